@@ -1,0 +1,64 @@
+#include "tests/support/test_support.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QThread>
+
+#include <cstdlib>
+
+namespace tc::test {
+
+namespace {
+QString& homeStorage() {
+    static QString home;
+    return home;
+}
+}  // namespace
+
+bool pumpUntil(const std::function<bool()>& pred, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired()) return pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, 0);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+void pumpFor(int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, 0);
+        QThread::usleep(200);
+    }
+}
+
+void isolateHome() {
+    QByteArray tmpl = QDir::tempPath().toUtf8() + "/tc-test-home-XXXXXX";
+    char* made = mkdtemp(tmpl.data());
+    if (!made) std::abort();
+    const QString home = QString::fromUtf8(made);
+    homeStorage() = home;
+    QDir(home).mkpath(".local/share");
+    QDir(home).mkpath(".config");
+    QDir(home).mkpath(".cache");
+    QDir(home).mkpath(".local/state");
+    QDir(home).mkpath("run");
+    QFile::setPermissions(home + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setenv("HOME", made, 1);
+    setenv("XDG_DATA_HOME", (home + "/.local/share").toUtf8().constData(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8().constData(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/.cache").toUtf8().constData(), 1);
+    setenv("XDG_STATE_HOME", (home + "/.local/state").toUtf8().constData(), 1);
+    setenv("XDG_RUNTIME_DIR", (home + "/run").toUtf8().constData(), 1);
+}
+
+QString testHome() { return homeStorage(); }
+
+TempDir::TempDir() : dir_(QDir::tempPath() + "/tc-test-XXXXXX") {}
+
+}  // namespace tc::test
