@@ -1,0 +1,194 @@
+#include "core/l10n.h"
+
+#include "core/language_manager.h"
+
+namespace tc {
+
+using l10n_detail::ScanStatus;
+using l10n_detail::ScannedSpec;
+
+namespace {
+
+L10n::SpecKind toSpecKind(l10n_detail::Kind kind)
+{
+    switch (kind) {
+    case l10n_detail::Kind::object: return L10n::SpecKind::object;
+    case l10n_detail::Kind::integer: return L10n::SpecKind::integer;
+    case l10n_detail::Kind::real: return L10n::SpecKind::real;
+    }
+    return L10n::SpecKind::object;
+}
+
+bool fits(L10n::SpecKind kind, const L10n::Arg& arg)
+{
+    switch (kind) {
+    case L10n::SpecKind::object: return std::holds_alternative<QString>(arg);
+    case L10n::SpecKind::real: return std::holds_alternative<double>(arg);
+    case L10n::SpecKind::integer: return std::holds_alternative<qint64>(arg);
+    }
+    return false;
+}
+
+}  // namespace
+
+QString L10n::string(const QString& key)
+{
+    return string(LanguageManager::shared(), key);
+}
+
+QString L10n::string(const LanguageManager& manager, const QString& key)
+{
+    if (const StringBundlePtr chosen = manager.lookupBundle()) {
+        if (auto text = chosen->lookup(key))
+            return *text;
+    }
+    if (const StringBundlePtr english = manager.englishBundle()) {
+        if (auto text = english->lookup(key))
+            return *text;
+    }
+    // The main bundle answers with its own text, or with the key itself.
+    return manager.mainBundle()->lookup(key).value_or(key);
+}
+
+QString L10n::format(const QString& key, const Args& args)
+{
+    return format(LanguageManager::shared(), key, args);
+}
+
+QString L10n::format(const LanguageManager& manager, const QString& key, const Args& args)
+{
+    const QString tmpl = string(manager, key);
+    if (args.empty())
+        return tmpl;
+    if (argumentsMatch(tmpl, args))
+        return render(tmpl, args);
+    const std::optional<QString> english = englishTemplate(manager, key);
+    if (english && *english != tmpl && argumentsMatch(*english, args))
+        return render(*english, args);
+    return stripSpecifiers(english ? *english : tmpl);
+}
+
+std::optional<QString> L10n::englishTemplate(const LanguageManager& manager, const QString& key)
+{
+    const StringBundlePtr english = manager.englishBundle();
+    if (!english)
+        return std::nullopt;
+    return english->lookup(key);
+}
+
+std::optional<L10n::SpecKind> L10n::specKind(char32_t conversion)
+{
+    l10n_detail::Kind kind{};
+    if (!l10n_detail::kindOf(conversion, &kind))
+        return std::nullopt;
+    return toSpecKind(kind);
+}
+
+std::optional<std::vector<L10n::Specifier>> L10n::parseSpecifiers(const QString& tmpl)
+{
+    const std::u32string t = l10n_detail::toUtf32(tmpl);
+    std::vector<Specifier> result;
+    qint64 nextSequential = 0;
+    size_t i = 0;
+    while (i < t.size()) {
+        if (t[i] != U'%') {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= t.size())
+            return std::nullopt;
+        if (t[i + 1] == U'%') {
+            i += 2;
+            continue;
+        }
+        const ScannedSpec spec = l10n_detail::scanSpecifier(t, i + 1);
+        if (spec.status != ScanStatus::specifier)
+            return std::nullopt;
+        const qint64 index = spec.positional ? spec.position : nextSequential++;
+        result.push_back({index, toSpecKind(spec.kind)});
+        i = spec.end;
+    }
+    return result;
+}
+
+bool L10n::argumentsMatch(const QString& tmpl, const Args& args)
+{
+    const auto specs = parseSpecifiers(tmpl);
+    if (!specs)
+        return false;
+    for (const Specifier& spec : *specs) {
+        if (spec.index < 0 || spec.index >= qint64(args.size()))
+            return false;
+        if (!fits(spec.kind, args[size_t(spec.index)]))
+            return false;
+    }
+    return true;
+}
+
+QString L10n::stripSpecifiers(const QString& tmpl)
+{
+    const std::u32string t = l10n_detail::toUtf32(tmpl);
+    std::u32string out;
+    out.reserve(t.size());
+    size_t i = 0;
+    while (i < t.size()) {
+        if (t[i] != U'%') {
+            out.push_back(t[i++]);
+            continue;
+        }
+        if (i + 1 >= t.size())
+            break;
+        if (t[i + 1] == U'%') {
+            out.push_back(U'%');
+            i += 2;
+            continue;
+        }
+        const ScannedSpec spec = l10n_detail::scanSpecifier(t, i + 1);
+        if (spec.status == ScanStatus::endOfText)
+            break;
+        // A valid conversion is dropped with the rest; an invalid one is walked over as text.
+        i = spec.end;
+    }
+    return l10n_detail::fromUtf32(out);
+}
+
+QString L10n::render(const QString& tmpl, const Args& args)
+{
+    const std::u32string t = l10n_detail::toUtf32(tmpl);
+    QString out;
+    out.reserve(tmpl.size());
+    std::u32string literal;
+    const auto flushLiteral = [&] {
+        out += l10n_detail::fromUtf32(literal);
+        literal.clear();
+    };
+    qint64 nextSequential = 0;
+    size_t i = 0;
+    while (i < t.size()) {
+        if (t[i] != U'%') {
+            literal.push_back(t[i++]);
+            continue;
+        }
+        if (i + 1 >= t.size())
+            break;
+        if (t[i + 1] == U'%') {
+            literal.push_back(U'%');
+            i += 2;
+            continue;
+        }
+        const ScannedSpec spec = l10n_detail::scanSpecifier(t, i + 1);
+        if (spec.status == ScanStatus::endOfText)
+            break;
+        i = spec.end;
+        if (spec.status != ScanStatus::specifier)
+            continue;
+        const qint64 index = spec.positional ? spec.position : nextSequential++;
+        flushLiteral();
+        if (index >= 0 && index < qint64(args.size()))
+            out += l10n_detail::renderSpecifier(spec, args[size_t(index)]);
+    }
+    flushLiteral();
+    return out;
+}
+
+}  // namespace tc

@@ -1,0 +1,203 @@
+#include "core/logger.h"
+
+#include "core/json_coding.h"
+#include "platform/async.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace tc {
+
+namespace {
+
+const QString kQueueLabel = QStringLiteral("com.tesmir.logger");
+
+template <class T>
+std::vector<T> lastOf(const std::deque<T>& list, int count) {
+    const auto n = static_cast<std::size_t>(std::max(0, count));
+    const std::size_t take = std::min(n, list.size());
+    return std::vector<T>(list.end() - static_cast<std::ptrdiff_t>(take), list.end());
+}
+
+}  // namespace
+
+TesmirLogger::TesmirLogger(QString logsFilePath, const Clock& clock)
+    : logsFile_(std::move(logsFilePath)),
+      clock_(clock),
+      sessionStart_(clock.now()),
+      queue_(std::make_unique<SerialQueue>(kQueueLabel, QoS::utility)) {
+    // Creation runs on the queue, so nothing else touches the lists meanwhile. Order: the "initialized" entry is
+    // recorded first; a successful load then replaces the list with the loaded entries (so the "initialized"
+    // entry is replaced by them and the list stays oldest first), followed by the "Loaded N persisted logs"
+    // entry. Without a readable file the "initialized" entry stays. Entries recorded by callers after the
+    // constructor returns always come after all of this.
+    queue_->async([this] {
+        record(LogLevel::info, LogCategory::lifecycle, QStringLiteral("Tesmir Logger initialized"), std::nullopt);
+        loadPersistedLogs();
+    });
+}
+
+TesmirLogger::~TesmirLogger() {
+    queue_.reset();  // runs what is still queued while the lists are alive
+}
+
+TesmirLogger& TesmirLogger::shared() {
+    // Kept until the process ends and never destroyed, so nothing runs (or is written) at exit.
+    static TesmirLogger* const instance = new TesmirLogger(Paths::system().logsFile(), Clock::system());
+    return *instance;
+}
+
+void TesmirLogger::log(LogLevel level, LogCategory category, const QString& message,
+                       std::optional<LogMetadata> metadata) {
+    queue_->async([this, level, category, message, metadata = std::move(metadata)]() mutable {
+        record(level, category, message, std::move(metadata));
+    });
+}
+
+void TesmirLogger::debug(LogCategory category, const QString& message, std::optional<LogMetadata> metadata) {
+    log(LogLevel::debug, category, message, std::move(metadata));
+}
+
+void TesmirLogger::info(LogCategory category, const QString& message, std::optional<LogMetadata> metadata) {
+    log(LogLevel::info, category, message, std::move(metadata));
+}
+
+void TesmirLogger::warning(LogCategory category, const QString& message, std::optional<LogMetadata> metadata) {
+    log(LogLevel::warning, category, message, std::move(metadata));
+}
+
+void TesmirLogger::error(LogCategory category, const QString& message, const std::optional<ErrorInfo>& err,
+                         std::optional<LogMetadata> metadata) {
+    LogMetadata md = metadata ? std::move(*metadata) : LogMetadata{};
+    if (err) {
+        md[QStringLiteral("error_type")] = err->typeName;
+        md[QStringLiteral("error_description")] = err->description;
+    }
+    log(LogLevel::error, category, message, std::move(md));
+}
+
+std::vector<LogEntry> TesmirLogger::recentLogs(int count) const {
+    return queue_->sync([&] { return lastOf(logs_, count); });
+}
+
+std::vector<LogEntry> TesmirLogger::recentErrors(int count) const {
+    return queue_->sync([&] { return lastOf(errorStack_, count); });
+}
+
+LogStats TesmirLogger::logStats() const {
+    return queue_->sync([&] {
+        LogStats stats;
+        stats.totalLogs = static_cast<qint64>(logs_.size());
+        stats.errorCount = static_cast<qint64>(errorStack_.size());
+        stats.snapshotCount = static_cast<qint64>(stateSnapshots_.size());
+        stats.sessionDuration = static_cast<double>(sessionStart_.msecsTo(clock_.now())) / 1000.0;
+        for (const LogEntry& e : logs_) {
+            ++stats.categoryBreakdown[label(e.category)];
+            ++stats.levelBreakdown[label(e.level)];
+        }
+        return stats;
+    });
+}
+
+void TesmirLogger::captureStateSnapshot(std::optional<StateSnapshot::CPUState> cpu,
+                                        std::optional<StateSnapshot::MemoryState> memory,
+                                        std::optional<StateSnapshot::DiskState> disk,
+                                        std::optional<StateSnapshot::NetworkState> network,
+                                        std::optional<StateSnapshot::BatteryState> battery) {
+    queue_->async([this, snapshot = StateSnapshot{QDateTime(), std::move(cpu), std::move(memory), std::move(disk),
+                                                  std::move(network), std::move(battery)}]() mutable {
+        snapshot.timestamp = clock_.now();
+        stateSnapshots_.push_back(std::move(snapshot));
+        while (stateSnapshots_.size() > static_cast<std::size_t>(maxSnapshots)) stateSnapshots_.pop_front();
+        // Enqueued behind this block, as every other recording.
+        debug(LogCategory::performance, QStringLiteral("State snapshot captured"));
+    });
+}
+
+std::vector<StateSnapshot> TesmirLogger::recentSnapshots(int count) const {
+    return queue_->sync([&] { return lastOf(stateSnapshots_, count); });
+}
+
+void TesmirLogger::record(LogLevel level, LogCategory category, const QString& message,
+                          std::optional<LogMetadata> metadata) {
+    // The set-aside notice goes in before the error entry that triggers the first write.
+    if (isErrorLevel(level) && unreadableFileFound_) {
+        const SetAside outcome = setAsideUnreadableFile();
+        if (outcome != SetAside::failed) unreadableFileFound_ = false;
+        if (outcome == SetAside::moved) {
+            record(LogLevel::warning, LogCategory::lifecycle, QStringLiteral("Set aside unreadable logs.json"),
+                   std::nullopt);
+        }
+    }
+
+    LogEntry entry{QUuid::createUuid(), clock_.now(), level, category, message, std::move(metadata)};
+    if (isErrorLevel(level)) {
+        if (errorStack_.size() >= static_cast<std::size_t>(maxErrors)) errorStack_.pop_front();
+        errorStack_.push_back(entry);
+    }
+    logs_.push_back(std::move(entry));
+    while (logs_.size() > static_cast<std::size_t>(maxLogs)) logs_.pop_front();
+
+    if (isErrorLevel(level) && !unreadableFileFound_) persist();
+}
+
+void TesmirLogger::loadPersistedLogs() {
+    if (logsFile_.isEmpty()) return;
+    QFile file(logsFile_);
+    if (!file.exists()) return;
+
+    std::optional<std::vector<LogEntry>> decoded;
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError) {
+            if (const auto value = json::decode(bytes)) {
+                decoded = json::toList(*value, json::toRecord<LogEntry>);
+            }
+        }
+    }
+    if (!decoded) {
+        // Loads nothing and records nothing now; the file is moved aside before the next write (see record()).
+        unreadableFileFound_ = true;
+        return;
+    }
+
+    const QDateTime cutoff = clock_.now().addSecs(-loadWindowSeconds);
+    std::deque<LogEntry> kept;
+    for (LogEntry& e : *decoded) {
+        if (e.timestamp > cutoff) kept.push_back(std::move(e));
+    }
+    const auto keptCount = static_cast<qint64>(kept.size());
+    logs_ = std::move(kept);  // not trimmed here; the next recording trims
+    record(LogLevel::info, LogCategory::lifecycle,
+           QStringLiteral("Loaded %1 persisted logs").arg(keptCount), std::nullopt);
+}
+
+TesmirLogger::SetAside TesmirLogger::setAsideUnreadableFile() {
+    const QFileInfo info(logsFile_);
+    if (!info.exists() && !info.isSymLink()) return SetAside::gone;
+    const QString aside =
+        logsFile_ + QStringLiteral(".unreadable-") + QString::number(clock_.now().toSecsSinceEpoch());
+    // QFile::rename never replaces an existing file, so an earlier set-aside copy is kept; on failure the
+    // unreadable file stays and logs.json is not written until a later attempt succeeds.
+    return QFile::rename(logsFile_, aside) ? SetAside::moved : SetAside::failed;
+}
+
+void TesmirLogger::persist() {
+    if (logsFile_.isEmpty()) return;
+    QJsonArray array;
+    const std::size_t from = logs_.size() > static_cast<std::size_t>(persistedLogs)
+                                 ? logs_.size() - static_cast<std::size_t>(persistedLogs)
+                                 : 0;
+    for (std::size_t i = from; i < logs_.size(); ++i) array.append(logs_[i].toJson());
+    const auto bytes = json::encode(array, json::Layout::compact);
+    if (!bytes) return;
+    Paths::ensurePrivateDir(QFileInfo(logsFile_).absolutePath());  // a failure shows in the write below
+    writeFileAtomically(logsFile_, *bytes);                         // a failed write loses this write only
+}
+
+}  // namespace tc

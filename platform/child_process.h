@@ -1,0 +1,45 @@
+#pragma once
+
+// The engine behind ShellCommandRunner: starting one child and waiting for it. Use platform/process.h;
+// this header is for the runner itself and its tests.
+
+#include "platform/process.h"
+
+#include <QByteArray>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tc::detail {
+
+// One child ready to start, already in the bytes the system call takes.
+struct ChildLaunch {
+    std::string executable;                              // path; no PATH search
+    std::vector<std::string> argv;                       // argv[0] included
+    std::optional<std::vector<std::string>> environment; // KEY=VALUE; nullopt inherits ours
+    std::string workingDirectory;                        // empty keeps ours
+    bool usePidfd = true;  // false waits by polling waitid, as on kernels without pidfds (for tests)
+};
+
+// Starts the child with posix_spawn in a new process group, standard input /dev/null, the two output
+// streams on pipes and every other descriptor closed, then drains both pipes and waits for its end on
+// the calling thread.
+// timeout: nullopt waits without limit. When it expires: SIGTERM to the group, SIGKILL to the group
+// 2 s later (also when the leader quit but the group still holds a pipe), and the wait for the leader's
+// end gives up 2 s after that. Once the leader ended (or the wait gave up), the streams get 3 s more to
+// reach their ends. After a time-out the group gets a last SIGKILL before its leader is reaped, so
+// nothing of the group outlives the call; without a time-out nothing is signalled.
+// Returns nullopt when the child cannot be started (nothing else is reported).
+std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<std::chrono::milliseconds> timeout);
+
+// The application's environment as KEY=VALUE byte strings with PATH set to `path` (replaced where
+// present, appended where missing); every other entry is kept as it is.
+std::vector<std::string> environmentWithPath(const std::string& path);
+
+// Decodes bytes as UTF-8; nullopt when they are not valid UTF-8 (bad or truncated sequences, overlong
+// forms, surrogates). A leading byte-order mark is kept as a character.
+std::optional<QString> decodeUtf8Strictly(const QByteArray& bytes);
+
+}  // namespace tc::detail

@@ -1,0 +1,251 @@
+#include "platform/defaults_file.h"
+
+#include "platform/defaults_codec.h"
+#include "platform/paths.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QSet>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tc::defaults_file {
+
+namespace {
+
+QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+FileSignature signatureOf(const struct stat& st) {
+    FileSignature s;
+    s.exists = true;
+    s.device = static_cast<quint64>(st.st_dev);
+    s.inode = static_cast<quint64>(st.st_ino);
+    s.size = static_cast<qint64>(st.st_size);
+    s.mtimeSec = st.st_mtim.tv_sec;
+    s.mtimeNsec = st.st_mtim.tv_nsec;
+    s.ctimeSec = st.st_ctim.tv_sec;
+    s.ctimeNsec = st.st_ctim.tv_nsec;
+    return s;
+}
+
+// Reads the whole of `fd`; false on a read error.
+bool readAll(int fd, QByteArray& out) {
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        out.append(buf, n);
+    }
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+QSet<QString> referencedSideFiles(const QJsonObject& o) {
+    QSet<QString> names;
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        if (const auto ref = defaults_codec::decodeDataFileRef(it.value())) names.insert(ref->name);
+    }
+    return names;
+}
+
+}  // namespace
+
+FileSignature statSignature(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return signatureOf(st);
+}
+
+Loaded load(const QString& path) {
+    Loaded out;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return out;
+        out.state = LoadState::failed;
+        out.error = errnoText(errno);
+        return out;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !readAll(fd, out.bytes)) {
+        out.state = LoadState::failed;
+        out.error = S_ISREG(st.st_mode) ? errnoText(errno) : QStringLiteral("not a regular file");
+        ::close(fd);
+        return out;
+    }
+    ::close(fd);
+    out.signature = signatureOf(st);
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(out.bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        out.state = LoadState::unreadable;
+        out.error = parseError.errorString();
+    } else if (!doc.isObject()) {
+        out.state = LoadState::unreadable;
+        out.error = QStringLiteral("not a JSON object");
+    } else {
+        out.state = LoadState::ok;
+        out.object = doc.object();
+    }
+    return out;
+}
+
+std::optional<QByteArray> readSideFile(const QString& path, qint64 expectedSize) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    QByteArray bytes;
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == expectedSize &&
+                    readAll(fd, bytes) && bytes.size() == expectedSize;
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return bytes;
+}
+
+QString setAside(const QString& path, const QByteArray& bytes) {
+    const QString base = path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentSecsSinceEpoch());
+    for (int n = 1; n <= 100; ++n) {
+        const QString candidate = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        const QByteArray native = QFile::encodeName(candidate);
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return {};
+        }
+        bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+        if (::close(fd) != 0) ok = false;
+        if (ok) return candidate;
+        ::unlink(native.constData());
+        return {};
+    }
+    return {};
+}
+
+Transaction::Transaction(QString path, QString lockPath, QString sideFolder)
+    : path_(std::move(path)), lockPath_(std::move(lockPath)), sideFolder_(std::move(sideFolder)) {}
+
+Transaction::~Transaction() {
+    if (lockFd_ >= 0) ::close(lockFd_);  // releases the flock
+}
+
+bool Transaction::begin() {
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (!Paths::ensurePrivateDir(folder)) {
+        error_ = QStringLiteral("could not create the folder %1").arg(folder);
+        return false;
+    }
+    lockFd_ = ::open(QFile::encodeName(lockPath_).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd_ < 0) {
+        error_ = QStringLiteral("could not open %1: %2").arg(lockPath_, errnoText(errno));
+        return false;
+    }
+    while (::flock(lockFd_, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        error_ = QStringLiteral("could not lock %1: %2").arg(lockPath_, errnoText(errno));
+        return false;
+    }
+    loaded_ = load(path_);
+    if (loaded_.state == LoadState::failed) {
+        error_ = QStringLiteral("could not read %1: %2").arg(path_, loaded_.error);
+        return false;
+    }
+    hasResult_ = true;
+    result_ = loaded_.object;
+    resultSignature_ = loaded_.signature;
+    return true;
+}
+
+std::optional<QJsonValue> Transaction::writeSideFile(const QString& key, const QByteArray& bytes) {
+    if (!Paths::ensurePrivateDir(sideFolder_)) {
+        error_ = QStringLiteral("could not create the folder %1").arg(sideFolder_);
+        return std::nullopt;
+    }
+    const QString name = defaults_codec::newSideFileName(key);
+    const QString file = sideFolder_ + QLatin1Char('/') + name;
+    if (!writeFileAtomically(file, bytes)) {
+        error_ = QStringLiteral("could not write %1").arg(file);
+        return std::nullopt;
+    }
+    newSideFile_ = file;
+    return defaults_codec::encodeDataFileRef(name, bytes.size());
+}
+
+void Transaction::discardNewSideFile() {
+    if (!newSideFile_.isEmpty()) ::unlink(QFile::encodeName(newSideFile_).constData());
+    newSideFile_.clear();
+}
+
+bool Transaction::commit(const QString& key, const std::optional<QJsonValue>& value) {
+    QJsonObject next = loaded_.object;
+    if (value) {
+        next.insert(key, *value);
+    } else {
+        next.remove(key);
+    }
+    if (defaults_codec::canonical(loaded_.object.value(key)) == defaults_codec::canonical(next.value(key))) {
+        discardNewSideFile();
+        return true;  // nothing to change; an unreadable file stays untouched too
+    }
+    if (loaded_.state == LoadState::unreadable) {
+        const QString aside = setAside(path_, loaded_.bytes);
+        if (aside.isEmpty()) {
+            error_ = QStringLiteral("%1 is unreadable and could not be set aside, so it was left as it is").arg(path_);
+            discardNewSideFile();
+            return false;
+        }
+        notes_ << QStringLiteral("Set aside unreadable %1 as %2")
+                      .arg(QFileInfo(path_).fileName(), QFileInfo(aside).fileName());
+    }
+    const QByteArray bytes = QJsonDocument(next).toJson(QJsonDocument::Indented);
+    if (!writeFileAtomically(path_, bytes)) {
+        error_ = QStringLiteral("could not write %1").arg(path_);
+        discardNewSideFile();
+        return false;
+    }
+    newSideFile_.clear();
+    result_ = next;
+    resultSignature_ = statSignature(path_);
+    sweepSideFolder();
+    return true;
+}
+
+void Transaction::sweepSideFolder() {
+    // Under the lock every side file is either referenced by the file just written or left over from an
+    // older value (or an interrupted write).
+    QDir dir(sideFolder_);
+    if (!dir.exists()) return;
+    const QSet<QString> keep = referencedSideFiles(result_);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const bool oldValue = name.endsWith(QLatin1String(".bin")) && !keep.contains(name);
+        const bool leftoverTemp = name.startsWith(QLatin1Char('.')) && name.contains(QLatin1String(".tmp-"));
+        if (oldValue || leftoverTemp) ::unlink(QFile::encodeName(dir.filePath(name)).constData());
+    }
+}
+
+}  // namespace tc::defaults_file

@@ -1,0 +1,187 @@
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tc {
+
+namespace {
+
+bool isAbsolute(const QString& p) { return p.startsWith(QLatin1Char('/')); }
+
+// An absolute, cleaned path, or empty when `p` is empty or relative.
+QString cleanAbsolute(const QString& p) { return isAbsolute(p) ? QDir::cleanPath(p) : QString(); }
+
+// The XDG variable when usable, else <home>/<fallback>, else empty.
+QString xdgOrDefault(const QString& value, const QString& home, const char* fallback) {
+    const QString v = cleanAbsolute(value);
+    if (!v.isEmpty()) return v;
+    if (home.isEmpty()) return {};
+    return home + QLatin1Char('/') + QLatin1String(fallback);
+}
+
+QString below(const QString& base, const char* rest) {
+    if (base.isEmpty()) return {};
+    return base + QLatin1Char('/') + QLatin1String(rest);
+}
+
+QString accountHome() {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    if (size <= 0) size = 16384;
+    std::vector<char> buf(static_cast<size_t>(size));
+    struct passwd pw {};
+    struct passwd* result = nullptr;
+    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &result) != 0 || !result || !result->pw_dir) return {};
+    return QString::fromLocal8Bit(result->pw_dir);
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+void fsyncDirectory(const QByteArray& dir) {
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+PathEnvironment PathEnvironment::fromProcess() {
+    PathEnvironment env;
+    env.home = qEnvironmentVariable("HOME");
+    if (env.home.isEmpty()) env.home = accountHome();
+    env.xdgDataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    env.xdgConfigHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    env.xdgCacheHome = qEnvironmentVariable("XDG_CACHE_HOME");
+    env.xdgStateHome = qEnvironmentVariable("XDG_STATE_HOME");
+    env.xdgRuntimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return env;
+}
+
+struct Paths::TempState {
+    std::mutex mutex;
+    QString dir;
+    ~TempState() {
+        if (!dir.isEmpty()) QDir(dir).removeRecursively();
+    }
+};
+
+Paths::Paths(PathEnvironment env) : temp_(std::make_shared<TempState>()) {
+    home_ = cleanAbsolute(env.home);
+    dataHome_ = xdgOrDefault(env.xdgDataHome, home_, ".local/share");
+    configHome_ = xdgOrDefault(env.xdgConfigHome, home_, ".config");
+    cacheHome_ = xdgOrDefault(env.xdgCacheHome, home_, ".cache");
+    stateHome_ = xdgOrDefault(env.xdgStateHome, home_, ".local/state");
+    runtimeDir_ = cleanAbsolute(env.xdgRuntimeDir);
+}
+
+const Paths& Paths::system() {
+    static const Paths paths(PathEnvironment::fromProcess());
+    return paths;
+}
+
+QString Paths::home() const { return home_; }
+QString Paths::dataHome() const { return dataHome_; }
+QString Paths::configHome() const { return configHome_; }
+QString Paths::cacheHome() const { return cacheHome_; }
+QString Paths::stateHome() const { return stateHome_; }
+QString Paths::runtimeDir() const { return runtimeDir_; }
+
+QString Paths::appDataDir() const { return below(dataHome_, "TesmirControl"); }
+QString Paths::reportsDir() const { return below(dataHome_, "TesmirControl/reports"); }
+QString Paths::logsFile() const { return below(dataHome_, "com.tesmir.control/logs.json"); }
+QString Paths::defaultsFile() const { return below(configHome_, "TesmirControl/defaults.json"); }
+QString Paths::systemdUserDir() const { return below(configHome_, "systemd/user"); }
+QString Paths::autostartDir() const { return below(configHome_, "autostart"); }
+
+bool Paths::ensurePrivateDir(const QString& dir) {
+    if (!isAbsolute(dir)) return false;
+    const QString clean = QDir::cleanPath(dir);
+    // Walk down from the root, making each missing folder with mode 0700.
+    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString current;
+    for (const QString& part : parts) {
+        current += QLatin1Char('/') + part;
+        const QByteArray native = QFile::encodeName(current);
+        struct stat st {};
+        if (::stat(native.constData(), &st) == 0) continue;
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    const QByteArray native = QFile::encodeName(clean.isEmpty() ? QStringLiteral("/") : clean);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if ((st.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0) return false;
+    return true;
+}
+
+QString Paths::privateTempDir() const {
+    std::lock_guard lock(temp_->mutex);
+    if (!temp_->dir.isEmpty()) return temp_->dir;
+    QStringList bases;
+    if (!runtimeDir_.isEmpty()) bases << runtimeDir_;
+    bases << QStringLiteral("/tmp");
+    for (const QString& base : bases) {
+        QByteArray tmpl = QFile::encodeName(base) + "/TesmirControl-XXXXXX";
+        if (char* made = ::mkdtemp(tmpl.data())) {
+            // mkdtemp makes the folder 0700 whatever the umask; check anyway.
+            struct stat st {};
+            if (::lstat(made, &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 07777) == 0700) {
+                temp_->dir = QFile::decodeName(made);
+                return temp_->dir;
+            }
+            ::rmdir(made);
+        }
+    }
+    return {};
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
+    const QString clean = QDir::cleanPath(path);
+    const int slash = clean.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : clean.left(slash));
+    const QString name = clean.mid(slash + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+
+    const QByteArray target = QFile::encodeName(clean);
+    QByteArray tmpl = QFile::encodeName(folder) + "/." + QFile::encodeName(name) + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);  // O_CREAT | O_EXCL, mode 0600
+    if (fd < 0) return false;
+
+    bool ok = writeAll(fd, bytes);
+    if (ok) {
+        struct stat old {};
+        if (::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode)) ok = ::fchmod(fd, old.st_mode & 0777) == 0;
+    }
+    if (ok) ok = ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (ok) ok = ::rename(tmpl.constData(), target.constData()) == 0;
+    if (!ok) {
+        ::unlink(tmpl.constData());
+        return false;
+    }
+    fsyncDirectory(QFile::encodeName(folder));
+    return true;
+}
+
+}  // namespace tc

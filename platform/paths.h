@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace tc {
+
+// A snapshot of the environment variables that decide where our files live. Nothing else configures
+// paths: the program reads HOME and the XDG base-directory variables and no other variable.
+struct PathEnvironment {
+    QString home;
+    QString xdgDataHome;
+    QString xdgConfigHome;
+    QString xdgCacheHome;
+    QString xdgStateHome;
+    QString xdgRuntimeDir;
+
+    // Reads HOME and XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_STATE_HOME, XDG_RUNTIME_DIR from the
+    // process environment. Unset variables give empty strings; when HOME is unset or empty the home folder of
+    // the user's account entry is used instead (empty when that cannot be found either).
+    static PathEnvironment fromProcess();
+};
+
+// The places of our files, computed from a PathEnvironment.
+//
+// XDG variables that are empty or not absolute are ignored, as the XDG base-directory rules say, and the
+// usual defaults below the home folder apply (~/.local/share, ~/.config, ~/.cache, ~/.local/state). When
+// neither the variable nor an absolute home folder is known, the folder and everything below it answer an
+// empty string: callers treat an empty path as "no such place" (for example, keep data in memory only).
+// Paths never creates a folder except privateTempDir(); use ensurePrivateDir() before writing.
+//
+// Copies of a Paths share their private temporary folder.
+class Paths {
+public:
+    explicit Paths(PathEnvironment env);
+
+    // The paths of this process, from a snapshot of the environment taken at the first call. Thread-safe.
+    static const Paths& system();
+
+    QString home() const;        // absolute home folder, or empty
+    QString dataHome() const;    // $XDG_DATA_HOME, default <home>/.local/share
+    QString configHome() const;  // $XDG_CONFIG_HOME, default <home>/.config
+    QString cacheHome() const;   // $XDG_CACHE_HOME, default <home>/.cache
+    QString stateHome() const;   // $XDG_STATE_HOME, default <home>/.local/state
+    QString runtimeDir() const;  // $XDG_RUNTIME_DIR; empty when unset (it has no default)
+
+    QString appDataDir() const;      // <dataHome>/TesmirControl
+    QString reportsDir() const;      // <dataHome>/TesmirControl/reports
+    QString logsFile() const;        // <dataHome>/com.tesmir.control/logs.json
+    QString defaultsFile() const;    // <configHome>/TesmirControl/defaults.json
+    QString systemdUserDir() const;  // <configHome>/systemd/user
+    QString autostartDir() const;    // <configHome>/autostart
+
+    // Makes `dir` and any missing parent folders; every folder this call creates gets mode 0700, and `dir`
+    // itself is set to 0700 when it already existed. Meant for our own folders only (for shared folders
+    // such as the autostart folder use QDir::mkpath). Returns true when `dir` is a directory afterwards with
+    // mode 0700; false for an empty or relative path, a non-directory in the way, or any failure.
+    static bool ensurePrivateDir(const QString& dir);
+
+    // This process's private temporary folder: made on first use with mkdtemp (mode 0700, a fresh random
+    // name, never an existing folder) under runtimeDir(), or under /tmp when there is no runtime folder or it
+    // cannot be used. Made once per Paths (and its copies; Paths::system() is one per process), thread-safe.
+    // Removed with its contents when the last copy of this Paths is destroyed. Returns an empty string when
+    // no folder could be made; the next call tries again.
+    QString privateTempDir() const;
+
+private:
+    struct TempState;
+    QString home_, dataHome_, configHome_, cacheHome_, stateHome_, runtimeDir_;
+    std::shared_ptr<TempState> temp_;
+};
+
+// Replaces the file at `path` with `bytes` so that readers see either the old or the new content, never a
+// mix: writes a temporary file beside the target (same folder, unique name made with mkstemp), fsyncs it,
+// renames it over the target and fsyncs the folder. A new file gets mode 0600; an existing file's
+// permission bits are kept. A symlink at `path` is replaced by the file, not written through. The folder
+// must exist. Returns true on success; on failure the old file is untouched and no temporary file is left.
+bool writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+}  // namespace tc

@@ -1,0 +1,134 @@
+#include "platform/process.h"
+
+#include "platform/child_process.h"
+
+#include "platform/main_executor.h"
+#include "platform/off_main.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tc {
+
+namespace {
+
+// The longest wait a time-out can ask for (about 24 days); there is no wait without a limit.
+constexpr double kMaxTimeoutSeconds = 2'000'000.0;
+
+#ifdef TC_DEBUG_CHECKS
+// Blocking runs must not freeze the interface: in debug builds a call from the main thread aborts.
+void assertOffMain(const char* function) {
+    if (MainExecutor::isMainThread())
+        qFatal("%s called on the main thread; use the Async form from the main thread", function);
+}
+#else
+void assertOffMain(const char*) {}
+#endif
+
+std::string bytesOf(const QString& text) { return QFile::encodeName(text).toStdString(); }
+
+detail::ChildLaunch launchOf(const ProcessSpec& spec) {
+    detail::ChildLaunch launch;
+    launch.executable = bytesOf(spec.executable);
+    launch.argv.reserve(size_t(spec.arguments.size()) + 1);
+    launch.argv.push_back(launch.executable);
+    for (const QString& argument : spec.arguments)
+        launch.argv.push_back(bytesOf(argument));
+    if (spec.environment) {
+        std::vector<std::string> environment;
+        environment.reserve(size_t(spec.environment->size()));
+        for (const QString& entry : *spec.environment)
+            environment.push_back(bytesOf(entry));
+        launch.environment = std::move(environment);
+    }
+    launch.workingDirectory = bytesOf(spec.workingDirectory);
+    return launch;
+}
+
+}  // namespace
+
+std::chrono::milliseconds ShellCommandRunner::resolveTimeout(std::optional<double> timeoutSeconds) {
+    double seconds = timeoutSeconds.value_or(kDefaultTimeoutSeconds);
+    if (std::isnan(seconds))
+        seconds = kDefaultTimeoutSeconds;
+    seconds = std::clamp(seconds, 0.0, kMaxTimeoutSeconds);
+    return std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000.0)));
+}
+
+std::optional<ShellResult> ShellCommandRunner::runDetailed(const QString& commandLine,
+                                                           std::optional<double> timeoutSeconds) {
+    assertOffMain("ShellCommandRunner::runDetailed");
+    detail::ChildLaunch launch;
+    launch.executable = "/bin/sh";
+    launch.argv = {"/bin/sh", "-c", commandLine.toStdString()};
+    launch.environment = detail::environmentWithPath(kFixedPath);
+    return detail::runChild(launch, resolveTimeout(timeoutSeconds));
+}
+
+std::optional<ShellResult> ShellCommandRunner::runProcess(const ProcessSpec& spec,
+                                                          std::optional<double> timeoutSeconds) {
+    assertOffMain("ShellCommandRunner::runProcess");
+    return detail::runChild(launchOf(spec), resolveTimeout(timeoutSeconds));
+}
+
+std::optional<ShellResult> ShellCommandRunner::runToCompletion(const ProcessSpec& spec) {
+    assertOffMain("ShellCommandRunner::runToCompletion");
+    return detail::runChild(launchOf(spec), std::nullopt);
+}
+
+// g++ 12 destroys a capturing lambda written inside a co_await expression twice (its captures are released
+// twice), so the work is a named local here, and so is its awaiter.
+Task<std::optional<ShellResult>> ShellCommandRunner::runDetailedAsync(QString commandLine,
+                                                                     std::optional<double> timeoutSeconds) {
+    auto work = [commandLine, timeoutSeconds] { return runDetailed(commandLine, timeoutSeconds); };
+    auto awaiter = runOffMain(QoS::utility, std::move(work));
+    std::optional<ShellResult> result = co_await awaiter;
+    co_return result;
+}
+
+Task<std::optional<ShellResult>> ShellCommandRunner::runProcessAsync(ProcessSpec spec,
+                                                                    std::optional<double> timeoutSeconds) {
+    auto work = [spec, timeoutSeconds] { return runProcess(spec, timeoutSeconds); };
+    auto awaiter = runOffMain(QoS::utility, std::move(work));
+    std::optional<ShellResult> result = co_await awaiter;
+    co_return result;
+}
+
+QString shellQuote(const QString& text) {
+    QString quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += QLatin1Char('\'');
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\''))
+            quoted += QLatin1String("'\\''");
+        else
+            quoted += c;
+    }
+    quoted += QLatin1Char('\'');
+    return quoted;
+}
+
+CommandRunning::~CommandRunning() = default;
+
+namespace {
+
+class SystemCommandRunner final : public CommandRunning {
+public:
+    std::optional<ShellResult> runDetailed(const QString& line, std::optional<double> timeout) override {
+        return ShellCommandRunner::runDetailed(line, timeout);
+    }
+    std::optional<ShellResult> runProcess(const ProcessSpec& spec, std::optional<double> timeout) override {
+        return ShellCommandRunner::runProcess(spec, timeout);
+    }
+};
+
+}  // namespace
+
+CommandRunning& systemCommandRunner() {
+    static SystemCommandRunner runner;  // stateless
+    return runner;
+}
+
+}  // namespace tc

@@ -1,0 +1,242 @@
+#include "core/l10n.h"
+#include "core/language_manager.h"
+#include "platform/defaults.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using tc::L10n;
+using tc::LanguageManager;
+using tc::UserDefaults;
+
+const QString kFixtureRoot = QStringLiteral(TC_FIXTURES_DIR "/l10n");
+
+// A manager over its own defaults file and the fixture tables (en, de, fr, and a non-offered xx).
+class LanguageFixture : public ::testing::Test {
+protected:
+    std::unique_ptr<LanguageManager> makeManager(QStringList systemLanguages = {QStringLiteral("en-US")},
+                                                 QString root = kFixtureRoot)
+    {
+        return std::make_unique<LanguageManager>(defaults, std::move(root), std::move(systemLanguages));
+    }
+
+    QJsonValue platformLanguages() const { return defaults.rawValue(QStringLiteral("AppleLanguages")); }
+
+    tc::test::TempDir dir;
+    UserDefaults defaults{dir.file(QStringLiteral("defaults.json"))};
+};
+
+TEST_F(LanguageFixture, NoChoiceFollowsTheSystemAndClearsPlatformLanguages)
+{
+    defaults.setArray(QStringLiteral("AppleLanguages"), QJsonArray{QStringLiteral("fr")});
+    auto manager = makeManager({QStringLiteral("de-DE"), QStringLiteral("en-US")});
+
+    EXPECT_EQ(manager->selectedLanguage(), QStringLiteral("system"));
+    EXPECT_TRUE(platformLanguages().isUndefined());
+    EXPECT_EQ(manager->bundle(), manager->mainBundle());
+    EXPECT_EQ(manager->mainBundle()->languageCode(), QStringLiteral("de"));
+    EXPECT_EQ(manager->cachedBundle(), nullptr);
+    EXPECT_EQ(L10n::string(*manager, QStringLiteral("test.greeting")), QStringLiteral("Hallo"));
+    EXPECT_EQ(manager->cachedBundle(), manager->mainBundle());
+}
+
+TEST_F(LanguageFixture, MainBundleIsTheFirstSystemLanguageWithATable)
+{
+    struct Case {
+        QStringList systemLanguages;
+        const char* expectedCode;
+    };
+    const Case cases[] = {
+        {{"de-DE", "fr-FR"}, "de"},
+        {{"ja-JP", "fr-CA", "de"}, "fr"},          // no ja table
+        {{"ja"}, "en"},                            // nothing fits: English
+        {{"xx"}, "en"},                            // a folder, but not an offered language
+        {{"zh-Hans-CN", "de_AT"}, "de"},           // no zh-Hans table; "_" separates too
+        {{"DE-ch"}, "de"},
+        {{}, "en"},
+    };
+    for (const Case& c : cases) {
+        auto manager = makeManager(c.systemLanguages);
+        EXPECT_EQ(manager->mainBundle()->languageCode(), QString::fromLatin1(c.expectedCode))
+            << c.systemLanguages.join(',').toStdString();
+    }
+}
+
+TEST_F(LanguageFixture, ChoosingALanguageStoresItAndSwitchesTables)
+{
+    auto manager = makeManager();
+    EXPECT_EQ(L10n::string(*manager, QStringLiteral("test.greeting")), QStringLiteral("Hello"));
+    ASSERT_NE(manager->cachedBundle(), nullptr);
+
+    manager->setSelectedLanguage(QStringLiteral("de"));
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("appLanguage")), QStringLiteral("de"));
+    EXPECT_EQ(platformLanguages(), QJsonValue(QJsonArray{QStringLiteral("de")}));
+    EXPECT_EQ(manager->cachedBundle(), nullptr);
+    EXPECT_EQ(L10n::string(*manager, QStringLiteral("test.greeting")), QStringLiteral("Hallo"));
+    EXPECT_EQ(manager->cachedBundle()->languageCode(), QStringLiteral("de"));
+
+    manager->setSelectedLanguage(QStringLiteral("system"));
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("appLanguage")), QStringLiteral("system"));
+    EXPECT_TRUE(platformLanguages().isUndefined());
+    EXPECT_EQ(L10n::string(*manager, QStringLiteral("test.greeting")), QStringLiteral("Hello"));
+    EXPECT_EQ(manager->cachedBundle(), manager->mainBundle());
+}
+
+TEST_F(LanguageFixture, CodesWithoutAnOfferedFolderUseTheMainBundleButAreStored)
+{
+    auto manager = makeManager({QStringLiteral("fr")});
+    const QString codes[] = {QStringLiteral("it"), QStringLiteral("xx"), QStringLiteral("../l10n/de"),
+                             QStringLiteral("de.lproj/.."), QString()};
+    for (const QString& code : codes) {
+        manager->setSelectedLanguage(code);
+        EXPECT_EQ(manager->selectedLanguage(), code);
+        EXPECT_EQ(platformLanguages(), QJsonValue(QJsonArray{code}));
+        EXPECT_EQ(manager->bundle(), manager->mainBundle()) << code.toStdString();
+        EXPECT_EQ(L10n::string(*manager, QStringLiteral("test.greeting")), QStringLiteral("Bonjour"));
+    }
+}
+
+TEST_F(LanguageFixture, EverySetAnnouncesOnceAfterStoring)
+{
+    auto manager = makeManager();
+    QStringList seen;
+    QObject::connect(manager.get(), &LanguageManager::languageChanged, manager.get(), [&] {
+        seen << defaults.stringValue(QStringLiteral("appLanguage")).value_or(QStringLiteral("?"));
+    });
+    manager->setSelectedLanguage(QStringLiteral("fr"));
+    manager->setSelectedLanguage(QStringLiteral("fr"));
+    manager->setSelectedLanguage(QStringLiteral("system"));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("fr"), QStringLiteral("fr"), QStringLiteral("system")}));
+}
+
+TEST_F(LanguageFixture, CreationAppliesAStoredChoice)
+{
+    defaults.setString(QStringLiteral("appLanguage"), QStringLiteral("fr"));
+    auto manager = makeManager();
+    EXPECT_EQ(platformLanguages(), QJsonValue(QJsonArray{QStringLiteral("fr")}));
+    EXPECT_EQ(L10n::string(*manager, QStringLiteral("test.greeting")), QStringLiteral("Bonjour"));
+}
+
+TEST_F(LanguageFixture, TablesOfAFolderAreMerged)
+{
+    auto manager = makeManager();
+    // A second file of the same folder adds its keys; values that are not texts are skipped.
+    EXPECT_EQ(L10n::string(*manager, QStringLiteral("test.secondArea")), QStringLiteral("From a second file"));
+    EXPECT_EQ(L10n::string(*manager, QStringLiteral("test.notText")), QStringLiteral("test.notText"));
+    // A damaged file does not spoil the rest of its folder.
+    manager->setSelectedLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(L10n::string(*manager, QStringLiteral("test.greeting")), QStringLiteral("Bonjour"));
+}
+
+TEST_F(LanguageFixture, LookupsOnOtherThreadsSeeWholeBundles)
+{
+    auto manager = makeManager();
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 2; ++t) {
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                const QString greeting = L10n::string(*manager, QStringLiteral("test.greeting"));
+                if (greeting != QLatin1String("Hello") && greeting != QLatin1String("Hallo")
+                    && greeting != QLatin1String("Bonjour"))
+                    ++wrong;
+            }
+        });
+    }
+    const QString codes[] = {QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("system")};
+    for (int i = 0; i < 30; ++i)
+        manager->setSelectedLanguage(codes[i % 3]);
+    manager->setSelectedLanguage(QStringLiteral("fr"));
+    stop = true;
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    // Whatever the readers cached meanwhile, the last choice wins.
+    EXPECT_EQ(L10n::string(*manager, QStringLiteral("test.greeting")), QStringLiteral("Bonjour"));
+}
+
+TEST_F(LanguageFixture, FormatFallsBackToEnglishThenStrips)
+{
+    auto manager = makeManager();
+    manager->setSelectedLanguage(QStringLiteral("de"));
+    const auto format = [&](const char* key, const L10n::Args& args) {
+        return L10n::format(*manager, QString::fromLatin1(key), args);
+    };
+    const auto n = [](qint64 v) { return L10n::Arg(v); };
+    const L10n::Arg twoGB(QStringLiteral("2 GB"));
+
+    // Unknown keys read as the key, with or without arguments.
+    EXPECT_EQ(format("no.such.key", {}), QStringLiteral("no.such.key"));
+    EXPECT_EQ(format("no.such.key", {n(1)}), QStringLiteral("no.such.key"));
+    // No arguments: the template as it is, even when its specifiers would not fit.
+    EXPECT_EQ(format("test.percent", {}), QStringLiteral("100%%"));
+    EXPECT_EQ(format("test.freed", {}), QStringLiteral("%d Dateien: %d freigegeben"));
+    EXPECT_EQ(format("test.brokenEverywhere", {}), QStringLiteral("Größe %k"));
+    EXPECT_EQ(format("test.percent", {n(1)}), QStringLiteral("100%"));
+    // The German template fits.
+    EXPECT_EQ(format("test.freed", {n(3), n(4)}), QStringLiteral("3 Dateien: 4 freigegeben"));
+    EXPECT_EQ(format("test.cpu", {L10n::Arg(12.25)}), QStringLiteral("12.2 %"));
+    // It does not, the English one does.
+    EXPECT_EQ(format("test.freed", {twoGB, n(3)}), QStringLiteral("Freed 2 GB in 3 files"));
+    EXPECT_EQ(format("test.swapped", {n(5), L10n::Arg(QStringLiteral("x"))}), QStringLiteral("x 5"));
+    // Neither fits: the English template without its specifiers.
+    EXPECT_EQ(format("test.freed", {n(3)}), QStringLiteral("Freed  in  files"));
+    EXPECT_EQ(format("test.cpu", {n(12)}), QStringLiteral("%"));
+    EXPECT_EQ(format("test.brokenEverywhere", {n(1)}), QStringLiteral("Size  of k"));
+    // A German-only text without specifiers fits any arguments.
+    EXPECT_EQ(format("test.onlyGerman", {n(1)}), QStringLiteral("Nur auf Deutsch"));
+
+    manager->setSelectedLanguage(QStringLiteral("en"));
+    EXPECT_EQ(format("test.freed", {n(3), n(4)}), QStringLiteral("Freed  in  files"));
+    EXPECT_EQ(L10n::englishTemplate(*manager, QStringLiteral("test.onlyGerman")), std::nullopt);
+}
+
+TEST_F(LanguageFixture, WithoutEnglishTheTemplateItselfIsStripped)
+{
+    tc::test::TempDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("de.lproj")));
+    ASSERT_TRUE(QFile::copy(kFixtureRoot + QStringLiteral("/de.lproj/Localizable.json"),
+                            root.file(QStringLiteral("de.lproj/Localizable.json"))));
+    auto manager = makeManager({QStringLiteral("en-US")}, root.path());
+    EXPECT_EQ(manager->englishBundle(), nullptr);
+    EXPECT_EQ(manager->mainBundle()->size(), 0);
+    EXPECT_EQ(L10n::string(*manager, QStringLiteral("test.greeting")), QStringLiteral("test.greeting"));
+
+    manager->setSelectedLanguage(QStringLiteral("de"));
+    EXPECT_EQ(L10n::format(*manager, QStringLiteral("test.freed"), {L10n::Arg(QStringLiteral("x"))}),
+              QStringLiteral(" Dateien:  freigegeben"));
+}
+
+TEST(LanguageShared, ReadsTheBuiltInTables)
+{
+    LanguageManager& shared = LanguageManager::shared();
+    EXPECT_EQ(&shared, &LanguageManager::shared());
+    EXPECT_NE(shared.englishBundle(), nullptr);  // the English table is built into the program
+    EXPECT_EQ(L10n::string(QStringLiteral("no.such.key")), QStringLiteral("no.such.key"));
+    EXPECT_EQ(L10n::format(QStringLiteral("no.such.key"), {L10n::arg(1)}), QStringLiteral("no.such.key"));
+}
+
+TEST(LanguageOffered, HasFortyCodesSystemFirst)
+{
+    const auto& languages = LanguageManager::offeredLanguages();
+    ASSERT_EQ(languages.size(), 40u);
+    EXPECT_EQ(languages.front().code, QStringLiteral("system"));
+    EXPECT_TRUE(languages.front().name.isEmpty());
+    EXPECT_EQ(languages[1].code, QStringLiteral("en"));
+    EXPECT_EQ(languages.back().name, QStringLiteral("Tiếng Việt"));
+    EXPECT_TRUE(LanguageManager::isOfferedLanguageCode(QStringLiteral("zh-Hans")));
+    EXPECT_FALSE(LanguageManager::isOfferedLanguageCode(QStringLiteral("system")));
+    EXPECT_FALSE(LanguageManager::isOfferedLanguageCode(QStringLiteral("zh")));
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+#include "platform/paths.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace tc {
+namespace {
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+struct PathCase {
+    const char* name;
+    PathEnvironment env;
+    QString data, config, cache, state, runtime;
+};
+
+TEST(Paths, FoldersComeFromTheInjectedEnvironment) {
+    const std::vector<PathCase> cases = {
+        {"defaults below home", {"/h", "", "", "", "", ""},
+         "/h/.local/share", "/h/.config", "/h/.cache", "/h/.local/state", ""},
+        {"explicit XDG folders", {"/h", "/d", "/c", "/k", "/s", "/run/user/7"},
+         "/d", "/c", "/k", "/s", "/run/user/7"},
+        {"relative XDG values are ignored", {"/h", "rel/d", "./c", "k", "s", "run"},
+         "/h/.local/share", "/h/.config", "/h/.cache", "/h/.local/state", ""},
+        {"paths are cleaned", {"/h/", "/d//x/", "/c/./", "", "", "/r/"},
+         "/d/x", "/c", "/h/.cache", "/h/.local/state", "/r"},
+        {"no home and no XDG: no places", {"", "", "", "", "", ""}, "", "", "", "", ""},
+        {"relative home counts as none", {"home", "", "/c", "", "", ""}, "", "/c", "", "", ""},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Paths p(c.env);
+        EXPECT_EQ(p.dataHome(), c.data);
+        EXPECT_EQ(p.configHome(), c.config);
+        EXPECT_EQ(p.cacheHome(), c.cache);
+        EXPECT_EQ(p.stateHome(), c.state);
+        EXPECT_EQ(p.runtimeDir(), c.runtime);
+    }
+}
+
+TEST(Paths, OurFilesLiveInTheirPlaces) {
+    const Paths p({"/h", "/d", "/c", "", "", ""});
+    EXPECT_EQ(p.home(), "/h");
+    EXPECT_EQ(p.appDataDir(), "/d/TesmirControl");
+    EXPECT_EQ(p.reportsDir(), "/d/TesmirControl/reports");
+    EXPECT_EQ(p.logsFile(), "/d/com.tesmir.control/logs.json");
+    EXPECT_EQ(p.defaultsFile(), "/c/TesmirControl/defaults.json");
+    EXPECT_EQ(p.systemdUserDir(), "/c/systemd/user");
+    EXPECT_EQ(p.autostartDir(), "/c/autostart");
+
+    const Paths none({"", "", "", "", "", ""});
+    EXPECT_TRUE(none.appDataDir().isEmpty());
+    EXPECT_TRUE(none.logsFile().isEmpty());
+    EXPECT_TRUE(none.defaultsFile().isEmpty());
+}
+
+TEST(Paths, SystemUsesTheProcessEnvironment) {
+    const QString home = test::testHome();
+    EXPECT_EQ(Paths::system().home(), home);
+    EXPECT_EQ(Paths::system().defaultsFile(), home + "/.config/TesmirControl/defaults.json");
+    EXPECT_EQ(Paths::system().reportsDir(), home + "/.local/share/TesmirControl/reports");
+    EXPECT_EQ(Paths::system().runtimeDir(), home + "/run");
+}
+
+TEST(Paths, EnsurePrivateDirMakesOwnerOnlyFolders) {
+    test::TempDir tmp;
+    const QString deep = tmp.file("a/b/c");
+    ASSERT_TRUE(Paths::ensurePrivateDir(deep));
+    EXPECT_EQ(modeOf(tmp.file("a")), 0700u);
+    EXPECT_EQ(modeOf(tmp.file("a/b")), 0700u);
+    EXPECT_EQ(modeOf(deep), 0700u);
+
+    // An existing folder of ours is tightened.
+    const QString loose = tmp.file("loose");
+    ASSERT_TRUE(QDir().mkpath(loose));
+    ::chmod(QFile::encodeName(loose).constData(), 0755);
+    ASSERT_TRUE(Paths::ensurePrivateDir(loose));
+    EXPECT_EQ(modeOf(loose), 0700u);
+
+    // A file in the way, an empty or relative path: no folder.
+    QFile f(tmp.file("file"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_FALSE(Paths::ensurePrivateDir(tmp.file("file")));
+    EXPECT_FALSE(Paths::ensurePrivateDir(tmp.file("file/below")));
+    EXPECT_FALSE(Paths::ensurePrivateDir(""));
+    EXPECT_FALSE(Paths::ensurePrivateDir("relative/dir"));
+}
+
+TEST(Paths, PrivateTempDirIsMadeOnceUnderTheRuntimeFolder) {
+    test::TempDir runtime;
+    QString made;
+    {
+        const Paths p({"/h", "", "", "", "", runtime.path()});
+        std::vector<QString> seen(8);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&, i] { seen[i] = p.privateTempDir(); });
+        for (auto& t : threads) t.join();
+        made = seen[0];
+        ASSERT_FALSE(made.isEmpty());
+        for (const QString& s : seen) EXPECT_EQ(s, made);
+        EXPECT_EQ(QFileInfo(made).absolutePath(), runtime.path());
+        EXPECT_TRUE(QFileInfo(made).fileName().startsWith("TesmirControl-"));
+        EXPECT_EQ(modeOf(made), 0700u);
+
+        const Paths copy = p;
+        EXPECT_EQ(copy.privateTempDir(), made);
+        const Paths other({"/h", "", "", "", "", runtime.path()});
+        const QString otherDir = other.privateTempDir();
+        EXPECT_NE(otherDir, made);
+        EXPECT_EQ(modeOf(otherDir), 0700u);
+    }
+    EXPECT_FALSE(QFileInfo::exists(made)) << "removed with the last copy";
+}
+
+TEST(Paths, PrivateTempDirFallsBackToTmp) {
+    for (const QString& runtime : {QString(), QStringLiteral("/nonexistent-tc-runtime")}) {
+        SCOPED_TRACE(runtime.toStdString());
+        QString made;
+        {
+            const Paths p({"/h", "", "", "", "", runtime});
+            made = p.privateTempDir();
+            EXPECT_EQ(QFileInfo(made).absolutePath(), "/tmp");
+            EXPECT_EQ(modeOf(made), 0700u);
+        }
+        EXPECT_FALSE(QFileInfo::exists(made));
+    }
+}
+
+TEST(WriteFileAtomically, ReplacesContentAndLeavesNoTemporaryFile) {
+    test::TempDir tmp;
+    const QString target = tmp.file("out.json");
+    ASSERT_TRUE(writeFileAtomically(target, "first"));
+    EXPECT_EQ(modeOf(target), 0600u);
+    ::chmod(QFile::encodeName(target).constData(), 0640);
+    ASSERT_TRUE(writeFileAtomically(target, "second, longer"));
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "second, longer");
+    EXPECT_EQ(modeOf(target), 0640u) << "an existing file keeps its permissions";
+    ASSERT_TRUE(writeFileAtomically(target, QByteArray()));
+    EXPECT_EQ(QFileInfo(target).size(), 0);
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.json"});
+}
+
+TEST(WriteFileAtomically, FailsWithoutTouchingAnything) {
+    test::TempDir tmp;
+    EXPECT_FALSE(writeFileAtomically(tmp.file("missing/out.json"), "x"));
+    // The target is a folder: rename fails and the temporary file is removed.
+    ASSERT_TRUE(QDir().mkpath(tmp.file("dir")));
+    EXPECT_FALSE(writeFileAtomically(tmp.file("dir"), "x"));
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"dir"});
+}
+
+}  // namespace
+}  // namespace tc
