@@ -4,6 +4,8 @@
 #include "core/format.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/async.h"
+#include "telemetry/live_telemetry_provider.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -33,5 +35,12 @@ int main(int argc, char** argv) {
     std::printf("Log file:       %s\n", logger.logsFilePath().toUtf8().constData());
     std::printf("Reports folder: %s\n", folder.directory().toUtf8().constData());
     std::printf("Report written: %s (%s)\n", reportPath.toUtf8().constData(), written ? "ok" : "failed");
+
+    // One real telemetry pass of all eight domains.
+    tc::LiveTelemetryProvider provider;
+    auto pass = tc::spawn(provider.fetchSnapshots());
+    pass.onFinished([&app] { app.quit(); });
+    app.exec();
+    if (auto snapshots = pass.result()) std::printf("%s\n", tc::describePass(*snapshots).toUtf8().constData());
     return written ? 0 : 1;
 }

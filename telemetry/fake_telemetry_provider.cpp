@@ -1,0 +1,15 @@
+#include "telemetry/fake_telemetry_provider.h"
+
+namespace tc {
+
+std::vector<TelemetrySnapshot> emptyTelemetryPass()
+{
+    StartupTelemetry startup;
+    startup.unavailableReason = QStringLiteral("No user-accessible startup items found");
+    EnergyTelemetry energy;
+    energy.detail = QStringLiteral("Temperature sensors unavailable.");
+    return {DiskTelemetry{}, MemoryTelemetry{}, CPUTelemetry{}, NetworkTelemetry{}, AppsTelemetry{},
+            energy, BatteryTelemetry::unavailable(), startup};
+}
+
+}  // namespace tc

@@ -1,0 +1,177 @@
+#include "telemetry/linux/apps_collector.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <set>
+
+namespace tc {
+
+namespace {
+
+QString baseName(const QString& path)
+{
+    return path.section(QLatin1Char('/'), -1);
+}
+
+// The unit name of the last path component of the unified (or any) hierarchy line.
+std::optional<QString> unitOfCgroup(const QByteArray& text)
+{
+    for (const QByteArray& line : text.split('\n')) {
+        const qsizetype colon = line.lastIndexOf(':');
+        if (colon < 0)
+            continue;
+        const QString path = QString::fromUtf8(line.mid(colon + 1)).trimmed();
+        const QString last = baseName(path);
+        if (last.startsWith(QStringLiteral("app-")))
+            return last;
+    }
+    return std::nullopt;
+}
+
+// argv[0] of <proc>/<pid>/cmdline.
+std::optional<QString> firstArgument(const LinuxRoots& roots, qint32 pid)
+{
+    const auto text = readSmallRegularFile(roots.proc + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/cmdline"));
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    const qsizetype nul = text->indexOf('\0');
+    return QString::fromUtf8(nul < 0 ? *text : text->left(nul));
+}
+
+}  // namespace
+
+std::optional<QString> desktopIdFromUnit(const QString& unit, const std::set<QString>& knownIds)
+{
+    if (!unit.startsWith(QStringLiteral("app-")))
+        return std::nullopt;
+    QString core;
+    static const QRegularExpression scope(QStringLiteral("^app-(.+)-[0-9]+\\.scope$"));
+    static const QRegularExpression service(QStringLiteral("^app-([^@]+)@.*\\.service$"));
+    static const QRegularExpression plainService(QStringLiteral("^app-(.+)\\.service$"));
+    if (auto m = scope.match(unit); m.hasMatch())
+        core = m.captured(1);
+    else if (auto s = service.match(unit); s.hasMatch())
+        core = s.captured(1);
+    else if (auto p = plainService.match(unit); p.hasMatch())
+        core = p.captured(1);
+    else
+        return std::nullopt;
+    core.replace(QStringLiteral("\\x2d"), QStringLiteral("-"));
+    // "<launcher>-<id>": try the whole text, then every tail after a "-".
+    for (qsizetype from = 0; from >= 0 && from < core.size();) {
+        const QString candidate = core.mid(from);
+        if (knownIds.count(candidate))
+            return candidate;
+        const qsizetype dash = core.indexOf(QLatin1Char('-'), from);
+        from = dash < 0 ? -1 : dash + 1;
+    }
+    return std::nullopt;
+}
+
+RunningApplications matchRunningApplications(const ProcessTable& table, const std::vector<DesktopEntry>& entries,
+                                             const LinuxRoots& roots, const LinuxSystemInfo& info,
+                                             const QString& language)
+{
+    std::set<QString> ids;
+    std::map<QString, std::vector<size_t>> byExecName;  // executable basename -> entries
+    for (size_t i = 0; i < entries.size(); ++i) {
+        ids.insert(entries[i].id);
+        std::set<QString> names;
+        if (auto tryExec = entries[i].value(QStringLiteral("TryExec")); tryExec && !tryExec->isEmpty())
+            names.insert(baseName(*tryExec));
+        if (auto exec = entries[i].value(QStringLiteral("Exec"))) {
+            const QStringList words = tokenizeCommandLine(*exec);
+            if (!words.isEmpty() && !words.first().isEmpty())
+                names.insert(baseName(words.first()));
+        }
+        for (const QString& n : names)
+            byExecName[n].push_back(i);
+    }
+    std::map<size_t, const ProcEntry*> earliest;  // entry index -> earliest process
+    auto consider = [&](size_t index, const ProcEntry& e) {
+        auto& slot = earliest[index];
+        if (!slot || e.startTicks < slot->startTicks || (e.startTicks == slot->startTicks && e.pid < slot->pid))
+            slot = &e;
+    };
+    for (const ProcEntry& e : table.processes) {
+        if (e.uid != info.uid)
+            continue;
+        const QString base = roots.proc + QLatin1Char('/') + QString::number(e.pid);
+        std::optional<QString> id;
+        if (const auto cgroup = readSmallRegularFile(base + QStringLiteral("/cgroup"))) {
+            if (const auto unit = unitOfCgroup(*cgroup))
+                id = desktopIdFromUnit(*unit, ids);
+        }
+        if (id) {
+            for (size_t i = 0; i < entries.size(); ++i) {
+                if (entries[i].id == *id)
+                    consider(i, e);
+            }
+            continue;
+        }
+        std::set<QString> names;
+        if (e.exePath)
+            names.insert(baseName(*e.exePath));
+        else
+            names.insert(e.comm);
+        if (auto argv0 = firstArgument(roots, e.pid); argv0 && !argv0->isEmpty())
+            names.insert(baseName(*argv0));
+        std::set<size_t> matched;
+        for (const QString& n : names) {
+            if (auto it = byExecName.find(n); it != byExecName.end())
+                matched.insert(it->second.begin(), it->second.end());
+        }
+        for (size_t i : matched)
+            consider(i, e);
+    }
+    std::vector<std::pair<size_t, const ProcEntry*>> found(earliest.begin(), earliest.end());
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.second->startTicks != b.second->startTicks ? a.second->startTicks < b.second->startTicks
+                                                            : a.second->pid < b.second->pid;
+    });
+    RunningApplications apps;
+    for (const auto& [index, proc] : found) {
+        const DesktopEntry& entry = entries[index];
+        RunningApplication app;
+        app.pid = proc->pid;
+        app.activationPolicy = entry.boolValue(QStringLiteral("NoDisplay"))
+                                   ? RunningApplication::ActivationPolicy::accessory
+                                   : RunningApplication::ActivationPolicy::regular;
+        app.localizedName = entry.localizedName(language);
+        app.bundleIdentifier = entry.id;
+        if (table.bootTimeSeconds && info.clockTicksPerSecond > 0) {
+            const qint64 secs = *table.bootTimeSeconds + qint64(proc->startTicks / quint64(info.clockTicksPerSecond));
+            app.launchDate = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
+        }
+        apps.push_back(std::move(app));
+    }
+    return apps;
+}
+
+std::vector<RunningApp> collectRunningApps(const RunningApplications& apps, const QDateTime& now)
+{
+    std::vector<RunningApp> list;
+    for (const auto& app : apps) {
+        if (app.activationPolicy == RunningApplication::ActivationPolicy::prohibited)
+            continue;
+        RunningApp record;
+        record.name = app.localizedName.value_or(QStringLiteral("Unknown"));
+        record.bundleIdentifier = app.bundleIdentifier;
+        record.pid = app.pid;
+        record.lastActivationDate = app.isActive ? std::optional<QDateTime>(now) : app.launchDate;
+        record.launchDate = app.launchDate;
+        record.isActive = app.isActive;
+        list.push_back(std::move(record));
+    }
+    std::stable_sort(list.begin(), list.end(), [](const RunningApp& a, const RunningApp& b) {
+        if (!a.lastActivationDate)
+            return false;
+        if (!b.lastActivationDate)
+            return true;
+        return *a.lastActivationDate > *b.lastActivationDate;
+    });
+    return list;
+}
+
+}  // namespace tc

@@ -1,0 +1,94 @@
+#include "telemetry/linux/cpu_collector.h"
+
+#include <set>
+
+namespace tc {
+
+CpuSampleTable& CpuSampleTable::shared()
+{
+    static CpuSampleTable table;
+    return table;
+}
+
+std::optional<double> CpuSampleTable::cpuPercent(qint32 pid, quint64 userNs, quint64 systemNs,
+                                                 std::chrono::nanoseconds now, qint64 cores)
+{
+    std::lock_guard lock(mutex_);
+    auto it = readings_.find(pid);
+    if (it == readings_.end()) {
+        readings_.emplace(pid, Reading{userNs, systemNs, now});
+        return std::nullopt;
+    }
+    const double elapsed = std::chrono::duration<double>(now - it->second.at).count();
+    if (!(elapsed > 0.1))
+        return std::nullopt;
+    const quint64 user = userNs > it->second.userNs ? userNs - it->second.userNs : 0;
+    const quint64 system = systemNs > it->second.systemNs ? systemNs - it->second.systemNs : 0;
+    const double share = (double(user) + double(system)) / 1e9 / elapsed * 100.0;
+    it->second = Reading{userNs, systemNs, now};
+    const double cap = double(std::max<qint64>(cores, 0)) * 100.0;
+    return std::min(share, cap);
+}
+
+LoadAverages readLoadAverages(const LinuxRoots& roots)
+{
+    const auto text = readSmallRegularFile(roots.proc + QStringLiteral("/loadavg"));
+    if (!text)
+        return {};
+    // "0.52 0.58 0.59 1/467 12345": the first three pieces.
+    const QStringList pieces = QString::fromLatin1(*text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return parseLoadAverageOutput(pieces.mid(0, 3).join(QLatin1Char(' ')));
+}
+
+quint64 ticksToNanoseconds(quint64 ticks, qint64 ticksPerSecond)
+{
+    if (ticksPerSecond <= 0)
+        return 0;
+    const quint64 perTick = 1'000'000'000ull / quint64(ticksPerSecond);
+    quint64 result = 0;
+    if (__builtin_mul_overflow(ticks, perTick, &result))
+        return std::numeric_limits<quint64>::max();
+    return result;
+}
+
+std::vector<ProcessUsage> topCPUProcesses(const ProcessTable& table, const RunningApplications& apps,
+                                          CpuSampleTable& samples, std::chrono::nanoseconds now,
+                                          const LinuxSystemInfo& info)
+{
+    std::vector<ProcessUsage> list;
+    std::set<qint32> seen;
+    auto share = [&](const ProcEntry& e) {
+        return samples.cpuPercent(e.pid, ticksToNanoseconds(e.userTicks, info.clockTicksPerSecond),
+                                  ticksToNanoseconds(e.systemTicks, info.clockTicksPerSecond), now, info.onlineCores);
+    };
+    for (const auto& app : apps) {
+        if (!seen.insert(app.pid).second)
+            continue;
+        const QString name = app.localizedName ? *app.localizedName : app.bundleIdentifier.value_or(QStringLiteral("Unknown"));
+        ProcessUsage usage = makeProcessUsage(app.pid, name, std::nullopt, QStringLiteral("%"), std::nullopt,
+                                              classifyProcess(name, app.pid, apps));
+        const ProcEntry* entry = table.find(app.pid);
+        usage.value = entry ? share(*entry) : std::nullopt;
+        if (!usage.value)
+            usage.unavailableReason = QStringLiteral("CPU data unavailable");
+        list.push_back(std::move(usage));
+    }
+    for (qint32 pid : {1, 0}) {
+        if (!seen.insert(pid).second)
+            continue;
+        const ProcEntry* entry = table.find(pid);
+        if (!entry)
+            continue;
+        const QString name = pid == 1 ? QStringLiteral("launchd") : QStringLiteral("kernel_task");
+        const auto value = share(*entry);
+        if (!value)
+            continue;
+        list.push_back(makeProcessUsage(pid, name, value, QStringLiteral("%"), std::nullopt, classifyProcess(name, pid, apps)));
+    }
+    sortProcessesByValue(list);
+    if (list.size() > 50)
+        list.resize(50);
+    return list;
+}
+
+}  // namespace tc

@@ -1,0 +1,54 @@
+#pragma once
+
+// Load averages from /proc/loadavg and per-application processor shares measured between two
+// readings of /proc/<pid>/stat.
+
+#include "telemetry/linux/process_table.h"
+#include "telemetry/parsers/command_output_parsers.h"
+#include "telemetry/records/snapshot_records.h"
+#include "telemetry/running_application.h"
+
+#include <chrono>
+#include <map>
+#include <mutex>
+
+namespace tc {
+
+// The last processor-time reading of every measured process. One table serves the whole
+// application (CpuSampleTable::shared()); tests make their own. Thread-safe: every lookup and
+// update is one locked step. Entries are never removed.
+class CpuSampleTable {
+public:
+    struct Reading {
+        quint64 userNs = 0;
+        quint64 systemNs = 0;
+        std::chrono::nanoseconds at{0};  // steady clock
+    };
+
+    static CpuSampleTable& shared();
+
+    // The share of one core (percent) since the previous reading of `pid`, capped at cores x 100.
+    // No previous reading: stores this one, nullopt. A previous reading at most 0.1 s old: nullopt,
+    // the stored one is kept. User and system times that went down contribute 0 each.
+    std::optional<double> cpuPercent(qint32 pid, quint64 userNs, quint64 systemNs, std::chrono::nanoseconds now,
+                                     qint64 cores);
+
+private:
+    std::mutex mutex_;
+    std::map<qint32, Reading> readings_;
+};
+
+// Three numbers of <proc>/loadavg; (0, 0, 0) when unreadable or short.
+LoadAverages readLoadAverages(const LinuxRoots& roots);
+
+// Ticks to nanoseconds with the given tick rate (saturating).
+quint64 ticksToNanoseconds(quint64 ticks, qint64 ticksPerSecond);
+
+// Shares of the running applications (with "CPU data unavailable" when there is none yet), then of
+// pids 1 ("launchd") and 0 ("kernel_task") when they can be read and have a share; largest first,
+// at most 50.
+std::vector<ProcessUsage> topCPUProcesses(const ProcessTable& table, const RunningApplications& apps,
+                                          CpuSampleTable& samples, std::chrono::nanoseconds now,
+                                          const LinuxSystemInfo& info);
+
+}  // namespace tc

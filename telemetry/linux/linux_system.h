@@ -1,0 +1,46 @@
+#pragma once
+
+// Where the Linux collectors read the machine (so tests can point them at fixture trees), the
+// sysconf figures they need, and a guarded reader for small files.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace tc {
+
+// Roots of the kernel's file systems and of the machine-wide configuration.
+struct LinuxRoots {
+    QString proc = QStringLiteral("/proc");
+    QString sys = QStringLiteral("/sys");
+    QString etc = QStringLiteral("/etc");
+};
+
+// Figures of the running system that sysconf gives; tests set their own.
+struct LinuxSystemInfo {
+    qint64 pageSize = 4096;
+    qint64 clockTicksPerSecond = 100;
+    qint64 physicalMemoryBytes = 0;
+    qint64 onlineCores = 1;
+    quint32 uid = 0;  // the user whose processes and folders count
+
+    // The values of this process (_SC_PAGESIZE, _SC_CLK_TCK, _SC_PHYS_PAGES x page size,
+    // _SC_NPROCESSORS_ONLN, getuid()).
+    static LinuxSystemInfo current();
+};
+
+constexpr qint64 kSmallFileCap = 1024 * 1024;
+
+// The whole content of a regular file of at most `cap` bytes. The file is opened without blocking
+// (a FIFO or device never hangs the caller) and refused unless fstat says it is a regular file;
+// nullopt when it cannot be opened or read, is not regular or is larger than `cap`.
+std::optional<QByteArray> readSmallRegularFile(const QString& path, qint64 cap = kSmallFileCap);
+
+// The target of a symbolic link, nullopt when it is not one or cannot be read.
+std::optional<QString> readLinkTarget(const QString& path);
+
+// The system's message for an error number in English whatever the locale ("Permission denied").
+QString errorDescription(int errorNumber);
+
+}  // namespace tc

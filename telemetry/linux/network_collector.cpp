@@ -1,0 +1,90 @@
+#include "telemetry/linux/network_collector.h"
+
+#include <cmath>
+#include <set>
+
+namespace tc {
+
+std::optional<InterfaceTotals> parseProcNetDev(const QByteArray& text, const std::function<bool(const QString&)>& isLoopback)
+{
+    std::set<QString> seen;
+    InterfaceTotals totals;
+    bool anyLine = false;
+    for (const QByteArray& line : text.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0 || line.contains('|'))
+            continue;
+        const QString name = QString::fromUtf8(line.left(colon).trimmed());
+        // A long counter may follow the ":" directly.
+        const QList<QByteArray> fields = line.mid(colon + 1).simplified().split(' ');
+        if (name.isEmpty() || fields.size() < 9)
+            continue;
+        bool okIn = false, okOut = false;
+        const double received = double(fields[0].toULongLong(&okIn));
+        const double sent = double(fields[8].toULongLong(&okOut));
+        if (!okIn || !okOut)
+            continue;
+        anyLine = true;
+        if (!seen.insert(name).second || isLoopback(name))
+            continue;
+        totals.received += received;
+        totals.sent += sent;
+    }
+    if (!anyLine)
+        return std::nullopt;
+    return totals;
+}
+
+std::optional<InterfaceTotals> readInterfaceTotals(const LinuxRoots& roots)
+{
+    const auto text = readSmallRegularFile(roots.proc + QStringLiteral("/net/dev"));
+    if (!text)
+        return std::nullopt;
+    auto isLoopback = [&](const QString& name) {
+        if (name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
+            return true;  // never a real interface name; refuse to build a path from it
+        const auto flags = readSmallRegularFile(roots.sys + QStringLiteral("/class/net/") + name + QStringLiteral("/flags"));
+        if (flags) {
+            bool ok = false;
+            const uint value = flags->trimmed().toUInt(&ok, 0);
+            if (ok)
+                return (value & 0x8u) != 0;  // IFF_LOOPBACK
+        }
+        return name == QStringLiteral("lo");
+    };
+    return parseProcNetDev(*text, isLoopback);
+}
+
+NetworkTelemetry networkRateStep(NetworkRateState& state, const std::optional<InterfaceTotals>& totals,
+                                 const QDateTime& now, std::chrono::nanoseconds monotonicNow)
+{
+    NetworkTelemetry t;
+    if (!totals)
+        return t;
+    const NetworkRateState::Sample sample{now, monotonicNow, totals->received, totals->sent};
+    if (!state.lastNetworkSample) {
+        state.lastNetworkSample = sample;
+        return t;
+    }
+    const auto& last = *state.lastNetworkSample;
+    const double elapsed = std::chrono::duration<double>(monotonicNow - last.monotonic).count();
+    const double interval = std::max(1.0, std::isfinite(elapsed) ? elapsed : 1.0);
+    auto rate = [&](double now, double before) {
+        const double r = (now - before) / interval;
+        return (std::isfinite(r) && r > 0) ? r : 0.0;
+    };
+    const double down = rate(totals->received, last.receivedBytes);
+    const double up = rate(totals->sent, last.sentBytes);
+    state.peakDownRate = std::max(state.peakDownRate, down);
+    state.peakUpRate = std::max(state.peakUpRate, up);
+    state.lastNetworkSample = sample;
+    t.downRateBytesPerSec = down;
+    t.upRateBytesPerSec = up;
+    t.totalReceivedBytes = totals->received;
+    t.totalSentBytes = totals->sent;
+    t.peakDownRate = state.peakDownRate;
+    t.peakUpRate = state.peakUpRate;
+    return t;
+}
+
+}  // namespace tc

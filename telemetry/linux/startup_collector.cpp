@@ -1,0 +1,140 @@
+#include "telemetry/linux/startup_collector.h"
+
+#include "telemetry/linux/desktop_entry.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <set>
+
+namespace tc {
+
+QString displayNameFromLabel(const QString& label)
+{
+    const QStringList parts = label.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    if (parts.size() > 2)
+        return parts.mid(2).join(QLatin1Char(' '));
+    return label;
+}
+
+namespace {
+
+// Names in a folder; nullopt when it exists but cannot be listed, an empty list when it is missing.
+std::optional<QStringList> listFolder(const QString& path, const QStringList& filters, QDir::Filters kinds)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringList();
+    if (!info.isDir() || !info.isReadable() || !info.isExecutable())
+        return std::nullopt;
+    return QDir(path).entryList(filters, kinds | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+}
+
+bool isMasked(const QString& unitPath)
+{
+    const auto target = readLinkTarget(unitPath);
+    return target && *target == QStringLiteral("/dev/null");
+}
+
+// The program of the first ExecStart= line: prefixes "-", "@", ":", "+", "!" removed.
+std::optional<QString> execStartProgram(const QByteArray& unitText)
+{
+    for (const QByteArray& raw : unitText.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (!line.startsWith("ExecStart="))
+            continue;
+        QString command = QString::fromUtf8(line.mid(10)).trimmed();
+        while (!command.isEmpty() && QStringLiteral("-@:+!").contains(command.front()))
+            command.remove(0, 1);
+        const QStringList words = tokenizeCommandLine(command);
+        if (!words.isEmpty() && !words.first().isEmpty())
+            return words.first();
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+StartupTelemetry collectStartupItems(const StartupFolders& folders)
+{
+    StartupTelemetry result;
+    bool unreadable = false;
+
+    QStringList autostartFolders{folders.configHome + QStringLiteral("/autostart")};
+    for (const QString& dir : folders.configDirs)
+        autostartFolders.append(dir + QStringLiteral("/autostart"));
+    std::set<QString> seenFiles;
+    for (const QString& folder : autostartFolders) {
+        const auto names = listFolder(folder, {QStringLiteral("*.desktop")}, QDir::Files);
+        if (!names) {
+            unreadable = true;
+            continue;
+        }
+        for (const QString& name : *names) {
+            if (!seenFiles.insert(name).second)
+                continue;  // the user's file of that name hides this one
+            QString id = name;
+            id.chop(8);
+            const auto entry = readDesktopEntry(folder + QLatin1Char('/') + name, id);
+            if (!entry)
+                continue;
+            StartupItem item;
+            item.name = entry->value(QStringLiteral("Name")).value_or(id);
+            if (auto exec = entry->value(QStringLiteral("Exec"))) {
+                const QStringList words = tokenizeCommandLine(*exec);
+                if (!words.isEmpty() && !words.first().isEmpty())
+                    item.path = words.first();
+            }
+            item.bundleIdentifier = id;
+            item.isEnabled = !entry->boolValue(QStringLiteral("Hidden")) &&
+                             entry->value(QStringLiteral("X-GNOME-Autostart-enabled")) != QStringLiteral("false");
+            item.source = StartupItem::StartupSource::loginItem;
+            item.canToggle = false;
+            result.items.push_back(std::move(item));
+        }
+    }
+
+    const QString userUnits = folders.configHome + QStringLiteral("/systemd/user");
+    for (const QString& unitFolder : {userUnits, folders.systemUnitFolder}) {
+        const auto wants = listFolder(unitFolder, {QStringLiteral("*.wants")}, QDir::Dirs);
+        if (!wants) {
+            unreadable = true;
+            continue;
+        }
+        for (const QString& wantsName : *wants) {
+            const QString wantsDir = unitFolder + QLatin1Char('/') + wantsName;
+            const auto units = listFolder(wantsDir, {QStringLiteral("*.service")}, QDir::Files | QDir::System);
+            if (!units) {
+                unreadable = true;
+                continue;
+            }
+            for (const QString& unit : *units) {
+                const QString link = wantsDir + QLatin1Char('/') + unit;
+                QString label = unit;
+                label.chop(8);  // ".service"
+                StartupItem item;
+                item.name = displayNameFromLabel(label);
+                if (label.contains(QLatin1Char('.')))
+                    item.bundleIdentifier = label;
+                item.isEnabled = !(isMasked(userUnits + QLatin1Char('/') + unit) ||
+                                   isMasked(folders.systemUnitFolder + QLatin1Char('/') + unit) || isMasked(link));
+                if (const auto text = readSmallRegularFile(link))
+                    item.path = execStartProgram(*text);
+                item.source = StartupItem::StartupSource::launchAgent;
+                item.canToggle = false;
+                result.items.push_back(std::move(item));
+            }
+        }
+    }
+
+    if (result.items.empty() && unreadable) {
+        result.isAvailable = false;
+        result.unavailableReason = QStringLiteral("Startup items could not be read.");
+    } else if (result.items.empty()) {
+        result.unavailableReason = QStringLiteral("No user-accessible startup items found");
+    }
+    return result;
+}
+
+}  // namespace tc

@@ -1,0 +1,147 @@
+#include "telemetry/linux/thermal_sensors.h"
+
+#include "telemetry/smc/chip_detection.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace tc {
+
+namespace {
+
+QString readTrimmed(const QString& path)
+{
+    const auto text = readSmallRegularFile(path, 64 * 1024);
+    return text ? QString::fromUtf8(*text).trimmed() : QString();
+}
+
+// Entries of a folder ordered by the number at their end ("hwmon2" before "hwmon10").
+QStringList naturalEntries(const QString& folder, const QString& pattern)
+{
+    QStringList names = QDir(folder).entryList({pattern}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    static const QRegularExpression digits(QStringLiteral("(\\d+)"));
+    auto number = [](const QString& n) {
+        const auto m = digits.match(n);
+        return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+    };
+    std::stable_sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
+        const auto na = number(a), nb = number(b);
+        return na != nb ? na < nb : a < b;
+    });
+    return names;
+}
+
+}  // namespace
+
+ThermalSensor::SensorCategory categoryOfChip(const QString& chip)
+{
+    using C = ThermalSensor::SensorCategory;
+    if (chip == QStringLiteral("coretemp") || chip == QStringLiteral("k10temp"))
+        return C::cpu;
+    if (chip == QStringLiteral("amdgpu") || chip == QStringLiteral("nouveau"))
+        return C::gpu;
+    if (chip == QStringLiteral("nvme") || chip == QStringLiteral("drivetemp"))
+        return C::ssd;
+    if (chip == QStringLiteral("jc42"))
+        return C::memory;
+    if (chip.startsWith(QStringLiteral("BAT")))
+        return C::battery;
+    return C::other;
+}
+
+LinuxThermalMonitor::LinuxThermalMonitor(const LinuxRoots& roots)
+{
+    QString brand;
+    if (const auto cpuinfo = readSmallRegularFile(roots.proc + QStringLiteral("/cpuinfo"), 4 * kSmallFileCap)) {
+        for (const QByteArray& line : cpuinfo->split('\n')) {
+            if (line.startsWith("model name")) {
+                brand = QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
+                break;
+            }
+        }
+    }
+    chipType_ = detectChipType(brand, readTrimmed(roots.sys + QStringLiteral("/class/dmi/id/product_name")));
+
+    std::map<QString, int> chipUses;
+    auto uniqueChip = [&](const QString& chip) {
+        const int n = ++chipUses[chip];
+        return n == 1 ? chip : chip + QStringLiteral("#") + QString::number(n);
+    };
+    const QString hwmonRoot = roots.sys + QStringLiteral("/class/hwmon");
+    static const QRegularExpression tempInput(QStringLiteral("^temp(\\d+)_input$"));
+    for (const QString& hwmon : naturalEntries(hwmonRoot, QStringLiteral("hwmon*"))) {
+        const QString dir = hwmonRoot + QLatin1Char('/') + hwmon;
+        const QString chip = readTrimmed(dir + QStringLiteral("/name"));
+        if (chip.isEmpty())
+            continue;
+        const QStringList inputs = naturalEntries(dir, QStringLiteral("temp*_input"));
+        if (inputs.isEmpty())
+            continue;
+        const QString chipId = uniqueChip(chip);
+        for (const QString& input : inputs) {
+            const auto m = tempInput.match(input);
+            if (!m.hasMatch())
+                continue;
+            const QString n = m.captured(1);
+            const QString label = readTrimmed(dir + QStringLiteral("/temp") + n + QStringLiteral("_label"));
+            sources_.push_back({chipId + QStringLiteral("/temp") + n, label.isEmpty() ? chip : label,
+                                categoryOfChip(chip), dir + QLatin1Char('/') + input,
+                                dir + QStringLiteral("/device/power/runtime_status")});
+        }
+    }
+    if (!sources_.empty())
+        return;
+    const QString zones = roots.sys + QStringLiteral("/class/thermal");
+    for (const QString& zone : naturalEntries(zones, QStringLiteral("thermal_zone*"))) {
+        const QString dir = zones + QLatin1Char('/') + zone;
+        const QString type = readTrimmed(dir + QStringLiteral("/type"));
+        if (type.isEmpty())
+            continue;
+        sources_.push_back({uniqueChip(type) + QStringLiteral("/temp1"), type, categoryOfChip(type),
+                            dir + QStringLiteral("/temp"), dir + QStringLiteral("/device/power/runtime_status")});
+    }
+}
+
+ThermalTelemetry LinuxThermalMonitor::readTelemetry() const
+{
+    ThermalTelemetry t;
+    t.chipInfo = description(chipType_);
+    for (const auto& source : sources_) {
+        if (readTrimmed(source.runtimeStatusPath) == QStringLiteral("suspended"))
+            continue;  // reading would wake the device
+        const QString text = readTrimmed(source.inputPath);
+        bool ok = false;
+        const double milli = text.toDouble(&ok);
+        if (!ok || !std::isfinite(milli))
+            continue;
+        const double celsius = milli / 1000.0;
+        if (!(celsius > 0 && celsius < 150))
+            continue;
+        t.sensors.push_back({source.id, source.name, celsius, source.category});
+    }
+    t.isAvailable = !t.sensors.empty();
+    if (!t.isAvailable)
+        t.unavailableReason = QStringLiteral("No temperature sensors found.");
+    return t;
+}
+
+EnergyTelemetry energyFromThermal(const ThermalTelemetry& thermal)
+{
+    EnergyTelemetry e;
+    if (!thermal.isAvailable) {
+        e.detail = QStringLiteral("Temperature sensors unavailable.");
+        return e;
+    }
+    e.isAvailable = true;
+    e.thermalData = thermal;
+    switch (ThermalTelemetry::thermalLevel(thermal.sensors)) {
+    case 0: e.detail = QStringLiteral("All temperatures within normal range."); break;
+    case 1: e.detail = QStringLiteral("Some components running warm but within safe limits."); break;
+    default: e.detail = QStringLiteral("High temperatures detected. The system may throttle performance."); break;
+    }
+    return e;
+}
+
+}  // namespace tc

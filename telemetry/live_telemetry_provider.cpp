@@ -1,0 +1,211 @@
+#include "telemetry/live_telemetry_provider.h"
+
+#include "platform/paths.h"
+#include "telemetry/fake_telemetry_provider.h"
+#include "telemetry/linux/apps_collector.h"
+#include "telemetry/linux/memory_collector.h"
+#include "telemetry/linux/network_collector.h"
+#include "telemetry/linux/power_supply.h"
+#include "telemetry/linux/startup_collector.h"
+#include "telemetry/linux/thermal_sensors.h"
+
+#include <QLocale>
+
+#include <array>
+#include <mutex>
+
+namespace tc {
+
+namespace {
+
+QStringList environmentFolders(const char* name, const QString& fallback)
+{
+    QStringList folders;
+    for (const QString& f : qEnvironmentVariable(name).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (f.startsWith(QLatin1Char('/')))
+            folders.append(f);
+    }
+    return folders.isEmpty() ? fallback.split(QLatin1Char(':')) : folders;
+}
+
+}  // namespace
+
+LiveTelemetryConfig LiveTelemetryConfig::system()
+{
+    const Paths& paths = Paths::system();
+    LiveTelemetryConfig c;
+    c.info = LinuxSystemInfo::current();
+    c.home = paths.home();
+    c.configHome = paths.configHome();
+    c.configDirs = environmentFolders("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
+    c.dataFolders = QStringList{paths.dataHome()} +
+                    environmentFolders("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
+    c.systemUnitFolder = c.roots.etc + QStringLiteral("/systemd/user");
+    c.language = QLocale::system().name();
+    return c;
+}
+
+// Everything a pass needs, shared by the provider and its running passes.
+struct LiveTelemetryProvider::State {
+    explicit State(LiveTelemetryConfig c) : config(std::move(c)), catalogue(config.dataFolders)
+    {
+        if (!config.history)
+            config.history = std::make_shared<NoStorageHistory>();
+    }
+
+    CpuSampleTable& cpuSamples() { return config.cpuSamples ? *config.cpuSamples : CpuSampleTable::shared(); }
+    Clock& clock() { return config.clock ? *config.clock : Clock::system(); }
+
+    // The sensors are discovered once, on first use (off the main thread).
+    const LinuxThermalMonitor& thermal()
+    {
+        std::call_once(thermalOnce, [this] { thermalMonitor = std::make_unique<LinuxThermalMonitor>(config.roots); });
+        return *thermalMonitor;
+    }
+
+    LiveTelemetryConfig config;
+    DesktopEntryCatalogue catalogue;
+    std::once_flag thermalOnce;
+    std::unique_ptr<LinuxThermalMonitor> thermalMonitor;
+
+    std::mutex mutex;  // guards the fields below
+    NetworkRateState network;
+    std::optional<qint64> previousDiskFreeBytes;
+    std::optional<QDateTime> previousDiskMeasureTime;
+    std::vector<DetectedWorkflowRef> cachedWorkflows;
+};
+
+namespace {
+
+using StatePtr = std::shared_ptr<LiveTelemetryProvider::State>;
+using Pieces = std::vector<TelemetrySnapshot>;
+
+struct DiskReading {
+    std::optional<VolumeSize> volume;
+    std::optional<StorageHistory> history7;
+    std::optional<StorageHistory> history30;
+};
+
+Task<Pieces> diskChild(StatePtr s)
+{
+    // Awaiters are named locals: g++ 12 may destroy temporaries of a co_await full-expression twice.
+    auto reading = runOffMain(QoS::utility, [s] {
+        DiskReading result;
+        result.volume = readVolumeSize(s->config.home);
+        result.history7 = s->config.history->historyEntry(7);
+        result.history30 = s->config.history->historyEntry(30);
+        return result;
+    });
+    DiskReading r = co_await reading;
+    DiskTelemetry d;
+    if (r.volume) {
+        d.totalBytes = r.volume->totalBytes;
+        d.freeBytes = r.volume->freeBytes;
+    } else {
+        d.unavailableReason = QStringLiteral("Home volume size unavailable.");
+    }
+    d.history7Days = std::move(r.history7);
+    d.history30Days = std::move(r.history30);
+    {
+        std::lock_guard lock(s->mutex);
+        d.previousFreeBytes = s->previousDiskFreeBytes;
+        d.previousMeasureTime = s->previousDiskMeasureTime;
+        if (r.volume) {  // an unreadable volume keeps the previous reading
+            s->previousDiskFreeBytes = d.freeBytes;
+            s->previousDiskMeasureTime = s->clock().now();
+        }
+        d.detectedWorkflows = s->cachedWorkflows;
+    }
+    Pieces pieces;
+    pieces.push_back(std::move(d));
+    co_return pieces;
+}
+
+Task<Pieces> processChild(StatePtr s, QDateTime now, std::chrono::nanoseconds monotonicNow)
+{
+    auto work = runOffMain(QoS::utility, [s, now, monotonicNow] {
+        const auto& c = s->config;
+        const ProcessTable table = readProcessTable(c.roots);
+        const RunningApplications apps = matchRunningApplications(table, s->catalogue.entries(), c.roots, c.info, c.language);
+        MemoryTelemetry memory = collectMemory(c.roots, c.info, table, apps);
+        const LoadAverages loads = readLoadAverages(c.roots);
+        CPUTelemetry cpu;
+        cpu.load1 = loads.load1;
+        cpu.load5 = loads.load5;
+        cpu.load15 = loads.load15;
+        cpu.coreCount = c.info.onlineCores;
+        cpu.topProcesses = topCPUProcesses(table, apps, s->cpuSamples(), monotonicNow, c.info);
+        AppsTelemetry appsPayload{collectRunningApps(apps, now)};
+        return Pieces{std::move(memory), std::move(cpu), std::move(appsPayload)};
+    });
+    Pieces pieces = co_await work;
+    co_return pieces;
+}
+
+Task<Pieces> networkChild(StatePtr s)
+{
+    auto reading = runOffMain(QoS::utility, [s] { return readInterfaceTotals(s->config.roots); });
+    const auto totals = co_await reading;
+    Pieces pieces;
+    {
+        std::lock_guard lock(s->mutex);
+        pieces.push_back(networkRateStep(s->network, totals, s->clock().now(), s->clock().monotonic()));
+    }
+    co_return pieces;
+}
+
+Task<Pieces> deviceChild(StatePtr s)
+{
+    auto work = runOffMain(QoS::utility, [s] {
+        const auto& c = s->config;
+        return Pieces{energyFromThermal(s->thermal().readTelemetry()), collectBattery(c.roots),
+                      collectStartupItems({c.configHome, c.configDirs, c.systemUnitFolder})};
+    });
+    Pieces pieces = co_await work;
+    co_return pieces;
+}
+
+Task<std::vector<TelemetrySnapshot>> runPass(StatePtr s)
+{
+    std::vector<Task<Pieces>> children;
+    children.push_back(diskChild(s));
+    children.push_back(processChild(s, s->clock().now(), s->clock().monotonic()));
+    children.push_back(networkChild(s));
+    children.push_back(deviceChild(s));
+    auto all = whenAll(std::move(children));
+    std::vector<Pieces> parts = co_await all;
+
+    // Every domain has its slot, whichever child produced it.
+    std::array<std::optional<TelemetrySnapshot>, 8> byDomain;
+    for (auto& part : parts) {
+        for (auto& snapshot : part) {
+            const size_t index = snapshot.index();
+            byDomain[index] = std::move(snapshot);
+        }
+    }
+    std::vector<TelemetrySnapshot> result;
+    result.reserve(8);
+    for (size_t i = 0; i < byDomain.size(); ++i) {
+        if (byDomain[i])
+            result.push_back(std::move(*byDomain[i]));
+        else
+            result.push_back(emptyTelemetryPass()[i]);
+    }
+    co_return result;
+}
+
+}  // namespace
+
+LiveTelemetryProvider::LiveTelemetryProvider(LiveTelemetryConfig config)
+    : state_(std::make_shared<State>(std::move(config)))
+{
+}
+
+LiveTelemetryProvider::~LiveTelemetryProvider() = default;
+
+Task<std::vector<TelemetrySnapshot>> LiveTelemetryProvider::fetchSnapshots()
+{
+    return runPass(state_);
+}
+
+}  // namespace tc

@@ -1,0 +1,80 @@
+#include "telemetry/records/thermal_records.h"
+
+namespace tc {
+
+QString description(ChipType chip)
+{
+    switch (chip) {
+    case ChipType::m1: return QStringLiteral("Apple M1");
+    case ChipType::m1Pro: return QStringLiteral("Apple M1 Pro");
+    case ChipType::m1Max: return QStringLiteral("Apple M1 Max");
+    case ChipType::m1Ultra: return QStringLiteral("Apple M1 Ultra");
+    case ChipType::m2: return QStringLiteral("Apple M2");
+    case ChipType::m2Pro: return QStringLiteral("Apple M2 Pro");
+    case ChipType::m2Max: return QStringLiteral("Apple M2 Max");
+    case ChipType::m2Ultra: return QStringLiteral("Apple M2 Ultra");
+    case ChipType::m3: return QStringLiteral("Apple M3");
+    case ChipType::m3Pro: return QStringLiteral("Apple M3 Pro");
+    case ChipType::m3Max: return QStringLiteral("Apple M3 Max");
+    case ChipType::m4: return QStringLiteral("Apple M4");
+    case ChipType::m4Pro: return QStringLiteral("Apple M4 Pro");
+    case ChipType::m4Max: return QStringLiteral("Apple M4 Max");
+    case ChipType::m5: return QStringLiteral("Apple M5");
+    case ChipType::m5Pro: return QStringLiteral("Apple M5 Pro");
+    case ChipType::m5Max: return QStringLiteral("Apple M5 Max");
+    case ChipType::intelCore: return QStringLiteral("Intel Core");
+    case ChipType::intelXeon: return QStringLiteral("Intel Xeon");
+    case ChipType::unknown: break;
+    }
+    return QStringLiteral("Unknown");
+}
+
+QString rawText(ThermalSensor::SensorCategory category)
+{
+    using C = ThermalSensor::SensorCategory;
+    switch (category) {
+    case C::cpu: return QStringLiteral("CPU");
+    case C::gpu: return QStringLiteral("GPU");
+    case C::memory: return QStringLiteral("Memory");
+    case C::battery: return QStringLiteral("Battery");
+    case C::ssd: return QStringLiteral("SSD");
+    case C::ambient: return QStringLiteral("Ambient");
+    case C::other: break;
+    }
+    return QStringLiteral("Other");
+}
+
+std::optional<ThermalSensor::SensorCategory> sensorCategoryFromRawText(const QString& text)
+{
+    using C = ThermalSensor::SensorCategory;
+    for (auto c : {C::cpu, C::gpu, C::memory, C::battery, C::ssd, C::ambient, C::other}) {
+        if (rawText(c) == text)
+            return c;
+    }
+    return std::nullopt;
+}
+
+int ThermalTelemetry::thermalLevel(const std::vector<ThermalSensor>& sensors)
+{
+    using C = ThermalSensor::SensorCategory;
+    auto thresholds = [](C c) -> std::pair<double, double> {
+        switch (c) {
+        case C::cpu:
+        case C::gpu: return {95, 80};
+        case C::battery: return {45, 40};
+        case C::ssd: return {70, 60};
+        default: return {70, 50};
+        }
+    };
+    bool elevated = false;
+    for (const auto& s : sensors) {
+        const auto [critical, warm] = thresholds(s.category);
+        if (s.temperature > critical)
+            return 2;
+        if (s.temperature > warm)
+            elevated = true;
+    }
+    return elevated ? 1 : 0;
+}
+
+}  // namespace tc

@@ -1,0 +1,368 @@
+#include "fixture_tree.h"
+#include "telemetry/linux/apps_collector.h"
+#include "telemetry/linux/cpu_collector.h"
+#include "telemetry/linux/disk_collector.h"
+#include "telemetry/linux/memory_collector.h"
+#include "telemetry/linux/network_collector.h"
+#include "telemetry/linux/power_supply.h"
+#include "telemetry/linux/startup_collector.h"
+#include "telemetry/linux/thermal_sensors.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace tc;
+using namespace std::chrono_literals;
+
+namespace {
+
+LinuxRoots rootsOf(const test::FixtureTree& t)
+{
+    return {t.path("proc"), t.path("sys"), t.path("etc")};
+}
+
+LinuxSystemInfo testInfo()
+{
+    LinuxSystemInfo info;
+    info.pageSize = 4096;
+    info.clockTicksPerSecond = 100;
+    info.physicalMemoryBytes = 16384000ll * 1024;
+    info.onlineCores = 8;
+    info.uid = getuid();
+    return info;
+}
+
+}  // namespace
+
+TEST(TelemetryLinux, ProcStatNameWithSpacesAndParenthesis)
+{
+    const auto e = parseProcStat("42 (we ird) name)) S 1 1 1 0 -1 0 0 0 0 0 7 3 0 0 20 0 1 0 900 1000 256 0\n");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->pid, 42);
+    EXPECT_EQ(e->comm, "we ird) name)");
+    EXPECT_EQ(e->userTicks, 7u);
+    EXPECT_EQ(e->systemTicks, 3u);
+    EXPECT_EQ(e->startTicks, 900u);
+    EXPECT_EQ(e->residentPages, 256);
+    EXPECT_FALSE(parseProcStat("garbage"));
+}
+
+TEST(TelemetryLinux, MemoryFromMeminfoAndPressure)
+{
+    test::FixtureTree t;
+    t.copyFixture("proc/meminfo", "meminfo");
+    t.copyFixture("proc/pressure/memory", "pressure_memory");
+    t.write("sys/block/zram0/mm_stat", "1000 500 2048 0 4096 0 0 0\n");
+    t.process(100, "big", 0, 0, 10, 1024, "/usr/bin/bigproc");          // 4 MB
+    t.process(101, "small", 0, 0, 10, 256);                              // 1 MB exactly: left out
+    t.process(102, "mid", 0, 0, 10, 512, "/opt/x/mid (deleted)");         // 2 MB
+    const auto roots = rootsOf(t);
+    const auto table = readProcessTable(roots);
+    ASSERT_EQ(table.processes.size(), 3u);
+    const auto m = collectMemory(roots, testInfo(), table, {});
+    EXPECT_EQ(m.freeBytes, 8192000ll * 1024);
+    EXPECT_EQ(m.usedBytes, (16384000ll - 8192000ll) * 1024);
+    EXPECT_EQ(m.compressedBytes, 10000ll * 1024 + 2048);
+    EXPECT_EQ(m.swapUsedBytes, 1024000ll * 1024);
+    EXPECT_EQ(m.pressureLevel, MemoryPressureLevel::warn);  // 50 % available, but "some avg10" 12.5
+    ASSERT_EQ(m.topProcesses.size(), 2u);
+    EXPECT_EQ(m.topProcesses[0].name, "bigproc");
+    EXPECT_EQ(m.topProcesses[1].name, "mid");
+    EXPECT_FALSE(m.unavailableReasons.perProcess);
+    EXPECT_EQ(m.unavailableReasons, MemoryUnavailableReasons{});
+}
+
+TEST(TelemetryLinux, PressureThresholds)
+{
+    test::FixtureTree t;
+    const auto roots = rootsOf(t);
+    struct Case { qint64 available; MemoryPressureLevel level; };
+    for (const auto& c : {Case{20, MemoryPressureLevel::nominal}, Case{19, MemoryPressureLevel::warn},
+                          Case{10, MemoryPressureLevel::warn}, Case{9, MemoryPressureLevel::critical}}) {
+        std::map<QString, qint64> m{{"MemTotal", 100}, {"MemAvailable", c.available}};
+        EXPECT_EQ(memoryPressure(m, roots), c.level) << c.available;
+    }
+    t.write("proc/pressure/memory", "some avg10=0.00 avg60=0 avg300=0 total=0\nfull avg10=11.00 avg60=0 avg300=0 total=0\n");
+    EXPECT_EQ(memoryPressure({{"MemTotal", 100}, {"MemAvailable", 90}}, roots), MemoryPressureLevel::critical);
+}
+
+TEST(TelemetryLinux, UnreadableMemoryReportsReasons)
+{
+    test::FixtureTree t;
+    const auto roots = rootsOf(t);
+    const auto m = collectMemory(roots, testInfo(), readProcessTable(roots), {});
+    EXPECT_EQ(m.freeBytes, 0);
+    EXPECT_EQ(m.usedBytes, 0);
+    EXPECT_FALSE(m.compressedBytes);
+    EXPECT_EQ(m.unavailableReasons.usage, "VM statistics denied or unavailable.");
+    EXPECT_EQ(m.unavailableReasons.compressed, "VM statistics denied or unavailable.");
+    EXPECT_EQ(m.unavailableReasons.swapUsed, "API denied or unavailable: No such file or directory");
+    EXPECT_EQ(m.unavailableReasons.pressure, "Memory pressure signal unavailable from system.");
+    EXPECT_EQ(m.unavailableReasons.perProcess, "Process list unavailable.");
+
+    RunningApplication app;
+    app.pid = 5;
+    app.localizedName = "Editor";
+    const auto placeholders = topMemoryProcesses({}, {app}, testInfo(), 50);
+    ASSERT_EQ(placeholders.size(), 1u);
+    EXPECT_EQ(placeholders[0].unavailableReason, "Memory info requires additional permissions");
+    EXPECT_EQ(placeholders[0].processType, ProcessType::userApp);
+}
+
+TEST(TelemetryLinux, CpuSharesBetweenTwoReadings)
+{
+    CpuSampleTable table;
+    EXPECT_FALSE(table.cpuPercent(7, 0, 0, 0s, 8));
+    EXPECT_FALSE(table.cpuPercent(7, 1, 1, 50ms, 8));  // within 0.1 s: kept
+    const auto share = table.cpuPercent(7, 1'000'000'000, 500'000'000, 15s, 8);
+    ASSERT_TRUE(share);
+    EXPECT_NEAR(*share, 10.0, 1e-9);
+    // User time went down (reused pid): only the system part counts.
+    EXPECT_NEAR(*table.cpuPercent(7, 0, 1'500'000'000, 25s, 8), 10.0, 1e-9);
+    // Capped at cores x 100.
+    EXPECT_EQ(table.cpuPercent(7, 0, 1'500'000'000 + 95'000'000'000ull, 35s, 8), 800.0);
+}
+
+TEST(TelemetryLinux, CpuListHasAppsThenSystemProcesses)
+{
+    test::FixtureTree t;
+    t.process(1, "systemd", 100, 100, 1, 10);
+    t.process(50, "editor", 100, 0, 500, 10);
+    t.write("proc/loadavg", "0.52 0.58 0.59 1/467 12345\n");
+    const auto roots = rootsOf(t);
+    EXPECT_EQ(readLoadAverages(roots), (LoadAverages{0.52, 0.58, 0.59}));
+    RunningApplication app;
+    app.pid = 50;
+    app.localizedName = "Editor";
+    CpuSampleTable samples;
+    auto first = topCPUProcesses(readProcessTable(roots), {app}, samples, 0s, testInfo());
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].unavailableReason, "CPU data unavailable");
+    t.process(1, "systemd", 200, 100, 1, 10);
+    t.process(50, "editor", 400, 0, 500, 10);
+    auto second = topCPUProcesses(readProcessTable(roots), {app}, samples, 10s, testInfo());
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0].name, "Editor");
+    EXPECT_NEAR(*second[0].value, 30.0, 1e-9);
+    EXPECT_EQ(second[1].name, "launchd");
+    EXPECT_NEAR(*second[1].value, 10.0, 1e-9);
+}
+
+TEST(TelemetryLinux, ProcNetDevCountsEachInterfaceOnce)
+{
+    test::FixtureTree t;
+    t.copyFixture("proc/net/dev", "net_dev");
+    t.write("sys/class/net/lo/flags", "0x9\n");
+    t.write("sys/class/net/eth0/flags", "0x1003\n");
+    const auto totals = readInterfaceTotals(rootsOf(t));
+    ASSERT_TRUE(totals);
+    EXPECT_EQ(totals->received, 12345678901.0 + 1000);
+    EXPECT_EQ(totals->sent, 5000.0 + 200);
+    EXPECT_FALSE(readInterfaceTotals(rootsOf(test::FixtureTree())));
+}
+
+TEST(TelemetryLinux, NetworkRateStep)
+{
+    NetworkRateState state;
+    const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    auto first = networkRateStep(state, InterfaceTotals{1000, 1000}, t0, 0s);
+    EXPECT_EQ(first.downRateBytesPerSec, 0);
+    EXPECT_FALSE(first.totalReceivedBytes);
+    EXPECT_FALSE(first.peakDownRate);
+    auto second = networkRateStep(state, InterfaceTotals{1'501'000, 1000}, t0, 15s);
+    EXPECT_EQ(second.downRateBytesPerSec, 100'000);
+    EXPECT_EQ(second.peakDownRate, 100'000);
+    auto quick = networkRateStep(state, InterfaceTotals{1'501'100, 1000}, t0, 15s + 200ms);
+    EXPECT_EQ(quick.downRateBytesPerSec, 100);  // divided by 1.0, not 0.2
+    auto failed = networkRateStep(state, std::nullopt, t0, 30s);
+    EXPECT_EQ(failed.downRateBytesPerSec, 0);
+    EXPECT_FALSE(failed.totalReceivedBytes);
+    EXPECT_FALSE(failed.peakDownRate);
+    EXPECT_EQ(state.lastNetworkSample->receivedBytes, 1'501'100);  // kept
+    EXPECT_EQ(state.peakDownRate, 100'000);
+    auto reset = networkRateStep(state, InterfaceTotals{10, 10}, t0, 40s);
+    EXPECT_EQ(reset.downRateBytesPerSec, 0);
+    EXPECT_EQ(reset.peakDownRate, 100'000);  // never lowered
+    EXPECT_EQ(state.lastNetworkSample->receivedBytes, 10);
+}
+
+TEST(TelemetryLinux, RunningAppsFromDesktopEntries)
+{
+    test::FixtureTree t;
+    t.write("data/applications/org.example.Editor.desktop",
+            "[Desktop Entry]\nType=Application\nName=Editor\nName[de]=Bearbeiter\nExec=/usr/bin/editor %F\n");
+    t.write("data/applications/tray.desktop", "[Desktop Entry]\nType=Application\nName=Tray\nExec=\"/opt/my tray/tray\"\nNoDisplay=true\n");
+    t.write("data/applications/hidden.desktop", "[Desktop Entry]\nType=Application\nName=Hidden\nExec=hiddenapp\nHidden=true\n");
+    t.write("data/applications/other.desktop", "[Desktop Entry]\nType=Link\nName=Link\nExec=x\n");
+    t.write("proc/stat", "cpu 1 2 3\nbtime 1700000000\n");
+    const QString unit = "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.example.Editor-4242.scope";
+    t.process(300, "editor", 0, 0, 5000, 10, "/usr/bin/editor-real", unit);
+    t.process(200, "editor", 0, 0, 1000, 10, "/usr/bin/editor");
+    t.process(400, "tray", 0, 0, 3000, 10, "/opt/my tray/tray");
+    t.process(500, "hiddenapp", 0, 0, 3000, 10, "/usr/bin/hiddenapp");
+    DesktopEntryCatalogue catalogue({t.path("data")});
+    const auto entries = catalogue.entries();
+    ASSERT_EQ(entries.size(), 2u);
+    const auto roots = rootsOf(t);
+    const auto apps = matchRunningApplications(readProcessTable(roots), entries, roots, testInfo(), "de_DE");
+    ASSERT_EQ(apps.size(), 2u);
+    EXPECT_EQ(apps[0].pid, 200);  // earliest process of the entry
+    EXPECT_EQ(apps[0].bundleIdentifier, "org.example.Editor");
+    EXPECT_EQ(apps[0].localizedName, "Bearbeiter");
+    EXPECT_EQ(apps[0].launchDate, QDateTime::fromSecsSinceEpoch(1'700'000'010, Qt::UTC));
+    EXPECT_EQ(apps[1].activationPolicy, RunningApplication::ActivationPolicy::accessory);
+
+    const auto records = collectRunningApps(apps, QDateTime::currentDateTimeUtc());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].name, "Tray");  // launched later, listed first
+    EXPECT_FALSE(records[0].isActive);
+}
+
+TEST(TelemetryLinux, DesktopIdFromUnitNames)
+{
+    const std::set<QString> ids{"org.example.Editor", "firefox", "foo-bar"};
+    EXPECT_EQ(desktopIdFromUnit("app-gnome-org.example.Editor-4242.scope", ids), "org.example.Editor");
+    EXPECT_EQ(desktopIdFromUnit("app-gnome-firefox@abc.service", ids), "firefox");
+    EXPECT_EQ(desktopIdFromUnit("app-kde-foo\\x2dbar-12.scope", ids), "foo-bar");
+    EXPECT_FALSE(desktopIdFromUnit("session-3.scope", ids));
+    EXPECT_FALSE(desktopIdFromUnit("app-gnome-unknown-1.scope", ids));
+    EXPECT_EQ(tokenizeCommandLine("\"/opt/my tray/tray\" --x \"a\\\"b\""), (QStringList{"/opt/my tray/tray", "--x", "a\"b"}));
+}
+
+TEST(TelemetryLinux, DesktopFifoDoesNotHang)
+{
+    test::FixtureTree t;
+    t.mkdir("data/applications");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(t.path("data/applications/fifo.desktop")).constData(), 0600), 0);
+    DesktopEntryCatalogue catalogue({t.path("data")});
+    EXPECT_TRUE(catalogue.entries().empty());
+}
+
+TEST(TelemetryLinux, ThermalSensorsFromHwmon)
+{
+    test::FixtureTree t;
+    t.write("proc/cpuinfo", "processor\t: 0\nmodel name\t: Intel(R) Core(TM) i7-8565U\n");
+    t.write("sys/class/hwmon/hwmon0/name", "coretemp\n");
+    t.write("sys/class/hwmon/hwmon0/temp1_input", "45000\n");
+    t.write("sys/class/hwmon/hwmon0/temp1_label", "Package id 0\n");
+    t.write("sys/class/hwmon/hwmon0/temp2_input", "150000\n");  // implausible
+    t.write("sys/class/hwmon/hwmon1/name", "coretemp\n");
+    t.write("sys/class/hwmon/hwmon1/temp3_input", "82000\n");
+    t.write("sys/class/hwmon/hwmon2/name", "amdgpu\n");
+    t.write("sys/class/hwmon/hwmon2/temp1_input", "99000\n");
+    t.write("sys/class/hwmon/hwmon2/device/power/runtime_status", "suspended\n");
+    t.write("sys/class/thermal/thermal_zone0/type", "acpitz\n");
+    t.write("sys/class/thermal/thermal_zone0/temp", "30000\n");
+    LinuxThermalMonitor monitor(rootsOf(t));
+    EXPECT_EQ(monitor.chipType(), ChipType::intelCore);
+    const auto reading = monitor.readTelemetry();
+    ASSERT_TRUE(reading.isAvailable);
+    ASSERT_EQ(reading.sensors.size(), 2u);
+    EXPECT_EQ(reading.sensors[0].id, "coretemp/temp1");
+    EXPECT_EQ(reading.sensors[0].name, "Package id 0");
+    EXPECT_EQ(reading.sensors[1].id, "coretemp#2/temp3");
+    EXPECT_EQ(reading.sensors[1].name, "coretemp");
+    EXPECT_EQ(reading.chipInfo, "Intel Core");
+    const auto energy = energyFromThermal(reading);
+    EXPECT_EQ(energy.detail, "Some components running warm but within safe limits.");
+
+    test::FixtureTree zones;
+    zones.write("sys/class/thermal/thermal_zone0/type", "acpitz\n");
+    zones.write("sys/class/thermal/thermal_zone0/temp", "30000\n");
+    const auto zoneReading = LinuxThermalMonitor(rootsOf(zones)).readTelemetry();
+    ASSERT_EQ(zoneReading.sensors.size(), 1u);
+    EXPECT_EQ(zoneReading.sensors[0].id, "acpitz/temp1");
+
+    const auto none = LinuxThermalMonitor(rootsOf(test::FixtureTree())).readTelemetry();
+    EXPECT_FALSE(none.isAvailable);
+    EXPECT_EQ(none.unavailableReason, "No temperature sensors found.");
+    const auto noEnergy = energyFromThermal(none);
+    EXPECT_FALSE(noEnergy.isAvailable);
+    EXPECT_FALSE(noEnergy.thermalData);
+    EXPECT_EQ(noEnergy.detail, "Temperature sensors unavailable.");
+}
+
+TEST(TelemetryLinux, BatteryFromPowerSupply)
+{
+    test::FixtureTree t;
+    t.write("sys/class/power_supply/AC/type", "Mains\n");
+    t.write("sys/class/power_supply/AC/online", "1\n");
+    t.write("sys/class/power_supply/hidpp_battery_0/type", "Battery\n");
+    t.write("sys/class/power_supply/hidpp_battery_0/scope", "Device\n");
+    t.write("sys/class/power_supply/BAT0/type", "Battery\n");
+    t.write("sys/class/power_supply/BAT0/capacity", "76\n");
+    t.write("sys/class/power_supply/BAT0/status", "Discharging\n");
+    t.write("sys/class/power_supply/BAT0/energy_now", "30000000\n");
+    t.write("sys/class/power_supply/BAT0/power_now", "10000000\n");
+    t.write("sys/class/power_supply/BAT0/energy_full", "45000000\n");
+    t.write("sys/class/power_supply/BAT0/energy_full_design", "50000000\n");
+    t.write("sys/class/power_supply/BAT0/cycle_count", "0\n");
+    const auto b = collectBattery(rootsOf(t));
+    EXPECT_TRUE(b.isAvailable);
+    EXPECT_EQ(b.currentCapacity, 76);
+    EXPECT_EQ(b.maxCapacity, 100);
+    EXPECT_TRUE(b.isPluggedIn);
+    EXPECT_FALSE(b.isCharging);
+    EXPECT_EQ(b.timeToEmpty, 180);
+    EXPECT_FALSE(b.timeToFull);
+    EXPECT_FALSE(b.cycleCount);
+    EXPECT_EQ(b.designCapacity, 50000);
+    EXPECT_EQ(b.healthPercentage, 90);
+
+    t.write("sys/class/power_supply/BAT0/power_now", "0\n");  // no estimate
+    EXPECT_FALSE(collectBattery(rootsOf(t)).timeToEmpty);
+
+    const auto none = collectBattery(rootsOf(test::FixtureTree()));
+    EXPECT_FALSE(none.isAvailable);
+    EXPECT_EQ(none.unavailableReason, "No battery detected (desktop Mac)");
+}
+
+TEST(TelemetryLinux, StartupItems)
+{
+    EXPECT_EQ(displayNameFromLabel("com.example.sync.agent"), "sync agent");
+    EXPECT_EQ(displayNameFromLabel("com.example.agent"), "agent");
+    EXPECT_EQ(displayNameFromLabel("example.agent"), "example.agent");
+    EXPECT_EQ(displayNameFromLabel("a..b"), "a..b");
+
+    test::FixtureTree t;
+    t.write("config/autostart/tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=/usr/bin/tool --bg\n");
+    t.write("config/autostart/off.desktop", "[Desktop Entry]\nName=Off\nExec=off\nX-GNOME-Autostart-enabled=false\n");
+    t.write("xdg/autostart/tool.desktop", "[Desktop Entry]\nName=Machine Tool\nExec=/usr/bin/other\n");
+    t.write("xdg/autostart/hidden.desktop", "[Desktop Entry]\nName=H\nExec=h\nHidden=true\n");
+    t.write("units/com.example.sync.agent.service", "[Service]\nExecStart=-/usr/libexec/sync --daemon\n");
+    t.symlink("config/systemd/user/default.target.wants/com.example.sync.agent.service", t.path("units/com.example.sync.agent.service"));
+    t.symlink("config/systemd/user/com.example.sync.agent.service", "/dev/null");
+    t.write("etc/systemd/user/default.target.wants/plain.service", "[Service]\nExecStart=/bin/plain\n");
+    const auto s = collectStartupItems({t.path("config"), {t.path("xdg")}, t.path("etc/systemd/user")});
+    ASSERT_TRUE(s.isAvailable);
+    ASSERT_EQ(s.items.size(), 5u);
+    EXPECT_EQ(s.items[0].name, "Off");
+    EXPECT_FALSE(s.items[0].isEnabled);
+    EXPECT_EQ(s.items[1].name, "Tool");  // the user file hides the machine one
+    EXPECT_EQ(s.items[1].path, "/usr/bin/tool");
+    EXPECT_EQ(s.items[1].source, StartupItem::StartupSource::loginItem);
+    EXPECT_EQ(s.items[2].name, "H");
+    EXPECT_FALSE(s.items[2].isEnabled);
+    EXPECT_EQ(s.items[3].name, "sync agent");
+    EXPECT_EQ(s.items[3].bundleIdentifier, "com.example.sync.agent");
+    EXPECT_FALSE(s.items[3].isEnabled);  // masked
+    EXPECT_EQ(s.items[3].source, StartupItem::StartupSource::launchAgent);
+    EXPECT_EQ(s.items[4].name, "plain");
+    EXPECT_EQ(s.items[4].path, "/bin/plain");
+    EXPECT_TRUE(s.items[4].isEnabled);
+
+    const auto empty = collectStartupItems({t.path("nothing"), {}, t.path("nothing2")});
+    EXPECT_TRUE(empty.isAvailable);
+    EXPECT_EQ(empty.unavailableReason, "No user-accessible startup items found");
+}
+
+TEST(TelemetryLinux, VolumeSizeOfExistingAndMissingFolders)
+{
+    test::FixtureTree t;
+    const auto size = readVolumeSize(t.path());
+    ASSERT_TRUE(size);
+    EXPECT_GT(size->totalBytes, 0);
+    EXPECT_GE(size->totalBytes, size->freeBytes);
+    EXPECT_FALSE(readVolumeSize(t.path("missing")));
+}

@@ -1,0 +1,137 @@
+#include "telemetry/battery_description.h"
+#include "telemetry/parsers/command_output_parsers.h"
+#include "telemetry/smc/chip_detection.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace tc;
+
+namespace {
+
+QString fixture(const char* name)
+{
+    QFile f(QStringLiteral(TC_FIXTURES_DIR "/telemetry/") + QLatin1StringView(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return QString::fromUtf8(f.readAll());
+}
+
+RunningApplication app(qint32 pid, RunningApplication::ActivationPolicy policy)
+{
+    RunningApplication a;
+    a.pid = pid;
+    a.activationPolicy = policy;
+    return a;
+}
+
+}  // namespace
+
+TEST(TelemetryParsers, LoadAverages)
+{
+    EXPECT_EQ(parseLoadAverageOutput("{ 1.52 1.71 1.80 }\n"), (LoadAverages{1.52, 1.71, 1.80}));
+    EXPECT_EQ(parseLoadAverageOutput("{ 0.50 0.40 0.30 }"), (LoadAverages{0.5, 0.4, 0.3}));
+    EXPECT_EQ(parseLoadAverageOutput("{ 0.50 0.40 }"), LoadAverages{});
+    EXPECT_EQ(parseLoadAverageOutput(""), LoadAverages{});
+    EXPECT_EQ(parseLoadAverageOutput("{ nan 1 2 3 }"), (LoadAverages{1, 2, 3}));
+}
+
+TEST(TelemetryParsers, NetstatTotals)
+{
+    EXPECT_EQ(parseNetstatInterfaceTotals(fixture("netstat_ib.txt")), (InterfaceTotals{1010, 520}));
+    const QString header = "Name Mtu Ibytes Obytes\n";
+    EXPECT_EQ(parseNetstatInterfaceTotals(header + "en0 1500 - 30\n"), (InterfaceTotals{0, 30}));
+    EXPECT_EQ(parseNetstatInterfaceTotals(header + "en0 1500 10\n"), InterfaceTotals{});  // too few pieces
+    EXPECT_EQ(parseNetstatInterfaceTotals(header + "lo1 1 5 5\nllw0 1 7 7\nutun0 1 1 1\nLo0 1 2 2\n"),
+              (InterfaceTotals{10, 10}));
+    EXPECT_EQ(parseNetstatInterfaceTotals(""), InterfaceTotals{});
+    EXPECT_EQ(parseNetstatInterfaceTotals("Iface Ibytes Obytes\nen0 1 2\n"), InterfaceTotals{});
+    EXPECT_EQ(parseNetstatInterfaceTotals("Name Ibytes\nen0 1\n"), InterfaceTotals{});
+    EXPECT_EQ(parseNetstatInterfaceTotals(header + "en0 1500 inf 5\n"), (InterfaceTotals{0, 5}));
+}
+
+TEST(TelemetryParsers, PsProcessList)
+{
+    const auto list = parsePsProcessList(fixture("ps_output.txt"), {});
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].pid, 1);
+    EXPECT_EQ(list[0].name, "launchd");
+    EXPECT_EQ(list[0].processType, ProcessType::systemDaemon);
+    EXPECT_EQ(list[1].pid, 789);
+    EXPECT_EQ(list[1].processType, ProcessType::helper);
+    EXPECT_EQ(list[2].pid, 123);
+    EXPECT_EQ(list[2].name, "Some App");
+    EXPECT_EQ(list[2].value, 2.0);
+    EXPECT_EQ(list[2].unit, "MB");
+}
+
+TEST(TelemetryParsers, ClassifyProcessRules)
+{
+    using P = RunningApplication::ActivationPolicy;
+    const RunningApplications apps{app(10, P::regular), app(11, P::accessory)};
+    EXPECT_EQ(classifyProcess("Finder", 10, apps), ProcessType::userApp);
+    EXPECT_EQ(classifyProcess("com.apple.something", 99, apps), ProcessType::systemDaemon);
+    EXPECT_EQ(classifyProcess("Docker", 99, apps), ProcessType::systemDaemon);
+    EXPECT_EQ(classifyProcess("kernel_task", 0, apps), ProcessType::systemDaemon);
+    EXPECT_EQ(classifyProcess("My HELPER", 99, apps), ProcessType::helper);
+    EXPECT_EQ(classifyProcess("sync agent", 11, apps), ProcessType::helper);
+    EXPECT_EQ(classifyProcess("python3", 11, apps), ProcessType::userApp);
+    EXPECT_EQ(classifyProcess("python3", 99, apps), ProcessType::unknown);
+}
+
+TEST(TelemetryParsers, ChipDetection)
+{
+    struct Case { const char* brand; const char* model; ChipType chip; };
+    const Case cases[] = {
+        {"Apple M2 Pro", "", ChipType::m2Pro},        {"Apple M3 Ultra", "", ChipType::m3},
+        {"Apple M5 Ultra", "", ChipType::m5Max},      {"Apple processor", "Mac14,7", ChipType::m3},
+        {"Apple processor", "Mac13,1", ChipType::m2}, {"Apple processor", "MacBookPro18,1", ChipType::m1},
+        {"Intel(R) Xeon(R) W-2140B", "", ChipType::intelXeon},
+        {"Intel(R) Core(TM) i7", "", ChipType::intelCore}, {"", "", ChipType::unknown},
+        {"AMD Ryzen 7", "", ChipType::unknown},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(detectChipType(c.brand, c.model), c.chip) << c.brand;
+    EXPECT_EQ(description(ChipType::m1Pro), "Apple M1 Pro");
+}
+
+TEST(TelemetryParsers, BatteryRegistryHealth)
+{
+    struct Case { QVariantMap props; std::optional<qint64> health; };
+    auto v = [](qint64 n) { return QVariant(n); };
+    const Case cases[] = {
+        {{{"BatteryHealthMaximumCapacityPercent", v(87)}, {"AppleRawMaxCapacity", v(10)}, {"DesignCapacity", v(5000)}}, 87},
+        {{{"BatteryHealthMaximumCapacityPercent", v(120)}}, 120},
+        {{{"AppleRawMaxCapacity", v(4500)}, {"DesignCapacity", v(5000)}}, 90},
+        {{{"AppleRawMaxCapacity", v(5200)}, {"DesignCapacity", v(5000)}}, 100},
+        {{{"AppleRawMaxCapacity", v(4999)}, {"DesignCapacity", v(5000)}}, 99},
+        {{{"MaxCapacity", v(100)}, {"DesignCapacity", v(100)}}, std::nullopt},
+        {{{"MaxCapacity", v(95)}, {"DesignCapacity", v(100)}}, 95},
+        {{{"AppleRawMaxCapacity", v(4500)}, {"DesignCapacity", v(0)}}, std::nullopt},
+        {{{"AppleRawMaxCapacity", QVariant("4500")}, {"DesignCapacity", v(5000)}}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readBatteryRegistry(c.props).healthPercentage, c.health);
+    EXPECT_FALSE(readBatteryRegistry(std::nullopt).cycleCount);
+}
+
+TEST(TelemetryParsers, BatteryFromDescription)
+{
+    EXPECT_EQ(batteryFromDescription(std::nullopt, std::nullopt).unavailableReason, "No battery detected (desktop Mac)");
+    const auto unreadable = batteryFromDescription(QVariant(QStringLiteral("x")), std::nullopt);
+    EXPECT_FALSE(unreadable.isAvailable);
+    EXPECT_EQ(unreadable.unavailableReason, "Could not read battery info");
+
+    QVariantMap d{{"Current Capacity", qint64(80)}, {"Max Capacity", qint64(100)}, {"Is Charging", QVariant("yes")},
+                  {"Power Source State", QString("AC Power")}, {"Time to Empty", qint64(-1)},
+                  {"Time to Full Charge", qint64(0)}};
+    const auto b = batteryFromDescription(QVariant(d), QVariantMap{{"CycleCount", qint64(12)}});
+    EXPECT_TRUE(b.isAvailable);
+    EXPECT_EQ(b.currentCapacity, 80);
+    EXPECT_FALSE(b.isCharging);
+    EXPECT_TRUE(b.isPluggedIn);
+    EXPECT_FALSE(b.timeToEmpty);
+    EXPECT_EQ(b.timeToFull, 0);
+    EXPECT_EQ(b.cycleCount, 12);
+    EXPECT_FALSE(b.unavailableReason);
+}

@@ -1,0 +1,110 @@
+#include "ui/design/collapsible_section.h"
+
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace tc {
+namespace {
+
+// The header lies on the section's own surface fill, so it paints nothing itself (a fill of its own
+// would cover the section's border).
+class SectionHeader : public DSClickable {
+public:
+    explicit SectionHeader(QWidget* parent) : DSClickable(parent) {}
+};
+
+class Divider : public DSWidget {
+public:
+    explicit Divider(QWidget* parent) : DSWidget(parent) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), colors().border());
+    }
+};
+
+}  // namespace
+
+DSCollapsibleSection::DSCollapsibleSection(DSBoolBinding* isExpanded, const QString& title,
+                                           const std::optional<QString>& subtitle, const std::optional<QString>& icon,
+                                           QWidget* content, QWidget* parent)
+    : DSWidget(parent), binding_(isExpanded) {
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+
+    header_ = new SectionHeader(this);
+    auto* row = new QHBoxLayout(header_);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(8);
+    if (icon) {
+        auto* symbol = new DSSymbol(*icon, 14, token(&DSColors::textSecondary), header_);
+        symbol->setFrameWidth(20);
+        row->addWidget(symbol, 0, Qt::AlignVCenter);
+    }
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    texts->addWidget(new DSText(title, DSFont::bodyMedium(), token(&DSColors::textPrimary), header_));
+    if (subtitle) texts->addWidget(new DSText(*subtitle, DSFont::caption(), token(&DSColors::textSecondary), header_));
+    row->addLayout(texts, 1);
+    chevron_ = new DSSymbol(QStringLiteral("chevron.right"), 12, token(&DSColors::textSecondary), header_);
+    row->addWidget(chevron_, 0, Qt::AlignVCenter);
+    header_->setAccessibleName(subtitle ? title + QStringLiteral(", ") + *subtitle : title);
+    box->addWidget(header_);
+
+    divider_ = new Divider(this);
+    box->addWidget(divider_);
+    body_ = new QWidget(this);
+    auto* bodyBox = new QVBoxLayout(body_);
+    bodyBox->setContentsMargins(12, 12, 12, 12);
+    if (content) bodyBox->addWidget(content);
+    box->addWidget(body_);
+
+    chevronAnimation_ = new QVariantAnimation(this);
+    chevronAnimation_->setDuration(150);
+    chevronAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(chevronAnimation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { chevron_->setRotation(v.toDouble()); });
+
+    const bool expanded = binding_ && binding_->value();
+    chevron_->setRotation(expanded ? 90 : 0);
+    divider_->setVisible(expanded);
+    body_->setVisible(expanded);
+
+    connect(header_, &DSClickable::clicked, this, [this] {
+        if (binding_) binding_->setValue(!binding_->value());
+    });
+    if (binding_) connect(binding_, &DSBoolBinding::valueChanged, this, &DSCollapsibleSection::follow);
+    setAccessibleName(title);
+}
+
+bool DSCollapsibleSection::isContentShown() const { return !body_->isHidden(); }
+
+void DSCollapsibleSection::follow(bool expanded) {
+    chevronAnimation_->stop();
+    chevronAnimation_->setStartValue(chevron_->rotation());
+    chevronAnimation_->setEndValue(expanded ? 90.0 : 0.0);
+    chevronAnimation_->start();
+    divider_->setVisible(expanded);
+    body_->setVisible(expanded);
+}
+
+void DSCollapsibleSection::finishAnimations() {
+    DSWidget::finishAnimations();
+    chevronAnimation_->stop();
+    chevron_->setRotation(binding_ && binding_->value() ? 90 : 0);
+}
+
+std::optional<FrameSpec> DSCollapsibleSection::frameFor(bool) const {
+    const DSColors c = colors();
+    return FrameSpec{c.surface(), c.border(), 1, 8, {}};
+}
+
+}  // namespace tc

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "ui/design/style/appearance.h"
+#include "ui/design/style/component_styles.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVariantAnimation;
+
+namespace tc {
+
+// A colour taken from the tokens of the current appearance.
+using ColorRole = std::function<QColor(const DSColors&)>;
+// Helpers: a token getter, a token at an opacity, a fixed colour.
+ColorRole token(const QColor& (DSColors::*getter)() const);
+ColorRole tokenAt(const QColor& (DSColors::*getter)() const, double opacity);
+ColorRole fixedColor(const QColor& color);
+
+// The frame a framed widget paints behind its children.
+struct FrameSpec {
+    QColor fill = Qt::transparent;
+    std::optional<QColor> border;
+    double borderWidth = 1;
+    double radius = 8;  // < 0: capsule
+    ShadowSpec shadow;
+};
+
+// Base of every design-system widget: repaints when the app-wide appearance changes and keeps the
+// hover flag (set by enter and leave events, optionally animated).
+class DSWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit DSWidget(QWidget* parent = nullptr);
+
+    DSColors colors() const { return DSAppearance::shared().colors(); }
+    ColorScheme scheme() const { return DSAppearance::shared().scheme(); }
+
+    bool isHovered() const { return hovered_; }
+    // Sets the hover flag as the pointer would; starts the hover animation when the widget has one.
+    void setHovered(bool hovered);
+    // Jumps every running animation of this widget to its end.
+    virtual void finishAnimations();
+    // The rectangle of the frame: the widget less its shadow room.
+    QRect frameRect() const { return rect().marginsRemoved(shadowRoom_); }
+    // The frame as painted now (hover mix included); none when the widget paints no frame.
+    std::optional<FrameSpec> currentFrame() const;
+
+protected:
+    // Turns on hover tracking; `animationMs` 0 switches at once.
+    void enableHover(int animationMs);
+    // 0 at rest, 1 fully hovered; moves over the hover animation.
+    double hoverProgress() const { return hoverProgress_; }
+    virtual void appearanceChanged() { update(); }
+    virtual void hoverChanged(bool) {}
+
+    // The frame painted behind the children for the given hover state; none paints nothing. The frame
+    // shown is the mix of the two by the hover progress.
+    virtual std::optional<FrameSpec> frameFor(bool hovered) const;
+    // Room kept free around the frame for its shadow; the frame fills the rest of the widget.
+    void setShadowRoom(const QMargins& room) { shadowRoom_ = room; update(); }
+    QMargins shadowRoom() const { return shadowRoom_; }
+    void paintEvent(QPaintEvent* event) override;
+
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool hoverEnabled_ = false;
+    bool hovered_ = false;
+    double hoverProgress_ = 0;
+    QVariantAnimation* hoverAnimation_ = nullptr;
+    QMargins shadowRoom_;
+};
+
+// A design-system widget that is one click target (the platform's plain button): a left click released
+// inside it, or Space/Return while focused, activates it.
+class DSClickable : public DSWidget {
+    Q_OBJECT
+public:
+    explicit DSClickable(QWidget* parent = nullptr);
+
+    // Activates as a click would (does nothing while click handling is off).
+    void click();
+    bool acceptsClicks() const { return acceptsClicks_; }
+
+signals:
+    void clicked();
+
+protected:
+    void setAcceptsClicks(bool accepts) { acceptsClicks_ = accepts; }
+    virtual void activate() {}
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool acceptsClicks_ = true;
+    bool pressed_ = false;
+};
+
+// Mix of two frames (colours, widths, shadows) by t.
+FrameSpec mixFrames(const FrameSpec& a, const FrameSpec& b, double t);
+
+// Paints shadow, fill and centred border of a frame around `rect`.
+void paintFrame(QPainter& p, const QRectF& rect, const FrameSpec& frame);
+
+}  // namespace tc

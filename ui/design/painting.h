@@ -1,0 +1,45 @@
+#pragma once
+
+// Drawing helpers shared by the design-system widgets: rounded shapes, centred strokes, cached soft
+// shadows, colour mixing and symbols.
+
+#include "ui/design/style/component_styles.h"
+
+#include <QColor>
+#include <QMargins>
+#include <QPainterPath>
+#include <QRectF>
+
+class QPainter;
+
+namespace tc {
+
+// A rounded rectangle (radius clamped to half the shorter side; a capsule when radius < 0).
+QPainterPath roundedRectPath(const QRectF& rect, double radius);
+
+// Strokes the outline of the rounded rectangle with the stroke centred on it.
+void strokeRounded(QPainter& p, const QRectF& rect, double radius, const QColor& color, double width);
+
+// Paints a blurred shadow of the rounded rectangle; the blurred image is cached by size, radius, blur and
+// colour. Does nothing for an invisible shadow.
+void paintShadow(QPainter& p, const QRectF& shapeRect, double cornerRadius, const ShadowSpec& shadow);
+
+// The room a shadow needs around its shape.
+QMargins shadowMargins(const ShadowSpec& shadow);
+
+// Linear mix of two colours (t = 0 gives a, 1 gives b). A fully transparent side takes the other side's
+// hue so that fades to and from "clear" do not pass through black.
+QColor mixColors(const QColor& a, const QColor& b, double t);
+
+// The side of the square a symbol of the given point size takes.
+int symbolSide(double pointSize);
+
+// Draws symbol `name` centred in `box`, at the given point size, in `color`, rotated about its centre.
+// An unknown name, or a missing icon font, draws a neutral placeholder (logged once per name).
+void drawSymbol(QPainter& p, const QString& name, const QRectF& box, double pointSize, const QColor& color,
+                double rotationDegrees = 0);
+
+// True when the icon font loaded and has a glyph for the code point.
+bool symbolGlyphExists(char32_t codepoint);
+
+}  // namespace tc

@@ -1,0 +1,249 @@
+#include "ui/design/primitives.h"
+
+#include "ui/design/painting.h"
+
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tc {
+namespace {
+
+struct LaidLine {
+    QString text;
+    double width;
+};
+
+// Breaks `text` into lines at `width` (no wrapping when width <= 0), keeping at most maxLines (0 = all);
+// the last kept line ends in an ellipsis when text remains.
+std::vector<LaidLine> layoutLines(const QString& text, const QFont& font, double width, int maxLines) {
+    std::vector<LaidLine> out;
+    const QFontMetricsF fm(font);
+    if (width <= 0 || maxLines == 1) {
+        QString t = text;
+        t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (width > 0 && fm.horizontalAdvance(t) > width) t = fm.elidedText(t, Qt::ElideRight, width);
+        out.push_back({t, fm.horizontalAdvance(t)});
+        return out;
+    }
+    QTextLayout layout(text, font);
+    QTextOption opt;
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(opt);
+    layout.beginLayout();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        const bool last = maxLines > 0 && int(out.size()) + 1 == maxLines;
+        if (last && line.textStart() + line.textLength() < text.size()) {
+            QString rest = text.mid(line.textStart());
+            rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            const QString cut = fm.elidedText(rest, Qt::ElideRight, width);
+            out.push_back({cut, fm.horizontalAdvance(cut)});
+            break;
+        }
+        const QString part = text.mid(line.textStart(), line.textLength()).trimmed();
+        out.push_back({part, line.naturalTextWidth()});
+        if (last) break;
+    }
+    layout.endLayout();
+    if (out.empty()) out.push_back({QString(), 0});
+    return out;
+}
+
+int lineHeight(const QFont& font) { return int(std::ceil(QFontMetricsF(font).height())); }
+
+}  // namespace
+
+DSText::DSText(const QString& text, const QFont& font, ColorRole color, QWidget* parent)
+    : DSWidget(parent), text_(text), font_(font), color_(std::move(color)) {
+    refresh();
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QSizePolicy sp = sizePolicy();
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+}
+
+void DSText::refresh() {
+    shown_ = upper_ ? QLocale().toUpper(text_) : text_;
+    setAccessibleName(text_);
+    updateGeometry();
+    update();
+}
+
+void DSText::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    refresh();
+}
+
+void DSText::setColorRole(ColorRole color) {
+    color_ = std::move(color);
+    update();
+}
+
+void DSText::setMaxLines(int lines) {
+    maxLines_ = std::max(0, lines);
+    refresh();
+}
+
+void DSText::setSingleLine() {
+    setMaxLines(1);
+    QSizePolicy sp(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(sp);
+}
+
+void DSText::setTextAlignment(Qt::Alignment alignment) {
+    alignment_ = alignment;
+    update();
+}
+
+void DSText::setUpperCase(bool upper, double tracking) {
+    upper_ = upper;
+    font_.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    refresh();
+}
+
+int DSText::lineCountForWidth(int width) const {
+    return int(layoutLines(shown_, font_, width, maxLines_).size());
+}
+
+QSize DSText::sizeHint() const {
+    const QFontMetricsF fm(font_);
+    double natural = 0;
+    for (const QString& part : shown_.split(QLatin1Char('\n'))) natural = std::max(natural, fm.horizontalAdvance(part));
+    const int w = int(std::ceil(natural)) + 1;
+    return QSize(w, heightForWidth(w));
+}
+
+QSize DSText::minimumSizeHint() const {
+    // A wrapping text can narrow down to its longest word; a one-line text elides, so it can narrow further.
+    const QSize hint = sizeHint();
+    if (maxLines_ == 1) {
+        if (sizePolicy().horizontalPolicy() == QSizePolicy::Fixed) return hint;
+        return QSize(std::min(hint.width(), 24), lineHeight(font_));
+    }
+    const QFontMetricsF fm(font_);
+    double longest = 0;
+    for (const QString& word : shown_.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        longest = std::max(longest, fm.horizontalAdvance(word));
+    const int w = std::min(hint.width(), int(std::ceil(longest)) + 1);
+    return QSize(w, heightForWidth(w));
+}
+
+int DSText::heightForWidth(int width) const {
+    const int lines = int(layoutLines(shown_, font_, std::max(width, 1), maxLines_).size());
+    return lines * lineHeight(font_);
+}
+
+void DSText::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(font_);
+    p.setPen(color());
+    const auto lines = layoutLines(shown_, font_, width(), maxLines_);
+    const QFontMetricsF fm(font_);
+    const int lh = lineHeight(font_);
+    double y = 0;
+    for (const auto& line : lines) {
+        double x = 0;
+        if (alignment_ & Qt::AlignHCenter) x = (width() - line.width) / 2.0;
+        else if (alignment_ & Qt::AlignRight) x = width() - line.width;
+        p.drawText(QPointF(x, y + fm.ascent()), line.text);
+        y += lh;
+    }
+}
+
+DSSymbol::DSSymbol(const QString& name, double pointSize, ColorRole color, QWidget* parent)
+    : DSWidget(parent), name_(name), pointSize_(pointSize), color_(std::move(color)) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void DSSymbol::setSymbolName(const QString& name) {
+    name_ = name;
+    update();
+}
+
+void DSSymbol::setColorRole(ColorRole color) {
+    color_ = std::move(color);
+    update();
+}
+
+void DSSymbol::setFrameWidth(int width) {
+    frameWidth_ = width;
+    updateGeometry();
+}
+
+void DSSymbol::setFrameSide(int side) {
+    frameSide_ = side;
+    updateGeometry();
+}
+
+void DSSymbol::setRotation(double degrees) {
+    rotation_ = degrees;
+    update();
+}
+
+QSize DSSymbol::sizeHint() const {
+    const int side = symbolSide(pointSize_);
+    if (frameSide_ > 0) return QSize(frameSide_, frameSide_);
+    return QSize(frameWidth_ > 0 ? frameWidth_ : side, side);
+}
+
+void DSSymbol::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    drawSymbol(p, name_, QRectF(rect()), pointSize_, color(), rotation_);
+}
+
+DSSpinner::DSSpinner(int side, double scale, ColorRole color, QWidget* parent)
+    : DSWidget(parent), side_(side), scale_(scale), color_(std::move(color)), timer_(new QTimer(this)) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    timer_->setInterval(80);
+    connect(timer_, &QTimer::timeout, this, [this] {
+        phase_ = (phase_ + 1) % 8;
+        update();
+    });
+    setAccessibleName(QStringLiteral("Progress"));
+}
+
+void DSSpinner::paintSpinner(QPainter& p, const QRectF& rect, double scale, const QColor& color, int phase) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const double full = 20.0 * scale;  // the platform's small indicator, scaled
+    const QPointF c = rect.center();
+    for (int i = 0; i < 8; ++i) {
+        const double angle = (i * 45.0 - 90.0) * M_PI / 180.0;
+        const double inner = full * 0.25, outer = full * 0.5;
+        QColor col = color;
+        col.setAlphaF(float(0.25 + 0.75 * (((i - phase + 8) % 8) / 7.0)));
+        QPen pen(col, std::max(1.0, full / 10.0), Qt::SolidLine, Qt::RoundCap);
+        p.setPen(pen);
+        p.drawLine(QPointF(c.x() + inner * std::cos(angle), c.y() + inner * std::sin(angle)),
+                   QPointF(c.x() + outer * std::cos(angle), c.y() + outer * std::sin(angle)));
+    }
+    p.restore();
+}
+
+void DSSpinner::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintSpinner(p, QRectF(rect()), scale_, color_(colors()), phase_);
+}
+
+void DSSpinner::showEvent(QShowEvent* event) {
+    DSWidget::showEvent(event);
+    timer_->start();
+}
+
+void DSSpinner::hideEvent(QHideEvent* event) {
+    DSWidget::hideEvent(event);
+    timer_->stop();
+}
+
+}  // namespace tc

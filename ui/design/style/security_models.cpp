@@ -1,0 +1,122 @@
+#include "ui/design/style/security_models.h"
+
+#include "core/l10n.h"
+
+namespace tc {
+namespace {
+
+std::vector<DSSecurityFeature> featuresOf(const std::vector<DSSecurityFeature>& all, DSSecurityCategory cat) {
+    std::vector<DSSecurityFeature> out;
+    for (const auto& f : all)
+        if (f.category == cat) out.push_back(f);
+    return out;
+}
+
+}  // namespace
+
+std::vector<DSSecurityFeature> DSSecurityStatus::malwareFeatures() const {
+    return featuresOf(features, DSSecurityCategory::malwareProtection);
+}
+
+std::vector<DSSecurityFeature> DSSecurityStatus::systemFeatures() const {
+    return featuresOf(features, DSSecurityCategory::systemProtection);
+}
+
+SecurityHeaderStyle securityHeaderStyle(DSSecurityOverall overall, const DSColors& c) {
+    switch (overall) {
+    case DSSecurityOverall::protectedStatus:
+        return {c.success(), QStringLiteral("checkmark.shield.fill"), QStringLiteral("Protected")};
+    case DSSecurityOverall::attention:
+        return {c.warning(), QStringLiteral("exclamationmark.shield.fill"), QStringLiteral("Needs Attention")};
+    case DSSecurityOverall::atRisk:
+        return {c.error(), QStringLiteral("xmark.shield.fill"), QStringLiteral("At Risk")};
+    case DSSecurityOverall::unknown:
+        return {c.textSecondary(), QStringLiteral("questionmark.circle.fill"), QStringLiteral("Status Unknown")};
+    }
+    return {c.textSecondary(), QStringLiteral("questionmark.circle.fill"), QStringLiteral("Status Unknown")};
+}
+
+QString securityGroupTitle(DSSecurityCategory category) {
+    return category == DSSecurityCategory::malwareProtection ? QStringLiteral("Malware Protection")
+                                                             : QStringLiteral("System Protection");
+}
+
+SecurityRowStyle securityRowStyle(const DSSecurityFeature& f, const DSColors& c) {
+    switch (f.state) {
+    case DSFeatureState::active: {
+        const QColor indicator = f.freshness == DSFreshness::unknown ? c.textSecondary() : c.success();
+        return {withOpacity(c.success(), 0.15), c.success(), indicator, c.warning(),
+                QStringLiteral("checkmark.circle.fill"), indicator, QStringLiteral("Up to date"), false};
+    }
+    case DSFeatureState::inactive:
+        return {withOpacity(c.error(), 0.15), c.error(), c.error(), c.error(), QStringLiteral("xmark.circle.fill"),
+                c.error(), QStringLiteral("Disabled"), true};
+    case DSFeatureState::unknown:
+        break;
+    }
+    return {withOpacity(c.textSecondary(), 0.15), c.textSecondary(), c.textSecondary(), c.textSecondary(),
+            QStringLiteral("questionmark.circle.fill"), c.textSecondary(), QStringLiteral("Unknown"), false};
+}
+
+QString securityIssueTitle(const QString& humanName) { return humanName + QStringLiteral(" is disabled"); }
+
+QString securityIssueMessage(const QString& name) {
+    if (name == QLatin1String("Gatekeeper"))
+        return QStringLiteral("Your Mac won't verify apps before opening them. This makes it easier for malicious "
+                              "software to run.");
+    if (name == QLatin1String("Firewall"))
+        return QStringLiteral("Your Mac is not blocking incoming network connections. This is usually fine on "
+                              "trusted networks.");
+    if (name == QLatin1String("System Integrity Protection"))
+        return QStringLiteral("System files can be modified. This significantly reduces your Mac's security.");
+    if (name == QLatin1String("FileVault"))
+        return QStringLiteral("Your disk is not encrypted. Anyone with physical access could read your files.");
+    return QStringLiteral("This security feature is not active.");
+}
+
+QString securityActionTitle(const QString& name) {
+    if (name == QLatin1String("Gatekeeper")) return QStringLiteral("Open Security Settings");
+    if (name == QLatin1String("Firewall")) return QStringLiteral("Enable Firewall");
+    if (name == QLatin1String("System Integrity Protection")) return QStringLiteral("Learn How to Enable");
+    if (name == QLatin1String("FileVault")) return QStringLiteral("Enable FileVault");
+    return QStringLiteral("Open Settings");
+}
+
+std::optional<QString> securityActionAddress(const QString& name) {
+    const QString base = QStringLiteral("x-apple.systempreferences:com.apple.preference.security?");
+    if (name == QLatin1String("Firewall")) return base + QStringLiteral("Firewall");
+    if (name == QLatin1String("FileVault")) return base + QStringLiteral("FileVault");
+    if (name == QLatin1String("System Integrity Protection")) return std::nullopt;
+    return base + QStringLiteral("General");
+}
+
+QString securityTechnicalLine(const DSSecurityFeature& f) {
+    if (f.version) return f.technicalName + QStringLiteral(" v") + *f.version;
+    return f.technicalName;
+}
+
+bool securityShowsAutoUpdatesNote(const DSSecurityFeature& f) {
+    if (!f.lastUpdatedRelative) return false;
+    return f.technicalName == QLatin1String("XProtect") || f.technicalName == QLatin1String("XProtect Remediator") ||
+           f.technicalName == QLatin1String("MRT");
+}
+
+bool securityShowsNetworkLink(const DSSecurityFeature& f) { return f.technicalName == QLatin1String("Firewall"); }
+
+std::optional<QString> addressUnavailableReason(const std::optional<QString>& address) {
+    if (!address || address->isEmpty()) return QStringLiteral("No guide is available for this system.");
+    if (address->startsWith(QLatin1String("x-apple.systempreferences:")))
+        return QStringLiteral("This settings page is not available on this system.");
+    return std::nullopt;
+}
+
+ProfileChipTexts profileChipTexts(const QString& displayName, const std::optional<QString>& evaluation) {
+    ProfileChipTexts t;
+    t.nameLine = L10n::format(QStringLiteral("profile.evaluatedFor"), {L10n::Arg(displayName)});
+    t.evaluationLine = evaluation;
+    t.tooltip = L10n::format(QStringLiteral("profile.evaluatedForHelp"), {});
+    t.accessibleName = evaluation ? t.nameLine + QStringLiteral(", ") + *evaluation : t.nameLine;
+    return t;
+}
+
+}  // namespace tc
