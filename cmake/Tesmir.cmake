@@ -34,9 +34,11 @@ function(tc_add_test name)
 endfunction()
 
 # tc_add_bench(<name> LIBS <targets>...)
+# Builds every .cpp in the calling folder into bench_<name>. A program with its own main() keeps it;
+# the others get Google Benchmark's.
 function(tc_add_bench name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(bench_${name} ${sources})
   target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()

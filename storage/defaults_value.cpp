@@ -1,0 +1,43 @@
+#include "storage/defaults_value.h"
+
+#include "core/format.h"
+#include "core/json_coding.h"
+#include "core/logger.h"
+#include "platform/clock.h"
+#include "platform/defaults.h"
+
+#include <cmath>
+
+namespace tc::storage_json {
+
+QJsonValue fromDate(const QDateTime& date) {
+    return QJsonValue(fmt::toReferenceSeconds(date));
+}
+
+std::optional<QDateTime> toDate(const QJsonValue& value) {
+    if (!value.isDouble()) return std::nullopt;
+    const double seconds = value.toDouble();
+    if (!std::isfinite(seconds)) return std::nullopt;
+    QDateTime date = fmt::fromReferenceSeconds(seconds);
+    if (!date.isValid()) return std::nullopt;
+    return date;
+}
+
+std::optional<QByteArray> encodeCompact(const QJsonValue& root) {
+    return json::encode(root, json::Layout::compact);
+}
+
+void preserveUnreadable(UserDefaults& defaults, const Clock& clock, const QString& key,
+                        const std::function<bool(const QByteArray&)>& decodes) {
+    if (!defaults.contains(key)) return;
+    const auto data = defaults.dataValue(key);
+    if (data && decodes(*data)) return;
+    const QString stem = key + QStringLiteral(".unreadable-") + QString::number(clock.now().toSecsSinceEpoch());
+    QString backupKey = stem;
+    for (int n = 2; defaults.contains(backupKey); ++n) backupKey = stem + QLatin1Char('-') + QString::number(n);
+    defaults.setRaw(backupKey, defaults.rawValue(key));
+    TesmirLogger::shared().warning(LogCategory::scan, QStringLiteral("Kept unreadable stored value before replacing it"),
+                                   LogMetadata{{QStringLiteral("key"), key}, {QStringLiteral("backupKey"), backupKey}});
+}
+
+}  // namespace tc::storage_json

@@ -1,0 +1,178 @@
+#include "storage/tree_walker.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace tc {
+namespace {
+
+// The layout the kernel writes for getdents64.
+struct LinuxDirent64 {
+    ino64_t d_ino;
+    off64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+constexpr size_t kInitialBuffer = 32 * 1024;
+constexpr size_t kReadChunk = 32 * 1024;
+
+class FdCloser {
+public:
+    explicit FdCloser(int fd) : fd_(fd) {}
+    ~FdCloser() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FdCloser(const FdCloser&) = delete;
+    FdCloser& operator=(const FdCloser&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+bool DirListing::read(int dirFd) {
+    entries_.clear();
+    if (buffer_.capacity() < kInitialBuffer) buffer_.reserve(kInitialBuffer);
+    buffer_.clear();
+    size_t used = 0;
+    for (;;) {
+        if (buffer_.size() < used + kReadChunk) buffer_.resize(used + kReadChunk);
+        const long n = ::syscall(SYS_getdents64, dirFd, buffer_.data() + used, kReadChunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            buffer_.clear();
+            return false;
+        }
+        if (n == 0) break;
+        used += static_cast<size_t>(n);
+    }
+    buffer_.resize(used);
+    // Entries point into the buffer, so they are collected only once it no longer moves.
+    size_t offset = 0;
+    while (offset < used) {
+        const auto* d = reinterpret_cast<const LinuxDirent64*>(buffer_.data() + offset);
+        if (d->d_reclen == 0) break;
+        const char* name = d->d_name;
+        const size_t len = ::strnlen(name, d->d_reclen - offsetof(LinuxDirent64, d_name));
+        const bool dot = (len == 1 && name[0] == '.') || (len == 2 && name[0] == '.' && name[1] == '.');
+        if (!dot) entries_.push_back(Entry{std::string_view(name, len), d->d_type});
+        offset += d->d_reclen;
+    }
+    return true;
+}
+
+int openDirectoryAt(int parentFd, const char* name, bool followLink) {
+    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    if (!followLink) flags |= O_NOFOLLOW;
+    for (;;) {
+        const int fd = ::openat(parentFd, name, flags);
+        if (fd >= 0 || errno != EINTR) return fd;
+    }
+}
+
+std::optional<DirEntryType> entryType(int dirFd, const DirListing::Entry& entry) {
+    switch (entry.dType) {
+    case DT_DIR: return DirEntryType::directory;
+    case DT_REG: return DirEntryType::regularFile;
+    case DT_LNK: return DirEntryType::symlink;
+    case DT_UNKNOWN: break;
+    default: return DirEntryType::other;
+    }
+    struct stat st {};
+    if (::fstatat(dirFd, entry.name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (S_ISDIR(st.st_mode)) return DirEntryType::directory;
+    if (S_ISREG(st.st_mode)) return DirEntryType::regularFile;
+    if (S_ISLNK(st.st_mode)) return DirEntryType::symlink;
+    return DirEntryType::other;
+}
+
+std::optional<qint64> regularFileAllocatedSize(int dirFd, const char* name) {
+    struct stat st {};
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<qint64>(st.st_blocks) * 512;
+}
+
+bool listDirectoryNames(const QString& path, const std::function<void(const QString& name)>& onName) {
+    const QByteArray encoded = QFile::encodeName(path);
+    FdCloser fd(openDirectoryAt(AT_FDCWD, encoded.constData(), true));
+    if (fd.get() < 0) return false;
+    DirListing listing;
+    if (!listing.read(fd.get())) return false;
+    for (const auto& e : listing.entries())
+        onName(QFile::decodeName(QByteArray::fromRawData(e.name.data(), static_cast<qsizetype>(e.name.size()))));
+    return true;
+}
+
+bool walkTree(const QString& root, const std::function<WalkControl(const WalkItem&)>& visit) {
+    struct Frame {
+        int fd = -1;
+        DirListing listing;
+        size_t next = 0;
+    };
+    const QByteArray encoded = QFile::encodeName(root);
+    const int rootFd = openDirectoryAt(AT_FDCWD, encoded.constData(), true);
+    if (rootFd < 0) return false;
+
+    // Frames are kept (not destroyed) when a level is left so that their buffers are reused.
+    std::vector<Frame> frames(1);
+    size_t depth = 0;  // index of the current frame
+    frames[0].fd = rootFd;
+    if (!frames[0].listing.read(rootFd)) {
+        ::close(rootFd);
+        return false;
+    }
+
+    bool stopped = false;
+    while (!stopped) {
+        Frame& frame = frames[depth];
+        if (frame.next >= frame.listing.entries().size()) {
+            ::close(frame.fd);
+            frame.fd = -1;
+            if (depth == 0) break;
+            --depth;
+            continue;
+        }
+        const DirListing::Entry& entry = frame.listing.entries()[frame.next++];
+        const auto type = entryType(frame.fd, entry);
+        if (!type) continue;
+        const WalkItem item{frame.fd, entry.name.data(), *type, static_cast<int>(depth) + 1};
+        const WalkControl control = visit(item);
+        if (control == WalkControl::stop) {
+            stopped = true;
+            break;
+        }
+        if (*type != DirEntryType::directory || control == WalkControl::skipChildren) continue;
+        const int childFd = openDirectoryAt(frame.fd, entry.name.data(), false);
+        if (childFd < 0) continue;
+        if (frames.size() <= depth + 1) frames.emplace_back();
+        Frame& child = frames[depth + 1];
+        child.fd = childFd;
+        child.next = 0;
+        if (!child.listing.read(childFd)) {
+            ::close(childFd);
+            child.fd = -1;
+            continue;
+        }
+        ++depth;
+    }
+    if (stopped) {
+        for (size_t i = 0; i <= depth; ++i) {
+            if (frames[i].fd >= 0) ::close(frames[i].fd);
+        }
+    }
+    return true;
+}
+
+}  // namespace tc
