@@ -1,0 +1,25 @@
+#include "app/shell/app_info.h"
+
+namespace tc {
+
+QString applicationVersion()
+{
+#ifdef TC_APP_VERSION
+    const QString v = QStringLiteral(TC_APP_VERSION);
+    return v.isEmpty() ? QStringLiteral("unknown") : v;
+#else
+    return QStringLiteral("unknown");
+#endif
+}
+
+QString applicationBuild()
+{
+#ifdef TC_APP_BUILD
+    const QString v = QStringLiteral(TC_APP_BUILD);
+    return v.isEmpty() ? QStringLiteral("unknown") : v;
+#else
+    return QStringLiteral("unknown");
+#endif
+}
+
+}  // namespace tc

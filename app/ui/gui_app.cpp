@@ -1,0 +1,145 @@
+#include "app/ui/gui_app.h"
+
+#include "app/shell/app_delegate.h"
+#include "app/shell/app_info.h"
+#include "app/shell/appearance.h"
+#include "app/shell/launch_record.h"
+#include "app/shell/login_item.h"
+#include "app/shell/navigation.h"
+#include "app/shell/system_log.h"
+#include "app/shell/updater.h"
+#include "app/ui/shell_palette.h"
+#include "app/ui/window_host.h"
+#include "core/language_manager.h"
+#include "core/logger.h"
+#include "platform/clock.h"
+#include "platform/defaults.h"
+#include "platform/paths.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QStyleFactory>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+
+namespace tc {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+std::optional<QUrl> configuredFeed()
+{
+#ifdef TC_UPDATE_FEED_URL
+    const QString url = QStringLiteral(TC_UPDATE_FEED_URL);
+    if (!url.isEmpty())
+        return QUrl(url);
+#endif
+    return std::nullopt;
+}
+
+}  // namespace
+
+int runWindowed(int argc, char** argv)
+{
+    const bool display = hasDisplay();
+    if (!display) {
+        std::fprintf(stderr, "No display found: starting on Qt's offscreen platform.\n");
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TesmirControl"));
+    QApplication::setApplicationVersion(applicationVersion());
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+
+    LanguageManager& language = LanguageManager::shared();
+    UserDefaults& defaults = UserDefaults::standard();
+    Clock& clock = Clock::system();
+
+    UpdateChecker updater(defaults, SyslogSink::shared(), configuredFeed(), applicationVersion());
+    updater.configure();
+    updater.start();
+    recordLaunch(defaults, TesmirLogger::shared(), clock);
+
+    PortalSchemeSource portal;
+    portal.start();
+    AppearanceManager appearance(defaults, portal);
+    QObject::connect(&appearance, &AppearanceManager::schemeApplied, &app, [](EffectiveScheme s) { applyScheme(s); },
+                     Qt::QueuedConnection);
+    applyScheme(appearance.effectiveScheme());
+
+    AppModeManager appMode(defaults, clock, QSystemTrayIcon::isSystemTrayAvailable());
+    LoginItemManager login(Paths::system().autostartDir(), QString::fromLatin1(kDesktopId),
+                           QCoreApplication::applicationFilePath());
+    NavigationCoordinator& navigation = NavigationCoordinator::shared();
+
+    ShellContext context{&defaults, &navigation, &appMode, &appearance, &language, &login, &updater};
+    WindowHost* hostPtr = nullptr;
+    auto onAppeared = [&appMode, &updater, &clock, &hostPtr](MainWindow* window) {
+        TesmirLogger::shared().info(LogCategory::lifecycle, QStringLiteral("Main window appeared"));
+        appMode.setReopenMainWindow([&hostPtr] {
+            if (hostPtr)
+                hostPtr->openMainWindow();
+        });
+        QPointer<MainWindow> guard(window);
+        QTimer::singleShot(0, window, [&appMode, guard] {
+            if (appMode.mode() == AppMode::menuBar)
+                appMode.apply();
+            else if (guard && !guard->isMaximized())
+                guard->showMaximized();
+        });
+        clock.schedule(5000ms, [&updater] { updater.startupBackgroundCheck(); });
+    };
+    WindowHost host(context, onAppeared);
+    hostPtr = &host;
+    appMode.setHost(&host);
+
+    AppDelegate delegate({defaults, clock, appMode, SyslogSink::shared(), Paths::system().home()});
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&delegate] {
+        if (delegate.shouldTerminateAfterLastWindowClosed())
+            QCoreApplication::quit();
+    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&delegate] { delegate.quitSteps(); });
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [](Qt::ApplicationState state) {
+        const char* message = nullptr;
+        if (state == Qt::ApplicationActive)
+            message = "App became active";
+        else if (state == Qt::ApplicationInactive)
+            message = "App became inactive";
+        else if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended)
+            message = "App moved to background";
+        if (message)
+            TesmirLogger::shared().info(LogCategory::lifecycle, QString::fromLatin1(message));
+    });
+    QObject::connect(&language, &LanguageManager::languageChanged, &app, [&host] {
+        if (MainWindow* window = host.mainWindow())
+            window->rebuild();
+    }, Qt::QueuedConnection);
+
+    delegate.launchWindowed(QCoreApplication::arguments());
+    host.openMainWindow();
+
+    if (!display) {
+        std::fprintf(stderr, "Reports folder: %s\n", qPrintable(Paths::system().reportsDir()));
+        std::fprintf(stderr, "Developer API address: http://127.0.0.1:%d (listens only when enabled in Settings)\n",
+                     kDeveloperAPIDefaultPort);
+    }
+    const int status = app.exec();
+    appMode.setHost(nullptr);
+    appMode.setReopenMainWindow({});
+    return status;
+}
+
+}  // namespace tc

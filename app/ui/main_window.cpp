@@ -1,0 +1,143 @@
+#include "app/ui/main_window.h"
+
+#include "app/shell/app_mode.h"
+#include "app/shell/detail_mapping.h"
+#include "app/shell/updater.h"
+#include "app/ui/detail_column.h"
+#include "app/ui/sidebar.h"
+#include "core/l10n.h"
+#include "core/language_manager.h"
+#include "platform/defaults.h"
+#include "ui/design/style/appearance.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace tc {
+
+MainWindow::MainWindow(ShellContext context, QWidget* parent) : QMainWindow(parent), context_(context)
+{
+    setObjectName(QStringLiteral("main"));
+    setMinimumSize(900, 600);
+    resize(1180, 760);
+    connect(context_.navigation, &NavigationCoordinator::selectionChanged, this, &MainWindow::onSelectionChanged);
+    connect(context_.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == QLatin1String(kHasCompletedOnboardingKey))
+            buildContent();
+    });
+    connect(&DSAppearance::shared(), &DSAppearance::schemeChanged, this, [this] {
+        if (root_)
+            root_->update();
+    });
+    rebuild();
+}
+
+void MainWindow::rebuild()
+{
+    const QString language = context_.language ? context_.language->selectedLanguage() : QStringLiteral("system");
+    rootIdentity_ = tc::rootIdentity(language);
+    setWindowTitle(L10n::string(QStringLiteral("app.name")));
+    buildMenus();
+    buildContent();
+}
+
+void MainWindow::buildMenus()
+{
+    menuBar()->clear();
+    QMenu* app = menuBar()->addMenu(L10n::string(QStringLiteral("app.name")));
+    QAction* about = app->addAction(L10n::string(QStringLiteral("shell.menu.about")));
+    connect(about, &QAction::triggered, this, [this] {
+        QMessageBox::about(this, L10n::string(QStringLiteral("app.name")),
+                           L10n::string(QStringLiteral("shell.about.text")));
+    });
+    QAction* check = app->addAction(L10n::string(QStringLiteral("shell.menu.checkForUpdates")));
+    check->setObjectName(QStringLiteral("checkForUpdatesAction"));
+    if (UpdateChecker* updater = context_.updater) {
+        check->setEnabled(updater->canCheckForUpdates());
+        connect(updater, &UpdateChecker::canCheckForUpdatesChanged, check, &QAction::setEnabled);
+        connect(check, &QAction::triggered, updater, &UpdateChecker::checkForUpdates);
+    } else {
+        check->setEnabled(false);
+    }
+    app->addSeparator();
+    QAction* quit = app->addAction(L10n::string(QStringLiteral("shell.menu.quit")));
+    quit->setShortcut(QKeySequence::Quit);
+    connect(quit, &QAction::triggered, qApp, &QApplication::quit);
+}
+
+void MainWindow::buildContent()
+{
+    if (root_) {
+        root_->hide();
+        root_->deleteLater();
+    }
+    onboarding_ = nullptr;
+    sidebar_ = nullptr;
+    detail_ = nullptr;
+    settings_ = nullptr;
+    root_ = new QWidget(this);
+    root_->setObjectName(rootIdentity_);
+    auto* layout = new QVBoxLayout(root_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QString language = context_.language ? context_.language->selectedLanguage() : QStringLiteral("system");
+
+    const bool onboarded = context_.defaults->boolValue(QString::fromLatin1(kHasCompletedOnboardingKey)).value_or(false);
+    const auto selection = context_.navigation->selection();
+    showingSettings_ = onboarded && selection == SidebarItem::settings;
+    if (!onboarded) {
+        UserDefaults* defaults = context_.defaults;
+        onboarding_ = new OnboardingScreen(
+            [defaults] { defaults->setBool(QString::fromLatin1(kHasCompletedOnboardingKey), true); }, root_);
+        layout->addWidget(onboarding_);
+    } else if (showingSettings_) {
+        SettingsServices services{context_.navigation, context_.appearance, context_.appMode, context_.loginItem,
+                                  context_.updater};
+        settings_ = new SettingsScreen(services, language, [this] { goBackFromSettings(); }, root_);
+        layout->addWidget(settings_);
+    } else {
+        auto* splitter = new QSplitter(Qt::Horizontal, root_);
+        splitter->setObjectName(QStringLiteral("mainSplit"));
+        splitter->setChildrenCollapsible(false);
+        splitter->setHandleWidth(1);
+        sidebar_ = new SidebarColumn(*context_.navigation, *context_.appMode, language, splitter);
+        sidebar_->setMinimumWidth(200);
+        detail_ = new DetailColumn(*context_.navigation, language, splitter);
+        splitter->addWidget(sidebar_);
+        splitter->addWidget(detail_);
+        splitter->setStretchFactor(0, 0);
+        splitter->setStretchFactor(1, 1);
+        splitter->setSizes({230, 950});
+        layout->addWidget(splitter);
+    }
+    setCentralWidget(root_);
+}
+
+void MainWindow::onSelectionChanged(std::optional<SidebarItem> previous, std::optional<SidebarItem> current)
+{
+    previousSelection_ = nextPreviousSelection(previousSelection_, previous, current);
+    const bool wantSettings = current == SidebarItem::settings;
+    if (wantSettings != showingSettings_ || (!sidebar_ && !settings_ && !onboarding_)) {
+        // Leave the signal's stack before the widget that sent it is deleted.
+        QMetaObject::invokeMethod(this, [this] { buildContent(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (detail_)
+        detail_->refresh();
+}
+
+void MainWindow::goBackFromSettings()
+{
+    context_.navigation->setSelection(previousSelection_);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    emit appeared();
+}
+
+}  // namespace tc

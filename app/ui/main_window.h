@@ -1,0 +1,81 @@
+#pragma once
+
+// The main window: onboarding gate, then the split view of sidebar and detail column, or the settings
+// screen over the whole window.
+
+#include "app/shell/navigation.h"
+#include "app/ui/screens.h"
+
+#include <QMainWindow>
+
+class QSplitter;
+class QStackedWidget;
+
+namespace tc {
+
+class AppearanceManager;
+class AppModeManager;
+class DetailColumn;
+class LanguageManager;
+class LoginItemManager;
+class SidebarColumn;
+class UpdateChecker;
+class UserDefaults;
+
+// The shared objects the window shows and changes. They outlive every window.
+struct ShellContext {
+    UserDefaults* defaults = nullptr;
+    NavigationCoordinator* navigation = nullptr;
+    AppModeManager* appMode = nullptr;
+    AppearanceManager* appearance = nullptr;
+    LanguageManager* language = nullptr;
+    LoginItemManager* loginItem = nullptr;
+    UpdateChecker* updater = nullptr;
+};
+
+inline constexpr const char* kHasCompletedOnboardingKey = "hasCompletedOnboarding";
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(ShellContext context, QWidget* parent = nullptr);
+
+    // "app-language-<language>": a new value rebuilds everything below the window.
+    QString rootIdentity() const { return rootIdentity_; }
+    SidebarItem previousSelection() const { return previousSelection_; }
+
+    // The parts now shown (nullptr for those that are not).
+    OnboardingScreen* onboarding() const { return onboarding_; }
+    SidebarColumn* sidebar() const { return sidebar_; }
+    DetailColumn* detail() const { return detail_; }
+    SettingsScreen* settings() const { return settings_; }
+
+    // Rebuilds the content when the language changed (new identity); otherwise shows the right state.
+    void rebuild();
+    // The settings screen's back action.
+    void goBackFromSettings();
+
+signals:
+    // The content was shown (the window's appear steps hang on this).
+    void appeared();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildContent();
+    void onSelectionChanged(std::optional<SidebarItem> previous, std::optional<SidebarItem> current);
+    void buildMenus();
+
+    ShellContext context_;
+    QString rootIdentity_;
+    SidebarItem previousSelection_ = SidebarItem::overview;
+    QWidget* root_ = nullptr;
+    OnboardingScreen* onboarding_ = nullptr;
+    SidebarColumn* sidebar_ = nullptr;
+    DetailColumn* detail_ = nullptr;
+    SettingsScreen* settings_ = nullptr;
+    bool showingSettings_ = false;
+};
+
+}  // namespace tc

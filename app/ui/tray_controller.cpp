@@ -1,0 +1,137 @@
+#include "app/ui/tray_controller.h"
+
+#include "app/shell/app_mode.h"
+#include "app/shell/navigation.h"
+#include "core/l10n.h"
+#include "ui/design/button.h"
+#include "ui/design/containers.h"
+#include "ui/design/painting.h"
+#include "ui/design/style/appearance.h"
+#include "ui/design/style/color.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+namespace tc {
+
+TrayController::TrayController(AppModeManager& appMode, NavigationCoordinator& navigation, QObject* parent)
+    : QObject(parent), appMode_(appMode), navigation_(navigation)
+{
+}
+
+TrayController::~TrayController()
+{
+    remove();
+}
+
+void TrayController::install()
+{
+    if (icon_)
+        return;
+    icon_ = new QSystemTrayIcon(this);
+    connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
+            togglePopover();
+    });
+    updateTitle(QStringLiteral("cpu"), std::nullopt, MetricLevel::unknown);
+    icon_->show();
+}
+
+void TrayController::remove()
+{
+    if (popover_) {
+        popover_->close();
+        popover_->deleteLater();
+        popover_ = nullptr;
+    }
+    if (icon_) {
+        icon_->hide();
+        icon_->deleteLater();
+        icon_ = nullptr;
+    }
+}
+
+void TrayController::updateTitle(const QString& symbol, const std::optional<QString>& value, MetricLevel level)
+{
+    if (!icon_)
+        return;
+    const DSColors c = DSAppearance::shared().colors();
+    const TrayTint tint = trayTint(level);
+    QColor color = c.isDark() ? c.textPrimary() : QColor(0x26, 0x32, 0x38);
+    if (tint == TrayTint::secondary)
+        color = c.textSecondary();
+    else if (!fixedTintHex(tint).isEmpty())
+        color = Color::fromHex(fixedTintHex(tint));
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter p(&pixmap);
+        drawSymbol(p, symbol, QRectF(0, 0, 64, 64), 48, color);
+    }
+    icon_->setIcon(QIcon(pixmap));
+    icon_->setToolTip(statusItemToolTip(L10n::string(QStringLiteral("app.name")), value));
+}
+
+QWidget* TrayController::buildPopover()
+{
+    auto* panel = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+    panel->setObjectName(QStringLiteral("menuBarPopover"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setAutoFillBackground(true);
+    panel->setFixedSize(360, 300);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(16, 16, 16, 16);
+    auto* state = new DSEmptyState(QStringLiteral("menubar.arrow.up.rectangle"), L10n::string(QStringLiteral("app.name")),
+                                   L10n::string(QStringLiteral("shell.placeholder.message")), panel);
+    state->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    layout->addStretch(1);
+    layout->addWidget(state);
+    layout->addStretch(1);
+    auto* row = new QHBoxLayout();
+    AppModeManager* appMode = &appMode_;
+    NavigationCoordinator* navigation = &navigation_;
+    row->addWidget(new DSButton(L10n::string(QStringLiteral("shell.popover.openWindow")), std::nullopt,
+                                DSButtonVariant::primary, DSButtonSize::sm,
+                                [appMode] { appMode->setMode(AppMode::window); }, panel));
+    row->addWidget(new DSButton(L10n::string(QStringLiteral("shell.popover.configure")), std::nullopt,
+                                DSButtonVariant::secondary, DSButtonSize::sm,
+                                [appMode, navigation] {
+                                    navigation->setSettingsCategory(SettingsCategory::monitoring);
+                                    navigation->setSelection(SidebarItem::settings);
+                                    appMode->setMode(AppMode::window);
+                                },
+                                panel));
+    row->addStretch(1);
+    row->addWidget(new DSButton(L10n::string(QStringLiteral("shell.popover.quit")), std::nullopt, DSButtonVariant::ghost,
+                                DSButtonSize::sm, [] { QApplication::quit(); }, panel));
+    layout->addLayout(row);
+    return panel;
+}
+
+void TrayController::togglePopover()
+{
+    if (!icon_)
+        return;
+    if (popover_ && popover_->isVisible()) {
+        popover_->close();
+        return;
+    }
+    popover_ = buildPopover();
+    const QRect anchor = icon_->geometry();
+    QPoint at = anchor.isValid() && !anchor.isEmpty() ? anchor.bottomLeft() : QCursor::pos();
+    if (QScreen* screen = QApplication::screenAt(at)) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - popover_->width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - popover_->height())));
+    }
+    popover_->move(at);
+    popover_->show();
+    popover_->activateWindow();
+}
+
+}  // namespace tc

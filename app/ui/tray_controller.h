@@ -1,0 +1,47 @@
+#pragma once
+
+// The tray icon of menu-bar mode and its popover.
+
+#include "app/shell/status_item_model.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+
+class QSystemTrayIcon;
+class QWidget;
+
+namespace tc {
+
+class AppModeManager;
+class NavigationCoordinator;
+
+class TrayController : public QObject {
+    Q_OBJECT
+public:
+    TrayController(AppModeManager& appMode, NavigationCoordinator& navigation, QObject* parent = nullptr);
+    ~TrayController() override;
+
+    // Creates the icon and its popover; does nothing when installed.
+    void install();
+    // Closes the popover and removes the icon; harmless when nothing is installed.
+    void remove();
+    bool isInstalled() const { return icon_ != nullptr; }
+    // Opens or closes the popover (at the icon's place, else at the pointer).
+    void togglePopover();
+    QWidget* popover() const { return popover_; }
+
+    // Recomputes the icon and tooltip for a metric value and level.
+    void updateTitle(const QString& symbol, const std::optional<QString>& value, MetricLevel level);
+
+private:
+    QWidget* buildPopover();
+
+    AppModeManager& appMode_;
+    NavigationCoordinator& navigation_;
+    QSystemTrayIcon* icon_ = nullptr;
+    QPointer<QWidget> popover_;
+};
+
+}  // namespace tc

@@ -1,0 +1,68 @@
+#include "app/ui/window_host.h"
+
+#include "app/ui/tray_controller.h"
+
+namespace tc {
+
+WindowHost::WindowHost(ShellContext context, std::function<void(MainWindow*)> onAppeared, QObject* parent)
+    : QObject(parent), context_(context), onAppeared_(std::move(onAppeared)),
+      tray_(new TrayController(*context.appMode, *context.navigation, this))
+{
+}
+
+WindowHost::~WindowHost()
+{
+    if (window_)
+        delete window_.data();
+}
+
+MainWindow* WindowHost::openMainWindow()
+{
+    if (window_) {
+        window_->show();
+        return window_;
+    }
+    auto* window = new MainWindow(context_);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window_ = window;
+    connect(window, &MainWindow::appeared, this, [this, window] {
+        if (onAppeared_)
+            onAppeared_(window);
+    });
+    window->show();
+    return window;
+}
+
+void WindowHost::activateApplication()
+{
+    if (window_)
+        window_->activateWindow();
+}
+
+bool WindowHost::raiseMainWindow()
+{
+    if (!window_)
+        return false;
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    return true;
+}
+
+void WindowHost::hideMainWindows()
+{
+    if (window_ && window_->isVisible())
+        window_->hide();
+}
+
+void WindowHost::installStatusItem()
+{
+    tray_->install();
+}
+
+void WindowHost::removeStatusItem()
+{
+    tray_->remove();
+}
+
+}  // namespace tc

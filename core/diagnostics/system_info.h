@@ -1,0 +1,44 @@
+#pragma once
+
+// Facts about the running Linux system for the diagnostic bundle. Every reader answers a fallback ("" or 0) when its
+// source cannot be read; none fails.
+
+#include "core/diagnostics/diagnostic_bundle.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace tc {
+
+struct SystemInfoFiles {
+    QString osRelease = QStringLiteral("/etc/os-release");
+    QString productName = QStringLiteral("/sys/class/dmi/id/product_name");
+    QString loadAverage = QStringLiteral("/proc/loadavg");
+    QString memInfo = QStringLiteral("/proc/meminfo");
+};
+
+// PRETTY_NAME of os-release text (quotes and backslash escapes removed); "" when missing.
+QString parseOsReleasePrettyName(const QByteArray& text);
+// The one-minute load average of /proc/loadavg text; none when unreadable or not a finite number >= 0.
+std::optional<double> parseOneMinuteLoad(const QByteArray& text);
+// 1 - MemAvailable / MemTotal of /proc/meminfo text, within 0..1; none without both values or with MemTotal 0.
+std::optional<double> parseMemoryPressure(const QByteArray& text);
+
+// OS version (PRETTY_NAME), kernel release, DMI product name, processor family, installed memory in whole GiB,
+// locale name and time-zone id.
+DiagnosticSystemInfo readSystemInfo(const SystemInfoFiles& files = {});
+// One-minute load divided by the online cores (the load itself with fewer than one core); 0 when unreadable.
+double readCpuUsage(const SystemInfoFiles& files = {});
+// Memory in use as a fraction; 0 when unreadable.
+double readMemoryPressure(const SystemInfoFiles& files = {});
+
+struct VolumeCapacity {
+    qint64 totalBytes = 0;
+    qint64 availableBytes = 0;  // f_bavail * f_frsize
+};
+// The capacity of the volume holding `path` (statvfs); none when the call fails.
+std::optional<VolumeCapacity> volumeCapacity(const QString& path);
+
+}  // namespace tc

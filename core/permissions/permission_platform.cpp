@@ -1,0 +1,55 @@
+#include "core/permissions/permission_platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <dirent.h>
+
+namespace tc {
+
+bool canListFolder(const QString& path) {
+    if (path.isEmpty()) return false;
+    DIR* dir = ::opendir(QFile::encodeName(path).constData());
+    if (!dir) return false;
+    errno = 0;
+    const dirent* first = ::readdir(dir);
+    const bool ok = first != nullptr || errno == 0;
+    ::closedir(dir);
+    return ok;
+}
+
+FullDiskAccessProbe::~FullDiskAccessProbe() = default;
+
+bool HomeListingProbe::probe() const { return canListFolder(home_); }
+
+bool ProtectedFoldersProbe::probe() const {
+    for (const char* sub : {"/Library/Mail", "/Library/Messages", "/Library/Safari"}) {
+        const QString path = home_ + QString::fromLatin1(sub);
+        if (QFileInfo::exists(path) && canListFolder(path)) return true;
+    }
+    return false;
+}
+
+FolderBookmarks::~FolderBookmarks() = default;
+
+std::variant<QByteArray, FolderBookmarks::Failure> PathBookmarks::create(const QString& folderPath) const {
+    if (folderPath.isEmpty() || !QDir::isAbsolutePath(folderPath)) {
+        return Failure{QStringLiteral("Not an absolute folder path")};
+    }
+    return folderPath.toUtf8();
+}
+
+std::variant<FolderBookmarks::Resolved, FolderBookmarks::Failure> PathBookmarks::resolve(const QByteArray& data) const {
+    const QString path = QString::fromUtf8(data);
+    if (path.isEmpty() || !QDir::isAbsolutePath(path) || !QFileInfo(path).isDir()) {
+        return Failure{QStringLiteral("The bookmarked folder does not exist: ") + path};
+    }
+    return Resolved{path, false};
+}
+
+bool PathBookmarks::startAccess(const QString&) const { return true; }
+
+FolderPicker::~FolderPicker() = default;
+
+}  // namespace tc

@@ -1,0 +1,77 @@
+#pragma once
+
+// The result of one run of the platform security checks: one SecurityFeature per built-in protection and the
+// SecurityStatus that holds the list, the overall verdict and the time of the check. In memory only (no JSON).
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+#include <vector>
+
+namespace tc {
+
+enum class SecurityCategory { malwareProtection, systemProtection };
+
+// "Malware Protection", "System Protection".
+QString rawValue(SecurityCategory category);
+// Exactly one of the two raw values (case-sensitive); anything else gives none.
+std::optional<SecurityCategory> securityCategoryFromRawValue(const QString& raw);
+// Both categories in order.
+const std::vector<SecurityCategory>& allSecurityCategories();
+
+enum class FreshnessStatus { current, recent, older, unknown };
+
+// Freshness of a last-update date seen at `now`: no date -> unknown; otherwise the whole days from the date to
+// `now` in the local calendar (a day counts once its time of day has been reached again): below 8 (also a date in
+// the future) -> current, below 31 -> recent, else older.
+FreshnessStatus freshnessForLastUpdate(const std::optional<QDateTime>& date, const QDateTime& now);
+
+// The overall verdict. `unknown` is used when no feature could be checked.
+enum class SecurityOverallStatus { protected_, attention, atRisk, unknown };
+
+// What a probe learned about a protection. An unknown feature counts neither as active nor as needing attention.
+enum class FeatureState { active, inactive, unknown };
+
+struct SecurityFeature {
+    QUuid id = QUuid::createUuid();
+    QString humanName;
+    QString humanDescription;
+    SecurityCategory category = SecurityCategory::malwareProtection;
+    QString icon;  // a symbol name ("shield.fill")
+    FeatureState state = FeatureState::unknown;
+    FreshnessStatus freshnessStatus = FreshnessStatus::unknown;
+    QString technicalName;
+    std::optional<QString> version;
+    std::optional<QDateTime> lastUpdateDate;
+    QString technicalNote;
+
+    bool isActive() const { return state == FeatureState::active; }
+    bool isKnown() const { return state != FeatureState::unknown; }
+
+    // Localised relative text of lastUpdateDate seen at `now` (full style); none without a date.
+    std::optional<QString> lastUpdatedRelativeText(const QDateTime& now) const;
+};
+
+struct SecurityStatus {
+    std::vector<SecurityFeature> features;
+    SecurityOverallStatus overallStatus = SecurityOverallStatus::unknown;
+    QDateTime lastChecked;
+
+    // The technical names whose inactive feature puts the machine at risk.
+    static const QStringList& criticalTechnicalNames();
+
+    // Verdict over the known features: none known -> unknown; an inactive critical one -> atRisk; any inactive
+    // one -> attention; else protected_. An empty list is unknown.
+    static SecurityOverallStatus fromFeatures(const std::vector<SecurityFeature>& features);
+
+    std::vector<SecurityFeature> malwareFeatures() const;
+    std::vector<SecurityFeature> systemFeatures() const;
+
+    // One sentence for the screen, by overallStatus (attention counts the inactive features).
+    QString summaryText() const;
+};
+
+}  // namespace tc

@@ -1,0 +1,7 @@
+#include "platform/workspace.h"
+
+namespace tc {
+
+Workspace::~Workspace() = default;
+
+}  // namespace tc

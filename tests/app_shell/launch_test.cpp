@@ -1,0 +1,239 @@
+#include "app/shell/alert_test_backup.h"
+#include "app/shell/launch_plan.h"
+#include "app/shell/launch_record.h"
+#include "app/shell/login_item.h"
+#include "app/shell/status_item_model.h"
+#include "app/shell/test_reports.h"
+
+#include "core/logger.h"
+#include "platform/clock.h"
+#include "platform/defaults.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+namespace tc {
+namespace {
+
+using namespace std::chrono_literals;
+using L = LaunchStep;
+
+std::vector<L> steps(const std::vector<PlannedStep>& plan)
+{
+    std::vector<L> out;
+    for (const auto& p : plan)
+        out.push_back(p.step);
+    return out;
+}
+
+TEST(LaunchPlanTest, HeadlessNeedsTheExactSwitch)
+{
+    EXPECT_TRUE(isHeadlessRun(QStringList{"app", "--run-scheduled-jobs"}));
+    EXPECT_FALSE(isHeadlessRun(QStringList{"app", "--run-scheduled-jobsX"}));
+    EXPECT_FALSE(isHeadlessRun(QStringList{"app", "-run-scheduled-jobs"}));
+    const char* argv[] = {"app", "--test-alert", "--run-scheduled-jobs"};
+    EXPECT_TRUE(isHeadlessRun(3, argv));
+}
+
+TEST(LaunchPlanTest, WindowedPlanOrderAndDelays)
+{
+    const auto plain = windowedLaunchPlan({"app"}, std::nullopt);
+    const std::vector<PlannedStep> expected{{0ms, L::loadDeviceDatabase}, {1500ms, L::startScheduler},
+                                            {0ms, L::startServices}};
+    EXPECT_EQ(plain, expected);
+    EXPECT_EQ(windowedLaunchPlan({"app"}, QStringLiteral("window")), expected);
+
+    const auto menuBar = windowedLaunchPlan({"app"}, QStringLiteral("menuBar"));
+    ASSERT_GE(menuBar.size(), 2u);
+    EXPECT_EQ(menuBar[0], (PlannedStep{0ms, L::accessoryPolicy}));
+    EXPECT_EQ(menuBar[1], (PlannedStep{300ms, L::applyMenuBarMode}));
+    EXPECT_EQ(windowedLaunchPlan({"app"}, QStringLiteral("menuBar"), false), expected);
+    EXPECT_EQ(windowedLaunchPlan({"app"}, QStringLiteral("MenuBar")), expected);
+
+    const auto all = windowedLaunchPlan({"app", "--fw-deactivate", "--test-diskscan", "--test-alert",
+                                         "--test-notification", "--fw-activate"},
+                                        std::nullopt);
+    EXPECT_EQ(steps(all), (std::vector<L>{L::loadDeviceDatabase, L::startScheduler, L::startServices,
+                                          L::testNotification, L::testAlert, L::testDiskScan, L::firewallActivate}));
+    EXPECT_EQ(all[4].delay, 2000ms);
+    EXPECT_EQ(all[6].delay, 500ms);
+    const auto off = windowedLaunchPlan({"app", "--fw-deactivate", "--test-alertX"}, std::nullopt);
+    EXPECT_EQ(steps(off).back(), L::firewallDeactivate);
+    EXPECT_EQ(off.size(), 4u);
+}
+
+TEST(LaunchPlanTest, RunnerRunsInlineThenTasksInOrderThenTimers)
+{
+    ManualClock clock;
+    std::vector<L> ran;
+    std::map<L, std::function<void()>> performers;
+    for (auto step : {L::accessoryPolicy, L::applyMenuBarMode, L::loadDeviceDatabase, L::startScheduler,
+                      L::startServices})
+        performers[step] = [&ran, step] { ran.push_back(step); };
+    runLaunchPlan(windowedLaunchPlan({"app"}, QStringLiteral("menuBar")), clock, performers);
+    EXPECT_EQ(ran, (std::vector<L>{L::accessoryPolicy}));
+    test::pumpFor(20);
+    EXPECT_EQ(ran, (std::vector<L>{L::accessoryPolicy, L::loadDeviceDatabase, L::startServices}));
+    clock.advance(300ms);
+    test::pumpFor(20);
+    EXPECT_EQ(ran.back(), L::applyMenuBarMode);
+    clock.advance(1200ms);
+    test::pumpFor(20);
+    EXPECT_EQ(ran.back(), L::startScheduler);
+}
+
+TEST(TestReportsTest, NotificationAndAlertReports)
+{
+    NotificationTestResult r;
+    r.granted = true;
+    r.authStatus = QStringLiteral("authorized");
+    r.delivered = true;
+    r.deliveredTotal = 3;
+    EXPECT_EQ(formatNotificationReport(r), "granted=true\nauthStatus=authorized\nalertSetting=n/a\n"
+                                           "notifCenterSetting=n/a\nsoundSetting=n/a\ndelivered=true\n"
+                                           "deliveredTotal=3\n");
+    EXPECT_EQ(formatAlertReport(false, 0), "alertFired=false deliveredTotal=0\n");
+}
+
+TEST(TestReportsTest, DiskScanReport)
+{
+    DiskScanTestInput in;
+    const qint64 gib = 1073741824;
+    in.scannedBytes = 10 * gib;
+    in.volumeTotalBytes = 100 * gib;
+    in.volumeFreeBytes = 95 * gib;  // used 5 < scanned: systemOther 0
+    in.categories = {{"apps", gib}, {"photos", 3 * gib}, {"mail", gib / 2}};
+    for (int i = 0; i < 10; ++i)
+        in.topFolders.push_back({QStringLiteral("/home/u/dir%1/home/u").arg(i), gib});
+    const QString text = formatDiskScanReport(in, QStringLiteral("/home/u"));
+    EXPECT_TRUE(text.startsWith("scanned=10.00 GB used=5.00 GB systemOther=0.00 GB\n\nCATEGORIES:\n"
+                                "  photos: 3.00 GB\n  apps: 1.00 GB\n  mail: 0.50 GB\n\nTOP FOLDERS:\n"
+                                "  1.00 GB  ~/dir0~\n"));
+    EXPECT_EQ(text.count("~/dir"), 8);
+    EXPECT_TRUE(text.endsWith("\nTOP FILES:\n"));
+}
+
+TEST(TestReportsTest, WritesIntoTheHomeFolder)
+{
+    test::TempDir home;
+    ASSERT_TRUE(writeHomeReport(home.path(), QString::fromLatin1(kAlertTestReport), "a\n"));
+    ASSERT_TRUE(writeHomeReport(home.path(), QString::fromLatin1(kAlertTestReport), "b\n"));
+    QFile f(home.file(kAlertTestReport));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "b\n");
+    EXPECT_FALSE(writeHomeReport(home.file("missing"), "x.log", "c"));
+}
+
+TEST(AlertTestBackupTest, KeptItemIsRestoredOnceAndDamageIsCleared)
+{
+    test::TempDir dir;
+    UserDefaults defaults(dir.file("defaults.json"));
+    AlertTestBackup backup(defaults);
+    QJsonObject item{{"kind", "memory"}, {"enabled", true}};
+    backup.keep("developer", item);
+    int calls = 0;
+    EXPECT_FALSE(backup.restorePending([&](const QString&, const QJsonObject&) { return ++calls, false; }));
+    EXPECT_TRUE(backup.pending().has_value());  // failed restore keeps the marker
+    EXPECT_TRUE(backup.restorePending([&](const QString& id, const QJsonObject& saved) {
+        ++calls;
+        return id == "developer" && saved == item;
+    }));
+    EXPECT_FALSE(backup.pending());
+    EXPECT_FALSE(backup.restorePending([&](const QString&, const QJsonObject&) { return ++calls, true; }));
+    EXPECT_EQ(calls, 2);
+    defaults.setString(QString::fromLatin1(AlertTestBackup::kMarkerKey), "garbage");
+    EXPECT_FALSE(backup.restorePending([](const QString&, const QJsonObject&) { return true; }));
+    EXPECT_FALSE(defaults.contains(QString::fromLatin1(AlertTestBackup::kMarkerKey)));
+}
+
+TEST(LoginItemTest, EntryIsWrittenAndRemoved)
+{
+    test::TempDir dir;
+    const QString autostart = dir.file("autostart");
+    LoginItemManager manager(autostart, "com.tesmir.control", "/opt/Tesmir Control/bin/tesmir%control");
+    EXPECT_FALSE(manager.isEnabled());
+    manager.setEnabled(true);
+    EXPECT_TRUE(manager.isEnabled());
+    QFile f(manager.entryPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("Exec=\"/opt/Tesmir Control/bin/tesmir%%control\"\n"));
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[Desktop Entry]\nHidden=true\n");
+    f.close();
+    LoginItemManager hidden(autostart, "com.tesmir.control", "/usr/bin/tesmircontrol");
+    EXPECT_FALSE(hidden.isEnabled());
+    hidden.setEnabled(false);
+    EXPECT_FALSE(QFile::exists(hidden.entryPath()));
+    hidden.setEnabled(false);  // not registered: quietly nothing
+    EXPECT_FALSE(hidden.isEnabled());
+    EXPECT_EQ(LoginItemManager::execValue("/usr/bin/tesmircontrol"), "/usr/bin/tesmircontrol");
+}
+
+TEST(StatusItemModelTest, TintsTitlesAndTooltips)
+{
+    EXPECT_EQ(fixedTintHex(trayTint(MetricLevel::elevated)), "F59E0B");
+    EXPECT_EQ(fixedTintHex(trayTint(MetricLevel::high)), "B00020");
+    EXPECT_EQ(trayTint(MetricLevel::unknown), TrayTint::secondary);
+    EXPECT_EQ(trayTint(MetricLevel::normal), TrayTint::label);
+    EXPECT_EQ(statusItemTitle(QStringLiteral("42%")), " 42%");
+    EXPECT_EQ(statusItemTitle(std::nullopt), "");
+    EXPECT_EQ(statusItemToolTip("Tesmir Control", std::nullopt), "Tesmir Control");
+    EXPECT_EQ(statusItemToolTip("Tesmir Control", QStringLiteral("42%")), "Tesmir Control\n42%");
+    EXPECT_EQ(metricDescriptionKey("cpu"), "metric.cpu");
+}
+
+TEST(LaunchRecordTest, FirstLaunchIsRecordedOnce)
+{
+    test::TempDir dir;
+    UserDefaults defaults(dir.file("defaults.json"));
+    ManualClock clock;
+    TesmirLogger logger(QString(), clock);
+    EXPECT_TRUE(recordLaunch(defaults, logger, clock));
+    EXPECT_EQ(defaults.boolValue("NSQuitAlwaysKeepsWindows"), false);
+    EXPECT_TRUE(defaults.dateValue("firstLaunchDate").has_value());
+    EXPECT_FALSE(recordLaunch(defaults, logger, clock));
+    int launched = 0, first = 0;
+    for (const auto& e : logger.recentLogs(50)) {
+        launched += e.message == "Tesmir Control launched";
+        first += e.message == "First launch recorded";
+    }
+    EXPECT_EQ(launched, 2);
+    EXPECT_EQ(first, 1);
+    defaults.setString("firstLaunchDate", "odd");
+    EXPECT_FALSE(recordLaunch(defaults, logger, clock));
+}
+
+TEST(HeadlessProcessTest, RunScheduledJobsEndsByItselfWithoutADisplay)
+{
+    test::TempDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("HOME", home.path());
+    for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        env.insert(var, home.file(QString::fromLatin1(var).toLower()));
+    env.insert("XDG_RUNTIME_DIR", home.path());
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.file("no-bus"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(TC_APP_EXECUTABLE), {"--run-scheduled-jobs", "--test-alert"});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(process.waitForFinished(120000)) << "the headless run did not end by itself";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFile::exists(home.file("tesmir_alerttest.log")));
+    UserDefaults defaults(home.file("xdg_config_home/TesmirControl/defaults.json"));
+    EXPECT_EQ(defaults.boolValue("NSQuitAlwaysKeepsWindows"), false);
+}
+
+}  // namespace
+}  // namespace tc

@@ -1,0 +1,177 @@
+#include "app/shell/app_mode.h"
+#include "app/shell/appearance.h"
+#include "app/shell/navigation.h"
+#include "app/ui/detail_column.h"
+#include "app/ui/main_window.h"
+#include "app/ui/screens.h"
+#include "app/ui/sidebar.h"
+
+#include "core/language_manager.h"
+#include "platform/clock.h"
+#include "platform/defaults.h"
+#include "tests/support/test_support.h"
+
+#include <QComboBox>
+#include <QListView>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace tc {
+namespace {
+
+DomainReport report(Domain domain, DomainStatus status)
+{
+    DomainReport r;
+    r.domain = domain;
+    r.status = status;
+    return r;
+}
+
+struct ShellFixture : ::testing::Test {
+    test::TempDir dir;
+    UserDefaults defaults{dir.file("defaults.json")};
+    ManualClock clock;
+    NavigationCoordinator navigation;
+    FixedSchemeSource source;
+    AppearanceManager appearance{defaults, source};
+    AppModeManager appMode{defaults, clock, true};
+    LanguageManager language{defaults};
+
+    ShellContext context() { return {&defaults, &navigation, &appMode, &appearance, &language, nullptr, nullptr}; }
+};
+
+TEST_F(ShellFixture, SidebarRowsHeadersAndDots)
+{
+    SidebarModel model;
+    EXPECT_EQ(model.rowCount(), 21);  // five headings, sixteen rows
+    EXPECT_EQ(model.flags(model.index(0)), Qt::NoItemFlags);
+    EXPECT_EQ(model.itemAt(1), SidebarItem::overview);
+    EXPECT_EQ(model.rowOf(SidebarItem::duplicates), -1);
+    for (auto item : allSidebarItems())
+        EXPECT_FALSE(model.dotStatus(item));
+    model.setReports({report(Domain::memory, DomainStatus::yellow), report(Domain::cpu, DomainStatus::green),
+                      report(Domain::battery, DomainStatus::red), report(Domain::network, DomainStatus::green)});
+    EXPECT_EQ(model.dotStatus(SidebarItem::performance), DomainStatus::yellow);
+    EXPECT_EQ(model.dotStatus(SidebarItem::battery), DomainStatus::red);
+    EXPECT_EQ(model.dotStatus(SidebarItem::system), DomainStatus::red);
+    EXPECT_FALSE(model.dotStatus(SidebarItem::network));  // green shows no dot
+    EXPECT_EQ(model.data(model.index(model.rowOf(SidebarItem::system)), SidebarModel::StatusRole).toString(), "red");
+}
+
+TEST_F(ShellFixture, SidebarSelectionIsBoundToTheCoordinator)
+{
+    SidebarColumn column(navigation, appMode, "system");
+    EXPECT_EQ(column.identity(), "sidebar-system");
+    const auto* model = column.model();
+    EXPECT_EQ(column.list()->currentIndex().row(), model->rowOf(SidebarItem::overview));
+    column.list()->setCurrentIndex(model->index(model->rowOf(SidebarItem::insights)));
+    EXPECT_EQ(navigation.selection(), SidebarItem::insights);
+    navigation.navigate(SidebarItem::storageGrowth);
+    EXPECT_EQ(column.list()->currentIndex().row(), model->rowOf(SidebarItem::storage));
+    navigation.setSelection(std::nullopt);
+    EXPECT_TRUE(column.list()->selectionModel()->selectedIndexes().isEmpty());
+}
+
+TEST_F(ShellFixture, MenuBarButtonSwitchesModeOrIsDisabledWithoutTray)
+{
+    SidebarColumn column(navigation, appMode, "system");
+    column.menuBarButton()->click();
+    EXPECT_EQ(appMode.mode(), AppMode::menuBar);
+    AppModeManager noTray(defaults, clock, false);
+    SidebarColumn other(navigation, noTray, "system");
+    EXPECT_FALSE(other.menuBarButton()->isEnabled());
+    EXPECT_FALSE(other.menuBarButton()->toolTip().isEmpty());
+}
+
+TEST_F(ShellFixture, DetailColumnKeepsItsScreenUntilTheIdentityChanges)
+{
+    DetailColumn column(navigation, "system");
+    EXPECT_EQ(column.identity(), "detail-overview-system");
+    QWidget* first = column.currentScreen();
+    column.refresh();
+    EXPECT_EQ(column.currentScreen(), first);
+    navigation.setSelection(SidebarItem::network);
+    column.refresh();
+    EXPECT_NE(column.currentScreen(), first);
+    EXPECT_EQ(column.screen(), DetailScreen::network);
+    navigation.setSelection(std::nullopt);
+    column.refresh();
+    EXPECT_EQ(column.identity(), "detail-none-system");
+    EXPECT_EQ(column.screen(), DetailScreen::dashboard);
+}
+
+TEST_F(ShellFixture, ProfileChipOnlyForOtherProfilesAndOpensProfiles)
+{
+    DetailColumn column(navigation, "system");
+    EXPECT_EQ(column.profileChip(), nullptr);
+    column.setProfile({QStringLiteral("developer"), QStringLiteral("cpu"), QStringLiteral("Developer")});
+    ASSERT_NE(column.profileChip(), nullptr);
+    EXPECT_EQ(column.profileChip()->text(), "Developer");
+    column.profileChip()->click();
+    EXPECT_EQ(navigation.selection(), SidebarItem::profiles);
+    column.setProfile({});
+    EXPECT_EQ(column.profileChip(), nullptr);
+}
+
+TEST_F(ShellFixture, OnboardingGateThenSettingsSwapAndBack)
+{
+    MainWindow window(context());
+    EXPECT_EQ(window.rootIdentity(), "app-language-system");
+    ASSERT_NE(window.onboarding(), nullptr);
+    EXPECT_EQ(window.sidebar(), nullptr);
+    defaults.setBool(kHasCompletedOnboardingKey, true);
+    ASSERT_NE(window.sidebar(), nullptr);
+    EXPECT_EQ(window.onboarding(), nullptr);
+
+    navigation.setSelection(SidebarItem::insights);
+    navigation.setSettingsCategory(SettingsCategory::updates);
+    navigation.setSelection(SidebarItem::settings);
+    ASSERT_TRUE(test::pumpUntil([&] { return window.settings() != nullptr; }));
+    EXPECT_EQ(window.settings()->identity(), "settings-system");
+    EXPECT_EQ(window.settings()->currentCategory(), SettingsCategory::updates);
+    EXPECT_EQ(navigation.settingsCategory(), std::nullopt);
+    EXPECT_EQ(window.previousSelection(), SidebarItem::insights);
+    window.goBackFromSettings();
+    EXPECT_EQ(navigation.selection(), SidebarItem::insights);
+    ASSERT_TRUE(test::pumpUntil([&] { return window.sidebar() != nullptr; }));
+    EXPECT_EQ(window.previousSelection(), SidebarItem::insights);
+}
+
+TEST_F(ShellFixture, SettingsBeforeAnyOtherChoiceReturnsToOverview)
+{
+    defaults.setBool(kHasCompletedOnboardingKey, true);
+    MainWindow window(context());
+    navigation.setSelection(SidebarItem::settings);
+    ASSERT_TRUE(test::pumpUntil([&] { return window.settings() != nullptr; }));
+    window.goBackFromSettings();
+    EXPECT_EQ(navigation.selection(), SidebarItem::overview);
+}
+
+TEST_F(ShellFixture, LanguageChangeRebuildsWithNewIdentitiesAndKeepsSelection)
+{
+    defaults.setBool(kHasCompletedOnboardingKey, true);
+    MainWindow window(context());
+    navigation.setSelection(SidebarItem::privacy);
+    QWidget* before = window.detail()->currentScreen();
+    language.setSelectedLanguage(QStringLiteral("de"));
+    window.rebuild();
+    EXPECT_EQ(window.rootIdentity(), "app-language-de");
+    EXPECT_EQ(window.sidebar()->identity(), "sidebar-de");
+    EXPECT_EQ(window.detail()->identity(), "detail-privacy-de");
+    EXPECT_NE(window.detail()->currentScreen(), before);
+    EXPECT_EQ(navigation.selection(), SidebarItem::privacy);
+}
+
+TEST_F(ShellFixture, SettingsAppearanceChoiceAssignsTheMode)
+{
+    SettingsServices services{&navigation, &appearance, &appMode, nullptr, nullptr};
+    SettingsScreen screen(services, "system", [] {});
+    ASSERT_NE(screen.appearanceChoice(), nullptr);
+    emit screen.appearanceChoice()->activated(2);
+    EXPECT_EQ(appearance.mode(), AppearanceMode::dark);
+    EXPECT_EQ(defaults.stringValue("appearanceMode"), "dark");
+}
+
+}  // namespace
+}  // namespace tc
