@@ -1,0 +1,236 @@
+#include "diagnosis/dashboard/dashboard_store.h"
+
+#include "core/language_manager.h"
+#include "core/logger.h"
+#include "devapi/devapi_snapshots.h"
+#include "diagnosis/dashboard/alert_evaluating.h"
+#include "diagnosis/profiles/profile_manager.h"
+#include "platform/clock.h"
+#include "platform/defaults.h"
+#include "platform/serial_queue.h"
+#include "telemetry/cache/telemetry_cache.h"
+#include "telemetry/telemetry_providing.h"
+
+#include <chrono>
+
+namespace tc {
+
+struct DashboardStore::StartupData {
+    SnapshotMap cached;
+    std::optional<WorkflowSnapshot> workflowSnapshot;
+    dashboard::VolumeSize volume;
+};
+
+namespace {
+
+QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+
+}  // namespace
+
+Task<void> dashboardRefreshLoop(QPointer<DashboardStore> weak)
+{
+    for (;;) {
+        const bool cancelled = co_await currentTaskCancelled();
+        if (cancelled || !weak) co_return;
+        co_await weak->refresh();
+        if (!weak) co_return;
+        Clock* clock = weak->services_.clock;
+        const bool slept = co_await clock->sleep(std::chrono::milliseconds(15000));
+        (void)slept;  // a sleep cut short by cancellation simply ends the wait
+    }
+}
+
+Task<void> dashboardStartUp(QPointer<DashboardStore> weak)
+{
+    if (!weak) co_return;
+    const ReportsFolder folder = weak->services_.reports;
+    const auto loadSnapshot = weak->services_.loadWorkflowSnapshot;
+    const QString home = weak->services_.homeFolder;
+    auto work = [folder, loadSnapshot, home] {
+        DashboardStore::StartupData data;
+        data.cached = TelemetryCache::load(folder);
+        if (loadSnapshot) data.workflowSnapshot = loadSnapshot();
+        if (data.workflowSnapshot) data.volume = dashboard::readVolumeSize(home);
+        return data;
+    };
+    DashboardStore::StartupData data = co_await runOffMain(QoS::userInitiated, std::move(work));
+    if (!weak) co_return;
+    weak->finishStartUp(std::move(data));
+}
+
+Task<void> dashboardRefreshPass(QPointer<DashboardStore> weak)
+{
+    if (!weak) co_return;
+    std::shared_ptr<TelemetryProviding> provider = weak->services_.provider;
+    co_await weak->passGate_.acquire();
+    if (!weak) co_return;
+    std::vector<TelemetrySnapshot> collected = co_await provider->fetchSnapshots();
+    if (!weak) co_return;
+    weak->finishPass(collected);
+    weak->passGate_.release();
+}
+
+DashboardStore::DashboardStore(DashboardServices services, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      reportWrites_(std::make_unique<SerialQueue>(QStringLiteral("com.tesmir.dashboard.reports"), QoS::utility))
+{
+    autoScanOnLaunch_ = services_.defaults->boolValue(QStringLiteral("storage.autoScanOnLaunch")).value_or(true);
+    spawn(dashboardStartUp(QPointer<DashboardStore>(this)));
+}
+
+DashboardStore::~DashboardStore()
+{
+    refreshTask_.cancel();
+}
+
+DashboardStore& DashboardStore::shared()
+{
+    static DashboardStore* store = new DashboardStore(DashboardServices::system(NoAlertEvaluation::shared()));
+    return *store;
+}
+
+// GCC 12 reports a false "may be used uninitialized" inside the inlined variant moves of StorageScanState
+// here (only with the sanitizer build's -O1).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+void DashboardStore::finishStartUp(StartupData data)
+{
+    // 2. The cached panel telemetry (never a disk entry).
+    setSnapshots(std::move(data.cached));
+    // 3. The persisted workflow snapshot.
+    if (data.workflowSnapshot) {
+        const WorkflowSnapshot& snapshot = *data.workflowSnapshot;
+        lastSnapshot_ = snapshot;
+        lastWorkflowScanTime_ = snapshot.timestamp;
+        lastCompleteTime_ = snapshot.timestamp;
+        applyCachedSnapshot(snapshot, data.volume);
+        TesmirLogger::shared().info(LogCategory::disk, QStringLiteral("Loaded cached snapshot"),
+                                    LogMetadata{{QStringLiteral("age"), snapshot.ageDescription(services_.clock->now())},
+                                                {QStringLiteral("workflowCount"), QString::number(snapshot.workflows.size())}});
+    }
+    // 4.
+    changeScanState([&] { scanState_ = StorageScanState::idle(lastSnapshot_.has_value()); });
+    // 5.
+    if (services_.startRefreshLoop) startRefreshLoop();
+    // 6, 7. Both re-diagnose in a main-thread task of their own.
+    const QPointer<DashboardStore> weak(this);
+    auto rebuildLater = [weak] {
+        MainExecutor::post([weak] {
+            if (weak) weak->rebuildReports();
+        });
+    };
+    if (services_.language) connect(services_.language, &LanguageManager::languageChanged, this, rebuildLater);
+    connect(services_.profiles, &ProfileManager::currentProfileChanged, this, rebuildLater);
+    // 8.
+    TesmirLogger::shared().info(LogCategory::lifecycle, QStringLiteral("DashboardStore initialized"),
+                                LogMetadata{{QStringLiteral("profile"), services_.profiles->currentProfile().id},
+                                            {QStringLiteral("hasCachedSnapshot"), boolText(lastSnapshot_.has_value())},
+                                            {QStringLiteral("autoScanOnLaunch"), boolText(autoScanOnLaunch_)}});
+    started_ = true;
+    // 9.
+    if (autoScanOnLaunch_ && services_.jobs && services_.progressiveScan) {
+        MainExecutor::post([weak] {
+            if (weak) spawn(weak->runWorkflowScanJob(false, 500));
+        });
+    }
+    emit startupFinished();
+}
+#pragma GCC diagnostic pop
+
+void DashboardStore::setSnapshots(SnapshotMap map)
+{
+    emit snapshotsWillChange();
+    snapshots_ = std::move(map);
+    emit snapshotsChanged();
+}
+
+void DashboardStore::startRefreshLoop()
+{
+    refreshTask_.cancel();
+    refreshTask_ = spawn(dashboardRefreshLoop(QPointer<DashboardStore>(this)));
+}
+
+void DashboardStore::stopRefreshLoop()
+{
+    refreshTask_.cancel();
+}
+
+Task<void> DashboardStore::refresh()
+{
+    return dashboardRefreshPass(QPointer<DashboardStore>(this));
+}
+
+void DashboardStore::finishPass(const std::vector<TelemetrySnapshot>& collected)
+{
+    // Carry the workflows of the stored disk entry over to the new one.
+    std::vector<DetectedWorkflowRef> cachedWorkflows;
+    if (const auto it = snapshots_.find(Domain::disk); it != snapshots_.end()) {
+        if (const auto* disk = std::get_if<DiskTelemetry>(&it->second)) cachedWorkflows = disk->detectedWorkflows;
+    }
+    SnapshotMap next;
+    for (const TelemetrySnapshot& snapshot : collected) {
+        const auto* disk = std::get_if<DiskTelemetry>(&snapshot);
+        if (disk && !cachedWorkflows.empty()) {
+            DiskTelemetry copy = *disk;
+            copy.detectedWorkflows = cachedWorkflows;
+            next.insert_or_assign(Domain::disk, TelemetrySnapshot(std::move(copy)));
+        } else {
+            next.insert_or_assign(domainOf(snapshot), snapshot);
+        }
+    }
+    std::vector<DomainReport> nextReports =
+        diagnostics_.analyze(collected, services_.profiles->currentProfile(), services_.clock->now());
+    const bool snapshotsSame = dashboard::snapshotsUnchanged(snapshots_, next);
+    const bool reportsSame = dashboard::reportStatusesUnchanged(reports_, nextReports);
+    if (!snapshotsSame || !reportsSame) {
+        const QPointer<DashboardStore> weak(this);
+        auto publish = [weak, map = next, reports = std::move(nextReports)]() mutable {
+            if (weak) weak->publishRefresh(std::move(map), std::move(reports));
+        };
+        MainExecutor::post(std::move(publish));
+        dashboard::captureState(next);
+        TesmirLogger::shared().debug(LogCategory::performance, QStringLiteral("Dashboard refresh"),
+                                     LogMetadata{{QStringLiteral("snapshotsChanged"), boolText(!snapshotsSame)},
+                                                 {QStringLiteral("reportsChanged"), boolText(!reportsSame)}});
+    }
+    services_.alerts->evaluate(next);
+}
+
+void DashboardStore::publishRefresh(SnapshotMap snapshots, std::vector<DomainReport> reports)
+{
+    emit snapshotsWillChange();
+    emit reportsWillChange();
+    snapshots_ = std::move(snapshots);
+    reports_ = std::move(reports);
+    emit snapshotsChanged();
+    emit reportsChanged();
+    const QDateTime now = services_.clock->now();
+    const ReportsFolder folder = services_.reports;
+    SnapshotMap written = snapshots_;
+    reportWrites_->async([folder, written, now] {
+        DevAPISnapshots::writeTelemetryReport(folder, written, now);
+        TelemetryCache::save(folder, written);
+    });
+}
+
+Task<void> DashboardStore::flushReportWrites()
+{
+    SerialQueue* queue = reportWrites_.get();
+    auto work = [queue] { queue->sync([] {}); };
+    co_await runOffMain(QoS::utility, std::move(work));
+}
+
+void DashboardStore::rebuildReports()
+{
+    if (snapshots_.empty()) return;
+    std::vector<TelemetrySnapshot> values;
+    for (const auto& [domain, snapshot] : snapshots_) values.push_back(snapshot);
+    std::vector<DomainReport> next =
+        diagnostics_.analyze(values, services_.profiles->currentProfile(), services_.clock->now());
+    emit reportsWillChange();
+    reports_ = std::move(next);
+    emit reportsChanged();
+}
+
+}  // namespace tc

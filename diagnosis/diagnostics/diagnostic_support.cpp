@@ -1,0 +1,86 @@
+#include "diagnosis/diagnostics/diagnostic_support.h"
+
+#include "core/logger.h"
+#include "core/permissions/permission_platform.h"
+#include "core/security/security_checks.h"
+#include "diagnosis/profiles/profile_manager.h"
+#include "monitoring/anomaly/anomaly_detector.h"
+#include "platform/clock.h"
+#include "platform/defaults.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "telemetry/workspace/desktop_workspace.h"
+
+#include <QCoreApplication>
+#include <QVariant>
+
+namespace tc {
+
+namespace {
+
+const FullDiskAccessProbe& systemProbe() {
+    static const HomeListingProbe* const probe = new HomeListingProbe(Paths::system().home());
+    return *probe;
+}
+
+}  // namespace
+
+DiagnosticProfile currentDiagnosticProfile() {
+    const UserProfile p = ProfileManager::shared().currentProfile();
+    return DiagnosticProfile{p.id, p.displayName(), p.expectedAppCount, p.normalMemoryUsagePercent};
+}
+
+std::vector<QString> currentInsightTitles() {
+    std::vector<QString> titles;
+    for (const QString& t : AnomalyDetector::shared().recentInsightTitles()) titles.push_back(t);
+    return titles;
+}
+
+DiagnosticBundle::Sources systemDiagnosticSources() {
+    DiagnosticBundle::Sources s;
+    s.logger = &TesmirLogger::shared();
+    s.workspace = &DesktopWorkspace::shared();
+    s.fullDiskAccessProbe = &systemProbe();
+    s.defaults = &UserDefaults::standard();
+    s.clock = &Clock::system();
+    s.home = Paths::system().home();
+    s.version = QCoreApplication::applicationVersion();
+    if (QCoreApplication::instance()) {
+        s.build = QCoreApplication::instance()->property("applicationBuild").toString();
+    }
+    return s;
+}
+
+Task<DiagnosticBundle> collectSystemDiagnosticBundle() {
+    DiagnosticProfile profile = currentDiagnosticProfile();
+    std::vector<QString> insights = currentInsightTitles();
+    DiagnosticBundle bundle =
+        co_await collectDiagnosticBundle(std::move(profile), std::move(insights), systemDiagnosticSources());
+    co_return bundle;
+}
+
+Task<std::optional<QString>> exportSystemDiagnosticBundle() {
+    DiagnosticBundle collected = co_await collectSystemDiagnosticBundle();
+    auto bundle = std::make_shared<const DiagnosticBundle>(std::move(collected));
+    std::optional<QString> archive = co_await exportDiagnosticBundle(
+        bundle, Paths::system().privateTempDir(), &systemCommandRunner(), &Clock::system(), &TesmirLogger::shared());
+    co_return archive;
+}
+
+std::shared_ptr<const TCCDatabaseReader> sharedTCCDatabaseReader() {
+    static const std::shared_ptr<const TCCDatabaseReader>* const reader =
+        new std::shared_ptr<const TCCDatabaseReader>(std::make_shared<TCCDatabaseReader>(
+            TCCDatabaseReader::defaultUserDatabasePath(Paths::system()), TCCDatabaseReader::defaultSystemDatabasePath(),
+            DesktopWorkspace::shared()));
+    return *reader;
+}
+
+Task<void> runDiagnosticSmoke(std::function<void(const QString&)> print) {
+    const std::optional<QString> archive = co_await exportSystemDiagnosticBundle();
+    print(QStringLiteral("Diagnostic archive: ") + (archive ? *archive : QStringLiteral("failed")));
+    auto checks = std::make_shared<const SecurityChecks>(systemCommandRunner(), Clock::system());
+    const SecurityStatus status = co_await runSecurityChecks(checks);
+    print(QStringLiteral("Security: ") + status.summaryText());
+}
+
+}  // namespace tc

@@ -1,0 +1,38 @@
+#pragma once
+
+// The application's wiring of the core diagnostic services: the bundle collected from the shared logger, profile,
+// anomaly detector, workspace and defaults; its export; the shared privacy-database reader; and the interim
+// program's diagnostic smoke. Main thread.
+
+#include "core/diagnostics/diagnostic_bundle.h"
+#include "core/privacy/tcc_database_reader.h"
+
+#include <functional>
+
+namespace tc {
+
+// A copy of ProfileManager::shared().currentProfile() with its display name. Main thread.
+DiagnosticProfile currentDiagnosticProfile();
+// The titles of AnomalyDetector::shared().recentInsights(), in order. Main thread.
+std::vector<QString> currentInsightTitles();
+
+// The sources of this process: shared logger, desktop workspace, home-listing Full Disk Access probe, standard
+// defaults, system clock, home folder; version from QCoreApplication::applicationVersion() and build from the
+// application object's "applicationBuild" property ("Unknown" when unset).
+DiagnosticBundle::Sources systemDiagnosticSources();
+
+// Copies the profile and insights on the main thread, then collects off the main thread.
+Task<DiagnosticBundle> collectSystemDiagnosticBundle();
+
+// Collects a bundle and exports it into this process's private temporary folder with the real zip. The archive path,
+// or none on failure.
+Task<std::optional<QString>> exportSystemDiagnosticBundle();
+
+// The reader of this user's privacy databases (home path and the machine path), with the desktop workspace.
+std::shared_ptr<const TCCDatabaseReader> sharedTCCDatabaseReader();
+
+// For the interim program: exports a bundle and runs the six security checks, printing
+// "Diagnostic archive: <path>" (or "Diagnostic archive: failed") and "Security: <summary>" through `print`.
+Task<void> runDiagnosticSmoke(std::function<void(const QString&)> print);
+
+}  // namespace tc

@@ -1,0 +1,29 @@
+#pragma once
+
+// The names the profile detector looks at: running applications and installed desktop entries,
+// lower-cased. Reads plain text only; nothing found here is ever run or opened.
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tc {
+
+class Workspace;
+
+// The "applications" folders of the data folders: $XDG_DATA_HOME (else ~/.local/share) first, then every
+// absolute entry of $XDG_DATA_DIRS (else /usr/local/share and /usr/share).
+QStringList applicationFolders();
+
+// The Name= of the "[Desktop Entry]" group of a regular file of at most 64 KiB; none for anything else
+// (missing, FIFO, device, folder, larger file, no such group or key). Exec= and every other key are ignored.
+std::optional<QString> desktopEntryName(const QString& path);
+
+// The lower-cased names and bundle ids of the running applications, plus, for every "*.desktop" file
+// directly inside each folder (no recursion), its lower-cased entry id (file name without ".desktop")
+// and lower-cased Name. Unreadable folders and files are skipped silently. Blocks; any thread.
+QSet<QString> collectAppNames(const Workspace& workspace, const QStringList& folders);
+
+}  // namespace tc

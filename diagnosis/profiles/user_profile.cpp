@@ -1,0 +1,207 @@
+#include "diagnosis/profiles/user_profile.h"
+
+#include "core/format.h"
+#include "core/json_coding.h"
+#include "core/l10n.h"
+
+#include <limits>
+
+namespace tc {
+
+namespace {
+
+const QString kTemplateName = QStringLiteral("Custom");
+const QString kTemplateDescription = QStringLiteral("Your personalized profile with custom thresholds");
+
+UserProfile makeProfile(const char* id, const char* name, const char* description, const char* icon,
+                        double cacheGB, qint64 appCount, QStringList folders, QStringList processes,
+                        double memoryShare, double freeGB, qint64 startupItems)
+{
+    UserProfile p;
+    p.id = QString::fromUtf8(id);
+    p.name = QString::fromUtf8(name);
+    p.description = QString::fromUtf8(description);
+    p.icon = QString::fromUtf8(icon);
+    p.expectedCacheSizeGB = cacheGB;
+    p.expectedAppCount = appCount;
+    p.ignoredFolders = std::move(folders);
+    p.expectedProcesses = std::move(processes);
+    p.normalMemoryUsagePercent = memoryShare;
+    p.expectedFreeSpaceGB = freeGB;
+    p.expectedStartupItemCount = startupItems;
+    p.isCustom = false;
+    return p;
+}
+
+std::vector<UserProfile> makeBuiltIns()
+{
+    return {
+        makeProfile(UserProfile::developerId, "Developer",
+                    "Software development with Xcode, IDEs, simulators, and build tools", "hammer", 50.0, 25,
+                    {"DerivedData", "node_modules", ".gradle", ".cocoapods", "CoreSimulator", ".npm", ".cargo",
+                     ".rustup", "Android", ".build"},
+                    {"xcode", "simulator", "node", "npm", "yarn", "ruby", "python", "java", "gradle", "swift",
+                     "lldb", "sourcekit", "clang", "docker", "code", "idea", "android"},
+                    0.85, 25.0, 8),
+        makeProfile(UserProfile::designerId, "Designer", "Graphic design, video editing, and creative work",
+                    "paintbrush", 30.0, 15,
+                    {"Adobe", "Photoshop", "Illustrator", "Premiere", "After Effects", "Figma", "Sketch",
+                     "Media Cache"},
+                    {"photoshop", "illustrator", "indesign", "premiere", "afterfx", "figma", "sketch",
+                     "final cut", "logic", "davinci"},
+                    0.8, 20.0, 5),
+        makeProfile(UserProfile::generalId, "General User", "Everyday computing, web browsing, and office work",
+                    "person", 10.0, 12, {"Downloads", "Documents"},
+                    {"safari", "chrome", "firefox", "mail", "calendar", "notes", "messages", "music", "photos",
+                     "preview"},
+                    0.7, 15.0, 3),
+        makeProfile(UserProfile::writerId, "Writer", "Writing, research, and document-heavy work", "doc.text", 8.0,
+                    10, {"Documents", "Scrivener", "Ulysses"},
+                    {"pages", "word", "scrivener", "ulysses", "bear", "notion", "obsidian", "safari", "chrome"},
+                    0.65, 12.0, 2),
+    };
+}
+
+// The localised text of "profile.<id>.<suffix>", or `fallback` when the table has no text for a custom
+// profile's own id (the lookup would otherwise show the bare key).
+QString profileText(const UserProfile& p, const char* suffix, const QString& fallback)
+{
+    const QString key = QStringLiteral("profile.") + p.id + QLatin1Char('.') + QLatin1String(suffix);
+    const QString text = L10n::string(key);
+    if (p.isCustom && text == key) return fallback;
+    return text;
+}
+
+}  // namespace
+
+const std::vector<UserProfile>& UserProfile::builtInProfiles()
+{
+    static const std::vector<UserProfile> profiles = makeBuiltIns();
+    return profiles;
+}
+
+const UserProfile& UserProfile::general()
+{
+    return builtInProfiles()[2];
+}
+
+std::optional<UserProfile> UserProfile::builtIn(const QString& id)
+{
+    for (const UserProfile& p : builtInProfiles()) {
+        if (p.id == id) return p;
+    }
+    return std::nullopt;
+}
+
+const UserProfile& UserProfile::customTemplate()
+{
+    static const UserProfile profile = [] {
+        UserProfile p;
+        p.id = QString::fromUtf8(customTemplateId);
+        p.name = kTemplateName;
+        p.description = kTemplateDescription;
+        p.icon = QStringLiteral("slider.horizontal.3");
+        p.expectedCacheSizeGB = 20.0;
+        p.expectedAppCount = 15;
+        p.normalMemoryUsagePercent = 0.75;
+        p.expectedFreeSpaceGB = 15.0;
+        p.expectedStartupItemCount = 4;
+        p.isCustom = true;
+        return p;
+    }();
+    return profile;
+}
+
+QString UserProfile::displayName() const
+{
+    if (isCustom && name != kTemplateName) return name;
+    return profileText(*this, "name", name);
+}
+
+QString UserProfile::displayDescription() const
+{
+    if (isCustom && description != kTemplateDescription) return description;
+    return profileText(*this, "desc", description);
+}
+
+DomainStatus UserProfile::diskLevel(double freeSpaceGB, double freeFraction) const
+{
+    const double F = freeSpaceGB;
+    const double R = freeFraction;
+    if (expectedFreeSpaceGB) {
+        const double E = *expectedFreeSpaceGB;
+        if (R < 0.1 || F < 0.66 * E) return DomainStatus::red;
+        if (R < 0.2 || F < E) return DomainStatus::yellow;
+        return DomainStatus::green;
+    }
+    if (R < 0.1 || F < 9.9) return DomainStatus::red;
+    if (R < 0.2 || F < 15.0) return DomainStatus::yellow;
+    return DomainStatus::green;
+}
+
+DomainStatus UserProfile::appCountLevel(qint64 count) const
+{
+    const qint64 e = expectedAppCount < 1 ? 1 : expectedAppCount;
+    // e >= 1, so 1.5 * e is finite and positive; beyond the 64-bit range the limit saturates.
+    const qint64 limit =
+        fmt::truncToInt64(static_cast<double>(e) * 1.5).value_or(std::numeric_limits<qint64>::max());
+    if (count > limit) return DomainStatus::red;
+    if (count > e) return DomainStatus::yellow;
+    return DomainStatus::green;
+}
+
+bool UserProfile::isExpectedProcess(const QString& processName) const
+{
+    const QString lowered = processName.toLower();
+    for (const QString& keyword : expectedProcesses) {
+        if (lowered.contains(keyword.toLower())) return true;
+    }
+    return false;
+}
+
+std::optional<QString> UserProfile::cacheExceedsNote(double cacheSizeGB) const
+{
+    if (!(cacheSizeGB > expectedCacheSizeGB)) return std::nullopt;
+    return L10n::format(QStringLiteral("profile.cacheExceeds"),
+                        {L10n::arg(fmt::fixed(cacheSizeGB, 1)), L10n::arg(displayName()),
+                         L10n::arg(fmt::fixed(expectedCacheSizeGB, 0))});
+}
+
+QJsonObject UserProfile::toJson() const
+{
+    return json::Writer()
+        .set("id", id)
+        .set("name", name)
+        .set("description", description)
+        .set("icon", icon)
+        .set("expectedCacheSizeGB", expectedCacheSizeGB)
+        .set("expectedAppCount", expectedAppCount)
+        .set("ignoredFolders", ignoredFolders)
+        .set("expectedProcesses", expectedProcesses)
+        .set("normalMemoryUsagePercent", normalMemoryUsagePercent)
+        .set("expectedFreeSpaceGB", expectedFreeSpaceGB)
+        .set("expectedStartupItemCount", expectedStartupItemCount)
+        .set("isCustom", isCustom)
+        .object();
+}
+
+std::optional<UserProfile> UserProfile::fromJson(const QJsonObject& object)
+{
+    json::Reader r(object);
+    UserProfile p;
+    p.id = r.string("id");
+    p.name = r.string("name");
+    p.description = r.string("description");
+    p.icon = r.string("icon");
+    p.expectedCacheSizeGB = r.number("expectedCacheSizeGB");
+    p.expectedAppCount = r.int64("expectedAppCount");
+    for (const QString& s : r.strings("ignoredFolders")) p.ignoredFolders.append(s);
+    for (const QString& s : r.strings("expectedProcesses")) p.expectedProcesses.append(s);
+    p.normalMemoryUsagePercent = r.number("normalMemoryUsagePercent");
+    p.expectedFreeSpaceGB = r.optNumber("expectedFreeSpaceGB");
+    p.expectedStartupItemCount = r.optInt64("expectedStartupItemCount");
+    p.isCustom = r.boolean("isCustom");
+    return r.finish(std::move(p));
+}
+
+}  // namespace tc

@@ -1,0 +1,183 @@
+#include "devapi/devapi_snapshots.h"
+#include "core/reports.h"
+#include "diagnosis/policy/optimization_policy.h"
+#include "diagnosis/profiles/installed_app_names.h"
+#include "diagnosis/profiles/profile_detection_engine.h"
+#include "diagnosis/profiles/profile_manager.h"
+#include "platform/defaults.h"
+#include "platform/fake_workspace.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace tc {
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+struct DetectionFixture : ::testing::Test {
+    test::TempDir dir;
+    UserDefaults defaults{dir.file("defaults.json")};
+    ProfileManager profiles{defaults};
+    QSet<QString> names;
+    ProfileDetectionEngine engine{profiles, defaults, [this] { return names; }};
+};
+
+TEST_F(DetectionFixture, ScoringAndSuggestionRules)
+{
+    const QSet<QString> xcodeSafari{"xcode", "safari"};
+    EXPECT_EQ(ProfileDetectionEngine::score(*UserProfile::builtIn("developer"), xcodeSafari), 2);
+    EXPECT_EQ(ProfileDetectionEngine::score(*UserProfile::builtIn("general"), xcodeSafari), 1);
+    engine.updateSuggestion(xcodeSafari);
+    ASSERT_TRUE(engine.suggestion());
+    EXPECT_EQ(engine.suggestion()->id, "developer");
+
+    engine.updateSuggestion({"safari"});  // top score 1: never
+    EXPECT_FALSE(engine.suggestion());
+
+    // Developer and writer both 3: built-in order breaks the tie.
+    engine.updateSuggestion({"xcode", "node", "pages", "notion", "obsidian"});
+    ASSERT_TRUE(engine.suggestion());
+    EXPECT_EQ(engine.suggestion()->id, "developer");
+
+    profiles.selectProfile(*UserProfile::builtIn("developer"));
+    engine.updateSuggestion({"xcode", "node", "photoshop", "figma"});
+    EXPECT_FALSE(engine.suggestion());
+
+    profiles.createCustomProfile(*UserProfile::builtIn("general"));
+    engine.updateSuggestion({"xcode", "node", "python"});
+    EXPECT_FALSE(engine.suggestion());
+
+    EXPECT_EQ(ProfileDetectionEngine::score(*UserProfile::builtIn("writer"), {"1password"}), 1);  // plain substring
+}
+
+TEST_F(DetectionFixture, DismissAndAccept)
+{
+    int published = 0;
+    QObject::connect(&engine, &ProfileDetectionEngine::suggestionChanged, [&] { ++published; });
+    engine.acceptSuggestion();
+    EXPECT_EQ(published, 1);
+    EXPECT_EQ(profiles.currentProfile().id, "general");
+
+    engine.updateSuggestion({"xcode", "python"});
+    engine.dismissSuggestion();
+    engine.updateSuggestion({"xcode", "python"});
+    engine.dismissSuggestion();
+    EXPECT_EQ(defaults.arrayValue("profileSuggestionDismissedIds"), QJsonArray({"developer"}));
+    engine.updateSuggestion({"xcode", "python", "photoshop", "figma", "sketch"});
+    EXPECT_FALSE(engine.suggestion());  // top is dismissed; the second best is not tried
+
+    engine.updateSuggestion({"photoshop", "figma"});
+    engine.acceptSuggestion();
+    EXPECT_EQ(profiles.currentProfile().id, "designer");
+    EXPECT_EQ(defaults.stringValue("selectedProfileId"), "designer");
+    EXPECT_FALSE(engine.suggestion());
+}
+
+TEST_F(DetectionFixture, DetectCollectsOffMainThenSuggests)
+{
+    names = {"xcode", "python"};
+    engine.detect();
+    EXPECT_TRUE(test::pumpUntil([&] { return engine.suggestion().has_value(); }));
+}
+
+TEST(InstalledAppNames, ReadsOnlyNamesFromRegularSmallEntries)
+{
+    test::TempDir dir;
+    const QString apps = dir.file("applications");
+    QDir().mkpath(apps);
+    writeFile(apps + "/org.example.FinalCut.desktop",
+              "[Other]\nName=Wrong\n[Desktop Entry]\nExec=rm -rf /\nName=Final Cut Pro\n");
+    writeFile(apps + "/big.desktop", "[Desktop Entry]\nName=Big\n" + QByteArray(70 * 1024, '#'));
+    writeFile(apps + "/notes.txt", "[Desktop Entry]\nName=Ignored\n");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(apps + "/pipe.desktop").constData(), 0600), 0);
+
+    FakeWorkspace workspace;
+    WorkspaceApplication running;
+    running.localizedName = "Visual Studio Code";
+    running.bundleIdentifier = "Code.Desktop";
+    workspace.setRunningApplications({running});
+
+    const QSet<QString> names = collectAppNames(workspace, {apps, dir.file("missing")});
+    EXPECT_TRUE(names.contains("final cut pro"));
+    EXPECT_TRUE(names.contains("org.example.finalcut"));
+    EXPECT_TRUE(names.contains("visual studio code"));
+    EXPECT_TRUE(names.contains("code.desktop"));
+    EXPECT_TRUE(names.contains("big"));   // the id still counts
+    EXPECT_TRUE(names.contains("pipe"));  // the FIFO's id, never read
+    EXPECT_FALSE(names.contains("wrong"));
+    EXPECT_FALSE(names.contains("ignored"));
+    EXPECT_FALSE(desktopEntryName(apps + "/big.desktop"));
+    EXPECT_FALSE(desktopEntryName(apps + "/pipe.desktop"));
+    EXPECT_EQ(ProfileDetectionEngine::score(*UserProfile::builtIn("designer"), names), 1);
+}
+
+TEST(OptimizationPolicy, RowsByExactId)
+{
+    const auto dev = OptimizationPolicy::forProfileId("developer");
+    EXPECT_EQ(dev.memoryPressureThreshold, 85);
+    EXPECT_EQ(dev.cpuSpikeTolerance, SpikeTolerance::high);
+    EXPECT_EQ(dev.ignoredProcessPatterns.size(), 9);
+    EXPECT_EQ(OptimizationPolicy::forProfileId("designer").resourceHeavyThresholdMB, 1000);
+    const auto other = OptimizationPolicy::forProfileId("Developer");
+    EXPECT_EQ(other.memoryPressureThreshold, 65);
+    EXPECT_EQ(other.diskLowThresholdGB, 40);
+    EXPECT_TRUE(other.ignoredProcessPatterns.isEmpty());
+    EXPECT_TRUE(other.enabledQuickWinCategories.count(QuickWinCategory::cleanup));
+    EXPECT_FALSE(dev.enabledQuickWinCategories.count(QuickWinCategory::startup));
+
+    test::TempDir dir;
+    UserDefaults defaults(dir.file("d.json"));
+    ProfileManager profiles(defaults);
+    const UserProfile clone = profiles.createCustomProfile(*UserProfile::builtIn("developer"));
+    EXPECT_EQ(OptimizationPolicy::forCurrentProfile(profiles), other);
+    profiles.selectProfile(*UserProfile::builtIn("designer"));
+    EXPECT_EQ(OptimizationPolicy::forCurrentProfile(profiles).memoryPressureThreshold, 80);
+}
+
+TEST(DevApiSnapshots, TelemetryReportSections)
+{
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1750000000, Qt::UTC);
+    DiskTelemetry disk;
+    disk.totalBytes = 100;
+    disk.freeBytes = 150;
+    MemoryTelemetry memory;
+    CPUTelemetry cpu;
+    cpu.load1 = 1.25;
+    cpu.coreCount = 8;
+    const auto report = DevAPISnapshots::telemetryReport(
+        {{Domain::disk, disk}, {Domain::memory, memory}, {Domain::cpu, cpu}, {Domain::apps, AppsTelemetry{}}}, at);
+    EXPECT_EQ(report["disk"].toObject()["usedBytes"].toInteger(), 0);
+    EXPECT_FALSE(report["memory"].toObject().contains("pressure"));
+    EXPECT_EQ(report["cpu"].toObject()["load1"].toDouble(), 1.25);
+    EXPECT_FALSE(report.contains("battery"));
+    EXPECT_EQ(report["schemaVersion"].toInteger(), 1);
+    const auto empty = DevAPISnapshots::telemetryReport({}, at);
+    EXPECT_EQ(empty.keys(), QStringList({"capturedAt", "schemaVersion"}));
+
+    test::TempDir dir;
+    const ReportsFolder folder(dir.path());
+    DevAPISnapshots::writeTelemetryReport(folder, {{Domain::cpu, cpu}}, at);
+    const auto written = folder.read(folder.fileURL("telemetry"));
+    ASSERT_TRUE(written);
+    cpu.load1 = std::nan("");
+    DevAPISnapshots::writeTelemetryReport(folder, {{Domain::cpu, cpu}}, at);  // not encodable: old file stays
+    EXPECT_EQ(folder.read(folder.fileURL("telemetry"))->object(), written->object());
+    BatteryTelemetry none;
+    EXPECT_EQ(DevAPISnapshots::telemetryReport({{Domain::battery, none}}, at)["battery"].toObject().keys(),
+              QStringList({"available", "isCharging", "isPluggedIn"}));
+}
+
+}  // namespace
+}  // namespace tc
