@@ -1,6 +1,7 @@
 #include "core/security/plist_reader.h"
 
-#include <QFile>
+#include "core/small_file.h"
+
 #include <QLocale>
 #include <QXmlStreamReader>
 
@@ -12,6 +13,11 @@ namespace tc::plist {
 namespace {
 
 constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
+
+// What a binary list may decode in all: each decoded string costs its length plus a fixed overhead. A binary list
+// can reference one string object any number of times, so without this a small file could ask for gigabytes.
+constexpr quint64 kDecodeBudget = 16 * 1024 * 1024;
+constexpr quint64 kStringOverhead = 16;
 
 // ---- XML form -------------------------------------------------------------------------------------------------
 
@@ -37,6 +43,22 @@ std::optional<Value> readXmlValue(QXmlStreamReader& xml) {
         const bool v = name == u"true";
         skipElement(xml);
         return Value::ofBoolean(v);
+    }
+    if (name == u"array") {
+        // One level only: string elements are collected, anything else (a nested container included) is skipped
+        // unread and makes the whole array `other`.
+        QStringList strings;
+        bool allStrings = true;
+        while (xml.readNextStartElement()) {
+            if (allStrings && xml.name() == u"string") {
+                strings.append(xml.readElementText());
+            } else {
+                allStrings = false;
+                skipElement(xml);
+            }
+        }
+        if (xml.hasError()) return std::nullopt;
+        return allStrings ? Value::ofStrings(std::move(strings)) : Value::other();
     }
     skipElement(xml);
     return Value::other();
@@ -102,7 +124,7 @@ public:
             const quint64 valueRef = be(data_ + pos + (n + i) * refSize_, refSize_);
             auto key = scalarAt(keyRef);
             if (!key || key->kind != Value::Kind::text) return std::nullopt;
-            auto value = scalarAt(valueRef);
+            auto value = valueAt(valueRef);
             if (!value) return std::nullopt;
             out.insert_or_assign(key->text, std::move(*value));
         }
@@ -142,7 +164,52 @@ private:
         return std::make_pair(be(data_ + pos + 2, width), pos + 2 + width);
     }
 
-    std::optional<Value> scalarAt(quint64 ref) const {
+    // Charges `cost` to the decode budget; false once the budget is spent.
+    bool charge(quint64 cost) {
+        if (cost > budget_) return false;
+        budget_ -= cost;
+        return true;
+    }
+
+    // A value of the top dictionary: an array is read one level deep (see stringArrayAt), anything else as a scalar.
+    std::optional<Value> valueAt(quint64 ref) {
+        const auto offset = objectOffset(ref);
+        if (!offset) return std::nullopt;
+        const unsigned char marker = data_[*offset];
+        if ((marker >> 4) == 0xA) return stringArrayAt(*offset, marker);
+        return scalarAt(ref);
+    }
+
+    // The array whose marker is at `pos`: a stringArray when every element is a string, else `other`. Elements are
+    // read as scalars only, so a container inside (this array or the top dictionary included) is never followed.
+    // Every element reference is checked; a damaged one refuses the whole list.
+    std::optional<Value> stringArrayAt(quint64 pos, unsigned char marker) {
+        const auto count = lengthOf(marker, pos);
+        if (!count) return std::nullopt;
+        const quint64 n = count->first;
+        const quint64 refs = count->second;
+        if (n > room(refs) / refSize_) return std::nullopt;  // refs must lie before the table
+        QStringList strings;
+        bool allStrings = true;
+        for (quint64 i = 0; i < n; ++i) {
+            const quint64 ref = be(data_ + refs + i * refSize_, refSize_);
+            if (!allStrings) {
+                if (!objectOffset(ref)) return std::nullopt;
+                continue;
+            }
+            auto element = scalarAt(ref);
+            if (!element) return std::nullopt;
+            if (element->kind == Value::Kind::text) {
+                strings.append(std::move(element->text));
+            } else {
+                allStrings = false;
+                strings.clear();
+            }
+        }
+        return allStrings ? Value::ofStrings(std::move(strings)) : Value::other();
+    }
+
+    std::optional<Value> scalarAt(quint64 ref) {
         const auto offset = objectOffset(ref);
         if (!offset) return std::nullopt;
         const quint64 pos = *offset;
@@ -182,12 +249,14 @@ private:
         case 0x5: {
             const auto len = lengthOf(marker, pos);
             if (!len || room(len->second) < len->first) return std::nullopt;
+            if (!charge(len->first + kStringOverhead)) return std::nullopt;
             return Value::ofText(QString::fromLatin1(reinterpret_cast<const char*>(data_ + len->second),
                                              static_cast<qsizetype>(len->first)));
         }
         case 0x6: {
             const auto len = lengthOf(marker, pos);
             if (!len || len->first > room(len->second) / 2) return std::nullopt;
+            if (!charge(len->first + kStringOverhead)) return std::nullopt;
             QString s;
             s.reserve(static_cast<qsizetype>(len->first));
             for (quint64 i = 0; i < len->first; ++i) {
@@ -206,6 +275,7 @@ private:
     unsigned refSize_ = 0;
     quint64 numObjects_ = 0;
     quint64 tableOffset_ = 0;
+    quint64 budget_ = kDecodeBudget;
 };
 
 }  // namespace
@@ -216,12 +286,9 @@ std::optional<Dictionary> parseTopDictionary(const QByteArray& bytes) {
 }
 
 std::optional<Dictionary> readTopDictionary(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    if (file.size() > kMaxFileSize) return std::nullopt;
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > kMaxFileSize) return std::nullopt;
-    return parseTopDictionary(bytes);
+    const auto bytes = readSmallRegularFile(path, kMaxFileSize);
+    if (!bytes) return std::nullopt;
+    return parseTopDictionary(*bytes);
 }
 
 std::optional<QString> stringValue(const Dictionary& dictionary, const QString& key) {
@@ -235,9 +302,16 @@ std::optional<QString> stringValue(const Dictionary& dictionary, const QString& 
         if (!std::isfinite(v.real)) return std::nullopt;
         return QString::number(v.real, 'g', QLocale::FloatingPointShortest);
     case Value::Kind::boolean: return v.boolean ? QStringLiteral("1") : QStringLiteral("0");
+    case Value::Kind::stringArray:
     case Value::Kind::other: break;
     }
     return std::nullopt;
+}
+
+std::optional<QStringList> stringArrayValue(const Dictionary& dictionary, const QString& key) {
+    const auto it = dictionary.find(key);
+    if (it == dictionary.end() || it->second.kind != Value::Kind::stringArray) return std::nullopt;
+    return it->second.strings;
 }
 
 }  // namespace tc::plist

@@ -18,6 +18,18 @@ std::optional<QString> textValue(const plist::Dictionary& dictionary, const QStr
     return it->second.text;
 }
 
+// The program path: the "Program" text, else the first string of a non-empty "ProgramArguments" array that holds
+// only strings (the reader marks any other array as not a string array). The arguments are only read, never run.
+std::optional<QString> programPath(const plist::Dictionary& dictionary)
+{
+    if (auto program = textValue(dictionary, QStringLiteral("Program")))
+        return program;
+    const auto arguments = plist::stringArrayValue(dictionary, QStringLiteral("ProgramArguments"));
+    if (!arguments || arguments->isEmpty())
+        return std::nullopt;
+    return arguments->first();
+}
+
 bool isDisabled(const plist::Dictionary& dictionary)
 {
     const auto it = dictionary.find(QStringLiteral("Disabled"));
@@ -41,7 +53,7 @@ StartupItem launchAgentItem(const QString& fileName, const plist::Dictionary& di
                         .value_or(QString(fileName).remove(QStringLiteral(".plist")));
     StartupItem item;
     item.name = displayNameFromLabel(label);
-    item.path = textValue(dictionary, QStringLiteral("Program"));
+    item.path = programPath(dictionary);
     if (label.contains(QLatin1Char('.')))
         item.bundleIdentifier = label;
     item.isEnabled = !isDisabled(dictionary);

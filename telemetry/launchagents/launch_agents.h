@@ -14,11 +14,10 @@ namespace tc {
 // The item of one parsed property list named `fileName`:
 //  - label: the "Label" text, else the file name with every ".plist" removed;
 //  - name: displayNameFromLabel(label); bundleIdentifier: the label when it holds a ".";
-//  - path: the "Program" text when present (see the note below on "ProgramArguments");
+//  - path: the "Program" text when present; else the first string of the "ProgramArguments" array when that
+//    array is not empty and holds only strings; else absent;
 //  - isEnabled: false only when "Disabled" is the boolean true or a number equal to 1;
 //  - source as given, canToggle false, a fresh id.
-// Note: the shared property-list reader answers scalar values only, so the "ProgramArguments" array
-// cannot be consulted; without "Program" the path is absent.
 StartupItem launchAgentItem(const QString& fileName, const plist::Dictionary& dictionary,
                             StartupItem::StartupSource source);
 

@@ -4,9 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <limits.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tc {
@@ -28,39 +26,6 @@ LinuxSystemInfo LinuxSystemInfo::current()
         info.onlineCores = cores;
     info.uid = getuid();
     return info;
-}
-
-std::optional<QByteArray> readSmallRegularFile(const QString& path, qint64 cap)
-{
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > cap) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray data;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        if (data.size() + n > cap) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        data.append(buffer, n);
-    }
-    ::close(fd);
-    return data;
 }
 
 std::optional<QString> readLinkTarget(const QString& path)

@@ -1,7 +1,9 @@
 #pragma once
 
 // Where the Linux collectors read the machine (so tests can point them at fixture trees), the
-// sysconf figures they need, and a guarded reader for small files.
+// sysconf figures they need; the guarded small-file reader lives in core/small_file.h.
+
+#include "core/small_file.h"  // readSmallRegularFile, kSmallFileCap
 
 #include <QByteArray>
 #include <QString>
@@ -29,13 +31,6 @@ struct LinuxSystemInfo {
     // _SC_NPROCESSORS_ONLN, getuid()).
     static LinuxSystemInfo current();
 };
-
-constexpr qint64 kSmallFileCap = 1024 * 1024;
-
-// The whole content of a regular file of at most `cap` bytes. The file is opened without blocking
-// (a FIFO or device never hangs the caller) and refused unless fstat says it is a regular file;
-// nullopt when it cannot be opened or read, is not regular or is larger than `cap`.
-std::optional<QByteArray> readSmallRegularFile(const QString& path, qint64 cap = kSmallFileCap);
 
 // The target of a symbolic link, nullopt when it is not one or cannot be read.
 std::optional<QString> readLinkTarget(const QString& path);

@@ -207,6 +207,7 @@ TEST_F(PermissionsTest, FolderRequests) {
     m->requestFolderAccess("library_app_support");
     picker->completion(dir.file("data"));
     ASSERT_TRUE(test::pumpUntil([&] { return m->permissions()[2].isGranted; }));
+    settle(*m);  // the re-check pass still runs over the remaining rows; it must end before the fixture goes
 }
 
 TEST_F(PermissionsTest, BookmarkStoreKeepsWhatItCannotRead) {

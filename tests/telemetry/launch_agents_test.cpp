@@ -63,6 +63,19 @@ TEST(TelemetryLaunchAgents, ItemFieldsFromDictionary)
         {"Disabled YES", "a.plist", {{"Disabled", Value::ofText("YES")}}, "a", {}, {}, true},
         {"Program text", "a.plist", {{"Program", Value::ofText("/usr/bin/x")}}, "a", {}, "/usr/bin/x", true},
         {"Program not text", "a.plist", {{"Program", Value::ofInteger(1)}}, "a", {}, {}, true},
+        {"first of ProgramArguments", "a.plist",
+         {{"ProgramArguments", Value::ofStrings({"/usr/local/bin/tool", "--daemon"})}}, "a", {},
+         "/usr/local/bin/tool", true},
+        {"empty ProgramArguments", "a.plist", {{"ProgramArguments", Value::ofStrings({})}}, "a", {}, {}, true},
+        {"ProgramArguments not all strings", "a.plist", {{"ProgramArguments", Value::other()}}, "a", {}, {}, true},
+        {"ProgramArguments a string", "a.plist", {{"ProgramArguments", Value::ofText("/usr/bin/x")}}, "a", {}, {},
+         true},
+        {"Program wins over ProgramArguments", "a.plist",
+         {{"Program", Value::ofText("/usr/bin/x")}, {"ProgramArguments", Value::ofStrings({"/usr/bin/y"})}}, "a", {},
+         "/usr/bin/x", true},
+        {"Program not text, ProgramArguments used", "a.plist",
+         {{"Program", Value::ofInteger(1)}, {"ProgramArguments", Value::ofStrings({"/usr/bin/y"})}}, "a", {},
+         "/usr/bin/y", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -86,9 +99,10 @@ TEST(TelemetryLaunchAgents, ScansXmlAndBinaryListsAndSkipsTheRest)
     const auto items = byName(scanLaunchAgentFolder(t.path("agents"), Source::launchAgent));
     ASSERT_EQ(items.size(), 5u);
 
-    const auto& agent = items[0];  // binary; "Disabled" 2
+    const auto& agent = items[0];  // XML; "Disabled" 2, empty "ProgramArguments"
     EXPECT_EQ(agent.name, QStringLiteral("agent"));
     EXPECT_FALSE(agent.bundleIdentifier);
+    EXPECT_FALSE(agent.path);
     EXPECT_TRUE(agent.isEnabled);
 
     const auto& both = items[1];  // binary; "Program" wins over "ProgramArguments"; "Disabled" 1
@@ -107,9 +121,10 @@ TEST(TelemetryLaunchAgents, ScansXmlAndBinaryListsAndSkipsTheRest)
     EXPECT_EQ(sync.path, QStringLiteral("/usr/local/bin/sync"));
     EXPECT_FALSE(sync.isEnabled);
 
-    const auto& updater = items[4];  // binary, no "Label", "Disabled" "YES"
+    const auto& updater = items[4];  // binary, no "Label", "Disabled" "YES", "ProgramArguments" tool --daemon
     EXPECT_EQ(updater.name, QStringLiteral("updater"));
     EXPECT_EQ(updater.bundleIdentifier, QStringLiteral("com.example.updater"));
+    EXPECT_EQ(updater.path, QStringLiteral("/usr/local/bin/tool"));
     EXPECT_TRUE(updater.isEnabled);
 
     for (const auto& item : items) {

@@ -1,0 +1,190 @@
+#include "cleanup/commands/command_runner.h"
+
+#include "cleanup/commands/command_history.h"
+#include "cleanup/commands/directory_removal.h"
+#include "cleanup/engine/folder_measure.h"
+#include "cleanup/engine/serial_offload.h"
+#include "core/format.h"
+#include "core/logger.h"
+#include "platform/clock.h"
+#include "platform/defaults.h"
+#include "platform/off_main.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/serial_queue.h"
+
+#include <QDir>
+#include <QProcessEnvironment>
+#include <QUuid>
+
+#include <sys/stat.h>
+
+#include <chrono>
+
+namespace tc {
+
+namespace {
+
+using Config = std::shared_ptr<const CommandRunnerConfig>;
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+QStringList commandEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), QString::fromLatin1(CommandRunner::kCommandPath));
+    return env.toStringList();
+}
+
+QString timeoutText(double seconds) {
+    return QStringLiteral("Command stopped after the time-out of %1 s").arg(fmt::fixed(seconds, 0));
+}
+
+// Starts the shell on `line` and waits for it (blocking, off the main thread).
+CommandResult executeLine(const Config& config, const QString& id, const QString& line, const CancelProbe& cancelled) {
+    const auto start = std::chrono::steady_clock::now();
+    CommandResult result;
+    result.commandId = id;
+    if (cancelled()) {
+        result.exitCode = -1;
+        result.stderrText = QStringLiteral("Cancelled before start");
+        return result;
+    }
+    ProcessSpec spec;
+    spec.executable = config->shell;
+    spec.arguments = {QStringLiteral("-c"), line};
+    spec.environment = commandEnvironment();
+    const auto shell = config->runner ? config->runner->runProcess(spec, config->timeoutSeconds) : std::nullopt;
+    result.duration = secondsSince(start);
+    if (!shell) {
+        result.exitCode = -1;
+        result.stderrText = QStringLiteral("Could not start %1").arg(config->shell);
+        return result;
+    }
+    result.exitCode = shell->exitCode;
+    result.success = shell->exitCode == 0;
+    result.stdoutText = shell->stdoutText.trimmed();
+    result.stderrText = shell->stderrText.trimmed();
+    if (shell->exitCode == -1) {  // the runner reports -1 only after its time-out
+        const QString note = timeoutText(config->timeoutSeconds);
+        result.stderrText = result.stderrText.isEmpty() ? note : result.stderrText + QLatin1Char('\n') + note;
+    }
+    return result;
+}
+
+CommandResult deletionResult(bool success, QString out, QString err, double duration) {
+    CommandResult r;
+    r.commandId = QStringLiteral("delete");
+    r.success = success;
+    r.stdoutText = std::move(out);
+    r.stderrText = std::move(err);
+    r.exitCode = success ? 0 : 1;
+    r.duration = duration;
+    return r;
+}
+
+CommandResult deleteNow(const Config& config, const QString& path, bool recreate) {
+    const auto start = std::chrono::steady_clock::now();
+    if (const auto refusal = deletionRefusal(path, config->home)) return deletionResult(false, {}, *refusal, 0);
+    const QString clean = QDir::cleanPath(path);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(clean).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return deletionResult(false, {}, QString::fromLatin1(CommandRunner::kNotADirectory), 0);
+
+    const qint64 size = allocatedTreeSize(clean);
+    QString error;
+    if (!removeTreeNoFollow(clean, config->home, &error)) return deletionResult(false, {}, error, secondsSince(start));
+    if (recreate && !QDir().mkpath(clean))
+        return deletionResult(false, {}, QStringLiteral("Could not create %1").arg(clean), secondsSince(start));
+    const QString text =
+        QStringLiteral("Deleted ") + fmt::byteCount(size, fmt::ByteStyle::file, fmt::kUnitMB | fmt::kUnitGB);
+    return deletionResult(true, text, {}, secondsSince(start));
+}
+
+CommandResult refused(const QString& id) {
+    CommandResult r;
+    r.commandId = id;
+    r.exitCode = -1;
+    r.stderrText = QString::fromLatin1(CommandRunner::kNotApproved);
+    return r;
+}
+
+Task<CommandResult> runTask(Config config, std::shared_ptr<SerialQueue> historyQueue, ApprovedCommand requested) {
+    const ApprovedCommand* row = nullptr;
+    for (const auto& candidate : config->table)
+        if (candidate.id == requested.id) row = &candidate;
+    if (!row) co_return refused(requested.id);
+    const ApprovedCommand command = *row;  // the table's own line, never the caller's
+
+    TesmirLogger::shared().info(LogCategory::scan, QStringLiteral("Executing command"),
+                                LogMetadata{{QStringLiteral("command"), command.command}});
+    auto work = [config, id = command.id, line = command.command](const CancelProbe& cancelled) {
+        return executeLine(config, id, line, cancelled);
+    };
+    CommandResult result = co_await runOffMainCancellable(QoS::userInitiated, std::move(work));
+
+    CommandRun entry;
+    entry.id = fmt::uuidString(QUuid::createUuid());
+    entry.timestamp = config->clock ? config->clock->now() : QDateTime::currentDateTimeUtc();
+    entry.commandId = command.id;
+    entry.commandName = command.name;
+    entry.command = command.command;
+    entry.result = result;
+    auto record = [config, entry] {
+        if (config->defaults) CommandHistory(*config->defaults).append(entry);
+        return true;
+    };
+    const bool recorded = co_await onSerialQueue(historyQueue, std::move(record));
+    (void)recorded;
+
+    TesmirLogger::shared().info(LogCategory::scan, QStringLiteral("Command completed"),
+                                LogMetadata{{QStringLiteral("exitCode"), QString::number(result.exitCode)},
+                                            {QStringLiteral("duration"), fmt::fixed(result.duration, 2)}});
+    co_return result;
+}
+
+Task<CommandResult> deleteTask(Config config, QString path, bool recreate) {
+    auto work = [config, path, recreate] { return deleteNow(config, path, recreate); };
+    CommandResult result = co_await runOffMain(QoS::userInitiated, std::move(work));
+    co_return result;
+}
+
+}  // namespace
+
+CommandRunnerConfig CommandRunnerConfig::system() {
+    CommandRunnerConfig c;
+    c.defaults = &UserDefaults::standard();
+    c.runner = &systemCommandRunner();
+    c.clock = &Clock::system();
+    c.home = Paths::system().home();
+    return c;
+}
+
+CommandRunner::CommandRunner(CommandRunnerConfig config)
+    : config_(std::make_shared<const CommandRunnerConfig>(std::move(config))),
+      historyQueue_(std::make_shared<SerialQueue>(QStringLiteral("com.tesmircontrol.commandrunner"), QoS::defaultQoS)) {}
+
+CommandRunner::~CommandRunner() = default;
+
+CommandRunner& CommandRunner::shared() {
+    static CommandRunner runner(CommandRunnerConfig::system());
+    return runner;
+}
+
+Task<CommandResult> CommandRunner::run(ApprovedCommand command) const {
+    return runTask(config_, historyQueue_, std::move(command));
+}
+
+Task<CommandResult> CommandRunner::deleteDirectory(QString path, bool recreate) const {
+    return deleteTask(config_, std::move(path), recreate);
+}
+
+qint64 CommandRunner::directorySize(const QString& path) { return allocatedTreeSize(path); }
+
+std::vector<CommandRun> CommandRunner::loadHistory() const {
+    if (!config_->defaults) return {};
+    return CommandHistory(*config_->defaults).load();
+}
+
+}  // namespace tc

@@ -1,0 +1,75 @@
+#pragma once
+
+// Runs rows of the approved-command table through the Z shell and records each run in the command history;
+// deletes build folders on request.
+//
+// Only the table's own command line for a known id is ever run, never text from the caller's record. The shell
+// is started through the process runner (own process group, standard input /dev/null, both pipes drained
+// together) with PATH replaced by kCommandPath, and stopped after 10 minutes: the whole process group is
+// signalled (SIGTERM, SIGKILL after a grace period) and the result says so with exitCode -1.
+
+#include "cleanup/commands/approved_command.h"
+#include "cleanup/commands/command_records.h"
+#include "platform/async_task.h"
+
+#include <memory>
+#include <vector>
+
+namespace tc {
+
+class Clock;
+class CommandRunning;
+class SerialQueue;
+class UserDefaults;
+
+struct CommandRunnerConfig {
+    UserDefaults* defaults = nullptr;   // the history's store
+    CommandRunning* runner = nullptr;   // starts the shell
+    const Clock* clock = nullptr;       // history timestamps
+    QString home;                       // deletions are limited to build folders below it
+    std::vector<ApprovedCommand> table = ApprovedCommand::all();
+    QString shell = QStringLiteral("/bin/zsh");
+    double timeoutSeconds = 600;
+
+    // The standard defaults store, the real process runner, the system clock and the process's home folder.
+    static CommandRunnerConfig system();
+};
+
+class CommandRunner {
+public:
+    static constexpr const char* kCommandPath = "/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin";
+    static constexpr const char* kNotApproved = "Command not in approved list";
+    static constexpr const char* kNotADirectory = "Path does not exist or is not a directory";
+
+    explicit CommandRunner(CommandRunnerConfig config);
+    ~CommandRunner();
+
+    // The runner of the application, made on first use (main thread) and kept until exit.
+    static CommandRunner& shared();
+
+    // Runs the table row with command.id (start on the main thread). Unknown id: at once success false,
+    // stderr kNotApproved, exitCode -1, duration 0, nothing logged or recorded. Otherwise logs "Executing
+    // command", runs the row's own command line off the main thread, appends a CommandRun to the history on the
+    // runner's serial queue, logs "Command completed" and returns the result. A task cancelled before the
+    // shell starts returns exitCode -1 with stderr "Cancelled before start" (logged and recorded like a run).
+    // A shell that cannot start gives exitCode -1 and a description in stderr. Never throws.
+    Task<CommandResult> run(ApprovedCommand command) const;
+
+    // Permanently removes a build folder (see directory_removal.h) and, with recreate, makes it again empty.
+    // Refused paths: success false, exitCode 1, the reason in stderr. Missing or non-folder: kNotADirectory.
+    // Success: stdout "Deleted " + the size measured before removal in MB/GB. Measuring and removal run off the
+    // main thread. Writes no history.
+    Task<CommandResult> deleteDirectory(QString path, bool recreate) const;
+
+    // Allocated bytes below a folder; unreadable entries are skipped; 0 when it cannot be opened. Blocking.
+    static qint64 directorySize(const QString& path);
+
+    // The history, newest first (blocking read of the defaults store).
+    std::vector<CommandRun> loadHistory() const;
+
+private:
+    std::shared_ptr<const CommandRunnerConfig> config_;
+    std::shared_ptr<SerialQueue> historyQueue_;
+};
+
+}  // namespace tc

@@ -1,0 +1,138 @@
+#include "cleanup/commands/directory_removal.h"
+
+#include "storage/tree_walker.h"
+#include "storage/workflow_catalogue.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tc {
+
+namespace {
+
+QString cleanAbsolute(const QString& path) { return QDir::cleanPath(path); }
+
+bool isInsideOrEqual(const QString& path, const QString& folder) {
+    return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
+QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { if (fd_ >= 0) ::close(fd_); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    Fd& operator=(Fd&& o) noexcept { std::swap(fd_, o.fd_); return *this; }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+struct Removal {
+    QString firstError;
+    void fail(const QString& what, int err) {
+        if (firstError.isEmpty()) firstError = QStringLiteral("Could not remove %1: %2").arg(what, errnoText(err));
+    }
+};
+
+// Removes the folder `name` of parentFd with all its contents.
+void removeFolderAt(int parentFd, const char* name, const QString& shownPath, Removal& r) {
+    Fd dir(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.get() < 0) {
+        r.fail(shownPath, errno);
+        return;
+    }
+    DirListing listing;
+    if (!listing.read(dir.get())) r.fail(shownPath, errno);
+    for (const auto& entry : listing.entries()) {
+        const QString child = shownPath + QLatin1Char('/') + QFile::decodeName(entry.name.data());
+        const auto type = entryType(dir.get(), entry);
+        if (type == DirEntryType::directory) {
+            removeFolderAt(dir.get(), entry.name.data(), child, r);
+        } else if (::unlinkat(dir.get(), entry.name.data(), 0) != 0) {
+            r.fail(child, errno);
+        }
+    }
+    if (::unlinkat(parentFd, name, AT_REMOVEDIR) != 0) r.fail(shownPath, errno);
+}
+
+}  // namespace
+
+const QStringList& deletableBuildSourceIds() {
+    static const QStringList ids{QStringLiteral("xcode-derived")};
+    return ids;
+}
+
+QStringList deletableBuildFolders(const QString& home) {
+    QStringList folders;
+    if (home.isEmpty()) return folders;
+    for (const auto& workflow : DeveloperWorkflow::catalogue())
+        for (const auto& source : workflow.sources)
+            if (deletableBuildSourceIds().contains(source.id) && !source.isAbsolute &&
+                !source.relativePath.contains(QLatin1Char('*')))
+                folders << cleanAbsolute(source.basePath(cleanAbsolute(home)));
+    return folders;
+}
+
+std::optional<QString> deletionRefusal(const QString& path, const QString& homeIn) {
+    if (path.isEmpty() || !QDir::isAbsolutePath(path)) return QStringLiteral("Refused: the path is not absolute");
+    if (homeIn.isEmpty() || !QDir::isAbsolutePath(homeIn)) return QStringLiteral("Refused: no home folder");
+    const QString clean = cleanAbsolute(path);
+    const QString home = cleanAbsolute(homeIn);
+    if (clean == QLatin1String("/")) return QStringLiteral("Refused: cannot delete the root folder");
+    if (clean == home) return QStringLiteral("Refused: cannot delete the home folder");
+    if (!clean.startsWith(home + QLatin1Char('/'))) return QStringLiteral("Refused: the path is outside the home folder");
+    bool allowed = false;
+    for (const QString& folder : deletableBuildFolders(home))
+        if (isInsideOrEqual(clean, folder)) allowed = true;
+    if (!allowed) return QStringLiteral("Refused: the path is not a known build folder");
+
+    const QStringList parts = clean.mid(home.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString current = home;
+    for (const QString& part : parts) {
+        current += QLatin1Char('/') + part;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(current).constData(), &st) != 0) break;
+        if (S_ISLNK(st.st_mode)) return QStringLiteral("Refused: the path contains a symbolic link");
+    }
+    return std::nullopt;
+}
+
+bool removeTreeNoFollow(const QString& path, const QString& homeIn, QString* error) {
+    const QString clean = cleanAbsolute(path);
+    const QString home = cleanAbsolute(homeIn);
+    const QStringList parts = clean.mid(home.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    auto failWith = [error](const QString& text) {
+        if (error) *error = text;
+        return false;
+    };
+    if (!clean.startsWith(home + QLatin1Char('/')) || parts.isEmpty())
+        return failWith(QStringLiteral("Refused: the path is outside the home folder"));
+
+    Fd dir(::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) return failWith(QStringLiteral("Could not open %1: %2").arg(home, errnoText(errno)));
+    QString shown = home;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        shown += QLatin1Char('/') + parts[i];
+        Fd next(::openat(dir.get(), QFile::encodeName(parts[i]).constData(),
+                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.get() < 0) return failWith(QStringLiteral("Could not open %1: %2").arg(shown, errnoText(errno)));
+        dir = std::move(next);
+    }
+    Removal removal;
+    removeFolderAt(dir.get(), QFile::encodeName(parts.last()).constData(), clean, removal);
+    if (!removal.firstError.isEmpty()) return failWith(removal.firstError);
+    return true;
+}
+
+}  // namespace tc

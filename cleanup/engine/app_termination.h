@@ -1,0 +1,36 @@
+#pragma once
+
+// Asking a running application to end: SIGTERM to its process. Injectable so tests never signal anything.
+
+#include <QtGlobal>
+
+#include <mutex>
+#include <vector>
+
+namespace tc {
+
+class ApplicationTerminating {
+public:
+    virtual ~ApplicationTerminating();
+    // Sends the termination request. True when it was delivered (the process exists and we may signal it).
+    // Does not wait for the process to end. Thread-safe.
+    virtual bool requestTermination(qint32 pid) = 0;
+};
+
+// kill(pid, SIGTERM); pids <= 0 are refused (they would address process groups).
+ApplicationTerminating& systemApplicationTerminator();
+
+// For tests: records the pids and answers with a set result.
+class FakeApplicationTerminator final : public ApplicationTerminating {
+public:
+    void setAccepts(bool accepts) { std::lock_guard l(m_); accepts_ = accepts; }
+    bool requestTermination(qint32 pid) override { std::lock_guard l(m_); pids_.push_back(pid); return accepts_; }
+    std::vector<qint32> requested() const { std::lock_guard l(m_); return pids_; }
+
+private:
+    mutable std::mutex m_;
+    bool accepts_ = true;
+    std::vector<qint32> pids_;
+};
+
+}  // namespace tc

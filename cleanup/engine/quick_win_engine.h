@@ -1,0 +1,141 @@
+#pragma once
+
+// The quick-win engine: turns telemetry and detected workflows into one-click suggestions and cleanable
+// folder groups, builds the pre-flight summary of a suggestion and executes it into a receipt.
+//
+// Threads: the builders are synchronous and run on the main thread (they read the running applications once
+// per call). Pre-flight and execution are tasks started on the main thread; their file-system work (measuring,
+// listing, moves to the Trash), the quit request and the reveal run on the engine's own serial queue, so the
+// main thread never blocks, items are handled in order, and results come back in the order of the calls.
+// Each screen makes its own engine; a running task keeps what it needs alive after the engine is gone.
+
+#include "cleanup/engine/app_termination.h"
+#include "cleanup/model/action_receipt.h"
+#include "cleanup/model/quick_win.h"
+#include "diagnosis/policy/optimization_policy.h"
+#include "diagnosis/profiles/user_profile.h"
+#include "platform/async_task.h"
+#include "platform/clock.h"
+#include "platform/reveal.h"
+#include "platform/workspace.h"
+#include "storage/detected_workflow.h"
+#include "telemetry/records/snapshot_records.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tc {
+
+class SerialQueue;
+
+// What the engine uses of the machine. The pointed-to services must outlive the engine and its tasks.
+struct QuickWinServices {
+    const Workspace* workspace = nullptr;          // running applications (desktop-entry id = bundle id)
+    ApplicationTerminating* terminator = nullptr;  // termination requests
+    FileRevealing* revealer = nullptr;             // reveal in the file manager
+    const Clock* clock = nullptr;                  // receipt times and suggestion dates
+    QString home;                                  // the user's home folder (cache folders live below it)
+    std::optional<QString> ownBundleId;            // never suggested for quitting
+
+    // The machine's real services, the process's home folder and this application's desktop-entry id.
+    static QuickWinServices system();
+};
+
+// A developer tool's cache: allocated bytes below its folder and the number of top-level entries.
+struct CacheInfo {
+    qint64 bytes = 0;
+    qint64 entryCount = 0;
+    friend bool operator==(const CacheInfo&, const CacheInfo&) = default;
+};
+
+// What a cache clean did: bytes and count of the entries that went to the Trash, and the moves that failed.
+struct CacheCleanOutcome {
+    qint64 bytesMoved = 0;
+    qint64 movedCount = 0;
+    qint64 failedCount = 0;
+};
+
+class QuickWinEngine {
+public:
+    static constexpr qint64 kCacheSuggestionBytes = 500'000'000;  // inclusive
+    static constexpr qint64 kCleanableItemBytes = 10'000'000;     // exclusive
+    static constexpr qint64 kUndoSeconds = 3600;
+
+    explicit QuickWinEngine(QuickWinServices services = QuickWinServices::system());
+    ~QuickWinEngine();
+    QuickWinEngine(const QuickWinEngine&) = delete;
+    QuickWinEngine& operator=(const QuickWinEngine&) = delete;
+
+    // ---- Suggestions (main thread, synchronous; an absent policy means defaultOptimizationPolicy()) ----
+
+    // Developer-cache suggestions (regenerable sources of >= 500,000,000 bytes with a known tool), then large
+    // cache folders (>= 500,000,000 bytes), stable-sorted: titles containing a prioritised clean target
+    // (case-insensitive) first, then larger freedBytes first.
+    std::vector<QuickWin> storageQuickWins(const DiskTelemetry& disk, const std::vector<DetectedWorkflow>& workflows,
+                                           const std::optional<OptimizationPolicy>& policy = {}) const;
+    // Quit suggestions for heavy user applications when memory use reaches the policy threshold or the
+    // effective pressure is not green. A non-finite or out-of-range figure counts as absent.
+    std::vector<QuickWin> memoryQuickWins(const MemoryTelemetry& memory,
+                                          const std::optional<OptimizationPolicy>& policy = {}) const;
+    // Quit suggestions for busy user applications when the per-core load passes the tolerance's test.
+    std::vector<QuickWin> cpuQuickWins(const CPUTelemetry& cpu, const std::optional<OptimizationPolicy>& policy = {}) const;
+    // Empty, or one suggestion to review login items when more are enabled than the profile expects.
+    std::vector<QuickWin> startupQuickWins(const std::vector<StartupItem>& items, const UserProfile& profile) const;
+    // Regenerable workflow sources (> 10,000,000 bytes) and cache folders as groups, one item per path (a path
+    // met twice keeps its first item), each group's items larger first, groups by total larger first.
+    std::vector<CleanableGroup> cleanableGroups(const DiskTelemetry& disk,
+                                                const std::vector<DetectedWorkflow>& workflows) const;
+    // Total bytes of the items of the groups whose category is in the safe tier (saturating).
+    static qint64 safeCleanableGroups(const std::vector<CleanableGroup>& groups);
+    // The well-known table first (exact name), else the first running application whose name equals `name`.
+    std::optional<QString> bundleIdentifierForApp(const QString& name) const;
+
+    // ---- Pre-flight and execution (start on the main thread) ----
+
+    // The summary of what the quick win's action would touch, with the fixed English warnings.
+    Task<ActionPreflight> preflight(QuickWin win) const;
+    // Runs the action and reports it. executedAt is the start; undo is offered for an hour after the end,
+    // only for Trash moves and cache cleans that moved at least one item. Never `cancelled`.
+    Task<ActionReceipt> execute(QuickWin win) const;
+
+    // ---- Platform actions ----
+
+    // SIGTERM to the first running application with this bundle id; true when delivered. Reads /proc: call
+    // off the main thread (execute does).
+    bool quitApp(const QString& bundleId) const;
+    // Settings panes, Activity Monitor and the storage settings do not exist on this platform: these return
+    // false (nothing opened). settingsPaneUrl() (quick_win_tables.h) gives the address a pane would use.
+    bool openSystemSettingsPane(const QString& pane) const;
+    bool openActivityMonitor() const;
+    bool openBatterySettings() const;
+    bool openStorageManagement() const;
+
+    // Allocated bytes below a path (see allocatedTreeSize); unreadable entries are skipped. Blocking.
+    static qint64 directorySize(const QString& path);
+    // The tool's cache folder: (0, 0) for an unknown tool or a missing folder. Blocking.
+    CacheInfo cacheInfoNow(const QString& toolId) const;
+    // Moves the tool's cache (the npm folder itself, else each top-level entry in listing order) to the Trash;
+    // counts only what moved. Blocking.
+    CacheCleanOutcome cleanCacheNow(const QString& toolId) const;
+    // The same two on the engine's queue, for main-thread callers.
+    Task<CacheInfo> cacheInfo(QString toolId) const;
+    Task<qint64> cleanCache(QString toolId) const;
+
+    // The absolute cache folder of a tool under the home folder, or "" for an unknown tool.
+    QString cacheFolderPath(const QString& toolId) const;
+
+    const QuickWinServices& services() const { return services_; }
+
+private:
+    std::vector<WorkspaceApplication> runningApps() const;
+    std::optional<QString> bundleIdFor(const QString& name, const std::vector<WorkspaceApplication>& running) const;
+    bool isOwnBundleId(const QString& bundleId) const;
+
+    QuickWinServices services_;
+    std::shared_ptr<SerialQueue> queue_;
+};
+
+}  // namespace tc

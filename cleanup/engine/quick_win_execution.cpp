@@ -1,0 +1,305 @@
+// Pre-flight, execution and the platform actions of the quick-win engine.
+
+#include "cleanup/engine/quick_win_engine.h"
+
+#include "cleanup/engine/folder_measure.h"
+#include "cleanup/engine/quick_win_tables.h"
+#include "cleanup/engine/serial_offload.h"
+#include "cleanup/model/saturating.h"
+#include "platform/paths.h"
+#include "platform/serial_queue.h"
+#include "storage/tree_walker.h"
+#include "telemetry/workspace/desktop_workspace.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace tc {
+
+namespace {
+
+// This application's desktop-entry id (its bundle identifier on this platform).
+constexpr const char* kOwnDesktopId = "com.tesmir.control";
+
+QString lastComponent(const QString& path) { return QFileInfo(path).fileName(); }
+
+QDateTime nowOf(const QuickWinServices& s) { return s.clock ? s.clock->now() : QDateTime::currentDateTimeUtc(); }
+
+bool isDirectoryNoFollow(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool existsNoFollow(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+QString cacheFolderOf(const QuickWinServices& s, const QString& toolId) {
+    const auto folder = cacheFolderForTool(toolId);
+    if (!folder || s.home.isEmpty()) return {};
+    return s.home + folder->relativePath;
+}
+
+CacheInfo cacheInfoOf(const QuickWinServices& s, const QString& toolId) {
+    const QString folder = cacheFolderOf(s, toolId);
+    if (folder.isEmpty() || !isDirectoryNoFollow(folder)) return {};
+    CacheInfo info;
+    info.bytes = allocatedTreeSize(folder);
+    qint64 count = 0;
+    if (listDirectoryNames(folder, [&count](const QString&) { ++count; })) info.entryCount = count;
+    return info;
+}
+
+CacheCleanOutcome cleanCacheOf(const QuickWinServices& s, const QString& toolId) {
+    CacheCleanOutcome outcome;
+    const auto definition = cacheFolderForTool(toolId);
+    const QString folder = cacheFolderOf(s, toolId);
+    if (!definition || folder.isEmpty() || !isDirectoryNoFollow(folder)) return outcome;
+
+    auto moveOne = [&outcome](const QString& path) {
+        const qint64 size = allocatedTreeSize(path);
+        if (QFile::moveToTrash(path)) {
+            outcome.bytesMoved = saturatingAdd(outcome.bytesMoved, size);
+            ++outcome.movedCount;
+        } else {
+            ++outcome.failedCount;
+        }
+    };
+    if (definition->removeFolderItself) {
+        moveOne(folder);
+        return outcome;
+    }
+    QStringList names;
+    if (!listDirectoryNames(folder, [&names](const QString& name) { names << name; })) return outcome;
+    for (const QString& name : names) moveOne(folder + QLatin1Char('/') + name);
+    return outcome;
+}
+
+bool quitAppWith(const QuickWinServices& s, const QString& bundleId) {
+    if (!s.workspace || !s.terminator) return false;
+    for (const auto& app : s.workspace->runningApplications()) {
+        if (app.bundleIdentifier && *app.bundleIdentifier == bundleId)
+            return s.terminator->requestTermination(app.pid);  // only the first instance is asked
+    }
+    return false;
+}
+
+// Settings panes and the two system applications do not exist here; nothing is opened.
+bool openSettingsUrl(const QString& /*url*/) { return false; }
+
+bool runCustom(const QString& id) {
+    if (id == QLatin1String("open_activity_monitor")) return false;   // no such application on this platform
+    if (id == QLatin1String("open_storage_management")) return openSettingsUrl(QString::fromLatin1(kStorageSettingsUrl));
+    return false;
+}
+
+const QString kWarnUnsavedA = QStringLiteral("Unsaved work in ");
+const QString kWarnUnsavedB = QStringLiteral(" may be lost");
+
+struct PreflightParts {
+    std::vector<AffectedItem> items;
+    QStringList warnings;
+};
+
+PreflightParts preflightParts(const QuickWinServices& s, const QuickWinAction& action) {
+    PreflightParts p;
+    const auto item = [](QString name, std::optional<QString> path, std::optional<qint64> size, AffectedItemType type) {
+        return AffectedItem{QUuid::createUuid(), std::move(name), std::move(path), size, type};
+    };
+    std::visit(
+        [&](const auto& a) {
+            using T = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<T, QuickWinAction::MoveToTrash>) {
+                for (const QString& path : a.paths)
+                    p.items.push_back(item(lastComponent(path), path, allocatedTreeSize(path),
+                                           isDirectoryNoFollow(path) ? AffectedItemType::folder : AffectedItemType::file));
+                if (a.paths.size() > 10)
+                    p.warnings << QStringLiteral("This will move ") + QString::number(a.paths.size()) +
+                                      QStringLiteral(" items to Trash");
+            } else if constexpr (std::is_same_v<T, QuickWinAction::QuitApp>) {
+                p.items.push_back(item(a.name, std::nullopt, std::nullopt, AffectedItemType::app));
+                p.warnings << kWarnUnsavedA + a.name + kWarnUnsavedB;
+            } else if constexpr (std::is_same_v<T, QuickWinAction::RevealInFinder>) {
+                p.items.push_back(item(lastComponent(a.path), a.path, std::nullopt, AffectedItemType::folder));
+            } else if constexpr (std::is_same_v<T, QuickWinAction::OpenSystemPreference>) {
+                p.items.push_back(item(QStringLiteral("System Settings"), std::nullopt, std::nullopt, AffectedItemType::app));
+            } else if constexpr (std::is_same_v<T, QuickWinAction::CleanCache>) {
+                const CacheInfo info = cacheInfoOf(s, a.toolId);
+                p.items.push_back(item(a.toolId, std::nullopt, info.bytes, AffectedItemType::cache));
+                if (info.entryCount > 100)
+                    p.warnings << QStringLiteral("This will remove ") + QString::number(info.entryCount) +
+                                      QStringLiteral(" cached files");
+            } else {
+                p.items.push_back(item(a.id, std::nullopt, std::nullopt, AffectedItemType::folder));
+            }
+        },
+        action.payload);
+    return p;
+}
+
+struct ActionOutcome {
+    ActionReceiptStatus status = ActionReceiptStatus::success;
+    std::vector<ReceiptItem> items;
+    ReceiptImpact impact;
+    bool movedToTrash = false;  // at least one item went to the Trash
+};
+
+ReceiptItem receiptItem(QString name, std::optional<QString> path, std::optional<qint64> size, ReceiptItemStatus st) {
+    return ReceiptItem{QUuid::createUuid(), std::move(name), std::move(path), size, st};
+}
+
+// One handled item without a path or size: processed on success, failed otherwise.
+void singleOutcome(ActionOutcome& o, const QString& name, std::optional<QString> path, bool ok) {
+    o.items.push_back(receiptItem(name, std::move(path), std::nullopt,
+                                  ok ? ReceiptItemStatus::processed : ReceiptItemStatus::failed));
+    (ok ? o.impact.itemsProcessed : o.impact.itemsFailed) = 1;
+    o.status = ok ? ActionReceiptStatus::success : ActionReceiptStatus::failed;
+}
+
+ActionOutcome runAction(const QuickWinServices& s, const QuickWinAction& action) {
+    ActionOutcome o;
+    std::visit(
+        [&](const auto& a) {
+            using T = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<T, QuickWinAction::MoveToTrash>) {
+                for (const QString& path : a.paths) {
+                    const qint64 size = allocatedTreeSize(path);
+                    const bool moved = existsNoFollow(path) && QFile::moveToTrash(path);
+                    o.items.push_back(receiptItem(lastComponent(path), path, size,
+                                                  moved ? ReceiptItemStatus::processed : ReceiptItemStatus::failed));
+                    if (moved) {
+                        ++o.impact.itemsProcessed;
+                        o.impact.bytesFreed = saturatingAdd(o.impact.bytesFreed, size);
+                    } else {
+                        ++o.impact.itemsFailed;
+                    }
+                }
+                o.movedToTrash = o.impact.itemsProcessed > 0;
+                if (o.impact.itemsFailed == 0) o.status = ActionReceiptStatus::success;
+                else if (o.impact.itemsProcessed > 0) o.status = ActionReceiptStatus::partialSuccess;
+                else o.status = ActionReceiptStatus::failed;
+            } else if constexpr (std::is_same_v<T, QuickWinAction::QuitApp>) {
+                singleOutcome(o, a.name, std::nullopt, quitAppWith(s, a.bundleId));
+            } else if constexpr (std::is_same_v<T, QuickWinAction::RevealInFinder>) {
+                const bool shown = s.revealer && s.revealer->reveal(a.path);
+                singleOutcome(o, lastComponent(a.path), a.path, shown);
+            } else if constexpr (std::is_same_v<T, QuickWinAction::OpenSystemPreference>) {
+                singleOutcome(o, QStringLiteral("System Settings"), std::nullopt, openSettingsUrl(settingsPaneUrl(a.pane)));
+            } else if constexpr (std::is_same_v<T, QuickWinAction::CleanCache>) {
+                const CacheCleanOutcome clean = cleanCacheOf(s, a.toolId);
+                if (clean.movedCount > 0) {
+                    o.items.push_back(receiptItem(a.toolId, std::nullopt, clean.bytesMoved, ReceiptItemStatus::processed));
+                    o.impact.bytesFreed = clean.bytesMoved;
+                    o.impact.itemsProcessed = 1;
+                    o.impact.itemsFailed = clean.failedCount;
+                    o.movedToTrash = true;
+                    o.status = clean.failedCount == 0 ? ActionReceiptStatus::success : ActionReceiptStatus::partialSuccess;
+                } else {
+                    o.items.push_back(receiptItem(a.toolId, std::nullopt, qint64(0), ReceiptItemStatus::skipped));
+                    o.impact.itemsSkipped = 1;
+                    o.status = ActionReceiptStatus::failed;
+                }
+            } else {
+                singleOutcome(o, a.id, std::nullopt, runCustom(a.id));
+            }
+        },
+        action.payload);
+    return o;
+}
+
+Task<ActionPreflight> preflightTask(QuickWinServices services, std::shared_ptr<SerialQueue> queue, QuickWin win) {
+    auto work = [services, action = win.action] { return preflightParts(services, action); };
+    PreflightParts parts = co_await onSerialQueue(queue, std::move(work));
+    ActionPreflight preflight;
+    preflight.actionTitle = win.title;
+    preflight.description = win.description;
+    preflight.safetyTier = win.safetyTier;
+    preflight.estimatedImpact = win.impact;
+    preflight.itemsToProcess = std::move(parts.items);
+    preflight.warnings = std::move(parts.warnings);
+    co_return preflight;
+}
+
+Task<ActionReceipt> executeTask(QuickWinServices services, std::shared_ptr<SerialQueue> queue, QuickWin win) {
+    const QDateTime started = nowOf(services);
+    auto work = [services, action = win.action] { return runAction(services, action); };
+    ActionOutcome outcome = co_await onSerialQueue(queue, std::move(work));
+    const QDateTime ended = nowOf(services);
+
+    ActionReceipt receipt;
+    receipt.actionTitle = win.title;
+    receipt.executedAt = started;
+    receipt.status = outcome.status;
+    receipt.itemsAffected = std::move(outcome.items);
+    receipt.totalImpact = outcome.impact;
+    receipt.totalImpact.memoryFreed = 0;
+    const bool trashKind = std::holds_alternative<QuickWinAction::MoveToTrash>(win.action.payload) ||
+                           std::holds_alternative<QuickWinAction::CleanCache>(win.action.payload);
+    // Undo means restoring from the Trash: offered only when something went there.
+    if (trashKind && outcome.movedToTrash) {
+        receipt.undoAvailable = true;
+        receipt.undoExpiresAt = ended.addSecs(QuickWinEngine::kUndoSeconds);
+    }
+    co_return receipt;
+}
+
+template <class T>
+Task<T> queued(std::shared_ptr<SerialQueue> queue, std::function<T()> work) {
+    T value = co_await onSerialQueue(queue, std::move(work));
+    co_return value;
+}
+
+}  // namespace
+
+QuickWinServices QuickWinServices::system() {
+    QuickWinServices s;
+    s.workspace = &DesktopWorkspace::shared();
+    s.terminator = &systemApplicationTerminator();
+    s.revealer = &systemFileRevealer();
+    s.clock = &Clock::system();
+    s.home = Paths::system().home();
+    s.ownBundleId = QString::fromLatin1(kOwnDesktopId);
+    return s;
+}
+
+QuickWinEngine::QuickWinEngine(QuickWinServices services)
+    : services_(std::move(services)),
+      queue_(std::make_shared<SerialQueue>(QStringLiteral("com.tesmircontrol.quickwins"), QoS::userInitiated)) {}
+
+QuickWinEngine::~QuickWinEngine() = default;
+
+Task<ActionPreflight> QuickWinEngine::preflight(QuickWin win) const { return preflightTask(services_, queue_, std::move(win)); }
+
+Task<ActionReceipt> QuickWinEngine::execute(QuickWin win) const { return executeTask(services_, queue_, std::move(win)); }
+
+bool QuickWinEngine::quitApp(const QString& bundleId) const { return quitAppWith(services_, bundleId); }
+
+bool QuickWinEngine::openSystemSettingsPane(const QString& pane) const { return openSettingsUrl(settingsPaneUrl(pane)); }
+bool QuickWinEngine::openActivityMonitor() const { return runCustom(QStringLiteral("open_activity_monitor")); }
+bool QuickWinEngine::openBatterySettings() const { return openSettingsUrl(QString::fromLatin1(kBatterySettingsUrl)); }
+bool QuickWinEngine::openStorageManagement() const { return runCustom(QStringLiteral("open_storage_management")); }
+
+qint64 QuickWinEngine::directorySize(const QString& path) { return allocatedTreeSize(path); }
+
+CacheInfo QuickWinEngine::cacheInfoNow(const QString& toolId) const { return cacheInfoOf(services_, toolId); }
+
+CacheCleanOutcome QuickWinEngine::cleanCacheNow(const QString& toolId) const { return cleanCacheOf(services_, toolId); }
+
+Task<CacheInfo> QuickWinEngine::cacheInfo(QString toolId) const {
+    const QuickWinServices s = services_;
+    std::function<CacheInfo()> work = [s, toolId] { return cacheInfoOf(s, toolId); };
+    return queued<CacheInfo>(queue_, std::move(work));
+}
+
+Task<qint64> QuickWinEngine::cleanCache(QString toolId) const {
+    const QuickWinServices s = services_;
+    std::function<qint64()> work = [s, toolId] { return cleanCacheOf(s, toolId).bytesMoved; };
+    return queued<qint64>(queue_, std::move(work));
+}
+
+QString QuickWinEngine::cacheFolderPath(const QString& toolId) const { return cacheFolderOf(services_, toolId); }
+
+}  // namespace tc

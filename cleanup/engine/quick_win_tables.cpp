@@ -1,0 +1,81 @@
+#include "cleanup/engine/quick_win_tables.h"
+
+#include <array>
+#include <utility>
+
+namespace tc {
+
+namespace {
+
+using Row = std::pair<const char*, const char*>;
+
+constexpr std::array<Row, 15> kKnownApps{{
+    {"Safari", "com.apple.Safari"},
+    {"Chrome", "com.google.Chrome"},
+    {"Firefox", "org.mozilla.firefox"},
+    {"Slack", "com.tinyspeck.slackmacgap"},
+    {"Spotify", "com.spotify.client"},
+    {"Discord", "com.hnc.Discord"},
+    {"Zoom", "us.zoom.xos"},
+    {"Microsoft Edge", "com.microsoft.edgemac"},
+    {"Figma", "com.figma.Desktop"},
+    {"Xcode", "com.apple.dt.Xcode"},
+    {"Visual Studio Code", "com.microsoft.VSCode"},
+    {"Code", "com.microsoft.VSCode"},
+    {"Docker", "com.docker.docker"},
+    {"Notion", "notion.id"},
+    {"Linear", "com.linear"},
+}};
+
+constexpr std::array<Row, 5> kSourceTools{{
+    {"xcode-derived", "xcode_derived_data"},
+    {"npm-cache", "npm_cache"},
+    {"cocoapods-cache", "cocoapods_cache"},
+    {"brew-caches", "homebrew_cache"},
+    {"gradle-caches", "gradle_cache"},
+}};
+
+constexpr std::array<Row, 10> kPanes{{
+    {"network", "x-apple.systempreferences:com.apple.Network-Settings.extension"},
+    {"battery", "x-apple.systempreferences:com.apple.Battery-Settings.extension"},
+    {"storage", "x-apple.systempreferences:com.apple.settings.Storage"},
+    {"bluetooth", "x-apple.systempreferences:com.apple.BluetoothSettings"},
+    {"wifi", "x-apple.systempreferences:com.apple.wifi-settings-extension"},
+    {"privacy", "x-apple.systempreferences:com.apple.preference.security"},
+    {"security", "x-apple.systempreferences:com.apple.preference.security"},
+    {"general", "x-apple.systempreferences:com.apple.SystemPreferences"},
+    {"sound", "x-apple.systempreferences:com.apple.Sound-Settings.extension"},
+    {"displays", "x-apple.systempreferences:com.apple.Displays-Settings.extension"},
+}};
+
+template <std::size_t N>
+std::optional<QString> lookup(const std::array<Row, N>& table, const QString& key) {
+    for (const auto& [k, v] : table)
+        if (key == QLatin1String(k)) return QString::fromLatin1(v);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> knownAppBundleIdentifier(const QString& displayName) { return lookup(kKnownApps, displayName); }
+
+std::optional<QString> toolIdForSource(const QString& sourceId) { return lookup(kSourceTools, sourceId); }
+
+std::optional<CacheFolder> cacheFolderForTool(const QString& toolId) {
+    if (toolId == QLatin1String("xcode_derived_data"))
+        return CacheFolder{QStringLiteral("/Library/Developer/Xcode/DerivedData"), false};
+    if (toolId == QLatin1String("npm_cache")) return CacheFolder{QStringLiteral("/.npm/_cacache"), true};
+    if (toolId == QLatin1String("cocoapods_cache"))
+        return CacheFolder{QStringLiteral("/Library/Caches/CocoaPods"), false};
+    if (toolId == QLatin1String("homebrew_cache")) return CacheFolder{QStringLiteral("/Library/Caches/Homebrew"), false};
+    if (toolId == QLatin1String("gradle_cache")) return CacheFolder{QStringLiteral("/.gradle/caches"), false};
+    return std::nullopt;
+}
+
+QString settingsPaneUrl(const QString& pane) {
+    if (const auto url = lookup(kPanes, pane.toLower())) return *url;
+    if (pane.startsWith(QLatin1String("x-apple."))) return pane;
+    return QString::fromLatin1(kSettingsStartPage);
+}
+
+}  // namespace tc

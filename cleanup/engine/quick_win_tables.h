@@ -1,0 +1,38 @@
+#pragma once
+
+// The fixed tables of the quick-win engine: well-known application names, the developer-cache tools by
+// workflow source, their cache folders, the settings-pane words and the custom actions. Pure lookups.
+
+#include <QString>
+
+#include <optional>
+
+namespace tc {
+
+// The bundle identifier of a well-known application display name (exact, case-sensitive), or none.
+std::optional<QString> knownAppBundleIdentifier(const QString& displayName);
+
+// The developer-cache tool of a detected workflow source ("xcode-derived" -> "xcode_derived_data", ...), or none.
+std::optional<QString> toolIdForSource(const QString& sourceId);
+
+// A developer tool's cache folder below the home folder.
+struct CacheFolder {
+    QString relativePath;       // begins with "/", appended to the home folder
+    bool removeFolderItself;    // true: the folder goes to the Trash; false: each top-level entry does
+};
+// The cache folder of a tool identifier, or none for an identifier outside the table.
+std::optional<CacheFolder> cacheFolderForTool(const QString& toolId);
+
+// The settings address a pane text stands for: a known word (compared after lowercasing) gives its address;
+// any other text that begins with "x-apple." (case-sensitive, tested first) is itself the address; anything
+// else gives the settings start page "x-apple.systempreferences:".
+QString settingsPaneUrl(const QString& pane);
+
+inline constexpr const char* kSettingsStartPage = "x-apple.systempreferences:";
+inline constexpr const char* kBatterySettingsUrl = "x-apple.systempreferences:com.apple.Battery-Settings.extension";
+inline constexpr const char* kStorageSettingsUrl = "x-apple.systempreferences:com.apple.settings.Storage";
+inline constexpr const char* kLoginItemsSettingsUrl =
+    "x-apple.systempreferences:com.apple.LoginItems-Settings.extension";
+inline constexpr const char* kActivityMonitorBundleId = "com.apple.ActivityMonitor";
+
+}  // namespace tc

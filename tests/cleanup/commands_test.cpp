@@ -1,0 +1,253 @@
+#include "cleanup/commands/approved_command.h"
+#include "cleanup/commands/command_history.h"
+#include "cleanup/commands/command_runner.h"
+#include "cleanup/commands/directory_removal.h"
+#include "cleanup_test_util.h"
+#include "core/format.h"
+#include "platform/clock.h"
+#include "platform/defaults.h"
+#include "platform/fake_command_runner.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace tc;
+using namespace tc::test;
+
+namespace {
+
+QStringList ids(const std::vector<ApprovedCommand>& rows) {
+    QStringList out;
+    for (const auto& r : rows) out << r.id;
+    return out;
+}
+
+ApprovedCommand row(const QString& id, const QString& line) {
+    return ApprovedCommand{id, id + QStringLiteral(" name"), line, QStringLiteral("test row"), QStringLiteral("test"), false};
+}
+
+struct CleanupRunner : ::testing::Test {
+    TempDir dir;
+    UserDefaults defaults{dir.file("defaults.json")};
+    ManualClock clock{QDateTime(QDate(2025, 5, 1), QTime(8, 0), Qt::UTC)};
+    FakeCommandRunner fake;
+
+    CommandRunnerConfig config(CommandRunning* runner, std::vector<ApprovedCommand> table) {
+        CommandRunnerConfig c;
+        c.defaults = &defaults;
+        c.runner = runner;
+        c.clock = &clock;
+        c.home = dir.file("home");
+        c.table = std::move(table);
+        return c;
+    }
+    CommandResult run(const CommandRunner& runner, ApprovedCommand command) {
+        auto r = awaitTask(runner.run(std::move(command)), 30000);
+        EXPECT_TRUE(r.has_value());
+        return r.value_or(CommandResult{});
+    }
+};
+
+}  // namespace
+
+TEST(CleanupCommands, TableRowsAndWorkflows) {
+    const auto& all = ApprovedCommand::all();
+    ASSERT_EQ(all.size(), 9u);
+    EXPECT_EQ(all[8].command,
+              "cd ~ && ./gradlew --stop 2>/dev/null || gradle --stop 2>/dev/null || echo 'No Gradle daemons running'");
+    EXPECT_TRUE(all[1].requiresConfirmation);
+    EXPECT_TRUE(all[6].requiresConfirmation);
+    EXPECT_EQ(all[6].description, "Remove unused Docker data (not volumes)");
+    EXPECT_EQ(ids(ApprovedCommand::commandsForWorkflow("docker")),
+              QStringList({"docker-system-prune", "docker-builder-prune"}));
+    EXPECT_EQ(ids(ApprovedCommand::commandsForWorkflow("nodejs")), QStringList({"npm-cache-clean", "yarn-cache-clean"}));
+    EXPECT_TRUE(ApprovedCommand::commandsForWorkflow("xcode").empty());
+    EXPECT_TRUE(ApprovedCommand::commandsForWorkflow("Docker").empty());
+}
+
+TEST(CleanupCommands, RecordsRoundTripThroughJson) {
+    CommandRun run{"ABC", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC), "id", "Name", "echo",
+                   CommandResult{"id", true, "out", "", 0, 1.25}};
+    const auto json = run.toJson();
+    ASSERT_TRUE(json);
+    EXPECT_EQ(json->value("timestamp").toDouble(), fmt::toReferenceSeconds(run.timestamp));
+    EXPECT_EQ(json->value("result").toObject().value("stdout").toString(), "out");
+    EXPECT_EQ(CommandRun::fromJson(*json), run);
+    QJsonObject missing = *json;
+    missing.remove("commandName");
+    EXPECT_FALSE(CommandRun::fromJson(missing));
+    QJsonObject badExit = json->value("result").toObject();
+    badExit["exitCode"] = 1.5;
+    EXPECT_FALSE(CommandResult::fromJson(badExit));
+    run.result.duration = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(run.toJson());
+}
+
+TEST_F(CleanupRunner, RunsOnlyTheTablesOwnLineAndRecordsIt) {
+    const QString line = "echo from table";
+    fake.setFallback([](const FakeCommandRunner::Call&) { return FakeCommandRunner::result("  hello\n", 0, "\n"); });
+    CommandRunner runner(config(&fake, {row("known", line)}));
+
+    const auto refused = run(runner, row("unknown", "rm -rf /"));
+    EXPECT_EQ(refused, (CommandResult{"unknown", false, "", "Command not in approved list", -1, 0}));
+    EXPECT_TRUE(fake.calls().empty());
+    EXPECT_FALSE(defaults.contains(CommandHistory::kKey));
+
+    const auto result = run(runner, row("known", "rm -rf / # the caller's text"));
+    ASSERT_EQ(fake.calls().size(), 1u);
+    const auto call = fake.calls()[0];
+    EXPECT_EQ(call.spec.executable, "/bin/zsh");
+    EXPECT_EQ(call.spec.arguments, QStringList({"-c", line}));
+    EXPECT_EQ(call.timeout, 600.0);
+    ASSERT_TRUE(call.spec.environment);
+    EXPECT_TRUE(call.spec.environment->contains(QStringLiteral("PATH=") + CommandRunner::kCommandPath));
+    EXPECT_EQ(result.stdoutText, "hello");
+    EXPECT_EQ(result.stderrText, "");
+    EXPECT_TRUE(result.success);
+
+    const auto history = runner.loadHistory();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].command, line);
+    EXPECT_EQ(history[0].commandName, "known name");
+    EXPECT_EQ(history[0].id, history[0].id.toUpper());
+    EXPECT_EQ(history[0].id.size(), 36);
+    EXPECT_EQ(history[0].timestamp, clock.now());
+    EXPECT_EQ(history[0].result, result);
+}
+
+TEST_F(CleanupRunner, FailuresAndTimeOutsAreReported) {
+    fake.scriptProcess("/bin/zsh", {"-c", "fails"}, FakeCommandRunner::result("", 3, "bad"));
+    fake.scriptProcess("/bin/zsh", {"-c", "hangs"}, FakeCommandRunner::result("partial", -1, ""));
+    fake.scriptProcess("/bin/zsh", {"-c", "nostart"}, std::nullopt);
+    CommandRunner runner(config(&fake, {row("f", "fails"), row("h", "hangs"), row("n", "nostart")}));
+    const auto f = run(runner, row("f", ""));
+    EXPECT_FALSE(f.success);
+    EXPECT_EQ(f.exitCode, 3);
+    EXPECT_EQ(f.stderrText, "bad");
+    const auto h = run(runner, row("h", ""));
+    EXPECT_EQ(h.exitCode, -1);
+    EXPECT_TRUE(h.stderrText.contains("time-out of 600 s")) << h.stderrText.toStdString();
+    const auto n = run(runner, row("n", ""));
+    EXPECT_EQ(n.exitCode, -1);
+    EXPECT_TRUE(n.stderrText.contains("/bin/zsh"));
+    const auto history = runner.loadHistory();
+    ASSERT_EQ(history.size(), 3u);  // failed runs are recorded too, newest first
+    EXPECT_EQ(history[0].commandId, "n");
+    EXPECT_EQ(history[2].commandId, "f");
+}
+
+TEST_F(CleanupRunner, HistoryKeepsTheNewestHundred) {
+    QJsonArray seeded;
+    for (int i = 0; i < 100; ++i) {
+        CommandRun r{QStringLiteral("OLD-%1").arg(i), clock.now(), "x", "X", "x", CommandResult{"x", true, "", "", 0, 0}};
+        seeded.append(*r.toJson());
+    }
+    defaults.setData(CommandHistory::kKey, QJsonDocument(seeded).toJson());
+    fake.setFallback([](const FakeCommandRunner::Call&) { return FakeCommandRunner::result("", 0); });
+    CommandRunner runner(config(&fake, {row("k", "true")}));
+    run(runner, row("k", ""));
+    const auto history = runner.loadHistory();
+    ASSERT_EQ(history.size(), 100u);
+    EXPECT_EQ(history.front().commandId, "k");
+    EXPECT_EQ(history[1].id, "OLD-0");
+    EXPECT_EQ(history.back().id, "OLD-98");
+}
+
+TEST_F(CleanupRunner, UnreadableHistoryIsKeptAsideAndBadEntriesDropped) {
+    fake.setFallback([](const FakeCommandRunner::Call&) { return FakeCommandRunner::result("", 0); });
+    CommandRunner runner(config(&fake, {row("k", "true")}));
+
+    defaults.setData(CommandHistory::kKey, QByteArray("{not json"));
+    run(runner, row("k", ""));
+    EXPECT_EQ(defaults.dataValue(CommandHistory::kUnreadableKey), QByteArray("{not json"));
+    EXPECT_EQ(runner.loadHistory().size(), 1u);
+
+    CommandRun good{"GOOD", clock.now(), "g", "G", "g", CommandResult{"g", true, "", "", 0, 0}};
+    QJsonArray mixed{*good.toJson(), QJsonObject{{"id", "broken"}}, 42};
+    defaults.setData(CommandHistory::kKey, QJsonDocument(mixed).toJson());
+    EXPECT_EQ(runner.loadHistory().size(), 1u);
+    run(runner, row("k", ""));
+    const auto history = runner.loadHistory();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[1].id, "GOOD");
+}
+
+TEST_F(CleanupRunner, RealShellDrainsLargeOutputAndStopsAtTheTimeOut) {
+    if (!QFileInfo::exists("/bin/zsh")) GTEST_SKIP() << "zsh is not installed";
+    auto c = config(&systemCommandRunner(), {row("big", "head -c 300000 /dev/zero | tr '\\0' a; echo err >&2"),
+                                             row("slow", "sleep 30"), row("path", "echo $PATH")});
+    c.timeoutSeconds = 0.5;
+    CommandRunner runner(c);
+    const auto big = run(runner, row("big", ""));
+    EXPECT_EQ(big.exitCode, 0);
+    EXPECT_EQ(big.stdoutText.size(), 300000);
+    EXPECT_EQ(big.stderrText, "err");
+    const auto path = run(runner, row("path", ""));
+    EXPECT_EQ(path.stdoutText, CommandRunner::kCommandPath);
+    const auto slow = run(runner, row("slow", ""));
+    EXPECT_EQ(slow.exitCode, -1);
+    EXPECT_FALSE(slow.success);
+    EXPECT_LT(slow.duration, 10.0);
+    EXPECT_TRUE(slow.stderrText.contains("time-out"));
+}
+
+TEST_F(CleanupRunner, DeleteDirectoryRefusesAnythingButBuildFolders) {
+    const QString home = dir.file("home");
+    const QString derived = home + "/Library/Developer/Xcode/DerivedData";
+    QDir().mkpath(derived + "/Proj");
+    QDir().mkpath(home + "/Documents");
+    writeFile(derived + "/file.txt", 10);
+    CommandRunner runner(config(&fake, {}));
+    auto del = [&](const QString& path) { return awaitTask(runner.deleteDirectory(path, false)).value_or(CommandResult{}); };
+
+    for (const QString& path : {QString("/"), home, home + "/Documents", dir.path(), QString("relative/path"),
+                                derived + "/../../Xcode", QString()}) {
+        const auto r = del(path);
+        EXPECT_FALSE(r.success) << path.toStdString();
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.commandId, "delete");
+        EXPECT_TRUE(r.stderrText.startsWith("Refused")) << r.stderrText.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(home + "/Documents").isDir());
+
+    const auto file = del(derived + "/file.txt");
+    EXPECT_EQ(file.stderrText, CommandRunner::kNotADirectory);
+    EXPECT_TRUE(QFileInfo::exists(derived + "/file.txt"));
+    EXPECT_EQ(del(derived + "/Missing").stderrText, CommandRunner::kNotADirectory);
+
+    // A link on the way to the folder is refused, whatever it points at.
+    QDir().mkpath(dir.file("elsewhere/DerivedData/Proj"));
+    QDir(home + "/Library/Developer").removeRecursively();
+    QDir().mkpath(home + "/Library/Developer");
+    ASSERT_TRUE(QFile::link(dir.file("elsewhere"), home + "/Library/Developer/Xcode"));
+    const auto linked = del(derived + "/Proj");
+    EXPECT_TRUE(linked.stderrText.contains("symbolic link")) << linked.stderrText.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.file("elsewhere/DerivedData/Proj")).isDir());
+}
+
+TEST_F(CleanupRunner, DeleteDirectoryRemovesWithoutFollowingLinksAndRecreates) {
+    const QString home = dir.file("home");
+    const QString derived = home + "/Library/Developer/Xcode/DerivedData";
+    writeFile(derived + "/Proj/Build/a.o", 3'000'000);
+    writeFile(derived + "/Proj/.hidden", 1000);
+    writeFile(dir.file("precious/keep.txt"), 100);
+    ASSERT_TRUE(QFile::link(dir.file("precious"), derived + "/Proj/link"));
+    const qint64 size = CommandRunner::directorySize(derived);
+    CommandRunner runner(config(&fake, {}));
+
+    const auto r = awaitTask(runner.deleteDirectory(derived, true)).value_or(CommandResult{});
+    EXPECT_TRUE(r.success) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.stdoutText, "Deleted " + fmt::byteCount(size, fmt::ByteStyle::file, fmt::kUnitMB | fmt::kUnitGB));
+    EXPECT_TRUE(QFileInfo(derived).isDir());
+    EXPECT_TRUE(QDir(derived).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(QFileInfo::exists(dir.file("precious/keep.txt")));  // the link went, not its target
+    EXPECT_FALSE(defaults.contains(CommandHistory::kKey));
+
+    writeFile(derived + "/Other/x", 10);
+    const auto inner = awaitTask(runner.deleteDirectory(derived + "/Other", false)).value_or(CommandResult{});
+    EXPECT_TRUE(inner.success);
+    EXPECT_FALSE(QFileInfo::exists(derived + "/Other"));
+}

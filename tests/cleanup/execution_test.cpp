@@ -1,0 +1,264 @@
+#include "cleanup/engine/quick_win_engine.h"
+#include "cleanup/engine/quick_win_tables.h"
+#include "cleanup_test_util.h"
+#include "platform/fake_reveal.h"
+#include "platform/fake_workspace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace tc;
+using namespace tc::test;
+
+namespace {
+
+// Moves one second forward on every reading, so the start and the end of an action differ.
+class SteppingClock final : public Clock {
+public:
+    explicit SteppingClock(QDateTime start) : start_(std::move(start)) {}
+    QDateTime now() const override { return start_.addSecs(step_++); }
+    std::chrono::nanoseconds monotonic() const override { return std::chrono::seconds(step_.load()); }
+    quint64 schedule(std::chrono::milliseconds, std::function<void()>) override { return 0; }
+    void cancelScheduled(quint64) override {}
+
+private:
+    QDateTime start_;
+    mutable std::atomic<int> step_{0};
+};
+
+const QDateTime kStart(QDate(2025, 4, 1), QTime(10, 0), Qt::UTC);
+
+struct CleanupExecution : ::testing::Test {
+    TempDir home;  // the engine's home folder (cache folders live below it)
+    FakeWorkspace workspace;
+    FakeApplicationTerminator terminator;
+    FakeFileRevealer revealer;
+    SteppingClock clock{kStart};
+    QuickWinEngine engine{services()};
+
+    QuickWinServices services() {
+        QuickWinServices s;
+        s.workspace = &workspace;
+        s.terminator = &terminator;
+        s.revealer = &revealer;
+        s.clock = &clock;
+        s.home = home.path();
+        return s;
+    }
+    QuickWin win(QuickWinAction action) {
+        QuickWin w;
+        w.title = QStringLiteral("Title");
+        w.description = QStringLiteral("Description");
+        w.safetyTier = SafetyTier::review;
+        w.action = std::move(action);
+        return w;
+    }
+    ActionReceipt run(QuickWinAction action) {
+        auto r = awaitTask(engine.execute(win(std::move(action))));
+        EXPECT_TRUE(r.has_value());
+        return r.value_or(ActionReceipt{});
+    }
+    ActionPreflight pre(QuickWinAction action) {
+        auto r = awaitTask(engine.preflight(win(std::move(action))));
+        EXPECT_TRUE(r.has_value());
+        return r.value_or(ActionPreflight{});
+    }
+    QString makeCache(const QString& relative, int entries, qint64 bytesEach) {
+        const QString folder = home.path() + relative;
+        for (int i = 0; i < entries; ++i) writeFile(folder + QStringLiteral("/e%1/data.bin").arg(i), bytesEach);
+        QDir().mkpath(folder);
+        return folder;
+    }
+};
+
+}  // namespace
+
+TEST(CleanupTables, SettingsPaneAddresses) {
+    const QString network = "x-apple.systempreferences:com.apple.Network-Settings.extension";
+    EXPECT_EQ(settingsPaneUrl("Network"), network);
+    EXPECT_EQ(settingsPaneUrl("NETWORK"), network);
+    EXPECT_EQ(settingsPaneUrl("network"), network);
+    EXPECT_EQ(settingsPaneUrl("Privacy"), settingsPaneUrl("security"));
+    const QString login = kLoginItemsSettingsUrl;
+    EXPECT_EQ(settingsPaneUrl(login), login);
+    EXPECT_EQ(settingsPaneUrl("X-Apple.systempreferences:foo"), "x-apple.systempreferences:");
+    EXPECT_EQ(settingsPaneUrl("dock"), "x-apple.systempreferences:");
+    EXPECT_FALSE(cacheFolderForTool("pip_cache"));
+    EXPECT_TRUE(cacheFolderForTool("npm_cache")->removeFolderItself);
+    EXPECT_FALSE(cacheFolderForTool("gradle_cache")->removeFolderItself);
+}
+
+TEST_F(CleanupExecution, DirectorySizeCountsHiddenFilesAndNeverFollowsLinks) {
+    const QString root = home.file("tree");
+    writeFile(root + "/a.bin", 10000);
+    writeFile(root + "/.hidden/b.bin", 5000);
+    writeFile(home.file("outside/big.bin"), 1 << 20);
+    ASSERT_TRUE(QFile::link(home.file("outside"), root + "/link"));
+    const qint64 size = QuickWinEngine::directorySize(root);
+    EXPECT_GE(size, 15000);
+    EXPECT_LT(size, 1 << 20);  // the linked folder is not counted
+    EXPECT_EQ(QuickWinEngine::directorySize(root + "/link"), 0);
+    EXPECT_GE(QuickWinEngine::directorySize(root + "/a.bin"), 10000);  // a file measures itself
+    EXPECT_EQ(QuickWinEngine::directorySize(home.file("missing")), 0);
+}
+
+TEST_F(CleanupExecution, PreflightOfMoveToTrash) {
+    writeFile(home.file("f.txt"), 100);
+    QDir().mkpath(home.file("dir"));
+    QStringList paths{home.file("f.txt"), home.file("dir"), home.file("gone")};
+    auto p = pre(QuickWinAction::moveToTrash(paths));
+    ASSERT_EQ(p.itemsToProcess.size(), 3u);
+    EXPECT_EQ(p.itemsToProcess[0].itemType, AffectedItemType::file);
+    EXPECT_GT(*p.itemsToProcess[0].sizeBytes, 0);
+    EXPECT_EQ(p.itemsToProcess[1].itemType, AffectedItemType::folder);
+    EXPECT_EQ(p.itemsToProcess[2].name, "gone");
+    EXPECT_EQ(p.itemsToProcess[2].sizeBytes, 0);
+    EXPECT_EQ(p.actionTitle, "Title");
+    EXPECT_EQ(p.safetyTier, SafetyTier::review);
+    EXPECT_TRUE(p.warnings.isEmpty());
+
+    while (paths.size() < 10) paths << home.file(QStringLiteral("x%1").arg(paths.size()));
+    EXPECT_TRUE(pre(QuickWinAction::moveToTrash(paths)).warnings.isEmpty());
+    paths << home.file("eleventh");
+    EXPECT_EQ(pre(QuickWinAction::moveToTrash(paths)).warnings, QStringList{"This will move 11 items to Trash"});
+}
+
+TEST_F(CleanupExecution, PreflightOfOtherActions) {
+    auto quit = pre(QuickWinAction::quitApp("com.apple.Safari", "Safari"));
+    EXPECT_EQ(quit.warnings, QStringList{"Unsaved work in Safari may be lost"});
+    ASSERT_EQ(quit.itemsToProcess.size(), 1u);
+    EXPECT_EQ(quit.itemsToProcess[0].itemType, AffectedItemType::app);
+
+    auto settings = pre(QuickWinAction::openSystemPreference("network"));
+    EXPECT_EQ(settings.itemsToProcess[0].name, "System Settings");
+    auto custom = pre(QuickWinAction::custom("open_activity_monitor", "x"));
+    EXPECT_EQ(custom.itemsToProcess[0].name, "open_activity_monitor");
+    EXPECT_EQ(custom.itemsToProcess[0].itemType, AffectedItemType::folder);
+
+    makeCache("/Library/Developer/Xcode/DerivedData", 100, 10);
+    auto cache = pre(QuickWinAction::cleanCache("xcode_derived_data"));
+    EXPECT_TRUE(cache.warnings.isEmpty());
+    EXPECT_GT(*cache.itemsToProcess[0].sizeBytes, 0);
+    makeCache("/Library/Developer/Xcode/DerivedData", 101, 10);
+    EXPECT_EQ(pre(QuickWinAction::cleanCache("xcode_derived_data")).warnings, QStringList{"This will remove 101 cached files"});
+    auto missing = pre(QuickWinAction::cleanCache("npm_cache"));
+    EXPECT_EQ(missing.itemsToProcess[0].sizeBytes, 0);
+    EXPECT_EQ(engine.cacheInfoNow("xcode_derived_data").entryCount, 101);
+    EXPECT_EQ(engine.cacheInfoNow("unknown"), CacheInfo{});
+}
+
+TEST_F(CleanupExecution, MoveToTrashReportsEachPathAndOffersUndoForAnHour) {
+    writeFile(home.file("keep/a.bin"), 20000);
+    const qint64 size = QuickWinEngine::directorySize(home.file("keep"));
+    const auto r = run(QuickWinAction::moveToTrash({home.file("keep"), home.file("missing")}));
+    EXPECT_EQ(r.status, ActionReceiptStatus::partialSuccess);
+    ASSERT_EQ(r.itemsAffected.size(), 2u);
+    EXPECT_EQ(r.itemsAffected[0].status, ReceiptItemStatus::processed);
+    EXPECT_EQ(r.itemsAffected[0].sizeBytes, size);
+    EXPECT_EQ(r.itemsAffected[1].status, ReceiptItemStatus::failed);
+    EXPECT_EQ(r.totalImpact, (ReceiptImpact{size, 0, 1, 0, 1}));
+    EXPECT_FALSE(QFileInfo::exists(home.file("keep")));
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/files";
+    EXPECT_TRUE(QFileInfo::exists(trash + "/keep"));
+    EXPECT_EQ(r.executedAt, kStart);
+    ASSERT_TRUE(r.undoAvailable);
+    EXPECT_EQ(*r.undoExpiresAt, kStart.addSecs(1 + 3600));  // the end of the action plus an hour
+    EXPECT_TRUE(r.canUndo(kStart.addSecs(3600)));
+    EXPECT_FALSE(r.canUndo(kStart.addSecs(3601)));
+}
+
+TEST_F(CleanupExecution, MoveToTrashWithoutAnyMoveOffersNoUndo) {
+    const auto empty = run(QuickWinAction::moveToTrash({}));
+    EXPECT_EQ(empty.status, ActionReceiptStatus::success);
+    EXPECT_TRUE(empty.itemsAffected.empty());
+    EXPECT_EQ(empty.totalImpact, ReceiptImpact{});
+    EXPECT_FALSE(empty.undoAvailable);
+
+    const auto failed = run(QuickWinAction::moveToTrash({home.file("nope1"), home.file("nope2")}));
+    EXPECT_EQ(failed.status, ActionReceiptStatus::failed);
+    EXPECT_EQ(failed.totalImpact.itemsFailed, 2);
+    EXPECT_FALSE(failed.undoAvailable);
+}
+
+TEST_F(CleanupExecution, QuitAsksOnlyTheFirstInstance) {
+    workspace.setRunningApplications({WorkspaceApplication{11, QStringLiteral("Ed"), QStringLiteral("org.ed"), {}},
+                                      WorkspaceApplication{12, QStringLiteral("Ed"), QStringLiteral("org.ed"), {}}});
+    const auto ok = run(QuickWinAction::quitApp("org.ed", "Ed"));
+    EXPECT_EQ(ok.status, ActionReceiptStatus::success);
+    EXPECT_EQ(terminator.requested(), std::vector<qint32>{11});
+    EXPECT_EQ(ok.itemsAffected[0].name, "Ed");
+    EXPECT_FALSE(ok.undoAvailable);
+    EXPECT_FALSE(ok.undoExpiresAt);
+
+    const auto notRunning = run(QuickWinAction::quitApp("org.other", "Other"));
+    EXPECT_EQ(notRunning.status, ActionReceiptStatus::failed);
+    EXPECT_EQ(notRunning.itemsAffected[0].status, ReceiptItemStatus::failed);
+    EXPECT_EQ(notRunning.totalImpact.itemsFailed, 1);
+
+    terminator.setAccepts(false);
+    EXPECT_EQ(run(QuickWinAction::quitApp("org.ed", "Ed")).status, ActionReceiptStatus::failed);
+}
+
+TEST_F(CleanupExecution, OpenAndRevealSayWhatReallyHappened) {
+    const auto settings = run(QuickWinAction::openSystemPreference("network"));
+    EXPECT_EQ(settings.status, ActionReceiptStatus::failed);
+    ASSERT_EQ(settings.itemsAffected.size(), 1u);
+    EXPECT_EQ(settings.itemsAffected[0].name, "System Settings");
+    EXPECT_EQ(settings.itemsAffected[0].status, ReceiptItemStatus::failed);
+    for (const char* id : {"open_activity_monitor", "open_storage_management", "something_else"})
+        EXPECT_EQ(run(QuickWinAction::custom(id, "handler")).status, ActionReceiptStatus::failed) << id;
+    EXPECT_FALSE(engine.openBatterySettings());
+
+    const auto shown = run(QuickWinAction::revealInFinder(home.file("folder")));
+    EXPECT_EQ(shown.status, ActionReceiptStatus::success);
+    EXPECT_EQ(shown.itemsAffected[0].name, "folder");
+    EXPECT_EQ(shown.itemsAffected[0].path, home.file("folder"));
+    EXPECT_EQ(revealer.revealed(), QStringList{home.file("folder")});
+    revealer.setResult(false);
+    EXPECT_EQ(run(QuickWinAction::revealInFinder(home.file("folder"))).status, ActionReceiptStatus::failed);
+}
+
+TEST_F(CleanupExecution, CleanCacheCountsWhatWentToTheTrash) {
+    const QString folder = makeCache("/Library/Developer/Xcode/DerivedData", 3, 8000);
+    const qint64 before = QuickWinEngine::directorySize(folder);
+    const auto r = run(QuickWinAction::cleanCache("xcode_derived_data"));
+    EXPECT_EQ(r.status, ActionReceiptStatus::success);
+    ASSERT_EQ(r.itemsAffected.size(), 1u);
+    EXPECT_EQ(r.itemsAffected[0].sizeBytes, before);
+    EXPECT_EQ(r.totalImpact.bytesFreed, before);
+    EXPECT_TRUE(r.undoAvailable);
+    EXPECT_TRUE(QFileInfo(folder).isDir());  // the folder stays, its entries are gone
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+
+    const QString npm = makeCache("/.npm/_cacache", 2, 100);
+    auto clean = awaitTask(engine.cleanCache("npm_cache"));
+    ASSERT_TRUE(clean);
+    EXPECT_GT(*clean, 0);
+    EXPECT_FALSE(QFileInfo::exists(npm));  // the npm folder itself goes
+
+    for (const char* tool : {"npm_cache", "pip_cache", "xcode_derived_data"}) {  // missing, unknown, empty
+        const auto none = run(QuickWinAction::cleanCache(tool));
+        EXPECT_EQ(none.status, ActionReceiptStatus::failed) << tool;
+        ASSERT_EQ(none.itemsAffected.size(), 1u);
+        EXPECT_EQ(none.itemsAffected[0].status, ReceiptItemStatus::skipped);
+        EXPECT_EQ(none.itemsAffected[0].sizeBytes, 0);
+        EXPECT_EQ(none.totalImpact.itemsSkipped, 1);
+        EXPECT_FALSE(none.undoAvailable);
+    }
+}
+
+TEST_F(CleanupExecution, ResultsComeBackInCallOrder) {
+    makeCache("/Library/Caches/Homebrew", 40, 4000);
+    std::vector<int> order;
+    auto slow = spawn(engine.execute(win(QuickWinAction::cleanCache("homebrew_cache"))));
+    auto fast = spawn(engine.execute(win(QuickWinAction::custom("x", ""))));
+    slow.onFinished([&order] { order.push_back(1); });
+    fast.onFinished([&order] { order.push_back(2); });
+    ASSERT_TRUE(pumpUntil([&] { return order.size() == 2; }, 20000));
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
