@@ -253,7 +253,15 @@ void reap(pid_t pid, bool ended) {
 
 }  // namespace
 
-std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<milliseconds> timeout) {
+std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<milliseconds> timeout,
+                                    const std::function<bool()>& isCancelled, ProcessStop* stop) {
+    if (stop)
+        *stop = ProcessStop::none;
+    if (isCancelled && isCancelled()) {
+        if (stop)
+            *stop = ProcessStop::cancelled;
+        return ShellResult{QString(), QString(), -1};
+    }
     Pipe outPipe;
     Pipe errPipe;
     if (!outPipe.open() || !errPipe.open())
@@ -278,14 +286,24 @@ std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<mil
     if (timeout)
         deadline = start + *timeout;
     ExitState leader;
-    bool timedOut = false;
+    bool timedOut = false;   // stopping: after the time-out or a cancel
+    bool cancelled = false;  // the stop came from the cancel probe
+    std::optional<SteadyClock::time_point> nextProbe;    // next time the cancel probe is asked
+    if (isCancelled)
+        nextProbe = start + kCancelPollInterval;
     std::optional<SteadyClock::time_point> killAt;       // SIGKILL to the group pending
     std::optional<SteadyClock::time_point> giveUpAt;     // stop waiting for the leader
     std::optional<SteadyClock::time_point> streamsUntil; // last moment a stream may still end
 
     for (;;) {
         const auto now = SteadyClock::now();
-        if (!leader.ended && !timedOut && deadline && now >= *deadline) {
+        if (!leader.ended && !timedOut && nextProbe && now >= *nextProbe) {
+            if (isCancelled())
+                cancelled = true;
+            else
+                nextProbe = now + kCancelPollInterval;
+        }
+        if (!leader.ended && !timedOut && (cancelled || (deadline && now >= *deadline))) {
             timedOut = true;
             ::kill(-pid, SIGTERM);
             killAt = now + ShellCommandRunner::kKillGrace;
@@ -311,8 +329,10 @@ std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<mil
             const int ms = pollMillisUntil(now, *when);
             waitMs = waitMs < 0 ? ms : std::min(waitMs, ms);
         };
-        if (!timedOut && !leader.ended)
+        if (!timedOut && !leader.ended) {
             consider(deadline);
+            consider(nextProbe);
+        }
         consider(killAt);
         if (!leader.ended)
             consider(giveUpAt);
@@ -364,6 +384,8 @@ std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<mil
     result.stdoutText = texts[0].value_or(QString());
     result.stderrText = texts[1].value_or(QString());
     result.exitCode = (timedOut || !leader.statusKnown) ? -1 : leader.code;
+    if (stop && timedOut)
+        *stop = cancelled ? ProcessStop::cancelled : ProcessStop::timedOut;
     return result;
 }
 

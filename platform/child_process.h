@@ -8,6 +8,7 @@
 #include <QByteArray>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +33,17 @@ struct ChildLaunch {
 // reach their ends. After a time-out the group gets a last SIGKILL before its leader is reaped, so
 // nothing of the group outlives the call; without a time-out nothing is signalled.
 // Returns nullopt when the child cannot be started (nothing else is reported).
-std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<std::chrono::milliseconds> timeout);
+//
+// isCancelled (may be empty): asked before the start and then about every kCancelPollInterval while the
+// leader runs, on the calling thread. True before the start: nothing is started and the result is
+// exitCode -1 with empty streams. True later: the same stop as a time-out (SIGTERM to the group, SIGKILL
+// 2 s later, a last SIGKILL before the reap) and exitCode -1. Once the leader ended it is not asked again.
+// stop (may be null): receives why the run was stopped (none when it ended by itself).
+std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<std::chrono::milliseconds> timeout,
+                                    const std::function<bool()>& isCancelled = {}, ProcessStop* stop = nullptr);
+
+// How often a running child's cancel probe is asked.
+inline constexpr std::chrono::milliseconds kCancelPollInterval{50};
 
 // The application's environment as KEY=VALUE byte strings with PATH set to `path` (replaced where
 // present, appended where missing); every other entry is kept as it is.

@@ -78,6 +78,21 @@ std::optional<ShellResult> ShellCommandRunner::runToCompletion(const ProcessSpec
     return detail::runChild(launchOf(spec), std::nullopt);
 }
 
+std::optional<ShellResult> ShellCommandRunner::runProcess(const ProcessSpec& spec,
+                                                          std::optional<double> timeoutSeconds,
+                                                          const std::function<bool()>& isCancelled,
+                                                          ProcessStop* stop) {
+    assertOffMain("ShellCommandRunner::runProcess");
+    return detail::runChild(launchOf(spec), resolveTimeout(timeoutSeconds), isCancelled, stop);
+}
+
+std::optional<ShellResult> ShellCommandRunner::runToCompletion(const ProcessSpec& spec,
+                                                               const std::function<bool()>& isCancelled,
+                                                               ProcessStop* stop) {
+    assertOffMain("ShellCommandRunner::runToCompletion");
+    return detail::runChild(launchOf(spec), std::nullopt, isCancelled, stop);
+}
+
 // g++ 12 destroys a capturing lambda written inside a co_await expression twice (its captures are released
 // twice), so the work is a named local here, and so is its awaiter.
 Task<std::optional<ShellResult>> ShellCommandRunner::runDetailedAsync(QString commandLine,
@@ -112,6 +127,16 @@ QString shellQuote(const QString& text) {
 
 CommandRunning::~CommandRunning() = default;
 
+std::optional<ShellResult> CommandRunning::runProcessCancellable(const ProcessSpec& spec,
+                                                                 std::optional<double> timeout,
+                                                                 const std::function<bool()>& isCancelled,
+                                                                 ProcessStop* stop) {
+    (void)isCancelled;
+    if (stop)
+        *stop = ProcessStop::none;
+    return runProcess(spec, timeout);
+}
+
 namespace {
 
 class SystemCommandRunner final : public CommandRunning {
@@ -121,6 +146,11 @@ public:
     }
     std::optional<ShellResult> runProcess(const ProcessSpec& spec, std::optional<double> timeout) override {
         return ShellCommandRunner::runProcess(spec, timeout);
+    }
+    std::optional<ShellResult> runProcessCancellable(const ProcessSpec& spec, std::optional<double> timeout,
+                                                     const std::function<bool()>& isCancelled,
+                                                     ProcessStop* stop) override {
+        return ShellCommandRunner::runProcess(spec, timeout, isCancelled, stop);
     }
 };
 

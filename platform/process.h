@@ -10,8 +10,12 @@
 // Time-out: SIGTERM goes to the child's whole process group, SIGKILL to the group 2 s later, and before
 // the call returns the group gets a last SIGKILL, so nothing left in the group of a timed-out command
 // survives (a job that left the group with setsid is out of reach).
-// Without a time-out nothing is signalled: a background job that the command left running keeps running
-// after the call (its streams then read "" if it still held them 3 s after the command's end).
+// Without a time-out or cancel nothing is signalled: a background job that the command left running keeps
+// running after the call (its streams then read "" if it still held them 3 s after the command's end).
+//
+// Cancel: the calls that take an `isCancelled` probe ask it about every 50 ms while the child runs
+// (without busy waiting); once it answers true the child is stopped exactly as at a time-out, and the
+// caller learns which of the two it was through ProcessStop.
 //
 // Safe use: `runDetailed` hands its line to /bin/sh, so text from outside (paths, host names, ids, user
 // input) must never be pasted into that line as it is. Either run the program with an argument list
@@ -23,6 +27,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace tc {
@@ -56,6 +61,10 @@ struct ProcessSpec {
     QString workingDirectory;
 };
 
+// Why a run was stopped by the runner: not at all (it ended by itself, or could not be started), at its
+// time-out, or because its cancel probe answered true.
+enum class ProcessStop { none, timedOut, cancelled };
+
 struct ShellCommandRunner {
     using Result = ShellResult;
 
@@ -84,6 +93,16 @@ struct ShellCommandRunner {
     static std::optional<ShellResult> runProcess(const ProcessSpec& spec,
                                                  std::optional<double> timeoutSeconds = {});
 
+    // runProcess that the caller can cancel. isCancelled (empty: never) is asked on the calling thread
+    // before the start and about every 50 ms while the child runs. Already true before the start: nothing
+    // is started, the result is exitCode -1 with empty streams. True later: SIGTERM to the group, SIGKILL
+    // 2 s later, exitCode -1, as at a time-out. stop (may be null) receives none, timedOut or cancelled.
+    // After the cancel the call returns within the same bounds as after a time-out (at most about 7 s,
+    // usually at once or 2 s later when the group ignores SIGTERM). Off the main thread only.
+    static std::optional<ShellResult> runProcess(const ProcessSpec& spec, std::optional<double> timeoutSeconds,
+                                                 const std::function<bool()>& isCancelled,
+                                                 ProcessStop* stop = nullptr);
+
     // runDetailed / runProcess as one work on the utility pool (runOffMain); the awaiting task is not
     // blocked and resumes on the main thread with the same result. For main-thread callers.
     static Task<std::optional<ShellResult>> runDetailedAsync(QString commandLine,
@@ -95,6 +114,11 @@ struct ShellCommandRunner {
     // archive tool). The streams still count only when they end within 3 s of the process's end.
     // Off the main thread only (aborts in debug builds).
     static std::optional<ShellResult> runToCompletion(const ProcessSpec& spec);
+    // The same, stopped only when isCancelled answers true (see the cancellable runProcess); stop (may be
+    // null) receives none or cancelled.
+    static std::optional<ShellResult> runToCompletion(const ProcessSpec& spec,
+                                                      const std::function<bool()>& isCancelled,
+                                                      ProcessStop* stop = nullptr);
 };
 
 // Quotes text as one word for /bin/sh: wrapped in single quotes, each embedded ' written as '\''.
@@ -108,6 +132,11 @@ public:
     virtual ~CommandRunning();
     virtual std::optional<ShellResult> runDetailed(const QString& line, std::optional<double> timeout) = 0;
     virtual std::optional<ShellResult> runProcess(const ProcessSpec& spec, std::optional<double> timeout) = 0;
+    // The cancellable runProcess (see ShellCommandRunner). This default, kept by runners that cannot
+    // cancel (fakes), calls runProcess, never asks the probe and reports ProcessStop::none in stop.
+    virtual std::optional<ShellResult> runProcessCancellable(const ProcessSpec& spec, std::optional<double> timeout,
+                                                             const std::function<bool()>& isCancelled,
+                                                             ProcessStop* stop);
 };
 
 // The runner that really starts processes (stateless; shared by everyone).

@@ -37,6 +37,9 @@ QStringList commandEnvironment() {
     return env.toStringList();
 }
 
+// Appended to stderr when the awaiting task was cancelled while the command ran.
+constexpr const char* kCancelledText = "Command cancelled while running";
+
 QString timeoutText(double seconds) {
     return QStringLiteral("Command stopped after the time-out of %1 s").arg(fmt::fixed(seconds, 0));
 }
@@ -55,7 +58,10 @@ CommandResult executeLine(const Config& config, const QString& id, const QString
     spec.executable = config->shell;
     spec.arguments = {QStringLiteral("-c"), line};
     spec.environment = commandEnvironment();
-    const auto shell = config->runner ? config->runner->runProcess(spec, config->timeoutSeconds) : std::nullopt;
+    ProcessStop stop = ProcessStop::none;
+    const auto shell = config->runner
+                           ? config->runner->runProcessCancellable(spec, config->timeoutSeconds, cancelled, &stop)
+                           : std::nullopt;
     result.duration = secondsSince(start);
     if (!shell) {
         result.exitCode = -1;
@@ -66,8 +72,11 @@ CommandResult executeLine(const Config& config, const QString& id, const QString
     result.success = shell->exitCode == 0;
     result.stdoutText = shell->stdoutText.trimmed();
     result.stderrText = shell->stderrText.trimmed();
-    if (shell->exitCode == -1) {  // the runner reports -1 only after its time-out
-        const QString note = timeoutText(config->timeoutSeconds);
+    if (stop == ProcessStop::cancelled || shell->exitCode == -1) {  // -1: stopped by the runner
+        const QString note = stop == ProcessStop::cancelled ? QString::fromLatin1(kCancelledText)
+                                                             : timeoutText(config->timeoutSeconds);
+        result.exitCode = -1;
+        result.success = false;
         result.stderrText = result.stderrText.isEmpty() ? note : result.stderrText + QLatin1Char('\n') + note;
     }
     return result;

@@ -5,8 +5,9 @@
 //
 // Only the table's own command line for a known id is ever run, never text from the caller's record. The shell
 // is started through the process runner (own process group, standard input /dev/null, both pipes drained
-// together) with PATH replaced by kCommandPath, and stopped after 10 minutes: the whole process group is
-// signalled (SIGTERM, SIGKILL after a grace period) and the result says so with exitCode -1.
+// together) with PATH replaced by kCommandPath, and stopped after 10 minutes or when the awaiting task is
+// cancelled: the whole process group is signalled (SIGTERM, SIGKILL after a grace period) and the result says
+// which with exitCode -1 and a note in stderr.
 
 #include "cleanup/commands/approved_command.h"
 #include "cleanup/commands/command_records.h"
@@ -52,6 +53,9 @@ public:
     // command", runs the row's own command line off the main thread, appends a CommandRun to the history on the
     // runner's serial queue, logs "Command completed" and returns the result. A task cancelled before the
     // shell starts returns exitCode -1 with stderr "Cancelled before start" (logged and recorded like a run).
+    // Cancelled while the shell runs: its process group is stopped as at the time-out, and the result (logged
+    // and recorded) has exitCode -1 and stderr ending in "Command cancelled while running"; after the
+    // time-out stderr ends in "Command stopped after the time-out of <n> s" instead.
     // A shell that cannot start gives exitCode -1 and a description in stderr. Never throws.
     Task<CommandResult> run(ApprovedCommand command) const;
 
