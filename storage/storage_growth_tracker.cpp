@@ -20,10 +20,6 @@ namespace {
 constexpr qint64 kDayMs = 86'400'000;
 constexpr qint64 kHourMs = 3'600'000;
 
-QString historyKey() {
-    return QString::fromLatin1(StorageGrowthTracker::kHistoryKey);
-}
-
 double secondsBetween(const QDateTime& a, const QDateTime& b) {
     return static_cast<double>(a.toMSecsSinceEpoch() - b.toMSecsSinceEpoch()) / 1000.0;
 }
@@ -82,11 +78,16 @@ std::optional<std::vector<StorageHistory>> decodeStorageHistory(const QByteArray
 }
 
 StorageGrowthTracker::StorageGrowthTracker(UserDefaults& defaults, const Clock& clock)
+    : StorageGrowthTracker(defaults, clock, QString::fromLatin1(kHistoryKey),
+                           QStringLiteral("com.tesmircontrol.storagegrowthtracker")) {}
+
+StorageGrowthTracker::StorageGrowthTracker(UserDefaults& defaults, const Clock& clock, QString historyKey,
+                                           QString queueLabel)
     : defaults_(defaults),
       clock_(clock),
-      queue_(std::make_unique<SerialQueue>(QStringLiteral("com.tesmircontrol.storagegrowthtracker"),
-                                           QoS::defaultQoS)) {
-    migrateLegacyHistory();
+      historyKey_(std::move(historyKey)),
+      queue_(std::make_unique<SerialQueue>(std::move(queueLabel), QoS::defaultQoS)) {
+    if (historyKey_ == QLatin1String(kHistoryKey)) migrateLegacyHistory();
 }
 
 StorageGrowthTracker::~StorageGrowthTracker() = default;
@@ -109,10 +110,10 @@ auto StorageGrowthTracker::onQueue(F&& fn) const {
 std::shared_ptr<const std::vector<StorageHistory>> StorageGrowthTracker::history() const {
     // The stored form is small (inline Base64 up to 64 KiB, else a reference to a side file with a fresh name per
     // write), so comparing it notices every change, also one made by another process, without decoding.
-    QJsonValue raw = defaults_.rawValue(historyKey());
+    QJsonValue raw = defaults_.rawValue(historyKey_);
     if (cached_ && raw == cachedRaw_) return cached_;
     std::vector<StorageHistory> decoded;
-    if (const auto data = defaults_.dataValue(historyKey())) {
+    if (const auto data = defaults_.dataValue(historyKey_)) {
         ++decodeCount_;
         decoded = decodeStorageHistory(*data).value_or(std::vector<StorageHistory>{});
     }
@@ -126,9 +127,9 @@ void StorageGrowthTracker::store(const std::vector<StorageHistory>& history) {
     for (const auto& entry : history) array.append(storageHistoryToJson(entry));
     const auto bytes = storage_json::encodeCompact(array);
     if (!bytes) return;
-    storage_json::preserveUnreadable(defaults_, clock_, historyKey(),
+    storage_json::preserveUnreadable(defaults_, clock_, historyKey_,
                                      [](const QByteArray& b) { return decodeStorageHistory(b).has_value(); });
-    defaults_.setData(historyKey(), *bytes);
+    defaults_.setData(historyKey_, *bytes);
     cached_.reset();
     cachedRaw_ = QJsonValue();
 }
@@ -276,7 +277,7 @@ qint64 StorageGrowthTracker::historyDays() const {
 
 void StorageGrowthTracker::migrateLegacyHistory() {
     onQueue([this] {
-        if (defaults_.contains(historyKey())) return;
+        if (defaults_.contains(historyKey_)) return;
         const auto legacy = defaults_.dataValue(QString::fromLatin1(kLegacyHistoryKey));
         if (!legacy) return;
         const auto decoded = decodeStorageHistory(*legacy);

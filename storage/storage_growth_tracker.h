@@ -31,6 +31,8 @@ public:
     // Moves a history stored under the legacy key to the current key (migrateLegacyHistory) before returning.
     // defaults and clock must outlive the tracker.
     StorageGrowthTracker(UserDefaults& defaults, const Clock& clock);
+    // A tracker of the same kind kept under another defaults key, on a queue of its own; no legacy migration.
+    StorageGrowthTracker(UserDefaults& defaults, const Clock& clock, QString historyKey, QString queueLabel);
     ~StorageGrowthTracker();
     StorageGrowthTracker(const StorageGrowthTracker&) = delete;
     StorageGrowthTracker& operator=(const StorageGrowthTracker&) = delete;
@@ -95,6 +97,7 @@ private:
 
     UserDefaults& defaults_;
     const Clock& clock_;
+    const QString historyKey_;
     std::unique_ptr<SerialQueue> queue_;
     std::optional<QDateTime> lastRecordTime_;
     mutable QJsonValue cachedRaw_;

@@ -47,7 +47,15 @@ std::map<LaunchStep, std::function<void()>> AppDelegate::performers()
     map[LaunchStep::firewallDeactivate] = [log] {
         log->write(SystemLogLevel::info, QStringLiteral("CLI --fw-deactivate → disable()"));
     };
+    for (const auto& [step, perform] : extraPerformers_)
+        map[step] = perform;
     return map;
+}
+
+void AppDelegate::addPerformers(const std::map<LaunchStep, std::function<void()>>& extra)
+{
+    for (const auto& [step, perform] : extra)
+        extraPerformers_[step] = perform;
 }
 
 void AppDelegate::quitSteps()
@@ -66,13 +74,14 @@ bool AppDelegate::shouldTerminateAfterLastWindowClosed() const
 void AppDelegate::runNotificationTest(std::function<void()> done)
 {
     if (!notifications_)
-        notifications_ = new DesktopNotifications(nullptr, this);
+        notifications_ = new DesktopNotifications(deps_.notifier, this);
     auto result = std::make_shared<NotificationTestResult>();
     const QString home = deps_.home;
     Clock* clock = &deps_.clock;
     DesktopNotifications* notifications = notifications_;
-    auto finish = [result, home, notifications, done] {
-        const QStringList delivered = notifications->deliveredIdentifiers();
+    const std::function<QStringList()> deliveredNow = deps_.deliveredIdentifiers;
+    auto finish = [result, home, notifications, deliveredNow, done] {
+        const QStringList delivered = deliveredNow ? deliveredNow() : notifications->deliveredIdentifiers();
         result->delivered = delivered.contains(QStringLiteral("tesmir.integ.test"));
         result->deliveredTotal = delivered.size();
         writeHomeReport(home, QString::fromLatin1(kNotificationTestReport), formatNotificationReport(*result));

@@ -17,6 +17,7 @@ namespace tc {
 class AppModeManager;
 class Clock;
 class DesktopNotifications;
+class DesktopNotifying;
 class SystemLogSink;
 class UserDefaults;
 
@@ -29,6 +30,10 @@ public:
         AppModeManager& appMode;
         SystemLogSink& systemLog;
         QString home;  // where the test switches write their reports
+        // The process's notification gateway and what it delivered; null/empty: the session bus's
+        // notifier and the notification test's own posts.
+        std::shared_ptr<DesktopNotifying> notifier = nullptr;
+        std::function<QStringList()> deliveredIdentifiers = nullptr;
     };
 
     explicit AppDelegate(Dependencies deps, QObject* parent = nullptr);
@@ -41,6 +46,9 @@ public:
     std::vector<PlannedStep> plan(const QStringList& arguments) const;
     // What runs for each step. Steps whose service does not exist yet are absent from the map.
     std::map<LaunchStep, std::function<void()>> performers();
+    // Adds (or replaces) the performers of steps whose services live elsewhere (scheduler, service
+    // start-up, alert test). Call before launchWindowed.
+    void addPerformers(const std::map<LaunchStep, std::function<void()>>& extra);
 
     // The quit steps: cancel every job, stop the network refresh, put back an interrupted alert-test item.
     void quitSteps();
@@ -64,6 +72,7 @@ private:
     Dependencies deps_;
     AlertTestBackup alertBackup_;
     std::function<bool(const QString&, const QJsonObject&)> restoreItem_;
+    std::map<LaunchStep, std::function<void()>> extraPerformers_;
     DesktopNotifications* notifications_ = nullptr;
 };
 

@@ -1,5 +1,8 @@
 #include "app/shell/app_info.h"
 
+#include <QCoreApplication>
+#include <QVariant>
+
 namespace tc {
 
 QString applicationVersion()
@@ -20,6 +23,16 @@ QString applicationBuild()
 #else
     return QStringLiteral("unknown");
 #endif
+}
+
+void applyApplicationIdentity()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QCoreApplication::setApplicationName(QStringLiteral("TesmirControl"));
+    QCoreApplication::setApplicationVersion(applicationVersion());
+    app->setProperty(kApplicationBuildProperty, applicationBuild());
 }
 
 }  // namespace tc

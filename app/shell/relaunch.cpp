@@ -1,9 +1,12 @@
 #include "app/shell/relaunch.h"
 
+#include "platform/clock.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,14 @@ bool startDetachedInstance(const QString& executable, const QStringList& argumen
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     return rc == 0;
+}
+
+bool relaunchThenQuit(const std::function<bool()>& start, Clock& clock, std::function<void()> quit)
+{
+    if (!start || !start())
+        return false;
+    clock.schedule(std::chrono::milliseconds(300), std::move(quit));
+    return true;
 }
 
 }  // namespace tc

@@ -2,6 +2,29 @@
 
 namespace tc {
 
+MetricLevel metricLevel(DomainStatus status)
+{
+    switch (status) {
+    case DomainStatus::green: return MetricLevel::normal;
+    case DomainStatus::yellow: return MetricLevel::elevated;
+    case DomainStatus::red: return MetricLevel::high;
+    case DomainStatus::unknown: break;
+    }
+    return MetricLevel::unknown;
+}
+
+StatusItemState statusItemState(const MonitorConfig& config, const SnapshotMap& snapshots, qint64 expectedAppCount,
+                                const MonitorContext& context, const UptimeSource& uptime)
+{
+    const MetricKind kind = config.labelMetric;
+    StatusItemState state;
+    state.symbol = symbolName(kind);
+    state.metricRaw = rawText(kind);
+    state.level = metricLevel(status(kind, snapshots, expectedAppCount, context, uptime));
+    state.value = formattedValue(kind, snapshots, context, uptime);
+    return state;
+}
+
 TrayTint trayTint(MetricLevel level)
 {
     switch (level) {

@@ -2,6 +2,8 @@
 
 // What the tray icon shows for the chosen metric: its tint by level, the title text and the tooltip.
 
+#include "monitoring/config/metric_values.h"
+
 #include <QString>
 
 #include <optional>
@@ -10,6 +12,24 @@ namespace tc {
 
 // A metric's level.
 enum class MetricLevel { normal, elevated, high, unknown };
+
+// green, yellow, red, unknown → normal, elevated, high, unknown.
+MetricLevel metricLevel(DomainStatus status);
+
+// What the tray shows for the label metric of the current monitor configuration.
+struct StatusItemState {
+    QString symbol;                // the metric's symbol name
+    QString metricRaw;             // the metric's raw value ("cpu")
+    std::optional<QString> value;  // none: the symbol alone
+    MetricLevel level = MetricLevel::unknown;
+
+    friend bool operator==(const StatusItemState&, const StatusItemState&) = default;
+};
+
+// The label metric of `config` judged on the dashboard's snapshots, the current profile's expected
+// application count and the network counts.
+StatusItemState statusItemState(const MonitorConfig& config, const SnapshotMap& snapshots, qint64 expectedAppCount,
+                                const MonitorContext& context, const UptimeSource& uptime);
 
 // The colour of the tray symbol: the palette's text colour, two fixed colours, or the secondary text.
 enum class TrayTint { label, elevated, high, secondary };

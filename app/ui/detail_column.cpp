@@ -13,8 +13,9 @@
 
 namespace tc {
 
-DetailColumn::DetailColumn(NavigationCoordinator& navigation, const QString& language, QWidget* parent)
-    : QWidget(parent), navigation_(navigation), language_(language)
+DetailColumn::DetailColumn(NavigationCoordinator& navigation, const QString& language, QWidget* parent,
+                           DetailScreenFactory factory)
+    : QWidget(parent), navigation_(navigation), factory_(std::move(factory)), language_(language)
 {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
@@ -42,7 +43,9 @@ void DetailColumn::refresh()
         layout_->removeWidget(current_);
         current_->deleteLater();
     }
-    current_ = makeDetailScreen(screen_, selection, this);
+    current_ = factory_ ? factory_(screen_, selection, this) : nullptr;
+    if (!current_)
+        current_ = makeDetailScreen(screen_, selection, this);
     current_->setProperty("columnIdentity", identity_);
     layout_->addWidget(current_, 1);
 }

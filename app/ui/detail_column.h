@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QToolButton;
 class QVBoxLayout;
 
@@ -21,10 +23,15 @@ struct ShellProfile {
     QString displayName;
 };
 
+// Makes the real screen for a selection, or returns nullptr to leave the placeholder.
+using DetailScreenFactory =
+    std::function<QWidget*(DetailScreen screen, std::optional<SidebarItem> selection, QWidget* parent)>;
+
 class DetailColumn : public QWidget {
     Q_OBJECT
 public:
-    DetailColumn(NavigationCoordinator& navigation, const QString& language, QWidget* parent = nullptr);
+    DetailColumn(NavigationCoordinator& navigation, const QString& language, QWidget* parent = nullptr,
+                 DetailScreenFactory factory = {});
 
     // Rebuilds the screen when the identity for the current selection differs from the living one.
     void refresh();
@@ -40,6 +47,7 @@ private:
     void rebuildToolbar();
 
     NavigationCoordinator& navigation_;
+    DetailScreenFactory factory_;
     QString language_;
     QString identity_;
     DetailScreen screen_ = DetailScreen::dashboard;

@@ -3,18 +3,28 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_info.h"
 #include "app/shell/appearance.h"
+#include "app/shell/defaults_problems.h"
 #include "app/shell/launch_record.h"
 #include "app/shell/login_item.h"
 #include "app/shell/navigation.h"
 #include "app/shell/system_log.h"
+#include "app/shell/relaunch.h"
 #include "app/shell/updater.h"
+#include "app/shell/windowed_services.h"
+#include "app/ui/fda_prompts.h"
+#include "app/ui/detail_screens.h"
 #include "app/ui/shell_palette.h"
+#include "app/ui/tray_controller.h"
 #include "app/ui/window_host.h"
 #include "core/language_manager.h"
 #include "core/logger.h"
+#include "core/permissions/permissions_manager.h"
+#include "diagnosis/dashboard/dashboard_store.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/paths.h"
+#include "ui/design/style/appearance.h"
+#include "ui/screens/dashboard/screen_environment.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -57,14 +67,14 @@ int runWindowed(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("TesmirControl"));
-    QApplication::setApplicationVersion(applicationVersion());
+    applyApplicationIdentity();
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
 
     LanguageManager& language = LanguageManager::shared();
     UserDefaults& defaults = UserDefaults::standard();
+    reportDefaultsProblemsTo(defaults, TesmirLogger::shared());
     Clock& clock = Clock::system();
 
     UpdateChecker updater(defaults, SyslogSink::shared(), configuredFeed(), applicationVersion());
@@ -84,7 +94,14 @@ int runWindowed(int argc, char** argv)
                            QCoreApplication::applicationFilePath());
     NavigationCoordinator& navigation = NavigationCoordinator::shared();
 
-    ShellContext context{&defaults, &navigation, &appMode, &appearance, &language, &login, &updater};
+    // The shared dashboard store starts its refresh loop when it is made; the screens read it from here.
+    StoreScreenData screenData(DashboardStore::shared());
+    QObject::connect(&DSNavigation::shared(), &DSNavigation::selectionRequested, &navigation, [&navigation](const QString& raw) {
+        if (const auto item = sidebarItemFromRaw(raw))
+            navigation.navigate(*item);
+    });
+    ShellContext context{&defaults, &navigation, &appMode, &appearance, &language, &login, &updater,
+                         makeDetailScreenFactory(screenData, navigation)};
     WindowHost* hostPtr = nullptr;
     auto onAppeared = [&appMode, &updater, &clock, &hostPtr](MainWindow* window) {
         TesmirLogger::shared().info(LogCategory::lifecycle, QStringLiteral("Main window appeared"));
@@ -105,30 +122,47 @@ int runWindowed(int argc, char** argv)
     hostPtr = &host;
     appMode.setHost(&host);
 
-    AppDelegate delegate({defaults, clock, appMode, SyslogSink::shared(), Paths::system().home()});
+    // The monitoring store and the alert engine exist before anything of the launch plan reads them.
+    WindowedServices services(clock, Paths::system().home());
+    AppDelegate delegate({defaults, clock, appMode, SyslogSink::shared(), Paths::system().home(), services.notifier(),
+                          [&services] { return services.deliveredIdentifiers(); }});
+    delegate.setMonitorItemRestorer(&WindowedServices::restoreMonitorItem);
+    delegate.addPerformers(services.performers(delegate.alertTestBackup()));
+
+    const QString executable = QCoreApplication::applicationFilePath();
+    FullDiskAccessPrompts prompts(
+        PermissionsManager::shared(), clock,
+        [&host]() -> QWidget* { return host.mainWindow(); },
+        {[executable] { return startDetachedInstance(executable, {}); }, [] { QCoreApplication::quit(); }});
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&delegate] {
         if (delegate.shouldTerminateAfterLastWindowClosed())
             QCoreApplication::quit();
     });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&delegate] { delegate.quitSteps(); });
-    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [](Qt::ApplicationState state) {
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [&services](Qt::ApplicationState state) {
         const char* message = nullptr;
-        if (state == Qt::ApplicationActive)
+        if (state == Qt::ApplicationActive) {
             message = "App became active";
-        else if (state == Qt::ApplicationInactive)
+            services.applicationDidBecomeActive();
+        } else if (state == Qt::ApplicationInactive)
             message = "App became inactive";
         else if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended)
             message = "App moved to background";
         if (message)
             TesmirLogger::shared().info(LogCategory::lifecycle, QString::fromLatin1(message));
     });
-    QObject::connect(&language, &LanguageManager::languageChanged, &app, [&host] {
+    QObject::connect(&language, &LanguageManager::languageChanged, &app, [&host, &services] {
         if (MainWindow* window = host.mainWindow())
             window->rebuild();
+        // The reports again, with texts in the new language.
+        spawn(services.dashboardStore().refresh());
     }, Qt::QueuedConnection);
 
     delegate.launchWindowed(QCoreApplication::arguments());
+    // The window content creates the dashboard store (its first pass feeds the alert engine).
+    services.dashboardStore();
+    host.tray()->setFeed(&services.statusItemFeed());
     host.openMainWindow();
 
     if (!display) {

@@ -105,7 +105,7 @@ void MainWindow::buildContent()
         splitter->setHandleWidth(1);
         sidebar_ = new SidebarColumn(*context_.navigation, *context_.appMode, language, splitter);
         sidebar_->setMinimumWidth(200);
-        detail_ = new DetailColumn(*context_.navigation, language, splitter);
+        detail_ = new DetailColumn(*context_.navigation, language, splitter, context_.screens);
         splitter->addWidget(sidebar_);
         splitter->addWidget(detail_);
         splitter->setStretchFactor(0, 0);

@@ -4,6 +4,7 @@
 // screen over the whole window.
 
 #include "app/shell/navigation.h"
+#include "app/ui/detail_column.h"
 #include "app/ui/screens.h"
 
 #include <QMainWindow>
@@ -15,7 +16,6 @@ namespace tc {
 
 class AppearanceManager;
 class AppModeManager;
-class DetailColumn;
 class LanguageManager;
 class LoginItemManager;
 class SidebarColumn;
@@ -31,6 +31,7 @@ struct ShellContext {
     LanguageManager* language = nullptr;
     LoginItemManager* loginItem = nullptr;
     UpdateChecker* updater = nullptr;
+    DetailScreenFactory screens;  // the real detail screens; empty shows placeholders
 };
 
 inline constexpr const char* kHasCompletedOnboardingKey = "hasCompletedOnboarding";

@@ -2,6 +2,7 @@
 
 #include "app/shell/app_mode.h"
 #include "app/shell/navigation.h"
+#include "app/shell/status_item_feed.h"
 #include "core/l10n.h"
 #include "ui/design/button.h"
 #include "ui/design/containers.h"
@@ -39,11 +40,24 @@ void TrayController::install()
             togglePopover();
     });
     updateTitle(QStringLiteral("cpu"), std::nullopt, MetricLevel::unknown);
+    if (feed_) {
+        feedConnection_ = connect(feed_, &StatusItemFeed::changed, this, &TrayController::updateFromFeed);
+        updateFromFeed();
+    }
     icon_->show();
+}
+
+void TrayController::updateFromFeed()
+{
+    if (!icon_ || !feed_)
+        return;
+    const StatusItemState state = feed_->current();
+    updateTitle(state.symbol, state.value, state.level);
 }
 
 void TrayController::remove()
 {
+    disconnect(feedConnection_);
     if (popover_) {
         popover_->close();
         popover_->deleteLater();

@@ -16,6 +16,7 @@ namespace tc {
 
 class AppModeManager;
 class NavigationCoordinator;
+class StatusItemFeed;
 
 class TrayController : public QObject {
     Q_OBJECT
@@ -35,12 +36,20 @@ public:
     // Recomputes the icon and tooltip for a metric value and level.
     void updateTitle(const QString& symbol, const std::optional<QString>& value, MetricLevel level);
 
+    // The stores' label feed (must outlive the controller). While installed, every announcement of the
+    // feed updates the icon and tooltip; without a feed the icon shows the CPU symbol alone.
+    void setFeed(StatusItemFeed* feed) { feed_ = feed; }
+    // Recomputes the icon and tooltip from the feed (nothing without one or when not installed).
+    void updateFromFeed();
+
 private:
     QWidget* buildPopover();
 
     AppModeManager& appMode_;
     NavigationCoordinator& navigation_;
     QSystemTrayIcon* icon_ = nullptr;
+    StatusItemFeed* feed_ = nullptr;
+    QMetaObject::Connection feedConnection_;
     QPointer<QWidget> popover_;
 };
 

@@ -21,7 +21,7 @@ namespace tc {
 namespace {
 
 // This application's desktop-entry id (its bundle identifier on this platform).
-constexpr const char* kOwnDesktopId = "com.tesmir.control";
+constexpr const char* kOwnDesktopId = "com.morvavandel.TesmirControl";
 
 QString lastComponent(const QString& path) { return QFileInfo(path).fileName(); }
 

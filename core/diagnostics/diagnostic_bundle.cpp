@@ -8,6 +8,9 @@
 #include "platform/defaults.h"
 #include "platform/workspace.h"
 
+#include <QCoreApplication>
+#include <QVariant>
+
 #include <cmath>
 
 namespace tc {
@@ -148,8 +151,13 @@ DiagnosticBundle DiagnosticBundle::collect(const DiagnosticProfile& profile,
                                            const std::vector<QString>& activeInsights, const Sources& sources) {
     DiagnosticBundle b;
     const DiagnosticSystemInfo info = sources.systemInfo ? sources.systemInfo() : readSystemInfo();
-    b.tesmirVersion = sources.version.isEmpty() ? QStringLiteral("Unknown") : sources.version;
-    b.tesmirBuild = sources.build.isEmpty() ? QStringLiteral("Unknown") : sources.build;
+    QString version = sources.version;
+    QString build = sources.build;
+    if (version.isEmpty()) version = QCoreApplication::applicationVersion();
+    if (build.isEmpty() && QCoreApplication::instance())
+        build = QCoreApplication::instance()->property("applicationBuild").toString();
+    b.tesmirVersion = version.isEmpty() ? QStringLiteral("Unknown") : version;
+    b.tesmirBuild = build.isEmpty() ? QStringLiteral("Unknown") : build;
 
     TesmirLogger& logger = *sources.logger;
     b.recentLogs = logger.recentLogs(500);

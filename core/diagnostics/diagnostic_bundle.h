@@ -111,8 +111,10 @@ struct DiagnosticBundle {
         std::function<DiagnosticSystemInfo()> systemInfo;   // default: readSystemInfo()
         std::function<double()> cpuUsage;          // default: load average / cores from /proc
         std::function<double()> memoryPressure;    // default: 1 - MemAvailable/MemTotal from /proc
-        QString version;                           // empty: "Unknown"
-        QString build;                             // empty: "Unknown"
+        // Empty: QCoreApplication::applicationVersion() and the application's "applicationBuild" property (both
+        // set by the application at launch); "Unknown" when those are empty too.
+        QString version;
+        QString build;
     };
 
     // Gathers a bundle. Blocks for four reads on the logger's queue: never call it on that queue. Logs "Diagnostic

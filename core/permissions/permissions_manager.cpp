@@ -163,8 +163,9 @@ bool PermissionsManager::ensureFullDiskAccess(const QString& reason) {
     return false;
 }
 
-void PermissionsManager::refreshFullDiskAccess() {
-    const bool granted = probeFullDiskAccess();
+void PermissionsManager::refreshFullDiskAccess() { applyFullDiskAccess(probeFullDiskAccess()); }
+
+void PermissionsManager::applyFullDiskAccess(bool granted) {
     cachedFDA_ = granted;
     if (granted) setShowPrompt(false);
     for (std::size_t i = 0; i < permissions_.size(); ++i) {
@@ -187,8 +188,10 @@ void PermissionsManager::dismissFullDiskAccessPrompt() {
     lastDismissed_ = deps_.clock->now();
 }
 
-void PermissionsManager::applicationDidBecomeActive() {
-    refreshFullDiskAccess();
+void PermissionsManager::applicationDidBecomeActive() { applyActivationCheck(probeFullDiskAccess()); }
+
+void PermissionsManager::applyActivationCheck(bool granted) {
+    applyFullDiskAccess(granted);
     if (awaitingGrant_) {
         awaitingGrant_ = false;
         if (!hasFullDiskAccess()) setShowRestartHint(true);

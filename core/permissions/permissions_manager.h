@@ -75,11 +75,15 @@ public:
     bool hasFullDiskAccess();
     // Runs the probe; touches no state.
     bool probeFullDiskAccess() const;
+    // The probe itself, for callers that run it off the main thread and hand the answer back below.
+    std::shared_ptr<const FullDiskAccessProbe> fullDiskAccessProbe() const { return deps_.probe; }
     // True with access. Otherwise false, after raising the prompt with `reason` unless it was dismissed less than
     // 600 s ago (then nothing changes).
     bool ensureFullDiskAccess(const QString& reason);
     // Re-probes: updates the cache, hides the prompt when granted, and marks the "full_disk" row.
     void refreshFullDiskAccess();
+    // refreshFullDiskAccess with an answer probed elsewhere (off the main thread).
+    void applyFullDiskAccess(bool granted);
     // The prompt's open-settings action: hides it, starts the cool-down, awaits the grant, opens the settings.
     void openSettingsFromPrompt();
     // The prompt's not-now action: hides it and starts the cool-down.
@@ -87,6 +91,8 @@ public:
     // The shell's step on every activation of the application: refresh, then the restart hint when the user came
     // back from the settings without access.
     void applicationDidBecomeActive();
+    // applicationDidBecomeActive with an answer probed elsewhere (off the main thread).
+    void applyActivationCheck(bool granted);
     // The shell's restart hint was closed.
     void dismissRestartHint();
     // Opens the Full Disk Access settings. This platform has no such settings page: nothing opens, nothing is

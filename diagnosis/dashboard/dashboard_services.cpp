@@ -5,8 +5,10 @@
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/paths.h"
+#include "storage/growth_history_provider.h"
 #include "storage/scan_engine.h"
 #include "storage/scan_persistence.h"
+#include "storage/storage_growth_tracker.h"
 #include "telemetry/live_telemetry_provider.h"
 
 namespace tc {
@@ -14,7 +16,10 @@ namespace tc {
 DashboardServices DashboardServices::system(AlertEvaluating& alerts)
 {
     DashboardServices s;
-    s.provider = std::make_shared<LiveTelemetryProvider>();
+    // The disk telemetry's growth figures come from the storage growth history.
+    LiveTelemetryConfig telemetry = LiveTelemetryConfig::system();
+    telemetry.history = std::make_shared<GrowthTrackerHistory>(StorageGrowthTracker::shared());
+    s.provider = std::make_shared<LiveTelemetryProvider>(std::move(telemetry));
     s.profiles = &ProfileManager::shared();
     s.language = &LanguageManager::shared();
     s.clock = &Clock::system();

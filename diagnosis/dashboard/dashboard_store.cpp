@@ -84,10 +84,25 @@ DashboardStore::~DashboardStore()
     refreshTask_.cancel();
 }
 
+namespace {
+DashboardStore*& sharedDashboardSlot()
+{
+    static DashboardStore* store = nullptr;
+    return store;
+}
+}  // namespace
+
+DashboardStore& DashboardStore::createShared(AlertEvaluating& alerts)
+{
+    DashboardStore*& store = sharedDashboardSlot();
+    if (!store)
+        store = new DashboardStore(DashboardServices::system(alerts));
+    return *store;
+}
+
 DashboardStore& DashboardStore::shared()
 {
-    static DashboardStore* store = new DashboardStore(DashboardServices::system(NoAlertEvaluation::shared()));
-    return *store;
+    return createShared(NoAlertEvaluation::shared());
 }
 
 // GCC 12 reports a false "may be used uninitialized" inside the inlined variant moves of StorageScanState

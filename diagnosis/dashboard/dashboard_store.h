@@ -69,7 +69,11 @@ public:
     explicit DashboardStore(DashboardServices services, QObject* parent = nullptr);
     ~DashboardStore() override;
 
-    // The single store of the application, made on first use (main thread) and never released.
+    // The single store of the application (main thread, never released). createShared() makes it with the
+    // system services and `alerts` as its evaluator; a later call returns it unchanged. shared() returns it,
+    // or, when nothing created it yet, makes it with the no-op evaluator (stores used without the alert
+    // engine, such as screen tests).
+    static DashboardStore& createShared(AlertEvaluating& alerts);
     static DashboardStore& shared();
 
     // True once the start-up loads have returned and the start-up steps ran.

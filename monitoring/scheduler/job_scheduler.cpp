@@ -44,11 +44,21 @@ JobScheduler::~JobScheduler() {
     agentQueue_.reset();  // finishes queued agent work; its reports find the scheduler gone
 }
 
+namespace {
+ScheduledTaskRunning*& providedTaskRunner() {
+    static ScheduledTaskRunning* runner = nullptr;
+    return runner;
+}
+}  // namespace
+
+void JobScheduler::provideSharedTaskRunner(ScheduledTaskRunning* runner) { providedTaskRunner() = runner; }
+
 JobScheduler& JobScheduler::shared() {
     static JobScheduler* instance = [] {
         const Paths& paths = Paths::system();
         TesmirLogger& logger = TesmirLogger::shared();
-        auto* tasks = new UnwiredTaskRunner(logger);
+        ScheduledTaskRunning* tasks = providedTaskRunner();
+        if (!tasks) tasks = new UnwiredTaskRunner(logger);
         auto* fda = new PermissionsFullDiskAccess();
         auto* agent = new LaunchAgent(paths.systemdUserDir(), paths.runtimeDir(), systemCommandRunner());
         Services services{UserDefaults::standard(), Clock::system(), logger, JobCenter::shared(), *tasks, *fda, *agent,

@@ -71,6 +71,10 @@ public:
 
     // The scheduler of the application, made on first use and never released.
     static JobScheduler& shared();
+    // The runner of the stores' tasks that shared() uses. The stores live above this layer, so the program
+    // entry supplies it before the first use of shared(); without one the tasks only log that no store runs
+    // them. `runner` is never released.
+    static void provideSharedTaskRunner(ScheduledTaskRunning* runner);
 
     // Kinds with a stored or edited schedule.
     const ScheduleMap& configs() const { return configs_; }

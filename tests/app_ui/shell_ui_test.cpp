@@ -38,7 +38,7 @@ struct ShellFixture : ::testing::Test {
     AppModeManager appMode{defaults, clock, true};
     LanguageManager language{defaults};
 
-    ShellContext context() { return {&defaults, &navigation, &appMode, &appearance, &language, nullptr, nullptr}; }
+    ShellContext context() { return {&defaults, &navigation, &appMode, &appearance, &language, nullptr, nullptr, {}}; }
 };
 
 TEST_F(ShellFixture, SidebarRowsHeadersAndDots)

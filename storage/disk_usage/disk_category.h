@@ -1,0 +1,51 @@
+#pragma once
+
+// The ten disk categories of the disk-usage breakdown, their presentation (symbol, colour, clean-up safety) and
+// the rules that sort a path into one of them.
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace tc {
+
+enum class DiskCategory { apps, photos, media, documents, downloads, developer, mail, trash, system, other };
+
+inline constexpr std::array<DiskCategory, 10> kAllDiskCategories{
+    DiskCategory::apps,      DiskCategory::photos, DiskCategory::media, DiskCategory::documents,
+    DiskCategory::downloads, DiskCategory::developer, DiskCategory::mail, DiskCategory::trash,
+    DiskCategory::system,    DiskCategory::other};
+
+// How freely a category's content may be cleaned up.
+enum class DiskCategorySafety { safe, userReview, system };
+
+// The raw value: the case name ("apps", "photos", ...).
+QString rawValue(DiskCategory category);
+// The category of an exact, case-sensitive raw value; none for any other text.
+std::optional<DiskCategory> diskCategoryFromRaw(const QString& raw);
+
+// The symbol name ("app.badge", ...), the RRGGBB colour code ("1565C0", ...) and the safety of a category.
+QString diskCategoryIcon(DiskCategory category);
+QString diskCategoryColor(DiskCategory category);
+DiskCategorySafety diskCategorySafety(DiskCategory category);
+
+// "safe", "userReview", "system".
+QString rawValue(DiskCategorySafety safety);
+// Localisation keys: "storage.cat.<raw>" and "storage.safety.<raw>".
+QString diskCategoryNameKey(DiskCategory category);
+QString diskSafetyLabelKey(DiskCategorySafety safety);
+// The localised safety label (main thread: the localisation service is bound to it).
+QString diskSafetyLabel(DiskCategorySafety safety);
+
+// The 25 lowercased developer path fragments, in the order they are tested.
+const std::array<QString, 25>& developerPathMarkers();
+
+// The category of an absolute path (any letter case) given the user's home path already lowercased and without a
+// trailing separator; none when no rule holds (the scanner then uses the containing folder's category).
+// The rules are plain prefix/suffix/substring tests on the Unicode-lowercased path, tried in a fixed order.
+std::optional<DiskCategory> categoryForPath(const QString& path, const QString& lowercasedHome);
+// The same for a path that is already lowercased (the scanner's hot path).
+std::optional<DiskCategory> categoryForLowercasedPath(const QString& lowercasedPath, const QString& lowercasedHome);
+
+}  // namespace tc

@@ -1,0 +1,59 @@
+#pragma once
+
+// The result of a disk-usage scan and the content of "storage.json" and the per-volume "volume-<id>.json" files.
+
+#include "storage/disk_usage/disk_category.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace tc {
+
+// One large item: a file, a folder or a package.
+struct DiskUsageEntry {
+    QString path;  // absolute, as the file system spells it, no trailing separator; also the entry's identity
+    QString name;  // last component of path
+    qint64 sizeBytes = 0;
+    bool isDirectory = false;  // folders and packages
+    DiskCategory category = DiskCategory::other;
+
+    const QString& id() const { return path; }
+
+    // The five keys "category" (raw value), "isDirectory", "name", "path", "sizeBytes".
+    QJsonObject toJson() const;
+    // All five keys required; an unknown category rejects the entry.
+    static std::optional<DiskUsageEntry> fromJson(const QJsonObject& object);
+
+    friend bool operator==(const DiskUsageEntry&, const DiskUsageEntry&) = default;
+};
+
+struct DiskUsageReport {
+    qint64 totalBytes = 0;
+    qint64 freeBytes = 0;
+    qint64 scannedBytes = 0;
+    std::map<DiskCategory, qint64> categories;
+    std::vector<DiskUsageEntry> topFolders;
+    std::vector<DiskUsageEntry> topFiles;
+    bool hadFullDiskAccess = false;
+    QDateTime finishedAt;
+
+    // The eight keys, all always written. "categories" is an array alternating raw value and byte count.
+    QJsonObject toJson() const;
+    // Strict: all eight keys and every entry's five keys required; "categories" must have even length with string
+    // raw values naming a category and integer counts (a repeated category: the later pair wins).
+    static std::optional<DiskUsageReport> fromJson(const QJsonObject& object);
+
+    friend bool operator==(const DiskUsageReport&, const DiskUsageReport&) = default;
+};
+
+// The report after `entry` (an item of it, just moved to the Trash) is gone: its size taken from its category
+// (entering the map when missing) with every value clamped at 0, added to freeBytes, taken from scannedBytes (not
+// below 0), and every entry with its path dropped from both lists. Other fields are unchanged. Sums saturate.
+DiskUsageReport removingEntry(const DiskUsageReport& report, const DiskUsageEntry& entry);
+
+}  // namespace tc

@@ -1,0 +1,29 @@
+#pragma once
+
+// Where the home breakdown looks and how large the home file system is.
+
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+namespace tc {
+
+// The home folder, followed with Full Disk Access by "/Applications" and "/Library" (absent on this system, they
+// add nothing).
+QStringList diskUsageScanRoots(const QString& home, bool includeSystemFolders);
+
+// (size, free) in bytes of the file system holding `home` (statvfs: f_blocks x f_frsize, f_bavail x f_frsize);
+// (0, 0) when it cannot be read. Blocks briefly: call it off the main thread.
+std::pair<qint64, qint64> homeVolumeCapacity(const QString& home);
+
+// The bytes a breakdown expects to count: size - free when that is at least 2, else 1.
+qint64 expectedScanBytes(qint64 totalBytes, qint64 freeBytes);
+
+// scanned / expected, capped at 1.0 (0 for negative or non-finite input).
+double scanFraction(qint64 scannedBytes, qint64 expectedBytes);
+
+// The last component of a path (the detail line of a scan job).
+QString lastPathComponent(const QString& path);
+
+}  // namespace tc

@@ -1,0 +1,252 @@
+#include "storage/disk_usage/disk_usage_scanner.h"
+
+#include "platform/paths.h"
+#include "storage/tree_walker.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace tc {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::array<std::string_view, 6> kPackageSuffixes{".app", ".bundle", ".framework", ".plugin",
+                                                            ".photoslibrary", ".rtfd"};
+
+bool endsWithAsciiCaseInsensitive(std::string_view name, std::string_view suffix) {
+    if (name.size() < suffix.size()) return false;
+    const std::string_view tail = name.substr(name.size() - suffix.size());
+    for (size_t i = 0; i < suffix.size(); ++i) {
+        char c = tail[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != suffix[i]) return false;
+    }
+    return true;
+}
+
+// Allocated bytes of any entry, read without following a link; none when it cannot be read.
+std::optional<qint64> allocatedSizeNoFollow(int dirFd, const char* name) {
+    struct stat st {};
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return static_cast<qint64>(st.st_blocks) * 512;
+}
+
+QString decode(const QByteArray& bytes) { return QFile::decodeName(bytes); }
+
+QString decode(std::string_view name) {
+    return QFile::decodeName(QByteArray::fromRawData(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+QString normalisedHome(QString home) {
+    home = home.toLower();
+    while (home.size() > 1 && home.endsWith(QLatin1Char('/'))) home.chop(1);
+    return home;
+}
+
+void keepLargest(std::vector<DiskUsageEntry>& entries) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const DiskUsageEntry& a, const DiskUsageEntry& b) { return a.sizeBytes > b.sizeBytes; });
+    if (entries.size() > static_cast<size_t>(kTopEntryLimit)) entries.resize(kTopEntryLimit);
+}
+
+// The running state of one scan, shared by every level of the walk.
+class Scan {
+public:
+    Scan(const CancelProbe& probe, const DiskUsageProgress& progress, const DiskScanOptions& options)
+        : probe_(probe), progress_(progress), options_(options),
+          home_(normalisedHome(options.home.isEmpty() ? Paths::system().home() : options.home)),
+          lastReport_(SteadyClock::now()) {}
+
+    bool cancelled() const { return probe_ && probe_(); }
+
+    void walkRoot(const QString& root) {
+        QByteArray base = QFile::encodeName(root);
+        while (!base.isEmpty() && base.endsWith('/')) base.chop(1);
+        const DiskCategory category = categoryForPath(root, home_).value_or(DiskCategory::other);
+        path_ = base;
+        stack_.clear();
+        stack_.push_back(Frame{base.size(), category, 0, 0, Mode::normal});
+        walkTree(root, [this](const WalkItem& item) { return visit(item); });
+        while (stack_.size() > 1) closeTop();
+        if (progress_) progress_(scannedBytes_, root);
+    }
+
+    DiskUsageReport finish(qint64 totalBytes, qint64 freeBytes, bool hadFullDiskAccess) {
+        DiskUsageReport report;
+        report.totalBytes = totalBytes;
+        report.freeBytes = freeBytes;
+        report.hadFullDiskAccess = hadFullDiskAccess;
+        report.scannedBytes = scannedBytes_;
+        for (DiskCategory c : kAllDiskCategories) {
+            const auto i = static_cast<size_t>(c);
+            if (seen_[i]) report.categories[c] = bytes_[i];
+        }
+        keepLargest(folders_);
+        keepLargest(files_);
+        report.topFolders = std::move(folders_);
+        report.topFiles = std::move(files_);
+        // Whole seconds, as the report files keep it.
+        const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+        report.finishedAt = QDateTime::fromMSecsSinceEpoch(ms - ms % 1000, Qt::UTC);
+        return report;
+    }
+
+private:
+    enum class Mode { normal, packageRoot, insidePackage };
+
+    struct Frame {
+        qsizetype pathLength;  // the folder's path is path_.left(pathLength) while it is open
+        DiskCategory category;
+        qint64 total;
+        int depth;
+        Mode mode;
+    };
+
+    WalkControl visit(const WalkItem& item) {
+        if (cancelled()) return WalkControl::stop;
+        while (stack_.back().depth >= item.depth) closeTop();
+        Frame& parent = stack_.back();
+        const std::string_view name(item.name);
+
+        if (parent.mode != Mode::normal) {
+            // Inside a package everything that is not a folder counts, links with their own blocks.
+            if (item.type == DirEntryType::directory) {
+                stack_.push_back(Frame{parent.pathLength, parent.category, 0, item.depth, Mode::insidePackage});
+            } else if (const auto size = allocatedSizeNoFollow(item.parentFd, item.name)) {
+                parent.total += *size;
+            }
+            return WalkControl::proceed;
+        }
+        if (item.type == DirEntryType::symlink) return WalkControl::proceed;  // neither followed nor counted
+        if (item.type == DirEntryType::directory) {
+            const qsizetype length = appendToPath(parent.pathLength, name);
+            const bool package = options_.isPackage ? options_.isPackage(name) : isPackageName(name);
+            const DiskCategory category =
+                categoryForLowercasedPath(decode(path_).toLower(), home_).value_or(parent.category);
+            stack_.push_back(Frame{length, category, 0, item.depth, package ? Mode::packageRoot : Mode::normal});
+            return WalkControl::proceed;
+        }
+        const auto size = item.type == DirEntryType::regularFile ? regularFileAllocatedSize(item.parentFd, item.name)
+                                                                 : allocatedSizeNoFollow(item.parentFd, item.name);
+        if (!size) return WalkControl::proceed;
+        parent.total += *size;
+        count(parent.category, *size);
+        if (*size >= options_.fileThreshold) {
+            const qsizetype length = appendToPath(parent.pathLength, name);
+            files_.push_back(DiskUsageEntry{decode(path_.left(length)), decode(name), *size, false, parent.category});
+        }
+        maybeReport(parent.pathLength, name);
+        return WalkControl::proceed;
+    }
+
+    // Ends the innermost open folder: its total goes to its parent; a folder or package over the threshold
+    // becomes a candidate; a package is counted as one leaf.
+    void closeTop() {
+        const Frame done = stack_.back();
+        stack_.pop_back();
+        Frame& parent = stack_.back();
+        parent.total += done.total;
+        if (done.mode == Mode::insidePackage) return;
+        if (done.mode == Mode::packageRoot) count(done.category, done.total);
+        if (done.total >= options_.folderThreshold) {
+            const QByteArray full = path_.left(done.pathLength);
+            const qsizetype slash = full.lastIndexOf('/');
+            folders_.push_back(DiskUsageEntry{decode(full), decode(full.mid(slash + 1)), done.total, true,
+                                              done.category});
+        }
+        if (done.mode == Mode::packageRoot) {
+            const QByteArray full = path_.left(done.pathLength);
+            reportIfDue([&] { return decode(full); });
+        }
+    }
+
+    qsizetype appendToPath(qsizetype parentLength, std::string_view name) {
+        path_.truncate(parentLength);
+        path_.append('/');
+        path_.append(name.data(), static_cast<qsizetype>(name.size()));
+        return path_.size();
+    }
+
+    void count(DiskCategory category, qint64 size) {
+        const auto i = static_cast<size_t>(category);
+        seen_[i] = true;
+        bytes_[i] += size;
+        scannedBytes_ += size;
+    }
+
+    void maybeReport(qsizetype parentLength, std::string_view name) {
+        reportIfDue([&] {
+            const qsizetype length = appendToPath(parentLength, name);
+            return decode(path_.left(length));
+        });
+    }
+
+    template <class PathFn>
+    void reportIfDue(PathFn pathFn) {
+        const auto now = SteadyClock::now();
+        if (std::chrono::duration<double>(now - lastReport_).count() <= kProgressReportIntervalSeconds) return;
+        lastReport_ = now;
+        if (progress_) progress_(scannedBytes_, pathFn());
+    }
+
+    const CancelProbe& probe_;
+    const DiskUsageProgress& progress_;
+    const DiskScanOptions& options_;
+    const QString home_;
+    SteadyClock::time_point lastReport_;
+    QByteArray path_;
+    std::vector<Frame> stack_;
+    std::array<qint64, 10> bytes_{};
+    std::array<bool, 10> seen_{};
+    qint64 scannedBytes_ = 0;
+    std::vector<DiskUsageEntry> folders_;
+    std::vector<DiskUsageEntry> files_;
+};
+
+}  // namespace
+
+bool isPackageName(std::string_view name) {
+    for (std::string_view suffix : kPackageSuffixes) {
+        if (endsWithAsciiCaseInsensitive(name, suffix)) return true;
+    }
+    return false;
+}
+
+DiskUsageReport scanDiskUsage(const CancelProbe& probe, const QStringList& roots, qint64 totalBytes, qint64 freeBytes,
+                              bool hadFullDiskAccess, const DiskUsageProgress& progress,
+                              const DiskScanOptions& options) {
+    Scan scan(probe, progress, options);
+    for (const QString& root : roots) {
+        if (scan.cancelled()) break;
+        scan.walkRoot(root);
+    }
+    return scan.finish(totalBytes, freeBytes, hadFullDiskAccess);
+}
+
+Task<DiskUsageReport> scanDiskUsageAsync(QStringList roots, qint64 totalBytes, qint64 freeBytes,
+                                         bool hadFullDiskAccess, DiskUsageProgress progress, qint64 folderThreshold,
+                                         qint64 fileThreshold) {
+    auto shared = std::make_shared<DiskUsageProgress>(std::move(progress));
+    auto work = [roots, totalBytes, freeBytes, hadFullDiskAccess, shared, folderThreshold,
+                 fileThreshold](const CancelProbe& probe) {
+        DiskScanOptions options;
+        options.folderThreshold = folderThreshold;
+        options.fileThreshold = fileThreshold;
+        const DiskUsageProgress post = [shared](qint64 bytes, const QString& path) {
+            if (!*shared) return;
+            MainExecutor::post([shared, bytes, path] { (*shared)(bytes, path); });
+        };
+        return scanDiskUsage(probe, roots, totalBytes, freeBytes, hadFullDiskAccess, post, options);
+    };
+    auto offMain = runOffMainCancellable(QoS::utility, std::move(work));
+    DiskUsageReport report = co_await offMain;
+    co_return report;
+}
+
+}  // namespace tc

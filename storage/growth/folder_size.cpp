@@ -1,0 +1,62 @@
+#include "storage/growth/folder_size.h"
+
+#include "storage/tree_walker.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace tc {
+namespace {
+
+constexpr double kDuTimeoutSeconds = 30.0;
+
+}  // namespace
+
+std::optional<quint64> parseDuOutput(const QString& text) {
+    const QString trimmed = text.trimmed();
+    const QString field = trimmed.section(QLatin1Char('\t'), 0, 0);
+    if (field.isEmpty()) return std::nullopt;
+    for (const QChar c : field) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    }
+    bool ok = false;
+    const quint64 kib = field.toULongLong(&ok);
+    if (!ok) return std::nullopt;
+    quint64 bytes = 0;
+    if (__builtin_mul_overflow(kib, quint64(1024), &bytes)) return std::nullopt;
+    return bytes;
+}
+
+std::optional<qint64> recursiveAllocatedSize(const QString& path) {
+    struct stat st {};
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::lstat(encoded.constData(), &st) != 0) return std::nullopt;
+    if (!S_ISDIR(st.st_mode)) return static_cast<qint64>(st.st_blocks) * 512;
+    qint64 sum = 0;
+    const bool listed = walkTree(path, [&sum](const WalkItem& item) {
+        if (item.type == DirEntryType::directory) return WalkControl::proceed;
+        struct stat s {};
+        if (::fstatat(item.parentFd, item.name, &s, AT_SYMLINK_NOFOLLOW) == 0) sum += static_cast<qint64>(s.st_blocks) * 512;
+        return WalkControl::proceed;
+    });
+    if (!listed) return std::nullopt;
+    return sum;
+}
+
+std::optional<quint64> folderSize(CommandRunning& runner, const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    ProcessSpec spec;
+    spec.executable = QStringLiteral("/usr/bin/du");
+    spec.arguments = {QStringLiteral("-s"), QStringLiteral("-k"), QStringLiteral("--"), path};
+    if (const auto result = runner.runProcess(spec, kDuTimeoutSeconds)) {
+        if (const auto bytes = parseDuOutput(result->stdoutText)) return bytes;
+    }
+    const auto walked = recursiveAllocatedSize(path);
+    if (!walked || *walked <= 0) return std::nullopt;
+    return static_cast<quint64>(*walked);
+}
+
+}  // namespace tc

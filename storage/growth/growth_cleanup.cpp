@@ -1,0 +1,93 @@
+#include "storage/growth/growth_cleanup.h"
+
+#include "storage/growth/folder_size.h"
+#include "storage/tree_walker.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tc {
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+QString nameOf(const DirListing::Entry& e) {
+    return QFile::decodeName(QByteArray(e.name.data(), static_cast<qsizetype>(e.name.size())));
+}
+
+// The entry's size before it moves and whether it is a real folder; none when it cannot be examined.
+std::optional<std::pair<qint64, bool>> examine(int dirFd, const char* name, const QString& path) {
+    struct stat st {};
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (!S_ISDIR(st.st_mode)) return std::make_pair(static_cast<qint64>(st.st_blocks) * 512, false);
+    return std::make_pair(recursiveAllocatedSize(path).value_or(0), true);
+}
+
+// Moves the children of the folder entry `name` one by one; the sum of the moved ones, none when none moved.
+std::optional<qint64> trashChildren(int parentFd, const char* name, const QString& path, TrashMover& trash) {
+    Fd fd(openDirectoryAt(parentFd, name, false));
+    if (fd.get() < 0) return std::nullopt;
+    DirListing listing;
+    if (!listing.read(fd.get())) return std::nullopt;
+    std::optional<qint64> sum;
+    for (const auto& child : listing.entries()) {
+        const QString childPath = path + QLatin1Char('/') + nameOf(child);
+        const auto facts = examine(fd.get(), child.name.data(), childPath);
+        if (!trash.moveToTrash(childPath)) continue;
+        sum = sum.value_or(0) + (facts ? facts->first : 0);
+    }
+    return sum;
+}
+
+}  // namespace
+
+TrashMover::~TrashMover() = default;
+
+bool SystemTrash::moveToTrash(const QString& path) { return QFile::moveToTrash(path); }
+
+CleanupOutcome emptyFolderIntoTrash(const QString& folder, TrashMover& trash) {
+    CleanupOutcome out;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return out;
+    Fd fd(openDirectoryAt(AT_FDCWD, QFile::encodeName(folder).constData(), false));
+    if (fd.get() < 0) return out;
+    DirListing listing;
+    if (!listing.read(fd.get())) return out;
+    out.folderUsable = true;
+    for (const auto& entry : listing.entries()) {
+        CleanupItemOutcome item;
+        item.name = nameOf(entry);
+        item.path = folder + QLatin1Char('/') + item.name;
+        const auto facts = examine(fd.get(), entry.name.data(), item.path);
+        if (trash.moveToTrash(item.path)) {
+            item.processed = true;
+            item.sizeBytes = facts ? facts->first : 0;
+            out.trashedAnything = true;
+        } else if (facts && facts->second) {
+            if (const auto sum = trashChildren(fd.get(), entry.name.data(), item.path, trash)) {
+                item.processed = true;
+                item.sizeBytes = *sum;
+                out.trashedAnything = true;
+            }
+        }
+        out.items.push_back(std::move(item));
+    }
+    return out;
+}
+
+}  // namespace tc

@@ -1,0 +1,46 @@
+#pragma once
+
+// Emptying one suggestion folder into the Trash. Nothing is deleted permanently: an entry that cannot be moved
+// as a whole, when it is a folder, has its immediate children moved one by one. Links are never followed and
+// nothing outside the folder is touched.
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace tc {
+
+// Moves one item to the Trash; true on success. Any thread.
+class TrashMover {
+public:
+    virtual ~TrashMover();
+    virtual bool moveToTrash(const QString& path) = 0;
+};
+
+// The desktop Trash (QFile::moveToTrash).
+class SystemTrash final : public TrashMover {
+public:
+    bool moveToTrash(const QString& path) override;
+};
+
+struct CleanupItemOutcome {
+    QString name;
+    QString path;
+    std::optional<qint64> sizeBytes;  // freed bytes of a processed entry; absent for a failed one
+    bool processed = false;
+};
+
+struct CleanupOutcome {
+    bool folderUsable = false;  // the folder existed, was a real folder (not a link) and could be listed
+    std::vector<CleanupItemOutcome> items;  // listing order
+    bool trashedAnything = false;
+};
+
+// Moves every entry of `folder` to the Trash. An entry's size is measured before it moves: a file's own allocated
+// size, a folder's recursive allocated size. A folder entry that cannot be moved counts as processed with the sum
+// of the children that moved, as failed when none did. A missing, linked, non-folder or unlistable folder gives
+// folderUsable false and no items. Blocks (never on the main thread).
+CleanupOutcome emptyFolderIntoTrash(const QString& folder, TrashMover& trash);
+
+}  // namespace tc

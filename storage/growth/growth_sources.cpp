@@ -1,0 +1,132 @@
+#include "storage/growth/growth_sources.h"
+
+#include "storage/growth/folder_size.h"
+#include "storage/storage_growth_tracker.h"
+
+#include <algorithm>
+
+namespace tc {
+namespace {
+
+QString textOf(const std::map<QString, QString>& texts, const char* key) {
+    const QString k = QString::fromLatin1(key);
+    const auto it = texts.find(k);
+    return it == texts.end() ? k : it->second;
+}
+
+}  // namespace
+
+const std::array<GrowthSourceRow, 5>& growthSourceTable() {
+    static const std::array<GrowthSourceRow, 5> rows{{
+        {"~/Library/Caches", "folder.badge.gearshape", "storageGrowth.systemCaches"},
+        {"~/Library/Developer/Xcode/DerivedData", "hammer", "storageGrowth.xcodeData"},
+        {"~/Library/Containers/com.docker.docker", "shippingbox", "storageGrowth.dockerData"},
+        {"~/Downloads", "arrow.down.circle", "storageGrowth.downloads"},
+        {"~/.npm", "cube.box", "storageGrowth.npmCache"},
+    }};
+    return rows;
+}
+
+const std::array<SuggestionRow, 3>& suggestionTable() {
+    static const std::array<SuggestionRow, 3> rows{{
+        {"caches", "~/Library/Caches", 50'000'000ULL, "folder.badge.gearshape", "storageGrowth.cleanCaches",
+         "storageGrowth.cleanCachesDesc", true},
+        {"derived-data", "~/Library/Developer/Xcode/DerivedData", 100'000'000ULL, "hammer",
+         "storageGrowth.cleanDerivedData", "storageGrowth.cleanDerivedDataDesc", true},
+        {"ios-backups", "~/Library/Application Support/MobileSync/Backup", 5'000'000'000ULL, "iphone",
+         "storageGrowth.cleanBackups", "storageGrowth.cleanBackupsDesc", false},
+    }};
+    return rows;
+}
+
+QString expandTilde(const QString& path, const QString& home) {
+    if (path == QLatin1String("~")) return home;
+    if (path.startsWith(QLatin1String("~/"))) return home + path.mid(1);
+    return path;
+}
+
+QMap<QString, qint64> measureGrowthSources(CommandRunning& runner, const QString& home) {
+    QMap<QString, qint64> out;
+    for (const auto& row : growthSourceTable()) {
+        const QString path = QString::fromLatin1(row.path);
+        if (const auto size = folderSize(runner, expandTilde(path, home))) out.insert(path, toInt64Clamped(*size));
+    }
+    return out;
+}
+
+std::vector<LocalGrowthSource> makeGrowthSources(const QMap<QString, qint64>& measured,
+                                                 const std::optional<QMap<QString, qint64>>& weekAgo,
+                                                 const std::map<QString, QString>& names) {
+    std::vector<LocalGrowthSource> out;
+    for (const auto& row : growthSourceTable()) {
+        const QString path = QString::fromLatin1(row.path);
+        const auto it = measured.constFind(path);
+        if (it == measured.constEnd()) continue;
+        LocalGrowthSource s;
+        s.id = path;
+        s.path = path;
+        s.name = textOf(names, row.nameKey);
+        s.icon = QString::fromLatin1(row.icon);
+        s.currentSize = it.value() > 0 ? static_cast<quint64>(it.value()) : 0;
+        if (weekAgo) {
+            const auto past = weekAgo->constFind(path);
+            qint64 diff = 0;
+            if (past != weekAgo->constEnd() && !__builtin_sub_overflow(it.value(), past.value(), &diff)) s.growth = diff;
+        }
+        out.push_back(std::move(s));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const LocalGrowthSource& a, const LocalGrowthSource& b) {
+        if (a.growth.has_value() != b.growth.has_value()) return a.growth.has_value();
+        return a.growth && *a.growth > *b.growth;
+    });
+    if (out.size() > 5) out.resize(5);
+    return out;
+}
+
+std::vector<LocalGrowthSource> scanGrowthSources(CommandRunning& runner, const QString& home,
+                                                 StorageGrowthTracker& history, qint64 freeBytes,
+                                                 const std::map<QString, QString>& names) {
+    const QMap<QString, qint64> measured = measureGrowthSources(runner, home);
+    std::optional<QMap<QString, qint64>> weekAgo;
+    if (const auto entry = history.entryDaysAgo(7)) weekAgo = entry->folderSizes;
+    auto sources = makeGrowthSources(measured, weekAgo, names);
+    history.record(freeBytes, measured);
+    return sources;
+}
+
+std::vector<CleanupSuggestion> buildCleanupSuggestions(CommandRunning& runner, const QString& home,
+                                                       const std::map<QString, QString>& texts) {
+    std::vector<CleanupSuggestion> out;
+    for (const auto& row : suggestionTable()) {
+        const QString folder = expandTilde(QString::fromLatin1(row.folder), home);
+        const auto size = folderSize(runner, folder);
+        if (!size || *size <= row.threshold) continue;
+        out.push_back(CleanupSuggestion{QString::fromLatin1(row.id), QString::fromLatin1(row.icon),
+                                        textOf(texts, row.titleKey), textOf(texts, row.descriptionKey), *size,
+                                        row.isSafe, folder});
+    }
+    return out;
+}
+
+std::map<QString, QString> growthTexts(const TextLookup& lookup) {
+    std::map<QString, QString> out;
+    const auto add = [&](const char* key) {
+        const QString k = QString::fromLatin1(key);
+        out[k] = lookup ? lookup(k) : k;
+    };
+    for (const auto& row : growthSourceTable()) add(row.nameKey);
+    for (const auto& row : suggestionTable()) {
+        add(row.titleKey);
+        add(row.descriptionKey);
+    }
+    return out;
+}
+
+std::optional<QString> suggestionFolder(const QString& id, const QString& home) {
+    for (const auto& row : suggestionTable()) {
+        if (id == QLatin1String(row.id)) return expandTilde(QString::fromLatin1(row.folder), home);
+    }
+    return std::nullopt;
+}
+
+}  // namespace tc

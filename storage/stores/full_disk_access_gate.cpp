@@ -1,0 +1,33 @@
+#include "storage/stores/full_disk_access_gate.h"
+
+#include "core/permissions/permissions_manager.h"
+
+namespace tc {
+
+FullDiskAccessGate::~FullDiskAccessGate() = default;
+
+std::optional<bool> PermissionsFullDiskAccessGate::cached() const {
+    return PermissionsManager::shared().cachedFullDiskAccess();
+}
+
+std::function<bool()> PermissionsFullDiskAccessGate::prober() const {
+    // The manager's probe is a const call on its immutable probe object (one listing of the home folder); the
+    // manager lives for the whole process.
+    const PermissionsManager* manager = &PermissionsManager::shared();
+    return [manager] { return manager->probeFullDiskAccess(); };
+}
+
+void PermissionsFullDiskAccessGate::remember(bool) {
+    // The manager keeps its cache itself: it has no setter, so the answer is cached by its next own probe.
+}
+
+bool PermissionsFullDiskAccessGate::ensure(const QString& reason) {
+    return PermissionsManager::shared().ensureFullDiskAccess(reason);
+}
+
+PermissionsFullDiskAccessGate& PermissionsFullDiskAccessGate::shared() {
+    static PermissionsFullDiskAccessGate* gate = new PermissionsFullDiskAccessGate();
+    return *gate;
+}
+
+}  // namespace tc

@@ -1,0 +1,133 @@
+#include "storage/volumes/volume_enumeration.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+
+#include <map>
+
+namespace tc {
+namespace {
+
+std::optional<qint64> product(unsigned long long a, unsigned long long b) {
+    unsigned long long out = 0;
+    if (__builtin_mul_overflow(a, b, &out)) return std::nullopt;
+    if (out > static_cast<unsigned long long>(std::numeric_limits<qint64>::max())) return std::nullopt;
+    return static_cast<qint64>(out);
+}
+
+// The name of the entry in `dir` whose device number is `device`; none when there is none.
+std::optional<QString> deviceLink(const QString& dir, dev_t device) {
+    const QDir folder(dir);
+    const QStringList names = folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(folder.filePath(name)).constData(), &st) != 0) continue;
+        if (S_ISBLK(st.st_mode) && st.st_rdev == device) return decodeMountField(QFile::encodeName(name));
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> readRemovable(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray text = file.readAll().trimmed();
+    if (text == "1") return true;
+    if (text == "0") return false;
+    return std::nullopt;
+}
+
+QString lastComponent(const QString& path) {
+    if (path == QLatin1String("/")) return path;
+    return QFileInfo(path).fileName();
+}
+
+}  // namespace
+
+VolumeSystem::~VolumeSystem() = default;
+
+std::optional<FileSystemCapacity> statFileSystem(const QString& path) {
+    struct statvfs st {};
+    if (::statvfs(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    const auto total = product(st.f_blocks, st.f_frsize);
+    const auto free = product(st.f_bavail, st.f_frsize);
+    if (!total || !free) return std::nullopt;
+    return FileSystemCapacity{*total, *free};
+}
+
+std::optional<QByteArray> LinuxVolumeSystem::mountInfo() const {
+    QFile file(QStringLiteral("/proc/self/mountinfo"));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+}
+
+std::optional<FileSystemCapacity> LinuxVolumeSystem::capacity(const QString& path) const {
+    return statFileSystem(path);
+}
+
+BlockDeviceFacts LinuxVolumeSystem::deviceFacts(unsigned major, unsigned minor) const {
+    BlockDeviceFacts facts;
+    if (major == 0) return facts;  // no block device behind the mount
+    const dev_t device = makedev(major, minor);
+    facts.uuid = deviceLink(QStringLiteral("/dev/disk/by-uuid"), device);
+    facts.label = deviceLink(QStringLiteral("/dev/disk/by-label"), device);
+    const QString sysDevice =
+        QFileInfo(QStringLiteral("/sys/dev/block/%1:%2").arg(major).arg(minor)).canonicalFilePath();
+    if (!sysDevice.isEmpty()) {
+        facts.removable = readRemovable(sysDevice + QStringLiteral("/removable"));
+        if (!facts.removable) facts.removable = readRemovable(QFileInfo(sysDevice).path() + QStringLiteral("/removable"));
+    }
+    return facts;
+}
+
+VolumeEnumeration enumerateVolumes(const VolumeSystem& system) {
+    VolumeEnumeration out;
+    const auto text = system.mountInfo();
+    if (!text) return out;
+    // The last mount of a mount point is the visible one.
+    std::vector<MountEntry> mounts;
+    std::map<QString, size_t> byPoint;
+    for (MountEntry& e : parseMountInfo(*text)) {
+        if (auto it = byPoint.find(e.mountPoint); it != byPoint.end()) {
+            mounts[it->second] = std::move(e);
+        } else {
+            byPoint.emplace(e.mountPoint, mounts.size());
+            mounts.push_back(std::move(e));
+        }
+    }
+    bool sawRoot = false;
+    for (const MountEntry& m : mounts) {
+        if (m.mountPoint == QLatin1String("/")) sawRoot = true;
+        if (isPseudoFileSystem(m.fsType) || isNetworkFileSystem(m.fsType)) continue;
+        if (m.root != QLatin1String("/")) continue;  // a bind mount of a subtree
+        if (!isVolumeMountPath(m.mountPoint)) continue;
+        const BlockDeviceFacts facts = system.deviceFacts(m.major, m.minor);
+        VolumeInfo v;
+        v.id = facts.uuid.value_or(m.mountPoint);
+        const auto capacity = system.capacity(m.mountPoint);
+        if (!capacity) {
+            out.unreadableIds.insert(volumeReportId(v.id));
+            continue;
+        }
+        if (capacity->totalBytes <= 0) continue;
+        v.name = facts.label.value_or(lastComponent(m.mountPoint));
+        v.path = m.mountPoint;
+        v.isInternal = m.mountPoint == QLatin1String("/");
+        v.isRemovable = facts.removable.value_or(false);
+        v.isEjectable = v.isRemovable;
+        v.isReadOnly = m.mountOptions.contains(QStringLiteral("ro"));
+        v.totalBytes = capacity->totalBytes;
+        v.freeBytes = capacity->freeBytes;
+        out.volumes.push_back(std::move(v));
+    }
+    sortVolumes(out.volumes);
+    out.succeeded = sawRoot;
+    return out;
+}
+
+}  // namespace tc

@@ -1,0 +1,321 @@
+#include "app/shell/activation_recheck.h"
+#include "app/shell/alert_test.h"
+#include "app/shell/alert_test_backup.h"
+#include "app/shell/app_info.h"
+#include "app/shell/defaults_problems.h"
+#include "app/shell/delivered_notifications.h"
+#include "app/shell/relaunch.h"
+#include "app/shell/status_item_model.h"
+#include "core/logger.h"
+#include "core/permissions/permissions_manager.h"
+#include "monitoring/alerts/alert_engine.h"
+#include "monitoring/config/monitoring_store.h"
+#include "monitoring/notifications/notification_senders.h"
+#include "platform/clock.h"
+#include "platform/defaults.h"
+#include "platform/system_uptime.h"
+#include "tests/support/test_support.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QVariant>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <future>
+
+namespace tc {
+namespace {
+
+using namespace std::chrono_literals;
+
+QString readText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+struct OneProfile : ProfileSource {
+    MonitorProfile profile{QStringLiteral("writer"), 8};
+    MonitorProfile currentProfile() const override { return profile; }
+    void subscribe(QObject*, std::function<void()>) override {}
+};
+
+// Posts are "delivered" when the fake service accepts them.
+struct AcceptingService : DesktopNotifying {
+    bool refuse = false;
+    void isAvailable(std::function<void(bool)> done) override { done(!refuse); }
+    void notify(const QString&, const QString&, const QString&,
+                std::function<void(std::optional<DesktopNotificationError>)> done) override
+    {
+        if (done)
+            done(refuse ? std::optional<DesktopNotificationError>(DesktopNotificationError{"e", "m"}) : std::nullopt);
+    }
+};
+
+struct LocalThrough : LocalNotificationPosting {
+    DesktopNotifying& notifier;
+    explicit LocalThrough(DesktopNotifying& n) : notifier(n) {}
+    void post(const QString& t, const QString& b, const QString& id) override { notifier.notify(t, b, id, {}); }
+};
+
+struct SilentCompanion : CompanionNotifying {
+    void send(const QString&, const QString&, const QString&, const std::optional<QString>&) override {}
+};
+
+struct FixedUptime : UptimeSource {
+    double uptimeSeconds() const override { return 100; }
+};
+
+TEST(DeliveryRecordingNotifierTest, RecordsAcceptedIdentifiersOnce)
+{
+    auto service = std::make_shared<AcceptingService>();
+    DeliveryRecordingNotifier notifier(service);
+    std::optional<DesktopNotificationError> answer = DesktopNotificationError{};
+    notifier.notify("t", "b", "a", [&](std::optional<DesktopNotificationError> e) { answer = e; });
+    EXPECT_FALSE(answer) << "the caller still gets the service's answer";
+    notifier.notify("t", "b", "a", {});
+    service->refuse = true;
+    notifier.notify("t", "b", "refused", [&](std::optional<DesktopNotificationError> e) { answer = e; });
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(notifier.delivered(), QStringList{"a"});
+}
+
+struct AlertTestFixture : ::testing::Test {
+    test::TempDir dir;
+    UserDefaults defaults{dir.file("defaults.json")};
+    ManualClock clock;
+    TesmirLogger logger{QString(), clock};
+    OneProfile profiles;
+    std::shared_ptr<AcceptingService> service = std::make_shared<AcceptingService>();
+    DeliveryRecordingNotifier notifier{service};
+    LocalThrough local{notifier};
+    SilentCompanion companion;
+    FixedUptime uptime;
+    MonitoringStore store{defaults, profiles, logger};
+    AlertEngine engine{{store, profiles, nullptr, defaults, local, companion, clock, logger, uptime}};
+    AlertTestBackup backup{defaults};
+
+    AlertTestServices services()
+    {
+        auto fetch = []() -> Task<std::vector<TelemetrySnapshot>> {
+            MemoryTelemetry m;
+            m.totalBytes = 1000;
+            m.usedBytes = 500;
+            m.freeBytes = 500;
+            co_return std::vector<TelemetrySnapshot>{TelemetrySnapshot(m)};
+        };
+        return AlertTestServices{store, engine, profiles, backup, clock, fetch,
+                                 [this] { return notifier.delivered(); }, dir.path()};
+    }
+};
+
+TEST_F(AlertTestFixture, FiresThroughTheEngineAndPutsTheSavedItemBack)
+{
+    // A stored memory item of the writer profile with an unusual critical threshold.
+    MonitorItemConfig mine = MonitorItemConfig::defaultItem(MetricKind::memory);
+    mine.enabled = false;
+    mine.alert.criticalThreshold = 90;
+    store.updateItem(mine, "writer");
+    const MonitorItemConfig saved = alertTestSavedItem(store, "writer");
+    EXPECT_EQ(saved, store.config("writer").item(MetricKind::memory));
+
+    const MonitorItemConfig rule = alertTestItem(saved);
+    EXPECT_TRUE(rule.alert.enabled);
+    EXPECT_EQ(rule.alert.comparator, AlertComparator::above);
+    EXPECT_TRUE(rule.alert.warningEnabled);
+    EXPECT_EQ(rule.alert.warningThreshold, 1.0);
+    EXPECT_FALSE(rule.alert.criticalEnabled);
+    EXPECT_EQ(rule.alert.criticalThreshold, 90);
+    EXPECT_EQ(rule.enabled, saved.enabled);
+    EXPECT_EQ(rule.tabs, saved.tabs);
+
+    engine.states()[QStringLiteral("writer:memory")] = {AlertSeverity::warning, clock.now()};  // a cool-down
+    auto handle = spawn(runAlertTest(services()));
+    ASSERT_TRUE(test::pumpUntil([&] { return !notifier.delivered().isEmpty(); }));
+    // During the wait: the test rule is stored and the saved item is kept under the marker.
+    EXPECT_EQ(store.config("writer").item(MetricKind::memory).alert.warningThreshold,
+              MonitorConfig::normalized({rule}, MetricKind::cpu).item(MetricKind::memory).alert.warningThreshold);
+    ASSERT_TRUE(backup.pending());
+    EXPECT_EQ(backup.pending()->profileId, "writer");
+    EXPECT_FALSE(handle.isDone());
+
+    clock.advance(2000ms);
+    ASSERT_TRUE(test::pumpUntil([&] { return handle.isDone(); }));
+    EXPECT_EQ(handle.result(), std::optional<bool>(true));
+    EXPECT_EQ(readText(dir.file("tesmir_alerttest.log")), "alertFired=true deliveredTotal=1\n");
+    EXPECT_EQ(store.config("writer").item(MetricKind::memory), saved);
+    EXPECT_FALSE(defaults.contains(QString::fromLatin1(AlertTestBackup::kMarkerKey)));
+    EXPECT_TRUE(engine.states().empty());
+}
+
+TEST_F(AlertTestFixture, NothingDeliveredReportsFalseAndAnInterruptedTestIsUndoneAtNextLaunch)
+{
+    service->refuse = true;
+    auto handle = spawn(runAlertTest(services()));
+    ASSERT_TRUE(test::pumpUntil([&] { return backup.pending().has_value(); }));
+    clock.advance(2000ms);
+    ASSERT_TRUE(test::pumpUntil([&] { return handle.isDone(); }));
+    EXPECT_EQ(readText(dir.file("tesmir_alerttest.log")), "alertFired=false deliveredTotal=0\n");
+    EXPECT_EQ(store.config("writer").item(MetricKind::memory), MonitorItemConfig::defaultItem(MetricKind::memory))
+        << "no stored item: the default item is what stays stored";
+
+    // An interruption between storing the rule and putting the item back: the kept item returns.
+    const MonitorItemConfig saved = alertTestSavedItem(store, "writer");
+    backup.keep("writer", *toJson(saved));
+    store.updateItem(alertTestItem(saved), "writer");
+    UserDefaults nextLaunch(dir.file("defaults.json"));
+    AlertTestBackup reopened(nextLaunch);
+    MonitoringStore* target = &store;
+    EXPECT_TRUE(reopened.restorePending([target](const QString& id, const QJsonObject& item) {
+        return restoreKeptMonitorItem(*target, id, item);
+    }));
+    EXPECT_EQ(store.config("writer").item(MetricKind::memory), saved);
+    EXPECT_FALSE(nextLaunch.contains(QString::fromLatin1(AlertTestBackup::kMarkerKey)));
+    EXPECT_FALSE(restoreKeptMonitorItem(store, "writer", QJsonObject{{"kind", 5}}));
+}
+
+TEST(RelaunchTest, QuitsOnlyAfterTheNewInstanceStarted)
+{
+    ManualClock clock;
+    int quits = 0;
+    EXPECT_FALSE(relaunchThenQuit([] { return false; }, clock, [&] { ++quits; }));
+    EXPECT_FALSE(relaunchThenQuit({}, clock, [&] { ++quits; }));
+    clock.advance(1000ms);
+    EXPECT_EQ(quits, 0) << "a failed start keeps the application running";
+
+    EXPECT_TRUE(relaunchThenQuit([] { return true; }, clock, [&] { ++quits; }));
+    clock.advance(299ms);
+    EXPECT_EQ(quits, 0);
+    clock.advance(1ms);
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(startDetachedInstance(QStringLiteral("/nonexistent/tesmir"), {}));
+}
+
+struct GatedProbe : FullDiskAccessProbe {
+    mutable std::atomic<bool> answer{false};
+    mutable std::atomic<bool> hold{false};
+    mutable std::atomic<int> calls{0};
+    bool probe() const override
+    {
+        while (hold.load())
+            std::this_thread::yield();
+        ++calls;
+        return answer.load();
+    }
+};
+
+TEST(ActivationRecheckTest, ProbesOffTheMainThreadAndAppliesOnItInOrder)
+{
+    test::TempDir dir;
+    UserDefaults defaults(dir.file("defaults.json"));
+    ManualClock clock;
+    TesmirLogger logger(QString(), clock);
+    auto probe = std::make_shared<GatedProbe>();
+    PermissionsManager::Dependencies deps;
+    deps.home = dir.path();
+    deps.cacheHome = dir.file("cache");
+    deps.dataHome = dir.file("data");
+    deps.defaults = &defaults;
+    deps.clock = &clock;
+    deps.logger = &logger;
+    deps.probe = probe;
+    auto manager = PermissionsManager::create(deps);
+    ASSERT_TRUE(test::pumpUntil([&] { return !manager->isChecking() && probe->calls.load() > 0; }));
+    test::pumpFor(20);
+
+    ActivationRecheck recheck(manager);
+    manager->openSettingsFromPrompt();  // the user went to the settings
+    const int before = probe->calls.load();
+    probe->hold = true;
+    recheck.applicationDidBecomeActive();  // returns although the probe cannot answer yet
+    EXPECT_TRUE(manager->awaitingFDAGrant());
+    EXPECT_FALSE(manager->showRestartForFDAPrompt());
+    probe->hold = false;
+    ASSERT_TRUE(test::pumpUntil([&] { return manager->showRestartForFDAPrompt(); }));
+    EXPECT_FALSE(manager->awaitingFDAGrant());
+    EXPECT_EQ(manager->cachedFullDiskAccess(), std::optional<bool>(false));
+    manager->dismissRestartHint();
+
+    // Two activations: the second answer is the one that stays, and no second hint appears.
+    recheck.applicationDidBecomeActive();
+    ASSERT_TRUE(test::pumpUntil([&] { return probe->calls.load() == before + 2; }));
+    probe->answer = true;
+    recheck.applicationDidBecomeActive();
+    ASSERT_TRUE(test::pumpUntil([&] { return manager->cachedFullDiskAccess() == std::optional<bool>(true); }));
+    test::pumpFor(20);
+    EXPECT_EQ(manager->cachedFullDiskAccess(), std::optional<bool>(true));
+    EXPECT_FALSE(manager->showRestartForFDAPrompt());
+}
+
+TEST(DefaultsProblemsTest, EntriesNameTheKeyNeverTheValue)
+{
+    struct Case { const char* problem; const char* message; const char* key; const char* value; } cases[] = {
+        {"Could not store \"customProfiles\": No space left on device", "User defaults write failed", "key",
+         "customProfiles"},
+        {"Refused to store a number that is not finite under \"alpha\"", "User defaults write failed", "key", "alpha"},
+        {"/x/defaults.json is unreadable (bad JSON); its values read as absent until it is set aside",
+         "User defaults problem", "detail",
+         "/x/defaults.json is unreadable (bad JSON); its values read as absent until it is set aside"},
+    };
+    for (const Case& c : cases) {
+        const DefaultsProblemEntry entry = defaultsProblemEntry(QString::fromUtf8(c.problem));
+        EXPECT_EQ(entry.message, c.message) << c.problem;
+        ASSERT_EQ(entry.metadata.size(), 1u);
+        EXPECT_EQ(entry.metadata.begin()->first, c.key);
+        EXPECT_EQ(entry.metadata.begin()->second, c.value);
+    }
+
+    test::TempDir dir;
+    UserDefaults defaults(dir.file("defaults.json"));
+    ManualClock clock;
+    TesmirLogger logger(QString(), clock);
+    reportDefaultsProblemsTo(defaults, logger);
+    defaults.setDouble(QStringLiteral("secret.ratio"), std::nan(""));
+    const auto logs = logger.recentLogs(10);
+    ASSERT_FALSE(logs.empty());
+    const LogEntry& last = logs.back();
+    EXPECT_EQ(last.level, LogLevel::error);
+    EXPECT_EQ(last.message, "User defaults write failed");
+    ASSERT_TRUE(last.metadata);
+    EXPECT_EQ(last.metadata->at(QStringLiteral("key")), "secret.ratio");
+}
+
+TEST(StatusItemStateTest, LabelMetricLevelAndValue)
+{
+    FixedUptime uptime;
+    MonitorConfig config = MonitorConfig::defaultConfig();
+    config.labelMetric = MetricKind::memory;
+    const StatusItemState none = statusItemState(config, {}, 10, {}, uptime);
+    EXPECT_EQ(none.symbol, symbolName(MetricKind::memory));
+    EXPECT_EQ(none.metricRaw, "memory");
+    EXPECT_FALSE(none.value) << "no snapshot: the symbol alone";
+    EXPECT_EQ(none.level, MetricLevel::unknown);
+
+    MemoryTelemetry m;
+    m.totalBytes = 1000;
+    m.usedBytes = 500;
+    SnapshotMap snapshots{{Domain::memory, TelemetrySnapshot(m)}};
+    const StatusItemState shown = statusItemState(config, snapshots, 10, {}, uptime);
+    EXPECT_EQ(shown.value, formattedValue(MetricKind::memory, snapshots, {}, uptime));
+    ASSERT_TRUE(shown.value);
+    EXPECT_EQ(shown.level, metricLevel(status(MetricKind::memory, snapshots, 10, {}, uptime)));
+
+    EXPECT_EQ(metricLevel(DomainStatus::green), MetricLevel::normal);
+    EXPECT_EQ(metricLevel(DomainStatus::yellow), MetricLevel::elevated);
+    EXPECT_EQ(metricLevel(DomainStatus::red), MetricLevel::high);
+    EXPECT_EQ(metricLevel(DomainStatus::unknown), MetricLevel::unknown);
+}
+
+TEST(ApplicationIdentityTest, VersionAndBuildReachTheApplicationObject)
+{
+    applyApplicationIdentity();
+    EXPECT_EQ(QCoreApplication::applicationVersion(), applicationVersion());
+    EXPECT_NE(applicationVersion(), "unknown");
+    EXPECT_EQ(QCoreApplication::instance()->property(kApplicationBuildProperty).toString(), applicationBuild());
+}
+
+}  // namespace
+}  // namespace tc

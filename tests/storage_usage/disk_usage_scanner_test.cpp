@@ -1,0 +1,171 @@
+#include "storage/disk_usage/disk_usage_scanner.h"
+#include "tests/storage_usage/usage_test_util.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <unistd.h>
+
+namespace tc {
+namespace {
+
+using test::allocated;
+using test::writeBytes;
+
+struct ScanFixture : ::testing::Test {
+    test::TempDir dir;
+    QString home = dir.path() + QStringLiteral("/Home");
+    std::vector<std::pair<qint64, QString>> progress;
+
+    DiskUsageReport scan(const QStringList& roots, DiskScanOptions options, CancelProbe probe = {}) {
+        options.home = home;
+        return scanDiskUsage(probe, roots, 1000, 100, true,
+                             [this](qint64 bytes, const QString& path) { progress.emplace_back(bytes, path); },
+                             options);
+    }
+    static qint64 sum(const DiskUsageReport& r) {
+        qint64 s = 0;
+        for (const auto& [c, b] : r.categories) s += b;
+        return s;
+    }
+};
+
+TEST_F(ScanFixture, CountsFilesByInheritedCategoryAndClassifiesFoldersByPath) {
+    writeBytes(home + "/top.txt", 5000);
+    writeBytes(home + "/Downloads/a.bin", 9000);
+    writeBytes(home + "/Downloads/project/node_modules/x.js", 3000);  // home rule first: downloads
+    writeBytes(home + "/code/.venv/lib/y.py", 3000);
+    writeBytes(home + "/.hidden/z", 4096);
+    const DiskUsageReport r = scan({home}, {});
+
+    const qint64 other = allocated(home + "/top.txt") + allocated(home + "/.hidden/z");
+    const qint64 downloads =
+        allocated(home + "/Downloads/a.bin") + allocated(home + "/Downloads/project/node_modules/x.js");
+    EXPECT_EQ(r.categories.at(DiskCategory::other), other);
+    EXPECT_EQ(r.categories.at(DiskCategory::downloads), downloads);
+    EXPECT_EQ(r.categories.at(DiskCategory::developer), allocated(home + "/code/.venv/lib/y.py"));
+    EXPECT_EQ(r.scannedBytes, sum(r));
+    EXPECT_EQ(r.totalBytes, 1000);
+    EXPECT_EQ(r.freeBytes, 100);
+    EXPECT_TRUE(r.hadFullDiskAccess);
+    EXPECT_TRUE(r.finishedAt.isValid());
+    ASSERT_EQ(progress.size(), 1u);  // a quick walk: only the call after the root
+    EXPECT_EQ(progress[0], std::make_pair(r.scannedBytes, home));
+}
+
+TEST_F(ScanFixture, ThresholdsAreInclusiveAndFoldersFollowTheirSubtree) {
+    writeBytes(home + "/d/sub/f1", 8192);
+    const qint64 f1 = allocated(home + "/d/sub/f1");
+    DiskScanOptions options;
+    options.fileThreshold = f1;
+    options.folderThreshold = f1;
+    const DiskUsageReport r = scan({home}, options);
+    ASSERT_EQ(r.topFiles.size(), 1u);
+    EXPECT_EQ(r.topFiles[0].path, home + "/d/sub/f1");
+    EXPECT_EQ(r.topFiles[0].name, QStringLiteral("f1"));
+    EXPECT_FALSE(r.topFiles[0].isDirectory);
+    // sub and d both hold exactly f1: the inner folder comes first, then its parent.
+    ASSERT_EQ(r.topFolders.size(), 2u);
+    EXPECT_EQ(r.topFolders[0].path, home + "/d/sub");
+    EXPECT_EQ(r.topFolders[1].path, home + "/d");
+    EXPECT_TRUE(r.topFolders[1].isDirectory);
+
+    options.fileThreshold = f1 + 1;
+    options.folderThreshold = f1 + 1;
+    const DiskUsageReport above = scan({home}, options);
+    EXPECT_TRUE(above.topFiles.empty());
+    EXPECT_TRUE(above.topFolders.empty());
+}
+
+TEST_F(ScanFixture, PackagesCountWholeAndHideTheirContent) {
+    writeBytes(home + "/Apps/Editor.APP/Contents/big", 16384);
+    writeBytes(home + "/Apps/Editor.APP/Contents/Inner.bundle/more", 4096);
+    ASSERT_EQ(::symlink("/nonexistent/target", QFile::encodeName(home + "/Apps/Editor.APP/link").constData()), 0);
+    const qint64 inside = allocated(home + "/Apps/Editor.APP/Contents/big") +
+                          allocated(home + "/Apps/Editor.APP/Contents/Inner.bundle/more") +
+                          allocated(home + "/Apps/Editor.APP/link");
+    DiskScanOptions options;
+    options.fileThreshold = 1;
+    options.folderThreshold = inside;
+    const DiskUsageReport r = scan({home}, options);
+    EXPECT_EQ(r.scannedBytes, inside);
+    EXPECT_TRUE(r.topFiles.empty());  // nothing inside a package is a candidate
+    ASSERT_GE(r.topFolders.size(), 1u);
+    EXPECT_EQ(r.topFolders[0].path, home + "/Apps/Editor.APP");
+    EXPECT_TRUE(r.topFolders[0].isDirectory);
+    EXPECT_TRUE(isPackageName("x.Photoslibrary"));
+    EXPECT_FALSE(isPackageName("app"));
+}
+
+TEST_F(ScanFixture, SymbolicLinksAreNeitherFollowedNorCounted) {
+    const QString outside = dir.path() + "/Outside";
+    writeBytes(outside + "/large", 65536);
+    QDir().mkpath(home);
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(home + "/link").constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(outside + "/large").constData(),
+                        QFile::encodeName(home + "/filelink").constData()),
+              0);
+    const DiskUsageReport r = scan({home}, {});
+    EXPECT_EQ(r.scannedBytes, 0);
+    EXPECT_TRUE(r.categories.empty());
+}
+
+TEST_F(ScanFixture, KeepsTheFiftyLargestSortedStably) {
+    for (int i = 0; i < 60; ++i) writeBytes(home + QStringLiteral("/f%1").arg(i, 2, 10, QChar('0')), 4096 * (1 + i % 3));
+    DiskScanOptions options;
+    options.fileThreshold = 1;
+    const DiskUsageReport r = scan({home}, options);
+    ASSERT_EQ(r.topFiles.size(), 50u);
+    for (size_t i = 1; i < r.topFiles.size(); ++i) EXPECT_GE(r.topFiles[i - 1].sizeBytes, r.topFiles[i].sizeBytes);
+}
+
+TEST_F(ScanFixture, EdgesOfRootsAndCancellation) {
+    writeBytes(home + "/a", 4096);
+    // No roots: no progress, empty report.
+    const DiskUsageReport none = scan({}, {});
+    EXPECT_TRUE(progress.empty());
+    EXPECT_EQ(none.scannedBytes, 0);
+    EXPECT_TRUE(none.finishedAt.isValid());
+    // A probe that is true from the start walks nothing and reports nothing.
+    const DiskUsageReport cancelled = scan({home}, {}, [] { return true; });
+    EXPECT_TRUE(progress.empty());
+    EXPECT_EQ(cancelled.scannedBytes, 0);
+    // A missing root adds nothing and still reports once; a root with no category counts as other.
+    const DiskUsageReport twoRoots = scan({dir.path() + "/missing", home}, {});
+    EXPECT_EQ(progress.size(), 2u);
+    EXPECT_EQ(twoRoots.categories.at(DiskCategory::other), allocated(home + "/a"));
+}
+
+TEST_F(ScanFixture, UnreadableFolderCountsZero) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+    writeBytes(home + "/locked/x", 4096);
+    writeBytes(home + "/open/y", 4096);
+    ASSERT_EQ(::chmod(QFile::encodeName(home + "/locked").constData(), 0), 0);
+    const DiskUsageReport r = scan({home}, {});
+    ::chmod(QFile::encodeName(home + "/locked").constData(), 0755);
+    EXPECT_EQ(r.scannedBytes, allocated(home + "/open/y"));
+}
+
+TEST_F(ScanFixture, AsyncFormRunsOffTheMainThreadWithItsThresholds) {
+    writeBytes(home + "/a", 8192);
+    std::optional<DiskUsageReport> result;
+    std::vector<QString> paths;
+    auto run = [](QStringList roots, qint64 threshold, std::optional<DiskUsageReport>* out,
+                  std::vector<QString>* seen) -> Task<void> {
+        auto task = scanDiskUsageAsync(std::move(roots), 10, 5, false,
+                                       [seen](qint64, const QString& p) { seen->push_back(p); }, threshold, threshold);
+        DiskUsageReport report = co_await task;
+        *out = std::move(report);
+    };
+    auto handle = spawn(run({home}, 1, &result, &paths));
+    ASSERT_TRUE(test::pumpUntil([&] { return handle.isDone() && !paths.empty(); }));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->topFiles.size(), 1u);
+    EXPECT_FALSE(result->hadFullDiskAccess);
+    EXPECT_EQ(paths, std::vector<QString>{home});
+}
+
+}  // namespace
+}  // namespace tc

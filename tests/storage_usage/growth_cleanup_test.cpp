@@ -1,0 +1,130 @@
+#include "storage/growth/growth_cleanup.h"
+#include "storage/stores/storage_growth_view_model.h"
+#include "tests/storage_usage/usage_test_util.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <set>
+#include <unistd.h>
+
+namespace tc {
+namespace {
+
+using test::allocated;
+using test::writeBytes;
+
+// Moves items into a folder of its own by rename; paths listed in `refuse` fail.
+class FolderTrash final : public TrashMover {
+public:
+    explicit FolderTrash(QString dir) : dir_(std::move(dir)) { QDir().mkpath(dir_); }
+    bool moveToTrash(const QString& path) override {
+        std::lock_guard lock(mutex_);
+        if (refuse.count(path)) return false;
+        moved.push_back(path);
+        return QFile::rename(path, dir_ + "/" + QString::number(moved.size()));
+    }
+    std::set<QString> refuse;
+    std::vector<QString> moved;
+
+private:
+    QString dir_;
+    std::mutex mutex_;
+};
+
+struct CleanupFixture : ::testing::Test {
+    test::TempDir dir;
+    QString folder = dir.path() + "/Caches";
+    FolderTrash trash{dir.path() + "/trash"};
+};
+
+TEST_F(CleanupFixture, MovesEveryEntryAndMeasuresFoldersRecursively) {
+    writeBytes(folder + "/a", 4096);
+    writeBytes(folder + "/.hidden", 8192);
+    writeBytes(folder + "/sub/x", 4096);
+    writeBytes(folder + "/sub/deeper/y", 4096);
+    const qint64 subSize = allocated(folder + "/sub/x") + allocated(folder + "/sub/deeper/y");
+    const qint64 total = allocated(folder + "/a") + allocated(folder + "/.hidden") + subSize;
+    const CleanupOutcome outcome = emptyFolderIntoTrash(folder, trash);
+    EXPECT_TRUE(outcome.folderUsable);
+    EXPECT_TRUE(outcome.trashedAnything);
+    ASSERT_EQ(outcome.items.size(), 3u);
+    qint64 freed = 0;
+    for (const auto& item : outcome.items) {
+        EXPECT_TRUE(item.processed);
+        freed += item.sizeBytes.value_or(-1);
+        if (item.name == "sub") {
+            EXPECT_EQ(item.sizeBytes, subSize);
+        }
+    }
+    EXPECT_EQ(freed, total);
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+
+    const ActionReceipt receipt = makeCleanupReceipt("Clear", outcome, QDateTime::currentDateTimeUtc());
+    EXPECT_EQ(receipt.status, ActionReceiptStatus::success);
+    EXPECT_EQ(receipt.totalImpact.bytesFreed, total);
+    EXPECT_EQ(receipt.totalImpact.itemsProcessed, 3);
+    EXPECT_TRUE(receipt.undoAvailable);
+    ASSERT_TRUE(receipt.undoExpiresAt);
+    EXPECT_EQ(receipt.executedAt.secsTo(*receipt.undoExpiresAt), 3600);
+}
+
+TEST_F(CleanupFixture, AFolderThatCannotMoveHasItsChildrenTrashedNeverDeleted) {
+    writeBytes(folder + "/stuck/one", 4096);
+    writeBytes(folder + "/stuck/two", 4096);
+    writeBytes(folder + "/plain", 4096);
+    trash.refuse = {folder + "/stuck", folder + "/stuck/two", folder + "/plain"};
+    const CleanupOutcome outcome = emptyFolderIntoTrash(folder, trash);
+    ASSERT_EQ(outcome.items.size(), 2u);
+    for (const auto& item : outcome.items) {
+        if (item.name == "stuck") {
+            EXPECT_TRUE(item.processed);
+            EXPECT_EQ(item.sizeBytes, allocated(dir.path() + "/trash/1"));
+        } else {
+            EXPECT_FALSE(item.processed);
+            EXPECT_FALSE(item.sizeBytes);
+        }
+    }
+    EXPECT_TRUE(QFile::exists(folder + "/stuck/two"));  // left in place, not deleted
+    EXPECT_TRUE(QFile::exists(folder + "/plain"));
+    const ActionReceipt receipt = makeCleanupReceipt("Clear", outcome, QDateTime::currentDateTimeUtc());
+    EXPECT_EQ(receipt.status, ActionReceiptStatus::partialSuccess);
+    EXPECT_EQ(receipt.totalImpact.itemsFailed, 1);
+    EXPECT_EQ(receipt.itemsAffected.size(), 2u);
+
+    trash.refuse.insert(folder + "/stuck/one");
+    trash.refuse.insert(folder + "/stuck");
+    writeBytes(folder + "/stuck/one", 4096);
+    const ActionReceipt none =
+        makeCleanupReceipt("Clear", emptyFolderIntoTrash(folder, trash), QDateTime::currentDateTimeUtc());
+    EXPECT_EQ(none.status, ActionReceiptStatus::failed);
+    EXPECT_FALSE(none.undoAvailable);
+    EXPECT_FALSE(none.undoExpiresAt);
+}
+
+TEST_F(CleanupFixture, UnusableFoldersFailAndEmptyOnesSucceed) {
+    const QString real = dir.path() + "/real";
+    writeBytes(real + "/keep", 4096);
+    ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(folder).constData()), 0);
+    writeBytes(dir.path() + "/file", 10);
+    for (const QString& path : {folder, dir.path() + "/file", dir.path() + "/missing"}) {
+        const CleanupOutcome outcome = emptyFolderIntoTrash(path, trash);
+        EXPECT_FALSE(outcome.folderUsable) << path.toStdString();
+        EXPECT_EQ(makeCleanupReceipt("x", outcome, QDateTime::currentDateTimeUtc()).status, ActionReceiptStatus::failed);
+    }
+    EXPECT_TRUE(QFile::exists(real + "/keep"));  // a linked folder is never entered
+    EXPECT_TRUE(trash.moved.empty());
+
+    QDir().mkpath(dir.path() + "/empty");
+    const CleanupOutcome empty = emptyFolderIntoTrash(dir.path() + "/empty", trash);
+    const ActionReceipt receipt = makeCleanupReceipt("x", empty, QDateTime::currentDateTimeUtc());
+    EXPECT_EQ(receipt.status, ActionReceiptStatus::success);
+    EXPECT_TRUE(receipt.itemsAffected.empty());
+    EXPECT_FALSE(receipt.undoAvailable);
+}
+
+}  // namespace
+}  // namespace tc

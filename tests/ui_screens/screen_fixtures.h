@@ -1,0 +1,99 @@
+#pragma once
+
+// Fixture data for the screen tests and screenshots: reports, telemetry and an environment on fakes.
+
+#include "cleanup/engine/app_termination.h"
+#include "diagnosis/profiles/profile_manager.h"
+#include "platform/clock.h"
+#include "platform/defaults.h"
+#include "platform/fake_reveal.h"
+#include "platform/fake_workspace.h"
+#include "ui/screens/dashboard/screen_environment.h"
+
+#include "core/l10n.h"
+#include "tests/support/test_support.h"
+
+#include <QDateTime>
+
+#include <memory>
+
+namespace tc::test {
+
+inline Metric metric(const QString& titleKey, const QString& value)
+{
+    Metric m;
+    m.title = L10n::string(titleKey);
+    m.value = value;
+    return m;
+}
+
+inline DomainReport report(Domain domain, DomainStatus status, const QString& observation = QStringLiteral("Observed"),
+                           std::vector<Metric> metrics = {})
+{
+    DomainReport r;
+    r.domain = domain;
+    r.status = status;
+    r.diagnostic.observation = observation;
+    r.metrics = std::move(metrics);
+    r.lastUpdated = QDateTime(QDate(2025, 3, 4), QTime(14, 5), Qt::UTC);
+    return r;
+}
+
+inline ProcessUsage process(qint32 pid, const QString& name, std::optional<double> value, const QString& unit)
+{
+    return makeProcessUsage(pid, name, value, unit, std::nullopt, ProcessType::userApp);
+}
+
+inline RunningApp app(const QString& name, std::optional<QString> bundle, std::optional<qint32> pid,
+                      std::optional<QDateTime> launch = std::nullopt)
+{
+    RunningApp a;
+    a.name = name;
+    a.bundleIdentifier = std::move(bundle);
+    a.pid = pid;
+    a.launchDate = launch;
+    return a;
+}
+
+// An environment over fakes: fixed data, its own defaults file, a manual clock, a quick-win engine on a fake
+// workspace and terminator.
+struct ScreenWorld {
+    TempDir dir;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<ProfileManager> profiles;
+    ManualClock clock{QDateTime(QDate(2025, 3, 4), QTime(15, 0), Qt::UTC)};
+    FixedScreenData data;
+    FakeWorkspace workspace;
+    FakeApplicationTerminator terminator;
+    FakeFileRevealer revealer;
+    std::vector<QString> selected;
+
+    ScreenWorld()
+    {
+        defaults = std::make_unique<UserDefaults>(dir.file(QStringLiteral("defaults.json")));
+        profiles = std::make_unique<ProfileManager>(*defaults);
+    }
+
+    ScreenEnvironment environment()
+    {
+        ScreenEnvironment env;
+        env.data = &data;
+        env.profiles = profiles.get();
+        env.defaults = defaults.get();
+        env.clock = &clock;
+        env.onSelect = [this](const QString& item) { selected.push_back(item); };
+        QuickWinServices services;
+        services.workspace = &workspace;
+        services.terminator = &terminator;
+        services.revealer = &revealer;
+        services.clock = &clock;
+        services.home = dir.path();
+        services.ownBundleId = QStringLiteral("com.tesmir.control");
+        env.quickWins = std::make_shared<QuickWinEngine>(services);
+        env.workspace = &workspace;
+        env.own = {QStringLiteral("com.tesmir.control"), 424242};
+        return env;
+    }
+};
+
+}  // namespace tc::test

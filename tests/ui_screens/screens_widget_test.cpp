@@ -1,0 +1,149 @@
+#include "ui/design/preflight_view.h"
+#include "ui/design/receipt_toast.h"
+#include "ui/screens/dashboard/applications_view.h"
+#include "ui/screens/dashboard/dashboard_view.h"
+#include "ui/screens/dashboard/insights_view.h"
+
+#include "tests/ui_screens/screen_fixture_data.h"
+
+#include <QDialog>
+
+#include <gtest/gtest.h>
+
+namespace tc {
+namespace {
+
+template <class T>
+T* findNamed(QWidget* root, const QString& name)
+{
+    for (T* w : root->findChildren<T*>(name))
+        if (w->isVisibleTo(root))
+            return w;
+    return nullptr;
+}
+
+TEST(DashboardViewTest, CardsAndRowsNavigate)
+{
+    test::ScreenWorld world;
+    world.data.setReports(test::problemReports());
+    ComputerDashboardView view(world.environment());
+    view.resize(900, 900);
+    view.show();
+    auto* focus = findNamed<ScreenBox>(&view, "focusCard");
+    ASSERT_TRUE(focus);
+    focus->click();
+    findNamed<ScreenBox>(&view, "moduleRow1")->click();
+    findNamed<ScreenBox>(&view, "profileLine")->click();
+    EXPECT_EQ(world.selected, (std::vector<QString>{"performance", "storageGrowth", "profiles"}));
+    EXPECT_EQ(findNamed<DSText>(&view, "greeting")->text(), L10n::string(greetingKeyAt(world.clock.now())));
+
+    // New data reaches the living screen: an all-clear focus card that does not navigate.
+    world.data.setReports({});
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.rebuildPending(); }));
+    focus = findNamed<ScreenBox>(&view, "focusCard");
+    EXPECT_FALSE(focus->isClickEnabled());
+    EXPECT_FALSE(findNamed<QWidget>(&view, "updatePill"));
+}
+
+TEST(InsightsViewTest, DismissAndRestoreSurviveANewScreen)
+{
+    test::ScreenWorld world;
+    world.data.setReports(test::problemReports());
+    {
+        InsightsView view(world.environment());
+        view.show();
+        ASSERT_TRUE(findNamed<QWidget>(&view, "insightCard-disk"));
+        auto* card = findNamed<QWidget>(&view, "insightCard-disk");
+        findNamed<ScreenBox>(card, "dismissButton")->click();
+        ASSERT_TRUE(test::pumpUntil([&] { return !view.rebuildPending(); }));
+        EXPECT_FALSE(findNamed<QWidget>(&view, "insightCard-disk"));
+        EXPECT_TRUE(findNamed<QWidget>(&view, "insightsHistory"));
+        // A green report shows no actions; the red one with actions does.
+        EXPECT_TRUE(findNamed<QWidget>(findNamed<QWidget>(&view, "insightCard-memory"), "actionsSection"));
+        EXPECT_FALSE(findNamed<QWidget>(findNamed<QWidget>(&view, "insightCard-cpu"), "actionsSection"));
+    }
+    EXPECT_EQ(world.defaults->objectValue(kInsightsDismissedKey)->value("disk").toString(), "yellow");
+    // As after a restart: the new screen reads the stored state.
+    UserDefaults reread(world.dir.file("defaults.json"));
+    EXPECT_EQ(readInsightsHistory(reread).size(), 1u);
+    InsightsView view(world.environment());
+    view.show();
+    EXPECT_FALSE(findNamed<QWidget>(&view, "insightCard-disk"));
+    findNamed<ScreenBox>(&view, "restoreButton")->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.rebuildPending(); }));
+    EXPECT_TRUE(findNamed<QWidget>(&view, "insightCard-disk"));
+    EXPECT_FALSE(findNamed<QWidget>(&view, "insightsHistory"));
+    EXPECT_TRUE(world.defaults->objectValue(kInsightsDismissedKey)->isEmpty());
+
+    findNamed<ScreenBox>(findNamed<QWidget>(&view, "insightCard-memory"), "viewDetails")->click();
+    EXPECT_EQ(world.selected.back(), "performance");
+}
+
+TEST(ApplicationsViewTest, QuitAsksFirstAndCancelQuitsNothing)
+{
+    test::ScreenWorld world;
+    world.data.setSnapshots(test::busySnapshots(world.clock.now()));
+    QWidget window;
+    window.resize(1000, 900);
+    auto* view = new ApplicationsView(world.environment(), &window);
+    view->resize(1000, 900);
+    window.show();
+    QStringList quit;
+    QObject::connect(view, &ApplicationsView::quitRequested, [&](const QStringList& ids) { quit = ids; });
+
+    // The heavy rows show their quit button; this application's own row has none.
+    const auto heavyRows = view->findChildren<ScreenBox*>("heavyAppRow");
+    ASSERT_EQ(heavyRows.size(), 2);
+    for (ScreenBox* row : view->findChildren<ScreenBox*>("appRow")) {
+        if (findNamed<DSText>(row, "appName")->text() == "TesmirControl") {
+            EXPECT_FALSE(row->findChild<ScreenBox*>("quitButton"));
+        }
+    }
+
+    findNamed<ScreenBox>(heavyRows[0], "quitButton")->click();
+    ASSERT_TRUE(view->sheet());
+    EXPECT_EQ(view->sheetView()->rowCount(), 1);
+    view->sheetView()->cancelButton()->click();
+    EXPECT_FALSE(view->sheet());
+    EXPECT_TRUE(quit.isEmpty());
+
+    findNamed<ScreenBox>(heavyRows[0], "quitButton")->click();
+    view->sheetView()->proceedButton()->click();
+    EXPECT_EQ(quit, QStringList{"org.example.Browser"});
+
+    // "Quit unused" asks as well: only the idle Notes (Mail is elevated, this application never).
+    auto* quitUnused = findNamed<DSClickable>(view, "quitUnused");
+    ASSERT_TRUE(quitUnused);
+    quitUnused->click();
+    ASSERT_TRUE(view->sheet());
+    EXPECT_EQ(view->sheetView()->rowCount(), 1);
+    view->sheetView()->cancelButton()->click();
+
+    // Background services open and close, and keep their state through a publication.
+    EXPECT_EQ(findNamed<DSText>(view, "backgroundCount")->text(), "2");
+    view->toggleBackgroundServices();
+    world.data.setSnapshots(test::busySnapshots(world.clock.now()));
+    ASSERT_TRUE(test::pumpUntil([&] { return !view->rebuildPending(); }));
+    EXPECT_TRUE(view->showBackgroundServices());
+    EXPECT_EQ(view->findChildren<ScreenBox*>("processRow").size(), 2);
+}
+
+TEST(ApplicationsViewTest, ReceiptToastShowsAndHides)
+{
+    test::ScreenWorld world;
+    QWidget window;
+    window.resize(800, 600);
+    auto* view = new ApplicationsView(world.environment(), &window);
+    view->resize(800, 600);
+    window.show();
+    ActionReceipt receipt;
+    receipt.actionTitle = "Quit Browser";
+    view->showQuickWinReceipt(receipt);
+    ASSERT_TRUE(view->toast());
+    world.clock.advance(std::chrono::seconds(5));
+    EXPECT_FALSE(view->receipts().current());
+    EXPECT_FALSE(view->toast());
+}
+
+}  // namespace
+}  // namespace tc

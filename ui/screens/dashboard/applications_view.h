@@ -1,0 +1,97 @@
+#pragma once
+
+// The applications screen: header with the application-count badge and the profile chip, the actions row,
+// quick wins with their confirmation sheet and receipt toast, the resource summary, the memory bar, the heavy
+// applications, the other applications and the collapsible background services. Every quit is confirmed in
+// a sheet first. Lists are recomputed from the current snapshots and profile on every publication; the
+// screen's own state (open sheet, shown receipt, expanded services) survives that.
+
+#include "ui/design/preflight_view.h"
+#include "ui/design/receipt_toast.h"
+#include "ui/screens/dashboard/applications_model.h"
+#include "ui/screens/dashboard/receipt_presenter.h"
+#include "ui/screens/dashboard/screen_environment.h"
+#include "ui/screens/dashboard/screen_widgets.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+namespace tc {
+
+class AppIconCache;
+
+class ApplicationsView : public ScreenPage {
+    Q_OBJECT
+public:
+    explicit ApplicationsView(ScreenEnvironment env, QWidget* parent = nullptr);
+    ~ApplicationsView() override;
+
+    // The figures of the last evaluation and the quick wins offered with them.
+    const ApplicationsModel& model() const { return model_; }
+    const std::vector<QuickWin>& quickWins() const { return quickWins_; }
+    bool showBackgroundServices() const { return showBackgroundServices_; }
+    void toggleBackgroundServices();
+
+    // A quit-application quick win opens its confirmation sheet; any other runs at once.
+    void executeQuickWin(const QuickWin& win);
+    void confirmPreflight(const QuickWin& win);
+    void cancelPreflight();
+    const std::optional<QuickWin>& showingPreflight() const { return showingPreflight_; }
+    // Opens the sheet for `win` with its pre-flight, unless another quick win was chosen meanwhile.
+    void presentQuickWinSheet(const QuickWin& win, const DSActionPreflight& preflight);
+    // Shows a receipt in the toast and hides it 5 s later (unless replaced or tapped away).
+    void showQuickWinReceipt(const ActionReceipt& receipt);
+    ReceiptPresenter& receipts() { return *receipts_; }
+
+    // Asks before quitting the given applications (rows that may not be quit are left out).
+    void confirmQuit(const std::vector<AppUsageRow>& rows);
+    // The open confirmation sheet and its view, or nullptr.
+    QDialog* sheet() const { return sheet_; }
+    DSPreflightView* sheetView() const { return sheetView_; }
+    DSReceiptToast* toast() const { return toast_; }
+
+signals:
+    // The quit requests of a confirmed sheet were sent (for tests: the ids asked to quit).
+    void quitRequested(const QStringList& bundleIds);
+
+protected:
+    void build() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildActions();
+    QWidget* buildQuickWins();
+    QWidget* buildResourceSummary();
+    QWidget* buildMemoryBar();
+    QWidget* buildHeavySection();
+    QWidget* buildAppsList();
+    QWidget* buildBackgroundServices();
+    void openSheet(const DSActionPreflight& preflight, std::function<void()> onConfirm, std::function<void()> onCancel);
+    void closeSheet();
+    void syncToast();
+    void placeToast();
+
+    ScreenEnvironment env_;
+    std::shared_ptr<QuickWinEngine> engine_;
+    AppIconCache* icons_;
+    DSProfileChipSource* chipSource_ = nullptr;
+    ReceiptPresenter* receipts_;
+    ApplicationsModel model_;
+    std::vector<QuickWin> quickWins_;
+    bool showBackgroundServices_ = false;
+    std::optional<QuickWin> showingPreflight_;
+    QPointer<QDialog> sheet_;
+    QPointer<DSPreflightView> sheetView_;
+    QPointer<DSReceiptToast> toast_;
+    std::optional<QUuid> toastReceipt_;
+};
+
+// The confirmation shown before quitting applications: their names, the review tier and a warning that
+// unsaved work may be lost.
+DSActionPreflight quitPreflight(const std::vector<AppUsageRow>& rows);
+
+}  // namespace tc

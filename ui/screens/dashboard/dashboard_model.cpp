@@ -1,0 +1,272 @@
+#include "ui/screens/dashboard/dashboard_model.h"
+
+#include "core/l10n.h"
+
+#include <limits>
+
+namespace tc {
+
+namespace {
+QString l10nText(const char* key) { return L10n::string(QString::fromLatin1(key)); }
+
+const DomainReport* firstWithStatus(const std::vector<DomainReport>& reports, DomainStatus status)
+{
+    for (const DomainReport& r : reports)
+        if (r.status == status)
+            return &r;
+    return nullptr;
+}
+
+QString firstMetricValue(const DomainReport* report)
+{
+    return report && !report->metrics.empty() ? report->metrics.front().value : QString();
+}
+}  // namespace
+
+QColor tintColor(StatusTint tint, const DSColors& colors)
+{
+    switch (tint) {
+    case StatusTint::success: return colors.success();
+    case StatusTint::warning: return colors.warning();
+    case StatusTint::error: return colors.error();
+    case StatusTint::textSecondary: break;
+    }
+    return colors.textSecondary();
+}
+
+StatusTint statusTint(std::optional<DomainStatus> status)
+{
+    if (!status)
+        return StatusTint::textSecondary;
+    switch (*status) {
+    case DomainStatus::green: return StatusTint::success;
+    case DomainStatus::yellow: return StatusTint::warning;
+    case DomainStatus::red: return StatusTint::error;
+    case DomainStatus::unknown: break;
+    }
+    return StatusTint::textSecondary;
+}
+
+QString greetingKey(int hour)
+{
+    hour = ((hour % 24) + 24) % 24;
+    if (hour < 12)
+        return QStringLiteral("dashboard.goodMorning");
+    if (hour < 18)
+        return QStringLiteral("dashboard.goodAfternoon");
+    return QStringLiteral("dashboard.goodEvening");
+}
+
+QString greetingKeyAt(const QDateTime& now) { return greetingKey(now.toLocalTime().time().hour()); }
+
+std::optional<QString> updateTimeText(const std::vector<DomainReport>& reports, const QLocale& locale)
+{
+    if (reports.empty() || !reports.front().lastUpdated.isValid())
+        return std::nullopt;
+    const QString time = locale.toString(reports.front().lastUpdated.toLocalTime().time(), QLocale::ShortFormat);
+    return L10n::format(QStringLiteral("domain.updated"), {L10n::arg(time)});
+}
+
+const DomainReport* firstReport(const std::vector<DomainReport>& reports, Domain domain)
+{
+    for (const DomainReport& r : reports)
+        if (r.domain == domain)
+            return &r;
+    return nullptr;
+}
+
+std::optional<QString> metricValue(const DomainReport* report, const QString& titleKey)
+{
+    if (!report)
+        return std::nullopt;
+    const QString title = L10n::string(titleKey);
+    for (const Metric& m : report->metrics)
+        if (m.title == title)
+            return m.value;
+    return std::nullopt;
+}
+
+qint64 digitsOnlyCount(const QString& value)
+{
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    qint64 result = 0;
+    bool any = false;
+    for (const QChar c : value) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            continue;
+        any = true;
+        const qint64 digit = c.unicode() - '0';
+        if (result > (max - digit) / 10)
+            return 0;
+        result = result * 10 + digit;
+    }
+    return any ? result : 0;
+}
+
+std::optional<DomainStatus> combinedCpuMemoryStatus(std::optional<DomainStatus> cpu, std::optional<DomainStatus> memory)
+{
+    if (!memory)
+        return cpu;
+    switch (*memory) {
+    case DomainStatus::red: return DomainStatus::red;
+    case DomainStatus::yellow:
+        if (cpu == DomainStatus::red)
+            return cpu;
+        return DomainStatus::yellow;
+    case DomainStatus::green:
+        if (!cpu || *cpu == DomainStatus::unknown)
+            return DomainStatus::green;
+        return cpu;
+    case DomainStatus::unknown: break;
+    }
+    return cpu;
+}
+
+QString focusDestination(Domain domain)
+{
+    switch (domain) {
+    case Domain::disk: return QStringLiteral("storage");
+    case Domain::memory:
+    case Domain::cpu:
+    case Domain::energy: return QStringLiteral("performance");
+    case Domain::network: return QStringLiteral("network");
+    case Domain::apps: return QStringLiteral("applications");
+    case Domain::battery: return QStringLiteral("battery");
+    case Domain::startup: return QStringLiteral("startup");
+    }
+    return QStringLiteral("overview");
+}
+
+QString focusIcon(Domain domain)
+{
+    switch (domain) {
+    case Domain::disk: return QStringLiteral("externaldrive.fill");
+    case Domain::memory: return QStringLiteral("memorychip");
+    case Domain::cpu: return QStringLiteral("cpu");
+    case Domain::network: return QStringLiteral("network");
+    case Domain::apps: return QStringLiteral("square.grid.2x2.fill");
+    case Domain::energy: return QStringLiteral("bolt.fill");
+    case Domain::battery: return QStringLiteral("battery.25");
+    case Domain::startup: return QStringLiteral("power");
+    }
+    return QStringLiteral("checkmark.seal.fill");
+}
+
+PrimaryFocus primaryFocus(const std::vector<DomainReport>& reports)
+{
+    PrimaryFocus focus;
+    const DomainReport* report = firstWithStatus(reports, DomainStatus::red);
+    if (!report)
+        report = firstWithStatus(reports, DomainStatus::yellow);
+    if (report) {
+        focus.domain = report->domain;
+        focus.tint = report->status == DomainStatus::red ? StatusTint::error : StatusTint::warning;
+        focus.icon = focusIcon(report->domain);
+        focus.destination = focusDestination(report->domain);
+        focus.title = report->diagnostic.observation;
+        if (report->diagnostic.interpretation) {
+            focus.subtitle = *report->diagnostic.interpretation;
+        } else {
+            QStringList parts;
+            for (std::size_t i = 0; i < report->metrics.size() && i < 3; ++i)
+                parts << report->metrics[i].title + QStringLiteral(": ") + report->metrics[i].value;
+            focus.subtitle = parts.join(QStringLiteral(" · "));
+        }
+        return focus;
+    }
+    focus.tint = StatusTint::success;
+    focus.icon = QStringLiteral("checkmark.seal.fill");
+    focus.title = l10nText("dashboard.allGood");
+    QStringList parts;
+    const DomainReport* disk = firstReport(reports, Domain::disk);
+    const DomainReport* cpu = firstReport(reports, Domain::cpu);
+    const DomainReport* memory = firstReport(reports, Domain::memory);
+    if (disk && !disk->metrics.empty())
+        parts << l10nText("nav.storage") + QLatin1Char(' ') + firstMetricValue(disk);
+    if (cpu && !cpu->metrics.empty())
+        parts << QStringLiteral("CPU ") + firstMetricValue(cpu);
+    if (memory && !memory->metrics.empty())
+        parts << QStringLiteral("RAM ") + firstMetricValue(memory);
+    focus.subtitle = parts.isEmpty() ? l10nText("dashboard.allGood") : parts.join(QStringLiteral(" · "));
+    return focus;
+}
+
+qint64 runningApplicationCount(const std::vector<DomainReport>& reports)
+{
+    const auto value = metricValue(firstReport(reports, Domain::apps), QStringLiteral("diag.apps.running"));
+    return value ? digitsOnlyCount(*value) : 0;
+}
+
+std::vector<QuickAction> quickActions(const std::vector<DomainReport>& reports)
+{
+    const QString dash = QStringLiteral("—");
+    const DomainReport* disk = firstReport(reports, Domain::disk);
+    const DomainReport* cpu = firstReport(reports, Domain::cpu);
+    const DomainReport* memory = firstReport(reports, Domain::memory);
+    const DomainReport* apps = firstReport(reports, Domain::apps);
+    const auto statusOf = [](const DomainReport* r) -> std::optional<DomainStatus> {
+        return r ? std::optional(r->status) : std::nullopt;
+    };
+
+    std::vector<QuickAction> list;
+    list.push_back({QStringLiteral("externaldrive"), l10nText("nav.storage"),
+                    metricValue(disk, QStringLiteral("diag.disk.freeSpace")).value_or(dash), statusTint(statusOf(disk)),
+                    QStringLiteral("storage")});
+    const auto load = metricValue(cpu, QStringLiteral("diag.cpu.loadAvg1m"));
+    list.push_back({QStringLiteral("speedometer"), l10nText("nav.performance"),
+                    load ? L10n::format(QStringLiteral("dashboard.cpuLoadAvg"), {L10n::arg(*load)}) : dash,
+                    statusTint(combinedCpuMemoryStatus(statusOf(cpu), statusOf(memory))), QStringLiteral("performance")});
+    list.push_back({QStringLiteral("square.grid.2x2"), l10nText("nav.applications"),
+                    L10n::format(QStringLiteral("dashboard.appsRunning"), {L10n::arg(runningApplicationCount(reports))}),
+                    statusTint(statusOf(apps)), QStringLiteral("applications")});
+    return list;
+}
+
+std::vector<ModuleItem> moduleItems(const std::vector<DomainReport>& reports)
+{
+    const auto observed = [&](Domain d, const char* fallback) {
+        const DomainReport* r = firstReport(reports, d);
+        return r ? r->diagnostic.observation : l10nText(fallback);
+    };
+    const auto status = [&](Domain d) {
+        const DomainReport* r = firstReport(reports, d);
+        return r ? r->status : DomainStatus::unknown;
+    };
+    const auto unknown = DomainStatus::unknown;
+    return {
+        {QStringLiteral("externaldrive"), l10nText("nav.storage"), observed(Domain::disk, "dashboard.checkDiskSpace"),
+         l10nText("dashboard.manageStorage"), status(Domain::disk), QStringLiteral("storage")},
+        {QStringLiteral("chart.line.uptrend.xyaxis"), l10nText("storageGrowth.title"), l10nText("dashboard.trackDiskUsage"),
+         l10nText("dashboard.viewGrowthTrends"), unknown, QStringLiteral("storageGrowth")},
+        {QStringLiteral("memorychip"), l10nText("nav.performance"), observed(Domain::memory, "dashboard.monitorPerformance"),
+         l10nText("dashboard.viewDetails"), status(Domain::memory), QStringLiteral("performance")},
+        {QStringLiteral("square.grid.2x2"), l10nText("nav.applications"), observed(Domain::apps, "dashboard.viewRunningApps"),
+         l10nText("dashboard.manageApps"), status(Domain::apps), QStringLiteral("applications")},
+        {QStringLiteral("network"), l10nText("nav.network"), observed(Domain::network, "dashboard.monitorNetwork"),
+         l10nText("dashboard.viewTraffic"), status(Domain::network), QStringLiteral("network")},
+        {QStringLiteral("power"), l10nText("nav.startup"), l10nText("dashboard.optimizeBootTime"), l10nText("dashboard.configure"), unknown,
+         QStringLiteral("startup")},
+        {QStringLiteral("battery.100.bolt"), l10nText("nav.battery"), l10nText("dashboard.monitorEnergy"), l10nText("dashboard.viewDetails"),
+         unknown, QStringLiteral("battery")},
+        {QStringLiteral("hand.raised.fill"), l10nText("nav.privacy"), l10nText("dashboard.reviewPermissions"),
+         l10nText("dashboard.auditPermissions"), unknown, QStringLiteral("privacy")},
+        {QStringLiteral("lightbulb"), l10nText("nav.insights"), l10nText("dashboard.getRecommendations"), l10nText("dashboard.viewInsights"),
+         unknown, QStringLiteral("insights")},
+    };
+}
+
+VerdictPill verdictPill(DomainStatus status)
+{
+    switch (status) {
+    case DomainStatus::green:
+        return {StatusTint::success, QStringLiteral("checkmark.circle.fill"), QStringLiteral("verdict.ok")};
+    case DomainStatus::yellow:
+        return {StatusTint::warning, QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("verdict.review")};
+    case DomainStatus::red:
+        return {StatusTint::error, QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("verdict.attention")};
+    case DomainStatus::unknown: break;
+    }
+    return {StatusTint::textSecondary, QStringLiteral("info.circle"), QStringLiteral("verdict.info")};
+}
+
+}  // namespace tc

@@ -1,0 +1,69 @@
+#include "ui/screens/dashboard/screen_environment.h"
+
+#include "diagnosis/dashboard/dashboard_store.h"
+#include "diagnosis/profiles/profile_detection_engine.h"
+#include "diagnosis/profiles/profile_manager.h"
+#include "platform/clock.h"
+#include "platform/defaults.h"
+#include "telemetry/workspace/desktop_workspace.h"
+
+#include <QCoreApplication>
+
+namespace tc {
+
+StoreScreenData::StoreScreenData(DashboardStore& store, QObject* parent) : ScreenData(parent), store_(store)
+{
+    connect(&store_, &DashboardStore::reportsChanged, this, &ScreenData::changed);
+    connect(&store_, &DashboardStore::snapshotsChanged, this, &ScreenData::changed);
+}
+
+const std::vector<DomainReport>& StoreScreenData::reports() const { return store_.reports(); }
+const dashboard::SnapshotMap& StoreScreenData::snapshots() const { return store_.snapshots(); }
+
+void FixedScreenData::setReports(std::vector<DomainReport> reports)
+{
+    reports_ = std::move(reports);
+    emit changed();
+}
+
+void FixedScreenData::setSnapshots(dashboard::SnapshotMap snapshots)
+{
+    snapshots_ = std::move(snapshots);
+    emit changed();
+}
+
+ScreenProfileChipSource::ScreenProfileChipSource(ProfileManager& profiles, ScreenData& data, QObject* parent)
+    : DSProfileChipSource(parent), profiles_(profiles), data_(data)
+{
+    connect(&profiles_, &ProfileManager::currentProfileChanged, this, &DSProfileChipSource::changed);
+    connect(&data_, &ScreenData::changed, this, &DSProfileChipSource::changed);
+}
+
+QString ScreenProfileChipSource::profileIcon() const { return profiles_.currentProfile().icon; }
+QString ScreenProfileChipSource::profileDisplayName() const { return profiles_.currentProfile().displayName(); }
+
+std::optional<QString> ScreenProfileChipSource::evaluation(const QString& domain) const
+{
+    const auto d = domainFromRawText(domain);
+    if (!d)
+        return std::nullopt;
+    return profiles_.profileEvaluation(*d, data_.snapshots());
+}
+
+ScreenEnvironment ScreenEnvironment::system(ScreenData& data, std::function<void(const QString&)> onSelect)
+{
+    ScreenEnvironment env;
+    env.data = &data;
+    env.profiles = &ProfileManager::shared();
+    env.detector = &ProfileDetectionEngine::shared();
+    env.defaults = &UserDefaults::standard();
+    env.clock = &Clock::system();
+    env.onSelect = std::move(onSelect);
+    env.workspace = &DesktopWorkspace::shared();
+    const QuickWinServices services = QuickWinServices::system();
+    env.own.bundleIdentifier = services.ownBundleId;
+    env.own.pid = QCoreApplication::applicationPid();
+    return env;
+}
+
+}  // namespace tc

@@ -1,0 +1,154 @@
+#include "ui/screens/dashboard/screen_widgets.h"
+
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tc {
+
+namespace {
+// The page's content: paints the background token.
+class PageContent : public DSWidget {
+public:
+    using DSWidget::DSWidget;
+
+protected:
+    std::optional<FrameSpec> frameFor(bool) const override
+    {
+        return FrameSpec{colors().background(), std::nullopt, 0, 0, {}};
+    }
+};
+}  // namespace
+
+ScreenBox::ScreenBox(FrameFn frame, QWidget* parent) : DSClickable(parent), frame_(std::move(frame))
+{
+    setAcceptsClicks(false);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::ArrowCursor);
+}
+
+void ScreenBox::setHoverAnimation(int ms)
+{
+    if (ms >= 0)
+        enableHover(ms);
+}
+
+void ScreenBox::setOnClick(std::function<void()> action)
+{
+    action_ = std::move(action);
+    setClickEnabled(bool(action_));
+}
+
+void ScreenBox::setClickEnabled(bool enabled)
+{
+    const bool on = enabled && action_;
+    setAcceptsClicks(on);
+    setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+    setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+std::optional<FrameSpec> ScreenBox::frameFor(bool hovered) const
+{
+    return frame_ ? frame_(colors(), hovered) : std::nullopt;
+}
+
+void ScreenBox::activate()
+{
+    if (action_)
+        action_();
+}
+
+void ScreenBox::hoverChanged(bool hovered)
+{
+    if (onHoverChanged)
+        onHoverChanged(hovered);
+}
+
+FrameSpec frame(const QColor& fill, std::optional<QColor> border, double radius, ShadowSpec shadow)
+{
+    return FrameSpec{fill, border, 1, radius, shadow};
+}
+
+ShadowSpec blackShadow(const DSColors& colors, double lightOpacity, double darkOpacity, double radius, double dy)
+{
+    return ShadowSpec{withOpacity(DSColors::black(), colors.isDark() ? darkOpacity : lightOpacity), radius, 0, dy};
+}
+
+DSText* makeText(const QString& text, const QFont& font, ColorRole color, QWidget* parent, int maxLines)
+{
+    auto* label = new DSText(text, font, std::move(color), parent);
+    if (maxLines > 0)
+        label->setMaxLines(maxLines);
+    return label;
+}
+
+ScreenBox* makeDot(int side, ColorRole fill, QWidget* parent, std::optional<ColorRole> outline)
+{
+    auto* dot = new ScreenBox(
+        [fill, outline](const DSColors& c, bool) {
+            return frame(fill(c), outline ? std::optional((*outline)(c)) : std::nullopt, -1);
+        },
+        parent);
+    dot->setFixedSize(side, side);
+    return dot;
+}
+
+QHBoxLayout* makeRow(int spacing, const QMargins& margins)
+{
+    auto* row = new QHBoxLayout();
+    row->setSpacing(spacing);
+    row->setContentsMargins(margins);
+    return row;
+}
+
+QVBoxLayout* makeColumn(int spacing, const QMargins& margins)
+{
+    auto* column = new QVBoxLayout();
+    column->setSpacing(spacing);
+    column->setContentsMargins(margins);
+    return column;
+}
+
+ScreenPage::ScreenPage(QWidget* parent) : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    content_ = new PageContent();
+    sections_ = new QVBoxLayout(content_);
+    sections_->setContentsMargins(24, 24, 24, 24);
+    sections_->setSpacing(24);
+    setWidget(content_);
+}
+
+void ScreenPage::scheduleRebuild()
+{
+    if (pending_)
+        return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (pending_)
+            rebuild();
+    });
+}
+
+void ScreenPage::rebuild()
+{
+    pending_ = false;
+    const int scroll = verticalScrollBar()->value();
+    while (QLayoutItem* item = sections_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    build();
+    sections_->addStretch(1);
+    content_->adjustSize();
+    verticalScrollBar()->setValue(scroll);
+}
+
+}  // namespace tc
