@@ -51,20 +51,6 @@ bool readAll(int fd, QByteArray& out) {
     }
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
 
 QSet<QString> referencedSideFiles(const QJsonObject& o) {
     QSet<QString> names;

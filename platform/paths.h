@@ -79,4 +79,7 @@ private:
 // must exist. Returns true on success; on failure the old file is untouched and no temporary file is left.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes);
 
+// Writes all of `bytes` to the open descriptor `fd`, retrying short writes and EINTR. False on any other error.
+bool writeAll(int fd, const QByteArray& bytes);
+
 }  // namespace tc

@@ -8,6 +8,7 @@
 #include "ui/design/profile_chip.h"
 #include "ui/design/quick_wins.h"
 #include "ui/design/receipt_toast.h"
+#include "ui/design/reveal.h"
 #include "ui/design/safety.h"
 #include "ui/design/security_section.h"
 
@@ -18,6 +19,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -406,6 +408,90 @@ TEST_F(DesignWidgets, CollapsibleSectionFollowsItsBinding) {
     EXPECT_FALSE(section.isContentShown());
     section.finishAnimations();
     EXPECT_DOUBLE_EQ(section.chevron()->rotation(), 0);
+}
+
+// Drives a reveal animation to its middle and end: half-way the content is partly revealed, faded and
+// above its final place; at the end it is fully shown, or hidden once closed.
+void expectRevealRuns(QVariantAnimation* animation, DSReveal* reveal, int durationMs, bool opening) {
+    ASSERT_EQ(animation->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(animation->duration(), durationMs);
+    EXPECT_EQ(animation->easingCurve().type(), QEasingCurve::InOutQuad);
+    EXPECT_FALSE(reveal->isHidden());
+    animation->setCurrentTime(durationMs / 2);
+    EXPECT_GT(reveal->progress(), 0.0);
+    EXPECT_LT(reveal->progress(), 1.0);
+    EXPECT_LT(reveal->contentOpacity(), 1.0);
+    EXPECT_LT(reveal->contentOffset(), 0);  // slid up towards the top edge
+    const int w = 300;
+    EXPECT_LT(reveal->heightForWidth(w), reveal->content()->heightForWidth(w));
+    animation->setCurrentTime(durationMs);
+    EXPECT_EQ(animation->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(reveal->isHidden(), !opening);
+    EXPECT_DOUBLE_EQ(reveal->progress(), opening ? 1.0 : 0.0);
+    if (opening) {
+        EXPECT_DOUBLE_EQ(reveal->contentOpacity(), 1.0);
+        EXPECT_EQ(reveal->contentOffset(), 0);
+    }
+}
+
+TEST_F(DesignWidgets, CollapsibleSectionAnimatesItsContentOnAClick) {
+    DSBoolBinding expanded(false);
+    auto* content = new DSText(QStringLiteral("chrome 12 %, mail 3 %, notes 1 %"), DSFont::body(),
+                               token(&DSColors::textPrimary));
+    DSCollapsibleSection section(&expanded, QStringLiteral("Top processes"), std::nullopt, std::nullopt, content);
+    show(&section);
+    QTest::mouseClick(section.header(), Qt::LeftButton);
+    EXPECT_TRUE(expanded.value());
+    EXPECT_TRUE(section.isContentShown());
+    expectRevealRuns(section.contentAnimation(), section.contentReveal(), 250, true);
+    EXPECT_TRUE(section.isContentShown());
+
+    QTest::mouseClick(section.header(), Qt::LeftButton);
+    EXPECT_FALSE(expanded.value());
+    EXPECT_TRUE(section.isContentShown());  // still leaving
+    expectRevealRuns(section.contentAnimation(), section.contentReveal(), 250, false);
+    EXPECT_FALSE(section.isContentShown());
+
+    // With no duration the click switches at once.
+    section.setContentAnimationDuration(0);
+    QTest::mouseClick(section.header(), Qt::LeftButton);
+    EXPECT_EQ(section.contentAnimation()->state(), QAbstractAnimation::Stopped);
+    EXPECT_TRUE(section.isContentShown());
+    EXPECT_DOUBLE_EQ(section.contentReveal()->progress(), 1.0);
+}
+
+TEST_F(DesignWidgets, SecurityRowAnimatesItsExpandedBlock) {
+    DSSecurityStatus status = securityStatus();
+    ExpandableSecurityFeatureRow row(status.features[2], true);  // the firewall: details, issue box, link
+    show(&row);
+    EXPECT_FALSE(row.isBlockShown());
+    row.line()->click();
+    EXPECT_TRUE(row.isExpanded());
+    EXPECT_EQ(row.chevron()->symbolName(), QStringLiteral("chevron.up"));  // at once
+    expectRevealRuns(row.expandAnimation(), row.blockReveal(), 200, true);
+    EXPECT_TRUE(row.isBlockShown());
+
+    row.line()->click();
+    EXPECT_FALSE(row.isExpanded());
+    EXPECT_EQ(row.chevron()->symbolName(), QStringLiteral("chevron.down"));
+    EXPECT_TRUE(row.isBlockShown());
+    expectRevealRuns(row.expandAnimation(), row.blockReveal(), 200, false);
+    EXPECT_FALSE(row.isBlockShown());
+
+    // Reopened and closed before it ends: finishing lands on the last state asked for.
+    row.line()->click();
+    row.expandAnimation()->setCurrentTime(50);
+    row.line()->click();
+    row.finishAnimations();
+    EXPECT_FALSE(row.isBlockShown());
+
+    // A change in code, or no duration, does not animate.
+    row.setExpanded(true);
+    EXPECT_EQ(row.expandAnimation()->state(), QAbstractAnimation::Stopped);
+    EXPECT_TRUE(row.isBlockShown());
+    row.setExpandAnimationDuration(0);
+    row.line()->click();
+    EXPECT_FALSE(row.isBlockShown());
 }
 
 TEST_F(DesignWidgets, TextLineLimits) {

@@ -1,5 +1,6 @@
 #include "ui/design/preflight_view.h"
 #include "ui/design/receipt_toast.h"
+#include "ui/design/reveal.h"
 #include "ui/screens/dashboard/applications_view.h"
 #include "ui/screens/dashboard/dashboard_view.h"
 #include "ui/screens/dashboard/insights_view.h"
@@ -7,6 +8,7 @@
 #include "tests/ui_screens/screen_fixture_data.h"
 
 #include <QDialog>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +128,57 @@ TEST(ApplicationsViewTest, QuitAsksFirstAndCancelQuitsNothing)
     ASSERT_TRUE(test::pumpUntil([&] { return !view->rebuildPending(); }));
     EXPECT_TRUE(view->showBackgroundServices());
     EXPECT_EQ(view->findChildren<ScreenBox*>("processRow").size(), 2);
+}
+
+TEST(ApplicationsViewTest, BackgroundServicesOpenAndCloseWithAnAnimation)
+{
+    test::ScreenWorld world;
+    world.data.setSnapshots(test::busySnapshots(world.clock.now()));
+    QWidget window;
+    window.resize(1000, 900);
+    auto* view = new ApplicationsView(world.environment(), &window);
+    view->resize(1000, 900);
+    window.show();
+    QVariantAnimation* animation = view->backgroundServicesAnimation();
+
+    // Opening: the list is there at once, partly revealed and faded half-way, whole at the end.
+    view->toggleBackgroundServices();
+    ASSERT_EQ(animation->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(animation->duration(), 200);
+    animation->pause();  // the test drives the time
+    ASSERT_TRUE(test::pumpUntil([&] { return !view->rebuildPending(); }));
+    ASSERT_TRUE(findNamed<QWidget>(view, "backgroundList"));
+    animation->setCurrentTime(100);
+    DSReveal* reveal = view->backgroundServicesReveal();
+    ASSERT_TRUE(reveal);
+    EXPECT_GT(reveal->progress(), 0.0);
+    EXPECT_LT(reveal->progress(), 1.0);
+    EXPECT_LT(reveal->contentOpacity(), 1.0);
+    animation->setCurrentTime(200);
+    EXPECT_EQ(animation->state(), QAbstractAnimation::Stopped);
+    EXPECT_DOUBLE_EQ(reveal->progress(), 1.0);
+    EXPECT_DOUBLE_EQ(reveal->contentOpacity(), 1.0);
+    EXPECT_EQ(view->findChildren<ScreenBox*>("processRow").size(), 2);
+
+    // Closing: the list stays while it leaves and is gone at the end.
+    view->toggleBackgroundServices();
+    animation->pause();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view->rebuildPending(); }));
+    EXPECT_FALSE(view->showBackgroundServices());
+    ASSERT_TRUE(findNamed<QWidget>(view, "backgroundList"));
+    animation->setCurrentTime(100);
+    EXPECT_LT(view->backgroundServicesReveal()->progress(), 1.0);
+    animation->setCurrentTime(200);
+    EXPECT_FALSE(view->backgroundServicesReveal());
+    EXPECT_FALSE(findNamed<QWidget>(view, "backgroundList"));
+
+    // With no duration the list opens at once.
+    view->setBackgroundServicesAnimationDuration(0);
+    view->toggleBackgroundServices();
+    EXPECT_EQ(animation->state(), QAbstractAnimation::Stopped);
+    ASSERT_TRUE(test::pumpUntil([&] { return !view->rebuildPending(); }));
+    ASSERT_TRUE(findNamed<QWidget>(view, "backgroundList"));
+    EXPECT_DOUBLE_EQ(view->backgroundServicesReveal()->progress(), 1.0);
 }
 
 TEST(ApplicationsViewTest, ReceiptToastShowsAndHides)

@@ -1,5 +1,7 @@
 #include "ui/design/collapsible_section.h"
 
+#include "ui/design/reveal.h"
+
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -65,7 +67,8 @@ DSCollapsibleSection::DSCollapsibleSection(DSBoolBinding* isExpanded, const QStr
     auto* bodyBox = new QVBoxLayout(body_);
     bodyBox->setContentsMargins(12, 12, 12, 12);
     if (content) bodyBox->addWidget(content);
-    box->addWidget(body_);
+    reveal_ = new DSReveal(body_, this);
+    box->addWidget(reveal_);
 
     chevronAnimation_ = new QVariantAnimation(this);
     chevronAnimation_->setDuration(150);
@@ -75,31 +78,42 @@ DSCollapsibleSection::DSCollapsibleSection(DSBoolBinding* isExpanded, const QStr
 
     const bool expanded = binding_ && binding_->value();
     chevron_->setRotation(expanded ? 90 : 0);
+    contentAnimator_ = new DSRevealAnimator(250, expanded, this);
+    contentAnimator_->setReveal(reveal_);
     divider_->setVisible(expanded);
-    body_->setVisible(expanded);
+    // The divider comes and goes with the content (it has no fade or slide of its own).
+    connect(contentAnimator_, &DSRevealAnimator::shownChanged, divider_, &QWidget::setVisible);
 
     connect(header_, &DSClickable::clicked, this, [this] {
-        if (binding_) binding_->setValue(!binding_->value());
+        if (!binding_) return;
+        clicking_ = true;
+        binding_->setValue(!binding_->value());
+        clicking_ = false;
     });
     if (binding_) connect(binding_, &DSBoolBinding::valueChanged, this, &DSCollapsibleSection::follow);
     setAccessibleName(title);
 }
 
-bool DSCollapsibleSection::isContentShown() const { return !body_->isHidden(); }
+bool DSCollapsibleSection::isContentShown() const { return !reveal_->isHidden(); }
+
+void DSCollapsibleSection::setContentAnimationDuration(int ms) { contentAnimator_->setDuration(ms); }
+
+QVariantAnimation* DSCollapsibleSection::contentAnimation() const { return contentAnimator_->animation(); }
 
 void DSCollapsibleSection::follow(bool expanded) {
     chevronAnimation_->stop();
     chevronAnimation_->setStartValue(chevron_->rotation());
     chevronAnimation_->setEndValue(expanded ? 90.0 : 0.0);
     chevronAnimation_->start();
-    divider_->setVisible(expanded);
-    body_->setVisible(expanded);
+    // Only the header's own click animates the content; a hidden section has nothing to animate.
+    contentAnimator_->setOpen(expanded, clicking_ && isVisible());
 }
 
 void DSCollapsibleSection::finishAnimations() {
     DSWidget::finishAnimations();
     chevronAnimation_->stop();
     chevron_->setRotation(binding_ && binding_->value() ? 90 : 0);
+    contentAnimator_->finish();
 }
 
 std::optional<FrameSpec> DSCollapsibleSection::frameFor(bool) const {

@@ -10,6 +10,9 @@ class QVariantAnimation;
 
 namespace tc {
 
+class DSReveal;
+class DSRevealAnimator;
+
 // A Boolean owned by the caller that a component reads and sets (a two-way binding).
 class DSBoolBinding : public QObject {
     Q_OBJECT
@@ -31,7 +34,9 @@ private:
 };
 
 // A bordered panel with a clickable header (optional symbol, title, optional subtitle, chevron) under
-// which the caller's content shows while the bound flag is true. A click on the header flips the flag.
+// which the caller's content shows while the bound flag is true. A click on the header flips the flag
+// and the content fades in sliding down from the top edge (or out, back up) over 0.25 s; a change of the
+// flag from outside shows or hides the content at once. The chevron turns over 0.15 s either way.
 class DSCollapsibleSection : public DSWidget {
     Q_OBJECT
 public:
@@ -40,9 +45,14 @@ public:
 
     DSClickable* header() const { return header_; }
     DSSymbol* chevron() const { return chevron_; }
-    // True while the divider and the content are shown.
+    // True while the divider and the content are shown (a closing content counts until its animation ends).
     bool isContentShown() const;
     void finishAnimations() override;
+    // The duration of the content's open/close animation in ms (250 by default; 0 switches at once).
+    void setContentAnimationDuration(int ms);
+    // The content's open/close animation and its container (for tests).
+    QVariantAnimation* contentAnimation() const;
+    DSReveal* contentReveal() const { return reveal_; }
 
 protected:
     std::optional<FrameSpec> frameFor(bool hovered) const override;
@@ -55,7 +65,10 @@ private:
     DSSymbol* chevron_;
     QWidget* divider_;
     QWidget* body_;
+    DSReveal* reveal_;
+    DSRevealAnimator* contentAnimator_;
     QVariantAnimation* chevronAnimation_;
+    bool clicking_ = false;
 };
 
 }  // namespace tc

@@ -2,6 +2,7 @@
 
 #include "core/l10n.h"
 #include "ui/design/painting.h"
+#include "ui/design/reveal.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -236,8 +237,10 @@ ExpandableSecurityFeatureRow::ExpandableSecurityFeatureRow(const DSSecurityFeatu
         network_ = link;
         blockBox->addWidget(link, 0, Qt::AlignLeft);
     }
-    block_->setVisible(false);
-    box->addWidget(block_);
+    reveal_ = new DSReveal(block_, this);
+    animator_ = new DSRevealAnimator(200, false, this);
+    animator_->setReveal(reveal_);
+    box->addWidget(reveal_);
 
     if (!isLast) {
         separator_ = new Separator(this);
@@ -253,10 +256,21 @@ QList<QWidget*> ExpandableSecurityFeatureRow::expandedParts() const {
     return parts;
 }
 
-void ExpandableSecurityFeatureRow::setExpanded(bool expanded) {
+bool ExpandableSecurityFeatureRow::isBlockShown() const { return !reveal_->isHidden(); }
+
+void ExpandableSecurityFeatureRow::finishAnimations() {
+    DSWidget::finishAnimations();
+    animator_->finish();
+}
+
+void ExpandableSecurityFeatureRow::setExpandAnimationDuration(int ms) { animator_->setDuration(ms); }
+
+QVariantAnimation* ExpandableSecurityFeatureRow::expandAnimation() const { return animator_->animation(); }
+
+void ExpandableSecurityFeatureRow::setExpanded(bool expanded, bool animated) {
     if (expanded == expanded_) return;
     expanded_ = expanded;
-    block_->setVisible(expanded);
+    animator_->setOpen(expanded, animated && isVisible());
     chevron_->setSymbolName(expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
     emit expandedChanged(expanded);
 }

@@ -7,7 +7,12 @@
 
 #include <functional>
 
+class QVariantAnimation;
+
 namespace tc {
+
+class DSReveal;
+class DSRevealAnimator;
 
 // Opens addresses for the security rows. The default refuses the other platform's settings-pane
 // addresses and a missing address (with a reason the row shows as tooltip) and hands others to the
@@ -22,6 +27,7 @@ public:
 
 // One protection as a row: collapsed line (icon, name, description, state, chevron); a click expands it
 // into details, the issue box of an inactive feature and, for the firewall, a link to the network screen.
+// A click opens or closes that block over 0.2 s, fading it while it slides from or to the top edge.
 class ExpandableSecurityFeatureRow : public DSWidget {
     Q_OBJECT
 public:
@@ -30,8 +36,18 @@ public:
 
     const DSSecurityFeature& feature() const { return feature_; }
     bool isExpanded() const { return expanded_; }
-    void setExpanded(bool expanded);
-    void toggle() { setExpanded(!expanded_); }
+    // Opens or closes the expanded block; `animated` (a click) runs the block's animation while the row
+    // is on screen, otherwise the block shows or hides at once. The chevron switches at once.
+    void setExpanded(bool expanded, bool animated = false);
+    void toggle() { setExpanded(!expanded_, true); }
+    // True while the expanded block is on screen (a closing block counts until its animation ends).
+    bool isBlockShown() const;
+    void finishAnimations() override;
+    // The duration of the block's animation in ms (200 by default; 0 switches at once).
+    void setExpandAnimationDuration(int ms);
+    // The block's open/close animation and its container (for tests).
+    QVariantAnimation* expandAnimation() const;
+    DSReveal* blockReveal() const { return reveal_; }
     SecurityRowStyle style() const { return securityRowStyle(feature_, colors()); }
 
     DSClickable* line() const { return line_; }
@@ -53,6 +69,8 @@ private:
     DSClickable* line_;
     DSSymbol* chevron_;
     QWidget* block_;
+    DSReveal* reveal_;
+    DSRevealAnimator* animator_;
     QWidget* details_;
     QWidget* issue_ = nullptr;
     DSClickable* action_ = nullptr;

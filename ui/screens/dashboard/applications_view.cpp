@@ -12,6 +12,7 @@
 #include "ui/design/profile_chip.h"
 #include "ui/design/quick_wins.h"
 #include "ui/design/receipt_toast.h"
+#include "ui/design/reveal.h"
 #include "ui/screens/dashboard/app_icons.h"
 #include "ui/screens/dashboard/app_rows.h"
 #include "ui/screens/dashboard/ds_inputs.h"
@@ -122,6 +123,15 @@ ApplicationsView::ApplicationsView(ScreenEnvironment env, QWidget* parent)
         chipSource_ = new ScreenProfileChipSource(*env_.profiles, *env_.data, this);
     receipts_ = new ReceiptPresenter(env_.clock ? *env_.clock : Clock::system(), this);
     connect(receipts_, &ReceiptPresenter::changed, this, &ApplicationsView::syncToast);
+    backgroundAnimator_ = new DSRevealAnimator(200, showBackgroundServices_, this);
+    // A list that finished closing goes away, as a closed list is never built.
+    connect(backgroundAnimator_, &DSRevealAnimator::shownChanged, this, [this](bool shown) {
+        DSReveal* reveal = backgroundAnimator_->reveal();
+        if (shown || !reveal)
+            return;
+        backgroundAnimator_->setReveal(nullptr);
+        reveal->deleteLater();
+    });
     connect(env_.data, &ScreenData::changed, this, &ScreenPage::scheduleRebuild);
     if (env_.profiles)
         connect(env_.profiles, &ProfileManager::currentProfileChanged, this, &ScreenPage::scheduleRebuild);
@@ -357,17 +367,25 @@ QWidget* ApplicationsView::buildBackgroundServices()
     toggle->setOnClick([this] { toggleBackgroundServices(); });
     column->addWidget(toggle);
     column->addWidget(makeText(l10nText("apps.backgroundServicesDesc"), DSFont::caption(), token(&DSColors::textSecondary), section));
-    if (showBackgroundServices_) {
+    // The list is built while open and, after a close, until its closing animation ends.
+    if (showBackgroundServices_ || backgroundAnimator_->isShown()) {
+        QWidget* list = nullptr;
         if (model_.backgroundProcessRows.empty()) {
-            column->addWidget(new DSEmptyState(QStringLiteral("gearshape"), l10nText("apps.noProcessesTitle"),
-                                               l10nText("apps.noProcessesMessage"), section));
+            list = new DSEmptyState(QStringLiteral("gearshape"), l10nText("apps.noProcessesTitle"),
+                                    l10nText("apps.noProcessesMessage"), section);
         } else {
             std::vector<QWidget*> rows;
-            const auto& list = model_.backgroundProcessRows;
-            for (std::size_t i = 0; i < list.size(); ++i)
-                rows.push_back(makeProcessRowView(list[i], i + 1 < list.size(), nullptr));
-            column->addWidget(tableOf(rows, section));
+            const auto& processes = model_.backgroundProcessRows;
+            for (std::size_t i = 0; i < processes.size(); ++i)
+                rows.push_back(makeProcessRowView(processes[i], i + 1 < processes.size(), nullptr));
+            list = tableOf(rows, section);
         }
+        auto* reveal = new DSReveal(list, section);
+        reveal->setObjectName(QStringLiteral("backgroundList"));
+        column->addWidget(reveal);
+        backgroundAnimator_->setReveal(reveal);
+    } else {
+        backgroundAnimator_->setReveal(nullptr);
     }
     return section;
 }
@@ -375,7 +393,23 @@ QWidget* ApplicationsView::buildBackgroundServices()
 void ApplicationsView::toggleBackgroundServices()
 {
     showBackgroundServices_ = !showBackgroundServices_;
+    backgroundAnimator_->setOpen(showBackgroundServices_, isVisible());
     scheduleRebuild();
+}
+
+void ApplicationsView::setBackgroundServicesAnimationDuration(int ms)
+{
+    backgroundAnimator_->setDuration(ms);
+}
+
+QVariantAnimation* ApplicationsView::backgroundServicesAnimation() const
+{
+    return backgroundAnimator_->animation();
+}
+
+DSReveal* ApplicationsView::backgroundServicesReveal() const
+{
+    return backgroundAnimator_->reveal();
 }
 
 void ApplicationsView::executeQuickWin(const QuickWin& win)

@@ -22,6 +22,8 @@
 namespace tc {
 
 class AppIconCache;
+class DSReveal;
+class DSRevealAnimator;
 
 class ApplicationsView : public ScreenPage {
     Q_OBJECT
@@ -33,7 +35,14 @@ public:
     const ApplicationsModel& model() const { return model_; }
     const std::vector<QuickWin>& quickWins() const { return quickWins_; }
     bool showBackgroundServices() const { return showBackgroundServices_; }
+    // Opens or closes the background-services list; on screen the list fades and slides from or to the
+    // top edge over 0.2 s (a closing list stays until its animation ends).
     void toggleBackgroundServices();
+    // The duration of that animation in ms (200 by default; 0 switches at once).
+    void setBackgroundServicesAnimationDuration(int ms);
+    // The list's open/close animation and its container (nullptr while closed), for tests.
+    QVariantAnimation* backgroundServicesAnimation() const;
+    DSReveal* backgroundServicesReveal() const;
 
     // A quit-application quick win opens its confirmation sheet; any other runs at once.
     void executeQuickWin(const QuickWin& win);
@@ -83,6 +92,7 @@ private:
     ApplicationsModel model_;
     std::vector<QuickWin> quickWins_;
     bool showBackgroundServices_ = false;
+    DSRevealAnimator* backgroundAnimator_;
     std::optional<QuickWin> showingPreflight_;
     QPointer<QDialog> sheet_;
     QPointer<DSPreflightView> sheetView_;
