@@ -159,4 +159,14 @@ void paintFrame(QPainter& p, const QRectF& rect, const FrameSpec& f) {
     if (f.border) strokeRounded(p, rect.adjusted(h, h, -h, -h), f.radius < 0 ? -1 : std::max(0.0, f.radius - h), *f.border, f.borderWidth);
 }
 
+DSBox::DSBox(ColorRole fill, std::optional<ColorRole> border, double radius, QWidget* parent)
+    : DSWidget(parent), fill_(std::move(fill)), border_(std::move(border)), radius_(radius) {}
+
+std::optional<FrameSpec> DSBox::frameFor(bool) const {
+    const DSColors c = colors();
+    FrameSpec f{fill_(c), std::nullopt, 1, radius_, {}};
+    if (border_) f.border = (*border_)(c);
+    return f;
+}
+
 }  // namespace tc

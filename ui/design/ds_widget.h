@@ -75,6 +75,20 @@ private:
     QMargins shadowRoom_;
 };
 
+// A rounded box filled with a colour role, optionally bordered; recoloured with the appearance.
+class DSBox : public DSWidget {
+public:
+    DSBox(ColorRole fill, std::optional<ColorRole> border, double radius, QWidget* parent);
+
+protected:
+    std::optional<FrameSpec> frameFor(bool hovered) const override;
+
+private:
+    ColorRole fill_;
+    std::optional<ColorRole> border_;
+    double radius_;
+};
+
 // A design-system widget that is one click target (the platform's plain button): a left click released
 // inside it, or Space/Return while focused, activates it.
 class DSClickable : public DSWidget {

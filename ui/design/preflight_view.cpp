@@ -15,26 +15,6 @@
 namespace tc {
 namespace {
 
-// A rounded box filled with a colour role.
-class Box : public DSWidget {
-public:
-    Box(ColorRole fill, std::optional<ColorRole> border, double radius, QWidget* parent)
-        : DSWidget(parent), fill_(std::move(fill)), border_(std::move(border)), radius_(radius) {}
-
-protected:
-    std::optional<FrameSpec> frameFor(bool) const override {
-        const DSColors c = colors();
-        FrameSpec f{fill_(c), std::nullopt, 1, radius_, {}};
-        if (border_) f.border = (*border_)(c);
-        return f;
-    }
-
-private:
-    ColorRole fill_;
-    std::optional<ColorRole> border_;
-    double radius_;
-};
-
 // A full-width plain button: a centred label in a filled, optionally bordered rounded rectangle.
 class PanelButton : public DSClickable {
 public:
@@ -119,7 +99,7 @@ DSPreflightView::DSPreflightView(const DSActionPreflight& pf, std::function<void
     // Header.
     auto* header = new QHBoxLayout();
     header->setSpacing(12);
-    auto* disc = new Box(tokenAt(&DSColors::warning, 0.15), std::nullopt, -1, this);
+    auto* disc = new DSBox(tokenAt(&DSColors::warning, 0.15), std::nullopt, -1, this);
     disc->setFixedSize(40, 40);
     auto* discBox = new QHBoxLayout(disc);
     discBox->setContentsMargins(0, 0, 0, 0);
@@ -138,7 +118,7 @@ DSPreflightView::DSPreflightView(const DSActionPreflight& pf, std::function<void
     box->addWidget(new DSText(pf.description, DSFont::body(), token(&DSColors::textSecondary), this));
 
     // Impact box.
-    auto* impactBox = new Box(token(&DSColors::surface), std::nullopt, 6, this);
+    auto* impactBox = new DSBox(token(&DSColors::surface), std::nullopt, 6, this);
     auto* impactRow = new QHBoxLayout(impactBox);
     impactRow->setContentsMargins(12, 12, 12, 12);
     impactRow->setSpacing(16);
@@ -198,7 +178,7 @@ DSPreflightView::DSPreflightView(const DSActionPreflight& pf, std::function<void
 
     // Warnings.
     if (!pf.warnings.isEmpty()) {
-        warnings_ = new Box(tokenAt(&DSColors::warning, 0.1), std::nullopt, 6, this);
+        warnings_ = new DSBox(tokenAt(&DSColors::warning, 0.1), std::nullopt, 6, this);
         auto* lines = new QVBoxLayout(warnings_);
         lines->setContentsMargins(8, 8, 8, 8);
         lines->setSpacing(4);

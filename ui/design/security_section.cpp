@@ -13,25 +13,6 @@
 namespace tc {
 namespace {
 
-class Box : public DSWidget {
-public:
-    Box(ColorRole fill, std::optional<ColorRole> border, double radius, QWidget* parent)
-        : DSWidget(parent), fill_(std::move(fill)), border_(std::move(border)), radius_(radius) {}
-
-protected:
-    std::optional<FrameSpec> frameFor(bool) const override {
-        const DSColors c = colors();
-        FrameSpec f{fill_(c), std::nullopt, 1, radius_, {}};
-        if (border_) f.border = (*border_)(c);
-        return f;
-    }
-
-private:
-    ColorRole fill_;
-    std::optional<ColorRole> border_;
-    double radius_;
-};
-
 // A plain button whose frame is a filled rounded rectangle; it can be unavailable (drawn faded, ignores
 // clicks, explains why in its tooltip).
 class FilledButton : public DSClickable {
@@ -118,7 +99,7 @@ ExpandableSecurityFeatureRow::ExpandableSecurityFeatureRow(const DSSecurityFeatu
     auto* row = new QHBoxLayout(line_);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
-    auto* disc = new Box(role(&SecurityRowStyle::iconBackground), std::nullopt, -1, line_);
+    auto* disc = new DSBox(role(&SecurityRowStyle::iconBackground), std::nullopt, -1, line_);
     disc->setFixedSize(36, 36);
     auto* discBox = new QHBoxLayout(disc);
     discBox->setContentsMargins(0, 0, 0, 0);
@@ -154,7 +135,7 @@ ExpandableSecurityFeatureRow::ExpandableSecurityFeatureRow(const DSSecurityFeatu
     blockBox->setContentsMargins(48, 0, 16, 12);
     blockBox->setSpacing(12);
 
-    details_ = new Box(tokenAt(&DSColors::surfaceSecondary, 0.3), std::nullopt, 4, block_);
+    details_ = new DSBox(tokenAt(&DSColors::surfaceSecondary, 0.3), std::nullopt, 4, block_);
     auto* detailsBox = new QVBoxLayout(details_);
     detailsBox->setContentsMargins(8, 8, 8, 8);
     detailsBox->setSpacing(4);
@@ -180,7 +161,7 @@ ExpandableSecurityFeatureRow::ExpandableSecurityFeatureRow(const DSSecurityFeatu
     blockBox->addWidget(details_);
 
     if (initial.showsIssueBox) {
-        issue_ = new Box(
+        issue_ = new DSBox(
             [f](const DSColors& c) { return withOpacity(securityRowStyle(f, c).issueColor, 0.1); }, std::nullopt, 4,
             block_);
         auto* issueBox = new QVBoxLayout(issue_);
@@ -315,11 +296,11 @@ void DSSecuritySection::build() {
     };
     const SecurityHeaderStyle header = securityHeaderStyle(overall, colors());
 
-    auto* card = new Box(token(&DSColors::surface), status(0.3), 8, body_);
+    auto* card = new DSBox(token(&DSColors::surface), status(0.3), 8, body_);
     auto* cardRow = new QHBoxLayout(card);
     cardRow->setContentsMargins(16, 16, 16, 16);
     cardRow->setSpacing(12);
-    auto* badge = new Box(status(0.15), std::nullopt, -1, card);
+    auto* badge = new DSBox(status(0.15), std::nullopt, -1, card);
     badge->setFixedSize(48, 48);
     auto* badgeBox = new QHBoxLayout(badge);
     badgeBox->setContentsMargins(0, 0, 0, 0);
@@ -330,11 +311,11 @@ void DSSecuritySection::build() {
     titleRow->setSpacing(8);
     titleRow->addWidget(new DSText(header.title, DSFont::headline(), token(&DSColors::textPrimary), card), 0,
                         Qt::AlignVCenter);
-    auto* dotCapsule = new Box(status(0.1), std::nullopt, -1, card);
+    auto* dotCapsule = new DSBox(status(0.1), std::nullopt, -1, card);
     auto* dotBox = new QHBoxLayout(dotCapsule);
     dotBox->setContentsMargins(8, 4, 8, 4);
     dotBox->setSpacing(4);
-    auto* dot = new Box(status(1), std::nullopt, -1, dotCapsule);
+    auto* dot = new DSBox(status(1), std::nullopt, -1, dotCapsule);
     dot->setFixedSize(6, 6);
     dotBox->addWidget(dot);
     dotCapsule->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -359,7 +340,7 @@ void DSSecuritySection::build() {
         title->setUpperCase(true, 0.5);
         groupTitles_ << title;
         group->addWidget(title);
-        auto* rowsCard = new Box(token(&DSColors::surface), token(&DSColors::border), 8, body_);
+        auto* rowsCard = new DSBox(token(&DSColors::surface), token(&DSColors::border), 8, body_);
         auto* rowsBox = new QVBoxLayout(rowsCard);
         rowsBox->setContentsMargins(0, 0, 0, 0);
         rowsBox->setSpacing(0);
