@@ -101,25 +101,25 @@ std::optional<std::vector<L10n::Specifier>> L10n::parseSpecifiers(const QString&
             i += 2;
             continue;
         }
-        const ScannedSpec spec = l10n_detail::scanSpecifier(t, i + 1);
-        if (spec.status != ScanStatus::specifier)
+        const ScannedSpec parsed = l10n_detail::scanSpecifier(t, i + 1);
+        if (parsed.status != ScanStatus::specifier)
             return std::nullopt;
-        const qint64 index = spec.positional ? spec.position : nextSequential++;
-        result.push_back({index, toSpecKind(spec.kind)});
-        i = spec.end;
+        const qint64 index = parsed.positional ? parsed.position : nextSequential++;
+        result.push_back({index, toSpecKind(parsed.kind)});
+        i = parsed.end;
     }
     return result;
 }
 
 bool L10n::argumentsMatch(const QString& tmpl, const Args& args)
 {
-    const auto specs = parseSpecifiers(tmpl);
-    if (!specs)
+    const auto parsedSpecifiers = parseSpecifiers(tmpl);
+    if (!parsedSpecifiers)
         return false;
-    for (const Specifier& spec : *specs) {
-        if (spec.index < 0 || spec.index >= qint64(args.size()))
+    for (const Specifier& parsed : *parsedSpecifiers) {
+        if (parsed.index < 0 || parsed.index >= qint64(args.size()))
             return false;
-        if (!fits(spec.kind, args[size_t(spec.index)]))
+        if (!fits(parsed.kind, args[size_t(parsed.index)]))
             return false;
     }
     return true;
@@ -143,11 +143,11 @@ QString L10n::stripSpecifiers(const QString& tmpl)
             i += 2;
             continue;
         }
-        const ScannedSpec spec = l10n_detail::scanSpecifier(t, i + 1);
-        if (spec.status == ScanStatus::endOfText)
+        const ScannedSpec parsed = l10n_detail::scanSpecifier(t, i + 1);
+        if (parsed.status == ScanStatus::endOfText)
             break;
         // A valid conversion is dropped with the rest; an invalid one is walked over as text.
-        i = spec.end;
+        i = parsed.end;
     }
     return l10n_detail::fromUtf32(out);
 }
@@ -176,16 +176,16 @@ QString L10n::render(const QString& tmpl, const Args& args)
             i += 2;
             continue;
         }
-        const ScannedSpec spec = l10n_detail::scanSpecifier(t, i + 1);
-        if (spec.status == ScanStatus::endOfText)
+        const ScannedSpec parsed = l10n_detail::scanSpecifier(t, i + 1);
+        if (parsed.status == ScanStatus::endOfText)
             break;
-        i = spec.end;
-        if (spec.status != ScanStatus::specifier)
+        i = parsed.end;
+        if (parsed.status != ScanStatus::specifier)
             continue;
-        const qint64 index = spec.positional ? spec.position : nextSequential++;
+        const qint64 index = parsed.positional ? parsed.position : nextSequential++;
         flushLiteral();
         if (index >= 0 && index < qint64(args.size()))
-            out += l10n_detail::renderSpecifier(spec, args[size_t(index)]);
+            out += l10n_detail::renderSpecifier(parsed, args[size_t(index)]);
     }
     flushLiteral();
     return out;

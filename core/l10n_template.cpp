@@ -56,13 +56,13 @@ int fieldNumber(const std::u32string& t, size_t from, size_t to)
     return value;
 }
 
-QString padded(const QString& body, const ScannedSpec& spec, qsizetype zeroInsertAt)
+QString padded(const QString& body, const ScannedSpec& parsed, qsizetype zeroInsertAt)
 {
     const qsizetype length = body.toUcs4().size();
-    if (spec.width <= length)
+    if (parsed.width <= length)
         return body;
-    const qsizetype fill = spec.width - length;
-    if (spec.minus)
+    const qsizetype fill = parsed.width - length;
+    if (parsed.minus)
         return body + QString(fill, QLatin1Char(' '));
     if (zeroInsertAt >= 0) {
         QString s = body;
@@ -72,29 +72,29 @@ QString padded(const QString& body, const ScannedSpec& spec, qsizetype zeroInser
     return QString(fill, QLatin1Char(' ')) + body;
 }
 
-bool hasModifier(const ScannedSpec& spec, const char32_t* mod)
+bool hasModifier(const ScannedSpec& parsed, const char32_t* mod)
 {
-    return spec.lengthModifiers.find(mod) != std::u32string::npos;
+    return parsed.lengthModifiers.find(mod) != std::u32string::npos;
 }
 
-QString renderCharacter(const ScannedSpec& spec, qint64 value)
+QString renderCharacter(const ScannedSpec& parsed, qint64 value)
 {
     char32_t cp = static_cast<char32_t>(value);
     if (value <= 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
         cp = value == 0 ? 0 : 0xFFFD;
     const QString body = cp == 0 ? QString() : fromUtf32(std::u32string(1, cp));
-    return padded(body, spec, -1);
+    return padded(body, parsed, -1);
 }
 
-QString renderInteger(const ScannedSpec& spec, qint64 value)
+QString renderInteger(const ScannedSpec& parsed, qint64 value)
 {
-    const char32_t conv = spec.conversion;
+    const char32_t conv = parsed.conversion;
     if (conv == U'c' || conv == U'C')
-        return renderCharacter(spec, value);
+        return renderCharacter(parsed, value);
 
     const bool isSigned = conv == U'd' || conv == U'i';
-    const bool hh = hasModifier(spec, U"hh");
-    const bool h = !hh && hasModifier(spec, U"h");
+    const bool hh = hasModifier(parsed, U"hh");
+    const bool h = !hh && hasModifier(parsed, U"h");
     bool negative = false;
     quint64 magnitude = 0;
     if (isSigned) {
@@ -121,21 +121,21 @@ QString renderInteger(const ScannedSpec& spec, qint64 value)
     if (conv == U'X')
         digits = digits.toUpper();
 
-    if (spec.precision >= 0) {
-        if (spec.precision == 0 && magnitude == 0)
+    if (parsed.precision >= 0) {
+        if (parsed.precision == 0 && magnitude == 0)
             digits.clear();
-        else if (digits.size() < spec.precision)
-            digits = QString(spec.precision - digits.size(), QLatin1Char('0')) + digits;
+        else if (digits.size() < parsed.precision)
+            digits = QString(parsed.precision - digits.size(), QLatin1Char('0')) + digits;
     }
     QString prefix;
     if (isSigned) {
         if (negative)
             prefix = QStringLiteral("-");
-        else if (spec.plus)
+        else if (parsed.plus)
             prefix = QStringLiteral("+");
-        else if (spec.space)
+        else if (parsed.space)
             prefix = QStringLiteral(" ");
-    } else if (spec.hash) {
+    } else if (parsed.hash) {
         if (conv == U'o' && !digits.startsWith(QLatin1Char('0')))
             digits.prepend(QLatin1Char('0'));
         else if (conv == U'x' && magnitude != 0)
@@ -143,8 +143,8 @@ QString renderInteger(const ScannedSpec& spec, qint64 value)
         else if (conv == U'X' && magnitude != 0)
             prefix = QStringLiteral("0X");
     }
-    const bool zeroPad = spec.zero && !spec.minus && spec.precision < 0;
-    return padded(prefix + digits, spec, zeroPad ? prefix.size() : -1);
+    const bool zeroPad = parsed.zero && !parsed.minus && parsed.precision < 0;
+    return padded(prefix + digits, parsed, zeroPad ? prefix.size() : -1);
 }
 
 QString charsOf(double v, std::chars_format format, int precision)
@@ -195,19 +195,19 @@ QString generalDigits(double magnitude, int precision, bool keepZeros)
     return keepZeros ? withPoint(s, QLatin1Char('e')) : withoutTrailingZeros(s, QLatin1Char('e'));
 }
 
-QString renderReal(const ScannedSpec& spec, double value)
+QString renderReal(const ScannedSpec& parsed, double value)
 {
-    const char32_t conv = spec.conversion;
+    const char32_t conv = parsed.conversion;
     const bool upper = conv == U'F' || conv == U'E' || conv == U'G' || conv == U'A';
     const char32_t lower = upper ? conv + (U'a' - U'A') : conv;
-    const int precision = std::min(spec.precision, kMaxRenderedPrecision);
+    const int precision = std::min(parsed.precision, kMaxRenderedPrecision);
 
     QString prefix;
     if (std::signbit(value))
         prefix = QStringLiteral("-");
-    else if (spec.plus)
+    else if (parsed.plus)
         prefix = QStringLiteral("+");
-    else if (spec.space)
+    else if (parsed.space)
         prefix = QStringLiteral(" ");
     const double magnitude = std::fabs(value);
 
@@ -215,27 +215,27 @@ QString renderReal(const ScannedSpec& spec, double value)
         QString body = std::isnan(value) ? QStringLiteral("nan") : QStringLiteral("inf");
         if (upper)
             body = body.toUpper();
-        return padded(prefix + body, spec, -1);
+        return padded(prefix + body, parsed, -1);
     }
 
     QString body;
     switch (lower) {
     case U'f':
         body = charsOf(magnitude, std::chars_format::fixed, precision < 0 ? 6 : precision);
-        if (spec.hash)
+        if (parsed.hash)
             body = withPoint(body, QLatin1Char('e'));
         break;
     case U'e':
         body = charsOf(magnitude, std::chars_format::scientific, precision < 0 ? 6 : precision);
-        if (spec.hash)
+        if (parsed.hash)
             body = withPoint(body, QLatin1Char('e'));
         break;
     case U'g':
-        body = generalDigits(magnitude, precision, spec.hash);
+        body = generalDigits(magnitude, precision, parsed.hash);
         break;
     default:  // 'a'
         body = charsOf(magnitude, std::chars_format::hex, precision);
-        if (spec.hash)
+        if (parsed.hash)
             body = withPoint(body, QLatin1Char('p'));
         prefix += QStringLiteral("0x");
         break;
@@ -244,19 +244,19 @@ QString renderReal(const ScannedSpec& spec, double value)
         body = body.toUpper();
         prefix = prefix.toUpper();
     }
-    const bool zeroPad = spec.zero && !spec.minus;
-    return padded(prefix + body, spec, zeroPad ? prefix.size() : -1);
+    const bool zeroPad = parsed.zero && !parsed.minus;
+    return padded(prefix + body, parsed, zeroPad ? prefix.size() : -1);
 }
 
-QString renderObject(const ScannedSpec& spec, const QString& text)
+QString renderObject(const ScannedSpec& parsed, const QString& text)
 {
     QString body = text;
-    if (spec.precision >= 0) {
+    if (parsed.precision >= 0) {
         const std::u32string chars = toUtf32(text);
-        if (chars.size() > size_t(spec.precision))
-            body = fromUtf32(chars.substr(0, size_t(spec.precision)));
+        if (chars.size() > size_t(parsed.precision))
+            body = fromUtf32(chars.substr(0, size_t(parsed.precision)));
     }
-    return padded(body, spec, -1);
+    return padded(body, parsed, -1);
 }
 
 }  // namespace
@@ -347,20 +347,20 @@ ScannedSpec scanSpecifier(const std::u32string& t, size_t start)
     return s;
 }
 
-QString renderSpecifier(const ScannedSpec& spec, const Arg& arg)
+QString renderSpecifier(const ScannedSpec& parsed, const Arg& arg)
 {
-    switch (spec.kind) {
+    switch (parsed.kind) {
     case Kind::object:
         if (const auto* text = std::get_if<QString>(&arg))
-            return renderObject(spec, *text);
+            return renderObject(parsed, *text);
         return {};
     case Kind::integer:
         if (const auto* number = std::get_if<qint64>(&arg))
-            return renderInteger(spec, *number);
+            return renderInteger(parsed, *number);
         return {};
     case Kind::real:
         if (const auto* number = std::get_if<double>(&arg))
-            return renderReal(spec, *number);
+            return renderReal(parsed, *number);
         return {};
     }
     return {};

@@ -50,7 +50,7 @@ ScannedSpec scanSpecifier(const std::u32string& text, size_t start);
 
 // One specifier rendered with its argument following the printf conventions, "." as decimal point.
 // The argument must have the kind the conversion expects; otherwise the result is empty.
-QString renderSpecifier(const ScannedSpec& spec, const Arg& arg);
+QString renderSpecifier(const ScannedSpec& parsed, const Arg& arg);
 
 std::u32string toUtf32(const QString& s);
 QString fromUtf32(const std::u32string& s);

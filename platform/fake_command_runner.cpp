@@ -42,12 +42,12 @@ std::optional<ShellResult> FakeCommandRunner::runDetailed(const QString& line, s
     return answer(detailedKey(line), call);
 }
 
-std::optional<ShellResult> FakeCommandRunner::runProcess(const ProcessSpec& spec, std::optional<double> timeout) {
+std::optional<ShellResult> FakeCommandRunner::runProcess(const ProcessSpec& proc, std::optional<double> timeout) {
     Call call;
     call.isProcess = true;
-    call.spec = spec;
+    call.proc = proc;
     call.timeout = timeout;
-    return answer(processKey(spec.executable, spec.arguments), call);
+    return answer(processKey(proc.executable, proc.arguments), call);
 }
 
 std::optional<ShellResult> FakeCommandRunner::answer(const QString& key, const Call& call) {

@@ -20,11 +20,11 @@ namespace tc {
 class FakeCommandRunner final : public CommandRunning {
 public:
     // One recorded call. For runDetailed `isProcess` is false and `line` holds the command line; for
-    // runProcess `isProcess` is true and `spec` holds the prepared child.
+    // runProcess `isProcess` is true and `proc` holds the prepared child.
     struct Call {
         bool isProcess = false;
         QString line;
-        ProcessSpec spec;
+        ProcessSpec proc;
         std::optional<double> timeout;
     };
     // Computes an answer for calls that have no scripted one.
@@ -42,7 +42,7 @@ public:
     void setFallback(Handler handler);
 
     std::optional<ShellResult> runDetailed(const QString& line, std::optional<double> timeout) override;
-    std::optional<ShellResult> runProcess(const ProcessSpec& spec, std::optional<double> timeout) override;
+    std::optional<ShellResult> runProcess(const ProcessSpec& proc, std::optional<double> timeout) override;
 
     // Every call so far, in order.
     std::vector<Call> calls() const;

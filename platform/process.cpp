@@ -29,21 +29,21 @@ void assertOffMain(const char*) {}
 
 std::string bytesOf(const QString& text) { return QFile::encodeName(text).toStdString(); }
 
-detail::ChildLaunch launchOf(const ProcessSpec& spec) {
+detail::ChildLaunch launchOf(const ProcessSpec& proc) {
     detail::ChildLaunch launch;
-    launch.executable = bytesOf(spec.executable);
-    launch.argv.reserve(size_t(spec.arguments.size()) + 1);
+    launch.executable = bytesOf(proc.executable);
+    launch.argv.reserve(size_t(proc.arguments.size()) + 1);
     launch.argv.push_back(launch.executable);
-    for (const QString& argument : spec.arguments)
+    for (const QString& argument : proc.arguments)
         launch.argv.push_back(bytesOf(argument));
-    if (spec.environment) {
+    if (proc.environment) {
         std::vector<std::string> environment;
-        environment.reserve(size_t(spec.environment->size()));
-        for (const QString& entry : *spec.environment)
+        environment.reserve(size_t(proc.environment->size()));
+        for (const QString& entry : *proc.environment)
             environment.push_back(bytesOf(entry));
         launch.environment = std::move(environment);
     }
-    launch.workingDirectory = bytesOf(spec.workingDirectory);
+    launch.workingDirectory = bytesOf(proc.workingDirectory);
     return launch;
 }
 
@@ -67,30 +67,30 @@ std::optional<ShellResult> ShellCommandRunner::runDetailed(const QString& comman
     return detail::runChild(launch, resolveTimeout(timeoutSeconds));
 }
 
-std::optional<ShellResult> ShellCommandRunner::runProcess(const ProcessSpec& spec,
+std::optional<ShellResult> ShellCommandRunner::runProcess(const ProcessSpec& proc,
                                                           std::optional<double> timeoutSeconds) {
     assertOffMain("ShellCommandRunner::runProcess");
-    return detail::runChild(launchOf(spec), resolveTimeout(timeoutSeconds));
+    return detail::runChild(launchOf(proc), resolveTimeout(timeoutSeconds));
 }
 
-std::optional<ShellResult> ShellCommandRunner::runToCompletion(const ProcessSpec& spec) {
+std::optional<ShellResult> ShellCommandRunner::runToCompletion(const ProcessSpec& proc) {
     assertOffMain("ShellCommandRunner::runToCompletion");
-    return detail::runChild(launchOf(spec), std::nullopt);
+    return detail::runChild(launchOf(proc), std::nullopt);
 }
 
-std::optional<ShellResult> ShellCommandRunner::runProcess(const ProcessSpec& spec,
+std::optional<ShellResult> ShellCommandRunner::runProcess(const ProcessSpec& proc,
                                                           std::optional<double> timeoutSeconds,
                                                           const std::function<bool()>& isCancelled,
                                                           ProcessStop* stop) {
     assertOffMain("ShellCommandRunner::runProcess");
-    return detail::runChild(launchOf(spec), resolveTimeout(timeoutSeconds), isCancelled, stop);
+    return detail::runChild(launchOf(proc), resolveTimeout(timeoutSeconds), isCancelled, stop);
 }
 
-std::optional<ShellResult> ShellCommandRunner::runToCompletion(const ProcessSpec& spec,
+std::optional<ShellResult> ShellCommandRunner::runToCompletion(const ProcessSpec& proc,
                                                                const std::function<bool()>& isCancelled,
                                                                ProcessStop* stop) {
     assertOffMain("ShellCommandRunner::runToCompletion");
-    return detail::runChild(launchOf(spec), std::nullopt, isCancelled, stop);
+    return detail::runChild(launchOf(proc), std::nullopt, isCancelled, stop);
 }
 
 // g++ 12 destroys a capturing lambda written inside a co_await expression twice (its captures are released
@@ -103,9 +103,9 @@ Task<std::optional<ShellResult>> ShellCommandRunner::runDetailedAsync(QString co
     co_return result;
 }
 
-Task<std::optional<ShellResult>> ShellCommandRunner::runProcessAsync(ProcessSpec spec,
+Task<std::optional<ShellResult>> ShellCommandRunner::runProcessAsync(ProcessSpec proc,
                                                                     std::optional<double> timeoutSeconds) {
-    auto work = [spec, timeoutSeconds] { return runProcess(spec, timeoutSeconds); };
+    auto work = [proc, timeoutSeconds] { return runProcess(proc, timeoutSeconds); };
     auto awaiter = runOffMain(QoS::utility, std::move(work));
     std::optional<ShellResult> result = co_await awaiter;
     co_return result;
@@ -127,14 +127,14 @@ QString shellQuote(const QString& text) {
 
 CommandRunning::~CommandRunning() = default;
 
-std::optional<ShellResult> CommandRunning::runProcessCancellable(const ProcessSpec& spec,
+std::optional<ShellResult> CommandRunning::runProcessCancellable(const ProcessSpec& proc,
                                                                  std::optional<double> timeout,
                                                                  const std::function<bool()>& isCancelled,
                                                                  ProcessStop* stop) {
     (void)isCancelled;
     if (stop)
         *stop = ProcessStop::none;
-    return runProcess(spec, timeout);
+    return runProcess(proc, timeout);
 }
 
 namespace {
@@ -144,13 +144,13 @@ public:
     std::optional<ShellResult> runDetailed(const QString& line, std::optional<double> timeout) override {
         return ShellCommandRunner::runDetailed(line, timeout);
     }
-    std::optional<ShellResult> runProcess(const ProcessSpec& spec, std::optional<double> timeout) override {
-        return ShellCommandRunner::runProcess(spec, timeout);
+    std::optional<ShellResult> runProcess(const ProcessSpec& proc, std::optional<double> timeout) override {
+        return ShellCommandRunner::runProcess(proc, timeout);
     }
-    std::optional<ShellResult> runProcessCancellable(const ProcessSpec& spec, std::optional<double> timeout,
+    std::optional<ShellResult> runProcessCancellable(const ProcessSpec& proc, std::optional<double> timeout,
                                                      const std::function<bool()>& isCancelled,
                                                      ProcessStop* stop) override {
-        return ShellCommandRunner::runProcess(spec, timeout, isCancelled, stop);
+        return ShellCommandRunner::runProcess(proc, timeout, isCancelled, stop);
     }
 };
 

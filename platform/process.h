@@ -90,7 +90,7 @@ struct ShellCommandRunner {
     // Runs a prepared child (see ProcessSpec) with the same waiting rules as runDetailed.
     // nullopt when it cannot be started (missing or non-executable file, unusable working directory,
     // no resources). Off the main thread only (aborts in debug builds).
-    static std::optional<ShellResult> runProcess(const ProcessSpec& spec,
+    static std::optional<ShellResult> runProcess(const ProcessSpec& proc,
                                                  std::optional<double> timeoutSeconds = {});
 
     // runProcess that the caller can cancel. isCancelled (empty: never) is asked on the calling thread
@@ -99,7 +99,7 @@ struct ShellCommandRunner {
     // 2 s later, exitCode -1, as at a time-out. stop (may be null) receives none, timedOut or cancelled.
     // After the cancel the call returns within the same bounds as after a time-out (at most about 7 s,
     // usually at once or 2 s later when the group ignores SIGTERM). Off the main thread only.
-    static std::optional<ShellResult> runProcess(const ProcessSpec& spec, std::optional<double> timeoutSeconds,
+    static std::optional<ShellResult> runProcess(const ProcessSpec& proc, std::optional<double> timeoutSeconds,
                                                  const std::function<bool()>& isCancelled,
                                                  ProcessStop* stop = nullptr);
 
@@ -107,16 +107,16 @@ struct ShellCommandRunner {
     // blocked and resumes on the main thread with the same result. For main-thread callers.
     static Task<std::optional<ShellResult>> runDetailedAsync(QString commandLine,
                                                              std::optional<double> timeoutSeconds = {});
-    static Task<std::optional<ShellResult>> runProcessAsync(ProcessSpec spec,
+    static Task<std::optional<ShellResult>> runProcessAsync(ProcessSpec proc,
                                                             std::optional<double> timeoutSeconds = {});
 
     // Runs a prepared child and waits for its end without any time-out (approved cleanup commands, the
     // archive tool). The streams still count only when they end within 3 s of the process's end.
     // Off the main thread only (aborts in debug builds).
-    static std::optional<ShellResult> runToCompletion(const ProcessSpec& spec);
+    static std::optional<ShellResult> runToCompletion(const ProcessSpec& proc);
     // The same, stopped only when isCancelled answers true (see the cancellable runProcess); stop (may be
     // null) receives none or cancelled.
-    static std::optional<ShellResult> runToCompletion(const ProcessSpec& spec,
+    static std::optional<ShellResult> runToCompletion(const ProcessSpec& proc,
                                                       const std::function<bool()>& isCancelled,
                                                       ProcessStop* stop = nullptr);
 };
@@ -131,10 +131,10 @@ class CommandRunning {
 public:
     virtual ~CommandRunning();
     virtual std::optional<ShellResult> runDetailed(const QString& line, std::optional<double> timeout) = 0;
-    virtual std::optional<ShellResult> runProcess(const ProcessSpec& spec, std::optional<double> timeout) = 0;
+    virtual std::optional<ShellResult> runProcess(const ProcessSpec& proc, std::optional<double> timeout) = 0;
     // The cancellable runProcess (see ShellCommandRunner). This default, kept by runners that cannot
     // cancel (fakes), calls runProcess, never asks the probe and reports ProcessStop::none in stop.
-    virtual std::optional<ShellResult> runProcessCancellable(const ProcessSpec& spec, std::optional<double> timeout,
+    virtual std::optional<ShellResult> runProcessCancellable(const ProcessSpec& proc, std::optional<double> timeout,
                                                              const std::function<bool()>& isCancelled,
                                                              ProcessStop* stop);
 };

@@ -37,10 +37,10 @@ private:
 
     static bool openParent(const QString& path) {
         const QString parent = QFileInfo(path).absolutePath();
-        ProcessSpec spec;
-        spec.executable = QStringLiteral("/usr/bin/xdg-open");
-        spec.arguments = {parent};
-        const auto result = systemCommandRunner().runProcess(spec, 10.0);
+        ProcessSpec proc;
+        proc.executable = QStringLiteral("/usr/bin/xdg-open");
+        proc.arguments = {parent};
+        const auto result = systemCommandRunner().runProcess(proc, 10.0);
         return result && result->exitCode == 0;
     }
 };

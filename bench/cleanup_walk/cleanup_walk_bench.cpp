@@ -128,10 +128,10 @@ BENCHMARK(BM_CommandRunnerDirectorySize)->Unit(benchmark::kMillisecond)->UseReal
 
 void BM_DuSummary(benchmark::State& state) {
     const QString& root = ensureTree();
-    const tc::ProcessSpec spec{QStringLiteral("/usr/bin/du"), QStringList{"-s", "-B1", root}, std::nullopt, {}};
-    (void)tc::ShellCommandRunner::runProcess(spec, 600.0);
+    const tc::ProcessSpec proc{QStringLiteral("/usr/bin/du"), QStringList{"-s", "-B1", root}, std::nullopt, {}};
+    (void)tc::ShellCommandRunner::runProcess(proc, 600.0);
     for (auto _ : state) {
-        const auto result = tc::ShellCommandRunner::runProcess(spec, 600.0);
+        const auto result = tc::ShellCommandRunner::runProcess(proc, 600.0);
         if (!result || result->exitCode != 0) {
             state.SkipWithError("du failed");
             break;

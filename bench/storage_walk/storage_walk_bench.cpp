@@ -136,9 +136,9 @@ BENCHMARK(BM_FolderSize)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DuSummary(benchmark::State& state) {
     const auto& t = tree();
-    tc::ProcessSpec spec{QStringLiteral("/usr/bin/du"), QStringList{"-s", "-B1"} + t.subtrees, std::nullopt, {}};
+    tc::ProcessSpec proc{QStringLiteral("/usr/bin/du"), QStringList{"-s", "-B1"} + t.subtrees, std::nullopt, {}};
     for (auto _ : state) {
-        const auto result = tc::ShellCommandRunner::runProcess(spec, 600.0);
+        const auto result = tc::ShellCommandRunner::runProcess(proc, 600.0);
         if (!result || result->exitCode != 0) {
             state.SkipWithError("du failed");
             break;

@@ -131,7 +131,7 @@ BENCHMARK(BM_WarmPass)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillis
 
 void BM_PsCommand(benchmark::State& state)
 {
-    const tc::ProcessSpec spec{QStringLiteral("/bin/ps"),
+    const tc::ProcessSpec proc{QStringLiteral("/bin/ps"),
                                {QStringLiteral("-e"), QStringLiteral("-o"), QStringLiteral("pid=,rss=,comm=")},
                                std::nullopt,
                                {}};
@@ -141,7 +141,7 @@ void BM_PsCommand(benchmark::State& state)
         const double childBefore = cpuSeconds(RUSAGE_CHILDREN);
         const double selfBefore = cpuSeconds(RUSAGE_SELF);
         std::optional<tc::ShellResult> result;
-        std::thread worker([&] { result = tc::ShellCommandRunner::runProcess(spec); });  // the runner works off-main
+        std::thread worker([&] { result = tc::ShellCommandRunner::runProcess(proc); });  // the runner works off-main
         worker.join();
         selfTotal += cpuSeconds(RUSAGE_SELF) - selfBefore;
         state.SetIterationTime(cpuSeconds(RUSAGE_CHILDREN) - childBefore);

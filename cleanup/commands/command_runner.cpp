@@ -54,13 +54,13 @@ CommandResult executeLine(const Config& config, const QString& id, const QString
         result.stderrText = QStringLiteral("Cancelled before start");
         return result;
     }
-    ProcessSpec spec;
-    spec.executable = config->shell;
-    spec.arguments = {QStringLiteral("-c"), line};
-    spec.environment = commandEnvironment();
+    ProcessSpec proc;
+    proc.executable = config->shell;
+    proc.arguments = {QStringLiteral("-c"), line};
+    proc.environment = commandEnvironment();
     ProcessStop stop = ProcessStop::none;
     const auto shell = config->runner
-                           ? config->runner->runProcessCancellable(spec, config->timeoutSeconds, cancelled, &stop)
+                           ? config->runner->runProcessCancellable(proc, config->timeoutSeconds, cancelled, &stop)
                            : std::nullopt;
     result.duration = secondsSince(start);
     if (!shell) {

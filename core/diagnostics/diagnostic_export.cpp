@@ -136,10 +136,10 @@ std::optional<QString> DiagnosticBundle::exportZip(const QString& tempDir, Comma
     }
 
     const QString archive = tempDir + QStringLiteral("/TesmirDiagnostic_") + unixSeconds(clock) + QStringLiteral(".zip");
-    ProcessSpec spec;
-    spec.executable = QStringLiteral("/usr/bin/zip");
-    spec.arguments = {QStringLiteral("-r"), QStringLiteral("-j"), archive, working};
-    const auto result = runner.runProcess(spec, kZipTimeoutSeconds);
+    ProcessSpec proc;
+    proc.executable = QStringLiteral("/usr/bin/zip");
+    proc.arguments = {QStringLiteral("-r"), QStringLiteral("-j"), archive, working};
+    const auto result = runner.runProcess(proc, kZipTimeoutSeconds);
     if (!result) return fail(QStringLiteral("Could not start /usr/bin/zip"));
     if (result->exitCode != 0) return fail(QStringLiteral("zip exited with status %1").arg(result->exitCode));
     if (!QFileInfo(archive).isFile()) return fail(QStringLiteral("zip created no archive"));

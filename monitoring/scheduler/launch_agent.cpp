@@ -116,10 +116,10 @@ QStringList LaunchAgent::enableArguments() const {
 QStringList LaunchAgent::daemonReloadArguments() { return {QStringLiteral("--user"), QStringLiteral("daemon-reload")}; }
 
 std::optional<QString> LaunchAgent::systemctl(const QStringList& args) const {
-    ProcessSpec spec;
-    spec.executable = QString::fromLatin1(kSystemctl);
-    spec.arguments = args;
-    const auto result = runner_.runProcess(spec, kCommandTimeoutSeconds);
+    ProcessSpec proc;
+    proc.executable = QString::fromLatin1(kSystemctl);
+    proc.arguments = args;
+    const auto result = runner_.runProcess(proc, kCommandTimeoutSeconds);
     const QString line = QStringLiteral("systemctl ") + args.join(QLatin1Char(' '));
     if (!result) return line + QStringLiteral(": could not be started");
     if (result->exitCode == -1) return line + QStringLiteral(": timed out");

@@ -48,10 +48,10 @@ std::optional<qint64> recursiveAllocatedSize(const QString& path) {
 std::optional<quint64> folderSize(CommandRunning& runner, const QString& path) {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
-    ProcessSpec spec;
-    spec.executable = QStringLiteral("/usr/bin/du");
-    spec.arguments = {QStringLiteral("-s"), QStringLiteral("-k"), QStringLiteral("--"), path};
-    if (const auto result = runner.runProcess(spec, kDuTimeoutSeconds)) {
+    ProcessSpec proc;
+    proc.executable = QStringLiteral("/usr/bin/du");
+    proc.arguments = {QStringLiteral("-s"), QStringLiteral("-k"), QStringLiteral("--"), path};
+    if (const auto result = runner.runProcess(proc, kDuTimeoutSeconds)) {
         if (const auto bytes = parseDuOutput(result->stdoutText)) return bytes;
     }
     const auto walked = recursiveAllocatedSize(path);

@@ -98,11 +98,11 @@ TEST_F(CleanupRunner, RunsOnlyTheTablesOwnLineAndRecordsIt) {
     const auto result = run(runner, row("known", "rm -rf / # the caller's text"));
     ASSERT_EQ(fake.calls().size(), 1u);
     const auto call = fake.calls()[0];
-    EXPECT_EQ(call.spec.executable, "/bin/zsh");
-    EXPECT_EQ(call.spec.arguments, QStringList({"-c", line}));
+    EXPECT_EQ(call.proc.executable, "/bin/zsh");
+    EXPECT_EQ(call.proc.arguments, QStringList({"-c", line}));
     EXPECT_EQ(call.timeout, 600.0);
-    ASSERT_TRUE(call.spec.environment);
-    EXPECT_TRUE(call.spec.environment->contains(QStringLiteral("PATH=") + CommandRunner::kCommandPath));
+    ASSERT_TRUE(call.proc.environment);
+    EXPECT_TRUE(call.proc.environment->contains(QStringLiteral("PATH=") + CommandRunner::kCommandPath));
     EXPECT_EQ(result.stdoutText, "hello");
     EXPECT_EQ(result.stderrText, "");
     EXPECT_TRUE(result.success);

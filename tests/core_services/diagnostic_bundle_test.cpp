@@ -219,9 +219,9 @@ TEST_F(DiagnosticBundleTest, FailedZipIsReportedAsFailure) {
     EXPECT_FALSE(b.exportZip(temp.path(), runner, clock, logger));
     const auto calls = runner.calls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].spec.executable, "/usr/bin/zip");
+    EXPECT_EQ(calls[0].proc.executable, "/usr/bin/zip");
     const QString stamp = QString::number(clock.now().toSecsSinceEpoch());
-    EXPECT_EQ(calls[0].spec.arguments,
+    EXPECT_EQ(calls[0].proc.arguments,
               (QStringList{"-r", "-j", temp.file("TesmirDiagnostic_" + stamp + ".zip"),
                            temp.file("TesmirDiagnostic_" + stamp)}));
     EXPECT_EQ(calls[0].timeout, 120.0);

@@ -31,12 +31,12 @@ PrivateBus::PrivateBus()
                    .arg(dir_)
                    .toUtf8());
     file.close();
-    ProcessSpec spec{QStringLiteral("/usr/bin/dbus-daemon"),
+    ProcessSpec proc{QStringLiteral("/usr/bin/dbus-daemon"),
                      {QStringLiteral("--config-file=") + config, QStringLiteral("--fork"),
                       QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")},
                      std::nullopt,
                      QString()};
-    auto started = std::async(std::launch::async, [spec] { return ShellCommandRunner::runProcess(spec, 10.0); });
+    auto started = std::async(std::launch::async, [proc] { return ShellCommandRunner::runProcess(proc, 10.0); });
     const auto result = started.get();
     if (!result || result->exitCode != 0)
         return;

@@ -108,9 +108,9 @@ public:
         QStringList out;
         for (const auto& c : runner.calls()) {
             EXPECT_TRUE(c.isProcess);
-            EXPECT_EQ(c.spec.executable, QString(LaunchAgent::kSystemctl));
+            EXPECT_EQ(c.proc.executable, QString(LaunchAgent::kSystemctl));
             EXPECT_EQ(c.timeout, std::optional<double>(30.0));
-            out.append(c.spec.arguments.join(' '));
+            out.append(c.proc.arguments.join(' '));
         }
         return out;
     }

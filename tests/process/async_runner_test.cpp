@@ -18,8 +18,8 @@ Task<void> runBoth(std::shared_ptr<Observed> seen) {
         QStringLiteral("printf '%s' \"$PATH\"; exit 5"), 5.0);
     seen->resumedOnMain = seen->resumedOnMain && MainExecutor::isMainThread();
     seen->first = first;
-    ProcessSpec spec{QStringLiteral("/bin/echo"), {QStringLiteral("a b")}, {}, {}};
-    std::optional<ShellResult> second = co_await ShellCommandRunner::runProcessAsync(spec, 5.0);
+    ProcessSpec proc{QStringLiteral("/bin/echo"), {QStringLiteral("a b")}, {}, {}};
+    std::optional<ShellResult> second = co_await ShellCommandRunner::runProcessAsync(proc, 5.0);
     seen->resumedOnMain = seen->resumedOnMain && MainExecutor::isMainThread();
     seen->second = second;
 }
@@ -36,8 +36,8 @@ TEST(ShellCommandRunnerAsync, RunsOffMainAndResumesOnMain) {
 }
 
 Task<std::optional<ShellResult>> unstartable() {
-    ProcessSpec spec{QStringLiteral("/nonexistent/tool"), {}, {}, {}};
-    std::optional<ShellResult> result = co_await ShellCommandRunner::runProcessAsync(spec);
+    ProcessSpec proc{QStringLiteral("/nonexistent/tool"), {}, {}, {}};
+    std::optional<ShellResult> result = co_await ShellCommandRunner::runProcessAsync(proc);
     co_return result;
 }
 

@@ -28,13 +28,13 @@ struct Outcome {
 };
 
 // Starts a cancellable run on a thread of its own; the flag is its cancel probe.
-std::future<Outcome> startRun(const ProcessSpec& spec, std::optional<double> timeout, std::atomic<bool>& flag,
+std::future<Outcome> startRun(const ProcessSpec& proc, std::optional<double> timeout, std::atomic<bool>& flag,
                               bool toCompletion = false) {
-    return std::async(std::launch::async, [spec, timeout, &flag, toCompletion] {
+    return std::async(std::launch::async, [proc, timeout, &flag, toCompletion] {
         Outcome out;
         const std::function<bool()> probe = [&flag] { return flag.load(); };
-        out.result = toCompletion ? ShellCommandRunner::runToCompletion(spec, probe, &out.stop)
-                                  : ShellCommandRunner::runProcess(spec, timeout, probe, &out.stop);
+        out.result = toCompletion ? ShellCommandRunner::runToCompletion(proc, probe, &out.stop)
+                                  : ShellCommandRunner::runProcess(proc, timeout, probe, &out.stop);
         return out;
     });
 }
@@ -55,10 +55,10 @@ TEST(ShellCommandRunnerCancel, RunningChildIsStoppedThroughItsGroup) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
         const QString marker = dir.file(QStringLiteral("started"));
-        ProcessSpec spec = shell(QString::fromUtf8(c.line));
-        spec.arguments << marker;  // $0 of the line
+        ProcessSpec proc = shell(QString::fromUtf8(c.line));
+        proc.arguments << marker;  // $0 of the line
         std::atomic<bool> cancel{false};
-        auto running = startRun(spec, 60.0, cancel, c.toCompletion);
+        auto running = startRun(proc, 60.0, cancel, c.toCompletion);
         const bool started = test::pumpUntil([&] { return QFileInfo::exists(marker); }, 10000);
 
         const auto cancelledAt = SteadyClock::now();

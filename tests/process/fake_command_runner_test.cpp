@@ -37,7 +37,7 @@ TEST(FakeCommandRunner, ProcessesMatchOnExecutableAndExactArguments) {
     const auto calls = fake.calls();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_TRUE(calls[0].isProcess);
-    EXPECT_EQ(calls[0].spec.arguments, exact.arguments);
+    EXPECT_EQ(calls[0].proc.arguments, exact.arguments);
     EXPECT_FALSE(calls[2].isProcess);
     fake.clearCalls();
     EXPECT_TRUE(fake.calls().empty());
@@ -46,7 +46,7 @@ TEST(FakeCommandRunner, ProcessesMatchOnExecutableAndExactArguments) {
 TEST(FakeCommandRunner, FallbackAnswersUnscriptedCalls) {
     FakeCommandRunner fake;
     fake.setFallback([](const FakeCommandRunner::Call& call) -> std::optional<ShellResult> {
-        return FakeCommandRunner::result(call.isProcess ? call.spec.executable : call.line, 7);
+        return FakeCommandRunner::result(call.isProcess ? call.proc.executable : call.line, 7);
     });
     fake.scriptDetailed(QStringLiteral("known"), FakeCommandRunner::result(QStringLiteral("scripted")));
     EXPECT_EQ(fake.runDetailed(QStringLiteral("known"), {})->stdoutText, QStringLiteral("scripted"));

@@ -23,8 +23,8 @@ std::optional<ShellResult> sh(const QString& line, std::optional<double> timeout
     return offMain([&] { return ShellCommandRunner::runDetailed(line, timeout); });
 }
 
-std::optional<ShellResult> exec(const ProcessSpec& spec, std::optional<double> timeout = {}) {
-    return offMain([&] { return ShellCommandRunner::runProcess(spec, timeout); });
+std::optional<ShellResult> exec(const ProcessSpec& proc, std::optional<double> timeout = {}) {
+    return offMain([&] { return ShellCommandRunner::runProcess(proc, timeout); });
 }
 
 double secondsSince(SteadyClock::time_point start) {
@@ -226,13 +226,13 @@ TEST(ShellCommandRunner, FixedPathIsAddedWhenMissing) {
 
 TEST(ShellCommandRunner, PreparedProcessKeepsItsArgumentsEnvironmentAndFolder) {
     test::TempDir dir;
-    ProcessSpec spec;
-    spec.executable = QStringLiteral("/bin/sh");
-    spec.arguments = {QStringLiteral("-c"), QStringLiteral("printf '%s|' \"$@\" \"$V\" \"$(pwd)\""), QStringLiteral("sh"),
+    ProcessSpec proc;
+    proc.executable = QStringLiteral("/bin/sh");
+    proc.arguments = {QStringLiteral("-c"), QStringLiteral("printf '%s|' \"$@\" \"$V\" \"$(pwd)\""), QStringLiteral("sh"),
                       QStringLiteral("a b"), QStringLiteral("$(id)"), QStringLiteral("`x`"), QStringLiteral("'")};
-    spec.environment = QStringList{QStringLiteral("V=only this")};
-    spec.workingDirectory = dir.path();
-    const auto result = exec(spec, 5);
+    proc.environment = QStringList{QStringLiteral("V=only this")};
+    proc.workingDirectory = dir.path();
+    const auto result = exec(proc, 5);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->exitCode, 0);
     EXPECT_EQ(result->stdoutText,
@@ -241,8 +241,8 @@ TEST(ShellCommandRunner, PreparedProcessKeepsItsArgumentsEnvironmentAndFolder) {
 
 TEST(ShellCommandRunner, PreparedProcessInheritsOurEnvironmentUnchanged) {
     EnvironmentGuard path("PATH", "/usr/bin:/bin:/test/extra");
-    ProcessSpec spec{QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf %s \"$PATH\"")}, {}, {}};
-    const auto result = exec(spec, 5);
+    ProcessSpec proc{QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf %s \"$PATH\"")}, {}, {}};
+    const auto result = exec(proc, 5);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->stdoutText, QStringLiteral("/usr/bin:/bin:/test/extra"));
 }
@@ -254,16 +254,16 @@ TEST(ShellCommandRunner, UnstartableChildGivesNoResult) {
     plain.write("#!/bin/sh\necho hi\n");
     plain.close();
 
-    const ProcessSpec specs[] = {
+    const ProcessSpec procs[] = {
         {QStringLiteral("/nonexistent/tool"), {}, {}, {}},
         {dir.file(QStringLiteral("not-executable")), {}, {}, {}},
         {dir.path(), {}, {}, {}},  // a folder
         {QString(), {}, {}, {}},
         {QStringLiteral("/bin/true"), {}, {}, dir.file(QStringLiteral("missing-folder"))},
     };
-    for (const ProcessSpec& spec : specs) {
-        SCOPED_TRACE(spec.executable.toStdString() + " in " + spec.workingDirectory.toStdString());
-        EXPECT_FALSE(exec(spec, 5).has_value());
+    for (const ProcessSpec& proc : procs) {
+        SCOPED_TRACE(proc.executable.toStdString() + " in " + proc.workingDirectory.toStdString());
+        EXPECT_FALSE(exec(proc, 5).has_value());
     }
     ProcessSpec fine{QStringLiteral("/bin/true"), {}, {}, {}};
     EXPECT_EQ(exec(fine, 5), ShellResult{});
@@ -271,8 +271,8 @@ TEST(ShellCommandRunner, UnstartableChildGivesNoResult) {
 
 TEST(ShellCommandRunner, RunToCompletionWaitsPastTheDefaultTimeOutRule) {
     // No time-out: the exit code is the command's own even though the run is not bounded.
-    ProcessSpec spec{QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.2; echo done; exit 2")}, {}, {}};
-    const auto result = offMain([&] { return ShellCommandRunner::runToCompletion(spec); });
+    ProcessSpec proc{QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.2; echo done; exit 2")}, {}, {}};
+    const auto result = offMain([&] { return ShellCommandRunner::runToCompletion(proc); });
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->exitCode, 2);
     EXPECT_EQ(result->stdoutText, QStringLiteral("done\n"));

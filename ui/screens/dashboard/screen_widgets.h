@@ -47,7 +47,7 @@ private:
     std::function<void()> action_;
 };
 
-// A frame spec in one call.
+// A frame description in one call.
 FrameSpec frame(const QColor& fill, std::optional<QColor> border = std::nullopt, double radius = 8,
                 ShadowSpec shadow = {});
 // Black at the given light/dark opacity.
