@@ -94,8 +94,11 @@ int runWindowed(int argc, char** argv)
                            QCoreApplication::applicationFilePath());
     NavigationCoordinator& navigation = NavigationCoordinator::shared();
 
+    // The monitoring store and the alert engine exist before anything of the launch plan reads them, and
+    // before the dashboard store, whose passes feed the alert engine.
+    WindowedServices services(clock, Paths::system().home());
     // The shared dashboard store starts its refresh loop when it is made; the screens read it from here.
-    StoreScreenData screenData(DashboardStore::shared());
+    StoreScreenData screenData(services.dashboardStore());
     QObject::connect(&DSNavigation::shared(), &DSNavigation::selectionRequested, &navigation, [&navigation](const QString& raw) {
         if (const auto item = sidebarItemFromRaw(raw))
             navigation.navigate(*item);
@@ -122,8 +125,6 @@ int runWindowed(int argc, char** argv)
     hostPtr = &host;
     appMode.setHost(&host);
 
-    // The monitoring store and the alert engine exist before anything of the launch plan reads them.
-    WindowedServices services(clock, Paths::system().home());
     AppDelegate delegate({defaults, clock, appMode, SyslogSink::shared(), Paths::system().home(), services.notifier(),
                           [&services] { return services.deliveredIdentifiers(); }});
     delegate.setMonitorItemRestorer(&WindowedServices::restoreMonitorItem);
@@ -160,8 +161,6 @@ int runWindowed(int argc, char** argv)
     }, Qt::QueuedConnection);
 
     delegate.launchWindowed(QCoreApplication::arguments());
-    // The window content creates the dashboard store (its first pass feeds the alert engine).
-    services.dashboardStore();
     host.tray()->setFeed(&services.statusItemFeed());
     host.openMainWindow();
 
