@@ -28,6 +28,18 @@ LinuxSystemInfo LinuxSystemInfo::current()
     return info;
 }
 
+std::optional<QString> readCpuModelName(const LinuxRoots& roots)
+{
+    const auto cpuinfo = readSmallRegularFile(roots.proc + QStringLiteral("/cpuinfo"), 4 * kSmallFileCap);
+    if (!cpuinfo)
+        return std::nullopt;
+    for (const QByteArray& line : cpuinfo->split('\n')) {
+        if (line.startsWith("model name"))
+            return QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> readLinkTarget(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);

@@ -32,6 +32,9 @@ struct LinuxSystemInfo {
     static LinuxSystemInfo current();
 };
 
+// The first "model name" of <proc>/cpuinfo, trimmed; nullopt when the file or the line is missing.
+std::optional<QString> readCpuModelName(const LinuxRoots& roots);
+
 // The target of a symbolic link, nullopt when it is not one or cannot be read.
 std::optional<QString> readLinkTarget(const QString& path);
 

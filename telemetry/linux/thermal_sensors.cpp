@@ -53,15 +53,7 @@ ThermalSensor::SensorCategory categoryOfChip(const QString& chip)
 
 LinuxThermalMonitor::LinuxThermalMonitor(const LinuxRoots& roots)
 {
-    QString brand;
-    if (const auto cpuinfo = readSmallRegularFile(roots.proc + QStringLiteral("/cpuinfo"), 4 * kSmallFileCap)) {
-        for (const QByteArray& line : cpuinfo->split('\n')) {
-            if (line.startsWith("model name")) {
-                brand = QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
-                break;
-            }
-        }
-    }
+    const QString brand = readCpuModelName(roots).value_or(QString());
     chipType_ = detectChipType(brand, readTrimmed(roots.sys + QStringLiteral("/class/dmi/id/product_name")));
 
     std::map<QString, int> chipUses;

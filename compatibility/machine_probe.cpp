@@ -1,0 +1,220 @@
+#include "compatibility/machine_probe.h"
+
+#include "core/format.h"
+#include "platform/defaults.h"
+#include "platform/paths.h"
+#include "telemetry/linux/disk_collector.h"
+#include "telemetry/linux/memory_collector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <cstring>
+#include <vector>
+
+#include <sys/utsname.h>
+
+namespace tc {
+
+MacSystemReads::~MacSystemReads() = default;
+
+namespace {
+
+constexpr double kDefaultWiredFactor = 0.7;
+
+// A JSON number as a 64-bit integer (fraction dropped); 0 when it is no number or out of range.
+qint64 attributeBytes(const std::optional<QJsonValue>& value) {
+    if (!value || !value->isDouble()) return 0;
+    return fmt::truncToInt64(value->toDouble()).value_or(0);
+}
+
+bool probeIsAppleSilicon(const MacSystemReads& reads) {
+    const auto arm64 = readSysctlInt64(reads, "hw.optional.arm64");
+    return arm64 && *arm64 == 1;
+}
+
+qint64 probeFreeMemoryBytes(const MacSystemReads& reads) {
+    const auto stats = reads.hostVMStatistics64();
+    if (!stats) return 0;
+    const quint64 pages = quint64(stats->freeCount) + quint64(stats->inactiveCount) + quint64(stats->speculativeCount);
+    const quint64 pageSize = reads.kernelPageSize();
+    if (pageSize != 0 && pages > quint64(std::numeric_limits<qint64>::max()) / pageSize) {
+        return std::numeric_limits<qint64>::max();
+    }
+    return qint64(pages * pageSize);
+}
+
+std::pair<qint64, qint64> probeHomeVolumeSpace(const MacSystemReads& reads) {
+    const auto attributes = reads.homeFileSystemAttributes();
+    if (!attributes) return {0, 0};
+    return {attributeBytes(attributes->freeSize), attributeBytes(attributes->totalSize)};
+}
+
+std::optional<qint64> probeGPUCoreCount(const MacSystemReads& reads) {
+    const auto value = reads.registryProperty(QStringLiteral("AGXAccelerator"), QStringLiteral("gpu-core-count"));
+    if (!value || !value->isDouble()) return std::nullopt;
+    return fmt::truncToInt64(value->toDouble());
+}
+
+bool hasProRes(const QString& chipName, bool appleSilicon) {
+    if (!appleSilicon) return false;
+    const QString lower = chipName.toLower();
+    return lower.contains(QLatin1String("pro")) || lower.contains(QLatin1String("max")) ||
+           lower.contains(QLatin1String("ultra"));
+}
+
+// The text of a device-tree property: its first NUL-terminated string, trimmed; none when missing or empty.
+std::optional<QString> deviceTreeString(const LinuxRoots& roots, const QString& property) {
+    const auto bytes = readSmallRegularFile(roots.sys + QStringLiteral("/firmware/devicetree/base/") + property,
+                                            64 * 1024);
+    if (!bytes) return std::nullopt;
+    const qsizetype nul = bytes->indexOf('\0');
+    const QString text = QString::fromUtf8(nul >= 0 ? bytes->left(nul) : *bytes).trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+std::optional<QString> readSysctlString(const MacSystemReads& reads, const char* name) {
+    std::size_t size = 0;
+    if (!reads.sysctlByName(name, nullptr, &size) || size == 0) return std::nullopt;
+    std::vector<char> buffer(size, 0);
+    std::size_t length = size;
+    if (!reads.sysctlByName(name, buffer.data(), &length)) return std::nullopt;
+    const std::size_t end = std::min(length, size);
+    const auto nul = std::find(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(end), '\0');
+    return QString::fromUtf8(buffer.data(), static_cast<qsizetype>(nul - buffer.begin()));
+}
+
+std::optional<qint64> readSysctlInt64(const MacSystemReads& reads, const char* name) {
+    unsigned char buffer[8] = {};
+    std::size_t size = sizeof buffer;
+    if (!reads.sysctlByName(name, buffer, &size)) return std::nullopt;
+    qint64 value = 0;
+    std::memcpy(&value, buffer, sizeof value);
+    return value;
+}
+
+MachineProfile probeMachineProfile(const MacSystemReads& reads) {
+    MachineProfile p;
+    std::optional<QString> chip = readSysctlString(reads, "machdep.cpu.brand_string");
+    if (!chip) chip = readSysctlString(reads, "hw.model");
+    p.chipName = chip.value_or(QStringLiteral("Unknown"));
+    const bool appleSilicon = probeIsAppleSilicon(reads);
+    const qint64 active = reads.activeProcessorCount();
+    const auto perf0 = readSysctlInt64(reads, "hw.perflevel0.logicalcpu");
+    const auto perf1 = readSysctlInt64(reads, "hw.perflevel1.logicalcpu");
+    p.memoryBytes = reads.physicalMemory();
+    p.freeMemoryBytes = probeFreeMemoryBytes(reads);
+    const auto [diskFree, diskTotal] = probeHomeVolumeSpace(reads);
+    p.diskFreeBytes = diskFree;
+    p.diskTotalBytes = diskTotal;
+    const OperatingSystemVersion version = reads.operatingSystemVersion();
+    p.macOSVersion = QString::number(version.major) + QLatin1Char('.') + QString::number(version.minor);
+    p.macOSMajor = version.major;
+    p.memoryBandwidthGBs = estimateMemoryBandwidthGBs(p.chipName, appleSilicon);
+    p.hasProResHardware = hasProRes(p.chipName, appleSilicon);
+    p.gpuCores = probeGPUCoreCount(reads);
+    p.arch = appleSilicon ? MachineArch::appleSilicon : MachineArch::intel;
+    p.performanceCores = perf0.value_or(active);
+    p.efficiencyCores = perf1.value_or(0);
+    p.totalCores = active;
+    p.hasHardwareH265Decode = true;
+    return p;
+}
+
+LinuxProbeSources LinuxProbeSources::system() {
+    LinuxProbeSources s;
+    s.info = LinuxSystemInfo::current();
+    struct utsname names {};
+    if (::uname(&names) == 0) s.machine = QString::fromLatin1(names.machine);
+    s.home = Paths::system().home();
+    return s;
+}
+
+MachineProfile probeMachineProfile(const LinuxProbeSources& sources) {
+    MachineProfile p;
+    std::optional<QString> chip = readCpuModelName(sources.roots);
+    if (chip && chip->isEmpty()) chip.reset();
+    if (!chip) chip = deviceTreeString(sources.roots, QStringLiteral("model"));
+    p.chipName = chip.value_or(QStringLiteral("Unknown"));
+
+    if (sources.machine == QLatin1String("x86_64")) {
+        p.arch = MachineArch::intel;
+    } else if (sources.machine == QLatin1String("aarch64") &&
+               deviceTreeString(sources.roots, QStringLiteral("compatible"))
+                   .value_or(QString())
+                   .startsWith(QLatin1String("apple,"))) {
+        p.arch = MachineArch::appleSilicon;
+    } else {
+        p.arch = MachineArch::unknown;
+    }
+    const bool appleSilicon = p.arch == MachineArch::appleSilicon;
+
+    p.totalCores = sources.info.onlineCores;
+    p.performanceCores = sources.info.onlineCores;
+    p.efficiencyCores = 0;
+    if (const auto meminfo = readMeminfo(sources.roots)) {
+        if (auto it = meminfo->find(QStringLiteral("MemTotal")); it != meminfo->end()) p.memoryBytes = it->second;
+        if (auto it = meminfo->find(QStringLiteral("MemAvailable")); it != meminfo->end())
+            p.freeMemoryBytes = it->second;
+    }
+    if (!sources.home.isEmpty()) {
+        if (const auto volume = readVolumeSize(sources.home)) {
+            p.diskFreeBytes = volume->freeBytes;
+            p.diskTotalBytes = volume->totalBytes;
+        }
+    }
+    p.macOSVersion = QStringLiteral("0.0");
+    p.macOSMajor = 0;
+    p.memoryBandwidthGBs = estimateMemoryBandwidthGBs(p.chipName, appleSilicon);
+    p.hasProResHardware = hasProRes(p.chipName, appleSilicon);
+    p.gpuCores = std::nullopt;
+    p.hasHardwareH265Decode = true;
+    return p;
+}
+
+MachineProfile probeMachineProfile() { return probeMachineProfile(LinuxProbeSources::system()); }
+
+std::optional<double> estimateMemoryBandwidthGBs(const QString& chipName, bool isAppleSilicon) {
+    if (!isAppleSilicon) return std::nullopt;
+    const QString name = chipName.toLower();
+    auto has = [&name](const char* part) { return name.contains(QLatin1String(part)); };
+    if (has("ultra")) return 800;
+    if (has("max")) {
+        if (has("m3")) return 410;
+        if (has("m4")) return 410;
+        return 400;
+    }
+    if (has("pro")) {
+        if (has("m4")) return 273;
+        if (has("m3")) return 150;
+        return 200;
+    }
+    if (has("m4")) return 120;
+    if (has("m2")) return 100;
+    if (has("m3")) return 100;
+    return 68;
+}
+
+double usableModelMemoryGB(const MachineProfile& machine, std::optional<double> factorSetting) {
+    const double memory = bytesToGB(machine.memoryBytes);
+    if (machine.arch == MachineArch::appleSilicon) {
+        const double stored = factorSetting.value_or(0);
+        const double factor = (stored > 0.1 && stored <= 1.0) ? stored : kDefaultWiredFactor;
+        return memory * factor;
+    }
+    const double usable = memory - 3;
+    return usable < 0 ? 0 : usable;
+}
+
+double usableModelMemoryGB(const MachineProfile& machine, const UserDefaults& defaults) {
+    return usableModelMemoryGB(machine, defaults.doubleValue(QString::fromLatin1(kWiredMemoryFactorKey)));
+}
+
+double usableModelMemoryGB(const MachineProfile& machine) {
+    return usableModelMemoryGB(machine, UserDefaults::standard());
+}
+
+}  // namespace tc

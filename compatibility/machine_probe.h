@@ -1,0 +1,116 @@
+#pragma once
+
+// The machine probe: what this machine is (chip, architecture, cores, memory, home volume, system version), and
+// how much memory a local language model may use on it.
+//
+// probeMachineProfile() describes this Linux machine. The rules written for the Mac (kernel names, the bandwidth
+// table, the version rule) run behind MacSystemReads, so they can be exercised with a fake. Nothing here reports
+// an error or logs: each failed read falls back to its default. No state is kept; every call reads again.
+
+#include "compatibility/compat_records.h"
+#include "telemetry/linux/linux_system.h"
+
+#include <QJsonValue>
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+
+namespace tc {
+
+class UserDefaults;
+
+// The settings key of the share of memory a model may use on Apple silicon.
+inline constexpr const char* kWiredMemoryFactorKey = "compat.wiredMemoryFactor";
+
+// ---------------------------------------------------------------------------------------------------------------
+// The Mac's system reads, replaceable for tests.
+
+struct OperatingSystemVersion {
+    qint64 major = 0;
+    qint64 minor = 0;
+    qint64 patch = 0;
+};
+
+// The 64-bit virtual-memory statistics the probe uses.
+struct VMStatistics64 {
+    quint32 freeCount = 0;
+    quint32 inactiveCount = 0;
+    quint32 speculativeCount = 0;
+};
+
+// Free and total size of a file system; an attribute that is missing is absent, one that is not a number is any
+// non-number JSON value.
+struct FileSystemAttributes {
+    std::optional<QJsonValue> freeSize;
+    std::optional<QJsonValue> totalSize;
+};
+
+class MacSystemReads {
+public:
+    virtual ~MacSystemReads();
+    // sysctlbyname semantics: with a null buffer, stores the value's size in *size; otherwise copies at most *size
+    // bytes into buffer and stores the count. False when the name is unknown or the call fails.
+    virtual bool sysctlByName(const char* name, void* buffer, std::size_t* size) const = 0;
+    virtual qint64 activeProcessorCount() const = 0;
+    virtual qint64 physicalMemory() const = 0;
+    virtual OperatingSystemVersion operatingSystemVersion() const = 0;
+    // None when the host statistics call fails.
+    virtual std::optional<VMStatistics64> hostVMStatistics64() const = 0;
+    virtual quint64 kernelPageSize() const = 0;
+    // The attributes of the file system holding the home folder; none when they cannot be read.
+    virtual std::optional<FileSystemAttributes> homeFileSystemAttributes() const = 0;
+    // A property of the first I/O-registry service of `className`; none when there is no such service or property.
+    virtual std::optional<QJsonValue> registryProperty(const QString& className, const QString& property) const = 0;
+};
+
+// The profile from the Mac's reads (chip name, Apple-silicon test, per-level cores, memory, free memory, home
+// volume, version "major.minor", bandwidth, ProRes, GPU cores).
+MachineProfile probeMachineProfile(const MacSystemReads& reads);
+
+// The text of a kernel value up to its first zero byte; none when its size cannot be read or is 0.
+std::optional<QString> readSysctlString(const MacSystemReads& reads, const char* name);
+// An 8-byte zero-filled read of a kernel value as a signed 64-bit number; none when the call fails.
+std::optional<qint64> readSysctlInt64(const MacSystemReads& reads, const char* name);
+
+// ---------------------------------------------------------------------------------------------------------------
+// This Linux machine.
+
+struct LinuxProbeSources {
+    LinuxRoots roots;
+    LinuxSystemInfo info;
+    QString machine;  // uname's machine field ("x86_64", "aarch64", ...)
+    QString home;     // the folder whose file system counts as the home volume
+
+    // This machine: /proc, /sys, sysconf, uname and the home folder.
+    static LinuxProbeSources system();
+};
+
+// chipName: /proc/cpuinfo "model name", else the device-tree model, else "Unknown". arch: x86_64 is intel, aarch64
+// whose device-tree "compatible" starts with "apple," is appleSilicon, anything else unknown. Cores: the online
+// count (performance) and 0 (efficiency). Memory: MemTotal and MemAvailable. Disk: statvfs of the home folder.
+// No GPU count; macOSVersion "0.0", macOSMajor 0. Bandwidth and ProRes follow the same rules as on the Mac.
+MachineProfile probeMachineProfile(const LinuxProbeSources& sources);
+
+// This machine (LinuxProbeSources::system()). Safe from any thread.
+MachineProfile probeMachineProfile();
+
+// ---------------------------------------------------------------------------------------------------------------
+// Derived figures.
+
+// Memory bandwidth in GB/s estimated from the chip name (Apple silicon only; none otherwise).
+std::optional<double> estimateMemoryBandwidthGBs(const QString& chipName, bool isAppleSilicon);
+
+// GB a model may occupy: on Apple silicon memory x factor, where the factor is the setting when it is above 0.1
+// and at most 1.0, else 0.7; otherwise (intel, unknown) memory - 3, at least 0. `factorSetting` is the stored
+// value of compat.wiredMemoryFactor (none when unset or not a number).
+double usableModelMemoryGB(const MachineProfile& machine, std::optional<double> factorSetting);
+// The same with the setting read from `defaults` now.
+double usableModelMemoryGB(const MachineProfile& machine, const UserDefaults& defaults);
+// The same with UserDefaults::standard().
+double usableModelMemoryGB(const MachineProfile& machine);
+
+// Bytes as GB of 2^30 bytes.
+inline double bytesToGB(qint64 bytes) { return static_cast<double>(bytes) / 1073741824.0; }
+
+}  // namespace tc
