@@ -1,0 +1,297 @@
+#include "compat_test_util.h"
+
+#include "compatibility/app_verdict.h"
+#include "compatibility/llm_fit.h"
+#include "compatibility/machine_probe.h"
+#include "compatibility/software_catalog.h"
+#include "platform/defaults.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace tc {
+namespace {
+
+using test::l10n;
+using test::machine;
+
+class VerdictTest : public ::testing::Test {
+protected:
+    void SetUp() override { UserDefaults::standard().remove(QString::fromLatin1(kWiredMemoryFactorKey)); }
+    void TearDown() override { UserDefaults::standard().remove(QString::fromLatin1(kWiredMemoryFactorKey)); }
+
+    const MachineProfile m2 = machine(MachineArch::appleSilicon, 16, "Apple M2", 10);
+};
+
+TEST_F(VerdictTest, FormatGigabytesHasThreeRegimes) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {7.77376, "7.8 GB"}, {11.2, "11 GB"},  {99.6, "100 GB"},  {100, "100 GB"}, {127.5, "128 GB"},
+        {0, "0.0 GB"},       {-2.25, "-2.2 GB"}, {12.5, "12 GB"},  {13.5, "14 GB"},  {9.96, "10.0 GB"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan GB"},
+        {std::numeric_limits<double>::infinity(), "inf GB"},
+        {1e30, "1000000000000000019884624838656 GB"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(formatGigabytes(c.value), c.text) << c.value;
+}
+
+TEST_F(VerdictTest, FitTiersAndSpeedOnAppleM2) {
+    const LLMFit q4 = computeLLMFit(LLMQuant::Q4, 8192, m2, 8);
+    EXPECT_NEAR(q4.weightsGB, 4.48, 1e-9);
+    EXPECT_NEAR(q4.kvCacheGB, 2.29376, 1e-9);
+    EXPECT_NEAR(q4.requiredGB, 7.77376, 1e-9);
+    EXPECT_NEAR(q4.usableGB, 11.2, 1e-9);
+    EXPECT_EQ(q4.tierRaw, "green");
+    ASSERT_TRUE(q4.estimatedTokensPerSec);
+    EXPECT_NEAR(*q4.estimatedTokensPerSec, 17.857, 1e-3);
+
+    EXPECT_EQ(computeLLMFit(LLMQuant::Q6, 8192, m2, 8).tierRaw, "yellow");
+    const LLMFit fp16 = computeLLMFit(LLMQuant::FP16, 8192, m2, 8);
+    EXPECT_EQ(fp16.tierRaw, "red");
+    EXPECT_FALSE(fp16.estimatedTokensPerSec);
+}
+
+TEST_F(VerdictTest, FitBoundariesAreYellowAtThreeQuartersAndRedAtOne) {
+    // Intel with 7 GB: usable 4 GB. Required = 0.56 p + 1 with context 0.
+    const MachineProfile intel = machine(MachineArch::intel, 7, "Intel Core i5");
+    const double pAtThreeQuarters = (3.0 - 1.0) / 0.56;
+    EXPECT_EQ(computeLLMFit(LLMQuant::Q4, 0, intel, pAtThreeQuarters * 0.999).tierRaw, "green");
+    const LLMFit full = computeLLMFit(LLMQuant::FP16, 0, intel, 1.5);  // 3 + 1 = 4 of 4
+    EXPECT_DOUBLE_EQ(full.utilization, 1.0);
+    EXPECT_EQ(full.tierRaw, "red");
+    const LLMFit tq = computeLLMFit(LLMQuant::FP16, 0, intel, 1.0);  // 3 of 4
+    EXPECT_DOUBLE_EQ(tq.utilization, 0.75);
+    EXPECT_EQ(tq.tierRaw, "yellow");
+}
+
+TEST_F(VerdictTest, UsableMemoryFactorAndIntelRule) {
+    struct Case {
+        std::optional<double> stored;
+        double factor;
+    };
+    const Case cases[] = {{std::nullopt, 0.7}, {0.1, 0.7}, {1.5, 0.7}, {1.0, 1.0}, {0.5, 0.5}, {0.0, 0.7}, {-1, 0.7}};
+    const MachineProfile as = machine(MachineArch::appleSilicon, 16);
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(usableModelMemoryGB(as, c.stored), 16 * c.factor);
+
+    UserDefaults::standard().setString(QString::fromLatin1(kWiredMemoryFactorKey), "lots");
+    EXPECT_DOUBLE_EQ(usableModelMemoryGB(as), 16 * 0.7);
+    UserDefaults::standard().setDouble(QString::fromLatin1(kWiredMemoryFactorKey), 0.5);
+    EXPECT_DOUBLE_EQ(usableModelMemoryGB(as), 8);
+
+    EXPECT_DOUBLE_EQ(usableModelMemoryGB(machine(MachineArch::intel, 8), 0.5), 5);
+    EXPECT_DOUBLE_EQ(usableModelMemoryGB(machine(MachineArch::intel, 2), std::nullopt), 0);
+    EXPECT_DOUBLE_EQ(usableModelMemoryGB(machine(MachineArch::unknown, 8), 0.5), 5);
+}
+
+TEST_F(VerdictTest, LanguageModelVerdictGreenYellowRed) {
+    const RunVerdict green = llmVerdict({"Llama 8B", 8, LLMQuant::Q4, 8192}, m2);
+    EXPECT_EQ(green.tierRaw, "green");
+    EXPECT_EQ(green.bottleneck, RunBottleneck::none);
+    EXPECT_EQ(green.headline, l10n("compat.llm.head.green"));
+    EXPECT_EQ(green.interpretation, l10n("compat.llm.interp.speed", {"18"}));
+    EXPECT_EQ(green.levers, std::vector<QString>{l10n("compat.llm.lever.raiseContext")});
+    EXPECT_EQ(green.observation,
+              l10n("compat.llm.obs", {"Llama 8B", "7.8 GB", "4.5 GB", "2.3 GB", "1.0 GB", "11 GB", "16 GB"}));
+    EXPECT_EQ(green.category, l10n("compat.category.aiModel"));
+    EXPECT_EQ(green.certainty, VerdictCertainty::medium);
+    EXPECT_EQ(green.source, RequirementProvenance::computed);
+    ASSERT_TRUE(green.requirements);
+    ASSERT_EQ(green.requirements->size(), 1u);
+    EXPECT_EQ(green.requirements->front(),
+              (RequirementCheck{l10n("compat.req.memory"), l10n("compat.req.needs", {"7.8 GB"}),
+                                l10n("compat.req.usable", {"11 GB"}), "green"}));
+    EXPECT_FALSE(green.possibleCause || green.measured || green.expected || green.sourceURL);
+
+    const RunVerdict yellow = llmVerdict({"m", 8, LLMQuant::Q6, 8192}, m2);
+    EXPECT_EQ(yellow.tierRaw, "yellow");
+    EXPECT_EQ(yellow.interpretation, l10n("compat.llm.interp.tight"));
+    EXPECT_EQ(yellow.levers, (std::vector<QString>{l10n("compat.llm.lever.reduceContext"),
+                                                   l10n("compat.llm.lever.freeMemory")}));
+
+    const RunVerdict red = llmVerdict({"m", 8, LLMQuant::FP16, 8192}, m2);
+    EXPECT_EQ(red.tierRaw, "red");
+    EXPECT_EQ(red.bottleneck, RunBottleneck::ram);
+    EXPECT_EQ(red.interpretation, l10n("compat.llm.interp.nofit"));
+    EXPECT_EQ(red.levers, (std::vector<QString>{l10n("compat.llm.lever.smallerQuant", {"7.8 GB"}),
+                                                l10n("compat.llm.lever.maxParams", {"8"}),
+                                                l10n("compat.llm.lever.freeMemory")}));
+
+    const RunVerdict big = llmVerdict({"m", 70, LLMQuant::Q4, 8192}, m2);
+    EXPECT_EQ(big.levers, (std::vector<QString>{l10n("compat.llm.lever.maxParams", {"8"}),
+                                                l10n("compat.llm.lever.freeMemory")}));
+}
+
+TEST_F(VerdictTest, LanguageModelOnIntelHasNoSpeedAndNoMemoryMeansRedWithoutSizeAdvice) {
+    const RunVerdict intel = llmVerdict({"m", 8, LLMQuant::Q4, 8192}, machine(MachineArch::intel, 16, "Intel"));
+    EXPECT_EQ(intel.tierRaw, "green");
+    EXPECT_FALSE(intel.interpretation);
+
+    const RunVerdict none = llmVerdict({"m", 8, LLMQuant::Q8, 8192}, machine(MachineArch::intel, 3, "Intel"));
+    EXPECT_EQ(none.tierRaw, "red");
+    EXPECT_TRUE(std::isinf(none.llmFit->utilization));
+    EXPECT_EQ(none.levers.size(), 2u);  // smaller quantisation, free memory; no model-size lever
+    EXPECT_EQ(none.levers.back(), l10n("compat.llm.lever.freeMemory"));
+}
+
+TEST_F(VerdictTest, AbsurdModelSizesDoNotStopTheProgram) {
+    // Huge memory makes the size advice enormous; the figures are printed, never converted out of range.
+    MachineProfile huge = m2;
+    huge.memoryBytes = std::numeric_limits<qint64>::max();
+    huge.memoryBandwidthGBs = 1e300;
+    const RunVerdict v = llmVerdict({"m", 1e-300, LLMQuant::Q4, 0}, huge);
+    EXPECT_EQ(v.tierRaw, "green");
+    ASSERT_TRUE(v.interpretation);
+    const RunVerdict tiny = llmVerdict({"m", 1e300, LLMQuant::FP16, std::numeric_limits<qint64>::max()}, huge);
+    EXPECT_EQ(tiny.tierRaw, "red");
+}
+
+TEST_F(VerdictTest, CyberpunkOnIntel) {
+    const auto row = lookupSoftwareRequirements("Cyberpunk 2077");
+    ASSERT_TRUE(row);
+    const MachineProfile intel = machine(MachineArch::intel, 16, "Intel(R) Core(TM) i7", std::nullopt, 14, 100);
+    const RunVerdict v = appVerdict(*row, intel);
+    EXPECT_EQ(v.tierRaw, "red");
+    EXPECT_EQ(v.interpretation, l10n("compat.app.arch.redNeedsAS"));
+    EXPECT_EQ(v.bottleneck, RunBottleneck::arch);
+    EXPECT_EQ(v.levers, (std::vector<QString>{l10n("compat.app.lever.lighter"), l10n("compat.app.lever.updateMacOS"),
+                                              l10n("compat.app.lever.freeRAM"), l10n("compat.app.lever.proxies")}));
+    EXPECT_EQ(v.headline, l10n("compat.app.head.red"));
+    EXPECT_EQ(v.observation, l10n("compat.app.obs", {"Cyberpunk 2077", "Intel(R) Core(TM) i7", "16 GB", "14.5"}));
+    EXPECT_EQ(v.category, l10n("compat.cat.games"));
+    ASSERT_TRUE(v.requirements);
+    const auto& rows = *v.requirements;
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0].statusRaw, "yellow");
+    EXPECT_EQ(rows[0].required, l10n("compat.req.min", {"16 GB"}) + QString::fromUtf8(" \u00B7 ") +
+                                    l10n("compat.req.rec", {"24 GB"}));
+    EXPECT_EQ(rows[1], (RequirementCheck{l10n("compat.req.macOS"), "macOS 15 Sequoia", "macOS 14.5", "red"}));
+    EXPECT_EQ(rows[2].statusRaw, "yellow");
+    EXPECT_EQ(rows[2].yours, "Intel(R) Core(TM) i7");
+    EXPECT_EQ(rows[3].yours, QString::fromUtf8("\u2014"));
+    EXPECT_EQ(rows[3].statusRaw, "yellow");
+    EXPECT_EQ(rows[4], (RequirementCheck{l10n("compat.req.disk"), "90 GB", l10n("compat.req.free", {"100 GB"}), "green"}));
+}
+
+TEST_F(VerdictTest, BlenderOnM2) {
+    const RunVerdict v = appVerdict(*lookupSoftwareRequirements("Blender"), machine(MachineArch::appleSilicon, 16,
+                                                                                    "Apple M2", 10, 14, 50));
+    EXPECT_EQ(v.tierRaw, "yellow");
+    EXPECT_EQ(v.interpretation, l10n("compat.app.ram.yellow", {"16 GB", "32 GB"}));
+    EXPECT_EQ(v.bottleneck, RunBottleneck::ram);
+    EXPECT_EQ(v.levers, (std::vector<QString>{l10n("compat.app.lever.freeRAM"), l10n("compat.app.lever.proxies")}));
+    EXPECT_EQ(v.observation, l10n("compat.app.obs", {"Blender", "M2", "16 GB", "14.5"}));
+    const auto& rows = *v.requirements;
+    ASSERT_EQ(rows.size(), 5u);
+    const char* statuses[] = {"yellow", "green", "yellow", "green", "green"};
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].statusRaw, statuses[i]) << i;
+    EXPECT_EQ(rows[2].yours, l10n("compat.req.gpuCores", {"10"}));
+    EXPECT_EQ(rows[3].yours, l10n("compat.req.shared", {"16 GB"}));
+}
+
+TEST_F(VerdictTest, GreenAppsAndCertainty) {
+    const RunVerdict resolve = appVerdict(*lookupSoftwareRequirements("DaVinci Resolve"),
+                                          machine(MachineArch::appleSilicon, 36, "Apple M3 Max", 30, 14, 500));
+    EXPECT_EQ(resolve.tierRaw, "green");
+    EXPECT_EQ(resolve.interpretation, l10n("compat.app.green"));
+    EXPECT_EQ(resolve.levers, std::vector<QString>{l10n("compat.app.lever.proxies")});
+    EXPECT_EQ(resolve.observation, l10n("compat.app.obs", {"DaVinci Resolve", "M3 Max", "36 GB", "14.5"}));
+
+    SoftwareRequirements handbrakeRow = *lookupSoftwareRequirements("HandBrake");
+    const RunVerdict handbrake = appVerdict(handbrakeRow, machine(MachineArch::appleSilicon, 8, "Apple M1", 8));
+    EXPECT_EQ(handbrake.tierRaw, "green");
+    EXPECT_TRUE(handbrake.levers.empty());
+    EXPECT_EQ(handbrake.certainty, VerdictCertainty::high);
+    EXPECT_EQ(handbrake.possibleCause, handbrakeRow.notes);
+    EXPECT_FALSE(handbrake.expected);
+    EXPECT_EQ(handbrake.sourceURL, handbrakeRow.sourceURL);
+    EXPECT_EQ(handbrake.category, l10n("compat.cat.video"));
+
+    handbrakeRow.source = RequirementProvenance::ai;
+    handbrakeRow.category = QStringLiteral("Transcoder");
+    const RunVerdict ai = appVerdict(handbrakeRow, machine(MachineArch::appleSilicon, 8));
+    EXPECT_EQ(ai.certainty, VerdictCertainty::medium);
+    EXPECT_EQ(ai.source, RequirementProvenance::ai);
+    EXPECT_EQ(ai.category, "Transcoder");
+}
+
+TEST_F(VerdictTest, FindingOrderDecidesInterpretationAndBottleneck) {
+    SoftwareRequirements r;
+    r.name = "Old Tool";
+    r.source = RequirementProvenance::ai;
+    r.intelOnly = true;
+    const MachineProfile as = machine(MachineArch::appleSilicon, 16);
+    RunVerdict v = appVerdict(r, as);
+    EXPECT_EQ(v.tierRaw, "yellow");
+    EXPECT_EQ(v.interpretation, l10n("compat.app.arch.red"));
+    EXPECT_EQ(v.bottleneck, RunBottleneck::arch);
+    EXPECT_TRUE(v.levers.empty());
+    EXPECT_FALSE(v.category);
+    EXPECT_TRUE(v.requirements->empty());
+
+    r.minMacOSMajor = 20;  // a later red finding takes over
+    v = appVerdict(r, as);
+    EXPECT_EQ(v.tierRaw, "red");
+    EXPECT_EQ(v.interpretation, l10n("compat.app.macOS.red", {"macOS 20", "14.5"}));
+    EXPECT_EQ(v.bottleneck, RunBottleneck::macOS);
+
+    SoftwareRequirements d;
+    d.name = "Disk Hog";
+    d.source = RequirementProvenance::ai;
+    d.recommendedRAMGB = 64;
+    d.diskGB = 1000;
+    d.needsProRes = true;
+    v = appVerdict(d, as);
+    EXPECT_EQ(v.tierRaw, "red");
+    EXPECT_EQ(v.bottleneck, RunBottleneck::disk);
+    EXPECT_EQ(v.levers, (std::vector<QString>{l10n("compat.app.lever.freeRAM"), l10n("compat.app.lever.freeDisk"),
+                                              l10n("compat.app.lever.lowerSettings")}));
+}
+
+TEST_F(VerdictTest, MemoryToleranceAndDiskEqualityPass) {
+    SoftwareRequirements r;
+    r.name = "Edge";
+    r.source = RequirementProvenance::ai;
+    r.minRAMGB = 8;
+    r.diskGB = 50;
+    MachineProfile m = machine(MachineArch::appleSilicon, 8, "Apple M1", 8, 14, 50);
+    m.memoryBytes = qint64(7.5 * test::kGiB);
+    RunVerdict v = appVerdict(r, m);
+    EXPECT_EQ(v.tierRaw, "green");
+    m.memoryBytes = qint64(7.4 * test::kGiB);
+    v = appVerdict(r, m);
+    EXPECT_EQ(v.tierRaw, "red");
+    EXPECT_EQ(v.bottleneck, RunBottleneck::ram);
+}
+
+TEST_F(VerdictTest, UnknownSoftwareAndTheEntryPoint) {
+    const RunVerdict foo = compatibilityVerdict("  Foo Editor\n", m2);
+    EXPECT_EQ(foo.software, "Foo Editor");
+    EXPECT_EQ(foo.tierRaw, "unknown");
+    EXPECT_EQ(foo.bottleneck, RunBottleneck::unknown);
+    EXPECT_EQ(foo.certainty, VerdictCertainty::low);
+    EXPECT_EQ(foo.source, RequirementProvenance::unknown);
+    EXPECT_EQ(foo.observation, l10n("compat.unknown.obs", {"Foo Editor", "2026-06"}));
+    EXPECT_EQ(foo.levers, std::vector<QString>{l10n("compat.unknown.lever.api")});
+    EXPECT_FALSE(foo.category || foo.requirements || foo.llmFit);
+
+    EXPECT_EQ(compatibilityVerdict(" \n", m2).software, "");
+    EXPECT_EQ(compatibilityVerdict("qwen2.5-7b", m2).source, RequirementProvenance::computed);
+    EXPECT_EQ(compatibilityVerdict("blender", m2).software, "Blender");
+    EXPECT_EQ(compatibilityVerdict("Office 365", m2).tierRaw, "unknown");
+}
+
+TEST_F(VerdictTest, LinuxMachinesAreHonestlyRedOnTheSystemVersion) {
+    MachineProfile linux = machine(MachineArch::intel, 32, "AMD Ryzen 7");
+    linux.macOSVersion = "0.0";
+    linux.macOSMajor = 0;
+    const RunVerdict v = appVerdict(*lookupSoftwareRequirements("Notion"), linux);
+    EXPECT_EQ(v.tierRaw, "red");
+    EXPECT_EQ(v.bottleneck, RunBottleneck::macOS);
+}
+
+}  // namespace
+}  // namespace tc
