@@ -107,6 +107,11 @@ std::optional<ProcEntry> LinuxMeasurementSystem::currentEntry(qint32 pid) {
     return entry;
 }
 
+void LinuxMeasurementSystem::beginRun(qint32 pid) {
+    std::lock_guard lock(mutex_);
+    startTicks_.erase(pid);  // a later run of the same pid may be another process: pin it afresh
+}
+
 std::optional<quint64> LinuxMeasurementSystem::physicalFootprintBytes(qint32 pid) {
     if (!currentEntry(pid)) return std::nullopt;
     const auto status =
@@ -172,6 +177,7 @@ Task<std::optional<MeasuredRunProfile>> CompatibilityMeasurementWorker::run(std:
     std::vector<double> memorySamples;
     std::vector<double> cpuSamples;
 
+    system->beginRun(pid);
     std::optional<quint64> baseline = system->cpuTimeNanoseconds(pid);
     quint64 previousCPU = baseline.value_or(0);
     bool previousFailed = !baseline;

@@ -23,6 +23,8 @@ class Clock;
 class MeasurementSystem {
 public:
     virtual ~MeasurementSystem();
+    // Called before the first reading of a run of pid.
+    virtual void beginRun(qint32 pid) { (void)pid; }
     // The process's physical footprint in bytes; none when the process is gone.
     virtual std::optional<quint64> physicalFootprintBytes(qint32 pid) = 0;
     // User plus system CPU time in nanoseconds; none when it cannot be read.
@@ -38,11 +40,13 @@ public:
 // Linux readings: footprint = VmRSS of <proc>/<pid>/status; CPU time = utime + stime of <proc>/<pid>/stat in
 // clock ticks; uptime = CLOCK_MONOTONIC; swap = SwapTotal - SwapFree; thermal state from the thermal zones'
 // trip points (critical 3, hot or passive 2, active 1; the worst zone; no zones nominal). The start time (stat
-// field 22) seen at the first reading of a pid is pinned: a process whose start time changes counts as gone.
+// field 22) seen at the first reading of a run is pinned: a process whose start time changes during the run counts
+// as gone.
 class LinuxMeasurementSystem final : public MeasurementSystem {
 public:
     explicit LinuxMeasurementSystem(LinuxRoots roots = {}, LinuxSystemInfo info = LinuxSystemInfo::current());
 
+    void beginRun(qint32 pid) override;
     std::optional<quint64> physicalFootprintBytes(qint32 pid) override;
     std::optional<quint64> cpuTimeNanoseconds(qint32 pid) override;
     quint64 uptimeNanoseconds() override;

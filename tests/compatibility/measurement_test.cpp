@@ -157,6 +157,9 @@ TEST_F(LinuxMeasurementTest, AReusedPidCountsAsGone) {
     tree.process(77, "other", 1, 1, 9000, 10);  // the process ended and the pid was given to another one
     EXPECT_FALSE(system.physicalFootprintBytes(77));
     EXPECT_FALSE(system.cpuTimeNanoseconds(77));
+    system.beginRun(77);  // a new run measures whatever process holds the pid now
+    EXPECT_TRUE(system.cpuTimeNanoseconds(77));
+    EXPECT_TRUE(system.physicalFootprintBytes(77));
 }
 
 TEST_F(LinuxMeasurementTest, ThermalStateIsTheWorstReachedTripPoint) {
