@@ -174,11 +174,12 @@ Task<HFListing> HuggingFaceProvider::fetch(QPointer<HuggingFaceProvider> self, s
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "application/json");
     request.setTransferTimeout(static_cast<int>(self->timeout_.count()));
-    QNetworkReply* reply = self->network_->get(request);
-    ReplyFinished finished{reply};
+    const QPointer<QNetworkReply> reply = self->network_->get(request);
+    ReplyFinished finished{reply.data()};
     co_await finished;
+    // The provider (and with it the reply) may have gone while the resumption was queued.
+    if (!self || !reply) co_return HFListing{{}, true};
     reply->deleteLater();
-    if (!self) co_return HFListing{{}, true};
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() != 200) co_return HFListing{{}, true};  // no log for a status
