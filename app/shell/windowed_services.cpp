@@ -4,6 +4,7 @@
 #include "app/shell/alert_test.h"
 #include "app/shell/app_info.h"
 #include "app/shell/delivered_notifications.h"
+#include "app/shell/devapi_backend_app.h"
 #include "app/shell/disk_scan_test.h"
 #include "app/shell/scheduler_stores.h"
 #include "app/shell/status_item_feed.h"
@@ -60,8 +61,8 @@ std::map<LaunchStep, std::function<void()>> WindowedServices::performers(AlertTe
     std::map<LaunchStep, std::function<void()>> map;
     map[LaunchStep::startScheduler] = [] { JobScheduler::shared().start(); };
     map[LaunchStep::startServices] = [] {
-        // The developer API server has no owner in this build yet; its step is left out.
         VolumeStore::shared();
+        startDeveloperAPIIfEnabled();
         ProfileDetectionEngine::shared().detect();
     };
     map[LaunchStep::testDiskScan] = [home = home_] { spawn(runDiskScanTest(home)); };

@@ -52,6 +52,11 @@ std::shared_ptr<const std::set<QString>> VolumeStore::publishedReportIds() const
     return ids_;
 }
 
+std::shared_ptr<const std::set<QString>> VolumeStore::publishedVolumeIds() const {
+    std::lock_guard lock(idsMutex_);
+    return rawIds_;
+}
+
 void VolumeStore::refresh() {
     const QDateTime now = deps_.clock ? deps_.clock->now() : QDateTime::currentDateTimeUtc();
     QPointer<VolumeStore> self(this);
@@ -75,10 +80,15 @@ void VolumeStore::refresh() {
 void VolumeStore::publish(std::vector<VolumeInfo> volumes) {
     volumes_ = std::move(volumes);
     auto ids = std::make_shared<std::set<QString>>();
-    for (const auto& v : volumes_) ids->insert(volumeReportId(v.id));
+    auto rawIds = std::make_shared<std::set<QString>>();
+    for (const auto& v : volumes_) {
+        ids->insert(volumeReportId(v.id));
+        rawIds->insert(v.id);
+    }
     {
         std::lock_guard lock(idsMutex_);
         ids_ = std::move(ids);
+        rawIds_ = std::move(rawIds);
     }
     ++refreshCount_;
     emit volumesChanged();

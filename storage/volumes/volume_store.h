@@ -53,6 +53,8 @@ public:
     std::vector<VolumeInfo> externalVolumes() const { return tc::externalVolumes(volumes_); }
     // The report-file form of the published ids; safe from any thread (the developer API's worker uses it).
     std::shared_ptr<const std::set<QString>> publishedReportIds() const;
+    // The published ids as they are (not in report-file form); safe from any thread.
+    std::shared_ptr<const std::set<QString>> publishedVolumeIds() const;
 
     // Reads the volumes off the main thread; the result is published in request order. Returns at once.
     void refresh();
@@ -79,6 +81,7 @@ private:
     std::vector<std::coroutine_handle<>> waiters_;
     mutable std::mutex idsMutex_;
     std::shared_ptr<const std::set<QString>> ids_ = std::make_shared<const std::set<QString>>();
+    std::shared_ptr<const std::set<QString>> rawIds_ = std::make_shared<const std::set<QString>>();
 };
 
 }  // namespace tc

@@ -150,6 +150,7 @@ TEST_F(VolumeStoreFixture, RefreshPublishesWritesAndPrunes) {
     EXPECT_EQ(store.volume("DISK-UUID")->name, QStringLiteral("My Disk"));
     EXPECT_FALSE(store.volume("nope"));
     EXPECT_EQ(*store.publishedReportIds(), (std::set<QString>{"ROOT-UUID", "DISK-UUID", "_media_ann_alpha"}));
+    EXPECT_EQ(*store.publishedVolumeIds(), (std::set<QString>{"ROOT-UUID", "DISK-UUID", "/media/ann/alpha"}));
 
     const auto written = readRecord<VolumesReport>(reports, reports.fileURL("volumes"));
     ASSERT_TRUE(written);

@@ -1,0 +1,128 @@
+#include "app/shell/devapi_backend_app.h"
+
+#include "app/shell/app_info.h"
+#include "cleanup/engine/quick_win_engine.h"
+#include "cleanup/model/quick_win.h"
+#include "compatibility/machine_probe.h"
+#include "devapi/devapi_server.h"
+#include "devapi/devapi_settings.h"
+#include "diagnosis/dashboard/dashboard_store.h"
+#include "diagnosis/wiring/monitoring_adapters.h"
+#include "platform/async.h"
+#include "platform/clock.h"
+#include "platform/defaults.h"
+#include "storage/growth/growth_cleanup.h"
+#include "storage/stores/disk_usage_store.h"
+#include "storage/volumes/volume_store.h"
+
+#include <QDir>
+
+namespace tc {
+
+static_assert(DevAPISettings::kDefaultPort == kDeveloperAPIDefaultPort);
+
+const ReportsFolder& AppDevApiBackend::reports() const
+{
+    return ReportsFolder::system();
+}
+
+UserDefaults& AppDevApiBackend::defaults() const
+{
+    return UserDefaults::standard();
+}
+
+std::shared_ptr<const std::set<QString>> AppDevApiBackend::mountedVolumeIds() const
+{
+    return VolumeStore::shared().publishedVolumeIds();
+}
+
+MachineProfile AppDevApiBackend::probeMachine() const
+{
+    return probeMachineProfile();
+}
+
+bool AppDevApiBackend::moveToTrash(const QString& path) const
+{
+    SystemTrash trash;
+    return trash.moveToTrash(path);
+}
+
+QString AppDevApiBackend::homeDirectory() const
+{
+    return QDir::homePath();
+}
+
+QDateTime AppDevApiBackend::now() const
+{
+    return Clock::system().now();
+}
+
+bool AppDevApiBackend::scanVolume(const QString& id)
+{
+    // The per-volume scan runs from the volumes screen; until that controller exists here a known volume
+    // is acknowledged and nothing is scanned.
+    return VolumeStore::shared().volume(id).has_value();
+}
+
+void AppDevApiBackend::scanStorage()
+{
+    DiskUsageStore::shared().scan();
+}
+
+void AppDevApiBackend::scanDuplicates() {}
+
+void AppDevApiBackend::scanLeftovers() {}
+
+void AppDevApiBackend::scanWorkflows()
+{
+    spawn(createSharedDashboard().startWorkflowScan(true));
+}
+
+void AppDevApiBackend::refreshDashboard()
+{
+    spawn(createSharedDashboard().refresh());
+}
+
+void AppDevApiBackend::refreshNetwork() {}
+
+void AppDevApiBackend::refreshVolumes()
+{
+    VolumeStore::shared().refresh();
+}
+
+std::optional<std::vector<CleanupTargetGroup>> AppDevApiBackend::cleanableGroups()
+{
+    const auto& snapshots = createSharedDashboard().snapshots();
+    const auto found = snapshots.find(Domain::disk);
+    if (found == snapshots.end()) return std::nullopt;
+    const auto* disk = std::get_if<DiskTelemetry>(&found->second);
+    if (!disk) return std::nullopt;
+    std::vector<DetectedWorkflow> workflows;
+    for (const auto& ref : disk->detectedWorkflows) {
+        if (ref) workflows.push_back(*ref);
+    }
+    const QuickWinEngine engine;
+    std::vector<CleanupTargetGroup> out;
+    for (const CleanableGroup& group : engine.cleanableGroups(*disk, workflows)) {
+        CleanupTargetGroup targets;
+        targets.safeTier = safetyTier(group.category) == SafetyTier::safe;
+        for (const CleanableItem& item : group.items) targets.items.push_back({item.path, item.sizeBytes});
+        out.push_back(std::move(targets));
+    }
+    return out;
+}
+
+DevAPIServer& developerAPIServer()
+{
+    static auto* backend = new AppDevApiBackend;
+    static auto* server = new DevAPIServer(*backend);
+    return *server;
+}
+
+void startDeveloperAPIIfEnabled()
+{
+    DevAPIServer& server = developerAPIServer();
+    if (server.enabled()) server.start();
+}
+
+}  // namespace tc

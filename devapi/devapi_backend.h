@@ -1,0 +1,64 @@
+#pragma once
+
+// What the developer API needs of the rest of the application, behind one interface: the application
+// implements it over its stores, tests over fakes.
+
+#include "compatibility/compat_records.h"
+#include "core/reports.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace tc {
+
+class UserDefaults;
+
+// One item a safe cleanup may move to the Trash: its path and its size as the last scan measured it.
+struct CleanupTarget {
+    QString path;
+    qint64 sizeBytes = 0;
+};
+
+// One cleanable group of the current disk reading, in the cleanup engine's order.
+struct CleanupTargetGroup {
+    bool safeTier = false;  // caches, logs and temporary files; the others are never cleaned here
+    std::vector<CleanupTarget> items;
+};
+
+class DevApiBackend {
+public:
+    virtual ~DevApiBackend();
+
+    // ---- Any thread (the server's worker calls these for every request) ----
+    virtual const ReportsFolder& reports() const = 0;
+    virtual UserDefaults& defaults() const = 0;
+    // The raw ids of the mounted volumes as last published; never null.
+    virtual std::shared_ptr<const std::set<QString>> mountedVolumeIds() const = 0;
+    // This machine, measured afresh.
+    virtual MachineProfile probeMachine() const = 0;
+    // Moves one file or folder to the Trash; true on success. Never deletes permanently.
+    virtual bool moveToTrash(const QString& path) const = 0;
+    // The user's home folder: safe cleanup touches nothing outside it.
+    virtual QString homeDirectory() const = 0;
+    virtual QDateTime now() const = 0;
+
+    // ---- Main thread: start work and return ----
+    // Starts the per-volume scan; false when no mounted volume has the id (nothing started).
+    virtual bool scanVolume(const QString& id) = 0;
+    virtual void scanStorage() = 0;
+    virtual void scanDuplicates() = 0;
+    virtual void scanLeftovers() = 0;
+    virtual void scanWorkflows() = 0;
+    virtual void refreshDashboard() = 0;
+    virtual void refreshNetwork() = 0;
+    virtual void refreshVolumes() = 0;
+    // The cleanable groups of the dashboard's disk reading; none before the first disk reading.
+    virtual std::optional<std::vector<CleanupTargetGroup>> cleanableGroups() = 0;
+};
+
+}  // namespace tc

@@ -1,0 +1,230 @@
+#include "devapi/devapi_request.h"
+
+#include <QStringList>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <limits>
+
+namespace tc::DevAPIRequest {
+
+namespace {
+
+const QString kCrlf = QStringLiteral("\r\n");
+
+QStringList spacePieces(const QString& line)
+{
+    QStringList pieces;
+    for (const QString& piece : line.split(QLatin1Char(' '))) {
+        if (!piece.isEmpty()) pieces.append(piece);
+    }
+    return pieces;
+}
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    return -1;
+}
+
+bool isAllowedHost(const QString& value, quint16 port)
+{
+    const QString trimmed = value.trimmed();
+    const QString suffix = QStringLiteral(":%1").arg(port);
+    if (!trimmed.endsWith(suffix)) return false;
+    const QString host = trimmed.left(trimmed.size() - suffix.size());
+    return host == QLatin1String("127.0.0.1") || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+RequestLine parseRequest(const QString& text)
+{
+    QString line;
+    for (const QString& piece : text.split(kCrlf)) {
+        if (!piece.isEmpty()) {
+            line = piece;
+            break;
+        }
+    }
+    const QStringList pieces = spacePieces(line);
+    if (pieces.size() < 2) return {QStringLiteral("GET"), QStringLiteral("/"), QString()};
+    RequestLine result;
+    result.method = pieces[0];
+    const QString& target = pieces[1];
+    const qsizetype mark = target.indexOf(QLatin1Char('?'));
+    if (mark < 0) {
+        result.path = target;
+    } else {
+        result.path = target.left(mark);
+        result.query = target.mid(mark + 1);
+    }
+    return result;
+}
+
+bool isLoopbackOrigin(const QString& origin)
+{
+    QString rest;
+    if (origin.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) {
+        rest = origin.mid(7);
+    } else if (origin.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+        rest = origin.mid(8);
+    } else {
+        return false;
+    }
+    QString host = rest;
+    QString port;
+    if (rest.startsWith(QLatin1Char('['))) {
+        const qsizetype close = rest.indexOf(QLatin1Char(']'));
+        if (close < 0) return false;
+        host = rest.left(close + 1);
+        const QString after = rest.mid(close + 1);
+        if (!after.isEmpty()) {
+            if (!after.startsWith(QLatin1Char(':'))) return false;
+            port = after.mid(1);
+            if (port.isEmpty()) return false;
+        }
+    } else if (const qsizetype colon = rest.indexOf(QLatin1Char(':')); colon >= 0) {
+        host = rest.left(colon);
+        port = rest.mid(colon + 1);
+        if (port.isEmpty()) return false;
+    }
+    for (QChar c : port) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    }
+    if (port.size() > 5) return false;
+    return host == QLatin1String("127.0.0.1") || host == QLatin1String("[::1]") ||
+           host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+}
+
+std::optional<HTTPResponse> admit(const QString& text, quint16 port)
+{
+    const QStringList lines = text.split(kCrlf);
+    qsizetype i = 0;
+    while (i < lines.size() && lines[i].isEmpty()) ++i;  // blank lines before the request line
+    ++i;                                                 // the request line itself
+    QStringList hosts;
+    QStringList origins;
+    for (; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        if (line.isEmpty()) break;
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon <= 0) continue;
+        const QString name = line.left(colon).trimmed();
+        const QString value = line.mid(colon + 1);
+        if (name.compare(QLatin1String("Host"), Qt::CaseInsensitive) == 0) hosts.append(value);
+        if (name.compare(QLatin1String("Origin"), Qt::CaseInsensitive) == 0) origins.append(value.trimmed());
+    }
+    if (hosts.size() != 1 || !isAllowedHost(hosts.front(), port)) {
+        return HTTPResponse::error(403, QStringLiteral("Host not allowed"));
+    }
+    for (const QString& origin : origins) {
+        if (origins.size() > 1 || !isLoopbackOrigin(origin)) {
+            return HTTPResponse::error(403, QStringLiteral("Origin not allowed"));
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> percentDecode(const QString& text)
+{
+    QByteArray bytes;
+    const QByteArray utf8 = text.toUtf8();
+    bytes.reserve(utf8.size());
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (c != '%') {
+            bytes.append(c);
+            continue;
+        }
+        if (i + 2 >= utf8.size()) return std::nullopt;
+        const int hi = hexValue(QLatin1Char(utf8[i + 1]));
+        const int lo = hexValue(QLatin1Char(utf8[i + 2]));
+        if (hi < 0 || lo < 0) return std::nullopt;
+        bytes.append(static_cast<char>(hi * 16 + lo));
+        i += 2;
+    }
+    // Refuse bytes that are not UTF-8 rather than silently replacing them.
+    QString decoded = QString::fromUtf8(bytes);
+    if (decoded.toUtf8() != bytes) return std::nullopt;
+    return decoded;
+}
+
+std::map<QString, QString> parseQuery(const QString& query)
+{
+    std::map<QString, QString> out;
+    for (const QString& piece : query.split(QLatin1Char('&'))) {
+        if (piece.isEmpty()) continue;
+        QString name;
+        QString value;
+        const qsizetype eq = piece.indexOf(QLatin1Char('='));
+        if (eq < 0) {
+            name = piece;
+        } else if (eq == 0) {
+            name = piece.mid(1);
+        } else {
+            name = piece.left(eq);
+            value = piece.mid(eq + 1);
+        }
+        QString spaced = value;
+        spaced.replace(QLatin1Char('+'), QLatin1Char(' '));
+        out[name] = percentDecode(spaced).value_or(value);
+    }
+    return out;
+}
+
+std::optional<double> parseDouble(const QString& text)
+{
+    if (text.isEmpty() || text.front().isSpace()) return std::nullopt;
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.contains('\0')) return std::nullopt;
+    // strtod follows LC_NUMERIC; the API reads numbers in the C locale whatever the process locale is.
+    locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    if (!c) return std::nullopt;
+    char* end = nullptr;
+    const double value = strtod_l(bytes.constData(), &end, c);
+    freelocale(c);
+    if (end != bytes.constData() + bytes.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<qint64> parseInt64(const QString& text)
+{
+    if (text.isEmpty()) return std::nullopt;
+    qsizetype i = 0;
+    bool negative = false;
+    if (text[0] == QLatin1Char('+') || text[0] == QLatin1Char('-')) {
+        negative = text[0] == QLatin1Char('-');
+        i = 1;
+    }
+    if (i == text.size()) return std::nullopt;
+    // Accumulate negatively so that the minimum fits.
+    qint64 value = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < '0' || u > '9') return std::nullopt;
+        const int digit = u - '0';
+        if (value < (std::numeric_limits<qint64>::min() + digit) / 10) return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (!negative) {
+        if (value == std::numeric_limits<qint64>::min()) return std::nullopt;
+        value = -value;
+    }
+    return value;
+}
+
+std::optional<bool> parseFlag(const std::optional<QString>& value)
+{
+    if (!value) return std::nullopt;
+    const QString lower = value->toLower();
+    if (lower == QLatin1String("1") || lower == QLatin1String("true") || lower == QLatin1String("yes")) return true;
+    if (lower == QLatin1String("0") || lower == QLatin1String("false") || lower == QLatin1String("no")) return false;
+    return std::nullopt;
+}
+
+}  // namespace tc::DevAPIRequest

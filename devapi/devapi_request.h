@@ -1,0 +1,52 @@
+#pragma once
+
+// Reading a developer-API request: the request line, the two headers the server checks before routing,
+// and the query values of the compatibility check.
+
+#include "devapi/http_response.h"
+
+#include <QString>
+
+#include <map>
+#include <optional>
+
+namespace tc::DevAPIRequest {
+
+struct RequestLine {
+    QString method;
+    QString path;
+    QString query;
+};
+
+// The request line of `text` (the whole request decoded as UTF-8): split at CR LF, empty lines skipped; the
+// first line split at runs of spaces (tabs do not separate). Fewer than two pieces read as GET "/". The method
+// keeps its case; the target is split at its first "?" into path and query, neither decoded.
+RequestLine parseRequest(const QString& text);
+
+// The refusal of a request whose Host or Origin header does not belong to this loopback server, or none when
+// it may be routed. Host must appear once and be "127.0.0.1:<port>" or "localhost:<port>" (blanks around the
+// value ignored, "localhost" in any letter case). An Origin, when present, must be a loopback origin: http or
+// https, host 127.0.0.1, localhost or [::1], an optional port, nothing else ("null" is refused). Only header
+// lines up to the first empty line are read; names are case-insensitive.
+std::optional<HTTPResponse> admit(const QString& text, quint16 port);
+
+// True for an origin such as "http://localhost:3000" or "https://[::1]".
+bool isLoopbackOrigin(const QString& origin);
+
+// Strict percent-decoding: none for a "%" not followed by two hex digits or for bytes that are not UTF-8.
+std::optional<QString> percentDecode(const QString& text);
+
+// Query parameters: pieces split at "&" (empty ones skipped), each at its first "="; an empty name before the
+// "=" is no name (the piece "=v" gives the name "v" with an empty value). In a value "+" becomes a space and
+// the result is percent-decoded, so "C%2B%2B" gives "C++"; a malformed escape leaves the value exactly as sent.
+// Names are not decoded; a later piece replaces an earlier one with the same name.
+std::map<QString, QString> parseQuery(const QString& query);
+
+// The whole text as a C-locale floating-point number (as strtod reads it, without leading blanks).
+std::optional<double> parseDouble(const QString& text);
+// An optional sign and decimal digits only, within the 64-bit range.
+std::optional<qint64> parseInt64(const QString& text);
+// "1", "true", "yes" -> true; "0", "false", "no" -> false (any case); anything else or absent -> none.
+std::optional<bool> parseFlag(const std::optional<QString>& value);
+
+}  // namespace tc::DevAPIRequest

@@ -1,0 +1,59 @@
+#pragma once
+
+// Routing of one developer-API request to its answer. Runs on the server's worker thread, one request at a
+// time; reads the reports folder and user defaults afresh for every request and touches no store. POST actions
+// are handed to the main thread and answered 202 before they run.
+
+#include "devapi/http_response.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+
+namespace tc {
+
+class DevApiBackend;
+
+class DevAPIRouter {
+public:
+    // Receives the path of an accepted action; must hand it to the main thread and return at once.
+    using ActionHandoff = std::function<void(const QString& path)>;
+
+    DevAPIRouter(const DevApiBackend& backend, ActionHandoff handoff);
+
+    HTTPResponse route(const QString& method, const QString& path, const QString& query) const;
+
+    // The action names that may follow "/v1/actions/", in the health document's order.
+    static const QStringList& actionNames();
+    // True when `path` (under "/v1/actions/") names one of the fixed actions.
+    static bool isKnownActionPath(const QString& path);
+
+    // One route each (public for tests).
+    HTTPResponse healthResponse() const;
+    HTTPResponse reportsIndexResponse() const;
+    HTTPResponse volumesResponse() const;
+    QJsonObject annotateVolume(QJsonObject volume) const;
+    HTTPResponse volumeReportResponse(const QString& id) const;
+    HTTPResponse volumeDuplicatesResponse(const QString& id) const;
+    HTTPResponse workflowsResponse() const;
+    HTTPResponse reportFileResponse(const QString& name, const QString& notFound) const;
+    HTTPResponse openAPIResponse() const;
+    HTTPResponse machineProfileResponse() const;
+    HTTPResponse catalogResponse() const;
+    HTTPResponse compatibilityResponse(const QString& software) const;
+    HTTPResponse compatibilityCheckResponse(const QString& query) const;
+    HTTPResponse measuredProfileResponse(const QString& software) const;
+
+private:
+    HTTPResponse actionResponse(const QString& path) const;
+    HTTPResponse storedReportResponse(const QString& kind) const;
+    std::optional<QByteArray> readWhole(const QString& name) const;
+    std::optional<QDateTime> modificationDate(const QString& name) const;
+    bool hasWorkflowSnapshot() const;
+
+    const DevApiBackend& backend_;
+    ActionHandoff handoff_;
+};
+
+}  // namespace tc

@@ -1,0 +1,77 @@
+#pragma once
+
+// The developer API's loopback HTTP server. The object lives on the main thread and holds the settings and
+// the published state; a worker thread ("com.tesmircontrol.devapi") owns the listener, every connection and
+// the router, and handles one request at a time: read up to the end of the header, answer, close.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QThread;
+
+namespace tc {
+
+class DevApiBackend;
+class DevAPIActions;
+class DevAPIWorker;
+
+// Connection limits of the server.
+struct DevAPIServerLimits {
+    int maxConnections = 128;  // at the cap, accepting pauses until one closes
+    int idleTimeoutMs = 10'000;  // a connection that sends nothing for this long is closed without an answer
+};
+
+class DevAPIServer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kMaxRequestBytes = 1'048'576;
+    static constexpr int kReceiveChunk = 65'536;
+    static constexpr int kListenBacklog = 511;
+
+    using Limits = DevAPIServerLimits;
+
+    // Reads the port and enabled settings from the backend's defaults; does not listen. Main thread.
+    explicit DevAPIServer(DevApiBackend& backend, Limits limits = {}, QObject* parent = nullptr);
+    ~DevAPIServer() override;
+
+    // (Re)starts listening on 127.0.0.1:port(). The outcome arrives later through isRunning()/lastError().
+    void start();
+    // Closes the listener; isRunning() becomes false at once. lastError() is kept.
+    void stop();
+    // Stores the port; does not restart.
+    void setPort(qint64 port);
+    void setEnabled(bool enabled);
+
+    bool isRunning() const { return running_; }
+    const std::optional<QString>& lastError() const { return lastError_; }
+    qint64 port() const { return port_; }
+    bool enabled() const { return enabled_; }
+    QString baseURLString() const;
+
+    DevAPIActions& actions() { return *actions_; }
+
+signals:
+    // After any change of isRunning, lastError, port or enabled.
+    void stateChanged();
+
+private:
+    void onListenResult(quint64 generation, bool ok, const QString& error);
+
+    DevApiBackend& backend_;
+    Limits limits_;
+    std::unique_ptr<DevAPIActions> actions_;
+    QThread* thread_ = nullptr;
+    DevAPIWorker* worker_ = nullptr;  // lives on thread_
+    quint64 generation_ = 0;          // tells an outdated listen result from the current one
+    bool listening_ = false;          // a listener was asked for and not stopped or failed
+    bool running_ = false;
+    std::optional<QString> lastError_;
+    qint64 port_ = 0;
+    bool enabled_ = false;
+};
+
+}  // namespace tc

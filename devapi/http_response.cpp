@@ -1,0 +1,55 @@
+#include "devapi/http_response.h"
+
+#include "core/json_coding.h"
+
+#include <QJsonObject>
+
+namespace tc {
+
+QByteArray HTTPResponse::serialize() const
+{
+    QByteArray out = QStringLiteral("HTTP/1.1 %1 %2\r\n").arg(status).arg(statusText).toUtf8();
+    out += "Content-Type: " + contentType.toUtf8() + "\r\n";
+    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    out += "Access-Control-Allow-Origin: *\r\n";
+    out += "Connection: close\r\n";
+    out += "\r\n";
+    out += body;
+    return out;
+}
+
+QString HTTPResponse::reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return QStringLiteral("OK");
+    case 202: return QStringLiteral("Accepted");
+    case 400: return QStringLiteral("Bad Request");
+    case 403: return QStringLiteral("Forbidden");
+    case 404: return QStringLiteral("Not Found");
+    case 405: return QStringLiteral("Method Not Allowed");
+    case 500: return QStringLiteral("Internal Server Error");
+    default: return QStringLiteral("Unknown");
+    }
+}
+
+HTTPResponse HTTPResponse::built(int status, const QJsonValue& root)
+{
+    const auto bytes = json::encode(root, json::Layout::pretty);
+    if (!bytes) return error(500, QStringLiteral("Encoding failed"));
+    return HTTPResponse{status, reasonPhrase(status), QStringLiteral("application/json; charset=utf-8"), *bytes};
+}
+
+HTTPResponse HTTPResponse::error(int status, const QString& message)
+{
+    QJsonObject body{{QStringLiteral("error"), message}, {QStringLiteral("status"), status}};
+    // An error object of a text and an integer always encodes.
+    return HTTPResponse{status, reasonPhrase(status), QStringLiteral("application/json; charset=utf-8"),
+                        json::encode(body, json::Layout::pretty).value_or(QByteArray())};
+}
+
+HTTPResponse HTTPResponse::raw(QByteArray bytes)
+{
+    return HTTPResponse{200, QStringLiteral("OK"), QStringLiteral("application/json; charset=utf-8"), std::move(bytes)};
+}
+
+}  // namespace tc

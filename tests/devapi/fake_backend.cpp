@@ -1,0 +1,71 @@
+#include "tests/devapi/fake_backend.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace tc::test {
+
+FakeBackend::FakeBackend()
+    : home(dir.file(QStringLiteral("home"))), trashFolder(dir.file(QStringLiteral("trash"))),
+      reports_(dir.file(QStringLiteral("reports"))),
+      defaults_(std::make_unique<UserDefaults>(dir.file(QStringLiteral("defaults/defaults.json"))))
+{
+    QDir().mkpath(home);
+    QDir().mkpath(trashFolder);
+    reports_.ensureExists();
+    machine.chipName = QStringLiteral("Test CPU");
+    machine.totalCores = 8;
+    machine.performanceCores = 8;
+    machine.memoryBytes = 16LL << 30;
+    machine.freeMemoryBytes = 8LL << 30;
+    machine.diskFreeBytes = 100LL << 30;
+    machine.diskTotalBytes = 500LL << 30;
+}
+
+std::shared_ptr<const std::set<QString>> FakeBackend::mountedVolumeIds() const
+{
+    std::lock_guard lock(idsMutex_);
+    return ids_;
+}
+
+void FakeBackend::setMountedVolumes(std::set<QString> ids)
+{
+    std::lock_guard lock(idsMutex_);
+    ids_ = std::make_shared<const std::set<QString>>(std::move(ids));
+}
+
+bool FakeBackend::moveToTrash(const QString& path) const
+{
+    while (holdTrash.load()) QThread::msleep(5);
+    if (refuseTrash.contains(path) || !QFileInfo::exists(path)) return false;
+    const QString target = trashFolder + QLatin1Char('/') + QFileInfo(path).fileName();
+    if (!QFile::rename(path, target) && !QDir().rename(path, target)) return false;
+    std::lock_guard lock(trashMutex);
+    trashed << path;
+    return true;
+}
+
+bool FakeBackend::scanVolume(const QString& id)
+{
+    if (!mountedVolumeIds()->contains(id)) return false;
+    calls << QStringLiteral("scanVolume:") + id;
+    return true;
+}
+
+void FakeBackend::writeReport(const QString& name, const QByteArray& bytes) const
+{
+    QFile file(reports_.directory() + QLatin1Char('/') + name + QStringLiteral(".json"));
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(bytes);
+}
+
+QByteArray FakeBackend::readReport(const QString& name) const
+{
+    QFile file(reports_.fileURL(name));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+}  // namespace tc::test

@@ -1,0 +1,235 @@
+#include "core/json_coding.h"
+#include "devapi/devapi_router.h"
+#include "devapi/devapi_settings.h"
+#include "tests/devapi/fake_backend.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace tc {
+namespace {
+
+class RouterTest : public ::testing::Test {
+protected:
+    HTTPResponse get(const QString& path, const QString& query = {}) { return router.route(QStringLiteral("GET"), path, query); }
+    static QJsonObject object(const HTTPResponse& r) { return QJsonDocument::fromJson(r.body).object(); }
+    static QString errorOf(const HTTPResponse& r) { return object(r).value(QStringLiteral("error")).toString(); }
+
+    test::FakeBackend backend;
+    QStringList handed;
+    DevAPIRouter router{backend, [this](const QString& path) { handed << path; }};
+};
+
+TEST_F(RouterTest, DispatchOrderMethodsAndErrors)
+{
+    struct Case {
+        const char* method;
+        const char* path;
+        int status;
+        const char* error;  // empty: no error body expected
+    };
+    const Case cases[] = {
+        {"POST", "/v1/health", 405, "Only GET is supported"},
+        {"HEAD", "/v1/health", 405, "Only GET is supported"},
+        {"get", "/v1/health", 405, "Only GET is supported"},
+        {"GET", "/v1/actions/refresh", 405, "Actions require POST"},
+        {"GET", "/v1/health/", 404, "No route for /v1/health/. See /openapi.json"},
+        {"GET", "/v1/reports/", 404, "No route for /v1/reports/. See /openapi.json"},
+        {"GET", "/V1/health", 404, "No route for /V1/health. See /openapi.json"},
+        {"GET", "/v1/reports/storage", 404, "No 'storage' report yet — run that scan in the app first."},
+        {"GET", "/v1/reports/growth", 404, "No 'growth' report yet — run that scan in the app first."},
+        {"GET", "/v1/reports/volumes", 404, "No volumes report yet."},
+        {"GET", "/v1/reports/volumes/", 404,
+         "No scan for volume '' yet. List volumes at /v1/reports/volumes, then scan it in the app."},
+        {"GET", "/v1/reports/volumes/a/b", 404,
+         "No scan for volume 'a/b' yet. List volumes at /v1/reports/volumes, then scan it in the app."},
+        {"GET", "/v1/reports/volumes/abc/duplicates", 404,
+         "No duplicate scan for volume 'abc' yet. Run 'Find duplicates' on it in the app."},
+        {"GET", "/v1/reports/volumes/duplicates", 404,
+         "No scan for volume 'duplicates' yet. List volumes at /v1/reports/volumes, then scan it in the app."},
+        {"GET", "/v1/reports/workflows", 404, "No workflow scan has run yet."},
+        {"GET", "/v1/telemetry", 404, "No telemetry captured yet."},
+        {"GET", "/v1/network", 404, "No network data captured yet — open the Network tab once."},
+        {"GET", "/v1/reports/cleanup", 404, "No cleanup has run yet. POST /v1/actions/clean/safe first."},
+        {"GET", "/v1/compatibility/", 400, "Provide a software name, e.g. /v1/compatibility/DaVinci%20Resolve"},
+        {"GET", "/", 200, ""},
+        {"GET", "/openapi.json", 200, ""},
+        {"GET", "/v1/reports", 200, ""},
+    };
+    for (const Case& c : cases) {
+        const HTTPResponse r = router.route(QString::fromUtf8(c.method), QString::fromUtf8(c.path), QString());
+        EXPECT_EQ(r.status, c.status) << c.method << " " << c.path;
+        EXPECT_EQ(r.statusText, HTTPResponse::reasonPhrase(c.status));
+        EXPECT_EQ(r.contentType, QStringLiteral("application/json; charset=utf-8"));
+        if (*c.error) {
+            EXPECT_EQ(errorOf(r), QString::fromUtf8(c.error)) << c.path;
+            EXPECT_EQ(object(r).value(QStringLiteral("status")).toInt(), c.status);
+            EXPECT_EQ(object(r).size(), 2);
+        }
+    }
+    EXPECT_TRUE(handed.isEmpty());
+}
+
+TEST_F(RouterTest, StoredReportsServedByteForByteAndVolumeFilesNamedSafely)
+{
+    const QByteArray broken = "{ not json";
+    backend.writeReport(QStringLiteral("storage"), broken);
+    backend.writeReport(QStringLiteral("volume-a_b"), "{\"v\":1}");
+    backend.writeReport(QStringLiteral("volume-dup-abc"), "[1]");
+    backend.writeReport(QStringLiteral("telemetry"), "{\"t\":2}");
+
+    EXPECT_EQ(get(QStringLiteral("/v1/reports/storage")).body, broken);
+    EXPECT_EQ(get(QStringLiteral("/v1/reports/storage")).status, 200);
+    EXPECT_EQ(get(QStringLiteral("/v1/reports/volumes/a/b")).body, QByteArray("{\"v\":1}"));
+    EXPECT_EQ(get(QStringLiteral("/v1/reports/volumes/abc/duplicates")).body, QByteArray("[1]"));
+    EXPECT_EQ(get(QStringLiteral("/v1/telemetry")).body, QByteArray("{\"t\":2}"));
+    // A volume id cannot leave the reports folder: "/" becomes "_".
+    EXPECT_EQ(get(QStringLiteral("/v1/reports/volumes/../../etc/passwd")).status, 404);
+
+    backend.defaults().setData(QStringLiteral("TesmirControl.LastSnapshot"), QByteArray("{\"w\":true}"));
+    EXPECT_EQ(get(QStringLiteral("/v1/reports/workflows")).body, QByteArray("{\"w\":true}"));
+}
+
+TEST_F(RouterTest, VolumesListIsAnnotatedPerVolume)
+{
+    backend.writeReport(QStringLiteral("volumes"),
+                        R"({"schemaVersion":1,"extra":{"k":1},"volumes":[{"id":"root","name":"Root"},{"id":"x/y"},{"name":"no id"},{"id":5}]})");
+    backend.writeReport(QStringLiteral("volume-root"), "{}");
+    backend.writeReport(QStringLiteral("volume-dup-x_y"), "{}");
+    const HTTPResponse r = get(QStringLiteral("/v1/reports/volumes"));
+    ASSERT_EQ(r.status, 200);
+    const QJsonObject root = object(r);
+    EXPECT_EQ(root.value(QStringLiteral("extra")).toObject().value(QStringLiteral("k")).toInt(), 1);
+    const QJsonArray volumes = root.value(QStringLiteral("volumes")).toArray();
+    ASSERT_EQ(volumes.size(), 4);
+    const QJsonObject first = volumes[0].toObject();
+    EXPECT_EQ(first.value(QStringLiteral("name")).toString(), QStringLiteral("Root"));
+    EXPECT_TRUE(first[QStringLiteral("scan")][QStringLiteral("available")].toBool());
+    EXPECT_EQ(first[QStringLiteral("scan")][QStringLiteral("endpoint")].toString(), QStringLiteral("/v1/reports/volumes/root"));
+    EXPECT_FALSE(first[QStringLiteral("duplicates")][QStringLiteral("available")].toBool());
+    const QJsonObject second = volumes[1].toObject();
+    EXPECT_FALSE(second[QStringLiteral("scan")][QStringLiteral("available")].toBool());
+    EXPECT_TRUE(second[QStringLiteral("duplicates")][QStringLiteral("available")].toBool());
+    EXPECT_EQ(second[QStringLiteral("duplicates")][QStringLiteral("endpoint")].toString(),
+              QStringLiteral("/v1/reports/volumes/x/y/duplicates"));
+    EXPECT_FALSE(volumes[2].toObject().contains(QStringLiteral("scan")));
+    EXPECT_FALSE(volumes[3].toObject().contains(QStringLiteral("scan")));
+
+    backend.writeReport(QStringLiteral("volumes"), "[1,2]");
+    EXPECT_EQ(errorOf(get(QStringLiteral("/v1/reports/volumes"))), QStringLiteral("No volumes report yet."));
+    backend.writeReport(QStringLiteral("volumes"), R"({"scannedAt":"x"})");
+    EXPECT_EQ(object(get(QStringLiteral("/v1/reports/volumes"))), QJsonObject({{QStringLiteral("scannedAt"), QStringLiteral("x")}}));
+}
+
+TEST_F(RouterTest, HealthAndIndexFollowTheFiles)
+{
+    const QJsonObject empty = object(get(QStringLiteral("/v1/health")));
+    EXPECT_EQ(object(get(QStringLiteral("/"))), empty);
+    EXPECT_EQ(empty.value(QStringLiteral("app")).toString(), QStringLiteral("Tesmir Control"));
+    const QJsonObject reports = empty.value(QStringLiteral("reports")).toObject();
+    EXPECT_EQ(reports.size(), 9);
+    for (const QString& name : reports.keys()) {
+        EXPECT_EQ(reports.value(name).toObject(), QJsonObject({{QStringLiteral("available"), false}})) << name.toStdString();
+    }
+    EXPECT_EQ(empty.value(QStringLiteral("actions")).toArray().size(), 7);
+    EXPECT_EQ(empty.value(QStringLiteral("actions")).toArray()[4].toString(), QStringLiteral("scan/volume/{id}"));
+
+    const QJsonArray index = object(get(QStringLiteral("/v1/reports"))).value(QStringLiteral("reports")).toArray();
+    ASSERT_EQ(index.size(), 6);
+    EXPECT_EQ(index[5].toObject().value(QStringLiteral("name")).toString(), QStringLiteral("workflows"));
+    for (const QJsonValue& entry : index) {
+        EXPECT_FALSE(entry.toObject().value(QStringLiteral("available")).toBool());
+        EXPECT_FALSE(entry.toObject().contains(QStringLiteral("updatedAt")));
+    }
+
+    backend.writeReport(QStringLiteral("growth"), "{}");
+    QFile growth(backend.reports().fileURL(QStringLiteral("growth")));
+    ASSERT_TRUE(growth.open(QIODevice::ReadWrite));
+    growth.setFileTime(QDateTime(QDate(2026, 1, 31), QTime(9, 5, 0, 700), Qt::UTC), QFileDevice::FileModificationTime);
+    growth.close();
+    backend.writeReport(QStringLiteral("cleanup"), "{}");
+    const QJsonObject health = object(get(QStringLiteral("/v1/health")));
+    EXPECT_EQ(health[QStringLiteral("reports")][QStringLiteral("growth")][QStringLiteral("updatedAt")].toString(),
+              QStringLiteral("2026-01-31T09:05:00Z"));
+    EXPECT_TRUE(health[QStringLiteral("reports")][QStringLiteral("cleanup")][QStringLiteral("available")].toBool());
+    const QJsonObject growthEntry =
+        object(get(QStringLiteral("/v1/reports"))).value(QStringLiteral("reports")).toArray()[3].toObject();
+    EXPECT_EQ(growthEntry.value(QStringLiteral("updatedAt")).toString(), QStringLiteral("2026-01-31T09:05:00Z"));
+    EXPECT_EQ(growthEntry.value(QStringLiteral("endpoint")).toString(), QStringLiteral("/v1/reports/growth"));
+}
+
+TEST_F(RouterTest, ActionsAreHandedOverOnlyWhenTheyCanStart)
+{
+    backend.setMountedVolumes({QStringLiteral("vol-1")});
+    const HTTPResponse refresh = router.route(QStringLiteral("POST"), QStringLiteral("/v1/actions/refresh"), {});
+    EXPECT_EQ(refresh.status, 202);
+    EXPECT_EQ(object(refresh), QJsonObject({{QStringLiteral("action"), QStringLiteral("/v1/actions/refresh")},
+                                            {QStringLiteral("status"), QStringLiteral("accepted")}}));
+    EXPECT_EQ(router.route(QStringLiteral("POST"), QStringLiteral("/v1/actions/scan/volume/vol-1"), {}).status, 202);
+
+    const HTTPResponse unknown = router.route(QStringLiteral("POST"), QStringLiteral("/v1/actions/nosuchaction"), {});
+    EXPECT_EQ(unknown.status, 404);
+    EXPECT_EQ(errorOf(unknown), QStringLiteral("Unknown action '/v1/actions/nosuchaction' — see /openapi.json"));
+    EXPECT_EQ(router.route(QStringLiteral("POST"), QStringLiteral("/v1/actions/refresh/"), {}).status, 404);
+    EXPECT_EQ(router.route(QStringLiteral("POST"), QStringLiteral("/v1/actions/scan/volume/{id}"), {}).status, 404);
+    const HTTPResponse gone = router.route(QStringLiteral("POST"), QStringLiteral("/v1/actions/scan/volume/vol%2D1"), {});
+    EXPECT_EQ(gone.status, 404);
+    EXPECT_EQ(errorOf(gone), QStringLiteral("Unknown volume id 'vol%2D1' — list /v1/reports/volumes"));
+    EXPECT_EQ(handed, QStringList({QStringLiteral("/v1/actions/refresh"), QStringLiteral("/v1/actions/scan/volume/vol-1")}));
+}
+
+TEST_F(RouterTest, OpenAPIDocumentListsEveryRouteWithTheStoredPort)
+{
+    QJsonObject doc = object(get(QStringLiteral("/openapi.json")));
+    EXPECT_EQ(doc[QStringLiteral("servers")].toArray()[0].toObject().value(QStringLiteral("url")).toString(),
+              QStringLiteral("http://127.0.0.1:19872"));
+    EXPECT_EQ(doc[QStringLiteral("info")][QStringLiteral("description")].toString(),
+              QStringLiteral("Localhost-only, read-only access to Tesmir Control's reports and state for AI tools and scripts."));
+    const QJsonObject paths = doc.value(QStringLiteral("paths")).toObject();
+    ASSERT_EQ(paths.size(), 25);
+    int gets = 0;
+    int posts = 0;
+    for (const QString& path : paths.keys()) {
+        const QJsonObject item = paths.value(path).toObject();
+        gets += item.contains(QStringLiteral("get"));
+        posts += item.contains(QStringLiteral("post"));
+    }
+    EXPECT_EQ(gets, 18);
+    EXPECT_EQ(posts, 7);
+    EXPECT_EQ(paths.keys().front(), QStringLiteral("/v1/actions/clean/safe"));
+    EXPECT_EQ(paths.keys().back(), QStringLiteral("/v1/telemetry"));
+    // Sorted keys in the written bytes too.
+    const QByteArray body = get(QStringLiteral("/openapi.json")).body;
+    EXPECT_LT(body.indexOf("\"info\""), body.indexOf("\"openapi\""));
+
+    backend.defaults().setInt(QString::fromLatin1(DevAPISettings::kPortKey), 20001);
+    doc = object(get(QStringLiteral("/openapi.json")));
+    EXPECT_EQ(doc[QStringLiteral("servers")].toArray()[0].toObject().value(QStringLiteral("url")).toString(),
+              QStringLiteral("http://127.0.0.1:20001"));
+}
+
+TEST(HTTPResponseTest, SerializesExactBytesAndRefusesUnencodableBodies)
+{
+    const HTTPResponse r{404, QStringLiteral("Not Found"), QStringLiteral("application/json; charset=utf-8"),
+                         QString::fromUtf8("\"—\"").toUtf8()};
+    EXPECT_EQ(r.serialize(), QByteArray("HTTP/1.1 404 Not Found\r\n"
+                                        "Content-Type: application/json; charset=utf-8\r\n"
+                                        "Content-Length: 5\r\n"
+                                        "Access-Control-Allow-Origin: *\r\n"
+                                        "Connection: close\r\n"
+                                        "\r\n\"\xE2\x80\x94\""));
+    EXPECT_TRUE(HTTPResponse::raw({}).serialize().contains("Content-Length: 0\r\n"));
+
+    const HTTPResponse failed = HTTPResponse::built(200, QJsonObject{{QStringLiteral("x"), std::nan("")}});
+    EXPECT_EQ(failed.status, 500);
+    EXPECT_EQ(failed.statusText, QStringLiteral("Internal Server Error"));
+    EXPECT_EQ(QJsonDocument::fromJson(failed.body).object().value(QStringLiteral("error")).toString(),
+              QStringLiteral("Encoding failed"));
+}
+
+}  // namespace
+}  // namespace tc
