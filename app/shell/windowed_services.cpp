@@ -13,6 +13,7 @@
 #include "diagnosis/profiles/profile_detection_engine.h"
 #include "diagnosis/profiles/profile_manager.h"
 #include "diagnosis/wiring/monitoring_adapters.h"
+#include "lan/device_database_manager.h"
 #include "monitoring/alerts/alert_engine.h"
 #include "monitoring/config/monitoring_store.h"
 #include "monitoring/notifications/local_notification_manager.h"
@@ -59,6 +60,7 @@ std::map<LaunchStep, std::function<void()>> WindowedServices::performers(AlertTe
 {
     std::map<LaunchStep, std::function<void()>> map;
     map[LaunchStep::startScheduler] = [] { JobScheduler::shared().start(); };
+    map[LaunchStep::loadDeviceDatabase] = [] { DeviceDatabaseManager::shared().loadInBackground(); };
     map[LaunchStep::startServices] = [] {
         // The developer API server has no owner in this build yet; its step is left out.
         VolumeStore::shared();
