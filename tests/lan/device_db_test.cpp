@@ -31,7 +31,7 @@ TEST(IEEECSVConversion, Lines)
         {"MA-L,A1B2C3,Acme   Widgets \t  Inc", "a1b2c3\tAcme Widgets Inc"},
         {"MA-L,A1B2C3,Acme", "a1b2c3\tAcme"},            // no address column
         {"MA-L,A1B2C3,\"Acme", "a1b2c3\tAcme"},          // no closing quote: the whole rest
-        // The name is cut at the next quote before doubled quotes are made single (kept as specified).
+        // The name is cut at the next quote before doubled quotes are made single, on purpose.
         {"MA-L,A1B2C3,\"Say \"\"Hi\"\" Co\",addr", "a1b2c3\tSay"},
         {"MA-L,A1B2C3,Say \"\"Hi\"\" Co,addr", "a1b2c3\tSay \"Hi\" Co"},
         // 60 characters: the first 40, then trailing blanks trimmed.
