@@ -14,6 +14,7 @@
 #include "diagnosis/profiles/profile_detection_engine.h"
 #include "diagnosis/profiles/profile_manager.h"
 #include "diagnosis/wiring/monitoring_adapters.h"
+#include "lan/device_database_manager.h"
 #include "monitoring/alerts/alert_engine.h"
 #include "monitoring/config/monitoring_store.h"
 #include "monitoring/notifications/local_notification_manager.h"
@@ -60,6 +61,7 @@ std::map<LaunchStep, std::function<void()>> WindowedServices::performers(AlertTe
 {
     std::map<LaunchStep, std::function<void()>> map;
     map[LaunchStep::startScheduler] = [] { JobScheduler::shared().start(); };
+    map[LaunchStep::loadDeviceDatabase] = [] { DeviceDatabaseManager::shared().loadInBackground(); };
     map[LaunchStep::startServices] = [] {
         VolumeStore::shared();
         startDeveloperAPIIfEnabled();

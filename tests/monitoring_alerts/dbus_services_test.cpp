@@ -1,5 +1,5 @@
 #include "alerts_test_util.h"
-#include "private_bus.h"
+#include "fake_desktop_services.h"
 
 #include "monitoring/notifications/local_notification_manager.h"
 #include "platform/desktop_notifications.h"

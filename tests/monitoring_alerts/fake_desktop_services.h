@@ -1,9 +1,10 @@
 #pragma once
 
-// A private D-Bus daemon for one test, with fake notification and Secret Service servers living in the
-// test process on a connection of their own. Never the user's desktop bus.
+// Fake notification and Secret Service servers living in the test process on a connection of their own
+// to a private bus (tests/support/private_bus.h). Never the user's desktop bus.
 
 #include "platform/secret_service_types.h"
+#include "tests/support/private_bus.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
@@ -19,21 +20,6 @@
 #include <vector>
 
 namespace tc::test {
-
-class PrivateBus {
-public:
-    PrivateBus();
-    ~PrivateBus();
-    bool ok() const { return !address_.isEmpty(); }
-    // A new connection to the bus under a unique connection name.
-    QDBusConnection connect(const QString& name);
-
-private:
-    QString dir_;
-    QString address_;
-    qint64 pid_ = 0;
-    std::vector<QString> names_;
-};
 
 class FakeNotificationServer : public QObject, protected QDBusContext {
     Q_OBJECT
