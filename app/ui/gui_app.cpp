@@ -7,7 +7,7 @@
 #include "app/shell/launch_record.h"
 #include "app/shell/login_item.h"
 #include "app/shell/navigation.h"
-#include "app/shell/system_log.h"
+#include "platform/system_log.h"
 #include "app/shell/relaunch.h"
 #include "app/shell/updater.h"
 #include "app/shell/windowed_services.h"
