@@ -2,6 +2,9 @@
 
 #include "platform/main_executor.h"
 
+#include <QObject>
+#include <QPointer>
+
 namespace tc {
 
 DecisionChannelListener::~DecisionChannelListener() = default;
@@ -10,7 +13,12 @@ DecisionChannel::~DecisionChannel() = default;
 quint64 UnavailableDecisionChannel::connect(DecisionChannelListener* listener)
 {
     const quint64 id = ++next_;
-    MainExecutor::post([listener, id] { listener->connectionEnded(id); });
+    QPointer<QObject> guard(dynamic_cast<QObject*>(listener));
+    const bool guarded = guard;
+    MainExecutor::post([listener, id, guard, guarded] {
+        if (guarded && !guard) return;  // the listener is gone
+        listener->connectionEnded(id);
+    });
     return id;
 }
 

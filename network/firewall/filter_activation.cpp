@@ -2,6 +2,9 @@
 
 #include "platform/main_executor.h"
 
+#include <QObject>
+#include <QPointer>
+
 namespace tc {
 
 FilterActivationDelegate::~FilterActivationDelegate() = default;
@@ -9,7 +12,11 @@ FilterActivation::~FilterActivation() = default;
 
 void UnavailableFilterActivation::submit(ExtensionRequestKind kind, const QString&, FilterActivationDelegate* delegate)
 {
-    MainExecutor::post([kind, delegate] {
+    // The delegate may be gone when the answer runs: a QObject delegate is held weakly.
+    QPointer<QObject> guard(dynamic_cast<QObject*>(delegate));
+    const bool guarded = guard;
+    MainExecutor::post([kind, delegate, guard, guarded] {
+        if (guarded && !guard) return;
         delegate->requestFailed(kind, {QStringLiteral("TesmirControl.filter"), 1, QString::fromLatin1(kReason), std::nullopt});
     });
 }

@@ -205,6 +205,11 @@ MaxMindDBReader::OpenResult MaxMindDBReader::open(std::string_view bytes)
     // The tree and its separator must lie before the metadata; otherwise node reads would leave the buffer.
     if (reader->dataSectionStart_ > std::int64_t(marker)) return MMDBError{MMDBError::Kind::invalidMetadata};
     reader->dataEnd_ = marker;
+    // Where an IPv4 address starts in an IPv6 tree: after 96 left branches from the root.
+    std::uint32_t start = 0;
+    if (m.ipVersion == 6)
+        for (int i = 0; i < 96 && start < m.nodeCount; ++i) start = reader->readRecord(start, false);
+    reader->ipv4Start_ = start;
     return std::shared_ptr<const MaxMindDBReader>(std::move(reader));
 }
 
@@ -234,16 +239,36 @@ std::optional<MMDBValue> MaxMindDBReader::lookup(std::string_view address) const
     if (len == 16 && !tree6) return std::nullopt;
 
     const std::uint32_t nodeCount = metadata_.nodeCount;
-    std::uint32_t node = 0;
-    const int totalBits = (len == 4 && tree6) ? 128 : len * 8;
-    const int skip = totalBits - len * 8;  // 96 leading zero bits for IPv4 in an IPv6 tree
-    for (int i = 0; i < totalBits && node < nodeCount; ++i) {
-        bool bit = false;
-        if (i >= skip) {
-            const int k = i - skip;
-            bit = (addr[k >> 3] >> (7 - (k & 7))) & 1;
-        }
-        node = readRecord(node, bit);
+    // IPv4 in an IPv6 tree: the walk goes on from where 96 zero bits (::a.b.c.d) lead, found once at opening.
+    const int totalBits = len * 8;
+    const auto* tree = reinterpret_cast<const unsigned char*>(bytes_.data());
+    std::uint32_t node = (len == 4 && tree6) ? ipv4Start_ : 0;
+    // One loop per record size keeps the record layout out of the walk.
+    auto walk = [&](auto readNode) {
+        for (int k = 0; k < totalBits && node < nodeCount; ++k)
+            node = readNode(node, (addr[k >> 3] >> (7 - (k & 7))) & 1);
+    };
+    switch (metadata_.recordSize) {
+    case 24:
+        walk([tree](std::uint32_t n, bool right) -> std::uint32_t {
+            const unsigned char* p = tree + std::size_t(n) * 6 + (right ? 3 : 0);
+            return (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+        });
+        break;
+    case 28:
+        walk([tree](std::uint32_t n, bool right) -> std::uint32_t {
+            const unsigned char* p = tree + std::size_t(n) * 7;
+            if (right)
+                return (std::uint32_t(p[3] & 0x0F) << 24) | (std::uint32_t(p[4]) << 16) | (std::uint32_t(p[5]) << 8) | p[6];
+            return (std::uint32_t(p[3] & 0xF0) << 20) | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+        });
+        break;
+    default:
+        walk([tree](std::uint32_t n, bool right) -> std::uint32_t {
+            const unsigned char* p = tree + std::size_t(n) * 8 + (right ? 4 : 0);
+            return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+        });
+        break;
     }
     if (node <= nodeCount) return std::nullopt;  // no data, or bits ran out inside the tree
     const std::uint64_t offset = std::uint64_t(node) - nodeCount;
