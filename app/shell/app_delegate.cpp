@@ -2,7 +2,7 @@
 
 #include "app/shell/app_mode.h"
 #include "app/shell/desktop_notifications.h"
-#include "app/shell/system_log.h"
+#include "platform/system_log.h"
 #include "app/shell/test_reports.h"
 #include "monitoring/jobs/job_center.h"
 #include "platform/clock.h"

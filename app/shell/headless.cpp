@@ -3,7 +3,7 @@
 #include "app/shell/app_info.h"
 #include "app/shell/defaults_problems.h"
 #include "app/shell/launch_record.h"
-#include "app/shell/system_log.h"
+#include "platform/system_log.h"
 #include "app/shell/updater.h"
 #include "core/language_manager.h"
 #include "core/logger.h"

@@ -1,6 +1,6 @@
 #include "app/shell/updater.h"
 
-#include "app/shell/system_log.h"
+#include "platform/system_log.h"
 #include "platform/defaults.h"
 
 #include <QHostAddress>

@@ -4,13 +4,15 @@
 #include "app/shell/app_info.h"
 #include "app/shell/appearance.h"
 #include "app/shell/defaults_problems.h"
+#include "app/shell/firewall_services.h"
 #include "app/shell/launch_record.h"
 #include "app/shell/login_item.h"
 #include "app/shell/navigation.h"
-#include "app/shell/system_log.h"
+#include "platform/system_log.h"
 #include "app/shell/relaunch.h"
 #include "app/shell/updater.h"
 #include "app/shell/windowed_services.h"
+#include "app/ui/decision_prompt_box.h"
 #include "app/ui/fda_prompts.h"
 #include "app/ui/detail_screens.h"
 #include "app/ui/shell_palette.h"
@@ -129,6 +131,9 @@ int runWindowed(int argc, char** argv)
                           [&services] { return services.deliveredIdentifiers(); }});
     delegate.setMonitorItemRestorer(&WindowedServices::restoreMonitorItem);
     delegate.addPerformers(services.performers(delegate.alertTestBackup()));
+    MessageBoxDecisionPrompt firewallPrompt([&host]() -> QWidget* { return host.mainWindow(); });
+    FirewallServices firewall(defaults, clock, SyslogSink::shared(), firewallPrompt);
+    delegate.addPerformers(firewall.performers());
 
     const QString executable = QCoreApplication::applicationFilePath();
     FullDiskAccessPrompts prompts(

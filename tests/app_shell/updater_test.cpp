@@ -1,4 +1,4 @@
-#include "app/shell/system_log.h"
+#include "platform/system_log.h"
 #include "app/shell/updater.h"
 
 #include "platform/defaults.h"

@@ -1,6 +1,4 @@
-#include "app/shell/system_log.h"
-
-#include "app/shell/app_info.h"
+#include "platform/system_log.h"
 
 #include <mutex>
 #include <syslog.h>
@@ -12,7 +10,7 @@ SystemLogSink::~SystemLogSink() = default;
 void SyslogSink::write(SystemLogLevel level, const QString& line)
 {
     static std::once_flag opened;
-    std::call_once(opened, [] { openlog(kDesktopId, LOG_PID, LOG_USER); });
+    std::call_once(opened, [] { openlog(kSystemLogIdent, LOG_PID, LOG_USER); });
     int priority = LOG_INFO;
     if (level == SystemLogLevel::warning)
         priority = LOG_WARNING;

@@ -1,0 +1,173 @@
+#include "network/firewall/filter_rule.h"
+
+#include "core/format.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace tc {
+
+namespace {
+
+bool present(const std::optional<QString>& s) { return s && !s->isEmpty(); }
+
+// Optional text: missing or null is absent; any other non-string is a bad rule.
+bool readOptionalText(const QJsonObject& o, const char* key, std::optional<QString>& out)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull()) return true;
+    if (!v.isString()) return false;
+    out = v.toString();
+    return true;
+}
+
+std::optional<FilterRule> decodeRule(const QJsonValue& value)
+{
+    if (!value.isObject()) return std::nullopt;
+    const QJsonObject o = value.toObject();
+    FilterRule rule;
+    const QJsonValue id = o.value(QLatin1String("id"));
+    if (!id.isString() || id.toString().size() != 36) return std::nullopt;
+    rule.id = QUuid::fromString(id.toString());
+    if (rule.id.isNull() && id.toString() != QLatin1String("00000000-0000-0000-0000-000000000000")) return std::nullopt;
+
+    const QJsonValue action = o.value(QLatin1String("action"));
+    if (action == QJsonValue(QStringLiteral("allow")))
+        rule.action = FilterRule::Action::allow;
+    else if (action == QJsonValue(QStringLiteral("block")))
+        rule.action = FilterRule::Action::block;
+    else
+        return std::nullopt;
+
+    if (!readOptionalText(o, "appName", rule.appName) || !readOptionalText(o, "appBundleID", rule.appBundleID) ||
+        !readOptionalText(o, "host", rule.host) || !readOptionalText(o, "note", rule.note))
+        return std::nullopt;
+
+    const QJsonValue port = o.value(QLatin1String("port"));
+    if (!port.isUndefined() && !port.isNull()) {
+        if (!port.isDouble()) return std::nullopt;
+        const double d = port.toDouble();
+        const qint64 whole = port.toInteger(0);
+        if (!std::isfinite(d) || d != std::trunc(d) || double(whole) != d) return std::nullopt;
+        rule.port = whole;
+    }
+
+    const QJsonValue created = o.value(QLatin1String("createdAt"));
+    if (!created.isDouble() || !std::isfinite(created.toDouble())) return std::nullopt;
+    rule.createdAt = created.toDouble();
+    return rule;
+}
+
+}  // namespace
+
+FilterRule FilterRule::make(Action action, std::optional<QString> appName, std::optional<QString> host,
+                            double createdAt)
+{
+    FilterRule rule;
+    rule.id = QUuid::createUuid();
+    rule.action = action;
+    rule.appName = std::move(appName);
+    rule.host = std::move(host);
+    rule.createdAt = createdAt;
+    return rule;
+}
+
+bool FilterRule::hasCondition() const
+{
+    return present(appName) || present(appBundleID) || (host && !canonicalHost(*host).isEmpty()) || port.has_value();
+}
+
+QString FilterRule::summary() const
+{
+    QStringList parts;
+    if (present(appName))
+        parts << *appName;
+    else if (present(appBundleID))
+        parts << *appBundleID;
+    if (present(host)) parts << QStringLiteral("\u2192 ") + *host;
+    if (port) parts << QStringLiteral(":") + QString::number(*port);
+    return parts.isEmpty() ? QStringLiteral("(empty rule)") : parts.join(QLatin1Char(' '));
+}
+
+QString filterActionName(FilterRule::Action action)
+{
+    return action == FilterRule::Action::allow ? QStringLiteral("allow") : QStringLiteral("block");
+}
+
+QString canonicalText(const QString& text) { return text.normalized(QString::NormalizationForm_C); }
+
+QString canonicalHost(const QString& host)
+{
+    QString h = canonicalText(host).toLower();
+    if (h.endsWith(QLatin1Char('.'))) h.chop(1);
+    return h;
+}
+
+bool ruleMatches(const FilterRule& rule, const FlowDescription& flow)
+{
+    if (!rule.hasCondition()) return false;
+    if (present(rule.appBundleID) && !(flow.bundleID && *flow.bundleID == *rule.appBundleID)) return false;
+    if (present(rule.appName)) {
+        if (!flow.appName || !canonicalText(*flow.appName).contains(canonicalText(*rule.appName), Qt::CaseInsensitive))
+            return false;
+    }
+    if (rule.host) {
+        const QString want = canonicalHost(*rule.host);
+        if (!want.isEmpty()) {
+            if (!flow.host) return false;
+            const QString got = canonicalHost(*flow.host);
+            if (got != want && !got.endsWith(QLatin1Char('.') + want)) return false;
+        }
+    }
+    if (rule.port && !(flow.port && *flow.port == *rule.port)) return false;
+    return true;
+}
+
+std::optional<std::size_t> firstMatch(const std::vector<FilterRule>& rules, const FlowDescription& flow)
+{
+    for (std::size_t i = 0; i < rules.size(); ++i)
+        if (ruleMatches(rules[i], flow)) return i;
+    return std::nullopt;
+}
+
+RulesDecodeResult decodeRules(const QByteArray& json)
+{
+    RulesDecodeResult result;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray()) {
+        result.unreadable = true;
+        return result;
+    }
+    for (const QJsonValue& v : doc.array()) {
+        if (auto rule = decodeRule(v))
+            result.rules.push_back(std::move(*rule));
+        else
+            ++result.skipped;
+    }
+    return result;
+}
+
+std::optional<QByteArray> encodeRules(const std::vector<FilterRule>& rules)
+{
+    QJsonArray array;
+    for (const FilterRule& r : rules) {
+        if (!std::isfinite(r.createdAt)) return std::nullopt;
+        QJsonObject o;
+        o.insert(QStringLiteral("id"), fmt::uuidString(r.id));
+        o.insert(QStringLiteral("action"), filterActionName(r.action));
+        if (r.appName) o.insert(QStringLiteral("appName"), *r.appName);
+        if (r.appBundleID) o.insert(QStringLiteral("appBundleID"), *r.appBundleID);
+        if (r.host) o.insert(QStringLiteral("host"), *r.host);
+        if (r.port) o.insert(QStringLiteral("port"), QJsonValue(qint64(*r.port)));
+        if (r.note) o.insert(QStringLiteral("note"), *r.note);
+        o.insert(QStringLiteral("createdAt"), r.createdAt);
+        array.append(o);
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+}  // namespace tc

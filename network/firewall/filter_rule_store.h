@@ -1,0 +1,106 @@
+#pragma once
+
+// The application's side of the rules file: the one writer of /var/lib/TesmirControl/firewall-rules.json.
+//
+// The folder is made by the filter's installation; the store never creates it, and a missing folder means
+// the filter is not installed (save answers notInstalled). Reads keep the parsed list until the file's
+// modification time (statx, nanoseconds) changes. Rules that do not read are skipped one by one and logged;
+// before a save replaces a file that held such rules, the file is copied to "firewall-rules.json.bak".
+//
+// Threads: the synchronous operations take `lock` themselves and may be called from any thread. Screens and
+// the decision centre use `perform`, which runs work on the store's one serial queue (so a load-change-save
+// sequence such as add, toggle or delete stays whole) and hands the result back on the main thread.
+
+#include "network/firewall/filter_rule.h"
+#include "network/firewall/rules_file.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace tc {
+
+class Clock;
+class SerialQueue;
+
+struct RuleSaveResult {
+    enum class Status { saved, notInstalled, refused, failed };
+    Status status = Status::saved;
+    QString message;  // what went wrong (empty when saved)
+    bool ok() const { return status == Status::saved; }
+};
+
+class FilterRuleStore {
+public:
+    static constexpr const char* kFileName = "firewall-rules.json";
+    static constexpr const char* kBackupName = "firewall-rules.json.bak";
+    static constexpr const char* kDefaultFolder = "/var/lib/TesmirControl";
+
+    // A store for the rules file in `folder`; rules made by toggles are dated by `clock`.
+    FilterRuleStore(QString folder, const Clock& clock);
+    ~FilterRuleStore();
+    FilterRuleStore(const FilterRuleStore&) = delete;
+    FilterRuleStore& operator=(const FilterRuleStore&) = delete;
+
+    // The store of the default folder, made on first use and kept until exit.
+    static FilterRuleStore& shared();
+
+    QString filePath() const;
+    QString folder() const { return folder_; }
+
+    // The current rules in file order. An absent, untrusted or unreadable file gives none.
+    std::vector<FilterRule> load();
+    // Replaces the whole file. On failure nothing of the file changes and the cache keeps the file's list.
+    RuleSaveResult save(const std::vector<FilterRule>& rules);
+    // Appends a rule; a rule without any condition is refused.
+    RuleSaveResult add(const FilterRule& rule);
+    // Removes the rule with this id (nothing to remove is a success that writes nothing).
+    RuleSaveResult remove(const QUuid& id);
+
+    bool isAppBlocked(const QString& appName);
+    bool isHostBlocked(const QString& host);
+    // Removes the first block rule of the application (or host), or appends one.
+    RuleSaveResult toggleAppBlock(const QString& appName);
+    RuleSaveResult toggleHostBlock(const QString& host);
+
+    // True when the file as last read held rules that did not read (or was no rule list at all).
+    bool lastReadWasDamaged();
+
+    // Runs work(store) on the store's serial queue and then done(result) on the main thread.
+    template <class R>
+    void perform(std::function<R(FilterRuleStore&)> work, std::function<void(R)> done);
+    SerialQueue& queue();
+
+private:
+    std::vector<FilterRule> loadLocked();
+    RuleSaveResult saveLocked(const std::vector<FilterRule>& rules);
+    double now() const;
+
+    const QString folder_;
+    const Clock& clock_;
+    std::mutex lock_;
+    std::vector<FilterRule> cache_;
+    std::optional<FileTime> cacheMtime_;
+    bool cacheDamaged_ = false;
+    QByteArray damagedBytes_;  // the content of a damaged file, kept for the copy before a save
+    std::unique_ptr<SerialQueue> queue_;
+};
+
+// Hands a value to the main thread (MainExecutor); declared here so the template needs no async header.
+void postToMain(std::function<void()> fn);
+void runOnQueue(SerialQueue& queue, std::function<void()> fn);
+
+template <class R>
+void FilterRuleStore::perform(std::function<R(FilterRuleStore&)> work, std::function<void(R)> done)
+{
+    runOnQueue(queue(), [this, work = std::move(work), done = std::move(done)]() mutable {
+        auto result = std::make_shared<R>(work(*this));
+        if (done) postToMain([done = std::move(done), result] { done(std::move(*result)); });
+    });
+}
+
+}  // namespace tc

@@ -1,0 +1,307 @@
+#include "network/geo/geoip_service.h"
+
+#include "core/logger.h"
+#include "platform/main_executor.h"
+#include "platform/paths.h"
+#include "platform/serial_queue.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <arpa/inet.h>
+
+#include <set>
+
+namespace tc {
+
+namespace {
+
+std::optional<QByteArray> readWhole(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    return f.readAll();
+}
+
+std::shared_ptr<const MaxMindDBReader> openFile(const QString& path)
+{
+    const auto bytes = readWhole(path);
+    if (!bytes) return nullptr;
+    auto r = MaxMindDBReader::open(*bytes);
+    if (auto* reader = std::get_if<0>(&r)) return *reader;
+    return nullptr;
+}
+
+QString typeOf(const MaxMindDBReader& r) { return QString::fromStdString(r.metadata().databaseType); }
+
+std::optional<QString> textAt(const MMDBValue& v, std::initializer_list<std::string_view> path)
+{
+    const MMDBValue* x = v.path(path);
+    if (!x || x->kind != MMDBValue::Kind::string) return std::nullopt;
+    return QString::fromStdString(x->text);
+}
+
+std::optional<double> coordinate(const MMDBValue& v, std::string_view key)
+{
+    const MMDBValue* x = v.path({"location", key});
+    if (!x) return std::nullopt;
+    if (x->kind == MMDBValue::Kind::double_) return x->doubleValue;
+    if (x->kind == MMDBValue::Kind::float_) return double(x->floatValue);
+    return std::nullopt;
+}
+
+bool isAddressLiteral(const QString& text)
+{
+    const QByteArray b = text.toUtf8();
+    unsigned char buf[16];
+    if (text.contains(QLatin1Char(':'))) return inet_pton(AF_INET6, b.constData(), buf) == 1;
+    return inet_pton(AF_INET, b.constData(), buf) == 1;
+}
+
+}  // namespace
+
+QString GeoImportError::description() const
+{
+    if (mmdb) return QString::fromStdString(mmdb->description());
+    return message;
+}
+
+GeoIPService::GeoIPService(QString geoDir, QString dataDir)
+    : geoDir_(std::move(geoDir)),
+      dataDir_(std::move(dataDir)),
+      queue_(std::make_unique<SerialQueue>(QStringLiteral("com.tesmircontrol.geoip"), QoS::utility))
+{
+    if (!geoDir_.isEmpty()) Paths::ensurePrivateDir(geoDir_);
+}
+
+GeoIPService::~GeoIPService() { queue_.reset(); }
+
+QString GeoIPService::defaultGeoDir()
+{
+    const Paths& paths = Paths::system();
+    if (!paths.appDataDir().isEmpty()) return paths.appDataDir() + QStringLiteral("/Geo");
+    const QString temp = paths.privateTempDir();
+    return temp.isEmpty() ? QString() : temp + QStringLiteral("/TesmirControl/Geo");
+}
+
+QString GeoIPService::defaultDataDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/geoip"); }
+
+GeoIPService& GeoIPService::shared()
+{
+    static GeoIPService* service = [] {
+        auto* s = new GeoIPService(defaultGeoDir(), defaultDataDir());
+        s->enqueue([s] { s->reload(); });
+        return s;
+    }();
+    return *service;
+}
+
+void GeoIPService::deliver(std::function<void()> fn) { MainExecutor::post(std::move(fn)); }
+void GeoIPService::enqueue(std::function<void()> fn) { queue_->async(std::move(fn)); }
+
+void GeoIPService::performVoid(std::function<void(GeoIPService&)> work, std::function<void()> done)
+{
+    enqueue([this, work = std::move(work), done = std::move(done)]() mutable {
+        work(*this);
+        if (done) deliver(std::move(done));
+    });
+}
+
+void GeoIPService::reload()
+{
+    // Read and open every file without the lock; lookups go on with the old readers meanwhile.
+    std::shared_ptr<const MaxMindDBReader> location, asn;
+    std::optional<QString> locationType, asnType;
+    const QFileInfoList entries = geoDir_.isEmpty() ? QFileInfoList()
+                                                    : QDir(geoDir_).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        if (entry.suffix().toLower() != QLatin1String("mmdb")) continue;
+        auto reader = openFile(entry.filePath());
+        if (!reader) continue;
+        const QString type = typeOf(*reader);
+        const QString t = type.toLower();
+        if (t.contains(QLatin1String("asn"))) {
+            asn = reader;
+            asnType = type;
+        } else if (t.contains(QLatin1String("city"))) {
+            location = reader;
+            locationType = type;
+        } else if (t.contains(QLatin1String("country"))) {
+            // A city database is never displaced by a country database.
+            if (!(locationType && locationType->toLower().contains(QLatin1String("city")))) {
+                location = reader;
+                locationType = type;
+            }
+        }
+    }
+    if (!location && !dataDir_.isEmpty()) {
+        if (auto reader = openFile(dataDir_ + QLatin1Char('/') + QLatin1String(kShippedLocationFile))) {
+            location = reader;
+            locationType = typeOf(*reader);
+        }
+    }
+    if (!asn && !dataDir_.isEmpty()) {
+        if (auto reader = openFile(dataDir_ + QLatin1Char('/') + QLatin1String(kShippedASNFile))) {
+            asn = reader;
+            asnType = typeOf(*reader);
+        }
+    }
+    {
+        std::lock_guard guard(lock_);
+        locationDB_ = std::move(location);
+        asnDB_ = std::move(asn);
+        locationDBType_ = locationType;
+        asnDBType_ = asnType;
+        cache_.clear();
+    }
+    TesmirLogger::shared().info(LogCategory::network, QStringLiteral("GeoIP databases loaded"),
+                                LogMetadata{{QStringLiteral("location"), locationType.value_or(QStringLiteral("none"))},
+                                            {QStringLiteral("asn"), asnType.value_or(QStringLiteral("none"))}});
+}
+
+std::optional<GeoInfo> GeoIPService::lookup(const QString& address)
+{
+    if (!isAddressLiteral(address)) return std::nullopt;
+    std::shared_ptr<const MaxMindDBReader> location, asn;
+    {
+        std::lock_guard guard(lock_);
+        if (auto it = cache_.find(address); it != cache_.end()) {
+            if (!it->second.isUseful()) return std::nullopt;
+            return it->second;
+        }
+        location = locationDB_;
+        asn = asnDB_;
+    }
+    GeoInfo info;
+    const std::string text = address.toStdString();
+    if (location) {
+        if (auto v = location->lookup(text); v && v->kind == MMDBValue::Kind::map) {
+            info.countryCode = textAt(*v, {"country", "iso_code"});
+            info.countryName = textAt(*v, {"country", "names", "en"});
+            info.city = textAt(*v, {"city", "names", "en"});
+            info.latitude = coordinate(*v, "latitude");
+            info.longitude = coordinate(*v, "longitude");
+        }
+    }
+    if (asn) {
+        if (auto v = asn->lookup(text); v && v->kind == MMDBValue::Kind::map) {
+            if (const MMDBValue* n = v->find("autonomous_system_number")) {
+                if (n->kind == MMDBValue::Kind::uint)
+                    info.asn = n->uintValue;
+                else if (n->kind == MMDBValue::Kind::int_ && n->intValue >= 0)
+                    info.asn = quint64(n->intValue);
+            }
+            info.asnOrg = textAt(*v, {"autonomous_system_organization"});
+        }
+    }
+    {
+        std::lock_guard guard(lock_);
+        // A reload may have swapped the databases meanwhile: only cache what the current readers gave.
+        if (locationDB_ == location && asnDB_ == asn) cache_[address] = info;
+    }
+    if (!info.isUseful()) return std::nullopt;
+    return info;
+}
+
+std::size_t GeoIPService::cacheSize()
+{
+    std::lock_guard guard(lock_);
+    return cache_.size();
+}
+
+std::optional<GeoImportError> GeoIPService::importDatabase(const QString& path)
+{
+    const auto bytes = readWhole(path);
+    if (!bytes) return GeoImportError{MMDBError{MMDBError::Kind::unreadable}, {}};
+    auto opened = MaxMindDBReader::open(*bytes);
+    if (auto* e = std::get_if<MMDBError>(&opened)) return GeoImportError{*e, {}};
+    const auto& reader = std::get<0>(opened);
+    const bool isASN = QString::fromStdString(reader->metadata().databaseType).toLower().contains(QLatin1String("asn"));
+    if (geoDir_.isEmpty() || !Paths::ensurePrivateDir(geoDir_))
+        return GeoImportError{std::nullopt, QStringLiteral("The Geo folder cannot be made.")};
+    const QString dest = geoDir_ + (isASN ? QStringLiteral("/imported-asn.mmdb") : QStringLiteral("/imported-location.mmdb"));
+
+    // Importing the file that is already in place keeps it.
+    const QString source = QFileInfo(path).canonicalFilePath();
+    if (!source.isEmpty() && source == QFileInfo(dest).canonicalFilePath()) {
+        reload();
+        return std::nullopt;
+    }
+    // Copy to a temporary name in the Geo folder, then rename over the destination: the old file stays
+    // until the new one is complete.
+    QSaveFile out(dest);
+    if (!out.open(QIODevice::WriteOnly))
+        return GeoImportError{std::nullopt, out.errorString()};
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        out.cancelWriting();
+        return GeoImportError{std::nullopt, in.errorString()};
+    }
+    char buf[1 << 16];
+    for (;;) {
+        const qint64 n = in.read(buf, sizeof buf);
+        if (n < 0) {
+            out.cancelWriting();
+            return GeoImportError{std::nullopt, in.errorString()};
+        }
+        if (n == 0) break;
+        if (out.write(buf, n) != n) {
+            const QString why = out.errorString();
+            out.cancelWriting();
+            return GeoImportError{std::nullopt, why};
+        }
+    }
+    if (!out.commit()) return GeoImportError{std::nullopt, out.errorString()};
+    reload();
+    return std::nullopt;
+}
+
+void GeoIPService::removeImportedDatabases()
+{
+    if (!geoDir_.isEmpty()) {
+        const QFileInfoList entries = QDir(geoDir_).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QFileInfo& e : entries) {
+            if (e.isDir() && !e.isSymLink())
+                QDir(e.filePath()).removeRecursively();
+            else
+                QFile::remove(e.filePath());
+        }
+    }
+    reload();
+}
+
+QString GeoIPService::attributionText()
+{
+    std::set<QString> sources;
+    std::lock_guard guard(lock_);
+    for (const auto& type : {locationDBType_, asnDBType_}) {
+        if (!type) continue;
+        const QString t = type->toLower();
+        if (t.contains(QLatin1String("dbip")))
+            sources.insert(QStringLiteral("DB-IP (db-ip.com, CC BY 4.0)"));
+        else if (t.contains(QLatin1String("geolite")) || t.contains(QLatin1String("maxmind")))
+            sources.insert(QStringLiteral("MaxMind GeoLite2"));
+        else if (t.contains(QLatin1String("ip-location-db")))
+            sources.insert(QStringLiteral("ip-location-db geo-whois-asn-country (CC0)"));
+    }
+    if (sources.empty()) return QString();
+    QStringList list(sources.begin(), sources.end());
+    return QStringLiteral("IP geolocation by ") + list.join(QStringLiteral(" \u00B7 "));
+}
+
+std::optional<QString> GeoIPService::locationDBType()
+{
+    std::lock_guard guard(lock_);
+    return locationDBType_;
+}
+
+std::optional<QString> GeoIPService::asnDBType()
+{
+    std::lock_guard guard(lock_);
+    return asnDBType_;
+}
+
+}  // namespace tc

@@ -1,0 +1,110 @@
+#pragma once
+
+// Country, city, coordinates and network owner of an IP address, from MaxMind DB files: a location database
+// (country or city data) and an ASN database. Files in the Geo folder (user imports, or files the user put
+// there) take precedence over the databases shipped beside the program.
+//
+// Threads: lookups may come from any thread; the lock guards the two slots and the cache and is never held
+// while files are read or readers built (reload reads and opens outside it and swaps the result in under
+// it). Import, removal and loading touch files: callers on the main thread use `perform`, which runs work on
+// the service's serial queue and hands the result back on the main thread.
+
+#include "network/geo/maxmind_db_reader.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <variant>
+
+namespace tc {
+
+class SerialQueue;
+
+struct GeoInfo {
+    std::optional<QString> countryCode;
+    std::optional<QString> countryName;
+    std::optional<QString> city;
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+    std::optional<quint64> asn;
+    std::optional<QString> asnOrg;
+
+    bool operator==(const GeoInfo&) const = default;
+    // What a lookup reports: a record with a country code, a city or an AS number.
+    bool isUseful() const { return countryCode || city || asn; }
+};
+
+// Why an import failed: the reader's error (unreadable, metadataNotFound, ...) or a file operation's.
+struct GeoImportError {
+    std::optional<MMDBError> mmdb;
+    QString message;  // the file operation's description (empty for reader errors)
+    QString description() const;
+};
+
+class GeoIPService {
+public:
+    // The shipped location database's file name in the data folder.
+    static constexpr const char* kShippedLocationFile = "geo-whois-asn-country.mmdb";
+    // No ASN database ships; a file of this name in the data folder would fill the ASN slot.
+    static constexpr const char* kShippedASNFile = "asn.mmdb";
+
+    // A service reading imported files from `geoDir` (made 0700 when missing) and shipped ones from
+    // `dataDir`. Nothing is loaded until reload() runs.
+    GeoIPService(QString geoDir, QString dataDir);
+    ~GeoIPService();
+    GeoIPService(const GeoIPService&) = delete;
+    GeoIPService& operator=(const GeoIPService&) = delete;
+
+    // The service of the application's Geo folder and the data folder beside the program, made on first
+    // use; its first load runs on its queue.
+    static GeoIPService& shared();
+    // <application data>/Geo, else <private temporary folder>/TesmirControl/Geo.
+    static QString defaultGeoDir();
+    // The "geoip" folder beside the executable.
+    static QString defaultDataDir();
+
+    std::optional<GeoInfo> lookup(const QString& address);
+    std::optional<GeoImportError> importDatabase(const QString& path);
+    void removeImportedDatabases();
+    QString attributionText();
+    void reload();
+
+    std::optional<QString> locationDBType();
+    std::optional<QString> asnDBType();
+    QString geoDir() const { return geoDir_; }
+    std::size_t cacheSize();
+
+    // Runs work(service) on the service's queue, then done(result) on the main thread.
+    template <class R>
+    void perform(std::function<R(GeoIPService&)> work, std::function<void(R)> done);
+    void performVoid(std::function<void(GeoIPService&)> work, std::function<void()> done);
+
+private:
+    static void deliver(std::function<void()> fn);
+    void enqueue(std::function<void()> fn);
+
+    const QString geoDir_;
+    const QString dataDir_;
+    std::mutex lock_;
+    std::shared_ptr<const MaxMindDBReader> locationDB_;
+    std::shared_ptr<const MaxMindDBReader> asnDB_;
+    std::optional<QString> locationDBType_;
+    std::optional<QString> asnDBType_;
+    std::map<QString, GeoInfo> cache_;
+    std::unique_ptr<SerialQueue> queue_;
+};
+
+template <class R>
+void GeoIPService::perform(std::function<R(GeoIPService&)> work, std::function<void(R)> done)
+{
+    enqueue([this, work = std::move(work), done = std::move(done)]() mutable {
+        auto result = std::make_shared<R>(work(*this));
+        if (done) deliver([done = std::move(done), result] { done(std::move(*result)); });
+    });
+}
+
+}  // namespace tc
