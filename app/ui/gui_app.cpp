@@ -24,7 +24,7 @@
 #include "platform/defaults.h"
 #include "platform/paths.h"
 #include "ui/design/style/appearance.h"
-#include "ui/screens/dashboard/screen_environment.h"
+#include "ui/screens/common/screen_environment.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -8,7 +8,7 @@
 #include "platform/defaults.h"
 #include "platform/fake_reveal.h"
 #include "platform/fake_workspace.h"
-#include "ui/screens/dashboard/screen_environment.h"
+#include "ui/screens/common/screen_environment.h"
 
 #include "core/l10n.h"
 #include "tests/support/test_support.h"
