@@ -20,6 +20,7 @@
 #include "core/logger.h"
 #include "core/permissions/permissions_manager.h"
 #include "diagnosis/dashboard/dashboard_store.h"
+#include "diagnosis/profiles/profile_manager.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/paths.h"
@@ -105,6 +106,8 @@ int runWindowed(int argc, char** argv)
     });
     ShellContext context{&defaults, &navigation, &appMode, &appearance, &language, &login, &updater,
                          makeDetailScreenFactory(screenData, navigation)};
+    context.screenData = &screenData;
+    context.profiles = &ProfileManager::shared();
     WindowHost* hostPtr = nullptr;
     auto onAppeared = [&appMode, &updater, &clock, &hostPtr](MainWindow* window) {
         TesmirLogger::shared().info(LogCategory::lifecycle, QStringLiteral("Main window appeared"));
