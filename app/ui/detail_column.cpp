@@ -28,6 +28,8 @@ DetailColumn::DetailColumn(NavigationCoordinator& navigation, const QString& lan
     toolbarLayout->addStretch(1);
     layout_->addWidget(toolbar_);
     rebuildToolbar();
+    // The chip's colours are drawn for one scheme: draw it again when the scheme changes.
+    connect(&DSAppearance::shared(), &DSAppearance::schemeChanged, this, [this] { rebuildToolbar(); });
     refresh();
 }
 
@@ -59,6 +61,7 @@ void DetailColumn::setProfile(const ShellProfile& profile)
 void DetailColumn::rebuildToolbar()
 {
     if (chip_) {
+        chip_->hide();
         chip_->deleteLater();
         chip_ = nullptr;
     }

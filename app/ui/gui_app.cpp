@@ -22,11 +22,12 @@
 #include "core/logger.h"
 #include "core/permissions/permissions_manager.h"
 #include "diagnosis/dashboard/dashboard_store.h"
+#include "diagnosis/profiles/profile_manager.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/paths.h"
 #include "ui/design/style/appearance.h"
-#include "ui/screens/dashboard/screen_environment.h"
+#include "ui/screens/common/screen_environment.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -107,6 +108,8 @@ int runWindowed(int argc, char** argv)
     });
     ShellContext context{&defaults, &navigation, &appMode, &appearance, &language, &login, &updater,
                          makeDetailScreenFactory(screenData, navigation)};
+    context.screenData = &screenData;
+    context.profiles = &ProfileManager::shared();
     WindowHost* hostPtr = nullptr;
     auto onAppeared = [&appMode, &updater, &clock, &hostPtr](MainWindow* window) {
         TesmirLogger::shared().info(LogCategory::lifecycle, QStringLiteral("Main window appeared"));

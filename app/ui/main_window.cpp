@@ -7,8 +7,10 @@
 #include "app/ui/sidebar.h"
 #include "core/l10n.h"
 #include "core/language_manager.h"
+#include "diagnosis/profiles/profile_manager.h"
 #include "platform/defaults.h"
 #include "ui/design/style/appearance.h"
+#include "ui/screens/common/screen_environment.h"
 
 #include <QAction>
 #include <QApplication>
@@ -112,8 +114,29 @@ void MainWindow::buildContent()
         splitter->setStretchFactor(1, 1);
         splitter->setSizes({230, 950});
         layout->addWidget(splitter);
+        feedColumns();
     }
     setCentralWidget(root_);
+}
+
+void MainWindow::feedColumns()
+{
+    // The connections live as long as the columns they feed.
+    if (ScreenData* data = context_.screenData) {
+        SidebarColumn* sidebar = sidebar_;
+        const auto feed = [sidebar, data] { sidebar->setReports(data->reports()); };
+        connect(data, &ScreenData::changed, sidebar, feed);
+        feed();
+    }
+    if (ProfileManager* profiles = context_.profiles) {
+        DetailColumn* detail = detail_;
+        const auto feed = [detail, profiles] {
+            const UserProfile profile = profiles->currentProfile();
+            detail->setProfile({profile.id, profile.icon, profile.displayName()});
+        };
+        connect(profiles, &ProfileManager::currentProfileChanged, detail, feed);
+        feed();
+    }
 }
 
 void MainWindow::onSelectionChanged(std::optional<SidebarItem> previous, std::optional<SidebarItem> current)

@@ -18,6 +18,8 @@ class AppearanceManager;
 class AppModeManager;
 class LanguageManager;
 class LoginItemManager;
+class ProfileManager;
+class ScreenData;
 class SidebarColumn;
 class UpdateChecker;
 class UserDefaults;
@@ -32,6 +34,8 @@ struct ShellContext {
     LoginItemManager* loginItem = nullptr;
     UpdateChecker* updater = nullptr;
     DetailScreenFactory screens;  // the real detail screens; empty shows placeholders
+    ScreenData* screenData = nullptr;  // feeds the sidebar's status dots; null: no dots
+    ProfileManager* profiles = nullptr;  // feeds the toolbar's profile chip; null: no chip
 };
 
 inline constexpr const char* kHasCompletedOnboardingKey = "hasCompletedOnboarding";
@@ -67,6 +71,7 @@ private:
     void buildContent();
     void onSelectionChanged(std::optional<SidebarItem> previous, std::optional<SidebarItem> current);
     void buildMenus();
+    void feedColumns();
 
     ShellContext context_;
     QString rootIdentity_;

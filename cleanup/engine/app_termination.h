@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -13,18 +14,25 @@ class ApplicationTerminating {
 public:
     virtual ~ApplicationTerminating();
     // Sends the termination request. True when it was delivered (the process exists and we may signal it).
-    // Does not wait for the process to end. Thread-safe.
-    virtual bool requestTermination(qint32 pid) = 0;
+    // `stillSame`, when given, is asked once the process is held by a handle and before the signal: false
+    // sends nothing (the pid now names another process). Does not wait for the process to end. Thread-safe.
+    virtual bool requestTermination(qint32 pid, const std::function<bool()>& stillSame = {}) = 0;
 };
 
-// kill(pid, SIGTERM); pids <= 0 are refused (they would address process groups).
+// pidfd_open, then stillSame, then pidfd_send_signal(SIGTERM): a pid reused after the check is never hit.
+// Pids <= 0 are refused (they would address process groups).
 ApplicationTerminating& systemApplicationTerminator();
 
-// For tests: records the pids and answers with a set result.
+// For tests: records the pids that were signalled (after a passed check) and answers with a set result.
 class FakeApplicationTerminator final : public ApplicationTerminating {
 public:
     void setAccepts(bool accepts) { std::lock_guard l(m_); accepts_ = accepts; }
-    bool requestTermination(qint32 pid) override { std::lock_guard l(m_); pids_.push_back(pid); return accepts_; }
+    bool requestTermination(qint32 pid, const std::function<bool()>& stillSame = {}) override {
+        if (stillSame && !stillSame()) return false;
+        std::lock_guard l(m_);
+        pids_.push_back(pid);
+        return accepts_;
+    }
     std::vector<qint32> requested() const { std::lock_guard l(m_); return pids_; }
 
 private:

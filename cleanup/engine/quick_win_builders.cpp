@@ -53,6 +53,8 @@ bool QuickWinEngine::isOwnBundleId(const QString& bundleId) const {
     return services_.ownBundleId && *services_.ownBundleId == bundleId;
 }
 
+bool QuickWinEngine::isOwnPid(qint64 pid) const { return isOwnProcess(services_, pid); }
+
 std::optional<QString> QuickWinEngine::bundleIdFor(const QString& name,
                                                    const std::vector<WorkspaceApplication>& running) const {
     if (auto known = knownAppBundleIdentifier(name)) return known;
@@ -153,7 +155,7 @@ std::vector<QuickWin> QuickWinEngine::memoryQuickWins(const MemoryTelemetry& mem
         if (process.processType != ProcessType::userApp) continue;
         if (ignoresProcess(policy, process.name)) continue;
         const auto bundleId = bundleIdFor(process.name, running);
-        if (!bundleId || isOwnBundleId(*bundleId)) continue;
+        if (!bundleId || isOwnBundleId(*bundleId) || isOwnPid(process.pid)) continue;
         const auto bytes = fmt::truncToInt64(*process.value * 1048576.0);
         if (!bytes) continue;  // beyond the 64-bit range: no usable figure
 
@@ -165,7 +167,7 @@ std::vector<QuickWin> QuickWinEngine::memoryQuickWins(const MemoryTelemetry& mem
         win.confidence = pressure == MemoryPressureLevel::critical ? QuickWinConfidence::high : QuickWinConfidence::medium;
         win.impact.freedMemoryBytes = *bytes;
         win.impact.note = textWith("quickwin.freeMemory", L10n::arg(fmt::byteCount(*bytes, fmt::ByteStyle::file)));
-        win.action = QuickWinAction::quitApp(*bundleId, process.name);
+        win.action = QuickWinAction::quitApp(*bundleId, process.name, processPid(process.pid));
         win.createdAt = now;
         win.affectedItems.push_back(
             AffectedItem{QUuid::createUuid(), process.name, std::nullopt, *bytes, AffectedItemType::app});
@@ -198,7 +200,7 @@ std::vector<QuickWin> QuickWinEngine::cpuQuickWins(const CPUTelemetry& cpu,
         if (process.processType != ProcessType::userApp) continue;
         if (ignoresProcess(policy, process.name)) continue;
         const auto bundleId = bundleIdFor(process.name, running);
-        if (!bundleId || isOwnBundleId(*bundleId)) continue;
+        if (!bundleId || isOwnBundleId(*bundleId) || isOwnPid(process.pid)) continue;
 
         QuickWin win;
         win.title = textWith("quickwin.quitApp", L10n::arg(process.name));
@@ -207,7 +209,7 @@ std::vector<QuickWin> QuickWinEngine::cpuQuickWins(const CPUTelemetry& cpu,
         win.safetyTier = SafetyTier::review;
         win.confidence = QuickWinConfidence::medium;
         win.impact.note = text("quickwin.reduceCPU");
-        win.action = QuickWinAction::quitApp(*bundleId, process.name);
+        win.action = QuickWinAction::quitApp(*bundleId, process.name, processPid(process.pid));
         win.createdAt = now;
         win.affectedItems.push_back(
             AffectedItem{QUuid::createUuid(), process.name, std::nullopt, std::nullopt, AffectedItemType::app});

@@ -30,6 +30,12 @@
 namespace tc {
 
 class SerialQueue;
+struct QuickWinServices;
+
+// True for this process and for the services' ownPid.
+bool isOwnProcess(const QuickWinServices& services, qint64 pid);
+// A process-table pid as an action's target: none for pids <= 0.
+std::optional<qint32> processPid(qint32 pid);
 
 // What the engine uses of the machine. The pointed-to services must outlive the engine and its tasks.
 struct QuickWinServices {
@@ -38,7 +44,8 @@ struct QuickWinServices {
     FileRevealing* revealer = nullptr;             // reveal in the file manager
     const Clock* clock = nullptr;                  // receipt times and suggestion dates
     QString home;                                  // the user's home folder (cache folders live below it)
-    std::optional<QString> ownBundleId;            // never suggested for quitting
+    std::optional<QString> ownBundleId;            // never suggested for quitting, never quit
+    qint64 ownPid = 0;                             // likewise (this process is always refused as well)
 
     // The machine's real services, the process's home folder and this application's desktop-entry id.
     static QuickWinServices system();
@@ -103,9 +110,11 @@ public:
 
     // ---- Platform actions ----
 
-    // SIGTERM to the first running application with this bundle id; true when delivered. Reads /proc: call
-    // off the main thread (execute does).
-    bool quitApp(const QString& bundleId) const;
+    // SIGTERM to the running application with this bundle id and pid (without a pid: its first instance);
+    // true when delivered. The pid is checked again right before the signal, through a process handle, so
+    // a pid reused meanwhile by another program is never hit. This application itself is always refused.
+    // Reads /proc: call off the main thread (execute does).
+    bool quitApp(const QString& bundleId, std::optional<qint32> pid = std::nullopt) const;
     // Settings panes, Activity Monitor and the storage settings do not exist on this platform: these return
     // false (nothing opened). settingsPaneUrl() (quick_win_tables.h) gives the address a pane would use.
     bool openSystemSettingsPane(const QString& pane) const;
@@ -133,6 +142,7 @@ private:
     std::vector<WorkspaceApplication> runningApps() const;
     std::optional<QString> bundleIdFor(const QString& name, const std::vector<WorkspaceApplication>& running) const;
     bool isOwnBundleId(const QString& bundleId) const;
+    bool isOwnPid(qint64 pid) const;
 
     QuickWinServices services_;
     std::shared_ptr<SerialQueue> queue_;

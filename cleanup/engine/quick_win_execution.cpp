@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tc {
 
@@ -78,13 +79,28 @@ CacheCleanOutcome cleanCacheOf(const QuickWinServices& s, const QString& toolId)
     return outcome;
 }
 
-bool quitAppWith(const QuickWinServices& s, const QString& bundleId) {
-    if (!s.workspace || !s.terminator) return false;
-    for (const auto& app : s.workspace->runningApplications()) {
-        if (app.bundleIdentifier && *app.bundleIdentifier == bundleId)
-            return s.terminator->requestTermination(app.pid);  // only the first instance is asked
-    }
+bool runsAs(const Workspace& workspace, qint32 pid, const QString& bundleId) {
+    for (const auto& app : workspace.runningApplications())
+        if (app.pid == pid && app.bundleIdentifier && *app.bundleIdentifier == bundleId) return true;
     return false;
+}
+
+bool quitAppWith(const QuickWinServices& s, const QString& bundleId, std::optional<qint32> pid) {
+    if (!s.workspace || !s.terminator) return false;
+    if (s.ownBundleId && *s.ownBundleId == bundleId) return false;
+    if (pid && (*pid <= 0 || isOwnProcess(s, *pid))) return false;
+    std::optional<qint32> target;
+    for (const auto& app : s.workspace->runningApplications()) {
+        if (!app.bundleIdentifier || *app.bundleIdentifier != bundleId) continue;
+        if (pid && app.pid != *pid) continue;
+        if (isOwnProcess(s, app.pid)) continue;
+        target = app.pid;  // without a pid only the first instance is asked
+        break;
+    }
+    if (!target) return false;
+    // Checked again once the process handle is held: the pid may have been reused since the table was read.
+    const Workspace* workspace = s.workspace;
+    return s.terminator->requestTermination(*target, [workspace, t = *target, bundleId] { return runsAs(*workspace, t, bundleId); });
 }
 
 // Settings panes and the two system applications do not exist here; nothing is opened.
@@ -182,7 +198,7 @@ ActionOutcome runAction(const QuickWinServices& s, const QuickWinAction& action)
                 else if (o.impact.itemsProcessed > 0) o.status = ActionReceiptStatus::partialSuccess;
                 else o.status = ActionReceiptStatus::failed;
             } else if constexpr (std::is_same_v<T, QuickWinAction::QuitApp>) {
-                singleOutcome(o, a.name, std::nullopt, quitAppWith(s, a.bundleId));
+                singleOutcome(o, a.name, std::nullopt, quitAppWith(s, a.bundleId, a.pid));
             } else if constexpr (std::is_same_v<T, QuickWinAction::RevealInFinder>) {
                 const bool shown = s.revealer && s.revealer->reveal(a.path);
                 singleOutcome(o, lastComponent(a.path), a.path, shown);
@@ -262,6 +278,7 @@ QuickWinServices QuickWinServices::system() {
     s.clock = &Clock::system();
     s.home = Paths::system().home();
     s.ownBundleId = QString::fromLatin1(kOwnDesktopId);
+    s.ownPid = ::getpid();
     return s;
 }
 
@@ -275,7 +292,18 @@ Task<ActionPreflight> QuickWinEngine::preflight(QuickWin win) const { return pre
 
 Task<ActionReceipt> QuickWinEngine::execute(QuickWin win) const { return executeTask(services_, queue_, std::move(win)); }
 
-bool QuickWinEngine::quitApp(const QString& bundleId) const { return quitAppWith(services_, bundleId); }
+bool QuickWinEngine::quitApp(const QString& bundleId, std::optional<qint32> pid) const {
+    return quitAppWith(services_, bundleId, pid);
+}
+
+bool isOwnProcess(const QuickWinServices& services, qint64 pid) {
+    return pid > 0 && (pid == qint64(::getpid()) || pid == services.ownPid);
+}
+
+std::optional<qint32> processPid(qint32 pid) {
+    if (pid <= 0) return std::nullopt;
+    return pid;
+}
 
 bool QuickWinEngine::openSystemSettingsPane(const QString& pane) const { return openSettingsUrl(settingsPaneUrl(pane)); }
 bool QuickWinEngine::openActivityMonitor() const { return runCustom(QStringLiteral("open_activity_monitor")); }

@@ -76,7 +76,8 @@ struct QuickWinImpact {
 // What executing a quick win does. Equal when the case and the first payload field are equal.
 struct QuickWinAction {
     struct MoveToTrash { QStringList paths; };
-    struct QuitApp { QString bundleId; QString name; };
+    // pid: the instance the suggestion was made for; without one the first instance of the id is asked.
+    struct QuitApp { QString bundleId; QString name; std::optional<qint32> pid; };
     struct RevealInFinder { QString path; };
     struct OpenSystemPreference { QString pane; };  // a pane word or a full "x-apple." address
     struct CleanCache { QString toolId; };
@@ -86,7 +87,9 @@ struct QuickWinAction {
     Payload payload;
 
     static QuickWinAction moveToTrash(QStringList paths) { return {MoveToTrash{std::move(paths)}}; }
-    static QuickWinAction quitApp(QString bundleId, QString name) { return {QuitApp{std::move(bundleId), std::move(name)}}; }
+    static QuickWinAction quitApp(QString bundleId, QString name, std::optional<qint32> pid = std::nullopt) {
+        return {QuitApp{std::move(bundleId), std::move(name), pid}};
+    }
     static QuickWinAction revealInFinder(QString path) { return {RevealInFinder{std::move(path)}}; }
     static QuickWinAction openSystemPreference(QString pane) { return {OpenSystemPreference{std::move(pane)}}; }
     static QuickWinAction cleanCache(QString toolId) { return {CleanCache{std::move(toolId)}}; }

@@ -2,11 +2,18 @@
 #include "app/shell/appearance.h"
 #include "app/shell/navigation.h"
 #include "app/ui/detail_column.h"
+#include "app/ui/detail_screens.h"
 #include "app/ui/main_window.h"
 #include "app/ui/screens.h"
 #include "app/ui/sidebar.h"
 
 #include "core/language_manager.h"
+#include "diagnosis/profiles/profile_manager.h"
+#include "ui/design/style/appearance.h"
+#include "ui/screens/common/screen_environment.h"
+#include "ui/screens/dashboard/applications_view.h"
+#include "ui/screens/dashboard/dashboard_view.h"
+#include "ui/screens/dashboard/insights_view.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "tests/support/test_support.h"
@@ -57,6 +64,50 @@ TEST_F(ShellFixture, SidebarRowsHeadersAndDots)
     EXPECT_EQ(model.dotStatus(SidebarItem::system), DomainStatus::red);
     EXPECT_FALSE(model.dotStatus(SidebarItem::network));  // green shows no dot
     EXPECT_EQ(model.data(model.index(model.rowOf(SidebarItem::system)), SidebarModel::StatusRole).toString(), "red");
+}
+
+// The production wiring: the real screen factory over fixed screen data, the store's reports on the sidebar
+// dots and the current profile on the toolbar chip.
+TEST_F(ShellFixture, ProductionScreensDotsAndChipFollowTheData)
+{
+    defaults.setBool(QString::fromLatin1(kHasCompletedOnboardingKey), true);
+    FixedScreenData data;
+    data.setReports({report(Domain::memory, DomainStatus::yellow), report(Domain::battery, DomainStatus::red)});
+    ProfileManager profiles(defaults);
+    ShellContext ctx = context();
+    ctx.screens = makeDetailScreenFactory(data, navigation);
+    ctx.screenData = &data;
+    ctx.profiles = &profiles;
+    MainWindow window(ctx);
+    window.resize(1200, 800);
+    window.show();
+    ASSERT_TRUE(window.sidebar());
+    SidebarModel* model = window.sidebar()->model();
+    EXPECT_EQ(model->dotStatus(SidebarItem::performance), DomainStatus::yellow);
+    EXPECT_EQ(model->dotStatus(SidebarItem::battery), DomainStatus::red);
+    data.setReports({report(Domain::memory, DomainStatus::red)});
+    EXPECT_EQ(model->dotStatus(SidebarItem::performance), DomainStatus::red);
+    EXPECT_FALSE(model->dotStatus(SidebarItem::battery));
+
+    // "general" shows no chip; another profile does, and it follows the scheme.
+    EXPECT_FALSE(window.detail()->profileChip());
+    profiles.selectProfile(*UserProfile::builtIn(QString::fromLatin1(UserProfile::developerId)));
+    ASSERT_TRUE(window.detail()->profileChip());
+    const QString lightSheet = window.detail()->profileChip()->styleSheet();
+    DSAppearance::shared().setScheme(ColorScheme::dark);
+    ASSERT_TRUE(window.detail()->profileChip());
+    EXPECT_NE(window.detail()->profileChip()->styleSheet(), lightSheet);
+    DSAppearance::shared().setScheme(ColorScheme::light);
+
+    const auto shown = [&](SidebarItem item) {
+        navigation.setSelection(item);
+        test::pumpFor(20);
+        return window.detail()->currentScreen();
+    };
+    EXPECT_TRUE(qobject_cast<ComputerDashboardView*>(shown(SidebarItem::overview)));
+    EXPECT_TRUE(qobject_cast<InsightsView*>(shown(SidebarItem::insights)));
+    EXPECT_TRUE(qobject_cast<ApplicationsView*>(shown(SidebarItem::applications)));
+    EXPECT_FALSE(qobject_cast<ScreenPage*>(shown(SidebarItem::network)));  // still a placeholder
 }
 
 TEST_F(ShellFixture, SidebarSelectionIsBoundToTheCoordinator)

@@ -6,6 +6,8 @@
 #include "platform/fake_reveal.h"
 #include "platform/fake_workspace.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -136,6 +138,26 @@ TEST_F(CleanupBuilders, StorageSuggestionsSortPrioritisedFirstThenLarger) {
     EXPECT_EQ(wins[1].action, QuickWinAction::revealInFinder("/c/big"));
     EXPECT_EQ(wins[1].safetyTier, SafetyTier::review);
     EXPECT_EQ(wins[1].impact.note, L10n::string("quickwin.reviewBeforeCleaning"));
+}
+
+TEST_F(CleanupBuilders, QuitSuggestionsNameTheirPidAndNeverThisProcess) {
+    workspace.setRunningApplications({WorkspaceApplication{42, QStringLiteral("Editor"), QStringLiteral("org.editor"), {}}});
+    MemoryTelemetry m;
+    m.pressureLevel = MemoryPressureLevel::warn;
+    CPUTelemetry c;
+    c.load1 = 4;
+    c.coreCount = 1;
+    auto editor = proc("Editor", 900);
+    editor.pid = 42;
+    auto self = proc("Editor", 900);  // a process of ours under a name that maps to another application
+    self.pid = qint32(QCoreApplication::applicationPid());
+    m.topProcesses = {self, editor};
+    c.topProcesses = {self, editor};
+    for (const auto& wins : {engine.memoryQuickWins(m), engine.cpuQuickWins(c)}) {
+        ASSERT_EQ(wins.size(), 1u);
+        const auto& quit = std::get<QuickWinAction::QuitApp>(wins[0].action.payload);
+        EXPECT_EQ(quit.pid, 42);
+    }
 }
 
 TEST_F(CleanupBuilders, MemorySuggestions) {

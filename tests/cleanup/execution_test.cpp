@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -202,6 +204,66 @@ TEST_F(CleanupExecution, QuitAsksOnlyTheFirstInstance) {
 
     terminator.setAccepts(false);
     EXPECT_EQ(run(QuickWinAction::quitApp("org.ed", "Ed")).status, ActionReceiptStatus::failed);
+}
+
+TEST_F(CleanupExecution, QuitGoesToTheNamedPidAndNeverToThisApplication) {
+    const qint32 self = qint32(QCoreApplication::applicationPid());
+    workspace.setRunningApplications({WorkspaceApplication{11, QStringLiteral("Ed"), QStringLiteral("org.ed"), {}},
+                                      WorkspaceApplication{12, QStringLiteral("Ed"), QStringLiteral("org.ed"), {}},
+                                      WorkspaceApplication{self, QStringLiteral("Us"), QStringLiteral("org.us"), {}},
+                                      WorkspaceApplication{77, QStringLiteral("Us"), QStringLiteral("org.self"), {}}});
+    QuickWinServices s = services();
+    s.ownBundleId = QStringLiteral("org.self");
+    s.ownPid = 55;
+    QuickWinEngine guarded(s);
+    struct Case {
+        const char* bundleId;
+        std::optional<qint32> pid;
+        std::vector<qint32> signalled;
+    };
+    const Case cases[] = {
+        {"org.ed", 12, {12}},     // the confirmed instance, not the first one
+        {"org.ed", 13, {}},       // that pid no longer runs the application
+        {"org.ed", 0, {}},        // would address a process group
+        {"org.us", self, {}},     // this process
+        {"org.ed", 55, {}},       // this application's pid
+        {"org.self", 77, {}},     // this application's desktop id
+        {"org.self", std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        FakeApplicationTerminator fresh;
+        QuickWinServices cs = s;
+        cs.terminator = &fresh;
+        QuickWinEngine engine(cs);
+        EXPECT_EQ(engine.quitApp(QString::fromLatin1(c.bundleId), c.pid), !c.signalled.empty()) << c.bundleId;
+        EXPECT_EQ(fresh.requested(), c.signalled) << c.bundleId;
+    }
+
+    // A quick win carries the pid it was made for.
+    const auto receipt = run(QuickWinAction::quitApp("org.ed", "Ed", 12));
+    EXPECT_EQ(receipt.status, ActionReceiptStatus::success);
+    EXPECT_EQ(terminator.requested(), std::vector<qint32>{12});
+}
+
+TEST_F(CleanupExecution, QuitSendsNothingWhenThePidWasReusedBeforeTheSignal) {
+    // The terminator holds the process and asks again: by then pid 12 runs something else.
+    struct ReusingTerminator final : ApplicationTerminating {
+        FakeWorkspace* workspace;
+        std::vector<qint32> sent;
+        bool requestTermination(qint32 pid, const std::function<bool()>& stillSame) override {
+            workspace->setRunningApplications({WorkspaceApplication{pid, QStringLiteral("Other"), QStringLiteral("org.other"), {}}});
+            if (stillSame && !stillSame()) return false;
+            sent.push_back(pid);
+            return true;
+        }
+    } reusing;
+    reusing.workspace = &workspace;
+    workspace.setRunningApplications({WorkspaceApplication{12, QStringLiteral("Ed"), QStringLiteral("org.ed"), {}}});
+    QuickWinServices s = services();
+    s.terminator = &reusing;
+    QuickWinEngine engine(s);
+    EXPECT_FALSE(engine.quitApp(QStringLiteral("org.ed"), 12));
+    EXPECT_TRUE(reusing.sent.empty());
 }
 
 TEST_F(CleanupExecution, OpenAndRevealSayWhatReallyHappened) {

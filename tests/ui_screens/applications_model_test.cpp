@@ -1,5 +1,5 @@
 #include "ui/screens/dashboard/applications_model.h"
-#include "ui/screens/dashboard/receipt_presenter.h"
+#include "ui/screens/common/receipt_presenter.h"
 
 #include "tests/ui_screens/screen_fixtures.h"
 

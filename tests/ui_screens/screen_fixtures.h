@@ -8,7 +8,8 @@
 #include "platform/defaults.h"
 #include "platform/fake_reveal.h"
 #include "platform/fake_workspace.h"
-#include "ui/screens/dashboard/screen_environment.h"
+#include "cleanup/engine/quick_win_engine.h"
+#include "ui/screens/common/screen_environment.h"
 
 #include "core/l10n.h"
 #include "tests/support/test_support.h"
@@ -55,8 +56,8 @@ inline RunningApp app(const QString& name, std::optional<QString> bundle, std::o
     return a;
 }
 
-// An environment over fakes: fixed data, its own defaults file, a manual clock, a quick-win engine on a fake
-// workspace and terminator.
+// An environment over fakes: fixed data, its own defaults file, a writer that runs writes when flushed, a
+// manual clock, a quick-win engine on a fake workspace and terminator.
 struct ScreenWorld {
     TempDir dir;
     std::unique_ptr<UserDefaults> defaults;
@@ -66,6 +67,7 @@ struct ScreenWorld {
     FakeWorkspace workspace;
     FakeApplicationTerminator terminator;
     FakeFileRevealer revealer;
+    ManualScreenWriter writer;
     std::vector<QString> selected;
 
     ScreenWorld()
@@ -80,6 +82,7 @@ struct ScreenWorld {
         env.data = &data;
         env.profiles = profiles.get();
         env.defaults = defaults.get();
+        env.writes = &writer;
         env.clock = &clock;
         env.onSelect = [this](const QString& item) { selected.push_back(item); };
         QuickWinServices services;
@@ -89,6 +92,7 @@ struct ScreenWorld {
         services.clock = &clock;
         services.home = dir.path();
         services.ownBundleId = QStringLiteral("com.tesmir.control");
+        services.ownPid = 424242;
         env.quickWins = std::make_shared<QuickWinEngine>(services);
         env.workspace = &workspace;
         env.own = {QStringLiteral("com.tesmir.control"), 424242};

@@ -41,7 +41,7 @@ TEST(DashboardViewTest, CardsAndRowsNavigate)
 
     // New data reaches the living screen: an all-clear focus card that does not navigate.
     world.data.setReports({});
-    ASSERT_TRUE(test::pumpUntil([&] { return !view.rebuildPending(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
     focus = findNamed<ScreenBox>(&view, "focusCard");
     EXPECT_FALSE(focus->isClickEnabled());
     EXPECT_FALSE(findNamed<QWidget>(&view, "updatePill"));
@@ -57,13 +57,14 @@ TEST(InsightsViewTest, DismissAndRestoreSurviveANewScreen)
         ASSERT_TRUE(findNamed<QWidget>(&view, "insightCard-disk"));
         auto* card = findNamed<QWidget>(&view, "insightCard-disk");
         findNamed<ScreenBox>(card, "dismissButton")->click();
-        ASSERT_TRUE(test::pumpUntil([&] { return !view.rebuildPending(); }));
+        ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
         EXPECT_FALSE(findNamed<QWidget>(&view, "insightCard-disk"));
         EXPECT_TRUE(findNamed<QWidget>(&view, "insightsHistory"));
         // A green report shows no actions; the red one with actions does.
         EXPECT_TRUE(findNamed<QWidget>(findNamed<QWidget>(&view, "insightCard-memory"), "actionsSection"));
         EXPECT_FALSE(findNamed<QWidget>(findNamed<QWidget>(&view, "insightCard-cpu"), "actionsSection"));
     }
+    world.writer.flush();
     EXPECT_EQ(world.defaults->objectValue(kInsightsDismissedKey)->value("disk").toString(), "yellow");
     // As after a restart: the new screen reads the stored state.
     UserDefaults reread(world.dir.file("defaults.json"));
@@ -72,9 +73,10 @@ TEST(InsightsViewTest, DismissAndRestoreSurviveANewScreen)
     view.show();
     EXPECT_FALSE(findNamed<QWidget>(&view, "insightCard-disk"));
     findNamed<ScreenBox>(&view, "restoreButton")->click();
-    ASSERT_TRUE(test::pumpUntil([&] { return !view.rebuildPending(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
     EXPECT_TRUE(findNamed<QWidget>(&view, "insightCard-disk"));
     EXPECT_FALSE(findNamed<QWidget>(&view, "insightsHistory"));
+    world.writer.flush();
     EXPECT_TRUE(world.defaults->objectValue(kInsightsDismissedKey)->isEmpty());
 
     findNamed<ScreenBox>(findNamed<QWidget>(&view, "insightCard-memory"), "viewDetails")->click();
@@ -84,6 +86,11 @@ TEST(InsightsViewTest, DismissAndRestoreSurviveANewScreen)
 TEST(ApplicationsViewTest, QuitAsksFirstAndCancelQuitsNothing)
 {
     test::ScreenWorld world;
+    // A second Browser instance listed first: the quit must still go to the confirmed row's pid (101).
+    world.workspace.setRunningApplications({WorkspaceApplication{201, "Browser", "org.example.Browser", {}},
+                                            WorkspaceApplication{101, "Browser", "org.example.Browser", {}},
+                                            WorkspaceApplication{104, "Notes", "org.example.Notes", {}},
+                                            WorkspaceApplication{105, "TesmirControl", "com.tesmir.control", {}}});
     world.data.setSnapshots(test::busySnapshots(world.clock.now()));
     QWidget window;
     window.resize(1000, 900);
@@ -108,10 +115,14 @@ TEST(ApplicationsViewTest, QuitAsksFirstAndCancelQuitsNothing)
     view->sheetView()->cancelButton()->click();
     EXPECT_FALSE(view->sheet());
     EXPECT_TRUE(quit.isEmpty());
+    test::pumpFor(50);
+    EXPECT_TRUE(world.terminator.requested().empty());
 
     findNamed<ScreenBox>(heavyRows[0], "quitButton")->click();
     view->sheetView()->proceedButton()->click();
     EXPECT_EQ(quit, QStringList{"org.example.Browser"});
+    ASSERT_TRUE(test::pumpUntil([&] { return !world.terminator.requested().empty(); }));
+    EXPECT_EQ(world.terminator.requested(), std::vector<qint32>{101});
 
     // "Quit unused" asks as well: only the idle Notes (Mail is elevated, this application never).
     auto* quitUnused = findNamed<DSClickable>(view, "quitUnused");
@@ -119,13 +130,15 @@ TEST(ApplicationsViewTest, QuitAsksFirstAndCancelQuitsNothing)
     quitUnused->click();
     ASSERT_TRUE(view->sheet());
     EXPECT_EQ(view->sheetView()->rowCount(), 1);
-    view->sheetView()->cancelButton()->click();
+    view->sheetView()->proceedButton()->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return world.terminator.requested().size() == 2; }));
+    EXPECT_EQ(world.terminator.requested(), (std::vector<qint32>{101, 104}));
 
     // Background services open and close, and keep their state through a publication.
     EXPECT_EQ(findNamed<DSText>(view, "backgroundCount")->text(), "2");
     view->toggleBackgroundServices();
     world.data.setSnapshots(test::busySnapshots(world.clock.now()));
-    ASSERT_TRUE(test::pumpUntil([&] { return !view->rebuildPending(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return !view->refreshPending(); }));
     EXPECT_TRUE(view->showBackgroundServices());
     EXPECT_EQ(view->findChildren<ScreenBox*>("processRow").size(), 2);
 }
@@ -146,7 +159,7 @@ TEST(ApplicationsViewTest, BackgroundServicesOpenAndCloseWithAnAnimation)
     ASSERT_EQ(animation->state(), QAbstractAnimation::Running);
     EXPECT_EQ(animation->duration(), 200);
     animation->pause();  // the test drives the time
-    ASSERT_TRUE(test::pumpUntil([&] { return !view->rebuildPending(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return !view->refreshPending(); }));
     ASSERT_TRUE(findNamed<QWidget>(view, "backgroundList"));
     animation->setCurrentTime(100);
     DSReveal* reveal = view->backgroundServicesReveal();
@@ -163,7 +176,7 @@ TEST(ApplicationsViewTest, BackgroundServicesOpenAndCloseWithAnAnimation)
     // Closing: the list stays while it leaves and is gone at the end.
     view->toggleBackgroundServices();
     animation->pause();
-    ASSERT_TRUE(test::pumpUntil([&] { return !view->rebuildPending(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return !view->refreshPending(); }));
     EXPECT_FALSE(view->showBackgroundServices());
     ASSERT_TRUE(findNamed<QWidget>(view, "backgroundList"));
     animation->setCurrentTime(100);
@@ -176,7 +189,7 @@ TEST(ApplicationsViewTest, BackgroundServicesOpenAndCloseWithAnAnimation)
     view->setBackgroundServicesAnimationDuration(0);
     view->toggleBackgroundServices();
     EXPECT_EQ(animation->state(), QAbstractAnimation::Stopped);
-    ASSERT_TRUE(test::pumpUntil([&] { return !view->rebuildPending(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return !view->refreshPending(); }));
     ASSERT_TRUE(findNamed<QWidget>(view, "backgroundList"));
     EXPECT_DOUBLE_EQ(view->backgroundServicesReveal()->progress(), 1.0);
 }

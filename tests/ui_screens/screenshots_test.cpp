@@ -62,7 +62,7 @@ TEST(ScreenshotsTest, RenderScreens)
             auto* view = new ApplicationsView(world.environment(), &window);
             view->resize(1000, 1500);
             view->toggleBackgroundServices();
-            view->rebuild();
+            view->refreshNow();
             window.show();
             test::pumpFor(50);
             save(view, dir, "applications" + suffix);

@@ -10,6 +10,7 @@
 #include "diagnosis/policy/optimization_policy.h"
 #include "diagnosis/profiles/user_profile.h"
 #include "telemetry/records/snapshot_records.h"
+#include "ui/screens/common/own_application.h"
 #include "ui/screens/dashboard/dashboard_model.h"
 
 #include <QDateTime>
@@ -74,11 +75,6 @@ QColor levelColor(ResourceLevel level, const DSColors& colors);
 // else "apps.hintElevated".
 QString heavyHintKey(const AppUsageRow& row);
 
-// Who this application is, so that it never offers to quit itself.
-struct OwnApplication {
-    std::optional<QString> bundleIdentifier;
-    qint64 pid = 0;
-};
 // True when the row may offer a quit: it has a bundle identifier, and neither that identifier nor the
 // row's process is this application's own.
 bool canOfferQuit(const AppUsageRow& row, const OwnApplication& own);

@@ -13,9 +13,8 @@
 #include "ui/design/quick_wins.h"
 #include "ui/design/receipt_toast.h"
 #include "ui/design/reveal.h"
-#include "ui/screens/dashboard/app_icons.h"
-#include "ui/screens/dashboard/app_rows.h"
-#include "ui/screens/dashboard/ds_inputs.h"
+#include "ui/screens/common/app_icons.h"
+#include "ui/screens/common/ds_inputs.h"
 
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
@@ -35,15 +34,23 @@ ColorRole tinted(StatusTint tint, double opacity = 1.0)
     return [tint, opacity](const DSColors& c) { return withOpacity(tintColor(tint, c), opacity); };
 }
 
+}  // namespace
+
 // The memory bar: a track and a fill of the given fraction in the given tint.
-class MemoryBar : public DSWidget {
+class MemoryBarView : public DSWidget {
 public:
-    MemoryBar(double fraction, StatusTint tint, QWidget* parent) : DSWidget(parent), fraction_(fraction), tint_(tint)
+    explicit MemoryBarView(QWidget* parent) : DSWidget(parent)
     {
         setFixedHeight(8);
         setObjectName(QStringLiteral("memoryBar"));
     }
     double fraction() const { return fraction_; }
+    void setValue(double fraction, StatusTint tint)
+    {
+        fraction_ = fraction;
+        tint_ = tint;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -58,10 +65,11 @@ protected:
     }
 
 private:
-    double fraction_;
-    StatusTint tint_;
+    double fraction_ = 0;
+    StatusTint tint_ = StatusTint::success;
 };
 
+namespace {
 QWidget* sectionHolder(QWidget* parent, QVBoxLayout** column, int spacing = 12)
 {
     auto* holder = new QWidget(parent);
@@ -70,16 +78,20 @@ QWidget* sectionHolder(QWidget* parent, QVBoxLayout** column, int spacing = 12)
     return holder;
 }
 
-QWidget* tableOf(const std::vector<QWidget*>& rows, QWidget* parent)
+// A table whose body column is returned in `column` (rows are kept there).
+QWidget* emptyTable(QWidget* parent, QVBoxLayout** column)
 {
     auto* body = new QWidget();
-    auto* column = makeColumn(0);
-    body->setLayout(column);
-    for (QWidget* row : rows) {
-        row->setParent(body);
-        column->addWidget(row);
-    }
+    *column = makeColumn(0);
+    body->setLayout(*column);
     return new DSTable(body, std::nullopt, parent);
+}
+
+template <class T>
+T* named(T* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
 }
 
 Task<void> openQuickWinSheet(QPointer<ApplicationsView> view, std::shared_ptr<QuickWinEngine> engine, QuickWin win)
@@ -124,18 +136,30 @@ ApplicationsView::ApplicationsView(ScreenEnvironment env, QWidget* parent)
     receipts_ = new ReceiptPresenter(env_.clock ? *env_.clock : Clock::system(), this);
     connect(receipts_, &ReceiptPresenter::changed, this, &ApplicationsView::syncToast);
     backgroundAnimator_ = new DSRevealAnimator(200, showBackgroundServices_, this);
-    // A list that finished closing goes away, as a closed list is never built.
+    // A list that finished closing goes away, as a closed list is never kept.
     connect(backgroundAnimator_, &DSRevealAnimator::shownChanged, this, [this](bool shown) {
         DSReveal* reveal = backgroundAnimator_->reveal();
         if (shown || !reveal)
             return;
         backgroundAnimator_->setReveal(nullptr);
+        processRows_.reset();
+        noProcesses_ = nullptr;
+        processTable_ = nullptr;
+        reveal->hide();
         reveal->deleteLater();
     });
-    connect(env_.data, &ScreenData::changed, this, &ScreenPage::scheduleRebuild);
+    addSection(makeHeader());
+    addSection(makeActions());
+    addSection(makeQuickWins());
+    addSection(makeResourceSummary());
+    addSection(makeMemoryBar());
+    addSection(makeHeavySection());
+    addSection(makeAppsList());
+    addSection(makeBackgroundServices());
+    connect(env_.data, &ScreenData::changed, this, &ScreenPage::requestRefresh);
     if (env_.profiles)
-        connect(env_.profiles, &ProfileManager::currentProfileChanged, this, &ScreenPage::scheduleRebuild);
-    rebuild();
+        connect(env_.profiles, &ProfileManager::currentProfileChanged, this, &ScreenPage::requestRefresh);
+    refreshNow();
 }
 
 ApplicationsView::~ApplicationsView()
@@ -144,7 +168,14 @@ ApplicationsView::~ApplicationsView()
         delete sheet_.data();
 }
 
-void ApplicationsView::build()
+QuitRequest ApplicationsView::quitFor(const AppUsageRow& row)
+{
+    if (!canOfferQuit(row, env_.own))
+        return {};
+    return [this](const AppUsageRow& r) { confirmQuit({r}); };
+}
+
+void ApplicationsView::refresh()
 {
     ApplicationsInput input = ApplicationsInput::fromSnapshots(env_.data->snapshots());
     input.profile = env_.profiles ? env_.profiles->currentProfile() : UserProfile::general();
@@ -153,49 +184,177 @@ void ApplicationsView::build()
     input.now = env_.clock ? env_.clock->now() : QDateTime::currentDateTimeUtc();
     input.own = env_.own;
     model_ = ApplicationsModel::build(input);
-    std::vector<QuickWin> memoryWins;
-    std::vector<QuickWin> cpuWins;
-    if (input.memory)
-        memoryWins = engine_->memoryQuickWins(*input.memory, input.policy);
-    if (input.cpu)
-        cpuWins = engine_->cpuQuickWins(*input.cpu, input.policy);
-    quickWins_ = limitQuickWins(std::move(memoryWins), cpuWins);
 
-    sections()->addWidget(buildHeader());
-    sections()->addWidget(buildActions());
-    if (!quickWins_.empty())
-        sections()->addWidget(buildQuickWins());
-    sections()->addWidget(buildResourceSummary());
-    sections()->addWidget(buildMemoryBar());
-    if (!model_.heavyAppRows.empty())
-        sections()->addWidget(buildHeavySection());
-    sections()->addWidget(buildAppsList());
-    sections()->addWidget(buildBackgroundServices());
+    // Header.
+    const StatusTint tint = model_.appCountTint;
+    countBadge_->setFrame(
+        [tint](const DSColors& c, bool) { return frame(withOpacity(tintColor(tint, c), 0.15), std::nullopt, -1); });
+    countDot_->setFrame([tint](const DSColors& c, bool) { return frame(tintColor(tint, c), std::nullopt, -1); });
+    countLabel_->setText(model_.appCountLabel);
+    countLabel_->setColorRole(tinted(tint));
+    runningSummary_->setText(model_.runningSummaryText);
+    quitUnused_->setVisible(!model_.idleAppRows.empty());
+
+    // Resource summary and memory bar.
+    memoryCard_.icon->setColorRole(tinted(model_.appCountTint));
+    memoryCard_.value->setText(model_.memoryValueText);
+    memoryCard_.subtitle->setText(model_.memoryDetailText);
+    const bool cpuMissing = model_.cpuValueText == QStringLiteral("—");
+    cpuCard_.icon->setColorRole(tinted(model_.cpuLoadTint));
+    cpuCard_.value->setText(model_.cpuValueText);
+    cpuCard_.value->setColorRole(cpuMissing ? token(&DSColors::textSecondary) : token(&DSColors::textPrimary));
+    energyCard_.icon->setColorRole(tinted(model_.energyLevelTint));
+    energyCard_.value->setText(model_.energyLevelText);
+    memoryBar_->setValue(model_.memoryFraction, model_.appCountTint);
+
+    // Heavy applications.
+    heavySection_->setVisible(!model_.heavyAppRows.empty());
+    heavyCount_->setText(QString::number(model_.heavyAppRows.size()));
+    heavyTotal_->setText(model_.heavyAppsUsageText);
+    const auto& heavy = model_.heavyAppRows;
+    heavyRows_->sync(
+        heavy, appRowKey, [this](const AppUsageRow& row) { return new AppRowView(row, true, icons_, heavySection_); },
+        [this, &heavy](AppRowView* view, const AppUsageRow& row, std::size_t i) {
+            view->fill(row, i + 1 < heavy.size(), quitFor(row));
+        });
+
+    // Other applications.
+    const auto& normal = model_.normalApps;
+    normalCount_->setText(L10n::format(QStringLiteral("apps.normalCount"), {L10n::arg(qint64(normal.size()))}));
+    noApps_->setVisible(normal.empty() && heavy.empty());
+    normalTable_->setVisible(!normal.empty());
+    normalRows_->sync(
+        normal, appRowKey, [this](const AppUsageRow& row) { return new AppRowView(row, false, icons_, normalTable_); },
+        [this, &normal](AppRowView* view, const AppUsageRow& row, std::size_t i) {
+            view->fill(row, i + 1 < normal.size(), quitFor(row));
+        });
+
+    // Background services.
+    backgroundCount_->setText(QString::number(model_.backgroundProcessRows.size()));
+    syncBackgroundList();
+
+    refreshQuickWins();
 }
 
-QWidget* ApplicationsView::buildHeader()
+void ApplicationsView::refreshQuickWins()
+{
+    const ApplicationsInput input = ApplicationsInput::fromSnapshots(env_.data->snapshots());
+    const OptimizationPolicy policy = env_.profiles ? OptimizationPolicy::forCurrentProfile(*env_.profiles)
+                                                    : OptimizationPolicy::forProfileId(UserProfile::general().id);
+    const int generation = ++quickWinGeneration_;
+    if (!input.memory && !input.cpu) {
+        applyQuickWins(generation, {});
+        return;
+    }
+    quickWinsPending_ = true;
+    // The engine reads the process table (/proc): never on the UI thread.
+    QPointer<ApplicationsView> guard(this);
+    dispatchGlobal(QoS::userInitiated, [guard, generation, engine = engine_, memory = input.memory, cpu = input.cpu, policy] {
+        std::vector<QuickWin> memoryWins;
+        std::vector<QuickWin> cpuWins;
+        if (memory)
+            memoryWins = engine->memoryQuickWins(*memory, policy);
+        if (cpu)
+            cpuWins = engine->cpuQuickWins(*cpu, policy);
+        auto wins = limitQuickWins(std::move(memoryWins), cpuWins);
+        MainExecutor::post([guard, generation, wins = std::move(wins)]() mutable {
+            if (guard)
+                guard->applyQuickWins(generation, std::move(wins));
+        });
+    });
+}
+
+void ApplicationsView::applyQuickWins(int generation, std::vector<QuickWin> wins)
+{
+    if (generation != quickWinGeneration_)
+        return;  // a later evaluation is on its way
+    quickWinsPending_ = false;
+    quickWins_ = std::move(wins);
+    quickWinsSection_->setVisible(!quickWins_.empty());
+    quickWinCount_->setText(QString::number(quickWins_.size()));
+    // A quick-win row has nothing to refresh: a changed text or figure gets a new row. A click runs the win
+    // of the row's key as it is now (its id and target change with every evaluation).
+    const auto keyOf = [](const QuickWin& win) {
+        const DSQuickWin shown = toDSQuickWin(win);
+        return shown.title + QLatin1Char('\n') + shown.description + QLatin1Char('\n') + shown.impactText +
+               QLatin1Char('\n') + shown.actionLabel;
+    };
+    quickWinRows_->sync(
+        quickWins_, keyOf,
+        [this, keyOf](const QuickWin& win) {
+            auto* row = new DSQuickWinCompact(
+                toDSQuickWin(win),
+                [this, keyOf, key = keyOf(win)] {
+                    for (const QuickWin& current : quickWins_)
+                        if (keyOf(current) == key) {
+                            executeQuickWin(current);
+                            return;
+                        }
+                },
+                quickWinsSection_);
+            row->setObjectName(QStringLiteral("quickWinRow"));
+            return row;
+        },
+        [](QWidget*, const QuickWin&, std::size_t) {});
+}
+
+void ApplicationsView::syncBackgroundList()
+{
+    auto* column = static_cast<QVBoxLayout*>(backgroundSection_->layout());
+    // The list exists while open and, after a close, until its closing animation ends.
+    if (!showBackgroundServices_ && !backgroundAnimator_->isShown()) {
+        if (DSReveal* old = backgroundAnimator_->reveal()) {
+            backgroundAnimator_->setReveal(nullptr);
+            processRows_.reset();
+            old->hide();
+            old->deleteLater();
+        }
+        return;
+    }
+    if (!backgroundAnimator_->reveal()) {
+        auto* list = new QWidget();
+        auto* listColumn = makeColumn(0);
+        list->setLayout(listColumn);
+        noProcesses_ = new DSEmptyState(QStringLiteral("gearshape"), l10nText("apps.noProcessesTitle"),
+                                        l10nText("apps.noProcessesMessage"), list);
+        listColumn->addWidget(noProcesses_);
+        QVBoxLayout* rows = nullptr;
+        processTable_ = emptyTable(list, &rows);
+        listColumn->addWidget(processTable_);
+        processRows_ = std::make_unique<KeyedRows<qint32, ProcessRowView>>(rows);
+        auto* reveal = named(new DSReveal(list, backgroundSection_), "backgroundList");
+        column->addWidget(reveal);
+        backgroundAnimator_->setReveal(reveal);
+    }
+    const auto& processes = model_.backgroundProcessRows;
+    noProcesses_->setVisible(processes.empty());
+    processTable_->setVisible(!processes.empty());
+    processRows_->sync(
+        processes, [](const ProcessUsageRow& p) { return p.pid; },
+        [this](const ProcessUsageRow&) { return new ProcessRowView(processTable_); },
+        [&processes](ProcessRowView* view, const ProcessUsageRow& p, std::size_t i) { view->fill(p, i + 1 < processes.size()); });
+}
+
+QWidget* ApplicationsView::makeHeader()
 {
     QVBoxLayout* column = nullptr;
-    QWidget* header = sectionHolder(content(), &column, 8);
-    header->setObjectName(QStringLiteral("appsHeader"));
+    QWidget* header = named(sectionHolder(content(), &column, 8), "appsHeader");
     auto* top = makeRow(12);
-    const StatusTint tint = model_.appCountTint;
-    auto* badge = new ScreenBox(
-        [tint](const DSColors& c, bool) { return frame(withOpacity(tintColor(tint, c), 0.15), std::nullopt, -1); }, header);
-    badge->setObjectName(QStringLiteral("appCountBadge"));
+    countBadge_ = named(new ScreenBox({}, header), "appCountBadge");
     auto* badgeRow = makeRow(4, QMargins(8, 4, 8, 4));
-    badge->setLayout(badgeRow);
-    badgeRow->addWidget(makeDot(8, tinted(tint), badge), 0, Qt::AlignVCenter);
-    auto* label = makeText(model_.appCountLabel, DSFont::small(), tinted(tint), badge);
-    label->setSingleLine();
-    badgeRow->addWidget(label);
-    top->addWidget(badge, 0, Qt::AlignVCenter);
+    countBadge_->setLayout(badgeRow);
+    countDot_ = new ScreenBox({}, countBadge_);
+    countDot_->setFixedSize(8, 8);
+    badgeRow->addWidget(countDot_, 0, Qt::AlignVCenter);
+    countLabel_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), countBadge_);
+    countLabel_->setSingleLine();
+    badgeRow->addWidget(countLabel_);
+    top->addWidget(countBadge_, 0, Qt::AlignVCenter);
     top->addWidget(makeText(l10nText("apps.title"), DSFont::title(), token(&DSColors::textPrimary), header));
     top->addStretch(1);
     column->addLayout(top);
-    auto* summary = makeText(model_.runningSummaryText, DSFont::body(), token(&DSColors::textPrimary), header);
-    summary->setObjectName(QStringLiteral("runningSummary"));
-    column->addWidget(summary);
+    runningSummary_ = named(makeText({}, DSFont::body(), token(&DSColors::textPrimary), header), "runningSummary");
+    column->addWidget(runningSummary_);
     auto* description = makeText(l10nText("apps.description"), DSFont::small(), token(&DSColors::textSecondary), header);
     description->setContentsMargins(0, 2, 0, 0);
     column->addWidget(description);
@@ -208,20 +367,18 @@ QWidget* ApplicationsView::buildHeader()
     return header;
 }
 
-QWidget* ApplicationsView::buildActions()
+QWidget* ApplicationsView::makeActions()
 {
     auto* holder = new QWidget(content());
     auto* row = makeRow(8);
     holder->setLayout(row);
-    if (!model_.idleAppRows.empty()) {
-        auto* quitUnused = new DSButton(l10nText("actions.quitUnused"), QStringLiteral("xmark.circle"), DSButtonVariant::secondary,
-                                        DSButtonSize::sm, [this] { confirmQuit(model_.idleAppRows); }, holder);
-        quitUnused->setObjectName(QStringLiteral("quitUnused"));
-        row->addWidget(quitUnused);
-    }
-    auto* monitor = new DSButton(l10nText("actions.activityMonitor"), QStringLiteral("chart.bar"), DSButtonVariant::secondary,
-                                 DSButtonSize::sm, [engine = engine_] { engine->openActivityMonitor(); }, holder);
-    monitor->setObjectName(QStringLiteral("activityMonitor"));
+    quitUnused_ = named(new DSButton(l10nText("actions.quitUnused"), QStringLiteral("xmark.circle"), DSButtonVariant::secondary,
+                                     DSButtonSize::sm, [this] { confirmQuit(model_.idleAppRows); }, holder),
+                        "quitUnused");
+    row->addWidget(quitUnused_);
+    auto* monitor = named(new DSButton(l10nText("actions.activityMonitor"), QStringLiteral("chart.bar"), DSButtonVariant::secondary,
+                                       DSButtonSize::sm, [engine = engine_] { engine->openActivityMonitor(); }, holder),
+                          "activityMonitor");
     // There is no system monitor to hand over to here: the engine answers "unavailable".
     monitor->setDisabledState(true);
     monitor->setToolTip(l10nText("apps.activityMonitorUnavailable"));
@@ -230,171 +387,129 @@ QWidget* ApplicationsView::buildActions()
     return holder;
 }
 
-QWidget* ApplicationsView::buildQuickWins()
+QWidget* ApplicationsView::makeQuickWins()
 {
     QVBoxLayout* column = nullptr;
-    QWidget* section = sectionHolder(content(), &column);
-    section->setObjectName(QStringLiteral("quickWinsSection"));
+    quickWinsSection_ = named(sectionHolder(content(), &column), "quickWinsSection");
     auto* header = makeRow(8);
-    header->addWidget(new DSSymbol(QStringLiteral("sparkles"), 14, token(&DSColors::warning), section));
-    header->addWidget(makeText(l10nText("quickWins.title"), DSFont::subheadline(), token(&DSColors::textPrimary), section));
-    header->addWidget(new DSBadge(QString::number(quickWins_.size()), DSBadgeVariant::secondary, std::nullopt, section));
+    header->addWidget(new DSSymbol(QStringLiteral("sparkles"), 14, token(&DSColors::warning), quickWinsSection_));
+    header->addWidget(makeText(l10nText("quickWins.title"), DSFont::subheadline(), token(&DSColors::textPrimary), quickWinsSection_));
+    quickWinCount_ = new DSBadge(QStringLiteral("0"), DSBadgeVariant::secondary, std::nullopt, quickWinsSection_);
+    header->addWidget(quickWinCount_);
     header->addStretch(1);
     column->addLayout(header);
-    column->addWidget(makeText(l10nText("quickWins.appsDesc"), DSFont::caption(), token(&DSColors::textSecondary), section));
-    for (const QuickWin& win : quickWins_) {
-        auto* row = new DSQuickWinCompact(toDSQuickWin(win), [this, win] { executeQuickWin(win); }, section);
-        row->setObjectName(QStringLiteral("quickWinRow"));
-        column->addWidget(row);
-    }
-    return section;
+    column->addWidget(makeText(l10nText("quickWins.appsDesc"), DSFont::caption(), token(&DSColors::textSecondary), quickWinsSection_));
+    quickWinRows_ = std::make_unique<KeyedRows<QString>>(column, 2);
+    quickWinsSection_->hide();
+    return quickWinsSection_;
 }
 
-QWidget* ApplicationsView::buildResourceSummary()
+QWidget* ApplicationsView::makeResourceSummary()
 {
     auto* holder = new QWidget(content());
     auto* row = makeRow(12);
     holder->setLayout(row);
-    const auto card = [&](const char* name, const QString& icon, ColorRole accent, const char* titleKey, const QString& value,
-                          ColorRole valueColor, const QString& subtitle) {
-        auto* box = new ScreenBox([](const DSColors& c, bool) { return frame(c.surface(), c.border(), 6); }, holder);
-        box->setObjectName(QString::fromLatin1(name));
+    const auto card = [&](const char* name, const QString& icon, const char* titleKey, SummaryCard& parts) {
+        auto* box = named(new ScreenBox([](const DSColors& c, bool) { return frame(c.surface(), c.border(), 6); }, holder), name);
         auto* column = makeColumn(4, QMargins(12, 12, 12, 12));
         box->setLayout(column);
         auto* top = makeRow(4);
-        top->addWidget(new DSSymbol(icon, 12, accent, box));
+        parts.icon = new DSSymbol(icon, 12, token(&DSColors::textSecondary), box);
+        top->addWidget(parts.icon);
         top->addWidget(makeText(l10nText(titleKey), DSFont::small(), token(&DSColors::textSecondary), box, 1), 1);
         column->addLayout(top);
-        auto* v = makeText(value, DSFont::subheadline(), std::move(valueColor), box, 1);
-        v->setObjectName(QStringLiteral("cardValue"));
-        column->addWidget(v);
-        column->addWidget(makeText(subtitle, DSFont::small(), token(&DSColors::textTertiary), box, 1));
+        parts.value = named(makeText({}, DSFont::subheadline(), token(&DSColors::textPrimary), box, 1), "cardValue");
+        column->addWidget(parts.value);
+        parts.subtitle = makeText({}, DSFont::small(), token(&DSColors::textTertiary), box, 1);
+        column->addWidget(parts.subtitle);
         row->addWidget(box, 1);
     };
-    const bool cpuMissing = model_.cpuValueText == QStringLiteral("—");
-    card("memoryCard", QStringLiteral("memorychip"), tinted(model_.appCountTint), "resource.memory", model_.memoryValueText,
-         token(&DSColors::textPrimary), model_.memoryDetailText);
-    card("cpuCard", QStringLiteral("cpu"), tinted(model_.cpuLoadTint), "resource.cpu", model_.cpuValueText,
-         cpuMissing ? token(&DSColors::textSecondary) : token(&DSColors::textPrimary), l10nText("apps.averageLoad"));
-    card("energyCard", QStringLiteral("bolt.fill"), tinted(model_.energyLevelTint), "resource.energy",
-         model_.energyLevelText, token(&DSColors::textPrimary), l10nText("common.estimated"));
+    card("memoryCard", QStringLiteral("memorychip"), "resource.memory", memoryCard_);
+    card("cpuCard", QStringLiteral("cpu"), "resource.cpu", cpuCard_);
+    card("energyCard", QStringLiteral("bolt.fill"), "resource.energy", energyCard_);
+    cpuCard_.subtitle->setText(l10nText("apps.averageLoad"));
+    energyCard_.subtitle->setText(l10nText("common.estimated"));
     return holder;
 }
 
-QWidget* ApplicationsView::buildMemoryBar()
+QWidget* ApplicationsView::makeMemoryBar()
 {
     QVBoxLayout* column = nullptr;
     QWidget* holder = sectionHolder(content(), &column, 4);
-    column->addWidget(new MemoryBar(model_.memoryFraction, model_.appCountTint, holder));
+    memoryBar_ = new MemoryBarView(holder);
+    column->addWidget(memoryBar_);
     return holder;
 }
 
-QWidget* ApplicationsView::buildHeavySection()
+QWidget* ApplicationsView::makeHeavySection()
 {
     QVBoxLayout* column = nullptr;
-    QWidget* section = sectionHolder(content(), &column);
-    section->setObjectName(QStringLiteral("heavySection"));
+    heavySection_ = named(sectionHolder(content(), &column), "heavySection");
     auto* header = makeRow(8);
-    header->addWidget(new DSSymbol(QStringLiteral("flame.fill"), 14, token(&DSColors::warning), section));
-    header->addWidget(makeText(l10nText("apps.heavy"), DSFont::bodySemibold(), token(&DSColors::textPrimary), section));
-    header->addWidget(new DSBadge(QString::number(model_.heavyAppRows.size()), DSBadgeVariant::warning, std::nullopt, section));
+    header->addWidget(new DSSymbol(QStringLiteral("flame.fill"), 14, token(&DSColors::warning), heavySection_));
+    header->addWidget(makeText(l10nText("apps.heavy"), DSFont::bodySemibold(), token(&DSColors::textPrimary), heavySection_));
+    heavyCount_ = new DSBadge(QStringLiteral("0"), DSBadgeVariant::warning, std::nullopt, heavySection_);
+    header->addWidget(heavyCount_);
     header->addStretch(1);
-    auto* total = makeText(model_.heavyAppsUsageText, DSFont::small(), token(&DSColors::textSecondary), section);
-    total->setSingleLine();
-    header->addWidget(total);
+    heavyTotal_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), heavySection_);
+    heavyTotal_->setSingleLine();
+    header->addWidget(heavyTotal_);
     column->addLayout(header);
-    column->addWidget(makeText(l10nText("apps.heavyDesc"), DSFont::caption(), token(&DSColors::textSecondary), section));
-    std::vector<QWidget*> rows;
-    const auto& list = model_.heavyAppRows;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        QuitRequest quit;
-        if (canOfferQuit(list[i], env_.own))
-            quit = [this](const AppUsageRow& row) { confirmQuit({row}); };
-        rows.push_back(makeHeavyAppRowView(list[i], i + 1 < list.size(), icons_, quit, nullptr));
-    }
-    column->addWidget(tableOf(rows, section));
-    return section;
+    column->addWidget(makeText(l10nText("apps.heavyDesc"), DSFont::caption(), token(&DSColors::textSecondary), heavySection_));
+    QVBoxLayout* rows = nullptr;
+    column->addWidget(emptyTable(heavySection_, &rows));
+    heavyRows_ = std::make_unique<KeyedRows<QString, AppRowView>>(rows);
+    return heavySection_;
 }
 
-QWidget* ApplicationsView::buildAppsList()
+QWidget* ApplicationsView::makeAppsList()
 {
     QVBoxLayout* column = nullptr;
-    QWidget* section = sectionHolder(content(), &column);
-    section->setObjectName(QStringLiteral("appsListSection"));
+    QWidget* section = named(sectionHolder(content(), &column), "appsListSection");
     auto* header = makeRow(8);
     header->addWidget(makeText(l10nText("apps.normal"), DSFont::bodySemibold(), token(&DSColors::textPrimary), section));
     header->addStretch(1);
-    auto* count = makeText(L10n::format(QStringLiteral("apps.normalCount"), {L10n::arg(qint64(model_.normalApps.size()))}),
-                           DSFont::small(), token(&DSColors::textSecondary), section);
-    count->setSingleLine();
-    header->addWidget(count);
+    normalCount_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), section);
+    normalCount_->setSingleLine();
+    header->addWidget(normalCount_);
     column->addLayout(header);
-    if (model_.normalApps.empty() && model_.heavyAppRows.empty()) {
-        column->addWidget(new DSEmptyState(QStringLiteral("app"), l10nText("apps.noAppsTitle"), l10nText("apps.noAppsMessage"), section));
-    } else if (!model_.normalApps.empty()) {
-        std::vector<QWidget*> rows;
-        const auto& list = model_.normalApps;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            QuitRequest quit;
-            if (canOfferQuit(list[i], env_.own))
-                quit = [this](const AppUsageRow& row) { confirmQuit({row}); };
-            rows.push_back(makeAppRowView(list[i], i + 1 < list.size(), icons_, quit, nullptr));
-        }
-        column->addWidget(tableOf(rows, section));
-    }
+    noApps_ = new DSEmptyState(QStringLiteral("app"), l10nText("apps.noAppsTitle"), l10nText("apps.noAppsMessage"), section);
+    column->addWidget(noApps_);
+    QVBoxLayout* rows = nullptr;
+    normalTable_ = emptyTable(section, &rows);
+    column->addWidget(normalTable_);
+    normalRows_ = std::make_unique<KeyedRows<QString, AppRowView>>(rows);
     return section;
 }
 
-QWidget* ApplicationsView::buildBackgroundServices()
+QWidget* ApplicationsView::makeBackgroundServices()
 {
     QVBoxLayout* column = nullptr;
-    QWidget* section = sectionHolder(content(), &column);
-    section->setObjectName(QStringLiteral("backgroundSection"));
-    auto* toggle = new ScreenBox({}, section);
-    toggle->setObjectName(QStringLiteral("backgroundToggle"));
+    backgroundSection_ = named(sectionHolder(content(), &column), "backgroundSection");
+    auto* toggle = named(new ScreenBox({}, backgroundSection_), "backgroundToggle");
     auto* row = makeRow(8);
     toggle->setLayout(row);
     row->addWidget(new DSSymbol(QStringLiteral("gearshape.2"), 14, token(&DSColors::textSecondary), toggle));
     row->addWidget(makeText(l10nText("apps.backgroundServices"), DSFont::bodySemibold(), token(&DSColors::textPrimary), toggle));
-    auto* count = makeText(QString::number(model_.backgroundProcessRows.size()), DSFont::small(),
-                           token(&DSColors::textSecondary), toggle);
-    count->setSingleLine();
-    count->setObjectName(QStringLiteral("backgroundCount"));
-    row->addWidget(count);
+    backgroundCount_ = named(makeText({}, DSFont::small(), token(&DSColors::textSecondary), toggle), "backgroundCount");
+    backgroundCount_->setSingleLine();
+    row->addWidget(backgroundCount_);
     row->addStretch(1);
-    row->addWidget(new DSSymbol(showBackgroundServices_ ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 12,
-                                token(&DSColors::textSecondary), toggle));
+    backgroundChevron_ = new DSSymbol(QStringLiteral("chevron.down"), 12, token(&DSColors::textSecondary), toggle);
+    row->addWidget(backgroundChevron_);
     toggle->setOnClick([this] { toggleBackgroundServices(); });
     column->addWidget(toggle);
-    column->addWidget(makeText(l10nText("apps.backgroundServicesDesc"), DSFont::caption(), token(&DSColors::textSecondary), section));
-    // The list is built while open and, after a close, until its closing animation ends.
-    if (showBackgroundServices_ || backgroundAnimator_->isShown()) {
-        QWidget* list = nullptr;
-        if (model_.backgroundProcessRows.empty()) {
-            list = new DSEmptyState(QStringLiteral("gearshape"), l10nText("apps.noProcessesTitle"),
-                                    l10nText("apps.noProcessesMessage"), section);
-        } else {
-            std::vector<QWidget*> rows;
-            const auto& processes = model_.backgroundProcessRows;
-            for (std::size_t i = 0; i < processes.size(); ++i)
-                rows.push_back(makeProcessRowView(processes[i], i + 1 < processes.size(), nullptr));
-            list = tableOf(rows, section);
-        }
-        auto* reveal = new DSReveal(list, section);
-        reveal->setObjectName(QStringLiteral("backgroundList"));
-        column->addWidget(reveal);
-        backgroundAnimator_->setReveal(reveal);
-    } else {
-        backgroundAnimator_->setReveal(nullptr);
-    }
-    return section;
+    column->addWidget(makeText(l10nText("apps.backgroundServicesDesc"), DSFont::caption(), token(&DSColors::textSecondary),
+                               backgroundSection_));
+    return backgroundSection_;
 }
 
 void ApplicationsView::toggleBackgroundServices()
 {
     showBackgroundServices_ = !showBackgroundServices_;
     backgroundAnimator_->setOpen(showBackgroundServices_, isVisible());
-    scheduleRebuild();
+    backgroundChevron_->setSymbolName(showBackgroundServices_ ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
+    syncBackgroundList();
 }
 
 void ApplicationsView::setBackgroundServicesAnimationDuration(int ms)
@@ -460,10 +575,11 @@ void ApplicationsView::confirmQuit(const std::vector<AppUsageRow>& rows)
             QStringList ids;
             for (const AppUsageRow& row : targets)
                 ids << *row.bundleIdentifier;
-            // The requests read /proc and signal processes: off the main thread, in order.
-            dispatchGlobal(QoS::userInitiated, [engine = engine_, ids] {
-                for (const QString& id : ids)
-                    engine->quitApp(id);
+            // The requests read /proc and signal processes: off the main thread, in order. Each goes to the
+            // pid of the row that was confirmed (re-checked there), never to another instance.
+            dispatchGlobal(QoS::userInitiated, [engine = engine_, targets] {
+                for (const AppUsageRow& row : targets)
+                    engine->quitApp(*row.bundleIdentifier, row.pid);
             });
             emit quitRequested(ids);
         },

@@ -3,27 +3,40 @@
 // The applications screen: header with the application-count badge and the profile chip, the actions row,
 // quick wins with their confirmation sheet and receipt toast, the resource summary, the memory bar, the heavy
 // applications, the other applications and the collapsible background services. Every quit is confirmed in
-// a sheet first. Lists are recomputed from the current snapshots and profile on every publication; the
-// screen's own state (open sheet, shown receipt, expanded services) survives that.
+// a sheet first and goes to the pid of the confirmed row. Figures are recomputed from the current snapshots
+// and profile on every publication and the sections refreshed in place (rows kept by pid); the quick wins
+// (which read the process table) are worked out off the UI thread and shown when they arrive.
 
 #include "ui/design/preflight_view.h"
 #include "ui/design/receipt_toast.h"
+#include "cleanup/engine/quick_win_engine.h"
+#include "ui/screens/common/receipt_presenter.h"
+#include "ui/screens/common/screen_environment.h"
+#include "ui/screens/common/screen_frame.h"
+#include "ui/screens/dashboard/app_rows.h"
 #include "ui/screens/dashboard/applications_model.h"
-#include "ui/screens/dashboard/receipt_presenter.h"
-#include "ui/screens/dashboard/screen_environment.h"
-#include "ui/screens/dashboard/screen_widgets.h"
+#include "ui/screens/common/receipt_presenter.h"
+#include "ui/screens/common/screen_environment.h"
+#include "ui/screens/common/screen_frame.h"
 
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace tc {
 
 class AppIconCache;
+class DSBadge;
+class DSButton;
+class DSEmptyState;
 class DSReveal;
 class DSRevealAnimator;
+class DSSymbol;
+class DSText;
+class MemoryBarView;
 
 class ApplicationsView : public ScreenPage {
     Q_OBJECT
@@ -34,6 +47,8 @@ public:
     // The figures of the last evaluation and the quick wins offered with them.
     const ApplicationsModel& model() const { return model_; }
     const std::vector<QuickWin>& quickWins() const { return quickWins_; }
+    // True while the quick wins of the last evaluation are still being worked out.
+    bool quickWinsPending() const { return quickWinsPending_; }
     bool showBackgroundServices() const { return showBackgroundServices_; }
     // Opens or closes the background-services list; on screen the list fades and slides from or to the
     // top edge over 0.2 s (a closing list stays until its animation ends).
@@ -63,22 +78,26 @@ public:
     DSReceiptToast* toast() const { return toast_; }
 
 signals:
-    // The quit requests of a confirmed sheet were sent (for tests: the ids asked to quit).
+    // The quit requests of a confirmed sheet were queued (for tests: the ids asked to quit).
     void quitRequested(const QStringList& bundleIds);
 
 protected:
-    void build() override;
+    void refresh() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWidget* buildHeader();
-    QWidget* buildActions();
-    QWidget* buildQuickWins();
-    QWidget* buildResourceSummary();
-    QWidget* buildMemoryBar();
-    QWidget* buildHeavySection();
-    QWidget* buildAppsList();
-    QWidget* buildBackgroundServices();
+    QWidget* makeHeader();
+    QWidget* makeActions();
+    QWidget* makeQuickWins();
+    QWidget* makeResourceSummary();
+    QWidget* makeMemoryBar();
+    QWidget* makeHeavySection();
+    QWidget* makeAppsList();
+    QWidget* makeBackgroundServices();
+    void refreshQuickWins();
+    void applyQuickWins(int generation, std::vector<QuickWin> wins);
+    void syncBackgroundList();
+    QuitRequest quitFor(const AppUsageRow& row);
     void openSheet(const DSActionPreflight& preflight, std::function<void()> onConfirm, std::function<void()> onCancel);
     void closeSheet();
     void syncToast();
@@ -91,7 +110,39 @@ private:
     ReceiptPresenter* receipts_;
     ApplicationsModel model_;
     std::vector<QuickWin> quickWins_;
+    bool quickWinsPending_ = false;
+    int quickWinGeneration_ = 0;
     bool showBackgroundServices_ = false;
+    // Sections made once and refreshed in place.
+    ScreenBox* countBadge_ = nullptr;
+    ScreenBox* countDot_ = nullptr;
+    DSText* countLabel_ = nullptr;
+    DSText* runningSummary_ = nullptr;
+    DSButton* quitUnused_ = nullptr;
+    QWidget* quickWinsSection_ = nullptr;
+    DSBadge* quickWinCount_ = nullptr;
+    std::unique_ptr<KeyedRows<QString>> quickWinRows_;
+    struct SummaryCard {
+        DSSymbol* icon = nullptr;
+        DSText* value = nullptr;
+        DSText* subtitle = nullptr;
+    };
+    SummaryCard memoryCard_, cpuCard_, energyCard_;
+    MemoryBarView* memoryBar_ = nullptr;
+    QWidget* heavySection_ = nullptr;
+    DSBadge* heavyCount_ = nullptr;
+    DSText* heavyTotal_ = nullptr;
+    std::unique_ptr<KeyedRows<QString, AppRowView>> heavyRows_;
+    DSText* normalCount_ = nullptr;
+    DSEmptyState* noApps_ = nullptr;
+    QWidget* normalTable_ = nullptr;
+    std::unique_ptr<KeyedRows<QString, AppRowView>> normalRows_;
+    QWidget* backgroundSection_ = nullptr;
+    DSText* backgroundCount_ = nullptr;
+    DSSymbol* backgroundChevron_ = nullptr;
+    std::unique_ptr<KeyedRows<qint32, ProcessRowView>> processRows_;
+    DSEmptyState* noProcesses_ = nullptr;
+    QWidget* processTable_ = nullptr;
     DSRevealAnimator* backgroundAnimator_;
     std::optional<QuickWin> showingPreflight_;
     QPointer<QDialog> sheet_;

@@ -14,6 +14,13 @@ namespace tc {
 namespace {
 QString l10nText(const char* key) { return L10n::string(QString::fromLatin1(key)); }
 
+template <class T>
+T* named(T* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
 QWidget* divider(QWidget* parent)
 {
     auto* line = new ScreenBox([](const DSColors& c, bool) { return frame(c.border(), std::nullopt, 0); }, parent);
@@ -26,262 +33,372 @@ FrameFn surfaceBox()
     return [](const DSColors& c, bool) { return frame(c.surface(), c.border(), 8); };
 }
 
-// A caption above a text.
-QVBoxLayout* labelled(const char* key, const QString& text, ColorRole color, QWidget* parent)
-{
-    auto* stack = makeColumn(2);
-    stack->addWidget(makeText(l10nText(key), DSFont::small(), token(&DSColors::textTertiary), parent));
-    stack->addWidget(makeText(text, DSFont::body(), std::move(color), parent));
-    return stack;
-}
-
-QWidget* certaintyBadge(DiagnosticCertainty certainty, QWidget* parent)
-{
-    const CertaintyInfo info = certaintyInfo(certainty);
-    auto* badge = new ScreenBox(
-        [color = info.color](const DSColors&, bool) { return frame(withOpacity(color, 0.15), std::nullopt, -1); }, parent);
-    badge->setObjectName(QStringLiteral("certaintyBadge"));
-    auto* row = makeRow(4, QMargins(8, 2, 8, 2));
-    badge->setLayout(row);
-    row->addWidget(new DSSymbol(info.symbol, 10, fixedColor(info.color), badge));
-    auto* label = makeText(L10n::string(info.labelKey), DSFont::small(), fixedColor(info.color), badge);
-    label->setSingleLine();
-    row->addWidget(label);
-    return badge;
-}
-
-QWidget* actionRow(const ActionSuggestion& action, QWidget* parent)
+// A caption above a text; the text is the holder's child named "value".
+QWidget* labelled(const char* key, ColorRole color, QWidget* parent)
 {
     auto* holder = new QWidget(parent);
-    holder->setObjectName(QStringLiteral("actionRow"));
-    auto* column = makeColumn(4, QMargins(0, 4, 0, 4));
-    holder->setLayout(column);
-    auto* titleRow = makeRow(4);
-    titleRow->addWidget(makeText(action.title, DSFont::bodyMedium(), token(&DSColors::textPrimary), holder));
-    if (action.requiresConfirmation) {
-        auto* warn = new DSSymbol(QStringLiteral("exclamationmark.triangle"), 12, token(&DSColors::warning), holder);
-        warn->setObjectName(QStringLiteral("confirmationSymbol"));
-        titleRow->addWidget(warn);
-    }
-    titleRow->addStretch(1);
-    column->addLayout(titleRow);
-    column->addWidget(makeText(action.detail, DSFont::small(), token(&DSColors::textSecondary), holder));
-    if (action.impact) {
+    auto* stack = makeColumn(2);
+    holder->setLayout(stack);
+    stack->addWidget(makeText(l10nText(key), DSFont::small(), token(&DSColors::textTertiary), holder));
+    stack->addWidget(named(makeText({}, DSFont::body(), std::move(color), holder), "value"));
+    return holder;
+}
+
+void setLabelled(QWidget* holder, const std::optional<QString>& text)
+{
+    holder->setVisible(bool(text));
+    if (text)
+        holder->findChild<DSText*>(QStringLiteral("value"))->setText(*text);
+}
+
+// One suggested action of a card.
+class ActionRowView : public QWidget {
+public:
+    explicit ActionRowView(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("actionRow"));
+        auto* column = makeColumn(4, QMargins(0, 4, 0, 4));
+        setLayout(column);
+        auto* titleRow = makeRow(4);
+        title_ = makeText({}, DSFont::bodyMedium(), token(&DSColors::textPrimary), this);
+        titleRow->addWidget(title_);
+        warn_ = named(new DSSymbol(QStringLiteral("exclamationmark.triangle"), 12, token(&DSColors::warning), this),
+                      "confirmationSymbol");
+        titleRow->addWidget(warn_);
+        titleRow->addStretch(1);
+        column->addLayout(titleRow);
+        detail_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), this);
+        column->addWidget(detail_);
         auto* impact = makeRow(8);
-        const auto part = [&](const QString& symbol, const QString& text, ColorRole color) {
-            auto* p = makeRow(2);
-            p->addWidget(new DSSymbol(symbol, 10, color, holder));
-            auto* t = makeText(text, DSFont::small(), color, holder);
-            t->setSingleLine();
-            p->addWidget(t);
-            impact->addLayout(p);
-        };
-        if (action.impact->freedSpaceGB)
-            part(QStringLiteral("externaldrive"), freedSpaceText(*action.impact->freedSpaceGB), token(&DSColors::primary));
-        if (action.impact->freedMemoryGB)
-            part(QStringLiteral("memorychip"), freedMemoryText(*action.impact->freedMemoryGB), token(&DSColors::success));
+        space_ = impactPart(impact, QStringLiteral("externaldrive"), token(&DSColors::primary), &spaceText_);
+        memory_ = impactPart(impact, QStringLiteral("memorychip"), token(&DSColors::success), &memoryText_);
         impact->addStretch(1);
         column->addLayout(impact);
     }
-    return holder;
-}
+
+    void fill(const ActionSuggestion& action)
+    {
+        title_->setText(action.title);
+        warn_->setVisible(action.requiresConfirmation);
+        detail_->setText(action.detail);
+        const auto space = action.impact ? action.impact->freedSpaceGB : std::nullopt;
+        const auto memory = action.impact ? action.impact->freedMemoryGB : std::nullopt;
+        space_->setVisible(bool(space));
+        if (space)
+            spaceText_->setText(freedSpaceText(*space));
+        memory_->setVisible(bool(memory));
+        if (memory)
+            memoryText_->setText(freedMemoryText(*memory));
+    }
+
+private:
+    QWidget* impactPart(QHBoxLayout* row, const QString& symbol, ColorRole color, DSText** text)
+    {
+        auto* part = new QWidget(this);
+        auto* line = makeRow(2);
+        part->setLayout(line);
+        line->addWidget(new DSSymbol(symbol, 10, color, part));
+        *text = makeText({}, DSFont::small(), color, part);
+        (*text)->setSingleLine();
+        line->addWidget(*text);
+        row->addWidget(part);
+        return part;
+    }
+
+    DSText* title_;
+    DSSymbol* warn_;
+    DSText* detail_;
+    QWidget* space_;
+    DSText* spaceText_ = nullptr;
+    QWidget* memory_;
+    DSText* memoryText_ = nullptr;
+};
 }  // namespace
 
-QWidget* makeInsightCard(const DomainReport& report, std::function<void(const QString&)> onSelect,
-                         std::function<void()> onDismiss, QWidget* parent)
-{
-    auto* card = new ScreenBox(surfaceBox(), parent);
-    card->setObjectName(QStringLiteral("insightCard-") + rawText(report.domain));
-    auto* column = makeColumn(12, QMargins(16, 16, 16, 16));
-    card->setLayout(column);
+// The card of one report, kept while its domain has a card and refreshed in place.
+class InsightCard : public ScreenBox {
+public:
+    InsightCard(std::function<void(const QString&)> onSelect, QWidget* parent)
+        : ScreenBox(surfaceBox(), parent), onSelect_(std::move(onSelect))
+    {
+        auto* column = makeColumn(12, QMargins(16, 16, 16, 16));
+        setLayout(column);
 
-    auto* header = makeRow(8);
-    const StatusTint tint = insightStatusTint(report.status);
-    header->addWidget(makeDot(10, [tint](const DSColors& c) { return tintColor(tint, c); }, card));
-    header->addWidget(makeText(localizedLabel(report.domain), DSFont::bodySemibold(), token(&DSColors::textPrimary), card, 1));
-    header->addStretch(1);
-    header->addWidget(certaintyBadge(report.diagnostic.certainty, card));
-    auto* dismiss = new ScreenBox({}, card);
-    dismiss->setObjectName(QStringLiteral("dismissButton"));
-    auto* dismissRow = makeRow(0);
-    dismiss->setLayout(dismissRow);
-    dismissRow->addWidget(new DSSymbol(QStringLiteral("xmark"), 11, token(&DSColors::textTertiary), dismiss));
-    dismiss->setToolTip(l10nText("insights.dismiss"));
-    dismiss->setOnClick(std::move(onDismiss));
-    header->addWidget(dismiss);
-    column->addLayout(header);
-    column->addWidget(divider(card));
+        auto* header = makeRow(8);
+        dot_ = makeDot(10, token(&DSColors::textSecondary), this);
+        header->addWidget(dot_);
+        label_ = makeText({}, DSFont::bodySemibold(), token(&DSColors::textPrimary), this, 1);
+        header->addWidget(label_);
+        header->addStretch(1);
+        badge_ = named(new ScreenBox({}, this), "certaintyBadge");
+        auto* badgeRow = makeRow(4, QMargins(8, 2, 8, 2));
+        badge_->setLayout(badgeRow);
+        badgeSymbol_ = new DSSymbol(QString(), 10, token(&DSColors::textSecondary), badge_);
+        badgeRow->addWidget(badgeSymbol_);
+        badgeLabel_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), badge_);
+        badgeLabel_->setSingleLine();
+        badgeRow->addWidget(badgeLabel_);
+        header->addWidget(badge_);
+        dismiss_ = named(new ScreenBox({}, this), "dismissButton");
+        auto* dismissRow = makeRow(0);
+        dismiss_->setLayout(dismissRow);
+        dismissRow->addWidget(new DSSymbol(QStringLiteral("xmark"), 11, token(&DSColors::textTertiary), dismiss_));
+        dismiss_->setToolTip(l10nText("insights.dismiss"));
+        header->addWidget(dismiss_);
+        column->addLayout(header);
+        column->addWidget(divider(this));
 
-    column->addLayout(labelled("insights.observation", report.diagnostic.observation, token(&DSColors::textPrimary), card));
-    if (report.diagnostic.interpretation)
-        column->addLayout(labelled("insights.interpretation", *report.diagnostic.interpretation,
-                                   token(&DSColors::textSecondary), card));
-    if (report.diagnostic.possibleCause)
-        column->addLayout(labelled("insights.cause", *report.diagnostic.possibleCause, token(&DSColors::textSecondary), card));
+        observation_ = labelled("insights.observation", token(&DSColors::textPrimary), this);
+        interpretation_ = labelled("insights.interpretation", token(&DSColors::textSecondary), this);
+        cause_ = labelled("insights.cause", token(&DSColors::textSecondary), this);
+        column->addWidget(observation_);
+        column->addWidget(interpretation_);
+        column->addWidget(cause_);
 
-    if (!report.actions.empty() && report.status != DomainStatus::green) {
-        column->addWidget(divider(card));
-        auto* actions = new QWidget(card);
-        actions->setObjectName(QStringLiteral("actionsSection"));
+        actionsDivider_ = divider(this);
+        column->addWidget(actionsDivider_);
+        actions_ = named(new QWidget(this), "actionsSection");
         auto* list = makeColumn(8);
-        actions->setLayout(list);
-        list->addWidget(makeText(l10nText("insights.suggestedAction"), DSFont::small(), token(&DSColors::textTertiary), actions));
-        for (const ActionSuggestion& action : report.actions)
-            list->addWidget(actionRow(action, actions));
-        column->addWidget(actions);
-    }
-    column->addWidget(divider(card));
+        actions_->setLayout(list);
+        list->addWidget(makeText(l10nText("insights.suggestedAction"), DSFont::small(), token(&DSColors::textTertiary), actions_));
+        actionRows_ = std::make_unique<KeyedRows<std::size_t, ActionRowView>>(list, 1);
+        column->addWidget(actions_);
+        column->addWidget(divider(this));
 
-    auto* details = new ScreenBox({}, card);
-    details->setObjectName(QStringLiteral("viewDetails"));
-    auto* detailsRow = makeRow(4);
-    details->setLayout(detailsRow);
-    detailsRow->addStretch(1);
-    auto* detailsText = makeText(l10nText("insights.viewDetails"), DSFont::small(), token(&DSColors::primary), details);
-    detailsText->setSingleLine();
-    detailsRow->addWidget(detailsText);
-    detailsRow->addWidget(new DSSymbol(QStringLiteral("arrow.right"), 10, token(&DSColors::primary), details));
-    details->setOnClick([onSelect = std::move(onSelect), target = insightDetailTarget(report.domain)] {
-        if (onSelect)
-            onSelect(target);
-    });
-    column->addWidget(details);
-    return card;
-}
+        auto* details = named(new ScreenBox({}, this), "viewDetails");
+        auto* detailsRow = makeRow(4);
+        details->setLayout(detailsRow);
+        detailsRow->addStretch(1);
+        auto* detailsText = makeText(l10nText("insights.viewDetails"), DSFont::small(), token(&DSColors::primary), details);
+        detailsText->setSingleLine();
+        detailsRow->addWidget(detailsText);
+        detailsRow->addWidget(new DSSymbol(QStringLiteral("arrow.right"), 10, token(&DSColors::primary), details));
+        details->setOnClick([this] {
+            if (onSelect_)
+                onSelect_(insightDetailTarget(report_.domain));
+        });
+        column->addWidget(details);
+    }
+
+    void fill(const DomainReport& report, std::function<void()> onDismiss)
+    {
+        report_ = report;
+        setObjectName(QStringLiteral("insightCard-") + rawText(report.domain));
+        const StatusTint tint = insightStatusTint(report.status);
+        dot_->setFrame([tint](const DSColors& c, bool) { return frame(tintColor(tint, c), std::nullopt, -1); });
+        label_->setText(localizedLabel(report.domain));
+        const CertaintyInfo info = certaintyInfo(report.diagnostic.certainty);
+        badge_->setFrame([color = info.color](const DSColors&, bool) { return frame(withOpacity(color, 0.15), std::nullopt, -1); });
+        badgeSymbol_->setSymbolName(info.symbol);
+        badgeSymbol_->setColorRole(fixedColor(info.color));
+        badgeLabel_->setText(L10n::string(info.labelKey));
+        badgeLabel_->setColorRole(fixedColor(info.color));
+        dismiss_->setOnClick(std::move(onDismiss));
+        setLabelled(observation_, report.diagnostic.observation);
+        setLabelled(interpretation_, report.diagnostic.interpretation);
+        setLabelled(cause_, report.diagnostic.possibleCause);
+
+        const bool showActions = !report.actions.empty() && report.status != DomainStatus::green;
+        actionsDivider_->setVisible(showActions);
+        actions_->setVisible(showActions);
+        std::vector<std::size_t> indices;
+        if (showActions)
+            for (std::size_t i = 0; i < report.actions.size(); ++i)
+                indices.push_back(i);
+        actionRows_->sync(
+            indices, [](std::size_t i) { return i; }, [this](std::size_t) { return new ActionRowView(actions_); },
+            [this](ActionRowView* row, std::size_t i, std::size_t) { row->fill(report_.actions[i]); });
+    }
+
+private:
+    std::function<void(const QString&)> onSelect_;
+    DomainReport report_;
+    ScreenBox* dot_;
+    DSText* label_;
+    ScreenBox* badge_;
+    DSSymbol* badgeSymbol_;
+    DSText* badgeLabel_;
+    ScreenBox* dismiss_;
+    QWidget* observation_;
+    QWidget* interpretation_;
+    QWidget* cause_;
+    QWidget* actionsDivider_;
+    QWidget* actions_;
+    std::unique_ptr<KeyedRows<std::size_t, ActionRowView>> actionRows_;
+};
 
 InsightsView::InsightsView(ScreenEnvironment env, QWidget* parent) : ScreenPage(parent), env_(std::move(env))
 {
     setObjectName(QStringLiteral("insightsScreen"));
     if (env_.defaults)
         state_ = InsightsState::load(*env_.defaults);
-    connect(env_.data, &ScreenData::changed, this, &ScreenPage::scheduleRebuild);
+    addSection(makeHeader());
+    addSection(makeThresholdsNote());
+    cards_ = new QWidget(content());
+    auto* cardColumn = makeColumn(24);
+    cards_->setLayout(cardColumn);
+    cardRows_ = std::make_unique<KeyedRows<QString, InsightCard>>(cardColumn);
+    addSection(cards_);
+    addSection(makeHistory());
+    addSection(makeAbout());
+    connect(env_.data, &ScreenData::changed, this, &ScreenPage::requestRefresh);
     if (env_.profiles)
-        connect(env_.profiles, &ProfileManager::currentProfileChanged, this, &ScreenPage::scheduleRebuild);
-    rebuild();
+        connect(env_.profiles, &ProfileManager::currentProfileChanged, this, &ScreenPage::requestRefresh);
+    refreshNow();
+}
+
+void InsightsView::storeState()
+{
+    if (!env_.writes || !env_.defaults)
+        return;
+    // A copy of the whole state: the writes run in order, the last one holds.
+    env_.writes->write([defaults = env_.defaults, state = state_] { state.store(*defaults); });
 }
 
 void InsightsView::dismissInsight(const DomainReport& report)
 {
     const QDateTime now = env_.clock ? env_.clock->now() : QDateTime::currentDateTimeUtc();
     tc::dismissInsight(state_, report, now);
-    if (env_.defaults)
-        state_.store(*env_.defaults);
-    scheduleRebuild();
+    storeState();
+    requestRefresh();
 }
 
 void InsightsView::restoreInsight(const QString& domain)
 {
     tc::restoreInsight(state_, domain);
-    if (env_.defaults)
-        state_.store(*env_.defaults);
-    scheduleRebuild();
+    storeState();
+    requestRefresh();
 }
 
-void InsightsView::build()
-{
-    sections()->addWidget(buildHeader());
-    sections()->addWidget(buildThresholdsNote());
-    for (const DomainReport* report : insightCardReports(env_.data->reports(), state_.dismissed)) {
-        sections()->addWidget(makeInsightCard(
-            *report, env_.onSelect, [this, copy = *report] { dismissInsight(copy); }, content()));
-    }
-    if (!state_.history.empty())
-        sections()->addWidget(buildHistory());
-    sections()->addWidget(buildAbout());
-}
-
-QWidget* InsightsView::buildHeader()
+QWidget* InsightsView::makeHeader()
 {
     auto* header = new QWidget(content());
     auto* column = makeColumn(4);
     header->setLayout(column);
     auto* top = makeRow(12);
     top->addWidget(makeText(l10nText("insights.title"), DSFont::title(), token(&DSColors::textPrimary), header));
-    const UserProfile profile = env_.profiles ? env_.profiles->currentProfile() : UserProfile::general();
-    auto* chip = new ScreenBox(
-        [](const DSColors& c, bool) { return frame(withOpacity(c.primary(), 0.1), std::nullopt, -1); }, header);
-    chip->setObjectName(QStringLiteral("profileChip"));
+    auto* chip = named(new ScreenBox([](const DSColors& c, bool) { return frame(withOpacity(c.primary(), 0.1), std::nullopt, -1); },
+                                     header),
+                       "profileChip");
     auto* chipRow = makeRow(4, QMargins(8, 4, 8, 4));
     chip->setLayout(chipRow);
-    chipRow->addWidget(new DSSymbol(profile.icon, 10, token(&DSColors::primary), chip));
-    auto* name = makeText(profile.displayName(), DSFont::system(11, QFont::Medium), token(&DSColors::primary), chip);
-    name->setSingleLine();
-    chipRow->addWidget(name);
+    chipIcon_ = new DSSymbol(QString(), 10, token(&DSColors::primary), chip);
+    chipRow->addWidget(chipIcon_);
+    chipName_ = makeText({}, DSFont::system(11, QFont::Medium), token(&DSColors::primary), chip);
+    chipName_->setSingleLine();
+    chipRow->addWidget(chipName_);
     top->addWidget(chip, 0, Qt::AlignVCenter);
     top->addStretch(1);
     column->addLayout(top);
-    auto* summary = makeText(insightSummaryText(env_.data->reports()), DSFont::body(), token(&DSColors::textSecondary), header);
-    summary->setObjectName(QStringLiteral("insightsSummary"));
-    column->addWidget(summary);
+    summary_ = named(makeText({}, DSFont::body(), token(&DSColors::textSecondary), header), "insightsSummary");
+    column->addWidget(summary_);
     return header;
 }
 
-QWidget* InsightsView::buildThresholdsNote()
+QWidget* InsightsView::makeThresholdsNote()
 {
-    auto* note = new ScreenBox(
-        [](const DSColors& c, bool) { return frame(withOpacity(c.primary(), 0.05), withOpacity(c.primary(), 0.2), 6); },
-        content());
-    note->setObjectName(QStringLiteral("thresholdsNote"));
+    auto* note = named(new ScreenBox(
+                           [](const DSColors& c, bool) {
+                               return frame(withOpacity(c.primary(), 0.05), withOpacity(c.primary(), 0.2), 6);
+                           },
+                           content()),
+                       "thresholdsNote");
     auto* row = makeRow(8, QMargins(12, 12, 12, 12));
     note->setLayout(row);
     row->addWidget(new DSSymbol(QStringLiteral("info.circle"), 14, token(&DSColors::primary), note), 0, Qt::AlignVCenter);
-    const UserProfile profile = env_.profiles ? env_.profiles->currentProfile() : UserProfile::general();
-    row->addWidget(makeText(thresholdsNoteText(profile), DSFont::small(), token(&DSColors::textSecondary), note), 1);
+    thresholds_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), note);
+    row->addWidget(thresholds_, 1);
     return note;
 }
 
-QWidget* InsightsView::buildHistory()
+QWidget* InsightsView::makeHistory()
 {
-    auto* section = new QWidget(content());
-    section->setObjectName(QStringLiteral("insightsHistory"));
+    history_ = named(new QWidget(content()), "insightsHistory");
     auto* column = makeColumn(8);
-    section->setLayout(column);
-    column->addWidget(makeText(l10nText("insights.dismissedHistory"), DSFont::bodySemibold(), token(&DSColors::textPrimary), section));
-    auto* box = new ScreenBox(surfaceBox(), section);
+    history_->setLayout(column);
+    column->addWidget(makeText(l10nText("insights.dismissedHistory"), DSFont::bodySemibold(), token(&DSColors::textPrimary), history_));
+    auto* box = new ScreenBox(surfaceBox(), history_);
+    historyBox_ = box;
     auto* rows = makeColumn(0, QMargins(0, 4, 0, 4));
     box->setLayout(rows);
-    const QDateTime now = env_.clock ? env_.clock->now() : QDateTime::currentDateTimeUtc();
-    for (std::size_t i = 0; i < state_.history.size(); ++i) {
-        const InsightsHistoryEntry& entry = state_.history[i];
-        auto* rowWidget = new QWidget(box);
-        rowWidget->setObjectName(QStringLiteral("historyRow%1").arg(i));
-        auto* row = makeRow(8, QMargins(12, 4, 12, 4));
-        rowWidget->setLayout(row);
-        row->addWidget(new DSSymbol(QStringLiteral("checkmark.circle"), 12, token(&DSColors::textSecondary), rowWidget));
-        row->addWidget(makeText(historyEntryTitle(entry), DSFont::small(), token(&DSColors::textPrimary), rowWidget, 1), 1);
-        if (const auto date = historyEntryDate(entry)) {
-            auto* when = makeText(fmt::relativeDateTime(*date, now, fmt::RelativeStyle::abbreviated), DSFont::small(),
-                                  token(&DSColors::textSecondary), rowWidget);
-            when->setSingleLine();
-            when->setObjectName(QStringLiteral("historyTime"));
-            row->addWidget(when);
-        }
-        auto* restore = new ScreenBox({}, rowWidget);
-        restore->setObjectName(QStringLiteral("restoreButton"));
-        auto* restoreRow = makeRow(0);
-        restore->setLayout(restoreRow);
-        auto* restoreText = makeText(l10nText("insights.restore"), DSFont::small(), token(&DSColors::primary), restore);
-        restoreText->setSingleLine();
-        restoreRow->addWidget(restoreText);
-        const auto domain = entry.find(QStringLiteral("domain"));
-        if (domain != entry.end())
-            restore->setOnClick([this, d = domain->second] { restoreInsight(d); });
-        row->addWidget(restore);
-        rows->addWidget(rowWidget);
-    }
+    historyRows_ = std::make_unique<KeyedRows<QString>>(rows);
     column->addWidget(box);
-    return section;
+    return history_;
 }
 
-QWidget* InsightsView::buildAbout()
+QWidget* InsightsView::makeAbout()
 {
-    auto* box = new ScreenBox(surfaceBox(), content());
-    box->setObjectName(QStringLiteral("aboutBox"));
+    auto* box = named(new ScreenBox(surfaceBox(), content()), "aboutBox");
     auto* column = makeColumn(8, QMargins(16, 16, 16, 16));
     box->setLayout(column);
     column->addWidget(makeText(l10nText("insights.aboutTitle"), DSFont::bodyMedium(), token(&DSColors::textPrimary), box));
     column->addWidget(makeText(l10nText("insights.aboutDescription"), DSFont::small(), token(&DSColors::textSecondary), box));
     return box;
+}
+
+void InsightsView::refresh()
+{
+    const auto& reports = env_.data->reports();
+    const UserProfile profile = env_.profiles ? env_.profiles->currentProfile() : UserProfile::general();
+    chipIcon_->setSymbolName(profile.icon);
+    chipName_->setText(profile.displayName());
+    summary_->setText(insightSummaryText(reports));
+    thresholds_->setText(thresholdsNoteText(profile));
+
+    const std::vector<const DomainReport*> shown = insightCardReports(reports, state_.dismissed);
+    cardRows_->sync(
+        shown, [](const DomainReport* r) { return rawText(r->domain); },
+        [this](const DomainReport*) { return new InsightCard(env_.onSelect, cards_); },
+        [this](InsightCard* card, const DomainReport* r, std::size_t) {
+            card->fill(*r, [this, copy = *r] { dismissInsight(copy); });
+        });
+    cards_->setVisible(!shown.empty());
+
+    history_->setVisible(!state_.history.empty());
+    const QDateTime now = env_.clock ? env_.clock->now() : QDateTime::currentDateTimeUtc();
+    const auto field = [](const InsightsHistoryEntry& entry, const char* key) {
+        const auto it = entry.find(QString::fromLatin1(key));
+        return it == entry.end() ? QString() : it->second;
+    };
+    const auto keyOf = [&field](const InsightsHistoryEntry& entry) {
+        return field(entry, "domain") + QLatin1Char('\n') + field(entry, "epoch") + QLatin1Char('\n') + field(entry, "title");
+    };
+    QWidget* historyBox = historyBox_;
+    historyRows_->sync(
+        state_.history, keyOf,
+        [historyBox](const InsightsHistoryEntry&) {
+            auto* rowWidget = new QWidget(historyBox);
+            auto* row = makeRow(8, QMargins(12, 4, 12, 4));
+            rowWidget->setLayout(row);
+            row->addWidget(new DSSymbol(QStringLiteral("checkmark.circle"), 12, token(&DSColors::textSecondary), rowWidget));
+            row->addWidget(named(makeText({}, DSFont::small(), token(&DSColors::textPrimary), rowWidget, 1), "historyTitle"), 1);
+            auto* when = named(makeText({}, DSFont::small(), token(&DSColors::textSecondary), rowWidget), "historyTime");
+            when->setSingleLine();
+            row->addWidget(when);
+            auto* restore = named(new ScreenBox({}, rowWidget), "restoreButton");
+            auto* restoreRow = makeRow(0);
+            restore->setLayout(restoreRow);
+            auto* restoreText = makeText(l10nText("insights.restore"), DSFont::small(), token(&DSColors::primary), restore);
+            restoreText->setSingleLine();
+            restoreRow->addWidget(restoreText);
+            row->addWidget(restore);
+            return rowWidget;
+        },
+        [this, now, field](QWidget* rowWidget, const InsightsHistoryEntry& entry, std::size_t i) {
+            rowWidget->setObjectName(QStringLiteral("historyRow%1").arg(i));
+            rowWidget->findChild<DSText*>(QStringLiteral("historyTitle"))->setText(historyEntryTitle(entry));
+            auto* when = rowWidget->findChild<DSText*>(QStringLiteral("historyTime"));
+            const auto date = historyEntryDate(entry);
+            when->setVisible(bool(date));
+            if (date)
+                when->setText(fmt::relativeDateTime(*date, now, fmt::RelativeStyle::abbreviated));
+            auto* restore = rowWidget->findChild<ScreenBox*>(QStringLiteral("restoreButton"));
+            const QString domain = field(entry, "domain");
+            if (entry.count(QStringLiteral("domain")))
+                restore->setOnClick([this, domain] { restoreInsight(domain); });
+            else
+                restore->setOnClick({});
+        });
 }
 
 }  // namespace tc

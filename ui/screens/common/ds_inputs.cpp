@@ -1,4 +1,4 @@
-#include "ui/screens/dashboard/ds_inputs.h"
+#include "ui/screens/common/ds_inputs.h"
 
 namespace tc {
 

@@ -1,7 +1,6 @@
-#include "ui/screens/dashboard/screen_widgets.h"
+#include "ui/screens/common/screen_frame.h"
 
 #include <QHBoxLayout>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -26,6 +25,12 @@ ScreenBox::ScreenBox(FrameFn frame, QWidget* parent) : DSClickable(parent), fram
     setAcceptsClicks(false);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);
+}
+
+void ScreenBox::setFrame(FrameFn frame)
+{
+    frame_ = std::move(frame);
+    update();
 }
 
 void ScreenBox::setHoverAnimation(int ms)
@@ -120,35 +125,48 @@ ScreenPage::ScreenPage(QWidget* parent) : QScrollArea(parent)
     sections_ = new QVBoxLayout(content_);
     sections_->setContentsMargins(24, 24, 24, 24);
     sections_->setSpacing(24);
+    sections_->addStretch(1);
     setWidget(content_);
 }
 
-void ScreenPage::scheduleRebuild()
+void ScreenPage::addSection(QWidget* section)
 {
-    if (pending_)
+    // The closing stretch stays last.
+    sections_->insertWidget(sections_->count() - 1, section);
+}
+
+void ScreenPage::requestRefresh()
+{
+    stale_ = true;
+    if (isVisible())
+        queueRefresh();
+}
+
+void ScreenPage::queueRefresh()
+{
+    if (queued_)
         return;
-    pending_ = true;
+    queued_ = true;
     QTimer::singleShot(0, this, [this] {
-        if (pending_)
-            rebuild();
+        queued_ = false;
+        // Hidden meanwhile: the refresh waits for the next showEvent.
+        if (stale_ && isVisible())
+            refreshNow();
     });
 }
 
-void ScreenPage::rebuild()
+void ScreenPage::refreshNow()
 {
-    pending_ = false;
-    const int scroll = verticalScrollBar()->value();
-    while (QLayoutItem* item = sections_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    build();
-    sections_->addStretch(1);
-    content_->adjustSize();
-    verticalScrollBar()->setValue(scroll);
+    stale_ = false;
+    ++refreshCount_;
+    refresh();
+}
+
+void ScreenPage::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    if (stale_)
+        queueRefresh();
 }
 
 }  // namespace tc

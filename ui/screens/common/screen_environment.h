@@ -1,13 +1,13 @@
 #pragma once
 
-// What the dashboard, insights and applications screens read and call: the store's current reports and
-// snapshots (with a change signal), the profile manager and detector, user defaults, the clock, the
-// navigation callback, the quick-win engine, the workspace (icons) and this application's identity.
+// What every screen reads and calls: the store's current reports and snapshots (with a change signal), the
+// profile manager and detector, user defaults, the clock, the navigation callback, the serial queue of its
+// writes, the quick-win engine, the workspace (icons) and this application's identity. Screens never include
+// the application shell: what they need of it comes through here.
 
-#include "cleanup/engine/quick_win_engine.h"
 #include "diagnosis/dashboard/dashboard_changes.h"
 #include "ui/design/profile_chip.h"
-#include "ui/screens/dashboard/applications_model.h"
+#include "ui/screens/common/own_application.h"
 
 #include <QObject>
 
@@ -19,6 +19,8 @@ namespace tc {
 
 class Clock;
 class DashboardStore;
+class QuickWinEngine;
+class SerialQueue;
 class ProfileDetectionEngine;
 class ProfileManager;
 class UserDefaults;
@@ -78,22 +80,54 @@ private:
     ScreenData& data_;
 };
 
+// Where a screen's writes (user defaults, files) go: one queue, in order, never on the UI thread.
+class ScreenWriter {
+public:
+    virtual ~ScreenWriter();
+    virtual void write(std::function<void()> work) = 0;
+};
+
+// The application's writer: one serial queue, shared by every screen.
+class SerialScreenWriter final : public ScreenWriter {
+public:
+    SerialScreenWriter();
+    ~SerialScreenWriter() override;
+    void write(std::function<void()> work) override;
+    static SerialScreenWriter& shared();
+
+private:
+    std::shared_ptr<SerialQueue> queue_;
+};
+
+// For tests: keeps the writes until flush() runs them (on the calling thread).
+class ManualScreenWriter final : public ScreenWriter {
+public:
+    void write(std::function<void()> work) override { pending_.push_back(std::move(work)); }
+    std::size_t pendingCount() const { return pending_.size(); }
+    void flush();
+
+private:
+    std::vector<std::function<void()>> pending_;
+};
+
 // Everything a screen is built from. The pointed-to objects must outlive the screen.
 struct ScreenEnvironment {
     ScreenData* data = nullptr;
     ProfileManager* profiles = nullptr;
     ProfileDetectionEngine* detector = nullptr;  // may be null: no suggestion banner
     UserDefaults* defaults = nullptr;
+    ScreenWriter* writes = nullptr;  // null writes nothing
     Clock* clock = nullptr;
     // Navigation request with a sidebar item's raw value.
     std::function<void(const QString& sidebarItem)> onSelect;
-    // The applications screen's engine; null makes one on the machine's services.
+    // The applications screen's engine; null makes one on the machine's services. Its reads (/proc) run
+    // off the UI thread.
     std::shared_ptr<QuickWinEngine> quickWins;
     const Workspace* workspace = nullptr;  // icon lookups; null: no icons
     OwnApplication own;
 
-    // The application's shared services (store, profile manager, detector, standard defaults, system clock,
-    // desktop workspace, own desktop-entry id and pid) with the given navigation callback.
+    // The application's shared services (store, profile manager, detector, standard defaults, the shared
+    // writer, system clock, desktop workspace, own desktop-entry id and pid) with the given navigation callback.
     static ScreenEnvironment system(ScreenData& data, std::function<void(const QString&)> onSelect);
 };
 

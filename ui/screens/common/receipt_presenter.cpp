@@ -1,4 +1,4 @@
-#include "ui/screens/dashboard/receipt_presenter.h"
+#include "ui/screens/common/receipt_presenter.h"
 
 #include "platform/clock.h"
 

@@ -1,4 +1,4 @@
-#include "ui/screens/dashboard/app_icons.h"
+#include "ui/screens/common/app_icons.h"
 
 #include "platform/main_executor.h"
 #include "platform/thread_pool.h"

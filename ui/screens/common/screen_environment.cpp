@@ -1,10 +1,12 @@
-#include "ui/screens/dashboard/screen_environment.h"
+#include "ui/screens/common/screen_environment.h"
 
+#include "cleanup/engine/quick_win_engine.h"
 #include "diagnosis/dashboard/dashboard_store.h"
 #include "diagnosis/profiles/profile_detection_engine.h"
 #include "diagnosis/profiles/profile_manager.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "platform/serial_queue.h"
 #include "telemetry/workspace/desktop_workspace.h"
 
 #include <QCoreApplication>
@@ -50,6 +52,31 @@ std::optional<QString> ScreenProfileChipSource::evaluation(const QString& domain
     return profiles_.profileEvaluation(*d, data_.snapshots());
 }
 
+ScreenWriter::~ScreenWriter() = default;
+
+SerialScreenWriter::SerialScreenWriter()
+    : queue_(std::make_shared<SerialQueue>(QStringLiteral("screen-writes"), QoS::utility))
+{
+}
+
+SerialScreenWriter::~SerialScreenWriter() = default;
+
+void SerialScreenWriter::write(std::function<void()> work) { queue_->async(std::move(work)); }
+
+SerialScreenWriter& SerialScreenWriter::shared()
+{
+    static SerialScreenWriter writer;
+    return writer;
+}
+
+void ManualScreenWriter::flush()
+{
+    auto pending = std::move(pending_);
+    pending_.clear();
+    for (auto& work : pending)
+        work();
+}
+
 ScreenEnvironment ScreenEnvironment::system(ScreenData& data, std::function<void(const QString&)> onSelect)
 {
     ScreenEnvironment env;
@@ -57,6 +84,7 @@ ScreenEnvironment ScreenEnvironment::system(ScreenData& data, std::function<void
     env.profiles = &ProfileManager::shared();
     env.detector = &ProfileDetectionEngine::shared();
     env.defaults = &UserDefaults::standard();
+    env.writes = &SerialScreenWriter::shared();
     env.clock = &Clock::system();
     env.onSelect = std::move(onSelect);
     env.workspace = &DesktopWorkspace::shared();

@@ -1,0 +1,216 @@
+#include "ui/screens/common/screen_frame.h"
+#include "ui/screens/dashboard/applications_view.h"
+#include "ui/screens/dashboard/dashboard_view.h"
+#include "ui/screens/dashboard/insights_view.h"
+
+#include "tests/ui_screens/screen_fixture_data.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QThread>
+
+#include <atomic>
+
+#include <gtest/gtest.h>
+
+namespace tc {
+namespace {
+
+// A page with a text field above a long keyed list, as a settings or form screen would have.
+class FormPage : public ScreenPage {
+public:
+    explicit FormPage(FixedScreenData& data) : data_(data)
+    {
+        field = new QLineEdit(content());
+        addSection(field);
+        auto* list = new QWidget(content());
+        auto* column = makeColumn(8);
+        list->setLayout(column);
+        rows = std::make_unique<KeyedRows<QString, DSText>>(column);
+        addSection(list);
+        connect(&data_, &ScreenData::changed, this, &ScreenPage::requestRefresh);
+        refreshNow();
+    }
+    QLineEdit* field;
+    std::unique_ptr<KeyedRows<QString, DSText>> rows;
+
+protected:
+    void refresh() override
+    {
+        std::vector<QString> keys;
+        for (int i = 0; i < 60; ++i)
+            keys.push_back(QStringLiteral("row %1 of %2").arg(i).arg(data_.reports().size()));
+        rows->sync(
+            keys, [](const QString& k) { return k.section(QLatin1Char(' '), 0, 1); },
+            [this](const QString&) { return makeText({}, DSFont::body(), token(&DSColors::textPrimary), content()); },
+            [](DSText* t, const QString& k, std::size_t) { t->setText(k); });
+    }
+
+private:
+    FixedScreenData& data_;
+};
+
+TEST(ScreenFrameTest, PublicationsKeepScrollFocusAndTypedText)
+{
+    FixedScreenData data;
+    FormPage page(data);
+    page.resize(500, 300);
+    page.show();
+    page.activateWindow();
+    page.field->setFocus();
+    page.field->setText(QStringLiteral("half-typed"));
+    ASSERT_TRUE(test::pumpUntil([&] { return page.verticalScrollBar()->maximum() > 400; }));
+    page.verticalScrollBar()->setValue(400);
+    DSText* firstRow = page.rows->widgets().front();
+
+    for (int i = 0; i < 2; ++i) {
+        data.setReports(test::problemReports());
+        ASSERT_TRUE(test::pumpUntil([&] { return !page.refreshPending(); }));
+    }
+    EXPECT_EQ(page.verticalScrollBar()->value(), 400);
+    EXPECT_EQ(page.field->text(), QStringLiteral("half-typed"));
+    EXPECT_TRUE(page.field->hasFocus());
+    // The rows were refreshed, not made again.
+    EXPECT_EQ(page.rows->widgets().front(), firstRow);
+    EXPECT_EQ(firstRow->text(), QStringLiteral("row 0 of 5"));
+}
+
+TEST(ScreenFrameTest, KeyedRowsAddMoveAndRemoveOnlyWhatChanged)
+{
+    QWidget holder;
+    auto* column = makeColumn(0);
+    holder.setLayout(column);
+    KeyedRows<int> rows(column);
+    int made = 0;
+    const auto sync = [&](std::vector<int> keys) {
+        rows.sync(
+            keys, [](int k) { return k; },
+            [&](int) {
+                ++made;
+                return new QWidget(&holder);
+            },
+            [](QWidget* w, int k, std::size_t) { w->setObjectName(QString::number(k)); });
+    };
+    sync({1, 2, 3});
+    QWidget* two = rows.widget(2);
+    sync({3, 2, 4});  // 1 goes, 4 comes, 3 and 2 move
+    EXPECT_EQ(made, 4);
+    EXPECT_EQ(rows.widget(2), two);
+    EXPECT_FALSE(rows.widget(1));
+    ASSERT_EQ(rows.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(column->itemAt(i)->widget(), rows.widgets()[std::size_t(i)]);
+    EXPECT_EQ(column->itemAt(0)->widget()->objectName(), "3");
+    EXPECT_EQ(column->itemAt(2)->widget()->objectName(), "4");
+}
+
+TEST(ScreenFrameTest, DashboardKeepsItsWidgetsAndScrollThroughPublications)
+{
+    test::ScreenWorld world;
+    world.data.setReports(test::problemReports());
+    ComputerDashboardView view(world.environment());
+    view.resize(900, 300);
+    view.show();
+    ASSERT_TRUE(test::pumpUntil([&] { return view.verticalScrollBar()->maximum() > 200; }));
+    view.verticalScrollBar()->setValue(200);
+    auto* row = view.findChild<ScreenBox*>("moduleRow1");
+    ASSERT_TRUE(row);
+    row->setFocus();
+    const int widgets = int(view.findChildren<QWidget*>().size());
+
+    for (int i = 0; i < 2; ++i) {
+        world.data.setReports(test::problemReports());
+        ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    }
+    EXPECT_EQ(view.verticalScrollBar()->value(), 200);
+    EXPECT_EQ(view.findChild<ScreenBox*>("moduleRow1"), row);
+    EXPECT_TRUE(row->hasFocus());
+    EXPECT_EQ(int(view.findChildren<QWidget*>().size()), widgets);
+}
+
+TEST(ScreenFrameTest, HiddenScreenDoesNoWorkAndCatchesUpOnceWhenShown)
+{
+    test::ScreenWorld world;
+    ComputerDashboardView view(world.environment());
+    view.resize(900, 900);
+    view.show();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    const int before = view.refreshCount();
+
+    view.hide();  // as when the window is closed to the tray
+    for (int i = 0; i < 3; ++i)
+        world.data.setReports(test::problemReports());
+    test::pumpFor(50);
+    EXPECT_EQ(view.refreshCount(), before);
+    EXPECT_TRUE(view.refreshPending());
+
+    view.show();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    test::pumpFor(20);
+    EXPECT_EQ(view.refreshCount(), before + 1);
+    EXPECT_TRUE(view.findChild<ScreenBox*>("focusCard")->isClickEnabled());
+}
+
+// Counts where the process table is read from.
+class ThreadRecordingWorkspace final : public Workspace {
+public:
+    explicit ThreadRecordingWorkspace(const Workspace& inner) : inner_(inner) {}
+    std::vector<WorkspaceApplication> runningApplications() const override
+    {
+        ++calls;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++onUiThread;
+        return inner_.runningApplications();
+    }
+    std::optional<InstalledApplication> applicationForBundleIdentifier(const QString& id) const override
+    {
+        return inner_.applicationForBundleIdentifier(id);
+    }
+    mutable std::atomic<int> calls{0};
+    mutable std::atomic<int> onUiThread{0};
+
+private:
+    const Workspace& inner_;
+};
+
+TEST(ApplicationsViewTest, QuickWinsReadTheProcessTableOffTheUiThread)
+{
+    test::ScreenWorld world;
+    world.workspace.setRunningApplications({WorkspaceApplication{101, "Browser", "org.example.Browser", {}}});
+    ThreadRecordingWorkspace recording(world.workspace);
+    ScreenEnvironment env = world.environment();
+    QuickWinServices services = env.quickWins->services();
+    services.workspace = &recording;
+    env.quickWins = std::make_shared<QuickWinEngine>(services);
+    world.data.setSnapshots(test::busySnapshots(world.clock.now()));
+    ApplicationsView view(env);
+    view.resize(1000, 900);
+    view.show();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.quickWinsPending(); }));
+    EXPECT_GT(recording.calls.load(), 0);
+    EXPECT_EQ(recording.onUiThread.load(), 0);
+    EXPECT_FALSE(view.quickWins().empty());
+    EXPECT_TRUE(view.findChild<QWidget*>("quickWinRow"));
+}
+
+TEST(InsightsViewTest, DismissAndRestoreWriteThroughTheWriterInOrder)
+{
+    test::ScreenWorld world;
+    world.data.setReports(test::problemReports());
+    InsightsView view(world.environment());
+    view.show();
+    view.dismissInsight(test::problemReports()[0]);
+    // Nothing was written on the UI thread; the write waits in the writer's queue.
+    EXPECT_EQ(world.writer.pendingCount(), 1u);
+    EXPECT_FALSE(world.defaults->objectValue(kInsightsDismissedKey));
+    view.restoreInsight(QStringLiteral("disk"));
+    view.dismissInsight(test::problemReports()[0]);
+    world.writer.flush();
+    // The last state holds.
+    EXPECT_EQ(world.defaults->objectValue(kInsightsDismissedKey)->value("disk").toString(), "yellow");
+    EXPECT_EQ(readInsightsHistory(*world.defaults).size(), 1u);
+}
+
+}  // namespace
+}  // namespace tc
