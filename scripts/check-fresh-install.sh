@@ -74,6 +74,7 @@ if [ -z "$mirror" ]; then
 fi
 
 root="$(mktemp -d /tmp/tc-fresh-root.XXXXXX)"
+chmod 755 "$root"  # apt downloads as the unprivileged _apt user
 log="$root.log"
 mounted=()
 
