@@ -29,9 +29,10 @@ TEST(IsolatedProcessTest, OnlyLoopbackIsThereAndUp)
     EXPECT_EQ(interfaces, QStringList{QStringLiteral("lo")});
 
     // An interface that is up carries its IPv6 address (where the kernel has IPv6 at all).
-    if (QFile::exists(QStringLiteral("/proc/self/net/if_inet6")))
+    if (QFile::exists(QStringLiteral("/proc/self/net/if_inet6"))) {
         EXPECT_TRUE(runIsolated(QStringLiteral("cat /proc/self/net/if_inet6"))
                         .contains(QStringLiteral("00000000000000000000000000000001")));
+    }
 }
 
 TEST(IsolatedProcessTest, ArgumentsAndExitCodeComeThrough)
