@@ -1,3 +1,50 @@
+# Precompiled headers: the Qt, standard and GoogleTest headers most translation units include are compiled once
+# per kind of target (library or test, with or without widgets) and reused by every target of that kind
+# (REUSE_FROM), so a new library or test folder costs no extra header compile. The headers never need QtTest: its
+# headers look at the per-target QT_*_LIB macros, which would make one shared header invalid for some targets.
+option(TC_PCH "Precompile the common Qt, standard and GoogleTest headers" ON)
+
+set(TC_PCH_HEADERS_core
+  <algorithm> <chrono> <functional> <map> <memory> <mutex> <optional> <vector>
+  <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QJsonArray> <QJsonDocument> <QJsonObject>
+  <QJsonValue> <QObject> <QPointer> <QSet> <QString> <QStringList> <QTimer> <QUuid> <QVariant>)
+set(TC_PCH_HEADERS_gui ${TC_PCH_HEADERS_core} <QHBoxLayout> <QLabel> <QPainter> <QVBoxLayout> <QWidget>)
+set(TC_PCH_HEADERS_test_core ${TC_PCH_HEADERS_core} <gtest/gtest.h>)
+set(TC_PCH_HEADERS_test_gui ${TC_PCH_HEADERS_gui} <gtest/gtest.h>)
+
+# ccache caches compiles that use a precompiled header only when told that the header's macros and __TIME__ need no
+# check of their own (they are part of the header it hashes).
+if(TC_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+    ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+
+# tc_use_pch(<target> <core|gui|test_core|test_gui>)
+# Gives the target the shared precompiled header of that kind (made on first use). Every target links Qt, which
+# makes all code position-independent (-fPIC), so libraries and programs can share one header.
+function(tc_use_pch target kind)
+  if(NOT TC_PCH)
+    return()
+  endif()
+  set(owner tc_pch_${kind})
+  if(NOT TARGET ${owner})
+    set(stub ${PROJECT_BINARY_DIR}/pch/${kind}.cpp)
+    file(CONFIGURE OUTPUT ${stub} CONTENT "// Owner of the shared precompiled header.\n")
+    add_library(${owner} STATIC EXCLUDE_FROM_ALL ${stub})
+    set(libs Qt6::Core)
+    if(kind MATCHES "gui")
+      list(APPEND libs Qt6::Widgets)
+    endif()
+    if(kind MATCHES "test")
+      list(APPEND libs GTest::gtest)
+    endif()
+    target_link_libraries(${owner} PRIVATE ${libs})
+    target_precompile_headers(${owner} PRIVATE ${TC_PCH_HEADERS_${kind}})
+    set_target_properties(${owner} PROPERTIES AUTOMOC OFF)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
+endfunction()
+
 # tc_add_library(<name> [DEPS <targets>...] [RESOURCES <qrc>...])
 # Builds every .cpp/.h below the calling folder into the static library tc_<name>.
 # Sub-folders that hold their own CMakeLists.txt are left to it.
@@ -11,6 +58,20 @@ function(tc_add_library name)
   add_library(tc_${name} STATIC ${sources} ${ARG_RESOURCES})
   target_include_directories(tc_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(tc_${name} PUBLIC ${ARG_DEPS})
+  # Libraries with widgets (directly or through another library) take the header with the widget classes.
+  set(kind core)
+  foreach(dep IN LISTS ARG_DEPS)
+    if(dep STREQUAL "Qt6::Widgets")
+      set(kind gui)
+    elseif(TARGET ${dep})
+      get_target_property(dep_kind ${dep} TC_PCH_KIND)
+      if(dep_kind STREQUAL "gui")
+        set(kind gui)
+      endif()
+    endif()
+  endforeach()
+  set_target_properties(tc_${name} PROPERTIES TC_PCH_KIND ${kind})
+  tc_use_pch(tc_${name} ${kind})
 endfunction()
 
 # tc_add_test(<name> [GUI] LIBS <targets>...)
@@ -22,8 +83,10 @@ function(tc_add_test name)
   add_executable(${name}_tests ${sources})
   if(ARG_GUI)
     target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} tc_test_support_gui)
+    tc_use_pch(${name}_tests test_gui)
   else()
     target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} tc_test_support)
+    tc_use_pch(${name}_tests test_core)
   endif()
   target_compile_definitions(${name}_tests PRIVATE
     TC_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata"
@@ -41,4 +104,6 @@ function(tc_add_bench name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(bench_${name} ${sources})
   target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  tc_use_pch(bench_${name} core)
+  set_property(DIRECTORY APPEND PROPERTY TC_BENCHES bench_${name})
 endfunction()

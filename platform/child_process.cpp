@@ -17,6 +17,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// g++ 12 at -O2/-O3 reports -Wmaybe-uninitialized for members of engaged std::optional values in this file (its
+// optional analysis gives false positives, GCC bug 80635); every value is set before it is read.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 extern char** environ;
 
 namespace tc::detail {

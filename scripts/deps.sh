@@ -1,14 +1,36 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only when something is missing.
-# Sourced by run.sh and test.sh; idempotent and non-interactive.
+# Sourced by run.sh, test.sh and scripts/check-fresh-install.sh; idempotent and non-interactive.
+#
+# This is the one list of what configure, build, tests and the application need on a fresh Debian 12. Whoever adds
+# a find_package() adds its package here together with the indirect CMake dependencies of each Qt component
+# (Qt6<Component>Dependencies.cmake); whoever makes code or a test start a program by path adds the program to
+# TC_TOOLS and its package here. Check with scripts/check-fresh-install.sh.
 set -euo pipefail
 
 TC_PACKAGES=(
-  cmake ninja-build g++ pkg-config ccache locales zip zsh dbus-daemon ieee-data
-  qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6svg6 libqt6opengl6-dev
-  libsqlite3-dev libssl-dev libmaxminddb-dev mmdb-bin
+  # Build tools.
+  cmake ninja-build g++ pkg-config ccache
+  # Qt: Charts needs OpenGL and OpenGLWidgets, Gui needs WrapOpenGL (libgl-dev).
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6svg6 libqt6opengl6-dev libgl-dev
+  libsqlite3-dev libssl-dev
+  # GeoIP: the reference reader the database tests and the lookup benchmark compare against, and its tools.
+  libmaxminddb-dev mmdb-bin
+  # The IEEE registry the built-in vendor table is generated from.
+  ieee-data
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # Fonts the design system draws with.
   fonts-dejavu-core fonts-inter fonts-material-design-icons-iconfont
+  # Programs started at run time or by tests (see TC_TOOLS); locales makes the test locale.
+  locales zip unzip zsh dbus-daemon xdg-utils procps
+)
+
+# Programs that the application, the tests or the benchmarks start by absolute path. systemctl is left out: it
+# belongs to the init system of every booted Debian machine, and the scheduled-jobs agent reports a clear error
+# where it is absent (a bare chroot).
+TC_TOOLS=(
+  /bin/sh /bin/true /bin/echo /bin/ps /usr/bin/du /usr/bin/zip /usr/bin/unzip /bin/zsh /usr/bin/dbus-daemon
+  /usr/bin/xdg-open
 )
 
 tc_install_deps() {
@@ -37,6 +59,15 @@ tc_ensure_test_locale() {
   fi
 }
 
+# Parallel jobs: TC_JOBS when set, otherwise the CPUs this process may use (nproc honours taskset).
 tc_jobs() {
-  nproc 2>/dev/null || echo 2
+  if [ -n "${TC_JOBS:-}" ]; then echo "$TC_JOBS"; else nproc 2>/dev/null || echo 2; fi
+}
+
+# Configures the Release tree and builds only what run.sh starts.
+tc_build_app() {
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+  cmake --build build/release -j "$(tc_jobs)" --target tesmircontrol tesmircontrol-filter
 }

@@ -8,6 +8,7 @@
 #include "core/logger.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "tests/support/isolated_process.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -213,6 +214,7 @@ TEST(LaunchRecordTest, FirstLaunchIsRecordedOnce)
 
 TEST(HeadlessProcessTest, RunScheduledJobsEndsByItselfWithoutADisplay)
 {
+    TC_SKIP_WITHOUT_NETWORK_ISOLATION();
     test::TempDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
@@ -225,7 +227,7 @@ TEST(HeadlessProcessTest, RunScheduledJobsEndsByItselfWithoutADisplay)
     env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.file("no-bus"));
     QProcess process;
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(TC_APP_EXECUTABLE), {"--run-scheduled-jobs", "--test-alert"});
+    test::startIsolated(process, QStringLiteral(TC_APP_EXECUTABLE), {"--run-scheduled-jobs", "--test-alert"});
     ASSERT_TRUE(process.waitForStarted(10000));
     ASSERT_TRUE(process.waitForFinished(120000)) << "the headless run did not end by itself";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << process.readAllStandardError().toStdString();

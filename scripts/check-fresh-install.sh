@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# Proves that scripts/deps.sh is complete: makes a minimal Debian 12 root (debootstrap --variant=minbase) from this
+# machine's own apt source, copies the checkout in and, inside a chroot, installs the package list, configures the
+# Release tree, builds what ./run.sh starts and starts the application offscreen for a few seconds (in a network
+# namespace of its own). Prints what was missing. Slow and needs root; not part of CI.
+#
+#   scripts/check-fresh-install.sh [--tests] [--keep]
+#     --tests  also run ./test.sh inside the root (a full cold sanitizer build: very slow)
+#     --keep   leave the root in place for inspection (still unmounted)
+#
+# TC_JOBS limits the parallel jobs inside the root (default: all CPUs).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+checkout="$PWD"
+
+run_tests=0
+keep=0
+for arg in "$@"; do
+  case "$arg" in
+    --tests) run_tests=1 ;;
+    --keep) keep=1 ;;
+    *) echo "usage: $0 [--tests] [--keep]" >&2; exit 2 ;;
+  esac
+done
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "check-fresh-install: needs root (debootstrap, chroot, mount)" >&2
+  exit 2
+fi
+for tool in debootstrap chroot unshare mount umount; do
+  command -v "$tool" >/dev/null || { echo "check-fresh-install: $tool is not installed" >&2; exit 2; }
+done
+
+# The machine's own Debian sources, as one-line entries: "deb <uri> <suite> <components...>". Both the deb822
+# files (*.sources) and the classic one-line files are read; entries for other distributions are ignored.
+apt_entries() {
+  local f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    sed -e 's/#.*//' -e 's/\[[^]]*\]//' "$f" | awk '$1 == "deb" && $3 ~ /^bookworm/ { print }'
+  done
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    awk '
+      function flush() {
+        if (types ~ /(^| )deb( |$)/ && enabled != "no")
+          for (i = 1; i <= nu; i++) for (j = 1; j <= ns; j++)
+            if (suites[j] ~ /^bookworm/) print "deb " uris[i] " " suites[j] " " comps
+        types = ""; enabled = ""; nu = 0; ns = 0; comps = ""
+      }
+      /^[ \t]*#/ { next }
+      /^[ \t]*$/ { flush(); next }
+      {
+        key = tolower($1); sub(/:$/, "", key); $1 = ""; sub(/^ +/, "")
+        if (key == "types") types = $0
+        else if (key == "enabled") enabled = tolower($0)
+        else if (key == "uris") nu = split($0, uris, " ")
+        else if (key == "suites") ns = split($0, suites, " ")
+        else if (key == "components") comps = $0
+      }
+      END { flush() }' "$f"
+  done
+}
+
+mapfile -t entries < <(apt_entries)
+mirror=""
+for e in "${entries[@]}"; do
+  read -r _ uri suite _ <<<"$e"
+  if [ "$suite" = "bookworm" ]; then mirror="$uri"; break; fi
+done
+if [ -z "$mirror" ]; then
+  echo "check-fresh-install: no Debian 12 (bookworm) source in /etc/apt" >&2
+  exit 2
+fi
+
+root="$(mktemp -d /tmp/tc-fresh-root.XXXXXX)"
+chmod 755 "$root"  # apt downloads as the unprivileged _apt user
+log="$root.log"
+mounted=()
+
+cleanup() {
+  local status=$?
+  set +e
+  local i
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+    umount -R "${mounted[$i]}" 2>/dev/null || umount -lR "${mounted[$i]}"
+  done
+  mounted=()
+  if [ "$keep" -eq 1 ]; then
+    echo "check-fresh-install: root kept in $root (log: $log)"
+  else
+    # Only remove the tree when nothing is mounted below it any more.
+    if ! grep -q " $root/" /proc/mounts; then rm -rf --one-file-system "$root"; fi
+  fi
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+step() { echo "== $*"; }
+
+step "debootstrap --variant=minbase bookworm from $mirror (log: $log)"
+if ! debootstrap --variant=minbase bookworm "$root" "$mirror" >"$log" 2>&1; then
+  tail -n 30 "$log"
+  echo "check-fresh-install: debootstrap failed" >&2
+  exit 1
+fi
+printf '%s\n' "${entries[@]}" >"$root/etc/apt/sources.list"
+cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+
+mount -t proc proc "$root/proc"; mounted+=("$root/proc")
+mount --rbind /dev "$root/dev"; mount --make-rslave "$root/dev"; mounted+=("$root/dev")
+mount -t tmpfs tmpfs "$root/tmp"; mounted+=("$root/tmp")
+
+step "copying the checkout (tracked and untracked files, without ignored ones)"
+mkdir -p "$root/src/tesmir"
+git -C "$checkout" ls-files -z --cached --others --exclude-standard |
+  (cd "$checkout" && xargs -0 tar --no-recursion -cf - 2>/dev/null) | tar -xf - -C "$root/src/tesmir"
+if [ "$run_tests" -eq 1 ]; then
+  # Test data sits beside the checkout.
+  cp -a "$(readlink -f "$checkout/../shared")" "$root/src/shared"
+fi
+
+in_root() {
+  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    LANG=C.UTF-8 TC_JOBS="${TC_JOBS:-}" /bin/bash -c "$1"
+}
+
+step "installing the package list (scripts/deps.sh)"
+if ! in_root 'cd /src/tesmir && source scripts/deps.sh && tc_install_deps && tc_ensure_test_locale' 2>&1 |
+    tee -a "$log"; then
+  echo "MISSING: the package installation failed (see above)"
+  exit 1
+fi
+
+missing=0
+step "checking the programs that the application and the tests start by path"
+missing_tools="$(in_root 'cd /src/tesmir && source scripts/deps.sh && for t in "${TC_TOOLS[@]}"; do
+  [ -x "$t" ] || echo "$t"; done')"
+if [ -n "$missing_tools" ]; then
+  echo "MISSING programs: $missing_tools"
+  missing=1
+fi
+
+step "configuring and building what ./run.sh starts"
+if ! in_root 'cd /src/tesmir && source scripts/deps.sh && tc_build_app' >>"$log" 2>&1; then
+  echo "MISSING: configure or build failed; the first errors:"
+  grep -E 'Could NOT find|Failed to find|could not be found|not found|No such file|error:|Error' "$log" | head -n 20
+  exit 1
+fi
+
+step "starting the application offscreen for 10 s in a fresh network namespace"
+status=0
+unshare --net chroot "$root" /usr/bin/env -i HOME=/tmp/home PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen \
+  /bin/bash -c 'mkdir -p "$HOME" && cd /src/tesmir && timeout 10 build/release/bin/tesmircontrol' >>"$log" 2>&1 ||
+  status=$?
+if [ "$status" -ne 124 ]; then
+  echo "MISSING: the application ended with status $status within 10 s (see $log)"
+  tail -n 20 "$log"
+  missing=1
+fi
+
+if [ "$run_tests" -eq 1 ]; then
+  step "running ./test.sh"
+  if ! in_root 'cd /src/tesmir && ./test.sh' >>"$log" 2>&1; then
+    echo "MISSING: ./test.sh failed; the failed tests:"
+    grep -E 'Could NOT find|\(Failed\)|\(SEGFAULT\)|\(Subprocess aborted\)|Not Run|error:' "$log" | head -n 40
+    missing=1
+  fi
+fi
+
+if [ "$missing" -eq 0 ]; then
+  echo "check-fresh-install: nothing missing"
+fi
+exit "$missing"
