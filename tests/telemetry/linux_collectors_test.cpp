@@ -334,25 +334,30 @@ TEST(TelemetryLinux, StartupItems)
     t.symlink("config/systemd/user/default.target.wants/com.example.sync.agent.service", t.path("units/com.example.sync.agent.service"));
     t.symlink("config/systemd/user/com.example.sync.agent.service", "/dev/null");
     t.write("etc/systemd/user/default.target.wants/plain.service", "[Service]\nExecStart=/bin/plain\n");
-    const auto s = collectStartupItems({t.path("config"), {t.path("xdg")}, t.path("etc/systemd/user")});
+    // One unit wanted by two targets and by both the user's and the machine's folders: one item.
+    t.symlink("config/systemd/user/graphical-session.target.wants/com.example.sync.agent.service", t.path("units/com.example.sync.agent.service"));
+    t.symlink("etc/systemd/user/default.target.wants/com.example.sync.agent.service", t.path("units/com.example.sync.agent.service"));
+    // Entries this desktop does not start are not startup items.
+    t.write("xdg/autostart/kde-only.desktop", "[Desktop Entry]\nName=K\nExec=k\nOnlyShowIn=KDE;\n");
+    t.write("xdg/autostart/not-gnome.desktop", "[Desktop Entry]\nName=N\nExec=n\nNotShowIn=XFCE;GNOME;\n");
+    t.write("xdg/autostart/gnome-only.desktop", "[Desktop Entry]\nName=G\nExec=g\nOnlyShowIn=GNOME;\n");
+    const auto s = collectStartupItems({t.path("config"), {t.path("xdg")}, t.path("etc/systemd/user"), {"ubuntu", "GNOME"}});
     ASSERT_TRUE(s.isAvailable);
-    ASSERT_EQ(s.items.size(), 5u);
-    EXPECT_EQ(s.items[0].name, "Off");
+    QStringList names;
+    for (const auto& item : s.items)
+        names << item.name;
+    ASSERT_EQ(names, (QStringList{"Off", "Tool", "G", "H", "sync agent", "plain"}));
     EXPECT_FALSE(s.items[0].isEnabled);
-    EXPECT_EQ(s.items[1].name, "Tool");  // the user file hides the machine one
-    EXPECT_EQ(s.items[1].path, "/usr/bin/tool");
+    EXPECT_EQ(s.items[1].path, "/usr/bin/tool");  // the user file hides the machine one
     EXPECT_EQ(s.items[1].source, StartupItem::StartupSource::loginItem);
-    EXPECT_EQ(s.items[2].name, "H");
-    EXPECT_FALSE(s.items[2].isEnabled);
-    EXPECT_EQ(s.items[3].name, "sync agent");
-    EXPECT_EQ(s.items[3].bundleIdentifier, "com.example.sync.agent");
-    EXPECT_FALSE(s.items[3].isEnabled);  // masked
-    EXPECT_EQ(s.items[3].source, StartupItem::StartupSource::launchAgent);
-    EXPECT_EQ(s.items[4].name, "plain");
-    EXPECT_EQ(s.items[4].path, "/bin/plain");
-    EXPECT_TRUE(s.items[4].isEnabled);
+    EXPECT_FALSE(s.items[3].isEnabled);
+    EXPECT_EQ(s.items[4].bundleIdentifier, "com.example.sync.agent");
+    EXPECT_FALSE(s.items[4].isEnabled);  // masked
+    EXPECT_EQ(s.items[4].source, StartupItem::StartupSource::launchAgent);
+    EXPECT_EQ(s.items[5].path, "/bin/plain");
+    EXPECT_TRUE(s.items[5].isEnabled);
 
-    const auto empty = collectStartupItems({t.path("nothing"), {}, t.path("nothing2")});
+    const auto empty = collectStartupItems({t.path("nothing"), {}, t.path("nothing2"), {}});
     EXPECT_TRUE(empty.isAvailable);
     EXPECT_EQ(empty.unavailableReason, "No user-accessible startup items found");
 }
