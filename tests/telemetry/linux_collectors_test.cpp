@@ -162,6 +162,35 @@ TEST(TelemetryLinux, ProcNetDevCountsEachInterfaceOnce)
     EXPECT_FALSE(readInterfaceTotals(rootsOf(test::FixtureTree())));
 }
 
+TEST(TelemetryLinux, ProcNetDevCountsPhysicalInterfacesOnly)
+{
+    const QByteArray dev =
+        "Inter-|   Receive |  Transmit\n face |bytes packets errs drop fifo frame compressed multicast|bytes\n"
+        "    lo: 900 1 0 0 0 0 0 0 900 1 0 0 0 0 0 0\n"
+        "  eth0: 1000 1 0 0 0 0 0 0 100 1 0 0 0 0 0 0\n"
+        " wlan0: 20 1 0 0 0 0 0 0 2 1 0 0 0 0 0 0\n"
+        "   br0: 1000 1 0 0 0 0 0 0 100 1 0 0 0 0 0 0\n"
+        " veth1: 700 1 0 0 0 0 0 0 70 1 0 0 0 0 0 0\n"
+        "  tun0: 300 1 0 0 0 0 0 0 30 1 0 0 0 0 0 0\n";
+    struct Case { const char* what; QStringList withDevice; double received; double sent; };
+    for (const auto& c : {Case{"bridge, veth and tun left out", {"eth0", "wlan0"}, 1020, 102},
+                          Case{"no device link anywhere: all but loopback", {}, 3020, 302}}) {
+        test::FixtureTree t;
+        t.write("proc/net/dev", dev);
+        t.write("sys/class/net/lo/flags", "0x9\n");
+        for (const char* name : {"eth0", "wlan0", "br0", "veth1", "tun0"})
+            t.write("sys/class/net/" + QString::fromLatin1(name) + "/flags", "0x1003\n");
+        for (const QString& name : c.withDevice) {
+            t.mkdir("sys/devices/pci0000:00/" + name);
+            t.symlink("sys/class/net/" + name + "/device", t.path("sys/devices/pci0000:00/" + name));
+        }
+        const auto totals = readInterfaceTotals(rootsOf(t));
+        ASSERT_TRUE(totals) << c.what;
+        EXPECT_EQ(totals->received, c.received) << c.what;
+        EXPECT_EQ(totals->sent, c.sent) << c.what;
+    }
+}
+
 TEST(TelemetryLinux, NetworkRateStep)
 {
     NetworkRateState state;
