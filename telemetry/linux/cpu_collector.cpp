@@ -67,8 +67,15 @@ std::vector<ProcessUsage> topCPUProcesses(const ProcessTable& table, const Runni
         const QString name = app.localizedName ? *app.localizedName : app.bundleIdentifier.value_or(QStringLiteral("Unknown"));
         ProcessUsage usage = makeProcessUsage(app.pid, name, std::nullopt, QStringLiteral("%"), std::nullopt,
                                               classifyProcess(name, app.pid, apps));
-        const ProcEntry* entry = table.find(app.pid);
-        usage.value = entry ? share(*entry) : std::nullopt;
+        std::optional<double> sum;
+        for (qint32 pid : app.pids.empty() ? std::vector<qint32>{app.pid} : app.pids) {
+            const ProcEntry* entry = table.find(pid);
+            if (const auto value = entry ? share(*entry) : std::nullopt)
+                sum = sum.value_or(0.0) + *value;
+        }
+        if (sum)
+            sum = std::min(*sum, double(std::max<qint64>(info.onlineCores, 0)) * 100.0);
+        usage.value = sum;
         if (!usage.value)
             usage.unavailableReason = QStringLiteral("CPU data unavailable");
         list.push_back(std::move(usage));

@@ -228,7 +228,9 @@ TEST(TelemetryLinux, RunningAppsFromDesktopEntries)
     const QString unit = "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.example.Editor-4242.scope";
     t.process(300, "editor", 0, 0, 5000, 10, "/usr/bin/editor-real", unit);
     t.process(200, "editor", 0, 0, 1000, 10, "/usr/bin/editor");
-    t.process(400, "tray", 0, 0, 3000, 10, "/opt/my tray/tray");
+    t.process(400, "tray", 0, 0, 3000, 10, "/opt/my tray/tray",
+              "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-tray-77.scope");
+    t.process(401, "tray", 0, 0, 3000, 10, "/opt/my tray/tray");  // a hidden entry is not matched by name
     t.process(500, "hiddenapp", 0, 0, 3000, 10, "/usr/bin/hiddenapp");
     DesktopEntryCatalogue catalogue({t.path("data")});
     const auto entries = catalogue.entries();
@@ -246,6 +248,64 @@ TEST(TelemetryLinux, RunningAppsFromDesktopEntries)
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].name, "Tray");  // launched later, listed first
     EXPECT_FALSE(records[0].isActive);
+}
+
+TEST(TelemetryLinux, ScriptsAndTerminalProgramsAreNotApplications)
+{
+    test::FixtureTree t;
+    t.write("data/applications/python3.11.desktop",
+            "[Desktop Entry]\nType=Application\nName=Python (v3.11)\nExec=/usr/bin/python3.11\nTerminal=true\n");
+    t.write("data/applications/htop.desktop", "[Desktop Entry]\nType=Application\nName=Htop\nExec=htop\nTerminal=true\n");
+    t.write("data/applications/tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=python3 /usr/share/tool/tool.py\n");
+    t.write("data/applications/shell.desktop", "[Desktop Entry]\nType=Application\nName=Shell Thing\nExec=sh -c thing\n");
+    t.write("proc/stat", "btime 1700000000\n");
+    t.process(100, "python3", 0, 0, 10, 10, "/usr/bin/python3.11", {}, QByteArray("python3\0script.py\0", 18));
+    t.process(101, "htop", 0, 0, 10, 10, "/usr/bin/htop");
+    t.process(102, "sh", 0, 0, 10, 10, "/usr/bin/dash", {}, QByteArray("sh\0-c\0x\0", 8));
+    DesktopEntryCatalogue catalogue({t.path("data")});
+    const auto roots = rootsOf(t);
+    EXPECT_TRUE(matchRunningApplications(readProcessTable(roots), catalogue.entries(), roots, testInfo(), {}).empty());
+
+    // Started as an application (its own unit), a Python program is one.
+    t.process(103, "python3", 0, 0, 20, 10, "/usr/bin/python3.11", "/app.slice/app-gnome-tool-9.scope");
+    const auto apps = matchRunningApplications(readProcessTable(roots), catalogue.entries(), roots, testInfo(), {});
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].localizedName, "Tool");
+    EXPECT_EQ(apps[0].pid, 103);
+}
+
+TEST(TelemetryLinux, ApplicationUsageSumsAllItsProcesses)
+{
+    test::FixtureTree t;
+    t.write("data/applications/browser.desktop", "[Desktop Entry]\nType=Application\nName=Browser\nExec=/usr/bin/browser %u\n");
+    t.write("proc/stat", "btime 1700000000\n");
+    t.process(10, "browser", 100, 0, 100, 1024, "/usr/bin/browser");        // 4 MB
+    t.process(11, "browser", 200, 0, 150, 512, "/usr/bin/browser");         // 2 MB
+    t.process(12, "Web Content", 300, 0, 160, 256, "/usr/lib/browser/x", "/app.slice/app-gnome-browser-3.scope");  // 1 MB
+    t.process(13, "other", 0, 0, 10, 2048, "/usr/bin/other");               // 8 MB
+    DesktopEntryCatalogue catalogue({t.path("data")});
+    const auto roots = rootsOf(t);
+    auto table = readProcessTable(roots);
+    const auto apps = matchRunningApplications(table, catalogue.entries(), roots, testInfo(), {});
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].pid, 10);
+
+    const auto memory = topMemoryProcesses(table, apps, testInfo(), 50);
+    ASSERT_EQ(memory.size(), 2u);
+    EXPECT_EQ(memory[0].name, "other");
+    EXPECT_EQ(memory[1].name, "Browser");
+    EXPECT_NEAR(*memory[1].value, 7.0, 1e-9);
+
+    CpuSampleTable samples;
+    topCPUProcesses(table, apps, samples, 0s, testInfo());
+    t.process(10, "browser", 200, 0, 100, 1024, "/usr/bin/browser");
+    t.process(11, "browser", 400, 0, 150, 512, "/usr/bin/browser");
+    t.process(12, "Web Content", 600, 0, 160, 256, "/usr/lib/browser/x", "/app.slice/app-gnome-browser-3.scope");
+    table = readProcessTable(roots);
+    const auto cpu = topCPUProcesses(table, apps, samples, 10s, testInfo());
+    ASSERT_FALSE(cpu.empty());
+    EXPECT_EQ(cpu[0].name, "Browser");
+    EXPECT_NEAR(*cpu[0].value, 60.0, 1e-9);  // (1 + 2 + 3 s) over 10 s
 }
 
 TEST(TelemetryLinux, DesktopIdFromUnitNames)
