@@ -113,15 +113,37 @@ TEST(TelemetryLinux, UnreadableMemoryReportsReasons)
 TEST(TelemetryLinux, CpuSharesBetweenTwoReadings)
 {
     CpuSampleTable table;
-    EXPECT_FALSE(table.cpuPercent(7, 0, 0, 0s, 8));
-    EXPECT_FALSE(table.cpuPercent(7, 1, 1, 50ms, 8));  // within 0.1 s: kept
-    const auto share = table.cpuPercent(7, 1'000'000'000, 500'000'000, 15s, 8);
+    EXPECT_FALSE(table.cpuPercent(7, 90, 0, 0, 0s, 8));
+    EXPECT_FALSE(table.cpuPercent(7, 90, 1, 1, 50ms, 8));  // within 0.1 s: kept
+    const auto share = table.cpuPercent(7, 90, 1'000'000'000, 500'000'000, 15s, 8);
     ASSERT_TRUE(share);
     EXPECT_NEAR(*share, 10.0, 1e-9);
-    // User time went down (reused pid): only the system part counts.
-    EXPECT_NEAR(*table.cpuPercent(7, 0, 1'500'000'000, 25s, 8), 10.0, 1e-9);
+    // User time went down: only the system part counts.
+    EXPECT_NEAR(*table.cpuPercent(7, 90, 0, 1'500'000'000, 25s, 8), 10.0, 1e-9);
     // Capped at cores x 100.
-    EXPECT_EQ(table.cpuPercent(7, 0, 1'500'000'000 + 95'000'000'000ull, 35s, 8), 800.0);
+    EXPECT_EQ(table.cpuPercent(7, 90, 0, 1'500'000'000 + 95'000'000'000ull, 35s, 8), 800.0);
+}
+
+TEST(TelemetryLinux, CpuReadingsFollowTheProcessNotThePid)
+{
+    CpuSampleTable table;
+    EXPECT_FALSE(table.cpuPercent(7, 90, 50'000'000'000ull, 0, 0s, 8));
+    // The pid was reused by a process started later: its first reading, not a share against the old one.
+    EXPECT_FALSE(table.cpuPercent(7, 5000, 1'000'000'000, 0, 10s, 8));
+    EXPECT_NEAR(*table.cpuPercent(7, 5000, 2'000'000'000, 0, 20s, 8), 10.0, 1e-9);
+
+    // Processes gone from a pass are forgotten.
+    test::FixtureTree t;
+    t.process(8, "a", 1, 1, 100, 10);
+    t.process(9, "b", 1, 1, 100, 10);
+    const auto roots = rootsOf(t);
+    CpuSampleTable samples;
+    samples.cpuPercent(4000, 1, 0, 0, 0s, 8);  // gone
+    samples.cpuPercent(8, 99, 0, 0, 0s, 8);    // pid 8 of an earlier process
+    topCPUProcesses(readProcessTable(roots), {}, samples, 1s, testInfo());
+    samples.cpuPercent(8, 100, 0, 0, 2s, 8);
+    samples.cpuPercent(9, 100, 0, 0, 2s, 8);
+    EXPECT_EQ(samples.size(), 2u);
 }
 
 TEST(TelemetryLinux, CpuListHasAppsThenSystemProcesses)
