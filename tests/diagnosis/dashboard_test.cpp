@@ -109,6 +109,13 @@ TEST(DashboardScanTexts, AgeAndConversion)
     EXPECT_EQ(workflows[0]->workflow.domain, WorkflowDomain::system);
     EXPECT_EQ(workflows[0]->workflow.explanation, "Custom: Mine");
     EXPECT_TRUE(workflows[0]->workflow.sources.empty());
+
+    // A volume that could not be measured is marked, so it never reads as a full disk.
+    const auto unmeasured = dashboard::homeDiskTelemetry(dashboard::readVolumeSize(QStringLiteral("/nonexistent/folder")), {});
+    EXPECT_EQ(unmeasured.unavailableReason, "Home volume size unavailable.");
+    const auto measured = dashboard::homeDiskTelemetry({1000, 400}, {});
+    EXPECT_FALSE(measured.unavailableReason);
+    EXPECT_EQ(measured.freeBytes, 400);
 }
 
 struct CountingAlerts : AlertEvaluating {
