@@ -5,6 +5,7 @@
 #include "core/l10n.h"
 #include "platform/fake_reveal.h"
 #include "platform/fake_workspace.h"
+#include "storage/scan_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -37,12 +38,12 @@ struct CleanupBuilders : ::testing::Test {
 DetectedWorkflowSource source(const QString& id, qint64 size, SourceSemantics semantics = SourceSemantics::regenerable,
                               const QString& name = {}) {
     DetectedWorkflowSource s;
-    s.id = id;
+    s.path = QStringLiteral("/home/tester/") + id;
+    s.id = ScanEngine::catalogueSourceId(QStringLiteral("nodejs"), id, s.path);  // as a scan names it
     s.definition.id = id;
     s.definition.name = name.isEmpty() ? id + QStringLiteral(" name") : name;
     s.definition.explanation = id + QStringLiteral(" explained");
     s.definition.semantics = semantics;
-    s.path = QStringLiteral("/home/tester/") + id;
     s.sizeBytes = size;
     return s;
 }
