@@ -304,7 +304,7 @@ TEST(SystemInfoTest, Parsers) {
     EXPECT_FALSE(parseMemoryPressure("MemTotal: 100 kB\n"));
     const DiagnosticSystemInfo info = readSystemInfo();
     EXPECT_FALSE(info.macOSBuild.isEmpty());
-    EXPECT_GE(info.ramGB, 0);
+    EXPECT_GT(info.ramGB, 0);  // a machine that runs the tests has at least 1 GiB
 }
 
 }  // namespace
