@@ -56,6 +56,18 @@ TEST_F(HeadlessRunTest, NothingDueQuitsAtOnce) {
     EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
+TEST_F(HeadlessRunTest, TaskThatStartsNothingIsNeitherCountedNorStamped) {
+    tasks.unwired = {K::duplicates};
+    tasks.onStart = nullptr;
+    JobScheduler& s = make();
+    const auto before = s.config(K::duplicates).lastRun;
+    s.runBackgroundWake(quit());
+    EXPECT_EQ(tasks.started, std::vector<K>{K::duplicates});
+    EXPECT_EQ(messages(), QStringList({"Background wake fired 0 task(s)"}));
+    EXPECT_EQ(exitStatus, std::optional<int>(0));
+    EXPECT_EQ(s.config(K::duplicates).lastRun, before);
+}
+
 // At the deadline the quit handling cancels the job, and the cancelled run does not count as a run.
 TEST_F(HeadlessRunTest, DeadlineCancelsTheJobAndRestoresTheStamp) {
     JobScheduler& s = make();

@@ -18,16 +18,19 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace tc::test {
 
 class FakeTaskRunner : public ScheduledTaskRunning {
 public:
-    void startTaskWork(ScheduledTaskKind kind) override {
+    bool startTaskWork(ScheduledTaskKind kind) override {
         started.push_back(kind);
         if (onStart) onStart(kind);
+        return !unwired.count(kind);
     }
+    std::set<ScheduledTaskKind> unwired;  // kinds that start nothing
     std::optional<QDateTime> lastScanDate(ScheduledTaskKind kind) const override {
         auto it = storeDates.find(kind);
         if (it == storeDates.end()) return std::nullopt;
