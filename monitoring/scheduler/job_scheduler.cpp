@@ -60,7 +60,13 @@ JobScheduler& JobScheduler::shared() {
         ScheduledTaskRunning* tasks = providedTaskRunner();
         if (!tasks) tasks = new UnwiredTaskRunner(logger);
         auto* fda = new PermissionsFullDiskAccess();
-        auto* agent = new LaunchAgent(paths.systemdUserDir(), paths.runtimeDir(), systemCommandRunner());
+        // The timer's headless run reads the settings, logs and reports of the folders this window uses.
+        LaunchAgent::Environment environment{{QStringLiteral("XDG_CONFIG_HOME"), paths.configHome()},
+                                             {QStringLiteral("XDG_DATA_HOME"), paths.dataHome()},
+                                             {QStringLiteral("XDG_CACHE_HOME"), paths.cacheHome()},
+                                             {QStringLiteral("XDG_STATE_HOME"), paths.stateHome()}};
+        auto* agent = new LaunchAgent(paths.systemdUserDir(), paths.runtimeDir(), systemCommandRunner(),
+                                      QString::fromLatin1(launchd::kAgentLabel), std::move(environment));
         Services services{UserDefaults::standard(), Clock::system(), logger, JobCenter::shared(), *tasks, *fda, *agent,
                           [] { return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(); }};
         return new JobScheduler(std::move(services));
