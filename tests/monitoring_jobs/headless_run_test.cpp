@@ -1,6 +1,9 @@
 #include "scheduler_fixture.h"
 
 #include "monitoring/scheduler/headless_run.h"
+#include "platform/termination_signal.h"
+
+#include <csignal>
 
 using namespace tc;
 using namespace std::chrono_literals;
@@ -84,6 +87,21 @@ TEST_F(HeadlessRunTest, DeadlineCancelsTheJobAndRestoresTheStamp) {
     UserDefaults reread(defaults.filePath());
     JobScheduler after({reread, clock, logger, *center, tasks, fda, agent, {}});
     EXPECT_EQ(after.config(K::duplicates).lastRun, before);
+}
+
+// Stopping the unit sends SIGTERM: the run ends as at its deadline instead of dying with its stamp taken.
+TEST_F(HeadlessRunTest, TerminationCancelsTheJobRestoresTheStampAndQuits) {
+    JobScheduler& s = make();
+    const auto before = s.config(K::duplicates).lastRun;
+    TerminationSignal terminate(quit());
+    ASSERT_TRUE(terminate.isActive());
+    s.runBackgroundWake(quit());
+    ASSERT_TRUE(job);
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(test::pumpUntil([&] { return exitStatus.has_value(); }));
+    EXPECT_EQ(exitStatus, std::optional<int>(0));
+    EXPECT_EQ(center->state(*job), JobState::cancelled);
+    EXPECT_EQ(s.config(K::duplicates).lastRun, before);
 }
 
 }  // namespace
