@@ -127,6 +127,16 @@ TEST_F(CleanupBuilders, DeveloperCacheSuggestions) {
     EXPECT_EQ(dev[0].confidence, QuickWinConfidence::high);
 }
 
+// Names from the disk reach the texts as arguments only: format specifiers in them stay as they are.
+TEST_F(CleanupBuilders, NamesWithFormatSpecifiersStayLiteral) {
+    const QString name = QStringLiteral("%@%n%1$@");
+    const std::vector<DetectedWorkflow> wfs{
+        workflow("Node", WorkflowDomain::developer, {source("npm-cache", 600'000'000, SourceSemantics::regenerable, name)})};
+    const auto wins = engine.storageQuickWins(diskWithCaches({{"/c/" + name, 700'000'000}}), wfs);
+    ASSERT_EQ(wins.size(), 2u);
+    for (const QString& title : titles(wins)) EXPECT_TRUE(title.contains(name)) << title.toStdString();
+}
+
 TEST_F(CleanupBuilders, StorageSuggestionsSortPrioritisedFirstThenLarger) {
     const DiskTelemetry disk = diskWithCaches({{"/c/small", 700'000'000}, {"/c/big", 2'000'000'000},
                                                {"/c/browser_cache", 600'000'000}, {"/c/tiny", 499'999'999},

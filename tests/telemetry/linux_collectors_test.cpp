@@ -471,6 +471,15 @@ TEST(TelemetryLinux, StartupItems)
     const auto empty = collectStartupItems({t.path("nothing"), {}, t.path("nothing2"), {}});
     EXPECT_TRUE(empty.isAvailable);
     EXPECT_EQ(empty.unavailableReason, "No user-accessible startup items found");
+
+    // Folders that exist but cannot be listed (a regular file where a folder should be: unreadable even as
+    // root) with nothing found elsewhere.
+    test::FixtureTree broken;
+    broken.write("config/autostart", "not a folder");
+    broken.write("config/systemd/user", "not a folder");
+    const auto unreadable = collectStartupItems({broken.path("config"), {}, broken.path("nothing"), {}});
+    EXPECT_FALSE(unreadable.isAvailable);
+    EXPECT_EQ(unreadable.unavailableReason, "Startup items could not be read.");
 }
 
 TEST(TelemetryLinux, VolumeSizeOfExistingAndMissingFolders)
