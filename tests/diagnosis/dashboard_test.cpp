@@ -14,6 +14,9 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+
 namespace tc {
 namespace {
 
@@ -133,10 +136,10 @@ struct StoreFixture : ::testing::Test {
     std::optional<WorkflowSnapshot> persisted;
     int clears = 0;
 
-    std::unique_ptr<DashboardStore> make()
+    std::unique_ptr<DashboardStore> make(std::shared_ptr<TelemetryProviding> otherProvider = nullptr)
     {
         DashboardServices s;
-        s.provider = provider;
+        s.provider = otherProvider ? otherProvider : provider;
         s.profiles = &profiles;
         s.clock = &clock;
         s.defaults = &defaults;
@@ -198,6 +201,52 @@ TEST_F(StoreFixture, OverlappingRefreshesRunOneAfterAnother)
     test::pumpFor(20);
     EXPECT_EQ(provider->fetchCount, 2);
     EXPECT_EQ(alerts.count, 2);
+}
+
+// A provider whose passes wait until the test lets them finish, each reporting its pass number as the load.
+class HeldProvider final : public TelemetryProviding {
+public:
+    std::atomic<int> started{0};
+    std::atomic<int> running{0};
+    std::atomic<bool> overlapped{false};
+    std::vector<std::shared_ptr<std::promise<void>>> releases{std::make_shared<std::promise<void>>(),
+                                                              std::make_shared<std::promise<void>>()};
+
+    Task<std::vector<TelemetrySnapshot>> fetchSnapshots() override
+    {
+        const int pass = started.fetch_add(1);
+        if (running.fetch_add(1) > 0) overlapped = true;
+        auto release = std::make_shared<std::shared_future<void>>(releases.at(size_t(pass))->get_future());
+        auto wait = [release] { release->wait(); };
+        co_await runOffMain(QoS::utility, std::move(wait));
+        running.fetch_sub(1);
+        CPUTelemetry cpu;
+        cpu.load1 = pass + 1;
+        co_return std::vector<TelemetrySnapshot>{TelemetrySnapshot(cpu)};
+    }
+};
+
+// Two refreshes asked for at once: the second pass starts only after the first is published, and the newer
+// collection is the one that stays.
+TEST_F(StoreFixture, OverlappingRefreshesNeverFetchAtOnce)
+{
+    auto held = std::make_shared<HeldProvider>();
+    auto store = make(held);
+    auto first = spawn(store->refresh());
+    auto second = spawn(store->refresh());
+    ASSERT_TRUE(test::pumpUntil([&] { return held->started == 1; }));
+    test::pumpFor(50);
+    EXPECT_EQ(held->started, 1);  // the second waits for the first
+    held->releases[0]->set_value();
+    ASSERT_TRUE(test::pumpUntil([&] { return held->started == 2; }));
+    held->releases[1]->set_value();
+    ASSERT_TRUE(test::pumpUntil([&] { return first.isDone() && second.isDone(); }));
+    EXPECT_FALSE(held->overlapped);
+    const auto it = store->snapshots().find(Domain::cpu);
+    ASSERT_NE(it, store->snapshots().end());
+    const auto* cpu = std::get_if<CPUTelemetry>(&it->second);
+    ASSERT_TRUE(cpu);
+    EXPECT_EQ(cpu->load1, 2.0);
 }
 
 TEST_F(StoreFixture, CachedWorkflowsSurvivePassesAndClearing)
