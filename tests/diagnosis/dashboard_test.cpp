@@ -11,6 +11,7 @@
 #include "tests/support/test_support.h"
 
 #include <QFile>
+#include <QThread>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -134,6 +135,7 @@ struct StoreFixture : ::testing::Test {
     CountingAlerts alerts;
     std::shared_ptr<FakeTelemetryProvider> provider = std::make_shared<FakeTelemetryProvider>(emptyTelemetryPass());
     std::optional<WorkflowSnapshot> persisted;
+    std::atomic<QThread*> loadThread{nullptr};  // where the start-up loaded the stored snapshot
     int clears = 0;
 
     std::unique_ptr<DashboardStore> make(std::shared_ptr<TelemetryProviding> otherProvider = nullptr)
@@ -146,7 +148,10 @@ struct StoreFixture : ::testing::Test {
         s.reports = ReportsFolder(dir.file("reports"));
         s.alerts = &alerts;
         s.homeFolder = dir.path();
-        s.loadWorkflowSnapshot = [this] { return persisted; };
+        s.loadWorkflowSnapshot = [this] {
+            loadThread = QThread::currentThread();
+            return persisted;
+        };
         s.clearWorkflowSnapshot = [this] { ++clears; };
         s.startRefreshLoop = false;
         auto store = std::make_unique<DashboardStore>(std::move(s));
@@ -201,6 +206,14 @@ TEST_F(StoreFixture, OverlappingRefreshesRunOneAfterAnother)
     test::pumpFor(20);
     EXPECT_EQ(provider->fetchCount, 2);
     EXPECT_EQ(alerts.count, 2);
+}
+
+// The start-up reads the stored snapshot and the cached telemetry off the main thread.
+TEST_F(StoreFixture, StartUpLoadsOffTheMainThread)
+{
+    auto store = make();
+    ASSERT_NE(loadThread.load(), nullptr);
+    EXPECT_NE(loadThread.load(), QThread::currentThread());
 }
 
 // A provider whose passes wait until the test lets them finish, each reporting its pass number as the load.
