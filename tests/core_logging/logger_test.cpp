@@ -284,8 +284,8 @@ TEST_F(LoggerTest, UnreadableFileLoadsNothingAndIsSetAsideBeforeTheNextWrite) {
     }
 }
 
-// A write that fails is said once, with its reason, until a write succeeds again.
-TEST_F(LoggerTest, FailedWriteIsReportedOnce) {
+// Every write that fails is said, with its reason, in the log kept in memory.
+TEST_F(LoggerTest, FailedWriteIsReported) {
     const QString blocker = tmp.file("not-a-folder");
     QFile plain(blocker);
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
@@ -299,7 +299,8 @@ TEST_F(LoggerTest, FailedWriteIsReportedOnce) {
         messages << e.message;
         if (e.message == QLatin1String("Could not write logs.json")) warning = e;
     }
-    EXPECT_EQ(messages.count("Could not write logs.json"), 1) << messages.join(", ").toStdString();
+    EXPECT_EQ(messages, QStringList({"Tesmir Logger initialized", "first", "Could not write logs.json", "second",
+                                     "Could not write logs.json"}));
     ASSERT_TRUE(warning);
     EXPECT_EQ(warning->level, LogLevel::warning);
     ASSERT_TRUE(warning->metadata);
