@@ -3,6 +3,7 @@
 #include "core/json_coding.h"
 #include "platform/async.h"
 #include "platform/clock.h"
+#include "platform/error_text.h"
 #include "platform/paths.h"
 
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace tc {
 
@@ -197,7 +199,14 @@ void TesmirLogger::persist() {
     const auto bytes = json::encode(array, json::Layout::compact);
     if (!bytes) return;
     Paths::ensurePrivateDir(QFileInfo(logsFile_).absolutePath());  // a failure shows in the write below
-    writeFileAtomically(logsFile_, *bytes);                         // a failed write loses this write only
+    errno = 0;
+    if (writeFileAtomically(logsFile_, *bytes)) return;
+    // A failed write loses this write only, and says so in the log kept in memory and on stderr (a warning,
+    // which writes nothing itself).
+    const QString reason = errno != 0 ? errnoDescription(errno) : QStringLiteral("unknown error");
+    qWarning("Could not write %s: %s", qUtf8Printable(logsFile_), qUtf8Printable(reason));
+    record(LogLevel::warning, LogCategory::lifecycle, QStringLiteral("Could not write logs.json"),
+           LogMetadata{{QStringLiteral("error"), reason}});
 }
 
 }  // namespace tc

@@ -119,21 +119,23 @@ UserDefaults::UserDefaults(QString filePath, QObject* parent) : QObject(parent),
         QStringList ignored;
         d_->refreshLocked(true, ignored, d_->pendingProblems);
     }
-    if (!d_->path.isEmpty() && QCoreApplication::instance() && thread()->eventDispatcher()) {
-        d_->watcher = new QFileSystemWatcher(this);
-        connect(d_->watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
-            if (!QFileInfo(d_->folder).isDir()) d_->watching = false;  // removed: watch again once it is back
-            refresh(false);
-        });
-        watchFolder();
-    }
+    watchFolder();
 }
 
 UserDefaults::~UserDefaults() = default;
 
 UserDefaults& UserDefaults::standard() {
     // Never destroyed: services may still read settings while the process exits.
-    static UserDefaults* const instance = new UserDefaults(Paths::system().defaultsFile());
+    static UserDefaults* const instance = [] {
+        auto* defaults = new UserDefaults(Paths::system().defaultsFile());
+        // It belongs to the main thread, whichever thread asked first: its signals are delivered there and its
+        // folder watcher runs on the main event loop (a read there starts it).
+        if (QCoreApplication* app = QCoreApplication::instance(); app && defaults->thread() != app->thread()) {
+            defaults->moveToThread(app->thread());
+            QMetaObject::invokeMethod(defaults, [defaults] { defaults->contains(QString()); }, Qt::QueuedConnection);
+        }
+        return defaults;
+    }();
     return *instance;
 }
 
@@ -157,8 +159,17 @@ void UserDefaults::report(const QStringList& problems) const {
 }
 
 void UserDefaults::watchFolder() {
-    // Only the object's thread touches the watcher; `watching` is read by that thread only.
-    if (!d_->watcher || d_->watching || QThread::currentThread() != thread()) return;
+    // Only the object's thread touches the watcher; `watching` is read by that thread only. The watcher is
+    // made on first use on a thread that runs an event loop (the main thread for the application's store).
+    if (d_->watching || d_->path.isEmpty() || QThread::currentThread() != thread()) return;
+    if (!d_->watcher) {
+        if (!QCoreApplication::instance() || !thread()->eventDispatcher()) return;
+        d_->watcher = new QFileSystemWatcher(this);
+        connect(d_->watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+            if (!QFileInfo(d_->folder).isDir()) d_->watching = false;  // removed: watch again once it is back
+            refresh(false);
+        });
+    }
     if (QFileInfo(d_->folder).isDir()) d_->watching = d_->watcher->addPath(d_->folder);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/defaults_file.h"
 
 #include "platform/defaults_codec.h"
+#include "platform/error_text.h"
 #include "platform/paths.h"
 
 #include <QDateTime>
@@ -22,7 +23,7 @@ namespace tc::defaults_file {
 
 namespace {
 
-QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+QString errnoText(int err) { return errnoDescription(err); }
 
 FileSignature signatureOf(const struct stat& st) {
     FileSignature s;

@@ -12,6 +12,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <sys/stat.h>
@@ -66,6 +67,9 @@ struct ScanEngine::Impl {
     const WorkflowScanner scanner;
     SerialQueue queue{QStringLiteral("com.tesmircontrol.scanengine"), QoS::defaultQoS};
     State state;  // on `queue` only
+    // The store steps of completed scans, one after another in the order the scans completed. Declared last:
+    // destroyed first, it still runs what is queued while everything it uses exists.
+    SerialQueue storeQueue{QStringLiteral("com.tesmircontrol.scanengine.store"), QoS::userInitiated};
 
     mutable std::mutex hookMutex;
     PhaseHook hook;
@@ -221,11 +225,20 @@ Task<void> ScanEngine::progressiveScan(bool force, EventSink onEvent) {
             {{scanKey(), scanId}, {QStringLiteral("duration"), fmt::fixed(totalDuration, 2)}});
     markScanCompleted(scanId);
 
-    // Storing encodes the whole history: done off the main thread, in order, before the last event.
+    // Storing encodes the whole history: done off the main thread before the last event, on one serial queue so
+    // that the store steps of overlapping scans neither interleave nor change order.
     auto finalList = std::make_shared<const std::vector<DetectedWorkflow>>(std::move(refined));
-    auto storeWork = [this, scanId, totalDuration, finalList](const CancelProbe&) {
-        return storeCompletedScan(*finalList, totalDuration, scanId);
-    };
+    auto stored = std::make_shared<std::promise<WorkflowSnapshot>>();
+    auto storedFuture = std::make_shared<std::future<WorkflowSnapshot>>(stored->get_future());
+    d_->storeQueue.async([this, scanId, totalDuration, finalList, stored] {
+        try {
+            d_->runHook(scanId, ScanPhase::complete);
+            stored->set_value(storeCompletedScan(*finalList, totalDuration, scanId));
+        } catch (...) {
+            stored->set_exception(std::current_exception());
+        }
+    });
+    auto storeWork = [storedFuture](const CancelProbe&) { return storedFuture->get(); };
     WorkflowSnapshot deep = co_await runOffMainCancellable(QoS::userInitiated, std::move(storeWork));
 
     ScanResult result{*finalList, std::move(deep), false, totalDuration, ScanPhase::complete, std::nullopt};

@@ -42,8 +42,9 @@ public:
         bool scanCancelled = false;
     };
 
-    // Called on the worker thread as each phase body starts (fast, then deep); for tests that need to act while
-    // a phase runs. Must not wait for the main thread.
+    // Called on the worker thread as each phase body starts (fast, then deep, then complete as the completed
+    // scan's store step starts); for tests that need to act while a phase runs. Must not wait for the main
+    // thread.
     using PhaseHook = std::function<void(const QString& scanId, ScanPhase phase)>;
 
     // home is the user's home folder (catalogue paths are relative to it; free space is read there). Every

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <limits>
+#include <string>
 #include <unistd.h>
 
 namespace tc {
@@ -21,11 +22,13 @@ qint64 saturatingAdd(qint64 a, qint64 b) {
 
 }  // namespace
 
-qint64 WorkflowScanner::folderSize(const QString& path) const {
+qint64 WorkflowScanner::folderSize(const QString& path) const { return folderSize(path, path); }
+
+qint64 WorkflowScanner::folderSize(const QString& walkPath, const QString& path) const {
     qint64 total = 0;
     qint64 count = 0;
     bool capped = false;
-    const bool opened = walkTree(path, [&](const WalkItem& item) {
+    const bool opened = walkTree(walkPath, [&](const WalkItem& item) {
         ++count;
         if (count >= itemCap_) {
             capped = true;
@@ -58,6 +61,12 @@ qint64 WorkflowScanner::subfolderSize(const QString& path) const {
     const QByteArray encoded = QFile::encodeName(path);
     const int fd = openDirectoryAt(AT_FDCWD, encoded.constData(), true);
     if (fd < 0) return 0;
+    const qint64 size = subfolderSize(fd, path);
+    ::close(fd);
+    return size;
+}
+
+qint64 WorkflowScanner::subfolderSize(int fd, const QString& path) const {
     DirListing listing;
     const bool read = listing.read(fd);
     qint64 direct = 0;
@@ -68,10 +77,11 @@ qint64 WorkflowScanner::subfolderSize(const QString& path) const {
             if (const auto size = regularFileAllocatedSize(fd, entry.name.data())) direct = saturatingAdd(direct, *size);
         }
     }
-    ::close(fd);
     if (!read) return 0;
     if (direct > kDirectFilesLimit) return direct;
-    return folderSize(path);
+    // The walk starts at the open folder itself (its /proc/self/fd entry), never at a path that could have been
+    // swapped for a link since.
+    return folderSize(QStringLiteral("/proc/self/fd/") + QString::number(fd), path);
 }
 
 std::vector<Subfolder> WorkflowScanner::topSubfolders(const QString& path, int limit) const {
@@ -82,20 +92,27 @@ std::vector<Subfolder> WorkflowScanner::topSubfolders(const QString& path, int l
     DirListing listing;
     const bool read = listing.read(fd);
     std::vector<QString> names;
+    std::vector<std::string> rawNames;
     if (read) {
         for (const auto& entry : listing.entries()) {
             if (entry.name.empty() || entry.name.front() == '.') continue;
             if (entryType(fd, entry) != DirEntryType::directory) continue;
-            names.push_back(
-                QFile::decodeName(QByteArray(entry.name.data(), static_cast<qsizetype>(entry.name.size()))));
+            rawNames.emplace_back(entry.name);
         }
     }
-    ::close(fd);
+    if (afterListing_) afterListing_();
     const QString base = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-    for (const auto& name : names) {
+    for (const std::string& raw : rawNames) {
+        // Opened relative to the listed folder without following a link: a child replaced by a link after the
+        // listing is not measured.
+        const int childFd = openDirectoryAt(fd, raw.c_str(), false);
+        if (childFd < 0) continue;
+        const QString name = QFile::decodeName(QByteArray(raw.data(), static_cast<qsizetype>(raw.size())));
         const QString childPath = base + name;
-        result.push_back(Subfolder{childPath, name, childPath, subfolderSize(childPath)});
+        result.push_back(Subfolder{childPath, name, childPath, subfolderSize(childFd, childPath)});
+        ::close(childFd);
     }
+    ::close(fd);
     std::stable_sort(result.begin(), result.end(),
                      [](const Subfolder& a, const Subfolder& b) { return a.sizeBytes > b.sizeBytes; });
     const size_t keep = static_cast<size_t>(std::max(limit, 0));

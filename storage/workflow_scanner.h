@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace tc {
@@ -34,13 +35,24 @@ public:
 
     // The folder's largest immediate subfolders (hidden names and links skipped), measured with subfolderSize,
     // largest first with ties in listing order, at most limit of them. Empty when the folder cannot be listed.
+    // Each child is opened relative to the listed folder without following a link (a child that is no longer a
+    // folder is left out), and measured through that descriptor.
     std::vector<Subfolder> topSubfolders(const QString& path, int limit) const;
+
+    // Tests: called by topSubfolders between listing the folder and measuring its children.
+    void setAfterListingHook(std::function<void()> hook) { afterListing_ = std::move(hook); }
 
     // The total reported at the cap: total + (total / 100,000) x 10,000 in integer arithmetic (saturating).
     static qint64 cappedEstimate(qint64 total);
 
 private:
+    // folderSize walking `walkPath` (the path or an open folder's /proc/self/fd entry); logs show `path`.
+    qint64 folderSize(const QString& walkPath, const QString& path) const;
+    // subfolderSize of the open folder `fd`.
+    qint64 subfolderSize(int fd, const QString& path) const;
+
     qint64 itemCap_;
+    std::function<void()> afterListing_;
 };
 
 }  // namespace tc

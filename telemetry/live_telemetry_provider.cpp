@@ -41,6 +41,7 @@ LiveTelemetryConfig LiveTelemetryConfig::system()
     c.dataFolders = QStringList{paths.dataHome()} +
                     environmentFolders("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
     c.systemUnitFolder = c.roots.etc + QStringLiteral("/systemd/user");
+    c.currentDesktops = QString::fromLocal8Bit(qgetenv("XDG_CURRENT_DESKTOP")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
     c.language = QLocale::system().name();
     return c;
 }
@@ -159,7 +160,7 @@ Task<Pieces> deviceChild(StatePtr s)
     auto work = runOffMain(QoS::utility, [s] {
         const auto& c = s->config;
         return Pieces{energyFromThermal(s->thermal().readTelemetry()), collectBattery(c.roots),
-                      collectStartupItems({c.configHome, c.configDirs, c.systemUnitFolder})};
+                      collectStartupItems({c.configHome, c.configDirs, c.systemUnitFolder, c.currentDesktops})};
     });
     Pieces pieces = co_await work;
     co_return pieces;

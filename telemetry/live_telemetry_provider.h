@@ -25,6 +25,7 @@ struct LiveTelemetryConfig {
     QStringList configDirs;       // $XDG_CONFIG_DIRS
     QStringList dataFolders;      // $XDG_DATA_HOME then $XDG_DATA_DIRS (their "applications")
     QString systemUnitFolder;     // <etc>/systemd/user
+    QStringList currentDesktops;  // $XDG_CURRENT_DESKTOP (for OnlyShowIn/NotShowIn of autostart entries)
     QString language;             // for Name[<language>] of desktop entries; empty: Name
     std::shared_ptr<StorageHistoryProviding> history = std::make_shared<NoStorageHistory>();
     std::shared_ptr<CpuSampleTable> cpuSamples;  // null: the application-wide table

@@ -17,6 +17,8 @@ struct RunningApplication {
     enum class ActivationPolicy { regular, accessory, prohibited };
 
     qint32 pid = 0;
+    // Every process counted as this application, `pid` included; empty means `pid` alone.
+    std::vector<qint32> pids;
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
     std::optional<QString> localizedName;
     std::optional<QString> bundleIdentifier;

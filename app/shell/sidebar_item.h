@@ -13,7 +13,7 @@ namespace tc {
 
 struct DomainReport;
 
-// The 19 screens, in declared order. The raw value of each is its case name.
+// The 19 screens of the main window. Their text names (rawValue) are the enumerator names.
 enum class SidebarItem {
     overview,
     storage,
@@ -39,12 +39,12 @@ enum class SidebarItem {
 // Where the sidebar lists an item; `none` for the three items reached only as storage tabs.
 enum class SidebarSection { monitor, hardware, security, intelligence, settings, none };
 
-// All 19 items in declared order.
+// All 19 items, in the order of the enumeration.
 const std::vector<SidebarItem>& allSidebarItems();
 
-// The case name ("overview", "storageGrowth", ...).
+// The item's text name, its enumerator's name ("overview", "storageGrowth", ...).
 QString rawValue(SidebarItem item);
-// The item whose raw value is exactly `text` (case-sensitive); none for anything else.
+// The item whose text name is exactly `text` (case-sensitive); none for anything else.
 std::optional<SidebarItem> sidebarItemFromRaw(const QString& text);
 
 // The localisation key of the item's title ("nav.overview"; "storageGrowth.title" and

@@ -24,10 +24,10 @@ struct NotificationTestResult {
     qint64 deliveredTotal = 0;
 };
 
-// Seven "name=value" lines, each ended by a line feed.
+// The notification test's findings, one "name=value" line each (seven lines, each ended by a line feed).
 QString formatNotificationReport(const NotificationTestResult& result);
 
-// "alertFired=<bool> deliveredTotal=<n>" and a line feed.
+// The alert test's one line: "alertFired=<bool> deliveredTotal=<n>" and a line feed.
 QString formatAlertReport(bool alertFired, qint64 deliveredTotal);
 
 // A size as "%.2f GB" of bytes / 2^30; a negative size counts as 0.

@@ -72,7 +72,7 @@ CommandResult executeLine(const Config& config, const QString& id, const QString
     result.success = shell->exitCode == 0;
     result.stdoutText = shell->stdoutText.trimmed();
     result.stderrText = shell->stderrText.trimmed();
-    if (stop == ProcessStop::cancelled || shell->exitCode == -1) {  // -1: stopped by the runner
+    if (stop == ProcessStop::cancelled || stop == ProcessStop::timedOut) {
         const QString note = stop == ProcessStop::cancelled ? QString::fromLatin1(kCancelledText)
                                                              : timeoutText(config->timeoutSeconds);
         result.exitCode = -1;
@@ -121,8 +121,12 @@ CommandResult refused(const QString& id) {
 
 Task<CommandResult> runTask(Config config, std::shared_ptr<SerialQueue> historyQueue, ApprovedCommand requested) {
     const ApprovedCommand* row = nullptr;
-    for (const auto& candidate : config->table)
-        if (candidate.id == requested.id) row = &candidate;
+    for (const auto& candidate : config->table) {
+        if (candidate.id == requested.id) {
+            row = &candidate;  // the first row of an id is the one that counts
+            break;
+        }
+    }
     if (!row) co_return refused(requested.id);
     const ApprovedCommand command = *row;  // the table's own line, never the caller's
 

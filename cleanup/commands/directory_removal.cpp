@@ -1,5 +1,6 @@
 #include "cleanup/commands/directory_removal.h"
 
+#include "platform/error_text.h"
 #include "storage/tree_walker.h"
 #include "storage/workflow_catalogue.h"
 
@@ -22,7 +23,7 @@ bool isInsideOrEqual(const QString& path, const QString& folder) {
     return path == folder || path.startsWith(folder + QLatin1Char('/'));
 }
 
-QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+QString errnoText(int err) { return errnoDescription(err); }
 
 class Fd {
 public:

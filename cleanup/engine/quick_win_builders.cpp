@@ -80,7 +80,7 @@ std::vector<QuickWin> QuickWinEngine::storageQuickWins(const DiskTelemetry& disk
         for (const auto& source : workflow.sources) {
             if (source.definition.semantics != SourceSemantics::regenerable) continue;
             if (source.sizeBytes < kCacheSuggestionBytes) continue;
-            const auto tool = toolIdForSource(source.id);
+            const auto tool = toolIdForSource(source.definition.id);  // source.id is the scan's own id
             if (!tool) continue;
             QuickWin win;
             win.title = textWith("quickwin.cleanItem", L10n::arg(source.definition.name));

@@ -142,11 +142,12 @@ struct DiagnosticBundle {
 
     // Writes diagnostic.json and summary.txt into "TesmirDiagnostic_<seconds>" inside `tempDir` and zips them into
     // "TesmirDiagnostic_<seconds>.zip" beside it with /usr/bin/zip (stdin /dev/null, own process group, 120 s
-    // time-out). Returns the archive's path; none when encoding fails (nothing created, nothing logged) or when a
-    // step fails, zip exits non-zero or leaves no archive ("Failed to create diagnostic zip" logged, ERROR, APP).
-    // The working folder is removed after a success.
-    std::optional<QString> exportZip(const QString& tempDir, CommandRunning& runner, const Clock& clock,
-                                     TesmirLogger& logger) const;
+    // time-out), then moves the archive into `keepDir` (made 0700 when missing), which outlives the temporary
+    // folder. Returns the kept archive's path; none when encoding fails (nothing created, nothing logged) or when
+    // a step fails, zip exits non-zero or leaves no archive, or the archive cannot be moved ("Failed to create
+    // diagnostic zip" logged, ERROR, APP). The working folder is removed after a success.
+    std::optional<QString> exportZip(const QString& tempDir, const QString& keepDir, CommandRunning& runner,
+                                     const Clock& clock, TesmirLogger& logger) const;
 };
 
 // Duration text of the report: "42m", "2h 5m".
@@ -158,6 +159,7 @@ Task<DiagnosticBundle> collectDiagnosticBundle(DiagnosticProfile profile, std::v
 
 // exportZip() on the utility pool; resumes on the main thread with the archive path or none.
 Task<std::optional<QString>> exportDiagnosticBundle(std::shared_ptr<const DiagnosticBundle> bundle, QString tempDir,
-                                                    CommandRunning* runner, const Clock* clock, TesmirLogger* logger);
+                                                    QString keepDir, CommandRunning* runner, const Clock* clock,
+                                                    TesmirLogger* logger);
 
 }  // namespace tc

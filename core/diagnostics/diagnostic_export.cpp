@@ -111,7 +111,8 @@ QString DiagnosticBundle::textReport() const {
     return l.join(u'\n') + u'\n' + blocks.join(QStringLiteral("\n\n"));
 }
 
-std::optional<QString> DiagnosticBundle::exportZip(const QString& tempDir, CommandRunning& runner, const Clock& clock,
+std::optional<QString> DiagnosticBundle::exportZip(const QString& tempDir, const QString& keepDir,
+                                                   CommandRunning& runner, const Clock& clock,
                                                    TesmirLogger& logger) const {
     const auto json = encodeJSON();
     if (!json) return std::nullopt;
@@ -144,14 +145,24 @@ std::optional<QString> DiagnosticBundle::exportZip(const QString& tempDir, Comma
     if (result->exitCode != 0) return fail(QStringLiteral("zip exited with status %1").arg(result->exitCode));
     if (!QFileInfo(archive).isFile()) return fail(QStringLiteral("zip created no archive"));
 
+    // The temporary folder goes away with the program; the user needs the archive after that.
+    if (!Paths::ensurePrivateDir(keepDir)) return fail(QStringLiteral("Could not create the folder ") + keepDir);
+    const QString kept = keepDir + u'/' + QFileInfo(archive).fileName();
+    QFile::remove(kept);  // an export of the same second is replaced
+    if (!QFile::rename(archive, kept)) {
+        QFile::remove(archive);
+        return fail(QStringLiteral("Could not move the archive to ") + keepDir);
+    }
+
     QDir(working).removeRecursively();  // a failure leaves the folder; the archive is still returned
-    return archive;
+    return kept;
 }
 
 Task<std::optional<QString>> exportDiagnosticBundle(std::shared_ptr<const DiagnosticBundle> bundle, QString tempDir,
-                                                    CommandRunning* runner, const Clock* clock, TesmirLogger* logger) {
-    auto work = [bundle, tempDir, runner, clock, logger](const CancelProbe&) {
-        return bundle->exportZip(tempDir, *runner, *clock, *logger);
+                                                    QString keepDir, CommandRunning* runner, const Clock* clock,
+                                                    TesmirLogger* logger) {
+    auto work = [bundle, tempDir, keepDir, runner, clock, logger](const CancelProbe&) {
+        return bundle->exportZip(tempDir, keepDir, *runner, *clock, *logger);
     };
     std::optional<QString> archive = co_await runOffMainCancellable(QoS::utility, std::move(work));
     co_return archive;

@@ -1,5 +1,6 @@
 #include "core/privacy/tcc_database_reader.h"
 
+#include "platform/error_text.h"
 #include "platform/paths.h"
 #include "platform/workspace.h"
 
@@ -129,7 +130,7 @@ bool TCCDatabaseReader::checkDatabaseAccess() const {
         qCInfo(lcTcc, "📊 File size: %lld bytes", static_cast<long long>(st.st_size));
         qCInfo(lcTcc, "🔐 File permissions: %o", static_cast<unsigned>(st.st_mode & 07777));
     } else {
-        qCCritical(lcTcc, "❌ Cannot get file attributes: %s", strerror(errno));
+        qCCritical(lcTcc, "❌ Cannot get file attributes: %s", qUtf8Printable(errnoDescription(errno)));
     }
     bool direct = false;
     {

@@ -120,12 +120,12 @@ Task<void> dashboardScanJob(QPointer<DashboardStore> weak, bool force, qint64 st
     JobBody<bool> body = [weak, record, force, startDelayMs, scan, cancelEngine, home](const ProgressHandle& progress,
                                                                                     const CancelProbe& cancelled) {
         record->bodyStarted = true;
-        // 1. The start delay; a cancellation cuts it short and the body goes on.
+        // The start delay; a cancellation cuts it short and the body goes on.
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(startDelayMs);
         while (startDelayMs > 0 && std::chrono::steady_clock::now() < until && !cancelled()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        // 2-3. The scan runs on the main thread; a cancellation of this job cancels the engine's scan.
+        // The scan runs on the main thread; a cancellation of this job cancels the engine's scan.
         auto done = std::make_shared<Completion>();
         MainExecutor::post([weak, force, progress, record, done, scan, home] {
             spawn(dashboardScanRun(weak, force, progress, record, done, scan, home));

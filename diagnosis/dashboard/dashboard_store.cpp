@@ -111,9 +111,9 @@ DashboardStore& DashboardStore::shared()
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 void DashboardStore::finishStartUp(StartupData data)
 {
-    // 2. The cached panel telemetry (never a disk entry).
+    // The cached panel telemetry first (it never holds a disk entry).
     setSnapshots(std::move(data.cached));
-    // 3. The persisted workflow snapshot.
+    // Then the persisted workflow snapshot, which supplies the disk figures.
     if (data.workflowSnapshot) {
         const WorkflowSnapshot& snapshot = *data.workflowSnapshot;
         lastSnapshot_ = snapshot;
@@ -124,11 +124,9 @@ void DashboardStore::finishStartUp(StartupData data)
                                     LogMetadata{{QStringLiteral("age"), snapshot.ageDescription(services_.clock->now())},
                                                 {QStringLiteral("workflowCount"), QString::number(snapshot.workflows.size())}});
     }
-    // 4.
     changeScanState([&] { scanState_ = StorageScanState::idle(lastSnapshot_.has_value()); });
-    // 5.
     if (services_.startRefreshLoop) startRefreshLoop();
-    // 6, 7. Both re-diagnose in a main-thread task of their own.
+    // A language or profile change re-diagnoses in a main-thread task of its own.
     const QPointer<DashboardStore> weak(this);
     auto rebuildLater = [weak] {
         MainExecutor::post([weak] {
@@ -137,13 +135,12 @@ void DashboardStore::finishStartUp(StartupData data)
     };
     if (services_.language) connect(services_.language, &LanguageManager::languageChanged, this, rebuildLater);
     connect(services_.profiles, &ProfileManager::currentProfileChanged, this, rebuildLater);
-    // 8.
     TesmirLogger::shared().info(LogCategory::lifecycle, QStringLiteral("DashboardStore initialized"),
                                 LogMetadata{{QStringLiteral("profile"), services_.profiles->currentProfile().id},
                                             {QStringLiteral("hasCachedSnapshot"), boolText(lastSnapshot_.has_value())},
                                             {QStringLiteral("autoScanOnLaunch"), boolText(autoScanOnLaunch_)}});
     started_ = true;
-    // 9.
+    // The launch scan is posted, so that whoever waits for startupFinished sees it start afterwards.
     if (autoScanOnLaunch_ && services_.jobs && services_.progressiveScan) {
         MainExecutor::post([weak] {
             if (weak) spawn(weak->runWorkflowScanJob(false, 500));

@@ -48,6 +48,8 @@ DiskTelemetry homeDiskTelemetry(const VolumeSize& volume, std::vector<DetectedWo
     DiskTelemetry disk;
     disk.totalBytes = volume.totalBytes;
     disk.freeBytes = volume.freeBytes;
+    if (volume.totalBytes <= 0)
+        disk.unavailableReason = QStringLiteral("Home volume size unavailable.");
     disk.detectedWorkflows = std::move(workflows);
     return disk;
 }

@@ -63,7 +63,8 @@ Task<std::optional<QString>> exportSystemDiagnosticBundle() {
     DiagnosticBundle collected = co_await collectSystemDiagnosticBundle();
     auto bundle = std::make_shared<const DiagnosticBundle>(std::move(collected));
     std::optional<QString> archive = co_await exportDiagnosticBundle(
-        bundle, Paths::system().privateTempDir(), &systemCommandRunner(), &Clock::system(), &TesmirLogger::shared());
+        bundle, Paths::system().privateTempDir(), Paths::system().appDataDir() + QStringLiteral("/Diagnostics"),
+        &systemCommandRunner(), &Clock::system(), &TesmirLogger::shared());
     co_return archive;
 }
 

@@ -24,8 +24,8 @@ DiagnosticBundle::Sources systemDiagnosticSources();
 // Copies the profile and insights on the main thread, then collects off the main thread.
 Task<DiagnosticBundle> collectSystemDiagnosticBundle();
 
-// Collects a bundle and exports it into this process's private temporary folder with the real zip. The archive path,
-// or none on failure.
+// Collects a bundle and zips it in this process's private temporary folder with the real zip, then keeps the archive
+// in <appDataDir>/Diagnostics. The kept archive's path, or none on failure.
 Task<std::optional<QString>> exportSystemDiagnosticBundle();
 
 // The reader of this user's privacy databases (home path and the machine path), with the desktop workspace.

@@ -63,10 +63,16 @@ QString byteText(double bytes, unsigned units)
     return n ? fmt::byteCount(*n, fmt::ByteStyle::file, units) : kDash;
 }
 
+// A reading that failed (statvfs refused, no volume) is no reading: not 0 bytes free.
+bool diskReadable(const DiskTelemetry& disk)
+{
+    return !disk.unavailableReason && disk.totalBytes > 0;
+}
+
 DomainStatus diskStatus(const DiskTelemetry& disk)
 {
-    if (disk.totalBytes <= 0)
-        return DomainStatus::green;
+    if (!diskReadable(disk))
+        return DomainStatus::unknown;
     const double f = double(disk.freeBytes) / double(disk.totalBytes);
     if (f > 0.2)
         return DomainStatus::green;
@@ -122,11 +128,11 @@ std::optional<double> currentValue(MetricKind kind, const SnapshotMap& snapshots
         }
         return std::nullopt;
     case K::diskUsed:
-        if (const auto* d = payload<DiskTelemetry>(snapshots, Domain::disk))
-            return d->totalBytes > 0 ? (1.0 - double(d->freeBytes) / double(d->totalBytes)) * 100.0 : 0.0;
+        if (const auto* d = payload<DiskTelemetry>(snapshots, Domain::disk); d && diskReadable(*d))
+            return (1.0 - double(d->freeBytes) / double(d->totalBytes)) * 100.0;
         return std::nullopt;
     case K::diskFree:
-        if (const auto* d = payload<DiskTelemetry>(snapshots, Domain::disk))
+        if (const auto* d = payload<DiskTelemetry>(snapshots, Domain::disk); d && diskReadable(*d))
             return double(d->freeBytes) / kGiB;
         return std::nullopt;
     case K::networkDown:

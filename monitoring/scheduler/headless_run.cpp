@@ -3,6 +3,7 @@
 #include "monitoring/jobs/job_center.h"
 #include "monitoring/scheduler/job_scheduler.h"
 #include "platform/main_executor.h"
+#include "platform/termination_signal.h"
 
 #include <QCoreApplication>
 
@@ -20,10 +21,11 @@ std::function<void()> headlessQuitHandler(JobCenter& jobs, std::function<void(in
 int runHeadlessScheduledJobs(int argc, char** argv) {
     std::unique_ptr<QCoreApplication> ownApp;
     if (!QCoreApplication::instance()) ownApp = std::make_unique<QCoreApplication>(argc, argv);
-    MainExecutor::post([] {
-        JobScheduler::shared().runBackgroundWake(
-            headlessQuitHandler(JobCenter::shared(), [](int status) { QCoreApplication::exit(status); }));
-    });
+    const auto quit = headlessQuitHandler(JobCenter::shared(), [](int status) { QCoreApplication::exit(status); });
+    // Stopping the unit (or ending the session) sends SIGTERM: the run ends as at its deadline, with every job
+    // cancelled and the stamps of the unfinished tasks given back.
+    TerminationSignal terminate(quit);
+    MainExecutor::post([quit] { JobScheduler::shared().runBackgroundWake(quit); });
     return QCoreApplication::exec();
 }
 

@@ -17,7 +17,8 @@ std::function<void()> headlessQuitHandler(JobCenter& jobs, std::function<void(in
 
 // Runs the headless scheduled run in this process and returns its exit status (0). Creates the
 // QCoreApplication when none exists (never a GUI application), calls JobScheduler::runBackgroundWake
-// once from the event loop, and returns when the scheduler asked to quit.
+// once from the event loop, and returns when the scheduler asked to quit. A SIGTERM meanwhile calls the quit
+// handling (jobs cancelled, their lastRun restored, then quit) instead of ending the process at once.
 int runHeadlessScheduledJobs(int argc, char** argv);
 
 }  // namespace tc

@@ -60,7 +60,13 @@ JobScheduler& JobScheduler::shared() {
         ScheduledTaskRunning* tasks = providedTaskRunner();
         if (!tasks) tasks = new UnwiredTaskRunner(logger);
         auto* fda = new PermissionsFullDiskAccess();
-        auto* agent = new LaunchAgent(paths.systemdUserDir(), paths.runtimeDir(), systemCommandRunner());
+        // The timer's headless run reads the settings, logs and reports of the folders this window uses.
+        LaunchAgent::Environment environment{{QStringLiteral("XDG_CONFIG_HOME"), paths.configHome()},
+                                             {QStringLiteral("XDG_DATA_HOME"), paths.dataHome()},
+                                             {QStringLiteral("XDG_CACHE_HOME"), paths.cacheHome()},
+                                             {QStringLiteral("XDG_STATE_HOME"), paths.stateHome()}};
+        auto* agent = new LaunchAgent(paths.systemdUserDir(), paths.runtimeDir(), systemCommandRunner(),
+                                      QString::fromLatin1(launchd::kAgentLabel), std::move(environment));
         Services services{UserDefaults::standard(), Clock::system(), logger, JobCenter::shared(), *tasks, *fda, *agent,
                           [] { return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(); }};
         return new JobScheduler(std::move(services));
@@ -202,6 +208,7 @@ void JobScheduler::scheduleTimer() {
 }
 
 void JobScheduler::runDueTasks() {
+    watchPendingRuns();  // lets runs whose job never appeared expire
     load();
     const QDateTime now = s_.clock.now();
     for (ScheduledTaskKind kind : kAllScheduledTaskKinds) {
@@ -212,14 +219,15 @@ void JobScheduler::runDueTasks() {
     }
 }
 
-void JobScheduler::runNow(ScheduledTaskKind kind) {
+bool JobScheduler::runNow(ScheduledTaskKind kind) {
     const QDateTime now = s_.clock.now();
     load();
     PendingRun pending{kind, now, config(kind).lastRun, now, std::nullopt};
+    if (!s_.tasks.startTaskWork(kind)) return false;  // nothing ran: the task stays due
     pendingRuns_.push_back(pending);
-    s_.tasks.startTaskWork(kind);
     updateEntry(kind, [now](TaskScheduleConfig& c) { c.lastRun = now; });
     watchPendingRuns();
+    return true;
 }
 
 void JobScheduler::watchPendingRuns() {
@@ -229,6 +237,7 @@ void JobScheduler::watchPendingRuns() {
         return std::any_of(pendingRuns_.begin(), pendingRuns_.end(),
                            [&](const PendingRun& p) { return p.jobId && *p.jobId == id; });
     };
+    const QDateTime now = s_.clock.now();
     for (auto it = pendingRuns_.begin(); it != pendingRuns_.end();) {
         if (!it->jobId) {
             // The oldest unclaimed job of the kind registered at or after the run.
@@ -240,7 +249,11 @@ void JobScheduler::watchPendingRuns() {
             }
         }
         if (!it->jobId) {
-            ++it;
+            if (secondsBetween(now, it->since) > double(kPendingRunExpiry.count())) {
+                it = pendingRuns_.erase(it);  // its job never appeared
+            } else {
+                ++it;
+            }
             continue;
         }
         const std::optional<JobState> state = s_.jobs.state(*it->jobId);
@@ -271,8 +284,7 @@ void JobScheduler::runBackgroundWake(std::function<void()> terminate) {
     for (ScheduledTaskKind kind : kAllScheduledTaskKinds) {
         if (!isDue(kind, now)) continue;
         if (stillRunning(kind)) continue;
-        runNow(kind);
-        ++count;
+        if (runNow(kind)) ++count;
     }
     s_.logger.info(LogCategory::scan,
                    QStringLiteral("Background wake fired ") + QString::number(count) + QStringLiteral(" task(s)"));

@@ -51,6 +51,8 @@ public:
     static constexpr double kLaunchCadenceSeconds = 604800.0;
     static constexpr std::chrono::seconds kWakeCheckInterval{3};
     static constexpr std::chrono::seconds kWakeDeadline{180};
+    // A started run whose job has not appeared by then is no longer watched.
+    static constexpr std::chrono::seconds kPendingRunExpiry{600};
 
     // Everything the scheduler uses; each must outlive it.
     struct Services {
@@ -95,8 +97,9 @@ public:
 
     // One pass of the due rule (the timer's work): starts every due task.
     void runDueTasks();
-    // Starts the kind's work now and stamps its lastRun.
-    void runNow(ScheduledTaskKind kind);
+    // Starts the kind's work now and stamps its lastRun. A kind whose work could not be started is not
+    // stamped (false).
+    bool runNow(ScheduledTaskKind kind);
 
     bool backgroundWhenClosed() const { return backgroundWhenClosed_; }
     // Stores the setting, then installs (true) or removes (false) the agent off the main thread; also when
@@ -107,7 +110,8 @@ public:
     // True while an install or removal has not reported back.
     bool isAgentWorkPending() const { return agentWorkPending_ > 0; }
 
-    // The headless run: starts every task due by interval, logs "Background wake fired <n> task(s)", then
+    // The headless run: starts every task due by interval, logs "Background wake fired <n> task(s)" (the
+    // tasks actually started), then
     // calls `terminate` at once when nothing was started, otherwise at the first 3 s check that finds no
     // active job or at the first check at or after 180 s.
     void runBackgroundWake(std::function<void()> terminate);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 
@@ -36,8 +37,41 @@ bool writeUnit(const QString& path, const QString& text) {
 
 }  // namespace
 
-LaunchAgent::LaunchAgent(QString unitDir, QString runtimeDir, CommandRunning& runner, QString label)
-    : unitDir_(std::move(unitDir)), runtimeDir_(std::move(runtimeDir)), runner_(runner), label_(std::move(label)) {}
+LaunchAgent::LaunchAgent(QString unitDir, QString runtimeDir, CommandRunning& runner, QString label,
+                         Environment environment)
+    : unitDir_(std::move(unitDir)),
+      runtimeDir_(std::move(runtimeDir)),
+      runner_(runner),
+      label_(std::move(label)),
+      environment_(std::move(environment)) {}
+
+QString LaunchAgent::systemctlProgram(const std::function<bool(const QString&)>& isExecutable) {
+    const auto executable = [&](const QString& path) {
+        return isExecutable ? isExecutable(path) : QFileInfo(path).isExecutable();
+    };
+    for (const char* candidate : {kSystemctl, kSystemctlFallback}) {
+        if (executable(QString::fromLatin1(candidate))) return QString::fromLatin1(candidate);
+    }
+    return QString::fromLatin1(kSystemctl);
+}
+
+std::optional<QString> LaunchAgent::environmentAssignment(const QString& name, const QString& value) {
+    static const QRegularExpression validName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!validName.match(name).hasMatch() || hasControlCharacter(value)) return std::nullopt;
+    QString quoted;
+    quoted.reserve(value.size() + name.size() + 4);
+    for (const QChar c : name + QLatin1Char('=') + value) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"')) {
+            quoted += QLatin1Char('\\');
+            quoted += c;
+        } else if (c == QLatin1Char('%')) {
+            quoted += QStringLiteral("%%");
+        } else {
+            quoted += c;
+        }
+    }
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
 
 QString LaunchAgent::servicePath() const { return QDir(unitDir_).filePath(serviceName()); }
 QString LaunchAgent::timerPath() const { return QDir(unitDir_).filePath(timerName()); }
@@ -65,14 +99,21 @@ std::optional<QString> LaunchAgent::execStart(const QString& executable) {
 std::optional<QString> LaunchAgent::serviceUnit(const QString& executable) const {
     const auto exec = execStart(executable);
     if (!exec) return std::nullopt;
+    QString environment;
+    for (const auto& [name, value] : environment_) {
+        const auto assignment = environmentAssignment(name, value);
+        if (!assignment) return std::nullopt;
+        environment += QStringLiteral("Environment=") + *assignment + QLatin1Char('\n');
+    }
     return QStringLiteral("[Unit]\n"
                           "Description=TesmirControl scheduled maintenance tasks\n"
                           "\n"
                           "[Service]\n"
                           "Type=oneshot\n"
-                          "ExecStart=%1\n"
+                          "%1"
+                          "ExecStart=%2\n"
                           "TimeoutStartSec=300\n")
-        .arg(*exec);
+        .arg(environment, *exec);
 }
 
 QString LaunchAgent::timerUnit() const {
@@ -117,7 +158,7 @@ QStringList LaunchAgent::daemonReloadArguments() { return {QStringLiteral("--use
 
 std::optional<QString> LaunchAgent::systemctl(const QStringList& args) const {
     ProcessSpec proc;
-    proc.executable = QString::fromLatin1(kSystemctl);
+    proc.executable = systemctlProgram();
     proc.arguments = args;
     const auto result = runner_.runProcess(proc, kCommandTimeoutSeconds);
     const QString line = QStringLiteral("systemctl ") + args.join(QLatin1Char(' '));
@@ -162,8 +203,9 @@ AgentOutcome LaunchAgent::remove() const {
     AgentOutcome outcome;
     if (managerReachable) {
         const auto problem = systemctl(disableArguments());
-        // Disabling a timer that was never installed fails too; that is no error.
-        if (problem && hadUnits) outcome = AgentOutcome::failure(kErrCommandFailed, *problem);
+        // Disabling a timer that was never installed fails too; that is no error. Otherwise the timer may
+        // still be enabled: its files stay, so that it neither runs a missing unit nor is lost track of.
+        if (problem && hadUnits) return AgentOutcome::failure(kErrCommandFailed, *problem);
     }
     for (const QString& path : {servicePath(), timerPath()}) {
         QFile file(path);

@@ -13,7 +13,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tc {
 
@@ -40,12 +43,21 @@ struct AgentOutcome {
 class LaunchAgent {
 public:
     static constexpr const char* kSystemctl = "/usr/bin/systemctl";
+    static constexpr const char* kSystemctlFallback = "/bin/systemctl";
     static constexpr double kCommandTimeoutSeconds = 30.0;
 
+    // Variables the service sets for the headless run ("XDG_CONFIG_HOME" and its folder, ...).
+    using Environment = std::vector<std::pair<QString, QString>>;
+
     // `unitDir`: the systemd user unit folder; `runtimeDir`: $XDG_RUNTIME_DIR (may be empty);
-    // `runner` must outlive the object and may be called from any thread.
+    // `runner` must outlive the object and may be called from any thread; `environment`: what the
+    // service sets, so that the headless run reads the same folders as the window that installed it.
     LaunchAgent(QString unitDir, QString runtimeDir, CommandRunning& runner,
-                QString label = QString::fromLatin1(launchd::kAgentLabel));
+                QString label = QString::fromLatin1(launchd::kAgentLabel), Environment environment = {});
+
+    // kSystemctl when `isExecutable` says so, else kSystemctlFallback when that one is, else kSystemctl.
+    // Without `isExecutable` the files themselves are checked.
+    static QString systemctlProgram(const std::function<bool(const QString&)>& isExecutable = {});
 
     QString label() const { return label_; }
     QString serviceName() const { return label_ + QStringLiteral(".service"); }
@@ -57,7 +69,11 @@ public:
     // "%" written "%%" and "$" written "$$", then the headless switch. None for an empty or relative
     // path, or one holding a newline or any other control character.
     static std::optional<QString> execStart(const QString& executable);
-    // The service unit (Type=oneshot, TimeoutStartSec=300); none when execStart refuses the path.
+    // An Environment= value: "NAME=value" in double quotes, "\" and '"' escaped by "\", "%" written "%%".
+    // None for a name that is not [A-Za-z_][A-Za-z0-9_]* or a value holding a control character.
+    static std::optional<QString> environmentAssignment(const QString& name, const QString& value);
+    // The service unit (Type=oneshot, one Environment= line per variable, TimeoutStartSec=300); none when
+    // execStart or environmentAssignment refuses a value.
     std::optional<QString> serviceUnit(const QString& executable) const;
     // The timer unit: OnActiveSec=3600, OnUnitActiveSec=3600, no Persistent=, WantedBy=timers.target.
     QString timerUnit() const;
@@ -78,8 +94,9 @@ public:
     AgentOutcome install(const QString& executable) const;
 
     // Runs "disable --now <timer>", deletes both files (missing is fine) and runs "daemon-reload". A
-    // failed disable while the units existed, or a failed deletion, is a failure; the rest goes on.
-    // Without a service manager only the files are deleted.
+    // failed disable while the units existed is a failure that keeps the files (the timer may still be
+    // enabled, and its unit must stay readable); a failed deletion is a failure. Without a service
+    // manager only the files are deleted.
     AgentOutcome remove() const;
 
     // The argument lists given to systemctl (exposed for checks).
@@ -95,6 +112,7 @@ private:
     QString runtimeDir_;
     CommandRunning& runner_;
     QString label_;
+    Environment environment_;
 };
 
 }  // namespace tc

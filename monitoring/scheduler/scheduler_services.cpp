@@ -10,8 +10,9 @@ SchedulerFullDiskAccess::~SchedulerFullDiskAccess() = default;
 
 bool PermissionsFullDiskAccess::hasFullDiskAccess() { return PermissionsManager::shared().hasFullDiskAccess(); }
 
-void UnwiredTaskRunner::startTaskWork(ScheduledTaskKind kind) {
+bool UnwiredTaskRunner::startTaskWork(ScheduledTaskKind kind) {
     logger_.warning(LogCategory::scan, QStringLiteral("Scheduler: no store for ") + rawValue(kind));
+    return false;
 }
 
 }  // namespace tc

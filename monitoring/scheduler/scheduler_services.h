@@ -19,8 +19,9 @@ class ScheduledTaskRunning {
 public:
     virtual ~ScheduledTaskRunning();
     // Starts the task's scan on the main thread and returns at once (the growth scan in a main-thread
-    // task nobody awaits; the duplicate and leftover stores register their own external jobs).
-    virtual void startTaskWork(ScheduledTaskKind kind) = 0;
+    // task nobody awaits; the duplicate and leftover stores register their own external jobs). False when
+    // nothing was started (no store runs that kind here).
+    virtual bool startTaskWork(ScheduledTaskKind kind) = 0;
     // When the store last completed a scan of the kind (also one started from its own screen); none
     // when it has no such date.
     virtual std::optional<QDateTime> lastScanDate(ScheduledTaskKind kind) const = 0;
@@ -40,12 +41,12 @@ public:
     bool hasFullDiskAccess() override;
 };
 
-// Stand-in until the storage and cleanup stores are wired: starts nothing and logs a WARNING
-// ("Scheduler: no store for <kind>"); no store dates.
+// Stand-in until the storage and cleanup stores are wired: starts nothing (returns false) and logs a
+// WARNING ("Scheduler: no store for <kind>"); no store dates.
 class UnwiredTaskRunner final : public ScheduledTaskRunning {
 public:
     explicit UnwiredTaskRunner(TesmirLogger& logger) : logger_(logger) {}
-    void startTaskWork(ScheduledTaskKind kind) override;
+    bool startTaskWork(ScheduledTaskKind kind) override;
     std::optional<QDateTime> lastScanDate(ScheduledTaskKind) const override { return std::nullopt; }
 
 private:

@@ -17,8 +17,9 @@ std::function<bool()> PermissionsFullDiskAccessGate::prober() const {
     return [manager] { return manager->probeFullDiskAccess(); };
 }
 
-void PermissionsFullDiskAccessGate::remember(bool) {
-    // The manager keeps its cache itself: it has no setter, so the answer is cached by its next own probe.
+void PermissionsFullDiskAccessGate::remember(bool granted) {
+    // Cached in the manager, so neither the stores nor the manager probe again on the main thread.
+    PermissionsManager::shared().applyFullDiskAccess(granted);
 }
 
 bool PermissionsFullDiskAccessGate::ensure(const QString& reason) {

@@ -7,12 +7,12 @@ namespace tc {
 StorageGrowthTaskRunner::StorageGrowthTaskRunner(GrowthEnvironment& env, ScheduledTaskRunning* others)
     : env_(env), others_(others) {}
 
-void StorageGrowthTaskRunner::startTaskWork(ScheduledTaskKind kind) {
+bool StorageGrowthTaskRunner::startTaskWork(ScheduledTaskKind kind) {
     if (kind == ScheduledTaskKind::storageGrowth) {
         spawn(StorageGrowthViewModel::runScheduledScan(&env_));
-        return;
+        return true;
     }
-    if (others_) others_->startTaskWork(kind);
+    return others_ && others_->startTaskWork(kind);
 }
 
 std::optional<QDateTime> StorageGrowthTaskRunner::lastScanDate(ScheduledTaskKind kind) const {

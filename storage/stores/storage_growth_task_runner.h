@@ -14,8 +14,9 @@ public:
     // `env` and `others` must outlive the runner; `others` may be null (other kinds then do nothing).
     StorageGrowthTaskRunner(GrowthEnvironment& env, ScheduledTaskRunning* others);
 
-    // storageGrowth: starts the scheduled growth scan in a main-thread task nobody awaits. Others: delegated.
-    void startTaskWork(ScheduledTaskKind kind) override;
+    // storageGrowth: starts the scheduled growth scan in a main-thread task nobody awaits. Others: delegated
+    // (false without a runner to delegate to).
+    bool startTaskWork(ScheduledTaskKind kind) override;
     // storageGrowth: when the last category scan finished (also one from the screen, or the loaded growth.json).
     std::optional<QDateTime> lastScanDate(ScheduledTaskKind kind) const override;
 

@@ -2,7 +2,8 @@
 
 // The store behind the storage-growth screen: volume figures, the chart series from the recorded history, the
 // categories with their largest entries, growth sources, cleanup suggestions, insights and the cleanup receipt.
-// Main thread; every figure that needs the disk is gathered off it and published here in the specified order.
+// Main thread; every figure that needs the disk is gathered off it, and a refresh publishes the volume figures
+// first, then the history series, the categories and what is derived from them.
 // The category scan (from the screen or the scheduler) runs as a `storageGrowth` job.
 
 #include "cleanup/model/action_receipt.h"

@@ -35,6 +35,28 @@ QString decodeMountField(const QByteArray& field) {
     return QString::fromUtf8(out);
 }
 
+QString decodeUdevName(const QByteArray& name) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    QByteArray out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char c = name.at(i);
+        if (c == '\\' && i + 3 < name.size() && name.at(i + 1) == 'x' && hex(name.at(i + 2)) >= 0 &&
+            hex(name.at(i + 3)) >= 0) {
+            out.append(static_cast<char>(hex(name.at(i + 2)) * 16 + hex(name.at(i + 3))));
+            i += 3;
+            continue;
+        }
+        out.append(c);
+    }
+    return QString::fromUtf8(out);
+}
+
 std::vector<MountEntry> parseMountInfo(const QByteArray& text) {
     std::vector<MountEntry> entries;
     for (const QByteArray& line : text.split('\n')) {

@@ -29,6 +29,10 @@ struct MountEntry {
 // a complete three-digit octal escape stays as it is. Bytes are read as UTF-8 (as file names are decoded).
 QString decodeMountField(const QByteArray& field);
 
+// Decodes udev's "\xHH" escapes of a /dev/disk/by-label or by-uuid entry name ("My\x20Disk"); anything else stays
+// as it is. Bytes are read as UTF-8.
+QString decodeUdevName(const QByteArray& name);
+
 // Every well-formed line in order; a malformed line is skipped.
 std::vector<MountEntry> parseMountInfo(const QByteArray& text);
 

@@ -28,7 +28,7 @@ std::optional<QString> deviceLink(const QString& dir, dev_t device) {
     for (const QString& name : names) {
         struct stat st {};
         if (::stat(QFile::encodeName(folder.filePath(name)).constData(), &st) != 0) continue;
-        if (S_ISBLK(st.st_mode) && st.st_rdev == device) return decodeMountField(QFile::encodeName(name));
+        if (S_ISBLK(st.st_mode) && st.st_rdev == device) return decodeUdevName(QFile::encodeName(name));
     }
     return std::nullopt;
 }
@@ -48,6 +48,24 @@ QString lastComponent(const QString& path) {
 }
 
 }  // namespace
+
+bool isBindOfAnotherMount(const std::vector<MountEntry>& mounts, size_t index) {
+    const MountEntry& m = mounts[index];
+    if (m.root == QLatin1String("/")) return false;
+    // A btrfs subvolume ("/@", "/@home") mounted on its own has a root other than "/" too; it is a
+    // bind only when another mount of the same file system shows a folder that holds it (the same
+    // folder: the first mount of it is the original).
+    for (size_t j = 0; j < mounts.size(); ++j) {
+        const MountEntry& other = mounts[j];
+        if (j == index || other.major != m.major || other.minor != m.minor) continue;
+        if (other.root == m.root) {
+            if (j < index) return true;
+            continue;
+        }
+        if (other.root == QLatin1String("/") || m.root.startsWith(other.root + QLatin1Char('/'))) return true;
+    }
+    return false;
+}
 
 VolumeSystem::~VolumeSystem() = default;
 
@@ -101,10 +119,15 @@ VolumeEnumeration enumerateVolumes(const VolumeSystem& system) {
         }
     }
     bool sawRoot = false;
-    for (const MountEntry& m : mounts) {
-        if (m.mountPoint == QLatin1String("/")) sawRoot = true;
-        if (isPseudoFileSystem(m.fsType) || isNetworkFileSystem(m.fsType)) continue;
-        if (m.root != QLatin1String("/")) continue;  // a bind mount of a subtree
+    for (size_t i = 0; i < mounts.size(); ++i) {
+        const MountEntry& m = mounts[i];
+        const bool isRoot = m.mountPoint == QLatin1String("/");
+        if (isRoot) sawRoot = true;
+        // An overlay at "/" (live systems, some immutable installs) is still the startup volume.
+        if ((isPseudoFileSystem(m.fsType) && !(isRoot && m.fsType == QLatin1String("overlay"))) ||
+            isNetworkFileSystem(m.fsType))
+            continue;
+        if (isBindOfAnotherMount(mounts, i)) continue;
         if (!isVolumeMountPath(m.mountPoint)) continue;
         const BlockDeviceFacts facts = system.deviceFacts(m.major, m.minor);
         VolumeInfo v;

@@ -54,8 +54,13 @@ struct VolumeEnumeration {
     std::set<QString> unreadableIds;    // ids (report form) of volumes whose values could not be read
 };
 
-// Lists the browsable local volumes: skips pseudo and network types (before any statvfs), bind mounts of a
-// subtree, mounts outside "/" and the removable-media folders, and mounts with capacity 0. A mount point listed
+// True when mounts[index] shows a subtree of a file system that another mount of it already shows: its root is
+// not "/" and another mount of the same device has "/" or a folder above it (or the same folder, listed earlier)
+// as its root. A btrfs subvolume mounted on its own is no bind.
+bool isBindOfAnotherMount(const std::vector<MountEntry>& mounts, size_t index);
+
+// Lists the browsable local volumes: skips pseudo and network types (before any statvfs; an overlay at "/" is
+// kept), bind mounts of a subtree (isBindOfAnotherMount), mounts outside "/" and the removable-media folders, and mounts with capacity 0. A mount point listed
 // twice counts once, with its last (visible) mount. Values that cannot be read leave the volume out.
 VolumeEnumeration enumerateVolumes(const VolumeSystem& system);
 

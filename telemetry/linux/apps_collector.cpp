@@ -39,6 +39,17 @@ std::optional<QString> firstArgument(const LinuxRoots& roots, qint32 pid)
     return QString::fromUtf8(nul < 0 ? *text : text->left(nul));
 }
 
+// Programs that run other people's scripts: a process of one says nothing about which application
+// it belongs to ("python3 tool.py" is not the Python shell).
+bool isInterpreter(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(python|pypy|perl|ruby|node|nodejs|deno|bun|lua|luajit|php|tclsh|wish|java|gjs|osascript|env|"
+        "sh|bash|dash|zsh|ksh|fish|csh|tcsh|busybox|flatpak|snap|xdg-open|gtk-launch|dbus-launch)"
+        "[0-9.]*$"));
+    return pattern.match(name).hasMatch();
+}
+
 }  // namespace
 
 std::optional<QString> desktopIdFromUnit(const QString& unit, const std::set<QString>& knownIds)
@@ -77,6 +88,10 @@ RunningApplications matchRunningApplications(const ProcessTable& table, const st
     std::map<QString, std::vector<size_t>> byExecName;  // executable basename -> entries
     for (size_t i = 0; i < entries.size(); ++i) {
         ids.insert(entries[i].id);
+        // Terminal programs and hidden helpers are not matched by name: their executable is shared
+        // with scripts and tools the user never started as an application.
+        if (entries[i].boolValue(QStringLiteral("Terminal")) || entries[i].boolValue(QStringLiteral("NoDisplay")))
+            continue;
         std::set<QString> names;
         if (auto tryExec = entries[i].value(QStringLiteral("TryExec")); tryExec && !tryExec->isEmpty())
             names.insert(baseName(*tryExec));
@@ -85,14 +100,18 @@ RunningApplications matchRunningApplications(const ProcessTable& table, const st
             if (!words.isEmpty() && !words.first().isEmpty())
                 names.insert(baseName(words.first()));
         }
-        for (const QString& n : names)
-            byExecName[n].push_back(i);
+        for (const QString& n : names) {
+            if (!isInterpreter(n))
+                byExecName[n].push_back(i);
+        }
     }
     std::map<size_t, const ProcEntry*> earliest;  // entry index -> earliest process
+    std::map<size_t, std::vector<qint32>> members;  // entry index -> every matched process
     auto consider = [&](size_t index, const ProcEntry& e) {
         auto& slot = earliest[index];
         if (!slot || e.startTicks < slot->startTicks || (e.startTicks == slot->startTicks && e.pid < slot->pid))
             slot = &e;
+        members[index].push_back(e.pid);
     };
     for (const ProcEntry& e : table.processes) {
         if (e.uid != info.uid)
@@ -135,6 +154,7 @@ RunningApplications matchRunningApplications(const ProcessTable& table, const st
         const DesktopEntry& entry = entries[index];
         RunningApplication app;
         app.pid = proc->pid;
+        app.pids = members[index];
         app.activationPolicy = entry.boolValue(QStringLiteral("NoDisplay"))
                                    ? RunningApplication::ActivationPolicy::accessory
                                    : RunningApplication::ActivationPolicy::regular;

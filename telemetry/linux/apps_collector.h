@@ -18,8 +18,9 @@ namespace tc {
 std::optional<QString> desktopIdFromUnit(const QString& unit, const std::set<QString>& knownIds);
 
 // Matches the processes of `info.uid` to `entries`: by the app unit of /proc/<pid>/cgroup, else by
-// the basename of the executable (or of argv[0]) equal to that of TryExec or of Exec's first word.
-// One application per entry, from its earliest process (launch date = btime + starttime / ticks);
+// the basename of the executable (or of argv[0]) equal to that of TryExec or of Exec's first word;
+// the name match skips Terminal=true and NoDisplay=true entries and interpreters (python3, sh, ...).
+// One application per entry, from its earliest process, with every matched process in `pids` (launch date = btime + starttime / ticks);
 // name = localised Name, bundle id = desktop-entry id, accessory when NoDisplay=true, never active.
 // In the order of their launch, earliest first.
 RunningApplications matchRunningApplications(const ProcessTable& table, const std::vector<DesktopEntry>& entries,

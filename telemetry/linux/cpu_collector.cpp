@@ -10,13 +10,14 @@ CpuSampleTable& CpuSampleTable::shared()
     return table;
 }
 
-std::optional<double> CpuSampleTable::cpuPercent(qint32 pid, quint64 userNs, quint64 systemNs,
+std::optional<double> CpuSampleTable::cpuPercent(qint32 pid, quint64 startTicks, quint64 userNs, quint64 systemNs,
                                                  std::chrono::nanoseconds now, qint64 cores)
 {
     std::lock_guard lock(mutex_);
-    auto it = readings_.find(pid);
+    const Key key{pid, startTicks};
+    auto it = readings_.find(key);
     if (it == readings_.end()) {
-        readings_.emplace(pid, Reading{userNs, systemNs, now});
+        readings_.emplace(key, Reading{userNs, systemNs, now});
         return std::nullopt;
     }
     const double elapsed = std::chrono::duration<double>(now - it->second.at).count();
@@ -28,6 +29,18 @@ std::optional<double> CpuSampleTable::cpuPercent(qint32 pid, quint64 userNs, qui
     it->second = Reading{userNs, systemNs, now};
     const double cap = double(std::max<qint64>(cores, 0)) * 100.0;
     return std::min(share, cap);
+}
+
+void CpuSampleTable::retainOnly(const std::set<Key>& alive)
+{
+    std::lock_guard lock(mutex_);
+    std::erase_if(readings_, [&](const auto& item) { return !alive.count(item.first); });
+}
+
+size_t CpuSampleTable::size()
+{
+    std::lock_guard lock(mutex_);
+    return readings_.size();
 }
 
 LoadAverages readLoadAverages(const LinuxRoots& roots)
@@ -58,7 +71,7 @@ std::vector<ProcessUsage> topCPUProcesses(const ProcessTable& table, const Runni
     std::vector<ProcessUsage> list;
     std::set<qint32> seen;
     auto share = [&](const ProcEntry& e) {
-        return samples.cpuPercent(e.pid, ticksToNanoseconds(e.userTicks, info.clockTicksPerSecond),
+        return samples.cpuPercent(e.pid, e.startTicks, ticksToNanoseconds(e.userTicks, info.clockTicksPerSecond),
                                   ticksToNanoseconds(e.systemTicks, info.clockTicksPerSecond), now, info.onlineCores);
     };
     for (const auto& app : apps) {
@@ -67,8 +80,15 @@ std::vector<ProcessUsage> topCPUProcesses(const ProcessTable& table, const Runni
         const QString name = app.localizedName ? *app.localizedName : app.bundleIdentifier.value_or(QStringLiteral("Unknown"));
         ProcessUsage usage = makeProcessUsage(app.pid, name, std::nullopt, QStringLiteral("%"), std::nullopt,
                                               classifyProcess(name, app.pid, apps));
-        const ProcEntry* entry = table.find(app.pid);
-        usage.value = entry ? share(*entry) : std::nullopt;
+        std::optional<double> sum;
+        for (qint32 pid : app.pids.empty() ? std::vector<qint32>{app.pid} : app.pids) {
+            const ProcEntry* entry = table.find(pid);
+            if (const auto value = entry ? share(*entry) : std::nullopt)
+                sum = sum.value_or(0.0) + *value;
+        }
+        if (sum)
+            sum = std::min(*sum, double(std::max<qint64>(info.onlineCores, 0)) * 100.0);
+        usage.value = sum;
         if (!usage.value)
             usage.unavailableReason = QStringLiteral("CPU data unavailable");
         list.push_back(std::move(usage));
@@ -84,6 +104,12 @@ std::vector<ProcessUsage> topCPUProcesses(const ProcessTable& table, const Runni
         if (!value)
             continue;
         list.push_back(makeProcessUsage(pid, name, value, QStringLiteral("%"), std::nullopt, classifyProcess(name, pid, apps)));
+    }
+    if (!table.processes.empty()) {
+        std::set<CpuSampleTable::Key> alive;
+        for (const ProcEntry& e : table.processes)
+            alive.emplace(e.pid, e.startTicks);
+        samples.retainOnly(alive);
     }
     sortProcessesByValue(list);
     if (list.size() > 50)

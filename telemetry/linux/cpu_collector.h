@@ -11,12 +11,14 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace tc {
 
 // The last processor-time reading of every measured process. One table serves the whole
 // application (CpuSampleTable::shared()); tests make their own. Thread-safe: every lookup and
-// update is one locked step. Entries are never removed.
+// update is one locked step. A process is known by its pid and start time, so a reused pid starts
+// afresh; `retainOnly` drops the processes that are gone.
 class CpuSampleTable {
 public:
     struct Reading {
@@ -25,17 +27,24 @@ public:
         std::chrono::nanoseconds at{0};  // steady clock
     };
 
+    using Key = std::pair<qint32, quint64>;  // pid, start time (ticks after boot)
+
     static CpuSampleTable& shared();
 
-    // The share of one core (percent) since the previous reading of `pid`, capped at cores x 100.
-    // No previous reading: stores this one, nullopt. A previous reading at most 0.1 s old: nullopt,
-    // the stored one is kept. User and system times that went down contribute 0 each.
-    std::optional<double> cpuPercent(qint32 pid, quint64 userNs, quint64 systemNs, std::chrono::nanoseconds now,
-                                     qint64 cores);
+    // The share of one core (percent) since the previous reading of the process, capped at
+    // cores x 100. No previous reading: stores this one, nullopt. A previous reading at most 0.1 s
+    // old: nullopt, the stored one is kept. User and system times that went down contribute 0 each.
+    std::optional<double> cpuPercent(qint32 pid, quint64 startTicks, quint64 userNs, quint64 systemNs,
+                                     std::chrono::nanoseconds now, qint64 cores);
+
+    // Forgets every process not in `alive`.
+    void retainOnly(const std::set<Key>& alive);
+
+    size_t size();
 
 private:
     std::mutex mutex_;
-    std::map<qint32, Reading> readings_;
+    std::map<Key, Reading> readings_;
 };
 
 // Three numbers of <proc>/loadavg; (0, 0, 0) when unreadable or short.
@@ -44,9 +53,10 @@ LoadAverages readLoadAverages(const LinuxRoots& roots);
 // Ticks to nanoseconds with the given tick rate (saturating).
 quint64 ticksToNanoseconds(quint64 ticks, qint64 ticksPerSecond);
 
-// Shares of the running applications (with "CPU data unavailable" when there is none yet), then of
+// Shares of the running applications (the sum over all their processes; "CPU data unavailable"
+// when none has a share yet), then of
 // pids 1 ("launchd") and 0 ("kernel_task") when they can be read and have a share; largest first,
-// at most 50.
+// at most 50. Readings of processes missing from a non-empty `table` are dropped from `samples`.
 std::vector<ProcessUsage> topCPUProcesses(const ProcessTable& table, const RunningApplications& apps,
                                           CpuSampleTable& samples, std::chrono::nanoseconds now,
                                           const LinuxSystemInfo& info);

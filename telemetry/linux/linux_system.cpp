@@ -1,5 +1,7 @@
 #include "telemetry/linux/linux_system.h"
 
+#include "platform/error_text.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -52,10 +54,7 @@ std::optional<QString> readLinkTarget(const QString& path)
 
 QString errorDescription(int errorNumber)
 {
-    const char* text = strerrordesc_np(errorNumber);
-    if (!text)
-        return QStringLiteral("Unknown error ") + QString::number(errorNumber);
-    return QString::fromUtf8(text);
+    return errnoDescription(errorNumber);
 }
 
 }  // namespace tc

@@ -116,11 +116,19 @@ std::vector<ProcessUsage> topMemoryProcesses(const ProcessTable& table, const Ru
     for (const auto& app : apps) {
         if (app.pid < 1 || isSeen(app.pid))
             continue;
-        seen.push_back(app.pid);
-        const ProcEntry* entry = table.find(app.pid);
-        if (!entry)
+        double value = 0;
+        bool measured = false;
+        for (qint32 pid : app.pids.empty() ? std::vector<qint32>{app.pid} : app.pids) {
+            if (isSeen(pid))
+                continue;
+            seen.push_back(pid);
+            if (const ProcEntry* entry = table.find(pid)) {
+                value += megabytes(*entry);
+                measured = true;
+            }
+        }
+        if (!measured)
             continue;
-        const double value = megabytes(*entry);
         const QString name = app.localizedName.value_or(QStringLiteral("Unknown"));
         if (value > 1.0)
             list.push_back(makeProcessUsage(app.pid, name, value, QStringLiteral("MB"), std::nullopt, classifyProcess(name, app.pid, apps)));

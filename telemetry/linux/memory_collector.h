@@ -18,7 +18,8 @@ std::optional<std::map<QString, qint64>> readMeminfo(const LinuxRoots& roots, in
 // above 10 to critical. nullopt without both meminfo figures.
 std::optional<MemoryPressureLevel> memoryPressure(const std::map<QString, qint64>& meminfo, const LinuxRoots& roots);
 
-// Processes above 1 MB: running applications first (under their names), then every other process
+// Processes above 1 MB: running applications first (under their names, the sum of all their
+// processes), then every other process
 // (by executable name, else comm); at most `limit`, largest first (stable). Falls back to one
 // placeholder per regular application when no process could be measured.
 std::vector<ProcessUsage> topMemoryProcesses(const ProcessTable& table, const RunningApplications& apps,

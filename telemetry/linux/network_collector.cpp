@@ -1,11 +1,15 @@
 #include "telemetry/linux/network_collector.h"
 
+#include <QFile>
+
 #include <cmath>
 #include <set>
 
+#include <sys/stat.h>
+
 namespace tc {
 
-std::optional<InterfaceTotals> parseProcNetDev(const QByteArray& text, const std::function<bool(const QString&)>& isLoopback)
+std::optional<InterfaceTotals> parseProcNetDev(const QByteArray& text, const std::function<bool(const QString&)>& isSkipped)
 {
     std::set<QString> seen;
     InterfaceTotals totals;
@@ -25,7 +29,7 @@ std::optional<InterfaceTotals> parseProcNetDev(const QByteArray& text, const std
         if (!okIn || !okOut)
             continue;
         anyLine = true;
-        if (!seen.insert(name).second || isLoopback(name))
+        if (!seen.insert(name).second || isSkipped(name))
             continue;
         totals.received += received;
         totals.sent += sent;
@@ -40,9 +44,11 @@ std::optional<InterfaceTotals> readInterfaceTotals(const LinuxRoots& roots)
     const auto text = readSmallRegularFile(roots.proc + QStringLiteral("/net/dev"));
     if (!text)
         return std::nullopt;
+    auto usableName = [](const QString& name) {
+        // Never a real interface name; refuse to build a path from it.
+        return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.startsWith(QLatin1Char('.'));
+    };
     auto isLoopback = [&](const QString& name) {
-        if (name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
-            return true;  // never a real interface name; refuse to build a path from it
         const auto flags = readSmallRegularFile(roots.sys + QStringLiteral("/class/net/") + name + QStringLiteral("/flags"));
         if (flags) {
             bool ok = false;
@@ -52,7 +58,24 @@ std::optional<InterfaceTotals> readInterfaceTotals(const LinuxRoots& roots)
         }
         return name == QStringLiteral("lo");
     };
-    return parseProcNetDev(*text, isLoopback);
+    // Bridges, veth pairs, tun/tap and other virtual devices carry traffic that a physical
+    // interface counts as well; only interfaces backed by a device are summed. A machine that shows
+    // no such interface at all (a container) falls back to every interface but loopback.
+    auto isPhysical = [&](const QString& name) {
+        struct stat st {};
+        const QByteArray link = QFile::encodeName(roots.sys + QStringLiteral("/class/net/") + name + QStringLiteral("/device"));
+        return ::stat(link.constData(), &st) == 0;
+    };
+    bool anyPhysical = false;
+    parseProcNetDev(*text, [&](const QString& name) {
+        anyPhysical = anyPhysical || (usableName(name) && !isLoopback(name) && isPhysical(name));
+        return true;
+    });
+    return parseProcNetDev(*text, [&](const QString& name) {
+        if (!usableName(name) || isLoopback(name))
+            return true;
+        return anyPhysical && !isPhysical(name);
+    });
 }
 
 NetworkTelemetry networkRateStep(NetworkRateState& state, const std::optional<InterfaceTotals>& totals,

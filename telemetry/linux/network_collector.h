@@ -15,12 +15,14 @@
 namespace tc {
 
 // Sums received and sent bytes over the interfaces of a /proc/net/dev text, each interface once
-// (first line wins), skipping those `isLoopback` names. nullopt when the text has no counter line
+// (first line wins), skipping those `isSkipped` names. nullopt when the text has no counter line
 // (or is not of that form).
-std::optional<InterfaceTotals> parseProcNetDev(const QByteArray& text, const std::function<bool(const QString&)>& isLoopback);
+std::optional<InterfaceTotals> parseProcNetDev(const QByteArray& text, const std::function<bool(const QString&)>& isSkipped);
 
-// Reads <proc>/net/dev; an interface is loopback when IFF_LOOPBACK is set in
-// <sys>/class/net/<name>/flags (or, when that cannot be read, when its name is "lo").
+// Reads <proc>/net/dev and sums the physical interfaces (those with a <sys>/class/net/<name>/device
+// link), so traffic through bridges, veth and tun devices is counted once. Without any physical
+// interface every interface but loopback is summed; an interface is loopback when IFF_LOOPBACK is
+// set in <sys>/class/net/<name>/flags (or, when that cannot be read, when its name is "lo").
 // nullopt when the counters cannot be read.
 std::optional<InterfaceTotals> readInterfaceTotals(const LinuxRoots& roots);
 

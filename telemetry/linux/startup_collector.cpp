@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <set>
 
 namespace tc {
@@ -54,6 +55,20 @@ std::optional<QString> execStartProgram(const QByteArray& unitText)
     return std::nullopt;
 }
 
+// False when the entry's OnlyShowIn/NotShowIn keeps it from starting in one of these desktops.
+bool startsIn(const DesktopEntry& entry, const QStringList& desktops)
+{
+    auto names = [&](const char* key) {
+        return entry.value(QLatin1String(key)).value_or(QString()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    };
+    auto anyCurrent = [&](const QStringList& list) {
+        return std::any_of(desktops.begin(), desktops.end(), [&](const QString& d) { return list.contains(d, Qt::CaseInsensitive); });
+    };
+    if (const QStringList only = names("OnlyShowIn"); !only.isEmpty() && !anyCurrent(only))
+        return false;
+    return !anyCurrent(names("NotShowIn"));
+}
+
 }  // namespace
 
 StartupTelemetry collectStartupItems(const StartupFolders& folders)
@@ -77,7 +92,7 @@ StartupTelemetry collectStartupItems(const StartupFolders& folders)
             QString id = name;
             id.chop(8);
             const auto entry = readDesktopEntry(folder + QLatin1Char('/') + name, id);
-            if (!entry)
+            if (!entry || !startsIn(*entry, folders.currentDesktops))
                 continue;
             StartupItem item;
             item.name = entry->value(QStringLiteral("Name")).value_or(id);
@@ -96,6 +111,7 @@ StartupTelemetry collectStartupItems(const StartupFolders& folders)
     }
 
     const QString userUnits = folders.configHome + QStringLiteral("/systemd/user");
+    std::set<QString> seenUnits;  // a unit wanted by several targets, or by the user's and the machine's, is one item
     for (const QString& unitFolder : {userUnits, folders.systemUnitFolder}) {
         const auto wants = listFolder(unitFolder, {QStringLiteral("*.wants")}, QDir::Dirs);
         if (!wants) {
@@ -110,6 +126,8 @@ StartupTelemetry collectStartupItems(const StartupFolders& folders)
                 continue;
             }
             for (const QString& unit : *units) {
+                if (!seenUnits.insert(unit).second)
+                    continue;
                 const QString link = wantsDir + QLatin1Char('/') + unit;
                 QString label = unit;
                 label.chop(8);  // ".service"

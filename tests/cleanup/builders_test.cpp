@@ -5,6 +5,7 @@
 #include "core/l10n.h"
 #include "platform/fake_reveal.h"
 #include "platform/fake_workspace.h"
+#include "storage/scan_engine.h"
 
 #include <QCoreApplication>
 
@@ -39,12 +40,12 @@ struct CleanupBuilders : ::testing::Test {
 DetectedWorkflowSource source(const QString& id, qint64 size, SourceSemantics semantics = SourceSemantics::regenerable,
                               const QString& name = {}) {
     DetectedWorkflowSource s;
-    s.id = id;
+    s.path = QStringLiteral("/home/tester/") + id;
+    s.id = ScanEngine::catalogueSourceId(QStringLiteral("nodejs"), id, s.path);  // as a scan names it
     s.definition.id = id;
     s.definition.name = name.isEmpty() ? id + QStringLiteral(" name") : name;
     s.definition.explanation = id + QStringLiteral(" explained");
     s.definition.semantics = semantics;
-    s.path = QStringLiteral("/home/tester/") + id;
     s.sizeBytes = size;
     return s;
 }
@@ -126,6 +127,16 @@ TEST_F(CleanupBuilders, DeveloperCacheSuggestions) {
     const auto dev = engine.storageQuickWins({}, wfs, OptimizationPolicy::forProfileId("developer"));
     ASSERT_EQ(dev.size(), 1u);
     EXPECT_EQ(dev[0].confidence, QuickWinConfidence::high);
+}
+
+// Names from the disk reach the texts as arguments only: format specifiers in them stay as they are.
+TEST_F(CleanupBuilders, NamesWithFormatSpecifiersStayLiteral) {
+    const QString name = QStringLiteral("%@%n%1$@");
+    const std::vector<DetectedWorkflow> wfs{
+        workflow("Node", WorkflowDomain::developer, {source("npm-cache", 600'000'000, SourceSemantics::regenerable, name)})};
+    const auto wins = engine.storageQuickWins(diskWithCaches({{"/c/" + name, 700'000'000}}), wfs);
+    ASSERT_EQ(wins.size(), 2u);
+    for (const QString& title : titles(wins)) EXPECT_TRUE(title.contains(name)) << title.toStdString();
 }
 
 TEST_F(CleanupBuilders, StorageSuggestionsSortPrioritisedFirstThenLarger) {

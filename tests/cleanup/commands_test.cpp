@@ -119,23 +119,59 @@ TEST_F(CleanupRunner, RunsOnlyTheTablesOwnLineAndRecordsIt) {
 
 TEST_F(CleanupRunner, FailuresAndTimeOutsAreReported) {
     fake.scriptProcess("/bin/zsh", {"-c", "fails"}, FakeCommandRunner::result("", 3, "bad"));
-    fake.scriptProcess("/bin/zsh", {"-c", "hangs"}, FakeCommandRunner::result("partial", -1, ""));
     fake.scriptProcess("/bin/zsh", {"-c", "nostart"}, std::nullopt);
-    CommandRunner runner(config(&fake, {row("f", "fails"), row("h", "hangs"), row("n", "nostart")}));
+    CommandRunner runner(config(&fake, {row("f", "fails"), row("n", "nostart")}));
     const auto f = run(runner, row("f", ""));
     EXPECT_FALSE(f.success);
     EXPECT_EQ(f.exitCode, 3);
     EXPECT_EQ(f.stderrText, "bad");
-    const auto h = run(runner, row("h", ""));
-    EXPECT_EQ(h.exitCode, -1);
-    EXPECT_TRUE(h.stderrText.contains("time-out of 600 s")) << h.stderrText.toStdString();
     const auto n = run(runner, row("n", ""));
     EXPECT_EQ(n.exitCode, -1);
     EXPECT_TRUE(n.stderrText.contains("/bin/zsh"));
     const auto history = runner.loadHistory();
-    ASSERT_EQ(history.size(), 3u);  // failed runs are recorded too, newest first
+    ASSERT_EQ(history.size(), 2u);  // failed runs are recorded too, newest first
     EXPECT_EQ(history[0].commandId, "n");
-    EXPECT_EQ(history[2].commandId, "f");
+    EXPECT_EQ(history[1].commandId, "f");
+}
+
+// A runner that ends every process with the given status and stop reason.
+class StoppingRunner final : public CommandRunning {
+public:
+    StoppingRunner(int exitCode, ProcessStop stop) : exitCode_(exitCode), stop_(stop) {}
+    std::optional<ShellResult> runDetailed(const QString&, std::optional<double>) override { return std::nullopt; }
+    std::optional<ShellResult> runProcess(const ProcessSpec&, std::optional<double>) override { return std::nullopt; }
+    std::optional<ShellResult> runProcessCancellable(const ProcessSpec&, std::optional<double>,
+                                                     const std::function<bool()>&, ProcessStop* stop) override {
+        if (stop) *stop = stop_;
+        return FakeCommandRunner::result("partial", exitCode_, "");
+    }
+
+private:
+    int exitCode_;
+    ProcessStop stop_;
+};
+
+// The runner's stop reason says whether the time-out ended a command, not the exit status.
+TEST_F(CleanupRunner, TimeOutIsToldByTheStopReason) {
+    struct Case { int exitCode; ProcessStop stop; bool timeOutText; };
+    for (const Case& c : {Case{-1, ProcessStop::timedOut, true}, Case{-1, ProcessStop::none, false},
+                          Case{9, ProcessStop::none, false}}) {
+        SCOPED_TRACE(c.exitCode);
+        StoppingRunner stopping(c.exitCode, c.stop);
+        CommandRunner runner(config(&stopping, {row("h", "hangs")}));
+        const auto h = run(runner, row("h", ""));
+        EXPECT_FALSE(h.success);
+        EXPECT_EQ(h.exitCode, c.timeOutText ? -1 : c.exitCode);
+        EXPECT_EQ(h.stderrText.contains("time-out of 600 s"), c.timeOutText) << h.stderrText.toStdString();
+    }
+}
+
+TEST_F(CleanupRunner, FirstTableRowOfAnIdIsRun) {
+    fake.setFallback([](const FakeCommandRunner::Call&) { return FakeCommandRunner::result("", 0); });
+    CommandRunner runner(config(&fake, {row("dup", "echo first"), row("other", "true"), row("dup", "echo second")}));
+    run(runner, row("dup", ""));
+    ASSERT_EQ(fake.calls().size(), 1u);
+    EXPECT_EQ(fake.calls()[0].proc.arguments, QStringList({"-c", "echo first"}));
 }
 
 TEST_F(CleanupRunner, HistoryKeepsTheNewestHundred) {

@@ -284,6 +284,30 @@ TEST_F(LoggerTest, UnreadableFileLoadsNothingAndIsSetAsideBeforeTheNextWrite) {
     }
 }
 
+// Every write that fails is said, with its reason, in the log kept in memory.
+TEST_F(LoggerTest, FailedWriteIsReported) {
+    const QString blocker = tmp.file("not-a-folder");
+    QFile plain(blocker);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    TesmirLogger logger(blocker + "/logs.json", clock);
+    logger.error(LogCategory::disk, QStringLiteral("first"));
+    logger.error(LogCategory::disk, QStringLiteral("second"));
+    QStringList messages;
+    std::optional<LogEntry> warning;
+    for (const LogEntry& e : logger.recentLogs(10)) {
+        messages << e.message;
+        if (e.message == QLatin1String("Could not write logs.json")) warning = e;
+    }
+    EXPECT_EQ(messages, QStringList({"Tesmir Logger initialized", "first", "Could not write logs.json", "second",
+                                     "Could not write logs.json"}));
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->level, LogLevel::warning);
+    ASSERT_TRUE(warning->metadata);
+    EXPECT_EQ(warning->metadata->at("error"), "Not a directory");
+    EXPECT_FALSE(QFileInfo::exists(blocker + "/logs.json"));
+}
+
 TEST_F(LoggerTest, WithoutAFileTheLogStaysInMemory) {
     TesmirLogger logger(QString(), clock);
     logger.error(LogCategory::app, QStringLiteral("kept in memory"));

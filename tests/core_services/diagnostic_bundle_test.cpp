@@ -216,7 +216,7 @@ TEST_F(DiagnosticBundleTest, FailedZipIsReportedAsFailure) {
     runner.setFallback([](const FakeCommandRunner::Call&) { return FakeCommandRunner::result({}, 12); });
     const DiagnosticBundle b = DiagnosticBundle::collect(profile(), {}, sources());
     test::TempDir temp;
-    EXPECT_FALSE(b.exportZip(temp.path(), runner, clock, logger));
+    EXPECT_FALSE(b.exportZip(temp.path(), temp.file("kept"), runner, clock, logger));
     const auto calls = runner.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].proc.executable, "/usr/bin/zip");
@@ -235,23 +235,42 @@ TEST_F(DiagnosticBundleTest, FailedZipIsReportedAsFailure) {
     DiagnosticBundle broken = b;
     broken.sessionDuration = INFINITY;
     test::TempDir empty;
-    EXPECT_FALSE(broken.exportZip(empty.path(), runner, clock, logger));
+    EXPECT_FALSE(broken.exportZip(empty.path(), empty.file("kept"), runner, clock, logger));
     EXPECT_TRUE(QDir(empty.path()).isEmpty());
     EXPECT_EQ(logger.recentErrors(5).size(), errors.size());
+}
+
+// zip may end with status 0 and write nothing (a full disk, a wrapper script): no archive, no success.
+TEST_F(DiagnosticBundleTest, ZipThatWritesNothingIsAFailure) {
+    FakeCommandRunner runner;
+    runner.setFallback([](const FakeCommandRunner::Call&) { return FakeCommandRunner::result({}, 0); });
+    const DiagnosticBundle b = DiagnosticBundle::collect(profile(), {}, sources());
+    test::TempDir temp;
+    EXPECT_FALSE(b.exportZip(temp.path(), temp.file("kept"), runner, clock, logger));
+    ASSERT_EQ(runner.calls().size(), 1u);
+    const auto errors = logger.recentErrors(5);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back().message, "Failed to create diagnostic zip");
+    EXPECT_EQ(errors.back().metadata->at("error"), "zip created no archive");
+    EXPECT_FALSE(QFileInfo::exists(temp.file("kept")));
 }
 
 TEST_F(DiagnosticBundleTest, RealZipHoldsBothFiles) {
     if (!QFile::exists("/usr/bin/zip") || !QFile::exists("/usr/bin/unzip")) GTEST_SKIP() << "zip not installed";
     auto bundle = std::make_shared<const DiagnosticBundle>(DiagnosticBundle::collect(profile(), {}, sources()));
     test::TempDir temp;
-    auto handle = spawn(exportDiagnosticBundle(bundle, temp.path(), &systemCommandRunner(), &clock, &logger));
+    test::TempDir keep;
+    const QString keepDir = keep.file("data/Diagnostics");
+    auto handle = spawn(exportDiagnosticBundle(bundle, temp.path(), keepDir, &systemCommandRunner(), &clock, &logger));
     ASSERT_TRUE(test::pumpUntil([&] { return handle.isDone(); }, 30000));
     ASSERT_TRUE(handle.result());
     const std::optional<QString> archive = *handle.result();
     ASSERT_TRUE(archive);
     EXPECT_TRUE(archive->endsWith(".zip"));
+    // Kept outside the temporary folder, which is removed when the program ends.
+    EXPECT_EQ(QFileInfo(*archive).path(), keepDir);
     EXPECT_TRUE(QFile::exists(*archive));
-    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 0);  // working folder gone
+    EXPECT_TRUE(QDir(temp.path()).isEmpty());  // working folder and archive moved or gone
 
     struct Lister {
         std::optional<ShellResult> operator()() const {
@@ -285,7 +304,7 @@ TEST(SystemInfoTest, Parsers) {
     EXPECT_FALSE(parseMemoryPressure("MemTotal: 100 kB\n"));
     const DiagnosticSystemInfo info = readSystemInfo();
     EXPECT_FALSE(info.macOSBuild.isEmpty());
-    EXPECT_GE(info.ramGB, 0);
+    EXPECT_GT(info.ramGB, 0);  // a machine that runs the tests has at least 1 GiB
 }
 
 }  // namespace

@@ -11,8 +11,12 @@
 #include "tests/support/test_support.h"
 
 #include <QFile>
+#include <QThread>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
 
 namespace tc {
 namespace {
@@ -109,6 +113,13 @@ TEST(DashboardScanTexts, AgeAndConversion)
     EXPECT_EQ(workflows[0]->workflow.domain, WorkflowDomain::system);
     EXPECT_EQ(workflows[0]->workflow.explanation, "Custom: Mine");
     EXPECT_TRUE(workflows[0]->workflow.sources.empty());
+
+    // A volume that could not be measured is marked, so it never reads as a full disk.
+    const auto unmeasured = dashboard::homeDiskTelemetry(dashboard::readVolumeSize(QStringLiteral("/nonexistent/folder")), {});
+    EXPECT_EQ(unmeasured.unavailableReason, "Home volume size unavailable.");
+    const auto measured = dashboard::homeDiskTelemetry({1000, 400}, {});
+    EXPECT_FALSE(measured.unavailableReason);
+    EXPECT_EQ(measured.freeBytes, 400);
 }
 
 struct CountingAlerts : AlertEvaluating {
@@ -124,19 +135,23 @@ struct StoreFixture : ::testing::Test {
     CountingAlerts alerts;
     std::shared_ptr<FakeTelemetryProvider> provider = std::make_shared<FakeTelemetryProvider>(emptyTelemetryPass());
     std::optional<WorkflowSnapshot> persisted;
+    std::atomic<QThread*> loadThread{nullptr};  // where the start-up loaded the stored snapshot
     int clears = 0;
 
-    std::unique_ptr<DashboardStore> make()
+    std::unique_ptr<DashboardStore> make(std::shared_ptr<TelemetryProviding> otherProvider = nullptr)
     {
         DashboardServices s;
-        s.provider = provider;
+        s.provider = otherProvider ? otherProvider : provider;
         s.profiles = &profiles;
         s.clock = &clock;
         s.defaults = &defaults;
         s.reports = ReportsFolder(dir.file("reports"));
         s.alerts = &alerts;
         s.homeFolder = dir.path();
-        s.loadWorkflowSnapshot = [this] { return persisted; };
+        s.loadWorkflowSnapshot = [this] {
+            loadThread = QThread::currentThread();
+            return persisted;
+        };
         s.clearWorkflowSnapshot = [this] { ++clears; };
         s.startRefreshLoop = false;
         auto store = std::make_unique<DashboardStore>(std::move(s));
@@ -191,6 +206,60 @@ TEST_F(StoreFixture, OverlappingRefreshesRunOneAfterAnother)
     test::pumpFor(20);
     EXPECT_EQ(provider->fetchCount, 2);
     EXPECT_EQ(alerts.count, 2);
+}
+
+// The start-up reads the stored snapshot and the cached telemetry off the main thread.
+TEST_F(StoreFixture, StartUpLoadsOffTheMainThread)
+{
+    auto store = make();
+    ASSERT_NE(loadThread.load(), nullptr);
+    EXPECT_NE(loadThread.load(), QThread::currentThread());
+}
+
+// A provider whose passes wait until the test lets them finish, each reporting its pass number as the load.
+class HeldProvider final : public TelemetryProviding {
+public:
+    std::atomic<int> started{0};
+    std::atomic<int> running{0};
+    std::atomic<bool> overlapped{false};
+    std::vector<std::shared_ptr<std::promise<void>>> releases{std::make_shared<std::promise<void>>(),
+                                                              std::make_shared<std::promise<void>>()};
+
+    Task<std::vector<TelemetrySnapshot>> fetchSnapshots() override
+    {
+        const int pass = started.fetch_add(1);
+        if (running.fetch_add(1) > 0) overlapped = true;
+        auto release = std::make_shared<std::shared_future<void>>(releases.at(size_t(pass))->get_future());
+        auto wait = [release] { release->wait(); };
+        co_await runOffMain(QoS::utility, std::move(wait));
+        running.fetch_sub(1);
+        CPUTelemetry cpu;
+        cpu.load1 = pass + 1;
+        co_return std::vector<TelemetrySnapshot>{TelemetrySnapshot(cpu)};
+    }
+};
+
+// Two refreshes asked for at once: the second pass starts only after the first is published, and the newer
+// collection is the one that stays.
+TEST_F(StoreFixture, OverlappingRefreshesNeverFetchAtOnce)
+{
+    auto held = std::make_shared<HeldProvider>();
+    auto store = make(held);
+    auto first = spawn(store->refresh());
+    auto second = spawn(store->refresh());
+    ASSERT_TRUE(test::pumpUntil([&] { return held->started == 1; }));
+    test::pumpFor(50);
+    EXPECT_EQ(held->started, 1);  // the second waits for the first
+    held->releases[0]->set_value();
+    ASSERT_TRUE(test::pumpUntil([&] { return held->started == 2; }));
+    held->releases[1]->set_value();
+    ASSERT_TRUE(test::pumpUntil([&] { return first.isDone() && second.isDone(); }));
+    EXPECT_FALSE(held->overlapped);
+    const auto it = store->snapshots().find(Domain::cpu);
+    ASSERT_NE(it, store->snapshots().end());
+    const auto* cpu = std::get_if<CPUTelemetry>(&it->second);
+    ASSERT_TRUE(cpu);
+    EXPECT_EQ(cpu->load1, 2.0);
 }
 
 TEST_F(StoreFixture, CachedWorkflowsSurvivePassesAndClearing)

@@ -112,6 +112,23 @@ TEST(MetricValues, WrongPayloadForDomainHasNoValue)
     EXPECT_EQ(f.status(MetricKind::cpu), DomainStatus::unknown);
 }
 
+TEST(MetricValues, FailedDiskReadingIsNoReading)
+{
+    DiskTelemetry refused = disk(0, 0);
+    refused.unavailableReason = QStringLiteral("Home volume size unavailable.");
+    DiskTelemetry reasonWithFigures = disk(100, 0);
+    reasonWithFigures.unavailableReason = QStringLiteral("Home volume size unavailable.");
+    for (const DiskTelemetry& d : {refused, reasonWithFigures, disk(0, 0)}) {
+        Fixture f;
+        f.snapshots[Domain::disk] = d;
+        for (MetricKind k : {MetricKind::diskFree, MetricKind::diskUsed}) {
+            EXPECT_FALSE(f.value(k)) << rawText(k).toStdString();  // not "0 bytes free"
+            EXPECT_FALSE(f.text(k)) << rawText(k).toStdString();
+            EXPECT_EQ(f.status(k), DomainStatus::unknown) << rawText(k).toStdString();
+        }
+    }
+}
+
 TEST(MetricValues, StatusBands)
 {
     struct BatteryCase { qint64 level; bool plugged; DomainStatus status; };

@@ -1,6 +1,9 @@
 #include "scheduler_fixture.h"
 
 #include "monitoring/scheduler/headless_run.h"
+#include "platform/termination_signal.h"
+
+#include <csignal>
 
 using namespace tc;
 using namespace std::chrono_literals;
@@ -56,6 +59,18 @@ TEST_F(HeadlessRunTest, NothingDueQuitsAtOnce) {
     EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
+TEST_F(HeadlessRunTest, TaskThatStartsNothingIsNeitherCountedNorStamped) {
+    tasks.unwired = {K::duplicates};
+    tasks.onStart = nullptr;
+    JobScheduler& s = make();
+    const auto before = s.config(K::duplicates).lastRun;
+    s.runBackgroundWake(quit());
+    EXPECT_EQ(tasks.started, std::vector<K>{K::duplicates});
+    EXPECT_EQ(messages(), QStringList({"Background wake fired 0 task(s)"}));
+    EXPECT_EQ(exitStatus, std::optional<int>(0));
+    EXPECT_EQ(s.config(K::duplicates).lastRun, before);
+}
+
 // At the deadline the quit handling cancels the job, and the cancelled run does not count as a run.
 TEST_F(HeadlessRunTest, DeadlineCancelsTheJobAndRestoresTheStamp) {
     JobScheduler& s = make();
@@ -72,6 +87,21 @@ TEST_F(HeadlessRunTest, DeadlineCancelsTheJobAndRestoresTheStamp) {
     UserDefaults reread(defaults.filePath());
     JobScheduler after({reread, clock, logger, *center, tasks, fda, agent, {}});
     EXPECT_EQ(after.config(K::duplicates).lastRun, before);
+}
+
+// Stopping the unit sends SIGTERM: the run ends as at its deadline instead of dying with its stamp taken.
+TEST_F(HeadlessRunTest, TerminationCancelsTheJobRestoresTheStampAndQuits) {
+    JobScheduler& s = make();
+    const auto before = s.config(K::duplicates).lastRun;
+    TerminationSignal terminate(quit());
+    ASSERT_TRUE(terminate.isActive());
+    s.runBackgroundWake(quit());
+    ASSERT_TRUE(job);
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(test::pumpUntil([&] { return exitStatus.has_value(); }));
+    EXPECT_EQ(exitStatus, std::optional<int>(0));
+    EXPECT_EQ(center->state(*job), JobState::cancelled);
+    EXPECT_EQ(s.config(K::duplicates).lastRun, before);
 }
 
 }  // namespace

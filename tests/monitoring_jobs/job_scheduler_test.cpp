@@ -181,6 +181,35 @@ TEST_F(JobSchedulerTest, RunNowTwiceStartsTwiceAndKeepsTheSecondStamp) {
     EXPECT_EQ(s.config(K::duplicates).lastRun, clock.now());
 }
 
+// A kind without a store here starts nothing: it is not stamped, so it is not skipped for a week.
+TEST_F(JobSchedulerTest, TaskThatStartsNothingIsNotStamped) {
+    tasks.unwired = {K::leftovers, K::duplicates};
+    JobScheduler& s = make();
+    s.start();
+    EXPECT_EQ(tasks.started, std::vector<K>{K::leftovers});
+    EXPECT_FALSE(s.config(K::leftovers).lastRun);
+    EXPECT_TRUE(storedSchedules().isEmpty());
+    EXPECT_FALSE(s.runNow(K::duplicates));
+    EXPECT_FALSE(s.config(K::duplicates).lastRun);
+
+    // The stand-in runner of this build starts nothing.
+    UnwiredTaskRunner unwired(logger);
+    EXPECT_FALSE(unwired.startTaskWork(K::leftovers));
+}
+
+// A run whose job never appears is not watched for ever: a later job of the kind is not taken for it.
+TEST_F(JobSchedulerTest, PendingRunWithoutAJobExpires) {
+    storeSchedules(scheduleJson("duplicates", "off", refSeconds(72h)));
+    JobScheduler& s = make();
+    EXPECT_TRUE(s.runNow(K::duplicates));
+    const QDateTime stamp = clock.now();
+    clock.advance(JobScheduler::kPendingRunExpiry + 60s);  // the 60 s timer is not running: nothing expires by itself
+    s.runDueTasks();
+    const QUuid later = center->beginExternalJob(JobKind::duplicates, "Finding duplicate files", {});
+    center->finish(later, JobState::cancelled);
+    EXPECT_EQ(s.config(K::duplicates).lastRun, stamp);
+}
+
 // A scan that is still running is not started again by the due rule or at launch.
 TEST_F(JobSchedulerTest, StillRunningKindIsSkipped) {
     storeSchedules(R"({"duplicates":{"runOnLaunch":true,"interval":"hourly"}})");

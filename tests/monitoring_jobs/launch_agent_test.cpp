@@ -3,6 +3,9 @@
 #include "monitoring/scheduler/launchd_agent_format.h"
 
 #include <QFileInfo>
+#include <QThread>
+
+#include <mutex>
 
 #include <sys/stat.h>
 
@@ -148,10 +151,62 @@ TEST_F(LaunchAgentTest, SwitchOffRemovesTheUnitsAndReportsAFailedDisable) {
 
     scriptSystemctl(agent.disableArguments(), 1);  // answered after the install's (ignored) disable
     switchTo(s, true);
+    runner.clearCalls();
     switchTo(s, false);
     EXPECT_TRUE(lastEntry("Failed to remove background agent").has_value());
     EXPECT_EQ(messages().count("Background scheduler agent removed"), 2);
-    EXPECT_FALSE(QFileInfo::exists(agent.servicePath()));
+    // The timer may still be enabled: its units stay where systemd finds them, and nothing else is run.
+    EXPECT_TRUE(QFileInfo::exists(agent.servicePath()));
+    EXPECT_TRUE(QFileInfo::exists(agent.timerPath()));
+    EXPECT_EQ(systemctlCalls(), QStringList({disableLine}));
+}
+
+// systemctl can take up to its time-out: it never runs on the main thread.
+TEST_F(LaunchAgentTest, SystemctlRunsOffTheMainThread) {
+    std::mutex mutex;
+    std::vector<QThread*> threads;
+    runner.setFallback([&](const FakeCommandRunner::Call&) {
+        std::lock_guard lock(mutex);
+        threads.push_back(QThread::currentThread());
+        return std::optional<ShellResult>(FakeCommandRunner::result("", 0));
+    });
+    JobScheduler& s = make();
+    switchTo(s, true);
+    switchTo(s, false);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(threads.size(), 5u);  // disable, reload, enable; disable, reload
+    for (QThread* thread : threads) EXPECT_NE(thread, QThread::currentThread());
+}
+
+TEST_F(LaunchAgentTest, SystemctlIsFoundInEitherFolder) {
+    struct Case { QStringList present; QString expected; };
+    const std::vector<Case> cases = {
+        {{"/usr/bin/systemctl", "/bin/systemctl"}, "/usr/bin/systemctl"},
+        {{"/bin/systemctl"}, "/bin/systemctl"},
+        {{}, "/usr/bin/systemctl"},  // fails to start, and says so
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LaunchAgent::systemctlProgram([&](const QString& path) { return c.present.contains(path); }),
+                  c.expected) << c.present.join(' ').toStdString();
+    }
+}
+
+// The headless run of the timer reads the same settings as the window that installed it.
+TEST_F(LaunchAgentTest, ServiceCarriesTheFoldersOfTheWindow) {
+    LaunchAgent withFolders(dir.file("units"), dir.file("run"), runner, "tc.test",
+                            {{"XDG_CONFIG_HOME", "/home/a b/.config"}, {"XDG_DATA_HOME", R"(/d/100%/"q"\x)"}});
+    const auto unit = withFolders.serviceUnit(exe);
+    ASSERT_TRUE(unit);
+    EXPECT_TRUE(unit->contains("Environment=\"XDG_CONFIG_HOME=/home/a b/.config\"\n")) << unit->toStdString();
+    EXPECT_TRUE(unit->contains(R"(Environment="XDG_DATA_HOME=/d/100%%/\"q\"\\x")" "\n")) << unit->toStdString();
+    EXPECT_LT(unit->indexOf("Environment="), unit->indexOf("ExecStart="));
+
+    for (const LaunchAgent::Environment& refused :
+         {LaunchAgent::Environment{{"XDG_CONFIG_HOME", "/x\nExecStartPre=/bin/rm"}},
+          LaunchAgent::Environment{{"BAD NAME", "/x"}}}) {
+        LaunchAgent agentWith(dir.file("units"), dir.file("run"), runner, "tc.test", refused);
+        EXPECT_FALSE(agentWith.serviceUnit(exe));
+    }
 }
 
 TEST_F(LaunchAgentTest, StartBringsTheUnitsInLine) {

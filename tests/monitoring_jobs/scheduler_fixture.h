@@ -18,16 +18,19 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace tc::test {
 
 class FakeTaskRunner : public ScheduledTaskRunning {
 public:
-    void startTaskWork(ScheduledTaskKind kind) override {
+    bool startTaskWork(ScheduledTaskKind kind) override {
         started.push_back(kind);
         if (onStart) onStart(kind);
+        return !unwired.count(kind);
     }
+    std::set<ScheduledTaskKind> unwired;  // kinds that start nothing
     std::optional<QDateTime> lastScanDate(ScheduledTaskKind kind) const override {
         auto it = storeDates.find(kind);
         if (it == storeDates.end()) return std::nullopt;
@@ -102,13 +105,14 @@ public:
     double refSeconds(std::chrono::seconds ago) const { return fmt::toReferenceSeconds(clock.now()) - double(ago.count()); }
 
     void scriptSystemctl(const QStringList& args, int exitCode) {
-        runner.scriptProcess(LaunchAgent::kSystemctl, args, FakeCommandRunner::result("", exitCode, exitCode ? "boom" : ""));
+        runner.scriptProcess(LaunchAgent::systemctlProgram(), args,
+                             FakeCommandRunner::result("", exitCode, exitCode ? "boom" : ""));
     }
     QStringList systemctlCalls() const {
         QStringList out;
         for (const auto& c : runner.calls()) {
             EXPECT_TRUE(c.isProcess);
-            EXPECT_EQ(c.proc.executable, QString(LaunchAgent::kSystemctl));
+            EXPECT_EQ(c.proc.executable, LaunchAgent::systemctlProgram());
             EXPECT_EQ(c.timeout, std::optional<double>(30.0));
             out.append(c.proc.arguments.join(' '));
         }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -307,6 +309,44 @@ TEST(ScanEngine, ANewerScanSupersedesTheRunningOne) {
     EXPECT_EQ(logsOfScan("Scan cancelled after fast phase", firstId).size(), 1u);
     EXPECT_FALSE(f.engine.state().isScanning);
     EXPECT_EQ(f.persistence.loadHistory().size(), 1u);
+}
+
+// A scan that completes while the previous one is still being stored waits for it: the store steps never overlap
+// and the runs are recorded in the order the scans completed.
+TEST(ScanEngine, StoreStepsOfOverlappingScansRunOneAfterAnother) {
+    EngineFixture f;
+    test::writeFile(f.at(".npm/x"), QByteArray(4096, 'x'));
+    std::vector<ScanEvent> firstEvents, secondEvents;
+    TaskHandle<void> second;
+    std::mutex mutex;
+    QStringList storing;  // scan ids in the order their store steps began
+    std::atomic<int> inStore{0};
+    std::atomic<bool> overlapped{false};
+    f.engine.setPhaseHook([&](const QString& scanId, ScanPhase phase) {
+        if (phase != ScanPhase::complete) return;
+        if (inStore.fetch_add(1) > 0) overlapped = true;
+        bool first = false;
+        {
+            std::lock_guard lock(mutex);
+            storing << scanId;
+            first = storing.size() == 1;
+        }
+        if (first) {
+            // While the first scan is being stored, a second one runs through to its own store step.
+            MainExecutor::post([&] { second = spawn(f.engine.progressiveScan(true, sinkInto(&secondEvents))); });
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (!overlapped && std::chrono::steady_clock::now() < until) QThread::msleep(5);
+        }
+        inStore.fetch_sub(1);
+    });
+    auto first = spawn(f.engine.progressiveScan(true, sinkInto(&firstEvents)));
+    ASSERT_TRUE(test::pumpUntil([&] { return first.isDone() && second.isDone(); }, 30000));
+    f.engine.setPhaseHook({});
+    EXPECT_FALSE(overlapped);
+    ASSERT_EQ(firstEvents.size(), 2u);
+    ASSERT_EQ(secondEvents.size(), 2u);
+    EXPECT_EQ(storing, QStringList({firstEvents[0].scanId, secondEvents[0].scanId}));
+    EXPECT_EQ(f.persistence.loadHistory().size(), 2u);
 }
 
 TEST(ScanEngine, OverridesDisabledSourcesAndWildcards) {

@@ -191,6 +191,32 @@ TEST(WorkflowScanner, TopSubfoldersLargestFirstSkippingHiddenAndLinks) {
     EXPECT_TRUE(scanner.topSubfolders(root, 0).empty());
 }
 
+// A child replaced by a link between the listing and its measurement is not followed.
+TEST(WorkflowScanner, ChildSwappedForALinkAfterTheListingIsNotMeasured) {
+    test::TempDir tmp;
+    const QString root = tmp.file("root");
+    writeFile(root + "/a/f", QByteArray(4096, 'a'));
+    writeFile(root + "/b/f", QByteArray(8192, 'b'));
+    writeFile(tmp.file("elsewhere/nested/big"), QByteArray(400'000, 'e'));
+    writeFile(tmp.file("elsewhere/direct"), QByteArray(2'000'000, 'e'));
+
+    for (const char* target : {"elsewhere", "elsewhere/nested"}) {  // direct files over and under the limit
+        SCOPED_TRACE(target);
+        WorkflowScanner scanner;
+        scanner.setAfterListingHook([&] {
+            ASSERT_TRUE(QDir(root).rename("a", "a.moved"));
+            ASSERT_EQ(::symlink(QFile::encodeName(tmp.file(target)).constData(),
+                                QFile::encodeName(root + "/a").constData()), 0);
+        });
+        const auto top = scanner.topSubfolders(root, 5);
+        ASSERT_EQ(top.size(), 1u);
+        EXPECT_EQ(top[0].name, "b");
+        EXPECT_EQ(top[0].sizeBytes, allocated(root + "/b/f"));
+        ASSERT_EQ(::unlink(QFile::encodeName(root + "/a").constData()), 0);
+        ASSERT_TRUE(QDir(root).rename("a.moved", "a"));
+    }
+}
+
 TEST(WorkflowScanner, EqualSubfoldersKeepListingOrder) {
     test::TempDir tmp;
     const QString root = tmp.file("root");

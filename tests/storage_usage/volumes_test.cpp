@@ -74,6 +74,42 @@ TEST(MountTableTest, ParsesLinesAndDecodesEscapes) {
     EXPECT_TRUE(isPseudoFileSystem("overlay"));
     EXPECT_FALSE(isVolumeMountPath("/home/ann"));
     EXPECT_TRUE(isVolumeMountPath("/run/media/ann/x"));
+    EXPECT_EQ(decodeUdevName("My\\x20Disk\\x2fx\\xZZ\\x2"), QStringLiteral("My Disk/x\\xZZ\\x2"));
+    EXPECT_EQ(decodeUdevName("Fotos\\xc3\\xa4"), QStringLiteral("Fotos\u00e4"));
+}
+
+TEST(VolumeEnumerationTest, SubvolumesAndOverlayRootsAreVolumes) {
+    struct Case {
+        const char* what;
+        const char* table;
+        QStringList paths;
+    };
+    const Case cases[] = {
+        {"btrfs subvolumes at / and under /mnt; a bind of a folder of one and a second mount of one are not",
+         "25 1 0:31 /@ / rw - btrfs /dev/nvme0n1p2 rw,subvol=/@\n"
+         "26 25 0:31 /@home /home rw - btrfs /dev/nvme0n1p2 rw,subvol=/@home\n"
+         "27 25 0:31 /@/srv /mnt/srv rw - btrfs /dev/nvme0n1p2 rw\n"
+         "28 25 0:31 /@snapshots /mnt/snapshots rw - btrfs /dev/nvme0n1p2 rw,subvol=/@snapshots\n"
+         "29 25 0:31 /@ /mnt/again rw - btrfs /dev/nvme0n1p2 rw,subvol=/@\n",
+         {"/", "/mnt/snapshots"}},
+        {"overlay root", "25 1 0:40 / / rw - overlay overlay rw,lowerdir=/a,upperdir=/b\n"
+                         "26 25 0:41 / /mnt/ro rw - overlay overlay rw\n",
+         {"/"}},
+        {"whole file system and a bind of its folder", "25 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                                      "26 25 8:1 /srv /mnt/srv rw - ext4 /dev/sda1 rw\n",
+         {"/"}},
+    };
+    for (const Case& c : cases) {
+        FakeVolumes system;
+        system.table = QByteArray(c.table);
+        system.capacities = {{"/", {1000, 400}}, {"/mnt/srv", {1000, 400}}, {"/mnt/snapshots", {1000, 400}},
+                             {"/mnt/again", {1000, 400}}, {"/mnt/ro", {10, 1}}, {"/home", {1000, 400}}};
+        const VolumeEnumeration found = enumerateVolumes(system);
+        EXPECT_TRUE(found.succeeded) << c.what;
+        QStringList paths;
+        for (const VolumeInfo& v : found.volumes) paths << v.path;
+        EXPECT_EQ(paths, c.paths) << c.what;
+    }
 }
 
 TEST(VolumeEnumerationTest, FiltersDerivesAndSorts) {

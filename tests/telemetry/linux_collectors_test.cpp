@@ -113,15 +113,37 @@ TEST(TelemetryLinux, UnreadableMemoryReportsReasons)
 TEST(TelemetryLinux, CpuSharesBetweenTwoReadings)
 {
     CpuSampleTable table;
-    EXPECT_FALSE(table.cpuPercent(7, 0, 0, 0s, 8));
-    EXPECT_FALSE(table.cpuPercent(7, 1, 1, 50ms, 8));  // within 0.1 s: kept
-    const auto share = table.cpuPercent(7, 1'000'000'000, 500'000'000, 15s, 8);
+    EXPECT_FALSE(table.cpuPercent(7, 90, 0, 0, 0s, 8));
+    EXPECT_FALSE(table.cpuPercent(7, 90, 1, 1, 50ms, 8));  // within 0.1 s: kept
+    const auto share = table.cpuPercent(7, 90, 1'000'000'000, 500'000'000, 15s, 8);
     ASSERT_TRUE(share);
     EXPECT_NEAR(*share, 10.0, 1e-9);
-    // User time went down (reused pid): only the system part counts.
-    EXPECT_NEAR(*table.cpuPercent(7, 0, 1'500'000'000, 25s, 8), 10.0, 1e-9);
+    // User time went down: only the system part counts.
+    EXPECT_NEAR(*table.cpuPercent(7, 90, 0, 1'500'000'000, 25s, 8), 10.0, 1e-9);
     // Capped at cores x 100.
-    EXPECT_EQ(table.cpuPercent(7, 0, 1'500'000'000 + 95'000'000'000ull, 35s, 8), 800.0);
+    EXPECT_EQ(table.cpuPercent(7, 90, 0, 1'500'000'000 + 95'000'000'000ull, 35s, 8), 800.0);
+}
+
+TEST(TelemetryLinux, CpuReadingsFollowTheProcessNotThePid)
+{
+    CpuSampleTable table;
+    EXPECT_FALSE(table.cpuPercent(7, 90, 50'000'000'000ull, 0, 0s, 8));
+    // The pid was reused by a process started later: its first reading, not a share against the old one.
+    EXPECT_FALSE(table.cpuPercent(7, 5000, 1'000'000'000, 0, 10s, 8));
+    EXPECT_NEAR(*table.cpuPercent(7, 5000, 2'000'000'000, 0, 20s, 8), 10.0, 1e-9);
+
+    // Processes gone from a pass are forgotten.
+    test::FixtureTree t;
+    t.process(8, "a", 1, 1, 100, 10);
+    t.process(9, "b", 1, 1, 100, 10);
+    const auto roots = rootsOf(t);
+    CpuSampleTable samples;
+    samples.cpuPercent(4000, 1, 0, 0, 0s, 8);  // gone
+    samples.cpuPercent(8, 99, 0, 0, 0s, 8);    // pid 8 of an earlier process
+    topCPUProcesses(readProcessTable(roots), {}, samples, 1s, testInfo());
+    samples.cpuPercent(8, 100, 0, 0, 2s, 8);
+    samples.cpuPercent(9, 100, 0, 0, 2s, 8);
+    EXPECT_EQ(samples.size(), 2u);
 }
 
 TEST(TelemetryLinux, CpuListHasAppsThenSystemProcesses)
@@ -162,6 +184,35 @@ TEST(TelemetryLinux, ProcNetDevCountsEachInterfaceOnce)
     EXPECT_FALSE(readInterfaceTotals(rootsOf(test::FixtureTree())));
 }
 
+TEST(TelemetryLinux, ProcNetDevCountsPhysicalInterfacesOnly)
+{
+    const QByteArray dev =
+        "Inter-|   Receive |  Transmit\n face |bytes packets errs drop fifo frame compressed multicast|bytes\n"
+        "    lo: 900 1 0 0 0 0 0 0 900 1 0 0 0 0 0 0\n"
+        "  eth0: 1000 1 0 0 0 0 0 0 100 1 0 0 0 0 0 0\n"
+        " wlan0: 20 1 0 0 0 0 0 0 2 1 0 0 0 0 0 0\n"
+        "   br0: 1000 1 0 0 0 0 0 0 100 1 0 0 0 0 0 0\n"
+        " veth1: 700 1 0 0 0 0 0 0 70 1 0 0 0 0 0 0\n"
+        "  tun0: 300 1 0 0 0 0 0 0 30 1 0 0 0 0 0 0\n";
+    struct Case { const char* what; QStringList withDevice; double received; double sent; };
+    for (const auto& c : {Case{"bridge, veth and tun left out", {"eth0", "wlan0"}, 1020, 102},
+                          Case{"no device link anywhere: all but loopback", {}, 3020, 302}}) {
+        test::FixtureTree t;
+        t.write("proc/net/dev", dev);
+        t.write("sys/class/net/lo/flags", "0x9\n");
+        for (const char* name : {"eth0", "wlan0", "br0", "veth1", "tun0"})
+            t.write("sys/class/net/" + QString::fromLatin1(name) + "/flags", "0x1003\n");
+        for (const QString& name : c.withDevice) {
+            t.mkdir("sys/devices/pci0000:00/" + name);
+            t.symlink("sys/class/net/" + name + "/device", t.path("sys/devices/pci0000:00/" + name));
+        }
+        const auto totals = readInterfaceTotals(rootsOf(t));
+        ASSERT_TRUE(totals) << c.what;
+        EXPECT_EQ(totals->received, c.received) << c.what;
+        EXPECT_EQ(totals->sent, c.sent) << c.what;
+    }
+}
+
 TEST(TelemetryLinux, NetworkRateStep)
 {
     NetworkRateState state;
@@ -199,7 +250,9 @@ TEST(TelemetryLinux, RunningAppsFromDesktopEntries)
     const QString unit = "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.example.Editor-4242.scope";
     t.process(300, "editor", 0, 0, 5000, 10, "/usr/bin/editor-real", unit);
     t.process(200, "editor", 0, 0, 1000, 10, "/usr/bin/editor");
-    t.process(400, "tray", 0, 0, 3000, 10, "/opt/my tray/tray");
+    t.process(400, "tray", 0, 0, 3000, 10, "/opt/my tray/tray",
+              "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-tray-77.scope");
+    t.process(401, "tray", 0, 0, 3000, 10, "/opt/my tray/tray");  // a hidden entry is not matched by name
     t.process(500, "hiddenapp", 0, 0, 3000, 10, "/usr/bin/hiddenapp");
     DesktopEntryCatalogue catalogue({t.path("data")});
     const auto entries = catalogue.entries();
@@ -217,6 +270,64 @@ TEST(TelemetryLinux, RunningAppsFromDesktopEntries)
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].name, "Tray");  // launched later, listed first
     EXPECT_FALSE(records[0].isActive);
+}
+
+TEST(TelemetryLinux, ScriptsAndTerminalProgramsAreNotApplications)
+{
+    test::FixtureTree t;
+    t.write("data/applications/python3.11.desktop",
+            "[Desktop Entry]\nType=Application\nName=Python (v3.11)\nExec=/usr/bin/python3.11\nTerminal=true\n");
+    t.write("data/applications/htop.desktop", "[Desktop Entry]\nType=Application\nName=Htop\nExec=htop\nTerminal=true\n");
+    t.write("data/applications/tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=python3 /usr/share/tool/tool.py\n");
+    t.write("data/applications/shell.desktop", "[Desktop Entry]\nType=Application\nName=Shell Thing\nExec=sh -c thing\n");
+    t.write("proc/stat", "btime 1700000000\n");
+    t.process(100, "python3", 0, 0, 10, 10, "/usr/bin/python3.11", {}, QByteArray("python3\0script.py\0", 18));
+    t.process(101, "htop", 0, 0, 10, 10, "/usr/bin/htop");
+    t.process(102, "sh", 0, 0, 10, 10, "/usr/bin/dash", {}, QByteArray("sh\0-c\0x\0", 8));
+    DesktopEntryCatalogue catalogue({t.path("data")});
+    const auto roots = rootsOf(t);
+    EXPECT_TRUE(matchRunningApplications(readProcessTable(roots), catalogue.entries(), roots, testInfo(), {}).empty());
+
+    // Started as an application (its own unit), a Python program is one.
+    t.process(103, "python3", 0, 0, 20, 10, "/usr/bin/python3.11", "/app.slice/app-gnome-tool-9.scope");
+    const auto apps = matchRunningApplications(readProcessTable(roots), catalogue.entries(), roots, testInfo(), {});
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].localizedName, "Tool");
+    EXPECT_EQ(apps[0].pid, 103);
+}
+
+TEST(TelemetryLinux, ApplicationUsageSumsAllItsProcesses)
+{
+    test::FixtureTree t;
+    t.write("data/applications/browser.desktop", "[Desktop Entry]\nType=Application\nName=Browser\nExec=/usr/bin/browser %u\n");
+    t.write("proc/stat", "btime 1700000000\n");
+    t.process(10, "browser", 100, 0, 100, 1024, "/usr/bin/browser");        // 4 MB
+    t.process(11, "browser", 200, 0, 150, 512, "/usr/bin/browser");         // 2 MB
+    t.process(12, "Web Content", 300, 0, 160, 256, "/usr/lib/browser/x", "/app.slice/app-gnome-browser-3.scope");  // 1 MB
+    t.process(13, "other", 0, 0, 10, 2048, "/usr/bin/other");               // 8 MB
+    DesktopEntryCatalogue catalogue({t.path("data")});
+    const auto roots = rootsOf(t);
+    auto table = readProcessTable(roots);
+    const auto apps = matchRunningApplications(table, catalogue.entries(), roots, testInfo(), {});
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].pid, 10);
+
+    const auto memory = topMemoryProcesses(table, apps, testInfo(), 50);
+    ASSERT_EQ(memory.size(), 2u);
+    EXPECT_EQ(memory[0].name, "other");
+    EXPECT_EQ(memory[1].name, "Browser");
+    EXPECT_NEAR(*memory[1].value, 7.0, 1e-9);
+
+    CpuSampleTable samples;
+    topCPUProcesses(table, apps, samples, 0s, testInfo());
+    t.process(10, "browser", 200, 0, 100, 1024, "/usr/bin/browser");
+    t.process(11, "browser", 400, 0, 150, 512, "/usr/bin/browser");
+    t.process(12, "Web Content", 600, 0, 160, 256, "/usr/lib/browser/x", "/app.slice/app-gnome-browser-3.scope");
+    table = readProcessTable(roots);
+    const auto cpu = topCPUProcesses(table, apps, samples, 10s, testInfo());
+    ASSERT_FALSE(cpu.empty());
+    EXPECT_EQ(cpu[0].name, "Browser");
+    EXPECT_NEAR(*cpu[0].value, 60.0, 1e-9);  // (1 + 2 + 3 s) over 10 s
 }
 
 TEST(TelemetryLinux, DesktopIdFromUnitNames)
@@ -334,27 +445,41 @@ TEST(TelemetryLinux, StartupItems)
     t.symlink("config/systemd/user/default.target.wants/com.example.sync.agent.service", t.path("units/com.example.sync.agent.service"));
     t.symlink("config/systemd/user/com.example.sync.agent.service", "/dev/null");
     t.write("etc/systemd/user/default.target.wants/plain.service", "[Service]\nExecStart=/bin/plain\n");
-    const auto s = collectStartupItems({t.path("config"), {t.path("xdg")}, t.path("etc/systemd/user")});
+    // One unit wanted by two targets and by both the user's and the machine's folders: one item.
+    t.symlink("config/systemd/user/graphical-session.target.wants/com.example.sync.agent.service", t.path("units/com.example.sync.agent.service"));
+    t.symlink("etc/systemd/user/default.target.wants/com.example.sync.agent.service", t.path("units/com.example.sync.agent.service"));
+    // Entries this desktop does not start are not startup items.
+    t.write("xdg/autostart/kde-only.desktop", "[Desktop Entry]\nName=K\nExec=k\nOnlyShowIn=KDE;\n");
+    t.write("xdg/autostart/not-gnome.desktop", "[Desktop Entry]\nName=N\nExec=n\nNotShowIn=XFCE;GNOME;\n");
+    t.write("xdg/autostart/gnome-only.desktop", "[Desktop Entry]\nName=G\nExec=g\nOnlyShowIn=GNOME;\n");
+    const auto s = collectStartupItems({t.path("config"), {t.path("xdg")}, t.path("etc/systemd/user"), {"ubuntu", "GNOME"}});
     ASSERT_TRUE(s.isAvailable);
-    ASSERT_EQ(s.items.size(), 5u);
-    EXPECT_EQ(s.items[0].name, "Off");
+    QStringList names;
+    for (const auto& item : s.items)
+        names << item.name;
+    ASSERT_EQ(names, (QStringList{"Off", "Tool", "G", "H", "sync agent", "plain"}));
     EXPECT_FALSE(s.items[0].isEnabled);
-    EXPECT_EQ(s.items[1].name, "Tool");  // the user file hides the machine one
-    EXPECT_EQ(s.items[1].path, "/usr/bin/tool");
+    EXPECT_EQ(s.items[1].path, "/usr/bin/tool");  // the user file hides the machine one
     EXPECT_EQ(s.items[1].source, StartupItem::StartupSource::loginItem);
-    EXPECT_EQ(s.items[2].name, "H");
-    EXPECT_FALSE(s.items[2].isEnabled);
-    EXPECT_EQ(s.items[3].name, "sync agent");
-    EXPECT_EQ(s.items[3].bundleIdentifier, "com.example.sync.agent");
-    EXPECT_FALSE(s.items[3].isEnabled);  // masked
-    EXPECT_EQ(s.items[3].source, StartupItem::StartupSource::launchAgent);
-    EXPECT_EQ(s.items[4].name, "plain");
-    EXPECT_EQ(s.items[4].path, "/bin/plain");
-    EXPECT_TRUE(s.items[4].isEnabled);
+    EXPECT_FALSE(s.items[3].isEnabled);
+    EXPECT_EQ(s.items[4].bundleIdentifier, "com.example.sync.agent");
+    EXPECT_FALSE(s.items[4].isEnabled);  // masked
+    EXPECT_EQ(s.items[4].source, StartupItem::StartupSource::launchAgent);
+    EXPECT_EQ(s.items[5].path, "/bin/plain");
+    EXPECT_TRUE(s.items[5].isEnabled);
 
-    const auto empty = collectStartupItems({t.path("nothing"), {}, t.path("nothing2")});
+    const auto empty = collectStartupItems({t.path("nothing"), {}, t.path("nothing2"), {}});
     EXPECT_TRUE(empty.isAvailable);
     EXPECT_EQ(empty.unavailableReason, "No user-accessible startup items found");
+
+    // Folders that exist but cannot be listed (a regular file where a folder should be: unreadable even as
+    // root) with nothing found elsewhere.
+    test::FixtureTree broken;
+    broken.write("config/autostart", "not a folder");
+    broken.write("config/systemd/user", "not a folder");
+    const auto unreadable = collectStartupItems({broken.path("config"), {}, broken.path("nothing"), {}});
+    EXPECT_FALSE(unreadable.isAvailable);
+    EXPECT_EQ(unreadable.unavailableReason, "Startup items could not be read.");
 }
 
 TEST(TelemetryLinux, VolumeSizeOfExistingAndMissingFolders)

@@ -13,7 +13,7 @@ struct HexCase {
     int r, g, b, a;
 };
 
-TEST(ColorFromHex, ReadsTheSpecifiedLayouts) {
+TEST(ColorFromHex, ReadsThreeSixAndEightDigitForms) {
     const HexCase cases[] = {
         {u"1565C0", 21, 101, 192, 255},
         {u"#1565C0", 21, 101, 192, 255},

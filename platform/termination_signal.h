@@ -1,0 +1,33 @@
+#pragma once
+
+// SIGTERM as an event of the main loop: systemd stops a service (and a session ends) with SIGTERM, which
+// would otherwise end the process where it stands.
+
+#include <QObject>
+
+#include <functional>
+
+class QSocketNotifier;
+
+namespace tc {
+
+// While it exists, a SIGTERM calls `onTerminate` from the event loop of the thread that made it (instead
+// of ending the process). One at a time; the previous disposition is restored when it is destroyed.
+class TerminationSignal final : public QObject {
+public:
+    explicit TerminationSignal(std::function<void()> onTerminate, QObject* parent = nullptr);
+    ~TerminationSignal() override;
+    TerminationSignal(const TerminationSignal&) = delete;
+    TerminationSignal& operator=(const TerminationSignal&) = delete;
+
+    // False when the signal could not be caught (the process then ends on SIGTERM as before).
+    bool isActive() const { return notifier_ != nullptr; }
+
+private:
+    std::function<void()> onTerminate_;
+    QSocketNotifier* notifier_ = nullptr;
+    int fds_[2] = {-1, -1};
+    bool installed_ = false;
+};
+
+}  // namespace tc
