@@ -1,6 +1,7 @@
 #include "core/logger.h"
 
 #include "core/json_coding.h"
+#include "core/small_file.h"
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/error_text.h"
@@ -26,6 +27,20 @@ std::vector<T> lastOf(const std::deque<T>& list, int count) {
     return std::vector<T>(list.end() - static_cast<std::ptrdiff_t>(take), list.end());
 }
 
+// One entry's text may not make the list (held in memory, rewritten on every error) grow without bound.
+QString capped(const QString& text) {
+    if (text.size() <= TesmirLogger::maxEntryTextLength) return text;
+    return text.left(TesmirLogger::maxEntryTextLength) + QStringLiteral("… (cut)");
+}
+
+void capEntry(QString& message, std::optional<LogMetadata>& metadata) {
+    message = capped(message);
+    if (!metadata) return;
+    LogMetadata kept;
+    for (const auto& [key, value] : *metadata) kept.emplace(capped(key), capped(value));
+    metadata = std::move(kept);
+}
+
 }  // namespace
 
 TesmirLogger::TesmirLogger(QString logsFilePath, const Clock& clock)
@@ -45,12 +60,26 @@ TesmirLogger::TesmirLogger(QString logsFilePath, const Clock& clock)
 }
 
 TesmirLogger::~TesmirLogger() {
-    queue_.reset();  // runs what is still queued while the lists are alive
+    // Runs what is still queued while the lists and the queue are alive: a queued snapshot capture records
+    // its entry through the queue, so the queue must exist until that entry has run too.
+    flush();
+    queue_.reset();
+}
+
+void TesmirLogger::flush() const {
+    // The first pass runs everything queued now, the second what those blocks queued in turn.
+    queue_->sync([] {});
+    queue_->sync([] {});
 }
 
 TesmirLogger& TesmirLogger::shared() {
     // Kept until the process ends and never destroyed, so nothing runs (or is written) at exit.
-    static TesmirLogger* const instance = new TesmirLogger(Paths::system().logsFile(), Clock::system());
+    static TesmirLogger* const instance = [] {
+        const QString file = Paths::system().logsFile();
+        // Temporary files of writes that a killed run left behind.
+        if (!file.isEmpty()) sweepStaleTemporaryFiles(QFileInfo(file).path(), {QFileInfo(file).fileName()});
+        return new TesmirLogger(file, Clock::system());
+    }();
     return *instance;
 }
 
@@ -125,8 +154,10 @@ std::vector<StateSnapshot> TesmirLogger::recentSnapshots(int count) const {
     return queue_->sync([&] { return lastOf(stateSnapshots_, count); });
 }
 
-void TesmirLogger::record(LogLevel level, LogCategory category, const QString& message,
+void TesmirLogger::record(LogLevel level, LogCategory category, const QString& messageIn,
                           std::optional<LogMetadata> metadata) {
+    QString message = messageIn;
+    capEntry(message, metadata);
     // The set-aside notice goes in before the error entry that triggers the first write.
     if (isErrorLevel(level) && unreadableFileFound_) {
         const SetAside outcome = setAsideUnreadableFile();
@@ -150,17 +181,13 @@ void TesmirLogger::record(LogLevel level, LogCategory category, const QString& m
 
 void TesmirLogger::loadPersistedLogs() {
     if (logsFile_.isEmpty()) return;
-    QFile file(logsFile_);
-    if (!file.exists()) return;
+    const QFileInfo info(logsFile_);
+    if (!info.exists() && !info.isSymLink()) return;
 
+    // Bounded and non-blocking: a FIFO, a device or an oversized file in its place reads as unreadable.
     std::optional<std::vector<LogEntry>> decoded;
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError) {
-            if (const auto value = json::decode(bytes)) {
-                decoded = json::toList(*value, json::toRecord<LogEntry>);
-            }
-        }
+    if (const auto bytes = readSmallRegularFile(logsFile_, maxFileBytes)) {
+        if (const auto value = json::decode(*bytes)) decoded = json::toList(*value, json::toRecord<LogEntry>);
     }
     if (!decoded) {
         // Loads nothing and records nothing now; the file is moved aside before the next write (see record()).
@@ -171,7 +198,9 @@ void TesmirLogger::loadPersistedLogs() {
     const QDateTime cutoff = clock_.now().addSecs(-loadWindowSeconds);
     std::deque<LogEntry> kept;
     for (LogEntry& e : *decoded) {
-        if (e.timestamp > cutoff) kept.push_back(std::move(e));
+        if (e.timestamp <= cutoff) continue;
+        capEntry(e.message, e.metadata);
+        kept.push_back(std::move(e));
     }
     const auto keptCount = static_cast<qint64>(kept.size());
     logs_ = std::move(kept);  // not trimmed here; the next recording trims

@@ -37,6 +37,10 @@ public:
     static constexpr int persistedLogs = 200;
     // Entries older than this (by the clock at creation) are not loaded back.
     static constexpr qint64 loadWindowSeconds = 86400;
+    // A logs.json larger than this is not read (it is set aside like an unreadable one).
+    static constexpr qint64 maxFileBytes = 16 * 1024 * 1024;
+    // Messages, metadata keys and values longer than this are cut (recorded and loaded alike).
+    static constexpr int maxEntryTextLength = 16 * 1024;
 
     // A logger writing `logsFilePath` (empty: the log stays in memory, nothing is loaded or written), taking
     // every timestamp from `clock`, which must outlive the logger. Records "Tesmir Logger initialized" and then
@@ -44,6 +48,9 @@ public:
     TesmirLogger(QString logsFilePath, const Clock& clock);
     // Runs every recording still queued, then stops the queue. Writes nothing by itself.
     ~TesmirLogger();
+    // Waits until every recording queued before the call (and what those queue in turn) has run, including
+    // its write to the file. Call before the process exits. Never call it from the logger's own queue.
+    void flush() const;
     TesmirLogger(const TesmirLogger&) = delete;
     TesmirLogger& operator=(const TesmirLogger&) = delete;
 

@@ -1,11 +1,16 @@
 #include "core/reports.h"
 
 #include "core/json_coding.h"
+#include "core/logger.h"
+#include "core/small_file.h"
 #include "platform/paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
 
 namespace tc {
 
@@ -33,7 +38,11 @@ ReportsFolder::ReportsFolder(QString directory) : directory_(std::move(directory
 const ReportsFolder& ReportsFolder::system() {
     static const ReportsFolder folder = [] {
         ReportsFolder f(Paths::system().reportsDir());
+        if (f.directory().isEmpty())
+            qWarning("No home or data folder is known: reports are not kept on disk");
         f.ensureExists();  // a failure is dropped; every write tries again
+        // Temporary files of report writes that a killed run left behind.
+        if (!f.directory().isEmpty()) sweepStaleTemporaryFiles(f.directory(), {});
         return f;
     }();
     return folder;
@@ -42,6 +51,7 @@ const ReportsFolder& ReportsFolder::system() {
 bool ReportsFolder::ensureExists() const { return Paths::ensurePrivateDir(directory_); }
 
 QString ReportsFolder::fileURL(const QString& name) const {
+    if (!QDir::isAbsolutePath(directory_)) return {};  // no folder: no place for any report
     QString safe = name;
     safe.replace(QLatin1Char('/'), QLatin1Char('_'));
     return directory_ + QLatin1Char('/') + safe + QStringLiteral(".json");
@@ -49,20 +59,32 @@ QString ReportsFolder::fileURL(const QString& name) const {
 
 bool ReportsFolder::write(const QString& path, const QJsonValue& root) const {
     const auto bytes = json::encode(root, json::Layout::pretty);
-    if (!bytes) return false;
-    ensureExists();
-    // A path outside this folder gets its own parent folder created too (default attributes).
+    if (!bytes || !QDir::isAbsolutePath(path)) return false;
+    // A path outside this folder gets its own parent folder created too (default attributes); our own folder
+    // must be a real folder of ours (a link in its place is refused, never written through).
     const QString parent = QDir::cleanPath(QFileInfo(path).absolutePath());
-    if (parent != QDir::cleanPath(QFileInfo(directory_).absoluteFilePath()) && !QDir().mkpath(parent)) return false;
-    return writeFileAtomically(path, *bytes);
+    const bool ours = QDir::isAbsolutePath(directory_) && parent == QDir::cleanPath(directory_);
+    // A failure is logged with its reason (never the content).
+    const auto failed = [&path](const QString& reason) {
+        TesmirLogger::shared().error(LogCategory::app, QStringLiteral("Report write failed"), std::nullopt,
+                                     LogMetadata{{QStringLiteral("path"), path}, {QStringLiteral("reason"), reason}});
+        return false;
+    };
+    errno = 0;
+    if (ours ? !ensureExists() : !QDir().mkpath(parent)) {
+        const QString why = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QString();
+        return failed(QStringLiteral("could not create the folder %1%2")
+                          .arg(parent, why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+    }
+    if (!writeFileAtomically(path, *bytes)) return failed(QString::fromLocal8Bit(std::strerror(errno)));
+    return true;
 }
 
 std::optional<QJsonDocument> ReportsFolder::read(const QString& path) const {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    const auto value = json::decode(bytes);
+    // Never blocks on a FIFO or device and never reads without bound.
+    const auto bytes = readSmallRegularFile(path, kReportReadCap);
+    if (!bytes) return std::nullopt;
+    const auto value = json::decode(*bytes);
     if (!value) return std::nullopt;
     return value->isObject() ? QJsonDocument(value->toObject()) : QJsonDocument(value->toArray());
 }

@@ -34,15 +34,21 @@ public:
     bool ensureExists() const;
 
     // Path of the report `name`: the folder joined with `name` in which every "/" becomes "_", plus ".json".
-    // The name "a/b" gives "<folder>/a_b.json", always directly inside the folder.
+    // The name "a/b" gives "<folder>/a_b.json", always directly inside the folder. Empty when the folder is
+    // empty or relative (no home folder known): such a folder keeps nothing on disk.
     QString fileURL(const QString& name) const;
 
     // Encodes `root` (object or array) pretty-printed with sorted keys and replaces `path` atomically.
     // The folder is (re)created first, so a folder removed while running comes back. Returns false when encoding
-    // fails (a non-finite number, a scalar root) or the write fails; the previous file then stays untouched.
+    // fails (a non-finite number, a scalar root), the path is not absolute, this folder is a link or cannot be
+    // made, or the write fails; the previous file then stays untouched.
     bool write(const QString& path, const QJsonValue& root) const;
 
-    // The decoded document at `path`; none when the file is missing, unreadable or not JSON.
+    // The largest report file read back.
+    static constexpr qint64 kReportReadCap = 32 * 1024 * 1024;
+
+    // The decoded document at `path`; none when the file is missing, unreadable, not JSON, not a regular file
+    // (a FIFO or device is never waited on) or larger than kReportReadCap.
     std::optional<QJsonDocument> read(const QString& path) const;
 
     // Deletes each per-volume report whose volume identifier is not in `keep`. An entry counts when its name ends

@@ -81,6 +81,7 @@ void UserDefaults::Impl::refreshLocked(bool force, QStringList& changed, QString
         failedSignature = now;
         return;
     case LoadState::unreadable:
+    case LoadState::tooLarge:
         if (!(loaded.signature == reportedUnreadable)) {
             reportedUnreadable = loaded.signature;
             problems << QStringLiteral("%1 is unreadable (%2); its values read as absent until it is set aside")
@@ -127,7 +128,10 @@ UserDefaults::~UserDefaults() = default;
 UserDefaults& UserDefaults::standard() {
     // Never destroyed: services may still read settings while the process exits.
     static UserDefaults* const instance = [] {
-        auto* defaults = new UserDefaults(Paths::system().defaultsFile());
+        const QString file = Paths::system().defaultsFile();
+        // Temporary files of writes that a killed run left behind.
+        if (!file.isEmpty()) sweepStaleTemporaryFiles(QFileInfo(file).path(), {QFileInfo(file).fileName()});
+        auto* defaults = new UserDefaults(file);
         // It belongs to the main thread, whichever thread asked first: its signals are delivered there and its
         // folder watcher runs on the main event loop (a read there starts it).
         if (QCoreApplication* app = QCoreApplication::instance(); app && defaults->thread() != app->thread()) {
@@ -301,9 +305,23 @@ void UserDefaults::refresh(bool force) {
     emitChanges(changed, true);
 }
 
-void UserDefaults::store(const QString& key, std::optional<QJsonValue> value, const QByteArray* sideBytes) {
+void UserDefaults::updateData(
+    const QString& key, const std::function<std::optional<QByteArray>(const std::optional<QByteArray>&)>& change) {
+    store(key, std::nullopt, nullptr, &change);
+}
+
+void UserDefaults::store(const QString& key, std::optional<QJsonValue> value, const QByteArray* sideBytes,
+                         const std::function<std::optional<QByteArray>(const std::optional<QByteArray>&)>* change) {
     if (d_->path.isEmpty()) {
         report({QStringLiteral("Could not store \"%1\": there is no defaults file").arg(key)});
+        return;
+    }
+    // One value may not make the file (which every write re-reads and rewrites) grow without bound.
+    const qint64 size = sideBytes ? sideBytes->size() : (value ? codec::canonical(*value).size() : 0);
+    if (size > kMaxValueBytes) {
+        report({QStringLiteral("Refused to store \"%1\": the value is larger than %2 MiB")
+                    .arg(key)
+                    .arg(kMaxValueBytes >> 20)});
         return;
     }
     QStringList problems;
@@ -315,6 +333,30 @@ void UserDefaults::store(const QString& key, std::optional<QJsonValue> value, co
             problems << QStringLiteral("Could not store \"%1\": %2").arg(key, tx.error());
         } else {
             std::optional<QJsonValue> next = value;
+            std::optional<QByteArray> changedBytes;
+            if (change) {
+                // The value as it is on disk now, under the lock.
+                const QJsonValue stored = tx.resultObject().value(key);
+                std::optional<QByteArray> current = codec::decodeInlineData(stored);
+                if (!current) {
+                    if (const auto ref = codec::decodeDataFileRef(stored); ref && codec::isSideFileNameFor(key, ref->name))
+                        current = defaults_file::readSideFile(d_->sideFolder + QLatin1Char('/') + ref->name, ref->size);
+                }
+                changedBytes = (*change)(current);
+                if (changedBytes && changedBytes->size() > kMaxValueBytes) {
+                    problems << QStringLiteral("Refused to store \"%1\": the value is larger than %2 MiB")
+                                    .arg(key)
+                                    .arg(kMaxValueBytes >> 20);
+                    changedBytes.reset();
+                }
+                if (!changedBytes) {
+                    next = stored.isUndefined() ? std::nullopt : std::optional<QJsonValue>(stored);  // unchanged
+                } else if (changedBytes->size() > codec::kInlineDataLimit) {
+                    sideBytes = &*changedBytes;
+                } else {
+                    next = codec::encodeInlineData(*changedBytes);
+                }
+            }
             if (sideBytes) next = tx.writeSideFile(key, *sideBytes);
             if (sideBytes && !next) {
                 problems << QStringLiteral("Could not store \"%1\": %2").arg(key, tx.error());

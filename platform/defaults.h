@@ -44,6 +44,9 @@ public:
     explicit UserDefaults(QString filePath, QObject* parent = nullptr);
     ~UserDefaults() override;
 
+    // The largest single value stored; a larger one is refused (reported, the old value stays).
+    static constexpr qint64 kMaxValueBytes = 8 * 1024 * 1024;
+
     // The application's store at Paths::system().defaultsFile(), made on first use and kept until exit.
     static UserDefaults& standard();
 
@@ -77,6 +80,13 @@ public:
     void setRaw(const QString& key, const QJsonValue& value);
     void remove(const QString& key);
 
+    // One read-change-write of the byte value under `key` inside one locked transaction, so that writers in
+    // other processes (or other objects) cannot slip in between the read and the write: `change` gets the value
+    // stored at that moment (nullopt when missing or not bytes) and returns the new value, or nullopt to leave
+    // the key as it is. `change` runs with the file lock held: it must not call this store.
+    void updateData(const QString& key,
+                    const std::function<std::optional<QByteArray>(const std::optional<QByteArray>& current)>& change);
+
     // Re-reads the file now (even when its stat looks unchanged) and emits valueChanged for changed keys.
     void reload();
 
@@ -88,7 +98,8 @@ private:
     std::unique_ptr<Impl> d_;
 
     QJsonValue storedValue(const QString& key) const;
-    void store(const QString& key, std::optional<QJsonValue> value, const QByteArray* sideBytes = nullptr);
+    void store(const QString& key, std::optional<QJsonValue> value, const QByteArray* sideBytes = nullptr,
+               const std::function<std::optional<QByteArray>(const std::optional<QByteArray>&)>* change = nullptr);
     void emitChanges(const QStringList& keys, bool allowDirect);
     void report(const QStringList& problems) const;
     void watchFolder();

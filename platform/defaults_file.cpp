@@ -13,6 +13,10 @@
 #include <QSet>
 
 #include <cerrno>
+#include <cstdio>
+#include <limits>
+#include <dirent.h>
+#include <vector>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -38,8 +42,8 @@ FileSignature signatureOf(const struct stat& st) {
     return s;
 }
 
-// Reads the whole of `fd`; false on a read error.
-bool readAll(int fd, QByteArray& out) {
+// Reads the whole of `fd`; false on a read error or once more than `cap` bytes were read.
+bool readAll(int fd, QByteArray& out, qint64 cap = std::numeric_limits<qint64>::max()) {
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -49,9 +53,31 @@ bool readAll(int fd, QByteArray& out) {
         }
         if (n == 0) return true;
         out.append(buf, n);
+        if (out.size() > cap) return false;
     }
 }
 
+// Moves the file at `path` aside as "<path>.unreadable-<unix seconds>" (a "-<n>" suffix when that exists),
+// without copying it. Returns the new path, or empty on failure.
+QString renameAside(const QString& path) {
+    const QString base = path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentSecsSinceEpoch());
+    const QByteArray from = QFile::encodeName(path);
+    for (int n = 1; n <= 100; ++n) {
+        const QString candidate = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(candidate).constData(),
+                        RENAME_NOREPLACE) == 0)
+            return candidate;
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
+
+// Why the side-file folder cannot be used, from the errno of opening it without following a link.
+QString sideFolderProblem(int err) {
+    if (err == ELOOP || err == ENOTDIR) return QStringLiteral("it is a symbolic link or not a folder");
+    return errnoText(err);
+}
 
 QSet<QString> referencedSideFiles(const QJsonObject& o) {
     QSet<QString> names;
@@ -71,7 +97,8 @@ FileSignature statSignature(const QString& path) {
 
 Loaded load(const QString& path) {
     Loaded out;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO or device in the file's place must never hang the program.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) return out;
         out.state = LoadState::failed;
@@ -79,14 +106,22 @@ Loaded load(const QString& path) {
         return out;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !readAll(fd, out.bytes)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         out.state = LoadState::failed;
         out.error = S_ISREG(st.st_mode) ? errnoText(errno) : QStringLiteral("not a regular file");
         ::close(fd);
         return out;
     }
-    ::close(fd);
     out.signature = signatureOf(st);
+    if (st.st_size > kMaxFileBytes || !readAll(fd, out.bytes, kMaxFileBytes)) {
+        const bool tooLarge = st.st_size > kMaxFileBytes || out.bytes.size() > kMaxFileBytes;
+        out.bytes.clear();
+        out.state = tooLarge ? LoadState::tooLarge : LoadState::failed;
+        out.error = tooLarge ? QStringLiteral("larger than %1 MiB").arg(kMaxFileBytes >> 20) : errnoText(errno);
+        ::close(fd);
+        return out;
+    }
+    ::close(fd);
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(out.bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
@@ -168,6 +203,11 @@ bool Transaction::begin() {
 }
 
 std::optional<QJsonValue> Transaction::writeSideFile(const QString& key, const QByteArray& bytes) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(sideFolder_).constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        error_ = QStringLiteral("Refused to use %1: %2").arg(sideFolder_, sideFolderProblem(ELOOP));
+        return std::nullopt;
+    }
     if (!Paths::ensurePrivateDir(sideFolder_)) {
         error_ = QStringLiteral("could not create the folder %1").arg(sideFolder_);
         return std::nullopt;
@@ -198,8 +238,10 @@ bool Transaction::commit(const QString& key, const std::optional<QJsonValue>& va
         discardNewSideFile();
         return true;  // nothing to change; an unreadable file stays untouched too
     }
-    if (loaded_.state == LoadState::unreadable) {
-        const QString aside = setAside(path_, loaded_.bytes);
+    if (loaded_.state == LoadState::unreadable || loaded_.state == LoadState::tooLarge) {
+        // An oversized file is moved aside as it is (never read into memory); an unreadable one is copied.
+        const QString aside =
+            loaded_.state == LoadState::tooLarge ? renameAside(path_) : setAside(path_, loaded_.bytes);
         if (aside.isEmpty()) {
             error_ = QStringLiteral("%1 is unreadable and could not be set aside, so it was left as it is").arg(path_);
             discardNewSideFile();
@@ -223,16 +265,35 @@ bool Transaction::commit(const QString& key, const std::optional<QJsonValue>& va
 
 void Transaction::sweepSideFolder() {
     // Under the lock every side file is either referenced by the file just written or left over from an
-    // older value (or an interrupted write).
-    QDir dir(sideFolder_);
-    if (!dir.exists()) return;
+    // older value (or an interrupted write). The folder is opened once without following a link and swept
+    // relative to that descriptor: a side folder that is a link is never listed, let alone swept.
+    const int dirFd = ::open(QFile::encodeName(sideFolder_).constData(),
+                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (dirFd < 0) {
+        if (errno != ENOENT)
+            notes_ << QStringLiteral("Refused to sweep %1: %2").arg(sideFolder_, sideFolderProblem(errno));
+        return;
+    }
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return;
+    }
     const QSet<QString> keep = referencedSideFiles(result_);
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
+    std::vector<QByteArray> doomed;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        if (raw == "." || raw == "..") continue;
+        const QString name = QFile::decodeName(raw);
         const bool oldValue = name.endsWith(QLatin1String(".bin")) && !keep.contains(name);
         const bool leftoverTemp = name.startsWith(QLatin1Char('.')) && name.contains(QLatin1String(".tmp-"));
-        if (oldValue || leftoverTemp) ::unlink(QFile::encodeName(dir.filePath(name)).constData());
+        if (!oldValue && !leftoverTemp) continue;
+        struct stat st {};
+        if (::fstatat(dirFd, raw.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+            doomed.push_back(raw);
     }
+    for (const QByteArray& raw : doomed) ::unlinkat(dirFd, raw.constData(), 0);
+    ::closedir(dir);  // closes dirFd too
 }
 
 }  // namespace tc::defaults_file

@@ -25,10 +25,15 @@ struct FileSignature {
 // The signature of `path` now; a missing or unstat-able file gives the default (exists == false).
 FileSignature statSignature(const QString& path);
 
+// The largest defaults.json that is read. A larger one is not read at all (it would be re-read and rewritten by
+// every key write): it reads as empty and is moved aside before the next write.
+constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+
 enum class LoadState {
     missing,     // no file: an empty object
     ok,          // a JSON object
     unreadable,  // the file exists but is not a JSON object; `bytes` holds it, `object` is empty
+    tooLarge,    // the file is larger than kMaxFileBytes; `bytes` and `object` are empty
     failed,      // the file could not be read (permissions, I/O); `error` says why
 };
 

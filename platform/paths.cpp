@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <cctype>
 #include <cerrno>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <pwd.h>
@@ -56,7 +59,9 @@ void fsyncDirectory(const QByteArray& dir) {
 PathEnvironment PathEnvironment::fromProcess() {
     PathEnvironment env;
     env.home = qEnvironmentVariable("HOME");
-    if (env.home.isEmpty()) env.home = accountHome();
+    // A relative HOME would put our files below whatever folder the program was started in (or, once the
+    // home counts as none, at the root): the account's home is used instead.
+    if (!isAbsolute(env.home)) env.home = accountHome();
     env.xdgDataHome = qEnvironmentVariable("XDG_DATA_HOME");
     env.xdgConfigHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     env.xdgCacheHome = qEnvironmentVariable("XDG_CACHE_HOME");
@@ -114,11 +119,16 @@ bool Paths::ensurePrivateDir(const QString& dir) {
         if (::stat(native.constData(), &st) == 0) continue;
         if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return false;
     }
+    // The folder itself is checked and changed through a descriptor opened without following a link: a link
+    // in its place is refused, so the mode of whatever it points at is never touched.
     const QByteArray native = QFile::encodeName(clean.isEmpty() ? QStringLiteral("/") : clean);
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
     struct stat st {};
-    if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    if ((st.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0) return false;
-    return true;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    if (ok && (st.st_mode & 07777) != 0700) ok = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return ok;
 }
 
 QString Paths::privateTempDir() const {
@@ -163,11 +173,48 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
     if (::close(fd) != 0) ok = false;
     if (ok) ok = ::rename(tmpl.constData(), target.constData()) == 0;
     if (!ok) {
+        const int err = errno;  // kept for the caller's message
         ::unlink(tmpl.constData());
+        errno = err;
         return false;
     }
     fsyncDirectory(QFile::encodeName(folder));
     return true;
+}
+
+int sweepStaleTemporaryFiles(const QString& folder, const QStringList& names, qint64 minAgeSeconds) {
+    if (!isAbsolute(folder)) return 0;
+    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0) return 0;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return 0;
+    }
+    // mkostemp's "XXXXXX": six letters or digits.
+    const auto isOurTemporary = [&names](const QByteArray& entry) {
+        if (!entry.startsWith('.')) return false;
+        const qsizetype mark = entry.lastIndexOf(".tmp-");
+        if (mark <= 1 || entry.size() - (mark + 5) != 6) return false;
+        for (qsizetype i = mark + 5; i < entry.size(); ++i)
+            if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
+        if (names.isEmpty()) return true;
+        return names.contains(QFile::decodeName(entry.mid(1, mark - 1)));
+    };
+    const time_t now = ::time(nullptr);
+    std::vector<QByteArray> doomed;
+    while (const struct dirent* e = ::readdir(dir)) {
+        const QByteArray entry(e->d_name);
+        if (!isOurTemporary(entry)) continue;
+        struct stat st {};
+        if (::fstatat(dirFd, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - st.st_mtim.tv_sec > minAgeSeconds && now - st.st_ctim.tv_sec > minAgeSeconds) doomed.push_back(entry);
+    }
+    int removed = 0;
+    for (const QByteArray& entry : doomed)
+        if (::unlinkat(dirFd, entry.constData(), 0) == 0) ++removed;
+    ::closedir(dir);
+    return removed;
 }
 
 bool writeAll(int fd, const QByteArray& bytes) {

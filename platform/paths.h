@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -18,8 +19,8 @@ struct PathEnvironment {
     QString xdgRuntimeDir;
 
     // Reads HOME and XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_STATE_HOME, XDG_RUNTIME_DIR from the
-    // process environment. Unset variables give empty strings; when HOME is unset or empty the home folder of
-    // the user's account entry is used instead (empty when that cannot be found either).
+    // process environment. Unset variables give empty strings; when HOME is unset, empty or relative the home
+    // folder of the user's account entry is used instead (empty when that cannot be found either).
     static PathEnvironment fromProcess();
 };
 
@@ -56,7 +57,8 @@ public:
     // Makes `dir` and any missing parent folders; every folder this call creates gets mode 0700, and `dir`
     // itself is set to 0700 when it already existed. Meant for our own folders only (for shared folders
     // such as the autostart folder use QDir::mkpath). Returns true when `dir` is a directory afterwards with
-    // mode 0700; false for an empty or relative path, a non-directory in the way, or any failure.
+    // mode 0700; false for an empty or relative path, a non-directory in the way, a symbolic link at `dir`
+    // itself (never followed, its target's mode is never changed), or any failure.
     static bool ensurePrivateDir(const QString& dir);
 
     // This process's private temporary folder: made on first use with mkdtemp (mode 0700, a fresh random
@@ -71,6 +73,12 @@ private:
     QString home_, dataHome_, configHome_, cacheHome_, stateHome_, runtimeDir_;
     std::shared_ptr<TempState> temp_;
 };
+
+// Removes temporary files that writeFileAtomically left behind when the process was killed mid-write: in
+// `folder` (opened without following a link; a link there sweeps nothing) every regular file named
+// ".<name>.tmp-XXXXXX" for one of `names` (any name when `names` is empty) whose last change is more than
+// `minAgeSeconds` old. Nothing else is touched. Returns the number of files removed.
+int sweepStaleTemporaryFiles(const QString& folder, const QStringList& names, qint64 minAgeSeconds = 60);
 
 // Replaces the file at `path` with `bytes` so that readers see either the old or the new content, never a
 // mix: writes a temporary file beside the target (same folder, unique name made with mkstemp), fsyncs it,

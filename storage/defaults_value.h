@@ -29,8 +29,10 @@ std::optional<QByteArray> encodeCompact(const QJsonValue& root);
 // Before a write replaces the value stored under key: when a value is stored there that is not a data value
 // or whose bytes `decodes` refuses, copies it unchanged to "<key>.unreadable-<unix seconds>" (with "-2", "-3"...
 // appended when that key is taken, so no earlier backup is overwritten) and logs WARNING in scan with the key.
-// Does nothing when the key is absent or its value decodes.
-void preserveUnreadable(UserDefaults& defaults, const Clock& clock, const QString& key,
+// A byte value is copied as its bytes (a large one lives in a side file that only its own key may refer to).
+// Does nothing when the key is absent or its value decodes. Returns false when a backup was needed but could
+// not be stored: the caller must then leave the value as it is.
+[[nodiscard]] bool preserveUnreadable(UserDefaults& defaults, const Clock& clock, const QString& key,
                         const std::function<bool(const QByteArray&)>& decodes);
 
 }  // namespace storage_json

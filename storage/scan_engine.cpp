@@ -8,6 +8,7 @@
 #include "storage/storage_growth_tracker.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QUuid>
 
@@ -37,6 +38,16 @@ bool isExistingDirectory(const QString& path) {
     struct stat st {};
     const QByteArray encoded = QFile::encodeName(path);
     return ::stat(encoded.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether a catalogue folder below the home folder really lies there once links are resolved: a folder that
+// is (or passes through) a link leading out of the home folder is not this user's build data and is never
+// walked (a "~/.cargo" linked to "/" would otherwise walk the whole machine).
+bool resolvesInsideHome(const QString& path, const QString& home) {
+    const QString realHome = QFileInfo(home).canonicalFilePath();
+    const QString realPath = QFileInfo(path).canonicalFilePath();
+    if (realHome.isEmpty() || realPath.isEmpty()) return false;
+    return realPath.startsWith(realHome + QLatin1Char('/'));
 }
 
 std::optional<qint64> sizeAt(const std::optional<StorageHistory>& entry, const QString& path) {
@@ -312,10 +323,14 @@ std::vector<DetectedWorkflowSource> ScanEngine::measureWorkflowSources(const Dev
             candidates.append(base);
         }
         // An override replaces every candidate; measuring it once per candidate would count it several times.
-        if (const auto overridePath = d_->registry.overridePath(definition.id)) candidates = QStringList{*overridePath};
+        const auto overridePath = d_->registry.overridePath(definition.id);
+        if (overridePath) candidates = QStringList{*overridePath};
+        // The user's own choice is measured wherever it leads; a catalogue folder below home must stay there.
+        const bool mustStayInHome = !overridePath && !definition.isAbsolute;
 
         for (const QString& path : candidates) {
             if (!isExistingDirectory(path)) continue;
+            if (mustStayInHome && !resolvesInsideHome(path, d_->home)) continue;
             const qint64 size = d_->scanner.folderSize(path);
             if (size <= 0) continue;
             DetectedWorkflowSource source;

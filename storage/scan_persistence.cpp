@@ -172,17 +172,28 @@ void ScanPersistence::saveHistory(const std::vector<ScanRun>& runs) {
     const auto bytes = storage_json::encodeCompact(array);
     if (!bytes) return;
     const QString key = QString::fromLatin1(kRunHistoryKey);
-    storage_json::preserveUnreadable(defaults_, clock_, key,
-                                     [](const QByteArray& b) { return decodeScanRuns(b).has_value(); });
+    if (!storage_json::preserveUnreadable(defaults_, clock_, key,
+                                     [](const QByteArray& b) { return decodeScanRuns(b).has_value(); }))
+        return;
     defaults_.setData(key, *bytes);
 }
 
 void ScanPersistence::recordRun(const ScanRun& run) {
     onQueue([&] {
-        std::vector<ScanRun> runs = loadHistory();
-        runs.insert(runs.begin(), run);
-        if (runs.size() > static_cast<size_t>(kMaxHistoryRuns)) runs.resize(kMaxHistoryRuns);
-        saveHistory(runs);
+        const QString key = QString::fromLatin1(kRunHistoryKey);
+        if (!storage_json::preserveUnreadable(defaults_, clock_, key,
+                                              [](const QByteArray& b) { return decodeScanRuns(b).has_value(); }))
+            return;
+        // Read, changed and written in one locked transaction: runs recorded by other processes meanwhile stay.
+        defaults_.updateData(key, [&run](const std::optional<QByteArray>& current) -> std::optional<QByteArray> {
+            std::vector<ScanRun> runs;
+            if (current) runs = decodeScanRuns(*current).value_or(std::vector<ScanRun>{});
+            runs.insert(runs.begin(), run);
+            if (runs.size() > static_cast<size_t>(kMaxHistoryRuns)) runs.resize(kMaxHistoryRuns);
+            QJsonArray array;
+            for (const auto& r : runs) array.append(r.toJson());
+            return storage_json::encodeCompact(array);
+        });
     });
 }
 

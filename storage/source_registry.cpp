@@ -103,8 +103,9 @@ void SourceRegistry::writeOverrides(const std::map<QString, QString>& overrides)
     const auto bytes = storage_json::encodeCompact(object);
     if (!bytes) return;
     const QString key = QString::fromLatin1(kOverridesKey);
-    storage_json::preserveUnreadable(defaults_, clock_, key,
-                                     [](const QByteArray& b) { return decodeOverrides(b).has_value(); });
+    if (!storage_json::preserveUnreadable(defaults_, clock_, key,
+                                     [](const QByteArray& b) { return decodeOverrides(b).has_value(); }))
+        return;
     defaults_.setData(key, *bytes);
 }
 
@@ -114,8 +115,9 @@ void SourceRegistry::writeCustomSources(const std::vector<CustomSource>& sources
     const auto bytes = storage_json::encodeCompact(array);
     if (!bytes) return;
     const QString key = QString::fromLatin1(kCustomSourcesKey);
-    storage_json::preserveUnreadable(defaults_, clock_, key,
-                                     [](const QByteArray& b) { return decodeCustomSources(b).has_value(); });
+    if (!storage_json::preserveUnreadable(defaults_, clock_, key,
+                                     [](const QByteArray& b) { return decodeCustomSources(b).has_value(); }))
+        return;
     defaults_.setData(key, *bytes);
 }
 

@@ -127,8 +127,9 @@ void StorageGrowthTracker::store(const std::vector<StorageHistory>& history) {
     for (const auto& entry : history) array.append(storageHistoryToJson(entry));
     const auto bytes = storage_json::encodeCompact(array);
     if (!bytes) return;
-    storage_json::preserveUnreadable(defaults_, clock_, historyKey_,
-                                     [](const QByteArray& b) { return decodeStorageHistory(b).has_value(); });
+    if (!storage_json::preserveUnreadable(defaults_, clock_, historyKey_,
+                                     [](const QByteArray& b) { return decodeStorageHistory(b).has_value(); }))
+        return;
     defaults_.setData(historyKey_, *bytes);
     cached_.reset();
     cachedRaw_ = QJsonValue();
@@ -138,13 +139,27 @@ void StorageGrowthTracker::record(qint64 freeBytes, const QMap<QString, qint64>&
     onQueue([&] {
         const QDateTime now = clock_.now();
         if (lastRecordTime_ && secondsBetween(now, *lastRecordTime_) < kMinRecordIntervalSeconds) return;
-        std::vector<StorageHistory> list = *history();
-        list.push_back(StorageHistory{now, freeBytes, folderSizes});
-        list = thinHistory(std::move(list));
-        store(list);
+        if (!storage_json::preserveUnreadable(defaults_, clock_, historyKey_, [](const QByteArray& b) {
+                return decodeStorageHistory(b).has_value();
+            }))
+            return;
+        // Read, changed and written in one locked transaction: entries recorded by other processes meanwhile stay.
+        std::size_t total = 0;
+        defaults_.updateData(historyKey_, [&](const std::optional<QByteArray>& current) -> std::optional<QByteArray> {
+            std::vector<StorageHistory> list;
+            if (current) list = decodeStorageHistory(*current).value_or(std::vector<StorageHistory>{});
+            list.push_back(StorageHistory{now, freeBytes, folderSizes});
+            list = thinHistory(std::move(list));
+            total = list.size();
+            QJsonArray array;
+            for (const auto& entry : list) array.append(storageHistoryToJson(entry));
+            return storage_json::encodeCompact(array);
+        });
+        cached_.reset();
+        cachedRaw_ = QJsonValue();
         lastRecordTime_ = now;
         TesmirLogger::shared().debug(LogCategory::scan, QStringLiteral("Recorded storage snapshot"),
-                                     LogMetadata{{QStringLiteral("totalEntries"), QString::number(list.size())}});
+                                     LogMetadata{{QStringLiteral("totalEntries"), QString::number(total)}});
     });
 }
 

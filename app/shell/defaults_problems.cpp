@@ -11,8 +11,16 @@ DefaultsProblemEntry defaultsProblemEntry(const QString& problem)
     // The store's texts quote the key: Could not store "k": ..., Refused to store ... under "k".
     static const QRegularExpression quotedKey(QStringLiteral("\"([^\"]*)\""));
     const QRegularExpressionMatch match = quotedKey.match(problem);
-    if (match.hasMatch())
-        return {QStringLiteral("User defaults write failed"), LogMetadata{{QStringLiteral("key"), match.captured(1)}}};
+    if (match.hasMatch()) {
+        // The reason is the store's own text around the key (it never holds the value).
+        QString reason = problem.mid(match.capturedEnd());
+        while (reason.startsWith(QLatin1Char(':')) || reason.startsWith(QLatin1Char(' ')))
+            reason.remove(0, 1);
+        if (reason.isEmpty())
+            reason = problem.left(match.capturedStart()).trimmed();
+        return {QStringLiteral("User defaults write failed"),
+                LogMetadata{{QStringLiteral("key"), match.captured(1)}, {QStringLiteral("reason"), reason}}};
+    }
     return {QStringLiteral("User defaults problem"), LogMetadata{{QStringLiteral("detail"), problem}}};
 }
 

@@ -31,7 +31,9 @@ int runHeadless(int argc, char** argv)
     recordLaunch(defaults, TesmirLogger::shared(), Clock::system());
     // The scheduler's background wake runs the due tasks and ends the run.
     provideSchedulerStores();
-    return runHeadlessScheduledJobs(argc, argv);
+    const int status = runHeadlessScheduledJobs(argc, argv);
+    TesmirLogger::shared().flush();  // this run's entries reach logs.json before the process ends
+    return status;
 }
 
 }  // namespace tc

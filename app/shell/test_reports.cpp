@@ -14,6 +14,30 @@ QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
+
+// One line of a line-based report may not be split or forged by a name: control characters are written as
+// escapes ("\n", "\t", "\r", "\xNN") and a backslash as "\\", so every name reads back unambiguously.
+QString escapedName(const QString& name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (u == u'\n')
+            out += QStringLiteral("\\n");
+        else if (u == u'\r')
+            out += QStringLiteral("\\r");
+        else if (u == u'\t')
+            out += QStringLiteral("\\t");
+        else if (u < 0x20 || u == 0x7f)
+            out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
 }  // namespace
 
 QString formatNotificationReport(const NotificationTestResult& r)
@@ -48,7 +72,7 @@ QString formatDiskScanReport(const DiskScanTestInput& in, const QString& home)
     const auto shown = [&](QString path) {
         if (!home.isEmpty())
             path.replace(home, QStringLiteral("~"));
-        return path;
+        return escapedName(path);
     };
 
     QString out;
@@ -59,7 +83,7 @@ QString formatDiskScanReport(const DiskScanTestInput& in, const QString& home)
     std::stable_sort(categories.begin(), categories.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
     for (const auto& [name, size] : categories)
-        out += QStringLiteral("  ") + name + QStringLiteral(": ") + formatReportGigabytes(size) + QLatin1Char('\n');
+        out += QStringLiteral("  ") + escapedName(name) + QStringLiteral(": ") + formatReportGigabytes(size) + QLatin1Char('\n');
     const auto list = [&](const char* heading, const std::vector<std::pair<QString, qint64>>& entries) {
         out += QStringLiteral("\n") + QString::fromLatin1(heading) + QLatin1Char('\n');
         const std::size_t n = std::min<std::size_t>(entries.size(), 8);

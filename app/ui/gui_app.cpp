@@ -180,6 +180,7 @@ int runWindowed(int argc, char** argv)
     const int status = app.exec();
     appMode.setHost(nullptr);
     appMode.setReopenMainWindow({});
+    TesmirLogger::shared().flush();  // this run's entries reach logs.json before the process ends
     return status;
 }
 

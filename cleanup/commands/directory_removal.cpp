@@ -1,6 +1,7 @@
 #include "cleanup/commands/directory_removal.h"
 
 #include "platform/error_text.h"
+#include "platform/path_safety.h"
 #include "storage/tree_walker.h"
 #include "storage/workflow_catalogue.h"
 
@@ -46,11 +47,21 @@ struct Removal {
     }
 };
 
-// Removes the folder `name` of parentFd with all its contents.
-void removeFolderAt(int parentFd, const char* name, const QString& shownPath, Removal& r) {
+// Removes the folder `name` of parentFd with all its contents. A folder on another file system than rootDev
+// (a mount below the removed folder) is neither entered nor removed.
+void removeFolderAt(int parentFd, const char* name, const QString& shownPath, Removal& r, dev_t rootDev) {
     Fd dir(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (dir.get() < 0) {
         r.fail(shownPath, errno);
+        return;
+    }
+    struct stat st {};
+    if (::fstat(dir.get(), &st) != 0) {
+        r.fail(shownPath, errno);
+        return;
+    }
+    if (st.st_dev != rootDev) {
+        r.fail(shownPath, EXDEV);
         return;
     }
     DirListing listing;
@@ -59,7 +70,7 @@ void removeFolderAt(int parentFd, const char* name, const QString& shownPath, Re
         const QString child = shownPath + QLatin1Char('/') + QFile::decodeName(entry.name.data());
         const auto type = entryType(dir.get(), entry);
         if (type == DirEntryType::directory) {
-            removeFolderAt(dir.get(), entry.name.data(), child, r);
+            removeFolderAt(dir.get(), entry.name.data(), child, r, rootDev);
         } else if (::unlinkat(dir.get(), entry.name.data(), 0) != 0) {
             r.fail(child, errno);
         }
@@ -86,6 +97,9 @@ QStringList deletableBuildFolders(const QString& home) {
 }
 
 std::optional<QString> deletionRefusal(const QString& path, const QString& homeIn) {
+    // Judged before anything else: the text is checked but its encoded bytes are used, and those end at a NUL.
+    if (hasControlCharacter(path) || hasControlCharacter(homeIn))
+        return QStringLiteral("Refused: the path contains a control character");
     if (path.isEmpty() || !QDir::isAbsolutePath(path)) return QStringLiteral("Refused: the path is not absolute");
     if (homeIn.isEmpty() || !QDir::isAbsolutePath(homeIn)) return QStringLiteral("Refused: no home folder");
     const QString clean = cleanAbsolute(path);
@@ -117,21 +131,32 @@ bool removeTreeNoFollow(const QString& path, const QString& homeIn, QString* err
         if (error) *error = text;
         return false;
     };
+    if (hasControlCharacter(path) || hasControlCharacter(homeIn))
+        return failWith(QStringLiteral("Refused: the path contains a control character"));
     if (!clean.startsWith(home + QLatin1Char('/')) || parts.isEmpty())
         return failWith(QStringLiteral("Refused: the path is outside the home folder"));
+    std::vector<QByteArray> encoded;
+    for (const QString& part : parts) {
+        encoded.push_back(QFile::encodeName(part));
+        if (!isPlainEntryName(encoded.back()))
+            return failWith(QStringLiteral("Refused: the path has an empty, \".\" or \"..\" component"));
+    }
 
     Fd dir(::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) return failWith(QStringLiteral("Could not open %1: %2").arg(home, errnoText(errno)));
     QString shown = home;
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         shown += QLatin1Char('/') + parts[i];
-        Fd next(::openat(dir.get(), QFile::encodeName(parts[i]).constData(),
+        Fd next(::openat(dir.get(), encoded[static_cast<size_t>(i)].constData(),
                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (next.get() < 0) return failWith(QStringLiteral("Could not open %1: %2").arg(shown, errnoText(errno)));
         dir = std::move(next);
     }
     Removal removal;
-    removeFolderAt(dir.get(), QFile::encodeName(parts.last()).constData(), clean, removal);
+    struct stat top {};
+    if (::fstatat(dir.get(), encoded.back().constData(), &top, AT_SYMLINK_NOFOLLOW) != 0)
+        return failWith(QStringLiteral("Could not open %1: %2").arg(clean, errnoText(errno)));
+    removeFolderAt(dir.get(), encoded.back().constData(), clean, removal, top.st_dev);
     if (!removal.firstError.isEmpty()) return failWith(removal.firstError);
     return true;
 }

@@ -6,7 +6,9 @@
 #include "cleanup/engine/quick_win_tables.h"
 #include "cleanup/engine/serial_offload.h"
 #include "cleanup/model/saturating.h"
+#include "platform/path_safety.h"
 #include "platform/paths.h"
+#include "platform/trash.h"
 #include "platform/serial_queue.h"
 #include "storage/tree_walker.h"
 #include "telemetry/workspace/desktop_workspace.h"
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,11 +36,6 @@ bool isDirectoryNoFollow(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool existsNoFollow(const QString& path) {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
 QString cacheFolderOf(const QuickWinServices& s, const QString& toolId) {
     const auto folder = cacheFolderForTool(toolId);
     if (!folder || s.home.isEmpty()) return {};
@@ -54,15 +52,42 @@ CacheInfo cacheInfoOf(const QuickWinServices& s, const QString& toolId) {
     return info;
 }
 
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Moves the item at `path` to the Trash: its folder is opened once, the item is checked there (without following
+// a link at it) and moved relative to that descriptor. A path holding a control character is refused.
+bool trashPath(const QString& path) {
+    if (path.isEmpty() || hasControlCharacter(path) || !QFileInfo(path).isAbsolute()) return false;
+    const QByteArray parent = QFile::encodeName(QFileInfo(path).path());
+    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    if (!isPlainEntryName(name)) return false;
+    Fd dir(::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) return false;
+    struct stat st {};
+    if (::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    return DesktopTrash::system().moveAt(dir.get(), parent, name);
+}
+
 CacheCleanOutcome cleanCacheOf(const QuickWinServices& s, const QString& toolId) {
     CacheCleanOutcome outcome;
     const auto definition = cacheFolderForTool(toolId);
     const QString folder = cacheFolderOf(s, toolId);
-    if (!definition || folder.isEmpty() || !isDirectoryNoFollow(folder)) return outcome;
+    if (!definition || folder.isEmpty() || hasControlCharacter(folder) || !isDirectoryNoFollow(folder)) return outcome;
 
-    auto moveOne = [&outcome](const QString& path) {
-        const qint64 size = allocatedTreeSize(path);
-        if (QFile::moveToTrash(path)) {
+    auto count = [&outcome](bool moved, qint64 size) {
+        if (moved) {
             outcome.bytesMoved = saturatingAdd(outcome.bytesMoved, size);
             ++outcome.movedCount;
         } else {
@@ -70,12 +95,21 @@ CacheCleanOutcome cleanCacheOf(const QuickWinServices& s, const QString& toolId)
         }
     };
     if (definition->removeFolderItself) {
-        moveOne(folder);
+        const qint64 size = allocatedTreeSize(folder);
+        count(trashPath(folder), size);
         return outcome;
     }
-    QStringList names;
-    if (!listDirectoryNames(folder, [&names](const QString& name) { names << name; })) return outcome;
-    for (const QString& name : names) moveOne(folder + QLatin1Char('/') + name);
+    // The entries are listed and moved through one descriptor of the checked folder, names as bytes.
+    const QByteArray folderBytes = QFile::encodeName(folder);
+    Fd dir(openDirectoryAt(AT_FDCWD, folderBytes.constData(), false));
+    if (dir.get() < 0) return outcome;
+    DirListing listing;
+    if (!listing.read(dir.get())) return outcome;
+    for (const auto& entry : listing.entries()) {
+        const QByteArray name(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
+        const qint64 size = allocatedTreeSize(QFile::decodeName(folderBytes + '/' + name));
+        count(DesktopTrash::system().moveAt(dir.get(), folderBytes, name), size);
+    }
     return outcome;
 }
 
@@ -86,7 +120,7 @@ bool runsAs(const Workspace& workspace, qint32 pid, const QString& bundleId) {
 }
 
 bool quitAppWith(const QuickWinServices& s, const QString& bundleId, std::optional<qint32> pid) {
-    if (!s.workspace || !s.terminator) return false;
+    if (!s.workspace || !s.terminator || bundleId.isEmpty() || hasControlCharacter(bundleId)) return false;
     if (s.ownBundleId && *s.ownBundleId == bundleId) return false;
     if (pid && (*pid <= 0 || isOwnProcess(s, *pid))) return false;
     std::optional<qint32> target;
@@ -183,7 +217,7 @@ ActionOutcome runAction(const QuickWinServices& s, const QuickWinAction& action)
             if constexpr (std::is_same_v<T, QuickWinAction::MoveToTrash>) {
                 for (const QString& path : a.paths) {
                     const qint64 size = allocatedTreeSize(path);
-                    const bool moved = existsNoFollow(path) && QFile::moveToTrash(path);
+                    const bool moved = trashPath(path);
                     o.items.push_back(receiptItem(lastComponent(path), path, size,
                                                   moved ? ReceiptItemStatus::processed : ReceiptItemStatus::failed));
                     if (moved) {

@@ -1,5 +1,7 @@
 #include "storage/growth/growth_cleanup.h"
 
+#include "platform/path_safety.h"
+#include "platform/trash.h"
 #include "storage/growth/folder_size.h"
 #include "storage/tree_walker.h"
 
@@ -26,9 +28,9 @@ private:
     int fd_;
 };
 
-QString nameOf(const DirListing::Entry& e) {
-    return QFile::decodeName(QByteArray(e.name.data(), static_cast<qsizetype>(e.name.size())));
-}
+QByteArray bytesOf(const DirListing::Entry& e) { return QByteArray(e.name.data(), static_cast<qsizetype>(e.name.size())); }
+
+QString nameOf(const DirListing::Entry& e) { return QFile::decodeName(bytesOf(e)); }
 
 // The entry's size before it moves and whether it is a real folder; none when it cannot be examined.
 std::optional<std::pair<qint64, bool>> examine(int dirFd, const char* name, const QString& path) {
@@ -39,7 +41,8 @@ std::optional<std::pair<qint64, bool>> examine(int dirFd, const char* name, cons
 }
 
 // Moves the children of the folder entry `name` one by one; the sum of the moved ones, none when none moved.
-std::optional<qint64> trashChildren(int parentFd, const char* name, const QString& path, TrashMover& trash) {
+std::optional<qint64> trashChildren(int parentFd, const char* name, const QByteArray& pathBytes, const QString& path,
+                                    TrashMover& trash) {
     Fd fd(openDirectoryAt(parentFd, name, false));
     if (fd.get() < 0) return std::nullopt;
     DirListing listing;
@@ -48,7 +51,7 @@ std::optional<qint64> trashChildren(int parentFd, const char* name, const QStrin
     for (const auto& child : listing.entries()) {
         const QString childPath = path + QLatin1Char('/') + nameOf(child);
         const auto facts = examine(fd.get(), child.name.data(), childPath);
-        if (!trash.moveToTrash(childPath)) continue;
+        if (!trash.moveToTrash(fd.get(), pathBytes, bytesOf(child))) continue;
         sum = sum.value_or(0) + (facts ? facts->first : 0);
     }
     return sum;
@@ -58,13 +61,17 @@ std::optional<qint64> trashChildren(int parentFd, const char* name, const QStrin
 
 TrashMover::~TrashMover() = default;
 
-bool SystemTrash::moveToTrash(const QString& path) { return QFile::moveToTrash(path); }
+bool SystemTrash::moveToTrash(int parentFd, const QByteArray& parentPath, const QByteArray& name) {
+    return DesktopTrash::system().moveAt(parentFd, parentPath, name);
+}
 
 CleanupOutcome emptyFolderIntoTrash(const QString& folder, TrashMover& trash) {
     CleanupOutcome out;
+    if (folder.isEmpty() || hasControlCharacter(folder)) return out;
+    const QByteArray folderBytes = QFile::encodeName(folder);
     struct stat st {};
-    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return out;
-    Fd fd(openDirectoryAt(AT_FDCWD, QFile::encodeName(folder).constData(), false));
+    if (::lstat(folderBytes.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return out;
+    Fd fd(openDirectoryAt(AT_FDCWD, folderBytes.constData(), false));
     if (fd.get() < 0) return out;
     DirListing listing;
     if (!listing.read(fd.get())) return out;
@@ -74,12 +81,13 @@ CleanupOutcome emptyFolderIntoTrash(const QString& folder, TrashMover& trash) {
         item.name = nameOf(entry);
         item.path = folder + QLatin1Char('/') + item.name;
         const auto facts = examine(fd.get(), entry.name.data(), item.path);
-        if (trash.moveToTrash(item.path)) {
+        if (trash.moveToTrash(fd.get(), folderBytes, bytesOf(entry))) {
             item.processed = true;
             item.sizeBytes = facts ? facts->first : 0;
             out.trashedAnything = true;
         } else if (facts && facts->second) {
-            if (const auto sum = trashChildren(fd.get(), entry.name.data(), item.path, trash)) {
+            if (const auto sum = trashChildren(fd.get(), entry.name.data(), folderBytes + '/' + bytesOf(entry), item.path,
+                                               trash)) {
                 item.processed = true;
                 item.sizeBytes = *sum;
                 out.trashedAnything = true;

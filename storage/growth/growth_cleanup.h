@@ -4,6 +4,7 @@
 // as a whole, when it is a folder, has its immediate children moved one by one. Links are never followed and
 // nothing outside the folder is touched.
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -11,17 +12,19 @@
 
 namespace tc {
 
-// Moves one item to the Trash; true on success. Any thread.
+// Moves one item to the Trash; true on success. Any thread. The item is the entry `name` (bytes, as listed) of
+// the open folder parentFd whose path is parentPath: it is moved relative to parentFd, never by path, so the
+// folder that was checked is the one it leaves.
 class TrashMover {
 public:
     virtual ~TrashMover();
-    virtual bool moveToTrash(const QString& path) = 0;
+    virtual bool moveToTrash(int parentFd, const QByteArray& parentPath, const QByteArray& name) = 0;
 };
 
-// The desktop Trash (QFile::moveToTrash).
+// The desktop Trash (DesktopTrash::system()).
 class SystemTrash final : public TrashMover {
 public:
-    bool moveToTrash(const QString& path) override;
+    bool moveToTrash(int parentFd, const QByteArray& parentPath, const QByteArray& name) override;
 };
 
 struct CleanupItemOutcome {

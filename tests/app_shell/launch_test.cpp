@@ -121,6 +121,20 @@ TEST(TestReportsTest, DiskScanReport)
     EXPECT_TRUE(text.endsWith("\nTOP FILES:\n"));
 }
 
+TEST(TestReportsTest, NamesCannotForgeLinesOfTheDiskScanReport)
+{
+    DiskScanTestInput in;
+    in.categories = {{"odd\ncat", 1}};
+    in.topFiles = {{QStringLiteral("/home/u/big\n  999.00 GB  ~INJECTED-LINE"), 1073741824},
+                   {QStringLiteral("/home/u/tab\there\\x\r") + QChar(0x1b), 1}};
+    const QString text = formatDiskScanReport(in, QStringLiteral("/home/u"));
+    EXPECT_TRUE(text.contains("  1.00 GB  ~/big\\n  999.00 GB  ~INJECTED-LINE\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("~/tab\\there\\\\x\\r\\x1b\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("  odd\\ncat: ")) << text.toStdString();
+    for (const QString& line : text.split('\n'))
+        EXPECT_FALSE(line.startsWith("  999.00 GB")) << text.toStdString();
+}
+
 TEST(TestReportsTest, WritesIntoTheHomeFolder)
 {
     test::TempDir home;

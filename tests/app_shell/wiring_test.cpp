@@ -252,20 +252,24 @@ TEST(ActivationRecheckTest, ProbesOffTheMainThreadAndAppliesOnItInOrder)
 
 TEST(DefaultsProblemsTest, EntriesNameTheKeyNeverTheValue)
 {
-    struct Case { const char* problem; const char* message; const char* key; const char* value; } cases[] = {
-        {"Could not store \"customProfiles\": No space left on device", "User defaults write failed", "key",
-         "customProfiles"},
-        {"Refused to store a number that is not finite under \"alpha\"", "User defaults write failed", "key", "alpha"},
+    struct Case { const char* problem; const char* message; const char* key; const char* value; const char* reason; }
+    cases[] = {
+        {"Could not store \"customProfiles\": could not write /x/defaults.json: Read-only file system",
+         "User defaults write failed", "key", "customProfiles",
+         "could not write /x/defaults.json: Read-only file system"},
+        {"Refused to store a number that is not finite under \"alpha\"", "User defaults write failed", "key", "alpha",
+         "Refused to store a number that is not finite under"},
         {"/x/defaults.json is unreadable (bad JSON); its values read as absent until it is set aside",
          "User defaults problem", "detail",
-         "/x/defaults.json is unreadable (bad JSON); its values read as absent until it is set aside"},
+         "/x/defaults.json is unreadable (bad JSON); its values read as absent until it is set aside", nullptr},
     };
     for (const Case& c : cases) {
         const DefaultsProblemEntry entry = defaultsProblemEntry(QString::fromUtf8(c.problem));
         EXPECT_EQ(entry.message, c.message) << c.problem;
-        ASSERT_EQ(entry.metadata.size(), 1u);
-        EXPECT_EQ(entry.metadata.begin()->first, c.key);
-        EXPECT_EQ(entry.metadata.begin()->second, c.value);
+        ASSERT_EQ(entry.metadata.size(), c.reason ? 2u : 1u);
+        EXPECT_EQ(entry.metadata.at(c.key), c.value);
+        if (c.reason)
+            EXPECT_EQ(entry.metadata.at("reason"), c.reason);
     }
 
     test::TempDir dir;

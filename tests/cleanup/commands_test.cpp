@@ -238,15 +238,24 @@ TEST_F(CleanupRunner, DeleteDirectoryRefusesAnythingButBuildFolders) {
     CommandRunner runner(config(&fake, {}));
     auto del = [&](const QString& path) { return awaitTask(runner.deleteDirectory(path, false)).value_or(CommandResult{}); };
 
+    writeFile(home + "/Documents/letter.txt", 10);
+    // The text stays inside the build folder, but its bytes end at the NUL: the kernel would see "..".
+    const QString nulEscape = derived + QString("/..") + QChar(0) + "/.." + QChar(0) + "/.." + QChar(0) + "/.." +
+                              QChar(0) + "/Documents";
     for (const QString& path : {QString("/"), home, home + "/Documents", dir.path(), QString("relative/path"),
-                                derived + "/../../Xcode", QString()}) {
+                                derived + "/../../Xcode", QString(), nulEscape, derived + "/Proj\n",
+                                derived + "/Proj" + QChar(0x7f)}) {
         const auto r = del(path);
         EXPECT_FALSE(r.success) << path.toStdString();
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.commandId, "delete");
         EXPECT_TRUE(r.stderrText.startsWith("Refused")) << r.stderrText.toStdString();
     }
-    EXPECT_TRUE(QFileInfo(home + "/Documents").isDir());
+    EXPECT_TRUE(QFileInfo::exists(home + "/Documents/letter.txt"));
+    QString error;
+    EXPECT_FALSE(removeTreeNoFollow(nulEscape, home, &error));
+    EXPECT_TRUE(error.startsWith("Refused")) << error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(home + "/Documents/letter.txt"));
 
     const auto file = del(derived + "/file.txt");
     EXPECT_EQ(file.stderrText, CommandRunner::kNotADirectory);

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tc;
 using namespace tc::test;
@@ -185,6 +187,35 @@ TEST_F(CleanupExecution, MoveToTrashWithoutAnyMoveOffersNoUndo) {
     EXPECT_EQ(failed.status, ActionReceiptStatus::failed);
     EXPECT_EQ(failed.totalImpact.itemsFailed, 2);
     EXPECT_FALSE(failed.undoAvailable);
+}
+
+TEST_F(CleanupExecution, TrashMovesRefuseControlCharactersAndCarryNamesAsBytes) {
+    writeFile(home.file("Documents/letter.txt"), 100);
+    writeFile(home.file("cache/x"), 100);
+    // The text names a missing item below "cache"; its bytes, which end at the NUL, name the Documents folder.
+    const QString forged = home.file("cache/x/..") + QChar(0) + "/../Documents";
+    const auto refused = run(QuickWinAction::moveToTrash({forged, home.file("cache/x\n")}));
+    EXPECT_EQ(refused.status, ActionReceiptStatus::failed);
+    EXPECT_EQ(refused.totalImpact.itemsFailed, 2);
+    EXPECT_TRUE(QFileInfo::exists(home.file("Documents/letter.txt")));
+    EXPECT_TRUE(QFileInfo::exists(home.file("cache/x")));
+
+    // A cache entry whose name is not valid text goes to the Trash like any other.
+    const QString folder = makeCache("/Library/Developer/Xcode/DerivedData", 1, 100);
+    const QByteArray odd = QFile::encodeName(folder) + "/odd\xff";
+    ASSERT_EQ(::mkdir(odd.constData(), 0700), 0);
+    const auto r = run(QuickWinAction::cleanCache("xcode_derived_data"));
+    EXPECT_EQ(r.status, ActionReceiptStatus::success);
+    EXPECT_EQ(r.totalImpact.itemsFailed, 0);
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/files";
+    ::rmdir((QFile::encodeName(trash) + "/odd\xff").constData());
+}
+
+TEST_F(CleanupExecution, QuitRefusesIdsWithControlCharacters) {
+    workspace.setRunningApplications({WorkspaceApplication{11, QStringLiteral("Ed"), QStringLiteral("org.ed\n"), {}}});
+    EXPECT_EQ(run(QuickWinAction::quitApp("org.ed\n", "Ed")).status, ActionReceiptStatus::failed);
+    EXPECT_TRUE(terminator.requested().empty());
 }
 
 TEST_F(CleanupExecution, QuitAsksOnlyTheFirstInstance) {

@@ -308,6 +308,45 @@ TEST_F(LoggerTest, FailedWriteIsReported) {
     EXPECT_FALSE(QFileInfo::exists(blocker + "/logs.json"));
 }
 
+TEST_F(LoggerTest, AFifoADeviceOrAnOversizedFileIsNeverReadAndIsSetAside) {
+    enum class Kind { fifo, device, oversized };
+    for (const Kind kind : {Kind::fifo, Kind::device, Kind::oversized}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        QDir(QFileInfo(logsFile).absolutePath()).removeRecursively();
+        QDir().mkpath(QFileInfo(logsFile).absolutePath());
+        const QByteArray native = QFile::encodeName(logsFile);
+        if (kind == Kind::fifo) ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
+        if (kind == Kind::device) ASSERT_TRUE(QFile::link("/dev/zero", logsFile));
+        if (kind == Kind::oversized) {
+            QFile f(logsFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[");
+            ASSERT_TRUE(f.resize(TesmirLogger::maxFileBytes + 1));
+        }
+        clock.setNow(clock.now().addSecs(1));
+        auto logger = makeLogger();
+        EXPECT_EQ(messages(logger->recentLogs(500)), QStringList{"Tesmir Logger initialized"});
+        logger->error(LogCategory::app, QStringLiteral("after"));
+        EXPECT_EQ(logger->recentLogs(500).size(), 3u);
+        EXPECT_EQ(fileEntries().size(), 3);  // the odd file went aside; a fresh logs.json was written
+    }
+}
+
+TEST_F(LoggerTest, LongEntriesAreCutAndQueuedCapturesSurviveDestruction) {
+    auto logger = makeLogger();
+    const QString huge(TesmirLogger::maxEntryTextLength * 4, 'x');
+    logger->error(LogCategory::app, huge, ErrorInfo{"E", huge}, LogMetadata{{"k", huge}});
+    const auto errors = logger->recentErrors(1);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_LT(errors[0].message.size(), TesmirLogger::maxEntryTextLength + 100);
+    for (const auto& [key, value] : *errors[0].metadata) EXPECT_LT(value.size(), TesmirLogger::maxEntryTextLength + 100);
+    EXPECT_LT(QFileInfo(logsFile).size(), 4 * TesmirLogger::maxEntryTextLength);
+
+    // Captures still queued when the logger goes record their entries through the queue.
+    for (int i = 0; i < 200; ++i) logger->captureStateSnapshot({}, {}, {}, {}, {});
+    logger.reset();
+}
+
 TEST_F(LoggerTest, WithoutAFileTheLogStaysInMemory) {
     TesmirLogger logger(QString(), clock);
     logger.error(LogCategory::app, QStringLiteral("kept in memory"));

@@ -1,5 +1,7 @@
 #include "core/reports.h"
 
+#include "core/logger.h"
+
 #include "platform/paths.h"
 #include "tests/support/test_support.h"
 
@@ -93,6 +95,37 @@ TEST_F(ReportsFolderTest, MissingOrUndecodableFilesReadAsNoReport) {
     touch(broken, "{\"a\": ");
     EXPECT_FALSE(folder.read(broken));
     EXPECT_FALSE(folder.read(folder.directory()));  // a folder is not a report
+}
+
+TEST(ReportsFolderPlaces, AFolderWithoutABaseKeepsNothingOnDisk) {
+    for (const QString& dir : {QString(), QStringLiteral("TesmirControl/reports")}) {
+        const ReportsFolder none(dir);
+        ASSERT_TRUE(none.fileURL(QStringLiteral("telemetry")).isEmpty()) << dir.toStdString();
+        EXPECT_FALSE(none.write(none.fileURL(QStringLiteral("telemetry")), QJsonObject{{"a", 1}}));
+    }
+}
+
+TEST_F(ReportsFolderTest, AFolderThatIsALinkIsNeitherChangedNorWrittenThrough) {
+    const QString other = tmp.file(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    ::chmod(QFile::encodeName(other).constData(), 0755);
+    ASSERT_TRUE(QDir().mkpath(tmp.file(QStringLiteral("TesmirControl"))));
+    ASSERT_TRUE(QFile::link(other, folder.directory()));
+    EXPECT_FALSE(folder.write(folder.fileURL(QStringLiteral("telemetry")), QJsonObject{{"a", 1}}));
+    EXPECT_EQ(modeOf(other), 0755);
+    const auto errors = TesmirLogger::shared().recentErrors(1);  // the failure is logged with its reason
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].message, "Report write failed");
+    EXPECT_TRUE(errors[0].metadata->at("reason").contains(folder.directory())) << errors[0].metadata->at("reason").toStdString();
+    EXPECT_TRUE(QDir(other).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+TEST_F(ReportsFolderTest, AFifoOrDeviceReadsAsNoReportWithoutWaiting) {
+    ASSERT_TRUE(folder.ensureExists());
+    const QString fifo = folder.fileURL(QStringLiteral("panel-telemetry"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(folder.read(fifo));
+    EXPECT_FALSE(folder.read(QStringLiteral("/dev/zero")));
 }
 
 TEST_F(ReportsFolderTest, PruneVolumeReports) {

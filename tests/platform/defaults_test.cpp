@@ -354,6 +354,61 @@ TEST_F(DefaultsTest, SideFilesStayInTheirFolder) {
     }
 }
 
+TEST_F(DefaultsTest, ASideFolderThatIsALinkIsNeverSweptNorWritten) {
+    // Someone else's folder, holding names the sweep would take for ours.
+    const QString victim = tmp.file("victim");
+    writeRaw(victim + "/photo.bin", "precious");
+    writeRaw(victim + "/.notes.tmp-1", "precious too");
+    QDir().mkpath(tmp.file("conf"));
+    ASSERT_TRUE(QFile::link(victim, path + ".d"));
+    auto d = make();
+    d->setInt("small", 1);
+    d->setInt("small", 2);
+    d->setData("large", QByteArray(70 * 1024, 'x'));
+    EXPECT_EQ(readFile(victim + "/photo.bin"), "precious");
+    EXPECT_EQ(readFile(victim + "/.notes.tmp-1"), "precious too");
+    EXPECT_EQ(QDir(victim).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    EXPECT_EQ(make()->intValue("small"), 2);
+    EXPECT_EQ(make()->dataValue("large"), std::nullopt);
+    EXPECT_TRUE(problems.filter("symbolic link").size() >= 2) << problems.join('\n').toStdString();
+}
+
+TEST_F(DefaultsTest, AFifoInPlaceOfTheFileNeverHangs) {
+    QDir().mkpath(tmp.file("conf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    auto d = make();
+    EXPECT_EQ(d->intValue("k"), std::nullopt);
+    d->setInt("k", 1);
+    EXPECT_TRUE(problems.filter("not a regular file").size() >= 1) << problems.join('\n').toStdString();
+}
+
+TEST_F(DefaultsTest, AnOversizedFileIsMovedAsideUnreadAndValuesAreCapped) {
+    QDir().mkpath(tmp.file("conf"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"big\": \"");
+        ASSERT_TRUE(f.resize(17 * 1024 * 1024));  // sparse: nothing this large is ever held in memory
+    }
+    auto d = make();
+    EXPECT_EQ(d->stringValue("big"), std::nullopt);
+    EXPECT_TRUE(problems.filter("larger than 16 MiB").size() == 1) << problems.join('\n').toStdString();
+    d->setInt("k", 7);
+    EXPECT_EQ(make()->intValue("k"), 7);
+    EXPECT_LT(QFileInfo(path).size(), 1024);
+    const QStringList aside = QDir(tmp.file("conf")).entryList({"defaults.json.unreadable-*"});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(QFileInfo(tmp.file("conf/" + aside[0])).size(), 17 * 1024 * 1024);
+
+    problems.clear();
+    d->setString("huge", QString(UserDefaults::kMaxValueBytes, 'x'));
+    d->setData("huge", QByteArray(UserDefaults::kMaxValueBytes + 1, 'x'));
+    EXPECT_EQ(make()->contains("huge"), false);
+    EXPECT_EQ(problems.filter("larger than 8 MiB").size(), 2) << problems.join('\n').toStdString();
+    d->setData("fits", QByteArray(1024 * 1024, 'x'));
+    EXPECT_EQ(make()->dataValue("fits")->size(), 1024 * 1024);
+}
+
 TEST_F(DefaultsTest, ReadsAndWritesFromManyThreads) {
     auto a = make();
     auto b = make();

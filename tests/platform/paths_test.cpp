@@ -99,6 +99,57 @@ TEST(Paths, EnsurePrivateDirMakesOwnerOnlyFolders) {
     EXPECT_FALSE(Paths::ensurePrivateDir("relative/dir"));
 }
 
+TEST(Paths, EnsurePrivateDirNeverChangesAFolderBehindALink) {
+    test::TempDir tmp;
+    const QString target = tmp.file("shared");
+    ASSERT_TRUE(QDir().mkpath(target));
+    ::chmod(QFile::encodeName(target).constData(), 0755);
+    ASSERT_TRUE(QFile::link(target, tmp.file("ours")));
+    EXPECT_FALSE(Paths::ensurePrivateDir(tmp.file("ours")));
+    EXPECT_EQ(modeOf(target), 0755u);
+}
+
+TEST(Paths, ARelativeOrEmptyHomeFallsBackToTheAccountHome) {
+    const QByteArray saved = qgetenv("HOME");
+    for (const char* value : {"relative/home", "", "."}) {
+        qputenv("HOME", value);
+        const PathEnvironment env = PathEnvironment::fromProcess();
+        EXPECT_TRUE(env.home.isEmpty() || env.home.startsWith('/')) << value << " gave " << env.home.toStdString();
+        PathEnvironment withoutXdg = env;
+        withoutXdg.xdgDataHome.clear();
+        const QString reports = Paths(withoutXdg).reportsDir();
+        EXPECT_TRUE(env.home.isEmpty() ? reports.isEmpty() : reports.startsWith(env.home + "/")) << reports.toStdString();
+    }
+    qputenv("HOME", saved);
+}
+
+TEST(Paths, StaleTemporaryFilesOfOurOwnNamingAreSwept) {
+    test::TempDir tmp;
+    const auto make = [](const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    };
+    for (const char* name : {".defaults.json.tmp-a1B2c3", ".defaults.json.tmp-Z9y8X7", ".other.json.tmp-a1B2c3",
+                             "defaults.json.tmp-a1B2c3", ".defaults.json.tmp-abc", "defaults.json"})
+        make(tmp.file(name));
+    // Files just written may belong to a write that is still running: the default age keeps them.
+    EXPECT_EQ(sweepStaleTemporaryFiles(tmp.path(), {"defaults.json"}), 0);
+    // The change time cannot be set back, so the age is waived here.
+    EXPECT_EQ(sweepStaleTemporaryFiles(tmp.path(), {"defaults.json"}, -1), 2);
+    QStringList left = QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{".defaults.json.tmp-abc", ".other.json.tmp-a1B2c3", "defaults.json",
+                                 "defaults.json.tmp-a1B2c3"}));
+    EXPECT_EQ(sweepStaleTemporaryFiles(tmp.path(), {}, -1), 1);  // any name of ours
+
+    // A folder that is a link is not swept.
+    test::TempDir other;
+    make(other.file(".x.json.tmp-a1B2c3"));
+    ASSERT_TRUE(QFile::link(other.path(), tmp.file("link")));
+    EXPECT_EQ(sweepStaleTemporaryFiles(tmp.file("link"), {}, -1), 0);
+    EXPECT_TRUE(QFileInfo::exists(other.file(".x.json.tmp-a1B2c3")));
+}
+
 TEST(Paths, PrivateTempDirIsMadeOnceUnderTheRuntimeFolder) {
     test::TempDir runtime;
     QString made;

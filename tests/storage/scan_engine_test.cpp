@@ -379,6 +379,20 @@ TEST(ScanEngine, OverridesDisabledSourcesAndWildcards) {
     EXPECT_EQ(findWorkflow(events.back().result.workflows, "nodejs"), nullptr);
 }
 
+TEST(ScanEngine, ACatalogueFolderLinkedOutOfHomeIsNeverWalked) {
+    EngineFixture f;
+    test::TempDir outside;
+    test::writeFile(outside.file("system/big"), QByteArray(20000, 's'));
+    ASSERT_TRUE(QFile::link(outside.file("system"), f.at(".npm")));  // "~/.npm" leading out of home
+    test::writeFile(f.at("real-gradle/caches/g"), QByteArray(4096, 'g'));
+    ASSERT_TRUE(QFile::link(f.at("real-gradle"), f.at(".gradle")));  // a link that stays in home is fine
+    const auto events = f.scan(true);
+    EXPECT_EQ(findWorkflow(events.back().result.workflows, "nodejs"), nullptr);
+    const auto* gradle = findWorkflow(events.back().result.workflows, "android");
+    ASSERT_TRUE(gradle);
+    EXPECT_EQ(gradle->sources.size(), 1u);
+}
+
 TEST(ScanEngine, CustomGroupsOrderAndIds) {
     EngineFixture f;
     test::writeFile(f.at(".npm/n"), QByteArray(4096, 'n'));

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace tc {
 namespace {
 
@@ -167,6 +169,20 @@ TEST(ScanPersistence, RunHistoryKeepsFiftyNewestFirst) {
     EXPECT_EQ(stored[0].toObject()["scope"].toString(), "All workflows");
     persistence.clearHistory();
     EXPECT_TRUE(persistence.loadHistory().empty());
+}
+
+TEST(ScanPersistence, RunsRecordedByTwoStoresAtOnceAreAllKept) {
+    // Two stores on one file stand for two processes: each records while the other does.
+    test::StoreFixture f;
+    UserDefaults other(f.defaults.filePath());
+    ScanPersistence first(f.defaults, f.clock);
+    ScanPersistence second(other, f.clock);
+    std::thread a([&] { for (int n = 1; n <= 12; ++n) first.recordRun(runNumber(n)); });
+    std::thread b([&] { for (int n = 101; n <= 112; ++n) second.recordRun(runNumber(n)); });
+    a.join();
+    b.join();
+    UserDefaults fresh(f.defaults.filePath());
+    EXPECT_EQ(ScanPersistence(fresh, f.clock).loadHistory().size(), 24u);
 }
 
 TEST(ScanPersistence, UnknownChangeTypeMakesHistoryUnreadableAndItIsKept) {

@@ -9,7 +9,9 @@
 
 #include <mutex>
 #include <set>
+#include <fcntl.h>
 #include <unistd.h>
+#include <cstdio>
 
 namespace tc {
 namespace {
@@ -21,11 +23,13 @@ using test::writeBytes;
 class FolderTrash final : public TrashMover {
 public:
     explicit FolderTrash(QString dir) : dir_(std::move(dir)) { QDir().mkpath(dir_); }
-    bool moveToTrash(const QString& path) override {
+    bool moveToTrash(int parentFd, const QByteArray& parentPath, const QByteArray& name) override {
         std::lock_guard lock(mutex_);
+        const QString path = QFile::decodeName(parentPath + '/' + name);
         if (refuse.count(path)) return false;
         moved.push_back(path);
-        return QFile::rename(path, dir_ + "/" + QString::number(moved.size()));
+        const QByteArray target = QFile::encodeName(dir_ + "/" + QString::number(moved.size()));
+        return ::renameat(parentFd, name.constData(), AT_FDCWD, target.constData()) == 0;
     }
     std::set<QString> refuse;
     std::vector<QString> moved;
@@ -124,6 +128,30 @@ TEST_F(CleanupFixture, UnusableFoldersFailAndEmptyOnesSucceed) {
     EXPECT_EQ(receipt.status, ActionReceiptStatus::success);
     EXPECT_TRUE(receipt.itemsAffected.empty());
     EXPECT_FALSE(receipt.undoAvailable);
+}
+
+TEST_F(CleanupFixture, TheDesktopTrashTakesNamesThatAreNotValidText) {
+    writeBytes(folder + "/plain", 4096);
+    const QByteArray odd = QFile::encodeName(folder) + "/odd\xff\xfe";
+    const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    SystemTrash system;
+    const CleanupOutcome outcome = emptyFolderIntoTrash(folder, system);
+    ASSERT_EQ(outcome.items.size(), 2u);
+    for (const auto& item : outcome.items) EXPECT_TRUE(item.processed) << item.name.toStdString();
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    const QByteArray trashed = QFile::encodeName(test::testHome()) + "/.local/share/Trash/files/odd\xff\xfe";
+    struct stat st {};
+    EXPECT_EQ(::lstat(trashed.constData(), &st), 0);
+    ::unlink(trashed.constData());
+}
+
+TEST_F(CleanupFixture, AFolderWithAControlCharacterIsNotUsable) {
+    writeBytes(folder + "/a", 4096);
+    EXPECT_FALSE(emptyFolderIntoTrash(folder + QChar(0) + "/..", trash).folderUsable);
+    EXPECT_FALSE(emptyFolderIntoTrash(folder + "\n", trash).folderUsable);
+    EXPECT_TRUE(trash.moved.empty());
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fcntl.h>
+
 namespace tc {
 namespace {
 
@@ -21,7 +24,10 @@ constexpr qint64 GiB = qint64(1) << 30;
 class RenameTrash final : public TrashMover {
 public:
     explicit RenameTrash(QString dir) : dir_(std::move(dir)) { QDir().mkpath(dir_); }
-    bool moveToTrash(const QString& path) override { return QFile::rename(path, dir_ + "/" + QUuid::createUuid().toString()); }
+    bool moveToTrash(int parentFd, const QByteArray&, const QByteArray& name) override {
+        const QByteArray target = QFile::encodeName(dir_ + "/" + QUuid::createUuid().toString());
+        return ::renameat(parentFd, name.constData(), AT_FDCWD, target.constData()) == 0;
+    }
 
 private:
     QString dir_;
