@@ -6,7 +6,7 @@ set -euo pipefail
 TC_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache locales zip zsh dbus-daemon
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6svg6 libqt6opengl6-dev
-  libsqlite3-dev libssl-dev
+  libsqlite3-dev libssl-dev jdupes rmlint
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-inter fonts-material-design-icons-iconfont
 )
