@@ -69,11 +69,12 @@ TEST_F(DuplicateFinderTest, FindsGroupsNewestFirstAndSortsBySavings) {
     writeBytes(root() + "/tiny2", QByteArray(1023, 'q'));
     writeBytes(root() + "/edge1", QByteArray(1024, 'e'));
     writeBytes(root() + "/edge2", QByteArray(1024, 'e'));
+    writeBytes(root() + "/unique", patterned(7777, 10));  // a size of its own: never read
 
     std::vector<std::pair<qint64, qint64>> calls;
     const DuplicateScanResult r = scan({root()}, [&](qint64 p, qint64 t) { calls.emplace_back(p, t); });
     ASSERT_EQ(r.groups.size(), 3u);
-    EXPECT_EQ(r.filesScanned, 9);  // the two 1023-byte files are no candidates
+    EXPECT_EQ(r.filesScanned, 10);  // the two 1023-byte files are no candidates
     EXPECT_EQ(r.groups[0].files.size(), 2u);  // 300000 saved
     EXPECT_EQ(r.groups[0].fullHash, sha(pair));
     const DuplicateGroup& triple = r.groups[1];
@@ -89,8 +90,8 @@ TEST_F(DuplicateFinderTest, FindsGroupsNewestFirstAndSortsBySavings) {
     EXPECT_EQ(r.totalDuplicateSize, 600000 + 15000 + 2048);
     EXPECT_EQ(r.mode, DuplicateScanMode::full);
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), std::make_pair(qint64(8), qint64(9)));  // only multi-file sizes are fingerprinted
-    for (size_t i = 1; i < calls.size(); ++i) EXPECT_NE(calls[i].first * 100 / 9, calls[i - 1].first * 100 / 9);
+    EXPECT_EQ(calls.back(), std::make_pair(qint64(9), qint64(10)));  // only multi-file sizes are fingerprinted
+    for (size_t i = 1; i < calls.size(); ++i) EXPECT_NE(calls[i].first * 100 / 10, calls[i - 1].first * 100 / 10);
 }
 
 TEST_F(DuplicateFinderTest, PrunesExcludedHiddenAndPackageItems) {
@@ -165,7 +166,9 @@ TEST_F(DuplicateFinderTest, SecondScanIsRefusedWhileOneRuns) {
     writeBytes(root() + "/b", patterned(4096, 8));
     ASSERT_TRUE(finder.tryBeginScan());
     EXPECT_TRUE(finder.isScanning());
-    EXPECT_EQ(test::runTask(finder.tryScan(DuplicateScanMode::full, {root()}, {})), std::optional<std::optional<DuplicateScanResult>>(std::nullopt));
+    const auto none = test::runTask(finder.tryScan(DuplicateScanMode::full, {root()}, {}));
+    ASSERT_TRUE(none.has_value());  // the task ended...
+    EXPECT_FALSE(none->has_value());  // ...without a result
     const auto refused = test::runTask(finder.scan(DuplicateScanMode::full, {root()}, {}));
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->scanDate, DuplicateScanResult::empty().scanDate);
