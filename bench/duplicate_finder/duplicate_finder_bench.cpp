@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -65,9 +66,13 @@ double seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Runs a tool to its end (on a thread of its own: the runner never blocks the main thread).
 std::optional<tc::ShellResult> runTool(const QString& exe, const QStringList& args, const QString& cwd) {
     if (!QFile::exists(exe)) return std::nullopt;
-    return tc::ShellCommandRunner::runToCompletion(tc::ProcessSpec{exe, args, std::nullopt, cwd});
+    std::optional<tc::ShellResult> out;
+    std::thread worker([&] { out = tc::ShellCommandRunner::runToCompletion(tc::ProcessSpec{exe, args, std::nullopt, cwd}); });
+    worker.join();
+    return out;
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
