@@ -2,6 +2,7 @@
 //
 //   bench_duplicate_finder ROOT     the tree of make_dup_tree.py (at least 200,000 files)
 //   TC_BENCH_SMOKE=1 bench_duplicate_finder     a small tree of its own; checks the groups only
+//   TC_BENCH_SKIP_RMLINT=1                      leaves rmlint out
 //
 // One untimed pass of our finder warms the cache; then one timed run each: our finder in full mode with ROOT as
 // start folder, `jdupes -r -H -q ROOT`, and `rmlint -T df -o fdupes:<file> ROOT`. Prints the times, the ratios to
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
         std::printf("jdupes:  not available\n");
     }
 
+    if (qEnvironmentVariableIntValue("TC_BENCH_SKIP_RMLINT") == 1) return status;  // rmlint is slow; it is optional
     const QString fdupesFile = temp.filePath(QStringLiteral("rmlint.fdupes"));
     start = std::chrono::steady_clock::now();
     const auto rmlint = runTool(QStringLiteral("/usr/bin/rmlint"),

@@ -86,6 +86,7 @@ ssize_t preadFully(int fd, unsigned char* buf, size_t len, off_t offset) {
 struct RawSignature {
     Digest head;
     Digest tail;
+    bool wholeFile = false;  // the head read met the end of the file at the recorded size: head = whole content
 };
 
 std::optional<RawSignature> rawSignature(const char* path, qint64 recordedSize, std::vector<unsigned char>& buf) {
@@ -98,6 +99,7 @@ std::optional<RawSignature> rawSignature(const char* path, qint64 recordedSize, 
     RawSignature s;
     s.head = sha256(buf.data(), size_t(n));
     s.tail = s.head;
+    s.wholeFile = recordedSize < DuplicateFinder::signatureChunkSize && n == recordedSize;
     if (recordedSize > 2 * DuplicateFinder::signatureChunkSize) {
         const ssize_t t = preadFully(f.fd, buf.data(), chunk, off_t(recordedSize - DuplicateFinder::signatureChunkSize));
         if (t > 0) s.tail = sha256(buf.data(), size_t(t));
@@ -395,6 +397,8 @@ DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, cons
     };
     std::unordered_map<SigKey, std::vector<uint32_t>, SigKeyHash> bySignature;
     std::vector<SigKey> signatureOrder;
+    // Files shorter than one signature chunk were read whole by the fingerprint: their head hash is their full hash.
+    std::vector<char> wholeInHead(set.items.size(), 0);
     std::vector<std::vector<unsigned char>> buffers(static_cast<size_t>(hashWorkers_));
     qint64 processed = 0;
     qint64 lastPercent = -1;
@@ -414,6 +418,7 @@ DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, cons
             if (!done[i]) break;  // cancelled from here on
             const uint32_t idx = toFingerprint[begin + i];
             if (sigs[i]) {
+                wholeInHead[idx] = sigs[i]->wholeFile ? 1 : 0;
                 SigKey key{set.items[idx].size, sigs[i]->head, sigs[i]->tail};
                 auto [it, inserted] = bySignature.try_emplace(key);
                 if (inserted) signatureOrder.push_back(key);
@@ -446,13 +451,19 @@ DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, cons
     while (g < signatureGroups.size() && !cancelled.load()) {
         size_t gEnd = g;
         std::vector<uint32_t> batch;
+        std::vector<const Digest*> heads;
         while (gEnd < signatureGroups.size() && (batch.size() < 64 || gEnd == g)) {
             batch.insert(batch.end(), signatureGroups[gEnd]->begin(), signatureGroups[gEnd]->end());
+            heads.insert(heads.end(), signatureGroups[gEnd]->size(), &signatureKeys[gEnd]->head);
             ++gEnd;
         }
         std::vector<std::optional<Digest>> hashes(batch.size());
         parallelFor(batch.size(), hashWorkers_, [&](size_t i, int worker) {
             if (cancelled.load(std::memory_order_relaxed)) return;
+            if (wholeInHead[batch[i]]) {
+                hashes[i] = *heads[i];
+                return;
+            }
             const Candidate& c = set.items[batch[i]];
             hashes[i] = rawFullHash(set.path(c), buffers[size_t(worker)], contexts[size_t(worker)], stop);
         });
