@@ -43,4 +43,12 @@ QString relativeDateTime(const QDateTime& date, const QDateTime& now, RelativeSt
     return {};
 }
 
+QString scanAgeText(const QDateTime& date, const QDateTime& now) {
+    const double x = static_cast<double>(date.msecsTo(now)) / 1000.0;
+    if (x < 60) return QStringLiteral("just now");
+    if (x < 3600) return QString::number(static_cast<qint64>(x / 60)) + QStringLiteral("m ago");
+    if (x < 86400) return QString::number(static_cast<qint64>(x / 3600)) + QStringLiteral("h ago");
+    return QString::number(static_cast<qint64>(x / 86400)) + QStringLiteral("d ago");
+}
+
 }  // namespace tc::fmt

@@ -18,6 +18,8 @@ TC_PACKAGES=(
   libmaxminddb-dev mmdb-bin
   # The IEEE registry the built-in vendor table is generated from.
   ieee-data
+  # Tools the benchmarks measure against or drive (duplicate finders, an HTTP load generator).
+  jdupes rmlint wrk
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # Fonts the design system draws with.
   fonts-dejavu-core fonts-inter fonts-material-design-icons-iconfont

@@ -1,5 +1,6 @@
 #include "storage/workflow_snapshot.h"
 
+#include "core/relative_date.h"
 #include "storage/defaults_value.h"
 
 #include <QJsonArray>
@@ -102,11 +103,7 @@ std::optional<WorkflowSnapshotData> WorkflowSnapshotData::fromJson(const QJsonOb
 }
 
 QString WorkflowSnapshot::ageDescription(const QDateTime& now) const {
-    const double x = static_cast<double>(now.toMSecsSinceEpoch() - timestamp.toMSecsSinceEpoch()) / 1000.0;
-    if (x < 60) return QStringLiteral("just now");
-    if (x < 3600) return QString::number(static_cast<qint64>(x / 60)) + QStringLiteral("m ago");
-    if (x < 86400) return QString::number(static_cast<qint64>(x / 3600)) + QStringLiteral("h ago");
-    return QString::number(static_cast<qint64>(x / 86400)) + QStringLiteral("d ago");
+    return fmt::scanAgeText(timestamp, now);
 }
 
 QJsonObject WorkflowSnapshot::toJson() const {

@@ -1,8 +1,9 @@
 #include "app/shell/scheduler_stores.h"
 
-#include "core/logger.h"
+#include "cleanup/duplicates/duplicate_store.h"
+#include "cleanup/leftovers/leftover_store.h"
+#include "cleanup/scheduling/cleanup_task_runner.h"
 #include "monitoring/scheduler/job_scheduler.h"
-#include "monitoring/scheduler/scheduler_services.h"
 #include "storage/stores/growth_environment.h"
 #include "storage/stores/storage_growth_task_runner.h"
 
@@ -10,9 +11,10 @@ namespace tc {
 
 void provideSchedulerStores()
 {
-    // The storage growth scan runs its own task; duplicates and leftovers have no store in this build yet.
-    auto* others = new UnwiredTaskRunner(TesmirLogger::shared());
-    JobScheduler::provideSharedTaskRunner(new StorageGrowthTaskRunner(GrowthEnvironment::shared(), others));
+    // The storage growth scan runs its own task; duplicate and leftover scans go to their shared stores.
+    auto* cleanup = new CleanupTaskRunner([]() -> DuplicateStore& { return DuplicateStore::shared(); },
+                                          []() -> LeftoverStore& { return LeftoverStore::shared(); }, nullptr);
+    JobScheduler::provideSharedTaskRunner(new StorageGrowthTaskRunner(GrowthEnvironment::shared(), cleanup));
 }
 
 }  // namespace tc

@@ -1,5 +1,6 @@
 #include "diagnosis/dashboard/workflow_conversion.h"
 
+#include "core/relative_date.h"
 #include "storage/workflow_catalogue.h"
 
 #include <QFile>
@@ -108,11 +109,7 @@ std::vector<DetectedWorkflowRef> workflowsFromSnapshot(const WorkflowSnapshot& s
 std::optional<QString> scanAgeText(const std::optional<QDateTime>& lastComplete, const QDateTime& now)
 {
     if (!lastComplete) return std::nullopt;
-    const double seconds = static_cast<double>(lastComplete->msecsTo(now)) / 1000.0;
-    if (seconds < 60) return QStringLiteral("just now");
-    if (seconds < 3600) return QString::number(static_cast<qint64>(seconds / 60)) + QStringLiteral("m ago");
-    if (seconds < 86400) return QString::number(static_cast<qint64>(seconds / 3600)) + QStringLiteral("h ago");
-    return QString::number(static_cast<qint64>(seconds / 86400)) + QStringLiteral("d ago");
+    return fmt::scanAgeText(*lastComplete, now);
 }
 
 }  // namespace tc::dashboard

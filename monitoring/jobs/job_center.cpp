@@ -98,11 +98,12 @@ void JobCenter::update(QUuid id, std::optional<double> progress, std::optional<Q
     emit jobsChanged();
 }
 
-void JobCenter::finish(const QUuid& id, JobState state) {
+void JobCenter::finish(const QUuid& id, JobState state, std::optional<QString> error) {
     externalCancels_.erase(id);
     Job* j = find(id);
-    if (!j) return;
+    if (!j || !j->isActive()) return;
     j->state = state;
+    if (error) j->error = std::move(error);
     if (state == JobState::completed) j->progress = 1.0;
     j->finishedAt = clock_.now();
     emit jobsChanged();

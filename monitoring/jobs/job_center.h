@@ -100,9 +100,10 @@ public:
     // detail line of the job. Absent values leave the stored ones; an unknown id changes nothing.
     void update(QUuid id, std::optional<double> progress, std::optional<QString> detail) override;
 
-    // Ends an external job: forgets its cancel hook, sets its state (progress 1 for completed) and
-    // finishedAt now. An unknown id changes nothing.
-    void finish(const QUuid& id, JobState state);
+    // Ends an external job: forgets its cancel hook, sets its state (progress 1 for completed), its error
+    // text when one is given, and finishedAt now. A job that has already ended (cancelled through cancel()
+    // meanwhile, for example) keeps its state and times; an unknown id changes nothing.
+    void finish(const QUuid& id, JobState state, std::optional<QString> error = std::nullopt);
 
     // Cancels one job: its body's task is asked to stop, its cancel hook is called, and an active job is
     // marked cancelled (finishedAt only when it had started). A finished or unknown job is not changed.

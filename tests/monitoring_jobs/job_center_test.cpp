@@ -352,3 +352,21 @@ TEST_F(JobCenterTest, RawValues) {
 }
 
 }  // namespace
+
+TEST_F(JobCenterTest, FinishRecordsAnErrorAndNeverReopensAnEndedJob) {
+    const QUuid failed = center->beginExternalJob(JobKind::duplicates, "busy", {});
+    center->finish(failed, JobState::failed, QString("Another duplicate scan is running"));
+    EXPECT_EQ(center->job(failed)->state, JobState::failed);
+    EXPECT_EQ(center->job(failed)->error, std::optional<QString>("Another duplicate scan is running"));
+
+    // Cancelled through the centre, then finished by the store when its work returns: stays cancelled once.
+    const QUuid cancelled = center->beginExternalJob(JobKind::orphans, "scan", {});
+    clock.advance(std::chrono::seconds(1));
+    center->cancel(cancelled);
+    const Job atCancel = *center->job(cancelled);
+    clock.advance(std::chrono::seconds(4));
+    center->finish(cancelled, JobState::completed);
+    EXPECT_EQ(*center->job(cancelled), atCancel);
+    EXPECT_EQ(atCancel.state, JobState::cancelled);
+    EXPECT_FALSE(atCancel.error.has_value());
+}

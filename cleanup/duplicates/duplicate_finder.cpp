@@ -1,0 +1,557 @@
+#include "cleanup/duplicates/duplicate_finder.h"
+
+#include "core/format.h"
+#include "core/logger.h"
+#include "platform/off_main.h"
+#include "platform/serial_queue.h"
+#include "storage/growth/growth_cleanup.h"
+#include "storage/tree_walker.h"
+
+#include <QFile>
+
+#include <openssl/evp.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <sys/sysmacros.h>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace tc {
+
+struct DuplicateFinder::Flags {
+    std::shared_ptr<SerialQueue> queue =
+        std::make_shared<SerialQueue>(QStringLiteral("com.tesmircontrol.duplicatefinder"), QoS::defaultQoS);
+    bool isScanning = false;             // changed on `queue` only
+    std::atomic<bool> shouldCancel{false};  // written on `queue`, read by the scanning threads
+};
+
+namespace {
+
+using Digest = std::array<unsigned char, 32>;
+
+QString hexOf(const Digest& d) {
+    static const char* digits = "0123456789abcdef";
+    QString out(64, QLatin1Char('0'));
+    for (size_t i = 0; i < d.size(); ++i) {
+        out[int(2 * i)] = QLatin1Char(digits[d[i] >> 4]);
+        out[int(2 * i + 1)] = QLatin1Char(digits[d[i] & 0xF]);
+    }
+    return out;
+}
+
+Digest sha256(const unsigned char* data, size_t len) {
+    Digest d{};
+    unsigned int outLen = 0;
+    EVP_Digest(data, len, d.data(), &outLen, EVP_sha256(), nullptr);
+    return d;
+}
+
+// Closes a descriptor at the end of a scope.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+};
+
+// Reads up to `len` bytes at `offset`, retrying short reads; the number read, -1 on an error.
+ssize_t preadFully(int fd, unsigned char* buf, size_t len, off_t offset) {
+    size_t done = 0;
+    while (done < len) {
+        const ssize_t n = ::pread(fd, buf + done, len - done, offset + off_t(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return done > 0 ? ssize_t(done) : -1;
+        }
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    return ssize_t(done);
+}
+
+struct RawSignature {
+    Digest head;
+    Digest tail;
+    bool wholeFile = false;  // the head read met the end of the file at the recorded size: head = whole content
+};
+
+std::optional<RawSignature> rawSignature(const char* path, qint64 recordedSize, std::vector<unsigned char>& buf) {
+    Fd f(::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (f.fd < 0) return std::nullopt;
+    const size_t chunk = size_t(DuplicateFinder::signatureChunkSize);
+    buf.resize(chunk);
+    const ssize_t n = preadFully(f.fd, buf.data(), chunk, 0);
+    if (n <= 0) return std::nullopt;
+    RawSignature s;
+    s.head = sha256(buf.data(), size_t(n));
+    s.tail = s.head;
+    s.wholeFile = recordedSize < DuplicateFinder::signatureChunkSize && n == recordedSize;
+    if (recordedSize > 2 * DuplicateFinder::signatureChunkSize) {
+        const ssize_t t = preadFully(f.fd, buf.data(), chunk, off_t(recordedSize - DuplicateFinder::signatureChunkSize));
+        if (t > 0) s.tail = sha256(buf.data(), size_t(t));
+    }
+    return s;
+}
+
+std::optional<Digest> rawFullHash(const char* path, std::vector<unsigned char>& buf, EVP_MD_CTX* ctx,
+                                  const std::function<bool()>& stop) {
+    Fd f(::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (f.fd < 0) return std::nullopt;
+    ::posix_fadvise(f.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    buf.resize(size_t(DuplicateFinder::fullHashChunkSize));
+    if (EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) return std::nullopt;
+    for (;;) {
+        const ssize_t n = ::read(f.fd, buf.data(), buf.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        EVP_DigestUpdate(ctx, buf.data(), size_t(n));
+        if (stop && stop()) return std::nullopt;
+    }
+    Digest d{};
+    unsigned int outLen = 0;
+    EVP_DigestFinal_ex(ctx, d.data(), &outLen);
+    return d;
+}
+
+// Runs fn(index, worker) for every index below count on `workers` threads (the calling one included).
+template <class F>
+void parallelFor(size_t count, int workers, F&& fn) {
+    if (count == 0) return;
+    const int n = int(std::min<size_t>(size_t(std::max(workers, 1)), count));
+    std::atomic<size_t> next{0};
+    auto loop = [&](int worker) {
+        for (size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) fn(i, worker);
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(n - 1));
+    for (int w = 1; w < n; ++w) threads.emplace_back(loop, w);
+    loop(0);
+    for (auto& t : threads) t.join();
+}
+
+struct Candidate {
+    size_t pathOffset;
+    uint32_t pathLength;
+    uint32_t nameStart;  // within the path
+    qint64 size;
+    qint64 mtimeMs;
+    bool hasDate;
+    DuplicateFileType type;
+};
+
+struct DevInoHash {
+    size_t operator()(const std::pair<dev_t, ino_t>& p) const noexcept {
+        return std::hash<unsigned long long>()((static_cast<unsigned long long>(p.first) << 32) ^ p.second);
+    }
+};
+
+// Candidates of one scan: paths in one arena, records in found order, indexes by size in first-seen order.
+struct CandidateSet {
+    std::string arena;
+    std::vector<Candidate> items;
+    std::unordered_map<qint64, std::vector<uint32_t>> bySize;
+    std::vector<qint64> sizeOrder;
+    std::unordered_set<std::pair<dev_t, ino_t>, DevInoHash> seenLinks;
+
+    const char* path(const Candidate& c) const { return arena.data() + c.pathOffset; }
+    QString qpath(const Candidate& c) const {
+        return QFile::decodeName(QByteArray::fromRawData(arena.data() + c.pathOffset, int(c.pathLength)));
+    }
+    QString qname(const Candidate& c) const {
+        return QFile::decodeName(
+            QByteArray::fromRawData(arena.data() + c.pathOffset + c.nameStart, int(c.pathLength - c.nameStart)));
+    }
+};
+
+bool isExcludedName(std::string_view name) {
+    static const std::array<std::string_view, 7> names{".Trash", "Library", ".git", "node_modules", ".npm",
+                                                       "DerivedData", "Caches"};
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool hasPackageExtension(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 >= name.size()) return false;
+    std::string ext(name.substr(dot + 1));
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    static const std::array<std::string_view, 9> exts{"app",    "pkg",  "bundle",        "framework",    "plugin",
+                                                      "kext",   "photoslibrary", "musiclibrary", "aplibrary"};
+    return std::find(exts.begin(), exts.end(), ext) != exts.end();
+}
+
+bool rootIsExcluded(const QString& root) {
+    for (const QString& part : root.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        if (isExcludedName(part.toStdString())) return true;
+    return false;
+}
+
+}  // namespace
+
+const QStringList& DuplicateFinder::excludedDirectoryNames() {
+    static const QStringList names{".Trash", "Library", ".git", "node_modules", ".npm", "DerivedData", "Caches"};
+    return names;
+}
+
+const QStringList& DuplicateFinder::packageExtensions() {
+    static const QStringList exts{"app",  "pkg",           "bundle",       "framework", "plugin",
+                                  "kext", "photoslibrary", "musiclibrary", "aplibrary"};
+    return exts;
+}
+
+DuplicateFinder::DuplicateFinder(TesmirLogger& logger, TrashMover& trash, int hashWorkers)
+    : flags_(std::make_shared<Flags>()), logger_(logger), trash_(trash), hashWorkers_(std::max(1, hashWorkers)) {}
+
+DuplicateFinder::~DuplicateFinder() = default;
+
+DuplicateFinder& DuplicateFinder::shared() {
+    static SystemTrash trash;
+    static DuplicateFinder* finder = new DuplicateFinder(TesmirLogger::shared(), trash);
+    return *finder;
+}
+
+int DuplicateFinder::defaultHashWorkers() {
+    const unsigned hw = std::thread::hardware_concurrency();
+    return int(std::clamp(hw, 1u, 4u));
+}
+
+bool DuplicateFinder::tryBeginScan() {
+    Flags* f = flags_.get();
+    return f->queue->sync([f] {
+        if (f->isScanning) return false;
+        f->isScanning = true;
+        f->shouldCancel.store(false);
+        return true;
+    });
+}
+
+void DuplicateFinder::endScan() {
+    Flags* f = flags_.get();
+    f->queue->sync([f] {
+        f->isScanning = false;
+        f->shouldCancel.store(false);
+    });
+}
+
+void DuplicateFinder::cancel() {
+    Flags* f = flags_.get();
+    f->queue->sync([f] { f->shouldCancel.store(true); });
+}
+
+bool DuplicateFinder::isScanning() const {
+    Flags* f = flags_.get();
+    return f->queue->sync([f] { return f->isScanning; });
+}
+
+Task<std::optional<DuplicateScanResult>> DuplicateFinder::tryScan(DuplicateScanMode mode, QStringList roots,
+                                                                  Progress progress) {
+    if (!tryBeginScan()) co_return std::nullopt;
+    CancelStatePtr cancelState = co_await currentCancelState();
+    std::weak_ptr<Flags> weakFlags = flags_;
+    const CancelState::HandlerId handler = cancelState->addHandler([weakFlags] {
+        if (auto f = weakFlags.lock()) {
+            Flags* raw = f.get();
+            raw->queue->sync([raw] { raw->shouldCancel.store(true); });
+        }
+    });
+    auto work = [this, mode, roots, progress](const CancelProbe&) { return findDuplicates(mode, roots, progress); };
+    DuplicateScanResult result = co_await runOffMainCancellable(QoS::userInitiated, std::move(work));
+    cancelState->removeHandler(handler);
+    endScan();
+    co_return std::optional<DuplicateScanResult>(std::move(result));
+}
+
+Task<DuplicateScanResult> DuplicateFinder::scan(DuplicateScanMode mode, QStringList roots, Progress progress) {
+    Task<std::optional<DuplicateScanResult>> inner = tryScan(mode, std::move(roots), std::move(progress));
+    std::optional<DuplicateScanResult> result = co_await inner;
+    if (!result) co_return DuplicateScanResult::empty();
+    co_return std::move(*result);
+}
+
+std::optional<FileSignature> DuplicateFinder::signature(const QString& path, qint64 recordedSize) {
+    std::vector<unsigned char> buf;
+    const QByteArray p = QFile::encodeName(path);
+    const auto raw = rawSignature(p.constData(), recordedSize, buf);
+    if (!raw) return std::nullopt;
+    return FileSignature{recordedSize, hexOf(raw->head), hexOf(raw->tail)};
+}
+
+std::optional<QString> DuplicateFinder::fullHash(const QString& path, const std::function<bool()>& stop) {
+    std::vector<unsigned char> buf;
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    const QByteArray p = QFile::encodeName(path);
+    const auto d = rawFullHash(p.constData(), buf, ctx, stop);
+    EVP_MD_CTX_free(ctx);
+    if (!d) return std::nullopt;
+    return hexOf(*d);
+}
+
+DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, const QStringList& rootsIn,
+                                                    const Progress& progress) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::atomic<bool>& cancelled = flags_->shouldCancel;
+    const QStringList roots = rootsIn.isEmpty() ? duplicateScanRoots(mode) : rootsIn;
+    logger_.info(LogCategory::scan, QStringLiteral("Starting duplicate scan"),
+                 LogMetadata{{QStringLiteral("mode"),
+                              mode == DuplicateScanMode::full ? QStringLiteral("Full Scan") : QStringLiteral("Quick Scan")}});
+
+    // Candidate walk: names are judged before any stat; one statx per possible candidate.
+    CandidateSet set;
+    for (const QString& root : roots) {
+        if (cancelled.load(std::memory_order_relaxed)) break;
+        if (rootIsExcluded(root)) continue;
+        std::string rootPath = QFile::encodeName(root).toStdString();
+        while (rootPath.size() > 1 && rootPath.back() == '/') rootPath.pop_back();
+        std::vector<std::string> dirs{rootPath == "/" ? std::string() : rootPath};
+        walkTree(root, [&](const WalkItem& item) {
+            if (cancelled.load(std::memory_order_relaxed)) return WalkControl::stop;
+            const std::string_view name(item.name);
+            if (name.empty() || name.front() == '.') return WalkControl::skipChildren;
+            if (isExcludedName(name) || hasPackageExtension(name)) return WalkControl::skipChildren;
+            if (item.type == DirEntryType::directory) {
+                std::string path = dirs[size_t(item.depth - 1)] + "/" + std::string(name);
+                if (dirs.size() <= size_t(item.depth)) dirs.resize(size_t(item.depth) + 1);
+                dirs[size_t(item.depth)] = std::move(path);
+                return WalkControl::proceed;
+            }
+            const std::string& parent = dirs[size_t(item.depth - 1)];
+            if (item.type != DirEntryType::regularFile) return WalkControl::proceed;
+            struct statx stx {};
+            if (::statx(item.parentFd, item.name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                        STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_NLINK | STATX_INO, &stx) != 0)
+                return WalkControl::proceed;
+            if (!S_ISREG(stx.stx_mode) || !(stx.stx_mask & STATX_SIZE)) return WalkControl::proceed;
+            const qint64 size = qint64(stx.stx_size);
+            if (size < minFileSize) return WalkControl::proceed;
+            DuplicateFileType type = DuplicateFileType::regular;
+            if (stx.stx_nlink > 1) {
+                type = DuplicateFileType::hardlink;
+                const dev_t dev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+                if (!set.seenLinks.insert({dev, ino_t(stx.stx_ino)}).second) return WalkControl::proceed;
+            }
+            Candidate c{};
+            c.pathOffset = set.arena.size();
+            set.arena += parent;
+            set.arena += '/';
+            c.nameStart = uint32_t(set.arena.size() - c.pathOffset);
+            set.arena += name;
+            c.pathLength = uint32_t(set.arena.size() - c.pathOffset);
+            set.arena += '\0';
+            c.size = size;
+            c.hasDate = (stx.stx_mask & STATX_MTIME) != 0;
+            c.mtimeMs = qint64(stx.stx_mtime.tv_sec) * 1000 + qint64(stx.stx_mtime.tv_nsec / 1000000);
+            c.type = type;
+            auto [it, inserted] = set.bySize.try_emplace(size);
+            if (inserted) set.sizeOrder.push_back(size);
+            it->second.push_back(uint32_t(set.items.size()));
+            set.items.push_back(c);
+            return WalkControl::proceed;
+        });
+    }
+    const qint64 total = qint64(set.items.size());
+    logger_.debug(LogCategory::scan, QStringLiteral("Found candidate files"),
+                  LogMetadata{{QStringLiteral("count"), QString::number(total)}});
+    if (cancelled.load() || set.items.empty()) return DuplicateScanResult::empty();
+
+    std::vector<uint32_t> toFingerprint;
+    qint64 sizeGroups = 0;
+    for (qint64 size : set.sizeOrder) {
+        const auto& list = set.bySize[size];
+        if (list.size() < 2) continue;
+        ++sizeGroups;
+        toFingerprint.insert(toFingerprint.end(), list.begin(), list.end());
+    }
+    logger_.debug(LogCategory::scan, QStringLiteral("Size groups with potential duplicates"),
+                  LogMetadata{{QStringLiteral("count"), QString::number(sizeGroups)}});
+
+    // Fingerprint pass: hashed in chunks by the workers, merged in found order.
+    struct SigKey {
+        qint64 size;
+        Digest head, tail;
+        bool operator==(const SigKey& o) const { return size == o.size && head == o.head && tail == o.tail; }
+    };
+    struct SigKeyHash {
+        size_t operator()(const SigKey& k) const noexcept {
+            size_t h;
+            std::memcpy(&h, k.head.data(), sizeof h);
+            size_t t;
+            std::memcpy(&t, k.tail.data(), sizeof t);
+            return h ^ (t * 31) ^ std::hash<qint64>()(k.size);
+        }
+    };
+    std::unordered_map<SigKey, std::vector<uint32_t>, SigKeyHash> bySignature;
+    std::vector<SigKey> signatureOrder;
+    // Files shorter than one signature chunk were read whole by the fingerprint: their head hash is their full hash.
+    std::vector<char> wholeInHead(set.items.size(), 0);
+    std::vector<std::vector<unsigned char>> buffers(static_cast<size_t>(hashWorkers_));
+    qint64 processed = 0;
+    qint64 lastPercent = -1;
+    const qint64 divisor = std::max<qint64>(total, 1);
+    const size_t chunk = std::max<size_t>(256, toFingerprint.size() / 100);
+    for (size_t begin = 0; begin < toFingerprint.size() && !cancelled.load(); begin += chunk) {
+        const size_t end = std::min(toFingerprint.size(), begin + chunk);
+        std::vector<std::optional<RawSignature>> sigs(end - begin);
+        std::vector<char> done(end - begin, 0);
+        parallelFor(end - begin, hashWorkers_, [&](size_t i, int worker) {
+            if (cancelled.load(std::memory_order_relaxed)) return;
+            const Candidate& c = set.items[toFingerprint[begin + i]];
+            sigs[i] = rawSignature(set.path(c), c.size, buffers[size_t(worker)]);
+            done[i] = 1;
+        });
+        for (size_t i = 0; i < end - begin; ++i) {
+            if (!done[i]) break;  // cancelled from here on
+            const uint32_t idx = toFingerprint[begin + i];
+            if (sigs[i]) {
+                wholeInHead[idx] = sigs[i]->wholeFile ? 1 : 0;
+                SigKey key{set.items[idx].size, sigs[i]->head, sigs[i]->tail};
+                auto [it, inserted] = bySignature.try_emplace(key);
+                if (inserted) signatureOrder.push_back(key);
+                it->second.push_back(idx);
+            }
+            ++processed;
+            const qint64 percent = processed * 100 / divisor;
+            if (progress && percent != lastPercent) progress(processed, total);
+            lastPercent = percent;
+        }
+    }
+
+    std::vector<const std::vector<uint32_t>*> signatureGroups;
+    std::vector<const SigKey*> signatureKeys;
+    for (const SigKey& key : signatureOrder) {
+        const auto& list = bySignature[key];
+        if (list.size() < 2) continue;
+        signatureGroups.push_back(&list);
+        signatureKeys.push_back(&key);
+    }
+    logger_.debug(LogCategory::scan, QStringLiteral("Signature groups to verify"),
+                  LogMetadata{{QStringLiteral("count"), QString::number(signatureGroups.size())}});
+
+    // Full-hash pass: groups taken in batches, their files hashed by the workers, merged group by group.
+    std::vector<EVP_MD_CTX*> contexts(static_cast<size_t>(hashWorkers_));
+    for (auto& ctx : contexts) ctx = EVP_MD_CTX_new();
+    const std::function<bool()> stop = [&cancelled] { return cancelled.load(std::memory_order_relaxed); };
+    std::vector<DuplicateGroup> groups;
+    size_t g = 0;
+    while (g < signatureGroups.size() && !cancelled.load()) {
+        size_t gEnd = g;
+        std::vector<uint32_t> batch;
+        std::vector<const Digest*> heads;
+        while (gEnd < signatureGroups.size() && (batch.size() < 64 || gEnd == g)) {
+            batch.insert(batch.end(), signatureGroups[gEnd]->begin(), signatureGroups[gEnd]->end());
+            heads.insert(heads.end(), signatureGroups[gEnd]->size(), &signatureKeys[gEnd]->head);
+            ++gEnd;
+        }
+        std::vector<std::optional<Digest>> hashes(batch.size());
+        parallelFor(batch.size(), hashWorkers_, [&](size_t i, int worker) {
+            if (cancelled.load(std::memory_order_relaxed)) return;
+            if (wholeInHead[batch[i]]) {
+                hashes[i] = *heads[i];
+                return;
+            }
+            const Candidate& c = set.items[batch[i]];
+            hashes[i] = rawFullHash(set.path(c), buffers[size_t(worker)], contexts[size_t(worker)], stop);
+        });
+        size_t at = 0;
+        for (size_t k = g; k < gEnd; ++k) {
+            const auto& members = *signatureGroups[k];
+            const SigKey& key = *signatureKeys[k];
+            const FileSignature sig{key.size, hexOf(key.head), hexOf(key.tail)};
+            std::vector<Digest> hashOrder;
+            std::map<Digest, std::vector<DuplicateFile>> byHash;
+            for (size_t m = 0; m < members.size(); ++m, ++at) {
+                if (!hashes[at]) continue;
+                const Candidate& c = set.items[members[m]];
+                DuplicateFile f;
+                f.path = set.qpath(c);
+                f.id = f.path;
+                f.name = set.qname(c);
+                f.sizeBytes = c.size;
+                if (c.hasDate) f.modifiedDate = QDateTime::fromMSecsSinceEpoch(c.mtimeMs, Qt::UTC);
+                f.signature = sig;
+                f.fileType = c.type;
+                auto [it, inserted] = byHash.try_emplace(*hashes[at]);
+                if (inserted) hashOrder.push_back(*hashes[at]);
+                it->second.push_back(std::move(f));
+            }
+            for (const Digest& d : hashOrder) {
+                auto& files = byHash[d];
+                if (files.size() < 2) continue;
+                std::stable_sort(files.begin(), files.end(), [](const DuplicateFile& a, const DuplicateFile& b) {
+                    const qint64 da = a.modifiedDate ? a.modifiedDate->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+                    const qint64 db = b.modifiedDate ? b.modifiedDate->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+                    return da > db;
+                });
+                DuplicateGroup group;
+                group.fullHash = hexOf(d);
+                group.id = group.fullHash + QLatin1Char('-') + QString::number(files.size());
+                group.files = std::move(files);
+                groups.push_back(std::move(group));
+            }
+        }
+        g = gEnd;
+    }
+    for (auto* ctx : contexts) EVP_MD_CTX_free(ctx);
+
+    std::stable_sort(groups.begin(), groups.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
+        return a.potentialSavings() > b.potentialSavings();
+    });
+    DuplicateScanResult result;
+    for (const DuplicateGroup& group : groups) {
+        for (const DuplicateFile& f : group.files) result.totalDuplicateSize += f.sizeBytes;
+        result.potentialSavings += group.potentialSavings();
+    }
+    result.duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    logger_.info(LogCategory::scan, QStringLiteral("Duplicate scan completed"),
+                 LogMetadata{{QStringLiteral("duration"), QString::asprintf("%.2f", result.duration)},
+                             {QStringLiteral("groupCount"), QString::number(groups.size())},
+                             {QStringLiteral("potentialSavings"), fmt::byteCount(result.potentialSavings)}});
+    result.groups = std::move(groups);
+    result.filesScanned = total;
+    result.scanDate = QDateTime::currentDateTimeUtc();
+    result.mode = mode;
+    return result;
+}
+
+std::pair<int, int> DuplicateFinder::trash(const std::vector<DuplicateFile>& files) {
+    int trashed = 0;
+    int failed = 0;
+    for (const DuplicateFile& f : files) {
+        const QByteArray p = QFile::encodeName(f.path);
+        struct stat st {};
+        QString error;
+        if (::lstat(p.constData(), &st) != 0) {
+            error = QString::fromLocal8Bit(std::strerror(errno));
+        } else if (!S_ISREG(st.st_mode) || qint64(st.st_size) != f.sizeBytes) {
+            error = QStringLiteral("The file is no longer the one that was scanned");
+        } else if (!trash_.moveToTrash(f.path)) {
+            error = QStringLiteral("The file could not be moved to the Trash");
+        }
+        if (error.isEmpty()) {
+            ++trashed;
+            logger_.info(LogCategory::scan, QStringLiteral("Trashed duplicate"), LogMetadata{{QStringLiteral("path"), f.path}});
+        } else {
+            ++failed;
+            logger_.error(LogCategory::scan, QStringLiteral("Failed to trash duplicate"), std::nullopt,
+                          LogMetadata{{QStringLiteral("path"), f.path}, {QStringLiteral("error"), error}});
+        }
+    }
+    return {trashed, failed};
+}
+
+}  // namespace tc

@@ -1,0 +1,88 @@
+#pragma once
+
+// The duplicate finder: files with identical content under a list of start folders, found in three passes
+// (equal size, equal head and tail fingerprint, equal full SHA-256), and the Move to Trash of chosen copies.
+//
+// One scan at a time: the busy and cancel flags change only on the finder's serial queue; a second caller is
+// refused at once. The scanning thread polls the (atomic) cancel flag. Paths that name one file (same device and
+// inode) count once: the first path found stays a candidate and later links to it are passed over.
+
+#include "cleanup/duplicates/duplicate_model.h"
+#include "platform/async_task.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tc {
+
+class SerialQueue;
+class TesmirLogger;
+class TrashMover;
+
+class DuplicateFinder {
+public:
+    using Progress = std::function<void(qint64 processed, qint64 total)>;
+
+    static constexpr qint64 minFileSize = 1024;
+    static constexpr qint64 signatureChunkSize = 65536;
+    static constexpr qint64 fullHashChunkSize = 1048576;
+
+    static const QStringList& excludedDirectoryNames();
+    static const QStringList& packageExtensions();
+
+    // `logger` and `trash` must outlive the finder. `hashWorkers` (at least 1) threads read files in the
+    // fingerprint and full-hash passes; results are merged in the order the files were found.
+    DuplicateFinder(TesmirLogger& logger, TrashMover& trash, int hashWorkers = defaultHashWorkers());
+    ~DuplicateFinder();
+    DuplicateFinder(const DuplicateFinder&) = delete;
+    DuplicateFinder& operator=(const DuplicateFinder&) = delete;
+
+    // The one finder of the process (application logger, desktop Trash).
+    static DuplicateFinder& shared();
+    static int defaultHashWorkers();
+
+    bool tryBeginScan();
+    void endScan();
+    // Asks the running scan to stop at its next check. Any thread.
+    void cancel();
+    // Read through the finder's queue.
+    bool isScanning() const;
+
+    // The scan, off the main thread at user-initiated priority; none when another scan holds the finder
+    // (which is then left undisturbed). Cancelling the awaiting task cancels the scan. `roots` empty: the
+    // mode's own folders.
+    Task<std::optional<DuplicateScanResult>> tryScan(DuplicateScanMode mode, QStringList roots, Progress progress);
+    // As tryScan, with DuplicateScanResult::empty() for a refused start.
+    Task<DuplicateScanResult> scan(DuplicateScanMode mode, QStringList roots, Progress progress);
+
+    // The synchronous scan core (see the .cpp). Never fails.
+    DuplicateScanResult findDuplicates(DuplicateScanMode mode, const QStringList& roots, const Progress& progress);
+
+    // Moves each file to the Trash in order, on the calling thread (never the main thread). A path that is no
+    // longer a regular file of the recorded size is not touched and counts as failed. Logs each outcome.
+    // Returns (trashed, failed).
+    std::pair<int, int> trash(const std::vector<DuplicateFile>& files);
+
+    // SHA-256 of at most 64 KiB at the head and at the tail of the file (the tail starts at size - 65536; files
+    // of at most 128 KiB are read once). None when the file cannot be opened or the head reads nothing.
+    static std::optional<FileSignature> signature(const QString& path, qint64 recordedSize);
+    // SHA-256 of the whole file in 1 MiB reads, none when it cannot be opened or read or `stop` answers true
+    // after a chunk.
+    static std::optional<QString> fullHash(const QString& path, const std::function<bool()>& stop = {});
+
+private:
+    struct Flags;
+    std::shared_ptr<Flags> flags_;
+    TesmirLogger& logger_;
+    TrashMover& trash_;
+    int hashWorkers_;
+};
+
+}  // namespace tc

@@ -1,0 +1,101 @@
+#pragma once
+
+// The records of one duplicate-file scan and the report file duplicates.json that holds one of them.
+//
+// Every field name is also the record's JSON key. Sizes are bytes; hashes are SHA-256 digests as 64 lower-case
+// hexadecimal characters. Dates are written as ISO 8601 UTC text with "Z"; an absent modification date is left
+// out. Decoding is strict: a missing key (other than "modifiedDate"), a wrong type or an unknown raw value of
+// "mode" or "fileType" makes the whole record unreadable.
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace tc {
+
+enum class DuplicateScanMode { quick, full };
+
+QString rawValue(DuplicateScanMode mode);
+std::optional<DuplicateScanMode> duplicateScanModeFromRaw(const QString& raw);
+// The start folders of a mode, worked out from `home` (no trailing slash): quick gives home + "/Documents",
+// "/Desktop" and "/Downloads" in that order; full gives the home folder alone.
+QStringList duplicateScanRoots(DuplicateScanMode mode, const QString& home);
+// The same for the current user's home folder.
+QStringList duplicateScanRoots(DuplicateScanMode mode);
+
+enum class DuplicateFileType { regular, symlink, hardlink, apfsClone, package };
+
+QString rawValue(DuplicateFileType type);
+std::optional<DuplicateFileType> duplicateFileTypeFromRaw(const QString& raw);
+
+struct FileSignature {
+    qint64 size = 0;
+    QString headHash;
+    QString tailHash;
+
+    QJsonObject toJson() const;
+    static std::optional<FileSignature> fromJson(const QJsonObject& o);
+    friend bool operator==(const FileSignature&, const FileSignature&) = default;
+};
+
+// One file of a group. Equality (and the hash below) use `id` alone.
+struct DuplicateFile {
+    QString id;    // the absolute path
+    QString path;  // the same value
+    QString name;
+    qint64 sizeBytes = 0;
+    std::optional<QDateTime> modifiedDate;
+    FileSignature signature;
+    DuplicateFileType fileType = DuplicateFileType::regular;
+
+    QJsonObject toJson() const;
+    static std::optional<DuplicateFile> fromJson(const QJsonObject& o);
+    friend bool operator==(const DuplicateFile& a, const DuplicateFile& b) { return a.id == b.id; }
+};
+
+struct DuplicateFileHash {
+    size_t operator()(const DuplicateFile& f) const noexcept;
+};
+
+struct DuplicateGroup {
+    QString id;  // fullHash + "-" + number of files
+    std::vector<DuplicateFile> files;
+    QString fullHash;
+
+    // 0 under two files; otherwise the sum of the sizes minus the first file's size.
+    qint64 potentialSavings() const;
+    // 0 for a path containing "/Documents/", then 1 "/Desktop/", 2 "/Downloads/", else 3.
+    static int keepPriority(const QString& path);
+    // True when a should be kept before b: lower priority first, then the later modification date.
+    static bool keepOrder(const DuplicateFile& a, const DuplicateFile& b);
+    // The first file after a stable sort by keepOrder; none without files.
+    std::optional<DuplicateFile> suggestedKeep() const;
+    // Regular files other than the suggested keep.
+    std::vector<DuplicateFile> removalCandidates() const;
+    bool containsNonRegularFiles() const;
+
+    QJsonObject toJson() const;
+    static std::optional<DuplicateGroup> fromJson(const QJsonObject& o);
+};
+
+struct DuplicateScanResult {
+    std::vector<DuplicateGroup> groups;
+    qint64 totalDuplicateSize = 0;
+    qint64 potentialSavings = 0;
+    qint64 filesScanned = 0;
+    QDateTime scanDate;
+    DuplicateScanMode mode = DuplicateScanMode::quick;
+    double duration = 0;
+
+    // The one shared empty result of the process: made on first use (scanDate = that moment), mode quick.
+    static const DuplicateScanResult& empty();
+
+    QJsonObject toJson() const;
+    static std::optional<DuplicateScanResult> fromJson(const QJsonObject& o);
+};
+
+}  // namespace tc

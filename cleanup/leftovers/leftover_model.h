@@ -1,0 +1,136 @@
+#pragma once
+
+// The records of application data left behind by removed applications, the result of one leftover scan (the
+// whole content of leftovers.json) and the values derived from it: groups by bundle id, safe groups, groups to
+// review and the groups a size and age filter leave visible.
+//
+// leftovers.json: pretty-printed, keys sorted, dates ISO 8601 UTC with "Z", an absent "lastModified" left out.
+// A classification is an object with exactly one key, the case name, whose value is an object ("parentBundleId"
+// for helperOfInstalledApp, empty otherwise). Decoding is strict and any failure fails the whole file.
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace tc {
+
+enum class LeftoverLocationType {
+    applicationSupport, preferences, caches, containers, savedState, httpStorages, logs, crashReporter
+};
+
+inline constexpr std::array<LeftoverLocationType, 8> kAllLeftoverLocations{
+    LeftoverLocationType::applicationSupport, LeftoverLocationType::preferences, LeftoverLocationType::caches,
+    LeftoverLocationType::containers,         LeftoverLocationType::savedState,  LeftoverLocationType::httpStorages,
+    LeftoverLocationType::logs,               LeftoverLocationType::crashReporter};
+
+QString rawValue(LeftoverLocationType type);
+std::optional<LeftoverLocationType> leftoverLocationFromRaw(const QString& raw);
+// home + "/Library" + the location's folder ("/Application Support", ..., "/Logs/DiagnosticReports").
+QString leftoverLocationPath(LeftoverLocationType type, const QString& home);
+
+enum class AppInstallStatus { installed, notInstalled };
+QString rawValue(AppInstallStatus status);
+
+struct OrphanClassification {
+    enum class Kind { confirmedOrphan, activeApp, systemComponent, helperOfInstalledApp };
+    Kind kind = Kind::confirmedOrphan;
+    QString parentBundleId;  // helperOfInstalledApp only
+
+    static OrphanClassification confirmedOrphan() { return {Kind::confirmedOrphan, {}}; }
+    static OrphanClassification activeApp() { return {Kind::activeApp, {}}; }
+    static OrphanClassification systemComponent() { return {Kind::systemComponent, {}}; }
+    static OrphanClassification helperOfInstalledApp(QString parent) {
+        return {Kind::helperOfInstalledApp, std::move(parent)};
+    }
+
+    QJsonObject toJson() const;
+    static std::optional<OrphanClassification> fromJson(const QJsonObject& o);
+    friend bool operator==(const OrphanClassification& a, const OrphanClassification& b) {
+        return a.kind == b.kind && (a.kind != Kind::helperOfInstalledApp || a.parentBundleId == b.parentBundleId);
+    }
+};
+
+enum class LeftoverScanMode { allData, orphansOnly };
+QString rawValue(LeftoverScanMode mode);
+
+enum class MinimumSizeFilter { none, mb1, mb5, mb10, mb50 };
+inline constexpr std::array<MinimumSizeFilter, 5> kAllMinimumSizeFilters{
+    MinimumSizeFilter::none, MinimumSizeFilter::mb1, MinimumSizeFilter::mb5, MinimumSizeFilter::mb10,
+    MinimumSizeFilter::mb50};
+QString rawValue(MinimumSizeFilter filter);
+std::optional<MinimumSizeFilter> minimumSizeFilterFromRaw(const QString& raw);
+qint64 minimumSizeBytes(MinimumSizeFilter filter);
+
+enum class RecencyFilter { anyTime, days7, days30, days90 };
+inline constexpr std::array<RecencyFilter, 4> kAllRecencyFilters{RecencyFilter::anyTime, RecencyFilter::days7,
+                                                                  RecencyFilter::days30, RecencyFilter::days90};
+QString rawValue(RecencyFilter filter);
+std::optional<RecencyFilter> recencyFilterFromRaw(const QString& raw);
+// Seconds; none for anyTime.
+std::optional<qint64> maximumAgeSeconds(RecencyFilter filter);
+
+// One item. Equality uses `id` alone.
+struct OrphanLeftover {
+    QString id;
+    QString bundleId;
+    QString path;
+    qint64 sizeBytes = 0;
+    LeftoverLocationType locationType = LeftoverLocationType::applicationSupport;
+    std::optional<QDateTime> lastModified;
+    AppInstallStatus installStatus = AppInstallStatus::notInstalled;
+    OrphanClassification classification;
+
+    // Display name from the bundle id: the last piece (the one before it when the last is a generic word such as
+    // "app" or "mac" and there are more than two pieces), first letter upper-cased.
+    QString appName() const;
+
+    QJsonObject toJson() const;
+    static std::optional<OrphanLeftover> fromJson(const QJsonObject& o);
+    friend bool operator==(const OrphanLeftover& a, const OrphanLeftover& b) { return a.id == b.id; }
+};
+
+struct OrphanLeftoverHash {
+    size_t operator()(const OrphanLeftover& l) const noexcept;
+};
+
+struct LeftoverGroup {
+    QString bundleId;
+    std::vector<OrphanLeftover> items;
+    OrphanClassification classification;
+
+    const QString& id() const { return bundleId; }
+    qint64 totalSize() const;
+    std::optional<QDateTime> lastModified() const;
+    // Modified within the last 30 days (seen from `now`).
+    bool isRecent(const QDateTime& now) const;
+    QString formattedSize() const;
+};
+
+struct OrphanScanResult {
+    std::vector<OrphanLeftover> allLeftovers;
+    qint64 totalSize = 0;
+    QDateTime scanDate;
+    qint64 installedAppCount = 0;
+    int scannedLocations = 0;
+    LeftoverScanMode mode = LeftoverScanMode::orphansOnly;
+
+    // The one shared empty result of the process (scanDate = its creation, mode orphansOnly).
+    static const OrphanScanResult& empty();
+
+    // Items by exact bundle id, items in result order, groups largest first (stable).
+    std::vector<LeftoverGroup> groups() const;
+    std::vector<LeftoverGroup> safeGroups() const;
+    qint64 cleanableSize() const;
+    std::vector<LeftoverGroup> needsReviewGroups(const QDateTime& now) const;
+    std::vector<LeftoverGroup> visibleGroups(qint64 threshold, RecencyFilter recency, const QDateTime& now) const;
+    qint64 visibleTotalSize(qint64 threshold, RecencyFilter recency, const QDateTime& now) const;
+
+    QJsonObject toJson() const;
+    static std::optional<OrphanScanResult> fromJson(const QJsonObject& o);
+};
+
+}  // namespace tc

@@ -1,0 +1,162 @@
+#include "cleanup/leftovers/leftover_settings.h"
+
+#include "core/json_coding.h"
+#include "core/logger.h"
+#include "platform/defaults.h"
+#include "storage/defaults_value.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace tc {
+
+namespace {
+
+const QString kKey = QString::fromLatin1(LeftoverScanSettings::defaultsKey);
+
+std::optional<QStringList> stringList(const QJsonValue& v) {
+    if (!v.isArray()) return std::nullopt;
+    QStringList out;
+    for (const QJsonValue& e : v.toArray()) {
+        if (!e.isString()) return std::nullopt;
+        out.push_back(e.toString());
+    }
+    return out;
+}
+
+std::optional<std::map<QString, QStringList>> stringListMap(const QJsonValue& v) {
+    if (!v.isObject()) return std::nullopt;
+    std::map<QString, QStringList> out;
+    const QJsonObject o = v.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        auto list = stringList(it.value());
+        if (!list) return std::nullopt;
+        out.emplace(it.key(), std::move(*list));
+    }
+    return out;
+}
+
+std::optional<QJsonObject> storedObject(const QByteArray& bytes) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+    return doc.object();
+}
+
+QString listPart(const QStringList& list, const QStringList& defaults, const QString& noun) {
+    if (list == defaults) return {};
+    const qint64 diff = qint64(list.size()) - qint64(defaults.size());
+    if (diff > 0) return QStringLiteral("+") + QString::number(diff) + QLatin1Char(' ') + noun;
+    if (diff == 0) return QStringLiteral("modified ") + noun;
+    return QString::number(diff) + QLatin1Char(' ') + noun;
+}
+
+QStringList added(const QStringList& list, const QStringList& defaults) {
+    QStringList out;
+    for (const QString& s : list)
+        if (!defaults.contains(s) && !out.contains(s)) out.push_back(s);
+    return out;
+}
+
+}  // namespace
+
+const LeftoverScanSettings& LeftoverScanSettings::defaults() {
+    static const LeftoverScanSettings d = [] {
+        LeftoverScanSettings s;
+        s.excludedPrefixes = {"com.apple.",
+                              "com.morvavandel.",
+                              "org.swift.",
+                              own_components::signInPrefix,
+                              own_components::signInVendorPrefix,
+                              own_components::problemReporterPrefix,
+                              "com.apple.dt.",
+                              "com.robotsandpencils.xcodes"};
+        s.helperSuffixes = {".helper",   ".Helper",   ".agent",        ".Agent",
+                            ".launcher", ".Launcher", ".updater",      ".Updater",
+                            ".UpdateHelper", ".ShipIt", own_components::updaterSuffix, ".CrashReporter",
+                            ".DiagnosticExtension", ".BackgroundService", ".XPCService"};
+        s.brandVariations = {{"com.logitech", {"com.logi"}},      {"com.logi", {"com.logitech"}},
+                             {"com.microsoft", {"com.ms"}},       {"com.ms", {"com.microsoft"}},
+                             {"com.adobe", {"com.macromedia"}},   {"com.macromedia", {"com.adobe"}}};
+        s.minimumSizeFilter = MinimumSizeFilter::mb10;
+        s.recencyFilter = RecencyFilter::anyTime;
+        return s;
+    }();
+    return d;
+}
+
+QJsonObject LeftoverScanSettings::toJson() const {
+    QJsonObject brands;
+    for (const auto& [k, v] : brandVariations) brands.insert(k, QJsonArray::fromStringList(v));
+    QJsonObject o;
+    o.insert(QStringLiteral("excludedPrefixes"), QJsonArray::fromStringList(excludedPrefixes));
+    o.insert(QStringLiteral("helperSuffixes"), QJsonArray::fromStringList(helperSuffixes));
+    o.insert(QStringLiteral("brandVariations"), brands);
+    o.insert(QStringLiteral("minimumSizeFilter"), rawValue(minimumSizeFilter));
+    o.insert(QStringLiteral("recencyFilter"), rawValue(recencyFilter));
+    return o;
+}
+
+LeftoverScanSettings LeftoverScanSettings::load(UserDefaults& store, TesmirLogger& logger) {
+    LeftoverScanSettings s = defaults();
+    const auto data = store.dataValue(kKey);
+    if (!data) {
+        if (store.contains(kKey))
+            logger.warning(LogCategory::scan, QStringLiteral("Leftover scan settings unreadable; using defaults"),
+                           LogMetadata{{QStringLiteral("key"), kKey}});
+        return s;
+    }
+    const auto object = storedObject(*data);
+    if (!object) {
+        logger.warning(LogCategory::scan, QStringLiteral("Leftover scan settings unreadable; using defaults"),
+                       LogMetadata{{QStringLiteral("key"), kKey}});
+        return s;
+    }
+    auto badField = [&logger](const char* field) {
+        logger.warning(LogCategory::scan, QStringLiteral("Leftover scan setting unreadable; using its default"),
+                       LogMetadata{{QStringLiteral("key"), kKey}, {QStringLiteral("field"), QString::fromLatin1(field)}});
+    };
+    if (auto v = stringList(object->value(QStringLiteral("excludedPrefixes")))) s.excludedPrefixes = *v;
+    else badField("excludedPrefixes");
+    if (auto v = stringList(object->value(QStringLiteral("helperSuffixes")))) s.helperSuffixes = *v;
+    else badField("helperSuffixes");
+    if (auto v = stringListMap(object->value(QStringLiteral("brandVariations")))) s.brandVariations = *v;
+    else badField("brandVariations");
+    const QJsonValue size = object->value(QStringLiteral("minimumSizeFilter"));
+    if (auto v = size.isString() ? minimumSizeFilterFromRaw(size.toString()) : std::nullopt) s.minimumSizeFilter = *v;
+    else badField("minimumSizeFilter");
+    const QJsonValue recency = object->value(QStringLiteral("recencyFilter"));
+    if (auto v = recency.isString() ? recencyFilterFromRaw(recency.toString()) : std::nullopt) s.recencyFilter = *v;
+    else badField("recencyFilter");
+    return s;
+}
+
+void LeftoverScanSettings::save(UserDefaults& store, const Clock& clock) const {
+    const auto bytes = storage_json::encodeCompact(toJson());
+    if (!bytes) return;
+    storage_json::preserveUnreadable(store, clock, kKey,
+                                     [](const QByteArray& b) { return storedObject(b).has_value(); });
+    store.setData(kKey, *bytes);
+}
+
+QString LeftoverScanSettings::statusSummary() const {
+    const LeftoverScanSettings& d = defaults();
+    QStringList parts;
+    if (QString p = listPart(excludedPrefixes, d.excludedPrefixes, QStringLiteral("excluded prefixes")); !p.isEmpty())
+        parts.push_back(p);
+    if (QString p = listPart(helperSuffixes, d.helperSuffixes, QStringLiteral("helper suffixes")); !p.isEmpty())
+        parts.push_back(p);
+    if (brandVariations != d.brandVariations) parts.push_back(QStringLiteral("modified brand variations"));
+    if (minimumSizeFilter != MinimumSizeFilter::mb10) parts.push_back(QStringLiteral("size: ") + rawValue(minimumSizeFilter));
+    if (recencyFilter != RecencyFilter::anyTime) parts.push_back(QStringLiteral("recency: ") + rawValue(recencyFilter));
+    if (parts.isEmpty()) return QStringLiteral("Using defaults");
+    return parts.join(QStringLiteral(", "));
+}
+
+QStringList LeftoverScanSettings::addedExcludedPrefixes() const {
+    return added(excludedPrefixes, defaults().excludedPrefixes);
+}
+
+QStringList LeftoverScanSettings::addedHelperSuffixes() const { return added(helperSuffixes, defaults().helperSuffixes); }
+
+}  // namespace tc

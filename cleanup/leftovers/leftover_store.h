@@ -1,0 +1,145 @@
+#pragma once
+
+// The state behind the application-leftovers screen: asks for Full Disk Access, starts and cancels leftover scans
+// as job-centre jobs (kind orphans, listed running at once outside the lanes), forwards the scanner's progress,
+// keeps the last result and writes it as leftovers.json, loads that report at creation, keeps the user's leftover
+// settings (saved on every change, its two filters mirrored in the published filters), and turns a selection
+// into a Move to Trash, asking first when the selection holds more than confirmed orphans.
+//
+// Main thread only. Scans, restarts, cancellation, a busy scanner and the report file behave as in the duplicate
+// store.
+
+#include "cleanup/leftovers/leftover_model.h"
+#include "cleanup/leftovers/leftover_settings.h"
+#include "core/reports.h"
+#include "platform/async_task.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+namespace tc {
+
+class Clock;
+class JobCenter;
+class OrphanScanner;
+class SerialQueue;
+class TesmirLogger;
+class UserDefaults;
+
+struct LeftoverStoreEnvironment {
+    JobCenter* jobs = nullptr;
+    const ReportsFolder* reports = nullptr;
+    OrphanScanner* scanner = nullptr;
+    TesmirLogger* logger = nullptr;
+    const Clock* clock = nullptr;
+    UserDefaults* defaults = nullptr;
+    // Asks for Full Disk Access with the reason text (the answer is not used).
+    std::function<void(const QString& reason)> requestFullDiskAccess;
+
+    static LeftoverStoreEnvironment system();
+};
+
+class LeftoverStore : public QObject {
+    Q_OBJECT
+public:
+    using LeftoverSet = std::unordered_set<OrphanLeftover, OrphanLeftoverHash>;
+
+    static constexpr const char* jobTitle = "Scanning for leftover app data";
+    static constexpr const char* busyError = "Another leftover scan is running \u2014 try again when it finishes.";
+
+    explicit LeftoverStore(LeftoverStoreEnvironment env, QObject* parent = nullptr);
+    ~LeftoverStore() override;
+
+    static LeftoverStore& shared();
+
+    const std::optional<OrphanScanResult>& scanResult() const { return scanResult_; }
+    bool isScanning() const { return isScanning_; }
+    LeftoverScanMode scanMode() const { return scanMode_; }
+    const LeftoverScanSettings& settings() const { return settings_; }
+    void setSettings(LeftoverScanSettings settings);
+    MinimumSizeFilter minimumSizeFilter() const { return minimumSizeFilter_; }
+    void setMinimumSizeFilter(MinimumSizeFilter filter);
+    RecencyFilter recencyFilter() const { return recencyFilter_; }
+    void setRecencyFilter(RecencyFilter filter);
+    bool showSettings() const { return showSettings_; }
+    void setShowSettings(bool show);
+    double progress() const { return progress_; }
+    const std::optional<QDateTime>& lastScanDate() const { return lastScanDate_; }
+    const QSet<QString>& expandedBundleIds() const { return expandedBundleIds_; }
+    const LeftoverSet& selectedOrphans() const { return selectedOrphans_; }
+    bool showRiskyDeletionConfirmation() const { return showRiskyDeletionConfirmation_; }
+    void setShowRiskyDeletionConfirmation(bool show);
+
+    // Asks for Full Disk Access, then starts a scan and returns at once. The entry point of the screen, the
+    // scheduler and the developer API.
+    void startScan();
+
+    std::vector<LeftoverGroup> visibleLeftovers() const;
+    qint64 visibleTotalSize() const;
+    bool hasVisibleLeftovers() const;
+    bool selectionNeedsRiskConfirmation() const;
+    std::vector<OrphanLeftover> selectedHelperLeftovers() const;
+    std::optional<QString> lastScanText() const;
+
+    void toggleExpanded(const QString& bundleId);
+    void toggleSelection(const OrphanLeftover& leftover);
+    void toggleSelectAll(const std::vector<OrphanLeftover>& items);
+    void requestDeletion();
+    Task<void> deleteSelected();
+
+    void addExcludedPrefix(const QString& prefix);
+    void removeExcludedPrefix(const QString& prefix);
+    void addHelperSuffix(const QString& suffix);
+    void removeHelperSuffix(const QString& suffix);
+    void resetSettingsToDefaults();
+
+    TaskHandle<void> scanTask() const { return scanTask_; }
+    TaskHandle<void> deletionTask() const { return deletionTask_; }
+    bool reportLoadFinished() const { return reportLoadFinished_; }
+    QString reportPath() const;
+
+signals:
+    void changed();
+
+private:
+    static Task<void> runScan(QPointer<LeftoverStore> self, LeftoverStoreEnvironment env, QUuid jobId,
+                              quint64 generation, TaskHandle<void> previous);
+    static Task<void> loadReport(QPointer<LeftoverStore> self, std::shared_ptr<SerialQueue> queue, ReportsFolder folder,
+                                 QString path);
+    static Task<void> runDeletion(QPointer<LeftoverStore> self, OrphanScanner* scanner, std::vector<OrphanLeftover> items);
+    void cancelFromJobCenter(const TaskHandle<void>& task, quint64 generation);
+    void finishScan(const QUuid& jobId, quint64 generation, std::optional<OrphanScanResult> result, bool cancelled);
+    void saveSettings();
+
+    LeftoverStoreEnvironment env_;
+    std::shared_ptr<SerialQueue> reportQueue_;
+    std::optional<OrphanScanResult> scanResult_;
+    bool isScanning_ = false;
+    LeftoverScanMode scanMode_ = LeftoverScanMode::orphansOnly;
+    LeftoverScanSettings settings_;
+    MinimumSizeFilter minimumSizeFilter_ = MinimumSizeFilter::mb10;
+    RecencyFilter recencyFilter_ = RecencyFilter::anyTime;
+    bool showSettings_ = false;
+    double progress_ = 0.0;
+    std::optional<QDateTime> lastScanDate_;
+    QSet<QString> expandedBundleIds_;
+    LeftoverSet selectedOrphans_;
+    bool showRiskyDeletionConfirmation_ = false;
+    TaskHandle<void> scanTask_;
+    TaskHandle<void> deletionTask_;
+    quint64 generation_ = 0;
+    bool resultFromScan_ = false;
+    bool reportLoadFinished_ = false;
+};
+
+}  // namespace tc

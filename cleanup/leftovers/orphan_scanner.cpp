@@ -1,0 +1,465 @@
+#include "cleanup/leftovers/orphan_scanner.h"
+
+#include "cleanup/leftovers/leftover_settings.h"
+
+#include "core/format.h"
+#include "core/logger.h"
+#include "core/security/plist_reader.h"
+#include "platform/off_main.h"
+#include "platform/process.h"
+#include "platform/serial_queue.h"
+#include "platform/workspace.h"
+#include "storage/growth/folder_size.h"
+#include "storage/growth/growth_cleanup.h"
+#include "storage/tree_walker.h"
+#include "telemetry/workspace/desktop_workspace.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <limits>
+
+namespace tc {
+
+struct OrphanScanner::Flags {
+    std::shared_ptr<SerialQueue> queue =
+        std::make_shared<SerialQueue>(QStringLiteral("com.tesmircontrol.orphanscanner"), QoS::defaultQoS);
+    bool isScanning = false;                // changed on `queue` only
+    std::atomic<bool> shouldCancel{false};  // written on `queue`, read by the scanning thread
+};
+
+namespace {
+
+// A stable 64-bit string hash (FNV-1a over the UTF-8 bytes), as a signed number.
+qint64 pathHash(const QString& path) {
+    quint64 h = 1469598103934665603ull;
+    for (char c : path.toUtf8()) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return static_cast<qint64>(h);
+}
+
+QStringList listNames(const QString& folder) {
+    QStringList names;
+    if (!listDirectoryNames(folder, [&names](const QString& n) { names.push_back(n); })) return {};
+    return names;
+}
+
+bool isDirectory(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void insertBoth(QSet<QString>& set, const QString& id) {
+    set.insert(id.toLower());
+    set.insert(id);
+}
+
+void addBundle(QSet<QString>& set, const QString& bundlePath) {
+    const auto dict = plist::readTopDictionary(bundlePath + QStringLiteral("/Contents/Info.plist"));
+    if (!dict) return;
+    const auto it = dict->find(QStringLiteral("CFBundleIdentifier"));
+    if (it == dict->end() || it->second.kind != plist::Value::Kind::text || it->second.text.isEmpty()) return;
+    insertBoth(set, it->second.text);
+}
+
+bool containsId(const QSet<QString>& installed, const QString& id) {
+    return installed.contains(id.toLower()) || installed.contains(id);
+}
+
+}  // namespace
+
+OrphanScannerEnvironment OrphanScannerEnvironment::system() {
+    OrphanScannerEnvironment env;
+    QString home = QDir::homePath();
+    while (home.size() > 1 && home.endsWith(QLatin1Char('/'))) home.chop(1);
+    env.home = home;
+    env.applicationFolders = {QStringLiteral("/Applications"), home + QStringLiteral("/Applications"),
+                              QStringLiteral("/System/Applications"),
+                              QStringLiteral("/System/Applications/Utilities")};
+    env.flatpakInstallFolders = {home + QStringLiteral("/.local/share/flatpak/app"),
+                                 QStringLiteral("/var/lib/flatpak/app")};
+    env.flatpakDataFolder = home + QStringLiteral("/.var/app");
+    env.workspace = &DesktopWorkspace::shared();
+    env.runner = &systemCommandRunner();
+    static SystemTrash trash;
+    env.trash = &trash;
+    env.logger = &TesmirLogger::shared();
+    return env;
+}
+
+OrphanScanner::OrphanScanner(OrphanScannerEnvironment env) : flags_(std::make_shared<Flags>()), env_(std::move(env)) {}
+OrphanScanner::~OrphanScanner() = default;
+
+OrphanScanner& OrphanScanner::shared() {
+    static OrphanScanner* scanner = new OrphanScanner(OrphanScannerEnvironment::system());
+    return *scanner;
+}
+
+const QStringList& OrphanScanner::helperAppSuffixes() {
+    static const QStringList table{".ShipIt",
+                                   ".updater",
+                                   ".Updater",
+                                   QString::fromLatin1(own_components::updaterSuffix),
+                                   ".launcher",
+                                   ".Launcher",
+                                   ".helper",
+                                   ".Helper",
+                                   ".agent",
+                                   ".Agent",
+                                   ".worker",
+                                   ".renderer",
+                                   ".crashpad",
+                                   ".CrashpadHandler",
+                                   ".CrashReporter",
+                                   ".ServiceExtension",
+                                   ".NotificationServiceExtension",
+                                   ".ShareExtension",
+                                   ".IntentsExtension",
+                                   ".Intents",
+                                   ".WidgetExtension",
+                                   ".Widgets",
+                                   ".Widget",
+                                   ".TodayExtension",
+                                   ".ActionExtension",
+                                   ".FinderSync",
+                                   ".QuickLook",
+                                   ".Spotlight",
+                                   ".Safari",
+                                   ".safariextension",
+                                   ".LoginItems",
+                                   ".BackgroundService",
+                                   ".XPCService"};
+    return table;
+}
+
+const QStringList& OrphanScanner::excludedPrefixes() {
+    static const QStringList table{"com.apple.",
+                                   "com.morvavandel.",
+                                   "org.swift.",
+                                   QString::fromLatin1(own_components::signInPrefix),
+                                   QString::fromLatin1(own_components::signInVendorPrefix),
+                                   QString::fromLatin1(own_components::problemReporterPrefix)};
+    return table;
+}
+
+const QStringList& OrphanScanner::devToolBundleIds() {
+    static const QStringList table{"com.robotsandpencils.xcodes", "com.apple.dt."};
+    return table;
+}
+
+const std::map<QString, QStringList>& OrphanScanner::brandVariations() {
+    static const std::map<QString, QStringList> table{
+        {"com.logitech", {"com.logi"}},    {"com.logi", {"com.logitech"}}, {"com.microsoft", {"com.ms"}},
+        {"com.ms", {"com.microsoft"}},     {"com.adobe", {"com.macromedia"}}, {"com.macromedia", {"com.adobe"}}};
+    return table;
+}
+
+const QStringList& OrphanScanner::stripSuffixes() {
+    static const QStringList table{".binarycookies"};
+    return table;
+}
+
+bool OrphanScanner::tryBeginScan() {
+    Flags* f = flags_.get();
+    return f->queue->sync([f] {
+        if (f->isScanning) return false;
+        f->isScanning = true;
+        f->shouldCancel.store(false);
+        return true;
+    });
+}
+
+void OrphanScanner::endScan() {
+    Flags* f = flags_.get();
+    f->queue->sync([f] {
+        f->isScanning = false;
+        f->shouldCancel.store(false);
+    });
+}
+
+void OrphanScanner::cancel() {
+    Flags* f = flags_.get();
+    f->queue->sync([f] { f->shouldCancel.store(true); });
+}
+
+bool OrphanScanner::isScanning() const {
+    Flags* f = flags_.get();
+    return f->queue->sync([f] { return f->isScanning; });
+}
+
+Task<std::optional<OrphanScanResult>> OrphanScanner::tryScan(LeftoverScanMode mode, Progress progress,
+                                                             OrphanScanExtras extras) {
+    if (!tryBeginScan()) co_return std::nullopt;
+    CancelStatePtr cancelState = co_await currentCancelState();
+    std::weak_ptr<Flags> weakFlags = flags_;
+    const CancelState::HandlerId handler = cancelState->addHandler([weakFlags] {
+        if (auto f = weakFlags.lock()) {
+            Flags* raw = f.get();
+            raw->queue->sync([raw] { raw->shouldCancel.store(true); });
+        }
+    });
+    auto work = [this, mode, progress, extras](const CancelProbe&) { return scanCore(mode, progress, extras); };
+    OrphanScanResult result = co_await runOffMainCancellable(QoS::utility, std::move(work));
+    cancelState->removeHandler(handler);
+    endScan();
+    co_return std::optional<OrphanScanResult>(std::move(result));
+}
+
+Task<OrphanScanResult> OrphanScanner::scan(LeftoverScanMode mode, Progress progress, OrphanScanExtras extras) {
+    Task<std::optional<OrphanScanResult>> inner = tryScan(mode, std::move(progress), std::move(extras));
+    std::optional<OrphanScanResult> result = co_await inner;
+    if (!result) co_return OrphanScanResult::empty();
+    co_return std::move(*result);
+}
+
+QSet<QString> OrphanScanner::installedBundleIds() const {
+    QSet<QString> set;
+    for (const QString& folder : env_.applicationFolders) {
+        for (const QString& name : listNames(folder)) {
+            const QString path = folder + QLatin1Char('/') + name;
+            if (name.endsWith(QStringLiteral(".app"))) {
+                addBundle(set, path);
+            } else if (isDirectory(path)) {
+                // Applications kept one folder deeper (a vendor's folder) count as installed too.
+                for (const QString& inner : listNames(path))
+                    if (inner.endsWith(QStringLiteral(".app"))) addBundle(set, path + QLatin1Char('/') + inner);
+            }
+        }
+    }
+    for (const QString& folder : env_.flatpakInstallFolders)
+        for (const QString& name : listNames(folder))
+            if (!name.startsWith(QLatin1Char('.'))) insertBoth(set, name);
+    if (env_.workspace) {
+        for (const WorkspaceApplication& app : env_.workspace->runningApplications())
+            if (app.bundleIdentifier && !app.bundleIdentifier->isEmpty()) insertBoth(set, *app.bundleIdentifier);
+    }
+    return set;
+}
+
+std::optional<QString> OrphanScanner::extractBundleId(const QString& name, LeftoverLocationType location) {
+    auto qualifies = [](const QString& s) { return s.count(QLatin1Char('.')) >= 2; };
+    QString candidate;
+    switch (location) {
+    case LeftoverLocationType::applicationSupport:
+    case LeftoverLocationType::caches:
+    case LeftoverLocationType::containers:
+        candidate = name;
+        break;
+    case LeftoverLocationType::preferences:
+        if (!name.endsWith(QStringLiteral(".plist"))) return std::nullopt;
+        candidate = name.chopped(6);
+        break;
+    case LeftoverLocationType::savedState:
+        if (!name.endsWith(QStringLiteral(".savedState"))) return std::nullopt;
+        candidate = name.chopped(11);
+        break;
+    case LeftoverLocationType::httpStorages:
+        candidate = name;
+        for (const QString& suffix : stripSuffixes()) {
+            if (name.endsWith(suffix)) {
+                candidate = name.chopped(suffix.size());
+                break;
+            }
+        }
+        break;
+    case LeftoverLocationType::logs:
+        // Only a trailing ".log" is a file extension; one inside the name is part of the vendor's id.
+        if (!qualifies(name)) return std::nullopt;
+        return name.endsWith(QStringLiteral(".log")) ? name.chopped(4) : name;
+    case LeftoverLocationType::crashReporter:
+        return std::nullopt;
+    }
+    if (!qualifies(candidate)) return std::nullopt;
+    return candidate;
+}
+
+bool OrphanScanner::isExcluded(const QString& bundleId, const OrphanScanExtras& extras) const {
+    const QString lower = bundleId.toLower();
+    auto startsWithAny = [&lower](const QStringList& prefixes) {
+        return std::any_of(prefixes.begin(), prefixes.end(),
+                           [&lower](const QString& p) { return lower.startsWith(p.toLower()); });
+    };
+    return startsWithAny(excludedPrefixes()) || startsWithAny(devToolBundleIds()) ||
+           startsWithAny(extras.excludedPrefixes);
+}
+
+std::optional<QString> OrphanScanner::brandParent(const QString& bundleId, const QSet<QString>& installed) {
+    const QStringList pieces = bundleId.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    if (pieces.size() < 2) return std::nullopt;
+    const QString key = (pieces[0] + QLatin1Char('.') + pieces[1]).toLower();
+    QStringList candidates{key};
+    if (auto it = brandVariations().find(key); it != brandVariations().end()) candidates += it->second;
+    // The set has no order of its own: walk it sorted so that the same machine always gives the same parent.
+    QStringList sorted(installed.begin(), installed.end());
+    sorted.sort();
+    for (const QString& id : sorted) {
+        const QString lower = id.toLower();
+        for (const QString& c : candidates)
+            if (lower == c || lower.startsWith(c + QLatin1Char('.'))) return id;
+    }
+    return std::nullopt;
+}
+
+OrphanClassification OrphanScanner::classify(const QString& bundleId, const QSet<QString>& installed,
+                                             const OrphanScanExtras& extras) const {
+    if (containsId(installed, bundleId)) return OrphanClassification::activeApp();
+    std::optional<QString> suffix;
+    for (const QString& s : helperAppSuffixes())
+        if (bundleId.endsWith(s)) { suffix = s; break; }
+    if (!suffix)
+        for (const QString& s : extras.helperSuffixes)
+            if (!s.isEmpty() && bundleId.endsWith(s)) { suffix = s; break; }
+    if (suffix) {
+        const QString parent = bundleId.chopped(suffix->size());
+        if (containsId(installed, parent)) return OrphanClassification::helperOfInstalledApp(parent);
+    }
+    if (auto parent = brandParent(bundleId, installed)) return OrphanClassification::helperOfInstalledApp(*parent);
+    return OrphanClassification::confirmedOrphan();
+}
+
+qint64 OrphanScanner::directorySize(const QString& path) const {
+    struct stat st {};
+    const QByteArray p = QFile::encodeName(path);
+    if (::lstat(p.constData(), &st) != 0) return 0;
+    if (!S_ISDIR(st.st_mode)) return qint64(st.st_size);
+    if (env_.runner) {
+        const ProcessSpec du{QStringLiteral("/usr/bin/du"), {QStringLiteral("-sk"), QStringLiteral("--"), path}, {}, {}};
+        const auto result = env_.runner->runProcess(du, 15.0);
+        if (result && result->exitCode == 0) {
+            if (const auto bytes = parseDuOutput(result->stdoutText);
+                bytes && *bytes <= quint64(std::numeric_limits<qint64>::max()))
+                return qint64(*bytes);
+        }
+    }
+    return enumeratedSize(path);
+}
+
+qint64 OrphanScanner::enumeratedSize(const QString& path) const {
+    const std::atomic<bool>& cancelled = flags_->shouldCancel;
+    qint64 sum = 0;
+    walkTree(path, [&](const WalkItem& item) {
+        if (cancelled.load(std::memory_order_relaxed)) return WalkControl::stop;
+        struct stat st {};
+        if (::fstatat(item.parentFd, item.name, &st, AT_SYMLINK_NOFOLLOW) == 0) sum += qint64(st.st_size);
+        return WalkControl::proceed;
+    });
+    return sum;
+}
+
+void OrphanScanner::scanFolder(const QString& folder, LeftoverLocationType location, const QSet<QString>& installed,
+                               const OrphanScanExtras& extras, std::vector<OrphanLeftover>& out) {
+    const std::atomic<bool>& cancelled = flags_->shouldCancel;
+    for (const QString& name : listNames(folder)) {
+        if (cancelled.load()) return;
+        const QString path = folder + QLatin1Char('/') + name;
+        const auto bundleId = extractBundleId(name, location);
+        if (!bundleId) continue;
+        const bool installedApp = containsId(installed, *bundleId);
+        if (isExcluded(*bundleId, extras)) continue;
+        OrphanClassification classification = classify(*bundleId, installed, extras);
+        const qint64 size = directorySize(path);
+        if (size < minSize) continue;
+        OrphanLeftover item;
+        item.id = rawValue(location) + QLatin1Char('-') + *bundleId + QLatin1Char('-') + QString::number(pathHash(path));
+        item.bundleId = *bundleId;
+        item.path = path;
+        item.sizeBytes = size;
+        item.locationType = location;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+            item.lastModified = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec, Qt::UTC);
+        item.installStatus = installedApp ? AppInstallStatus::installed : AppInstallStatus::notInstalled;
+        item.classification = std::move(classification);
+        out.push_back(std::move(item));
+    }
+}
+
+std::vector<OrphanLeftover> OrphanScanner::scanLocation(LeftoverLocationType location, const QSet<QString>& installed,
+                                                        const OrphanScanExtras& extras) {
+    std::vector<OrphanLeftover> items;
+    scanFolder(leftoverLocationPath(location, env_.home), location, installed, extras, items);
+    // Flatpak keeps each application's data in a folder named by its exact application id: judged as containers.
+    if (location == LeftoverLocationType::containers && !env_.flatpakDataFolder.isEmpty())
+        scanFolder(env_.flatpakDataFolder, location, installed, extras, items);
+    return items;
+}
+
+OrphanScanResult OrphanScanner::scanCore(LeftoverScanMode mode, const Progress& progress,
+                                         const OrphanScanExtras& extras) {
+    TesmirLogger& log = env_.logger ? *env_.logger : TesmirLogger::shared();
+    const auto start = std::chrono::steady_clock::now();
+    const std::atomic<bool>& cancelled = flags_->shouldCancel;
+    const QSet<QString> installed = installedBundleIds();
+    log.debug(LogCategory::scan, QStringLiteral("Found installed apps"),
+              LogMetadata{{QStringLiteral("count"), QString::number(installed.size())}});
+    std::vector<OrphanLeftover> all;
+    int entered = 0;
+    const int total = int(kAllLeftoverLocations.size());
+    for (LeftoverLocationType location : kAllLeftoverLocations) {
+        if (cancelled.load()) break;
+        ++entered;
+        std::vector<OrphanLeftover> items = scanLocation(location, installed, extras);
+        if (progress) progress(entered, total);
+        if (!items.empty()) {
+            const auto orphans = std::count_if(items.begin(), items.end(), [](const OrphanLeftover& l) {
+                return l.installStatus == AppInstallStatus::notInstalled;
+            });
+            log.debug(LogCategory::scan, QStringLiteral("Found items in location"),
+                      LogMetadata{{QStringLiteral("location"), rawValue(location)},
+                                  {QStringLiteral("itemCount"), QString::number(items.size())},
+                                  {QStringLiteral("orphanCount"), QString::number(orphans)}});
+        }
+        for (OrphanLeftover& l : items) all.push_back(std::move(l));
+    }
+    OrphanScanResult result;
+    for (const OrphanLeftover& l : all) result.totalSize += l.sizeBytes;
+    const auto orphanCount = std::count_if(all.begin(), all.end(), [](const OrphanLeftover& l) {
+        return l.installStatus == AppInstallStatus::notInstalled;
+    });
+    const double duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    log.info(LogCategory::scan, QStringLiteral("Orphan scan completed"),
+             LogMetadata{{QStringLiteral("duration"), QString::asprintf("%.2f", duration)},
+                         {QStringLiteral("totalItems"), QString::number(all.size())},
+                         {QStringLiteral("orphanCount"), QString::number(orphanCount)},
+                         {QStringLiteral("totalSize"), fmt::byteCount(result.totalSize)}});
+    result.allLeftovers = std::move(all);
+    result.scanDate = QDateTime::currentDateTimeUtc();
+    result.installedAppCount = installed.size();
+    result.scannedLocations = entered;
+    result.mode = mode;
+    return result;
+}
+
+std::pair<int, int> OrphanScanner::trash(const std::vector<OrphanLeftover>& items) {
+    TesmirLogger& log = env_.logger ? *env_.logger : TesmirLogger::shared();
+    int moved = 0;
+    int failed = 0;
+    for (const OrphanLeftover& item : items) {
+        struct stat st {};
+        QString error;
+        if (::lstat(QFile::encodeName(item.path).constData(), &st) != 0)
+            error = QString::fromLocal8Bit(std::strerror(errno));
+        else if (!env_.trash || !env_.trash->moveToTrash(item.path))
+            error = QStringLiteral("The item could not be moved to the Trash");
+        if (error.isEmpty()) {
+            ++moved;
+            log.info(LogCategory::scan, QStringLiteral("Trashed orphan"), LogMetadata{{QStringLiteral("path"), item.path}});
+        } else {
+            ++failed;
+            log.error(LogCategory::scan, QStringLiteral("Failed to trash orphan"), std::nullopt,
+                      LogMetadata{{QStringLiteral("path"), item.path}, {QStringLiteral("error"), error}});
+        }
+    }
+    return {moved, failed};
+}
+
+}  // namespace tc

@@ -1,0 +1,111 @@
+#pragma once
+
+// The orphan scanner: application data in the user's Library folder (and the per-application data folders of
+// Flatpak), judged against the installed and running applications, measured, dated, and moved to the Trash on
+// request.
+//
+// One scan at a time: the busy and cancel flags change only on the scanner's serial queue; a second caller is
+// refused at once. The scan core runs off the main thread and polls the (atomic) cancel flag per location, per
+// entry and per item of the fallback measurement.
+
+#include "cleanup/leftovers/leftover_model.h"
+#include "platform/async_task.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tc {
+
+class CommandRunning;
+class TesmirLogger;
+class TrashMover;
+class Workspace;
+
+// Where the scanner looks and what it uses. Every path is injectable so tests run on fixture homes.
+struct OrphanScannerEnvironment {
+    QString home;                        // the user's home folder, no trailing slash
+    QStringList applicationFolders;      // listed with one level of subfolders for "*.app" bundles
+    QStringList flatpakInstallFolders;   // folders whose entry names are installed Flatpak application ids
+    QString flatpakDataFolder;           // "<home>/.var/app": one folder per application id, judged as Containers
+    const Workspace* workspace = nullptr;  // running applications (may be null)
+    CommandRunning* runner = nullptr;      // runs du (null: the file-by-file measurement only)
+    TrashMover* trash = nullptr;
+    TesmirLogger* logger = nullptr;
+
+    // The real machine: the current home, "/Applications", home + "/Applications", "/System/Applications",
+    // "/System/Applications/Utilities", the two Flatpak installations, the desktop workspace, the system runner,
+    // the desktop Trash and the application logger.
+    static OrphanScannerEnvironment system();
+};
+
+// What the user's settings add on top of the built-in tables (entries beyond the defaults).
+struct OrphanScanExtras {
+    QStringList excludedPrefixes;
+    QStringList helperSuffixes;  // tried after the built-in helper suffixes
+};
+
+class OrphanScanner {
+public:
+    using Progress = std::function<void(int done, int total)>;
+
+    static constexpr qint64 minSize = 1024;
+
+    explicit OrphanScanner(OrphanScannerEnvironment env);
+    ~OrphanScanner();
+    OrphanScanner(const OrphanScanner&) = delete;
+    OrphanScanner& operator=(const OrphanScanner&) = delete;
+
+    static OrphanScanner& shared();
+
+    static const QStringList& helperAppSuffixes();     // table A (33)
+    static const QStringList& excludedPrefixes();      // table B (6)
+    static const QStringList& devToolBundleIds();      // table C (2)
+    static const std::map<QString, QStringList>& brandVariations();  // table D (6)
+    static const QStringList& stripSuffixes();
+
+    bool tryBeginScan();
+    void endScan();
+    // Asks the running scan to stop. Any thread.
+    void cancel();
+    bool isScanning() const;
+
+    // The scan off the main thread at utility priority; none when another scan holds the scanner. Cancelling the
+    // awaiting task cancels the scan.
+    Task<std::optional<OrphanScanResult>> tryScan(LeftoverScanMode mode, Progress progress, OrphanScanExtras extras = {});
+    // As tryScan, with OrphanScanResult::empty() for a refused start.
+    Task<OrphanScanResult> scan(LeftoverScanMode mode, Progress progress, OrphanScanExtras extras = {});
+
+    // Moves each item to the Trash in order, on the calling thread (never the main thread). Returns (moved, failed).
+    std::pair<int, int> trash(const std::vector<OrphanLeftover>& items);
+
+    // Building blocks, public for tests.
+    OrphanScanResult scanCore(LeftoverScanMode mode, const Progress& progress, const OrphanScanExtras& extras);
+    QSet<QString> installedBundleIds() const;
+    static std::optional<QString> extractBundleId(const QString& name, LeftoverLocationType location);
+    bool isExcluded(const QString& bundleId, const OrphanScanExtras& extras) const;
+    OrphanClassification classify(const QString& bundleId, const QSet<QString>& installed,
+                                  const OrphanScanExtras& extras) const;
+    static std::optional<QString> brandParent(const QString& bundleId, const QSet<QString>& installed);
+    qint64 directorySize(const QString& path) const;
+    qint64 enumeratedSize(const QString& path) const;
+
+private:
+    std::vector<OrphanLeftover> scanLocation(LeftoverLocationType location, const QSet<QString>& installed,
+                                             const OrphanScanExtras& extras);
+    void scanFolder(const QString& folder, LeftoverLocationType location, const QSet<QString>& installed,
+                    const OrphanScanExtras& extras, std::vector<OrphanLeftover>& out);
+
+    struct Flags;
+    std::shared_ptr<Flags> flags_;
+    OrphanScannerEnvironment env_;
+};
+
+}  // namespace tc

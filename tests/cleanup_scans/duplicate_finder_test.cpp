@@ -1,0 +1,207 @@
+#include "cleanup/duplicates/duplicate_finder.h"
+#include "core/logger.h"
+#include "platform/clock.h"
+#include "tests/cleanup_scans/scan_test_util.h"
+
+#include <QCryptographicHash>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace tc {
+namespace {
+
+using test::patterned;
+using test::writeBytes;
+
+QString sha(const QByteArray& b) { return QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex()); }
+
+class DuplicateFinderTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    ManualClock clock;
+    TesmirLogger logger{QString(), clock};
+    test::RecordingTrash trash{dir.file("trash")};
+    DuplicateFinder finder{logger, trash, 2};
+    QString root() const { return dir.file("root"); }
+    DuplicateScanResult scan(const QStringList& roots, const DuplicateFinder::Progress& progress = {}) {
+        return finder.findDuplicates(DuplicateScanMode::full, roots, progress);
+    }
+};
+
+TEST_F(DuplicateFinderTest, SignatureReadsHeadAndTail) {
+    const QByteArray small = patterned(131072, 1);
+    writeBytes(dir.file("small"), small);
+    const auto s = DuplicateFinder::signature(dir.file("small"), small.size());
+    ASSERT_TRUE(s.has_value());
+    EXPECT_EQ(s->headHash, sha(small.left(65536)));
+    EXPECT_EQ(s->tailHash, s->headHash);
+
+    const QByteArray big = patterned(131073, 2);
+    writeBytes(dir.file("big"), big);
+    const auto b = DuplicateFinder::signature(dir.file("big"), big.size());
+    ASSERT_TRUE(b.has_value());
+    EXPECT_EQ(b->headHash, sha(big.left(65536)));
+    EXPECT_EQ(b->tailHash, sha(big.mid(65537)));
+    EXPECT_EQ(b->size, 131073);
+
+    EXPECT_EQ(DuplicateFinder::fullHash(dir.file("big")), sha(big));
+    EXPECT_FALSE(DuplicateFinder::signature(dir.file("missing"), 10).has_value());
+    EXPECT_FALSE(DuplicateFinder::fullHash(dir.file("missing")).has_value());
+}
+
+TEST_F(DuplicateFinderTest, FindsGroupsNewestFirstAndSortsBySavings) {
+    const QDateTime base(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC);
+    const QByteArray three = patterned(5000, 3);
+    writeBytes(root() + "/a/one", three, base.addDays(1));
+    writeBytes(root() + "/b/two", three, base.addDays(3));
+    writeBytes(root() + "/c/three", three, base.addDays(2));
+    const QByteArray pair = patterned(300000, 4);
+    writeBytes(root() + "/p/x", pair, base);
+    writeBytes(root() + "/p/y", pair, base);
+    // Equal size, equal head and tail, different middle: not duplicates.
+    QByteArray middle = pair;
+    middle[150000] = char(middle[150000] ^ 0x55);
+    writeBytes(root() + "/p/z", middle, base);
+    writeBytes(root() + "/lonely", patterned(5000, 9));  // equal size to the triple, other content
+    writeBytes(root() + "/tiny1", QByteArray(1023, 'q'));
+    writeBytes(root() + "/tiny2", QByteArray(1023, 'q'));
+    writeBytes(root() + "/edge1", QByteArray(1024, 'e'));
+    writeBytes(root() + "/edge2", QByteArray(1024, 'e'));
+    writeBytes(root() + "/unique", patterned(7777, 10));  // a size of its own: never read
+
+    std::vector<std::pair<qint64, qint64>> calls;
+    const DuplicateScanResult r = scan({root()}, [&](qint64 p, qint64 t) { calls.emplace_back(p, t); });
+    ASSERT_EQ(r.groups.size(), 3u);
+    EXPECT_EQ(r.filesScanned, 10);  // the two 1023-byte files are no candidates
+    EXPECT_EQ(r.groups[0].files.size(), 2u);  // 300000 saved
+    EXPECT_EQ(r.groups[0].fullHash, sha(pair));
+    const DuplicateGroup& triple = r.groups[1];
+    ASSERT_EQ(triple.files.size(), 3u);
+    EXPECT_EQ(triple.id, sha(three) + "-3");
+    EXPECT_EQ(triple.files[0].name, "two");
+    EXPECT_EQ(triple.files[1].name, "three");
+    EXPECT_EQ(triple.files[2].name, "one");
+    EXPECT_EQ(triple.files[0].signature.headHash, sha(three));
+    EXPECT_EQ(triple.files[0].fileType, DuplicateFileType::regular);
+    EXPECT_EQ(r.groups[2].files[0].sizeBytes, 1024);
+    EXPECT_EQ(r.potentialSavings, 300000 + 10000 + 1024);
+    EXPECT_EQ(r.totalDuplicateSize, 600000 + 15000 + 2048);
+    EXPECT_EQ(r.mode, DuplicateScanMode::full);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), std::make_pair(qint64(9), qint64(10)));  // only multi-file sizes are fingerprinted
+    for (size_t i = 1; i < calls.size(); ++i) EXPECT_NE(calls[i].first * 100 / 10, calls[i - 1].first * 100 / 10);
+}
+
+TEST_F(DuplicateFinderTest, PrunesExcludedHiddenAndPackageItems) {
+    const QByteArray same = patterned(4096, 5);
+    writeBytes(root() + "/keep/a", same);
+    const QStringList pruned{"/x/Caches/a", "/x/node_modules/a", "/Library/a", "/.hidden/a", "/.dot", "/Foo.APP/a",
+                             "/thing.Bundle", "/y/.git/a", "/DerivedData/a"};
+    for (const QString& p : pruned) writeBytes(root() + p, same);
+    writeBytes(root() + "/library/b", same);  // other letter case: walked
+
+    const DuplicateScanResult r = scan({root()});
+    ASSERT_EQ(r.groups.size(), 1u);
+    QStringList names;
+    for (const auto& f : r.groups[0].files) names << f.path.mid(root().size());
+    names.sort();
+    EXPECT_EQ(names, QStringList({"/keep/a", "/library/b"}));
+
+    // A start folder whose own path holds an excluded name yields nothing.
+    writeBytes(dir.file("Library/in/a"), same);
+    writeBytes(dir.file("Library/in/b"), same);
+    const DuplicateScanResult none = scan({dir.file("Library/in")});
+    EXPECT_TRUE(none.groups.empty());
+    EXPECT_EQ(none.scanDate, DuplicateScanResult::empty().scanDate);
+}
+
+TEST_F(DuplicateFinderTest, LinksAreNeverTheirOwnDuplicates) {
+    const QByteArray big = patterned(200000, 6);
+    writeBytes(root() + "/data", big);
+    ASSERT_EQ(::link(QFile::encodeName(root() + "/data").constData(), QFile::encodeName(root() + "/link").constData()), 0);
+    ASSERT_TRUE(QFile::link(root() + "/data", root() + "/symlink"));
+    DuplicateScanResult r = scan({root()});
+    EXPECT_TRUE(r.groups.empty());  // one inode under two names is one file
+    EXPECT_EQ(r.filesScanned, 1);
+
+    // A real copy next to the linked file: one group, the linked path typed hardlink and counted once.
+    writeBytes(root() + "/copy", big);
+    r = scan({root()});
+    ASSERT_EQ(r.groups.size(), 1u);
+    ASSERT_EQ(r.groups[0].files.size(), 2u);
+    EXPECT_EQ(r.filesScanned, 2);
+    EXPECT_EQ(r.potentialSavings, 200000);
+    int links = 0;
+    for (const auto& f : r.groups[0].files) links += f.fileType == DuplicateFileType::hardlink;
+    EXPECT_EQ(links, 1);
+}
+
+TEST_F(DuplicateFinderTest, MissingRootAndCancelledWalkGiveTheEmptyResult) {
+    const DuplicateScanResult missing = finder.findDuplicates(DuplicateScanMode::full, {dir.file("nope")}, {});
+    EXPECT_EQ(missing.mode, DuplicateScanMode::quick);
+    EXPECT_EQ(missing.scanDate, DuplicateScanResult::empty().scanDate);
+
+    writeBytes(root() + "/a", patterned(4096, 7));
+    writeBytes(root() + "/b", patterned(4096, 7));
+    ASSERT_TRUE(finder.tryBeginScan());
+    finder.cancel();
+    const DuplicateScanResult cancelled = scan({root()});
+    EXPECT_TRUE(cancelled.groups.empty());
+    EXPECT_EQ(cancelled.scanDate, DuplicateScanResult::empty().scanDate);
+    finder.endScan();
+
+    // Cancelled in the fingerprint pass: a real result of the requested mode counting every candidate.
+    ASSERT_TRUE(finder.tryBeginScan());
+    const DuplicateScanResult partial = scan({root()}, [this](qint64, qint64) { finder.cancel(); });
+    finder.endScan();
+    EXPECT_EQ(partial.mode, DuplicateScanMode::full);
+    EXPECT_EQ(partial.filesScanned, 2);
+    EXPECT_TRUE(partial.groups.empty());
+}
+
+TEST_F(DuplicateFinderTest, SecondScanIsRefusedWhileOneRuns) {
+    writeBytes(root() + "/a", patterned(4096, 8));
+    writeBytes(root() + "/b", patterned(4096, 8));
+    ASSERT_TRUE(finder.tryBeginScan());
+    EXPECT_TRUE(finder.isScanning());
+    const auto none = test::runTask(finder.tryScan(DuplicateScanMode::full, {root()}, {}));
+    ASSERT_TRUE(none.has_value());  // the task ended...
+    EXPECT_FALSE(none->has_value());  // ...without a result
+    const auto refused = test::runTask(finder.scan(DuplicateScanMode::full, {root()}, {}));
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->scanDate, DuplicateScanResult::empty().scanDate);
+    EXPECT_TRUE(finder.isScanning());  // the running scan is not disturbed
+    finder.endScan();
+
+    const auto ran = test::runTask(finder.scan(DuplicateScanMode::full, {root()}, {}));
+    ASSERT_TRUE(ran.has_value());
+    EXPECT_EQ(ran->groups.size(), 1u);
+    EXPECT_FALSE(finder.isScanning());
+}
+
+TEST_F(DuplicateFinderTest, TrashMovesOnlyUnchangedRegularFiles) {
+    writeBytes(root() + "/same", patterned(4096, 1));
+    writeBytes(root() + "/grown", patterned(4096, 1));
+    auto make = [this](const QString& name) {
+        DuplicateFile f;
+        f.path = f.id = root() + "/" + name;
+        f.name = name;
+        f.sizeBytes = 4096;
+        return f;
+    };
+    writeBytes(root() + "/grown", patterned(5000, 1));  // changed since the scan
+    const auto [trashed, failed] = finder.trash({make("gone"), make("same"), make("grown")});
+    EXPECT_EQ(trashed, 1);
+    EXPECT_EQ(failed, 2);
+    EXPECT_EQ(trash.moved(), QStringList({root() + "/same"}));
+    EXPECT_TRUE(QFile::exists(root() + "/grown"));
+    EXPECT_EQ(finder.trash({}), std::make_pair(0, 0));
+    const auto errors = logger.recentErrors(10);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].message, "Failed to trash duplicate");
+}
+
+}  // namespace
+}  // namespace tc

@@ -1,0 +1,141 @@
+#include "cleanup/duplicates/duplicate_model.h"
+#include "core/json_coding.h"
+
+#include <gtest/gtest.h>
+
+#include <unordered_set>
+
+namespace tc {
+namespace {
+
+DuplicateFile file(const QString& path, qint64 size, std::optional<QDateTime> date = {},
+                   DuplicateFileType type = DuplicateFileType::regular) {
+    DuplicateFile f;
+    f.id = path;
+    f.path = path;
+    f.name = path.section('/', -1);
+    f.sizeBytes = size;
+    f.modifiedDate = date;
+    f.signature = {size, QString(64, 'a'), QString(64, 'b')};
+    f.fileType = type;
+    return f;
+}
+
+QDateTime at(int day) { return QDateTime(QDate(2025, 1, day), QTime(12, 0), Qt::UTC); }
+
+TEST(DuplicateModel, SavingsAndKeepRules) {
+    DuplicateGroup g;
+    EXPECT_EQ(g.potentialSavings(), 0);
+    EXPECT_FALSE(g.suggestedKeep().has_value());
+    EXPECT_TRUE(g.removalCandidates().empty());
+    g.files = {file("/a/x", 1000000)};
+    EXPECT_EQ(g.potentialSavings(), 0);
+    g.files = {file("/a/x", 1000000), file("/b/x", 1000000), file("/c/x", 1000000)};
+    EXPECT_EQ(g.potentialSavings(), 2000000);
+
+    const struct {
+        const char* path;
+        int priority;
+    } priorities[] = {
+        {"/h/Documents/a", 0},   {"/h/Desktop/a", 1},          {"/h/Downloads/a", 2},
+        {"/h/Other/a", 3},       {"/h/Downloads/Documents/a", 0}, {"/h/Documents", 3},
+        {"/h/documents/a", 3},
+    };
+    for (const auto& row : priorities) EXPECT_EQ(DuplicateGroup::keepPriority(row.path), row.priority) << row.path;
+}
+
+TEST(DuplicateModel, SuggestedKeepAndRemovalCandidates) {
+    DuplicateGroup docs;
+    docs.files = {file("/h/Downloads/a", 2000, at(5)), file("/h/Documents/a", 2000, at(1))};
+    EXPECT_EQ(docs.suggestedKeep()->id, "/h/Documents/a");
+    ASSERT_EQ(docs.removalCandidates().size(), 1u);
+    EXPECT_EQ(docs.removalCandidates()[0].id, "/h/Downloads/a");
+
+    DuplicateGroup desk;  // equal priority: the newer one is kept; an undated file loses to a dated one
+    desk.files = {file("/h/Desktop/old", 2000, at(1)), file("/h/Desktop/none", 2000),
+                  file("/h/Desktop/new", 2000, at(9))};
+    EXPECT_EQ(desk.suggestedKeep()->id, "/h/Desktop/new");
+
+    DuplicateGroup tie;  // equal priority and date: the earlier one in the list wins
+    tie.files = {file("/x/1", 2000, at(2)), file("/x/2", 2000, at(2))};
+    EXPECT_EQ(tie.suggestedKeep()->id, "/x/1");
+
+    DuplicateGroup linked;
+    linked.files = {file("/h/Documents/k", 2000, at(1)), file("/h/Other/l", 2000, at(1), DuplicateFileType::hardlink),
+                    file("/h/Other/r", 2000, at(1))};
+    const auto candidates = linked.removalCandidates();
+    ASSERT_EQ(candidates.size(), 1u);
+    EXPECT_EQ(candidates[0].id, "/h/Other/r");
+    EXPECT_TRUE(linked.containsNonRegularFiles());
+    EXPECT_FALSE(docs.containsNonRegularFiles());
+
+    std::unordered_set<DuplicateFile, DuplicateFileHash> set{file("/p", 1), file("/p", 2)};
+    EXPECT_EQ(set.size(), 1u);
+}
+
+TEST(DuplicateModel, ReportCodingIsStrictAndLeavesOutAbsentDates) {
+    DuplicateScanResult r;
+    DuplicateGroup g;
+    g.fullHash = QString(64, 'c');
+    g.files = {file("/a/x", 4096, at(3)), file("/b/x", 4096)};
+    g.id = g.fullHash + "-2";
+    r.groups = {g};
+    r.totalDuplicateSize = 8192;
+    r.potentialSavings = 4096;
+    r.filesScanned = 7;
+    r.scanDate = at(4);
+    r.mode = DuplicateScanMode::full;
+    r.duration = 1.25;
+
+    const QJsonObject o = r.toJson();
+    const QJsonObject undated = o["groups"].toArray()[0].toObject()["files"].toArray()[1].toObject();
+    EXPECT_FALSE(undated.contains("modifiedDate"));
+    EXPECT_EQ(o["groups"].toArray()[0].toObject()["files"].toArray()[0].toObject()["modifiedDate"].toString(),
+              "2025-01-03T12:00:00Z");
+    EXPECT_EQ(o["mode"].toString(), "full");
+
+    const auto back = DuplicateScanResult::fromJson(o);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->groups[0].files[1].modifiedDate, std::nullopt);
+    EXPECT_EQ(back->groups[0].files[0].modifiedDate, at(3));
+    EXPECT_EQ(back->mode, DuplicateScanMode::full);
+    EXPECT_EQ(back->filesScanned, 7);
+    EXPECT_DOUBLE_EQ(back->duration, 1.25);
+
+    const auto text = json::encode(o);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_LT(text->indexOf("\"duration\""), text->indexOf("\"filesScanned\""));  // sorted keys
+
+    QJsonObject badMode = o;
+    badMode["mode"] = "deep";
+    EXPECT_FALSE(DuplicateScanResult::fromJson(badMode).has_value());
+    QJsonObject badType = o;
+    QJsonArray groups = badType["groups"].toArray();
+    QJsonObject g0 = groups[0].toObject();
+    QJsonArray files = g0["files"].toArray();
+    QJsonObject f0 = files[0].toObject();
+    f0["fileType"] = "clone";
+    files[0] = f0;
+    g0["files"] = files;
+    groups[0] = g0;
+    badType["groups"] = groups;
+    EXPECT_FALSE(DuplicateScanResult::fromJson(badType).has_value());
+    QJsonObject missing = o;
+    missing.remove("potentialSavings");
+    EXPECT_FALSE(DuplicateScanResult::fromJson(missing).has_value());
+}
+
+TEST(DuplicateModel, EmptyResultIsOneSharedValue) {
+    const DuplicateScanResult& a = DuplicateScanResult::empty();
+    const DuplicateScanResult& b = DuplicateScanResult::empty();
+    EXPECT_EQ(&a, &b);
+    EXPECT_EQ(a.scanDate, b.scanDate);
+    EXPECT_EQ(a.mode, DuplicateScanMode::quick);
+    EXPECT_TRUE(a.groups.empty());
+    EXPECT_EQ(duplicateScanRoots(DuplicateScanMode::quick, "/h"),
+              QStringList({"/h/Documents", "/h/Desktop", "/h/Downloads"}));
+    EXPECT_EQ(duplicateScanRoots(DuplicateScanMode::full, "/h"), QStringList({"/h"}));
+}
+
+}  // namespace
+}  // namespace tc

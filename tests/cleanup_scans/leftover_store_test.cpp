@@ -1,0 +1,212 @@
+#include "cleanup/leftovers/leftover_store.h"
+#include "cleanup/leftovers/orphan_scanner.h"
+#include "core/logger.h"
+#include "core/reports.h"
+#include "monitoring/jobs/job_center.h"
+#include "platform/clock.h"
+#include "platform/defaults.h"
+#include "platform/fake_command_runner.h"
+#include "tests/cleanup_scans/scan_test_util.h"
+
+#include <gtest/gtest.h>
+
+namespace tc {
+namespace {
+
+using L = LeftoverLocationType;
+using test::pumpUntil;
+using test::writeBytes;
+constexpr qint64 MiB = 1048576;
+
+class LeftoverStoreTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    ManualClock clock{QDateTime::currentDateTimeUtc()};
+    TesmirLogger logger{QString(), clock};
+    std::shared_ptr<JobCenter> jobs = JobCenter::create(clock);
+    ReportsFolder reports{dir.file("reports")};
+    UserDefaults defaults{dir.file("defaults.json")};
+    FakeCommandRunner runner;
+    test::RecordingTrash trash{dir.file("trash")};
+    std::unique_ptr<OrphanScanner> scanner;
+    QStringList fdaReasons;
+
+    QString home() const { return dir.file("home"); }
+    QString lib(L location, const QString& name) const { return leftoverLocationPath(location, home()) + "/" + name; }
+
+    void SetUp() override {
+        OrphanScannerEnvironment env;
+        env.home = home();
+        env.applicationFolders = {dir.file("Applications")};
+        env.runner = &runner;
+        env.trash = &trash;
+        env.logger = &logger;
+        scanner = std::make_unique<OrphanScanner>(env);
+        writeBytes(dir.file("Applications/Editor.app/Contents/Info.plist"),
+                   "<plist><dict><key>CFBundleIdentifier</key><string>com.example.editor</string></dict></plist>");
+        writeBytes(lib(L::caches, "com.gone.app"), QByteArray(3 * MiB, 'g'), QDateTime::currentDateTimeUtc().addDays(-60));
+        writeBytes(lib(L::logs, "com.old.tool.log"), QByteArray(2 * MiB, 'o'), QDateTime::currentDateTimeUtc().addDays(-60));
+        writeBytes(lib(L::caches, "com.example.editor.Helper"), QByteArray(8 * MiB, 'h'));
+    }
+
+    std::unique_ptr<LeftoverStore> makeStore() {
+        LeftoverStoreEnvironment env;
+        env.jobs = jobs.get();
+        env.reports = &reports;
+        env.scanner = scanner.get();
+        env.logger = &logger;
+        env.clock = &clock;
+        env.defaults = &defaults;
+        env.requestFullDiskAccess = [this](const QString& reason) { fdaReasons << reason; };
+        auto store = std::make_unique<LeftoverStore>(env);
+        LeftoverStore* s = store.get();
+        EXPECT_TRUE(pumpUntil([s] { return s->reportLoadFinished(); }));
+        return store;
+    }
+
+    void scan(LeftoverStore& store) {
+        store.startScan();
+        ASSERT_TRUE(test::waitDone(store.scanTask()));
+    }
+};
+
+TEST_F(LeftoverStoreTest, FirstLaunchAndFilterMirroring) {
+    auto store = makeStore();
+    EXPECT_EQ(store->settings(), LeftoverScanSettings::defaults());
+    EXPECT_EQ(store->minimumSizeFilter(), MinimumSizeFilter::mb10);
+    EXPECT_EQ(store->recencyFilter(), RecencyFilter::anyTime);
+    EXPECT_FALSE(store->scanResult().has_value());
+    EXPECT_TRUE(store->visibleLeftovers().empty());
+    EXPECT_EQ(store->visibleTotalSize(), 0);
+    EXPECT_FALSE(store->hasVisibleLeftovers());
+    EXPECT_FALSE(store->lastScanText().has_value());
+
+    store->setMinimumSizeFilter(MinimumSizeFilter::mb10);  // the value it holds: nothing is saved
+    EXPECT_FALSE(defaults.contains("LeftoverScanSettings"));
+    store->setMinimumSizeFilter(MinimumSizeFilter::mb50);
+    store->setRecencyFilter(RecencyFilter::days90);
+    EXPECT_EQ(store->settings().minimumSizeFilter, MinimumSizeFilter::mb50);
+    store.reset();
+    store = makeStore();
+    EXPECT_EQ(store->minimumSizeFilter(), MinimumSizeFilter::mb50);
+    EXPECT_EQ(store->recencyFilter(), RecencyFilter::days90);
+    EXPECT_EQ(store->settings().statusSummary(), "size: \u226550 MB, recency: >90 days");
+
+    LeftoverScanSettings edited = store->settings();
+    edited.minimumSizeFilter = MinimumSizeFilter::mb1;
+    store->setSettings(edited);
+    EXPECT_EQ(store->minimumSizeFilter(), MinimumSizeFilter::mb1);
+}
+
+TEST_F(LeftoverStoreTest, SettingsEditing) {
+    auto store = makeStore();
+    store->addExcludedPrefix("");
+    store->addExcludedPrefix("com.apple.");
+    EXPECT_EQ(store->settings(), LeftoverScanSettings::defaults());
+    store->addExcludedPrefix("org.mine.");
+    EXPECT_EQ(store->settings().excludedPrefixes.last(), "org.mine.");
+    LeftoverScanSettings twice = store->settings();
+    twice.helperSuffixes << ".Twin" << ".Twin";
+    store->setSettings(twice);
+    store->removeHelperSuffix(".Twin");
+    EXPECT_FALSE(store->settings().helperSuffixes.contains(".Twin"));
+    store->resetSettingsToDefaults();
+    EXPECT_EQ(store->settings(), LeftoverScanSettings::defaults());
+    EXPECT_EQ(LeftoverScanSettings::load(defaults, logger), LeftoverScanSettings::defaults());
+}
+
+TEST_F(LeftoverStoreTest, ScanAppliesWritesAndOpensTheFirstSafeGroup) {
+    auto store = makeStore();
+    store->setMinimumSizeFilter(MinimumSizeFilter::mb1);
+    store->startScan();
+    ASSERT_EQ(fdaReasons.size(), 1);
+    EXPECT_FALSE(fdaReasons[0].isEmpty());
+    EXPECT_NE(fdaReasons[0], "permissions.fda.reason.leftovers");
+    ASSERT_EQ(jobs->jobs().size(), 1u);
+    const Job job = jobs->jobs().front();
+    EXPECT_EQ(job.kind, JobKind::orphans);
+    EXPECT_EQ(job.title, "Scanning for leftover app data");
+    ASSERT_TRUE(test::waitDone(store->scanTask()));
+
+    EXPECT_EQ(jobs->job(job.id)->state, JobState::completed);
+    EXPECT_EQ(jobs->job(job.id)->detail, std::optional<QString>("Checked 8 of 8 locations"));
+    EXPECT_FALSE(store->isScanning());
+    ASSERT_TRUE(store->scanResult().has_value());
+    EXPECT_EQ(store->scanResult()->allLeftovers.size(), 3u);
+    EXPECT_EQ(store->expandedBundleIds(), QSet<QString>({"com.gone.app"}));
+    EXPECT_EQ(store->lastScanDate(), clock.now());
+    EXPECT_EQ(store->lastScanText(), "just now");
+
+    QStringList visible;
+    for (const auto& g : store->visibleLeftovers()) visible << g.bundleId;
+    EXPECT_EQ(visible, QStringList({"com.gone.app", "com.old.tool"}));
+    EXPECT_EQ(store->visibleTotalSize(), 5 * MiB);
+    store->setMinimumSizeFilter(MinimumSizeFilter::mb5);
+    EXPECT_FALSE(store->hasVisibleLeftovers());  // the 8 MiB helper group is never visible
+
+    ASSERT_TRUE(pumpUntil([&] {
+        auto r = readRecord<OrphanScanResult>(reports, reports.fileURL("leftovers"));
+        return r && r->allLeftovers.size() == 3;
+    }));
+
+    // The user's extra excluded prefix reaches the scanner.
+    store->addExcludedPrefix("com.old.");
+    scan(*store);
+    EXPECT_EQ(store->scanResult()->allLeftovers.size(), 2u);
+}
+
+TEST_F(LeftoverStoreTest, SelectionAndRiskyDeletion) {
+    auto store = makeStore();
+    scan(*store);
+    const auto groups = store->scanResult()->groups();
+    std::vector<OrphanLeftover> safe, helper;
+    for (const auto& g : groups)
+        for (const auto& l : g.items)
+            (g.classification.kind == OrphanClassification::Kind::confirmedOrphan ? safe : helper).push_back(l);
+    ASSERT_EQ(safe.size(), 2u);
+    ASSERT_EQ(helper.size(), 1u);
+
+    store->toggleSelection(safe[0]);
+    store->toggleSelectAll(safe);  // some selected: selects the rest
+    EXPECT_EQ(store->selectedOrphans().size(), 2u);
+    store->toggleSelectAll(safe);  // all selected: deselects them
+    EXPECT_TRUE(store->selectedOrphans().empty());
+    store->toggleSelectAll({});
+
+    store->toggleSelection(helper[0]);
+    store->toggleSelection(safe[0]);
+    EXPECT_TRUE(store->selectionNeedsRiskConfirmation());
+    EXPECT_EQ(store->selectedHelperLeftovers().size(), 1u);
+    const size_t jobsBefore = jobs->jobs().size();
+    store->requestDeletion();
+    EXPECT_TRUE(store->showRiskyDeletionConfirmation());
+    EXPECT_TRUE(trash.moved().isEmpty());
+    EXPECT_EQ(jobs->jobs().size(), jobsBefore);
+
+    store->setShowRiskyDeletionConfirmation(false);
+    store->toggleSelection(helper[0]);
+    store->requestDeletion();  // only confirmed orphans: trashed at once, then a rescan
+    ASSERT_TRUE(test::waitDone(store->deletionTask()));
+    EXPECT_EQ(trash.moved(), QStringList({safe[0].path}));
+    EXPECT_TRUE(store->selectedOrphans().empty());
+    EXPECT_EQ(jobs->jobs().size(), jobsBefore + 1);
+    ASSERT_TRUE(test::waitDone(store->scanTask()));
+    EXPECT_EQ(store->scanResult()->allLeftovers.size(), 2u);
+}
+
+TEST_F(LeftoverStoreTest, BusyScannerFailsTheJobAndKeepsTheResult) {
+    auto store = makeStore();
+    scan(*store);
+    const QDateTime scanned = store->scanResult()->scanDate;
+    ASSERT_TRUE(scanner->tryBeginScan());
+    scan(*store);
+    scanner->endScan();
+    EXPECT_EQ(jobs->jobs().front().state, JobState::failed);
+    EXPECT_EQ(jobs->jobs().front().error, std::optional<QString>(LeftoverStore::busyError));
+    EXPECT_EQ(store->scanResult()->scanDate, scanned);
+    EXPECT_EQ(store->scanResult()->allLeftovers.size(), 3u);
+    EXPECT_FALSE(store->isScanning());
+}
+
+}  // namespace
+}  // namespace tc

@@ -1,0 +1,87 @@
+#pragma once
+
+// Helpers of the duplicate and leftover tests: files with chosen bytes and dates, a Trash that records what it
+// was asked to move, and running a task to its end.
+
+#include "platform/async_task.h"
+#include "storage/growth/growth_cleanup.h"
+#include "tests/support/test_support.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <optional>
+
+namespace tc::test {
+
+inline void writeBytes(const QString& path, const QByteArray& bytes, std::optional<QDateTime> modified = {}) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+    f.close();
+    if (modified) {
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(*modified, QFileDevice::FileModificationTime));
+    }
+}
+
+// Bytes that differ from file to file: `seed` picks the pattern.
+inline QByteArray patterned(qint64 size, int seed) {
+    QByteArray b(size, '\0');
+    quint32 x = 2654435761u * quint32(seed + 1);
+    for (qint64 i = 0; i < size; ++i) {
+        x = x * 1664525u + 1013904223u;
+        b[i] = char(x >> 24);
+    }
+    return b;
+}
+
+// Moves items into a folder of its own (so the item is gone from its place) and records each path.
+class RecordingTrash final : public TrashMover {
+public:
+    explicit RecordingTrash(QString folder) : folder_(std::move(folder)) { QDir().mkpath(folder_); }
+    bool moveToTrash(const QString& path) override {
+        std::lock_guard lock(mutex_);
+        const QString target = folder_ + QLatin1Char('/') + QString::number(moved_.size()) + QLatin1Char('-') +
+                               QFileInfo(path).fileName();
+        if (!QFile::rename(path, target) && !QDir().rename(path, target)) return false;
+        moved_.push_back(path);
+        return true;
+    }
+    QStringList moved() const {
+        std::lock_guard lock(mutex_);
+        return moved_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    QString folder_;
+    QStringList moved_;
+};
+
+template <class T>
+std::optional<T> runTask(Task<T> task, int timeoutMs = 20000) {
+    auto handle = spawn(std::move(task));
+    pumpUntil([&handle] { return handle.isDone(); }, timeoutMs);
+    return handle.result();
+}
+
+inline bool runVoidTask(Task<void> task, int timeoutMs = 20000) {
+    auto handle = spawn(std::move(task));
+    return pumpUntil([&handle] { return handle.isDone(); }, timeoutMs);
+}
+
+inline bool waitDone(const TaskHandle<void>& handle, int timeoutMs = 20000) {
+    return pumpUntil([&handle] { return handle.isDone(); }, timeoutMs);
+}
+
+}  // namespace tc::test
