@@ -1,7 +1,9 @@
 #include "app/shell/devapi_backend_app.h"
 
 #include "app/shell/app_info.h"
+#include "cleanup/duplicates/duplicate_store.h"
 #include "cleanup/engine/quick_win_engine.h"
+#include "cleanup/leftovers/leftover_store.h"
 #include "cleanup/model/quick_win.h"
 #include "compatibility/machine_probe.h"
 #include "devapi/devapi_server.h"
@@ -44,7 +46,7 @@ MachineProfile AppDevApiBackend::probeMachine() const
 bool AppDevApiBackend::moveToTrash(const QString& path) const
 {
     SystemTrash trash;
-    return trash.moveToTrash(path);
+    return trash.moveItemToTrash(path);
 }
 
 QString AppDevApiBackend::homeDirectory() const
@@ -69,9 +71,15 @@ void AppDevApiBackend::scanStorage()
     DiskUsageStore::shared().scan();
 }
 
-void AppDevApiBackend::scanDuplicates() {}
+void AppDevApiBackend::scanDuplicates()
+{
+    DuplicateStore::shared().startScan();
+}
 
-void AppDevApiBackend::scanLeftovers() {}
+void AppDevApiBackend::scanLeftovers()
+{
+    LeftoverStore::shared().startScan();
+}
 
 void AppDevApiBackend::scanWorkflows()
 {

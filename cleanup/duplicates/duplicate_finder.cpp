@@ -539,7 +539,7 @@ std::pair<int, int> DuplicateFinder::trash(const std::vector<DuplicateFile>& fil
             error = QString::fromLocal8Bit(std::strerror(errno));
         } else if (!S_ISREG(st.st_mode) || qint64(st.st_size) != f.sizeBytes) {
             error = QStringLiteral("The file is no longer the one that was scanned");
-        } else if (!trash_.moveToTrash(f.path)) {
+        } else if (!trash_.moveItemToTrash(f.path)) {
             error = QStringLiteral("The file could not be moved to the Trash");
         }
         if (error.isEmpty()) {

@@ -448,7 +448,7 @@ std::pair<int, int> OrphanScanner::trash(const std::vector<OrphanLeftover>& item
         QString error;
         if (::lstat(QFile::encodeName(item.path).constData(), &st) != 0)
             error = QString::fromLocal8Bit(std::strerror(errno));
-        else if (!env_.trash || !env_.trash->moveToTrash(item.path))
+        else if (!env_.trash || !env_.trash->moveItemToTrash(item.path))
             error = QStringLiteral("The item could not be moved to the Trash");
         if (error.isEmpty()) {
             ++moved;

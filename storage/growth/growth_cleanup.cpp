@@ -5,6 +5,7 @@
 #include "storage/growth/folder_size.h"
 #include "storage/tree_walker.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <fcntl.h>
@@ -60,6 +61,18 @@ std::optional<qint64> trashChildren(int parentFd, const char* name, const QByteA
 }  // namespace
 
 TrashMover::~TrashMover() = default;
+
+bool TrashMover::moveItemToTrash(const QString& path) {
+    if (path.isEmpty() || hasControlCharacter(path) || !QDir::isAbsolutePath(path)) return false;
+    const QString clean = QDir::cleanPath(path);
+    const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
+    const QByteArray name = QFile::encodeName(clean.mid(slash + 1));
+    if (!isPlainEntryName(name)) return false;
+    const QByteArray parentBytes = QFile::encodeName(slash == 0 ? QStringLiteral("/") : clean.left(slash));
+    Fd parent(openDirectoryAt(AT_FDCWD, parentBytes.constData(), true));
+    if (parent.get() < 0) return false;
+    return moveToTrash(parent.get(), parentBytes, name);
+}
 
 bool SystemTrash::moveToTrash(int parentFd, const QByteArray& parentPath, const QByteArray& name) {
     return DesktopTrash::system().moveAt(parentFd, parentPath, name);

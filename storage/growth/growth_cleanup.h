@@ -19,6 +19,10 @@ class TrashMover {
 public:
     virtual ~TrashMover();
     virtual bool moveToTrash(int parentFd, const QByteArray& parentPath, const QByteArray& name) = 0;
+
+    // The item at the absolute `path`: its parent folder is opened and the last entry moved relative to it (never
+    // following a link at that entry). A relative path, "/", or a path with a control character moves nothing.
+    bool moveItemToTrash(const QString& path);
 };
 
 // The desktop Trash (DesktopTrash::system()).

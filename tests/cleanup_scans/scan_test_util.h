@@ -49,7 +49,8 @@ inline QByteArray patterned(qint64 size, int seed) {
 class RecordingTrash final : public TrashMover {
 public:
     explicit RecordingTrash(QString folder) : folder_(std::move(folder)) { QDir().mkpath(folder_); }
-    bool moveToTrash(const QString& path) override {
+    bool moveToTrash(int, const QByteArray& parentPath, const QByteArray& name) override {
+        const QString path = QFile::decodeName(parentPath + '/' + name);
         std::lock_guard lock(mutex_);
         const QString target = folder_ + QLatin1Char('/') + QString::number(moved_.size()) + QLatin1Char('-') +
                                QFileInfo(path).fileName();
