@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace tc {
@@ -73,14 +74,28 @@ void DevAPIConnection::respond()
         const DevAPIRequest::RequestLine line = DevAPIRequest::parseRequest(text);
         response = worker_->router_.route(line.method, line.path, line.query);
     }
-    out_ = response.serialize();
+    head_ = response.head();
+    body_ = std::move(response.body);
     flush();
 }
 
 void DevAPIConnection::flush()
 {
-    while (sent_ < out_.size()) {
-        const ssize_t n = ::send(fd_, out_.constData() + sent_, static_cast<size_t>(out_.size() - sent_), MSG_NOSIGNAL);
+    const qsizetype total = head_.size() + body_.size();
+    while (sent_ < total) {
+        iovec parts[2];
+        int count = 0;
+        if (sent_ < head_.size()) {
+            parts[count++] = {const_cast<char*>(head_.constData()) + sent_, static_cast<size_t>(head_.size() - sent_)};
+            parts[count++] = {const_cast<char*>(body_.constData()), static_cast<size_t>(body_.size())};
+        } else {
+            const qsizetype offset = sent_ - head_.size();
+            parts[count++] = {const_cast<char*>(body_.constData()) + offset, static_cast<size_t>(body_.size() - offset)};
+        }
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = static_cast<size_t>(count);
+        const ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
         if (n > 0) {
             sent_ += n;
             continue;

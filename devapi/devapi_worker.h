@@ -80,7 +80,8 @@ private:
     QSocketNotifier* writeNotifier_ = nullptr;
     QTimer* idle_ = nullptr;
     QByteArray buffer_;
-    QByteArray out_;
+    QByteArray head_;  // the answer is sent as head_ then body_, without joining them
+    QByteArray body_;
     qsizetype sent_ = 0;
     bool answered_ = false;
     bool closed_ = false;

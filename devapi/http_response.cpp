@@ -6,7 +6,7 @@
 
 namespace tc {
 
-QByteArray HTTPResponse::serialize() const
+QByteArray HTTPResponse::head() const
 {
     QByteArray out = QStringLiteral("HTTP/1.1 %1 %2\r\n").arg(status).arg(statusText).toUtf8();
     out += "Content-Type: " + contentType.toUtf8() + "\r\n";
@@ -14,7 +14,15 @@ QByteArray HTTPResponse::serialize() const
     out += "Access-Control-Allow-Origin: *\r\n";
     out += "Connection: close\r\n";
     out += "\r\n";
-    out += body;
+    return out;
+}
+
+QByteArray HTTPResponse::serialize() const
+{
+    const QByteArray header = head();
+    QByteArray out;
+    out.reserve(header.size() + body.size());
+    out.append(header).append(body);
     return out;
 }
 

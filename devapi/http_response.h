@@ -17,6 +17,8 @@ struct HTTPResponse {
     // "HTTP/1.1 <status> <text>", Content-Type, Content-Length (bytes), "Access-Control-Allow-Origin: *",
     // "Connection: close", a blank line, then the body unchanged. No other header, always in this order.
     QByteArray serialize() const;
+    // The header part of serialize(), up to and including the blank line.
+    QByteArray head() const;
 
     // The reason phrase the API uses for `status` ("OK", "Accepted", "Bad Request", ...).
     static QString reasonPhrase(int status);
