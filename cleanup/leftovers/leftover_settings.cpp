@@ -134,8 +134,10 @@ LeftoverScanSettings LeftoverScanSettings::load(UserDefaults& store, TesmirLogge
 void LeftoverScanSettings::save(UserDefaults& store, const Clock& clock) const {
     const auto bytes = storage_json::encodeCompact(toJson());
     if (!bytes) return;
-    storage_json::preserveUnreadable(store, clock, kKey,
-                                     [](const QByteArray& b) { return storedObject(b).has_value(); });
+    // An unreadable stored value that could not be set aside is kept rather than overwritten.
+    if (!storage_json::preserveUnreadable(store, clock, kKey,
+                                          [](const QByteArray& b) { return storedObject(b).has_value(); }))
+        return;
     store.setData(kKey, *bytes);
 }
 

@@ -9,13 +9,13 @@ CleanupTaskRunner::CleanupTaskRunner(std::function<DuplicateStore&()> duplicates
                                      std::function<LeftoverStore&()> leftovers, ScheduledTaskRunning* others)
     : duplicates_(std::move(duplicates)), leftovers_(std::move(leftovers)), others_(others) {}
 
-void CleanupTaskRunner::startTaskWork(ScheduledTaskKind kind) {
+bool CleanupTaskRunner::startTaskWork(ScheduledTaskKind kind) {
     switch (kind) {
-    case ScheduledTaskKind::duplicates: duplicates_().startScan(); return;
-    case ScheduledTaskKind::leftovers: leftovers_().startScan(); return;
+    case ScheduledTaskKind::duplicates: duplicates_().startScan(); return true;
+    case ScheduledTaskKind::leftovers: leftovers_().startScan(); return true;
     default: break;
     }
-    if (others_) others_->startTaskWork(kind);
+    return others_ && others_->startTaskWork(kind);
 }
 
 std::optional<QDateTime> CleanupTaskRunner::lastScanDate(ScheduledTaskKind kind) const {

@@ -18,7 +18,7 @@ public:
     CleanupTaskRunner(std::function<DuplicateStore&()> duplicates, std::function<LeftoverStore&()> leftovers,
                       ScheduledTaskRunning* others);
 
-    void startTaskWork(ScheduledTaskKind kind) override;
+    bool startTaskWork(ScheduledTaskKind kind) override;
     std::optional<QDateTime> lastScanDate(ScheduledTaskKind kind) const override;
 
 private:

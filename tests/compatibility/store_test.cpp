@@ -56,7 +56,7 @@ protected:
     std::chrono::milliseconds probeDelay{0};
 
     std::unique_ptr<CompatibilityStore> makeStore() {
-        CompatibilityStore::Dependencies deps{ReportsFolder(reportsDir)};
+        CompatibilityStore::Dependencies deps{ReportsFolder(reportsDir), {}, nullptr, {}};
         deps.probe = [this] {
             ++probes;
             std::this_thread::sleep_for(probeDelay);

@@ -315,8 +315,12 @@ TEST_F(LoggerTest, AFifoADeviceOrAnOversizedFileIsNeverReadAndIsSetAside) {
         QDir(QFileInfo(logsFile).absolutePath()).removeRecursively();
         QDir().mkpath(QFileInfo(logsFile).absolutePath());
         const QByteArray native = QFile::encodeName(logsFile);
-        if (kind == Kind::fifo) ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
-        if (kind == Kind::device) ASSERT_TRUE(QFile::link("/dev/zero", logsFile));
+        if (kind == Kind::fifo) {
+            ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
+        }
+        if (kind == Kind::device) {
+            ASSERT_TRUE(QFile::link("/dev/zero", logsFile));
+        }
         if (kind == Kind::oversized) {
             QFile f(logsFile);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -156,8 +156,9 @@ TEST(ReverseDNSIsolated, SystemLookup)
     for (const char* a : {"127.0.0.1", "::1", "not-an-address"})
         EXPECT_TRUE(resolver.isResolved(QString::fromLatin1(a))) << a;
     EXPECT_EQ(resolver.cachedName(QStringLiteral("not-an-address")), std::nullopt);
-    if (const auto name = resolver.cachedName(QStringLiteral("127.0.0.1")))
+    if (const auto name = resolver.cachedName(QStringLiteral("127.0.0.1"))) {
         EXPECT_NE(*name, QStringLiteral("127.0.0.1"));
+    }
 }
 
 }  // namespace

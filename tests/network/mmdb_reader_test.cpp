@@ -232,7 +232,8 @@ std::vector<std::string> probeAddresses()
     std::mt19937 rng(21);
     for (int i = 0; i < 40; ++i) {
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%u.%u.%u.%u", rng() % 256, rng() % 256, rng() % 256, rng() % 256);
+        const unsigned a = rng() % 256, b = rng() % 256, c = rng() % 256, d = rng() % 256;
+        std::snprintf(buf, sizeof buf, "%u.%u.%u.%u", d, c, b, a);
         out.push_back(buf);
     }
     return out;
