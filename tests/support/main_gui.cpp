@@ -1,3 +1,4 @@
+#include "core/logger.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -13,6 +14,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
+    // The shared logger writes logs.json below the temporary home from its own thread: let it finish before the
+    // home goes, so no write is still under way (and failing) while the process exits.
+    tc::TesmirLogger::shared().flush();
     QDir(tc::test::testHome()).removeRecursively();
     return rc;
 }
