@@ -147,8 +147,7 @@ bool DevAPIRouter::hasWorkflowSnapshot() const
 
 HTTPResponse DevAPIRouter::storedReportResponse(const QString& kind) const
 {
-    if (auto bytes = readWhole(kind)) return HTTPResponse::raw(std::move(*bytes));
-    return HTTPResponse::error(404, QStringLiteral("No '") + kind +
+    return reportFileResponse(kind, QStringLiteral("No '") + kind +
                                         QStringLiteral("' report yet — run that scan in the app first."));
 }
 
