@@ -16,4 +16,4 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:dete
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd build/asan
-ctest --output-on-failure -j "$(tc_jobs)" --timeout 300
+ctest --output-on-failure -j "$(tc_jobs)" --timeout 600

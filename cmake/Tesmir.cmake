@@ -19,6 +19,17 @@ if(TC_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
     ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
 
+# Test code in the sanitizer tree: the code under test keeps every check, while the test sources themselves are
+# built with AddressSanitizer's heap, global and stack-overflow checks only. The checks left out here (undefined
+# behaviour and use-after-scope) roughly double the compile time of a test file full of assertion macros, and test
+# files are half of a cold build.
+function(tc_test_code_flags target)
+  if(CMAKE_BUILD_TYPE STREQUAL "Asan")
+    target_compile_options(${target} PRIVATE
+      -fno-sanitize=undefined,float-cast-overflow -fno-sanitize-address-use-after-scope)
+  endif()
+endfunction()
+
 # tc_use_pch(<target> <core|gui|test_core|test_gui>)
 # Gives the target the shared precompiled header of that kind (made on first use). Every target links Qt, which
 # makes all code position-independent (-fPIC), so libraries and programs can share one header.
@@ -37,6 +48,7 @@ function(tc_use_pch target kind)
     endif()
     if(kind MATCHES "test")
       list(APPEND libs GTest::gtest)
+      tc_test_code_flags(${owner})
     endif()
     target_link_libraries(${owner} PRIVATE ${libs})
     target_precompile_headers(${owner} PRIVATE ${TC_PCH_HEADERS_${kind}})
@@ -74,13 +86,27 @@ function(tc_add_library name)
   tc_use_pch(tc_${name} ${kind})
 endfunction()
 
+# tc_add_test_suites(<target>)
+# Registers each GoogleTest suite of a test program as one ctest test, read when ctest starts (so a rebuilt
+# program's new suites show up without a new configure). Run one case with the program's --gtest_filter.
+function(tc_add_test_suites target)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(TC_SUITES_PROGRAM [==[$<TARGET_FILE:${target}>]==])
+set(TC_SUITES_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/TesmirSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+
 # tc_add_test(<name> [GUI] LIBS <targets>...)
 # Builds every .cpp in the calling folder into <name>_tests and registers each
-# GoogleTest case with ctest.
+# GoogleTest suite with ctest (see tc_add_test_suites).
 function(tc_add_test name)
   cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name}_tests ${sources})
+  tc_test_code_flags(${name}_tests)
   if(ARG_GUI)
     target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} tc_test_support_gui)
     tc_use_pch(${name}_tests test_gui)
@@ -92,8 +118,7 @@ function(tc_add_test name)
     TC_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata"
     TC_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     TC_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  tc_add_test_suites(${name}_tests)
 endfunction()
 
 # tc_add_bench(<name> LIBS <targets>...)
