@@ -4,7 +4,7 @@
 //
 // The real revealer asks the file manager over D-Bus (org.freedesktop.FileManager1 ShowItems with the item's
 // file URI); when no file manager answers, it opens the item's parent folder with /usr/bin/xdg-open, started
-// with an argument list. Tests use FakeFileRevealer (platform/fake_reveal.h).
+// with an argument list. Tests use FakeFileRevealer (tests/support/fake_reveal.h).
 
 #include <QString>
 

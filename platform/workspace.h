@@ -6,7 +6,7 @@
 // entry's Icon (an icon-theme name or an absolute path). The running applications are the user's processes
 // matched to installed desktop entries, with the process start time as launch date.
 // The real workspace is built where the desktop-entry matcher lives (telemetry/workspace); tests use
-// FakeWorkspace (platform/fake_workspace.h).
+// FakeWorkspace (tests/support/fake_workspace.h).
 
 #include <QDateTime>
 #include <QString>

@@ -84,6 +84,7 @@ struct ScanEngine::Impl {
 
     mutable std::mutex hookMutex;
     PhaseHook hook;
+    CompletionHook completionHook;  // main thread only
 
     void runHook(const QString& scanId, ScanPhase phase) const {
         PhaseHook h;
@@ -115,6 +116,10 @@ ScanEngine::State ScanEngine::state() const {
 void ScanEngine::setPhaseHook(PhaseHook hook) {
     std::lock_guard lock(d_->hookMutex);
     d_->hook = std::move(hook);
+}
+
+void ScanEngine::setCompletionHook(CompletionHook hook) {
+    d_->completionHook = std::move(hook);
 }
 
 // ---- state operations, each one synchronous step on the engine's queue ----
@@ -234,6 +239,10 @@ Task<void> ScanEngine::progressiveScan(bool force, EventSink onEvent) {
     const double totalDuration = secondsSince(startedAt, d_->clock.now());
     logScan(LogLevel::info, QStringLiteral("Progressive scan completed"),
             {{scanKey(), scanId}, {QStringLiteral("duration"), fmt::fixed(totalDuration, 2)}});
+    if (d_->completionHook) {
+        Task<void> hooked = d_->completionHook(scanId);
+        co_await std::move(hooked);
+    }
     markScanCompleted(scanId);
 
     // Storing encodes the whole history: done off the main thread before the last event, on one serial queue so

@@ -47,6 +47,10 @@ public:
     // thread.
     using PhaseHook = std::function<void(const QString& scanId, ScanPhase phase)>;
 
+    // Awaited on the main thread once a scan's deep phase has ended and the scan is still the active one, just
+    // before it is marked completed; for tests that start another scan at that point.
+    using CompletionHook = std::function<Task<void>(const QString& scanId)>;
+
     // home is the user's home folder (catalogue paths are relative to it; free space is read there). Every
     // reference must outlive the engine.
     ScanEngine(QString home, ScanPersistence& persistence, SourceRegistry& registry, StorageGrowthTracker& tracker,
@@ -71,6 +75,7 @@ public:
 
     State state() const;
     void setPhaseHook(PhaseHook hook);
+    void setCompletionHook(CompletionHook hook);
 
     // The fast phase's measurement: catalogue workflows (in catalogue order) and custom-source groups (in first
     // appearance order) with at least one measured source, largest total first (stable). Blocks; any thread

@@ -1,7 +1,7 @@
 #include "telemetry/live_telemetry_provider.h"
 
 #include "platform/paths.h"
-#include "telemetry/fake_telemetry_provider.h"
+#include "telemetry/empty_telemetry_pass.h"
 #include "telemetry/linux/apps_collector.h"
 #include "telemetry/linux/memory_collector.h"
 #include "telemetry/linux/network_collector.h"

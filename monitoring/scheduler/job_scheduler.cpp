@@ -67,8 +67,11 @@ JobScheduler& JobScheduler::shared() {
                                              {QStringLiteral("XDG_STATE_HOME"), paths.stateHome()}};
         auto* agent = new LaunchAgent(paths.systemdUserDir(), paths.runtimeDir(), systemCommandRunner(),
                                       QString::fromLatin1(launchd::kAgentLabel), std::move(environment));
+        // The lock files sit in the runtime folder, which both the window and the timer's service see.
+        const QString lockBase = paths.runtimeDir().isEmpty() ? paths.stateHome() : paths.runtimeDir();
+        const QString lockFolder = lockBase.isEmpty() ? QString() : lockBase + QStringLiteral("/TesmirControl");
         Services services{UserDefaults::standard(), Clock::system(), logger, JobCenter::shared(), *tasks, *fda, *agent,
-                          [] { return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(); }};
+                          [] { return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(); }, lockFolder};
         return new JobScheduler(std::move(services));
     }();
     return *instance;
@@ -223,7 +226,15 @@ bool JobScheduler::runNow(ScheduledTaskKind kind) {
     const QDateTime now = s_.clock.now();
     load();
     PendingRun pending{kind, now, config(kind).lastRun, now, std::nullopt};
-    if (!s_.tasks.startTaskWork(kind)) return false;  // nothing ran: the task stays due
+    if (!holdKindLock(kind)) {
+        s_.logger.info(LogCategory::scan, QStringLiteral("Scheduler: skip ") + rawValue(kind) +
+                                              QStringLiteral(" — scanned by another instance"));
+        return false;  // the task stays due
+    }
+    if (!s_.tasks.startTaskWork(kind)) {
+        alignKindLocks();
+        return false;  // nothing ran: the task stays due
+    }
     pendingRuns_.push_back(pending);
     updateEntry(kind, [now](TaskScheduleConfig& c) { c.lastRun = now; });
     watchPendingRuns();
@@ -265,6 +276,30 @@ void JobScheduler::watchPendingRuns() {
         it = pendingRuns_.erase(it);  // ended (or no longer listed)
     }
     for (const PendingRun& run : toRestore) restoreLastRun(run);
+    alignKindLocks();
+}
+
+bool JobScheduler::holdKindLock(ScheduledTaskKind kind) {
+    if (s_.lockFolder.isEmpty() || kindLocks_.count(kind) != 0) return true;
+    ProcessLock lock = ProcessLock::tryTake(s_.lockFolder, QStringLiteral("scan-") + rawValue(kind) + QStringLiteral(".lock"));
+    if (!lock.isHeld()) return false;
+    kindLocks_.emplace(kind, std::move(lock));
+    return true;
+}
+
+// Holds the lock of every kind that has a pending run or an active job here (a scan started from its own screen
+// included, when the lock is free), and gives up the others.
+void JobScheduler::alignKindLocks() {
+    if (s_.lockFolder.isEmpty()) return;
+    for (ScheduledTaskKind kind : kAllScheduledTaskKinds) {
+        const bool pending = std::any_of(pendingRuns_.begin(), pendingRuns_.end(),
+                                         [kind](const PendingRun& p) { return p.kind == kind; });
+        if (pending || s_.jobs.hasActiveJob(jobKindFor(kind))) {
+            holdKindLock(kind);
+        } else {
+            kindLocks_.erase(kind);
+        }
+    }
 }
 
 void JobScheduler::restoreLastRun(const PendingRun& run) {

@@ -11,6 +11,10 @@
 // Beyond the plain schedule rules:
 //  - A task whose kind still has an active job is not started again by the due rule or at launch
 //    ("Scheduler: skip <kind> — still running").
+//  - The window and the timer's headless run never scan one kind at once: while a kind's run is pending or
+//    a job of its kind is active, the scheduler holds that kind's lock file ("scan-<kind>.lock" in the lock
+//    folder); a task whose lock another process holds is not started nor stamped
+//    ("Scheduler: skip <kind> — scanned by another instance") and stays due.
 //  - When the job a started task registered ends cancelled or failed, the task gets its previous
 //    lastRun back, so a failed scan does not count as a run.
 //  - A stored schedule that cannot be read is skipped on its own (WARNING) and the stored bytes are
@@ -20,6 +24,7 @@
 
 #include "monitoring/scheduler/launch_agent.h"
 #include "monitoring/scheduler/schedule_types.h"
+#include "platform/process_lock.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -27,6 +32,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -65,6 +71,8 @@ public:
         LaunchAgent& agent;
         // The executable the background agent starts (read at each install); empty when unknown.
         std::function<QString()> executablePath;
+        // The folder of the kinds' lock files, shared with the other process; empty: no locks are taken.
+        QString lockFolder;
     };
 
     // Loads the schedules and reads "jobs.backgroundWhenClosed" once. Starts no timer and touches no agent.
@@ -97,8 +105,8 @@ public:
 
     // One pass of the due rule (the timer's work): starts every due task.
     void runDueTasks();
-    // Starts the kind's work now and stamps its lastRun. A kind whose work could not be started is not
-    // stamped (false).
+    // Starts the kind's work now and stamps its lastRun. A kind whose work could not be started, or whose
+    // lock another process holds, is not stamped (false).
     bool runNow(ScheduledTaskKind kind);
 
     bool backgroundWhenClosed() const { return backgroundWhenClosed_; }
@@ -147,6 +155,8 @@ private:
     void requestAgent(bool install);
     void finishAgentWork(quint64 generation, bool install, const AgentOutcome& outcome);
     void alignAgent();
+    bool holdKindLock(ScheduledTaskKind kind);
+    void alignKindLocks();
 
     Services s_;
     ScheduleMap configs_;
@@ -157,6 +167,7 @@ private:
     std::optional<QByteArray> lastStoredBytes_;  // what the last load read or the last save wrote
     std::optional<QByteArray> pendingBackup_;    // stored bytes that the next save would lose
     std::vector<PendingRun> pendingRuns_;
+    std::map<ScheduledTaskKind, ProcessLock> kindLocks_;  // held ones only
     quint64 agentGeneration_ = 0;
     int agentWorkPending_ = 0;
     std::unique_ptr<SerialQueue> agentQueue_;

@@ -49,31 +49,4 @@ private:
     quint64 next_ = 0;
 };
 
-class FakeDecisionChannel : public DecisionChannel {
-public:
-    struct Reply {
-        quint64 connection;
-        quint64 question;
-        bool allow;
-        bool operator==(const Reply&) const = default;
-    };
-    quint64 connect(DecisionChannelListener* l) override
-    {
-        listener = l;
-        connections.push_back(++next);
-        return next;
-    }
-    void close(quint64 connection) override { closed.push_back(connection); }
-    void reply(quint64 connection, quint64 question, bool allow) override
-    {
-        replies.push_back({connection, question, allow});
-    }
-
-    DecisionChannelListener* listener = nullptr;
-    quint64 next = 0;
-    std::vector<quint64> connections;
-    std::vector<quint64> closed;
-    std::vector<Reply> replies;
-};
-
 }  // namespace tc

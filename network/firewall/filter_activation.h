@@ -66,34 +66,4 @@ public:
     void saveConfiguration(const FilterConfiguration&, std::function<void(std::optional<QString>)> done) override;
 };
 
-// Records every call; the test answers them.
-class FakeFilterActivation : public FilterActivation {
-public:
-    struct Submission {
-        ExtensionRequestKind kind;
-        QString bundleIdentifier;
-        FilterActivationDelegate* delegate;
-    };
-    void submit(ExtensionRequestKind kind, const QString& bundleIdentifier, FilterActivationDelegate* delegate) override
-    {
-        submissions.push_back({kind, bundleIdentifier, delegate});
-    }
-    void loadConfiguration(std::function<void(FilterConfiguration, std::optional<QString>)> done) override
-    {
-        done(configuration, loadError);
-    }
-    void saveConfiguration(const FilterConfiguration& c, std::function<void(std::optional<QString>)> done) override
-    {
-        saves.push_back(c);
-        if (!saveError) configuration = c;
-        done(saveError);
-    }
-
-    std::vector<Submission> submissions;
-    std::vector<FilterConfiguration> saves;
-    FilterConfiguration configuration;
-    std::optional<QString> loadError;
-    std::optional<QString> saveError;
-};
-
 }  // namespace tc

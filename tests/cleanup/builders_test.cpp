@@ -3,8 +3,9 @@
 #include "cleanup/policy/policy_rules.h"
 #include "core/format.h"
 #include "core/l10n.h"
-#include "platform/fake_reveal.h"
-#include "platform/fake_workspace.h"
+#include "tests/support/fake_application_terminator.h"
+#include "tests/support/fake_reveal.h"
+#include "tests/support/fake_workspace.h"
 #include "storage/scan_engine.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "core/format.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
-#include "platform/fake_command_runner.h"
+#include "tests/support/fake_command_runner.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

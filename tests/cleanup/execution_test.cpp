@@ -1,8 +1,9 @@
 #include "cleanup/engine/quick_win_engine.h"
 #include "cleanup/engine/quick_win_tables.h"
 #include "cleanup_test_util.h"
-#include "platform/fake_reveal.h"
-#include "platform/fake_workspace.h"
+#include "tests/support/fake_application_terminator.h"
+#include "tests/support/fake_reveal.h"
+#include "tests/support/fake_workspace.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -343,6 +347,49 @@ TEST_F(CleanupExecution, CleanCacheCountsWhatWentToTheTrash) {
         EXPECT_EQ(none.totalImpact.itemsSkipped, 1);
         EXPECT_FALSE(none.undoAvailable);
     }
+}
+
+// Sets or clears the immutable attribute of a file or folder; false where the file system has none.
+bool setImmutable(const QString& path, bool on) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// One entry of the cache cannot be moved (immutable: not even root may rename it). The others go to the Trash;
+// the receipt says so and counts only the bytes that really moved.
+TEST_F(CleanupExecution, CleanCacheThatMovesSomeEntriesIsAPartialSuccess) {
+    const QString folder = makeCache("/Library/Caches/Homebrew", 3, 8000);
+    const QString stuck = folder + "/e1";
+    if (!setImmutable(stuck, true)) GTEST_SKIP() << "the file system has no immutable attribute";
+    const qint64 stuckBytes = QuickWinEngine::directorySize(stuck);
+    const qint64 before = QuickWinEngine::directorySize(folder);
+    const auto r = run(QuickWinAction::cleanCache("homebrew_cache"));
+    ASSERT_TRUE(setImmutable(stuck, false));
+    EXPECT_EQ(r.status, ActionReceiptStatus::partialSuccess);
+    EXPECT_EQ(r.totalImpact.bytesFreed, before - stuckBytes);
+    EXPECT_EQ(r.totalImpact.itemsFailed, 1);
+    ASSERT_EQ(r.itemsAffected.size(), 1u);
+    EXPECT_EQ(r.itemsAffected[0].sizeBytes, before - stuckBytes);
+    EXPECT_TRUE(r.undoAvailable);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"e1"});
+
+    const CacheCleanOutcome again = [&] {
+        EXPECT_TRUE(setImmutable(stuck, true));
+        const CacheCleanOutcome o = engine.cleanCacheNow("homebrew_cache");
+        EXPECT_TRUE(setImmutable(stuck, false));
+        return o;
+    }();
+    EXPECT_EQ(again.movedCount, 0);
+    EXPECT_EQ(again.failedCount, 1);
+    EXPECT_EQ(again.bytesMoved, 0);
 }
 
 TEST_F(CleanupExecution, ResultsComeBackInCallOrder) {

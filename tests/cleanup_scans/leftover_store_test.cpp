@@ -5,7 +5,7 @@
 #include "monitoring/jobs/job_center.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
-#include "platform/fake_command_runner.h"
+#include "tests/support/fake_command_runner.h"
 #include "tests/cleanup_scans/scan_test_util.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "cleanup/leftovers/orphan_scanner.h"
 #include "core/logger.h"
 #include "platform/clock.h"
-#include "platform/fake_command_runner.h"
-#include "platform/fake_workspace.h"
+#include "tests/support/fake_command_runner.h"
+#include "tests/support/fake_workspace.h"
 #include "tests/cleanup_scans/scan_test_util.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "core/json_coding.h"
 #include "core/logger.h"
 #include "platform/defaults.h"
-#include "platform/fake_workspace.h"
+#include "tests/support/fake_workspace.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>

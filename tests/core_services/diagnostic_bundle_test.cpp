@@ -4,8 +4,8 @@
 #include "core/permissions/permission_platform.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
-#include "platform/fake_command_runner.h"
-#include "platform/fake_workspace.h"
+#include "tests/support/fake_command_runner.h"
+#include "tests/support/fake_workspace.h"
 #include "platform/process.h"
 #include "tests/support/test_support.h"
 

@@ -1,7 +1,7 @@
 #include "core/security/plist_reader.h"
 #include "core/security/security_checks.h"
 #include "platform/clock.h"
-#include "platform/fake_command_runner.h"
+#include "tests/support/fake_command_runner.h"
 #include "security_test_util.h"
 #include "tests/support/test_support.h"
 

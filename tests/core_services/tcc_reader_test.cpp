@@ -1,5 +1,5 @@
 #include "core/privacy/tcc_database_reader.h"
-#include "platform/fake_workspace.h"
+#include "tests/support/fake_workspace.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -131,13 +131,16 @@ TEST_F(TccReaderTest, BrokenDatabasesGiveNoData) {
 }
 
 TEST_F(TccReaderTest, UnreadableUserDatabaseNeedsFullDiskAccess) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     makeDatabase(userDb(), {{"com.example.App", 2, 1}});
     QFile::setPermissions(userDb(), QFileDevice::Permissions());
-    EXPECT_FALSE(reader().checkDatabaseAccess());
-    const auto result = reader().readService(Reader::Service::camera);
-    ASSERT_TRUE(result.error);
-    EXPECT_EQ(result.error->kind, Reader::ReadError::Kind::fullDiskAccessRequired);
+    // Read where the file's mode holds, also when the tests run as root.
+    const bool ran = test::runWithFileModesEnforced([&] {
+        EXPECT_FALSE(reader().checkDatabaseAccess());
+        const auto result = reader().readService(Reader::Service::camera);
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->kind, Reader::ReadError::Kind::fullDiskAccessRequired);
+    });
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(TccReaderTest, NamesAndIconsFromTheWorkspace) {

@@ -4,7 +4,7 @@
 #include "monitoring/jobs/job_center.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
-#include "telemetry/fake_telemetry_provider.h"
+#include "tests/support/fake_telemetry_provider.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "diagnosis_test_util.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
-#include "telemetry/fake_telemetry_provider.h"
+#include "tests/support/fake_telemetry_provider.h"
 #include "tests/support/test_support.h"
 
 #include <QFile>

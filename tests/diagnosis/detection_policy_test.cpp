@@ -5,15 +5,18 @@
 #include "diagnosis/profiles/profile_detection_engine.h"
 #include "diagnosis/profiles/profile_manager.h"
 #include "platform/defaults.h"
-#include "platform/fake_workspace.h"
+#include "tests/support/fake_workspace.h"
 #include "tests/support/test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sys/stat.h>
 
 namespace tc {
@@ -85,11 +88,20 @@ TEST_F(DetectionFixture, DismissAndAccept)
     EXPECT_FALSE(engine.suggestion());
 }
 
-TEST_F(DetectionFixture, DetectCollectsOffMainThenSuggests)
+TEST(ProfileDetection, DetectCollectsOffMainThenSuggests)
 {
-    names = {"xcode", "python"};
+    test::TempDir dir;
+    UserDefaults defaults{dir.file("defaults.json")};
+    ProfileManager profiles{defaults};
+    std::atomic<QThread*> collectedOn{nullptr};
+    ProfileDetectionEngine engine{profiles, defaults, [&collectedOn] {
+                                      collectedOn = QThread::currentThread();
+                                      return QSet<QString>{"xcode", "python"};
+                                  }};
     engine.detect();
     EXPECT_TRUE(test::pumpUntil([&] { return engine.suggestion().has_value(); }));
+    ASSERT_NE(collectedOn.load(), nullptr);
+    EXPECT_NE(collectedOn.load(), QCoreApplication::instance()->thread());
 }
 
 TEST(InstalledAppNames, ReadsOnlyNamesFromRegularSmallEntries)

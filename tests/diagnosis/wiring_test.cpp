@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/system_uptime.h"
-#include "telemetry/fake_telemetry_provider.h"
+#include "tests/support/fake_telemetry_provider.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -210,6 +210,41 @@ TEST_F(JobSchedulerTest, PendingRunWithoutAJobExpires) {
     EXPECT_EQ(s.config(K::duplicates).lastRun, stamp);
 }
 
+// The window and the timer's run never scan one kind at once. A kind whose lock another process holds is neither
+// started nor stamped; this scheduler holds a kind's lock while its run is pending or a job of the kind is active.
+TEST_F(JobSchedulerTest, AKindScannedByAnotherInstanceIsNotStarted) {
+    auto lockIsFree = [this] { return ProcessLock::tryTake(lockFolder(), "scan-duplicates.lock").isHeld(); };
+    storeSchedules(scheduleJson("duplicates", "hourly", refSeconds(72h)));
+    JobScheduler& s = make();
+    {
+        ProcessLock other = ProcessLock::tryTake(lockFolder(), "scan-duplicates.lock");
+        ASSERT_TRUE(other.isHeld());
+        EXPECT_FALSE(s.runNow(K::duplicates));
+        s.runDueTasks();
+        EXPECT_TRUE(tasks.started.empty());
+        EXPECT_EQ(s.config(K::duplicates).lastRun, fmt::fromReferenceSeconds(refSeconds(72h)));
+        EXPECT_EQ(messages().count("Scheduler: skip duplicates — scanned by another instance"), 2);
+        EXPECT_TRUE(s.runNow(K::leftovers));  // other kinds are not held up
+    }
+
+    std::optional<QUuid> job;
+    tasks.onStart = [&](K kind) {
+        if (kind == K::duplicates) job = center->beginExternalJob(JobKind::duplicates, "Finding duplicate files", {});
+    };
+    s.runDueTasks();  // still due: runs now that the lock is free
+    EXPECT_EQ(tasks.started, (std::vector<K>{K::leftovers, K::duplicates}));
+    ASSERT_TRUE(job);
+    EXPECT_FALSE(lockIsFree());
+    center->finish(*job, JobState::completed);
+    EXPECT_TRUE(lockIsFree());
+
+    // A scan started from its own screen holds the lock as well.
+    const QUuid screen = center->beginExternalJob(JobKind::duplicates, "Finding duplicate files", {});
+    EXPECT_FALSE(lockIsFree());
+    center->finish(screen, JobState::completed);
+    EXPECT_TRUE(lockIsFree());
+}
+
 // A scan that is still running is not started again by the due rule or at launch.
 TEST_F(JobSchedulerTest, StillRunningKindIsSkipped) {
     storeSchedules(R"({"duplicates":{"runOnLaunch":true,"interval":"hourly"}})");

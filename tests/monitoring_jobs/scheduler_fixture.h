@@ -7,7 +7,7 @@
 #include "monitoring/scheduler/launch_agent.h"
 #include "monitoring/scheduler/scheduler_services.h"
 #include "platform/defaults.h"
-#include "platform/fake_command_runner.h"
+#include "tests/support/fake_command_runner.h"
 
 #include "core/format.h"
 
@@ -71,7 +71,7 @@ public:
 
     JobScheduler& make() {
         scheduler = std::make_unique<JobScheduler>(JobScheduler::Services{
-            defaults, clock, logger, *center, tasks, fda, agent, [this] { return exe; }});
+            defaults, clock, logger, *center, tasks, fda, agent, [this] { return exe; }, lockFolder()});
         return *scheduler;
     }
 
@@ -90,6 +90,9 @@ public:
             if (e.message == message) found = e;
         return found;
     }
+
+    // Where the scheduler keeps the kinds' lock files.
+    QString lockFolder() const { return dir.file("run/TesmirControl"); }
 
     void storeSchedules(const QByteArray& json) { defaults.setData(JobScheduler::kStoreKey, json); }
     QJsonObject storedSchedules() const {

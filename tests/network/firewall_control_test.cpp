@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/system_log.h"
+#include "tests/network/firewall_fakes.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/fake_command_runner.h"
+#include "tests/support/fake_command_runner.h"
 
 #include <gtest/gtest.h>
 

@@ -311,6 +311,45 @@ TEST(ScanEngine, ANewerScanSupersedesTheRunningOne) {
     EXPECT_EQ(f.persistence.loadHistory().size(), 1u);
 }
 
+Task<void> nothingMore() {
+    co_return;
+}
+
+// Starts a forced scan and returns once it has begun, i.e. once it, not `scanId`, is the engine's active scan.
+Task<void> beginAnotherScan(ScanEngine* engine, QString scanId, std::vector<ScanEvent>* events,
+                            TaskHandle<void>* handle) {
+    *handle = spawn(engine->progressiveScan(true, sinkInto(events)));
+    auto begun = [engine, scanId] {
+        while (engine->state().activeScanId == scanId) QThread::msleep(1);
+        return true;
+    };
+    co_await runOffMain(QoS::userInitiated, std::move(begun));
+}
+
+// A scan that finishes its deep phase after a newer scan began is stored, but the engine stays with the newer one:
+// only the scan that owns the engine releases it, so the newer scan still runs to its end.
+TEST(ScanEngine, ACompletingScanLeavesANewerScanRunning) {
+    EngineFixture f;
+    test::writeFile(f.at(".npm/x"), QByteArray(4096, 'x'));
+    std::vector<ScanEvent> firstEvents, secondEvents;
+    TaskHandle<void> second;
+    int hooked = 0;
+    f.engine.setCompletionHook([&](const QString& scanId) -> Task<void> {
+        if (hooked++ > 0) return nothingMore();
+        return beginAnotherScan(&f.engine, scanId, &secondEvents, &second);
+    });
+    auto first = spawn(f.engine.progressiveScan(true, sinkInto(&firstEvents)));
+    ASSERT_TRUE(test::pumpUntil([&] { return first.isDone() && second.isDone(); }, 30000));
+    f.engine.setCompletionHook({});
+    EXPECT_EQ(hooked, 2);
+    ASSERT_EQ(firstEvents.size(), 2u);
+    ASSERT_EQ(secondEvents.size(), 2u);
+    EXPECT_EQ(secondEvents[1].result.phase, ScanPhase::complete);
+    EXPECT_TRUE(logsOfScan("Scan cancelled after fast phase", secondEvents[0].scanId).empty());
+    EXPECT_FALSE(f.engine.state().isScanning);
+    EXPECT_EQ(f.persistence.loadHistory().size(), 2u);
+}
+
 // A scan that completes while the previous one is still being stored waits for it: the store steps never overlap
 // and the runs are recorded in the order the scans completed.
 TEST(ScanEngine, StoreStepsOfOverlappingScansRunOneAfterAnother) {

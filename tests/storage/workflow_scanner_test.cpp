@@ -97,14 +97,17 @@ TEST(WorkflowScanner, UnopenableFolderGivesZeroAndLogsError) {
 }
 
 TEST(WorkflowScanner, UnreadableFolderBelowRootIsPassedOver) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     test::TempDir tmp;
     const QString root = tmp.file("root");
     writeFile(root + "/ok", QByteArray(4096, 'k'));
     writeFile(root + "/locked/secret", QByteArray(1 << 16, 's'));
     ASSERT_EQ(::chmod(QFile::encodeName(root + "/locked").constData(), 0), 0);
-    EXPECT_EQ(WorkflowScanner().folderSize(root), allocated(root + "/ok"));
+    qint64 measured = -1;
+    // Measured where the folder's mode holds, also when the tests run as root.
+    const bool ran = test::runWithFileModesEnforced([&] { measured = WorkflowScanner().folderSize(root); });
     ::chmod(QFile::encodeName(root + "/locked").constData(), 0755);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(measured, allocated(root + "/ok"));
 }
 
 TEST(WorkflowScanner, EmptyFolderMeasuresZeroWithoutSubfolders) {

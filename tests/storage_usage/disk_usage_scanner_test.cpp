@@ -139,12 +139,14 @@ TEST_F(ScanFixture, EdgesOfRootsAndCancellation) {
 }
 
 TEST_F(ScanFixture, UnreadableFolderCountsZero) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     writeBytes(home + "/locked/x", 4096);
     writeBytes(home + "/open/y", 4096);
     ASSERT_EQ(::chmod(QFile::encodeName(home + "/locked").constData(), 0), 0);
-    const DiskUsageReport r = scan({home}, {});
+    DiskUsageReport r;
+    // Scanned where the folder's mode holds, also when the tests run as root.
+    const bool ran = test::runWithFileModesEnforced([&] { r = scan({home}, {}); });
     ::chmod(QFile::encodeName(home + "/locked").constData(), 0755);
+    ASSERT_TRUE(ran);
     EXPECT_EQ(r.scannedBytes, allocated(home + "/open/y"));
 }
 

@@ -1,5 +1,5 @@
 #include "core/reports.h"
-#include "platform/fake_command_runner.h"
+#include "tests/support/fake_command_runner.h"
 #include "storage/growth/folder_size.h"
 #include "storage/growth/growth_figures.h"
 #include "storage/growth/growth_report.h"

@@ -1,7 +1,7 @@
 #include "monitoring/jobs/job_center.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
-#include "platform/fake_command_runner.h"
+#include "tests/support/fake_command_runner.h"
 #include "storage/storage_growth_tracker.h"
 #include "storage/stores/storage_growth_task_runner.h"
 #include "storage/stores/storage_growth_view_model.h"

@@ -7,6 +7,10 @@
 #include <QThread>
 
 #include <cstdlib>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 namespace tc::test {
 
@@ -58,6 +62,22 @@ void isolateHome() {
 }
 
 QString testHome() { return homeStorage(); }
+
+bool runWithFileModesEnforced(const std::function<void()>& work) {
+    bool dropped = false;
+    std::thread worker([&] {
+        // The raw calls change this thread only (the C library's wrappers would change every thread).
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+        if (::syscall(SYS_capget, &header, data) != 0) return;
+        data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        if (::syscall(SYS_capset, &header, data) != 0) return;
+        dropped = true;
+        work();
+    });
+    worker.join();
+    return dropped;
+}
 
 TempDir::TempDir() : dir_(QDir::tempPath() + "/tc-test-XXXXXX") {}
 

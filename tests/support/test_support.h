@@ -20,6 +20,12 @@ void isolateHome();
 // The temporary home made by isolateHome().
 QString testHome();
 
+// Runs work to its end on a thread of its own that has given up the right to read, search and write what its file
+// modes forbid (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH), so that a folder with mode 0 is unreadable to it even when
+// the tests run as root. Capabilities belong to each thread: the rest of the process keeps them. Returns false
+// (without running work) when the thread could not give them up.
+bool runWithFileModesEnforced(const std::function<void()>& work);
+
 // A temporary folder removed at the end of the scope.
 class TempDir {
 public:

@@ -1,5 +1,5 @@
 #include "fixture_tree.h"
-#include "telemetry/fake_telemetry_provider.h"
+#include "tests/support/fake_telemetry_provider.h"
 #include "telemetry/live_telemetry_provider.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,9 @@
 #include "diagnosis/profiles/profile_manager.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
-#include "platform/fake_reveal.h"
-#include "platform/fake_workspace.h"
+#include "tests/support/fake_application_terminator.h"
+#include "tests/support/fake_reveal.h"
+#include "tests/support/fake_workspace.h"
 #include "cleanup/engine/quick_win_engine.h"
 #include "ui/screens/common/screen_environment.h"
 

@@ -2,6 +2,7 @@
 
 // A TelemetryProviding for tests: hands out the snapshots it was given and counts the passes.
 
+#include "telemetry/empty_telemetry_pass.h"
 #include "telemetry/telemetry_providing.h"
 
 namespace tc {
@@ -22,8 +23,5 @@ public:
         co_return snapshots;
     }
 };
-
-// Eight default payloads in domain order (every domain empty or unavailable).
-std::vector<TelemetrySnapshot> emptyTelemetryPass();
 
 }  // namespace tc

@@ -1,4 +1,4 @@
-#include "platform/fake_workspace.h"
+#include "tests/support/fake_workspace.h"
 
 namespace tc {
 

@@ -1,4 +1,4 @@
-#include "telemetry/fake_telemetry_provider.h"
+#include "telemetry/empty_telemetry_pass.h"
 
 namespace tc {
 

@@ -1,4 +1,4 @@
-#include "platform/fake_reveal.h"
+#include "tests/support/fake_reveal.h"
 
 namespace tc {
 

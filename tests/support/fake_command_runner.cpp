@@ -1,4 +1,4 @@
-#include "platform/fake_command_runner.h"
+#include "tests/support/fake_command_runner.h"
 
 // g++ 12 at -O2/-O3 reports -Wmaybe-uninitialized for members of engaged std::optional values in this file (its
 // optional analysis gives false positives, GCC bug 80635); every value is set before it is read.
