@@ -17,11 +17,16 @@
 namespace tc {
 
 // One running application as the workspace lists it.
+// Whether a running application is one the user works with (its desktop entry is shown in menus: not
+// NoDisplay, not Terminal) or runs in the background.
+enum class WorkspaceActivationPolicy { regular, background };
+
 struct WorkspaceApplication {
     qint32 pid = 0;
     std::optional<QString> localizedName;     // absent when the entry has no name
     std::optional<QString> bundleIdentifier;  // the desktop-entry id
     std::optional<QDateTime> launchDate;
+    WorkspaceActivationPolicy activationPolicy = WorkspaceActivationPolicy::regular;
 };
 
 // One installed application found by bundle id.

@@ -22,7 +22,7 @@ TC_PACKAGES=(
   jdupes rmlint wrk
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # Fonts the design system draws with.
-  fonts-dejavu-core fonts-inter fonts-material-design-icons-iconfont
+  fonts-dejavu-core fonts-inter fonts-material-design-icons-iconfont fonts-noto-color-emoji
   # Programs started at run time or by tests (see TC_TOOLS); locales makes the test locale.
   locales zip unzip zsh dbus-daemon xdg-utils procps
 )

@@ -3,6 +3,8 @@
 // Window mode and menu-bar mode: the stored choice, the switch between them and what a switch does to
 // the windows, the tray icon and the activation policy.
 
+#include "ui/screens/contracts/shell_services.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -14,8 +16,6 @@ namespace tc {
 
 class Clock;
 class UserDefaults;
-
-enum class AppMode { window, menuBar };
 
 // "window" / "menuBar".
 QString rawValue(AppMode mode);

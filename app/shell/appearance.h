@@ -3,6 +3,8 @@
 // The user's light/dark choice: stored, applied to the whole application, and followed when it says
 // "follow the system".
 
+#include "ui/screens/contracts/shell_services.h"
+
 #include <QDBusVariant>
 #include <QObject>
 #include <QString>
@@ -13,11 +15,6 @@
 namespace tc {
 
 class UserDefaults;
-
-enum class AppearanceMode { system, light, dark };
-
-// The scheme actually in force.
-enum class EffectiveScheme { light, dark };
 
 // "system" / "light" / "dark".
 QString rawValue(AppearanceMode mode);

@@ -3,33 +3,13 @@
 // The shared selection of the main window: which screen is shown, which storage tab the storage screen
 // opens on, and a pending request to open settings on a category.
 
-#include "app/shell/sidebar_item.h"
+#include "ui/screens/contracts/navigation_targets.h"
 
 #include <QObject>
 
 #include <optional>
 
 namespace tc {
-
-// The storage screen's tabs, in order.
-enum class StorageTab { overview, growth, inactive, duplicates, volumes };
-
-// The settings screen's categories, in order.
-enum class SettingsCategory {
-    general,
-    monitoring,
-    notifications,
-    updates,
-    firewall,
-    deviceDatabase,
-    locationDatabase,
-    compatibility,
-    permissions,
-    developerAPIs,
-};
-
-QString rawValue(StorageTab tab);
-QString rawValue(SettingsCategory category);
 
 // Holds the selection, the storage tab and the pending settings category. Every setter announces a
 // change only when the value differs. Main thread only.

@@ -1,25 +1,14 @@
 #include "app/ui/detail_screens.h"
 
-#include "app/shell/navigation.h"
-#include "ui/screens/dashboard/applications_view.h"
-#include "ui/screens/dashboard/dashboard_view.h"
-#include "ui/screens/dashboard/insights_view.h"
+#include "ui/screens/common/screen_environment.h"
+#include "ui/screens/common/screen_registry.h"
 
 namespace tc {
 
-DetailScreenFactory makeDetailScreenFactory(ScreenData& data, NavigationCoordinator& navigation)
+DetailScreenFactory makeDetailScreenFactory(ScreenData& data, ShellServices shell)
 {
-    return [&data, &navigation](DetailScreen screen, std::optional<SidebarItem>, QWidget* parent) -> QWidget* {
-        const auto onSelect = [&navigation](const QString& raw) {
-            if (const auto item = sidebarItemFromRaw(raw))
-                navigation.navigate(*item);
-        };
-        switch (screen) {
-        case DetailScreen::dashboard: return new ComputerDashboardView(ScreenEnvironment::system(data, onSelect), parent);
-        case DetailScreen::insights: return new InsightsView(ScreenEnvironment::system(data, onSelect), parent);
-        case DetailScreen::applications: return new ApplicationsView(ScreenEnvironment::system(data, onSelect), parent);
-        default: return nullptr;
-        }
+    return [&data, shell](DetailScreen screen, std::optional<SidebarItem>, QWidget* parent) -> QWidget* {
+        return ScreenRegistry::all().make(screen, ScreenEnvironment::system(data, shell), parent);
     };
 }
 

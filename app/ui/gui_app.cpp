@@ -15,6 +15,7 @@
 #include "app/ui/decision_prompt_box.h"
 #include "app/ui/fda_prompts.h"
 #include "app/ui/detail_screens.h"
+#include "app/ui/screen_shell.h"
 #include "app/ui/shell_palette.h"
 #include "app/ui/tray_controller.h"
 #include "app/ui/window_host.h"
@@ -106,8 +107,12 @@ int runWindowed(int argc, char** argv)
         if (const auto item = sidebarItemFromRaw(raw))
             navigation.navigate(*item);
     });
+    const QString executable = QCoreApplication::applicationFilePath();
+    ScreenShell screenShell({&navigation, &appearance, &login, &updater, &appMode,
+                             [executable] { return startDetachedInstance(executable, {}); },
+                             [] { QCoreApplication::quit(); }, &clock});
     ShellContext context{&defaults, &navigation, &appMode, &appearance, &language, &login, &updater,
-                         makeDetailScreenFactory(screenData, navigation)};
+                         makeDetailScreenFactory(screenData, screenShell.services())};
     context.screenData = &screenData;
     context.profiles = &ProfileManager::shared();
     WindowHost* hostPtr = nullptr;
@@ -138,7 +143,6 @@ int runWindowed(int argc, char** argv)
     FirewallServices firewall(defaults, clock, SyslogSink::shared(), firewallPrompt);
     delegate.addPerformers(firewall.performers());
 
-    const QString executable = QCoreApplication::applicationFilePath();
     FullDiskAccessPrompts prompts(
         PermissionsManager::shared(), clock,
         [&host]() -> QWidget* { return host.mainWindow(); },

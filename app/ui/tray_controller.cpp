@@ -40,6 +40,8 @@ void TrayController::install()
             togglePopover();
     });
     updateTitle(QStringLiteral("cpu"), std::nullopt, MetricLevel::unknown);
+    schemeConnection_ = connect(&DSAppearance::shared(), &DSAppearance::schemeChanged, this,
+                                [this] { updateTitle(symbol_, value_, level_); });
     if (feed_) {
         feedConnection_ = connect(feed_, &StatusItemFeed::changed, this, &TrayController::updateFromFeed);
         updateFromFeed();
@@ -58,6 +60,7 @@ void TrayController::updateFromFeed()
 void TrayController::remove()
 {
     disconnect(feedConnection_);
+    disconnect(schemeConnection_);
     if (popover_) {
         popover_->close();
         popover_->deleteLater();
@@ -74,6 +77,9 @@ void TrayController::updateTitle(const QString& symbol, const std::optional<QStr
 {
     if (!icon_)
         return;
+    symbol_ = symbol;
+    value_ = value;
+    level_ = level;
     const DSColors c = DSAppearance::shared().colors();
     const TrayTint tint = trayTint(level);
     QColor color = c.isDark() ? c.textPrimary() : QColor(0x26, 0x32, 0x38);

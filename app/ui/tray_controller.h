@@ -32,8 +32,10 @@ public:
     // Opens or closes the popover (at the icon's place, else at the pointer).
     void togglePopover();
     QWidget* popover() const { return popover_; }
+    QSystemTrayIcon* trayIcon() const { return icon_; }
 
-    // Recomputes the icon and tooltip for a metric value and level.
+    // Recomputes the icon and tooltip for a metric value and level; the icon is drawn again in the new
+    // colours when the scheme changes.
     void updateTitle(const QString& symbol, const std::optional<QString>& value, MetricLevel level);
 
     // The stores' label feed (must outlive the controller). While installed, every announcement of the
@@ -50,6 +52,10 @@ private:
     QSystemTrayIcon* icon_ = nullptr;
     StatusItemFeed* feed_ = nullptr;
     QMetaObject::Connection feedConnection_;
+    QMetaObject::Connection schemeConnection_;
+    QString symbol_;
+    std::optional<QString> value_;
+    MetricLevel level_{};
     QPointer<QWidget> popover_;
 };
 

@@ -155,7 +155,8 @@ RunningApplications matchRunningApplications(const ProcessTable& table, const st
         RunningApplication app;
         app.pid = proc->pid;
         app.pids = members[index];
-        app.activationPolicy = entry.boolValue(QStringLiteral("NoDisplay"))
+        // Shown in menus (not NoDisplay, not a terminal program): an application the user works with.
+        app.activationPolicy = entry.boolValue(QStringLiteral("NoDisplay")) || entry.boolValue(QStringLiteral("Terminal"))
                                    ? RunningApplication::ActivationPolicy::accessory
                                    : RunningApplication::ActivationPolicy::regular;
         app.localizedName = entry.localizedName(language);

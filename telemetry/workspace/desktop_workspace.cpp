@@ -22,7 +22,9 @@ std::vector<WorkspaceApplication> DesktopWorkspace::runningApplications() const 
     std::vector<WorkspaceApplication> out;
     out.reserve(apps.size());
     for (const RunningApplication& app : apps) {
-        out.push_back({app.pid, app.localizedName, app.bundleIdentifier, app.launchDate});
+        const bool regular = app.activationPolicy == RunningApplication::ActivationPolicy::regular;
+        out.push_back({app.pid, app.localizedName, app.bundleIdentifier, app.launchDate,
+                       regular ? WorkspaceActivationPolicy::regular : WorkspaceActivationPolicy::background});
     }
     return out;
 }

@@ -4,8 +4,10 @@
 #include "app/ui/detail_column.h"
 #include "app/ui/detail_screens.h"
 #include "app/ui/main_window.h"
+#include "app/ui/screen_shell.h"
 #include "app/ui/screens.h"
 #include "app/ui/sidebar.h"
+#include "app/ui/tray_controller.h"
 
 #include "core/language_manager.h"
 #include "diagnosis/profiles/profile_manager.h"
@@ -20,6 +22,7 @@
 
 #include <QComboBox>
 #include <QListView>
+#include <QSystemTrayIcon>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -75,7 +78,8 @@ TEST_F(ShellFixture, ProductionScreensDotsAndChipFollowTheData)
     data.setReports({report(Domain::memory, DomainStatus::yellow), report(Domain::battery, DomainStatus::red)});
     ProfileManager profiles(defaults);
     ShellContext ctx = context();
-    ctx.screens = makeDetailScreenFactory(data, navigation);
+    ScreenShell shell({&navigation, &appearance, nullptr, nullptr, &appMode});
+    ctx.screens = makeDetailScreenFactory(data, shell.services());
     ctx.screenData = &data;
     ctx.profiles = &profiles;
     MainWindow window(ctx);
@@ -108,6 +112,60 @@ TEST_F(ShellFixture, ProductionScreensDotsAndChipFollowTheData)
     EXPECT_TRUE(qobject_cast<InsightsView*>(shown(SidebarItem::insights)));
     EXPECT_TRUE(qobject_cast<ApplicationsView*>(shown(SidebarItem::applications)));
     EXPECT_FALSE(qobject_cast<ScreenPage*>(shown(SidebarItem::network)));  // still a placeholder
+
+    // A production screen navigates the window's coordinator: the red memory report's focus card.
+    shown(SidebarItem::overview);
+    auto* focus = window.detail()->currentScreen()->findChild<ScreenBox*>(QStringLiteral("focusCard"));
+    ASSERT_TRUE(focus);
+    focus->click();
+    EXPECT_EQ(navigation.selection(), SidebarItem::performance);
+}
+
+// The shell's side of the screens' interfaces forwards to the real managers.
+TEST_F(ShellFixture, ScreenShellForwardsToTheShellsManagers)
+{
+    ScreenShell shell({&navigation, &appearance, nullptr, nullptr, &appMode});
+    const ShellServices services = shell.services();
+    ASSERT_TRUE(services.navigation && services.appearance && services.trayMode);
+    EXPECT_FALSE(services.loginItem);  // left out: no manager given
+    EXPECT_FALSE(services.updates);
+    EXPECT_FALSE(services.relaunch);
+
+    std::vector<StorageTab> tabs;
+    QObject::connect(services.navigation, &ScreenNavigation::storageTabChanged, [&](StorageTab t) { tabs.push_back(t); });
+    services.navigation->navigate(SidebarItem::duplicates);
+    EXPECT_EQ(navigation.selection(), SidebarItem::storage);
+    EXPECT_EQ(services.navigation->storageTab(), StorageTab::duplicates);
+    EXPECT_EQ(tabs, std::vector<StorageTab>{StorageTab::duplicates});
+    services.navigation->openSettings(SettingsCategory::updates);
+    EXPECT_EQ(navigation.selection(), SidebarItem::settings);
+    EXPECT_EQ(navigation.settingsCategory(), SettingsCategory::updates);
+
+    int appearanceChanges = 0;
+    QObject::connect(services.appearance, &AppearanceSetting::changed, [&] { ++appearanceChanges; });
+    services.appearance->setMode(AppearanceMode::dark);
+    EXPECT_EQ(appearance.mode(), AppearanceMode::dark);
+    EXPECT_EQ(services.appearance->effectiveScheme(), EffectiveScheme::dark);
+    EXPECT_GT(appearanceChanges, 0);
+    services.appearance->setMode(AppearanceMode::light);
+
+    EXPECT_TRUE(services.trayMode->trayAvailable());
+    EXPECT_TRUE(services.trayMode->setMode(AppMode::menuBar));
+    EXPECT_EQ(appMode.mode(), AppMode::menuBar);
+    services.trayMode->setMode(AppMode::window);
+
+    // A relaunch quits only after the new instance started.
+    int quits = 0;
+    bool starts = false;
+    ScreenShell relaunching({nullptr, nullptr, nullptr, nullptr, nullptr, [&] { return starts; }, [&] { ++quits; }, &clock});
+    ASSERT_TRUE(relaunching.services().relaunch);
+    EXPECT_FALSE(relaunching.services().relaunch->relaunch());
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(quits, 0);
+    starts = true;
+    EXPECT_TRUE(relaunching.services().relaunch->relaunch());
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(quits, 1);
 }
 
 TEST_F(ShellFixture, SidebarSelectionIsBoundToTheCoordinator)
@@ -122,6 +180,21 @@ TEST_F(ShellFixture, SidebarSelectionIsBoundToTheCoordinator)
     EXPECT_EQ(column.list()->currentIndex().row(), model->rowOf(SidebarItem::storage));
     navigation.setSelection(std::nullopt);
     EXPECT_TRUE(column.list()->selectionModel()->selectedIndexes().isEmpty());
+}
+
+// The tray icon was drawn once in the colours of its creation; it follows the scheme now.
+TEST_F(ShellFixture, TrayIconIsDrawnAgainWhenTheSchemeChanges)
+{
+    DSAppearance::shared().setScheme(ColorScheme::light);
+    TrayController tray(appMode, navigation);
+    tray.install();
+    ASSERT_TRUE(tray.trayIcon());
+    const QImage light = tray.trayIcon()->icon().pixmap(64, 64).toImage();
+    DSAppearance::shared().setScheme(ColorScheme::dark);
+    const QImage dark = tray.trayIcon()->icon().pixmap(64, 64).toImage();
+    DSAppearance::shared().setScheme(ColorScheme::light);
+    EXPECT_NE(light, dark);
+    EXPECT_EQ(tray.trayIcon()->icon().pixmap(64, 64).toImage(), light);
 }
 
 TEST_F(ShellFixture, MenuBarButtonSwitchesModeOrIsDisabledWithoutTray)

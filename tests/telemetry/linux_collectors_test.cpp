@@ -7,6 +7,8 @@
 #include "telemetry/linux/power_supply.h"
 #include "telemetry/linux/startup_collector.h"
 #include "telemetry/linux/thermal_sensors.h"
+#include "telemetry/live_telemetry_provider.h"
+#include "telemetry/workspace/desktop_workspace.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +268,18 @@ TEST(TelemetryLinux, RunningAppsFromDesktopEntries)
     EXPECT_EQ(apps[0].launchDate, QDateTime::fromSecsSinceEpoch(1'700'000'010, Qt::UTC));
     EXPECT_EQ(apps[1].activationPolicy, RunningApplication::ActivationPolicy::accessory);
 
+    // The workspace says the same: the menu entry is regular, the NoDisplay one runs in the background.
+    LiveTelemetryConfig config = LiveTelemetryConfig::system();
+    config.roots = roots;
+    config.info = testInfo();
+    config.dataFolders = {t.path("data")};
+    DesktopWorkspace workspace(config);
+    const auto running = workspace.runningApplications();
+    ASSERT_EQ(running.size(), 2u);
+    EXPECT_EQ(running[0].bundleIdentifier, "org.example.Editor");
+    EXPECT_EQ(running[0].activationPolicy, WorkspaceActivationPolicy::regular);
+    EXPECT_EQ(running[1].activationPolicy, WorkspaceActivationPolicy::background);
+
     const auto records = collectRunningApps(apps, QDateTime::currentDateTimeUtc());
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].name, "Tray");  // launched later, listed first
@@ -294,6 +308,18 @@ TEST(TelemetryLinux, ScriptsAndTerminalProgramsAreNotApplications)
     ASSERT_EQ(apps.size(), 1u);
     EXPECT_EQ(apps[0].localizedName, "Tool");
     EXPECT_EQ(apps[0].pid, 103);
+    EXPECT_EQ(apps[0].activationPolicy, RunningApplication::ActivationPolicy::regular);
+
+    // A terminal program started in a unit of its own is matched, but runs in the background.
+    t.process(104, "htop", 0, 0, 30, 10, "/usr/bin/htop", "/app.slice/app-gnome-htop-5.scope");
+    const auto withTerminal = matchRunningApplications(readProcessTable(roots), catalogue.entries(), roots, testInfo(), {});
+    ASSERT_EQ(withTerminal.size(), 2u);
+    for (const RunningApplication& app : withTerminal) {
+        SCOPED_TRACE(app.bundleIdentifier.value_or(QString()).toStdString());
+        EXPECT_EQ(app.activationPolicy, app.bundleIdentifier == QStringLiteral("htop")
+                                            ? RunningApplication::ActivationPolicy::accessory
+                                            : RunningApplication::ActivationPolicy::regular);
+    }
 }
 
 TEST(TelemetryLinux, ApplicationUsageSumsAllItsProcesses)

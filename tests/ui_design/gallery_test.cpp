@@ -8,6 +8,7 @@
 #include "ui/design/cards.h"
 #include "ui/design/collapsible_section.h"
 #include "ui/design/containers.h"
+#include "ui/design/controls.h"
 #include "ui/design/preflight_view.h"
 #include "ui/design/profile_chip.h"
 #include "ui/design/quick_wins.h"
@@ -160,6 +161,24 @@ std::unique_ptr<QWidget> buildGallery(GalleryChipSource* chipSource, DSBoolBindi
     c0->addWidget(new DSCollapsibleSection(open, "Top processes", QStringLiteral("By processor use"),
                                            QStringLiteral("cpu"),
                                            new DSText("Compiler   38%", DSFont::mono(), token(&DSColors::textPrimary))));
+    auto* controls = new QHBoxLayout();
+    controls->setSpacing(12);
+    controls->addWidget(new DSSwitch(true));
+    controls->addWidget(new DSSwitch(false));
+    auto* offDisabled = new DSSwitch(true);
+    offDisabled->setEnabled(false);
+    controls->addWidget(offDisabled);
+    controls->addWidget(new DSSegmentedControl({"Hour", "Day", "Week", "Month"}, 1));
+    controls->addStretch(1);
+    c0->addLayout(controls);
+    auto* flowHost = new QWidget();
+    auto* flow = new DSFlowLayout(flowHost, 6, 6);
+    for (const char* tag : {"Development", "Video editing", "Music", "Gaming", "Office", "Photography",
+                            "Science", "Streaming", "\U0001F1E9\U0001F1EA Germany", "\U0001F1EF\U0001F1F5 Japan"})
+        flow->addWidget(new DSBadge(QString::fromUtf8(tag), DSBadgeVariant::outline));
+    flowHost->setFixedWidth(420);
+    flowHost->setFixedHeight(flow->heightForWidth(420));
+    c0->addWidget(flowHost);
     c0->addWidget(new DSCollapsibleSection(closed, "Background services", std::nullopt, std::nullopt, new QWidget()));
     c0->addStretch(1);
     grid->addLayout(c0, 0, 0);

@@ -4,7 +4,9 @@
 #include "ui/design/style/security_models.h"
 #include "ui/design/style/symbols.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -110,6 +112,49 @@ TEST(SymbolTable, EveryUsedNameHasAGlyphInTheInstalledFont) {
         EXPECT_TRUE(symbolGlyphExists(g->codepoint)) << name;
     }
     EXPECT_EQ(symbolFor(QStringLiteral("no.such.symbol")), nullptr);
+}
+
+// The symbol names written in the sources of the design system, the screens and the shell: every string
+// literal shaped like a symbol name ("chevron.right", "gear") on a line that speaks of a symbol or an icon.
+QMap<QString, QString> symbolNamesInSources() {
+    static const QRegularExpression context(QStringLiteral("symbol|icon"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression literal(QStringLiteral("\"([a-z][a-z0-9]*(?:\\.[a-z0-9]+)*)\""));
+    QMap<QString, QString> found;  // name -> first place
+    for (const char* folder : {"ui", "app"}) {
+        QDirIterator it(QStringLiteral(TC_SOURCE_DIR "/") + QLatin1String(folder), {"*.cpp", "*.h"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            int lineNo = 0;
+            while (!file.atEnd()) {
+                const QString line = QString::fromUtf8(file.readLine());
+                ++lineNo;
+                if (!line.contains(context) || line.contains(QLatin1String("L10n")) || line.contains(QLatin1String("l10nText")))
+                    continue;
+                for (auto m = literal.globalMatch(line); m.hasNext();) {
+                    const QString name = m.next().captured(1);
+                    if (!found.contains(name)) found.insert(name, path.mid(int(qstrlen(TC_SOURCE_DIR)) + 1) + ':' + QString::number(lineNo));
+                }
+            }
+        }
+    }
+    return found;
+}
+
+TEST(SymbolTable, EveryNameWrittenInTheSourcesHasAGlyph) {
+    const auto names = symbolNamesInSources();
+    // The scan must keep finding the names it found when it was written; an empty scan checks nothing.
+    ASSERT_GT(names.size(), 20);
+    EXPECT_TRUE(names.contains(QStringLiteral("chevron.right")));
+    for (auto it = names.begin(); it != names.end(); ++it) {
+        const SymbolGlyph* g = symbolFor(it.key());
+        EXPECT_NE(g, nullptr) << it.key().toStdString() << " at " << it.value().toStdString();
+        if (g) {
+            EXPECT_TRUE(symbolGlyphExists(g->codepoint)) << it.key().toStdString();
+        }
+    }
 }
 
 TEST(SymbolTable, CodePointsMatchTheFontsOwnNames) {

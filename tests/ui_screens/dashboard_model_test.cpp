@@ -28,7 +28,7 @@ TEST(DashboardModelTest, FocusIsTheFirstRedElseTheFirstYellow)
     auto focus = primaryFocus({report(Domain::disk, DomainStatus::yellow), report(Domain::network, DomainStatus::red, "Net")});
     EXPECT_EQ(focus.domain, Domain::network);
     EXPECT_EQ(focus.tint, StatusTint::error);
-    EXPECT_EQ(focus.destination, QStringLiteral("network"));
+    EXPECT_EQ(focus.destination, SidebarItem::network);
     EXPECT_EQ(focus.title, QStringLiteral("Net"));
 
     focus = primaryFocus({report(Domain::memory, DomainStatus::red), report(Domain::cpu, DomainStatus::red)});
@@ -114,8 +114,8 @@ TEST(DashboardModelTest, ModuleRowsFollowTheirReportsOrFallBack)
     EXPECT_EQ(items[2].observation, L10n::string("dashboard.monitorPerformance"));
     for (const ModuleItem& item : items)
         EXPECT_EQ(item.status, DomainStatus::unknown);
-    EXPECT_EQ(items[1].destination, QStringLiteral("storageGrowth"));
-    EXPECT_EQ(items[8].destination, QStringLiteral("insights"));
+    EXPECT_EQ(items[1].destination, SidebarItem::storageGrowth);
+    EXPECT_EQ(items[8].destination, SidebarItem::insights);
 
     // Row 3 follows the memory report, not the CPU report.
     items = moduleItems({report(Domain::cpu, DomainStatus::red, "CPU"), report(Domain::memory, DomainStatus::yellow, "Mem")});

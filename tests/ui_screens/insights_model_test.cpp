@@ -135,9 +135,9 @@ TEST(InsightsModelTest, ThresholdsNoteTruncatesAndGuardsNonFiniteFigures)
 
 TEST(InsightsModelTest, CardTables)
 {
-    EXPECT_EQ(insightDetailTarget(Domain::energy), QStringLiteral("performance"));
-    EXPECT_EQ(insightDetailTarget(Domain::disk), QStringLiteral("storage"));
-    EXPECT_EQ(insightDetailTarget(Domain::apps), QStringLiteral("applications"));
+    EXPECT_EQ(insightDetailTarget(Domain::energy), SidebarItem::performance);
+    EXPECT_EQ(insightDetailTarget(Domain::disk), SidebarItem::storage);
+    EXPECT_EQ(insightDetailTarget(Domain::apps), SidebarItem::applications);
     EXPECT_EQ(certaintyInfo(DiagnosticCertainty::none).symbol, QStringLiteral("xmark.circle.fill"));
     EXPECT_EQ(certaintyInfo(DiagnosticCertainty::none).labelKey, QStringLiteral("status.noData"));
     EXPECT_EQ(insightStatusTint(DomainStatus::unknown), StatusTint::textSecondary);

@@ -11,6 +11,7 @@
 #include "tests/support/fake_workspace.h"
 #include "cleanup/engine/quick_win_engine.h"
 #include "ui/screens/common/screen_environment.h"
+#include "ui/screens/contracts/shell_fakes.h"
 
 #include "core/l10n.h"
 #include "tests/support/test_support.h"
@@ -69,7 +70,7 @@ struct ScreenWorld {
     FakeApplicationTerminator terminator;
     FakeFileRevealer revealer;
     ManualScreenWriter writer;
-    std::vector<QString> selected;
+    FakeShell shell;  // navigation requests land in shell.navigation.navigated
 
     ScreenWorld()
     {
@@ -85,7 +86,7 @@ struct ScreenWorld {
         env.defaults = defaults.get();
         env.writes = &writer;
         env.clock = &clock;
-        env.onSelect = [this](const QString& item) { selected.push_back(item); };
+        env.shell = shell.services();
         QuickWinServices services;
         services.workspace = &workspace;
         services.terminator = &terminator;

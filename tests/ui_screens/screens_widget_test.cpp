@@ -36,7 +36,8 @@ TEST(DashboardViewTest, CardsAndRowsNavigate)
     focus->click();
     findNamed<ScreenBox>(&view, "moduleRow1")->click();
     findNamed<ScreenBox>(&view, "profileLine")->click();
-    EXPECT_EQ(world.selected, (std::vector<QString>{"performance", "storageGrowth", "profiles"}));
+    EXPECT_EQ(world.shell.navigation.navigated,
+              (std::vector<SidebarItem>{SidebarItem::performance, SidebarItem::storageGrowth, SidebarItem::profiles}));
     EXPECT_EQ(findNamed<DSText>(&view, "greeting")->text(), L10n::string(greetingKeyAt(world.clock.now())));
 
     // New data reaches the living screen: an all-clear focus card that does not navigate.
@@ -80,7 +81,7 @@ TEST(InsightsViewTest, DismissAndRestoreSurviveANewScreen)
     EXPECT_TRUE(world.defaults->objectValue(kInsightsDismissedKey)->isEmpty());
 
     findNamed<ScreenBox>(findNamed<QWidget>(&view, "insightCard-memory"), "viewDetails")->click();
-    EXPECT_EQ(world.selected.back(), "performance");
+    EXPECT_EQ(world.shell.navigation.navigated.back(), SidebarItem::performance);
 }
 
 TEST(ApplicationsViewTest, QuitAsksFirstAndCancelQuitsNothing)
@@ -112,6 +113,11 @@ TEST(ApplicationsViewTest, QuitAsksFirstAndCancelQuitsNothing)
     findNamed<ScreenBox>(heavyRows[0], "quitButton")->click();
     ASSERT_TRUE(view->sheet());
     EXPECT_EQ(view->sheetView()->rowCount(), 1);
+    // The open sheet's background follows a scheme change.
+    DSAppearance::shared().setScheme(ColorScheme::dark);
+    EXPECT_EQ(view->sheet()->palette().color(QPalette::Window), DSColors(ColorScheme::dark).background());
+    DSAppearance::shared().setScheme(ColorScheme::light);
+    EXPECT_EQ(view->sheet()->palette().color(QPalette::Window), DSColors(ColorScheme::light).background());
     view->sheetView()->cancelButton()->click();
     EXPECT_FALSE(view->sheet());
     EXPECT_TRUE(quit.isEmpty());

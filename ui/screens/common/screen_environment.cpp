@@ -4,6 +4,7 @@
 #include "diagnosis/dashboard/dashboard_store.h"
 #include "diagnosis/profiles/profile_detection_engine.h"
 #include "diagnosis/profiles/profile_manager.h"
+#include "platform/async_task.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/serial_queue.h"
@@ -17,10 +18,15 @@ StoreScreenData::StoreScreenData(DashboardStore& store, QObject* parent) : Scree
 {
     connect(&store_, &DashboardStore::reportsChanged, this, &ScreenData::changed);
     connect(&store_, &DashboardStore::snapshotsChanged, this, &ScreenData::changed);
+    connect(&store_, &DashboardStore::scanStateChanged, this, &ScreenData::scanChanged);
 }
 
 const std::vector<DomainReport>& StoreScreenData::reports() const { return store_.reports(); }
 const dashboard::SnapshotMap& StoreScreenData::snapshots() const { return store_.snapshots(); }
+const StorageScanState& StoreScreenData::scanState() const { return store_.scanState(); }
+bool StoreScreenData::isScanningWorkflows() const { return store_.isScanningWorkflows(); }
+void StoreScreenData::requestRefresh() { spawn(store_.refresh()); }
+void StoreScreenData::requestWorkflowScan(bool force) { spawn(store_.startWorkflowScan(force)); }
 
 void FixedScreenData::setReports(std::vector<DomainReport> reports)
 {
@@ -32,6 +38,12 @@ void FixedScreenData::setSnapshots(dashboard::SnapshotMap snapshots)
 {
     snapshots_ = std::move(snapshots);
     emit changed();
+}
+
+void FixedScreenData::setScanState(StorageScanState state)
+{
+    scanState_ = std::move(state);
+    emit scanChanged();
 }
 
 ScreenProfileChipSource::ScreenProfileChipSource(ProfileManager& profiles, ScreenData& data, QObject* parent)
@@ -77,7 +89,13 @@ void ManualScreenWriter::flush()
         work();
 }
 
-ScreenEnvironment ScreenEnvironment::system(ScreenData& data, std::function<void(const QString&)> onSelect)
+void ScreenEnvironment::navigate(SidebarItem item) const
+{
+    if (shell.navigation)
+        shell.navigation->navigate(item);
+}
+
+ScreenEnvironment ScreenEnvironment::system(ScreenData& data, ShellServices shell)
 {
     ScreenEnvironment env;
     env.data = &data;
@@ -86,7 +104,7 @@ ScreenEnvironment ScreenEnvironment::system(ScreenData& data, std::function<void
     env.defaults = &UserDefaults::standard();
     env.writes = &SerialScreenWriter::shared();
     env.clock = &Clock::system();
-    env.onSelect = std::move(onSelect);
+    env.shell = shell;
     env.workspace = &DesktopWorkspace::shared();
     const QuickWinServices services = QuickWinServices::system();
     env.own.bundleIdentifier = services.ownBundleId;

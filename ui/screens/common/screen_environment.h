@@ -1,12 +1,15 @@
 #pragma once
 
-// What every screen reads and calls: the store's current reports and snapshots (with a change signal), the
-// profile manager and detector, user defaults, the clock, the navigation callback, the serial queue of its
-// writes, the quick-win engine, the workspace (icons) and this application's identity. Screens never include
-// the application shell: what they need of it comes through here.
+// What every screen reads and calls: the dashboard store's current reports, snapshots and scan state (with
+// change signals), the profile manager and detector, user defaults, the clock, the shell's services
+// (navigation, appearance, login item, updates, relaunch, tray mode), the serial queue of its writes, the
+// quick-win engine, the workspace (icons) and this application's identity. Screens never include the
+// application shell: what they need of it comes through here.
 
 #include "diagnosis/dashboard/dashboard_changes.h"
+#include "storage/scan_result.h"
 #include "ui/design/profile_chip.h"
+#include "ui/screens/contracts/shell_services.h"
 #include "ui/screens/common/own_application.h"
 
 #include <QObject>
@@ -26,16 +29,24 @@ class ProfileManager;
 class UserDefaults;
 class Workspace;
 
-// The data the screens show; `changed` follows every publication.
+// The dashboard store as screens see it: `changed` follows every publication of reports and snapshots,
+// `scanChanged` every change of the workflow scan's state.
 class ScreenData : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
     virtual const std::vector<DomainReport>& reports() const = 0;
     virtual const dashboard::SnapshotMap& snapshots() const = 0;
+    virtual const StorageScanState& scanState() const = 0;
+    virtual bool isScanningWorkflows() const = 0;
+    // Asks for a fresh pass over every domain; the answer arrives through changed().
+    virtual void requestRefresh() = 0;
+    // Asks for a workflow (storage) scan; `force` scans even when the cached result is fresh.
+    virtual void requestWorkflowScan(bool force) = 0;
 
 signals:
     void changed();
+    void scanChanged();
 };
 
 // The dashboard store's data.
@@ -45,25 +56,42 @@ public:
     explicit StoreScreenData(DashboardStore& store, QObject* parent = nullptr);
     const std::vector<DomainReport>& reports() const override;
     const dashboard::SnapshotMap& snapshots() const override;
+    const StorageScanState& scanState() const override;
+    bool isScanningWorkflows() const override;
+    void requestRefresh() override;
+    void requestWorkflowScan(bool force) override;
 
 private:
     DashboardStore& store_;
 };
 
-// Data set by hand (tests, screenshots).
+// Data set by hand (tests, screenshots); requests are counted, not answered.
 class FixedScreenData final : public ScreenData {
     Q_OBJECT
 public:
     using ScreenData::ScreenData;
     const std::vector<DomainReport>& reports() const override { return reports_; }
     const dashboard::SnapshotMap& snapshots() const override { return snapshots_; }
+    const StorageScanState& scanState() const override { return scanState_; }
+    bool isScanningWorkflows() const override
+    {
+        return std::holds_alternative<StorageScanState::Scanning>(scanState_.value());
+    }
+    void requestRefresh() override { ++refreshRequests; }
+    void requestWorkflowScan(bool force) override { scanRequests.push_back(force); }
     // Both replace the data and emit changed().
     void setReports(std::vector<DomainReport> reports);
     void setSnapshots(dashboard::SnapshotMap snapshots);
+    // Replaces the scan state and emits scanChanged().
+    void setScanState(StorageScanState state);
+
+    int refreshRequests = 0;
+    std::vector<bool> scanRequests;  // the `force` of every requestWorkflowScan()
 
 private:
     std::vector<DomainReport> reports_;
     dashboard::SnapshotMap snapshots_;
+    StorageScanState scanState_;
 };
 
 // The profile chip's source over the profile manager and the screen data.
@@ -118,17 +146,20 @@ struct ScreenEnvironment {
     UserDefaults* defaults = nullptr;
     ScreenWriter* writes = nullptr;  // null writes nothing
     Clock* clock = nullptr;
-    // Navigation request with a sidebar item's raw value.
-    std::function<void(const QString& sidebarItem)> onSelect;
+    // Navigation, appearance, login item, updates, relaunch, tray mode; each may be null.
+    ShellServices shell;
     // The applications screen's engine; null makes one on the machine's services. Its reads (/proc) run
     // off the UI thread.
     std::shared_ptr<QuickWinEngine> quickWins;
     const Workspace* workspace = nullptr;  // icon lookups; null: no icons
     OwnApplication own;
 
-    // The application's shared services (store, profile manager, detector, standard defaults, the shared
-    // writer, system clock, desktop workspace, own desktop-entry id and pid) with the given navigation callback.
-    static ScreenEnvironment system(ScreenData& data, std::function<void(const QString&)> onSelect);
+    // Shows `item` through the shell's navigation; nothing without one.
+    void navigate(SidebarItem item) const;
+
+    // The application's shared services (profile manager, detector, standard defaults, the shared writer,
+    // system clock, desktop workspace, own desktop-entry id and pid) over `data` and the shell's services.
+    static ScreenEnvironment system(ScreenData& data, ShellServices shell);
 };
 
 }  // namespace tc

@@ -600,9 +600,14 @@ void ApplicationsView::openSheet(const DSActionPreflight& preflight, std::functi
     auto* view = new DSPreflightView(preflight, std::move(onConfirm), std::move(onCancel), dialog);
     view->setFixedWidth(500);
     layout->addWidget(view);
-    QPalette palette = dialog->palette();
-    palette.setColor(QPalette::Window, DSAppearance::shared().colors().background());
-    dialog->setPalette(palette);
+    // The sheet's own background follows the scheme while it is open.
+    const auto paintBackground = [dialog] {
+        QPalette palette = dialog->palette();
+        palette.setColor(QPalette::Window, DSAppearance::shared().colors().background());
+        dialog->setPalette(palette);
+    };
+    paintBackground();
+    connect(&DSAppearance::shared(), &DSAppearance::schemeChanged, dialog, paintBackground);
     dialog->setAutoFillBackground(true);
     // Closing the sheet any other way only forgets the quick win.
     connect(dialog, &QDialog::rejected, this, [this] { showingPreflight_.reset(); });

@@ -122,19 +122,19 @@ std::optional<DomainStatus> combinedCpuMemoryStatus(std::optional<DomainStatus> 
     return cpu;
 }
 
-QString focusDestination(Domain domain)
+SidebarItem focusDestination(Domain domain)
 {
     switch (domain) {
-    case Domain::disk: return QStringLiteral("storage");
+    case Domain::disk: return SidebarItem::storage;
     case Domain::memory:
     case Domain::cpu:
-    case Domain::energy: return QStringLiteral("performance");
-    case Domain::network: return QStringLiteral("network");
-    case Domain::apps: return QStringLiteral("applications");
-    case Domain::battery: return QStringLiteral("battery");
-    case Domain::startup: return QStringLiteral("startup");
+    case Domain::energy: return SidebarItem::performance;
+    case Domain::network: return SidebarItem::network;
+    case Domain::apps: return SidebarItem::applications;
+    case Domain::battery: return SidebarItem::battery;
+    case Domain::startup: return SidebarItem::startup;
     }
-    return QStringLiteral("overview");
+    return SidebarItem::overview;
 }
 
 QString focusIcon(Domain domain)
@@ -211,14 +211,14 @@ std::vector<QuickAction> quickActions(const std::vector<DomainReport>& reports)
     std::vector<QuickAction> list;
     list.push_back({QStringLiteral("externaldrive"), l10nText("nav.storage"),
                     metricValue(disk, QStringLiteral("diag.disk.freeSpace")).value_or(dash), statusTint(statusOf(disk)),
-                    QStringLiteral("storage")});
+                    SidebarItem::storage});
     const auto load = metricValue(cpu, QStringLiteral("diag.cpu.loadAvg1m"));
     list.push_back({QStringLiteral("speedometer"), l10nText("nav.performance"),
                     load ? L10n::format(QStringLiteral("dashboard.cpuLoadAvg"), {L10n::arg(*load)}) : dash,
-                    statusTint(combinedCpuMemoryStatus(statusOf(cpu), statusOf(memory))), QStringLiteral("performance")});
+                    statusTint(combinedCpuMemoryStatus(statusOf(cpu), statusOf(memory))), SidebarItem::performance});
     list.push_back({QStringLiteral("square.grid.2x2"), l10nText("nav.applications"),
                     L10n::format(QStringLiteral("dashboard.appsRunning"), {L10n::arg(runningApplicationCount(reports))}),
-                    statusTint(statusOf(apps)), QStringLiteral("applications")});
+                    statusTint(statusOf(apps)), SidebarItem::applications});
     return list;
 }
 
@@ -235,23 +235,23 @@ std::vector<ModuleItem> moduleItems(const std::vector<DomainReport>& reports)
     const auto unknown = DomainStatus::unknown;
     return {
         {QStringLiteral("externaldrive"), l10nText("nav.storage"), observed(Domain::disk, "dashboard.checkDiskSpace"),
-         l10nText("dashboard.manageStorage"), status(Domain::disk), QStringLiteral("storage")},
+         l10nText("dashboard.manageStorage"), status(Domain::disk), SidebarItem::storage},
         {QStringLiteral("chart.line.uptrend.xyaxis"), l10nText("storageGrowth.title"), l10nText("dashboard.trackDiskUsage"),
-         l10nText("dashboard.viewGrowthTrends"), unknown, QStringLiteral("storageGrowth")},
+         l10nText("dashboard.viewGrowthTrends"), unknown, SidebarItem::storageGrowth},
         {QStringLiteral("memorychip"), l10nText("nav.performance"), observed(Domain::memory, "dashboard.monitorPerformance"),
-         l10nText("dashboard.viewDetails"), status(Domain::memory), QStringLiteral("performance")},
+         l10nText("dashboard.viewDetails"), status(Domain::memory), SidebarItem::performance},
         {QStringLiteral("square.grid.2x2"), l10nText("nav.applications"), observed(Domain::apps, "dashboard.viewRunningApps"),
-         l10nText("dashboard.manageApps"), status(Domain::apps), QStringLiteral("applications")},
+         l10nText("dashboard.manageApps"), status(Domain::apps), SidebarItem::applications},
         {QStringLiteral("network"), l10nText("nav.network"), observed(Domain::network, "dashboard.monitorNetwork"),
-         l10nText("dashboard.viewTraffic"), status(Domain::network), QStringLiteral("network")},
+         l10nText("dashboard.viewTraffic"), status(Domain::network), SidebarItem::network},
         {QStringLiteral("power"), l10nText("nav.startup"), l10nText("dashboard.optimizeBootTime"), l10nText("dashboard.configure"), unknown,
-         QStringLiteral("startup")},
+         SidebarItem::startup},
         {QStringLiteral("battery.100.bolt"), l10nText("nav.battery"), l10nText("dashboard.monitorEnergy"), l10nText("dashboard.viewDetails"),
-         unknown, QStringLiteral("battery")},
+         unknown, SidebarItem::battery},
         {QStringLiteral("hand.raised.fill"), l10nText("nav.privacy"), l10nText("dashboard.reviewPermissions"),
-         l10nText("dashboard.auditPermissions"), unknown, QStringLiteral("privacy")},
+         l10nText("dashboard.auditPermissions"), unknown, SidebarItem::privacy},
         {QStringLiteral("lightbulb"), l10nText("nav.insights"), l10nText("dashboard.getRecommendations"), l10nText("dashboard.viewInsights"),
-         unknown, QStringLiteral("insights")},
+         unknown, SidebarItem::insights},
     };
 }
 

@@ -6,6 +6,7 @@
 
 #include "telemetry/records/domain_records.h"
 #include "ui/design/style/tokens.h"
+#include "ui/screens/contracts/sidebar_item.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -53,7 +54,7 @@ struct PrimaryFocus {
     std::optional<Domain> domain;       // none: all clear
     StatusTint tint = StatusTint::success;
     QString icon;
-    std::optional<QString> destination; // sidebar item raw value; none without a focus
+    std::optional<SidebarItem> destination; // none without a focus
     QString title;
     QString subtitle;
 };
@@ -66,7 +67,7 @@ struct QuickAction {
     QString title;
     QString subtitle;
     StatusTint tint = StatusTint::textSecondary;
-    QString destination;  // sidebar item raw value
+    SidebarItem destination = SidebarItem::overview;
 };
 // Storage, performance and applications, in this order.
 std::vector<QuickAction> quickActions(const std::vector<DomainReport>& reports);
@@ -80,7 +81,7 @@ struct ModuleItem {
     QString observation;
     QString action;
     DomainStatus status = DomainStatus::unknown;
-    QString destination;  // sidebar item raw value
+    SidebarItem destination = SidebarItem::overview;
 };
 // The nine rows in their fixed order.
 std::vector<ModuleItem> moduleItems(const std::vector<DomainReport>& reports);
@@ -94,7 +95,7 @@ struct VerdictPill {
 VerdictPill verdictPill(DomainStatus status);
 
 // The sidebar item a focus on `domain` leads to, and its icon.
-QString focusDestination(Domain domain);
+SidebarItem focusDestination(Domain domain);
 QString focusIcon(Domain domain);
 
 }  // namespace tc

@@ -66,10 +66,9 @@ ComputerDashboardView::ComputerDashboardView(ScreenEnvironment env, QWidget* par
     refreshNow();
 }
 
-void ComputerDashboardView::select(const QString& item) const
+void ComputerDashboardView::select(SidebarItem item) const
 {
-    if (env_.onSelect)
-        env_.onSelect(item);
+    env_.navigate(item);
 }
 
 QWidget* ComputerDashboardView::makeHeader()
@@ -90,7 +89,7 @@ QWidget* ComputerDashboardView::makeHeader()
     lineRow->addWidget(profileText_);
     lineRow->addWidget(new DSSymbol(QStringLiteral("chevron.right"), 8, token(&DSColors::textSecondary), profileLine));
     profileLine->setToolTip(l10nText("dashboard.changeProfile"));
-    profileLine->setOnClick([this] { select(QStringLiteral("profiles")); });
+    profileLine->setOnClick([this] { select(SidebarItem::profiles); });
     auto* lineHolder = makeRow(0);
     lineHolder->addWidget(profileLine);
     lineHolder->addStretch(1);

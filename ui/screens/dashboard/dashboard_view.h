@@ -1,7 +1,7 @@
 #pragma once
 
 // The home dashboard: greeting, profile line and update time; the profile-suggestion banner; the primary
-// focus card; three quick-action cards; nine module rows. Every card and row navigates through onSelect.
+// focus card; three quick-action cards; nine module rows. Every card and row navigates through the environment's navigation.
 // The sections are made once; a publication, a new profile or a new suggestion only refreshes them.
 
 #include "ui/screens/common/screen_environment.h"
@@ -34,7 +34,7 @@ private:
     ScreenBox* makeModuleRow(const ModuleItem& item);
     void fillQuickActionCard(ScreenBox* card, const QuickAction& action);
     void fillModuleRow(ScreenBox* row, const ModuleItem& item);
-    void select(const QString& item) const;
+    void select(SidebarItem item) const;
 
     ScreenEnvironment env_;
     // Header.

@@ -164,7 +164,7 @@ QString historyEntryTitle(const InsightsHistoryEntry& entry)
 
 StatusTint insightStatusTint(DomainStatus status) { return statusTint(status); }
 
-QString insightDetailTarget(Domain domain) { return focusDestination(domain); }
+SidebarItem insightDetailTarget(Domain domain) { return focusDestination(domain); }
 
 CertaintyInfo certaintyInfo(DiagnosticCertainty certainty)
 {

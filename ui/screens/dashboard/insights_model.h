@@ -67,8 +67,8 @@ QString historyEntryTitle(const InsightsHistoryEntry& entry);
 
 // The card's status dot.
 StatusTint insightStatusTint(DomainStatus status);
-// The screen that the view-details button opens (sidebar item raw value).
-QString insightDetailTarget(Domain domain);
+// The screen that the view-details button opens.
+SidebarItem insightDetailTarget(Domain domain);
 
 // The certainty badge: symbol, label key and its colour (the platform's standard green/yellow/orange/gray).
 struct CertaintyInfo {

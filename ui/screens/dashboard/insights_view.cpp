@@ -118,7 +118,7 @@ private:
 // The card of one report, kept while its domain has a card and refreshed in place.
 class InsightCard : public ScreenBox {
 public:
-    InsightCard(std::function<void(const QString&)> onSelect, QWidget* parent)
+    InsightCard(std::function<void(SidebarItem)> onSelect, QWidget* parent)
         : ScreenBox(surfaceBox(), parent), onSelect_(std::move(onSelect))
     {
         auto* column = makeColumn(12, QMargins(16, 16, 16, 16));
@@ -211,7 +211,7 @@ public:
     }
 
 private:
-    std::function<void(const QString&)> onSelect_;
+    std::function<void(SidebarItem)> onSelect_;
     DomainReport report_;
     ScreenBox* dot_;
     DSText* label_;
@@ -348,7 +348,7 @@ void InsightsView::refresh()
     const std::vector<const DomainReport*> shown = insightCardReports(reports, state_.dismissed);
     cardRows_->sync(
         shown, [](const DomainReport* r) { return rawText(r->domain); },
-        [this](const DomainReport*) { return new InsightCard(env_.onSelect, cards_); },
+        [this](const DomainReport*) { return new InsightCard([this](SidebarItem item) { env_.navigate(item); }, cards_); },
         [this](InsightCard* card, const DomainReport* r, std::size_t) {
             card->fill(*r, [this, copy = *r] { dismissInsight(copy); });
         });

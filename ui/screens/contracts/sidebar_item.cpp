@@ -1,4 +1,4 @@
-#include "app/shell/sidebar_item.h"
+#include "ui/screens/contracts/sidebar_item.h"
 
 #include "core/l10n.h"
 
