@@ -6,7 +6,8 @@
 //   tesmircontrol-filter --deactivate
 //
 // Options for tests (service mode): --queue-num <n>, --control-socket <path>, --rules <path>,
-// --served-uid <uid>, --app-binary <path> (the last two together replace the configuration file).
+// --served-uid <uid>, --app-binary <path> (the last two together replace the configuration file), --no-table
+// (the test sends flows to the queue itself).
 
 #include "filter-extension/daemon/control_service.h"
 #include "filter-extension/daemon/filter_log.h"
@@ -38,6 +39,7 @@ struct Options {
     int queue = kDefaultQueueNumber;
     QString socketPath = QString::fromLatin1(kControlSocket);
     QString rulesPath = QString::fromLatin1(kRulesFile);
+    bool installTable = true;
 };
 
 std::optional<Options> parse(const QStringList& args, QString* error)
@@ -79,6 +81,8 @@ std::optional<Options> parse(const QStringList& args, QString* error)
             }
         } else if (a == QLatin1String("--control-socket")) {
             if (!value(&o.socketPath)) return std::nullopt;
+        } else if (a == QLatin1String("--no-table")) {
+            o.installTable = false;  // tests on kernels without nft's queue statement send flows here themselves
         } else if (a == QLatin1String("--rules")) {
             if (!value(&o.rulesPath)) return std::nullopt;
         } else {
@@ -154,7 +158,7 @@ int runService(const Options& o)
         writeLog(LogLevel::error, "filter", QStringLiteral("startFilter apply failed: %1").arg(*error));
         return 1;
     }
-    if (const std::optional<QString> error = runNftScript(nftInstallScript(o.queue))) {
+    if (const std::optional<QString> error = o.installTable ? runNftScript(nftInstallScript(o.queue)) : std::nullopt) {
         writeLog(LogLevel::error, "filter", QStringLiteral("startFilter apply failed: %1").arg(*error));
         return 1;
     }
@@ -197,7 +201,7 @@ int runService(const Options& o)
     // Every held flow gets its verdict, then the table goes: new flows pass untouched from here on.
     writeLog(LogLevel::info, "filter", QStringLiteral("filter stopping: %1 held flow(s) allowed").arg(decider.heldFlows()));
     decider.stop(FlowDecider::Clock::now());
-    if (const std::optional<QString> error = runNftScript(nftRemoveScript()))
+    if (const std::optional<QString> error = o.installTable ? runNftScript(nftRemoveScript()) : std::nullopt)
         writeLog(LogLevel::error, "filter", QStringLiteral("removing the nftables table failed: %1").arg(*error));
     deciderPtr = nullptr;
     ::close(timer);
