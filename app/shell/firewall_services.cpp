@@ -9,7 +9,12 @@
 namespace tc {
 
 FirewallServices::FirewallServices(UserDefaults& defaults, const Clock& clock, SystemLogSink& log, DecisionPrompt& prompt)
-    : defaults_(defaults), clock_(clock), firewallLog_(log, QStringLiteral("firewall")), prompt_(prompt)
+    : defaults_(defaults),
+      clock_(clock),
+      firewallLog_(log, QStringLiteral("firewall")),
+      prompt_(prompt),
+      activation_(ServiceFilterActivation::settingsForThisProcess()),
+      channel_(UnixDecisionChannel::Settings{}, &firewallLog_)
 {
 }
 
