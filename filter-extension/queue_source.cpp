@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <libmnl/libmnl.h>
 #include <linux/netfilter.h>
 #include <linux/netfilter/nfnetlink_queue.h>
@@ -27,10 +28,23 @@ int QueueSource::fd() const
     return nl_ ? mnl_socket_get_fd(nl_) : -1;
 }
 
+bool QueueSource::request(nlmsghdr* nlh)
+{
+    static std::uint32_t seq = 0;
+    nlh->nlmsg_flags |= NLM_F_ACK;
+    nlh->nlmsg_seq = ++seq;
+    if (mnl_socket_sendto(nl_, nlh, nlh->nlmsg_len) < 0) return false;
+    std::vector<char> buf(MNL_SOCKET_BUFFER_SIZE);
+    const ssize_t n = mnl_socket_recvfrom(nl_, buf.data(), buf.size());
+    if (n < 0) return false;
+    return mnl_cb_run(buf.data(), std::size_t(n), nlh->nlmsg_seq, portId_, nullptr, nullptr) >= 0;
+}
+
 std::optional<QString> QueueSource::open(int number)
 {
     number_ = number;
-    nl_ = mnl_socket_open2(NETLINK_NETFILTER, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    // Blocking while the queue is set up, so each step's acknowledgement can be read; non-blocking after.
+    nl_ = mnl_socket_open2(NETLINK_NETFILTER, SOCK_CLOEXEC);
     if (!nl_) return QStringLiteral("netlink socket: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
     if (mnl_socket_bind(nl_, 0, MNL_SOCKET_AUTOPID) < 0)
         return QStringLiteral("netlink bind: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
@@ -39,7 +53,7 @@ std::optional<QString> QueueSource::open(int number)
     std::vector<char> buf(MNL_SOCKET_BUFFER_SIZE);
     nlmsghdr* nlh = nfq_nlmsg_put(buf.data(), NFQNL_MSG_CONFIG, std::uint32_t(number));
     nfq_nlmsg_cfg_put_cmd(nlh, AF_INET, NFQNL_CFG_CMD_BIND);
-    if (mnl_socket_sendto(nl_, nlh, nlh->nlmsg_len) < 0)
+    if (!request(nlh))
         return QStringLiteral("binding queue %1: %2").arg(number).arg(QString::fromLocal8Bit(std::strerror(errno)));
 
     nlh = nfq_nlmsg_put(buf.data(), NFQNL_MSG_CONFIG, std::uint32_t(number));
@@ -47,8 +61,9 @@ std::optional<QString> QueueSource::open(int number)
     nfq_nlmsg_cfg_put_qmaxlen(nlh, kMaxQueueLength);
     mnl_attr_put_u32(nlh, NFQA_CFG_FLAGS, htonl(NFQA_CFG_F_FAIL_OPEN));
     mnl_attr_put_u32(nlh, NFQA_CFG_MASK, htonl(NFQA_CFG_F_FAIL_OPEN));
-    if (mnl_socket_sendto(nl_, nlh, nlh->nlmsg_len) < 0)
+    if (!request(nlh))
         return QStringLiteral("configuring queue %1: %2").arg(number).arg(QString::fromLocal8Bit(std::strerror(errno)));
+    fcntl(mnl_socket_get_fd(nl_), F_SETFL, fcntl(mnl_socket_get_fd(nl_), F_GETFL) | O_NONBLOCK);
     // A larger receive buffer rides out bursts; ENOBUFS is still survived.
     int size = 1 << 21;
     setsockopt(mnl_socket_get_fd(nl_), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);

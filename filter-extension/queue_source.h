@@ -11,6 +11,7 @@
 #include <functional>
 
 struct mnl_socket;
+struct nlmsghdr;
 
 namespace tc::filter {
 
@@ -30,6 +31,9 @@ public:
     void verdict(std::uint32_t packetId, bool accept) override;
 
 private:
+    // Sends a configuration message and waits for its acknowledgement; false (errno set) when refused.
+    bool request(nlmsghdr* nlh);
+
     mnl_socket* nl_ = nullptr;
     std::uint32_t portId_ = 0;
     int number_ = 0;
