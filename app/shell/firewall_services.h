@@ -26,6 +26,9 @@ public:
     // `prompt` shows the questions (a message box in the windowed run); `log` is the system log, to which the
     // firewall writes under the category "firewall".
     FirewallServices(UserDefaults& defaults, const Clock& clock, SystemLogSink& log, DecisionPrompt& prompt);
+    // The same over other backends (tests: never the real service installation).
+    FirewallServices(UserDefaults& defaults, const Clock& clock, SystemLogSink& log, DecisionPrompt& prompt,
+                     std::unique_ptr<FilterActivation> activation, std::unique_ptr<DecisionChannel> channel);
     ~FirewallServices();
 
     NetworkFilterManager& manager();
@@ -39,8 +42,8 @@ private:
     const Clock& clock_;
     CategoryLogSink firewallLog_;
     DecisionPrompt& prompt_;
-    ServiceFilterActivation activation_;
-    UnixDecisionChannel channel_;
+    std::unique_ptr<FilterActivation> activation_;
+    std::unique_ptr<DecisionChannel> channel_;
     std::unique_ptr<FilterDecisionCenter> center_;
     std::unique_ptr<NetworkFilterManager> manager_;
 };
