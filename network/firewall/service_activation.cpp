@@ -13,15 +13,18 @@ namespace tc {
 
 namespace {
 
-// Calls the delegate on the main thread unless it is a QObject that died meanwhile.
-void toDelegate(FilterActivationDelegate* delegate, std::function<void(FilterActivationDelegate*)> what)
+// Calls the delegate on the main thread unless it is a QObject that died meanwhile. Made on the caller's thread
+// while the delegate is known to live; the call itself may be posted from any thread.
+std::function<void(std::function<void(FilterActivationDelegate*)>)> delegateCaller(FilterActivationDelegate* delegate)
 {
     QPointer<QObject> guard(dynamic_cast<QObject*>(delegate));
     const bool guarded = guard;
-    MainExecutor::post([delegate, guard, guarded, what = std::move(what)] {
-        if (guarded && !guard) return;
-        what(delegate);
-    });
+    return [delegate, guard, guarded](std::function<void(FilterActivationDelegate*)> what) {
+        MainExecutor::post([delegate, guard, guarded, what = std::move(what)] {
+            if (guarded && !guard) return;
+            what(delegate);
+        });
+    };
 }
 
 ExtensionRequestError requestError(const QString& description)
@@ -72,6 +75,7 @@ QString ServiceFilterActivation::failureReason(const std::optional<ShellResult>&
 void ServiceFilterActivation::submit(ExtensionRequestKind kind, const QString&, FilterActivationDelegate* delegate)
 {
     const QString unavailable = unavailableReason();
+    const auto toDelegate = delegateCaller(delegate);
     ProcessSpec spec;
     spec.executable = settings_.pkexec;
     if (kind == ExtensionRequestKind::activation) {
@@ -80,32 +84,32 @@ void ServiceFilterActivation::submit(ExtensionRequestKind kind, const QString&, 
                                     ? unavailable
                                     : QString::fromLatin1(UnavailableFilterActivation::kReason) +
                                           QStringLiteral(" (%1 is missing)").arg(settings_.filterBesideApp);
-            toDelegate(delegate, [kind, why](FilterActivationDelegate* d) { d->requestFailed(kind, requestError(why)); });
+            toDelegate([kind, why](FilterActivationDelegate* d) { d->requestFailed(kind, requestError(why)); });
             return;
         }
         spec.arguments = {settings_.pkexec, settings_.filterBesideApp, QStringLiteral("--install"), QStringLiteral("--for-uid"),
                           QString::number(settings_.uid), QStringLiteral("--app-binary"), settings_.appBinary};
-        toDelegate(delegate, [kind](FilterActivationDelegate* d) { d->requestNeedsUserApproval(kind); });
+        toDelegate([kind](FilterActivationDelegate* d) { d->requestNeedsUserApproval(kind); });
     } else {
         // Nothing installed: nothing to switch off.
         if (!QFileInfo::exists(settings_.installedProgram)) {
-            toDelegate(delegate, [kind](FilterActivationDelegate* d) { d->requestFinished(kind, 0); });
+            toDelegate([kind](FilterActivationDelegate* d) { d->requestFinished(kind, 0); });
             return;
         }
         if (!unavailable.isEmpty()) {
-            toDelegate(delegate, [kind, unavailable](FilterActivationDelegate* d) { d->requestFailed(kind, requestError(unavailable)); });
+            toDelegate([kind, unavailable](FilterActivationDelegate* d) { d->requestFailed(kind, requestError(unavailable)); });
             return;
         }
         spec.arguments = {settings_.pkexec, settings_.installedProgram, QStringLiteral("--deactivate")};
     }
     Runner runner = runner_;
-    dispatchGlobal(QoS::userInitiated, [runner, spec, kind, delegate] {
+    dispatchGlobal(QoS::userInitiated, [runner, spec, kind, toDelegate] {
         const std::optional<ShellResult> r = runner(spec);
         if (r && r->exitCode == 0) {
-            toDelegate(delegate, [kind](FilterActivationDelegate* d) { d->requestFinished(kind, 0); });
+            toDelegate([kind](FilterActivationDelegate* d) { d->requestFinished(kind, 0); });
         } else {
             const QString why = failureReason(r);
-            toDelegate(delegate, [kind, why](FilterActivationDelegate* d) { d->requestFailed(kind, requestError(why)); });
+            toDelegate([kind, why](FilterActivationDelegate* d) { d->requestFailed(kind, requestError(why)); });
         }
     });
 }
