@@ -1,6 +1,232 @@
-#include <cstdio>
+// tesmircontrol-filter: the content filter, run as a root systemd service. It decides every new outbound
+// flow from the firewall rules file and, for flows no rule covers, asks the registered application.
+//
+//   tesmircontrol-filter                        the service (configuration from /etc/tesmircontrol-filter.conf)
+//   tesmircontrol-filter --install --for-uid <uid> --app-binary <path>
+//   tesmircontrol-filter --deactivate
+//
+// Options for tests (service mode): --queue-num <n>, --control-socket <path>, --rules <path>,
+// --served-uid <uid>, --app-binary <path> (the last two together replace the configuration file), --no-table
+// (the test sends flows to the queue itself).
 
-int main() {
-    std::puts("tesmircontrol-filter: not installed on this machine");
+#include "filter-extension/daemon/control_service.h"
+#include "filter-extension/daemon/filter_log.h"
+#include "filter-extension/daemon/install.h"
+#include "filter-extension/daemon/nft_table.h"
+#include "filter-extension/queue_source.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/timerfd.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace tc::filter;
+
+namespace {
+
+struct Options {
+    bool install = false;
+    bool deactivate = false;
+    std::optional<uid_t> uid;
+    QString appBinary;
+    int queue = kDefaultQueueNumber;
+    QString socketPath = QString::fromLatin1(kControlSocket);
+    QString rulesPath = QString::fromLatin1(kRulesFile);
+    bool installTable = true;
+};
+
+std::optional<Options> parse(const QStringList& args, QString* error)
+{
+    Options o;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&](QString* out) {
+            if (i + 1 >= args.size()) {
+                *error = QStringLiteral("%1 needs a value").arg(a);
+                return false;
+            }
+            *out = args[++i];
+            return true;
+        };
+        QString v;
+        if (a == QLatin1String("--install")) {
+            o.install = true;
+        } else if (a == QLatin1String("--deactivate")) {
+            o.deactivate = true;
+        } else if (a == QLatin1String("--for-uid") || a == QLatin1String("--served-uid")) {
+            if (!value(&v)) return std::nullopt;
+            bool ok = false;
+            const uint u = v.toUInt(&ok);
+            if (!ok) {
+                *error = QStringLiteral("%1: not a uid: %2").arg(a, v);
+                return std::nullopt;
+            }
+            o.uid = uid_t(u);
+        } else if (a == QLatin1String("--app-binary")) {
+            if (!value(&o.appBinary)) return std::nullopt;
+        } else if (a == QLatin1String("--queue-num")) {
+            if (!value(&v)) return std::nullopt;
+            bool ok = false;
+            o.queue = v.toInt(&ok);
+            if (!ok || o.queue < 0 || o.queue > 65535) {
+                *error = QStringLiteral("--queue-num: not a queue number: %1").arg(v);
+                return std::nullopt;
+            }
+        } else if (a == QLatin1String("--control-socket")) {
+            if (!value(&o.socketPath)) return std::nullopt;
+        } else if (a == QLatin1String("--no-table")) {
+            o.installTable = false;  // tests on kernels without nft's queue statement send flows here themselves
+        } else if (a == QLatin1String("--rules")) {
+            if (!value(&o.rulesPath)) return std::nullopt;
+        } else {
+            *error = QStringLiteral("unknown option %1").arg(a);
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+// Tells systemd the service is ready (Type=notify); nothing when not started by systemd.
+void notifyReady()
+{
+    const char* path = std::getenv("NOTIFY_SOCKET");
+    if (!path || !*path) return;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::size_t len = std::strlen(path);
+    if (len >= sizeof addr.sun_path) return;
+    std::memcpy(addr.sun_path, path, len);
+    if (addr.sun_path[0] == '@') addr.sun_path[0] = '\0';
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    static const char ready[] = "READY=1";
+    sendto(fd, ready, sizeof ready - 1, 0, reinterpret_cast<sockaddr*>(&addr), socklen_t(offsetof(sockaddr_un, sun_path) + len));
+    ::close(fd);
+}
+
+int runService(const Options& o)
+{
+    ServiceConfig config;
+    if (o.uid && !o.appBinary.isEmpty()) {
+        config = {*o.uid, o.appBinary};
+    } else {
+        QString problem;
+        const std::optional<ServiceConfig> c = readConfigFile(QString::fromLatin1(kConfigPath), &problem);
+        if (!c) {
+            writeLog(LogLevel::error, "filter", QStringLiteral("startFilter: %1").arg(problem));
+            return 1;
+        }
+        config = *c;
+    }
+
+    // SIGTERM and SIGINT end the loop; a child writing to a closed pipe never ends us.
+    std::signal(SIGPIPE, SIG_IGN);
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+    const int stopFd = signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+    const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+
+    EventLoop loop;
+    RulesReader rules(o.rulesPath, config.servedUid,
+                      [](const QString& message) { writeLog(LogLevel::error, "filter", message); });
+    ProcFlowOwnerLookup owners;
+    QueueSource queue;
+    FlowDecider* deciderPtr = nullptr;
+    ControlService control(loop, config.servedUid, config.appBinary, [&deciderPtr](quint64 q, std::optional<bool> allow) {
+        if (deciderPtr) deciderPtr->answer(q, allow, FlowDecider::Clock::now());
+    });
+    FlowDecider decider(rules, owners, control, queue);
+    deciderPtr = &decider;
+
+    if (stopFd < 0 || timer < 0 || !loop.ok()) {
+        writeLog(LogLevel::error, "filter", QStringLiteral("startFilter: cannot set up the event loop"));
+        return 1;
+    }
+    // The control socket listens first, then the queue is bound, then the table sends flows to it.
+    control.start(o.socketPath);
+    if (const std::optional<QString> error = queue.open(o.queue)) {
+        writeLog(LogLevel::error, "filter", QStringLiteral("startFilter apply failed: %1").arg(*error));
+        return 1;
+    }
+    if (const std::optional<QString> error = o.installTable ? runNftScript(nftInstallScript(o.queue)) : std::nullopt) {
+        writeLog(LogLevel::error, "filter", QStringLiteral("startFilter apply failed: %1").arg(*error));
+        return 1;
+    }
+    writeLog(LogLevel::info, "filter", QStringLiteral("filter started: queue %1, serving uid %2").arg(o.queue).arg(config.servedUid));
+
+    loop.add(queue.fd(), [&](std::uint32_t) {
+        queue.receive([&](std::uint32_t id, const std::uint8_t* data, std::size_t size) {
+            const std::optional<FlowKey> key = parsePacket(data, size);
+            if (key)
+                decider.packet(id, *key, FlowDecider::Clock::now());
+            else
+                decider.unreadablePacket(id);
+        });
+    });
+    loop.add(stopFd, [&](std::uint32_t) {
+        signalfd_siginfo info{};
+        while (read(stopFd, &info, sizeof info) == sizeof info) {}
+        loop.quit();
+    });
+    loop.add(timer, [&](std::uint32_t) {
+        std::uint64_t ticks = 0;
+        while (read(timer, &ticks, sizeof ticks) == sizeof ticks) {}
+        decider.expire(FlowDecider::Clock::now());
+    });
+    notifyReady();
+
+    while (!loop.quitting()) {
+        // Arm the timer for the earliest deadline of a held flow.
+        itimerspec spec{};
+        if (const auto next = decider.nextDeadline()) {
+            const auto wait = std::max<FlowDecider::Clock::duration>(*next - FlowDecider::Clock::now(), std::chrono::milliseconds(1));
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+            spec.it_value.tv_sec = time_t(ns / 1000000000);
+            spec.it_value.tv_nsec = long(ns % 1000000000);
+        }
+        timerfd_settime(timer, 0, &spec, nullptr);
+        loop.runOnce(-1);
+    }
+
+    // Every held flow gets its verdict, then the table goes: new flows pass untouched from here on.
+    writeLog(LogLevel::info, "filter", QStringLiteral("filter stopping: %1 held flow(s) allowed").arg(decider.heldFlows()));
+    decider.stop(FlowDecider::Clock::now());
+    if (const std::optional<QString> error = o.installTable ? runNftScript(nftRemoveScript()) : std::nullopt)
+        writeLog(LogLevel::error, "filter", QStringLiteral("removing the nftables table failed: %1").arg(*error));
+    deciderPtr = nullptr;
+    ::close(timer);
+    ::close(stopFd);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QString error;
+    const std::optional<Options> o = parse(app.arguments(), &error);
+    if (!o) {
+        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+        return 2;
+    }
+    if (o->install) {
+        if (!o->uid || o->appBinary.isEmpty()) {
+            std::fprintf(stderr, "--install needs --for-uid and --app-binary\n");
+            return 2;
+        }
+        return runInstall(*o->uid, o->appBinary);
+    }
+    if (o->deactivate) return runDeactivate();
+    return runService(*o);
 }

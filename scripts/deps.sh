@@ -25,14 +25,17 @@ TC_PACKAGES=(
   fonts-dejavu-core fonts-inter fonts-material-design-icons-iconfont fonts-noto-color-emoji
   # Programs started at run time or by tests (see TC_TOOLS); locales makes the test locale.
   locales zip unzip zsh dbus-daemon xdg-utils procps
+  # The content filter: its queue library, the nftables table it installs, and the namespaces of its
+  # end-to-end test (iptables sends flows to the queue on kernels without nft's queue statement).
+  libnetfilter-queue-dev libmnl-dev nftables iproute2 iptables
 )
 
 # Programs that the application, the tests or the benchmarks start by absolute path. systemctl is left out: it
 # belongs to the init system of every booted Debian machine, and the scheduled-jobs agent reports a clear error
-# where it is absent (a bare chroot).
+# where it is absent (a bare chroot). So is pkexec: the firewall reports itself unavailable without it.
 TC_TOOLS=(
   /bin/sh /bin/true /bin/echo /bin/ps /usr/bin/du /usr/bin/zip /usr/bin/unzip /bin/zsh /usr/bin/dbus-daemon
-  /usr/bin/xdg-open
+  /usr/bin/xdg-open /usr/sbin/nft /usr/sbin/ip /usr/sbin/iptables-legacy
 )
 
 tc_install_deps() {

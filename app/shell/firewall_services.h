@@ -2,11 +2,11 @@
 
 // The firewall's objects for a windowed run, made on first use (the settings pane, or a "--fw-activate" /
 // "--fw-deactivate" switch), not at start: the rule store, the decision centre and the filter manager, over
-// the filter program's activation and channel (unavailable until the filter program is installed).
+// the filter program's service activation (pkexec, systemd) and its decision channel (the control socket).
 
 #include "app/shell/launch_plan.h"
-#include "network/firewall/decision_channel.h"
-#include "network/firewall/filter_activation.h"
+#include "network/firewall/filter_channel.h"
+#include "network/firewall/service_activation.h"
 #include "platform/system_log.h"
 
 #include <functional>
@@ -26,6 +26,9 @@ public:
     // `prompt` shows the questions (a message box in the windowed run); `log` is the system log, to which the
     // firewall writes under the category "firewall".
     FirewallServices(UserDefaults& defaults, const Clock& clock, SystemLogSink& log, DecisionPrompt& prompt);
+    // The same over other backends (tests: never the real service installation).
+    FirewallServices(UserDefaults& defaults, const Clock& clock, SystemLogSink& log, DecisionPrompt& prompt,
+                     std::unique_ptr<FilterActivation> activation, std::unique_ptr<DecisionChannel> channel);
     ~FirewallServices();
 
     NetworkFilterManager& manager();
@@ -39,8 +42,8 @@ private:
     const Clock& clock_;
     CategoryLogSink firewallLog_;
     DecisionPrompt& prompt_;
-    UnavailableFilterActivation activation_;
-    UnavailableDecisionChannel channel_;
+    std::unique_ptr<FilterActivation> activation_;
+    std::unique_ptr<DecisionChannel> channel_;
     std::unique_ptr<FilterDecisionCenter> center_;
     std::unique_ptr<NetworkFilterManager> manager_;
 };

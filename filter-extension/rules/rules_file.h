@@ -22,6 +22,20 @@ struct FileTime {
 // The modification time of `path` without following a symlink; none when it cannot be read.
 std::optional<FileTime> fileModificationTime(const QString& path);
 
+// What tells one version of a file from another: an atomic rename can keep the modification time, so the
+// inode and the size count too.
+struct FileVersion {
+    FileTime mtime;
+    quint64 inode = 0;
+    qint64 size = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+std::optional<FileVersion> fileVersion(const QString& path);
+
+// Empty when the folder holding `path` is trusted for `ownerUid` (a real folder, not a symlink, owned by the
+// user or root, neither group- nor world-writable); otherwise why not.
+QString untrustedFolderReason(const QString& path, uid_t ownerUid);
+
 struct TrustedRead {
     enum class Status { ok, missing, untrusted, failed };
     Status status = Status::failed;

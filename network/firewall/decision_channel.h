@@ -5,7 +5,7 @@
 // connect() reaches the filter's control socket and registers our decision endpoint (on Linux one end of a
 // socketpair handed over with SCM_RIGHTS; each side checks its peer). Each connection has an id; its
 // questions and its end reach the listener on the main thread tagged with that id. Every question gets
-// exactly one reply. The Linux backend comes with the filter program; until then UnavailableDecisionChannel
+// exactly one reply. The Linux backend is UnixDecisionChannel (filter_channel.h); UnavailableDecisionChannel
 // ends each connection at once. Tests use FakeDecisionChannel.
 
 #include <QString>

@@ -3,9 +3,9 @@
 // What the firewall's manager needs of the system: submit activation and deactivation requests for the
 // filter program and hear back through four callbacks, and load and save the filter's configuration.
 //
-// On Linux the filter is a root service installed and enabled behind a polkit prompt; its backend comes with
-// the filter program. Until then UnavailableFilterActivation answers every request with a failure, so the
-// firewall shows `error` with the reason. Tests use FakeFilterActivation.
+// On Linux the filter is a root service installed and enabled behind a polkit prompt (ServiceFilterActivation,
+// service_activation.h). UnavailableFilterActivation answers every request with a failure, so the firewall
+// shows `error` with the reason. Tests use FakeFilterActivation.
 
 #include <QString>
 

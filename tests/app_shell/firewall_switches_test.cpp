@@ -22,14 +22,16 @@ TEST(FirewallSwitchesTest, SwitchesLogTheirLineThenCallTheManager)
     ManualClock clock;
     CollectingLogSink log;
     NoPrompt prompt;
-    FirewallServices firewall(defaults, clock, log, prompt);
+    // Never the real installation: on a machine with pkexec and systemd that would install the filter service.
+    FirewallServices firewall(defaults, clock, log, prompt, std::make_unique<UnavailableFilterActivation>(),
+                              std::make_unique<UnavailableDecisionChannel>());
     auto performers = firewall.performers();
 
     performers.at(LaunchStep::firewallActivate)();
     EXPECT_EQ(log.lines.value(0), QStringLiteral("[firewall] CLI --fw-activate → enable()"));
     EXPECT_TRUE(log.lines.contains(QStringLiteral("[firewall] enable() called")));
     EXPECT_EQ(defaults.boolValue(QStringLiteral("firewall.enabledIntent")), true);
-    // No filter program here: the activation fails and the firewall shows the reason.
+    // The filter is unavailable: the activation fails and the firewall shows the reason.
     ASSERT_TRUE(test::pumpUntil([&] { return firewall.manager().status().kind == NetworkFilterManager::Status::Kind::error; }));
 
     performers.at(LaunchStep::firewallDeactivate)();

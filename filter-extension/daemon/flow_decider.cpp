@@ -1,0 +1,137 @@
+#include "filter-extension/daemon/flow_decider.h"
+
+#include "filter-extension/daemon/filter_log.h"
+
+namespace tc::filter {
+
+namespace {
+QString orQuestionMark(const std::optional<QString>& s)
+{
+    return s ? *s : QStringLiteral("?");
+}
+}  // namespace
+
+void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time_point now)
+{
+    forgetOldVerdicts(now);
+    if (auto held = heldByKey_.find(key); held != heldByKey_.end()) {
+        byQuestion_[held->second].packets.push_back(packetId);
+        return;
+    }
+    if (auto r = recent_.find(key); r != recent_.end()) {
+        if (now < r->second.until) {
+            verdicts_.verdict(packetId, r->second.accept);
+            return;
+        }
+        recent_.erase(r);
+    }
+
+    const std::optional<QString> exe = owners_.executableOf(key);
+    const std::optional<QString> app = exe ? std::optional(appNameFromExecutablePath(*exe)) : std::nullopt;
+    const std::optional<QString> host = remoteHostText(key);
+    const qint64 port = key.destinationPort;
+
+    const std::size_t count = rules_.count();
+    writeLog(LogLevel::info, "filter",
+             QStringLiteral("flow app=%1 host=%2:%3 rules=%4").arg(orQuestionMark(app), orQuestionMark(host)).arg(port).arg(count));
+
+    if (const std::optional<FilterRule> rule = rules_.decide({app, std::nullopt, host, port})) {
+        const bool accept = rule->action == FilterRule::Action::allow;
+        if (!accept)
+            writeLog(LogLevel::info, "filter",
+                     QStringLiteral("BLOCKED %1 → %2:%3").arg(orQuestionMark(app), orQuestionMark(host)).arg(port));
+        recent_[key] = {accept, now + kRetransmitMemory};
+        verdicts_.verdict(packetId, accept);
+        return;
+    }
+    if (!questioner_.hasDecisionMaker()) {
+        verdicts_.verdict(packetId, true);
+        return;
+    }
+    if (byQuestion_.size() >= kMaxHeldFlows) {
+        if (!lastOverflowLog_ || now - *lastOverflowLog_ >= std::chrono::minutes(1)) {
+            lastOverflowLog_ = now;
+            writeLog(LogLevel::warning, "filter",
+                     QStringLiteral("more than %1 flows wait for an answer: unmatched flows are allowed without asking")
+                         .arg(kMaxHeldFlows));
+        }
+        verdicts_.verdict(packetId, true);
+        return;
+    }
+    const std::optional<quint64> question = questioner_.ask(app, host, port);
+    if (!question) {
+        verdicts_.verdict(packetId, true);
+        return;
+    }
+    const Clock::time_point deadline = now + kAnswerTimeout;
+    byQuestion_[*question] = Held{key, {packetId}, deadline};
+    heldByKey_[key] = *question;
+    deadlines_.emplace(deadline, *question);
+}
+
+void FlowDecider::settle(quint64 question, bool accept, Clock::time_point now)
+{
+    auto it = byQuestion_.find(question);
+    if (it == byQuestion_.end()) return;  // answered, expired or never asked
+    Held held = std::move(it->second);
+    byQuestion_.erase(it);
+    heldByKey_.erase(held.key);
+    for (auto d = deadlines_.lower_bound(held.deadline); d != deadlines_.end() && d->first == held.deadline; ++d) {
+        if (d->second == question) {
+            deadlines_.erase(d);
+            break;
+        }
+    }
+    recent_[held.key] = {accept, now + kRetransmitMemory};
+    for (std::uint32_t id : held.packets) verdicts_.verdict(id, accept);
+}
+
+void FlowDecider::answer(quint64 question, std::optional<bool> allow, Clock::time_point now)
+{
+    // Only an explicit false drops.
+    settle(question, allow.value_or(true), now);
+}
+
+void FlowDecider::expire(Clock::time_point now)
+{
+    while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
+        const quint64 question = deadlines_.begin()->second;
+        deadlines_.erase(deadlines_.begin());
+        auto it = byQuestion_.find(question);
+        if (it == byQuestion_.end()) continue;
+        Held held = std::move(it->second);
+        byQuestion_.erase(it);
+        heldByKey_.erase(held.key);
+        recent_[held.key] = {true, now + kRetransmitMemory};
+        for (std::uint32_t id : held.packets) verdicts_.verdict(id, true);
+    }
+}
+
+std::optional<FlowDecider::Clock::time_point> FlowDecider::nextDeadline() const
+{
+    if (deadlines_.empty()) return std::nullopt;
+    return deadlines_.begin()->first;
+}
+
+void FlowDecider::stop(Clock::time_point)
+{
+    for (auto& [question, held] : byQuestion_)
+        for (std::uint32_t id : held.packets) verdicts_.verdict(id, true);
+    byQuestion_.clear();
+    heldByKey_.clear();
+    deadlines_.clear();
+}
+
+void FlowDecider::forgetOldVerdicts(Clock::time_point now)
+{
+    if (now - lastPrune_ < std::chrono::seconds(5)) return;
+    lastPrune_ = now;
+    for (auto it = recent_.begin(); it != recent_.end();) {
+        if (it->second.until <= now)
+            it = recent_.erase(it);
+        else
+            ++it;
+    }
+}
+
+}  // namespace tc::filter

@@ -1,0 +1,93 @@
+#pragma once
+
+// Decides every new outbound flow: the first matching rule of the rules file wins; an unmatched flow is
+// allowed, or, while the application is registered as decision-maker, held and asked about. Only an explicit
+// "block" answer drops it; no answer within the time-out, a broken channel or the filter's stop allow it.
+//
+// Nothing here waits: a held flow keeps its packet ids until its answer or its deadline, both delivered by
+// the event loop (answer(), expire()). A dropped first packet leaves no conntrack entry, so the flow's
+// retransmits come back as new packets: while the flow is held they join it; for a while after its verdict
+// they get the same verdict without a question. Answers are otherwise not remembered.
+
+#include "filter-extension/daemon/flow_identity.h"
+#include "filter-extension/rules/rules_reader.h"
+
+#include <chrono>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+namespace tc::filter {
+
+// Where verdicts go (the queue).
+class VerdictSink {
+public:
+    virtual ~VerdictSink() = default;
+    virtual void verdict(std::uint32_t packetId, bool accept) = 0;
+};
+
+// Who is asked about unmatched flows (the registered application).
+class FlowQuestioner {
+public:
+    virtual ~FlowQuestioner() = default;
+    virtual bool hasDecisionMaker() = 0;
+    // Sends the question; the question's id, or none when it could not be sent.
+    virtual std::optional<quint64> ask(const std::optional<QString>& app, const std::optional<QString>& host,
+                                       qint64 port) = 0;
+};
+
+class FlowDecider {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::seconds kAnswerTimeout{10};
+    static constexpr std::chrono::seconds kRetransmitMemory{60};
+    static constexpr std::size_t kMaxHeldFlows = 1024;
+
+    FlowDecider(RulesReader& rules, FlowOwnerLookup& owners, FlowQuestioner& questioner, VerdictSink& verdicts)
+        : rules_(rules), owners_(owners), questioner_(questioner), verdicts_(verdicts)
+    {
+    }
+
+    // A packet the queue handed over.
+    void packet(std::uint32_t packetId, const FlowKey& key, Clock::time_point now);
+    // A packet whose headers did not read: allowed.
+    void unreadablePacket(std::uint32_t packetId) { verdicts_.verdict(packetId, true); }
+
+    // The answer to a question (none: the channel ended or failed before an answer).
+    void answer(quint64 question, std::optional<bool> allow, Clock::time_point now);
+    // Allows every held flow whose deadline has passed.
+    void expire(Clock::time_point now);
+    // The earliest deadline of a held flow.
+    std::optional<Clock::time_point> nextDeadline() const;
+    // The filter stops: every held flow is allowed.
+    void stop(Clock::time_point now);
+
+    std::size_t heldFlows() const { return byQuestion_.size(); }
+
+private:
+    struct Held {
+        FlowKey key;
+        std::vector<std::uint32_t> packets;
+        Clock::time_point deadline;
+    };
+    struct Recent {
+        bool accept;
+        Clock::time_point until;
+    };
+
+    void settle(quint64 question, bool accept, Clock::time_point now);
+    void forgetOldVerdicts(Clock::time_point now);
+
+    RulesReader& rules_;
+    FlowOwnerLookup& owners_;
+    FlowQuestioner& questioner_;
+    VerdictSink& verdicts_;
+    std::map<quint64, Held> byQuestion_;
+    std::unordered_map<FlowKey, quint64, FlowKeyHash> heldByKey_;
+    std::unordered_map<FlowKey, Recent, FlowKeyHash> recent_;
+    std::multimap<Clock::time_point, quint64> deadlines_;
+    std::optional<Clock::time_point> lastOverflowLog_;
+    Clock::time_point lastPrune_{};
+};
+
+}  // namespace tc::filter

@@ -1,0 +1,65 @@
+#pragma once
+
+// What the filter knows of a flow: its 5-tuple read from the first packet's headers, and the application,
+// host and port it is decided by.
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace tc::filter {
+
+struct FlowKey {
+    std::uint8_t family = 0;  // AF_INET or AF_INET6
+    std::uint8_t protocol = 0;
+    std::array<std::uint8_t, 16> source{};
+    std::array<std::uint8_t, 16> destination{};
+    std::uint16_t sourcePort = 0;
+    std::uint16_t destinationPort = 0;
+    bool operator==(const FlowKey&) const = default;
+};
+
+struct FlowKeyHash {
+    std::size_t operator()(const FlowKey& k) const;
+};
+
+// The flow of an outbound IPv4 or IPv6 packet (headers only are needed), or none when the headers do not
+// read. Ports are those of TCP, UDP, UDP-Lite and SCTP; other protocols have none (0).
+std::optional<FlowKey> parsePacket(const std::uint8_t* data, std::size_t size);
+
+// The remote address as text, without brackets; an IPv4-mapped IPv6 address is written as IPv4.
+QString remoteHostText(const FlowKey& key);
+
+// The application name from an executable path: the bundle name before the first ".app/" when there is one,
+// else the last path component.
+QString appNameFromExecutablePath(const QString& path);
+
+// Finds the executable of the process that owns a flow's socket, or none when it cannot be told.
+class FlowOwnerLookup {
+public:
+    virtual ~FlowOwnerLookup() = default;
+    virtual std::optional<QString> executableOf(const FlowKey& key) = 0;
+};
+
+// Linux: the socket by sock_diag (UDP by its local address and port), its inode → a pid through
+// /proc/<pid>/fd (cached), → /proc/<pid>/exe.
+class ProcFlowOwnerLookup : public FlowOwnerLookup {
+public:
+    ProcFlowOwnerLookup();
+    ~ProcFlowOwnerLookup() override;
+    std::optional<QString> executableOf(const FlowKey& key) override;
+
+    // The inode of the socket that owns the flow, or none.
+    std::optional<quint64> socketInode(const FlowKey& key);
+
+private:
+    std::optional<pid_t> pidOfSocket(quint64 inode);
+    int netlink_ = -1;
+    struct Cache;
+    Cache* cache_;
+};
+
+}  // namespace tc::filter

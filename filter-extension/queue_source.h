@@ -1,0 +1,42 @@
+#pragma once
+
+// The netfilter queue the nftables rule feeds: bound fail-open (the kernel accepts packets when the queue is
+// full), with a bounded length and a copy of the IP and transport headers only. Verdicts go back by packet id;
+// a held packet simply gets its verdict later.
+
+#include "filter-extension/daemon/flow_decider.h"
+
+#include <QString>
+
+#include <functional>
+
+struct mnl_socket;
+struct nlmsghdr;
+
+namespace tc::filter {
+
+class QueueSource : public VerdictSink {
+public:
+    static constexpr std::uint32_t kMaxQueueLength = 4096;
+    static constexpr int kCopyRange = 128;  // IP header with options or IPv6 extension headers, and ports
+
+    using PacketHandler = std::function<void(std::uint32_t id, const std::uint8_t* data, std::size_t size)>;
+
+    ~QueueSource() override;
+    // Binds queue `number`; none on success, else why not.
+    std::optional<QString> open(int number);
+    int fd() const;
+    // Reads what the kernel queued and hands each packet to `handler`.
+    void receive(const PacketHandler& handler);
+    void verdict(std::uint32_t packetId, bool accept) override;
+
+private:
+    // Sends a configuration message and waits for its acknowledgement; false (errno set) when refused.
+    bool request(nlmsghdr* nlh);
+
+    mnl_socket* nl_ = nullptr;
+    std::uint32_t portId_ = 0;
+    int number_ = 0;
+};
+
+}  // namespace tc::filter

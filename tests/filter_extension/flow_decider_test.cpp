@@ -1,0 +1,212 @@
+#include "filter-extension/daemon/filter_log.h"
+#include "filter-extension/daemon/flow_decider.h"
+#include "tests/support/test_support.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tc::filter {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = FlowDecider::Clock;
+
+class FakeOwners : public FlowOwnerLookup {
+public:
+    std::optional<QString> executableOf(const FlowKey&) override
+    {
+        ++lookups;
+        return executable;
+    }
+    std::optional<QString> executable = QStringLiteral("/usr/bin/curl");
+    int lookups = 0;
+};
+
+class FakeQuestioner : public FlowQuestioner {
+public:
+    struct Asked {
+        quint64 id;
+        std::optional<QString> app;
+        std::optional<QString> host;
+        qint64 port;
+    };
+    bool hasDecisionMaker() override { return registered; }
+    std::optional<quint64> ask(const std::optional<QString>& app, const std::optional<QString>& host, qint64 port) override
+    {
+        if (!sendWorks) return std::nullopt;
+        asked.push_back({++next, app, host, port});
+        return next;
+    }
+    bool registered = false;
+    bool sendWorks = true;
+    quint64 next = 0;
+    std::vector<Asked> asked;
+};
+
+class FakeVerdicts : public VerdictSink {
+public:
+    void verdict(std::uint32_t id, bool accept) override { given.emplace_back(id, accept); }
+    std::vector<std::pair<std::uint32_t, bool>> given;
+};
+
+FlowKey tcpFlow(std::uint16_t sourcePort, std::uint16_t port, std::array<std::uint8_t, 4> to = {198, 18, 0, 1})
+{
+    FlowKey k;
+    k.family = AF_INET;
+    k.protocol = IPPROTO_TCP;
+    k.source = {198, 18, 0, 2};
+    std::copy(to.begin(), to.end(), k.destination.begin());
+    k.sourcePort = sourcePort;
+    k.destinationPort = port;
+    return k;
+}
+
+class FlowDeciderTest : public ::testing::Test {
+protected:
+    FlowDeciderTest()
+    {
+        setLogSink([this](LogLevel level, const QString& category, const QString& text) {
+            lines.push_back(QStringLiteral("%1 %2 %3").arg(int(level)).arg(category, text));
+        });
+    }
+    ~FlowDeciderTest() override { setLogSink(nullptr); }
+
+    void writeRules(const QByteArray& json)
+    {
+        QFile f(rulesPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(json);
+        f.close();
+        chmod(QFile::encodeName(rulesPath).constData(), 0644);
+    }
+
+    test::TempDir dir;
+    QString rulesPath = dir.file(QStringLiteral("firewall-rules.json"));
+    RulesReader rules{rulesPath, getuid()};
+    FakeOwners owners;
+    FakeQuestioner questioner;
+    FakeVerdicts verdicts;
+    FlowDecider decider{rules, owners, questioner, verdicts};
+    std::vector<QString> lines;
+    Clock::time_point t0 = Clock::now();
+};
+
+constexpr const char* kBlockPort80 =
+    R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","port":80,"createdAt":0},)"
+    R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E60","action":"allow","appName":"CURL","createdAt":0}])";
+
+TEST_F(FlowDeciderTest, RulesDecideFirstAndTheFlowLineIsWrittenForEveryFlow)
+{
+    writeRules(kBlockPort80);
+    questioner.registered = true;  // a matched flow is never asked about
+    decider.packet(1, tcpFlow(40000, 80), t0);
+    decider.packet(2, tcpFlow(40001, 443), t0);  // second rule: application name contains "curl", any case
+    owners.executable.reset();
+    decider.packet(3, tcpFlow(40002, 443), t0);  // no application: unmatched, asked
+    EXPECT_EQ(verdicts.given, (std::vector<std::pair<std::uint32_t, bool>>{{1, false}, {2, true}}));
+    ASSERT_EQ(questioner.asked.size(), 1u);
+    EXPECT_FALSE(questioner.asked[0].app);
+    EXPECT_EQ(questioner.asked[0].host, QStringLiteral("198.18.0.1"));
+    EXPECT_EQ(questioner.asked[0].port, 443);
+    EXPECT_EQ(lines, (std::vector<QString>{
+                         QStringLiteral("6 filter flow app=curl host=198.18.0.1:80 rules=2"),
+                         QStringLiteral("6 filter BLOCKED curl → 198.18.0.1:80"),
+                         QStringLiteral("6 filter flow app=curl host=198.18.0.1:443 rules=2"),
+                         QStringLiteral("6 filter flow app=? host=198.18.0.1:443 rules=2"),
+                     }));
+}
+
+// What becomes of an unmatched flow: (registered, sent, answer) → verdict.
+TEST_F(FlowDeciderTest, UnmatchedFlowsAreAllowedUnlessTheApplicationSaysBlock)
+{
+    struct Case {
+        const char* name;
+        bool registered;
+        bool sendWorks;
+        std::optional<std::optional<bool>> answer;  // outer none: never answered (time-out)
+        bool accepted;
+    } cases[] = {
+        {"nobody registered", false, true, std::nullopt, true},
+        {"question cannot be sent", true, false, std::nullopt, true},
+        {"answer block", true, true, std::optional<bool>(false), false},
+        {"answer allow", true, true, std::optional<bool>(true), true},
+        {"channel ended before an answer", true, true, std::optional<bool>(), true},
+        {"no answer within 10 s", true, true, std::nullopt, true},
+    };
+    std::uint32_t packet = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        questioner.registered = c.registered;
+        questioner.sendWorks = c.sendWorks;
+        verdicts.given.clear();
+        const std::size_t asked = questioner.asked.size();
+        ++packet;
+        decider.packet(packet, tcpFlow(std::uint16_t(41000 + packet), 443), t0);
+        if (questioner.asked.size() > asked) {
+            EXPECT_TRUE(verdicts.given.empty()) << "held until answered";
+            if (c.answer) {
+                decider.answer(questioner.asked.back().id, *c.answer, t0 + 1s);
+            } else {
+                decider.expire(t0 + 9s);
+                EXPECT_TRUE(verdicts.given.empty()) << "not before 10 s";
+                EXPECT_EQ(decider.nextDeadline(), t0 + 10s);
+                decider.expire(t0 + 10s);
+            }
+        }
+        ASSERT_EQ(verdicts.given.size(), 1u);
+        EXPECT_EQ(verdicts.given[0], std::make_pair(packet, c.accepted));
+        EXPECT_EQ(decider.heldFlows(), 0u);
+    }
+}
+
+TEST_F(FlowDeciderTest, RetransmitsJoinAHeldFlowAndThenGetItsVerdictForAMinute)
+{
+    questioner.registered = true;
+    const FlowKey flow = tcpFlow(42000, 443);
+    decider.packet(1, flow, t0);
+    decider.packet(2, flow, t0 + 1s);  // the kernel retried the first packet while we wait
+    ASSERT_EQ(questioner.asked.size(), 1u);
+    decider.answer(questioner.asked[0].id, false, t0 + 2s);
+    EXPECT_EQ(verdicts.given, (std::vector<std::pair<std::uint32_t, bool>>{{1, false}, {2, false}}));
+
+    decider.packet(3, flow, t0 + 30s);
+    EXPECT_EQ(questioner.asked.size(), 1u) << "a retransmit is not a new question";
+    EXPECT_EQ(verdicts.given.back(), std::make_pair(3u, false));
+    EXPECT_EQ(owners.lookups, 1);
+
+    decider.packet(4, flow, t0 + 63s);
+    EXPECT_EQ(questioner.asked.size(), 2u) << "after the minute the flow counts as new";
+
+    // A late answer for an expired question changes nothing.
+    decider.answer(questioner.asked[0].id, true, t0 + 64s);
+    EXPECT_EQ(verdicts.given.size(), 3u);
+}
+
+TEST_F(FlowDeciderTest, BeyondTheHeldLimitFlowsPassAndTheStopReleasesEveryHeldFlow)
+{
+    questioner.registered = true;
+    for (std::uint32_t i = 0; i < FlowDecider::kMaxHeldFlows; ++i) decider.packet(i, tcpFlow(std::uint16_t(1000 + i), 443), t0);
+    EXPECT_EQ(decider.heldFlows(), FlowDecider::kMaxHeldFlows);
+    EXPECT_TRUE(verdicts.given.empty());
+    lines.clear();
+    decider.packet(5000, tcpFlow(9000, 443), t0);
+    decider.packet(5001, tcpFlow(9001, 443), t0 + 30s);
+    decider.packet(5002, tcpFlow(9002, 443), t0 + 61s);
+    EXPECT_EQ(verdicts.given, (std::vector<std::pair<std::uint32_t, bool>>{{5000, true}, {5001, true}, {5002, true}}));
+    const auto warnings = std::count_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith(QLatin1String("4 ")); });
+    EXPECT_EQ(warnings, 2) << "at most once a minute";
+
+    verdicts.given.clear();
+    decider.stop(t0 + 62s);
+    EXPECT_EQ(verdicts.given.size(), FlowDecider::kMaxHeldFlows);
+    EXPECT_TRUE(std::all_of(verdicts.given.begin(), verdicts.given.end(), [](auto& v) { return v.second; }));
+    EXPECT_EQ(decider.heldFlows(), 0u);
+    EXPECT_FALSE(decider.nextDeadline());
+}
+
+}  // namespace
+}  // namespace tc::filter

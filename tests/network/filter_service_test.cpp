@@ -1,0 +1,328 @@
+#include "network/firewall/filter_channel.h"
+#include "network/firewall/filter_decision_center.h"
+#include "network/firewall/network_filter_manager.h"
+#include "network/firewall/service_activation.h"
+#include "platform/defaults.h"
+#include "platform/system_log.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace tc {
+namespace {
+
+using Kind = NetworkFilterManager::Status::Kind;
+
+TEST(FilterChannelMessagesTest, QuestionsReadOnlyWhenWellFormed)
+{
+    struct Case {
+        QByteArray text;
+        std::optional<FilterQuestion> want;
+    };
+    auto q = [](quint64 id, std::optional<QString> app, std::optional<QString> host, qint64 port) {
+        return FilterQuestion{id, std::move(app), std::move(host), port};
+    };
+    const Case cases[] = {
+        {R"({"op":"decide","id":4,"app":"curl","host":"198.18.0.1","port":443})", q(4, QStringLiteral("curl"), QStringLiteral("198.18.0.1"), 443)},
+        {R"({"op":"decide","id":5,"app":null,"host":null,"port":0})", q(5, std::nullopt, std::nullopt, 0)},
+        {R"({"op":"decide","id":5,"port":0})", q(5, std::nullopt, std::nullopt, 0)},
+        {R"({"op":"decide","id":5,"app":7,"host":null,"port":0})", std::nullopt},
+        {R"({"op":"decide","id":-5,"port":0})", std::nullopt},
+        {R"({"op":"decide","id":5,"port":1.5})", std::nullopt},
+        {R"({"op":"other","id":5,"port":0})", std::nullopt},
+        {R"({"id":5,"port":0})", std::nullopt},
+        {"not json", std::nullopt},
+        {QByteArray(R"({"op":"decide","id":5,"port":0,"app":")") + QByteArray(5000, 'a') + "\"}", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<FilterQuestion> got = decodeFilterQuestion(c.text);
+        ASSERT_EQ(got.has_value(), c.want.has_value()) << c.text.left(70).constData();
+        if (!got) continue;
+        EXPECT_EQ(got->id, c.want->id);
+        EXPECT_EQ(got->appName, c.want->appName);
+        EXPECT_EQ(got->host, c.want->host);
+        EXPECT_EQ(got->port, c.want->port);
+    }
+    EXPECT_EQ(encodeFilterReply(9, false), QByteArray(R"({"allow":false,"id":9})"));
+}
+
+// --- activation through pkexec and systemd ---
+
+class ServiceActivationTest : public ::testing::Test {
+protected:
+    ServiceActivationTest() : defaults(dir.file(QStringLiteral("defaults.json"))), firewallLog(log, QStringLiteral("firewall"))
+    {
+        QDir().mkpath(dir.file(QStringLiteral("run-systemd")));
+        settings.pkexec = QStringLiteral("/bin/true");  // any executable: the runner is faked
+        settings.systemctl = QStringLiteral("/bin/true");
+        settings.systemdRuntime = dir.file(QStringLiteral("run-systemd"));
+        settings.filterBesideApp = QStringLiteral("/bin/true");
+        settings.installedProgram = dir.file(QStringLiteral("installed-filter"));
+        settings.unitPath = dir.file(QStringLiteral("filter.service"));
+        settings.appBinary = QStringLiteral("/opt/tc/bin/tesmircontrol");
+        settings.uid = 1000;
+    }
+
+    // The runner answers pkexec with `pkexecResult` and systemctl is-active with `activeText`.
+    ServiceFilterActivation::Runner runner()
+    {
+        return [this](const ProcessSpec& spec) -> std::optional<ShellResult> {
+            std::lock_guard guard(lock);
+            runs.push_back(spec.arguments);
+            if (spec.arguments.value(1) == QLatin1String("is-active"))
+                return ShellResult{activeText + QStringLiteral("\n"), {}, activeText == QLatin1String("active") ? 0 : 3};
+            return pkexecResult;
+        };
+    }
+    std::unique_ptr<NetworkFilterManager> manager(ServiceFilterActivation& a)
+    {
+        return std::make_unique<NetworkFilterManager>(
+            NetworkFilterManager::Dependencies{defaults, a, firewallLog, nullptr, QStringLiteral("/opt/tc/bin")});
+    }
+    std::vector<QStringList> runsSoFar()
+    {
+        std::lock_guard guard(lock);
+        return runs;
+    }
+
+    test::TempDir dir;
+    UserDefaults defaults;
+    CollectingLogSink log;
+    CategoryLogSink firewallLog;
+    ServiceFilterActivation::Settings settings;
+    std::mutex lock;
+    std::vector<QStringList> runs;
+    std::optional<ShellResult> pkexecResult = ShellResult{};
+    QString activeText = QStringLiteral("active");
+};
+
+TEST_F(ServiceActivationTest, EnableInstallsThroughPkexecAndIsEnabledOnceTheServiceRuns)
+{
+    ServiceFilterActivation activation(settings, runner());
+    auto m = manager(activation);
+    m->enable();
+    ASSERT_TRUE(test::pumpUntil([&] { return m->status().kind == Kind::enabled; }));
+    const std::vector<QStringList> seen = runsSoFar();
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0], (QStringList{QStringLiteral("/bin/true"), QStringLiteral("/bin/true"), QStringLiteral("--install"),
+                                    QStringLiteral("--for-uid"), QStringLiteral("1000"), QStringLiteral("--app-binary"),
+                                    QStringLiteral("/opt/tc/bin/tesmircontrol")}));
+    EXPECT_EQ(seen.back(), (QStringList{QStringLiteral("/bin/true"), QStringLiteral("is-active"), QStringLiteral("tesmircontrol-filter.service")}));
+}
+
+TEST_F(ServiceActivationTest, FailuresShowTheirOneLineReason)
+{
+    struct Case {
+        const char* name;
+        std::optional<ShellResult> pkexec;
+        QString active;
+        QString reason;
+    } cases[] = {
+        {"prompt dismissed", ShellResult{{}, QStringLiteral("Error executing command as another user: Request dismissed\n"), 126},
+         QStringLiteral("active"), QStringLiteral("The administrator prompt was dismissed.")},
+        {"no agent", ShellResult{{}, QStringLiteral("Error executing command as another user: No authentication agent found.\n"), 127},
+         QStringLiteral("active"), QString::fromLatin1(UnavailableFilterActivation::kReason) + QStringLiteral(" (no polkit authentication agent)")},
+        {"install failed", ShellResult{{}, QStringLiteral("warning\nthe filter service did not start: job failed\n"), 1},
+         QStringLiteral("active"), QStringLiteral("the filter service did not start: job failed")},
+        {"pkexec cannot start", std::nullopt, QStringLiteral("active"), QStringLiteral("The administrator prompt could not be started.")},
+        {"installed but not running", ShellResult{}, QStringLiteral("failed"), QStringLiteral("The firewall filter service is not running.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pkexecResult = c.pkexec;
+        activeText = c.active;
+        ServiceFilterActivation activation(settings, runner());
+        auto m = manager(activation);
+        m->enable();
+        ASSERT_TRUE(test::pumpUntil([&] { return m->status().kind == Kind::error; }));
+        EXPECT_EQ(m->status().message, c.reason);
+    }
+}
+
+TEST_F(ServiceActivationTest, WithoutPkexecOrSystemdTheFilterIsUnavailable)
+{
+    for (int missing = 0; missing < 2; ++missing) {
+        ServiceFilterActivation::Settings s = settings;
+        (missing == 0 ? s.pkexec : s.systemdRuntime) = dir.file(QStringLiteral("absent"));
+        ServiceFilterActivation activation(s, runner());
+        auto m = manager(activation);
+        m->enable();
+        EXPECT_EQ(m->status().kind, Kind::activating);
+        ASSERT_TRUE(test::pumpUntil([&] { return m->status().kind == Kind::error; }));
+        EXPECT_TRUE(m->status().message.startsWith(QString::fromLatin1(UnavailableFilterActivation::kReason))) << m->status().message.toStdString();
+        EXPECT_FALSE(m->openSecuritySettings());
+    }
+    EXPECT_TRUE(runsSoFar().empty()) << "nothing is started where it cannot work";
+}
+
+TEST_F(ServiceActivationTest, DisableRemovesAnInstalledServiceAndAFailureIsAnError)
+{
+    {
+        // Nothing installed: nothing to run, and the firewall is off.
+        ServiceFilterActivation activation(settings, runner());
+        auto m = manager(activation);
+        m->disable();
+        test::pumpFor(50);
+        EXPECT_EQ(m->status().kind, Kind::disabled);
+        EXPECT_TRUE(runsSoFar().empty());
+    }
+    QFile installed(settings.installedProgram);
+    ASSERT_TRUE(installed.open(QIODevice::WriteOnly));
+    installed.close();
+    pkexecResult = ShellResult{{}, QStringLiteral("the filter service did not stop: no such unit\n"), 1};
+    ServiceFilterActivation activation(settings, runner());
+    auto m = manager(activation);
+    m->disable();
+    ASSERT_TRUE(test::pumpUntil([&] { return m->status().kind == Kind::error; }));
+    EXPECT_EQ(m->status().message, QStringLiteral("the filter service did not stop: no such unit"));
+    EXPECT_EQ(runsSoFar().at(0), (QStringList{QStringLiteral("/bin/true"), settings.installedProgram, QStringLiteral("--deactivate")}));
+}
+
+// --- the decision channel against a filter played by the test ---
+
+class RecordingListener : public DecisionChannelListener {
+public:
+    void questionArrived(quint64 connection, const FilterQuestion& q) override { questions.emplace_back(connection, q); }
+    void connectionEnded(quint64 connection) override { ended.push_back(connection); }
+    std::vector<std::pair<quint64, FilterQuestion>> questions;
+    std::vector<quint64> ended;
+};
+
+QString ownExecutable()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+}
+
+class DecisionChannelTest : public ::testing::Test {
+protected:
+    DecisionChannelTest()
+    {
+        listener_ = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray p = QFile::encodeName(socketPath);
+        std::memcpy(addr.sun_path, p.constData(), std::size_t(p.size()));
+        EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        EXPECT_EQ(listen(listener_, 4), 0);
+    }
+    ~DecisionChannelTest() override
+    {
+        ::close(listener_);
+        if (endpoint >= 0) ::close(endpoint);
+    }
+
+    // Accepts the application's connection and takes the endpoint it registers. False when none came.
+    bool acceptRegistration()
+    {
+        const int control = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (control < 0) return false;
+        char buf[4096];
+        iovec iov{buf, sizeof buf};
+        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))];
+        msghdr msg{};
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = space;
+        msg.msg_controllen = sizeof space;
+        const ssize_t n = recvmsg(control, &msg, MSG_CMSG_CLOEXEC);
+        ::close(control);
+        cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        if (n <= 0 || !c || c->cmsg_type != SCM_RIGHTS) return false;
+        registration = QByteArray(buf, int(n));
+        std::memcpy(&endpoint, CMSG_DATA(c), sizeof(int));
+        return true;
+    }
+
+    bool ownBinaryTrusted() const
+    {
+        struct stat st {};
+        return getuid() == 0 && stat(QFile::encodeName(ownExecutable()).constData(), &st) == 0 && st.st_uid == 0 &&
+               !(st.st_mode & (S_IWGRP | S_IWOTH));
+    }
+
+    test::TempDir dir;
+    QString socketPath = dir.file(QStringLiteral("control.sock"));
+    int listener_ = -1;
+    int endpoint = -1;
+    QByteArray registration;
+    CollectingLogSink log;
+    RecordingListener recorder;
+};
+
+TEST_F(DecisionChannelTest, AFilterThatIsNotTheInstalledProgramIsRefused)
+{
+    struct Case {
+        const char* name;
+        UnixDecisionChannel::Settings settings;
+    } cases[] = {
+        {"another program", {socketPath, QStringLiteral("/usr/bin/true"), getuid()}},
+        {"another user", {socketPath, ownExecutable(), getuid() + 1}},
+        {"nobody listens", {dir.file(QStringLiteral("absent.sock")), ownExecutable(), getuid()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.ended.clear();
+        UnixDecisionChannel channel(c.settings, &log);
+        const quint64 id = channel.connect(&recorder);
+        ASSERT_TRUE(test::pumpUntil([&] { return !recorder.ended.empty(); }));
+        EXPECT_EQ(recorder.ended, std::vector<quint64>{id});
+        // The refused peer never got an endpoint: its accepted connection (if any) only sees the hang-up.
+        if (c.settings.socketPath == socketPath) {
+            const int control = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            char b;
+            if (control >= 0) {
+                EXPECT_LE(recv(control, &b, 1, 0), 0);
+                ::close(control);
+            }
+        }
+    }
+    EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [](const QString& l) { return l.contains(QLatin1String("was refused")); }));
+}
+
+TEST_F(DecisionChannelTest, QuestionsRepliesAndTheEndOfTheRegistration)
+{
+    if (!ownBinaryTrusted())
+        GTEST_SKIP() << "the channel trusts only a root-owned program run by root; this test binary is not one";
+    UnixDecisionChannel channel({socketPath, ownExecutable(), 0}, &log);
+    const quint64 id = channel.connect(&recorder);
+    ASSERT_TRUE(acceptRegistration());
+    EXPECT_EQ(registration, QByteArray(R"({"op":"registerDecisionEndpoint"})"));
+
+    const QByteArray question = R"({"op":"decide","id":12,"app":"curl","host":"198.18.0.1","port":443})";
+    ASSERT_GT(send(endpoint, question.constData(), std::size_t(question.size()), 0), 0);
+    ASSERT_TRUE(test::pumpUntil([&] { return !recorder.questions.empty(); }));
+    EXPECT_EQ(recorder.questions[0].first, id);
+    EXPECT_EQ(recorder.questions[0].second.appName, QStringLiteral("curl"));
+    channel.reply(id, 12, false);
+    char buf[256];
+    const ssize_t n = recv(endpoint, buf, sizeof buf, 0);
+    EXPECT_EQ(QByteArray(buf, int(std::max<ssize_t>(n, 0))), QByteArray(R"({"allow":false,"id":12})"));
+
+    // The filter goes away: the connection ends. After close() nothing more is reported.
+    ::close(endpoint);
+    endpoint = -1;
+    ASSERT_TRUE(test::pumpUntil([&] { return !recorder.ended.empty(); }));
+    EXPECT_EQ(recorder.ended, std::vector<quint64>{id});
+
+    const quint64 second = channel.connect(&recorder);
+    ASSERT_TRUE(acceptRegistration());
+    channel.close(second);
+    char b;
+    EXPECT_EQ(recv(endpoint, &b, 1, 0), 0) << "closing our end ends the registration at the filter";
+    test::pumpFor(50);
+    EXPECT_EQ(recorder.ended.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tc
