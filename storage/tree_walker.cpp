@@ -275,7 +275,8 @@ public:
             publish(rootNode);
             readyAhead_ = 0;  // the root is visited at once
         }
-        const int helpers = std::max(0, options_.threads - 1);
+        // No helper for a root without subfolders: starting threads would cost more than the walk.
+        const int helpers = std::max(0, std::min<int>(options_.threads - 1, static_cast<int>(stack_.size())));
         std::vector<std::thread> threads;
         threads.reserve(static_cast<size_t>(helpers));
         for (int i = 0; i < helpers; ++i) threads.emplace_back([this] { helper(); });
