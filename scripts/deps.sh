@@ -19,7 +19,7 @@ TC_PACKAGES=(
   # The IEEE registry the built-in vendor table is generated from.
   ieee-data
   # Tools the benchmarks measure against or drive (duplicate finders, an HTTP load generator).
-  jdupes rmlint wrk
+  jdupes rmlint wrk gdu
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # Fonts the design system draws with.
   fonts-dejavu-core fonts-inter fonts-material-design-icons-iconfont fonts-noto-color-emoji

@@ -1,9 +1,19 @@
 #include "storage/tree_walker.h"
 
+#include "platform/thread_pool.h"
+
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <sched.h>
+#include <string>
+#include <thread>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -115,7 +125,29 @@ bool listDirectoryNames(const QString& path, const std::function<void(const QStr
     return true;
 }
 
-bool walkTree(const QString& root, const std::function<WalkControl(const WalkItem&)>& visit) {
+namespace {
+
+// statx asked for only what a measuring walk uses.
+constexpr unsigned kStatMask = STATX_TYPE | STATX_BLOCKS | STATX_INO | STATX_NLINK;
+
+struct StatResult {
+    EntryStat stat;
+    DirEntryType type;
+};
+
+std::optional<StatResult> statEntry(int dirFd, const char* name) {
+    struct statx sx {};
+    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, kStatMask, &sx) != 0)
+        return std::nullopt;
+    DirEntryType type = DirEntryType::other;
+    if (S_ISDIR(sx.stx_mode)) type = DirEntryType::directory;
+    else if (S_ISREG(sx.stx_mode)) type = DirEntryType::regularFile;
+    else if (S_ISLNK(sx.stx_mode)) type = DirEntryType::symlink;
+    const std::uint64_t device = (std::uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    return StatResult{EntryStat{static_cast<qint64>(sx.stx_blocks) * 512, device, sx.stx_ino, sx.stx_nlink}, type};
+}
+
+bool walkSequential(const QString& root, bool statEntries, const std::function<WalkControl(const WalkItem&)>& visit) {
     struct Frame {
         int fd = -1;
         DirListing listing;
@@ -145,9 +177,17 @@ bool walkTree(const QString& root, const std::function<WalkControl(const WalkIte
             continue;
         }
         const DirListing::Entry& entry = frame.listing.entries()[frame.next++];
-        const auto type = entryType(frame.fd, entry);
+        auto type = entryType(frame.fd, entry);
         if (!type) continue;
-        const WalkItem item{frame.fd, entry.name.data(), *type, static_cast<int>(depth) + 1};
+        std::optional<StatResult> stat;
+        if (statEntries && *type != DirEntryType::directory) {
+            stat = statEntry(frame.fd, entry.name.data());
+            // An entry replaced since the listing is reported as what it is now.
+            if (stat && stat->type == DirEntryType::directory) stat.reset();
+            else if (stat) type = stat->type;
+        }
+        const WalkItem item{frame.fd, entry.name.data(), *type, static_cast<int>(depth) + 1,
+                            stat ? &stat->stat : nullptr};
         const WalkControl control = visit(item);
         if (control == WalkControl::stop) {
             stopped = true;
@@ -173,6 +213,307 @@ bool walkTree(const QString& root, const std::function<WalkControl(const WalkIte
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool walkTree(const QString& root, const std::function<WalkControl(const WalkItem&)>& visit) {
+    return walkSequential(root, false, visit);
+}
+
+namespace {
+
+// Folders read ahead of the visit (open, listed, not yet visited) at most; every one holds a descriptor.
+constexpr int kMaxReadAhead = 256;
+
+// One folder of a parallel walk. Read by a helper or by the caller, visited by the caller.
+struct Node {
+    enum class State { queued, reading, ready, failed, dropped };
+
+    std::shared_ptr<Node> parent;  // kept until the folder is opened relative to it, which keeps its descriptor open
+    std::string name;              // within the parent; the root's path for the root
+    bool isRoot = false;
+    State state = State::queued;
+    bool dropped = false;  // the visit skipped it or the walk ended: read nothing more below it
+    int fd = -1;
+    DirListing listing;
+
+    struct Entry {
+        DirEntryType type;
+        bool hasStat;
+        EntryStat stat;
+        std::shared_ptr<Node> child;  // for a folder: the node that reads it
+    };
+    std::vector<Entry> entries;  // parallel to listing.entries(); kind unreadable entries have no place
+    std::vector<size_t> entryIndex;
+
+    ~Node() {
+        if (fd >= 0) ::close(fd);
+    }
+    // Frees the listing. The descriptor stays open until the last folder read relative to it lets go.
+    void release() {
+        entries.clear();
+        entries.shrink_to_fit();
+        listing = DirListing();
+    }
+};
+
+class ParallelWalk {
+public:
+    ParallelWalk(const WalkOptions& options, const std::function<WalkControl(const WalkItem&)>& visit)
+        : options_(options), visit_(visit) {}
+
+    bool run(const QString& root) {
+        auto rootNode = std::make_shared<Node>();
+        rootNode->isRoot = true;
+        rootNode->name = QFile::encodeName(root).toStdString();
+        rootNode->state = Node::State::reading;
+        read(*rootNode);
+        if (rootNode->fd < 0) return false;
+        {
+            std::lock_guard lock(mutex_);
+            publish(rootNode);
+            readyAhead_ = 0;  // the root is visited at once
+        }
+        // No helper for a root without subfolders: starting threads would cost more than the walk.
+        const int helpers = std::max(0, std::min<int>(options_.threads - 1, static_cast<int>(stack_.size())));
+        std::vector<std::thread> threads;
+        threads.reserve(static_cast<size_t>(helpers));
+        for (int i = 0; i < helpers; ++i) threads.emplace_back([this] { helper(); });
+        consume(rootNode);
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        wake_.notify_all();
+        for (auto& t : threads) t.join();
+        // Queued folders still hold their parents; let go so that every descriptor is closed.
+        for (auto& node : stack_) node->parent.reset();
+        stack_.clear();
+        return true;
+    }
+
+private:
+    struct Frame {
+        std::shared_ptr<Node> node;
+        size_t next = 0;
+    };
+
+    // Opens and lists one folder and reads its entries. No lock held; touches only the node.
+    void read(Node& node) {
+        const int parentFd = node.isRoot ? AT_FDCWD : node.parent->fd;
+        node.fd = openDirectoryAt(parentFd, node.name.c_str(), node.isRoot);
+        if (node.fd >= 0 && !node.listing.read(node.fd)) {
+            ::close(node.fd);
+            node.fd = -1;
+        }
+        if (node.fd < 0) return;
+        const auto& listed = node.listing.entries();
+        node.entries.reserve(listed.size());
+        node.entryIndex.reserve(listed.size());
+        for (size_t i = 0; i < listed.size(); ++i) {
+            auto type = entryType(node.fd, listed[i]);
+            if (!type) continue;
+            Node::Entry entry{*type, false, {}, nullptr};
+            if (*type != DirEntryType::directory && options_.statEntries) {
+                if (const auto st = statEntry(node.fd, listed[i].name.data()); st && st->type != DirEntryType::directory) {
+                    entry.type = st->type;
+                    entry.hasStat = true;
+                    entry.stat = st->stat;
+                }
+            }
+            if (entry.type == DirEntryType::directory) {
+                entry.child = std::make_shared<Node>();
+                entry.child->name.assign(listed[i].name);
+            }
+            node.entries.push_back(std::move(entry));
+            node.entryIndex.push_back(i);
+        }
+    }
+
+    // Under the lock: the node has been read; queue its folders (first child on top) or drop it.
+    void publish(const std::shared_ptr<Node>& node) {
+        if (!node->isRoot) node->parent.reset();
+        if (node->dropped) {
+            node->release();
+            node->state = Node::State::dropped;
+            return;
+        }
+        if (node->fd < 0) {
+            node->state = Node::State::failed;
+            return;
+        }
+        node->state = Node::State::ready;
+        ++readyAhead_;
+        for (auto it = node->entries.rbegin(); it != node->entries.rend(); ++it) {
+            if (!it->child) continue;
+            it->child->parent = node;
+            stack_.push_back(it->child);
+        }
+    }
+
+    // Under the lock: nothing below this node is wanted any more.
+    void drop(const std::shared_ptr<Node>& node) {
+        node->dropped = true;
+        switch (node->state) {
+        case Node::State::queued:
+            node->state = Node::State::dropped;
+            node->parent.reset();
+            break;
+        case Node::State::ready:
+            --readyAhead_;
+            for (auto& e : node->entries) {
+                if (e.child) drop(e.child);
+            }
+            node->release();
+            node->state = Node::State::dropped;
+            break;
+        case Node::State::reading:  // its reader drops it when done
+        case Node::State::failed:
+        case Node::State::dropped: break;
+        }
+    }
+
+    void helper() {
+        applyThreadPriority(QoS::utility);
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            while (!stack_.empty() && stack_.back()->state != Node::State::queued) stack_.pop_back();
+            if (finished_) return;
+            if (stack_.empty() || readyAhead_ >= kMaxReadAhead) {
+                wake_.wait(lock);
+                continue;
+            }
+            std::shared_ptr<Node> node = std::move(stack_.back());
+            stack_.pop_back();
+            node->state = Node::State::reading;
+            lock.unlock();
+            read(*node);
+            lock.lock();
+            publish(node);
+            wake_.notify_all();
+            done_.notify_all();
+        }
+    }
+
+    // The folder below an entry, read by now, ready for its visit; null when it could not be read.
+    std::shared_ptr<Node> take(std::shared_ptr<Node> child) {
+        std::unique_lock lock(mutex_);
+        if (child->state == Node::State::queued) {
+            // Read here: no helper has got to it. It leaves the queue at once (it is usually on top), so that the
+            // queue does not keep a visited folder and its descriptor alive.
+            child->state = Node::State::reading;
+            if (const auto it = std::find(stack_.rbegin(), stack_.rend(), child); it != stack_.rend())
+                stack_.erase(std::next(it).base());
+            lock.unlock();
+            read(*child);
+            lock.lock();
+            publish(child);
+            wake_.notify_all();
+        }
+        done_.wait(lock, [&] { return child->state != Node::State::reading; });
+        if (child->state != Node::State::ready) return nullptr;
+        --readyAhead_;
+        wake_.notify_all();
+        return child;
+    }
+
+    void skip(const std::shared_ptr<Node>& child) {
+        std::lock_guard lock(mutex_);
+        drop(child);
+    }
+
+    void consume(const std::shared_ptr<Node>& root) {
+        std::vector<Frame> frames;
+        frames.push_back(Frame{root, 0});
+        bool stopped = false;
+        while (!frames.empty() && !stopped) {
+            Frame& frame = frames.back();
+            Node& node = *frame.node;
+            if (frame.next >= node.entries.size()) {
+                frames.pop_back();
+                continue;
+            }
+            const size_t index = frame.next++;
+            Node::Entry& entry = node.entries[index];
+            const char* name = node.listing.entries()[node.entryIndex[index]].name.data();
+            const WalkItem item{node.fd, name, entry.type, static_cast<int>(frames.size()),
+                                entry.hasStat ? &entry.stat : nullptr};
+            const WalkControl control = visit_(item);
+            std::shared_ptr<Node> child = std::move(entry.child);
+            if (control == WalkControl::stop) {
+                stopped = true;
+                if (child) skip(child);
+                break;
+            }
+            if (!child) continue;
+            if (control == WalkControl::skipChildren) {
+                skip(child);
+                continue;
+            }
+            if (auto ready = take(std::move(child))) frames.push_back(Frame{std::move(ready), 0});
+        }
+        // After a stop: drop what the unvisited rest of every open folder would have read.
+        std::lock_guard lock(mutex_);
+        for (auto& frame : frames) {
+            for (size_t i = frame.next; i < frame.node->entries.size(); ++i) {
+                if (auto& child = frame.node->entries[i].child) drop(child);
+            }
+        }
+    }
+
+    const WalkOptions& options_;
+    const std::function<WalkControl(const WalkItem&)>& visit_;
+    std::mutex mutex_;
+    std::condition_variable wake_;  // helpers: work queued or room to read ahead, or the walk finished
+    std::condition_variable done_;  // caller: a folder has been read
+    std::vector<std::shared_ptr<Node>> stack_;
+    int readyAhead_ = 0;
+    bool finished_ = false;
+};
+
+}  // namespace
+
+bool walkTree(const QString& root, const WalkOptions& options,
+              const std::function<WalkControl(const WalkItem&)>& visit) {
+    if (options.threads <= 1) return walkSequential(root, options.statEntries, visit);
+    ParallelWalk walk(options, visit);
+    return walk.run(root);
+}
+
+int defaultWalkThreads() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int count = 0;
+    if (::sched_getaffinity(0, sizeof(set), &set) == 0) count = CPU_COUNT(&set);
+    if (count <= 0) count = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(count, 1, 8);
+}
+
+std::optional<qint64> regularFileAllocatedSize(const WalkItem& item) {
+    if (item.type != DirEntryType::regularFile) return std::nullopt;
+    if (item.stat) return item.stat->allocatedBytes;
+    return regularFileAllocatedSize(item.parentFd, item.name);
+}
+
+std::optional<qint64> allocatedSizeNoFollow(const WalkItem& item) {
+    if (item.stat) return item.stat->allocatedBytes;
+    struct stat st {};
+    if (::fstatat(item.parentFd, item.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return static_cast<qint64>(st.st_blocks) * 512;
+}
+
+bool HardLinkSet::firstSighting(const EntryStat& stat) {
+    if (stat.linkCount <= 1) return true;
+    return seen_.insert(Key{stat.device, stat.inode}).second;
+}
+
+bool HardLinkSet::firstSighting(const WalkItem& item) {
+    if (item.stat) return firstSighting(*item.stat);
+    struct stat st {};
+    if (::fstatat(item.parentFd, item.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+    return firstSighting(EntryStat{0, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                                   static_cast<std::uint32_t>(st.st_nlink)});
 }
 
 }  // namespace tc

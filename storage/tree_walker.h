@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace tc {
@@ -49,11 +50,20 @@ std::optional<qint64> regularFileAllocatedSize(int dirFd, const char* name);
 // itself. Returns false (and calls nothing) when the folder cannot be opened or read.
 bool listDirectoryNames(const QString& path, const std::function<void(const QString& name)>& onName);
 
+// What a walk read of an entry that is not a folder (read without following a link).
+struct EntryStat {
+    qint64 allocatedBytes;  // st_blocks x 512
+    std::uint64_t device;
+    std::uint64_t inode;
+    std::uint32_t linkCount;
+};
+
 struct WalkItem {
     int parentFd;           // the open folder holding the item
     const char* name;       // its name within that folder
     DirEntryType type;
     int depth;              // 1 for the root's own entries
+    const EntryStat* stat = nullptr;  // set for a non-folder entry when the walk was asked to read it and could
 };
 
 enum class WalkControl { proceed, skipChildren, stop };
@@ -63,5 +73,49 @@ enum class WalkControl { proceed, skipChildren, stop };
 // Entries whose kind cannot be read are passed over; a folder below the root that cannot be opened or read is
 // reported but contributes no children. Returns false only when the root itself cannot be opened or read.
 bool walkTree(const QString& root, const std::function<WalkControl(const WalkItem&)>& visit);
+
+struct WalkOptions {
+    // Threads reading folders, the caller included. 1 reads everything on the caller's thread, as walkTree does;
+    // more start threads - 1 helpers at utility priority that read folders ahead of the visit.
+    int threads = 1;
+    // Read the kind, allocated size, device and inode of every entry that is not a folder before it is visited.
+    bool statEntries = true;
+};
+
+// The walk of walkTree (same items, same order, same answers to the visit, which always runs on the caller's
+// thread), with folders read ahead by helper threads. Helpers may read a folder the visit then skips or the walk
+// never reaches (after stop); they only read, so this form is for walks that measure. Open descriptors stay
+// bounded (a few hundred at most) and the folders read ahead of the visit are bounded too, so memory does not grow
+// with the size of the tree.
+bool walkTree(const QString& root, const WalkOptions& options,
+              const std::function<WalkControl(const WalkItem&)>& visit);
+
+// The number of threads a measuring walk uses: the processors this process may run on, at most 8.
+int defaultWalkThreads();
+
+// The allocated size of the item when it is a regular file (from item.stat when the walk read it), else none.
+std::optional<qint64> regularFileAllocatedSize(const WalkItem& item);
+// The allocated size of any item that is not a folder, link or not (from item.stat when the walk read it).
+std::optional<qint64> allocatedSizeNoFollow(const WalkItem& item);
+
+// Remembers the files with more than one link that a walk has counted, so that every (device, inode) is counted
+// once in a total, as du does. Files with one link are never stored.
+class HardLinkSet {
+public:
+    // True when the item should be counted: it has a single link, or this is the first time its inode is seen.
+    bool firstSighting(const EntryStat& stat);
+    bool firstSighting(const WalkItem& item);
+
+private:
+    struct Key {
+        std::uint64_t device;
+        std::uint64_t inode;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const { return std::hash<std::uint64_t>()(k.inode * 31 + k.device); }
+    };
+    std::unordered_set<Key, KeyHash> seen_;
+};
 
 }  // namespace tc

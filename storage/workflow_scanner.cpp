@@ -28,14 +28,16 @@ qint64 WorkflowScanner::folderSize(const QString& walkPath, const QString& path)
     qint64 total = 0;
     qint64 count = 0;
     bool capped = false;
-    const bool opened = walkTree(walkPath, [&](const WalkItem& item) {
+    WalkOptions walk;
+    walk.threads = defaultWalkThreads();
+    const bool opened = walkTree(walkPath, walk, [&](const WalkItem& item) {
         ++count;
         if (count >= itemCap_) {
             capped = true;
             return WalkControl::stop;
         }
         if (item.type == DirEntryType::regularFile) {
-            if (const auto size = regularFileAllocatedSize(item.parentFd, item.name))
+            if (const auto size = regularFileAllocatedSize(item))
                 total = saturatingAdd(total, *size);
         }
         return WalkControl::proceed;

@@ -1,125 +1,33 @@
 // Folder measurement and growth-history lookups of the workflow scan.
 //
-// The tree is generated once below the build folder (<build>/storage_walk_tree) and reused while its stamp
-// matches. TC_BENCH_SMOKE=1 builds a small tree and only checks results (run with --benchmark_min_time=0.01).
+// The tree is bench_tree.h's, generated once per run in a temporary folder. TC_BENCH_SMOKE=1 builds a small tree
+// and only checks results (run with --benchmark_min_time=0.01). The side-by-side rounds against du and gdu are in
+// storage_walk_usage_bench.cpp.
 //
 //   BM_FolderSize        WorkflowScanner::folderSize over every top-level subtree
-//   BM_DuSummary         `du -s -B1` over the same subtrees, for the ratio (du also counts folder blocks)
-//   BM_ReferenceWalk     std::filesystem + lstat, the independent reference the totals are checked against
+//   BM_ReferenceWalk     the minimal one-thread walk of bench_tree.h, whose figures the totals are checked against
 //   BM_History*          the 14 history questions per measured path of one scan, with the decoded copy kept
 //                        by the tracker (Cached) against decoding the stored history on every call (PerCall)
 
+#include "bench_tree.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
-#include "platform/process.h"
 #include "storage/storage_growth_tracker.h"
 #include "storage/workflow_scanner.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-bool smoke() {
-    const char* v = std::getenv("TC_BENCH_SMOKE");
-    return v && *v && *v != '0';
-}
-
-QString buildFolder() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return QString::fromStdString(exe.parent_path().parent_path().string());  // <build>/bin/.. = <build>
-}
-
-void touch(const QByteArray& path, int kind) {
-    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    if (kind == 0) {
-        static const QByteArray block(4096, 'w');
-        (void)!::write(fd, block.constData(), block.size());
-    } else if (kind == 1) {
-        (void)!::ftruncate(fd, 1 << 20);  // sparse
-    }
-    ::close(fd);
-}
-
-struct Tree {
-    QString root;
-    QStringList subtrees;
-};
-
-// Deterministic: 20 subtrees of 25 x 20 folders with 20 files each (full size), names with spaces, non-ASCII
-// and leading dots, links (one to the root in every subtree), ".app" folders, 1 in 10 files with a written
-// 4 KiB block, the rest empty or sparse, and three 150 MiB preallocated files.
-const Tree& tree() {
-    static const Tree t = [] {
-        const bool small = smoke();
-        const int tops = small ? 3 : 20, mids = small ? 3 : 25, leaves = small ? 4 : 20, files = small ? 5 : 20;
-        const QString stamp = QStringLiteral("v1 %1 %2 %3 %4").arg(tops).arg(mids).arg(leaves).arg(files);
-        Tree out;
-        out.root = buildFolder() + (small ? "/storage_walk_tree_smoke" : "/storage_walk_tree");
-        for (int a = 0; a < tops; ++a) out.subtrees.append(out.root + QStringLiteral("/top %1").arg(a));
-        QFile stampFile(out.root + "/.stamp");
-        if (stampFile.open(QIODevice::ReadOnly) && stampFile.readAll() == stamp.toUtf8()) return out;
-        QDir(out.root).removeRecursively();
-        QDir().mkpath(out.root);
-        int counter = 0;
-        for (int a = 0; a < tops; ++a) {
-            const QString top = out.subtrees[a];
-            for (int b = 0; b < mids; ++b) {
-                const QString mid = top + (b % 7 == 0 ? QStringLiteral("/.hidden %1").arg(b)
-                                           : b % 5 == 0 ? QString::fromUtf8("/m\u00e9lange %1.app").arg(b)
-                                                        : QStringLiteral("/mid%1").arg(b));
-                for (int c = 0; c < leaves; ++c) {
-                    const QString leaf = mid + QStringLiteral("/leaf %1").arg(c);
-                    QDir().mkpath(leaf);
-                    const QByteArray base = QFile::encodeName(leaf);
-                    for (int f = 0; f < files; ++f, ++counter)
-                        touch(base + "/f" + QByteArray::number(f), counter % 10 == 0 ? 0 : counter % 10 < 5 ? 1 : 2);
-                }
-            }
-            (void)!::symlink(QFile::encodeName(out.root).constData(), QFile::encodeName(top + "/to-root").constData());
-            (void)!::symlink("mid1", QFile::encodeName(top + "/to-mid").constData());
-        }
-        for (int i = 0; i < 3 && i < tops; ++i) {
-            const QByteArray big = QFile::encodeName(out.subtrees[i] + "/big.bin");
-            const int fd = ::open(big.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-            if (fd >= 0) {
-                (void)!::posix_fallocate(fd, 0, (small ? 1LL : 150LL) << 20);
-                ::close(fd);
-            }
-        }
-        if (stampFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) stampFile.write(stamp.toUtf8());
-        return out;
-    }();
-    return t;
-}
-
-qint64 referenceSize(const QString& root) {
-    namespace fs = std::filesystem;
-    qint64 total = 0;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(root.toStdString(), fs::directory_options::skip_permission_denied, ec), end;
-         it != end; it.increment(ec)) {
-        struct stat st {};
-        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += static_cast<qint64>(st.st_blocks) * 512;
-    }
-    return total;
-}
+using bench::smoke;
 
 void BM_FolderSize(benchmark::State& state) {
-    const auto& t = tree();
+    const auto& t = bench::tree();
     const tc::WorkflowScanner scanner;
     qint64 total = 0;
     for (auto _ : state) {
@@ -127,33 +35,16 @@ void BM_FolderSize(benchmark::State& state) {
         for (const auto& sub : t.subtrees) total += scanner.folderSize(sub);
         benchmark::DoNotOptimize(total);
     }
-    qint64 reference = 0;
-    for (const auto& sub : t.subtrees) reference += referenceSize(sub);
-    if (total != reference) state.SkipWithError("folderSize total differs from the reference walk");
+    // Folder measuring counts a hard-linked file each time it is met.
+    if (total != bench::minimalWalk(t.root).everyFileBytes)
+        state.SkipWithError("folderSize total differs from the reference walk");
     state.counters["bytes"] = static_cast<double>(total);
 }
 BENCHMARK(BM_FolderSize)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_DuSummary(benchmark::State& state) {
-    const auto& t = tree();
-    tc::ProcessSpec proc{QStringLiteral("/usr/bin/du"), QStringList{"-s", "-B1"} + t.subtrees, std::nullopt, {}};
-    for (auto _ : state) {
-        const auto result = tc::ShellCommandRunner::runProcess(proc, 600.0);
-        if (!result || result->exitCode != 0) {
-            state.SkipWithError("du failed");
-            break;
-        }
-    }
-}
-BENCHMARK(BM_DuSummary)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 void BM_ReferenceWalk(benchmark::State& state) {
-    const auto& t = tree();
-    for (auto _ : state) {
-        qint64 total = 0;
-        for (const auto& sub : t.subtrees) total += referenceSize(sub);
-        benchmark::DoNotOptimize(total);
-    }
+    const auto& t = bench::tree();
+    for (auto _ : state) benchmark::DoNotOptimize(bench::minimalWalk(t.root));
 }
 BENCHMARK(BM_ReferenceWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 

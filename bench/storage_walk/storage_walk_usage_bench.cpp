@@ -1,135 +1,275 @@
-// The disk-usage breakdown's walk over the generated tree of storage_walk_bench.cpp (registered after it, so the
-// tree exists when these run), side by side with du and, when installed, gdu.
+// Our walks side by side with du and gdu on the generated tree of bench_tree.h, in one run: after one warm-up of
+// everything, rounds alternate (ours, du, gdu, ...) and the medians are reported, with the ratios.
 //
-//   BM_ScanDiskUsage     scanDiskUsage with the whole tree as one root; its scannedBytes must equal the reference
-//   BM_DuTree            `du -s -B1` of the tree root
-//   BM_GduTree           `gdu -n -p -s --no-prefix` of the tree root (skipped when /usr/bin/gdu is missing)
-//   BM_ScanPeakRss/1|4   scanDiskUsage in a forked child over a quarter / all of the subtrees; counter
-//                        peak_rss_kib is the child's peak resident size, which starts from the parent's pages:
-//                        compare the two (the walk's state must stay flat)
+//   BM_SideBySide        rows: the disk-usage scan (scanDiskUsage of the tree root), the same with one thread,
+//                        folder measuring (WorkflowScanner::folderSize of every top-level subtree), `du -s -B1`
+//                        of the root and of the subtrees, `gdu -n -p -s --no-prefix` of the root (when installed)
+//                        and the minimal one-thread C walk (the kernel's own cost per entry). Checks the byte
+//                        totals: the scan against the minimal walk (hard links once), du against the scan plus
+//                        the folders' and links' own blocks, which du also counts.
+//   BM_PeakMemory        peak resident size of one exec of each, started by the small bench_peak_rss (so that
+//                        the peak is the program's own): bench_storage_walk_runner (scan, folder), du, gdu, and
+//                        the scan over a quarter of the subtrees (the walk's state must stay flat).
+//
+// TC_BENCH_ROUNDS sets the rounds (default 7). TC_BENCH_COLD=1 adds a cold-cache row: the kernel's caches are
+// dropped (sync; echo 3 > /proc/sys/vm/drop_caches) before every timed run; the counter cold_unavailable says when
+// the machine does not allow it. TC_BENCH_SMOKE=1 runs one round on the small tree and checks the totals only.
 
+#include "bench_tree.h"
 #include "storage/disk_usage/disk_usage_scanner.h"
+#include "storage/tree_walker.h"
+#include "storage/workflow_scanner.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <spawn.h>
+#include <string>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-bool smokeMode() {
-    const char* v = std::getenv("TC_BENCH_SMOKE");
-    return v && *v && *v != '0';
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kDu = "/usr/bin/du";
+constexpr const char* kGdu = "/usr/bin/gdu";
+
+int rounds() {
+    if (bench::smoke()) return 1;
+    const char* v = std::getenv("TC_BENCH_ROUNDS");
+    return v ? std::max(1, std::atoi(v)) : 7;
 }
 
-QString treeRoot() {
+std::string binFolder() {
     std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const QString build = QString::fromStdString(exe.parent_path().parent_path().string());
-    return build + (smokeMode() ? "/storage_walk_tree_smoke" : "/storage_walk_tree");
+    return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
 }
 
-bool treeReady(benchmark::State& state) {
-    if (QFileInfo::exists(treeRoot() + "/.stamp")) return true;
-    state.SkipWithError("the generated tree is missing (run the whole program, not only these benchmarks)");
-    return false;
-}
+struct ExecResult {
+    bool ok = false;
+    double ms = 0;
+    long peakKib = 0;
+    std::string out;
+};
 
-qint64 referenceBytes(const QString& root) {
-    namespace fs = std::filesystem;
-    qint64 total = 0;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(root.toStdString(), fs::directory_options::skip_permission_denied, ec), end;
-         it != end; it.increment(ec)) {
-        struct stat st {};
-        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += static_cast<qint64>(st.st_blocks) * 512;
-    }
-    return total;
-}
-
-tc::DiskUsageReport scan(const QStringList& roots) {
-    tc::DiskScanOptions options;
-    options.home = QStringLiteral("/nonexistent-home");
-    return tc::scanDiskUsage([] { return false; }, roots, 0, 0, true, [](qint64, const QString&) {}, options);
-}
-
-void BM_ScanDiskUsage(benchmark::State& state) {
-    if (!treeReady(state)) return;
-    const QString root = treeRoot();
-    qint64 scanned = 0;
-    for (auto _ : state) {
-        scanned = scan({root}).scannedBytes;
-        benchmark::DoNotOptimize(scanned);
-    }
-    if (scanned != referenceBytes(root)) state.SkipWithError("scannedBytes differs from the reference walk");
-    state.counters["bytes"] = static_cast<double>(scanned);
-}
-BENCHMARK(BM_ScanDiskUsage)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void runTool(benchmark::State& state, const char* tool, QStringList arguments) {
-    if (!treeReady(state)) return;
-    if (::access(tool, X_OK) != 0) {
-        state.counters["missing"] = 1;  // not installed here: nothing to compare with
-        for (auto _ : state) {
-        }
-        return;
-    }
-    arguments << treeRoot();
-    std::vector<std::string> args{tool};
-    for (const QString& a : arguments) args.push_back(a.toStdString());
+// Runs a program (not through a shell), its output into a temporary file; times it and reads its peak resident
+// size. posix_spawn shares the parent's memory until exec, so the peak is the program's own.
+ExecResult exec(const std::string& program, const std::vector<std::string>& arguments) {
+    ExecResult r;
+    std::vector<std::string> args{program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    char outPath[] = "/tmp/tc-walk-out-XXXXXX";
+    const int outFd = ::mkstemp(outPath);
+    if (outFd < 0) return r;
+    ::unlink(outPath);
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    for (auto _ : state) {
-        // posix_spawn shares the parent's memory until exec, so the child's peak is the tool's own.
-        pid_t pid = 0;
-        if (::posix_spawn(&pid, tool, &actions, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("cannot start the tool");
-            break;
-        }
-        int status = 0;
-        struct rusage usage {};
-        ::wait4(pid, &status, 0, &usage);
-        state.counters["peak_rss_kib"] = static_cast<double>(usage.ru_maxrss);
-    }
+    ::posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
-}
-
-void BM_DuTree(benchmark::State& state) { runTool(state, "/usr/bin/du", {"-s", "-B1"}); }
-BENCHMARK(BM_DuTree)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_GduTree(benchmark::State& state) { runTool(state, "/usr/bin/gdu", {"-n", "-p", "-s", "--no-prefix"}); }
-BENCHMARK(BM_GduTree)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_ScanPeakRss(benchmark::State& state) {
-    if (!treeReady(state)) return;
-    QStringList subtrees;
-    for (const QString& name : QDir(treeRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-        subtrees << treeRoot() + "/" + name;
-    const int parts = static_cast<int>(state.range(0));
-    const QStringList roots = subtrees.mid(0, std::max<qsizetype>(1, subtrees.size() * parts / 4));
-    for (auto _ : state) {
-        const pid_t pid = ::fork();
-        if (pid == 0) ::_exit(scan(roots).scannedBytes >= 0 ? 0 : 1);
+    if (spawned == 0) {
         int status = 0;
         struct rusage usage {};
         ::wait4(pid, &status, 0, &usage);
-        state.counters["peak_rss_kib"] = static_cast<double>(usage.ru_maxrss);
+        r.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        r.peakKib = usage.ru_maxrss;
+        r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        char buffer[4096];
+        ::lseek(outFd, 0, SEEK_SET);
+        for (ssize_t n; (n = ::read(outFd, buffer, sizeof buffer)) > 0;) r.out.append(buffer, static_cast<size_t>(n));
     }
+    ::close(outFd);
+    return r;
 }
-BENCHMARK(BM_ScanPeakRss)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double timed(const std::function<void()>& fn) {
+    const auto start = Clock::now();
+    fn();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Drops the kernel's page, dentry and inode caches; false when the machine does not allow it.
+bool dropCaches() {
+    ::sync();
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, "3\n", 2) == 2;
+    ::close(fd);
+    return ok;
+}
+
+double loadAverage() {
+    double load[1] = {0};
+    return ::getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+qint64 scanBytes(const QStringList& roots, int threads) {
+    tc::DiskScanOptions options;
+    options.home = QStringLiteral("/nonexistent-home");
+    options.threads = threads;
+    return tc::scanDiskUsage([] { return false; }, roots, 0, 0, true, {}, options).scannedBytes;
+}
+
+qint64 folderBytes(const QStringList& roots) {
+    const tc::WorkflowScanner scanner;
+    qint64 total = 0;
+    for (const QString& root : roots) total += scanner.folderSize(root);
+    return total;
+}
+
+std::vector<std::string> toStd(const QStringList& list) {
+    std::vector<std::string> out;
+    for (const QString& s : list) out.push_back(QFile::encodeName(s).toStdString());
+    return out;
+}
+
+struct Row {
+    const char* name;
+    std::function<bool()> run;  // false: the run failed
+    std::vector<double> ms;
+};
+
+void BM_SideBySide(benchmark::State& state) {
+    const auto& t = bench::tree();
+    const bench::TreeFigures figures = bench::minimalWalk(t.root);
+    const std::string root = QFile::encodeName(t.root).toStdString();
+    const bool haveGdu = ::access(kGdu, X_OK) == 0;
+    const int threads = tc::defaultWalkThreads();
+    qint64 scanned = -1, measured = -1, duTotal = -1;
+
+    std::vector<Row> rows;
+    rows.push_back({"scanDiskUsage", [&] { return (scanned = scanBytes({t.root}, 0)) >= 0; }, {}});
+    rows.push_back({"du -s -B1 (root)", [&] {
+                        const auto r = exec(kDu, {"-s", "-B1", root});
+                        duTotal = std::atoll(r.out.c_str());
+                        return r.ok;
+                    },
+                    {}});
+    if (haveGdu) rows.push_back({"gdu -n -p (root)", [&] { return exec(kGdu, {"-n", "-p", "-s", "--no-prefix", root}).ok; }, {}});
+    rows.push_back({"folderSize (subtrees)", [&] { return (measured = folderBytes(t.subtrees)) >= 0; }, {}});
+    rows.push_back({"du -s -B1 (subtrees)", [&] {
+                        std::vector<std::string> args{"-s", "-B1"};
+                        for (auto& s : toStd(t.subtrees)) args.push_back(s);
+                        return exec(kDu, args).ok;
+                    },
+                    {}});
+    rows.push_back({"scanDiskUsage, 1 thread", [&] { return scanBytes({t.root}, 1) >= 0; }, {}});
+    rows.push_back({"minimal C walk, 1 thread", [&] { return bench::minimalWalk(t.root).entries > 0; }, {}});
+
+    const bool cold = std::getenv("TC_BENCH_COLD") && *std::getenv("TC_BENCH_COLD") == '1';
+    bool coldUnavailable = false;
+    for (auto _ : state) {
+        for (auto& row : rows) row.run();  // warm-up
+        for (int round = 0; round < rounds(); ++round) {
+            for (auto& row : rows) {
+                if (cold && !dropCaches()) coldUnavailable = true;
+                bool ok = true;
+                row.ms.push_back(timed([&] { ok = row.run(); }));
+                if (!ok) state.SkipWithError((std::string(row.name) + " failed").c_str());
+            }
+        }
+    }
+    if (scanned != figures.fileBytes) state.SkipWithError("scanDiskUsage total differs from the minimal walk");
+    if (measured != figures.everyFileBytes) state.SkipWithError("folderSize total differs from the minimal walk");
+    if (duTotal != figures.fileBytes + figures.linkBytes + figures.folderBytes)
+        state.SkipWithError("du total differs from the minimal walk");
+
+    std::map<std::string, double> med;
+    for (const auto& row : rows) med[row.name] = median(row.ms);
+    state.counters["scan_ms"] = med["scanDiskUsage"];
+    state.counters["scan1_ms"] = med["scanDiskUsage, 1 thread"];
+    state.counters["folder_ms"] = med["folderSize (subtrees)"];
+    state.counters["du_ms"] = med["du -s -B1 (root)"];
+    state.counters["du_sub_ms"] = med["du -s -B1 (subtrees)"];
+    state.counters["min_walk_ms"] = med["minimal C walk, 1 thread"];
+    state.counters["scan_vs_du"] = med["scanDiskUsage"] / med["du -s -B1 (root)"];
+    state.counters["folder_vs_du"] = med["folderSize (subtrees)"] / med["du -s -B1 (subtrees)"];
+    if (haveGdu) {
+        state.counters["gdu_ms"] = med["gdu -n -p (root)"];
+        state.counters["scan_vs_gdu"] = med["scanDiskUsage"] / med["gdu -n -p (root)"];
+        state.counters["folder_vs_gdu"] = med["folderSize (subtrees)"] / med["gdu -n -p (root)"];
+    }
+    state.counters["ns_per_entry_min_walk"] = med["minimal C walk, 1 thread"] * 1e6 / static_cast<double>(figures.entries);
+    state.counters["cold"] = cold ? 1 : 0;
+    if (cold) state.counters["cold_unavailable"] = coldUnavailable ? 1 : 0;
+    state.counters["threads"] = threads;
+    state.counters["load1"] = loadAverage();
+
+    std::printf("\n%s cache, %d rounds, %lld entries, %d walk threads, load average %.2f\n", cold ? "cold" : "warm",
+                rounds(), static_cast<long long>(figures.entries), threads, loadAverage());
+    std::printf("| work | median ms |\n|---|---|\n");
+    for (const auto& row : rows) std::printf("| %s | %.1f |\n", row.name, med[row.name]);
+    std::fflush(stdout);
+}
+BENCHMARK(BM_SideBySide)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PeakMemory(benchmark::State& state) {
+    const auto& t = bench::tree();
+    const std::string runner = binFolder() + "/bench_storage_walk_runner";
+    const std::string peakRunner = binFolder() + "/bench_peak_rss";
+    const std::string root = QFile::encodeName(t.root).toStdString();
+    const auto subtrees = toStd(t.subtrees);
+    std::vector<std::string> quarter(subtrees.begin(), subtrees.begin() + std::max<size_t>(1, subtrees.size() / 4));
+    const std::string threads = std::to_string(tc::defaultWalkThreads());
+    auto with = [](std::vector<std::string> head, const std::vector<std::string>& tail) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    std::map<std::string, long> peak;
+    for (auto _ : state) {
+        const struct {
+            const char* name;
+            std::string program;
+            std::vector<std::string> args;
+        } runs[] = {
+            {"scan_kib", runner, {"scan", threads, root}},
+            {"scan_quarter_kib", runner, with({"scan", threads}, quarter)},
+            {"folder_kib", runner, with({"folder", threads}, subtrees)},
+            {"du_kib", kDu, {"-s", "-B1", root}},
+            {"gdu_kib", kGdu, {"-n", "-p", "-s", "--no-prefix", root}},
+        };
+        for (const auto& run : runs) {
+            if (::access(run.program.c_str(), X_OK) != 0) continue;
+            std::vector<std::string> args{run.program};
+            args.insert(args.end(), run.args.begin(), run.args.end());
+            for (int i = 0; i < (bench::smoke() ? 1 : 3); ++i) {
+                const auto r = exec(peakRunner, args);
+                int status = -1;
+                long kib = 0;
+                if (!r.ok || std::sscanf(r.out.c_str(), "%d %ld", &status, &kib) != 2 || status != 0)
+                    state.SkipWithError((std::string(run.name) + ": the program failed").c_str());
+                peak[run.name] = std::max(peak[run.name], kib);
+            }
+        }
+    }
+    for (const auto& [name, kib] : peak) state.counters[name] = static_cast<double>(kib);
+}
+BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

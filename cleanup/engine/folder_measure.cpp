@@ -16,9 +16,11 @@ qint64 allocatedTreeSize(const QString& path) {
     if (S_ISREG(st.st_mode)) return qint64(st.st_blocks) * 512;
     if (!S_ISDIR(st.st_mode)) return 0;
     qint64 total = 0;
-    walkTree(path, [&total](const WalkItem& item) {
+    WalkOptions walk;
+    walk.threads = defaultWalkThreads();
+    walkTree(path, walk, [&total](const WalkItem& item) {
         if (item.type == DirEntryType::regularFile) {
-            if (const auto size = regularFileAllocatedSize(item.parentFd, item.name))
+            if (const auto size = regularFileAllocatedSize(item))
                 total = saturatingAdd(total, *size);
         }
         return WalkControl::proceed;

@@ -30,13 +30,6 @@ bool endsWithAsciiCaseInsensitive(std::string_view name, std::string_view suffix
     return true;
 }
 
-// Allocated bytes of any entry, read without following a link; none when it cannot be read.
-std::optional<qint64> allocatedSizeNoFollow(int dirFd, const char* name) {
-    struct stat st {};
-    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-    return static_cast<qint64>(st.st_blocks) * 512;
-}
-
 QString decode(const QByteArray& bytes) { return QFile::decodeName(bytes); }
 
 QString decode(std::string_view name) {
@@ -72,7 +65,9 @@ public:
         path_ = base;
         stack_.clear();
         stack_.push_back(Frame{base.size(), category, 0, 0, Mode::normal});
-        walkTree(root, [this](const WalkItem& item) { return visit(item); });
+        WalkOptions walk;
+        walk.threads = options_.threads > 0 ? options_.threads : defaultWalkThreads();
+        walkTree(root, walk, [this](const WalkItem& item) { return visit(item); });
         while (stack_.size() > 1) closeTop();
         if (progress_) progress_(scannedBytes_, root);
     }
@@ -118,7 +113,7 @@ private:
             // Inside a package everything that is not a folder counts, links with their own blocks.
             if (item.type == DirEntryType::directory) {
                 stack_.push_back(Frame{parent.pathLength, parent.category, 0, item.depth, Mode::insidePackage});
-            } else if (const auto size = allocatedSizeNoFollow(item.parentFd, item.name)) {
+            } else if (const auto size = allocatedSizeNoFollow(item); size && links_.firstSighting(item)) {
                 parent.total += *size;
             }
             return WalkControl::proceed;
@@ -132,9 +127,9 @@ private:
             stack_.push_back(Frame{length, category, 0, item.depth, package ? Mode::packageRoot : Mode::normal});
             return WalkControl::proceed;
         }
-        const auto size = item.type == DirEntryType::regularFile ? regularFileAllocatedSize(item.parentFd, item.name)
-                                                                 : allocatedSizeNoFollow(item.parentFd, item.name);
-        if (!size) return WalkControl::proceed;
+        const auto size = item.type == DirEntryType::regularFile ? regularFileAllocatedSize(item)
+                                                                 : allocatedSizeNoFollow(item);
+        if (!size || !links_.firstSighting(item)) return WalkControl::proceed;
         parent.total += *size;
         count(parent.category, *size);
         if (*size >= options_.fileThreshold) {
@@ -202,6 +197,7 @@ private:
     SteadyClock::time_point lastReport_;
     QByteArray path_;
     std::vector<Frame> stack_;
+    HardLinkSet links_;  // across all roots: a file linked from two roots is counted once
     std::array<qint64, 10> bytes_{};
     std::array<bool, 10> seen_{};
     qint64 scannedBytes_ = 0;

@@ -1,8 +1,8 @@
 #pragma once
 
 // The disk-usage scanner: walks root folders depth-first (never following a symbolic link, crossing mount points),
-// adds up the allocated size (st_blocks x 512) of every file and package, sorts the bytes into the disk categories
-// and collects the folders, packages and files that pass a size threshold.
+// adds up the allocated size (st_blocks x 512) of every file and package (a file with several hard links once),
+// sorts the bytes into the disk categories and collects the folders, packages and files that pass a size threshold.
 
 #include "platform/async.h"
 #include "storage/disk_usage/disk_usage_report.h"
@@ -33,6 +33,7 @@ struct DiskScanOptions {
     qint64 fileThreshold = kLargeFileThreshold;      // inclusive
     QString home;                                     // the user's home; empty: the process's home folder
     std::function<bool(std::string_view name)> isPackage;  // empty: isPackageName
+    int threads = 0;  // threads reading folders; 0: defaultWalkThreads()
 };
 
 // Walks the roots in order and returns the report: the given totalBytes, freeBytes and hadFullDiskAccess, the

@@ -35,10 +35,12 @@ std::optional<qint64> recursiveAllocatedSize(const QString& path) {
     if (::lstat(encoded.constData(), &st) != 0) return std::nullopt;
     if (!S_ISDIR(st.st_mode)) return static_cast<qint64>(st.st_blocks) * 512;
     qint64 sum = 0;
-    const bool listed = walkTree(path, [&sum](const WalkItem& item) {
+    HardLinkSet links;  // as du counts: a file with several links once
+    WalkOptions walk;
+    walk.threads = defaultWalkThreads();
+    const bool listed = walkTree(path, walk, [&](const WalkItem& item) {
         if (item.type == DirEntryType::directory) return WalkControl::proceed;
-        struct stat s {};
-        if (::fstatat(item.parentFd, item.name, &s, AT_SYMLINK_NOFOLLOW) == 0) sum += static_cast<qint64>(s.st_blocks) * 512;
+        if (const auto size = allocatedSizeNoFollow(item); size && links.firstSighting(item)) sum += *size;
         return WalkControl::proceed;
     });
     if (!listed) return std::nullopt;

@@ -17,7 +17,8 @@ namespace tc {
 std::optional<quint64> folderSize(CommandRunning& runner, const QString& path);
 
 // Sum of st_blocks x 512 of every non-folder item below `path` (links counted with their own blocks, never
-// followed), or of the item itself when it is not a folder; none when nothing can be read at the path.
+// followed; a file with several hard links once, as du counts), or of the item itself when it is not a folder; none
+// when nothing can be read at the path.
 std::optional<qint64> recursiveAllocatedSize(const QString& path);
 
 // The number in du's output: the first tab-separated field of the trimmed text as a non-negative decimal integer

@@ -138,6 +138,51 @@ TEST_F(ScanFixture, EdgesOfRootsAndCancellation) {
     EXPECT_EQ(twoRoots.categories.at(DiskCategory::other), allocated(home + "/a"));
 }
 
+TEST_F(ScanFixture, HardLinkedFileCountsOnceAcrossFoldersAndRoots) {
+    writeBytes(home + "/Downloads/big", 65536);
+    writeBytes(home + "/Apps/Tool.app/payload", 8192);
+    QDir().mkpath(home + "/other");
+    QDir().mkpath(dir.path() + "/Second");
+    for (const char* link : {"/other/again", "/Apps/Tool.app/big-too"})
+        ASSERT_EQ(::link(QFile::encodeName(home + "/Downloads/big").constData(), QFile::encodeName(home + link).constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(home + "/Downloads/big").constData(),
+                     QFile::encodeName(dir.path() + "/Second/big").constData()),
+              0);
+    const qint64 big = allocated(home + "/Downloads/big");
+    const DiskUsageReport r = scan({home, dir.path() + "/Second"}, {});
+    EXPECT_EQ(r.scannedBytes, big + allocated(home + "/Apps/Tool.app/payload"));
+    EXPECT_EQ(r.scannedBytes, sum(r));
+}
+
+TEST_F(ScanFixture, ReportIsTheSameWithAnyNumberOfThreads) {
+    for (int a = 0; a < 6; ++a) {
+        for (int b = 0; b < 5; ++b) {
+            writeBytes(home + QStringLiteral("/Downloads/d%1/e%2/f").arg(a).arg(b), 4096 * (a + 1));
+            writeBytes(home + QStringLiteral("/Library/Caches/c%1/e%2/g").arg(a).arg(b), 8192 * (b + 1));
+            writeBytes(home + QStringLiteral("/x%1/Pack.bundle/e%2/h").arg(a).arg(b), 4096);
+        }
+    }
+    DiskScanOptions options;
+    options.fileThreshold = 4096;
+    options.folderThreshold = 4096;
+    options.threads = 1;
+    DiskUsageReport expected = scan({home}, options);
+    ASSERT_GT(expected.topFolders.size(), 20u);
+    ASSERT_GT(expected.topFiles.size(), 20u);
+    const auto progressSingle = progress;
+    for (const int threads : {2, 8}) {
+        progress.clear();
+        options.threads = threads;
+        DiskUsageReport r = scan({home}, options);
+        r.finishedAt = expected.finishedAt;
+        EXPECT_EQ(r, expected) << threads;
+        // Calls inside the walk depend on time; the last one (after the root) does not, and the bytes only grow.
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.back(), progressSingle.back()) << threads;
+        for (size_t i = 1; i < progress.size(); ++i) EXPECT_LE(progress[i - 1].first, progress[i].first);
+    }
+}
+
 TEST_F(ScanFixture, UnreadableFolderCountsZero) {
     writeBytes(home + "/locked/x", 4096);
     writeBytes(home + "/open/y", 4096);
