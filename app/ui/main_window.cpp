@@ -97,7 +97,7 @@ void MainWindow::buildContent()
         layout->addWidget(onboarding_);
     } else if (showingSettings_) {
         SettingsServices services{context_.navigation, context_.appearance, context_.appMode, context_.loginItem,
-                                  context_.updater};
+                                  context_.updater, context_.monitoringSettings};
         settings_ = new SettingsScreen(services, language, [this] { goBackFromSettings(); }, root_);
         layout->addWidget(settings_);
     } else {

@@ -93,6 +93,10 @@ SettingsScreen::SettingsScreen(SettingsServices services, const QString& languag
     top->addStretch(1);
     layout->addLayout(top);
 
+    if (category_ == SettingsCategory::monitoring && services.monitoringPage) {
+        layout->addWidget(services.monitoringPage(this), 1);
+        return;
+    }
     auto* state = new DSEmptyState(symbolName(SidebarItem::settings), title(SidebarItem::settings),
                                    L10n::string(QStringLiteral("shell.placeholder.message")), this);
     state->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
