@@ -209,8 +209,28 @@ void JobRowView::resizeEvent(QResizeEvent* event)
 
 // ---------------------------------------------------------------------------------------------------------------
 
-JobsActivityPage::JobsActivityPage(JobCenter& center, Clock& clock, QWidget* parent)
-    : ScreenPage(parent), center_(center), clock_(clock)
+CenterJobsSource::CenterJobsSource(JobCenter& center, QObject* parent) : JobsSource(parent), center_(center)
+{
+    connect(&center_, &JobCenter::jobsChanged, this, &JobsSource::changed);
+}
+
+std::vector<Job> CenterJobsSource::jobs() const
+{
+    return center_.jobs();
+}
+
+void CenterJobsSource::cancel(const QUuid& id)
+{
+    center_.cancel(id);
+}
+
+void CenterJobsSource::clearFinished()
+{
+    center_.clearFinished();
+}
+
+JobsActivityPage::JobsActivityPage(JobsSource& source, Clock& clock, QWidget* parent)
+    : ScreenPage(parent), source_(source), clock_(clock)
 {
     setObjectName(QStringLiteral("jobsActivity"));
     if (auto* layout = qobject_cast<QBoxLayout*>(content()->layout())) {
@@ -224,7 +244,7 @@ JobsActivityPage::JobsActivityPage(JobCenter& center, Clock& clock, QWidget* par
     clear_ = new QPushButton(tr("jobs.clearFinished"), header);
     clear_->setObjectName(QStringLiteral("jobsClearFinished"));
     clear_->setFont(DSFont::caption());
-    connect(clear_, &QPushButton::clicked, this, [this] { center_.clearFinished(); });
+    connect(clear_, &QPushButton::clicked, this, [this] { source_.clearFinished(); });
     headerRow->addWidget(clear_);
     addSection(header);
 
@@ -244,7 +264,7 @@ JobsActivityPage::JobsActivityPage(JobCenter& center, Clock& clock, QWidget* par
 
     active_ = makeSection(QStringLiteral("Active"), QStringLiteral("jobsActive"));
     recent_ = makeSection(QStringLiteral("Recent"), QStringLiteral("jobsRecent"));
-    connect(&center_, &JobCenter::jobsChanged, this, &JobsActivityPage::requestRefresh);
+    connect(&source_, &JobsSource::changed, this, &JobsActivityPage::requestRefresh);
     refreshNow();
 }
 
@@ -281,8 +301,9 @@ JobRowView* JobsActivityPage::row(const QUuid& id) const
 
 void JobsActivityPage::refresh()
 {
-    const auto active = jobs::activeJobs(center_.jobs());
-    const auto finished = jobs::finishedJobs(center_.jobs());
+    const std::vector<Job> all = source_.jobs();
+    const auto active = jobs::activeJobs(all);
+    const auto finished = jobs::finishedJobs(all);
     const QDateTime now = clock_.now();
     clear_->setVisible(!finished.empty());
     empty_->setVisible(active.empty() && finished.empty());
@@ -290,7 +311,7 @@ void JobsActivityPage::refresh()
     recent_.box->setVisible(!finished.empty());
     active_.count->setText(QString::number(qint64(active.size())));
     recent_.count->setText(QString::number(qint64(finished.size())));
-    JobCenter* center = &center_;
+    JobsSource* center = &source_;
     const auto keyOf = [](const Job& job) { return job.id; };
     active_.rows->sync(
         active, keyOf, [this](const Job&) { return new JobRowView(active_.box); },
@@ -511,6 +532,18 @@ JobsView::JobsView(JobCenter& center, JobScheduler& scheduler, PermissionsManage
                    QWidget* parent)
     : QWidget(parent)
 {
+    build(*new CenterJobsSource(center, this), scheduler, permissions, clock);
+}
+
+JobsView::JobsView(JobsSource& source, JobScheduler& scheduler, PermissionsManager* permissions, Clock& clock,
+                   QWidget* parent)
+    : QWidget(parent)
+{
+    build(source, scheduler, permissions, clock);
+}
+
+void JobsView::build(JobsSource& source, JobScheduler& scheduler, PermissionsManager* permissions, Clock& clock)
+{
     setObjectName(QStringLiteral("jobsView"));
     setAutoFillBackground(true);
     auto* root = makeColumn(0);
@@ -550,7 +583,7 @@ JobsView::JobsView(JobCenter& center, JobScheduler& scheduler, PermissionsManage
     root->addWidget(line);
 
     stack_ = new QStackedWidget(this);
-    activity_ = new JobsActivityPage(center, clock, stack_);
+    activity_ = new JobsActivityPage(source, clock, stack_);
     scheduled_ = new ScheduledTasksView(scheduler, permissions, clock, stack_);
     stack_->addWidget(activity_);
     stack_->addWidget(scheduled_);

@@ -28,6 +28,31 @@ class JobCenter;
 class JobScheduler;
 class PermissionsManager;
 
+// The job list the activity tab shows and acts on: the job centre, or fixed jobs (tests, screenshots).
+class JobsSource : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual std::vector<Job> jobs() const = 0;
+    virtual void cancel(const QUuid& id) = 0;
+    virtual void clearFinished() = 0;
+
+signals:
+    void changed();
+};
+
+class CenterJobsSource final : public JobsSource {
+    Q_OBJECT
+public:
+    explicit CenterJobsSource(JobCenter& center, QObject* parent = nullptr);
+    std::vector<Job> jobs() const override;
+    void cancel(const QUuid& id) override;
+    void clearFinished() override;
+
+private:
+    JobCenter& center_;
+};
+
 // One job: state icon, title with kind badge, status line, percentage, cancel button and progress bar.
 class JobRowView : public QWidget {
     Q_OBJECT
@@ -60,7 +85,7 @@ private:
 class JobsActivityPage : public ScreenPage {
     Q_OBJECT
 public:
-    JobsActivityPage(JobCenter& center, Clock& clock, QWidget* parent = nullptr);
+    JobsActivityPage(JobsSource& source, Clock& clock, QWidget* parent = nullptr);
     JobRowView* row(const QUuid& id) const;
 
 protected:
@@ -74,7 +99,7 @@ private:
     };
     Section makeSection(const QString& title, const QString& objectName);
 
-    JobCenter& center_;
+    JobsSource& source_;
     Clock& clock_;
     QPushButton* clear_;
     QWidget* empty_;
@@ -124,12 +149,15 @@ class JobsView : public QWidget {
 public:
     JobsView(JobCenter& center, JobScheduler& scheduler, PermissionsManager* permissions, Clock& clock,
              QWidget* parent = nullptr);
+    JobsView(JobsSource& source, JobScheduler& scheduler, PermissionsManager* permissions, Clock& clock,
+             QWidget* parent = nullptr);
     jobs::JobsTab tab() const { return tab_; }
     void selectTab(jobs::JobsTab tab);
     JobsActivityPage* activity() const { return activity_; }
     ScheduledTasksView* scheduled() const { return scheduled_; }
 
 private:
+    void build(JobsSource& source, JobScheduler& scheduler, PermissionsManager* permissions, Clock& clock);
     void paintTabs();
 
     jobs::JobsTab tab_ = jobs::JobsTab::activity;
