@@ -236,8 +236,8 @@ TEST_F(JobsScreenTest, CancelAndClearFinished)
     JobsView view(*center, sched, nullptr, clock);
     auto* empty = child<QWidget>(view.activity(), QStringLiteral("jobsEmpty"));
     EXPECT_FALSE(empty->isHidden());
-    const QUuid running = center->beginExternalJob(JobKind::duplicates, QStringLiteral("Scanning"), {});
-    const QUuid done = center->beginExternalJob(JobKind::cleanup, QStringLiteral("Cleaning"), {});
+    const QUuid running = center->beginExternalJob(JobKind::duplicates, QStringLiteral("Scanning"), [] {});
+    const QUuid done = center->beginExternalJob(JobKind::cleanup, QStringLiteral("Cleaning"), [] {});
     center->finish(done, JobState::completed);
     view.activity()->refreshNow();  // hidden pages only remember they are stale
     EXPECT_TRUE(empty->isHidden());

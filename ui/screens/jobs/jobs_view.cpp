@@ -12,6 +12,7 @@
 #include "ui/design/switch_control.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -21,7 +22,7 @@ namespace tc {
 
 namespace {
 
-QString tr(const char* key)
+QString l10n(const char* key)
 {
     return L10n::string(QString::fromLatin1(key));
 }
@@ -83,8 +84,6 @@ private:
     std::optional<double> fill_;
 };
 
-}  // namespace
-
 // The selected tab's 2 px line; clear otherwise.
 class Underline : public QWidget {
 public:
@@ -106,6 +105,9 @@ protected:
 private:
     bool on_ = false;
 };
+
+}  // namespace
+
 
 // ---------------------------------------------------------------------------------------------------------------
 
@@ -146,7 +148,7 @@ JobRowView::JobRowView(QWidget* parent) : QWidget(parent)
     main->addWidget(percent_);
     cancel_ = new ScreenBox({}, this);
     cancel_->setObjectName(QStringLiteral("jobCancel"));
-    cancel_->setToolTip(tr("common.cancel"));
+    cancel_->setToolTip(l10n("common.cancel"));
     cancel_->setCursor(Qt::PointingHandCursor);
     auto* c = makeRow(0);
     cancel_->setLayout(c);
@@ -240,8 +242,8 @@ JobsActivityPage::JobsActivityPage(JobsSource& source, Clock& clock, QWidget* pa
     auto* header = new QWidget(content());
     auto* headerRow = makeRow(8);
     header->setLayout(headerRow);
-    headerRow->addWidget(makeText(tr("jobs.headerDesc"), DSFont::body(), token(&DSColors::textSecondary), header), 1);
-    clear_ = new QPushButton(tr("jobs.clearFinished"), header);
+    headerRow->addWidget(makeText(l10n("jobs.headerDesc"), DSFont::body(), token(&DSColors::textSecondary), header), 1);
+    clear_ = new QPushButton(l10n("jobs.clearFinished"), header);
     clear_->setObjectName(QStringLiteral("jobsClearFinished"));
     clear_->setFont(DSFont::caption());
     connect(clear_, &QPushButton::clicked, this, [this] { source_.clearFinished(); });
@@ -254,10 +256,10 @@ JobsActivityPage::JobsActivityPage(JobsSource& source, Clock& clock, QWidget* pa
     empty_->setLayout(emptyColumn);
     emptyColumn->addWidget(new DSSymbol(QStringLiteral("checkmark.circle"), 36, token(&DSColors::success), empty_), 0,
                            Qt::AlignHCenter);
-    auto* t1 = makeText(tr("jobs.nothingRunning"), DSFont::subheadline(), token(&DSColors::textPrimary), empty_);
+    auto* t1 = makeText(l10n("jobs.nothingRunning"), DSFont::subheadline(), token(&DSColors::textPrimary), empty_);
     t1->setTextAlignment(Qt::AlignHCenter);
     emptyColumn->addWidget(t1);
-    auto* t2 = makeText(tr("jobs.nothingRunningDesc"), DSFont::caption(), token(&DSColors::textSecondary), empty_);
+    auto* t2 = makeText(l10n("jobs.nothingRunningDesc"), DSFont::caption(), token(&DSColors::textSecondary), empty_);
     t2->setTextAlignment(Qt::AlignHCenter);
     emptyColumn->addWidget(t2);
     addSection(empty_);
@@ -340,7 +342,7 @@ ScheduledTaskCard::ScheduledTaskCard(ScheduledTaskKind kind, JobScheduler& sched
     texts->addWidget(makeText(jobs::taskTitle(kind), DSFont::bodyMedium(), token(&DSColors::textPrimary), this, 1));
     texts->addWidget(makeText(summary(kind), DSFont::small(), token(&DSColors::textSecondary), this));
     header->addLayout(texts, 1);
-    auto* runNow = new QPushButton(tr("jobs.runNow"), this);
+    auto* runNow = new QPushButton(l10n("jobs.runNow"), this);
     runNow->setObjectName(QStringLiteral("taskRunNow"));
     runNow->setFont(DSFont::caption());
     connect(runNow, &QPushButton::clicked, this, [this] { scheduler_.runNow(kind_); });
@@ -351,7 +353,7 @@ ScheduledTaskCard::ScheduledTaskCard(ScheduledTaskKind kind, JobScheduler& sched
     column->addWidget(line);
 
     auto* controls = makeColumn(8);
-    controls->addWidget(makeText(tr("jobs.runsWhen"), DSFont::small(), token(&DSColors::textSecondary), this));
+    controls->addWidget(makeText(l10n("jobs.runsWhen"), DSFont::small(), token(&DSColors::textSecondary), this));
     for (const QString& trigger : triggerText(kind)) {
         auto* bullet = makeRow(8);
         auto* dot = new DSSymbol(QStringLiteral("circle.fill"), 4, token(&DSColors::textSecondary), this);
@@ -364,7 +366,7 @@ ScheduledTaskCard::ScheduledTaskCard(ScheduledTaskKind kind, JobScheduler& sched
     auto* bolt = new DSSymbol(QStringLiteral("bolt"), 11, token(&DSColors::textSecondary), this);
     bolt->setFrameWidth(16);
     launchRow->addWidget(bolt);
-    launchRow->addWidget(makeText(tr("jobs.onLaunch"), DSFont::small(), token(&DSColors::textPrimary), this, 1), 1);
+    launchRow->addWidget(makeText(l10n("jobs.onLaunch"), DSFont::small(), token(&DSColors::textPrimary), this, 1), 1);
     onLaunch_ = new DSSwitch(true, this);
     onLaunch_->setObjectName(QStringLiteral("taskOnLaunch"));
     connect(onLaunch_, &QAbstractButton::toggled, this, [this](bool on) { scheduler_.setRunOnLaunch(kind_, on); });
@@ -374,7 +376,7 @@ ScheduledTaskCard::ScheduledTaskCard(ScheduledTaskKind kind, JobScheduler& sched
     auto* clock = new DSSymbol(QStringLiteral("clock"), 11, token(&DSColors::textSecondary), this);
     clock->setFrameWidth(16);
     intervalRow->addWidget(clock);
-    intervalRow->addWidget(makeText(tr("jobs.scheduleLabel"), DSFont::small(), token(&DSColors::textPrimary), this, 1), 1);
+    intervalRow->addWidget(makeText(l10n("jobs.scheduleLabel"), DSFont::small(), token(&DSColors::textPrimary), this, 1), 1);
     interval_ = new QComboBox(this);
     interval_->setObjectName(QStringLiteral("taskInterval"));
     interval_->setFixedWidth(150);
@@ -398,7 +400,7 @@ ScheduledTaskCard::ScheduledTaskCard(ScheduledTaskKind kind, JobScheduler& sched
         requirementIcon_ = new DSSymbol({}, 11, token(&DSColors::warning), this);
         requirementIcon_->setObjectName(QStringLiteral("taskRequirementIcon"));
         requirement->addWidget(requirementIcon_);
-        requirement->addWidget(makeText(L10n::format(QStringLiteral("jobs.requires"), {L10n::arg(tr("jobs.req.fda"))}),
+        requirement->addWidget(makeText(L10n::format(QStringLiteral("jobs.requires"), {L10n::arg(l10n("jobs.req.fda"))}),
                                         DSFont::small(), token(&DSColors::textSecondary), this, 1));
         footer->addLayout(requirement);
     }
@@ -444,7 +446,7 @@ ScheduledTasksView::ScheduledTasksView(JobScheduler& scheduler, PermissionsManag
         layout->setContentsMargins(16, 16, 16, 16);
         layout->setSpacing(16);
     }
-    addSection(makeText(tr("jobs.scheduleDesc"), DSFont::body(), token(&DSColors::textSecondary), content()));
+    addSection(makeText(l10n("jobs.scheduleDesc"), DSFont::body(), token(&DSColors::textSecondary), content()));
     for (ScheduledTaskKind kind : kAllScheduledTaskKinds) {
         auto* card = new ScheduledTaskCard(kind, scheduler_, content());
         cards_.emplace_back(kind, card);
@@ -459,8 +461,8 @@ ScheduledTasksView::ScheduledTasksView(JobScheduler& scheduler, PermissionsManag
     moon->setFrameWidth(22);
     bgRow->addWidget(moon);
     auto* texts = makeColumn(2);
-    texts->addWidget(makeText(tr("jobs.background.title"), DSFont::bodyMedium(), token(&DSColors::textPrimary), background, 1));
-    texts->addWidget(makeText(tr("jobs.background.desc"), DSFont::small(), token(&DSColors::textSecondary), background));
+    texts->addWidget(makeText(l10n("jobs.background.title"), DSFont::bodyMedium(), token(&DSColors::textPrimary), background, 1));
+    texts->addWidget(makeText(l10n("jobs.background.desc"), DSFont::small(), token(&DSColors::textSecondary), background));
     bgRow->addLayout(texts, 1);
     background_ = new DSSwitch(true, background);
     background_->setObjectName(QStringLiteral("backgroundSwitch"));
@@ -476,11 +478,11 @@ ScheduledTasksView::ScheduledTasksView(JobScheduler& scheduler, PermissionsManag
     });
     bgRow->addWidget(background_);
     bgColumn->addLayout(bgRow);
-    backgroundFailed_ = makeText(tr("jobs.background.failed"), DSFont::small(), token(&DSColors::error), background);
+    backgroundFailed_ = makeText(l10n("jobs.background.failed"), DSFont::small(), token(&DSColors::error), background);
     backgroundFailed_->setObjectName(QStringLiteral("backgroundFailed"));
     bgColumn->addWidget(backgroundFailed_);
     addSection(background);
-    addSection(makeText(tr("jobs.scheduleFootnote"), DSFont::small(), token(&DSColors::textSecondary), content()));
+    addSection(makeText(l10n("jobs.scheduleFootnote"), DSFont::small(), token(&DSColors::textSecondary), content()));
 
     connect(&scheduler_, &JobScheduler::configsChanged, this, &ScheduledTasksView::requestRefresh);
     connect(&scheduler_, &JobScheduler::backgroundWhenClosedChanged, this, &ScheduledTasksView::requestRefresh);
@@ -501,7 +503,9 @@ ScheduledTaskCard* ScheduledTasksView::card(ScheduledTaskKind kind) const
 void ScheduledTasksView::refresh()
 {
     std::optional<bool> access = permissions_ ? permissions_->cachedFullDiskAccess() : std::optional<bool>(false);
-    if (!access && permissions_ && !probing_) {
+    if (!access)
+        access = probed_;  // the last answer of our own probe, when the manager could not keep it
+    if (!access && permissions_ && !probing_ && !probed_) {
         // The probe lists a folder: off the UI thread, answer handed back to the permissions manager.
         probing_ = true;
         QPointer<ScheduledTasksView> guard(this);
@@ -513,6 +517,7 @@ void ScheduledTasksView::refresh()
                     manager->applyFullDiskAccess(granted);
                 if (guard) {
                     guard->probing_ = false;
+                    guard->probed_ = granted;
                     guard->requestRefresh();
                 }
             });

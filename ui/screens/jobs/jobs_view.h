@@ -142,6 +142,7 @@ private:
     DSText* backgroundFailed_;
     bool requestedOn_ = false;
     bool probing_ = false;
+    std::optional<bool> probed_;
 };
 
 class JobsView : public QWidget {

@@ -3,6 +3,8 @@
 #include "core/l10n.h"
 #include "telemetry/records/domain_records.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 

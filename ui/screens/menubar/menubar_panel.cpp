@@ -117,8 +117,8 @@ MenuBarPanelView::MenuBarPanelView(MonitoringInputs inputs, MonitorTab selectedT
     setObjectName(QStringLiteral("menuBarPanel"));
     setFixedWidth(300);
     setAutoFillBackground(false);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* root = makeColumn(0);
-    root->setSizeConstraint(QLayout::SetFixedSize);
     setLayout(root);
 
     // Header.

@@ -21,7 +21,7 @@ namespace tc {
 
 namespace {
 
-QString tr(const char* key)
+QString l10n(const char* key)
 {
     return L10n::string(QString::fromLatin1(key));
 }
@@ -138,8 +138,8 @@ MetricConfigRow::MetricConfigRow(MetricKind kind, MonitoringWrites& writes, QWid
 
     // Tabs.
     auto* tabsBox = makeColumn(4);
-    tabsBox->addWidget(makeText(tr("monitor.appearsIn"), DSFont::captionMedium(), token(&DSColors::textPrimary), detail_));
-    tabsBox->addWidget(makeText(tr("monitor.appearsIn.help"), DSFont::small(), token(&DSColors::textSecondary), detail_));
+    tabsBox->addWidget(makeText(l10n("monitor.appearsIn"), DSFont::captionMedium(), token(&DSColors::textPrimary), detail_));
+    tabsBox->addWidget(makeText(l10n("monitor.appearsIn.help"), DSFont::small(), token(&DSColors::textSecondary), detail_));
     auto* chipsRow = makeRow(6);
     for (MonitorTab tab : allMonitorTabs()) {
         auto* chip = new ScreenBox({}, detail_);
@@ -163,8 +163,8 @@ MetricConfigRow::MetricConfigRow(MetricKind kind, MonitoringWrites& writes, QWid
 
     // Style.
     auto* styleRow = makeRow(8);
-    styleRow->addWidget(textPair(tr("monitor.seenAs"), DSFont::captionMedium(), token(&DSColors::textPrimary),
-                                 tr("monitor.seenAs.help"), 1, detail_), 1);
+    styleRow->addWidget(textPair(l10n("monitor.seenAs"), DSFont::captionMedium(), token(&DSColors::textPrimary),
+                                 l10n("monitor.seenAs.help"), 1, detail_), 1);
     styleChoices_ = allowedStyles(kind);
     std::vector<DSSegment> segments;
     for (MetricStyle style : styleChoices_)
@@ -230,8 +230,8 @@ MonitoringSettingsView::MonitoringSettingsView(MonitoringInputs inputs, std::vec
 
     // Header.
     auto* header = makeColumn(8);
-    header->addWidget(makeText(tr("monitor.settingsTitle"), DSFont::bodySemibold(), token(&DSColors::textPrimary), this));
-    header->addWidget(makeText(tr("monitor.intro"), DSFont::small(), token(&DSColors::textSecondary), this));
+    header->addWidget(makeText(l10n("monitor.settingsTitle"), DSFont::bodySemibold(), token(&DSColors::textPrimary), this));
+    header->addWidget(makeText(l10n("monitor.intro"), DSFont::small(), token(&DSColors::textSecondary), this));
     auto* banner = new DSBox(tokenAt(&DSColors::textTertiary, 0.5), std::nullopt, 6, this);
     auto* bannerRow = makeRow(8, QMargins(8, 8, 8, 8));
     banner->setLayout(bannerRow);
@@ -240,7 +240,7 @@ MonitoringSettingsView::MonitoringSettingsView(MonitoringInputs inputs, std::vec
     banner_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), banner);
     banner_->setObjectName(QStringLiteral("scopeBanner"));
     bannerRow->addWidget(banner_, 1);
-    auto* reset = new QPushButton(tr("monitor.reset"), banner);
+    auto* reset = new QPushButton(l10n("monitor.reset"), banner);
     reset->setObjectName(QStringLiteral("monitorReset"));
     reset->setFont(DSFont::small());
     connect(reset, &QPushButton::clicked, this, [this] { writes_->reset(); });
@@ -251,14 +251,14 @@ MonitoringSettingsView::MonitoringSettingsView(MonitoringInputs inputs, std::vec
     // Tray mode.
     auto* modeRow = makeRow(12, QMargins(16, 16, 16, 16));
     auto* modeCard = makeCard(this, modeRow);
-    modeRow->addWidget(textPair(tr("monitor.menuBarMode.toggle"), DSFont::bodyMedium(), token(&DSColors::textPrimary),
-                                tr("monitor.menuBarMode.desc"), 2, modeCard), 1);
+    modeRow->addWidget(textPair(l10n("monitor.menuBarMode.toggle"), DSFont::bodyMedium(), token(&DSColors::textPrimary),
+                                l10n("monitor.menuBarMode.desc"), 2, modeCard), 1);
     menuBar_ = new DSSwitch(false, modeCard);
     menuBar_->setObjectName(QStringLiteral("menuBarModeSwitch"));
     modeRow->addWidget(menuBar_);
     if (!in_.appMode || !in_.appMode->trayAvailable()) {
         menuBar_->setEnabled(false);
-        menuBar_->setToolTip(tr("shell.menuBarMode.unavailable"));
+        menuBar_->setToolTip(l10n("shell.menuBarMode.unavailable"));
     }
     connect(menuBar_, &QAbstractButton::toggled, this, [this](bool on) {
         if (in_.appMode)
@@ -270,8 +270,8 @@ MonitoringSettingsView::MonitoringSettingsView(MonitoringInputs inputs, std::vec
     // Label metric.
     auto* labelRow = makeRow(12, QMargins(16, 16, 16, 16));
     auto* labelCard = makeCard(this, labelRow);
-    labelRow->addWidget(textPair(tr("monitor.labelMetric"), DSFont::bodyMedium(), token(&DSColors::textPrimary),
-                                 tr("monitor.labelMetric.desc"), 2, labelCard), 1);
+    labelRow->addWidget(textPair(l10n("monitor.labelMetric"), DSFont::bodyMedium(), token(&DSColors::textPrimary),
+                                 l10n("monitor.labelMetric.desc"), 2, labelCard), 1);
     auto* chip = new DSBox(token(&DSColors::textTertiary), std::nullopt, -1, labelCard);
     auto* chipRow = makeRow(4, QMargins(8, 4, 8, 4));
     chip->setLayout(chipRow);
@@ -388,8 +388,8 @@ ThresholdAlertRow::ThresholdAlertRow(MetricKind kind, MonitoringWrites& writes, 
     detailColumn->addLayout(inner);
 
     auto* direction = makeRow(8);
-    direction->addWidget(makeText(tr("alerts.direction"), DSFont::small(), token(&DSColors::textSecondary), detail_), 1);
-    comparator_ = new DSSegmentedControl({{tr("alert.comparator.above"), {}}, {tr("alert.comparator.below"), {}}}, 150, detail_);
+    direction->addWidget(makeText(l10n("alerts.direction"), DSFont::small(), token(&DSColors::textSecondary), detail_), 1);
+    comparator_ = new DSSegmentedControl({{l10n("alert.comparator.above"), {}}, {l10n("alert.comparator.below"), {}}}, 150, detail_);
     comparator_->setObjectName(QStringLiteral("comparatorChoice"));
     connect(comparator_, &DSSegmentedControl::selected, this, [this](int index) {
         write([index](AlertRule& rule) { rule.comparator = index == 0 ? AlertComparator::above : AlertComparator::below; });
@@ -422,8 +422,8 @@ ThresholdAlertRow::Level ThresholdAlertRow::makeLevel(bool critical, QWidget* pa
     level.box->setLayout(column);
     auto* top = makeRow(8);
     top->addWidget(makeDot(7, critical ? token(&DSColors::error) : token(&DSColors::warning), level.box));
-    top->addWidget(textPair(tr(critical ? "alert.severity.critical" : "alert.severity.warning"), DSFont::captionMedium(),
-                            token(&DSColors::textPrimary), tr(critical ? "alerts.critical.help" : "alerts.warning.help"), 1,
+    top->addWidget(textPair(l10n(critical ? "alert.severity.critical" : "alert.severity.warning"), DSFont::captionMedium(),
+                            token(&DSColors::textPrimary), l10n(critical ? "alerts.critical.help" : "alerts.warning.help"), 1,
                             level.box), 1);
     level.value = makeText({}, DSFont::captionMedium(), token(&DSColors::textPrimary), level.box, 1);
     level.value->setObjectName(QStringLiteral("thresholdText"));
@@ -491,8 +491,8 @@ MetricAlertsView::MetricAlertsView(MonitoringInputs inputs, std::vector<MonitorT
     auto* root = makeColumn(12);
     setLayout(root);
     auto* header = makeColumn(2);
-    header->addWidget(makeText(tr("alerts.thresholdTitle"), DSFont::bodySemibold(), token(&DSColors::textPrimary), this));
-    header->addWidget(makeText(tr("alerts.thresholdIntro"), DSFont::small(), token(&DSColors::textSecondary), this));
+    header->addWidget(makeText(l10n("alerts.thresholdTitle"), DSFont::bodySemibold(), token(&DSColors::textPrimary), this));
+    header->addWidget(makeText(l10n("alerts.thresholdIntro"), DSFont::small(), token(&DSColors::textSecondary), this));
     banner_ = makeText({}, DSFont::small(), token(&DSColors::textTertiary), this);
     banner_->setObjectName(QStringLiteral("alertsScopeBanner"));
     header->addWidget(banner_);
