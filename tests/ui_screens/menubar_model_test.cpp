@@ -1,6 +1,7 @@
 #include "ui/screens/menubar/menubar_model.h"
 #include "ui/screens/menubar/monitoring_writes.h"
 
+#include "core/logger.h"
 #include "monitoring/config/monitoring_store.h"
 #include "platform/system_uptime.h"
 #include "screen_fixtures.h"

@@ -10,6 +10,7 @@
 #include "platform/system_uptime.h"
 #include "tests/monitoring_jobs/scheduler_fixture.h"
 #include "tests/ui_screens/screen_fixture_data.h"
+#include "ui/design/switch_control.h"
 
 #include <QDir>
 #include <QPixmap>
