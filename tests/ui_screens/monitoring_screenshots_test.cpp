@@ -156,6 +156,7 @@ TEST_F(MonitoringScreenshots, RenderPanelSettingsAndJobs)
             battery.alert.enabled = true;
             battery.alert.criticalEnabled = true;
             store.updateItem(battery, id);
+            test::pumpFor(20);
             screen.alerts()->row(MetricKind::battery)->findChild<ScreenBox*>(QStringLiteral("rowChevron"))->click();
             test::pumpFor(50);
             save(screen.widget(), dir, "settings-expanded" + suffix);

@@ -10,6 +10,7 @@
 #include "platform/thread_pool.h"
 #include "ui/design/style/tokens.h"
 #include "ui/design/switch_control.h"
+#include "ui/screens/common/row_alignment.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -132,10 +133,10 @@ JobRowView::JobRowView(QWidget* parent) : QWidget(parent)
     auto* titleRow = makeRow(4);
     title_ = makeText({}, DSFont::bodyMedium(), token(&DSColors::textPrimary), this, 1);
     title_->setObjectName(QStringLiteral("jobTitle"));
-    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    titleRow->addWidget(title_, 1);
+    title_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);  // shrinks (elided) for long titles
+    titleRow->addWidget(title_);
     titleRow->addWidget(makeBadge(badge_, DSFont::system(9, QFont::Medium), QMargins(6, 1, 6, 1), this));
-    titleRow->addStretch(0);
+    titleRow->addStretch(1);
     texts->addLayout(titleRow);
     status_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), this);
     status_->setObjectName(QStringLiteral("jobStatus"));
@@ -163,6 +164,7 @@ JobRowView::JobRowView(QWidget* parent) : QWidget(parent)
     bar_ = new JobProgressBar(this);
     barHolder->addWidget(bar_);
     column->addLayout(barHolder);
+    centerRowItems(this);
 }
 
 void JobRowView::fill(const Job& job, const QDateTime& now, std::function<void()> onCancel)
@@ -266,6 +268,7 @@ JobsActivityPage::JobsActivityPage(JobsSource& source, Clock& clock, QWidget* pa
 
     active_ = makeSection(QStringLiteral("Active"), QStringLiteral("jobsActive"));
     recent_ = makeSection(QStringLiteral("Recent"), QStringLiteral("jobsRecent"));
+    centerRowItems(content());
     connect(&source_, &JobsSource::changed, this, &JobsActivityPage::requestRefresh);
     refreshNow();
 }
@@ -390,8 +393,9 @@ ScheduledTaskCard::ScheduledTaskCard(ScheduledTaskKind kind, JobScheduler& sched
     controls->addLayout(intervalRow);
     next_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), this, 1);
     next_->setObjectName(QStringLiteral("taskNextRun"));
-    next_->setContentsMargins(24, 0, 0, 0);
-    controls->addWidget(next_);
+    auto* nextRow = makeRow(0, QMargins(24, 0, 0, 0));  // in line with the row labels
+    nextRow->addWidget(next_, 1);
+    controls->addLayout(nextRow);
     column->addLayout(controls);
 
     auto* footer = makeRow(12);
@@ -409,6 +413,7 @@ ScheduledTaskCard::ScheduledTaskCard(ScheduledTaskKind kind, JobScheduler& sched
     last_->setObjectName(QStringLiteral("taskLastRun"));
     footer->addWidget(last_);
     column->addLayout(footer);
+    centerRowItems(this);
 }
 
 void ScheduledTaskCard::fill(const QDateTime& now, std::optional<bool> fullDiskAccess)
@@ -484,6 +489,7 @@ ScheduledTasksView::ScheduledTasksView(JobScheduler& scheduler, PermissionsManag
     addSection(background);
     addSection(makeText(l10n("jobs.scheduleFootnote"), DSFont::small(), token(&DSColors::textSecondary), content()));
 
+    centerRowItems(background);
     connect(&scheduler_, &JobScheduler::configsChanged, this, &ScheduledTasksView::requestRefresh);
     connect(&scheduler_, &JobScheduler::backgroundWhenClosedChanged, this, &ScheduledTasksView::requestRefresh);
     connect(&scheduler_, &JobScheduler::agentWorkFinished, this, &ScheduledTasksView::requestRefresh);
@@ -593,6 +599,7 @@ void JobsView::build(JobsSource& source, JobScheduler& scheduler, PermissionsMan
     stack_->addWidget(activity_);
     stack_->addWidget(scheduled_);
     root->addWidget(stack_, 1);
+    centerRowItems(bar);
     paintTabs();
 }
 

@@ -7,6 +7,7 @@
 #include "ui/design/style/tokens.h"
 #include "ui/screens/common/screen_environment.h"
 #include "ui/screens/menubar/gauges.h"
+#include "ui/screens/common/row_alignment.h"
 
 #include <QPainter>
 #include <QPushButton>
@@ -88,6 +89,7 @@ MetricRowView::MetricRowView(QWidget* parent) : QWidget(parent)
     value_->setMinimumWidth(46);
     value_->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(value_);
+    centerRowItems(this);
 }
 
 void MetricRowView::fill(const menubar::RowModel& m, bool divider)
@@ -176,6 +178,7 @@ MenuBarPanelView::MenuBarPanelView(MonitoringInputs inputs, MonitorTab selectedT
     tabs_ = std::make_unique<KeyedRows<QString, ScreenBox>>(barRow, 0, 1);
     root->addWidget(bar);
 
+    centerRowItems(this);
     if (in_.data)
         connect(in_.data, &ScreenData::changed, this, &MenuBarPanelView::requestRefresh);
     if (in_.monitoring)
@@ -224,6 +227,7 @@ ScreenBox* MenuBarPanelView::makeTabButton(MonitorTab tab)
     label->setObjectName(QStringLiteral("tabLabel"));
     label->setTextAlignment(Qt::AlignHCenter);
     column->addWidget(label, 0, Qt::AlignHCenter);
+    centerRowItems(box);
     box->setOnClick([this, tab] {
         selectedTab_ = tab;
         emit selectedTabChanged(tab);
@@ -261,9 +265,12 @@ void MenuBarPanelView::refresh()
             box->findChild<DSSymbol*>(QStringLiteral("tabIcon"))->setColorRole(role);
             box->findChild<DSText*>(QStringLiteral("tabLabel"))->setColorRole(role);
         });
+    // The natural height at the fixed width (texts wrap, so ask the layout for that width).
+    layout()->activate();
+    const int height = layout()->hasHeightForWidth() ? layout()->heightForWidth(300) : layout()->sizeHint().height();
+    setFixedHeight(height);
     if (rows_->size() != before || model_.items.empty())
         emit sizeChanged();
-    adjustSize();
 }
 
 }  // namespace tc

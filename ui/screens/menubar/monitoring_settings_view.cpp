@@ -8,6 +8,7 @@
 #include "ui/design/switch_control.h"
 #include "ui/screens/common/screen_environment.h"
 #include "ui/screens/menubar/menubar_model.h"
+#include "ui/screens/common/row_alignment.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -99,6 +100,7 @@ SettingsRowHeader::SettingsRowHeader(QWidget* parent) : ScreenBox({}, parent)
     chevronIcon_->setFrameSide(16);
     c->addWidget(chevronIcon_);
     row->addWidget(chevron_);
+    centerRowItems(this);
 }
 
 void SettingsRowHeader::fill(MetricKind kind, bool on, bool expanded, const QString& secondLine)
@@ -181,6 +183,7 @@ MetricConfigRow::MetricConfigRow(MetricKind kind, MonitoringWrites& writes, QWid
     styleRow->addWidget(styles_);
     inner->addLayout(styleRow);
     column->addWidget(detail_);
+    centerRowItems(detail_);
 
     header_->setOnClick([this] { setExpanded(menubar::toggledExpansion(expanded_, writes_.item(kind_).enabled)); });
     header_->chevron()->setOnClick([this] { setExpanded(!expanded_); });
@@ -312,6 +315,7 @@ MonitoringSettingsView::MonitoringSettingsView(MonitoringInputs inputs, std::vec
         root->addLayout(section);
     }
     root->addStretch(1);
+    centerRowItems(this);
 
     connect(in_.monitoring, &MonitoringStore::revisionChanged, this, &MonitoringSettingsView::requestRefresh);
     connect(in_.profiles, &ProfileManager::currentProfileChanged, this, &MonitoringSettingsView::requestRefresh);
@@ -401,6 +405,7 @@ ThresholdAlertRow::ThresholdAlertRow(MetricKind kind, MonitoringWrites& writes, 
     critical_ = makeLevel(true, detail_);
     inner->addWidget(critical_.box);
     column->addWidget(detail_);
+    centerRowItems(detail_);
 
     header_->setOnClick([this] { setExpanded(menubar::toggledExpansion(expanded_, writes_.item(kind_).alert.enabled)); });
     header_->chevron()->setOnClick([this] { setExpanded(!expanded_); });
