@@ -27,6 +27,12 @@ MainWindow::MainWindow(ShellContext context, QWidget* parent) : QMainWindow(pare
     setMinimumSize(900, 600);
     resize(1180, 760);
     connect(context_.navigation, &NavigationCoordinator::selectionChanged, this, &MainWindow::onSelectionChanged);
+    // A category asked for while the settings are already shown (the tray panel's configure) opens it.
+    connect(context_.navigation, &NavigationCoordinator::settingsCategoryChanged, this,
+            [this](std::optional<SettingsCategory> category) {
+                if (category && showingSettings_ && settings_ && settings_->currentCategory() != category)
+                    buildContent();
+            }, Qt::QueuedConnection);
     connect(context_.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (key == QLatin1String(kHasCompletedOnboardingKey))
             buildContent();
