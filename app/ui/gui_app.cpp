@@ -18,6 +18,10 @@
 #include "app/ui/screen_shell.h"
 #include "app/ui/shell_palette.h"
 #include "app/ui/tray_controller.h"
+#include "app/ui/monitoring_hosts.h"
+#include "monitoring/config/monitoring_store.h"
+#include "platform/serial_queue.h"
+#include "ui/screens/menubar/monitoring_settings_view.h"
 #include "app/ui/window_host.h"
 #include "core/language_manager.h"
 #include "core/logger.h"
@@ -115,6 +119,14 @@ int runWindowed(int argc, char** argv)
                          makeDetailScreenFactory(screenData, screenShell.services())};
     context.screenData = &screenData;
     context.profiles = &ProfileManager::shared();
+    // The monitoring saves leave the UI thread (a slider drag saves at every step); drained before exit.
+    auto monitoringSaves = std::make_shared<SerialQueue>(QStringLiteral("monitoring.save"), QoS::utility);
+    MonitoringStore::shared().setSaveQueue(monitoringSaves);
+    ShellAppModeSwitch modeSwitch(appMode);
+    const MonitoringInputs monitoringInputs = applicationMonitoringInputs(screenData, modeSwitch, appMode, navigation);
+    context.monitoringSettings = [monitoringInputs](QWidget* parent) -> QWidget* {
+        return new MonitoringSettingsScreen(monitoringInputs, parent);
+    };
     WindowHost* hostPtr = nullptr;
     auto onAppeared = [&appMode, &updater, &clock, &hostPtr](MainWindow* window) {
         TesmirLogger::shared().info(LogCategory::lifecycle, QStringLiteral("Main window appeared"));
@@ -174,6 +186,7 @@ int runWindowed(int argc, char** argv)
 
     delegate.launchWindowed(QCoreApplication::arguments());
     host.tray()->setFeed(&services.statusItemFeed());
+    host.tray()->setPanelInputs(monitoringInputs);
     host.openMainWindow();
 
     if (!display) {
@@ -184,6 +197,8 @@ int runWindowed(int argc, char** argv)
     const int status = app.exec();
     appMode.setHost(nullptr);
     appMode.setReopenMainWindow({});
+    MonitoringStore::shared().setSaveQueue(nullptr);
+    monitoringSaves.reset();  // the last saves reach the defaults
     TesmirLogger::shared().flush();  // this run's entries reach logs.json before the process ends
     return status;
 }

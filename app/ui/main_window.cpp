@@ -27,6 +27,12 @@ MainWindow::MainWindow(ShellContext context, QWidget* parent) : QMainWindow(pare
     setMinimumSize(900, 600);
     resize(1180, 760);
     connect(context_.navigation, &NavigationCoordinator::selectionChanged, this, &MainWindow::onSelectionChanged);
+    // A category asked for while the settings are already shown (the tray panel's configure) opens it.
+    connect(context_.navigation, &NavigationCoordinator::settingsCategoryChanged, this,
+            [this](std::optional<SettingsCategory> category) {
+                if (category && showingSettings_ && settings_ && settings_->currentCategory() != category)
+                    buildContent();
+            }, Qt::QueuedConnection);
     connect(context_.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (key == QLatin1String(kHasCompletedOnboardingKey))
             buildContent();
@@ -97,7 +103,7 @@ void MainWindow::buildContent()
         layout->addWidget(onboarding_);
     } else if (showingSettings_) {
         SettingsServices services{context_.navigation, context_.appearance, context_.appMode, context_.loginItem,
-                                  context_.updater};
+                                  context_.updater, context_.monitoringSettings};
         settings_ = new SettingsScreen(services, language, [this] { goBackFromSettings(); }, root_);
         layout->addWidget(settings_);
     } else {

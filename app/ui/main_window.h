@@ -36,6 +36,7 @@ struct ShellContext {
     DetailScreenFactory screens;  // the real detail screens; empty shows placeholders
     ScreenData* screenData = nullptr;  // feeds the sidebar's status dots; null: no dots
     ProfileManager* profiles = nullptr;  // feeds the toolbar's profile chip; null: no chip
+    std::function<QWidget*(QWidget* parent)> monitoringSettings;  // the settings' monitoring pages
 };
 
 inline constexpr const char* kHasCompletedOnboardingKey = "hasCompletedOnboarding";

@@ -14,6 +14,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace tc {
@@ -93,6 +94,10 @@ SettingsScreen::SettingsScreen(SettingsServices services, const QString& languag
     top->addStretch(1);
     layout->addLayout(top);
 
+    if (category_ == SettingsCategory::monitoring && services.monitoringPage) {
+        layout->addWidget(services.monitoringPage(this), 1);
+        return;
+    }
     auto* state = new DSEmptyState(symbolName(SidebarItem::settings), title(SidebarItem::settings),
                                    L10n::string(QStringLiteral("shell.placeholder.message")), this);
     state->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -131,6 +136,10 @@ SettingsScreen::SettingsScreen(SettingsServices services, const QString& languag
             menuBar_->setToolTip(L10n::string(QStringLiteral("shell.menuBarMode.unavailable")));
         connect(menuBar_, &QCheckBox::toggled, this, [appMode](bool on) {
             appMode->setMode(on ? AppMode::menuBar : AppMode::window);
+        });
+        connect(appMode, &AppModeManager::modeChanged, menuBar_, [this](AppMode mode) {
+            const QSignalBlocker block(menuBar_);
+            menuBar_->setChecked(mode == AppMode::menuBar);
         });
         form->addRow(label("shell.settings.mode"), menuBar_);
     }

@@ -38,6 +38,8 @@ struct SettingsServices {
     AppModeManager* appMode = nullptr;
     LoginItemManager* loginItem = nullptr;
     UpdateChecker* updater = nullptr;
+    // Makes the monitoring category's pages; empty keeps the placeholder.
+    std::function<QWidget*(QWidget* parent)> monitoringPage;
 };
 
 // The settings screen over the whole window: back action, appearance, menu-bar mode, launch at login

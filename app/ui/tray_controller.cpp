@@ -5,6 +5,7 @@
 #include "app/shell/status_item_feed.h"
 #include "core/l10n.h"
 #include "ui/design/button.h"
+#include "ui/screens/menubar/menubar_panel.h"
 #include "ui/design/containers.h"
 #include "ui/design/painting.h"
 #include "ui/design/style/appearance.h"
@@ -66,6 +67,7 @@ void TrayController::remove()
         popover_->deleteLater();
         popover_ = nullptr;
     }
+    selectedTab_ = MonitorTab::overview;  // a later installation starts on overview
     if (icon_) {
         icon_->hide();
         icon_->deleteLater();
@@ -99,38 +101,20 @@ void TrayController::updateTitle(const QString& symbol, const std::optional<QStr
 
 QWidget* TrayController::buildPopover()
 {
-    auto* panel = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
-    panel->setObjectName(QStringLiteral("menuBarPopover"));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setAutoFillBackground(true);
-    panel->setFixedSize(360, 300);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(16, 16, 16, 16);
-    auto* state = new DSEmptyState(QStringLiteral("menubar.arrow.up.rectangle"), L10n::string(QStringLiteral("app.name")),
-                                   L10n::string(QStringLiteral("shell.placeholder.message")), panel);
-    state->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    layout->addStretch(1);
-    layout->addWidget(state);
-    layout->addStretch(1);
-    auto* row = new QHBoxLayout();
-    AppModeManager* appMode = &appMode_;
-    NavigationCoordinator* navigation = &navigation_;
-    row->addWidget(new DSButton(L10n::string(QStringLiteral("shell.popover.openWindow")), std::nullopt,
-                                DSButtonVariant::primary, DSButtonSize::sm,
-                                [appMode] { appMode->setMode(AppMode::window); }, panel));
-    row->addWidget(new DSButton(L10n::string(QStringLiteral("shell.popover.configure")), std::nullopt,
-                                DSButtonVariant::secondary, DSButtonSize::sm,
-                                [appMode, navigation] {
-                                    navigation->setSettingsCategory(SettingsCategory::monitoring);
-                                    navigation->setSelection(SidebarItem::settings);
-                                    appMode->setMode(AppMode::window);
-                                },
-                                panel));
-    row->addStretch(1);
-    row->addWidget(new DSButton(L10n::string(QStringLiteral("shell.popover.quit")), std::nullopt, DSButtonVariant::ghost,
-                                DSButtonSize::sm, [] { QApplication::quit(); }, panel));
-    layout->addLayout(row);
-    return panel;
+    auto* popup = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+    popup->setObjectName(QStringLiteral("menuBarPopover"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // the panel's natural size
+    if (panelInputs_) {
+        auto* panel = new MenuBarPanelView(*panelInputs_, selectedTab_, popup);
+        connect(panel, &MenuBarPanelView::selectedTabChanged, this, [this](MonitorTab tab) { selectedTab_ = tab; });
+        connect(panel, &MenuBarPanelView::sizeChanged, popup, [popup] { popup->adjustSize(); });
+        layout->addWidget(panel);
+    }
+    popup->adjustSize();
+    return popup;
 }
 
 void TrayController::togglePopover()

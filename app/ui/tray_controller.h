@@ -3,6 +3,8 @@
 // The tray icon of menu-bar mode and its popover.
 
 #include "app/shell/status_item_model.h"
+#include "ui/screens/menubar/monitoring_inputs.h"
+#include "monitoring/config/monitor_types.h"
 
 #include <QObject>
 #include <QPointer>
@@ -41,6 +43,11 @@ public:
     // The stores' label feed (must outlive the controller). While installed, every announcement of the
     // feed updates the icon and tooltip; without a feed the icon shows the CPU symbol alone.
     void setFeed(StatusItemFeed* feed) { feed_ = feed; }
+    // What the popover's panel reads and calls; without it the popover stays empty.
+    void setPanelInputs(MonitoringInputs inputs) { panelInputs_ = std::move(inputs); }
+    // The panel tab the user chose last; survives closing the popover, reset when the icon is removed.
+    MonitorTab selectedTab() const { return selectedTab_; }
+
     // Recomputes the icon and tooltip from the feed (nothing without one or when not installed).
     void updateFromFeed();
 
@@ -57,6 +64,8 @@ private:
     std::optional<QString> value_;
     MetricLevel level_{};
     QPointer<QWidget> popover_;
+    std::optional<MonitoringInputs> panelInputs_;
+    MonitorTab selectedTab_ = MonitorTab::overview;
 };
 
 }  // namespace tc

@@ -17,12 +17,6 @@ namespace {
 
 const QString kDash = QStringLiteral("—");
 
-bool neverAlerts(MetricKind kind)
-{
-    return kind == MetricKind::uptime || kind == MetricKind::peakSpeed || kind == MetricKind::sessionDown
-           || kind == MetricKind::sessionUp;
-}
-
 std::unique_ptr<AlertEngine>& sharedSlot()
 {
     static std::unique_ptr<AlertEngine> engine;
@@ -106,7 +100,7 @@ void AlertEngine::evaluate(const SnapshotMap& snapshots)
     const QDateTime now = services_.clock.now();
 
     for (const MonitorItemConfig& item : config.items) {
-        if (!item.alert.enabled || neverAlerts(item.kind))
+        if (!item.alert.enabled || !supportsAlerts(item.kind))
             continue;
         const QString key = breachKey(profile.id, item.kind);
         const auto value = currentValue(item.kind, snapshots, context, services_.uptime);

@@ -165,4 +165,10 @@ QString title(MonitorTab tab) { return L10n::string(QStringLiteral("monitor.tab.
 QString nameKey(MetricKind kind) { return QStringLiteral("metric.") + rawText(kind); }
 QString descriptionKey(MetricKind kind) { return nameKey(kind) + QStringLiteral(".desc"); }
 
+bool supportsAlerts(MetricKind kind)
+{
+    return kind != MetricKind::uptime && kind != MetricKind::peakSpeed && kind != MetricKind::sessionDown
+           && kind != MetricKind::sessionUp;
+}
+
 }  // namespace tc

@@ -61,6 +61,8 @@ MonitorTab primaryTab(MetricKind kind);
 // The primary tab, plus overview for cpu, memory, battery and diskUsed.
 MonitorTabSet defaultTabs(MetricKind kind);
 ThresholdBounds thresholdBounds(MetricKind kind);
+// Whether the kind can raise alerts: every kind but uptime, peakSpeed, sessionDown and sessionUp.
+bool supportsAlerts(MetricKind kind);
 // The name of the symbol drawn beside the metric.
 QString symbolName(MetricKind kind);
 // The suffix put after a value or threshold: "%", "°C", "GB", "MB/s", the localised "metric.unit.apps"

@@ -2,14 +2,22 @@
 
 #include "core/logger.h"
 #include "platform/defaults.h"
+#include "platform/serial_queue.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 namespace tc {
+
+// The newest encoded value not written yet; shared with the queued writes.
+struct MonitoringStore::PendingSave {
+    std::mutex mutex;
+    std::optional<QByteArray> bytes;
+};
 
 namespace {
 
@@ -144,8 +152,32 @@ bool MonitoringStore::save()
                         LogMetadata{{QStringLiteral("key"), key}, {QStringLiteral("backup"), backup}});
         unreadStoredValue_.reset();
     }
-    defaults_.setData(key, QJsonDocument(object).toJson(QJsonDocument::Compact));
+    QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    if (!saveQueue_) {
+        defaults_.setData(key, bytes);
+        return true;
+    }
+    {
+        const std::lock_guard lock(pendingSave_->mutex);
+        pendingSave_->bytes = std::move(bytes);
+    }
+    saveQueue_->async([pending = pendingSave_, defaults = &defaults_, key] {
+        std::optional<QByteArray> newest;
+        {
+            const std::lock_guard lock(pending->mutex);
+            newest.swap(pending->bytes);
+        }
+        if (newest)  // an earlier write of this burst already took the newest value
+            defaults->setData(key, *newest);
+    });
     return true;
+}
+
+void MonitoringStore::setSaveQueue(std::shared_ptr<SerialQueue> queue)
+{
+    saveQueue_ = std::move(queue);
+    if (!pendingSave_)
+        pendingSave_ = std::make_shared<PendingSave>();
 }
 
 bool MonitoringStore::needsNetworkContext() const

@@ -18,10 +18,12 @@
 #include <QObject>
 
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace tc {
 
+class SerialQueue;
 class TesmirLogger;
 class UserDefaults;
 
@@ -64,6 +66,12 @@ public:
     // value was handed to the defaults.
     bool save();
 
+    // Where save() hands its write: with a queue, the encoded value is written there in order and only
+    // the newest value still waiting is written (a slider drag saves at every step without writing on the
+    // calling thread); without one (the default) save() writes at once. Dropping the queue lets it finish
+    // the writes already handed to it.
+    void setSaveQueue(std::shared_ptr<SerialQueue> queue);
+
     // True when the current configuration's label metric or any shown item is one of the four network
     // counts (connections, destinations, lanDevices, networkApps).
     bool needsNetworkContext() const;
@@ -79,7 +87,10 @@ private:
     TesmirLogger& logger_;
     qint64 revision_ = 0;
     std::map<QString, MonitorConfig> configs_;
-    std::optional<QJsonValue> unreadStoredValue_;  // stored value not read completely; backed up before a save
+    std::optional<QJsonValue> unreadStoredValue_;
+    std::shared_ptr<SerialQueue> saveQueue_;
+    struct PendingSave;
+    std::shared_ptr<PendingSave> pendingSave_;  // stored value not read completely; backed up before a save
 };
 
 }  // namespace tc

@@ -91,6 +91,10 @@ std::optional<QDateTime> JobScheduler::effectiveLastRun(ScheduledTaskKind kind) 
     return own ? own : store;
 }
 
+std::optional<QDateTime> JobScheduler::lastScanDate(ScheduledTaskKind kind) const {
+    return s_.tasks.lastScanDate(kind);
+}
+
 std::optional<QDateTime> JobScheduler::nextRun(ScheduledTaskKind kind) const {
     const auto secs = seconds(config(kind).interval);
     if (!secs) return std::nullopt;

@@ -92,6 +92,8 @@ public:
     TaskScheduleConfig config(ScheduledTaskKind kind) const;
     // The later of the schedule's lastRun and the store's last scan date; none when both are absent.
     std::optional<QDateTime> effectiveLastRun(ScheduledTaskKind kind) const;
+    // When the kind's store last completed a scan (not the schedule's lastRun); none when it has no date.
+    std::optional<QDateTime> lastScanDate(ScheduledTaskKind kind) const;
     // When the task is next due by interval: (effective last run, or now) plus the interval; none for off.
     std::optional<QDateTime> nextRun(ScheduledTaskKind kind) const;
 

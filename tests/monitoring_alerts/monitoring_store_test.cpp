@@ -5,6 +5,10 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 
+#include "platform/serial_queue.h"
+
+#include <future>
+
 using namespace tc;
 
 namespace {
@@ -168,4 +172,28 @@ TEST(MonitorContextTest, CountsFromTheNetworkStore)
     network.devices = 2;
     EXPECT_EQ(currentMonitorContext(&network),
               (MonitorContext{std::numeric_limits<qint64>::max(), 9, 2, 3}));
+}
+
+// A drag of a threshold slider saves at every step: with a save queue the calling thread writes nothing,
+// and the queue writes the newest value (an older value never lands after a newer one).
+TEST_F(MonitoringStoreTest, QueuedSavesWriteOffTheCallingThreadNewestLast)
+{
+    auto store = makeStore();
+    auto queue = std::make_shared<SerialQueue>(QStringLiteral("test.monitoring.save"), QoS::utility);
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    queue->async([gate] { gate.wait(); });  // hold the queue until every step is handed over
+    store->setSaveQueue(queue);
+    MonitorItemConfig item = MonitorItemConfig::defaultItem(MetricKind::cpu);
+    for (int step = 50; step <= 60; ++step) {
+        item.alert.warningThreshold = step;
+        store->updateItem(item, QStringLiteral("general"));
+    }
+    EXPECT_FALSE(defaults.contains(MonitoringStore::storeKey));  // nothing written on this thread
+    EXPECT_EQ(store->revision(), 11);
+    release.set_value();
+    store->setSaveQueue(nullptr);
+    queue.reset();  // drains the queue
+    auto reloaded = makeStore();
+    EXPECT_EQ(reloaded->config(QStringLiteral("general")).item(MetricKind::cpu).alert.warningThreshold, 60);
 }

@@ -15,6 +15,7 @@
 #include "ui/design/receipt_toast.h"
 #include "ui/design/safety.h"
 #include "ui/design/security_section.h"
+#include "ui/design/switch_control.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -223,6 +224,13 @@ std::unique_ptr<QWidget> buildGallery(GalleryChipSource* chipSource, DSBoolBindi
     auto* chipRow = new QHBoxLayout();
     chipRow->addWidget(new DSProfileChip(QStringLiteral("memory"), chipSource));
     chipRow->addWidget(new DSProfileChip(std::nullopt, chipSource));
+    auto* switchOn = new DSSwitch();
+    switchOn->setChecked(true);
+    chipRow->addWidget(switchOn);
+    chipRow->addWidget(new DSSwitch(true));
+    auto* segments = new DSSegmentedControl({{QStringLiteral("Above"), {}}, {QStringLiteral("Below"), {}}}, 150);
+    segments->setCurrentIndexSilently(0);
+    chipRow->addWidget(segments);
     chipRow->addStretch(1);
     c1->addLayout(chipRow);
     c1->addStretch(1);

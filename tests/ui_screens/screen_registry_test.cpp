@@ -20,7 +20,7 @@ namespace {
 const std::vector<DetailScreen> kNotRegisteredYet{
     DetailScreen::storageHub, DetailScreen::performance,   DetailScreen::network, DetailScreen::startup,
     DetailScreen::battery,    DetailScreen::privacy,       DetailScreen::system,  DetailScreen::profiles,
-    DetailScreen::compatibility, DetailScreen::jobs,       DetailScreen::settings, DetailScreen::howItWorks,
+    DetailScreen::compatibility, DetailScreen::settings, DetailScreen::howItWorks,
     DetailScreen::reportIssue,
 };
 

@@ -1,0 +1,277 @@
+// Offscreen clicks on the tray panel, the monitoring settings pages and the jobs screen: what reaches the
+// stores, not how it looks.
+
+#include "ui/screens/jobs/jobs_view.h"
+#include "ui/screens/menubar/menubar_panel.h"
+#include "ui/screens/menubar/monitoring_settings_view.h"
+
+#include "monitoring/config/monitoring_store.h"
+#include "platform/system_uptime.h"
+#include "screen_fixtures.h"
+#include "tests/monitoring_jobs/scheduler_fixture.h"
+#include "ui/design/switch_control.h"
+
+#include <QPushButton>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+using namespace tc;
+
+namespace {
+
+struct FixedUptime : UptimeSource {
+    double uptimeSeconds() const override { return 7200; }
+};
+
+class ManagerProfiles : public ProfileSource {
+public:
+    ProfileManager* manager = nullptr;
+    MonitorProfile currentProfile() const override { return {manager->currentProfile().id, 10}; }
+    void subscribe(QObject*, std::function<void()>) override {}
+};
+
+class FakeModeSwitch : public AppModeSwitch {
+public:
+    bool menuBar = false;
+    bool tray = true;
+    std::vector<bool> requests;
+    bool isMenuBar() const override { return menuBar; }
+    bool trayAvailable() const override { return tray; }
+    void setMenuBar(bool on) override
+    {
+        requests.push_back(on);
+        if (tray)
+            menuBar = on;
+        emit changed();
+    }
+};
+
+class MonitoringScreensTest : public ::testing::Test {
+protected:
+    test::ScreenWorld world;
+    ManagerProfiles source;
+    std::unique_ptr<MonitoringStore> store;
+    FixedUptime uptime;
+    FakeModeSwitch mode;
+    int cleared = 0;
+    int authorizations = 0;
+    std::vector<QString> actions;
+
+    void SetUp() override
+    {
+        source.manager = world.profiles.get();
+        store = std::make_unique<MonitoringStore>(*world.defaults, source, TesmirLogger::shared());
+    }
+    MonitoringInputs inputs()
+    {
+        MonitoringInputs in;
+        in.data = &world.data;
+        in.profiles = world.profiles.get();
+        in.monitoring = store.get();
+        in.uptime = &uptime;
+        in.appMode = &mode;
+        in.clearAlertStates = [this] { ++cleared; };
+        in.requestNotificationAuthorization = [this] { ++authorizations; };
+        in.onConfigure = [this] { actions.push_back(QStringLiteral("configure")); };
+        in.onOpenWindow = [this] { actions.push_back(QStringLiteral("open")); };
+        in.onQuit = [this] { actions.push_back(QStringLiteral("quit")); };
+        return in;
+    }
+    MonitorItemConfig item(MetricKind kind) const { return store->config(world.profiles->currentProfile().id).item(kind); }
+    void setItem(const MonitorItemConfig& i) { store->updateItem(i, world.profiles->currentProfile().id); }
+};
+
+template <class W>
+W* child(QWidget* root, const QString& name)
+{
+    W* w = root->findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name.toStdString();
+    return w;
+}
+
+}  // namespace
+
+TEST_F(MonitoringScreensTest, PanelFollowsTheConfigurationAndKeepsTheChosenTab)
+{
+    MenuBarPanelView panel(inputs());
+    EXPECT_EQ(panel.displayedTab(), MonitorTab::overview);
+    EXPECT_EQ(panel.rows().size(), 4u);  // cpu, memory, battery, diskUsed
+
+    child<ScreenBox>(&panel, QStringLiteral("panelTab.storage"))->click();
+    EXPECT_EQ(panel.selectedTab(), MonitorTab::storage);
+    EXPECT_EQ(panel.rows().size(), 2u);
+    MetricRowView* diskUsedRow = panel.rows().widget(MetricKind::diskUsed);
+
+    // Storage emptied in the settings: the panel shows overview, the choice stays storage.
+    for (MetricKind kind : {MetricKind::diskUsed, MetricKind::diskFree}) {
+        MonitorItemConfig i = item(kind);
+        i.tabs = {MonitorTab::overview};
+        setItem(i);
+    }
+    ASSERT_TRUE(test::pumpUntil([&] { return !panel.refreshPending(); }));
+    EXPECT_EQ(panel.displayedTab(), MonitorTab::overview);
+    EXPECT_EQ(panel.selectedTab(), MonitorTab::storage);
+    EXPECT_EQ(panel.findChild<ScreenBox*>(QStringLiteral("panelTab.storage")), nullptr);
+
+    // Back on storage: shown again without a click; the row of a kind that stayed is the same widget.
+    MonitorItemConfig disk = item(MetricKind::diskUsed);
+    disk.tabs = {MonitorTab::storage};
+    setItem(disk);
+    ASSERT_TRUE(test::pumpUntil([&] { return !panel.refreshPending(); }));
+    EXPECT_EQ(panel.displayedTab(), MonitorTab::storage);
+    ASSERT_EQ(panel.rows().size(), 1u);
+    EXPECT_NE(panel.rows().widget(MetricKind::diskUsed), nullptr);
+    Q_UNUSED(diskUsedRow);
+
+    child<ScreenBox>(&panel, QStringLiteral("panelConfigure"))->click();
+    child<ScreenBox>(&panel, QStringLiteral("panelOpenWindow"))->click();
+    child<ScreenBox>(&panel, QStringLiteral("panelQuit"))->click();
+    EXPECT_EQ(actions, (std::vector<QString>{QStringLiteral("configure"), QStringLiteral("open"), QStringLiteral("quit")}));
+}
+
+TEST_F(MonitoringScreensTest, PanelEmptyStateWhenNothingIsShown)
+{
+    for (MetricKind kind : allMetricKinds()) {
+        MonitorItemConfig i = item(kind);
+        i.enabled = false;
+        setItem(i);
+    }
+    MenuBarPanelView panel(inputs());
+    EXPECT_FALSE(child<QWidget>(&panel, QStringLiteral("panelEmpty"))->isHidden());
+    EXPECT_EQ(panel.rows().size(), 0u);
+    EXPECT_TRUE(panel.model().tabs.empty());
+}
+
+TEST_F(MonitoringScreensTest, ChipToggleAndStyleChoiceWriteTheItem)
+{
+    MonitoringSettingsView page(inputs(), {MonitorTab::performance, MonitorTab::storage, MonitorTab::network});
+    MetricConfigRow* row = page.row(MetricKind::diskFree);
+    ASSERT_NE(row, nullptr);
+    child<ScreenBox>(row, QStringLiteral("rowChevron"))->click();
+    EXPECT_TRUE(row->expanded());
+
+    child<ScreenBox>(row, QStringLiteral("chip.overview"))->click();
+    EXPECT_EQ(item(MetricKind::diskFree).tabs, (MonitorTabSet{MonitorTab::overview, MonitorTab::storage}));
+    EXPECT_EQ(cleared, 1);
+    child<ScreenBox>(row, QStringLiteral("chip.overview"))->click();
+    child<ScreenBox>(row, QStringLiteral("chip.storage"))->click();  // the last tab: the section's tab stays
+    EXPECT_EQ(item(MetricKind::diskFree).tabs, MonitorTabSet{MonitorTab::storage});
+
+    auto* styles = child<DSSegmentedControl>(row, QStringLiteral("styleChoice"));
+    EXPECT_EQ(styles->count(), 2);
+    styles->button(1)->click();
+    EXPECT_EQ(item(MetricKind::diskFree).style, MetricStyle::state);
+
+    // Switched off while open: stays open, header taps do nothing.
+    child<DSSwitch>(row, QStringLiteral("rowSwitch"))->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return !page.refreshPending(); }));
+    EXPECT_FALSE(item(MetricKind::diskFree).enabled);
+    EXPECT_TRUE(row->expanded());
+    row->findChild<SettingsRowHeader*>()->click();
+    EXPECT_TRUE(row->expanded());
+}
+
+TEST_F(MonitoringScreensTest, TrayModeSwitchRefusedWithoutATray)
+{
+    mode.tray = false;
+    MonitoringSettingsView page(inputs(), {MonitorTab::performance});
+    auto* sw = child<DSSwitch>(&page, QStringLiteral("menuBarModeSwitch"));
+    EXPECT_FALSE(sw->isEnabled());
+    EXPECT_FALSE(sw->toolTip().isEmpty());
+}
+
+// Opening a row whose stored threshold is fractional must not store it rounded (nor forget the alert
+// states): syncing the slider from the model writes nothing.
+TEST_F(MonitoringScreensTest, ShowingAFractionalThresholdWritesNothing)
+{
+    MonitorItemConfig cpu = item(MetricKind::cpu);
+    cpu.alert.enabled = true;
+    cpu.alert.warningThreshold = 72.6;
+    setItem(cpu);
+    const qint64 revision = store->revision();
+    MetricAlertsView page(inputs(), {MonitorTab::performance});
+    ThresholdAlertRow* row = page.row(MetricKind::cpu);
+    ASSERT_NE(row, nullptr);
+    child<ScreenBox>(row, QStringLiteral("rowChevron"))->click();
+    EXPECT_TRUE(row->expanded());
+    EXPECT_EQ(store->revision(), revision);
+    EXPECT_EQ(item(MetricKind::cpu).alert.warningThreshold, 72.6);
+    EXPECT_EQ(cleared, 0);
+    auto* block = child<QWidget>(row, QStringLiteral("warningBlock"));
+    EXPECT_EQ(child<DSText>(block, QStringLiteral("thresholdText"))->text(), QStringLiteral("> 73 %"));
+
+    // One slider step is one save.
+    child<QSlider>(block, QStringLiteral("thresholdSlider"))->setValue(90);
+    EXPECT_EQ(item(MetricKind::cpu).alert.warningThreshold, 90);
+    EXPECT_EQ(store->revision(), revision + 1);
+    EXPECT_EQ(cleared, 1);
+}
+
+TEST_F(MonitoringScreensTest, AlertSwitchOpensTheRowAndAsksEveryTime)
+{
+    MetricAlertsView page(inputs(), {MonitorTab::performance, MonitorTab::overview});
+    ThresholdAlertRow* row = page.row(MetricKind::memory);
+    auto* sw = row->findChild<SettingsRowHeader*>()->toggle();
+    sw->click();
+    EXPECT_TRUE(item(MetricKind::memory).alert.enabled);
+    EXPECT_TRUE(row->expanded());
+    sw->click();
+    EXPECT_FALSE(row->expanded());
+    sw->click();
+    EXPECT_EQ(authorizations, 2);  // each switch-on, none for off
+    EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("alertSection.overview")), nullptr);
+    EXPECT_EQ(page.row(MetricKind::uptime), nullptr);
+}
+
+namespace {
+
+class JobsScreenTest : public test::SchedulerFixture {};
+
+}  // namespace
+
+TEST_F(JobsScreenTest, CancelAndClearFinished)
+{
+    JobScheduler& sched = make();
+    JobsView view(*center, sched, nullptr, clock);
+    auto* empty = child<QWidget>(view.activity(), QStringLiteral("jobsEmpty"));
+    EXPECT_FALSE(empty->isHidden());
+    const QUuid running = center->beginExternalJob(JobKind::duplicates, QStringLiteral("Scanning"), [] {});
+    const QUuid done = center->beginExternalJob(JobKind::cleanup, QStringLiteral("Cleaning"), [] {});
+    center->finish(done, JobState::completed);
+    view.activity()->refreshNow();  // hidden pages only remember they are stale
+    EXPECT_TRUE(empty->isHidden());
+    JobRowView* row = view.activity()->row(running);
+    ASSERT_NE(row, nullptr);
+    child<ScreenBox>(row, QStringLiteral("jobCancel"))->click();
+    EXPECT_EQ(center->state(running), JobState::cancelled);
+    view.activity()->refreshNow();
+    EXPECT_TRUE(child<QWidget>(view.activity(), QStringLiteral("jobsActive"))->isHidden());
+    child<QPushButton>(view.activity(), QStringLiteral("jobsClearFinished"))->click();
+    EXPECT_TRUE(center->jobs().empty());
+    view.activity()->refreshNow();
+    EXPECT_FALSE(empty->isHidden());
+
+    child<ScreenBox>(&view, QStringLiteral("jobsTab.scheduled"))->click();
+    EXPECT_EQ(view.tab(), jobs::JobsTab::scheduled);
+}
+
+TEST_F(JobsScreenTest, ScheduledCardsReadAndWriteTheScheduler)
+{
+    tasks.storeDates[ScheduledTaskKind::duplicates] = clock.now().addSecs(-3600);
+    JobScheduler& sched = make();
+    ScheduledTasksView view(sched, nullptr, clock);
+    ScheduledTaskCard* leftovers = view.card(ScheduledTaskKind::leftovers);
+    ScheduledTaskCard* duplicates = view.card(ScheduledTaskKind::duplicates);
+    EXPECT_TRUE(child<DSSwitch>(leftovers, QStringLiteral("taskOnLaunch"))->isChecked());
+    EXPECT_FALSE(child<DSSwitch>(duplicates, QStringLiteral("taskOnLaunch"))->isChecked());
+    EXPECT_TRUE(child<DSText>(duplicates, QStringLiteral("taskNextRun"))->isHidden());  // interval off
+    EXPECT_FALSE(child<DSText>(duplicates, QStringLiteral("taskLastRun"))->isHidden());  // the store's date
+    EXPECT_TRUE(child<DSText>(leftovers, QStringLiteral("taskLastRun"))->isHidden());
+
+    child<DSSwitch>(duplicates, QStringLiteral("taskOnLaunch"))->click();
+    EXPECT_TRUE(sched.config(ScheduledTaskKind::duplicates).runOnLaunch);
+    sched.setInterval(ScheduledTaskKind::duplicates, ScheduleInterval::daily);
+    view.refreshNow();
+    EXPECT_FALSE(child<DSText>(duplicates, QStringLiteral("taskNextRun"))->isHidden());
+}

@@ -1,0 +1,190 @@
+#include "ui/screens/jobs/jobs_model.h"
+
+#include "core/l10n.h"
+#include "core/relative_date.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tc::jobs {
+
+QString rawValue(JobsTab tab)
+{
+    return tab == JobsTab::activity ? QStringLiteral("activity") : QStringLiteral("scheduled");
+}
+
+QString tabSymbol(JobsTab tab)
+{
+    return tab == JobsTab::activity ? QStringLiteral("list.bullet.rectangle") : QStringLiteral("clock.arrow.circlepath");
+}
+
+QString tabTitle(JobsTab tab)
+{
+    return L10n::string(QStringLiteral("jobs.tab.") + rawValue(tab));
+}
+
+std::vector<Job> activeJobs(const std::vector<Job>& jobs)
+{
+    std::vector<Job> out;
+    for (const Job& job : jobs)
+        if (job.isActive())
+            out.push_back(job);
+    return out;
+}
+
+std::vector<Job> finishedJobs(const std::vector<Job>& jobs)
+{
+    std::vector<Job> out;
+    for (const Job& job : jobs)
+        if (!job.isActive())
+            out.push_back(job);
+    return out;
+}
+
+QString formatDuration(double seconds)
+{
+    if (!(seconds >= 1))  // below one second, negative or NaN
+        return QStringLiteral("<1s");
+    if (seconds < 60)
+        return QString::number(qint64(seconds)) + QLatin1Char('s');
+    const qint64 whole = seconds >= double(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                                                : qint64(seconds);
+    return QString::number(whole / 60) + QStringLiteral("m ") + QString::number(whole % 60) + QLatin1Char('s');
+}
+
+QString kindLabel(JobKind kind)
+{
+    switch (kind) {
+    case JobKind::diskScan: return QStringLiteral("Disk Scan");
+    case JobKind::storageGrowth: return QStringLiteral("Storage Growth");
+    case JobKind::duplicates: return QStringLiteral("Duplicate Finder");
+    case JobKind::orphans: return QStringLiteral("Leftover Apps");
+    case JobKind::network: return QStringLiteral("Network Scan");
+    case JobKind::cleanup: return QStringLiteral("Cleanup");
+    case JobKind::other: break;
+    }
+    return QStringLiteral("Background Task");
+}
+
+QString statusText(const Job& job, const QDateTime& now)
+{
+    switch (job.state) {
+    case JobState::queued: return QStringLiteral("Queued…");
+    case JobState::running: return QStringLiteral("Running…");
+    case JobState::completed: return QStringLiteral("Completed in ") + formatDuration(job.duration(now));
+    case JobState::failed: return job.error.value_or(QStringLiteral("Failed"));
+    case JobState::cancelled: break;
+    }
+    return QStringLiteral("Cancelled");
+}
+
+Tone statusTone(JobState state)
+{
+    switch (state) {
+    case JobState::completed: return Tone::success;
+    case JobState::failed: return Tone::error;
+    default: return Tone::secondary;
+    }
+}
+
+std::optional<QString> stateSymbol(JobState state)
+{
+    switch (state) {
+    case JobState::queued: return QStringLiteral("clock");
+    case JobState::running: return std::nullopt;
+    case JobState::completed: return QStringLiteral("checkmark.circle.fill");
+    case JobState::failed: return QStringLiteral("exclamationmark.triangle.fill");
+    case JobState::cancelled: break;
+    }
+    return QStringLiteral("xmark.circle");
+}
+
+Tone stateTone(JobState state)
+{
+    return statusTone(state);
+}
+
+StatusLine statusLine(const Job& job, const QDateTime& now)
+{
+    if (job.detail && job.isActive())
+        return {*job.detail, true, Tone::secondary};
+    return {statusText(job, now), false, statusTone(job.state)};
+}
+
+std::optional<QString> percentText(const Job& job)
+{
+    if (job.state != JobState::running || !job.progress || !std::isfinite(*job.progress))
+        return std::nullopt;
+    const double percent = std::clamp(*job.progress, 0.0, 1.0) * 100.0;
+    return QString::number(qint64(std::trunc(percent))) + QLatin1Char('%');
+}
+
+std::optional<double> progressFill(const Job& job)
+{
+    if (!job.progress)
+        return std::nullopt;
+    if (!std::isfinite(*job.progress))
+        return 0.0;
+    return std::clamp(*job.progress, 0.0, 1.0);
+}
+
+bool showsProgressBar(const Job& job)
+{
+    return job.state == JobState::running;
+}
+
+QString taskTitle(ScheduledTaskKind kind)
+{
+    switch (kind) {
+    case ScheduledTaskKind::storageGrowth: return QStringLiteral("Storage Growth");
+    case ScheduledTaskKind::duplicates: return QStringLiteral("Duplicate Finder");
+    case ScheduledTaskKind::leftovers: break;
+    }
+    return QStringLiteral("Leftover Apps");
+}
+
+QString taskIcon(ScheduledTaskKind kind)
+{
+    switch (kind) {
+    case ScheduledTaskKind::storageGrowth: return QStringLiteral("chart.line.uptrend.xyaxis");
+    case ScheduledTaskKind::duplicates: return QStringLiteral("doc.on.doc");
+    case ScheduledTaskKind::leftovers: break;
+    }
+    return QStringLiteral("app.badge.checkmark");
+}
+
+TaskScheduleConfig cardConfig(const ScheduleMap& configs, ScheduledTaskKind kind)
+{
+    const auto it = configs.find(kind);
+    return it != configs.end() ? it->second : defaultSchedule(kind);
+}
+
+namespace {
+
+std::optional<QString> runText(const char* key, const std::optional<QDateTime>& date, const QDateTime& now)
+{
+    if (!date)
+        return std::nullopt;
+    return L10n::format(QString::fromLatin1(key),
+                        {L10n::arg(fmt::relativeDateTime(*date, now, fmt::RelativeStyle::abbreviated))});
+}
+
+}  // namespace
+
+std::optional<QString> nextRunText(const std::optional<QDateTime>& next, const QDateTime& now)
+{
+    return runText("jobs.nextRun", next, now);
+}
+
+std::optional<QString> lastRunText(const std::optional<QDateTime>& last, const QDateTime& now)
+{
+    return runText("jobs.lastRun", last, now);
+}
+
+bool backgroundFailed(bool requestedOn, bool workPending, bool published)
+{
+    return requestedOn && !workPending && !published;
+}
+
+}  // namespace tc::jobs

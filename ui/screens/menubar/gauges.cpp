@@ -1,0 +1,56 @@
+#include "ui/screens/menubar/gauges.h"
+
+#include "ui/screens/menubar/menubar_model.h"
+
+#include <QPainter>
+
+namespace tc {
+
+void GaugeBase::setValue(double fraction, const QColor& color, const QColor& track)
+{
+    fraction_ = menubar::clampedFraction(fraction);
+    color_ = color;
+    track_ = track;
+    update();
+}
+
+BarGauge::BarGauge(QWidget* parent) : GaugeBase(parent)
+{
+    setFixedSize(54, 5);
+}
+
+void BarGauge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(track_);
+    p.drawRoundedRect(QRectF(0, 0, 54, 5), 2.5, 2.5);
+    if (fraction_ > 0) {
+        p.setBrush(color_);
+        p.drawRoundedRect(QRectF(0, 0, 54 * fraction_, 5), 2.5, 2.5);
+    }
+}
+
+RingGauge::RingGauge(QWidget* parent) : GaugeBase(parent)
+{
+    setFixedSize(16, 16);
+}
+
+void RingGauge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle(1.25, 1.25, 13.5, 13.5);
+    QPen track(track_, 2.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    p.setPen(track);
+    p.drawEllipse(circle);
+    if (fraction_ > 0) {
+        QPen fill(color_, 2.5, Qt::SolidLine, Qt::RoundCap);
+        p.setPen(fill);
+        // From the top, clockwise: Qt's angles run counter-clockwise in 1/16 degree.
+        p.drawArc(circle, 90 * 16, -int(fraction_ * 360 * 16));
+    }
+}
+
+}  // namespace tc
