@@ -16,6 +16,8 @@
 
 namespace tc {
 
+using namespace tc::fmt;
+
 namespace {
 QString tr(const char* key) { return L10n::string(QString::fromLatin1(key)); }
 
@@ -270,6 +272,8 @@ WorkflowsContent workflowsContent(bool needsWorkflowScan, bool isScanning, bool 
 
 // ---- Quick actions ----
 
+namespace storage {
+
 QString QuickAction::id() const
 {
     switch (kind) {
@@ -326,6 +330,8 @@ std::vector<QuickAction> quickActions(const std::vector<DetectedWorkflow>& workf
         out.resize(3);
     return out;
 }
+
+}  // namespace storage
 
 // ---- Safe to clean ----
 

@@ -10,6 +10,7 @@
 #include "cleanup/model/quick_win.h"
 #include "storage/detected_workflow.h"
 #include "telemetry/records/snapshot_records.h"
+#include "ui/design/style/action_models.h"
 #include "ui/design/style/tokens.h"
 
 #include <QDateTime>
@@ -99,6 +100,9 @@ WorkflowsContent workflowsContent(bool needsWorkflowScan, bool isScanning, bool 
 
 // ---- Quick actions ----
 
+// In their own namespace: the dashboard has quick actions of its own.
+namespace storage {
+
 struct QuickAction {
     enum class Kind { reviewFocusWorkflow, scanNow, storageSettings, fixMissingPaths } kind = Kind::scanNow;
     std::optional<DetectedWorkflow> workflow;  // reviewFocusWorkflow only
@@ -111,6 +115,9 @@ struct QuickAction {
 // scan-now, storage-settings, then the review of the focus workflow, else fix-paths when overrides exist.
 std::vector<QuickAction> quickActions(const std::vector<DetectedWorkflow>& workflows,
                                       const std::optional<QString>& mostRelevantId, bool hasSourceOverrides);
+
+}  // namespace storage
+
 
 // ---- Safe to clean ----
 
