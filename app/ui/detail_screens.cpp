@@ -4,6 +4,7 @@
 #include "ui/screens/dashboard/applications_view.h"
 #include "ui/screens/dashboard/dashboard_view.h"
 #include "ui/screens/dashboard/insights_view.h"
+#include "ui/screens/storage/storage_view.h"
 
 namespace tc {
 
@@ -18,6 +19,7 @@ DetailScreenFactory makeDetailScreenFactory(ScreenData& data, NavigationCoordina
         case DetailScreen::dashboard: return new ComputerDashboardView(ScreenEnvironment::system(data, onSelect), parent);
         case DetailScreen::insights: return new InsightsView(ScreenEnvironment::system(data, onSelect), parent);
         case DetailScreen::applications: return new ApplicationsView(ScreenEnvironment::system(data, onSelect), parent);
+        case DetailScreen::storageHub: return new StorageView(ScreenEnvironment::system(data, onSelect), StorageServices::system(), parent);
         default: return nullptr;
         }
     };

@@ -6,6 +6,7 @@
 
 #include "cleanup/commands/approved_command.h"
 #include "monitoring/jobs/job_center.h"
+#include "platform/off_main.h"
 #include "platform/trash.h"
 #include "storage/growth/growth_cleanup.h"
 #include "ui/screens/storage/storage_services.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <atomic>
 #include <memory>
@@ -70,6 +72,9 @@ struct StorageWorld : ScreenWorld {
     std::vector<QString> deletedDirectories;
     qint64 historyDays = 3;
     std::map<QString, QString> overrides;
+    // Commands whose id is listed here take this long (off the UI thread) before they finish.
+    QStringList slowCommands;
+    int slowCommandMs = 3000;
 
     StorageWorld()
     {
@@ -142,6 +147,14 @@ struct StorageWorld : ScreenWorld {
         };
         s.runCommand = [this](ApprovedCommand command) -> Task<CommandResult> {
             commandsRun.push_back(command);
+            if (slowCommands.contains(command.id)) {
+                const int ms = slowCommandMs;
+                auto wait = [ms] {
+                    QThread::msleep(ms);
+                    return 0;
+                };
+                co_await runOffMain(QoS::utility, wait);
+            }
             CommandResult r;
             r.commandId = command.id;
             r.success = true;

@@ -164,8 +164,9 @@ CleanableGroupRowView::CleanableGroupRowView(std::function<void(const QString&)>
     line->addWidget(size_);
     trash_ = iconButton(QStringLiteral("trash"), 12, StorageTone::error, {}, "groupTrash", header_);
     trash_->setOnClick([this] {
-        if (onClean_)
-            onClean_();
+        const std::function<void()> clean = onClean_;
+        if (clean)
+            clean();
     });
     line->addWidget(trash_);
     chevron_ = new DSSymbol(QStringLiteral("chevron.right"), 11, token(&DSColors::textTertiary), header_);
@@ -204,8 +205,10 @@ void CleanableGroupRowView::fill(const CleanableGroup& group, std::function<void
         [this](const CleanableItem&) { return new CleanableItemRowView(reveal_, list_); },
         [this](CleanableItemRowView* row, const CleanableItem& item, std::size_t) {
             row->fill(item, [this, item] {
-                if (onDeleteItem_)
-                    onDeleteItem_(item);
+                const auto remove = onDeleteItem_;
+                const CleanableItem copy = item;
+                if (remove)
+                    remove(copy);
             });
         });
 }
@@ -334,9 +337,11 @@ CommandRowState ApprovedCommandRowView::state() const
 
 void ApprovedCommandRowView::pressRun()
 {
+    // A copy: running redraws the row, which replaces onRun_.
+    const std::function<void()> start = onRun_;
     if (!command_.requiresConfirmation) {
-        if (onRun_)
-            onRun_();
+        if (start)
+            start();
         return;
     }
     if (confirmation_)
@@ -353,8 +358,9 @@ void ApprovedCommandRowView::pressRun()
     connect(box, &QMessageBox::finished, this, [this, box, run] {
         const bool confirmed = box->clickedButton() == run;
         confirmation_ = nullptr;
-        if (confirmed && onRun_)
-            onRun_();
+        const std::function<void()> onRun = onRun_;
+        if (confirmed && onRun)
+            onRun();
     });
     confirmation_ = box;
     box->open();
@@ -739,10 +745,11 @@ void DetectedWorkflowRowView::fillDetail()
         });
 }
 
-void DetectedWorkflowRowView::runCommand(const ApprovedCommand& command)
+void DetectedWorkflowRowView::runCommand(const ApprovedCommand& given)
 {
     if (!services_.runCommand)
         return;
+    const ApprovedCommand command = given;  // the row's refill below replaces the closure holding `given`
     commands_.started(command.id);
     fillDetail();
     QPointer<DetectedWorkflowRowView> guard(this);

@@ -654,7 +654,7 @@ void StorageView::drawSafeToClean()
             return new CleanableGroupRowView([this](const QString& path) { revealPath(path); }, safeSection_);
         },
         [this](CleanableGroupRowView* row, const CleanableGroup& group, std::size_t) {
-            row->fill(group, [this, group] { requestCleanGroup(group); },
+            row->fill(group, [this, group] { requestCleanGroup(CleanableGroup(group)); },
                       [this](const CleanableItem& item) { requestDeleteItem(item); });
         });
 }
@@ -831,8 +831,9 @@ QMessageBox* StorageView::makeConfirmation(const QString& title, const std::opti
     return box;
 }
 
-void StorageView::requestCleanGroup(const CleanableGroup& group)
+void StorageView::requestCleanGroup(const CleanableGroup& given)
 {
+    const CleanableGroup group = given;  // a redraw may drop the row that holds `given`
     if (cleansAtOnce(group.category)) {
         cleanGroup(group);
         return;
@@ -854,8 +855,9 @@ void StorageView::requestCleanGroup(const CleanableGroup& group)
     box->open();
 }
 
-void StorageView::requestDeleteItem(const CleanableItem& item)
+void StorageView::requestDeleteItem(const CleanableItem& given)
 {
+    const CleanableItem item = given;
     if (cleansAtOnce(item.category)) {
         deleteItem(item);
         return;
