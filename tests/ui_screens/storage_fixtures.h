@@ -113,7 +113,7 @@ struct StorageWorld : ScreenWorld {
         d.largestFolders = {cache(QStringLiteral(".cache/thumbnails"), 820'000'000), cache(QStringLiteral(".cache/fontconfig"), 140'000'000)};
         std::vector<DetectedWorkflow> workflows = {
             catalogueWorkflow(QStringLiteral("nodejs"), home, {{QStringLiteral("npm-cache"), 2'400'000'000}}, 350'000'000),
-            catalogueWorkflow(QStringLiteral("docker"), home, {{QStringLiteral("docker-data"), 9'800'000'000}}, 40'000),
+            catalogueWorkflow(QStringLiteral("docker"), home, {{QStringLiteral("docker-data"), 9'800'000'000}}),
             catalogueWorkflow(QStringLiteral("xcode"), home, {{QStringLiteral("xcode-derived"), 3'100'000'000}}),
         };
         for (DetectedWorkflow& w : workflows)

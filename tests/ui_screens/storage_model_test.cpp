@@ -5,6 +5,7 @@
 #include "diagnosis/policy/optimization_policy.h"
 #include "diagnosis/profiles/user_profile.h"
 #include "tests/support/test_support.h"
+#include "ui/design/style/symbols.h"
 
 #include <QDir>
 #include <QFile>
@@ -544,6 +545,29 @@ TEST(StorageModelTest, DerivedDataBlockAndCommandStates)
     EXPECT_FALSE(state.runningCommandId);
     EXPECT_FALSE(state.resultFor(QStringLiteral("a")));
     EXPECT_TRUE(state.resultFor(QStringLiteral("b")));
+}
+
+TEST(StorageModelTest, EverySymbolTheScreenNamesIsDrawn)
+{
+    QStringList names;
+    for (const DeveloperWorkflow& w : DeveloperWorkflow::catalogue())
+        names << w.icon;
+    for (CleanableCategory c : allCleanableCategories())
+        names << categoryIcon(c);
+    for (auto s : {WorkflowGrowthStatus::expected, WorkflowGrowthStatus::faster, WorkflowGrowthStatus::fasterThanBaseline,
+                   WorkflowGrowthStatus::stable, WorkflowGrowthStatus::shrinking, WorkflowGrowthStatus::collectingBaseline})
+        names << growthStatusIcon(s);
+    for (auto k : {storage::QuickAction::Kind::scanNow, storage::QuickAction::Kind::storageSettings, storage::QuickAction::Kind::fixMissingPaths})
+        names << storage::QuickAction{k, std::nullopt}.icon();
+    names << QStringLiteral("internaldrive") << QStringLiteral("chart.pie") << QStringLiteral("checkmark.circle")
+          << QStringLiteral("sparkles") << QStringLiteral("checkmark.shield") << QStringLiteral("checkmark.shield.fill")
+          << QStringLiteral("arrow.right.circle.fill") << QStringLiteral("trash") << QStringLiteral("folder")
+          << QStringLiteral("folder.fill") << QStringLiteral("arrow.up.forward.square") << QStringLiteral("folder.badge.gearshape")
+          << QStringLiteral("magnifyingglass") << QStringLiteral("chart.line.uptrend.xyaxis") << QStringLiteral("lightbulb")
+          << QStringLiteral("terminal") << QStringLiteral("doc.on.doc") << QStringLiteral("checkmark.circle.fill")
+          << QStringLiteral("xmark.circle.fill") << QStringLiteral("chevron.down") << QStringLiteral("chevron.right");
+    for (const QString& name : names)
+        EXPECT_NE(symbolFor(name), nullptr) << name.toStdString();
 }
 
 }  // namespace

@@ -57,6 +57,18 @@ QWidget* column(QWidget* parent, QVBoxLayout** layout, int spacing)
     return w;
 }
 
+// A scroll area that shows what is behind it.
+void clearBackground(QScrollArea* scroll)
+{
+    for (QWidget* w : {static_cast<QWidget*>(scroll), scroll->viewport()}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, Qt::transparent);
+        p.setColor(QPalette::Base, Qt::transparent);
+        w->setPalette(p);
+        w->setAutoFillBackground(false);
+    }
+}
+
 // A card frame: surface, border, radius 8.
 ScreenBox* cardFrame(QWidget* parent)
 {
@@ -572,10 +584,10 @@ void StorageView::drawQuickWins()
     auto* scroll = new QScrollArea(quickWinBody_);
     scroll->setObjectName(QStringLiteral("quickWinCards"));
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
+    clearBackground(scroll);
     auto* strip = new QWidget();
     strip->setAutoFillBackground(false);
     auto* row = makeRow(12);
@@ -596,8 +608,14 @@ void StorageView::drawQuickWins()
         row->addWidget(card);
     }
     row->addStretch(1);
+    // Cards of one height, the strip exactly as high (no scroll indicators: it scrolls sideways by wheel).
+    int cardHeight = 0;
+    for (DSQuickWinCard* card : strip->findChildren<DSQuickWinCard*>())
+        cardHeight = std::max(cardHeight, card->hasHeightForWidth() ? card->heightForWidth(240) : card->sizeHint().height());
+    for (DSQuickWinCard* card : strip->findChildren<DSQuickWinCard*>())
+        card->setFixedHeight(cardHeight);
     scroll->setWidget(strip);
-    scroll->setFixedHeight(strip->sizeHint().height() + 12);
+    scroll->setFixedHeight(cardHeight);
     layout->addWidget(scroll);
 }
 
@@ -990,7 +1008,7 @@ void StorageView::openCleanAllSheet()
     }
     listLayout->addStretch(1);
     scroll->setWidget(list);
-    scroll->viewport()->setAutoFillBackground(false);
+    clearBackground(scroll);
     scroll->setMaximumHeight(300);
     scroll->setMinimumHeight(std::min(300, list->sizeHint().height()));
     layout->addWidget(scroll);
