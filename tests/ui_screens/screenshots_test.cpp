@@ -4,11 +4,16 @@
 #include "ui/screens/dashboard/applications_view.h"
 #include "ui/screens/dashboard/dashboard_view.h"
 #include "ui/screens/dashboard/insights_view.h"
+#include "ui/screens/storage/storage_view.h"
 
 #include "tests/ui_screens/screen_fixture_data.h"
+#include "tests/ui_screens/storage_fixtures.h"
+
+#include "ui/design/preflight_view.h"
 
 #include <QDir>
 #include <QPixmap>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +84,97 @@ TEST(ScreenshotsTest, RenderScreens)
             save(view->sheet(), dir, "applications-sheet" + suffix);
             view->sheetView()->cancelButton()->click();
         }
+    }
+    DSAppearance::shared().setScheme(ColorScheme::light);
+}
+
+TEST(ScreenshotsTest, RenderStorage)
+{
+    const QString dir = qEnvironmentVariable("TC_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        DSAppearance::shared().setScheme(scheme);
+        const QString suffix = scheme == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        {
+            // Before the first telemetry: no disk, no workflows, no scan yet.
+            test::StorageWorld world;
+            world.scan.needsScan = true;
+            world.scan.ageText.reset();
+            QWidget window;
+            window.resize(1000, 1300);
+            auto* view = new StorageView(world.environment(), world.services(), &window);
+            view->resize(1000, 1300);
+            window.show();
+            ASSERT_TRUE(test::pumpUntil([&] { return !view->derivationPending(); }));
+            test::pumpFor(50);
+            save(view, dir, "storage-empty" + suffix);
+        }
+        test::StorageWorld world;
+        world.scan.scanning = true;
+        world.scan.refining = true;
+        world.scan.statusText = L10n::string(QStringLiteral("status.refining"));
+        world.slowCommands << QStringLiteral("yarn-cache-clean");
+        world.publishDisk();
+        QWidget window;
+        window.resize(1000, 2600);
+        auto* view = new StorageView(world.environment(), world.services(), &window);
+        view->resize(1000, 2600);
+        window.show();
+        ASSERT_TRUE(test::pumpUntil([&] { return !view->derivationPending(); }));
+        ASSERT_TRUE(view->groupRow(CleanableCategory::devTools));
+        view->groupRow(CleanableCategory::devTools)->toggle();
+        test::pumpFor(50);
+        save(view, dir, "storage-full" + suffix);
+
+        // The Node.js workflow expanded: sources with the subfolder list, guidance, commands idle.
+        view->toggleWorkflow(QStringLiteral("nodejs"));
+        auto* node = view->workflowRow(QStringLiteral("nodejs"));
+        ASSERT_TRUE(node);
+        node->sourceRow(QStringLiteral("npm-cache"))->toggleSubfolders();
+        test::pumpUntil([&] { return !node->sourceRow(QStringLiteral("npm-cache"))->subfolders().loading; });
+        test::pumpFor(50);
+        view->verticalScrollBar()->setValue(node->mapTo(view->content(), QPoint(0, 0)).y() - 40);
+        test::pumpFor(50);
+        save(view, dir, "storage-workflow-idle" + suffix);
+        // npm finishes at once, yarn keeps running for a while.
+        node->commandRow(QStringLiteral("npm-cache-clean"))->runButton()->click();
+        node->commandRow(QStringLiteral("yarn-cache-clean"))->runButton()->click();
+        test::pumpFor(200);
+        save(view, dir, "storage-workflow-commands" + suffix);
+        // Xcode with its Derived Data block.
+        view->toggleWorkflow(QStringLiteral("xcode"));
+        test::pumpFor(50);
+        auto* xcode = view->workflowRow(QStringLiteral("xcode"));
+        view->verticalScrollBar()->setValue(xcode->mapTo(view->content(), QPoint(0, 0)).y() - 40);
+        test::pumpFor(50);
+        save(view, dir, "storage-workflow-xcode" + suffix);
+
+        view->verticalScrollBar()->setValue(0);
+        view->requestCleanGroup(view->cleanableGroups().front().category == CleanableCategory::devTools
+                                    ? view->cleanableGroups().front()
+                                    : view->cleanableGroups().back());
+        test::pumpFor(50);
+        if (view->groupDialog())
+            save(view->groupDialog(), dir, "storage-group-dialog" + suffix);
+        if (view->groupDialog())
+            view->groupDialog()->reject();
+        view->openCleanAllSheet();
+        test::pumpFor(50);
+        ASSERT_TRUE(view->cleanAllSheet());
+        save(view->cleanAllSheet(), dir, "storage-clean-all" + suffix);
+        view->cleanAllSheet()->reject();
+        ActionReceipt receipt = trashReceipt(QStringLiteral("Cleaning ") + label(CleanableCategory::caches),
+                                             {{CleanableItem{QUuid::createUuid(), QStringLiteral("thumbnails"), QStringLiteral("/x"), 820'000'000,
+                                               CleanableCategory::caches, std::nullopt, std::nullopt}, true}},
+                                             world.clock.now());
+        view->showReceipt(receipt);
+        test::pumpFor(400);
+        view->resize(1000, 900);
+        test::pumpFor(50);
+        save(view, dir, "storage-toast" + suffix);
+        test::pumpFor(3200);  // let the slow command end before the world goes
     }
     DSAppearance::shared().setScheme(ColorScheme::light);
 }

@@ -1,0 +1,270 @@
+#include "ui/screens/storage/storage_view.h"
+
+#include "core/l10n.h"
+#include "ui/design/button.h"
+#include "ui/design/receipt_toast.h"
+
+#include "tests/ui_screens/storage_fixtures.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace tc {
+namespace {
+
+QAbstractButton* buttonWithRole(QMessageBox* box, QMessageBox::ButtonRole role)
+{
+    for (QAbstractButton* b : box->buttons())
+        if (box->buttonRole(b) == role)
+            return b;
+    return nullptr;
+}
+
+class StorageViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        world.publishDisk();
+        window.resize(1000, 1200);
+        view = new StorageView(world.environment(), world.services(), &window);
+        view->resize(1000, 1200);
+        window.show();
+        ASSERT_TRUE(test::pumpUntil([&] { return !view->derivationPending(); }));
+    }
+
+    std::optional<ActionReceipt> waitForReceipt()
+    {
+        test::pumpUntil([&] { return view->receipts().current().has_value(); });
+        return view->receipts().current();
+    }
+
+    const CleanableGroup& group(CleanableCategory category)
+    {
+        for (const CleanableGroup& g : view->cleanableGroups())
+            if (g.category == category)
+                return g;
+        throw std::runtime_error("no group");
+    }
+
+    test::StorageWorld world;
+    QWidget window;
+    StorageView* view = nullptr;
+};
+
+TEST_F(StorageViewTest, SafeGroupGoesToTheTrashThroughACleanupJob)
+{
+    const CleanableGroup caches = group(CleanableCategory::caches);
+    ASSERT_EQ(caches.items.size(), 2u);
+    ASSERT_TRUE(view->groupRow(CleanableCategory::caches));
+    view->groupRow(CleanableCategory::caches)->trashButton()->click();
+    EXPECT_FALSE(view->groupDialog());  // safe: no confirmation
+    const auto receipt = waitForReceipt();
+    ASSERT_TRUE(receipt);
+    EXPECT_EQ(receipt->actionTitle, QStringLiteral("Cleaning ") + label(CleanableCategory::caches));
+    EXPECT_EQ(receipt->status, ActionReceiptStatus::success);
+    EXPECT_EQ(receipt->totalImpact.itemsProcessed, 2);
+    EXPECT_TRUE(receipt->undoAvailable);
+    for (const CleanableItem& item : caches.items)
+        EXPECT_FALSE(QFileInfo::exists(item.path)) << item.path.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(world.dir.path() + QStringLiteral("/Trash/files/thumbnails")));
+    // The job was listed as a cleanup job and completed.
+    ASSERT_FALSE(world.jobs->jobs().empty());
+    EXPECT_EQ(world.jobs->jobs().front().kind, JobKind::cleanup);
+    EXPECT_EQ(world.jobs->jobs().front().title, receipt->actionTitle);
+    EXPECT_EQ(world.jobs->jobs().front().state, JobState::completed);
+    ASSERT_TRUE(test::pumpUntil([&] { return view->toast() != nullptr; }));
+
+    // Nothing is rescanned: a second clean finds the folders gone and reports them failed, without undo.
+    view->receipts().tap();
+    view->cleanGroup(group(CleanableCategory::caches));
+    test::pumpUntil([&] { return view->receipts().current().has_value(); });
+    ASSERT_TRUE(view->receipts().current());
+    EXPECT_EQ(view->receipts().current()->status, ActionReceiptStatus::failed);
+    EXPECT_FALSE(view->receipts().current()->undoAvailable);
+}
+
+TEST_F(StorageViewTest, ReviewGroupAsksFirstAndCancelMovesNothing)
+{
+    const CleanableGroup dev = group(CleanableCategory::devTools);
+    view->groupRow(CleanableCategory::devTools)->trashButton()->click();
+    QMessageBox* box = view->groupDialog();
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(view->pendingCleanGroup());
+    EXPECT_EQ(box->text(), L10n::format(QStringLiteral("storage.clean.confirmGroupTitle"), {L10n::arg(label(CleanableCategory::devTools))}));
+    // The destructive button is shown before Cancel.
+    ASSERT_EQ(box->buttons().size(), 2);
+    QAbstractButton* destructive = buttonWithRole(box, QMessageBox::DestructiveRole);
+    QAbstractButton* cancel = buttonWithRole(box, QMessageBox::RejectRole);
+    ASSERT_TRUE(destructive && cancel);
+    test::pumpFor(20);
+    EXPECT_LT(destructive->mapTo(box, QPoint(0, 0)).x(), cancel->mapTo(box, QPoint(0, 0)).x());
+    EXPECT_EQ(destructive->text(), L10n::format(QStringLiteral("storage.clean.moveToTrash"), {L10n::arg(dev.formattedSize())}));
+    buttonWithRole(box, QMessageBox::RejectRole)->click();
+    test::pumpFor(50);
+    EXPECT_FALSE(view->pendingCleanGroup());
+    EXPECT_TRUE(world.jobs->jobs().empty());
+    for (const CleanableItem& item : dev.items)
+        EXPECT_TRUE(QFileInfo::exists(item.path));
+
+    view->groupRow(CleanableCategory::devTools)->trashButton()->click();
+    ASSERT_TRUE(view->groupDialog());
+    buttonWithRole(view->groupDialog(), QMessageBox::DestructiveRole)->click();
+    const auto receipt = waitForReceipt();
+    ASSERT_TRUE(receipt);
+    EXPECT_EQ(receipt->totalImpact.itemsProcessed, qint64(dev.items.size()));
+    for (const CleanableItem& item : dev.items)
+        EXPECT_FALSE(QFileInfo::exists(item.path));
+}
+
+TEST_F(StorageViewTest, AReviewItemAsksFirstAndADialogCloseWithItsSection)
+{
+    const CleanableGroup dev = group(CleanableCategory::devTools);
+    auto* row = view->groupRow(CleanableCategory::devTools);
+    row->header()->click();
+    ASSERT_TRUE(row->isExpanded());
+    ASSERT_EQ(row->itemRows().size(), dev.items.size());
+    row->itemRows().front()->trashButton()->click();
+    ASSERT_TRUE(view->itemDialog());
+    ASSERT_TRUE(view->pendingDeleteItem());
+    EXPECT_EQ(view->pendingDeleteItem()->path, dev.items.front().path);
+    // The disk entry goes away: the section goes, and its dialog with it.
+    world.data.setSnapshots({});
+    test::pumpUntil([&] { return !view->refreshPending() && !view->derivationPending(); });
+    test::pumpFor(20);
+    EXPECT_FALSE(view->itemDialog());
+    EXPECT_FALSE(view->pendingDeleteItem());
+    EXPECT_TRUE(world.jobs->jobs().empty());
+    EXPECT_TRUE(QFileInfo::exists(dev.items.front().path));
+}
+
+TEST_F(StorageViewTest, CleanAllMovesOnlySafeGroupsIntoOneReceipt)
+{
+    ASSERT_TRUE(view->cleanAllBanner()->isVisible());
+    view->cleanAllBanner()->click();
+    ASSERT_TRUE(view->cleanAllSheet());
+    EXPECT_EQ(view->cleanAllSheet()->width(), 550);
+    auto* confirm = view->cleanAllSheet()->findChild<DSButton*>(QStringLiteral("cleanAllConfirm"));
+    ASSERT_TRUE(confirm);
+    confirm->click();
+    EXPECT_TRUE(view->isCleaningAllSafe());
+    EXPECT_FALSE(view->cleanAllBanner()->isClickEnabled());
+    const auto receipt = waitForReceipt();
+    ASSERT_TRUE(receipt);
+    EXPECT_FALSE(view->isCleaningAllSafe());
+    EXPECT_EQ(receipt->actionTitle, L10n::string(QStringLiteral("storage.cleanAllSafe")));
+    EXPECT_EQ(receipt->itemsAffected.size(), 2u);
+    EXPECT_TRUE(world.jobs->jobs().empty());  // no job for the clean-all run
+    for (const CleanableItem& item : group(CleanableCategory::devTools).items)
+        EXPECT_TRUE(QFileInfo::exists(item.path));  // review tier untouched
+}
+
+TEST_F(StorageViewTest, HomeAndFoldersAboveItAreNeverMoved)
+{
+    // A snapshot that lists the home folder itself and its parent as cache folders.
+    DiskTelemetry disk = world.disk();
+    for (const QString& path : {world.home, QFileInfo(world.home).path()}) {
+        FolderSize f;
+        f.path = path;
+        f.sizeBytes = 900'000'000;
+        f.category = FolderCategory::cache;
+        disk.largestFolders.push_back(f);
+    }
+    dashboard::SnapshotMap snapshots;
+    snapshots.emplace(Domain::disk, disk);
+    world.data.setSnapshots(std::move(snapshots));
+    test::pumpUntil([&] { return !view->refreshPending() && !view->derivationPending(); });
+    const CleanableGroup caches = group(CleanableCategory::caches);
+    ASSERT_EQ(caches.items.size(), 4u);
+    view->cleanGroup(caches);
+    const auto receipt = waitForReceipt();
+    ASSERT_TRUE(receipt);
+    EXPECT_EQ(receipt->status, ActionReceiptStatus::partialSuccess);
+    EXPECT_EQ(receipt->totalImpact.itemsFailed, 2);
+    EXPECT_TRUE(QFileInfo(world.home).isDir());
+    EXPECT_EQ(world.trash->moves.load(), 2);  // the two real cache folders only
+}
+
+TEST_F(StorageViewTest, ChipsScanOpenSettingsAndReviewTheFocusWorkflow)
+{
+    const std::optional<QString> focus = view->mostRelevantWorkflowId();
+    ASSERT_TRUE(focus);
+    ASSERT_TRUE(view->chip(QStringLiteral("review-") + *focus));
+    EXPECT_TRUE(view->chip(QStringLiteral("review-") + *focus)->isPrimaryStyle());
+    EXPECT_FALSE(view->chip(QStringLiteral("scan-now"))->isPrimaryStyle());
+    view->chip(QStringLiteral("scan-now"))->click();
+    EXPECT_EQ(world.scan.scansStarted, 1);
+    view->chip(QStringLiteral("review-") + *focus)->click();
+    EXPECT_EQ(view->expandedWorkflow(), focus);
+    view->chip(QStringLiteral("review-") + *focus)->click();  // does not toggle
+    EXPECT_EQ(view->expandedWorkflow(), focus);
+    view->chip(QStringLiteral("storage-settings"))->click();
+    EXPECT_TRUE(view->showingSettings());
+    ASSERT_TRUE(view->settingsSheet());
+    view->settingsSheet()->reject();
+    EXPECT_FALSE(view->showingSettings());
+}
+
+TEST_F(StorageViewTest, CommandRowsRunCopyAndConfirm)
+{
+    view->toggleWorkflow(QStringLiteral("docker"));
+    auto* docker = view->workflowRow(QStringLiteral("docker"));
+    ASSERT_TRUE(docker);
+    auto* prune = docker->commandRow(QStringLiteral("docker-system-prune"));
+    auto* builder = docker->commandRow(QStringLiteral("docker-builder-prune"));
+    ASSERT_TRUE(prune && builder);
+    prune->copyButton()->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("docker system prune -f"));
+
+    // The system prune asks first: Cancel runs nothing.
+    prune->runButton()->click();
+    ASSERT_TRUE(prune->confirmation());
+    EXPECT_EQ(prune->state(), CommandRowState::confirming);
+    buttonWithRole(prune->confirmation(), QMessageBox::RejectRole)->click();
+    test::pumpFor(20);
+    EXPECT_TRUE(world.commandsRun.empty());
+    prune->runButton()->click();
+    buttonWithRole(prune->confirmation(), QMessageBox::AcceptRole)->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return prune->state() == CommandRowState::finished; }));
+    ASSERT_EQ(world.commandsRun.size(), 1u);
+    EXPECT_EQ(world.commandsRun.front().id, QStringLiteral("docker-system-prune"));
+    EXPECT_EQ(builder->state(), CommandRowState::idle);
+}
+
+TEST_F(StorageViewTest, DerivedDataAsksWithTheExactFolderAndDeletesOnlyAfterConfirming)
+{
+    view->toggleWorkflow(QStringLiteral("xcode"));
+    auto* xcode = view->workflowRow(QStringLiteral("xcode"));
+    ASSERT_TRUE(xcode && xcode->derivedDataBlock()->isVisible());
+    xcode->derivedDataButton()->click();
+    QMessageBox* box = view->derivedDataAlert();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->informativeText().contains(QStringLiteral("~/Library/Developer/Xcode/DerivedData")));
+    buttonWithRole(box, QMessageBox::RejectRole)->click();
+    test::pumpFor(20);
+    EXPECT_TRUE(world.deletedDirectories.empty());
+    xcode->derivedDataButton()->click();
+    buttonWithRole(view->derivedDataAlert(), QMessageBox::DestructiveRole)->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return view->derivedDataAlert() != nullptr; }));
+    ASSERT_EQ(world.deletedDirectories.size(), 1u);
+    EXPECT_EQ(world.deletedDirectories.front(), world.home + QStringLiteral("/Library/Developer/Xcode/DerivedData"));
+    EXPECT_EQ(view->derivedDataAlert()->objectName(), QStringLiteral("derivedDataResult"));
+    view->derivedDataAlert()->reject();
+}
+
+TEST_F(StorageViewTest, ToastTapHidesTheReceipt)
+{
+    ActionReceipt receipt;
+    receipt.actionTitle = QStringLiteral("Cleaning");
+    view->showReceipt(receipt);
+    ASSERT_TRUE(test::pumpUntil([&] { return view->toast() != nullptr; }));
+    view->toast()->click();
+    EXPECT_FALSE(view->receipts().current());
+}
+
+}  // namespace
+}  // namespace tc
