@@ -42,6 +42,7 @@ void TrayController::install()
     updateTitle(QStringLiteral("cpu"), std::nullopt, MetricLevel::unknown);
     if (feed_) {
         feedConnection_ = connect(feed_, &StatusItemFeed::changed, this, &TrayController::updateFromFeed);
+        feed_->startNetworkIfNeeded();
         updateFromFeed();
     }
     icon_->show();
