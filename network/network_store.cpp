@@ -119,9 +119,9 @@ Task<void> NetworkStore::loop(QPointer<NetworkStore> self, std::chrono::millisec
 {
     for (;;) {
         const bool cancelled = co_await currentTaskCancelled();
-        if (cancelled)
+        if (cancelled || !self)
             co_return;
-        if (self && !self->isRefreshing_) {
+        if (!self->isRefreshing_) {
             Task<void> refresh = self->refreshBothPasses();
             co_await std::move(refresh);
         }

@@ -25,6 +25,8 @@ TC_PACKAGES=(
   fonts-dejavu-core fonts-inter fonts-material-design-icons-iconfont
   # Programs started at run time or by tests (see TC_TOOLS); locales makes the test locale.
   locales zip unzip zsh dbus-daemon xdg-utils procps
+  # The network worker's neighbour table and ping sweep (also used by its namespace tests).
+  iproute2 fping iputils-ping
 )
 
 # Programs that the application, the tests or the benchmarks start by absolute path. systemctl is left out: it
@@ -32,7 +34,7 @@ TC_PACKAGES=(
 # where it is absent (a bare chroot).
 TC_TOOLS=(
   /bin/sh /bin/true /bin/echo /bin/ps /usr/bin/du /usr/bin/zip /usr/bin/unzip /bin/zsh /usr/bin/dbus-daemon
-  /usr/bin/xdg-open
+  /usr/bin/xdg-open /usr/sbin/ip /usr/bin/fping /usr/bin/ping
 )
 
 tc_install_deps() {

@@ -134,7 +134,7 @@ private:
 class LinuxNeighbourSource : public NeighbourSource {
 public:
     LinuxNeighbourSource(std::shared_ptr<NetworkShell> shell, QStringList exclusions = defaultInterfaceExclusions(),
-                         QString procNetRoot = QStringLiteral("/proc/net"))
+                         QString procNetRoot = QStringLiteral("/proc/thread-self/net"))
         : shell_(std::move(shell)), exclusions_(std::move(exclusions)), procNet_(std::move(procNetRoot)) {}
     std::vector<LocalInterface> localInterfaces() override;
     QStringList preferredInterfaces() override;

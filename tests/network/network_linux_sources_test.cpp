@@ -4,9 +4,15 @@
 #include "core/logger.h"
 #include "network/worker/network_shell.h"
 #include "network/worker/network_sources.h"
+#include "network/worker/network_worker.h"
 #include "platform/clock.h"
+#include "tests/network/network_fakes.h"
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <QThread>
 
 #include <thread>
 
@@ -105,6 +111,68 @@ TEST(NetworkLinuxSourcesTest, CountersAndConnectionsOfATcpConnectionInsideANames
         LinuxNeighbourSource neighbours(std::make_shared<SystemNetworkShell>(logger));
         EXPECT_TRUE(neighbours.localInterfaces().empty());
     });
+    if (!skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+}
+
+// Two peer namespaces behind a bridge on 198.18.0.0/24, no default route: the sweep puts the peers into the
+// neighbour table and the LAN pass lists them with their own hardware addresses.
+TEST(NetworkLinuxSourcesTest, SweepAndLanPassFindThePeersInsideANamespace)
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/sbin/ip")) || !QFileInfo::exists(QStringLiteral("/usr/bin/nsenter")))
+        GTEST_SKIP() << "ip and nsenter are needed";
+    ManualClock clock;
+    TesmirLogger logger(QString(), clock);
+    auto shell = std::make_shared<SystemNetworkShell>(logger);
+    QStringList peers;
+    const QString skip = inFreshNamespace([&] {
+        auto sh = [&](const QString& line) { return runNetworkShell(line, std::nullopt, 10.0, logger).value_or(QString()); };
+        ASSERT_EQ(sh(QStringLiteral("ip -o link show | wc -l; ip route show default | wc -l")), QStringLiteral("1\n0\n"));
+        sh(QStringLiteral("ip link set lo up; ip link add tcbr0 type bridge; ip addr add 198.18.0.1/24 dev tcbr0;"
+                          " ip link set tcbr0 up"));
+        QStringList macs;
+        for (int i = 1; i <= 2; ++i) {
+            // A peer namespace held by a sleeping process of our own, removed at the end.
+            const QString pid = sh(QStringLiteral("unshare -n sleep 120 >/dev/null 2>&1 & echo $!")).trimmed();
+            ASSERT_FALSE(pid.isEmpty());
+            peers << pid;
+            QThread::msleep(200);
+            sh(QStringLiteral("ip link add tcv%1 type veth peer name eth0 netns %2 && ip link set tcv%1 master tcbr0"
+                              " && ip link set tcv%1 up").arg(i).arg(pid));
+            sh(QStringLiteral("nsenter -t %1 -n sh -c 'ip link set lo up; ip addr add 198.18.0.%2/24 dev eth0;"
+                              " ip link set eth0 up'").arg(pid).arg(10 + i));
+            macs << sh(QStringLiteral("nsenter -t %1 -n cat /sys/class/net/eth0/address").arg(pid)).trimmed();
+        }
+        // Only lo, the bridge and our veths, and still no default route.
+        ASSERT_EQ(sh(QStringLiteral("ip -o link show | grep -v -e ' lo:' -e ' tcbr0:' -e ' tcv[12]@' | wc -l;"
+                                    " ip route show default | wc -l")),
+                  QStringLiteral("0\n0\n"));
+        QThread::sleep(2);  // the bridge ports leave their learning state
+
+        NetworkWorkerServices s;
+        s.logger = &logger;
+        s.clock = &clock;
+        s.shell = shell;
+        s.connections = std::make_shared<FakeConnections>();
+        s.neighbours = std::make_shared<LinuxNeighbourSource>(shell);
+        auto enrichment = std::make_shared<FakeEnrichment>();
+        s.enrichment = enrichment;
+        s.fileExists = [](const QString& path) { return QFileInfo::exists(path); };
+        NetworkWorker worker(s);
+        worker.pingSweep();
+        const LANDiscoveryData data = worker.fetchLANDevices();
+        EXPECT_EQ(data.localIP, QStringLiteral("198.18.0.1"));
+        EXPECT_FALSE(data.gatewayIP);
+        QStringList found;
+        for (const LANDevice& d : data.devices) {
+            if (d.ipAddress.startsWith(QLatin1String("198.18.0.")))
+                found << d.ipAddress + QLatin1Char('=') + d.macAddress;
+        }
+        EXPECT_EQ(found, (QStringList{QStringLiteral("198.18.0.11=") + macs[0], QStringLiteral("198.18.0.12=") + macs[1]}));
+        ASSERT_EQ(enrichment->probed.size(), 1u);
+    });
+    if (!peers.isEmpty())
+        runNetworkShell(QStringLiteral("kill %1").arg(peers.join(QLatin1Char(' '))), std::nullopt, 5.0, logger);
     if (!skip.isEmpty())
         GTEST_SKIP() << skip.toStdString();
 }
