@@ -141,7 +141,8 @@ TEST(NetworkLinuxSourcesTest, SweepAndLanPassFindThePeersInsideANamespace)
                               " && ip link set tcv%1 up").arg(i).arg(pid));
             sh(QStringLiteral("nsenter -t %1 -n sh -c 'ip link set lo up; ip addr add 198.18.0.%2/24 dev eth0;"
                               " ip link set eth0 up'").arg(pid).arg(10 + i));
-            macs << sh(QStringLiteral("nsenter -t %1 -n cat /sys/class/net/eth0/address").arg(pid)).trimmed();
+            // (/sys shows the namespace it was mounted in, so ask ip.)
+            macs << sh(QStringLiteral("nsenter -t %1 -n ip -br link show eth0 | awk '{print $3}'").arg(pid)).trimmed();
         }
         // Only lo, the bridge and our veths, and still no default route.
         ASSERT_EQ(sh(QStringLiteral("ip -o link show | grep -v -e ' lo:' -e ' tcbr0:' -e ' tcv[12]@' | wc -l;"
