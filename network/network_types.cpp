@@ -1,8 +1,25 @@
 #include "network/network_types.h"
 
+#include "core/format.h"
+#include "lan/reverse_dns.h"
+#include "network/geo/geoip_service.h"
+
+#include <initializer_list>
+
 namespace tc {
 
-QString destinationCategoryWord(DestinationCategory category)
+QString networkConnectionStateLabel(NetworkConnectionState state)
+{
+    switch (state) {
+    case NetworkConnectionState::idle: return QStringLiteral("Idle");
+    case NetworkConnectionState::normal: return QStringLiteral("Normal");
+    case NetworkConnectionState::active: return QStringLiteral("Active");
+    case NetworkConnectionState::highTraffic: break;
+    }
+    return QStringLiteral("High Traffic");
+}
+
+QString destinationCategoryLabel(DestinationCategory category)
 {
     switch (category) {
     case DestinationCategory::apple: return QStringLiteral("Apple");
@@ -14,6 +31,158 @@ QString destinationCategoryWord(DestinationCategory category)
     case DestinationCategory::unknown: break;
     }
     return QStringLiteral("Other");
+}
+
+size_t qHash(const NetworkDestination& destination, size_t seed) noexcept
+{
+    return qHashMulti(seed, destination.host, destination.port);
+}
+
+QString AggregatedDestination::displayHost() const
+{
+    if (resolvedHost && !resolvedHost->isEmpty())
+        return *resolvedHost;
+    if (host.count(QLatin1Char(':')) == 1)
+        return host.section(QLatin1Char(':'), 0, 0);
+    return host;
+}
+
+std::optional<QString> AggregatedDestination::geoSummary() const
+{
+    QStringList parts;
+    if (countryName)
+        parts << *countryName;
+    if (asnOrg)
+        parts << *asnOrg;
+    if (parts.isEmpty())
+        return std::nullopt;
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+const NetworkConnectionData& NetworkConnectionData::empty()
+{
+    static const NetworkConnectionData value = [] {
+        NetworkConnectionData data;
+        data.timestamp = QDateTime::currentDateTimeUtc();
+        return data;
+    }();
+    return value;
+}
+
+namespace {
+
+struct KeywordGroup {
+    std::initializer_list<const char*> keywords;
+    DestinationCategory category;
+};
+
+std::optional<DestinationCategory> firstMatch(const QString& lowered, std::initializer_list<KeywordGroup> groups)
+{
+    for (const KeywordGroup& group : groups) {
+        for (const char* keyword : group.keywords) {
+            if (lowered.contains(QLatin1String(keyword)))
+                return group.category;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+DestinationCategory categorizeDestination(const QString& host, const std::optional<QString>& asnOrg)
+{
+    using C = DestinationCategory;
+    if (asnOrg) {
+        const QString owner = asnOrg->toLower();
+        if (!owner.isEmpty()) {
+            const auto byOwner = firstMatch(
+                owner, {{{"apple"}, C::apple},
+                        {{"cloudflare", "akamai", "fastly", "edgecast", "limelight", "cdn"}, C::cdn},
+                        {{"google", "amazon", "microsoft", "azure", "oracle", "digitalocean", "hetzner", "ovh",
+                          "linode", "anthropic", "openai"},
+                         C::cloud},
+                        {{"meta", "facebook", "tiktok", "bytedance", "snap", "twitter", "automattic"}, C::social},
+                        {{"github", "gitlab"}, C::developer}});
+            if (byOwner)
+                return *byOwner;
+        }
+    }
+    const QString name = host.toLower();
+    const auto byHost = firstMatch(
+        name, {{{"apple.com", "icloud.com", "mzstatic.com", "aaplimg.com"}, C::apple},
+               {{"amazonaws.com", "aws.", "azure.", "microsoft.com", "googleapis.com", "google.com", "gcp.",
+                 "cloudflare"},
+                C::cloud},
+               {{"akamai", "fastly", "cloudfront", "cdn", "edgecast"}, C::cdn},
+               {{"github", "gitlab", "npmjs", "cocoapods", "brew.sh", "docker", "pypi", "rubygems"}, C::developer},
+               {{"facebook", "twitter", "instagram", "linkedin", "slack", "discord"}, C::social},
+               {{"analytics", "telemetry", "crashlytics", "sentry", "segment", "mixpanel"}, C::analytics}});
+    return byHost.value_or(C::unknown);
+}
+
+DestinationLookups DestinationLookups::system()
+{
+    return DestinationLookups{[](const QString& host) { return cachedReverseDNSName(host); },
+                              [](const QString& host) { return GeoIPService::shared().lookup(host); }};
+}
+
+std::vector<AggregatedDestination> buildAggregatedDestinations(const std::map<QString, DestinationTally>& tally,
+                                                               const DestinationLookups& lookups)
+{
+    std::vector<AggregatedDestination> out;
+    out.reserve(tally.size());
+    for (const auto& [host, entry] : tally) {
+        const std::optional<QString> name = lookups.cachedReverseName ? lookups.cachedReverseName(host) : std::nullopt;
+        const std::optional<GeoInfo> geo = lookups.geo ? lookups.geo(host) : std::nullopt;
+        AggregatedDestination d;
+        d.host = host;
+        d.totalBytes = entry.bytes;
+        d.connectionCount = entry.connectionCount;
+        d.processes = QStringList(entry.processNames.begin(), entry.processNames.end());
+        d.isNew = false;
+        const std::optional<QString> owner = geo ? geo->asnOrg : std::nullopt;
+        d.category = categorizeDestination(name ? *name : host, owner);
+        if (geo) {
+            d.countryCode = geo->countryCode;
+            d.countryName = geo->countryName;
+            d.asnOrg = geo->asnOrg;
+        }
+        d.resolvedHost = name;
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+QString formatByteRate(double bytesPerSecond)
+{
+    if (bytesPerSecond >= 1048576.0)
+        return fmt::fixed(bytesPerSecond / 1048576.0, 1) + QStringLiteral(" MB/s");
+    if (bytesPerSecond >= 1024.0)
+        return fmt::fixed(bytesPerSecond / 1024.0, 0) + QStringLiteral(" KB/s");
+    return fmt::fixed(bytesPerSecond, 0) + QStringLiteral(" B/s");
+}
+
+QString friendlyProcessName(const QString& processName)
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral("com.apple.WebKit.Networking"), QStringLiteral("Safari / Web")},
+        {QStringLiteral("com.apple.WebKit.WebContent"), QStringLiteral("Web page (WebKit)")},
+        {QStringLiteral("com.apple.WebKit.GPU"), QStringLiteral("Web (WebKit)")},
+        {QStringLiteral("mDNSResponder"), QStringLiteral("Bonjour (mDNS)")},
+        {QStringLiteral("rapportd"), QStringLiteral("Continuity")},
+        {QStringLiteral("cloudd"), QStringLiteral("iCloud")},
+        {QStringLiteral("bird"), QStringLiteral("iCloud Drive")},
+        {QStringLiteral("nsurlsessiond"), QStringLiteral("Background downloads")},
+        {QStringLiteral("apsd"), QStringLiteral("Apple Push")},
+        {QStringLiteral("identityservicesd"), QStringLiteral("iMessage / FaceTime")},
+        {QStringLiteral("trustd"), QStringLiteral("Certificate checks")},
+        {QStringLiteral("syslogd"), QStringLiteral("System logs")},
+        {QStringLiteral("configd"), QStringLiteral("Network config")},
+        {QStringLiteral("netbiosd"), QStringLiteral("Windows sharing (SMB)")},
+        {QStringLiteral("AirPlayXPCHelper"), QStringLiteral("AirPlay")},
+        {QStringLiteral("sharingd"), QStringLiteral("AirDrop / Sharing")},
+    };
+    return names.value(processName, processName);
 }
 
 }  // namespace tc

@@ -136,11 +136,12 @@ public:
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-    bool prepare(const ChildLaunch& launch, int stdoutFd, int stderrFd) {
+    bool prepare(const ChildLaunch& launch, int stdinFd, int stdoutFd, int stderrFd) {
         if (!okActions_ || !okAttr_)
             return false;
-        if (::posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0) != 0
-            || ::posix_spawn_file_actions_adddup2(&actions_, stdoutFd, 1) != 0
+        const bool stdinOk = stdinFd >= 0 ? ::posix_spawn_file_actions_adddup2(&actions_, stdinFd, 0) == 0
+                                          : ::posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0) == 0;
+        if (!stdinOk || ::posix_spawn_file_actions_adddup2(&actions_, stdoutFd, 1) != 0
             || ::posix_spawn_file_actions_adddup2(&actions_, stderrFd, 2) != 0)
             return false;
         if (!launch.workingDirectory.empty()
@@ -186,11 +187,11 @@ std::vector<char*> pointersOf(const std::vector<std::string>& strings) {
     return out;
 }
 
-std::optional<pid_t> spawnChild(const ChildLaunch& launch, int stdoutFd, int stderrFd) {
+std::optional<pid_t> spawnChild(const ChildLaunch& launch, int stdinFd, int stdoutFd, int stderrFd) {
     if (launch.executable.empty())
         return std::nullopt;
     SpawnSetup setup;
-    if (!setup.prepare(launch, stdoutFd, stderrFd))
+    if (!setup.prepare(launch, stdinFd, stdoutFd, stderrFd))
         return std::nullopt;
 
     std::vector<std::string> argv = launch.argv;
@@ -211,6 +212,52 @@ std::optional<pid_t> spawnChild(const ChildLaunch& launch, int stdoutFd, int std
         return std::nullopt;
     return pid;
 }
+
+// The bytes for the child's standard input, written as the pipe takes them. A child that closed its end
+// makes the write fail with EPIPE: the SIGPIPE that comes with it is kept blocked on this thread and
+// taken back, so it never reaches the application.
+struct StdinFeed {
+    int fd = -1;
+    std::string bytes;
+    size_t written = 0;
+
+    bool open() const { return fd >= 0; }
+
+    void feed() {
+        sigset_t pipeOnly;
+        sigemptyset(&pipeOnly);
+        sigaddset(&pipeOnly, SIGPIPE);
+        sigset_t old;
+        ::pthread_sigmask(SIG_BLOCK, &pipeOnly, &old);
+        const bool wasPending = [&] {
+            sigset_t pending;
+            sigpending(&pending);
+            return sigismember(&pending, SIGPIPE) == 1;
+        }();
+        bool broken = false;
+        while (written < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+            if (n > 0) {
+                written += size_t(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            broken = true;
+            break;
+        }
+        if (broken && !wasPending) {
+            const timespec zero{0, 0};
+            while (::sigtimedwait(&pipeOnly, nullptr, &zero) < 0 && errno == EINTR) {
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        if (broken || written >= bytes.size())
+            closeFd(fd);
+    }
+};
 
 // The leader's termination, read without reaping it (so its process group id stays ours to signal).
 struct ExitState {
@@ -268,16 +315,27 @@ std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<mil
     }
     Pipe outPipe;
     Pipe errPipe;
+    Pipe inPipe;
     if (!outPipe.open() || !errPipe.open())
         return std::nullopt;
+    if (launch.stdinBytes && !inPipe.open())
+        return std::nullopt;
 
-    const std::optional<pid_t> spawned = spawnChild(launch, outPipe.writeEnd, errPipe.writeEnd);
+    const std::optional<pid_t> spawned = spawnChild(launch, inPipe.readEnd, outPipe.writeEnd, errPipe.writeEnd);
     if (!spawned)
         return std::nullopt;
     const pid_t pid = *spawned;
     const auto start = SteadyClock::now();
     closeFd(outPipe.writeEnd);
     closeFd(errPipe.writeEnd);
+    closeFd(inPipe.readEnd);
+    StdinFeed input;
+    if (launch.stdinBytes) {
+        input.fd = std::exchange(inPipe.writeEnd, -1);
+        input.bytes = *launch.stdinBytes;
+        ::fcntl(input.fd, F_SETFL, ::fcntl(input.fd, F_GETFL) | O_NONBLOCK);
+        input.feed();
+    }
 
     Stream streams[2];
     streams[0].fd = std::exchange(outPipe.readEnd, -1);
@@ -344,8 +402,8 @@ std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<mil
         if (!leader.ended && pidfd < 0)
             waitMs = waitMs < 0 ? int(kExitPollInterval.count()) : std::min(waitMs, int(kExitPollInterval.count()));
 
-        pollfd fds[3];
-        Stream* owners[3] = {nullptr, nullptr, nullptr};
+        pollfd fds[4];
+        Stream* owners[4] = {nullptr, nullptr, nullptr, nullptr};
         nfds_t count = 0;
         for (Stream& s : streams) {
             if (s.open()) {
@@ -353,6 +411,10 @@ std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<mil
                 owners[count++] = &s;
             }
         }
+        const bool watchStdin = input.open();
+        const nfds_t stdinIndex = count;
+        if (watchStdin)
+            fds[count++] = pollfd{input.fd, POLLOUT, 0};
         const bool watchPidfd = !leader.ended && pidfd >= 0;
         if (watchPidfd)
             fds[count++] = pollfd{pidfd, POLLIN, 0};
@@ -364,6 +426,10 @@ std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<mil
             if (owners[i] && fds[i].revents != 0)
                 owners[i]->drain();
         }
+        if (watchStdin && fds[stdinIndex].revents != 0)
+            input.feed();
+        if (input.open() && (leader.ended || timedOut))
+            closeFd(input.fd);  // nobody left to read the rest
         if (!leader.ended && (!watchPidfd || fds[count - 1].revents != 0)) {
             checkExited(pid, leader);
             if (leader.ended)
@@ -375,6 +441,7 @@ std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<mil
     // group id cannot have been handed to anyone else).
     if (timedOut)
         ::kill(-pid, SIGKILL);
+    closeFd(input.fd);
     closeFd(pidfd);
     reap(pid, leader.ended);
 
@@ -385,6 +452,7 @@ std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<mil
             texts[i] = decodeUtf8Strictly(streams[i].bytes);
         closeFd(streams[i].fd);
     }
+    result.stdoutUndecodable = streams[0].complete() && !texts[0];
     result.stdoutText = texts[0].value_or(QString());
     result.stderrText = texts[1].value_or(QString());
     result.exitCode = (timedOut || !leader.statusKnown) ? -1 : leader.code;

@@ -22,9 +22,13 @@ struct ChildLaunch {
     std::optional<std::vector<std::string>> environment; // KEY=VALUE; nullopt inherits ours
     std::string workingDirectory;                        // empty keeps ours
     bool usePidfd = true;  // false waits by polling waitid, as on kernels without pidfds (for tests)
+    // Given: standard input is a pipe that receives these bytes, then its end (the child may stop reading
+    // early; what it did not take is dropped). Absent: standard input is /dev/null.
+    std::optional<std::string> stdinBytes;
 };
 
-// Starts the child with posix_spawn in a new process group, standard input /dev/null, the two output
+// Starts the child with posix_spawn in a new process group, standard input /dev/null (or a pipe fed
+// with launch.stdinBytes), the two output
 // streams on pipes and every other descriptor closed, then drains both pipes and waits for its end on
 // the calling thread.
 // timeout: nullopt waits without limit. When it expires: SIGTERM to the group, SIGKILL to the group

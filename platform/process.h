@@ -44,6 +44,8 @@ struct ShellResult {
     QString stdoutText;
     QString stderrText;
     int exitCode = 0;
+    // True when the standard output reached its end but was not valid UTF-8 (stdoutText is then "").
+    bool stdoutUndecodable = false;
 
     friend bool operator==(const ShellResult&, const ShellResult&) = default;
 };

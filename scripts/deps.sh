@@ -28,6 +28,8 @@ TC_PACKAGES=(
   # The content filter: its queue library, the nftables table it installs, and the namespaces of its
   # end-to-end test (iptables sends flows to the queue on kernels without nft's queue statement).
   libnetfilter-queue-dev libmnl-dev nftables iproute2 iptables
+  # The network worker's neighbour table and ping sweep (also used by its namespace tests).
+  fping iputils-ping
 )
 
 # Programs that the application, the tests or the benchmarks start by absolute path. systemctl is left out: it
@@ -35,7 +37,7 @@ TC_PACKAGES=(
 # where it is absent (a bare chroot). So is pkexec: the firewall reports itself unavailable without it.
 TC_TOOLS=(
   /bin/sh /bin/true /bin/echo /bin/ps /usr/bin/du /usr/bin/zip /usr/bin/unzip /bin/zsh /usr/bin/dbus-daemon
-  /usr/bin/xdg-open /usr/sbin/nft /usr/sbin/ip /usr/sbin/iptables-legacy
+  /usr/bin/xdg-open /usr/sbin/nft /usr/sbin/ip /usr/sbin/iptables-legacy /usr/bin/fping /usr/bin/ping
 )
 
 tc_install_deps() {

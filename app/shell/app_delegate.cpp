@@ -5,6 +5,7 @@
 #include "platform/system_log.h"
 #include "app/shell/test_reports.h"
 #include "monitoring/jobs/job_center.h"
+#include "network/network_store.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 
@@ -61,6 +62,8 @@ void AppDelegate::addPerformers(const std::map<LaunchStep, std::function<void()>
 void AppDelegate::quitSteps()
 {
     JobCenter::shared().cancelAll();
+    if (NetworkStore* network = NetworkStore::existing())
+        network->stopRefresh();
     alertBackup_.restorePending(restoreItem_);
 }
 

@@ -10,6 +10,7 @@
 #include "devapi/devapi_settings.h"
 #include "diagnosis/dashboard/dashboard_store.h"
 #include "diagnosis/wiring/monitoring_adapters.h"
+#include "network/network_store.h"
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
@@ -91,7 +92,10 @@ void AppDevApiBackend::refreshDashboard()
     spawn(createSharedDashboard().refresh());
 }
 
-void AppDevApiBackend::refreshNetwork() {}
+void AppDevApiBackend::refreshNetwork()
+{
+    spawn(NetworkStore::shared().refresh());
+}
 
 void AppDevApiBackend::refreshVolumes()
 {

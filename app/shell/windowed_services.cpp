@@ -20,6 +20,7 @@
 #include "monitoring/notifications/local_notification_manager.h"
 #include "monitoring/notifications/pellostra_client.h"
 #include "monitoring/scheduler/job_scheduler.h"
+#include "network/network_store.h"
 #include "platform/clock.h"
 #include "platform/system_uptime.h"
 #include "telemetry/live_telemetry_provider.h"
@@ -50,7 +51,9 @@ WindowedServices::WindowedServices(Clock& clock, QString home, QObject* parent)
     // also after these services are gone.
     new std::shared_ptr<DeliveryRecordingNotifier>(notifier_);
     localNotifications_ = new LocalNotificationManager(*notifier_, TesmirLogger::shared());
-    createSharedMonitoring(*localNotifications_, PellostraNotificationClient::shared());
+    NetworkStore& network = NetworkStore::shared();
+    network.setNotificationSenders(localNotifications_, &PellostraNotificationClient::shared());
+    createSharedMonitoring(*localNotifications_, PellostraNotificationClient::shared(), &network);
     provideSchedulerStores();
     recheck_ = std::make_unique<ActivationRecheck>(PermissionsManager::shared().weak_from_this());
 }
@@ -92,7 +95,7 @@ StatusItemFeed& WindowedServices::statusItemFeed()
 {
     if (!feed_)
         feed_ = new StatusItemFeed(dashboardStore(), MonitoringStore::shared(), sharedProfileSource(),
-                                   ProfileManager::shared(), UptimeSource::system(), this);
+                                   ProfileManager::shared(), UptimeSource::system(), &NetworkStore::shared(), this);
     return *feed_;
 }
 

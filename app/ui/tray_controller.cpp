@@ -45,6 +45,7 @@ void TrayController::install()
                                 [this] { updateTitle(symbol_, value_, level_); });
     if (feed_) {
         feedConnection_ = connect(feed_, &StatusItemFeed::changed, this, &TrayController::updateFromFeed);
+        feed_->startNetworkIfNeeded();
         updateFromFeed();
     }
     icon_->show();

@@ -39,11 +39,12 @@ ProfileSource& sharedProfileSource()
     return *source;
 }
 
-AlertEngine& createSharedMonitoring(LocalNotificationPosting& local, CompanionNotifying& companion)
+AlertEngine& createSharedMonitoring(LocalNotificationPosting& local, CompanionNotifying& companion,
+                                    const NetworkCountsSource* network)
 {
     ProfileSource& profiles = sharedProfileSource();
     MonitoringStore& store = MonitoringStore::createShared(profiles);
-    return AlertEngine::createShared(AlertEngine::Services{store, profiles, nullptr, UserDefaults::standard(), local,
+    return AlertEngine::createShared(AlertEngine::Services{store, profiles, network, UserDefaults::standard(), local,
                                                            companion, Clock::system(), TesmirLogger::shared(),
                                                            UptimeSource::system()});
 }

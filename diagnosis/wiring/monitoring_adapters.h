@@ -46,10 +46,11 @@ private:
 
 // Creates, once per process and on the main thread, the shared monitoring store (over the shared profile
 // manager) and then the shared alert engine (standard defaults, system clock, shared logger, system
-// uptime, no network store yet), delivering local notifications through `local` and companion ones
-// through `companion` (both must live for the rest of the process). Later calls return the existing
-// engine and ignore their arguments.
-AlertEngine& createSharedMonitoring(LocalNotificationPosting& local, CompanionNotifying& companion);
+// uptime, the network counts of `network`, none: read as 0), delivering local notifications through `local`
+// and companion ones through `companion` (all must live for the rest of the process). Later calls return
+// the existing engine and ignore their arguments.
+AlertEngine& createSharedMonitoring(LocalNotificationPosting& local, CompanionNotifying& companion,
+                                    const NetworkCountsSource* network = nullptr);
 
 // The profile source that the shared monitoring store and alert engine read (made on first use).
 ProfileSource& sharedProfileSource();

@@ -19,13 +19,24 @@ QDateTime at(const char* iso) { return QDateTime::fromString(QString::fromLatin1
 
 ProcessNetworkUsage proc(qint32 pid, const char* name, qint64 in, qint64 out)
 {
-    return ProcessNetworkUsage{pid, QString::fromUtf8(name), in, out, 1};
+    ProcessNetworkUsage p;
+    p.pid = pid;
+    p.processName = QString::fromUtf8(name);
+    p.totalBytesIn = in;
+    p.totalBytesOut = out;
+    p.connectionCount = 1;
+    return p;
 }
 
 AggregatedDestination dest(const char* host, qint64 connections, std::optional<QString> country = std::nullopt,
                            DestinationCategory category = DestinationCategory::unknown)
 {
-    return AggregatedDestination{QString::fromUtf8(host), connections, category, std::move(country)};
+    AggregatedDestination d;
+    d.host = QString::fromUtf8(host);
+    d.connectionCount = connections;
+    d.category = category;
+    d.countryName = std::move(country);
+    return d;
 }
 
 class NetworkHistoryTest : public ::testing::Test {

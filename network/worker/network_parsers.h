@@ -1,0 +1,102 @@
+#pragma once
+
+// Readers of the network tools' output and the small address helpers of the network worker. Two families:
+// the macOS tools' formats (nettop, lsof, arp -a, ndp -an, the route pipeline) and the Linux sources
+// (/proc/net/arp, /proc/net/route, "ip -6 neigh show"). Output of one family is never given to the
+// other's reader. All pure; lines that do not fit are skipped one by one.
+
+#include "lan/lan_device.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+struct in_addr;
+
+namespace tc {
+
+// The cumulative counters of one process.
+struct ProcessBytes {
+    QString name;
+    qint64 bytesIn = 0;
+    qint64 bytesOut = 0;
+};
+
+// The remote end of one connected socket.
+struct ConnectionInfo {
+    QString remoteHost;  // an IPv4 or IPv6 address without brackets
+    qint64 remotePort = 0;
+};
+
+// One complete IPv6 neighbour.
+struct NDPEntry {
+    QString ipv6;  // without its zone suffix, letter case as printed
+    QString mac;   // normalised
+    QString interface;
+};
+
+// One usable IPv4 address of a local interface.
+struct LocalInterface {
+    QString name;
+    QString ipv4;
+    QString netmask;  // dotted; empty when the interface has none
+};
+
+// Interface-name prefixes that never count as the local network: the tunnel and link kinds of the other
+// platform, then this platform's tunnels, bridges and virtual links.
+QStringList defaultInterfaceExclusions();
+// True when `name` begins with one of the prefixes.
+bool isExcludedInterface(const QString& name, const QStringList& exclusions);
+
+// --- macOS tool output ---------------------------------------------------------------------------------
+
+// "nettop -P -L 1 -J bytes_in,bytes_out": "name.pid,in,out," lines; a later line for a pid replaces an earlier.
+std::map<qint32, ProcessBytes> parseNettopOutput(const QString& text);
+// "lsof -i -n -P": the remote ends of each process's connections, in line order.
+std::map<qint32, std::vector<ConnectionInfo>> parseLsofOutput(const QString& text);
+// "arp -a": devices with ipAddress, macAddress (as printed), hostname and interface; unsorted.
+std::vector<LANDevice> parseArpOutput(const QString& text);
+// "ndp -an": complete entries in the tool's order.
+std::vector<NDPEntry> parseNdpOutput(const QString& text);
+// The route pipeline's output: trimmed; none when nothing is left.
+std::optional<QString> parseGatewayOutput(const QString& text);
+
+// --- Linux sources -------------------------------------------------------------------------------------
+
+// /proc/net/arp: complete entries (flag ATF_COM set, a hardware address other than all zeros) not on "lo"
+// or an excluded interface, without the multicast (224.*, 239.*), 127.0.0.1 and 255.255.255.255 entries.
+std::vector<LANDevice> parseProcNetArp(const QString& text, const QStringList& exclusions);
+// /proc/net/route: the default route with the lowest metric (its interface and dotted gateway).
+struct DefaultRoute {
+    QString interface;
+    QString gateway;
+};
+std::optional<DefaultRoute> parseDefaultRoute(const QString& text);
+// Its gateway; none without a default route.
+std::optional<QString> parseProcNetRoute(const QString& text);
+// "ip -6 neigh show": entries with a link-layer address (no INCOMPLETE or FAILED), not on "lo" or an
+// excluded interface, not multicast.
+std::vector<NDPEntry> parseIpNeighShow(const QString& text, const QStringList& exclusions);
+
+// --- helpers -------------------------------------------------------------------------------------------
+
+// Pieces between ":" (empty ones dropped), each read as one hexadecimal byte (0 when not one), printed as
+// two lower-case digits, joined by ":".
+QString normalizeMAC(const QString& mac);
+// Numeric order of dotted addresses: the first differing number decides; otherwise false.
+bool ipAddressPrecedes(const LANDevice& a, const LANDevice& b);
+// The four bytes of an IPv4 address in network order, "a.b.c.d".
+QString dottedIPv4(const in_addr& address);
+// Set bits of a four-number netmask; 24 for anything else.
+int netmaskPrefixLength(const QString& netmask);
+// "a.b.c.d" with four numbers 0..255 (empty pieces dropped); none otherwise.
+std::optional<quint32> parseIPv4(const QString& address);
+// The addresses of the subnet (all hosts when the prefix is at most 30 and the subnet holds at most `cap`
+// hosts), else the own /24 (.1 to .254, with an INFO line). Ascending.
+QStringList sweepTargets(const QString& address, int prefix, int cap);
+
+}  // namespace tc

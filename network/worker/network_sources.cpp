@@ -1,0 +1,380 @@
+#include "network/worker/network_sources.h"
+
+#include "core/small_file.h"
+#include "lan/port_scanner.h"
+#include "lan/reverse_dns.h"
+#include "network/worker/network_shell.h"
+#include "platform/thread_pool.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <linux/sock_diag.h>
+#include <linux/tcp.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tc {
+
+ConnectionSource::~ConnectionSource() = default;
+NeighbourSource::~NeighbourSource() = default;
+LanEnrichment::~LanEnrichment() = default;
+
+// --- system enrichment ---------------------------------------------------------------------------------
+
+std::optional<BonjourBrowser::Info> SystemLanEnrichment::bonjourInfo(const QString& ipAddress)
+{
+    return BonjourBrowser::shared().info(ipAddress);
+}
+
+std::optional<QString> SystemLanEnrichment::cachedReverseName(const QString& address)
+{
+    return cachedReverseDNSName(address);
+}
+
+void SystemLanEnrichment::probeHosts(const QStringList& hosts, double timeoutSeconds)
+{
+    PortScanner::shared().probeHost(hosts, timeoutSeconds);
+}
+
+void SystemLanEnrichment::resolveNames(const QStringList& addresses)
+{
+    // A background thread of the pool waits for the batch; the resolver's in-flight set keeps an address
+    // whose lookup still hangs from being asked again by a later batch.
+    dispatchGlobal(QoS::utility, [addresses] { PortScanner::resolveNames(addresses, 12, 1.0); });
+}
+
+// --- macOS tools -----------------------------------------------------------------------------------------
+
+std::map<qint32, ProcessBytes> ToolConnectionSource::sampleProcessBytes()
+{
+    const std::optional<QString> out =
+        shell_->run(QStringLiteral("nettop -P -L 1 -J bytes_in,bytes_out 2>/dev/null"), std::nullopt, 5.0);
+    return out ? parseNettopOutput(*out) : std::map<qint32, ProcessBytes>{};
+}
+
+std::map<qint32, std::vector<ConnectionInfo>> ToolConnectionSource::listConnections()
+{
+    const std::optional<QString> out = shell_->run(QStringLiteral("lsof -i -n -P 2>/dev/null"), std::nullopt, 8.0);
+    return out ? parseLsofOutput(*out) : std::map<qint32, std::vector<ConnectionInfo>>{};
+}
+
+std::vector<LocalInterface> ToolNeighbourSource::localInterfaces()
+{
+    ::ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return {};
+    std::vector<LocalInterface> out = qualifyingInterfaces(list, {});
+    ::freeifaddrs(list);
+    return out;
+}
+
+std::optional<QString> ToolNeighbourSource::defaultGateway()
+{
+    const std::optional<QString> out = shell_->run(
+        QStringLiteral("route -n get default 2>/dev/null | grep gateway | awk '{print $2}'"), std::nullopt, 2.0);
+    return out ? parseGatewayOutput(*out) : std::nullopt;
+}
+
+std::vector<LANDevice> ToolNeighbourSource::ipv4Neighbours()
+{
+    const std::optional<QString> out = shell_->run(QStringLiteral("arp -a 2>/dev/null"), std::nullopt, 3.0);
+    return out ? parseArpOutput(*out) : std::vector<LANDevice>{};
+}
+
+std::vector<NDPEntry> ToolNeighbourSource::ipv6Neighbours()
+{
+    const std::optional<QString> out = shell_->run(QStringLiteral("ndp -an 2>/dev/null"), std::nullopt, 3.0);
+    return out ? parseNdpOutput(*out) : std::vector<NDPEntry>{};
+}
+
+// --- interfaces ------------------------------------------------------------------------------------------
+
+std::vector<LocalInterface> qualifyingInterfaces(const ::ifaddrs* list, const QStringList& exclusions)
+{
+    static const QStringList macOSKinds{QStringLiteral("utun"), QStringLiteral("awdl"), QStringLiteral("llw"),
+                                        QStringLiteral("ipsec"), QStringLiteral("ppp"), QStringLiteral("gif"),
+                                        QStringLiteral("stf")};
+    std::vector<LocalInterface> out;
+    for (const ::ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        const unsigned flags = entry->ifa_flags;
+        if (!(flags & IFF_UP) || !(flags & IFF_RUNNING) || (flags & IFF_LOOPBACK))
+            continue;
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || !entry->ifa_name)
+            continue;
+        const QString name = QString::fromUtf8(entry->ifa_name);
+        if (isExcludedInterface(name, macOSKinds) || isExcludedInterface(name, exclusions))
+            continue;
+        const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+        const QString ipv4 = dottedIPv4(address->sin_addr);
+        if (ipv4.isEmpty() || ipv4.startsWith(QLatin1String("169.254")) || ipv4.startsWith(QLatin1String("127.")))
+            continue;
+        QString netmask;
+        if (entry->ifa_netmask && entry->ifa_netmask->sa_family == AF_INET)
+            netmask = dottedIPv4(reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask)->sin_addr);
+        out.push_back(LocalInterface{name, ipv4, netmask});
+    }
+    return out;
+}
+
+// --- Linux -----------------------------------------------------------------------------------------------
+
+QString unmapIPv4(const QString& address)
+{
+    const QLatin1String prefix("::ffff:");
+    if (address.startsWith(prefix, Qt::CaseInsensitive) && address.count(QLatin1Char('.')) == 3)
+        return address.mid(prefix.size());
+    return address;
+}
+
+bool isSkippedRemote(const QString& host)
+{
+    return host.isEmpty() || host.startsWith(QLatin1String("127.")) || host.startsWith(QLatin1String("::1"))
+           || host.startsWith(QLatin1String("fe80"), Qt::CaseInsensitive) || host == QLatin1String("0.0.0.0")
+           || host == QLatin1String("::");
+}
+
+namespace {
+
+constexpr int kTcpEstablished = 1;
+
+QString addressText(int family, const __be32* words)
+{
+    char buffer[INET6_ADDRSTRLEN] = {};
+    if (!::inet_ntop(family, words, buffer, sizeof buffer))
+        return {};
+    return unmapIPv4(QString::fromLatin1(buffer));
+}
+
+// One dump of one family and protocol; false when the socket or the request failed.
+bool dumpFamily(int family, int protocol, std::vector<KernelSocket>& out)
+{
+    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0)
+        return false;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    message.request.sdiag_family = quint8(family);
+    message.request.sdiag_protocol = quint8(protocol);
+    message.request.idiag_states = ~0u;
+    if (protocol == IPPROTO_TCP)
+        message.request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
+        ::close(fd);
+        return false;
+    }
+    alignas(nlmsghdr) char buffer[32768];
+    bool done = false;
+    bool ok = true;
+    while (!done) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        int remaining = int(n);
+        for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, remaining); h = NLMSG_NEXT(h, remaining)) {
+            if (h->nlmsg_type == NLMSG_DONE) {
+                done = true;
+                break;
+            }
+            if (h->nlmsg_type == NLMSG_ERROR) {
+                done = true;
+                ok = false;
+                break;
+            }
+            if (h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+                continue;
+            const auto* msg = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+            KernelSocket socket;
+            socket.inode = msg->idiag_inode;
+            socket.tcp = protocol == IPPROTO_TCP;
+            socket.remoteHost = addressText(family, msg->id.idiag_dst);
+            socket.remotePort = ntohs(msg->id.idiag_dport);
+            socket.connected = msg->idiag_state == kTcpEstablished && socket.remotePort != 0;
+            if (socket.tcp) {
+                int attrLength = int(h->nlmsg_len - NLMSG_LENGTH(sizeof(inet_diag_msg)));
+                for (auto* attr = reinterpret_cast<rtattr*>(const_cast<inet_diag_msg*>(msg + 1)); RTA_OK(attr, attrLength);
+                     attr = RTA_NEXT(attr, attrLength)) {
+                    if (attr->rta_type != INET_DIAG_INFO)
+                        continue;
+                    tcp_info info{};
+                    const size_t available = RTA_PAYLOAD(attr);
+                    std::memcpy(&info, RTA_DATA(attr), std::min(available, sizeof info));
+                    if (available >= offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received) {
+                        socket.bytesReceived = info.tcpi_bytes_received;
+                        socket.bytesAcked = info.tcpi_bytes_acked;
+                    }
+                }
+            }
+            out.push_back(std::move(socket));
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+std::vector<KernelSocket> dumpKernelSockets()
+{
+    std::vector<KernelSocket> out;
+    for (int family : {AF_INET, AF_INET6}) {
+        for (int protocol : {IPPROTO_TCP, IPPROTO_UDP})
+            dumpFamily(family, protocol, out);
+    }
+    return out;
+}
+
+std::map<qint32, std::vector<quint64>> LinuxConnectionSource::socketInodes() const
+{
+    std::map<qint32, std::vector<quint64>> out;
+    const QDir proc(procRoot_);
+    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool ok = false;
+        const int pid = entry.toInt(&ok, 10);
+        if (!ok || pid <= 0)
+            continue;
+        const QDir fdDir(proc.filePath(entry + QStringLiteral("/fd")));
+        const QStringList fds = fdDir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        std::vector<quint64> inodes;
+        for (const QString& fd : fds) {
+            const QByteArray path = QFile::encodeName(fdDir.filePath(fd));
+            char target[128];
+            const ssize_t n = ::readlink(path.constData(), target, sizeof target - 1);
+            if (n <= 0)
+                continue;
+            target[n] = '\0';
+            unsigned long long inode = 0;
+            if (std::sscanf(target, "socket:[%llu]", &inode) == 1)
+                inodes.push_back(inode);
+        }
+        if (!inodes.empty())
+            out[qint32(pid)] = std::move(inodes);
+    }
+    return out;
+}
+
+namespace {
+
+QString processName(const QString& procRoot, qint32 pid)
+{
+    const std::optional<QByteArray> comm =
+        readSmallRegularFile(procRoot + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/comm"), 4096);
+    return comm ? QString::fromUtf8(*comm).trimmed() : QString();
+}
+
+qint64 clampedCounter(quint64 sum) { return sum > quint64(INT64_MAX) ? INT64_MAX : qint64(sum); }
+
+}  // namespace
+
+std::map<qint32, ProcessBytes> LinuxConnectionSource::sampleProcessBytes()
+{
+    std::map<quint64, const KernelSocket*> byInode;
+    const std::vector<KernelSocket> sockets = dump_();
+    for (const KernelSocket& s : sockets)
+        byInode[s.inode] = &s;
+    std::map<qint32, ProcessBytes> out;
+    for (const auto& [pid, inodes] : socketInodes()) {
+        quint64 in = 0;
+        quint64 sent = 0;
+        bool any = false;
+        for (quint64 inode : inodes) {
+            const auto it = byInode.find(inode);
+            if (it == byInode.end())
+                continue;
+            any = true;
+            in = (in + it->second->bytesReceived < in) ? UINT64_MAX : in + it->second->bytesReceived;
+            sent = (sent + it->second->bytesAcked < sent) ? UINT64_MAX : sent + it->second->bytesAcked;
+        }
+        if (!any)
+            continue;
+        out[pid] = ProcessBytes{processName(procRoot_, pid), clampedCounter(in), clampedCounter(sent)};
+    }
+    return out;
+}
+
+std::map<qint32, std::vector<ConnectionInfo>> LinuxConnectionSource::listConnections()
+{
+    std::map<quint64, const KernelSocket*> byInode;
+    const std::vector<KernelSocket> sockets = dump_();
+    for (const KernelSocket& s : sockets)
+        byInode[s.inode] = &s;
+    std::map<qint32, std::vector<ConnectionInfo>> out;
+    for (const auto& [pid, inodes] : socketInodes()) {
+        for (quint64 inode : inodes) {
+            const auto it = byInode.find(inode);
+            if (it == byInode.end() || !it->second->connected)
+                continue;
+            const QString host = unmapIPv4(it->second->remoteHost);
+            if (isSkippedRemote(host))
+                continue;
+            out[pid].push_back(ConnectionInfo{host, it->second->remotePort});
+        }
+    }
+    return out;
+}
+
+std::vector<LocalInterface> LinuxNeighbourSource::localInterfaces()
+{
+    ::ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return {};
+    std::vector<LocalInterface> out = qualifyingInterfaces(list, exclusions_);
+    ::freeifaddrs(list);
+    return out;
+}
+
+namespace {
+
+QString readProcText(const QString& path)
+{
+    const std::optional<QByteArray> bytes = readSmallRegularFile(path, 4 * 1024 * 1024);
+    return bytes ? QString::fromUtf8(*bytes) : QString();
+}
+
+}  // namespace
+
+QStringList LinuxNeighbourSource::preferredInterfaces()
+{
+    const std::optional<DefaultRoute> route = parseDefaultRoute(readProcText(procNet_ + QStringLiteral("/route")));
+    return route ? QStringList{route->interface} : QStringList{};
+}
+
+std::optional<QString> LinuxNeighbourSource::defaultGateway()
+{
+    return parseProcNetRoute(readProcText(procNet_ + QStringLiteral("/route")));
+}
+
+std::vector<LANDevice> LinuxNeighbourSource::ipv4Neighbours()
+{
+    return parseProcNetArp(readProcText(procNet_ + QStringLiteral("/arp")), exclusions_);
+}
+
+std::vector<NDPEntry> LinuxNeighbourSource::ipv6Neighbours()
+{
+    const std::optional<QString> out = shell_->run(QStringLiteral("ip -6 neigh show 2>/dev/null"), std::nullopt, 3.0);
+    return out ? parseIpNeighShow(*out, exclusions_) : std::vector<NDPEntry>{};
+}
+
+}  // namespace tc
