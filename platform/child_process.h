@@ -22,6 +22,7 @@ struct ChildLaunch {
     std::optional<std::vector<std::string>> environment; // KEY=VALUE; nullopt inherits ours
     std::string workingDirectory;                        // empty keeps ours
     bool usePidfd = true;  // false waits by polling waitid, as on kernels without pidfds (for tests)
+    qint64 maxStreamBytes = ShellCommandRunner::kMaxStreamBytes;  // kept of each stream; more overflows it
 };
 
 // Starts the child with posix_spawn in a new process group, standard input /dev/null, the two output
@@ -39,6 +40,8 @@ struct ChildLaunch {
 // exitCode -1 with empty streams. True later: the same stop as a time-out (SIGTERM to the group, SIGKILL
 // 2 s later, a last SIGKILL before the reap) and exitCode -1. Once the leader ended it is not asked again.
 // stop (may be null): receives why the run was stopped (none when it ended by itself).
+// A stream longer than launch.maxStreamBytes is drained to its end but not kept: it reads "" and the result
+// says outputOverflowed.
 std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<std::chrono::milliseconds> timeout,
                                     const std::function<bool()>& isCancelled = {}, ProcessStop* stop = nullptr);
 

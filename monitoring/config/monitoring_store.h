@@ -13,6 +13,7 @@
 
 #include "monitoring/config/monitor_config.h"
 #include "monitoring/config/monitoring_sources.h"
+#include "platform/defaults_backup.h"
 
 #include <QJsonValue>
 #include <QObject>
@@ -79,7 +80,7 @@ private:
     TesmirLogger& logger_;
     qint64 revision_ = 0;
     std::map<QString, MonitorConfig> configs_;
-    std::optional<QJsonValue> unreadStoredValue_;  // stored value not read completely; backed up before a save
+    std::optional<KeptStoredValue> unreadStoredValue_;  // stored value not read completely; backed up before a save
 };
 
 }  // namespace tc
