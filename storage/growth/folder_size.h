@@ -31,7 +31,7 @@ std::optional<qint64> recursiveAllocatedSize(const QString& path, const std::fun
 // folder being measured waits for that measurement). `cancelled` is passed to every measurement.
 class FolderSizes {
 public:
-    FolderSizes(CommandRunning& runner, std::function<bool()> cancelled = {})
+    explicit FolderSizes(CommandRunning& runner, std::function<bool()> cancelled = {})
         : runner_(runner), cancelled_(std::move(cancelled)) {}
     std::optional<quint64> size(const QString& path);
     bool isCancelled() const { return cancelled_ && cancelled_(); }

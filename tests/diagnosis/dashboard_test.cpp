@@ -298,6 +298,8 @@ TEST_F(StoreFixture, APassThatThrowsNeitherBlocksLaterPassesNorEndsTheLoop)
     ASSERT_TRUE(test::pumpUntil([&] { return failing->fetchCount == 2; }, 2000));
     EXPECT_FALSE(test::logsWithMessage("Dashboard refresh failed").empty());
     store->stopRefreshLoop();
+    store.reset();
+    test::pumpFor(50);  // the cancelled sleep lets go of the fixture's clock before the fixture goes
 }
 
 TEST_F(StoreFixture, CachedWorkflowsSurvivePassesAndClearing)

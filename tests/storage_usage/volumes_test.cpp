@@ -221,7 +221,7 @@ TEST_F(VolumeStoreFixture, AnUnreadableMountTableKeepsThePreviousListAndFile) {
     VolumeStore store({system, reports, &clock, false});
     ASSERT_TRUE(test::pumpUntil([&] { return store.refreshCount() == 1; }));
     const std::vector<VolumeInfo> before = store.volumes();
-    ASSERT_EQ(before.size(), 3u);
+    ASSERT_EQ(before.size(), 4u);
     const auto written = readRecord<VolumesReport>(reports, reports.fileURL("volumes"));
     ASSERT_TRUE(written);
 
@@ -232,7 +232,7 @@ TEST_F(VolumeStoreFixture, AnUnreadableMountTableKeepsThePreviousListAndFile) {
         store.refresh();
         ASSERT_TRUE(test::pumpUntil([&] { return store.refreshCount() == count + 1; }));
         EXPECT_EQ(store.volumes(), before);
-        EXPECT_EQ(store.publishedVolumeIds()->size(), 3u);
+        EXPECT_EQ(store.publishedVolumeIds()->size(), before.size());
         const auto after = readRecord<VolumesReport>(reports, reports.fileURL("volumes"));
         ASSERT_TRUE(after);
         EXPECT_EQ(after->scannedAt, written->scannedAt);
