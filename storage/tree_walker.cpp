@@ -162,6 +162,11 @@ int FolderChain::current() {
             return -1;
         }
         level.fd = fd;
+        // Never more held than the bound while the way down is opened again.
+        if (i > kMaxHeldLevels && levels_[i - kMaxHeldLevels].fd >= 0) {
+            ::close(levels_[i - kMaxHeldLevels].fd);
+            levels_[i - kMaxHeldLevels].fd = -1;
+        }
     }
     letGoOfAncestors();
     return levels_.back().fd;

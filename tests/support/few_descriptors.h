@@ -1,11 +1,9 @@
 #pragma once
 
-// Lowers the process's descriptor limit for one test so that only `spare` descriptors are left free above the
-// highest one open now; the old limit comes back when the object goes.
+// Lowers the process's descriptor limit for one test so that only about `spare` more descriptors can be opened
+// (the limit is the number open now plus `spare`); the old limit comes back when the object goes.
 
-#include <algorithm>
 #include <filesystem>
-#include <string>
 
 #include <sys/resource.h>
 
@@ -15,11 +13,13 @@ class FewDescriptors {
 public:
     explicit FewDescriptors(int spare) {
         ::getrlimit(RLIMIT_NOFILE, &saved_);
-        int highest = 2;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-            highest = std::max(highest, std::stoi(entry.path().filename().string()));
+        int open = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            (void)entry;
+            ++open;
+        }
         rlimit low = saved_;
-        low.rlim_cur = rlim_t(highest + 1 + spare);
+        low.rlim_cur = rlim_t(open + spare);
         applied_ = low.rlim_cur <= saved_.rlim_cur && ::setrlimit(RLIMIT_NOFILE, &low) == 0;
     }
     ~FewDescriptors() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
