@@ -72,8 +72,10 @@ struct Pipe {
 struct Stream {
     int fd = -1;
     QByteArray bytes;
+    qint64 cap = 0;
     bool ended = false;
     bool failed = false;
+    bool overflowed = false;  // more than `cap` bytes came; the rest was read and dropped
 
     bool open() const { return fd >= 0; }
 
@@ -83,7 +85,12 @@ struct Stream {
         for (;;) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n > 0) {
-                bytes.append(buffer, static_cast<qsizetype>(n));
+                if (!overflowed && bytes.size() + n > cap) {
+                    overflowed = true;
+                    bytes = QByteArray();
+                }
+                if (!overflowed)
+                    bytes.append(buffer, static_cast<qsizetype>(n));
                 continue;
             }
             if (n == 0) {
@@ -341,6 +348,8 @@ std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<mil
     streams[0].fd = std::exchange(outPipe.readEnd, -1);
     streams[1].fd = std::exchange(errPipe.readEnd, -1);
     for (Stream& s : streams)
+        s.cap = launch.maxStreamBytes;
+    for (Stream& s : streams)
         ::fcntl(s.fd, F_SETFL, ::fcntl(s.fd, F_GETFL) | O_NONBLOCK);
     int pidfd = launch.usePidfd ? openPidfd(pid) : -1;
 
@@ -448,8 +457,9 @@ std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<mil
     ShellResult result;
     std::optional<QString> texts[2];
     for (int i = 0; i < 2; ++i) {
-        if (streams[i].complete())
+        if (streams[i].complete() && !streams[i].overflowed)
             texts[i] = decodeUtf8Strictly(streams[i].bytes);
+        result.outputOverflowed = result.outputOverflowed || streams[i].overflowed;
         closeFd(streams[i].fd);
     }
     result.stdoutUndecodable = streams[0].complete() && !texts[0];

@@ -25,6 +25,7 @@ struct ChildLaunch {
     // Given: standard input is a pipe that receives these bytes, then its end (the child may stop reading
     // early; what it did not take is dropped). Absent: standard input is /dev/null.
     std::optional<std::string> stdinBytes;
+    qint64 maxStreamBytes = ShellCommandRunner::kMaxStreamBytes;  // kept of each stream; more overflows it
 };
 
 // Starts the child with posix_spawn in a new process group, standard input /dev/null (or a pipe fed
@@ -43,6 +44,8 @@ struct ChildLaunch {
 // exitCode -1 with empty streams. True later: the same stop as a time-out (SIGTERM to the group, SIGKILL
 // 2 s later, a last SIGKILL before the reap) and exitCode -1. Once the leader ended it is not asked again.
 // stop (may be null): receives why the run was stopped (none when it ended by itself).
+// A stream longer than launch.maxStreamBytes is drained to its end but not kept: it reads "" and the result
+// says outputOverflowed.
 std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<std::chrono::milliseconds> timeout,
                                     const std::function<bool()>& isCancelled = {}, ProcessStop* stop = nullptr);
 

@@ -40,12 +40,15 @@ namespace tc {
 //    for a process ended by an uncaught signal, the number of that signal (9 for SIGKILL, 15 for
 //    SIGTERM). A shell that cannot find a command reports that with its own status (127); that is not a
 //    failure of the runner.
+//  - outputOverflowed: a stream passed ShellCommandRunner::kMaxStreamBytes. The rest of it was read and
+//    dropped (the child is never blocked on a full pipe) and that stream reads "".
 struct ShellResult {
     QString stdoutText;
     QString stderrText;
     int exitCode = 0;
     // True when the standard output reached its end but was not valid UTF-8 (stdoutText is then "").
     bool stdoutUndecodable = false;
+    bool outputOverflowed = false;
 
     friend bool operator==(const ShellResult&, const ShellResult&) = default;
 };
@@ -76,6 +79,8 @@ struct ShellCommandRunner {
     static constexpr std::chrono::milliseconds kKillGrace{2000};
     // How long after the process's end a stream may still take to reach its end and count.
     static constexpr std::chrono::milliseconds kStreamGrace{3000};
+    // The most of one output stream that is kept in memory.
+    static constexpr qint64 kMaxStreamBytes = 32 * 1024 * 1024;
 
     // The time-out actually used for a given one: absent or NaN -> 8 s; negative -> 0 (expires at once);
     // values above about 24 days (and +inf) are capped there, since there is no wait without a limit.

@@ -154,6 +154,11 @@ struct SecretServiceStore::Ops {
 
 SecretStoring::~SecretStoring() = default;
 
+void SecretStoring::readDetailed(const QString& service, const QString& account, std::function<void(SecretRead)> done)
+{
+    read(service, account, [done](std::optional<QString> secret) { done(SecretRead{std::move(secret), false}); });
+}
+
 SecretServiceStore::SecretServiceStore(QDBusConnection connection, QObject* parent)
     : QObject(parent), connection_(std::move(connection))
 {
@@ -165,25 +170,32 @@ SecretServiceStore::~SecretServiceStore() = default;
 void SecretServiceStore::read(const QString& service, const QString& account,
                               std::function<void(std::optional<QString>)> done)
 {
+    readDetailed(service, account, [done](SecretRead r) { done(std::move(r.secret)); });
+}
+
+void SecretServiceStore::readDetailed(const QString& service, const QString& account,
+                                      std::function<void(SecretRead)> done)
+{
     if (!connection_.isConnected()) {
-        done(std::nullopt);
+        done({});
         return;
     }
     Ops ops{this};
     ops.search(service, account, [ops, done](bool found, Paths unlocked, Paths locked) {
         if (!found) {
-            done(std::nullopt);
+            done({});
             return;
         }
-        auto fetch = [ops, done](Paths items) {
+        const bool onlyLocked = unlocked.isEmpty() && !locked.isEmpty();
+        auto fetch = [ops, done, onlyLocked](Paths items) {
             if (items.isEmpty()) {
-                done(std::nullopt);
+                done(SecretRead{std::nullopt, onlyLocked});
                 return;
             }
             const QDBusObjectPath item = items.first();
             ops.openSession([ops, item, done](std::optional<QDBusObjectPath> session) {
                 if (!session) {
-                    done(std::nullopt);
+                    done({});
                     return;
                 }
                 ops.call(kServicePath, kServiceInterface, QStringLiteral("GetSecrets"),
@@ -191,12 +203,12 @@ void SecretServiceStore::read(const QString& service, const QString& account,
                          [ops, item, session, done](const QDBusMessage& r) {
                              ops.closeSession(*session);
                              if (!ok(r)) {
-                                 done(std::nullopt);
+                                 done({});
                                  return;
                              }
                              const auto secrets = qdbus_cast<SecretServiceSecretMap>(argAt(r, 0));
                              const auto it = secrets.find(item);
-                             done(it == secrets.end() ? std::nullopt : strictUtf8(it->value));
+                             done(SecretRead{it == secrets.end() ? std::nullopt : strictUtf8(it->value), false});
                          });
             });
         };
@@ -216,48 +228,53 @@ void SecretServiceStore::save(const QString& service, const QString& account, co
     }
     Ops ops{this};
     const QByteArray bytes = secret.toUtf8();
-    auto create = [ops, service, account, bytes, done] {
-        ops.call(kServicePath, kServiceInterface, QStringLiteral("ReadAlias"), {QStringLiteral("default")},
-                 [ops, service, account, bytes, done](const QDBusMessage& r) {
-                     const QDBusObjectPath collection = ok(r) ? pathAt(r, 0) : QDBusObjectPath();
-                     if (collection.path().isEmpty() || collection.path() == kNoPath) {
+    // The new item is created first, replacing a matching one in the default collection; nothing is deleted
+    // before it exists, so a locked or missing collection leaves the old secret in place. Other items of
+    // (service, account), e.g. in another collection, are removed afterwards so a read cannot find a stale one.
+    auto removeOthers = [ops, service, account, done](const QDBusObjectPath& created) {
+        ops.search(service, account, [ops, created, done](bool found, Paths unlocked, Paths locked) {
+            Paths others;
+            if (found) {
+                for (const QDBusObjectPath& p : unlocked + locked) {
+                    if (p != created) others << p;
+                }
+            }
+            ops.deleteAll(others, [done](bool) { done(true); });
+        });
+    };
+    ops.call(kServicePath, kServiceInterface, QStringLiteral("ReadAlias"), {QStringLiteral("default")},
+             [ops, service, account, bytes, done, removeOthers](const QDBusMessage& r) {
+                 const QDBusObjectPath collection = ok(r) ? pathAt(r, 0) : QDBusObjectPath();
+                 if (collection.path().isEmpty() || collection.path() == kNoPath) {
+                     done(false);
+                     return;
+                 }
+                 ops.openSession([ops, collection, service, account, bytes, done,
+                                  removeOthers](std::optional<QDBusObjectPath> session) {
+                     if (!session) {
                          done(false);
                          return;
                      }
-                     ops.openSession([ops, collection, service, account, bytes, done](std::optional<QDBusObjectPath> session) {
-                         if (!session) {
-                             done(false);
-                             return;
-                         }
-                         QVariantMap properties;
-                         properties.insert(QStringLiteral("org.freedesktop.Secret.Item.Label"),
-                                           QStringLiteral("TesmirControl: ") + account);
-                         properties.insert(QStringLiteral("org.freedesktop.Secret.Item.Attributes"),
-                                           QVariant::fromValue(Ops::attributes(service, account)));
-                         SecretServiceSecret secretValue{*session, QByteArray(), bytes,
-                                                         QStringLiteral("text/plain; charset=utf8")};
-                         ops.call(collection.path(), kCollectionInterface, QStringLiteral("CreateItem"),
-                                  {properties, QVariant::fromValue(secretValue), true},
-                                  [ops, session, done](const QDBusMessage& reply) {
-                                      ops.closeSession(*session);
-                                      const QString item = ok(reply) ? pathAt(reply, 0).path() : QString();
-                                      done(!item.isEmpty() && item != kNoPath);
-                                  });
-                     });
+                     QVariantMap properties;
+                     properties.insert(QStringLiteral("org.freedesktop.Secret.Item.Label"),
+                                       QStringLiteral("TesmirControl: ") + account);
+                     properties.insert(QStringLiteral("org.freedesktop.Secret.Item.Attributes"),
+                                       QVariant::fromValue(Ops::attributes(service, account)));
+                     SecretServiceSecret secretValue{*session, QByteArray(), bytes,
+                                                     QStringLiteral("text/plain; charset=utf8")};
+                     ops.call(collection.path(), kCollectionInterface, QStringLiteral("CreateItem"),
+                              {properties, QVariant::fromValue(secretValue), true},
+                              [ops, session, done, removeOthers](const QDBusMessage& reply) {
+                                  ops.closeSession(*session);
+                                  const QDBusObjectPath item = ok(reply) ? pathAt(reply, 0) : QDBusObjectPath();
+                                  if (item.path().isEmpty() || item.path() == kNoPath) {
+                                      done(false);
+                                      return;
+                                  }
+                                  removeOthers(item);
+                              });
                  });
-    };
-    ops.search(service, account, [ops, create, done](bool found, Paths unlocked, Paths locked) {
-        if (!found) {
-            done(false);
-            return;
-        }
-        ops.deleteAll(unlocked + locked, [create, done](bool deleted) {
-            if (deleted)
-                create();
-            else
-                done(false);
-        });
-    });
+             });
 }
 
 void SecretServiceStore::remove(const QString& service, const QString& account, std::function<void(bool)> done)

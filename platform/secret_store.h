@@ -14,6 +14,13 @@
 
 namespace tc {
 
+// What a read found: the secret, or none; `locked` says that the item exists but is locked and could not be
+// unlocked without asking the user.
+struct SecretRead {
+    std::optional<QString> secret;
+    bool locked = false;
+};
+
 class SecretStoring {
 public:
     virtual ~SecretStoring();
@@ -21,8 +28,12 @@ public:
     // locked and cannot be unlocked, its data are not valid UTF-8, or the service fails.
     virtual void read(const QString& service, const QString& account,
                       std::function<void(std::optional<QString>)> done) = 0;
-    // Deletes every item of (service, account) and adds one holding `secret` as UTF-8. done(true) only
-    // when the new item was stored.
+    // The same read, also telling a locked item from a missing one. This default (kept by stores without
+    // locks) calls read() and never says locked.
+    virtual void readDetailed(const QString& service, const QString& account, std::function<void(SecretRead)> done);
+    // Stores one item of (service, account) holding `secret` as UTF-8, replacing the old one; other items of
+    // (service, account) are removed once the new one exists. done(true) only when the new item was stored;
+    // when it was not, the old item is left as it was.
     virtual void save(const QString& service, const QString& account, const QString& secret,
                       std::function<void(bool)> done) = 0;
     // Deletes every item of (service, account). done(true) when none is left (also when there was none).
@@ -39,6 +50,7 @@ public:
     ~SecretServiceStore() override;
 
     void read(const QString& service, const QString& account, std::function<void(std::optional<QString>)> done) override;
+    void readDetailed(const QString& service, const QString& account, std::function<void(SecretRead)> done) override;
     void save(const QString& service, const QString& account, const QString& secret,
               std::function<void(bool)> done) override;
     void remove(const QString& service, const QString& account, std::function<void(bool)> done) override;

@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/l10n.h"
+#include "core/saturating.h"
 
 namespace tc {
 namespace {
@@ -117,7 +118,7 @@ bool DetectedWorkflowSource::isGrowingFasterThanBaseline() const {
     if (sizeBytes <= kLargeFolderBytes) return false;
     const auto limit = oneAndAHalfTimes(*averageBaseline7Days);
     if (!limit) return false;
-    return sizeBytes - *size7DaysAgo > *limit;
+    return sat::sub(sizeBytes, *size7DaysAgo) > *limit;
 }
 
 std::optional<qint64> DetectedWorkflow::delta(TimePeriod period) const {
@@ -125,7 +126,7 @@ std::optional<qint64> DetectedWorkflow::delta(TimePeriod period) const {
     for (const auto& s : sources) {
         const auto past = s.pastSize(period);
         if (!past) continue;
-        sum = sum.value_or(0) + (s.sizeBytes - *past);
+        sum = sat::add(sum.value_or(0), sat::sub(s.sizeBytes, *past));
     }
     return sum;
 }
@@ -133,14 +134,14 @@ std::optional<qint64> DetectedWorkflow::delta(TimePeriod period) const {
 std::optional<qint64> DetectedWorkflow::baseline7Days() const {
     std::optional<qint64> sum;
     for (const auto& s : sources) {
-        if (s.averageBaseline7Days) sum = sum.value_or(0) + *s.averageBaseline7Days;
+        if (s.averageBaseline7Days) sum = sat::add(sum.value_or(0), *s.averageBaseline7Days);
     }
     return sum;
 }
 
 qint64 DetectedWorkflow::totalSizeBytes() const {
     qint64 total = 0;
-    for (const auto& s : sources) total += s.sizeBytes;
+    for (const auto& s : sources) total = sat::add(total, s.sizeBytes);
     return total;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/json_coding.h"
+#include "core/saturating.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/serial_queue.h"
@@ -22,14 +23,14 @@ namespace {
 std::optional<qint64> sumOfPresent(const std::vector<std::optional<qint64>>& values) {
     std::optional<qint64> sum;
     for (const auto& v : values) {
-        if (v) sum = sum.value_or(0) + *v;
+        if (v) sum = sat::add(sum.value_or(0), *v);
     }
     return sum;
 }
 
 std::optional<qint64> deltaFrom(qint64 size, const std::optional<qint64>& past) {
     if (!past) return std::nullopt;
-    return size - *past;
+    return sat::sub(size, *past);
 }
 
 qint64 magnitude(qint64 v) {
@@ -97,7 +98,7 @@ WorkflowSnapshot ScanPersistence::makeSnapshot(const std::vector<DetectedWorkflo
                 for (const auto& sub : *s.topSubfolders) subs.push_back({sub.id, sub.name, sub.path, sub.sizeBytes});
                 sd.subfolders = std::move(subs);
             }
-            data.totalSizeBytes += s.sizeBytes;
+            data.totalSizeBytes = sat::add(data.totalSizeBytes, s.sizeBytes);
             d7.push_back(sd.delta7Days);
             d30.push_back(sd.delta30Days);
             d6m.push_back(sd.delta6Months);
@@ -108,7 +109,7 @@ WorkflowSnapshot ScanPersistence::makeSnapshot(const std::vector<DetectedWorkflo
         data.delta30Days = sumOfPresent(d30);
         data.delta6Months = sumOfPresent(d6m);
         data.delta1Year = sumOfPresent(d1y);
-        snapshot.totalSizeBytes += data.totalSizeBytes;
+        snapshot.totalSizeBytes = sat::add(snapshot.totalSizeBytes, data.totalSizeBytes);
         snapshot.workflows.push_back(std::move(data));
     }
     snapshot.timestamp = clock_.now();
@@ -149,7 +150,7 @@ std::vector<ScanChange> ScanPersistence::detectChanges(const std::optional<Workf
     for (const auto& w : current.workflows) {
         currentIds.insert(w.id);
         if (const auto* before = index.value(w.id, nullptr)) {
-            const qint64 d = w.totalSizeBytes - before->totalSizeBytes;
+            const qint64 d = sat::sub(w.totalSizeBytes, before->totalSizeBytes);
             if (magnitude(d) > 10'000'000)
                 changes.push_back({newId(), w.name, std::nullopt, d > 0 ? ChangeType::grew : ChangeType::shrunk, d});
         } else {

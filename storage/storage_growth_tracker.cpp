@@ -2,6 +2,7 @@
 
 #include "core/json_coding.h"
 #include "core/logger.h"
+#include "core/saturating.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/serial_queue.h"
@@ -260,11 +261,11 @@ std::optional<qint64> StorageGrowthTracker::averageWeeklyGrowth(qint64 days, con
             const auto startSize = sizeIn(*startEntry, path);
             const auto endSize = sizeIn(*endEntry, path);
             if (!startSize || !endSize) continue;
-            differences.push_back(*endSize - *startSize);
+            differences.push_back(sat::sub(*endSize, *startSize));
         }
         if (differences.size() < 2) return std::nullopt;
         qint64 sum = 0;
-        for (qint64 d : differences) sum += d;
+        for (qint64 d : differences) sum = sat::add(sum, d);
         return sum / static_cast<qint64>(differences.size());
     });
 }

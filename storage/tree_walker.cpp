@@ -125,6 +125,96 @@ bool listDirectoryNames(const QString& path, const std::function<void(const QStr
     return true;
 }
 
+FolderChain::FolderChain(int rootFd) {
+    Level root;
+    root.fd = rootFd;
+    struct stat st {};
+    if (rootFd >= 0 && ::fstat(rootFd, &st) == 0) {
+        root.dev = st.st_dev;
+        root.ino = st.st_ino;
+    }
+    levels_.push_back(std::move(root));
+}
+
+FolderChain::~FolderChain() {
+    for (Level& level : levels_) {
+        if (level.fd >= 0) ::close(level.fd);
+    }
+}
+
+void FolderChain::letGoOfAncestors() {
+    // Every level above the deepest kMaxHeldLevels lets go of its descriptor (the root keeps its own).
+    if (levels_.size() <= kMaxHeldLevels + 1) return;
+    for (size_t i = 1; i + kMaxHeldLevels < levels_.size(); ++i) {
+        if (levels_[i].fd >= 0) {
+            ::close(levels_[i].fd);
+            levels_[i].fd = -1;
+        }
+    }
+}
+
+int FolderChain::current() {
+    if (levels_.back().fd >= 0) return levels_.back().fd;
+    if (levels_.front().fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    size_t held = levels_.size() - 1;
+    while (levels_[held].fd < 0) --held;  // the root is always held
+    for (size_t i = held + 1; i < levels_.size(); ++i) {
+        Level& level = levels_[i];
+        const int fd = openDirectoryAt(levels_[i - 1].fd, level.name.c_str(), false);
+        if (fd < 0) return -1;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || st.st_dev != level.dev || st.st_ino != level.ino) {
+            ::close(fd);
+            errno = ESTALE;
+            return -1;
+        }
+        level.fd = fd;
+        // Never more held than the bound while the way down is opened again.
+        if (i > kMaxHeldLevels && levels_[i - kMaxHeldLevels].fd >= 0) {
+            ::close(levels_[i - kMaxHeldLevels].fd);
+            levels_[i - kMaxHeldLevels].fd = -1;
+        }
+    }
+    letGoOfAncestors();
+    return levels_.back().fd;
+}
+
+bool FolderChain::push(const char* name, struct stat* opened) {
+    const int parent = current();
+    if (parent < 0) return false;
+    const int fd = openDirectoryAt(parent, name, false);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return false;
+    }
+    if (opened) *opened = st;
+    levels_.push_back(Level{fd, std::string(name), st.st_dev, st.st_ino});
+    letGoOfAncestors();
+    return true;
+}
+
+void FolderChain::pop() {
+    if (levels_.size() <= 1) return;
+    if (levels_.back().fd >= 0) ::close(levels_.back().fd);
+    levels_.pop_back();
+}
+
+std::string FolderChain::relativePath() const {
+    std::string out;
+    for (size_t i = 1; i < levels_.size(); ++i) {
+        if (i > 1) out += '/';
+        out += levels_[i].name;
+    }
+    return out;
+}
+
 namespace {
 
 // statx asked for only what a measuring walk uses.
@@ -147,78 +237,76 @@ std::optional<StatResult> statEntry(int dirFd, const char* name) {
     return StatResult{EntryStat{static_cast<qint64>(sx.stx_blocks) * 512, device, sx.stx_ino, sx.stx_nlink}, type};
 }
 
-bool walkSequential(const QString& root, bool statEntries, const std::function<WalkControl(const WalkItem&)>& visit) {
+bool walkSequential(const QString& root, bool statEntries, const std::function<WalkControl(const WalkItem&)>& visit,
+                    const std::function<void(const QString& relativePath)>& unreadable) {
     struct Frame {
-        int fd = -1;
         DirListing listing;
         size_t next = 0;
     };
     const QByteArray encoded = QFile::encodeName(root);
     const int rootFd = openDirectoryAt(AT_FDCWD, encoded.constData(), true);
     if (rootFd < 0) return false;
+    FolderChain chain(rootFd);
 
     // Frames are kept (not destroyed) when a level is left so that their buffers are reused.
     std::vector<Frame> frames(1);
-    size_t depth = 0;  // index of the current frame
-    frames[0].fd = rootFd;
-    if (!frames[0].listing.read(rootFd)) {
-        ::close(rootFd);
-        return false;
-    }
+    size_t depth = 0;  // index of the current frame; equals chain.depth()
+    if (!frames[0].listing.read(rootFd)) return false;
 
-    bool stopped = false;
-    while (!stopped) {
+    const auto report = [&](const std::string& path) {
+        if (unreadable) unreadable(QFile::decodeName(QByteArray::fromStdString(path)));
+    };
+    for (;;) {
         Frame& frame = frames[depth];
         if (frame.next >= frame.listing.entries().size()) {
-            ::close(frame.fd);
-            frame.fd = -1;
             if (depth == 0) break;
+            chain.pop();
             --depth;
             continue;
         }
+        const int fd = chain.current();
+        if (fd < 0) {
+            report(chain.relativePath());
+            frame.next = frame.listing.entries().size();
+            continue;
+        }
         const DirListing::Entry& entry = frame.listing.entries()[frame.next++];
-        auto type = entryType(frame.fd, entry);
+        auto type = entryType(fd, entry);
         if (!type) continue;
         std::optional<StatResult> stat;
         if (statEntries && *type != DirEntryType::directory) {
-            stat = statEntry(frame.fd, entry.name.data());
+            stat = statEntry(fd, entry.name.data());
             // An entry replaced since the listing is reported as what it is now.
             if (stat && stat->type == DirEntryType::directory) stat.reset();
             else if (stat) type = stat->type;
         }
-        const WalkItem item{frame.fd, entry.name.data(), *type, static_cast<int>(depth) + 1,
-                            stat ? &stat->stat : nullptr};
+        const WalkItem item{fd, entry.name.data(), *type, static_cast<int>(depth) + 1, stat ? &stat->stat : nullptr};
         const WalkControl control = visit(item);
-        if (control == WalkControl::stop) {
-            stopped = true;
-            break;
-        }
+        if (control == WalkControl::stop) break;
         if (*type != DirEntryType::directory || control == WalkControl::skipChildren) continue;
-        const int childFd = openDirectoryAt(frame.fd, entry.name.data(), false);
-        if (childFd < 0) continue;
+        if (!chain.push(entry.name.data())) {
+            if (unreadable)
+                report(depth == 0 ? std::string(entry.name) : chain.relativePath() + '/' + std::string(entry.name));
+            continue;
+        }
         if (frames.size() <= depth + 1) frames.emplace_back();
         Frame& child = frames[depth + 1];
-        child.fd = childFd;
         child.next = 0;
-        if (!child.listing.read(childFd)) {
-            ::close(childFd);
-            child.fd = -1;
+        if (!child.listing.read(chain.current())) {
+            if (unreadable) report(chain.relativePath());
+            chain.pop();
             continue;
         }
         ++depth;
-    }
-    if (stopped) {
-        for (size_t i = 0; i <= depth; ++i) {
-            if (frames[i].fd >= 0) ::close(frames[i].fd);
-        }
     }
     return true;
 }
 
 }  // namespace
 
-bool walkTree(const QString& root, const std::function<WalkControl(const WalkItem&)>& visit) {
-    return walkSequential(root, false, visit);
+bool walkTree(const QString& root, const std::function<WalkControl(const WalkItem&)>& visit,
+              const std::function<void(const QString& relativePath)>& unreadable) {
+    return walkSequential(root, false, visit, unreadable);
 }
 
 namespace {
@@ -476,7 +564,7 @@ private:
 
 bool walkTree(const QString& root, const WalkOptions& options,
               const std::function<WalkControl(const WalkItem&)>& visit) {
-    if (options.threads <= 1) return walkSequential(root, options.statEntries, visit);
+    if (options.threads <= 1) return walkSequential(root, options.statEntries, visit, {});
     ParallelWalk walk(options, visit);
     return walk.run(root);
 }

@@ -1,5 +1,6 @@
 #include "app/shell/login_item.h"
 
+#include "core/small_file.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -7,6 +8,13 @@
 #include <QFileInfo>
 
 namespace tc {
+
+namespace {
+
+// Far more than any autostart entry holds.
+constexpr qint64 kMaxEntryBytes = 64 * 1024;
+
+}  // namespace
 
 LoginItemManager::LoginItemManager(QString autostartDir, QString desktopId, QString executablePath, QObject* parent)
     : QObject(parent), dir_(std::move(autostartDir)), desktopId_(std::move(desktopId)),
@@ -62,11 +70,13 @@ bool LoginItemManager::entryRegisters(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // The entry is read without blocking and only when it is a small regular file: a FIFO or a link to a
+    // device in its place must neither hang the start nor fill the memory.
+    const std::optional<QByteArray> text = readSmallRegularFile(path, kMaxEntryBytes);
+    if (!text)
         return false;
     bool inMainGroup = false;
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QList<QByteArray> lines = text->split('\n');
     for (QByteArray line : lines) {
         line = line.trimmed();
         if (line.startsWith('[')) {

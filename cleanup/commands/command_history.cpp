@@ -2,6 +2,7 @@
 
 #include "core/logger.h"
 #include "platform/defaults.h"
+#include "platform/defaults_backup.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -46,7 +47,15 @@ void CommandHistory::append(const CommandRun& run) {
 
     const auto array = storedArray(defaults_);
     if (!array) {
-        defaults_.setRaw(QString::fromLatin1(kUnreadableKey), defaults_.rawValue(kKeyText));
+        // The stored value is copied (a large byte value as its bytes); when the copy does not stick the
+        // history is left as it is rather than replaced.
+        const auto kept = keepStoredValue(defaults_, kKeyText);
+        if (kept && !writeKeptValue(defaults_, QString::fromLatin1(kUnreadableKey), *kept)) {
+            TesmirLogger::shared().error(LogCategory::scan,
+                                         QStringLiteral("Command history not saved: the unreadable stored value could not be kept aside"),
+                                         std::nullopt, LogMetadata{{QStringLiteral("key"), kKeyText}});
+            return;
+        }
         TesmirLogger::shared().error(LogCategory::scan, QStringLiteral("Command history unreadable; kept aside"),
                                      std::nullopt, LogMetadata{{QStringLiteral("key"), QString::fromLatin1(kUnreadableKey)}});
     }

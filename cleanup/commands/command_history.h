@@ -26,7 +26,8 @@ public:
     std::vector<CommandRun> load() const;
 
     // Puts `run` first, keeps the first 100 and stores the array. A stored value that is not a JSON array is
-    // first copied to kUnreadableKey (and logged). A run that cannot be encoded leaves the store unchanged.
+    // first copied to kUnreadableKey (and logged); when that copy fails nothing is stored (logged at ERROR).
+    // A run that cannot be encoded leaves the store unchanged.
     void append(const CommandRun& run);
 
 private:

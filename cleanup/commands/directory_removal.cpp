@@ -47,35 +47,64 @@ struct Removal {
     }
 };
 
-// Removes the folder `name` of parentFd with all its contents. A folder on another file system than rootDev
+// Removes the folder `name` of the chain's deepest level with all its contents, without recursion and with a
+// bounded number of open descriptors however deep the tree goes. A folder on another file system than rootDev
 // (a mount below the removed folder) is neither entered nor removed.
-void removeFolderAt(int parentFd, const char* name, const QString& shownPath, Removal& r, dev_t rootDev) {
-    Fd dir(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir.get() < 0) {
-        r.fail(shownPath, errno);
-        return;
-    }
-    struct stat st {};
-    if (::fstat(dir.get(), &st) != 0) {
-        r.fail(shownPath, errno);
-        return;
-    }
-    if (st.st_dev != rootDev) {
-        r.fail(shownPath, EXDEV);
-        return;
-    }
-    DirListing listing;
-    if (!listing.read(dir.get())) r.fail(shownPath, errno);
-    for (const auto& entry : listing.entries()) {
-        const QString child = shownPath + QLatin1Char('/') + QFile::decodeName(entry.name.data());
-        const auto type = entryType(dir.get(), entry);
+void removeFolderAt(FolderChain& chain, const char* name, const QString& shownPath, Removal& r, dev_t rootDev) {
+    struct Frame {
+        std::string name;
+        QString shown;
+        DirListing listing;
+        size_t next = 0;
+    };
+    std::vector<Frame> frames;
+    // Enters the folder `entryName` of the deepest level; false when it is not entered (the failure is noted).
+    const auto enter = [&](const char* entryName, const QString& shown) {
+        struct stat st {};
+        if (!chain.push(entryName, &st)) {
+            r.fail(shown, errno);
+            return false;
+        }
+        if (st.st_dev != rootDev) {
+            r.fail(shown, EXDEV);
+            chain.pop();
+            return false;
+        }
+        Frame frame;
+        frame.name = entryName;
+        frame.shown = shown;
+        if (!frame.listing.read(chain.current())) r.fail(shown, errno);
+        frames.push_back(std::move(frame));
+        return true;
+    };
+    if (!enter(name, shownPath)) return;
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        if (frame.next >= frame.listing.entries().size()) {
+            // The folder's contents are done: remove the folder itself from its parent.
+            const std::string folderName = frame.name;
+            const QString shown = frame.shown;
+            frames.pop_back();
+            chain.pop();
+            const int parent = chain.current();
+            if (parent < 0 || ::unlinkat(parent, folderName.c_str(), AT_REMOVEDIR) != 0) r.fail(shown, errno);
+            continue;
+        }
+        const int dir = chain.current();
+        if (dir < 0) {
+            r.fail(frame.shown, errno);
+            frame.next = frame.listing.entries().size();
+            continue;
+        }
+        const DirListing::Entry& entry = frame.listing.entries()[frame.next++];
+        const QString child = frame.shown + QLatin1Char('/') + QFile::decodeName(entry.name.data());
+        const auto type = entryType(dir, entry);
         if (type == DirEntryType::directory) {
-            removeFolderAt(dir.get(), entry.name.data(), child, r, rootDev);
-        } else if (::unlinkat(dir.get(), entry.name.data(), 0) != 0) {
+            enter(entry.name.data(), child);
+        } else if (::unlinkat(dir, entry.name.data(), 0) != 0) {
             r.fail(child, errno);
         }
     }
-    if (::unlinkat(parentFd, name, AT_REMOVEDIR) != 0) r.fail(shownPath, errno);
 }
 
 }  // namespace
@@ -156,7 +185,10 @@ bool removeTreeNoFollow(const QString& path, const QString& homeIn, QString* err
     struct stat top {};
     if (::fstatat(dir.get(), encoded.back().constData(), &top, AT_SYMLINK_NOFOLLOW) != 0)
         return failWith(QStringLiteral("Could not open %1: %2").arg(clean, errnoText(errno)));
-    removeFolderAt(dir.get(), encoded.back().constData(), clean, removal, top.st_dev);
+    const int chainRoot = ::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0);
+    if (chainRoot < 0) return failWith(QStringLiteral("Could not open %1: %2").arg(shown, errnoText(errno)));
+    FolderChain chain(chainRoot);
+    removeFolderAt(chain, encoded.back().constData(), clean, removal, top.st_dev);
     if (!removal.firstError.isEmpty()) return failWith(removal.firstError);
     return true;
 }

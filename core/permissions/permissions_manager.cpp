@@ -4,6 +4,7 @@
 #include "core/logger.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "platform/defaults_backup.h"
 #include "platform/defaults_codec.h"
 #include "platform/paths.h"
 
@@ -132,7 +133,23 @@ void PermissionsManager::saveBookmark(const QString& folderPath, const QString& 
     }
     // Only this entry changes: other entries, readable or not, are written back as they were stored.
     const QString key = QString::fromLatin1(bookmarksKey);
-    QJsonObject store = defaults_codec::decodeObject(deps_.defaults->rawValue(key)).value_or(QJsonObject{});
+    const QJsonValue stored = deps_.defaults->rawValue(key);
+    std::optional<QJsonObject> decoded = defaults_codec::decodeObject(stored);
+    if (!decoded && !stored.isUndefined()) {
+        // A store of another type would be replaced by this one entry: keep it first, or store nothing.
+        const QString backup = QString::fromLatin1(bookmarksBackupKey);
+        const auto kept = keepStoredValue(*deps_.defaults, key);
+        if (kept && !writeKeptValue(*deps_.defaults, backup, *kept)) {
+            deps_.logger->error(LogCategory::app,
+                                QStringLiteral("Bookmark not saved: the unreadable bookmark store could not be backed up"),
+                                std::nullopt, LogMetadata{{QStringLiteral("key"), key}});
+            addGrantedFolder(folderPath);
+            return;
+        }
+        deps_.logger->warning(LogCategory::app, QStringLiteral("Backed up unreadable bookmark store"),
+                              LogMetadata{{QStringLiteral("key"), key}, {QStringLiteral("backup"), backup}});
+    }
+    QJsonObject store = decoded.value_or(QJsonObject{});
     store.insert(permissionId, defaults_codec::encodeInlineData(std::get<QByteArray>(created)));
     deps_.defaults->setObject(key, store);
     addGrantedFolder(folderPath);

@@ -32,6 +32,8 @@ class PermissionsManager : public QObject, public std::enable_shared_from_this<P
     Q_OBJECT
 public:
     static constexpr const char* bookmarksKey = "PermissionsManager.SecurityBookmarks";
+    // Where a bookmark store of another type is kept before a save replaces it.
+    static constexpr const char* bookmarksBackupKey = "PermissionsManager.SecurityBookmarks.backup";
     static constexpr int promptCoolDownSeconds = 600;
 
     struct Dependencies {
@@ -109,7 +111,8 @@ public:
     void requestFolderAccess(const QString& permissionId);
 
     // Stores a bookmark of `folderPath` under `permissionId` (only that key of the store changes) and records the
-    // granted folder. Logs "Failed to create bookmark" when the bookmark cannot be made.
+    // granted folder. Logs "Failed to create bookmark" when the bookmark cannot be made. A stored value that is
+    // not an object is first copied to bookmarksBackupKey; when that copy fails nothing is stored.
     void saveBookmark(const QString& folderPath, const QString& permissionId);
     // The readable entries of the store; entries whose value is not bytes are skipped and logged.
     std::map<QString, QByteArray> loadBookmarks() const;

@@ -174,7 +174,14 @@ std::optional<std::vector<TCCDatabaseReader::AppEntry>> TCCDatabaseReader::query
     qCInfo(lcTcc, "🔗 Bound service parameter: %s", raw.constData());
 
     std::vector<AppEntry> entries;
-    while (sqlite3_step(c.stmt) == SQLITE_ROW) {
+    for (;;) {
+        rc = sqlite3_step(c.stmt);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) {
+            // A read that fails part way (damaged file, I/O error, busy) is a failed query, never a shorter list.
+            qCCritical(lcTcc, "❌ Failed to read rows. Code: %d, Error: %s", rc, sqlite3_errmsg(c.db));
+            return std::nullopt;
+        }
         const unsigned char* clientText = sqlite3_column_text(c.stmt, 0);
         if (!clientText) continue;
         const QString client = QString::fromUtf8(reinterpret_cast<const char*>(clientText));

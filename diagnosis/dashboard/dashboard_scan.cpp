@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -101,9 +102,22 @@ Task<void> dashboardScanRun(QPointer<DashboardStore> weak, bool force, ProgressH
     std::function<Task<void>(ScanEvent)> sink = [weak, progress, record, home](ScanEvent event) {
         return dashboardScanSink(weak, std::move(event), progress, record, home);
     };
-    Task<void> running = scan(force, std::move(sink));
-    co_await std::move(running);
-    done->signal();
+    // The job's worker waits for this signal: it is given however the scan ends (also by an exception, as a
+    // cancelled scan may end, or with the task destroyed), else the worker would wait for ever holding the lane.
+    struct SignalOnExit {
+        std::shared_ptr<Completion> done;
+        ~SignalOnExit() { done->signal(); }
+    } signalOnExit{done};
+    try {
+        if (!scan) throw std::bad_function_call();
+        Task<void> running = scan(force, std::move(sink));
+        co_await std::move(running);
+    } catch (const std::exception& e) {
+        TesmirLogger::shared().error(LogCategory::scan, QStringLiteral("Workflow scan failed"),
+                                     ErrorInfo{QStringLiteral("ScanFailed"), QString::fromUtf8(e.what())});
+    } catch (...) {
+        TesmirLogger::shared().error(LogCategory::scan, QStringLiteral("Workflow scan failed"));
+    }
 }
 
 Task<void> dashboardScanJob(QPointer<DashboardStore> weak, bool force, qint64 startDelayMs)
@@ -116,6 +130,11 @@ Task<void> dashboardScanJob(QPointer<DashboardStore> weak, bool force, qint64 st
     auto scan = weak->services_.progressiveScan;
     auto cancelEngine = weak->services_.cancelEngineScan;
     const QString home = weak->services_.homeFolder;
+    if (!jobs) {
+        TesmirLogger::shared().warning(LogCategory::scan, QStringLiteral("Workflow scan not started: no job centre"));
+        weak->letGoOfScan(*record);
+        co_return;
+    }
 
     JobBody<bool> body = [weak, record, force, startDelayMs, scan, cancelEngine, home](const ProgressHandle& progress,
                                                                                     const CancelProbe& cancelled) {

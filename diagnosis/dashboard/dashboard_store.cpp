@@ -32,7 +32,15 @@ Task<void> dashboardRefreshLoop(QPointer<DashboardStore> weak)
     for (;;) {
         const bool cancelled = co_await currentTaskCancelled();
         if (cancelled || !weak) co_return;
-        co_await weak->refresh();
+        // A pass that fails ends that pass only: the loop goes on collecting.
+        try {
+            co_await weak->refresh();
+        } catch (const std::exception& e) {
+            TesmirLogger::shared().error(LogCategory::app, QStringLiteral("Dashboard refresh failed"),
+                                         ErrorInfo{QStringLiteral("RefreshFailed"), QString::fromUtf8(e.what())});
+        } catch (...) {
+            TesmirLogger::shared().error(LogCategory::app, QStringLiteral("Dashboard refresh failed"));
+        }
         if (!weak) co_return;
         Clock* clock = weak->services_.clock;
         const bool slept = co_await clock->sleep(std::chrono::milliseconds(15000));
@@ -64,10 +72,18 @@ Task<void> dashboardRefreshPass(QPointer<DashboardStore> weak)
     std::shared_ptr<TelemetryProviding> provider = weak->services_.provider;
     co_await weak->passGate_.acquire();
     if (!weak) co_return;
+    // The gate is handed on however the pass ends (an exception included); otherwise no later pass would run.
+    struct GateRelease {
+        QPointer<DashboardStore>& store;
+        dashboard::PassGate* gate;
+        ~GateRelease()
+        {
+            if (store) gate->release();
+        }
+    } gateRelease{weak, &weak->passGate_};
     std::vector<TelemetrySnapshot> collected = co_await provider->fetchSnapshots();
     if (!weak) co_return;
     weak->finishPass(collected);
-    weak->passGate_.release();
 }
 
 DashboardStore::DashboardStore(DashboardServices services, QObject* parent)

@@ -59,13 +59,13 @@ void ProfileManager::loadCustomProfiles()
             TesmirLogger::shared().warning(LogCategory::profile, QStringLiteral("Skipped unreadable custom profile"),
                                            LogMetadata{{QStringLiteral("key"), listKey},
                                                        {QStringLiteral("index"), QString::number(i)}});
-            unreadStoredList_ = *stored;
+            unreadStoredList_ = keepStoredValue(defaults_, listKey);
         }
         return;
     }
     // Missing or not a JSON array: the legacy single profile, if any. A stored value that is not a list
-    // would be replaced by the next save, so it is kept for the backup.
-    if (stored) unreadStoredList_ = *stored;
+    // would be replaced by the next save (nor is a value of another type), so it is kept for the backup.
+    unreadStoredList_ = keepStoredValue(defaults_, listKey);
     if (const auto legacy = defaults_.dataValue(key(legacyCustomKey))) {
         const std::optional<QJsonValue> legacyDocument = json::decode(*legacy);
         if (legacyDocument && legacyDocument->isObject()) {
@@ -187,7 +187,12 @@ void ProfileManager::saveCustomProfiles()
     const std::optional<QByteArray> bytes = json::encode(array, json::Layout::compact);
     if (!bytes) return;
     if (unreadStoredList_) {
-        if (!storeCheckedData(defaults_, key(customProfilesBackupKey), *unreadStoredList_)) return;
+        if (!writeKeptValue(defaults_, key(customProfilesBackupKey), *unreadStoredList_)) {
+            TesmirLogger::shared().error(LogCategory::profile,
+                                         QStringLiteral("Failed to write user defaults"), std::nullopt,
+                                         LogMetadata{{QStringLiteral("key"), key(customProfilesBackupKey)}});
+            return;
+        }
         TesmirLogger::shared().warning(LogCategory::profile,
                                        QStringLiteral("Stored custom profiles copied before replacing them"),
                                        LogMetadata{{QStringLiteral("key"), key(customProfilesKey)},

@@ -8,6 +8,7 @@
 // *Changed signal after every publication, also when the new value equals the old one.
 
 #include "diagnosis/profiles/user_profile.h"
+#include "platform/defaults_backup.h"
 #include "telemetry/records/snapshot_records.h"
 
 #include <QByteArray>
@@ -90,7 +91,7 @@ private:
     UserDefaults& defaults_;
     UserProfile current_;
     std::vector<UserProfile> custom_;
-    std::optional<QByteArray> unreadStoredList_;  // stored list not read completely; backed up before a save
+    std::optional<KeptStoredValue> unreadStoredList_;  // stored list not read completely; backed up before a save
 };
 
 }  // namespace tc

@@ -69,8 +69,8 @@ void MonitoringStore::bumpRevision()
 void MonitoringStore::load()
 {
     const QString key = QString::fromLatin1(storeKey);
-    const QJsonValue raw = defaults_.rawValue(key);
-    if (raw.isUndefined())
+    const std::optional<KeptStoredValue> raw = keepStoredValue(defaults_, key);
+    if (!raw)
         return;
     const LogMetadata keyOnly{{QStringLiteral("key"), key}};
     const auto data = defaults_.dataValue(key);
@@ -141,8 +141,7 @@ bool MonitoringStore::save()
     const QString key = QString::fromLatin1(storeKey);
     if (unreadStoredValue_) {
         const QString backup = QString::fromLatin1(backupKey);
-        defaults_.setRaw(backup, *unreadStoredValue_);
-        if (defaults_.rawValue(backup) != *unreadStoredValue_) {
+        if (!writeKeptValue(defaults_, backup, *unreadStoredValue_)) {
             logger_.warning(LogCategory::app,
                             QStringLiteral("Monitoring configurations not saved: the unreadable stored value could not be backed up"),
                             LogMetadata{{QStringLiteral("key"), key}});

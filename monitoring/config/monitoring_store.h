@@ -13,6 +13,7 @@
 
 #include "monitoring/config/monitor_config.h"
 #include "monitoring/config/monitoring_sources.h"
+#include "platform/defaults_backup.h"
 
 #include <QJsonValue>
 #include <QObject>
@@ -87,10 +88,10 @@ private:
     TesmirLogger& logger_;
     qint64 revision_ = 0;
     std::map<QString, MonitorConfig> configs_;
-    std::optional<QJsonValue> unreadStoredValue_;
+    std::optional<KeptStoredValue> unreadStoredValue_;  // stored value not read completely; backed up before a save
     std::shared_ptr<SerialQueue> saveQueue_;
     struct PendingSave;
-    std::shared_ptr<PendingSave> pendingSave_;  // stored value not read completely; backed up before a save
+    std::shared_ptr<PendingSave> pendingSave_;
 };
 
 }  // namespace tc

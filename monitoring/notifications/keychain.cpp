@@ -30,6 +30,11 @@ void Keychain::readKeychainString(const QString& account, std::function<void(std
     store_.read(QString::fromLatin1(service), account, std::move(done));
 }
 
+void Keychain::readKeychainItem(const QString& account, std::function<void(SecretRead)> done)
+{
+    store_.readDetailed(QString::fromLatin1(service), account, std::move(done));
+}
+
 void Keychain::saveKeychainString(const QString& text, const QString& account, std::function<void(bool)> done)
 {
     const LogMetadata md{{QStringLiteral("account"), account}};

@@ -4,6 +4,8 @@
 // desktop's Secret Service, one per account. Asynchronous: every answer comes back on the main thread.
 // No secret ever reaches a log line.
 
+#include "platform/secret_store.h"
+
 #include <QString>
 
 #include <functional>
@@ -28,6 +30,8 @@ public:
 
     // The item's text, or none (no item, not readable, no Secret Service). Nothing is logged.
     void readKeychainString(const QString& account, std::function<void(std::optional<QString>)> done);
+    // The same, also saying when the item exists but the keyring is locked.
+    void readKeychainItem(const QString& account, std::function<void(SecretRead)> done);
     // Replaces the item with `text`. done(true) when stored. A text with a control character (below
     // 0x20, or 0x7F) is refused. A refusal or failure logs a WARNING naming the account, never the text.
     void saveKeychainString(const QString& text, const QString& account, std::function<void(bool)> done);

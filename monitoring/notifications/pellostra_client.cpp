@@ -87,10 +87,16 @@ void PellostraNotificationClient::send(const QString& title, const QString& body
     const qint64 port = effectivePort(defaults_.intValue(QString::fromLatin1(portKey)));
     const QByteArray payload = requestBody(title, body, level, deeplink);
     QPointer<PellostraNotificationClient> self(this);
-    keychain_.readKeychainString(QString::fromLatin1(Keychain::pellostraTokenAccount),
-                                 [self, port, payload](std::optional<QString> token) {
+    keychain_.readKeychainItem(QString::fromLatin1(Keychain::pellostraTokenAccount),
+                                 [self, port, payload](SecretRead read) {
                                      if (!self)
                                          return;
+                                     const std::optional<QString>& token = read.secret;
+                                     if (read.locked) {
+                                         self->logger_.warning(LogCategory::app,
+                                                               QStringLiteral("Pellostra token unavailable: the keyring is locked"));
+                                         return;
+                                     }
                                      if (!token || token->isEmpty()) {
                                          self->logger_.warning(LogCategory::app,
                                                                QStringLiteral("Pellostra routing is on but no token is set"));

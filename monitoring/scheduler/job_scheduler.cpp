@@ -104,10 +104,16 @@ std::optional<QDateTime> JobScheduler::nextRun(ScheduledTaskKind kind) const {
 
 void JobScheduler::load() {
     const std::optional<QByteArray> stored = s_.defaults.dataValue(kStoreKeyText);
-    if (stored == lastStoredBytes_) return;  // nothing new (also our own last write)
+    // A value of another type reads as no bytes, but the next save would still replace it.
+    const bool otherType = !stored && s_.defaults.contains(kStoreKeyText);
+    if (stored == lastStoredBytes_ && !otherType) return;  // nothing new (also our own last write)
     lastStoredBytes_ = stored;
     ScheduleMap loaded;
     pendingBackup_.reset();
+    if (otherType) {
+        s_.logger.warning(LogCategory::scan, QStringLiteral("Scheduler: stored schedules could not be read"));
+        pendingBackup_ = keepStoredValue(s_.defaults, kStoreKeyText);
+    }
     if (stored) {
         DecodedSchedules decoded = decodeSchedules(*stored);
         if (decoded.unreadable) {
@@ -117,7 +123,7 @@ void JobScheduler::load() {
             s_.logger.warning(LogCategory::scan, QStringLiteral("Scheduler: stored schedule could not be read"),
                               LogMetadata{{QStringLiteral("kind"), kind}});
         }
-        if (decoded.losesStoredData()) pendingBackup_ = *stored;
+        if (decoded.losesStoredData()) pendingBackup_ = KeptStoredValue{*stored, QJsonValue()};
         loaded = std::move(decoded.configs);
     }
     if (loaded != configs_) {
@@ -130,7 +136,12 @@ void JobScheduler::save() {
     const std::optional<QByteArray> encoded = encodeSchedules(configs_);
     if (!encoded) return;
     if (pendingBackup_) {
-        s_.defaults.setData(QString::fromLatin1(kBackupKey), *pendingBackup_);
+        if (!writeKeptValue(s_.defaults, QString::fromLatin1(kBackupKey), *pendingBackup_)) {
+            s_.logger.error(LogCategory::scan,
+                            QStringLiteral("Scheduler: schedules not saved: the unreadable stored schedules could not be backed up"),
+                            std::nullopt, LogMetadata{{QStringLiteral("key"), QString::fromLatin1(kBackupKey)}});
+            return;
+        }
         s_.logger.info(LogCategory::scan,
                        QStringLiteral("Scheduler: unreadable stored schedules copied to ") + QString::fromLatin1(kBackupKey));
         pendingBackup_.reset();

@@ -17,14 +17,16 @@
 //    ("Scheduler: skip <kind> — scanned by another instance") and stays due.
 //  - When the job a started task registered ends cancelled or failed, the task gets its previous
 //    lastRun back, so a failed scan does not count as a run.
-//  - A stored schedule that cannot be read is skipped on its own (WARNING) and the stored bytes are
-//    copied to "jobs.schedules.v1.backup" before the first save that would drop them.
+//  - A stored schedule that cannot be read is skipped on its own (WARNING) and the stored value (also one
+//    of another type) is copied to "jobs.schedules.v1.backup" before the first save that would drop it;
+//    when that copy fails the save is not made.
 //  - The background agent is installed and removed off the main thread, in request order; a failed
 //    install turns the setting back off.
 
 #include "monitoring/scheduler/launch_agent.h"
 #include "monitoring/scheduler/schedule_types.h"
 #include "platform/process_lock.h"
+#include "platform/defaults_backup.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -167,7 +169,7 @@ private:
     quint64 timerId_ = 0;
     quint64 wakeTimerId_ = 0;
     std::optional<QByteArray> lastStoredBytes_;  // what the last load read or the last save wrote
-    std::optional<QByteArray> pendingBackup_;    // stored bytes that the next save would lose
+    std::optional<KeptStoredValue> pendingBackup_;  // stored value that the next save would lose
     std::vector<PendingRun> pendingRuns_;
     std::map<ScheduledTaskKind, ProcessLock> kindLocks_;  // held ones only
     quint64 agentGeneration_ = 0;

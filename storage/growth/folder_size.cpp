@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 
 namespace tc {
@@ -29,36 +30,66 @@ std::optional<quint64> parseDuOutput(const QString& text) {
     return bytes;
 }
 
-std::optional<qint64> recursiveAllocatedSize(const QString& path) {
+std::optional<qint64> recursiveAllocatedSize(const QString& path, const std::function<bool()>& cancelled) {
     struct stat st {};
     const QByteArray encoded = QFile::encodeName(path);
     if (::lstat(encoded.constData(), &st) != 0) return std::nullopt;
     if (!S_ISDIR(st.st_mode)) return static_cast<qint64>(st.st_blocks) * 512;
     qint64 sum = 0;
+    bool stopped = false;
     HardLinkSet links;  // as du counts: a file with several links once
     WalkOptions walk;
     walk.threads = defaultWalkThreads();
     const bool listed = walkTree(path, walk, [&](const WalkItem& item) {
+        if (cancelled && cancelled()) {
+            stopped = true;
+            return WalkControl::stop;
+        }
         if (item.type == DirEntryType::directory) return WalkControl::proceed;
-        if (const auto size = allocatedSizeNoFollow(item); size && links.firstSighting(item)) sum += *size;
+        if (const auto size = allocatedSizeNoFollow(item); size && links.firstSighting(item)) {
+            if (__builtin_add_overflow(sum, *size, &sum)) sum = std::numeric_limits<qint64>::max();
+        }
         return WalkControl::proceed;
     });
-    if (!listed) return std::nullopt;
+    if (!listed || stopped) return std::nullopt;
     return sum;
 }
 
-std::optional<quint64> folderSize(CommandRunning& runner, const QString& path) {
+std::optional<quint64> folderSize(CommandRunning& runner, const QString& path, const std::function<bool()>& cancelled) {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    if (cancelled && cancelled()) return std::nullopt;
     ProcessSpec proc;
     proc.executable = QStringLiteral("/usr/bin/du");
     proc.arguments = {QStringLiteral("-s"), QStringLiteral("-k"), QStringLiteral("--"), path};
-    if (const auto result = runner.runProcess(proc, kDuTimeoutSeconds)) {
+    ProcessStop stop = ProcessStop::none;
+    const auto result = cancelled ? runner.runProcessCancellable(proc, kDuTimeoutSeconds, cancelled, &stop)
+                                  : runner.runProcess(proc, kDuTimeoutSeconds);
+    if (stop == ProcessStop::cancelled || (cancelled && cancelled())) return std::nullopt;
+    if (result) {
         if (const auto bytes = parseDuOutput(result->stdoutText)) return bytes;
     }
-    const auto walked = recursiveAllocatedSize(path);
+    const auto walked = recursiveAllocatedSize(path, cancelled);
     if (!walked || *walked <= 0) return std::nullopt;
     return static_cast<quint64>(*walked);
+}
+
+std::optional<quint64> FolderSizes::size(const QString& path) {
+    std::promise<std::optional<quint64>> mine;
+    std::shared_future<std::optional<quint64>> pending;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = sizes_.find(path);
+        if (it != sizes_.end()) {
+            pending = it->second;
+        } else {
+            sizes_.emplace(path, mine.get_future().share());
+        }
+    }
+    if (pending.valid()) return pending.get();
+    const std::optional<quint64> measured = folderSize(runner_, path, cancelled_);
+    mine.set_value(measured);
+    return measured;
 }
 
 }  // namespace tc

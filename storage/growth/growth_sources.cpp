@@ -46,10 +46,15 @@ QString expandTilde(const QString& path, const QString& home) {
 }
 
 QMap<QString, qint64> measureGrowthSources(CommandRunning& runner, const QString& home) {
+    FolderSizes sizes(runner);
+    return measureGrowthSources(sizes, home);
+}
+
+QMap<QString, qint64> measureGrowthSources(FolderSizes& sizes, const QString& home) {
     QMap<QString, qint64> out;
     for (const auto& row : growthSourceTable()) {
         const QString path = QString::fromLatin1(row.path);
-        if (const auto size = folderSize(runner, expandTilde(path, home))) out.insert(path, toInt64Clamped(*size));
+        if (const auto size = sizes.size(expandTilde(path, home))) out.insert(path, toInt64Clamped(*size));
     }
     return out;
 }
@@ -96,10 +101,16 @@ std::vector<LocalGrowthSource> scanGrowthSources(CommandRunning& runner, const Q
 
 std::vector<CleanupSuggestion> buildCleanupSuggestions(CommandRunning& runner, const QString& home,
                                                        const std::map<QString, QString>& texts) {
+    FolderSizes sizes(runner);
+    return buildCleanupSuggestions(sizes, home, texts);
+}
+
+std::vector<CleanupSuggestion> buildCleanupSuggestions(FolderSizes& sizes, const QString& home,
+                                                       const std::map<QString, QString>& texts) {
     std::vector<CleanupSuggestion> out;
     for (const auto& row : suggestionTable()) {
         const QString folder = expandTilde(QString::fromLatin1(row.folder), home);
-        const auto size = folderSize(runner, folder);
+        const auto size = sizes.size(folder);
         if (!size || *size <= row.threshold) continue;
         out.push_back(CleanupSuggestion{QString::fromLatin1(row.id), QString::fromLatin1(row.icon),
                                         textOf(texts, row.titleKey), textOf(texts, row.descriptionKey), *size,

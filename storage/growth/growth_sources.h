@@ -5,6 +5,7 @@
 // own, and a source's growth is its size now minus its size about seven days ago.
 
 #include "platform/process.h"
+#include "storage/growth/folder_size.h"
 #include "storage/growth/growth_types.h"
 
 #include <QMap>
@@ -38,6 +39,8 @@ QString expandTilde(const QString& path, const QString& home);
 
 // Measured sizes of the growth source folders by their table path ("~/..."); a folder measuring none is missing.
 QMap<QString, qint64> measureGrowthSources(CommandRunning& runner, const QString& home);
+// The same through `sizes` (a folder that the suggestions also measure is measured once; its cancel applies).
+QMap<QString, qint64> measureGrowthSources(FolderSizes& sizes, const QString& home);
 
 // The sources of the measured sizes with localised names (looked up beforehand, by name key), each growth taken
 // from `weekAgo` (the sizes recorded about seven days ago; absent there: absent growth). Present growth largest
@@ -55,6 +58,8 @@ std::vector<LocalGrowthSource> scanGrowthSources(CommandRunning& runner, const Q
 // Measures the three suggestion folders one after another and suggests each that is strictly above its threshold,
 // in table order; texts from `texts` (looked up beforehand, by key).
 std::vector<CleanupSuggestion> buildCleanupSuggestions(CommandRunning& runner, const QString& home,
+                                                       const std::map<QString, QString>& texts);
+std::vector<CleanupSuggestion> buildCleanupSuggestions(FolderSizes& sizes, const QString& home,
                                                        const std::map<QString, QString>& texts);
 
 // Every localisation key the two builders above may need, with its text from `lookup` (main thread).

@@ -25,10 +25,12 @@ JobBody<StorageGrowthScanResult> StorageGrowthViewModel::scanOperation(GrowthEnv
         const auto capacity = fileSystem ? fileSystem(home) : std::nullopt;
         const qint64 total = capacity ? capacity->totalBytes : 0;
         const qint64 free = capacity ? capacity->freeBytes : 0;
-        // The sources and the suggestions are measured beside the walk.
-        auto sources = std::async(std::launch::async, [runner, home] { return measureGrowthSources(*runner, home); });
+        // The sources and the suggestions are measured beside the walk, each folder once; a cancel of the job
+        // stops their du runs and walks too.
+        auto sizes = std::make_shared<FolderSizes>(*runner, [probe] { return probe(); });
+        auto sources = std::async(std::launch::async, [sizes, home] { return measureGrowthSources(*sizes, home); });
         auto suggestions =
-            std::async(std::launch::async, [runner, home, &texts] { return buildCleanupSuggestions(*runner, home, texts); });
+            std::async(std::launch::async, [sizes, home, &texts] { return buildCleanupSuggestions(*sizes, home, texts); });
         const qint64 expected = expectedScanBytes(total, free);
         const DiskUsageProgress progress = [expected, handle, withDetail](qint64 done, const QString& path) {
             const double fraction = scanFraction(done, expected);

@@ -64,13 +64,18 @@ void VolumeStore::refresh() {
     const ReportsFolder reports = deps_.reports;
     queue_->async([self, system, reports, now] {
         VolumeEnumeration found = enumerateVolumes(*system);
+        if (!found.succeeded) {
+            // An unreadable mount table says nothing about the volumes: the previous list and its file stay.
+            MainExecutor::post([self] {
+                if (self) self->publish(self->volumes_);
+            });
+            return;
+        }
         VolumesReport report{found.volumes, now, 1};
         reports.write(reports.fileURL(QStringLiteral("volumes")), report.toJson());  // a failure keeps the old file
-        if (found.succeeded) {
-            std::set<QString> keep = found.unreadableIds;
-            for (const auto& v : found.volumes) keep.insert(volumeReportId(v.id));
-            reports.pruneVolumeReports(keep);
-        }
+        std::set<QString> keep = found.unreadableIds;
+        for (const auto& v : found.volumes) keep.insert(volumeReportId(v.id));
+        reports.pruneVolumeReports(keep);
         MainExecutor::post([self, volumes = std::move(found.volumes)]() mutable {
             if (self) self->publish(std::move(volumes));
         });

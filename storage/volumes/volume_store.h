@@ -56,7 +56,9 @@ public:
     // The published ids as they are (not in report-file form); safe from any thread.
     std::shared_ptr<const std::set<QString>> publishedVolumeIds() const;
 
-    // Reads the volumes off the main thread; the result is published in request order. Returns at once.
+    // Reads the volumes off the main thread; the result is published in request order. Returns at once. When
+    // the mount table cannot be read (or lists no "/"), the previous list is published again and volumes.json
+    // is left as it is.
     void refresh();
 
 signals:

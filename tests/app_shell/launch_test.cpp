@@ -20,6 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tc {
 namespace {
 
@@ -190,6 +197,34 @@ TEST(LoginItemTest, EntryIsWrittenAndRemoved)
     hidden.setEnabled(false);  // not registered: quietly nothing
     EXPECT_FALSE(hidden.isEnabled());
     EXPECT_EQ(LoginItemManager::execValue("/usr/bin/tesmircontrol"), "/usr/bin/tesmircontrol");
+}
+
+// Something other than a small regular file in place of the entry is read as no entry, without waiting.
+TEST(LoginItemTest, AFifoOrADeviceInPlaceOfTheEntryNeitherHangsNorRegisters)
+{
+    test::TempDir dir;
+    const QString fifo = dir.file("fifo.desktop");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = dir.file("device.desktop");
+    ASSERT_TRUE(QFile::link("/dev/null", device));
+    const QString large = dir.file("large.desktop");
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Desktop Entry]\n" + QByteArray(2 * 1024 * 1024, '#'));
+    }
+    for (const QString& path : {fifo, device, large}) {
+        SCOPED_TRACE(path.toStdString());
+        auto answer = std::async(std::launch::async, [path] { return LoginItemManager::entryRegisters(path); });
+        const bool ended = answer.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+        if (!ended) {
+            // Let a reader stuck on the FIFO go before failing.
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(answer.get());
+    }
 }
 
 TEST(StatusItemModelTest, TintsTitlesAndTooltips)

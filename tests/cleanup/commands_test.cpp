@@ -4,14 +4,18 @@
 #include "cleanup/commands/directory_removal.h"
 #include "cleanup_test_util.h"
 #include "core/format.h"
+#include "core/logger.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "tests/support/fake_command_runner.h"
+#include "tests/support/few_descriptors.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tc;
 using namespace tc::test;
@@ -210,6 +214,37 @@ TEST_F(CleanupRunner, UnreadableHistoryIsKeptAsideAndBadEntriesDropped) {
     EXPECT_EQ(history[1].id, "GOOD");
 }
 
+TEST_F(CleanupRunner, UnreadableHistoryIsReplacedOnlyOnceItsCopyIsStored) {
+    fake.setFallback([](const FakeCommandRunner::Call&) { return FakeCommandRunner::result("", 0); });
+    CommandRunner runner(config(&fake, {row("k", "true")}));
+
+    // A large byte value lives in a side file: the copy must hold the bytes themselves.
+    const QByteArray large = QByteArray("[") + QByteArray(100 * 1024, 'x');
+    defaults.setData(CommandHistory::kKey, large);
+    run(runner, row("k", ""));
+    EXPECT_EQ(defaults.dataValue(CommandHistory::kUnreadableKey), large);
+    EXPECT_EQ(runner.loadHistory().size(), 1u);
+
+    // A stored value too large to copy (written by hand, over the store's value limit): the history stays.
+    defaults.remove(CommandHistory::kUnreadableKey);
+    const QString huge(int(UserDefaults::kMaxValueBytes) + 1024, QLatin1Char('h'));
+    {
+        QFile file(defaults.filePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(QJsonObject{{QString::fromLatin1(CommandHistory::kKey), huge}}).toJson());
+    }
+    defaults.reload();
+    defaults.setProblemReporter([](const QString&) {});
+    run(runner, row("k", ""));
+    EXPECT_EQ(defaults.rawValue(CommandHistory::kKey), QJsonValue(huge));
+    EXPECT_FALSE(defaults.contains(CommandHistory::kUnreadableKey));
+    const auto logs = TesmirLogger::shared().recentLogs(TesmirLogger::maxLogs);
+    EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const LogEntry& e) {
+        return e.level == LogLevel::error
+               && e.message == "Command history not saved: the unreadable stored value could not be kept aside";
+    }));
+}
+
 TEST_F(CleanupRunner, RealShellDrainsLargeOutputAndStopsAtTheTimeOut) {
     if (!QFileInfo::exists("/bin/zsh")) GTEST_SKIP() << "zsh is not installed";
     auto c = config(&systemCommandRunner(), {row("big", "head -c 300000 /dev/zero | tr '\\0' a; echo err >&2"),
@@ -270,6 +305,27 @@ TEST_F(CleanupRunner, DeleteDirectoryRefusesAnythingButBuildFolders) {
     const auto linked = del(derived + "/Proj");
     EXPECT_TRUE(linked.stderrText.contains("symbolic link")) << linked.stderrText.toStdString();
     EXPECT_TRUE(QFileInfo(dir.file("elsewhere/DerivedData/Proj")).isDir());
+}
+
+// A tree deeper than the descriptors the process has left is removed completely.
+TEST_F(CleanupRunner, ADeepBuildFolderIsRemovedWithFewDescriptors) {
+    const QString home = dir.file("home");
+    const QString proj = home + "/Library/Developer/Xcode/DerivedData/Proj";
+    QString deep = proj;
+    for (int level = 0; level < 150; ++level) {
+        deep += "/d";
+        if (level % 25 == 0) writeFile(deep + "/f", 10);
+    }
+    ASSERT_TRUE(QDir().mkpath(deep));
+    bool removed = false;
+    QString error;
+    {
+        FewDescriptors limit(40);
+        ASSERT_TRUE(limit.applied());
+        removed = removeTreeNoFollow(proj, home, &error);
+    }
+    EXPECT_TRUE(removed) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(proj));
 }
 
 TEST_F(CleanupRunner, DeleteDirectoryRemovesWithoutFollowingLinksAndRecreates) {

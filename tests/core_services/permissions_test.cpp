@@ -235,6 +235,21 @@ TEST_F(PermissionsTest, BookmarkStoreKeepsWhatItCannotRead) {
     EXPECT_TRUE(after.contains("library_app_support"));
 }
 
+TEST_F(PermissionsTest, BookmarkStoreOfAnotherTypeIsBackedUpBeforeTheFirstSave) {
+    const QJsonValue cases[] = {QJsonValue(QStringLiteral("not a store")), QJsonArray{1, 2},
+                                defaults_codec::encodeInlineData(QByteArray("bytes"))};
+    for (const QJsonValue& before : cases) {
+        defaults.remove(PermissionsManager::bookmarksBackupKey);
+        defaults.setRaw(PermissionsManager::bookmarksKey, before);
+        auto m = make();
+        m->saveBookmark(dir.file("cache"), "library_caches");
+        EXPECT_EQ(defaults_codec::canonical(defaults.rawValue(PermissionsManager::bookmarksBackupKey)),
+                  defaults_codec::canonical(before));
+        EXPECT_TRUE(storedObject().contains("library_caches"));
+        settle(*m);
+    }
+}
+
 TEST_F(PermissionsTest, StaleBookmarkIsRenewedAndCreateFailureLogged) {
     QJsonObject store;
     store.insert("downloads", defaults_codec::encodeInlineData(("v1:" + dir.file("home/Downloads")).toUtf8()));

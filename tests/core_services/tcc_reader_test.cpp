@@ -130,6 +130,27 @@ TEST_F(TccReaderTest, BrokenDatabasesGiveNoData) {
     EXPECT_EQ(result.error->description(), "Failed to query TCC database: No data retrieved");
 }
 
+// A database whose rows cannot all be read (a damaged page part way through) gives no rows rather than some.
+TEST_F(TccReaderTest, ADatabaseThatFailsPartWayGivesNoRows) {
+    std::vector<Row> rows;
+    for (int i = 0; i < 3000; ++i) rows.push_back({QStringLiteral("com.example.App%1").arg(i, 5, 10, QChar('0')), 2, i});
+    makeDatabase(userDb(), rows);
+    {
+        QFile f(userDb());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        ASSERT_GT(size, 8 * 4096);
+        ASSERT_TRUE(f.seek(size - 2 * 4096));  // the last leaves of the table
+        f.write(QByteArray(2 * 4096, '\xff'));
+    }
+    makeDatabase(systemDb(), {{"com.example.System", 2, 1}});
+    const auto result = reader().readService(Reader::Service::camera);
+    EXPECT_FALSE(result.error);
+    EXPECT_EQ(result.source, Reader::ReadResult::DataSource::systemDatabase);
+    ASSERT_EQ(result.apps.size(), 1u);
+    EXPECT_EQ(result.apps[0].bundleIdentifier, "com.example.System");
+}
+
 TEST_F(TccReaderTest, UnreadableUserDatabaseNeedsFullDiskAccess) {
     makeDatabase(userDb(), {{"com.example.App", 2, 1}});
     QFile::setPermissions(userDb(), QFileDevice::Permissions());

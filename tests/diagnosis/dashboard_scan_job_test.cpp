@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <stdexcept>
+#include <utility>
 
 namespace tc {
 namespace {
@@ -35,6 +37,14 @@ ScanEvent scanEvent(const QString& id, ScanPhase phase)
     return e;
 }
 
+// A scan that delivers its first event, then fails (as a scan cut short by a cancel may).
+Task<void> throwingScan(std::function<Task<void>(ScanEvent)> sink)
+{
+    Task<void> step = sink(scanEvent("X", ScanPhase::fast));
+    co_await std::move(step);
+    throw std::runtime_error("scan cancelled");
+}
+
 struct ScanJobFixture : ::testing::Test {
     test::TempDir dir;
     UserDefaults defaults{dir.file("defaults.json")};
@@ -43,6 +53,9 @@ struct ScanJobFixture : ::testing::Test {
     std::shared_ptr<JobCenter> jobs = JobCenter::create(clock);
     std::deque<std::vector<ScanEvent>> scripts;
     int engineCancels = 0;
+    enum class Failure { none, throwsAtStart, taskThrows };
+    Failure failure = Failure::none;  // how the next scan fails
+    bool withJobCentre = true;
 
     std::unique_ptr<DashboardStore> make()
     {
@@ -58,11 +71,14 @@ struct ScanJobFixture : ::testing::Test {
         s.startRefreshLoop = false;
         s.cancelEngineScan = [this] { ++engineCancels; };
         s.progressiveScan = [this](bool, std::function<Task<void>(ScanEvent)> sink) {
+            const Failure f = std::exchange(failure, Failure::none);
+            if (f == Failure::throwsAtStart) throw std::runtime_error("engine refused");
+            if (f == Failure::taskThrows) return throwingScan(std::move(sink));
             std::vector<ScanEvent> events = scripts.empty() ? std::vector<ScanEvent>{} : scripts.front();
             if (!scripts.empty()) scripts.pop_front();
             return scripted(std::move(events), std::move(sink));
         };
-        s.jobs = jobs.get();
+        s.jobs = withJobCentre ? jobs.get() : nullptr;
         auto store = std::make_unique<DashboardStore>(std::move(s));
         DashboardStore* raw = store.get();
         EXPECT_TRUE(test::pumpUntil([raw] { return raw->isStarted(); }));
@@ -102,6 +118,41 @@ TEST_F(ScanJobFixture, ScanStoppedWithoutCompleteIsLetGoSoTheNextScanApplies)
     const auto* completed = std::get_if<StorageScanState::Completed>(&store->scanState().value());
     ASSERT_TRUE(completed);
     EXPECT_EQ(completed->scanId, "B");
+}
+
+// A scan that fails ends its job (the worker is not left waiting on the disk-scan lane), is let go, and the
+// next scan runs.
+TEST_F(ScanJobFixture, AScanThatThrowsEndsItsJobAndLetsTheNextOneRun)
+{
+    for (const Failure f : {Failure::throwsAtStart, Failure::taskThrows}) {
+        SCOPED_TRACE(int(f));
+        auto store = make();
+        const size_t before = jobs->jobs().size();
+        failure = f;
+        auto first = spawn(store->startWorkflowScan(true));
+        ASSERT_TRUE(test::pumpUntil([&] { return first.isDone(); }, 10000));
+        ASSERT_EQ(jobs->jobs().size(), before + 1);
+        EXPECT_NE(jobs->jobs().back().state, JobState::running);
+        EXPECT_FALSE(store->isScanningWorkflows());
+        EXPECT_FALSE(store->activeScanId());
+
+        scripts.push_back({scanEvent("B", ScanPhase::fast), scanEvent("B", ScanPhase::complete)});
+        auto second = spawn(store->startWorkflowScan(true));
+        ASSERT_TRUE(test::pumpUntil([&] { return second.isDone(); }, 10000));
+        EXPECT_TRUE(std::holds_alternative<StorageScanState::Completed>(store->scanState().value()));
+    }
+}
+
+TEST_F(ScanJobFixture, WithoutAJobCentreNoScanStartsAndNothingStaysActive)
+{
+    withJobCentre = false;
+    auto store = make();
+    scripts.push_back({scanEvent("A", ScanPhase::fast), scanEvent("A", ScanPhase::complete)});
+    auto handle = spawn(store->startWorkflowScan(true));
+    ASSERT_TRUE(test::pumpUntil([&] { return handle.isDone(); }, 10000));
+    EXPECT_FALSE(handle.error());
+    EXPECT_FALSE(store->isScanningWorkflows());
+    EXPECT_FALSE(store->currentScanMode());
 }
 
 }  // namespace

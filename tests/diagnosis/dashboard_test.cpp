@@ -15,6 +15,8 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <atomic>
 #include <future>
 
@@ -138,7 +140,8 @@ struct StoreFixture : ::testing::Test {
     std::atomic<QThread*> loadThread{nullptr};  // where the start-up loaded the stored snapshot
     int clears = 0;
 
-    std::unique_ptr<DashboardStore> make(std::shared_ptr<TelemetryProviding> otherProvider = nullptr)
+    std::unique_ptr<DashboardStore> make(std::shared_ptr<TelemetryProviding> otherProvider = nullptr,
+                                         bool refreshLoop = false)
     {
         DashboardServices s;
         s.provider = otherProvider ? otherProvider : provider;
@@ -153,7 +156,7 @@ struct StoreFixture : ::testing::Test {
             return persisted;
         };
         s.clearWorkflowSnapshot = [this] { ++clears; };
-        s.startRefreshLoop = false;
+        s.startRefreshLoop = refreshLoop;
         auto store = std::make_unique<DashboardStore>(std::move(s));
         DashboardStore* raw = store.get();
         EXPECT_TRUE(test::pumpUntil([raw] { return raw->isStarted(); }));
@@ -260,6 +263,43 @@ TEST_F(StoreFixture, OverlappingRefreshesNeverFetchAtOnce)
     const auto* cpu = std::get_if<CPUTelemetry>(&it->second);
     ASSERT_TRUE(cpu);
     EXPECT_EQ(cpu->load1, 2.0);
+}
+
+// A provider whose first pass fails with an exception.
+class FailingOnceProvider final : public TelemetryProviding {
+public:
+    int fetchCount = 0;
+    Task<std::vector<TelemetrySnapshot>> fetchSnapshots() override
+    {
+        if (++fetchCount == 1) throw std::runtime_error("collector failed");
+        co_return emptyTelemetryPass();
+    }
+};
+
+// A pass that throws hands the gate on: the next pass (asked for directly or by the refresh loop) still runs.
+TEST_F(StoreFixture, APassThatThrowsNeitherBlocksLaterPassesNorEndsTheLoop)
+{
+    {
+        auto failing = std::make_shared<FailingOnceProvider>();
+        auto store = make(failing);
+        auto first = spawn(store->refresh());
+        ASSERT_TRUE(test::pumpUntil([&] { return first.isDone(); }));
+        EXPECT_TRUE(first.error());
+        auto second = spawn(store->refresh());
+        ASSERT_TRUE(test::pumpUntil([&] { return second.isDone(); }, 2000));
+        EXPECT_EQ(failing->fetchCount, 2);
+        EXPECT_EQ(store->snapshots().size(), 8u);
+    }
+    auto failing = std::make_shared<FailingOnceProvider>();
+    auto store = make(failing, true);
+    ASSERT_TRUE(test::pumpUntil([&] { return failing->fetchCount == 1; }));
+    test::pumpFor(20);
+    clock.advance(std::chrono::seconds(15));
+    ASSERT_TRUE(test::pumpUntil([&] { return failing->fetchCount == 2; }, 2000));
+    EXPECT_FALSE(test::logsWithMessage("Dashboard refresh failed").empty());
+    store->stopRefreshLoop();
+    store.reset();
+    test::pumpFor(50);  // the cancelled sleep lets go of the fixture's clock before the fixture goes
 }
 
 TEST_F(StoreFixture, CachedWorkflowsSurvivePassesAndClearing)

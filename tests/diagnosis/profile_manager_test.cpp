@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tc {
 namespace {
 
@@ -106,6 +108,38 @@ TEST_F(ManagerFixture, UndecodableElementIsSkippedLoggedAndBackedUpBeforeSave)
     // A later save does not overwrite the backup with the new list.
     m->deleteCustomProfile("custom-C");
     EXPECT_EQ(defaults.dataValue("customProfiles.backup"), original);
+}
+
+TEST_F(ManagerFixture, AStoredListOfAnotherTypeIsBackedUpBeforeTheFirstSave)
+{
+    const QByteArray large = QByteArray("[") + QByteArray(100 * 1024, 'x');  // kept in a side file
+    struct Case {
+        const char* name;
+        std::function<void(UserDefaults&)> store;
+    };
+    const Case cases[] = {
+        {"text", [](UserDefaults& d) { d.setString("customProfiles", "not a list"); }},
+        {"plain array", [](UserDefaults& d) { d.setArray("customProfiles", QJsonArray{1, 2}); }},
+        {"large bytes", [&](UserDefaults& d) { d.setData("customProfiles", large); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefaults d(dir.file(QString::fromLatin1(c.name) + ".json"));
+        c.store(d);
+        const QJsonValue before = d.rawValue("customProfiles");
+        const std::optional<QByteArray> beforeBytes = d.dataValue("customProfiles");
+        {
+            ProfileManager m(d);
+            m.createCustomProfile(*UserProfile::builtIn("developer"));
+        }
+        if (beforeBytes) {
+            EXPECT_EQ(d.dataValue("customProfiles.backup"), beforeBytes);
+        } else {
+            EXPECT_EQ(d.rawValue("customProfiles.backup"), before);
+        }
+        ASSERT_TRUE(d.dataValue("customProfiles"));
+        EXPECT_EQ(ProfileManager(d).customProfiles().size(), 1u);
+    }
 }
 
 TEST_F(ManagerFixture, InitialisationPrefersBuiltInSelectionPrefersCustom)

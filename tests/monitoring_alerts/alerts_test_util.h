@@ -66,10 +66,16 @@ class FakeSecretStore : public SecretStoring {
 public:
     std::map<std::pair<QString, QString>, QString> items;
     bool unavailable = false;
+    bool locked = false;  // items exist but cannot be read
     void read(const QString& s, const QString& a, std::function<void(std::optional<QString>)> done) override
     {
         const auto it = items.find({s, a});
-        done(unavailable || it == items.end() ? std::nullopt : std::optional<QString>(it->second));
+        done(unavailable || locked || it == items.end() ? std::nullopt : std::optional<QString>(it->second));
+    }
+    void readDetailed(const QString& s, const QString& a, std::function<void(SecretRead)> done) override
+    {
+        const bool exists = !unavailable && items.count({s, a});
+        read(s, a, [done, exists, this](std::optional<QString> v) { done(SecretRead{v, exists && locked}); });
     }
     void save(const QString& s, const QString& a, const QString& secret, std::function<void(bool)> done) override
     {

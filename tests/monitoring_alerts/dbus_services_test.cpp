@@ -168,4 +168,32 @@ TEST_F(PrivateBusTest, SecretServiceStoreRoundTrip)
     EXPECT_EQ(fake.items.size(), 1u);
     fake.addItem({{"service", s}, {"account", a}, {"xdg:schema", SecretServiceStore::schemaName}}, QByteArray("\xff\xfe", 2), "bad");
     EXPECT_FALSE(read());
+
+    // A save that cannot store the new item (no collection to store into) leaves the old one in place; a
+    // later save replaces it and leaves no second item of the account behind.
+    EXPECT_TRUE(remove());
+    EXPECT_TRUE(save(QStringLiteral("kept")));
+    fake.noDefaultCollection = true;
+    EXPECT_FALSE(save(QStringLiteral("lost?")));
+    EXPECT_EQ(read(), QStringLiteral("kept"));
+    fake.noDefaultCollection = false;
+    fake.addItem({{"service", s}, {"account", a}, {"xdg:schema", SecretServiceStore::schemaName}}, "stale", "other");
+    EXPECT_TRUE(save(QStringLiteral("new")));
+    EXPECT_EQ(read(), QStringLiteral("new"));
+    EXPECT_EQ(fake.items.size(), 2u);  // the other account's item and the new one
+
+    // A locked item is told apart from a missing one.
+    auto readDetailed = [&]() {
+        std::optional<SecretRead> answer;
+        store.readDetailed(s, a, [&](SecretRead r) { answer = r; });
+        EXPECT_TRUE(test::pumpUntil([&] { return answer.has_value(); }));
+        return answer.value_or(SecretRead{});
+    };
+    fake.itemsLocked = true;
+    const SecretRead locked = readDetailed();
+    EXPECT_FALSE(locked.secret);
+    EXPECT_TRUE(locked.locked);
+    fake.itemsLocked = false;
+    EXPECT_EQ(readDetailed().secret, QStringLiteral("new"));
+    EXPECT_FALSE(readDetailed().locked);
 }

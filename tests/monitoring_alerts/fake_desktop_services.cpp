@@ -99,6 +99,8 @@ QList<QDBusObjectPath> FakeSecretService::SearchItems(const QMap<QString, QStrin
             found << QDBusObjectPath(path);
     }
     locked = {};
+    if (itemsLocked)
+        std::swap(found, locked);
     return found;
 }
 
@@ -115,12 +117,16 @@ QMap<QDBusObjectPath, tc::SecretServiceSecret> FakeSecretService::GetSecrets(con
 
 QDBusObjectPath FakeSecretService::ReadAlias(const QString& name)
 {
-    return QDBusObjectPath(name == QStringLiteral("default") ? QStringLiteral("/org/freedesktop/secrets/collection/login")
+    return QDBusObjectPath(name == QStringLiteral("default") && !noDefaultCollection ? QStringLiteral("/org/freedesktop/secrets/collection/login")
                                                              : QStringLiteral("/"));
 }
 
 QList<QDBusObjectPath> FakeSecretService::Unlock(const QList<QDBusObjectPath>& objects, QDBusObjectPath& prompt)
 {
+    if (itemsLocked) {
+        prompt = QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/prompt/1"));
+        return {};
+    }
     prompt = QDBusObjectPath(QStringLiteral("/"));
     return objects;
 }

@@ -86,6 +86,8 @@ public:
 
     std::map<QString, Item> items;
     QStringList sessionAlgorithms;
+    bool noDefaultCollection = false;  // ReadAlias("default") answers "/" (no collection to store into)
+    bool itemsLocked = false;          // every item is locked and unlocking needs a prompt
 
 public slots:
     QDBusVariant OpenSession(const QString& algorithm, const QDBusVariant& input, QDBusObjectPath& result);

@@ -147,6 +147,20 @@ TEST_F(MonitoringStoreTest, StoredValueOfWrongKindIsBackedUpBeforeReplacing)
     }
 }
 
+TEST_F(MonitoringStoreTest, ALargeUnreadableValueIsBackedUpAsItsBytes)
+{
+    // Over 64 KiB the store keeps bytes in a side file; the backup must hold the bytes, not that file's reference.
+    const QByteArray original = QByteArray("{\"general\": ") + QByteArray(100 * 1024, 'x');
+    defaults.setData(MonitoringStore::storeKey, original);
+    auto store = makeStore();
+    store->updateItem(MonitorItemConfig::defaultItem(MetricKind::cpu), QStringLiteral("general"));
+    EXPECT_EQ(defaults.dataValue(MonitoringStore::backupKey), original);
+    EXPECT_TRUE(stored().contains(QStringLiteral("general")));
+
+    UserDefaults reread(dir.file("defaults.json"));
+    EXPECT_EQ(reread.dataValue(MonitoringStore::backupKey), original);
+}
+
 TEST_F(MonitoringStoreTest, NonFiniteThresholdWrittenByAScreenIsNotSaved)
 {
     auto store = makeStore();

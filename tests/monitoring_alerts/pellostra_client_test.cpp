@@ -162,12 +162,14 @@ TEST_F(PellostraClientTest, AnyStatusBut200IsAFailureAndRedirectsAreNotFollowed)
 
 TEST_F(PellostraClientTest, NoRequestWithoutUsableToken)
 {
-    struct Case { std::optional<QString> token; const char* line; };
+    struct Case { std::optional<QString> token; const char* line; bool locked = false; };
     for (const Case& c : {Case{std::nullopt, "Pellostra routing is on but no token is set"},
                           Case{QString(), "Pellostra routing is on but no token is set"},
                           Case{QStringLiteral("abc\r\nX-Evil: 1"), "Pellostra token rejected: invalid characters"},
-                          Case{QStringLiteral("abc\x7f"), "Pellostra token rejected: invalid characters"}}) {
+                          Case{QStringLiteral("abc\x7f"), "Pellostra token rejected: invalid characters"},
+                          Case{QStringLiteral("kept"), "Pellostra token unavailable: the keyring is locked", true}}) {
         secrets.items.clear();
+        secrets.locked = c.locked;
         if (c.token)
             setToken(*c.token);
         const auto before = log.lines(QString::fromLatin1(c.line)).size();

@@ -84,6 +84,32 @@ TEST_F(JobSchedulerTest, BadEntryIsSkippedLoggedAndBackedUpBeforeTheFirstSave) {
     EXPECT_EQ(defaults.dataValue(JobScheduler::kBackupKey), std::optional<QByteArray>(original));
 }
 
+// A stored value of another type reads as no schedules but is kept before the first save replaces it; when
+// it cannot be kept (too large to store again) the save is not made.
+TEST_F(JobSchedulerTest, StoredValueOfAnotherTypeIsBackedUpOrLeftAlone) {
+    const QJsonValue text(QStringLiteral("not schedules"));
+    defaults.setRaw(JobScheduler::kStoreKey, text);
+    JobScheduler& s = make();
+    EXPECT_EQ(s.config(K::leftovers), defaultSchedule(K::leftovers));
+    EXPECT_TRUE(messages(LogLevel::warning).contains("Scheduler: stored schedules could not be read"));
+    s.setInterval(K::storageGrowth, ScheduleInterval::daily);
+    EXPECT_EQ(defaults.rawValue(JobScheduler::kBackupKey), text);
+    EXPECT_EQ(storedSchedules().keys(), QStringList({"storageGrowth"}));
+
+    const QString huge(int(UserDefaults::kMaxValueBytes) + 1024, QLatin1Char('h'));
+    {
+        QFile file(defaults.filePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(QJsonObject{{QString::fromLatin1(JobScheduler::kStoreKey), huge}}).toJson());
+    }
+    defaults.reload();
+    s.setInterval(K::storageGrowth, ScheduleInterval::weekly);
+    EXPECT_EQ(defaults.rawValue(JobScheduler::kStoreKey), QJsonValue(huge));
+    EXPECT_FALSE(defaults.contains(JobScheduler::kBackupKey));
+    EXPECT_TRUE(messages(LogLevel::error).contains(
+        "Scheduler: schedules not saved: the unreadable stored schedules could not be backed up"));
+}
+
 TEST_F(JobSchedulerTest, DueRuleAtItsEdges) {
     struct Case {
         const char* name;

@@ -383,5 +383,34 @@ TEST(ChildProcess, PollingFallbackKeepsTheRules) {
     }
 }
 
+// A stream longer than the cap is drained to its end (the child finishes) but not kept; the other stream and the
+// exit status are unaffected.
+TEST(RunChildTest, AStreamOverItsCapIsDroppedAndReported) {
+    struct Case {
+        const char* line;
+        const char* out;
+        const char* err;
+        bool overflowed;
+    };
+    const Case cases[] = {
+        {"head -c 200000 /dev/zero | tr '\\0' a; echo err >&2; exit 3", "", "err\n", true},
+        {"echo out; head -c 200000 /dev/zero >&2; exit 3", "out\n", "", true},
+        {"head -c 65536 /dev/zero | tr '\\0' a; exit 3", nullptr, "", false},  // exactly the cap is kept
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        detail::ChildLaunch launch;
+        launch.executable = "/bin/sh";
+        launch.argv = {"/bin/sh", "-c", c.line};
+        launch.maxStreamBytes = 65536;
+        const auto result = test::offMain([&] { return detail::runChild(launch, std::chrono::seconds(20)); });
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->stdoutText, c.out ? QString::fromUtf8(c.out) : QString(65536, QLatin1Char('a')));
+        EXPECT_EQ(result->stderrText, QString::fromUtf8(c.err));
+        EXPECT_EQ(result->exitCode, 3);
+        EXPECT_EQ(result->outputOverflowed, c.overflowed);
+    }
+}
+
 }  // namespace
 }  // namespace tc

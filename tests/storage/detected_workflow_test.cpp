@@ -43,6 +43,18 @@ TEST(DetectedWorkflow, DeltasCountOnlySourcesWithThePastSize) {
     EXPECT_EQ(workflowOf({source(100, 100)}).delta7Days(), 0);  // zero growth is not absence
 }
 
+// Past sizes and baselines come back from stored data of any size: the sums stop at the ends of the range.
+TEST(DetectedWorkflow, SumsOfStoredFiguresSaturate) {
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    const auto up = workflowOf({source(kMax, kMin, std::nullopt, kMax), source(kMax, -1, std::nullopt, kMax)});
+    EXPECT_EQ(up.delta7Days(), kMax);
+    EXPECT_EQ(up.baseline7Days(), kMax);
+    EXPECT_EQ(up.totalSizeBytes(), kMax);
+    EXPECT_EQ(workflowOf({source(0, kMax), source(-5, kMax)}).delta7Days(), kMin);
+    EXPECT_TRUE(workflowOf({source(600'000'000, kMin, std::nullopt, 1)}).isGrowingFasterThanSourceBaselines());
+}
+
 TEST(DetectedWorkflow, StatusThresholdsPerPeriod) {
     struct Case {
         TimePeriod period;

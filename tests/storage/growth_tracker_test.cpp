@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace tc {
 namespace {
 
@@ -131,6 +133,19 @@ TEST(StorageGrowthTracker, AverageWeeklyGrowth) {
     EXPECT_EQ(tracker.averageWeeklyGrowth(30, "/p"), 83);
     EXPECT_EQ(tracker.averageWeeklyGrowth(6, "/p"), std::nullopt);  // no whole week
     EXPECT_EQ(tracker.averageWeeklyGrowth(30, "/other"), std::nullopt);
+
+    // Stored sizes of any value: the differences and their sum stop at the ends of the range.
+    {
+        constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+        constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+        const std::map<int, qint64> extreme{{0, kMax}, {7, kMin}, {14, kMax}, {21, kMin}};
+        std::vector<StorageHistory> wild;
+        for (const auto& [d, s] : extreme) wild.insert(wild.begin(), entryAt(daysAgo(f, d), s));
+        tracker.saveHistory(wild);
+        // Differences kMax, kMin, kMax: the saturated sum is -1 + kMax, divided by 3.
+        EXPECT_EQ(tracker.averageWeeklyGrowth(30, "/p"), (kMax - 1) / 3);
+        tracker.saveHistory(list);
+    }
 
     // -100 and -51 average to -75 (truncated toward zero).
     tracker.saveHistory({entryAt(daysAgo(f, 14), 1151), entryAt(daysAgo(f, 7), 1100), entryAt(daysAgo(f, 0), 1000)});

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 namespace tc {
@@ -108,6 +109,29 @@ TEST(ScanPersistence, SnapshotRoundTripAndUnreadableReadsNone) {
     }
     persistence.clearSnapshot();
     EXPECT_FALSE(f.defaults.contains(kSnapshot));
+}
+
+// Totals read back from a stored snapshot may be anything: differences and sums stop at the ends of the range.
+TEST(ScanPersistence, StoredFiguresOfAnySizeSaturate) {
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    auto changes = ScanPersistence::detectChanges(snapshotOf({{"a", kMin}, {"b", kMax}}),
+                                                  snapshotOf({{"a", kMax}, {"b", kMin}}));
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].changeType, ChangeType::grew);
+    EXPECT_EQ(changes[0].bytesChange, kMax);
+    EXPECT_EQ(changes[1].changeType, ChangeType::shrunk);
+    EXPECT_EQ(changes[1].bytesChange, kMin);
+
+    test::StoreFixture f;
+    ScanPersistence persistence(f.defaults, f.clock);
+    const auto snap = persistence.makeSnapshot(
+        {workflow("x", {source("a", kMax, kMin), source("b", kMax, -1)}), workflow("y", {source("c", kMax, 0)})},
+        ScanMode::deep);
+    EXPECT_EQ(snap.totalSizeBytes, kMax);
+    EXPECT_EQ(snap.workflows[0].totalSizeBytes, kMax);
+    EXPECT_EQ(snap.workflows[0].delta7Days, kMax);
+    EXPECT_EQ(snap.workflows[0].sources[0].delta7Days, kMax);
 }
 
 TEST(ScanPersistence, DetectChangesRules) {

@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+
 namespace tc {
 namespace {
 
@@ -71,6 +77,92 @@ TEST(GrowthModelTest, DuOutputAndFolderSize) {
     runner.scriptProcess("/usr/bin/du", {"-s", "-k", "--", dir.path() + "/empty"}, FakeCommandRunner::result("0\t."));
     EXPECT_EQ(folderSize(runner, dir.path() + "/empty"), 0u);  // du's 0 counts
     EXPECT_EQ(folderSize(runner, dir.path() + "/missing"), std::nullopt);
+}
+
+// A du that runs until it is cancelled (or 5 s when nobody can cancel it), counting the folders asked for.
+class SlowDu final : public CommandRunning {
+public:
+    std::atomic<bool> cancelAfterDu{false};  // the probe turns true once du has answered
+    std::atomic<bool>* flag = nullptr;
+    std::mutex mutex;
+    std::map<QString, int> asked;
+    std::optional<QByteArray> answer;  // answered at once when set
+
+    std::optional<ShellResult> runDetailed(const QString&, std::optional<double>) override { return std::nullopt; }
+    std::optional<ShellResult> runProcess(const ProcessSpec& proc, std::optional<double>) override {
+        count(proc);
+        if (answer) return reply();
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        return std::nullopt;
+    }
+    std::optional<ShellResult> runProcessCancellable(const ProcessSpec& proc, std::optional<double>,
+                                                     const std::function<bool()>& isCancelled,
+                                                     ProcessStop* stop) override {
+        count(proc);
+        if (answer) return reply();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!isCancelled() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (stop) *stop = isCancelled() ? ProcessStop::cancelled : ProcessStop::timedOut;
+        return ShellResult{"", "", -1};
+    }
+
+private:
+    void count(const ProcessSpec& proc) {
+        std::lock_guard lock(mutex);
+        ++asked[proc.arguments.last()];
+    }
+    std::optional<ShellResult> reply() {
+        if (cancelAfterDu && flag) *flag = true;
+        return ShellResult{QString::fromUtf8(*answer), "", 0};
+    }
+};
+
+TEST(GrowthModelTest, ACancelStopsDuAndTheFallbackWalk) {
+    test::TempDir dir;
+    const QString home = dir.path();
+    test::writeBytes(home + "/Downloads/f", 4096);
+
+    // du itself: cancelled a moment after it started, the measurement ends without waiting for du.
+    SlowDu slow;
+    std::atomic<bool> cancelled{false};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        cancelled = true;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    FolderSizes sizes(slow, [&] { return cancelled.load(); });
+    EXPECT_TRUE(measureGrowthSources(sizes, home).isEmpty());
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+
+    // The walk after a du that printed no number: a cancel by then stops it, and nothing is measured.
+    SlowDu silent;
+    silent.answer = QByteArray("du: no number");
+    std::atomic<bool> late{false};
+    silent.flag = &late;
+    silent.cancelAfterDu = true;
+    EXPECT_EQ(folderSize(silent, home + "/Downloads", [&] { return late.load(); }), std::nullopt);
+    late = false;
+    silent.cancelAfterDu = false;
+    EXPECT_EQ(folderSize(silent, home + "/Downloads", [&] { return late.load(); }),
+              static_cast<quint64>(test::allocated(home + "/Downloads/f")));
+}
+
+TEST(GrowthModelTest, SourcesAndSuggestionsMeasureEachFolderOnce) {
+    test::TempDir dir;
+    const QString home = dir.path();
+    for (const char* sub : {"/Library/Caches", "/Library/Developer/Xcode/DerivedData", "/Downloads"})
+        QDir().mkpath(home + sub);
+    SlowDu du;
+    du.answer = QByteArray("8\t.");
+    FolderSizes sizes(du);
+    auto sources = std::async(std::launch::async, [&] { return measureGrowthSources(sizes, home); });
+    auto suggestions = std::async(std::launch::async, [&] { return buildCleanupSuggestions(sizes, home, growthTexts(kKeys)); });
+    EXPECT_EQ(sources.get().size(), 3);
+    EXPECT_TRUE(suggestions.get().empty());
+    EXPECT_EQ(du.asked.size(), 3u);
+    for (const auto& [path, times] : du.asked) EXPECT_EQ(times, 1) << path.toStdString();
 }
 
 TEST(GrowthModelTest, GrowthSourcesUseMeasuredHistory) {

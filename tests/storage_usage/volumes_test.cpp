@@ -214,6 +214,30 @@ TEST_F(VolumeStoreFixture, FailedEnumerationKeepsReportsAndVolumeWhenReadyWaits)
     ASSERT_TRUE(found);
     EXPECT_FALSE(*found);  // the list is empty
     EXPECT_TRUE(QFile::exists(dir.file("volume-DISK-UUID.json")));
+    EXPECT_FALSE(QFile::exists(dir.file("volumes.json")));
+}
+
+TEST_F(VolumeStoreFixture, AnUnreadableMountTableKeepsThePreviousListAndFile) {
+    VolumeStore store({system, reports, &clock, false});
+    ASSERT_TRUE(test::pumpUntil([&] { return store.refreshCount() == 1; }));
+    const std::vector<VolumeInfo> before = store.volumes();
+    ASSERT_EQ(before.size(), 4u);
+    const auto written = readRecord<VolumesReport>(reports, reports.fileURL("volumes"));
+    ASSERT_TRUE(written);
+
+    for (auto broken : {std::optional<QByteArray>(), std::optional<QByteArray>(QByteArray("garbage\n"))}) {
+        system->table = broken;
+        clock.advance(std::chrono::seconds(60));
+        const quint64 count = store.refreshCount();
+        store.refresh();
+        ASSERT_TRUE(test::pumpUntil([&] { return store.refreshCount() == count + 1; }));
+        EXPECT_EQ(store.volumes(), before);
+        EXPECT_EQ(store.publishedVolumeIds()->size(), before.size());
+        const auto after = readRecord<VolumesReport>(reports, reports.fileURL("volumes"));
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->scannedAt, written->scannedAt);
+        EXPECT_EQ(after->volumes, before);
+    }
 }
 
 }  // namespace
