@@ -33,10 +33,10 @@ struct ShellContext {
     LanguageManager* language = nullptr;
     LoginItemManager* loginItem = nullptr;
     UpdateChecker* updater = nullptr;
-    DetailScreenFactory screens;  // the real detail screens; empty shows placeholders
+    DetailScreenFactory screens{};  // the real detail screens; empty shows placeholders
     ScreenData* screenData = nullptr;  // feeds the sidebar's status dots; null: no dots
     ProfileManager* profiles = nullptr;  // feeds the toolbar's profile chip; null: no chip
-    std::function<QWidget*(QWidget* parent)> monitoringSettings;  // the settings' monitoring pages
+    std::function<QWidget*(QWidget* parent)> monitoringSettings{};  // the settings' monitoring pages
 };
 
 inline constexpr const char* kHasCompletedOnboardingKey = "hasCompletedOnboarding";

@@ -26,8 +26,8 @@ struct ScreenShellParts {
     UpdateChecker* updater = nullptr;
     AppModeManager* appMode = nullptr;
     // Starts a new instance (answers whether it did) and quits; both needed for a relaunch.
-    std::function<bool()> startNewInstance;
-    std::function<void()> quit;
+    std::function<bool()> startNewInstance{};
+    std::function<void()> quit{};
     Clock* clock = nullptr;
 };
 

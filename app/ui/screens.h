@@ -39,7 +39,7 @@ struct SettingsServices {
     LoginItemManager* loginItem = nullptr;
     UpdateChecker* updater = nullptr;
     // Makes the monitoring category's pages; empty keeps the placeholder.
-    std::function<QWidget*(QWidget* parent)> monitoringPage;
+    std::function<QWidget*(QWidget* parent)> monitoringPage{};
 };
 
 // The settings screen over the whole window: back action, appearance, menu-bar mode, launch at login

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace tc {
@@ -61,7 +62,8 @@ const char* yesNo(bool b) { return b ? "true" : "false"; }
 
 bool isReadable(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
-    return !native.isEmpty() && ::access(native.constData(), R_OK) == 0;
+    // With the effective identity, as the open that follows uses it (access() would ask for the real one).
+    return !native.isEmpty() && ::faccessat(AT_FDCWD, native.constData(), R_OK, AT_EACCESS) == 0;
 }
 
 // Frees the SQLite handles on every path.

@@ -224,11 +224,11 @@ std::unique_ptr<QWidget> buildGallery(GalleryChipSource* chipSource, DSBoolBindi
     auto* chipRow = new QHBoxLayout();
     chipRow->addWidget(new DSProfileChip(QStringLiteral("memory"), chipSource));
     chipRow->addWidget(new DSProfileChip(std::nullopt, chipSource));
-    auto* switchOn = new DSSwitch();
+    auto* switchOn = new DSSettingSwitch();
     switchOn->setChecked(true);
     chipRow->addWidget(switchOn);
-    chipRow->addWidget(new DSSwitch(true));
-    auto* segments = new DSSegmentedControl({{QStringLiteral("Above"), {}}, {QStringLiteral("Below"), {}}}, 150);
+    chipRow->addWidget(new DSSettingSwitch(true));
+    auto* segments = new DSSettingSegments({{QStringLiteral("Above"), {}}, {QStringLiteral("Below"), {}}}, 150);
     segments->setCurrentIndexSilently(0);
     chipRow->addWidget(segments);
     chipRow->addStretch(1);

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QMap>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
 #include <QPainter>
 #include <QRegularExpression>
 
@@ -114,9 +117,24 @@ TEST(SymbolTable, EveryUsedNameHasAGlyphInTheInstalledFont) {
     EXPECT_EQ(symbolFor(QStringLiteral("no.such.symbol")), nullptr);
 }
 
+// The keys of the English string tables: shaped like symbol names ("monitor.quit"), but texts.
+QSet<QString> textKeys() {
+    QSet<QString> keys;
+    QDirIterator it(QStringLiteral(TC_SOURCE_DIR "/core/l10n/en.lproj"), {"*.json"}, QDir::Files);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QJsonObject table = QJsonDocument::fromJson(file.readAll()).object();
+        for (auto key = table.begin(); key != table.end(); ++key) keys.insert(key.key());
+    }
+    return keys;
+}
+
 // The symbol names written in the sources of the design system, the screens and the shell: every string
-// literal shaped like a symbol name ("chevron.right", "gear") on a line that speaks of a symbol or an icon.
+// literal shaped like a symbol name ("chevron.right", "gear") on a line that speaks of a symbol or an icon, and
+// that is not the key of a text.
 QMap<QString, QString> symbolNamesInSources() {
+    const QSet<QString> keys = textKeys();
     static const QRegularExpression context(QStringLiteral("symbol|icon"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression literal(QStringLiteral("\"([a-z][a-z0-9]*(?:\\.[a-z0-9]+)*)\""));
     QMap<QString, QString> found;  // name -> first place
@@ -135,6 +153,7 @@ QMap<QString, QString> symbolNamesInSources() {
                     continue;
                 for (auto m = literal.globalMatch(line); m.hasNext();) {
                     const QString name = m.next().captured(1);
+                    if (keys.contains(name)) continue;
                     if (!found.contains(name)) found.insert(name, path.mid(int(qstrlen(TC_SOURCE_DIR)) + 1) + ':' + QString::number(lineNo));
                 }
             }

@@ -158,13 +158,13 @@ TEST_F(MonitoringScreensTest, ChipToggleAndStyleChoiceWriteTheItem)
     child<ScreenBox>(row, QStringLiteral("chip.storage"))->click();  // the last tab: the section's tab stays
     EXPECT_EQ(item(MetricKind::diskFree).tabs, MonitorTabSet{MonitorTab::storage});
 
-    auto* styles = child<DSSegmentedControl>(row, QStringLiteral("styleChoice"));
+    auto* styles = child<DSSettingSegments>(row, QStringLiteral("styleChoice"));
     EXPECT_EQ(styles->count(), 2);
     styles->button(1)->click();
     EXPECT_EQ(item(MetricKind::diskFree).style, MetricStyle::state);
 
     // Switched off while open: stays open, header taps do nothing.
-    child<DSSwitch>(row, QStringLiteral("rowSwitch"))->click();
+    child<DSSettingSwitch>(row, QStringLiteral("rowSwitch"))->click();
     ASSERT_TRUE(test::pumpUntil([&] { return !page.refreshPending(); }));
     EXPECT_FALSE(item(MetricKind::diskFree).enabled);
     EXPECT_TRUE(row->expanded());
@@ -176,7 +176,7 @@ TEST_F(MonitoringScreensTest, TrayModeSwitchRefusedWithoutATray)
 {
     mode.tray = false;
     MonitoringSettingsView page(inputs(), {MonitorTab::performance});
-    auto* sw = child<DSSwitch>(&page, QStringLiteral("menuBarModeSwitch"));
+    auto* sw = child<DSSettingSwitch>(&page, QStringLiteral("menuBarModeSwitch"));
     EXPECT_FALSE(sw->isEnabled());
     EXPECT_FALSE(sw->toolTip().isEmpty());
 }
@@ -263,13 +263,13 @@ TEST_F(JobsScreenTest, ScheduledCardsReadAndWriteTheScheduler)
     ScheduledTasksView view(sched, nullptr, clock);
     ScheduledTaskCard* leftovers = view.card(ScheduledTaskKind::leftovers);
     ScheduledTaskCard* duplicates = view.card(ScheduledTaskKind::duplicates);
-    EXPECT_TRUE(child<DSSwitch>(leftovers, QStringLiteral("taskOnLaunch"))->isChecked());
-    EXPECT_FALSE(child<DSSwitch>(duplicates, QStringLiteral("taskOnLaunch"))->isChecked());
+    EXPECT_TRUE(child<DSSettingSwitch>(leftovers, QStringLiteral("taskOnLaunch"))->isChecked());
+    EXPECT_FALSE(child<DSSettingSwitch>(duplicates, QStringLiteral("taskOnLaunch"))->isChecked());
     EXPECT_TRUE(child<DSText>(duplicates, QStringLiteral("taskNextRun"))->isHidden());  // interval off
     EXPECT_FALSE(child<DSText>(duplicates, QStringLiteral("taskLastRun"))->isHidden());  // the store's date
     EXPECT_TRUE(child<DSText>(leftovers, QStringLiteral("taskLastRun"))->isHidden());
 
-    child<DSSwitch>(duplicates, QStringLiteral("taskOnLaunch"))->click();
+    child<DSSettingSwitch>(duplicates, QStringLiteral("taskOnLaunch"))->click();
     EXPECT_TRUE(sched.config(ScheduledTaskKind::duplicates).runOnLaunch);
     sched.setInterval(ScheduledTaskKind::duplicates, ScheduleInterval::daily);
     view.refreshNow();

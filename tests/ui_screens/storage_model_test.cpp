@@ -320,8 +320,9 @@ TEST(StorageModelTest, ReceiptsCountMovesAndOfferUndoOnlyWhenSomethingMoved)
         EXPECT_EQ(r.totalImpact.itemsSkipped, 0);
         EXPECT_EQ(r.undoAvailable, k.undo) << k.name;
         EXPECT_EQ(r.undoExpiresAt.has_value(), k.undo) << k.name;
-        if (k.undo)
+        if (k.undo) {
             EXPECT_EQ(*r.undoExpiresAt, now.addSecs(3600));
+        }
         ASSERT_EQ(r.itemsAffected.size(), k.attempts.size());
         for (std::size_t i = 0; i < k.attempts.size(); ++i) {
             EXPECT_EQ(r.itemsAffected[i].name, k.attempts[i].item.name);
@@ -457,8 +458,9 @@ TEST(StorageModelTest, SourceRowTexts)
     for (const Case& c : cases) {
         const auto change = sourceChangeText(source(QStringLiteral("s"), 50'000'000, 50'000'000 - c.delta), TimePeriod::sevenDays);
         EXPECT_EQ(change ? std::optional<QString>(change->text) : std::nullopt, c.text) << c.delta;
-        if (change)
+        if (change) {
             EXPECT_EQ(change->tone, c.tone);
+        }
     }
     EXPECT_FALSE(sourceChangeText(source(QStringLiteral("s"), 50'000'000, 1), TimePeriod::thirtyDays));
 

@@ -11,7 +11,7 @@
 
 namespace tc {
 
-DSSwitch::DSSwitch(bool small, QWidget* parent) : QAbstractButton(parent), small_(small)
+DSSettingSwitch::DSSettingSwitch(bool small, QWidget* parent) : QAbstractButton(parent), small_(small)
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
@@ -20,19 +20,19 @@ DSSwitch::DSSwitch(bool small, QWidget* parent) : QAbstractButton(parent), small
     connect(&DSAppearance::shared(), &DSAppearance::schemeChanged, this, qOverload<>(&QWidget::update));
 }
 
-void DSSwitch::setCheckedSilently(bool on)
+void DSSettingSwitch::setCheckedSilently(bool on)
 {
     const QSignalBlocker block(this);
     setChecked(on);
     update();
 }
 
-QSize DSSwitch::sizeHint() const
+QSize DSSettingSwitch::sizeHint() const
 {
     return small_ ? QSize(28, 16) : QSize(36, 20);
 }
 
-void DSSwitch::paintEvent(QPaintEvent*)
+void DSSettingSwitch::paintEvent(QPaintEvent*)
 {
     const DSColors c = DSAppearance::shared().colors();
     QPainter p(this);
@@ -99,7 +99,7 @@ private:
 
 }  // namespace
 
-DSSegmentedControl::DSSegmentedControl(const std::vector<DSSegment>& segments, int width, QWidget* parent)
+DSSettingSegments::DSSettingSegments(const std::vector<DSSegment>& segments, int width, QWidget* parent)
     : QFrame(parent), group_(new QButtonGroup(this)), width_(width)
 {
     group_->setExclusive(true);
@@ -108,12 +108,12 @@ DSSegmentedControl::DSSegmentedControl(const std::vector<DSSegment>& segments, i
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(1, 1, 1, 1);
     row->setSpacing(0);
-    connect(group_, &QButtonGroup::idClicked, this, &DSSegmentedControl::selected);
+    connect(group_, &QButtonGroup::idClicked, this, &DSSettingSegments::selected);
     connect(&DSAppearance::shared(), &DSAppearance::schemeChanged, this, qOverload<>(&QWidget::update));
     setSegments(segments);
 }
 
-void DSSegmentedControl::setSegments(const std::vector<DSSegment>& segments)
+void DSSettingSegments::setSegments(const std::vector<DSSegment>& segments)
 {
     const int keep = currentIndex();
     for (QAbstractButton* b : group_->buttons()) {
@@ -130,17 +130,17 @@ void DSSegmentedControl::setSegments(const std::vector<DSSegment>& segments)
         setCurrentIndexSilently(keep);
 }
 
-int DSSegmentedControl::count() const
+int DSSettingSegments::count() const
 {
     return int(group_->buttons().size());
 }
 
-int DSSegmentedControl::currentIndex() const
+int DSSettingSegments::currentIndex() const
 {
     return group_->checkedId();
 }
 
-void DSSegmentedControl::setCurrentIndexSilently(int index)
+void DSSettingSegments::setCurrentIndexSilently(int index)
 {
     if (QAbstractButton* b = group_->button(index)) {
         const QSignalBlocker block(group_);
@@ -149,12 +149,12 @@ void DSSegmentedControl::setCurrentIndexSilently(int index)
     update();
 }
 
-QAbstractButton* DSSegmentedControl::button(int index) const
+QAbstractButton* DSSettingSegments::button(int index) const
 {
     return group_->button(index);
 }
 
-void DSSegmentedControl::paintEvent(QPaintEvent*)
+void DSSettingSegments::paintEvent(QPaintEvent*)
 {
     const DSColors c = DSAppearance::shared().colors();
     QPainter p(this);

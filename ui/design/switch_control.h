@@ -1,6 +1,6 @@
 #pragma once
 
-// Small controls of the settings pages: an on/off switch (a checkable button drawn as a track and knob)
+// Small controls of the monitoring settings pages (compact sizes, symbol segments): an on/off switch (a checkable button drawn as a track and knob)
 // and a segmented picker (exclusive buttons in a rounded frame). Both follow the app-wide appearance.
 
 #include <QAbstractButton>
@@ -11,11 +11,11 @@
 
 namespace tc {
 
-class DSSwitch : public QAbstractButton {
+class DSSettingSwitch : public QAbstractButton {
     Q_OBJECT
 public:
     // `small`: the compact size (28 × 16) instead of 36 × 20.
-    explicit DSSwitch(bool small = false, QWidget* parent = nullptr);
+    explicit DSSettingSwitch(bool small = false, QWidget* parent = nullptr);
     // Sets the state without emitting toggled() or clicked() (a model read must never write back).
     void setCheckedSilently(bool on);
     QSize sizeHint() const override;
@@ -33,10 +33,10 @@ struct DSSegment {
     QString symbol;
 };
 
-class DSSegmentedControl : public QFrame {
+class DSSettingSegments : public QFrame {
     Q_OBJECT
 public:
-    DSSegmentedControl(const std::vector<DSSegment>& segments, int width, QWidget* parent = nullptr);
+    DSSettingSegments(const std::vector<DSSegment>& segments, int width, QWidget* parent = nullptr);
     // Replaces the segments (keeps the selection index when it still exists).
     void setSegments(const std::vector<DSSegment>& segments);
     int count() const;

@@ -370,7 +370,7 @@ ScheduledTaskCard::ScheduledTaskCard(ScheduledTaskKind kind, JobScheduler& sched
     bolt->setFrameWidth(16);
     launchRow->addWidget(bolt);
     launchRow->addWidget(makeText(l10n("jobs.onLaunch"), DSFont::small(), token(&DSColors::textPrimary), this, 1), 1);
-    onLaunch_ = new DSSwitch(true, this);
+    onLaunch_ = new DSSettingSwitch(true, this);
     onLaunch_->setObjectName(QStringLiteral("taskOnLaunch"));
     connect(onLaunch_, &QAbstractButton::toggled, this, [this](bool on) { scheduler_.setRunOnLaunch(kind_, on); });
     launchRow->addWidget(onLaunch_);
@@ -469,7 +469,7 @@ ScheduledTasksView::ScheduledTasksView(JobScheduler& scheduler, PermissionsManag
     texts->addWidget(makeText(l10n("jobs.background.title"), DSFont::bodyMedium(), token(&DSColors::textPrimary), background, 1));
     texts->addWidget(makeText(l10n("jobs.background.desc"), DSFont::small(), token(&DSColors::textSecondary), background));
     bgRow->addLayout(texts, 1);
-    background_ = new DSSwitch(true, background);
+    background_ = new DSSettingSwitch(true, background);
     background_->setObjectName(QStringLiteral("backgroundSwitch"));
     const AgentAvailability availability = scheduler_.backgroundAvailability();
     if (!availability.available) {

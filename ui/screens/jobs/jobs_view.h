@@ -23,7 +23,7 @@ class QStackedWidget;
 namespace tc {
 
 class Clock;
-class DSSwitch;
+class DSSettingSwitch;
 class JobCenter;
 class JobScheduler;
 class PermissionsManager;
@@ -117,7 +117,7 @@ public:
 private:
     ScheduledTaskKind kind_;
     JobScheduler& scheduler_;
-    DSSwitch* onLaunch_;
+    DSSettingSwitch* onLaunch_;
     QComboBox* interval_;
     DSText* next_;
     DSSymbol* requirementIcon_ = nullptr;
@@ -138,7 +138,7 @@ private:
     PermissionsManager* permissions_;
     Clock& clock_;
     std::vector<std::pair<ScheduledTaskKind, ScheduledTaskCard*>> cards_;
-    DSSwitch* background_;
+    DSSettingSwitch* background_;
     DSText* backgroundFailed_;
     bool requestedOn_ = false;
     bool probing_ = false;

@@ -88,7 +88,7 @@ SettingsRowHeader::SettingsRowHeader(QWidget* parent) : ScreenBox({}, parent)
     texts->addWidget(name_);
     texts->addWidget(second_);
     row->addLayout(texts, 1);
-    switch_ = new DSSwitch(false, this);
+    switch_ = new DSSettingSwitch(false, this);
     switch_->setObjectName(QStringLiteral("rowSwitch"));
     row->addWidget(switch_);
     chevron_ = new ScreenBox({}, this);
@@ -171,9 +171,9 @@ MetricConfigRow::MetricConfigRow(MetricKind kind, MonitoringWrites& writes, QWid
     std::vector<DSSegment> segments;
     for (MetricStyle style : styleChoices_)
         segments.push_back({QString(), menubar::styleSymbol(style)});
-    styles_ = new DSSegmentedControl(segments, 140, detail_);
+    styles_ = new DSSettingSegments(segments, 140, detail_);
     styles_->setObjectName(QStringLiteral("styleChoice"));
-    connect(styles_, &DSSegmentedControl::selected, this, [this](int index) {
+    connect(styles_, &DSSettingSegments::selected, this, [this](int index) {
         if (index < 0 || index >= int(styleChoices_.size()))
             return;
         MonitorItemConfig item = writes_.item(kind_);
@@ -256,7 +256,7 @@ MonitoringSettingsView::MonitoringSettingsView(MonitoringInputs inputs, std::vec
     auto* modeCard = makeCard(this, modeRow);
     modeRow->addWidget(textPair(l10n("monitor.menuBarMode.toggle"), DSFont::bodyMedium(), token(&DSColors::textPrimary),
                                 l10n("monitor.menuBarMode.desc"), 2, modeCard), 1);
-    menuBar_ = new DSSwitch(false, modeCard);
+    menuBar_ = new DSSettingSwitch(false, modeCard);
     menuBar_->setObjectName(QStringLiteral("menuBarModeSwitch"));
     modeRow->addWidget(menuBar_);
     if (!in_.appMode || !in_.appMode->trayAvailable()) {
@@ -393,9 +393,9 @@ ThresholdAlertRow::ThresholdAlertRow(MetricKind kind, MonitoringWrites& writes, 
 
     auto* direction = makeRow(8);
     direction->addWidget(makeText(l10n("alerts.direction"), DSFont::small(), token(&DSColors::textSecondary), detail_), 1);
-    comparator_ = new DSSegmentedControl({{l10n("alert.comparator.above"), {}}, {l10n("alert.comparator.below"), {}}}, 150, detail_);
+    comparator_ = new DSSettingSegments({{l10n("alert.comparator.above"), {}}, {l10n("alert.comparator.below"), {}}}, 150, detail_);
     comparator_->setObjectName(QStringLiteral("comparatorChoice"));
-    connect(comparator_, &DSSegmentedControl::selected, this, [this](int index) {
+    connect(comparator_, &DSSettingSegments::selected, this, [this](int index) {
         write([index](AlertRule& rule) { rule.comparator = index == 0 ? AlertComparator::above : AlertComparator::below; });
     });
     direction->addWidget(comparator_);
@@ -433,7 +433,7 @@ ThresholdAlertRow::Level ThresholdAlertRow::makeLevel(bool critical, QWidget* pa
     level.value = makeText({}, DSFont::captionMedium(), token(&DSColors::textPrimary), level.box, 1);
     level.value->setObjectName(QStringLiteral("thresholdText"));
     top->addWidget(level.value);
-    level.toggle = new DSSwitch(false, level.box);
+    level.toggle = new DSSettingSwitch(false, level.box);
     level.toggle->setObjectName(QStringLiteral("levelSwitch"));
     top->addWidget(level.toggle);
     column->addLayout(top);

@@ -19,8 +19,8 @@ class QSlider;
 
 namespace tc {
 
-class DSSegmentedControl;
-class DSSwitch;
+class DSSettingSegments;
+class DSSettingSwitch;
 
 // The header shared by both row kinds: symbol, name, second line, switch and chevron.
 class SettingsRowHeader : public ScreenBox {
@@ -28,14 +28,14 @@ class SettingsRowHeader : public ScreenBox {
 public:
     explicit SettingsRowHeader(QWidget* parent);
     void fill(MetricKind kind, bool on, bool expanded, const QString& secondLine);
-    DSSwitch* toggle() const { return switch_; }
+    DSSettingSwitch* toggle() const { return switch_; }
     ScreenBox* chevron() const { return chevron_; }
 
 private:
     DSSymbol* symbol_;
     DSText* name_;
     DSText* second_;
-    DSSwitch* switch_;
+    DSSettingSwitch* switch_;
     ScreenBox* chevron_;
     DSSymbol* chevronIcon_;
 };
@@ -59,7 +59,7 @@ private:
     SettingsRowHeader* header_;
     QWidget* detail_;
     std::vector<std::pair<MonitorTab, ScreenBox*>> chips_;
-    DSSegmentedControl* styles_;
+    DSSettingSegments* styles_;
     std::vector<MetricStyle> styleChoices_;
 };
 
@@ -80,7 +80,7 @@ private:
     std::vector<MonitorTab> groups_;
     DSSymbol* profileIcon_;
     DSText* banner_;
-    DSSwitch* menuBar_;
+    DSSettingSwitch* menuBar_;
     DSSymbol* previewIcon_;
     DSText* previewText_;
     QComboBox* labelMetric_;
@@ -100,7 +100,7 @@ private:
     struct Level {
         QWidget* box = nullptr;
         DSText* value = nullptr;
-        DSSwitch* toggle = nullptr;
+        DSSettingSwitch* toggle = nullptr;
         QSlider* slider = nullptr;
     };
     Level makeLevel(bool critical, QWidget* parent);
@@ -114,7 +114,7 @@ private:
     QWidget* divider_;
     SettingsRowHeader* header_;
     QWidget* detail_;
-    DSSegmentedControl* comparator_;
+    DSSettingSegments* comparator_;
     Level warning_;
     Level critical_;
 };

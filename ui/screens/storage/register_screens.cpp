@@ -1,3 +1,4 @@
+#include "ui/design/receipt_toast.h"
 #include "ui/screens/common/screen_registry.h"
 #include "ui/screens/storage/storage_view.h"
 
