@@ -15,6 +15,7 @@
 #include "ui/design/reveal.h"
 #include "ui/screens/common/app_icons.h"
 #include "ui/screens/common/ds_inputs.h"
+#include "ui/screens/common/receipt_toast_slot.h"
 
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
@@ -134,6 +135,7 @@ ApplicationsView::ApplicationsView(ScreenEnvironment env, QWidget* parent)
     if (env_.profiles)
         chipSource_ = new ScreenProfileChipSource(*env_.profiles, *env_.data, this);
     receipts_ = new ReceiptPresenter(env_.clock ? *env_.clock : Clock::system(), this);
+    toastSlot_.emplace(*receipts_, *this);
     connect(receipts_, &ReceiptPresenter::changed, this, &ApplicationsView::syncToast);
     backgroundAnimator_ = new DSRevealAnimator(200, showBackgroundServices_, this);
     // A list that finished closing goes away, as a closed list is never kept.
@@ -630,64 +632,12 @@ void ApplicationsView::closeSheet()
 
 void ApplicationsView::syncToast()
 {
-    const auto& current = receipts_->current();
-    if (current && toastReceipt_ == current->id)
-        return;
-    // Slide and fade the old toast out.
-    if (toast_) {
-        DSReceiptToast* old = toast_.data();
-        toast_ = nullptr;
-        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(old->graphicsEffect());
-        auto* group = new QParallelAnimationGroup(old);
-        auto* move = new QPropertyAnimation(old, "pos", group);
-        move->setDuration(300);
-        move->setEasingCurve(QEasingCurve::InOutQuad);
-        move->setEndValue(old->pos() + QPoint(0, old->height() + 16));
-        if (effect) {
-            auto* fade = new QPropertyAnimation(effect, "opacity", group);
-            fade->setDuration(300);
-            fade->setEasingCurve(QEasingCurve::InOutQuad);
-            fade->setEndValue(0.0);
-        }
-        connect(group, &QAbstractAnimation::finished, old, &QObject::deleteLater);
-        group->start();
-    }
-    toastReceipt_.reset();
-    if (!current)
-        return;
-    toastReceipt_ = current->id;
-    ReceiptPresenter* presenter = receipts_;
-    auto* toast = new DSReceiptToast(toDSReceipt(*current), [presenter] { presenter->tap(); }, {}, this);
-    toast->setObjectName(QStringLiteral("receiptToast"));
-    auto* effect = new QGraphicsOpacityEffect(toast);
-    effect->setOpacity(0);
-    toast->setGraphicsEffect(effect);
-    toast_ = toast;
-    placeToast();
-    const QPoint end = toast->pos();
-    toast->move(end + QPoint(0, toast->height() + 16));
-    toast->show();
-    toast->raise();
-    auto* group = new QParallelAnimationGroup(toast);
-    auto* move = new QPropertyAnimation(toast, "pos", group);
-    move->setDuration(300);
-    move->setEasingCurve(QEasingCurve::InOutQuad);
-    move->setEndValue(end);
-    auto* fade = new QPropertyAnimation(effect, "opacity", group);
-    fade->setDuration(300);
-    fade->setEasingCurve(QEasingCurve::InOutQuad);
-    fade->setEndValue(1.0);
-    group->start(QAbstractAnimation::DeleteWhenStopped);
+    if (toastSlot_) toastSlot_->sync();
 }
 
 void ApplicationsView::placeToast()
 {
-    if (!toast_)
-        return;
-    const QSize hint = toast_->sizeHint();
-    const int w = std::min(hint.width(), std::max(0, viewport()->width() - 32));
-    const int h = toast_->hasHeightForWidth() ? toast_->heightForWidth(w) : hint.height();
-    toast_->setGeometry((viewport()->width() - w) / 2, viewport()->height() - h - 16, w, h);
+    if (toastSlot_) toastSlot_->place();
 }
 
 void ApplicationsView::resizeEvent(QResizeEvent* event)

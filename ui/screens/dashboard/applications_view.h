@@ -11,6 +11,7 @@
 #include "ui/design/receipt_toast.h"
 #include "cleanup/engine/quick_win_engine.h"
 #include "ui/screens/common/receipt_presenter.h"
+#include "ui/screens/common/receipt_toast_slot.h"
 #include "ui/screens/common/screen_environment.h"
 #include "ui/screens/common/screen_frame.h"
 #include "ui/screens/dashboard/app_rows.h"
@@ -75,7 +76,7 @@ public:
     // The open confirmation sheet and its view, or nullptr.
     QDialog* sheet() const { return sheet_; }
     DSPreflightView* sheetView() const { return sheetView_; }
-    DSReceiptToast* toast() const { return toast_; }
+    DSReceiptToast* toast() const { return toastSlot_ ? toastSlot_->toast() : nullptr; }
 
 signals:
     // The quit requests of a confirmed sheet were queued (for tests: the ids asked to quit).
@@ -147,8 +148,7 @@ private:
     std::optional<QuickWin> showingPreflight_;
     QPointer<QDialog> sheet_;
     QPointer<DSPreflightView> sheetView_;
-    QPointer<DSReceiptToast> toast_;
-    std::optional<QUuid> toastReceipt_;
+    std::optional<ReceiptToastSlot> toastSlot_;  // made once the presenter exists
 };
 
 // The confirmation shown before quitting applications: their names, the review tier and a warning that

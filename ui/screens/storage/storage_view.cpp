@@ -19,6 +19,7 @@
 #include "ui/design/receipt_toast.h"
 #include "ui/design/safety.h"
 #include "ui/screens/common/ds_inputs.h"
+#include "ui/screens/common/receipt_toast_slot.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -168,6 +169,7 @@ StorageView::StorageView(ScreenEnvironment env, StorageServices services, QWidge
     if (!services_.jobs)
         services_.jobs = &JobCenter::shared();
     receipts_ = new ReceiptPresenter(env_.clock ? *env_.clock : Clock::system(), this);
+    toastSlot_.emplace(*receipts_, *this);
     connect(receipts_, &ReceiptPresenter::changed, this, [this] {
         syncToast();
         // Every redraw derives the groups again (new ids, so expanded group rows close).
@@ -1127,63 +1129,12 @@ void StorageView::confirmDerivedDataCleanup(const QString& path)
 
 void StorageView::syncToast()
 {
-    const auto& current = receipts_->current();
-    if (current && toastReceipt_ == current->id)
-        return;
-    if (toast_) {
-        DSReceiptToast* old = toast_.data();
-        toast_ = nullptr;
-        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(old->graphicsEffect());
-        auto* group = new QParallelAnimationGroup(old);
-        auto* move = new QPropertyAnimation(old, "pos", group);
-        move->setDuration(300);
-        move->setEasingCurve(QEasingCurve::InOutQuad);
-        move->setEndValue(old->pos() + QPoint(0, old->height() + 16));
-        if (effect) {
-            auto* fade = new QPropertyAnimation(effect, "opacity", group);
-            fade->setDuration(300);
-            fade->setEasingCurve(QEasingCurve::InOutQuad);
-            fade->setEndValue(0.0);
-        }
-        connect(group, &QAbstractAnimation::finished, old, &QObject::deleteLater);
-        group->start();
-    }
-    toastReceipt_.reset();
-    if (!current)
-        return;
-    toastReceipt_ = current->id;
-    ReceiptPresenter* presenter = receipts_;
-    auto* toast = new DSReceiptToast(toDSReceipt(*current), [presenter] { presenter->tap(); }, {}, this);
-    toast->setObjectName(QStringLiteral("receiptToast"));
-    auto* effect = new QGraphicsOpacityEffect(toast);
-    effect->setOpacity(0);
-    toast->setGraphicsEffect(effect);
-    toast_ = toast;
-    placeToast();
-    const QPoint end = toast->pos();
-    toast->move(end + QPoint(0, toast->height() + 16));
-    toast->show();
-    toast->raise();
-    auto* group = new QParallelAnimationGroup(toast);
-    auto* move = new QPropertyAnimation(toast, "pos", group);
-    move->setDuration(300);
-    move->setEasingCurve(QEasingCurve::InOutQuad);
-    move->setEndValue(end);
-    auto* fade = new QPropertyAnimation(effect, "opacity", group);
-    fade->setDuration(300);
-    fade->setEasingCurve(QEasingCurve::InOutQuad);
-    fade->setEndValue(1.0);
-    group->start(QAbstractAnimation::DeleteWhenStopped);
+    if (toastSlot_) toastSlot_->sync();
 }
 
 void StorageView::placeToast()
 {
-    if (!toast_)
-        return;
-    const QSize hint = toast_->sizeHint();
-    const int w = std::min(hint.width(), std::max(0, viewport()->width() - 32));
-    const int h = toast_->hasHeightForWidth() ? toast_->heightForWidth(w) : hint.height();
-    toast_->setGeometry((viewport()->width() - w) / 2, viewport()->height() - h - 16, w, h);
+    if (toastSlot_) toastSlot_->place();
 }
 
 void StorageView::resizeEvent(QResizeEvent* event)

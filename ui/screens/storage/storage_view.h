@@ -12,6 +12,7 @@
 
 #include "cleanup/engine/quick_win_engine.h"
 #include "ui/screens/common/receipt_presenter.h"
+#include "ui/screens/common/receipt_toast_slot.h"
 #include "ui/screens/common/screen_environment.h"
 #include "ui/screens/common/screen_frame.h"
 #include "ui/screens/storage/storage_model.h"
@@ -86,7 +87,7 @@ public:
     QDialog* cleanAllSheet() const { return cleanAllSheet_; }
     QDialog* preflightSheet() const { return preflightSheet_; }
     QDialog* settingsSheet() const { return settingsSheet_; }
-    DSReceiptToast* toast() const { return toast_; }
+    DSReceiptToast* toast() const { return toastSlot_ ? toastSlot_->toast() : nullptr; }
     ScreenBox* cleanAllBanner() const { return banner_; }
     CleanableGroupRowView* groupRow(CleanableCategory category) const;
     DetectedWorkflowRowView* workflowRow(const QString& id) const { return workflowRows_->widget(id); }
@@ -201,8 +202,7 @@ private:
     QPointer<QDialog> cleanAllSheet_;
     QPointer<QDialog> preflightSheet_;
     QPointer<QDialog> settingsSheet_;
-    QPointer<DSReceiptToast> toast_;
-    std::optional<QUuid> toastReceipt_;
+    std::optional<ReceiptToastSlot> toastSlot_;  // made once the presenter exists
 };
 
 }  // namespace tc
