@@ -74,7 +74,7 @@ public:
         // The executable the background agent starts (read at each install); empty when unknown.
         std::function<QString()> executablePath;
         // The folder of the kinds' lock files, shared with the other process; empty: no locks are taken.
-        QString lockFolder;
+        QString lockFolder{};
     };
 
     // Loads the schedules and reads "jobs.backgroundWhenClosed" once. Starts no timer and touches no agent.

@@ -268,8 +268,9 @@ TEST(DefaultsProblemsTest, EntriesNameTheKeyNeverTheValue)
         EXPECT_EQ(entry.message, c.message) << c.problem;
         ASSERT_EQ(entry.metadata.size(), c.reason ? 2u : 1u);
         EXPECT_EQ(entry.metadata.at(c.key), c.value);
-        if (c.reason)
+        if (c.reason) {
             EXPECT_EQ(entry.metadata.at("reason"), c.reason);
+        }
     }
 
     test::TempDir dir;

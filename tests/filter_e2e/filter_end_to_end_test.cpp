@@ -247,7 +247,9 @@ TEST_F(FilterEndToEndTest, TheApplicationDecidesUnmatchedFlows)
         startDecider(QString::fromLatin1(k.mode));
         const Connect c = connectTo(7002, 4);
         EXPECT_EQ(c.connected, k.connected) << c.output.toStdString() << readDaemonLog().toStdString();
-        if (k.connected) EXPECT_LT(c.ms, 4000);
+        if (k.connected) {
+            EXPECT_LT(c.ms, 4000);
+        }
         decider.waitForReadyRead(200);
         deciderOutput += QString::fromUtf8(decider.readAllStandardOutput());
         EXPECT_TRUE(deciderOutput.contains(QLatin1String("question filter_e2e_helper 198.18.0.1 7002"))) << deciderOutput.toStdString();

@@ -1,3 +1,7 @@
+// g++ 12 reports -Wmaybe-uninitialized for the engaged std::optional<QString> members of StartupItem inside
+// std::stable_sort below (a false positive of its optional analysis, GCC bug 80635); every value is set before use.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include "fixture_tree.h"
 #include "telemetry/launchagents/launch_agents.h"
 
