@@ -47,7 +47,7 @@ bool strongGPU(const MachineProfile& m) {
 
 RunVerdict compatibilityVerdict(const QString& name, const MachineProfile& machine) {
     const QString query = trimmed(name);
-    if (const auto spec = parseLLMModelSpec(query)) return llmVerdict(*spec, machine);
+    if (const auto model = parseLLMModelSpec(query)) return llmVerdict(*model, machine);
     if (const auto row = lookupSoftwareRequirements(query)) return appVerdict(*row, machine);
     return unknownSoftwareVerdict(query);
 }

@@ -66,13 +66,13 @@ LLMFit computeLLMFit(LLMQuant quant, qint64 contextLength, const MachineProfile&
     return fit;
 }
 
-RunVerdict llmVerdict(const LLMModelSpec& spec, const MachineProfile& machine) {
-    const LLMFit fit = computeLLMFit(spec.quant, spec.contextLength, machine, spec.paramsBillions);
+RunVerdict llmVerdict(const LLMModelSpec& model, const MachineProfile& machine) {
+    const LLMFit fit = computeLLMFit(model.quant, model.contextLength, machine, model.paramsBillions);
     const DomainStatus status = domainStatusFromRawText(fit.tierRaw).value_or(DomainStatus::unknown);
 
     RunVerdict v;
     v.id = newVerdictId();
-    v.software = spec.name;
+    v.software = model.name;
     v.category = text("compat.category.aiModel");
     v.tierRaw = rawText(status);
     v.bottleneck = status == DomainStatus::red ? RunBottleneck::ram : RunBottleneck::none;
@@ -83,7 +83,7 @@ RunVerdict llmVerdict(const LLMModelSpec& spec, const MachineProfile& machine) {
     default: v.headline = text("compat.llm.head.red"); break;
     }
 
-    v.observation = text("compat.llm.obs", {spec.name, formatGigabytes(fit.requiredGB), formatGigabytes(fit.weightsGB),
+    v.observation = text("compat.llm.obs", {model.name, formatGigabytes(fit.requiredGB), formatGigabytes(fit.weightsGB),
                                             formatGigabytes(fit.kvCacheGB), formatGigabytes(fit.overheadGB),
                                             formatGigabytes(fit.usableGB),
                                             formatGigabytes(bytesToGB(machine.memoryBytes))});
@@ -104,11 +104,11 @@ RunVerdict llmVerdict(const LLMModelSpec& spec, const MachineProfile& machine) {
     if (status == DomainStatus::yellow) {
         v.levers = {text("compat.llm.lever.reduceContext"), text("compat.llm.lever.freeMemory")};
     } else if (status == DomainStatus::red) {
-        if (spec.quant != LLMQuant::Q4) {
-            const LLMFit q4 = computeLLMFit(LLMQuant::Q4, spec.contextLength, machine, spec.paramsBillions);
+        if (model.quant != LLMQuant::Q4) {
+            const LLMFit q4 = computeLLMFit(LLMQuant::Q4, model.contextLength, machine, model.paramsBillions);
             v.levers.push_back(text("compat.llm.lever.smallerQuant", {formatGigabytes(q4.requiredGB)}));
         }
-        const double k = static_cast<double>(spec.contextLength) / 1000.0;
+        const double k = static_cast<double>(model.contextLength) / 1000.0;
         const double a = kAdviceShare * usableModelMemoryGB(machine) - kAdviceHeldBackGB;
         if (a > 0) {
             const double n = (a - kKVBase * k) / (kKVPerBillion * k + gigabytesPerBillionParameters(LLMQuant::Q4));

@@ -19,7 +19,7 @@ LLMFit computeLLMFit(LLMQuant quant, qint64 contextLength, const MachineProfile&
 
 // The verdict on a language model: keys "compat.llm.*", one memory requirement row, source computed, certainty
 // medium, a new id and the current time.
-RunVerdict llmVerdict(const LLMModelSpec& spec, const MachineProfile& machine);
+RunVerdict llmVerdict(const LLMModelSpec& model, const MachineProfile& machine);
 
 // 100 or more: rounded (halves away from zero) + " GB" ("%.0f GB" when beyond the 64-bit range or infinite);
 // 10 up to 100: "%.0f GB"; anything else (below 10, negative, NaN): "%.1f GB". Always with "." as separator.

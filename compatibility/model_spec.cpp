@@ -77,18 +77,18 @@ std::optional<LLMModelSpec> parseLLMModelSpec(const QString& name) {
     const QString lower = name.toLower();
     const std::optional<double> params = parseParamsBillions(lower);
     if (!params) return std::nullopt;
-    LLMModelSpec spec;
-    spec.paramsBillions = *params;
-    spec.quant = detectLLMQuant(lower);
-    spec.contextLength = parseContextLength(lower).value_or(8192);
+    LLMModelSpec model;
+    model.paramsBillions = *params;
+    model.quant = detectLLMQuant(lower);
+    model.contextLength = parseContextLength(lower).value_or(8192);
     // Only spaces and tabs are trimmed here; the callers trim line breaks themselves.
     qsizetype begin = 0;
     qsizetype end = name.size();
     auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
     while (begin < end && blank(name.at(begin))) ++begin;
     while (end > begin && blank(name.at(end - 1))) --end;
-    spec.name = name.mid(begin, end - begin);
-    return spec;
+    model.name = name.mid(begin, end - begin);
+    return model;
 }
 
 std::optional<double> parseParamsBillions(const QString& lowerCasedName) {

@@ -11,7 +11,7 @@
 
 namespace tc {
 
-// The spec of a model name, or none when the text holds no parameter count. The name keeps its case, trimmed of
+// The size, quantisation and context of a model name, or none when the text holds no parameter count. The name keeps its case, trimmed of
 // spaces and tabs; the quantisation defaults to Q4 and the context to 8192.
 std::optional<LLMModelSpec> parseLLMModelSpec(const QString& name);
 

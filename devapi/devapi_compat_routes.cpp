@@ -103,17 +103,17 @@ HTTPResponse DevAPIRouter::compatibilityCheckResponse(const QString& rawQuery) c
 
     const auto params = doubleOf(query, "params");
     if (valueOf(query, "type") == std::optional<QString>(QStringLiteral("llm")) && params) {
-        LLMModelSpec spec;
-        spec.paramsBillions = *params;
-        spec.quant = llmQuantFromRawValue(valueOf(query, "quant").value_or(QStringLiteral("Q4")).toUpper())
+        LLMModelSpec model;
+        model.paramsBillions = *params;
+        model.quant = llmQuantFromRawValue(valueOf(query, "quant").value_or(QStringLiteral("Q4")).toUpper())
                          .value_or(LLMQuant::Q4);
-        spec.contextLength = intOf(query, "context").value_or(8192);
+        model.contextLength = intOf(query, "context").value_or(8192);
         if (const auto name = valueOf(query, "name")) {
-            spec.name = *name;
+            model.name = *name;
         } else {
-            spec.name = QStringLiteral("Model %1B").arg(static_cast<qint64>(std::trunc(*params)));
+            model.name = QStringLiteral("Model %1B").arg(static_cast<qint64>(std::trunc(*params)));
         }
-        return encoded(llmVerdict(spec, machine).toJson());
+        return encoded(llmVerdict(model, machine).toJson());
     }
 
     const auto name = valueOf(query, "name");
