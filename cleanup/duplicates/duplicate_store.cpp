@@ -66,6 +66,8 @@ Task<void> DuplicateStore::loadReport(QPointer<DuplicateStore> self, std::shared
 }
 
 void DuplicateStore::startScan() {
+    // Another instance of the application is scanning this kind: listed as a failed job, nothing here changes.
+    if (env_.jobs->refuseStart(JobKind::duplicates, QString::fromUtf8(jobTitle))) return;
     TaskHandle<void> previous = scanTask_;
     if (previous.cancelState() && !previous.isDone()) previous.cancel();
     const quint64 generation = ++generation_;

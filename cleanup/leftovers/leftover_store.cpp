@@ -135,6 +135,8 @@ void LeftoverStore::resetSettingsToDefaults() { setSettings(LeftoverScanSettings
 // ---- scans
 
 void LeftoverStore::startScan() {
+    // Another instance of the application is scanning this kind: listed as a failed job, nothing here changes.
+    if (env_.jobs->refuseStart(JobKind::orphans, QString::fromUtf8(jobTitle))) return;
     if (env_.requestFullDiskAccess) env_.requestFullDiskAccess(L10n::string(QStringLiteral("permissions.fda.reason.leftovers")));
     TaskHandle<void> previous = scanTask_;
     if (previous.cancelState() && !previous.isDone()) previous.cancel();

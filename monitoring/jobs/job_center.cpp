@@ -69,6 +69,34 @@ void JobCenter::pruneFinished() {
                 jobs_.end());
 }
 
+void JobCenter::setStartGate(const void* owner, StartGate gate) {
+    gateOwner_ = owner;
+    gate_ = std::move(gate);
+}
+
+void JobCenter::clearStartGate(const void* owner) {
+    if (owner != gateOwner_) return;
+    gateOwner_ = nullptr;
+    gate_ = {};
+}
+
+bool JobCenter::refuseStart(JobKind kind, const QString& title) {
+    std::optional<QString> refusal = gate_ ? gate_(kind) : std::nullopt;
+    if (!refusal) return false;
+    Job job;
+    job.id = QUuid::createUuid();
+    job.kind = kind;
+    job.title = title;
+    job.state = JobState::failed;
+    job.error = std::move(refusal);
+    job.createdAt = clock_.now();
+    job.finishedAt = job.createdAt;
+    jobs_.insert(jobs_.begin(), std::move(job));
+    pruneFinished();
+    emit jobsChanged();
+    return true;
+}
+
 QUuid JobCenter::beginExternalJob(JobKind kind, const QString& title, std::function<void()> cancelHook) {
     Job job;
     job.id = QUuid::createUuid();
@@ -227,6 +255,17 @@ bool JobCenter::startGrantedRun(jobs_detail::RunRecord& run) {
         run.cancelled = true;
         runs_.erase(run.id);
         releaseLane(run.kind, run.id);
+        return false;
+    }
+    if (std::optional<QString> refusal = gate_ ? gate_(run.kind) : std::nullopt) {
+        runs_.erase(run.id);
+        if (Job* j = find(run.id)) {
+            j->state = JobState::failed;
+            j->error = std::move(refusal);
+            j->finishedAt = clock_.now();
+        }
+        releaseLane(run.kind, run.id);
+        emit jobsChanged();
         return false;
     }
     if (Job* j = find(run.id)) {

@@ -117,6 +117,17 @@ public:
     // Removes every finished job, keeping the order of the active ones.
     void clearFinished();
 
+    // The start gate: asked when a lane job is granted its lane and by refuseStart(); answers the reason a job of
+    // the kind may not start now (another instance of the application is scanning that kind), none when it may.
+    // One gate at a time; `owner` identifies it, so only its owner's clearStartGate() removes it.
+    using StartGate = std::function<std::optional<QString>(JobKind)>;
+    void setStartGate(const void* owner, StartGate gate);
+    void clearStartGate(const void* owner);
+
+    // For stores that drive their own jobs, before beginExternalJob(): when the gate refuses the kind, lists a job
+    // titled `title` that failed with the gate's reason and returns true; the caller then starts nothing.
+    bool refuseStart(JobKind kind, const QString& title);
+
     // Lane inspection (for tests and diagnostics).
     bool isLaneBusy(JobKind kind) const { return laneOwner_.count(kind) != 0; }
     std::size_t laneWaiterCount(JobKind kind) const;
@@ -155,6 +166,8 @@ private:
     std::map<QUuid, std::function<void()>> externalCancels_;
     std::map<JobKind, QUuid> laneOwner_;                      // busy lanes and the run holding each
     std::map<JobKind, std::deque<RunPtr>> laneWaiters_;       // FIFO per kind, only non-empty lists
+    const void* gateOwner_ = nullptr;
+    StartGate gate_;
 };
 
 template <class T>

@@ -1,6 +1,7 @@
 #include "monitoring/scheduler/job_scheduler.h"
 
 #include "core/format.h"
+#include "core/l10n.h"
 #include "core/logger.h"
 #include "monitoring/jobs/job_center.h"
 #include "monitoring/scheduler/scheduler_services.h"
@@ -36,9 +37,24 @@ JobScheduler::JobScheduler(Services services, QObject* parent)
         if (key == kStoreKeyText) load();
     });
     connect(&s_.jobs, &JobCenter::jobsChanged, this, &JobScheduler::watchPendingRuns);
+    // Scans started from the screens ask the same lock as the scheduled runs: a kind that another instance (the
+    // timer's run, or a second window) is scanning does not start here.
+    if (!s_.lockFolder.isEmpty()) {
+        s_.jobs.setStartGate(this, [this](JobKind job) -> std::optional<QString> {
+            for (ScheduledTaskKind kind : kAllScheduledTaskKinds) {
+                if (jobKindFor(kind) == job && !holdKindLock(kind)) {
+                    s_.logger.info(LogCategory::scan, QStringLiteral("Scheduler: ") + rawValue(kind) +
+                                                          QStringLiteral(" not started — scanned by another instance"));
+                    return L10n::string(QStringLiteral("jobs.error.scannedElsewhere"));
+                }
+            }
+            return std::nullopt;
+        });
+    }
 }
 
 JobScheduler::~JobScheduler() {
+    s_.jobs.clearStartGate(this);
     if (timerId_) s_.clock.cancelScheduled(timerId_);
     if (wakeTimerId_) s_.clock.cancelScheduled(wakeTimerId_);
     agentQueue_.reset();  // finishes queued agent work; its reports find the scheduler gone

@@ -106,6 +106,33 @@ TEST_F(DuplicateStoreTest, ScanAppliesWritesAndExpandsTheFirstGroup) {
     }));
 }
 
+// A kind that another instance of the application is scanning is not scanned here: the job is listed failed, the
+// store keeps its state and the finder is not started.
+TEST_F(DuplicateStoreTest, ScanRefusedByTheStartGateStartsNothing) {
+    makeTree();
+    auto store = makeStore();
+    int gateAsked = 0;
+    jobs->setStartGate(this, [&](JobKind kind) -> std::optional<QString> {
+        ++gateAsked;
+        if (kind == JobKind::duplicates) return QString("scanned elsewhere");
+        return std::nullopt;
+    });
+    store->startScan();
+    EXPECT_EQ(gateAsked, 1);
+    EXPECT_FALSE(store->isScanning());
+    EXPECT_FALSE(store->scanTask().cancelState());
+    ASSERT_EQ(jobs->jobs().size(), 1u);
+    EXPECT_EQ(jobs->jobs().front().state, JobState::failed);
+    EXPECT_EQ(jobs->jobs().front().error, std::optional<QString>("scanned elsewhere"));
+    EXPECT_FALSE(store->scanResult().has_value());
+
+    jobs->clearStartGate(this);
+    store->setScanMode(DuplicateScanMode::full);
+    store->startScan();
+    ASSERT_TRUE(test::waitDone(store->scanTask()));
+    EXPECT_EQ(store->groups().size(), 2u);
+}
+
 TEST_F(DuplicateStoreTest, SelectAllButKeptFollowsTheKeepRules) {
     makeTree();
     auto store = makeStore();

@@ -1,6 +1,9 @@
 #include "scheduler_fixture.h"
 
 #include "core/format.h"
+#include "core/l10n.h"
+
+#include <atomic>
 
 using namespace tc;
 using namespace std::chrono_literals;
@@ -269,6 +272,46 @@ TEST_F(JobSchedulerTest, AKindScannedByAnotherInstanceIsNotStarted) {
     EXPECT_FALSE(lockIsFree());
     center->finish(screen, JobState::completed);
     EXPECT_TRUE(lockIsFree());
+}
+
+// Scans started from the screens ask the same lock: while another instance scans a kind, a store's scan of it is
+// refused (listed failed with the reason) and a lane job of it never runs its body; once free, both start again.
+TEST_F(JobSchedulerTest, ScreenScansOfAKindScannedByAnotherInstanceDoNotStart) {
+    const QString reason = L10n::string("jobs.error.scannedElsewhere");
+    ASSERT_FALSE(reason.isEmpty());
+    make();
+    std::atomic<bool> bodyRan{false};
+    auto growthJob = [&] {
+        return spawn(center->run<bool>(JobKind::storageGrowth, "Scanning storage growth",
+                                       [&](const ProgressHandle&, const CancelProbe&) { return bodyRan.exchange(true), true; }));
+    };
+    {
+        ProcessLock other = ProcessLock::tryTake(lockFolder(), "scan-duplicates.lock");
+        ProcessLock otherGrowth = ProcessLock::tryTake(lockFolder(), "scan-storageGrowth.lock");
+        ASSERT_TRUE(other.isHeld() && otherGrowth.isHeld());
+        EXPECT_TRUE(center->refuseStart(JobKind::duplicates, "Finding duplicate files"));
+        ASSERT_FALSE(center->jobs().empty());
+        EXPECT_EQ(center->jobs().front().state, JobState::failed);
+        EXPECT_EQ(center->jobs().front().error, std::optional<QString>(reason));
+        EXPECT_FALSE(center->refuseStart(JobKind::orphans, "Finding leftovers"));  // other kinds are free
+
+        auto h = growthJob();
+        ASSERT_TRUE(test::pumpUntil([&] { return h.isDone(); }));
+        EXPECT_EQ(*h.result(), std::optional<bool>());
+        EXPECT_FALSE(bodyRan.load());
+        EXPECT_EQ(center->jobs().front().state, JobState::failed);
+        EXPECT_EQ(center->jobs().front().error, std::optional<QString>(reason));
+        EXPECT_FALSE(center->isLaneBusy(JobKind::storageGrowth));
+    }
+    EXPECT_FALSE(center->refuseStart(JobKind::duplicates, "Finding duplicate files"));
+    auto h = growthJob();
+    ASSERT_TRUE(test::pumpUntil([&] { return h.isDone(); }));
+    EXPECT_EQ(*h.result(), std::optional<bool>(true));
+    EXPECT_TRUE(bodyRan.load());
+
+    scheduler.reset();  // the gate goes with its scheduler
+    ProcessLock other = ProcessLock::tryTake(lockFolder(), "scan-duplicates.lock");
+    EXPECT_FALSE(center->refuseStart(JobKind::duplicates, "Finding duplicate files"));
 }
 
 // A scan that is still running is not started again by the due rule or at launch.
