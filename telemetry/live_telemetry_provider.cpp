@@ -48,7 +48,8 @@ LiveTelemetryConfig LiveTelemetryConfig::system()
 
 // Everything a pass needs, shared by the provider and its running passes.
 struct LiveTelemetryProvider::State {
-    explicit State(LiveTelemetryConfig c) : config(std::move(c)), catalogue(config.dataFolders)
+    explicit State(LiveTelemetryConfig c)
+        : config(std::move(c)), catalogue(config.dataFolders), processes(config.roots, config.info.uid)
     {
         if (!config.history)
             config.history = std::make_shared<NoStorageHistory>();
@@ -66,6 +67,7 @@ struct LiveTelemetryProvider::State {
 
     LiveTelemetryConfig config;
     DesktopEntryCatalogue catalogue;
+    ProcessTableReader processes;  // remembers each process's identity between passes
     std::once_flag thermalOnce;
     std::unique_ptr<LinuxThermalMonitor> thermalMonitor;
 
@@ -126,7 +128,7 @@ Task<Pieces> processChild(StatePtr s, QDateTime now, std::chrono::nanoseconds mo
 {
     auto work = runOffMain(QoS::utility, [s, now, monotonicNow] {
         const auto& c = s->config;
-        const ProcessTable table = readProcessTable(c.roots);
+        const ProcessTable table = s->processes.read();
         const RunningApplications apps = matchRunningApplications(table, s->catalogue.entries(), c.roots, c.info, c.language);
         MemoryTelemetry memory = collectMemory(c.roots, c.info, table, apps);
         const LoadAverages loads = readLoadAverages(c.roots);

@@ -14,31 +14,6 @@ QString baseName(const QString& path)
     return path.section(QLatin1Char('/'), -1);
 }
 
-// The unit name of the last path component of the unified (or any) hierarchy line.
-std::optional<QString> unitOfCgroup(const QByteArray& text)
-{
-    for (const QByteArray& line : text.split('\n')) {
-        const qsizetype colon = line.lastIndexOf(':');
-        if (colon < 0)
-            continue;
-        const QString path = QString::fromUtf8(line.mid(colon + 1)).trimmed();
-        const QString last = baseName(path);
-        if (last.startsWith(QStringLiteral("app-")))
-            return last;
-    }
-    return std::nullopt;
-}
-
-// argv[0] of <proc>/<pid>/cmdline.
-std::optional<QString> firstArgument(const LinuxRoots& roots, qint32 pid)
-{
-    const auto text = readSmallRegularFile(roots.proc + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/cmdline"));
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    const qsizetype nul = text->indexOf('\0');
-    return QString::fromUtf8(nul < 0 ? *text : text->left(nul));
-}
-
 // Programs that run other people's scripts: a process of one says nothing about which application
 // it belongs to ("python3 tool.py" is not the Python shell).
 bool isInterpreter(const QString& name)
@@ -116,12 +91,10 @@ RunningApplications matchRunningApplications(const ProcessTable& table, const st
     for (const ProcEntry& e : table.processes) {
         if (e.uid != info.uid)
             continue;
-        const QString base = roots.proc + QLatin1Char('/') + QString::number(e.pid);
+        const ProcIdentity identity = e.identity ? *e.identity : readProcIdentity(roots, e.pid);
         std::optional<QString> id;
-        if (const auto cgroup = readSmallRegularFile(base + QStringLiteral("/cgroup"))) {
-            if (const auto unit = unitOfCgroup(*cgroup))
-                id = desktopIdFromUnit(*unit, ids);
-        }
+        if (identity.appUnit)
+            id = desktopIdFromUnit(*identity.appUnit, ids);
         if (id) {
             for (size_t i = 0; i < entries.size(); ++i) {
                 if (entries[i].id == *id)
@@ -134,8 +107,8 @@ RunningApplications matchRunningApplications(const ProcessTable& table, const st
             names.insert(baseName(*e.exePath));
         else
             names.insert(e.comm);
-        if (auto argv0 = firstArgument(roots, e.pid); argv0 && !argv0->isEmpty())
-            names.insert(baseName(*argv0));
+        if (identity.firstArgument)
+            names.insert(baseName(*identity.firstArgument));
         std::set<size_t> matched;
         for (const QString& n : names) {
             if (auto it = byExecName.find(n); it != byExecName.end())

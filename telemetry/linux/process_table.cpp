@@ -4,8 +4,17 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
 #include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tc {
 
@@ -25,41 +34,130 @@ const ProcEntry* ProcessTable::find(qint32 pid) const
     return &*it;
 }
 
+namespace {
+
+struct StatFields {
+    qint32 pid = 0;
+    const char* comm = nullptr;
+    std::size_t commLength = 0;
+    quint64 userTicks = 0;
+    quint64 systemTicks = 0;
+    quint64 startTicks = 0;
+    qint64 residentPages = 0;
+};
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Digits only, no overflow.
+bool parseUnsigned(const char* begin, const char* end, quint64& out)
+{
+    if (begin == end)
+        return false;
+    quint64 v = 0;
+    for (const char* p = begin; p != end; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        const quint64 digit = quint64(*p - '0');
+        if (v > (std::numeric_limits<quint64>::max() - digit) / 10)
+            return false;
+        v = v * 10 + digit;
+    }
+    out = v;
+    return true;
+}
+
+// Parses the stat text in [data, data + size) without allocating: the name is between the first "(" and the
+// last ")", the numbered fields follow the last ")".
+bool parseStatText(const char* data, std::size_t size, StatFields& out)
+{
+    const char* end = data + size;
+    const char* open = static_cast<const char*>(std::memchr(data, '(', size));
+    if (!open || open == data)
+        return false;
+    const char* close = nullptr;
+    for (const char* p = end; p > open;) {
+        if (*--p == ')') {
+            close = p;
+            break;
+        }
+    }
+    if (!close)
+        return false;
+    const char* pidBegin = data;
+    const char* pidEnd = open;
+    while (pidBegin < pidEnd && isSpace(*pidBegin))
+        ++pidBegin;
+    while (pidEnd > pidBegin && isSpace(pidEnd[-1]))
+        --pidEnd;
+    quint64 pid = 0;
+    if (!parseUnsigned(pidBegin, pidEnd, pid) || pid > quint64(std::numeric_limits<qint32>::max()))
+        return false;
+    out.pid = qint32(pid);
+    out.comm = open + 1;
+    out.commLength = std::size_t(close - open - 1);
+    bool haveUser = false, haveSystem = false, haveStart = false;
+    out.residentPages = 0;
+    // Fields after the name, numbered from 3 (state) as in proc(5).
+    int number = 3;
+    for (const char* p = close + 1; p < end && number <= 24;) {
+        while (p < end && isSpace(*p))
+            ++p;
+        if (p == end)
+            break;
+        const char* tokenEnd = p;
+        while (tokenEnd < end && !isSpace(*tokenEnd))
+            ++tokenEnd;
+        switch (number) {
+        case 14: haveUser = parseUnsigned(p, tokenEnd, out.userTicks); break;
+        case 15: haveSystem = parseUnsigned(p, tokenEnd, out.systemTicks); break;
+        case 22: haveStart = parseUnsigned(p, tokenEnd, out.startTicks); break;
+        case 24: {
+            // rss is signed in the kernel's text; anything but a positive count is 0.
+            quint64 rss = 0;
+            if (parseUnsigned(p, tokenEnd, rss) && rss <= quint64(std::numeric_limits<qint64>::max()))
+                out.residentPages = qint64(rss);
+            break;
+        }
+        default: break;
+        }
+        p = tokenEnd;
+        ++number;
+    }
+    return haveUser && haveSystem && haveStart;
+}
+
+}  // namespace
+
 std::optional<ProcEntry> parseProcStat(const QByteArray& text)
 {
-    const qsizetype open = text.indexOf('(');
-    const qsizetype close = text.lastIndexOf(')');
-    if (open <= 0 || close < open)
+    StatFields fields;
+    if (!parseStatText(text.constData(), std::size_t(text.size()), fields))
         return std::nullopt;
-    bool ok = false;
     ProcEntry entry;
-    entry.pid = text.left(open).trimmed().toInt(&ok);
-    if (!ok)
-        return std::nullopt;
-    entry.comm = QString::fromUtf8(text.mid(open + 1, close - open - 1));
-    // Fields after the name, numbered from 3 (state) as in proc(5).
-    const QList<QByteArray> fields = text.mid(close + 1).simplified().split(' ');
-    auto field = [&](int number) -> std::optional<quint64> {
-        const int index = number - 3;
-        if (index < 0 || index >= fields.size())
-            return std::nullopt;
-        bool good = false;
-        const quint64 v = fields[index].toULongLong(&good);
-        return good ? std::optional<quint64>(v) : std::nullopt;
-    };
-    const auto utime = field(14), stime = field(15), start = field(22);
-    if (!utime || !stime || !start)
-        return std::nullopt;
-    entry.userTicks = *utime;
-    entry.systemTicks = *stime;
-    entry.startTicks = *start;
-    // rss (field 24) is signed in the kernel's text.
-    if (24 - 3 < fields.size()) {
-        bool good = false;
-        const qint64 rss = fields[24 - 3].toLongLong(&good);
-        entry.residentPages = good && rss > 0 ? rss : 0;
-    }
+    entry.pid = fields.pid;
+    entry.comm = QString::fromUtf8(fields.comm, qsizetype(fields.commLength));
+    entry.userTicks = fields.userTicks;
+    entry.systemTicks = fields.systemTicks;
+    entry.startTicks = fields.startTicks;
+    entry.residentPages = fields.residentPages;
     return entry;
+}
+
+std::optional<QString> appUnitOfCgroup(const QByteArray& text)
+{
+    for (const QByteArray& line : text.split('\n')) {
+        const qsizetype colon = line.lastIndexOf(':');
+        if (colon < 0)
+            continue;
+        const QString path = QString::fromUtf8(line.mid(colon + 1)).trimmed();
+        const QString last = path.section(QLatin1Char('/'), -1);
+        if (last.startsWith(QStringLiteral("app-")))
+            return last;
+    }
+    return std::nullopt;
 }
 
 static std::optional<qint64> readBootTime(const LinuxRoots& roots)
@@ -78,48 +176,215 @@ static std::optional<qint64> readBootTime(const LinuxRoots& roots)
     return std::nullopt;
 }
 
-ProcessTable readProcessTable(const LinuxRoots& roots)
+namespace {
+
+constexpr std::size_t kStatBuffer = 4096;
+
+// "<pid>" + suffix into `out` (NUL-terminated).
+void pidPath(char (&out)[64], qint32 pid, const char* suffix)
 {
-    ProcessTable table;
-    table.bootTimeSeconds = readBootTime(roots);
-    const QByteArray procDir = QFile::encodeName(roots.proc);
-    DIR* dir = ::opendir(procDir.constData());
-    if (!dir)
-        return table;
+    std::snprintf(out, sizeof out, "%d%s", pid, suffix);
+}
+
+ProcIdentity readIdentity(const LinuxRoots& roots, qint32 pid)
+{
+    ProcIdentity identity;
+    const QString base = roots.proc + QLatin1Char('/') + QString::number(pid);
+    if (const auto cgroup = readSmallRegularFile(base + QStringLiteral("/cgroup")))
+        identity.appUnit = appUnitOfCgroup(*cgroup);
+    if (const auto text = readSmallRegularFile(base + QStringLiteral("/cmdline")); text && !text->isEmpty()) {
+        const qsizetype nul = text->indexOf('\0');
+        const QString first = QString::fromUtf8(nul < 0 ? *text : text->left(nul));
+        if (!first.isEmpty())
+            identity.firstArgument = first;
+    }
+    return identity;
+}
+
+}  // namespace
+
+ProcIdentity readProcIdentity(const LinuxRoots& roots, qint32 pid)
+{
+    return readIdentity(roots, pid);
+}
+
+struct ProcessTableReader::Cache {
+    struct Known {
+        quint64 startTicks = 0;
+        QByteArray commBytes;
+        QString comm;
+        quint32 uid = 0;
+        std::optional<QString> exePath;
+        std::optional<ProcIdentity> identity;
+        quint64 pass = 0;
+    };
+
+    LinuxRoots roots;
+    std::optional<quint32> identityOwner;
+    int procFd = -1;
+    std::optional<qint64> bootTime;
+    quint64 pass = 0;
+    std::size_t lastNew = 0;
+    std::unordered_map<qint32, Known> known;
     std::vector<qint32> pids;
-    while (dirent* ent = ::readdir(dir)) {
-        const char* name = ent->d_name;
-        if (*name < '1' || *name > '9')
-            continue;
-        bool ok = false;
-        const qint32 pid = QByteArray(name).toInt(&ok);
-        if (ok && pid > 0)
-            pids.push_back(pid);
+    std::vector<char> buffer = std::vector<char>(kStatBuffer);
+
+    ~Cache()
+    {
+        if (procFd >= 0)
+            ::close(procFd);
     }
-    ::closedir(dir);
-    std::sort(pids.begin(), pids.end());
-    table.processes.reserve(pids.size());
-    for (qint32 pid : pids) {
-        const QString base = roots.proc + QLatin1Char('/') + QString::number(pid);
-        const auto statText = readSmallRegularFile(base + QStringLiteral("/stat"));
-        if (!statText)
-            continue;  // gone meanwhile
-        auto entry = parseProcStat(*statText);
-        if (!entry || entry->pid != pid)
-            continue;
+
+    // The stat text of `pid` in `buffer` (its size), 0 when the process is gone or unreadable.
+    std::size_t readStat(qint32 pid)
+    {
+        char path[64];
+        pidPath(path, pid, "/stat");
+        const int fd = ::openat(procFd, path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return 0;
+        ssize_t n;
+        do {
+            n = ::pread(fd, buffer.data(), buffer.size(), 0);
+        } while (n < 0 && errno == EINTR);
+        ::close(fd);
+        if (n <= 0)
+            return 0;
+        if (std::size_t(n) < buffer.size())
+            return std::size_t(n);
+        // Longer than the buffer (never seen in practice): read it whole.
+        const auto text = readSmallRegularFile(roots.proc + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/stat"));
+        if (!text)
+            return 0;
+        buffer.assign(text->begin(), text->end());
+        buffer.resize(std::max(buffer.size() + 1, kStatBuffer));
+        return std::size_t(text->size());
+    }
+
+    // Owner, executable and identity of a process seen for the first time; false when it is gone.
+    bool readNew(qint32 pid, Known& k)
+    {
+        char path[64];
+        pidPath(path, pid, "");
         struct stat st {};
-        if (::stat(QFile::encodeName(base).constData(), &st) != 0)
-            continue;
-        entry->uid = st.st_uid;
-        if (auto target = readLinkTarget(base + QStringLiteral("/exe"))) {
-            QString path = *target;
-            if (path.endsWith(QStringLiteral(" (deleted)")))
-                path.chop(10);
-            entry->exePath = path;
+        if (::fstatat(procFd, path, &st, 0) != 0)
+            return false;
+        k.uid = st.st_uid;
+        pidPath(path, pid, "/exe");
+        char target[PATH_MAX];
+        const ssize_t n = ::readlinkat(procFd, path, target, sizeof target);
+        k.exePath.reset();
+        if (n > 0 && std::size_t(n) < sizeof target) {
+            QString exe = QFile::decodeName(QByteArray(target, qsizetype(n)));
+            if (exe.endsWith(QStringLiteral(" (deleted)")))
+                exe.chop(10);
+            k.exePath = exe;
         }
-        table.processes.push_back(std::move(*entry));
+        k.identity.reset();
+        if (identityOwner && k.uid == *identityOwner)
+            k.identity = readIdentity(roots, pid);
+        return true;
     }
-    return table;
+
+    ProcessTable read()
+    {
+        ProcessTable table;
+        if (!bootTime)
+            bootTime = readBootTime(roots);  // fixed while the machine runs
+        table.bootTimeSeconds = bootTime;
+        if (procFd < 0)
+            procFd = ::open(QFile::encodeName(roots.proc).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (procFd < 0)
+            return table;
+        const int listFd = ::openat(procFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
+        if (!dir) {
+            if (listFd >= 0)
+                ::close(listFd);
+            return table;
+        }
+        pids.clear();
+        while (dirent* ent = ::readdir(dir)) {
+            const char* name = ent->d_name;
+            if (*name < '1' || *name > '9')
+                continue;
+            quint64 pid = 0;
+            if (parseUnsigned(name, name + std::strlen(name), pid) && pid <= quint64(std::numeric_limits<qint32>::max()))
+                pids.push_back(qint32(pid));
+        }
+        ::closedir(dir);
+        std::sort(pids.begin(), pids.end());
+        ++pass;
+        lastNew = 0;
+        table.processes.reserve(pids.size());
+        for (qint32 pid : pids) {
+            const std::size_t size = readStat(pid);
+            StatFields fields;
+            if (size == 0 || !parseStatText(buffer.data(), size, fields) || fields.pid != pid)
+                continue;  // gone meanwhile, or not a process's stat
+            auto [it, inserted] = known.try_emplace(pid);
+            Known& k = it->second;
+            // A new process under a reused pid, or an exec (which renames the process): read its identity again.
+            const bool same = !inserted && k.startTicks == fields.startTicks &&
+                              std::size_t(k.commBytes.size()) == fields.commLength &&
+                              std::memcmp(k.commBytes.constData(), fields.comm, fields.commLength) == 0;
+            if (!same) {
+                if (!readNew(pid, k)) {
+                    known.erase(it);
+                    continue;
+                }
+                k.startTicks = fields.startTicks;
+                k.commBytes = QByteArray(fields.comm, qsizetype(fields.commLength));
+                k.comm = QString::fromUtf8(k.commBytes);
+                ++lastNew;
+            }
+            k.pass = pass;
+            ProcEntry& entry = table.processes.emplace_back();
+            entry.pid = pid;
+            entry.comm = k.comm;
+            entry.userTicks = fields.userTicks;
+            entry.systemTicks = fields.systemTicks;
+            entry.startTicks = fields.startTicks;
+            entry.residentPages = fields.residentPages;
+            entry.uid = k.uid;
+            entry.exePath = k.exePath;
+            entry.identity = k.identity;
+        }
+        for (auto it = known.begin(); it != known.end();) {
+            if (it->second.pass != pass)
+                it = known.erase(it);
+            else
+                ++it;
+        }
+        return table;
+    }
+};
+
+ProcessTableReader::ProcessTableReader(LinuxRoots roots, std::optional<quint32> identityOwner)
+    : cache_(std::make_unique<Cache>())
+{
+    cache_->roots = std::move(roots);
+    cache_->identityOwner = identityOwner;
+}
+
+ProcessTableReader::~ProcessTableReader() = default;
+
+ProcessTable ProcessTableReader::read()
+{
+    std::lock_guard lock(mutex_);
+    return cache_->read();
+}
+
+std::size_t ProcessTableReader::lastNewProcesses() const
+{
+    std::lock_guard lock(mutex_);
+    return cache_->lastNew;
+}
+
+ProcessTable readProcessTable(const LinuxRoots& roots, std::optional<quint32> identityOwner)
+{
+    ProcessTableReader reader(roots, identityOwner);
+    return reader.read();
 }
 
 }  // namespace tc

@@ -6,7 +6,9 @@
 namespace tc {
 
 DesktopWorkspace::DesktopWorkspace(LiveTelemetryConfig config)
-    : config_(std::move(config)), catalogue_(std::make_unique<DesktopEntryCatalogue>(config_.dataFolders)) {}
+    : config_(std::move(config)),
+      catalogue_(std::make_unique<DesktopEntryCatalogue>(config_.dataFolders)),
+      processes_(std::make_unique<ProcessTableReader>(config_.roots, config_.info.uid)) {}
 
 DesktopWorkspace::~DesktopWorkspace() = default;
 
@@ -16,7 +18,7 @@ DesktopWorkspace& DesktopWorkspace::shared() {
 }
 
 std::vector<WorkspaceApplication> DesktopWorkspace::runningApplications() const {
-    const ProcessTable table = readProcessTable(config_.roots);
+    const ProcessTable table = processes_->read();
     const RunningApplications apps =
         matchRunningApplications(table, catalogue_->entries(), config_.roots, config_.info, config_.language);
     std::vector<WorkspaceApplication> out;

@@ -11,6 +11,8 @@
 
 namespace tc {
 
+class ProcessTableReader;
+
 class DesktopWorkspace final : public Workspace {
 public:
     // Reads the machine and folders described by `config` (roots, system info, data folders, language).
@@ -29,6 +31,7 @@ public:
 private:
     LiveTelemetryConfig config_;
     std::unique_ptr<DesktopEntryCatalogue> catalogue_;  // thread-safe, re-reads changed folders
+    std::unique_ptr<ProcessTableReader> processes_;     // thread-safe, remembers each process's identity
 };
 
 }  // namespace tc

@@ -50,6 +50,103 @@ TEST(TelemetryLinux, ProcStatNameWithSpacesAndParenthesis)
     EXPECT_FALSE(parseProcStat("garbage"));
 }
 
+TEST(TelemetryLinux, ProcStatMalformedOrOddFields)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        bool parsed;
+        qint64 rss;
+    };
+    const Case cases[] = {
+        {"negative rss reads as none", "7 (a) S 1 1 1 0 -1 0 0 0 0 0 1 2 0 0 20 0 1 0 5 100 -3 0\n", true, 0},
+        {"rss missing", "7 (a) S 1 1 1 0 -1 0 0 0 0 0 1 2 0 0 20 0 1 0 5 100\n", true, 0},
+        {"tabs and doubled spaces", "7 (a)  S 1 1 1 0 -1 0 0 0 0 0\t1 2 0 0 20 0 1 0 5 100 9 0", true, 9},
+        {"start time missing", "7 (a) S 1 1 1 0 -1 0 0 0 0 0 1 2 0 0 20 0 1 0\n", false, 0},
+        {"utime not a number", "7 (a) S 1 1 1 0 -1 0 0 0 0 0 x 2 0 0 20 0 1 0 5 100 9 0\n", false, 0},
+        {"utime overflows", "7 (a) S 1 1 1 0 -1 0 0 0 0 0 99999999999999999999 2 0 0 20 0 1 0 5 100 9 0\n", false, 0},
+        {"no pid", "(a) S 1 1 1 0 -1 0 0 0 0 0 1 2 0 0 20 0 1 0 5 100 9 0\n", false, 0},
+        {"pid not a number", "x7 (a) S 1 1 1 0 -1 0 0 0 0 0 1 2 0 0 20 0 1 0 5 100 9 0\n", false, 0},
+        {"no closing parenthesis", "7 (a S 1 1 1 0 -1 0 0 0 0 0 1 2 0 0 20 0 1 0 5 100 9 0\n", false, 0},
+        {"empty", "", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto e = parseProcStat(QByteArray(c.text));
+        ASSERT_EQ(e.has_value(), c.parsed);
+        if (!e)
+            continue;
+        EXPECT_EQ(e->pid, 7);
+        EXPECT_EQ(e->comm, "a");
+        EXPECT_EQ(e->userTicks, 1u);
+        EXPECT_EQ(e->startTicks, 5u);
+        EXPECT_EQ(e->residentPages, c.rss);
+    }
+}
+
+// A reader reads a process's owner, executable, control group and command line when it first sees it, and again
+// only when the pid is taken by another process (other start time) or the process runs another program (other
+// name); the times come from every pass. A process that is gone leaves the table and the reader's memory.
+TEST(TelemetryLinux, ProcessTableReaderReadsIdentityOncePerProcess)
+{
+    test::FixtureTree t;
+    t.write("proc/stat", "btime 1700000000\n");
+    t.process(10, "browser", 1, 0, 100, 10, "/usr/bin/browser", "/app.slice/app-gnome-browser-3.scope",
+              QByteArray("browser\0--new-window\0", 21));
+    t.process(11, "sh", 1, 0, 110, 10, "/bin/sh");
+    const LinuxRoots roots = rootsOf(t);
+    ProcessTableReader reader(roots, getuid());
+    auto firstExe = [](const ProcessTable& table, qint32 pid) {
+        const ProcEntry* e = table.find(pid);
+        return e && e->exePath ? *e->exePath : QString();
+    };
+
+    ProcessTable table = reader.read();
+    EXPECT_EQ(reader.lastNewProcesses(), 2u);
+    EXPECT_EQ(table.bootTimeSeconds, std::optional<qint64>(1700000000));
+    ASSERT_TRUE(table.find(10) && table.find(10)->identity);
+    EXPECT_EQ(table.find(10)->identity->appUnit, std::optional<QString>("app-gnome-browser-3.scope"));
+    EXPECT_EQ(table.find(10)->identity->firstArgument, std::optional<QString>("browser"));
+    ASSERT_TRUE(table.find(11) && table.find(11)->identity);
+    EXPECT_FALSE(table.find(11)->identity->appUnit);
+    EXPECT_FALSE(table.find(11)->identity->firstArgument);
+
+    // Same processes, new times: only the stat files are read.
+    t.process(10, "browser", 50, 7, 100, 20);
+    table = reader.read();
+    EXPECT_EQ(reader.lastNewProcesses(), 0u);
+    EXPECT_EQ(table.find(10)->userTicks, 50u);
+    EXPECT_EQ(table.find(10)->systemTicks, 7u);
+    EXPECT_EQ(table.find(10)->residentPages, 20);
+    EXPECT_EQ(firstExe(table, 10), "/usr/bin/browser");
+
+    // Pid 11 taken by a new process; pid 10 runs another program.
+    QFile::remove(t.path("proc/11/exe"));
+    QFile::remove(t.path("proc/10/exe"));
+    t.process(11, "sh", 1, 0, 999, 10, "/usr/bin/dash");
+    t.process(10, "browser-bin", 50, 7, 100, 20, "/usr/lib/browser/browser-bin");
+    table = reader.read();
+    EXPECT_EQ(reader.lastNewProcesses(), 2u);
+    EXPECT_EQ(firstExe(table, 11), "/usr/bin/dash");
+    EXPECT_EQ(firstExe(table, 10), "/usr/lib/browser/browser-bin");
+    EXPECT_EQ(table.find(10)->comm, "browser-bin");
+
+    // Gone, then back with the same start time and name: read again, not taken from memory.
+    QDir(t.path("proc/11")).removeRecursively();
+    table = reader.read();
+    EXPECT_FALSE(table.find(11));
+    ASSERT_EQ(table.processes.size(), 1u);
+    t.process(11, "sh", 1, 0, 999, 10, "/usr/bin/zsh");
+    table = reader.read();
+    EXPECT_EQ(reader.lastNewProcesses(), 1u);
+    EXPECT_EQ(firstExe(table, 11), "/usr/bin/zsh");
+
+    // Processes of other users get no identity.
+    ProcessTableReader others(roots, getuid() + 1);
+    for (const ProcEntry& e : others.read().processes)
+        EXPECT_FALSE(e.identity) << e.pid;
+}
+
 TEST(TelemetryLinux, MemoryFromMeminfoAndPressure)
 {
     test::FixtureTree t;
