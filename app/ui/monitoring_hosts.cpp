@@ -7,6 +7,7 @@
 #include "monitoring/alerts/alert_engine.h"
 #include "monitoring/config/monitoring_store.h"
 #include "monitoring/notifications/local_notification_manager.h"
+#include "network/network_store.h"
 #include "platform/system_uptime.h"
 
 #include <QCoreApplication>
@@ -53,6 +54,7 @@ MonitoringInputs applicationMonitoringInputs(ScreenData& data, AppModeSwitch& mo
     in.profiles = &ProfileManager::shared();
     in.monitoring = &MonitoringStore::shared();
     in.uptime = &UptimeSource::system();
+    in.network = &NetworkStore::shared();  // the connection, destination, device and talker counts
     in.appMode = &mode;
     in.clearAlertStates = [] { AlertEngine::shared().states().clear(); };
     in.requestNotificationAuthorization = [] { requestNotificationAuthorization(); };
