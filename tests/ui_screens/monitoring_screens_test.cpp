@@ -12,6 +12,7 @@
 #include "ui/design/switch_control.h"
 
 #include <QPushButton>
+#include <QVariantAnimation>
 #include <QSlider>
 
 #include <gtest/gtest.h>
@@ -170,6 +171,36 @@ TEST_F(MonitoringScreensTest, ChipToggleAndStyleChoiceWriteTheItem)
     EXPECT_TRUE(row->expanded());
     row->findChild<SettingsRowHeader*>()->click();
     EXPECT_TRUE(row->expanded());
+}
+
+// A row the user opens or closes slides over 0.15 s (shown from the first frame, hidden only once closed, no
+// height cap at rest); a publication while it moves neither restarts nor cuts it short.
+TEST_F(MonitoringScreensTest, RowsOpenAndCloseOverAFifthOfASecond)
+{
+    MonitoringSettingsView page(inputs(), {MonitorTab::performance, MonitorTab::storage, MonitorTab::network});
+    page.resize(700, 1600);
+    page.show();
+    MetricConfigRow* row = page.row(MetricKind::diskFree);
+    ASSERT_NE(row, nullptr);
+    auto* detail = child<QWidget>(row, QStringLiteral("rowDetail"));
+    auto* slide = child<QVariantAnimation>(row, QStringLiteral("rowSlide"));
+    EXPECT_TRUE(detail->isHidden());
+    EXPECT_EQ(slide->duration(), 150);
+
+    child<ScreenBox>(row, QStringLiteral("rowChevron"))->click();
+    EXPECT_FALSE(detail->isHidden());
+    EXPECT_EQ(slide->state(), QAbstractAnimation::Running);
+    row->fill(true);  // a publication meanwhile
+    EXPECT_EQ(slide->state(), QAbstractAnimation::Running);
+    ASSERT_TRUE(test::pumpUntil([&] { return slide->state() == QAbstractAnimation::Stopped; }, 2000));
+    EXPECT_EQ(detail->maximumHeight(), QWIDGETSIZE_MAX);
+    EXPECT_FALSE(detail->isHidden());
+
+    child<ScreenBox>(row, QStringLiteral("rowChevron"))->click();
+    EXPECT_FALSE(row->expanded());
+    EXPECT_FALSE(detail->isHidden());  // still closing
+    ASSERT_TRUE(test::pumpUntil([&] { return detail->isHidden(); }, 2000));
+    EXPECT_EQ(detail->maximumHeight(), QWIDGETSIZE_MAX);
 }
 
 TEST_F(MonitoringScreensTest, TrayModeSwitchRefusedWithoutATray)

@@ -158,7 +158,7 @@ TEST_F(MonitoringScreenshots, RenderPanelSettingsAndJobs)
             store.updateItem(battery, id);
             test::pumpFor(20);
             screen.alerts()->row(MetricKind::battery)->findChild<ScreenBox*>(QStringLiteral("rowChevron"))->click();
-            test::pumpFor(50);
+            test::pumpFor(300);  // rows open over 0.15 s
             save(screen.widget(), dir, "settings-expanded" + suffix);
         }
 

@@ -15,10 +15,72 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include <cmath>
 
 namespace tc {
+
+namespace {
+constexpr int kExpandMs = 150;  // rows open, close and turn their chevron over 0.15 s
+}  // namespace
+
+// Opens and closes a row's detail by growing or shrinking its maximum height. At rest the detail has no height
+// cap, so it lays out exactly as it would without the slide; a closed detail is hidden.
+class RowSlide : public QObject {
+public:
+    explicit RowSlide(QWidget* detail) : QObject(detail), detail_(detail), animation_(new QVariantAnimation(this))
+    {
+        animation_->setObjectName(QStringLiteral("rowSlide"));
+        animation_->setDuration(kExpandMs);
+        animation_->setEasingCurve(QEasingCurve::InOutQuad);
+        connect(animation_, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& value) { detail_->setMaximumHeight(value.toInt()); });
+        connect(animation_, &QVariantAnimation::finished, this, [this] { settle(); });
+        detail_->setVisible(false);
+    }
+
+    // Moves towards open or closed, over 0.15 s when `animated`. Asking for the state it is already moving to
+    // (a publication meanwhile) changes nothing.
+    void setOpen(bool open, bool animated)
+    {
+        if (open == open_)
+            return;
+        open_ = open;
+        const bool moving = animation_->state() == QAbstractAnimation::Running;
+        const int from = detail_->isHidden() ? 0 : moving ? detail_->maximumHeight() : detail_->height();
+        animation_->stop();
+        if (!animated) {
+            settle();
+            return;
+        }
+        detail_->setMaximumHeight(from);
+        detail_->setVisible(true);
+        animation_->setStartValue(from);
+        animation_->setEndValue(open ? fullHeight() : 0);
+        animation_->start();
+    }
+
+private:
+    int fullHeight() const
+    {
+        const QWidget* parent = detail_->parentWidget();
+        const int width = parent ? parent->width() : detail_->width();
+        const int height = detail_->hasHeightForWidth() && width > 0 ? detail_->heightForWidth(width)
+                                                                    : detail_->sizeHint().height();
+        return std::max(height, 0);
+    }
+
+    void settle()
+    {
+        detail_->setMaximumHeight(QWIDGETSIZE_MAX);
+        detail_->setVisible(open_);
+    }
+
+    QWidget* detail_;
+    QVariantAnimation* animation_;
+    bool open_ = false;
+};
 
 namespace {
 
@@ -101,16 +163,32 @@ SettingsRowHeader::SettingsRowHeader(QWidget* parent) : ScreenBox({}, parent)
     c->addWidget(chevronIcon_);
     row->addWidget(chevron_);
     centerRowItems(this);
+    turn_ = new QVariantAnimation(this);
+    turn_->setDuration(kExpandMs);
+    turn_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(turn_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { chevronIcon_->setRotation(value.toDouble()); });
 }
 
-void SettingsRowHeader::fill(MetricKind kind, bool on, bool expanded, const QString& secondLine)
+void SettingsRowHeader::fill(MetricKind kind, bool on, bool expanded, const QString& secondLine, bool animated)
 {
     symbol_->setSymbolName(symbolName(kind));
     symbol_->setColorRole(on ? token(&DSColors::primary) : token(&DSColors::textSecondary));
     name_->setText(L10n::string(nameKey(kind)));
     second_->setText(secondLine);
     switch_->setCheckedSilently(on);
-    chevronIcon_->setRotation(expanded ? 90 : 0);
+    const double rotation = expanded ? 90 : 0;
+    if (rotation != turnTarget_) {
+        turnTarget_ = rotation;
+        turn_->stop();
+        if (animated) {
+            turn_->setStartValue(chevronIcon_->rotation());
+            turn_->setEndValue(rotation);
+            turn_->start();
+        } else {
+            chevronIcon_->setRotation(rotation);
+        }
+    }
     chevronIcon_->setColorRole(on ? token(&DSColors::textSecondary) : tokenAt(&DSColors::textSecondary, 0.35));
     chevron_->setClickEnabled(on);
     chevron_->setEnabled(on);
@@ -184,6 +262,7 @@ MetricConfigRow::MetricConfigRow(MetricKind kind, MonitoringWrites& writes, QWid
     inner->addLayout(styleRow);
     column->addWidget(detail_);
     centerRowItems(detail_);
+    slide_ = new RowSlide(detail_);
 
     header_->setOnClick([this] { setExpanded(menubar::toggledExpansion(expanded_, writes_.item(kind_).enabled)); });
     header_->chevron()->setOnClick([this] { setExpanded(!expanded_); });
@@ -197,15 +276,17 @@ MetricConfigRow::MetricConfigRow(MetricKind kind, MonitoringWrites& writes, QWid
 void MetricConfigRow::setExpanded(bool expanded)
 {
     expanded_ = expanded;
+    animateNext_ = true;
     fill(divider_->isVisible());
+    animateNext_ = false;
 }
 
 void MetricConfigRow::fill(bool withDivider)
 {
     const MonitorItemConfig item = writes_.item(kind_);  // never cached
     divider_->setVisible(withDivider);
-    header_->fill(kind_, item.enabled, expanded_, L10n::string(descriptionKey(kind_)));
-    detail_->setVisible(expanded_);  // stays open when the metric is switched off
+    header_->fill(kind_, item.enabled, expanded_, L10n::string(descriptionKey(kind_)), animateNext_);
+    slide_->setOpen(expanded_, animateNext_);  // stays open when the metric is switched off
     for (auto& [tab, chip] : chips_) {
         const bool on = item.tabs.count(tab) > 0;
         chip->setFrame([on](const DSColors& c, bool) {
@@ -406,6 +487,7 @@ ThresholdAlertRow::ThresholdAlertRow(MetricKind kind, MonitoringWrites& writes, 
     inner->addWidget(critical_.box);
     column->addWidget(detail_);
     centerRowItems(detail_);
+    slide_ = new RowSlide(detail_);
 
     header_->setOnClick([this] { setExpanded(menubar::toggledExpansion(expanded_, writes_.item(kind_).alert.enabled)); });
     header_->chevron()->setOnClick([this] { setExpanded(!expanded_); });
@@ -464,15 +546,17 @@ void ThresholdAlertRow::write(const std::function<void(AlertRule&)>& change)
 void ThresholdAlertRow::setExpanded(bool expanded)
 {
     expanded_ = expanded;
+    animateNext_ = true;
     fill(divider_->isVisible());
+    animateNext_ = false;
 }
 
 void ThresholdAlertRow::fill(bool withDivider)
 {
     const MonitorItemConfig item = writes_.item(kind_);  // never cached
     divider_->setVisible(withDivider);
-    header_->fill(kind_, item.alert.enabled, expanded_, menubar::alertSummary(item));
-    detail_->setVisible(menubar::alertDetailShown(expanded_, item));
+    header_->fill(kind_, item.alert.enabled, expanded_, menubar::alertSummary(item), animateNext_);
+    slide_->setOpen(menubar::alertDetailShown(expanded_, item), animateNext_);
     comparator_->setCurrentIndexSilently(item.alert.comparator == AlertComparator::above ? 0 : 1);
     const auto show = [&](Level& level, bool on, double threshold) {
         level.toggle->setCheckedSilently(on);

@@ -17,17 +17,21 @@
 class QComboBox;
 class QSlider;
 
+class QVariantAnimation;
+
 namespace tc {
 
 class DSSettingSegments;
 class DSSettingSwitch;
+class RowSlide;
 
 // The header shared by both row kinds: symbol, name, second line, switch and chevron.
 class SettingsRowHeader : public ScreenBox {
     Q_OBJECT
 public:
     explicit SettingsRowHeader(QWidget* parent);
-    void fill(MetricKind kind, bool on, bool expanded, const QString& secondLine);
+    // `animated`: the chevron turns over 0.15 s instead of at once (a change the user asked for).
+    void fill(MetricKind kind, bool on, bool expanded, const QString& secondLine, bool animated = false);
     DSSettingSwitch* toggle() const { return switch_; }
     ScreenBox* chevron() const { return chevron_; }
 
@@ -38,6 +42,8 @@ private:
     DSSettingSwitch* switch_;
     ScreenBox* chevron_;
     DSSymbol* chevronIcon_;
+    QVariantAnimation* turn_;
+    double turnTarget_ = 0;
 };
 
 class MetricConfigRow : public QWidget {
@@ -58,6 +64,8 @@ private:
     QWidget* divider_;
     SettingsRowHeader* header_;
     QWidget* detail_;
+    RowSlide* slide_;  // opens and closes detail_ over 0.15 s when the user expands or collapses the row
+    bool animateNext_ = false;
     std::vector<std::pair<MonitorTab, ScreenBox*>> chips_;
     DSSettingSegments* styles_;
     std::vector<MetricStyle> styleChoices_;
@@ -114,6 +122,8 @@ private:
     QWidget* divider_;
     SettingsRowHeader* header_;
     QWidget* detail_;
+    RowSlide* slide_;  // opens and closes detail_ over 0.15 s when the user expands or collapses the row
+    bool animateNext_ = false;
     DSSettingSegments* comparator_;
     Level warning_;
     Level critical_;
