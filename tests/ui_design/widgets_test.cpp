@@ -58,6 +58,27 @@ DSQuickWin quickWin(DSSafetyTier tier, DSQuickWinCategory cat = DSQuickWinCatego
     return q;
 }
 
+TEST_F(DesignWidgets, CompactQuickWinShowsANewStateInPlace) {
+    int exec = 0;
+    DSQuickWinCompact row(quickWin(DSSafetyTier::safe), [&] { ++exec; });
+    DSQuickWin next = quickWin(DSSafetyTier::dangerous, DSQuickWinCategory::memory);
+    next.title = QStringLiteral("Quit Browser");
+    next.impactText = QStringLiteral("1.2 GB");
+    next.actionLabel = QStringLiteral("Quit");
+    row.setQuickWin(next);
+    QStringList shown;
+    for (DSText* t : row.findChildren<DSText*>()) shown << t->text();
+    EXPECT_TRUE(shown.contains("Quit Browser"));
+    EXPECT_TRUE(shown.contains("1.2 GB"));
+    EXPECT_TRUE(shown.contains("Quit"));
+    EXPECT_FALSE(shown.contains("Clear build caches"));
+    EXPECT_EQ(row.findChild<DSSafetyBadge*>()->tier(), DSSafetyTier::dangerous);
+    EXPECT_EQ(row.findChild<DSSymbol*>()->symbolName(), quickWinCategoryInfo(DSQuickWinCategory::memory, DSColors()).symbol);
+    EXPECT_EQ(row.accessibleName(), "Quit Browser, 1.2 GB");
+    row.actionButton()->click();
+    EXPECT_EQ(exec, 1);
+}
+
 TEST_F(DesignWidgets, CardWithEmptyContentIsTwicePadding) {
     DSCard card(nullptr, 16);
     card.resize(card.sizeHint());

@@ -12,6 +12,8 @@
 
 #include <atomic>
 
+#include "ui/design/quick_wins.h"
+
 #include <gtest/gtest.h>
 
 namespace tc {
@@ -192,6 +194,37 @@ TEST(ApplicationsViewTest, QuickWinsReadTheProcessTableOffTheUiThread)
     EXPECT_EQ(recording.onUiThread.load(), 0);
     EXPECT_FALSE(view.quickWins().empty());
     EXPECT_TRUE(view.findChild<QWidget*>("quickWinRow"));
+}
+
+// A new evaluation with other figures shows them in the rows that are there (hover and focus stay).
+TEST(ApplicationsViewTest, QuickWinRowsShowNewFiguresInPlace)
+{
+    test::ScreenWorld world;
+    world.workspace.setRunningApplications({WorkspaceApplication{101, "Browser", "org.example.Browser", {}}});
+    world.data.setSnapshots(test::busySnapshots(world.clock.now()));
+    ApplicationsView view(world.environment());
+    view.resize(1000, 900);
+    view.show();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.quickWinsPending(); }));
+    const QList<DSQuickWinCompact*> before = view.findChildren<DSQuickWinCompact*>("quickWinRow");
+    ASSERT_FALSE(before.isEmpty());
+    std::map<DSQuickWinCompact*, QString> impacts;
+    for (DSQuickWinCompact* row : before)
+        impacts[row] = row->quickWin().impactText;
+
+    dashboard::SnapshotMap heavier = test::busySnapshots(world.clock.now());
+    for (auto& p : std::get<MemoryTelemetry>(heavier.at(Domain::memory)).topProcesses)
+        if (p.value)
+            *p.value *= 2;
+    world.data.setSnapshots(heavier);
+    ASSERT_TRUE(test::pumpUntil([&] {
+        for (DSQuickWinCompact* row : view.findChildren<DSQuickWinCompact*>("quickWinRow"))
+            if (impacts.count(row) && row->quickWin().impactText != impacts[row])
+                return !view.quickWinsPending();
+        return false;
+    }));
+    for (DSQuickWinCompact* row : view.findChildren<DSQuickWinCompact*>("quickWinRow"))
+        EXPECT_TRUE(impacts.count(row)) << row->quickWin().title.toStdString();  // no row was made again
 }
 
 TEST(InsightsViewTest, DismissAndRestoreWriteThroughTheWriterInOrder)

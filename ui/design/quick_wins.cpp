@@ -143,53 +143,77 @@ std::optional<FrameSpec> DSQuickWinCard::frameFor(bool hovered) const {
     return FrameSpec{hovered ? c.surfaceSecondary() : c.surface(), hovered ? c.outlineBorder() : c.border(), 1, 8, {}};
 }
 
+namespace {
+
+// The tinted circle behind a compact row's category symbol.
+class CategoryDisc : public DSWidget {
+public:
+    CategoryDisc(DSQuickWinCategory cat, QWidget* parent) : DSWidget(parent), cat_(cat) { setFixedSize(32, 32); }
+    void setCategory(DSQuickWinCategory cat) {
+        if (cat == cat_) return;
+        cat_ = cat;
+        update();
+    }
+
+protected:
+    std::optional<FrameSpec> frameFor(bool) const override {
+        return FrameSpec{withOpacity(quickWinCategoryInfo(cat_, colors()).tint, 0.15), std::nullopt, 0, -1, {}};
+    }
+
+private:
+    DSQuickWinCategory cat_;
+};
+
+}  // namespace
+
 DSQuickWinCompact::DSQuickWinCompact(const DSQuickWin& qw, std::function<void()> onExecute, QWidget* parent)
-    : DSWidget(parent) {
+    : DSWidget(parent), quickWin_(qw), onExecute_(std::move(onExecute)) {
     enableHover(0);
-    const DSQuickWinCategory cat = qw.category;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(12);
 
-    auto* mark = new DSSymbol(quickWinCategoryInfo(cat, DSColors()).symbol, 14,
-                              [cat](const DSColors& c) { return quickWinCategoryInfo(cat, c).tint; }, this);
-    mark->setFrameSide(32);
-    // The tinted circle behind the category symbol.
-    class Disc : public DSWidget {
-    public:
-        Disc(DSQuickWinCategory cat, QWidget* parent) : DSWidget(parent), cat_(cat) { setFixedSize(32, 32); }
-
-    protected:
-        std::optional<FrameSpec> frameFor(bool) const override {
-            return FrameSpec{withOpacity(quickWinCategoryInfo(cat_, colors()).tint, 0.15), std::nullopt, 0, -1, {}};
-        }
-
-    private:
-        DSQuickWinCategory cat_;
-    };
-    auto* disc = new Disc(cat, this);
-    auto* discBox = new QHBoxLayout(disc);
+    disc_ = new CategoryDisc(qw.category, this);
+    mark_ = new DSSymbol(quickWinCategoryInfo(qw.category, DSColors()).symbol, 14, token(&DSColors::textPrimary), disc_);
+    mark_->setFrameSide(32);
+    auto* discBox = new QHBoxLayout(disc_);
     discBox->setContentsMargins(0, 0, 0, 0);
-    discBox->addWidget(mark, 0, Qt::AlignCenter);
-    mark->setParent(disc);
-    row->addWidget(disc, 0, Qt::AlignVCenter);
+    discBox->addWidget(mark_, 0, Qt::AlignCenter);
+    row->addWidget(disc_, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    texts->addWidget(new DSText(qw.title, DSFont::bodyMedium(), token(&DSColors::textPrimary), this));
+    title_ = new DSText(qw.title, DSFont::bodyMedium(), token(&DSColors::textPrimary), this);
+    texts->addWidget(title_);
     auto* impact = new QHBoxLayout();
     impact->setSpacing(8);
-    impact->addWidget(singleLine(new DSText(qw.impactText, DSFont::monoCaption(), token(&DSColors::success), this)), 0,
-                      Qt::AlignVCenter);
-    impact->addWidget(new DSSafetyBadge(qw.safetyTier, true, this), 0, Qt::AlignVCenter);
+    impact_ = singleLine(new DSText(qw.impactText, DSFont::monoCaption(), token(&DSColors::success), this));
+    impact->addWidget(impact_, 0, Qt::AlignVCenter);
+    badge_ = new DSSafetyBadge(qw.safetyTier, true, this);
+    impact->addWidget(badge_, 0, Qt::AlignVCenter);
     impact->addStretch(1);
     texts->addLayout(impact);
     row->addLayout(texts, 1);
 
-    const TapRoute r = compactTapRoute(qw.safetyTier);
-    button_ = new TextButton(qw.actionLabel, [r, onExecute] { route(r, onExecute, {}); }, this);
+    // The route follows the tier shown now.
+    button_ = new TextButton(qw.actionLabel, [this] { route(compactTapRoute(quickWin_.safetyTier), onExecute_, {}); }, this);
+    actionText_ = button_->findChild<DSText*>();
     row->addWidget(button_, 0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setQuickWin(qw);
+}
+
+void DSQuickWinCompact::setQuickWin(const DSQuickWin& qw) {
+    quickWin_ = qw;
+    const DSQuickWinCategory cat = qw.category;
+    static_cast<CategoryDisc*>(disc_)->setCategory(cat);
+    mark_->setSymbolName(quickWinCategoryInfo(cat, DSColors()).symbol);
+    mark_->setColorRole([cat](const DSColors& c) { return quickWinCategoryInfo(cat, c).tint; });
+    title_->setText(qw.title);
+    impact_->setText(qw.impactText);
+    badge_->setTier(qw.safetyTier);
+    actionText_->setText(qw.actionLabel);
+    button_->setAccessibleName(qw.actionLabel);
     setAccessibleName(qw.title + QStringLiteral(", ") + qw.impactText);
 }
 

@@ -37,11 +37,23 @@ class DSQuickWinCompact : public DSWidget {
 public:
     DSQuickWinCompact(const DSQuickWin& quickWin, std::function<void()> onExecute, QWidget* parent = nullptr);
     DSClickable* actionButton() const { return button_; }
+    // Shows another state of the quick win in place (texts, category, tier and the button's route), so hover and
+    // focus survive a new evaluation.
+    void setQuickWin(const DSQuickWin& quickWin);
+    const DSQuickWin& quickWin() const { return quickWin_; }
 
 protected:
     std::optional<FrameSpec> frameFor(bool hovered) const override;
 
 private:
+    DSQuickWin quickWin_;
+    std::function<void()> onExecute_;
+    DSWidget* disc_;
+    DSSymbol* mark_;
+    DSText* title_;
+    DSText* impact_;
+    DSSafetyBadge* badge_;
+    DSText* actionText_;
     DSClickable* button_;
 };
 

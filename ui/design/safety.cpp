@@ -18,6 +18,14 @@ DSSafetyBadge::DSSafetyBadge(DSSafetyTier tier, bool compact, QWidget* parent)
     setAccessibleName(L10n::format(safetyTierInfo(tier, colors()).labelKey, {}));
 }
 
+void DSSafetyBadge::setTier(DSSafetyTier tier) {
+    if (tier == tier_) return;
+    tier_ = tier;
+    setAccessibleName(L10n::format(safetyTierInfo(tier, colors()).labelKey, {}));
+    updateGeometry();
+    update();
+}
+
 QString DSSafetyBadge::label() const {
     if (compact_) return QString();
     return L10n::format(safetyTierInfo(tier_, colors()).labelKey, {});

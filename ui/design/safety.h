@@ -11,6 +11,8 @@ class DSSafetyBadge : public DSWidget {
 public:
     DSSafetyBadge(DSSafetyTier tier, bool compact, QWidget* parent = nullptr);
     DSSafetyTier tier() const { return tier_; }
+    // Shows another tier in place.
+    void setTier(DSSafetyTier tier);
     bool isCompact() const { return compact_; }
     // The label drawn (empty in the compact form).
     QString label() const;

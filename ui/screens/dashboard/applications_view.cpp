@@ -25,6 +25,9 @@
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
+#include <type_traits>
+#include <variant>
+
 namespace tc {
 
 namespace {
@@ -266,6 +269,31 @@ void ApplicationsView::refreshQuickWins()
     });
 }
 
+// What a quick win is about: its category, the action's case and its first payload field (the action's own
+// equality), so a memory and a processor suggestion for one application keep a row each.
+static QString quickWinKey(const QuickWin& win)
+{
+    const QString target = std::visit(
+        [](const auto& p) -> QString {
+            using P = std::decay_t<decltype(p)>;
+            if constexpr (std::is_same_v<P, QuickWinAction::MoveToTrash>)
+                return p.paths.join(QLatin1Char('\n'));
+            else if constexpr (std::is_same_v<P, QuickWinAction::QuitApp>)
+                return p.bundleId;
+            else if constexpr (std::is_same_v<P, QuickWinAction::RevealInFinder>)
+                return p.path;
+            else if constexpr (std::is_same_v<P, QuickWinAction::OpenSystemPreference>)
+                return p.pane;
+            else if constexpr (std::is_same_v<P, QuickWinAction::CleanCache>)
+                return p.toolId;
+            else
+                return p.id;
+        },
+        win.action.payload);
+    return QString::number(int(win.category)) + QLatin1Char('\n') + QString::number(win.action.payload.index()) +
+           QLatin1Char('\n') + target;
+}
+
 void ApplicationsView::applyQuickWins(int generation, std::vector<QuickWin> wins)
 {
     if (generation != quickWinGeneration_)
@@ -274,21 +302,16 @@ void ApplicationsView::applyQuickWins(int generation, std::vector<QuickWin> wins
     quickWins_ = std::move(wins);
     quickWinsSection_->setVisible(!quickWins_.empty());
     quickWinCount_->setText(QString::number(quickWins_.size()));
-    // A quick-win row has nothing to refresh: a changed text or figure gets a new row. A click runs the win
-    // of the row's key as it is now (its id and target change with every evaluation).
-    const auto keyOf = [](const QuickWin& win) {
-        const DSQuickWin shown = toDSQuickWin(win);
-        return shown.title + QLatin1Char('\n') + shown.description + QLatin1Char('\n') + shown.impactText +
-               QLatin1Char('\n') + shown.actionLabel;
-    };
+    // Rows are keyed by what the win acts on (its id changes with every evaluation) and show a changed text or
+    // figure in place. A click runs the win of the row's key as it is now.
     quickWinRows_->sync(
-        quickWins_, keyOf,
-        [this, keyOf](const QuickWin& win) {
+        quickWins_, quickWinKey,
+        [this](const QuickWin& win) {
             auto* row = new DSQuickWinCompact(
                 toDSQuickWin(win),
-                [this, keyOf, key = keyOf(win)] {
+                [this, key = quickWinKey(win)] {
                     for (const QuickWin& current : quickWins_)
-                        if (keyOf(current) == key) {
+                        if (quickWinKey(current) == key) {
                             executeQuickWin(current);
                             return;
                         }
@@ -297,7 +320,9 @@ void ApplicationsView::applyQuickWins(int generation, std::vector<QuickWin> wins
             row->setObjectName(QStringLiteral("quickWinRow"));
             return row;
         },
-        [](QWidget*, const QuickWin&, std::size_t) {});
+        [](QWidget* row, const QuickWin& win, std::size_t) {
+            static_cast<DSQuickWinCompact*>(row)->setQuickWin(toDSQuickWin(win));
+        });
 }
 
 void ApplicationsView::syncBackgroundList()

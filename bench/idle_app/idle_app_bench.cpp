@@ -1,0 +1,209 @@
+// CPU use of the idle application: the real program, offscreen, in a fresh network namespace with only loopback
+// up and a temporary home that is past the first-launch guide, so the window opens on the dashboard. After a
+// settle period the program's CPU time (utime + stime of all its threads, from /proc/<pid>/stat) is read at the
+// start and the end of the measured window and reported as a share of one core (counter cpu_percent; the
+// manual time is the window).
+//
+//   TC_BENCH_IDLE_SECONDS    the measured window (default 300)
+//   TC_BENCH_SETTLE_SECONDS  the settle period before it (default 30)
+//   TC_BENCH_SMOKE=1         3 s and 3 s: only checks that the program runs and its CPU time is read (CI)
+
+#include "platform/defaults.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <spawn.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+double envSeconds(const char* name, double fallback)
+{
+    const char* text = std::getenv(name);
+    if (!text || !*text)
+        return fallback;
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    return end && *end == '\0' && v > 0 ? v : fallback;
+}
+
+bool smoke()
+{
+    const char* text = std::getenv("TC_BENCH_SMOKE");
+    return text && std::string(text) == "1";
+}
+
+// utime + stime of `pid` in clock ticks; none once it is gone.
+std::optional<unsigned long long> cpuTicks(pid_t pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = file.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = text.mid(close + 1).simplified().split(' ');
+    // Fields after the name are numbered from 3: utime is 14, stime 15.
+    if (fields.size() < 13)
+        return std::nullopt;
+    bool a = false, b = false;
+    const unsigned long long user = fields[14 - 3].toULongLong(&a);
+    const unsigned long long system = fields[15 - 3].toULongLong(&b);
+    if (!a || !b)
+        return std::nullopt;
+    return user + system;
+}
+
+// The program under test, started in a network namespace of its own; stopped (TERM, then KILL) on destruction.
+class Program {
+public:
+    Program(const QString& home, const QString& log)
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry(*e);
+            static const char* const replaced[] = {"HOME=", "XDG_", "QT_QPA_PLATFORM=", "DBUS_SESSION_BUS_ADDRESS=",
+                                                   "DISPLAY=", "WAYLAND_DISPLAY="};
+            bool skip = false;
+            for (const char* prefix : replaced)
+                skip = skip || entry.rfind(prefix, 0) == 0;
+            if (!skip)
+                env.push_back(entry);
+        }
+        const std::string h = home.toStdString();
+        env.push_back("HOME=" + h);
+        env.push_back("XDG_CONFIG_HOME=" + h + "/.config");
+        env.push_back("XDG_DATA_HOME=" + h + "/.local/share");
+        env.push_back("XDG_CACHE_HOME=" + h + "/.cache");
+        env.push_back("XDG_STATE_HOME=" + h + "/.local/state");
+        env.push_back("XDG_RUNTIME_DIR=" + h + "/run");
+        env.push_back("QT_QPA_PLATFORM=offscreen");
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        // unshare execs in place (no --fork) and the shell execs the program: one pid throughout.
+        std::vector<std::string> args = {"unshare", "-rn", "--", "/bin/sh", "-c", "ip link set lo up 2>/dev/null; exec \"$0\"",
+                                         TC_APP_BINARY};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string logPath = log.toStdString();
+        posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        if (posix_spawnp(&pid_, "unshare", &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    ~Program()
+    {
+        if (pid_ <= 0 || exited())
+            return;
+        ::kill(pid_, SIGTERM);
+        for (int i = 0; i < 100 && !exited(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!exited()) {
+            ::kill(pid_, SIGKILL);
+            while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+
+    pid_t pid() const { return pid_; }
+
+    // True once the program has ended (and was reaped).
+    bool exited()
+    {
+        if (reaped_)
+            return true;
+        int status = 0;
+        const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+        if (r == pid_ || (r < 0 && errno == ECHILD))
+            reaped_ = true;
+        return reaped_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+};
+
+QString tail(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray all = f.readAll();
+    return QString::fromUtf8(all.right(2000));
+}
+
+void BM_IdleApplication(benchmark::State& state)
+{
+    const bool quick = smoke();
+    const double settle = quick ? 3 : envSeconds("TC_BENCH_SETTLE_SECONDS", 30);
+    const double window = quick ? 3 : envSeconds("TC_BENCH_IDLE_SECONDS", 300);
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    for (auto _ : state) {
+        QTemporaryDir home;
+        if (!home.isValid()) {
+            state.SkipWithError("no temporary folder");
+            return;
+        }
+        QDir(home.path()).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(home.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                       QFileDevice::ExeOwner);
+        {
+            // Past the first-launch guide: the window opens on the dashboard.
+            tc::UserDefaults defaults(home.filePath(QStringLiteral(".config/TesmirControl/defaults.json")));
+            defaults.setBool(QStringLiteral("hasCompletedOnboarding"), true);
+        }
+        const QString log = home.filePath(QStringLiteral("program.log"));
+        Program program(home.path(), log);
+        if (program.pid() <= 0) {
+            state.SkipWithError("the program could not be started (is unshare installed?)");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double>(settle));
+        const std::optional<unsigned long long> before = program.exited() ? std::nullopt : cpuTicks(program.pid());
+        std::this_thread::sleep_for(std::chrono::duration<double>(window));
+        const std::optional<unsigned long long> after = program.exited() ? std::nullopt : cpuTicks(program.pid());
+        if (!before || !after) {
+            const std::string why = "the program ended early: " + tail(log).toStdString();
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        const double cpuSeconds = double(*after - *before) / double(ticksPerSecond);
+        state.SetIterationTime(window);
+        state.counters["cpu_seconds"] = cpuSeconds;
+        state.counters["cpu_percent"] = 100.0 * cpuSeconds / window;
+    }
+}
+BENCHMARK(BM_IdleApplication)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
