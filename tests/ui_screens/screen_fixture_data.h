@@ -9,7 +9,7 @@ namespace tc::test {
 // Yellow disk, red memory with an interpretation, cause and actions, green CPU and an unknown battery.
 inline std::vector<DomainReport> problemReports()
 {
-    auto disk = report(Domain::disk, DomainStatus::yellow, QStringLiteral("Free space is adequate"),
+    auto disk = report(Domain::disk, DomainStatus::yellow, QStringLiteral("Free space is getting low"),
                        {metric("diag.disk.freeSpace", QStringLiteral("38.2 GB")), metric("x", QStringLiteral("82 %"))});
     disk.diagnostic.certainty = DiagnosticCertainty::high;
     auto memory = report(Domain::memory, DomainStatus::red, QStringLiteral("Memory is under heavy pressure"),
