@@ -857,6 +857,7 @@ void StorageSettingsView::applyLoaded(Loaded loaded, bool overridesChanged)
     drawData();
     if (overridesChanged || overridesDiffer)
         detect();
+    emit reloaded();
     emit drawn();
 }
 

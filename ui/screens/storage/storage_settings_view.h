@@ -241,6 +241,8 @@ public:
 signals:
     // A reload or a detection was drawn.
     void drawn();
+    // A reload of the registry and history was applied.
+    void reloaded();
 
 private:
     struct Loaded {
