@@ -15,8 +15,10 @@
 #include "ui/design/folder_picker.h"
 #include "ui/design/primitives.h"
 #include "ui/design/style/tokens.h"
+#include "ui/screens/storage/storage_model.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
