@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 // detection and the source rows' existence tests run on a pool thread when the sheet opens and after each
 // override change, and the rows draw the last result.
 
+#include "core/permissions/permission_platform.h"
 #include "ui/screens/common/screen_environment.h"
 #include "ui/screens/common/screen_frame.h"
 #include "ui/screens/storage/storage_settings_model.h"
