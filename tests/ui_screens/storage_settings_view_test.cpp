@@ -12,6 +12,8 @@
 #include "tests/ui_screens/storage_fixtures.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QDir>
 #include <QJsonArray>
 #include <QLineEdit>
@@ -404,7 +406,8 @@ TEST_F(StorageHubViewTest, ClickingATabStoresItAndRebuildsTheScreen)
     hub->tabButton(StorageTab::growth)->click();
     EXPECT_EQ(world.shell.navigation.storageTab(), StorageTab::growth);
     EXPECT_EQ(hub->shownTab(), StorageTab::growth);
-    ASSERT_TRUE(test::pumpUntil([&] { return overview.isNull(); }));  // the old screen is discarded
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(overview.isNull());  // the old screen is discarded
     // Navigation elsewhere selects the tab too; coming back builds a new overview.
     world.shell.navigation.setStorageTab(StorageTab::overview);
     EXPECT_TRUE(qobject_cast<StorageView*>(hub->tabScreen()));
