@@ -111,6 +111,7 @@ QWidget* storageSettingsSectionHeader(const QString& icon, const QString& title,
     auto* text = makeText(title, DSFont::bodySemibold(), token(&DSColors::textPrimary), header, 1);
     text->setSingleLine();
     row->addWidget(text);
+    header->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return header;
 }
 
@@ -687,7 +688,8 @@ QWidget* StorageSettingsView::makeAutoScan()
     auto* column = makeColumn(12);
     section->setLayout(column);
     column->addWidget(storageSettingsSectionHeader(QStringLiteral("arrow.triangle.2.circlepath"),
-                                                   l10n("storageSettings.autoScan"), section));
+                                                   l10n("storageSettings.autoScan"), section),
+                      0, Qt::AlignLeft);
     auto* body = new QWidget(section);
     auto* row = makeRow(12);
     body->setLayout(row);
@@ -784,7 +786,8 @@ QWidget* StorageSettingsView::makeData()
     auto* column = makeColumn(12);
     section->setLayout(column);
     column->addWidget(storageSettingsSectionHeader(QStringLiteral("externaldrive"),
-                                                   l10n("storageSettings.dataManagement"), section));
+                                                   l10n("storageSettings.dataManagement"), section),
+                      0, Qt::AlignLeft);
     auto* body = new QWidget(section);
     auto* rows = makeColumn(12);
     body->setLayout(rows);
