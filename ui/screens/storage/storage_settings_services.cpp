@@ -30,8 +30,8 @@ Task<void> clearThen(QPointer<DashboardStore> store, std::function<void()> done)
 StoreCachedSnapshot::StoreCachedSnapshot(DashboardStore& store, QObject* parent)
     : CachedSnapshotSource(parent), store_(store)
 {
+    // The cached snapshot changes with the workflow scan's state (a finished scan, a clear).
     connect(&store_, &DashboardStore::scanStateChanged, this, &CachedSnapshotSource::changed);
-    connect(&store_, &DashboardStore::snapshotsChanged, this, &CachedSnapshotSource::changed);
 }
 
 std::optional<WorkflowSnapshot> StoreCachedSnapshot::lastSnapshot() const

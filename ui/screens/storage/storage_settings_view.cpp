@@ -672,7 +672,10 @@ StorageSettingsView::StorageSettingsView(ScreenEnvironment env, StorageSettingsS
     root->addWidget(scroll_, 1);
 
     if (services_.snapshot)
-        connect(services_.snapshot, &CachedSnapshotSource::changed, this, [this] { drawData(); });
+        connect(services_.snapshot, &CachedSnapshotSource::changed, this, [this] {
+            drawData();
+            loadData();  // a finished scan also recorded a run
+        });
     drawCustomSources();
     drawCatalogue();
     drawData();
