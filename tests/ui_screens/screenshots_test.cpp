@@ -4,7 +4,14 @@
 #include "ui/screens/dashboard/applications_view.h"
 #include "ui/screens/dashboard/dashboard_view.h"
 #include "ui/screens/dashboard/insights_view.h"
+#include "ui/screens/storage/storage_hub_view.h"
+#include "ui/screens/storage/storage_settings_view.h"
 #include "ui/screens/storage/storage_view.h"
+
+#include "core/logger.h"
+#include "core/permissions/permission_platform.h"
+#include "storage/scan_persistence.h"
+#include "storage/source_registry.h"
 
 #include "tests/ui_screens/screen_fixture_data.h"
 #include "tests/ui_screens/storage_fixtures.h"
@@ -13,6 +20,7 @@
 
 #include <QDir>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -175,6 +183,117 @@ TEST(ScreenshotsTest, RenderStorage)
         test::pumpFor(50);
         save(view, dir, "storage-toast" + suffix);
         test::pumpFor(3200);  // let the slow command end before the world goes
+    }
+    DSAppearance::shared().setScheme(ColorScheme::light);
+}
+
+class ScreenshotFolderPicker final : public FolderPicker {
+public:
+    void pickFolder(const Request&, std::function<void(std::optional<QString>)> completion) override { completion(answer); }
+    std::optional<QString> answer;
+};
+
+void settleSheet(StorageSettingsView* view)
+{
+    test::pumpUntil([&] { return !view->isBusy(); });
+    test::pumpFor(50);
+}
+
+TEST(ScreenshotsTest, RenderStorageHubAndSettings)
+{
+    const QString dir = qEnvironmentVariable("TC_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        DSAppearance::shared().setScheme(scheme);
+        const QString suffix = scheme == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        test::StorageWorld world;
+        world.publishDisk();
+        {
+            // The hub with four tabs, then five (an external volume), the growth tab selected.
+            FixedExternalVolumes volumes;
+            QWidget window;
+            window.resize(1000, 700);
+            auto* hub = new StorageHubView(world.environment(), world.services(), &volumes, &window);
+            hub->resize(1000, 700);
+            window.show();
+            test::pumpFor(300);
+            save(hub, dir, "storage-hub-four" + suffix);
+            volumes.setExternal(true);
+            hub->selectTab(StorageTab::growth);
+            test::pumpFor(100);
+            save(hub, dir, "storage-hub-five" + suffix);
+        }
+        SourceRegistry registry(*world.defaults, world.clock);
+        ScanPersistence persistence(*world.defaults, world.clock);
+        TesmirLogger logger(QString(), world.clock);
+        FixedCachedSnapshot snapshot;
+        ScreenshotFolderPicker picker;
+        StorageSettingsServices services;
+        services.registry = &registry;
+        services.persistence = &persistence;
+        services.logger = &logger;
+        services.snapshot = &snapshot;
+        services.picker = &picker;
+        services.home = world.home;
+        QWidget window;
+        {
+            // Nothing stored: empty custom sources, no history, no snapshot (rows disabled).
+            auto* view = new StorageSettingsView(world.environment(), services, &window);
+            view->show();
+            settleSheet(view);
+            save(view, dir, "storage-settings-empty" + suffix);
+            delete view;
+        }
+        // Several custom sources, an override, history and a snapshot.
+        for (int i = 0; i < 3; ++i) {
+            CustomSource s;
+            s.id = QStringLiteral("ID-%1").arg(i);
+            s.name = QStringList{QStringLiteral("Game assets"), QStringLiteral("Renders"), QStringLiteral("Datasets")}.at(i);
+            s.path = i == 2 ? QStringLiteral("/mnt/data/sets") : world.home + QStringLiteral("/Work/") + s.name;
+            s.groupName = i == 2 ? QStringLiteral("Data") : QStringLiteral("Media");
+            s.isEnabled = i != 1;
+            s.dateAdded = world.clock.now();
+            registry.addCustomSource(s);
+        }
+        world.makeFolder(QStringLiteral(".npm"));
+        registry.setOverride(QStringLiteral("npm-cache"), world.dir.path() + QStringLiteral("/cache/npm"));
+        ScanRun run;
+        run.id = QStringLiteral("R");
+        run.timestamp = world.clock.now();
+        persistence.recordRun(run);
+        persistence.recordRun(run);
+        WorkflowSnapshot snap;
+        snap.timestamp = world.clock.now().addSecs(-3 * 3600);
+        snapshot.snapshot = snap;
+        auto* view = new StorageSettingsView(world.environment(), services, &window);
+        view->show();
+        settleSheet(view);
+        save(view, dir, "storage-settings-sources" + suffix);
+        view->toggleExpansion(QStringLiteral("nodejs"));
+        test::pumpFor(50);
+        if (WorkflowOverrideRowView* node = view->workflowRow(QStringLiteral("nodejs"))) {
+            view->scrollArea()->verticalScrollBar()->setValue(
+                node->mapTo(view->scrollArea()->widget(), QPoint(0, 0)).y() - 40);
+        }
+        test::pumpFor(50);
+        save(view, dir, "storage-settings-catalogue" + suffix);
+        view->scrollArea()->verticalScrollBar()->setValue(view->scrollArea()->verticalScrollBar()->maximum());
+        test::pumpFor(50);
+        save(view, dir, "storage-settings-data" + suffix);
+
+        // The add sheet in both group modes.
+        view->showAddCustomSource();
+        AddCustomSourceSheet* sheet = view->addSheet();
+        ASSERT_TRUE(sheet);
+        settleSheet(view);
+        save(sheet, dir, "storage-add-source-picker" + suffix);
+        sheet->groupModeButton()->click();
+        test::pumpFor(50);
+        save(sheet, dir, "storage-add-source-new-group" + suffix);
+        sheet->reject();
+        delete view;
     }
     DSAppearance::shared().setScheme(ColorScheme::light);
 }

@@ -48,6 +48,7 @@ StorageServices StorageServices::system()
     s.topSubfolders = [](const QString& path) { return WorkflowScanner().topSubfolders(path, 3); };
     s.runCommand = [](ApprovedCommand command) { return CommandRunner::shared().run(std::move(command)); };
     s.deleteDirectory = [](QString path) { return CommandRunner::shared().deleteDirectory(std::move(path), true); };
+    s.settings = StorageSettingsServices::system();
     return s;
 }
 

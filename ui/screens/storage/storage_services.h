@@ -10,6 +10,7 @@
 #include "cleanup/commands/command_records.h"
 #include "platform/async_task.h"
 #include "storage/detected_workflow.h"
+#include "ui/screens/storage/storage_settings_services.h"
 
 #include <QObject>
 #include <QString>
@@ -93,6 +94,8 @@ struct StorageServices {
     // Started on the main thread.
     std::function<Task<CommandResult>(ApprovedCommand)> runCommand;
     std::function<Task<CommandResult>(QString path)> deleteDirectory;
+    // What the storage settings sheet works on.
+    StorageSettingsServices settings;
 
     // The application's: the shared dashboard store's scan, the shared job centre, the desktop Trash, the
     // desktop's revealer, the home folder, the shared growth tracker and source registry, the command runner.

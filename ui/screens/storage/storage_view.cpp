@@ -1,4 +1,5 @@
 #include "ui/screens/storage/storage_view.h"
+#include "ui/screens/storage/storage_settings_view.h"
 
 #include "core/format.h"
 #include "core/l10n.h"
@@ -753,18 +754,8 @@ void StorageView::performQuickAction(const storage::QuickAction& action)
         if (settingsSheet_)
             return;
         showingSettings_ = true;
-        // The storage settings are their own screen area; until they are hosted here the sheet says so.
-        auto* dialog = new QDialog(window());
-        dialog->setObjectName(QStringLiteral("storageSettingsSheet"));
-        dialog->setWindowModality(Qt::WindowModal);
+        auto* dialog = new StorageSettingsView(env_, services_.settings, window());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        auto* layout = makeColumn(16, QMargins(24, 24, 24, 24));
-        dialog->setLayout(layout);
-        layout->addWidget(new DSEmptyState(QStringLiteral("gearshape"), l10n("storage.settingsPending"),
-                                           l10n("storage.settingsPendingDesc"), dialog));
-        auto* close = new DSButton(l10n("actions.cancel"), std::nullopt, DSButtonVariant::secondary, DSButtonSize::md,
-                                   [dialog] { dialog->reject(); }, dialog);
-        layout->addWidget(close, 0, Qt::AlignRight);
         connect(dialog, &QDialog::finished, this, [this] { showingSettings_ = false; });
         settingsSheet_ = dialog;
         dialog->open();
