@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QPainter>
 
+#include <set>
+
 namespace tc {
 
 namespace {
