@@ -84,11 +84,11 @@ struct FixedUptimeSource final : UptimeSource {
     double uptimeSeconds() const override { return seconds; }
 };
 
-inline std::shared_ptr<StartupProbes> startupProbes(std::shared_ptr<FixedStartupSource> source = nullptr,
+inline std::shared_ptr<startup::StartupProbes> startupProbes(std::shared_ptr<FixedStartupSource> source = nullptr,
                                                     std::shared_ptr<FixedAgentState> state = nullptr,
                                                     double uptime = 0, const Workspace* workspace = nullptr)
 {
-    auto p = std::make_shared<StartupProbes>();
+    auto p = std::make_shared<startup::StartupProbes>();
     auto u = std::make_shared<FixedUptimeSource>();
     u->seconds = uptime;
     p->uptime = u;

@@ -221,7 +221,7 @@ TEST(StartupViewTest, ListsFilterAndStates)
     f.source->user.clear();
     view.model()->refresh();  // the filter survives, the user's list is now empty
     ASSERT_TRUE(test::pumpUntil([&] { return view.model()->launchAgents().size() == 2 && !view.refreshPending(); }));
-    EXPECT_EQ(view.model()->agentFilter(), AgentFilter::user);
+    EXPECT_EQ(view.model()->agentFilter(), startup::AgentFilter::user);
     EXPECT_TRUE(shownIn(find<QWidget>(&view, "agentsEmpty")));
     EXPECT_EQ(find<DSText>(&view, "startupAgentCount")->text(), QStringLiteral("2"));
 }
@@ -281,7 +281,7 @@ TEST(PrivacyStartupScreenshots, Render)
             ASSERT_TRUE(test::pumpUntil([&] { return !view.model()->loginItems().empty() && !view.refreshPending(); }));
             test::pumpFor(50);
             save(&view, dir, "startup-all" + suffix);
-            view.model()->setAgentFilter(AgentFilter::system);
+            view.model()->setAgentFilter(startup::AgentFilter::system);
             test::pumpUntil([&] { return !view.refreshPending(); });
             view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
             test::pumpFor(50);

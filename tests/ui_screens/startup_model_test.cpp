@@ -17,6 +17,8 @@
 namespace tc {
 namespace {
 
+using namespace startup;
+
 plist::Dictionary dict(std::initializer_list<std::pair<const char*, plist::Value>> values)
 {
     plist::Dictionary d;

@@ -24,7 +24,9 @@ class Clock;
 class DashboardStore;
 class DSUrlOpening;
 struct PrivacyProbes;
+namespace startup {
 struct StartupProbes;
+}
 class QuickWinEngine;
 class SerialQueue;
 class ProfileDetectionEngine;
@@ -159,7 +161,7 @@ struct ScreenEnvironment {
     // The privacy and startup screens' probes (null: this machine's, made by the screen) and the opener of
     // settings addresses (null: the design system's standard opener).
     std::shared_ptr<const PrivacyProbes> privacy;
-    std::shared_ptr<const StartupProbes> startup;
+    std::shared_ptr<const startup::StartupProbes> startup;
     DSUrlOpening* urlOpener = nullptr;
 
     // Shows `item` through the shell's navigation; nothing without one.

@@ -15,7 +15,7 @@
 #include <cmath>
 #include <set>
 
-namespace tc {
+namespace tc::startup {
 
 namespace {
 
@@ -335,4 +335,4 @@ void StartupViewModel::publish(StartupResult result)
         start();
 }
 
-}  // namespace tc
+}  // namespace tc::startup

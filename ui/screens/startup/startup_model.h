@@ -25,6 +25,9 @@ class StartupSource;
 class UptimeSource;
 class Workspace;
 
+// The startup screen's records and rules (their own namespace: the scheduler has a LaunchAgent of its own).
+namespace startup {
+
 enum class StartupImpact { low, medium, high, unknown };
 enum class AgentFilter { all, user, system };
 enum class StartupTint { success, warning, error, textSecondary };
@@ -123,7 +126,7 @@ public:
     const std::vector<StartupRecommendation>& recommendations() const { return recommendations_; }
     AgentFilter agentFilter() const { return agentFilter_; }
     void setAgentFilter(AgentFilter filter);
-    std::vector<LaunchAgent> filteredAgents() const { return tc::filteredAgents(launchAgents_, agentFilter_); }
+    std::vector<LaunchAgent> filteredAgents() const { return startup::filteredAgents(launchAgents_, agentFilter_); }
     bool isRefreshing() const { return running_; }
 
     void refresh();
@@ -154,4 +157,5 @@ private:
     std::shared_ptr<std::atomic<bool>> cancelled_;
 };
 
+}  // namespace startup
 }  // namespace tc

@@ -18,6 +18,8 @@
 
 namespace tc {
 
+using namespace startup;
+
 namespace {
 
 QString l10n(const char* key)

@@ -21,7 +21,7 @@ class ImpactBadge : public DSWidget {
     Q_OBJECT
 public:
     explicit ImpactBadge(QWidget* parent = nullptr);
-    void setImpact(StartupImpact impact);
+    void setImpact(startup::StartupImpact impact);
     DSText* label() const { return text_; }
 
 protected:
@@ -29,14 +29,14 @@ protected:
 
 private:
     DSText* text_;
-    StartupImpact impact_ = StartupImpact::unknown;
+    startup::StartupImpact impact_ = startup::StartupImpact::unknown;
 };
 
 class LoginItemRow : public QWidget {
     Q_OBJECT
 public:
     LoginItemRow(AppIconCache* icons, QWidget* parent = nullptr);
-    void fill(const LoginItem& item, bool isLast);
+    void fill(const startup::LoginItem& item, bool isLast);
     DSText* stateLabel() const { return state_; }
     ImpactBadge* badge() const { return badge_; }
 
@@ -54,7 +54,7 @@ class LaunchAgentRow : public QWidget {
     Q_OBJECT
 public:
     explicit LaunchAgentRow(QWidget* parent = nullptr);
-    void fill(const LaunchAgent& agent, bool isLast);
+    void fill(const startup::LaunchAgent& agent, bool isLast);
     DSSymbol* kindSymbol() const { return kind_; }
     QWidget* runsAtBoot() const { return runsAtBoot_; }
     ScreenBox* runningDot() const { return dot_; }
@@ -72,7 +72,7 @@ class RecommendationCard : public ScreenBox {
     Q_OBJECT
 public:
     explicit RecommendationCard(QWidget* parent = nullptr);
-    void fill(const StartupRecommendation& recommendation, DSUrlOpening* opener);
+    void fill(const startup::StartupRecommendation& recommendation, DSUrlOpening* opener);
     DSButton* actionButton() const { return action_; }
 
 private:
@@ -87,7 +87,7 @@ class StartupView : public ScreenPage {
     Q_OBJECT
 public:
     StartupView(const ScreenEnvironment& env, QWidget* parent = nullptr);
-    StartupViewModel* model() const { return model_; }
+    startup::StartupViewModel* model() const { return model_; }
 
 protected:
     void refresh() override;
@@ -101,7 +101,7 @@ private:
     QWidget* makeRecommendations();
 
     DSUrlOpening* opener_;
-    StartupViewModel* model_;
+    startup::StartupViewModel* model_;
     AppIconCache* icons_;
     bool loaded_ = false;
 
