@@ -62,8 +62,9 @@ struct PrivacyFixture {
 
     ScreenEnvironment environment(bool readable, bool recordOpens = true)
     {
-        if (readable)
+        if (readable) {
             EXPECT_TRUE(test::writePrivacyDatabase(world.dir.file(QStringLiteral("user.db")), richDatabase()));
+        }
         ScreenEnvironment env = world.environment();
         env.privacy = test::privacyProbes(world.dir.path(), world.workspace, platform, commands);
         if (recordOpens)
