@@ -324,8 +324,15 @@ AppPermissionRow::AppPermissionRow(const TCCDatabaseReader::AppEntry& app, bool 
     }
     row->addLayout(texts, 1);
     if (app.isPathBased) {
-        auto* badge = new CapsuleBadge(DSFont::system(9, QFont::Medium), QMargins(6, 1, 6, 1), this);
-        badge->set(l10n("privacy.systemComponent"), token(&DSColors::textSecondary), 1.0);
+        // "System" on surfaceSecondary, in a capsule.
+        auto* badge = new DSBox(token(&DSColors::surfaceSecondary), std::nullopt, -1, this);
+        auto* badgeRow = makeRow(0, QMargins(6, 1, 6, 1));
+        badge->setLayout(badgeRow);
+        auto* badgeText = makeText(l10n("privacy.systemComponent"), DSFont::system(9, QFont::Medium),
+                                   token(&DSColors::textSecondary), badge, 1);
+        badgeText->setSingleLine();
+        badgeRow->addWidget(badgeText);
+        badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         badge->setObjectName(QStringLiteral("systemComponentBadge"));
         row->addWidget(badge, 0, Qt::AlignVCenter);
     }
