@@ -31,6 +31,14 @@ bool ProtectedFoldersProbe::probe() const {
     return false;
 }
 
+bool MailSafariFoldersProbe::probe() const {
+    for (const char* sub : {"/Library/Mail", "/Library/Safari"}) {
+        const QString path = home_ + QString::fromLatin1(sub);
+        if (QFileInfo::exists(path) && canListFolder(path)) return true;
+    }
+    return false;
+}
+
 FolderBookmarks::~FolderBookmarks() = default;
 
 std::variant<QByteArray, FolderBookmarks::Failure> PathBookmarks::create(const QString& folderPath) const {

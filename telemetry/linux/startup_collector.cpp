@@ -55,8 +55,9 @@ std::optional<QString> execStartProgram(const QByteArray& unitText)
     return std::nullopt;
 }
 
-// False when the entry's OnlyShowIn/NotShowIn keeps it from starting in one of these desktops.
-bool startsIn(const DesktopEntry& entry, const QStringList& desktops)
+}  // namespace
+
+bool autostartEntryStartsIn(const DesktopEntry& entry, const QStringList& desktops)
 {
     auto names = [&](const char* key) {
         return entry.value(QLatin1String(key)).value_or(QString()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
@@ -68,8 +69,6 @@ bool startsIn(const DesktopEntry& entry, const QStringList& desktops)
         return false;
     return !anyCurrent(names("NotShowIn"));
 }
-
-}  // namespace
 
 StartupTelemetry collectStartupItems(const StartupFolders& folders)
 {
@@ -92,7 +91,7 @@ StartupTelemetry collectStartupItems(const StartupFolders& folders)
             QString id = name;
             id.chop(8);
             const auto entry = readDesktopEntry(folder + QLatin1Char('/') + name, id);
-            if (!entry || !startsIn(*entry, folders.currentDesktops))
+            if (!entry || !autostartEntryStartsIn(*entry, folders.currentDesktops))
                 continue;
             StartupItem item;
             item.name = entry->value(QStringLiteral("Name")).value_or(id);

@@ -13,6 +13,11 @@ namespace tc {
 // "com.example.sync.agent" -> "sync agent"; labels of at most two parts stay as they are.
 QString displayNameFromLabel(const QString& label);
 
+struct DesktopEntry;
+
+// False when the autostart entry's OnlyShowIn/NotShowIn keeps it from starting in one of these desktops.
+bool autostartEntryStartsIn(const DesktopEntry& entry, const QStringList& currentDesktops);
+
 struct StartupFolders {
     QString configHome;         // $XDG_CONFIG_HOME
     QStringList configDirs;     // $XDG_CONFIG_DIRS

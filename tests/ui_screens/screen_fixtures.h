@@ -15,6 +15,7 @@
 
 #include "core/l10n.h"
 #include "tests/support/test_support.h"
+#include "tests/ui_screens/privacy_startup_fixtures.h"
 
 #include <QDateTime>
 
@@ -98,6 +99,9 @@ struct ScreenWorld {
         env.quickWins = std::make_shared<QuickWinEngine>(services);
         env.workspace = &workspace;
         env.own = {QStringLiteral("com.tesmir.control"), 424242};
+        // The privacy and startup screens read nothing of this machine.
+        env.privacy = privacyProbes(dir.path(), workspace);
+        env.startup = startupProbes();
         return env;
     }
 };

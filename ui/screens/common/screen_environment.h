@@ -22,6 +22,11 @@ namespace tc {
 
 class Clock;
 class DashboardStore;
+class DSUrlOpening;
+struct PrivacyProbes;
+namespace startup {
+struct StartupProbes;
+}
 class QuickWinEngine;
 class SerialQueue;
 class ProfileDetectionEngine;
@@ -153,6 +158,11 @@ struct ScreenEnvironment {
     std::shared_ptr<QuickWinEngine> quickWins;
     const Workspace* workspace = nullptr;  // icon lookups; null: no icons
     OwnApplication own;
+    // The privacy and startup screens' probes (null: this machine's, made by the screen) and the opener of
+    // settings addresses (null: the design system's standard opener).
+    std::shared_ptr<const PrivacyProbes> privacy;
+    std::shared_ptr<const startup::StartupProbes> startup;
+    DSUrlOpening* urlOpener = nullptr;
 
     // Shows `item` through the shell's navigation; nothing without one.
     void navigate(SidebarItem item) const;

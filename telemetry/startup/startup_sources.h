@@ -1,0 +1,122 @@
+#pragma once
+
+// Where the startup screen finds what starts at login, as property-list style dictionaries so that one set of
+// rules (labels, impact, agent paths) serves every system:
+//  - LaunchAgentFolderSource: the launch-agent folders of a Mac (the user's folder feeds the login items and the
+//    user agents, the machine's folder the system agents); tested on fixture folders.
+//  - LinuxStartupSource: XDG autostart entries as login items and systemd user units as agents, each entry
+//    turned into the same keys ("Label", "RunAtLoad", "KeepAlive", "Program", "Disabled").
+// And whether an agent runs: `launchctl list` or `systemctl --user is-active`, through the command runner, with
+// the label only as an argument-list item after "--".
+//
+// Files are only read (regular files, opened without blocking, size-capped); Exec and ExecStart lines are
+// tokenised, never run. Every call reads afresh and may run on any thread.
+
+#include "core/security/plist_reader.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace tc {
+
+class CommandRunning;
+
+// One startup file: its path, its file name and its keys.
+struct StartupFile {
+    QString path;
+    QString fileName;
+    plist::Dictionary dictionary;
+};
+
+class StartupSource {
+public:
+    virtual ~StartupSource();
+    // The login items' files in discovery order.
+    virtual std::vector<StartupFile> loginItemFiles() const = 0;
+    // The agents' files of the user's (isSystem false) or the machine's folders, in listing order.
+    virtual std::vector<StartupFile> agentFiles(bool isSystem) const = 0;
+};
+
+// The "*.plist" files (extension compared case-sensitively) of a folder, in name order, that parse as a
+// dictionary property list; a missing or unlistable folder gives nothing.
+std::vector<StartupFile> readPropertyListFolder(const QString& folder);
+
+// Launch-agent folders: <home>/Library/LaunchAgents and /Library/LaunchAgents on a Mac.
+class LaunchAgentFolderSource final : public StartupSource {
+public:
+    LaunchAgentFolderSource(QString userFolder, QString systemFolder);
+    std::vector<StartupFile> loginItemFiles() const override;
+    std::vector<StartupFile> agentFiles(bool isSystem) const override;
+
+private:
+    QString userFolder_;
+    QString systemFolder_;
+};
+
+struct LinuxStartupFolders {
+    QString configHome;               // $XDG_CONFIG_HOME
+    QStringList configDirs;           // $XDG_CONFIG_DIRS
+    QStringList currentDesktops;      // $XDG_CURRENT_DESKTOP, split at ":"
+    QStringList systemUnitFolders;    // /etc/systemd/user, /usr/lib/systemd/user
+
+    // This session's folders.
+    static LinuxStartupFolders system();
+};
+
+// Linux:
+//  - login items: the autostart entries of <configHome>/autostart, then of each <configDirs>/autostart (a user
+//    file hides the machine file of the same name; entries this desktop does not start are left out): Label =
+//    entry id, RunAtLoad true, Program = first word of Exec, Disabled = Hidden=true or
+//    X-GNOME-Autostart-enabled=false;
+//  - agents: the "*.service" units (templates left out) of <configHome>/systemd/user (user) and of the system
+//    unit folders (system): Label = unit name, RunAtLoad = linked from a "*.wants" folder of any of these
+//    folders, KeepAlive = Restart=always, Program = first word of ExecStart.
+class LinuxStartupSource final : public StartupSource {
+public:
+    explicit LinuxStartupSource(LinuxStartupFolders folders);
+    std::vector<StartupFile> loginItemFiles() const override;
+    std::vector<StartupFile> agentFiles(bool isSystem) const override;
+
+private:
+    LinuxStartupFolders folders_;
+};
+
+// The keys of a systemd unit file's text (see LinuxStartupSource); `wanted` sets RunAtLoad.
+plist::Dictionary unitDictionary(const QString& unitName, const QByteArray& unitText, bool wanted);
+
+// Whether an agent runs.
+class AgentStateQuery {
+public:
+    virtual ~AgentStateQuery();
+    virtual bool isRunning(const QString& label) const = 0;
+};
+
+// False for a label that must not reach a command: empty, starting with "-", or holding a control character.
+bool isQueryableLabel(const QString& label);
+
+// "/bin/launchctl list -- <label>" exits 0.
+class LaunchctlAgentState final : public AgentStateQuery {
+public:
+    explicit LaunchctlAgentState(CommandRunning& runner) : runner_(runner) {}
+    bool isRunning(const QString& label) const override;
+
+private:
+    CommandRunning& runner_;
+};
+
+// "/usr/bin/systemctl --user is-active --quiet -- <unit>" exits 0.
+class SystemdUserUnitState final : public AgentStateQuery {
+public:
+    explicit SystemdUserUnitState(CommandRunning& runner) : runner_(runner) {}
+    bool isRunning(const QString& label) const override;
+
+private:
+    CommandRunning& runner_;
+};
+
+// The time a state query may take before its process group is stopped (it then counts as not running).
+constexpr double kAgentStateTimeoutSeconds = 5.0;
+
+}  // namespace tc

@@ -1,0 +1,175 @@
+#include "telemetry/startup/startup_sources.h"
+
+#include "tests/support/fake_command_runner.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace tc {
+namespace {
+
+void write(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+std::optional<plist::Value> value(const StartupFile& f, const char* key)
+{
+    const auto it = f.dictionary.find(QString::fromLatin1(key));
+    if (it == f.dictionary.end())
+        return std::nullopt;
+    return it->second;
+}
+
+bool flag(const StartupFile& f, const char* key)
+{
+    const auto v = value(f, key);
+    return v && v->kind == plist::Value::Kind::boolean && v->boolean;
+}
+
+QString text(const StartupFile& f, const char* key)
+{
+    const auto v = value(f, key);
+    return v && v->kind == plist::Value::Kind::text ? v->text : QString();
+}
+
+class LinuxStartupSourceTest : public ::testing::Test {
+protected:
+    QString config() const { return dir.file(QStringLiteral("config")); }
+    QString xdg() const { return dir.file(QStringLiteral("xdg")); }
+    QString etcUnits() const { return dir.file(QStringLiteral("etc-user")); }
+    QString libUnits() const { return dir.file(QStringLiteral("lib-user")); }
+    LinuxStartupSource source() const
+    {
+        return LinuxStartupSource({config(), {xdg()}, {QStringLiteral("GNOME")}, {etcUnits(), libUnits()}});
+    }
+    test::TempDir dir;
+};
+
+TEST_F(LinuxStartupSourceTest, AutostartEntriesBecomeLoginItems)
+{
+    write(config() + "/autostart/org.example.Sync.desktop",
+          "[Desktop Entry]\nName=Sync\nExec=\"/opt/sync tool/sync\" --quiet\n");
+    write(config() + "/autostart/org.example.Off.desktop",
+          "[Desktop Entry]\nName=Off\nExec=off\nX-GNOME-Autostart-enabled=false\n");
+    write(xdg() + "/autostart/org.example.Off.desktop", "[Desktop Entry]\nName=Machine Off\nExec=machine\n");
+    write(xdg() + "/autostart/org.example.Hidden.desktop", "[Desktop Entry]\nExec=hidden\nHidden=true\n");
+    write(xdg() + "/autostart/org.example.Kde.desktop", "[Desktop Entry]\nExec=kde\nOnlyShowIn=KDE;\n");
+    write(xdg() + "/autostart/notes.txt", "[Desktop Entry]\nExec=x\n");
+
+    const auto files = source().loginItemFiles();
+    QStringList labels;
+    for (const auto& f : files)
+        labels.append(text(f, "Label"));
+    EXPECT_EQ(labels, (QStringList{"org.example.Off", "org.example.Sync", "org.example.Hidden"}));
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].path, config() + "/autostart/org.example.Off.desktop");  // the user's file hides the machine's
+    EXPECT_TRUE(flag(files[0], "Disabled"));
+    EXPECT_FALSE(flag(files[1], "Disabled"));
+    EXPECT_TRUE(flag(files[1], "RunAtLoad"));
+    EXPECT_EQ(text(files[1], "Program"), QStringLiteral("/opt/sync tool/sync"));
+    EXPECT_TRUE(flag(files[2], "Disabled"));
+}
+
+TEST_F(LinuxStartupSourceTest, UserUnitsBecomeAgents)
+{
+    write(config() + "/systemd/user/sync.service",
+          "[Unit]\nDescription=x\nRestart=always\n[Service]\nExecStart=-/usr/bin/sync --watch\nRestart=always\n");
+    write(config() + "/systemd/user/once.service", "[Service]\nExecStart=/usr/bin/once\nRestart=on-failure\n");
+    write(config() + "/systemd/user/tmpl@.service", "[Service]\nExecStart=/usr/bin/t %i\n");
+    ASSERT_EQ(::symlink("/dev/null", QFile::encodeName(config() + "/systemd/user/masked.service").constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(config() + "/systemd/user/fifo.service").constData(), 0600), 0);
+    QDir().mkpath(config() + "/systemd/user/default.target.wants");
+    ASSERT_EQ(::symlink(QFile::encodeName(config() + "/systemd/user/sync.service").constData(),
+                        QFile::encodeName(config() + "/systemd/user/default.target.wants/sync.service").constData()),
+              0);
+    write(libUnits() + "/pipewire.service", "[Service]\nExecStart=/usr/bin/pipewire\n");
+    write(libUnits() + "/dbus.service", "[Service]\nExecStart=/usr/bin/dbus-daemon\n");
+    QDir().mkpath(etcUnits() + "/sockets.target.wants");
+    ASSERT_EQ(::symlink(QFile::encodeName(libUnits() + "/pipewire.service").constData(),
+                        QFile::encodeName(etcUnits() + "/sockets.target.wants/pipewire.service").constData()),
+              0);
+
+    const auto user = source().agentFiles(false);
+    ASSERT_EQ(user.size(), 2u);  // template, masked unit and FIFO left out (and nothing hangs)
+    EXPECT_EQ(text(user[0], "Label"), QStringLiteral("once.service"));
+    EXPECT_FALSE(flag(user[0], "RunAtLoad"));
+    EXPECT_FALSE(flag(user[0], "KeepAlive"));
+    EXPECT_EQ(text(user[1], "Label"), QStringLiteral("sync.service"));
+    EXPECT_TRUE(flag(user[1], "RunAtLoad"));
+    EXPECT_TRUE(flag(user[1], "KeepAlive"));
+    EXPECT_EQ(text(user[1], "Program"), QStringLiteral("/usr/bin/sync"));
+
+    const auto system = source().agentFiles(true);
+    ASSERT_EQ(system.size(), 2u);
+    EXPECT_EQ(text(system[0], "Label"), QStringLiteral("dbus.service"));
+    EXPECT_FALSE(flag(system[0], "RunAtLoad"));
+    EXPECT_EQ(text(system[1], "Label"), QStringLiteral("pipewire.service"));
+    EXPECT_TRUE(flag(system[1], "RunAtLoad"));
+}
+
+TEST(LaunchAgentFolderSourceTest, ReadsOnlyDictionaryPropertyLists)
+{
+    const QString folder = QStringLiteral(TC_FIXTURES_DIR "/telemetry/launchagents");
+    LaunchAgentFolderSource source(folder, QStringLiteral("/nonexistent/LaunchAgents"));
+    QStringList names;
+    for (const auto& f : source.agentFiles(false))
+        names.append(f.fileName);
+    // README.PLIST (extension case), notes.txt, the damaged and the array lists are left out.
+    EXPECT_EQ(names, (QStringList{"com.example.both.plist", "com.example.real.plist", "com.example.sync.agent.plist",
+                                  "com.example.two.plist", "com.example.updater.plist"}));
+    EXPECT_EQ(source.loginItemFiles().size(), names.size());
+    EXPECT_TRUE(source.agentFiles(true).empty());
+}
+
+TEST(AgentStateTest, LabelsReachTheToolOnlyAsArgumentsAfterDoubleDash)
+{
+    FakeCommandRunner runner;
+    const QString systemctl = QStringLiteral("/usr/bin/systemctl");
+    const QStringList prefix{"--user", "is-active", "--quiet", "--"};
+    runner.scriptProcess(systemctl, prefix + QStringList{"up.service"}, FakeCommandRunner::result({}, 0));
+    runner.scriptProcess(systemctl, prefix + QStringList{"down.service"}, FakeCommandRunner::result({}, 3));
+    runner.scriptProcess(systemctl, prefix + QStringList{"slow.service"}, FakeCommandRunner::result({}, -1));
+    runner.scriptProcess(systemctl, prefix + QStringList{"$(touch x);.service"}, FakeCommandRunner::result({}, 0));
+    SystemdUserUnitState state(runner);
+    EXPECT_TRUE(state.isRunning(QStringLiteral("up.service")));
+    EXPECT_FALSE(state.isRunning(QStringLiteral("down.service")));
+    EXPECT_FALSE(state.isRunning(QStringLiteral("slow.service")));  // a time-out counts as not running
+    EXPECT_FALSE(state.isRunning(QStringLiteral("missing.service")));  // could not start
+    EXPECT_TRUE(state.isRunning(QStringLiteral("$(touch x);.service")));  // one argument, no shell
+    const auto calls = runner.calls();
+    ASSERT_EQ(calls.size(), 5u);
+    for (const auto& call : calls) {
+        EXPECT_TRUE(call.isProcess);
+        EXPECT_EQ(call.timeout, kAgentStateTimeoutSeconds);
+    }
+    runner.clearCalls();
+    for (const char* bad : {"", "-H", "--help", "a\nb.service", "tab\t.service"})
+        EXPECT_FALSE(state.isRunning(QString::fromLatin1(bad))) << bad;
+    EXPECT_TRUE(runner.calls().empty());
+
+    LaunchctlAgentState launchctl(runner);
+    runner.scriptProcess(QStringLiteral("/bin/launchctl"), {"list", "--", "com.example.sync"}, FakeCommandRunner::result({}, 0));
+    EXPECT_TRUE(launchctl.isRunning(QStringLiteral("com.example.sync")));
+    EXPECT_FALSE(launchctl.isRunning(QStringLiteral("-x")));
+}
+
+TEST(UnitDictionaryTest, ReadsTheServiceSectionOnly)
+{
+    const auto d = unitDictionary(QStringLiteral("a.service"),
+                                  "[Unit]\nExecStart=/wrong\n[Service]\nRestart=always\nRestart=no\nExecStart=@/usr/bin/a b\n",
+                                  false);
+    EXPECT_EQ(d.at(QStringLiteral("Program")).text, QStringLiteral("/usr/bin/a"));
+    EXPECT_FALSE(d.at(QStringLiteral("KeepAlive")).boolean);  // the last Restart= counts
+    EXPECT_FALSE(d.at(QStringLiteral("RunAtLoad")).boolean);
+}
+
+}  // namespace
+}  // namespace tc

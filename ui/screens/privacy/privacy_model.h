@@ -1,0 +1,184 @@
+#pragma once
+
+// What the privacy screen shows, worked out without widgets: the nine permissions of this application with
+// the applications the privacy database lists for each, the concerns and recommendations drawn from them, and
+// the privacy score with its three components.
+//
+// `computePrivacy` runs every probe (authorisation values, accessibility trust, window list, Full Disk Access,
+// the privacy database, the FileVault and firewall commands) and blocks: it runs off the main thread.
+// `PrivacyViewModel` drives it from the main thread and publishes the result there, field by field in a fixed
+// order. Every probe is injected, so all of it runs in tests on scripted answers.
+
+#include "core/privacy/tcc_database_reader.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tc {
+
+class CommandRunning;
+class FullDiskAccessProbe;
+class PrivacyPlatform;
+
+enum class PermissionStatus { granted, denied, notDetermined, restricted, limited, unavailable };
+enum class ConcernSeverity { low, medium, high };
+// The colour tokens the screen's texts and tints take.
+enum class PrivacyTint { primary, success, warning, error, textSecondary };
+
+QString permissionStatusLabel(PermissionStatus status);
+PrivacyTint permissionStatusTint(PermissionStatus status);
+QString severityLabel(ConcernSeverity severity);
+PrivacyTint severityTint(ConcernSeverity severity);
+// 80 and above success, 60...79 warning, below 60 error.
+PrivacyTint scoreTint(qint64 score);
+// 90 "privacy.scoreExcellent", 70 "privacy.scoreGood", 50 "privacy.scoreFair", else "privacy.scorePoor".
+QString scoreLabel(qint64 score);
+
+// Authorisation value -> status, per column of the status table.
+enum class AuthorizationColumn { captureOrLocation, contactsOrPhotos, calendar };
+PermissionStatus statusFromAuthorization(int value, AuthorizationColumn column);
+
+// The settings addresses (pure; on systems without those panes the buttons are drawn disabled).
+QString privacyPaneAddress(const QString& anchor);       // "...security?Privacy_" + anchor
+QString securityPaneAddress();                           // "...security"
+QString permissionSettingsAddress(const QString& permissionId);  // "...security?" + anchor of the id
+QString permissionAnchor(const QString& permissionId);           // "Privacy_Camera" ..., else "Privacy"
+
+struct PrivacyAction {
+    QString label;
+    QString address;                // what the handler opens
+    std::function<void()> handler;  // runs on the main thread
+};
+
+struct PrivacyPermission {
+    QString id;
+    QString name;
+    QString icon;
+    PermissionStatus status = PermissionStatus::unavailable;
+    std::vector<TCCDatabaseReader::AppEntry> allowedApps;
+    std::vector<TCCDatabaseReader::AppEntry> deniedApps;
+    std::optional<QString> dataError;
+};
+
+struct PrivacyConcern {
+    QString id;
+    QString icon;
+    QString title;
+    QString description;
+    ConcernSeverity severity = ConcernSeverity::low;
+    QStringList affectedApps;
+    std::optional<PrivacyAction> action;
+};
+
+struct PrivacyRecommendation {
+    QString id;
+    QString icon;
+    QString title;
+    QString description;
+    std::optional<PrivacyAction> action;
+};
+
+// A security tool's answer: on, off, or unknown (the tool is not installed here: status 127, no output).
+enum class ProtectionState { on, off, unknown };
+
+// Everything the privacy probes answer with.
+struct PrivacyProbes {
+    std::shared_ptr<const PrivacyPlatform> platform;
+    std::shared_ptr<const FullDiskAccessProbe> fullDiskAccess;
+    std::shared_ptr<const TCCDatabaseReader> database;
+    std::shared_ptr<CommandRunning> commands;  // FileVault and firewall
+    qint32 ownPid = 0;
+
+    // This machine: no permission frameworks, the home listing as Full Disk Access, the shared reader, the
+    // real command runner.
+    static std::shared_ptr<const PrivacyProbes> system();
+};
+
+// "/usr/bin/fdesetup status 2>/dev/null": on when stdout holds "FileVault is On"; no result: off.
+ProtectionState checkFileVault(CommandRunning& runner);
+// "/usr/libexec/ApplicationFirewall/socketfilterfw --getglobalstate 2>/dev/null": on when the lower-cased
+// stdout holds "enabled"; no result: off.
+ProtectionState checkFirewall(CommandRunning& runner);
+
+// What one refresh found, in publication order.
+struct PrivacyResult {
+    bool canReadTCC = false;
+    std::vector<PrivacyPermission> permissions;
+    std::vector<PrivacyConcern> concerns;
+    std::vector<PrivacyRecommendation> recommendations;
+    qint64 permissionScore = 0;
+    qint64 exposureScore = 0;
+    qint64 protectionScore = 0;
+    qint64 privacyScore = 0;
+};
+
+// The steps of a refresh, each usable on its own (tests).
+struct AppsForService {
+    std::vector<TCCDatabaseReader::AppEntry> allowed;
+    std::vector<TCCDatabaseReader::AppEntry> denied;
+    std::optional<QString> error;
+};
+AppsForService appsForService(const PrivacyProbes& probes, bool canReadTCC, TCCDatabaseReader::Service service);
+std::vector<PrivacyPermission> loadPermissions(const PrivacyProbes& probes, bool canReadTCC);
+// Concerns and recommendations carry their addresses; the handlers are added by the view model.
+std::vector<PrivacyConcern> loadConcerns(const PrivacyProbes& probes, bool canReadTCC);
+std::vector<PrivacyRecommendation> loadRecommendations(ProtectionState fileVault, ProtectionState firewall);
+void calculateScores(const PrivacyProbes& probes, PrivacyResult& result, ProtectionState fileVault,
+                     ProtectionState firewall);
+// The whole refresh (blocking; FileVault and firewall asked once).
+PrivacyResult computePrivacy(const PrivacyProbes& probes);
+
+// The detail sheet's texts.
+// Status label, then "privacy.countAllowed" and "privacy.countDenied" when not 0, joined with " · ".
+QString summaryText(const PrivacyPermission& permission);
+// Entries whose display name or subtitle contains `query` (case-insensitive, as typed); all for "".
+std::vector<TCCDatabaseReader::AppEntry> filterEntries(const std::vector<TCCDatabaseReader::AppEntry>& entries,
+                                                       const QString& query);
+// The card's icon row: allowed then denied, at most 4, and how many more.
+struct IconRow {
+    std::vector<TCCDatabaseReader::AppEntry> shown;
+    int overflow = 0;
+};
+IconRow iconRow(const PrivacyPermission& permission);
+
+// The screen's model: owns the probes, runs a refresh off the main thread and publishes on the main thread
+// in the order canReadTCC, permissions, concerns, recommendations, permissionScore, exposureScore,
+// protectionScore, privacyScore. A refresh asked for while one runs waits for it, then runs once.
+class PrivacyViewModel : public QObject {
+    Q_OBJECT
+public:
+    enum class Field { canReadTCC, permissions, concerns, recommendations, permissionScore, exposureScore,
+                       protectionScore, privacyScore };
+    Q_ENUM(Field)
+
+    // `openAddress` opens a settings address (the actions' handlers); may be empty.
+    PrivacyViewModel(std::shared_ptr<const PrivacyProbes> probes, std::function<void(const QString&)> openAddress,
+                     QObject* parent = nullptr);
+
+    const PrivacyResult& current() const { return result_; }
+    bool isRefreshing() const { return running_; }
+    void refresh();
+
+signals:
+    void fieldPublished(tc::PrivacyViewModel::Field field);
+    void refreshed();
+
+private:
+    void start();
+    void publish(PrivacyResult result);
+
+    std::shared_ptr<const PrivacyProbes> probes_;
+    std::function<void(const QString&)> openAddress_;
+    PrivacyResult result_;
+    bool running_ = false;
+    bool pending_ = false;
+};
+
+}  // namespace tc
