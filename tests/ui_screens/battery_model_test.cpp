@@ -246,9 +246,11 @@ TEST(BatteryModelTest, TipsFollowConsumersModeAndPlug)
         for (const auto& tip : m.tips)
             ids << tip.id;
         EXPECT_EQ(ids, c.ids);
-        for (const auto& tip : m.tips)
-            if (tip.id == QStringLiteral("background"))
+        for (const auto& tip : m.tips) {
+            if (tip.id == QStringLiteral("background")) {
                 EXPECT_TRUE(tip.description.contains(QString::number(c.consumers))) << tip.description.toStdString();
+            }
+        }
     }
     // A tick does not rebuild the tips.
     BatteryViewModel m;

@@ -293,7 +293,8 @@ TEST(SystemModelTest, EstimatedReadingChipTagAndLevelTable)
         EXPECT_EQ(texts.title, tr(c.title));
         EXPECT_EQ(texts.cooling, tr(c.cooling));
         EXPECT_EQ(texts.recommendation.has_value(), c.rec.has_value());
-        if (c.rec)
+        if (c.rec) {
             EXPECT_EQ(*texts.recommendation, tr(*c.rec));
+        }
     }
 }
