@@ -27,6 +27,8 @@ void shoot(View& view, int height, const QString& dir, const QString& name)
 {
     view.resize(1000, height);
     view.show();
+    if constexpr (std::is_same_v<View, BatteryView>)
+        test::pumpUntil([&] { return view.readingsApplied() > 0; });
     test::pumpUntil([&] { return !view.refreshPending(); });
     test::pumpFor(80);
     save(&view, dir, name);

@@ -157,7 +157,8 @@ std::vector<OverviewCard> overviewCards(const std::optional<BatteryTelemetry>& b
         const QString subtitle = battery->isCharging    ? t("battery.charging")
                                  : battery->isPluggedIn ? t("battery.powerAdapter")
                                                         : t("battery.onBattery");
-        cards.push_back({QStringLiteral("battery"), batteryCardSymbol(battery->currentCapacity, battery->isCharging),
+        const QString batteryId = QStringLiteral("battery");
+        cards.push_back({batteryId, batteryCardSymbol(battery->currentCapacity, battery->isCharging),
                          batteryLevelTint(*battery), t("battery.title"),
                          QString::number(battery->currentCapacity.value_or(0)) + QLatin1Char('%'), subtitle});
         if (battery->healthPercentage)
@@ -170,7 +171,8 @@ std::vector<OverviewCard> overviewCards(const std::optional<BatteryTelemetry>& b
         const QString symbol = level == ThermalLevel::critical   ? QStringLiteral("exclamationmark.triangle.fill")
                                : level == ThermalLevel::elevated ? QStringLiteral("thermometer.medium")
                                                                  : QStringLiteral("checkmark.circle.fill");
-        cards.push_back({QStringLiteral("thermal"), symbol, thermalLevelTint(level), t("system.thermalStatus"),
+        const QString thermalId = QStringLiteral("thermal");
+        cards.push_back({thermalId, symbol, thermalLevelTint(level), t("system.thermalStatus"),
                          thermalRunningText(level), thermalPressureText(level)});
     }
     return cards;
