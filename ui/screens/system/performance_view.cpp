@@ -243,9 +243,12 @@ QWidget* PerformanceView::makeQuickWins()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
+    // The strip shows the page behind it in both appearances.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     auto* row = makeRow(12);
     auto* strip = box(row);
+    strip->setObjectName(QStringLiteral("quickWinStrip"));
     strip->setAutoFillBackground(false);
     row->addStretch(1);
     quickWinCards_ = std::make_unique<KeyedRows<QString>>(row);
@@ -379,6 +382,8 @@ void PerformanceView::refresh()
             return card;
         },
         [](QWidget*, const QuickWin&, std::size_t) {});
+    if (auto* scroll = static_cast<QScrollArea*>(quickWinScroll_); scroll->widget())
+        scroll->setFixedHeight(scroll->widget()->sizeHint().height());
 
     // Signal cards: a card is made again only when what it shows changes.
     const auto cards = signalCards(in, states);
