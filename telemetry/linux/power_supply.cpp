@@ -97,6 +97,17 @@ PowerSupplyReading readPowerSupply(const LinuxRoots& roots)
         registry.insert(QStringLiteral("DesignCapacity"), *design / 1000);
     if (full)
         registry.insert(QStringLiteral("AppleRawMaxCapacity"), *full / 1000);
+    if (design || full)
+        registry.insert(QStringLiteral("CapacityUnit"), energyFamily ? QStringLiteral("mWh") : QStringLiteral("mAh"));
+    // The draw as measured: power_now (µW), else current_now (µA) x voltage_now (µV).
+    const auto voltageNow = readNumber(file("voltage_now"));
+    std::optional<double> watts;
+    if (powerNow && *powerNow >= 0)
+        watts = double(*powerNow) / 1e6;
+    else if (currentNow && voltageNow && *currentNow >= 0 && *voltageNow > 0)
+        watts = double(*currentNow) / 1e6 * (double(*voltageNow) / 1e6);
+    if (watts && std::isfinite(*watts))
+        registry.insert(QStringLiteral("PowerDrawWatts"), *watts);
     reading.registry = registry;
     return reading;
 }

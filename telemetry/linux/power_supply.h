@@ -21,7 +21,9 @@ struct PowerSupplyReading {
 //  "Time to Empty" / "Time to Full Charge" in minutes from time_to_*_now, else from energy_* and
 //  power_now (or charge_* and current_now; never mixed), else -1;
 //  registry: "CycleCount" (0 = missing), "DesignCapacity" and "AppleRawMaxCapacity" from
-//  energy_full_design / energy_full (else charge_*) / 1000.
+//  energy_full_design / energy_full (else charge_*) / 1000, "CapacityUnit" "mWh" for the energy
+//  family and "mAh" for the charge family, "PowerDrawWatts" from power_now, else current_now x
+//  voltage_now (absent when neither is readable).
 PowerSupplyReading readPowerSupply(const LinuxRoots& roots);
 
 // The battery payload of the pass.

@@ -543,9 +543,28 @@ TEST(TelemetryLinux, BatteryFromPowerSupply)
     EXPECT_FALSE(b.cycleCount);
     EXPECT_EQ(b.designCapacity, 50000);
     EXPECT_EQ(b.healthPercentage, 90);
+    // Energy capacities are mWh, and the draw is what power_now measures.
+    const auto reading = readPowerSupply(rootsOf(t));
+    ASSERT_TRUE(reading.registry);
+    EXPECT_EQ(reading.registry->value("CapacityUnit").toString(), "mWh");
+    EXPECT_DOUBLE_EQ(reading.registry->value("PowerDrawWatts").toDouble(), 10.0);
 
     t.write("sys/class/power_supply/BAT0/power_now", "0\n");  // no estimate
     EXPECT_FALSE(collectBattery(rootsOf(t)).timeToEmpty);
+
+    // The charge family: mAh, and the draw from current x voltage.
+    test::FixtureTree c;
+    c.write("sys/class/power_supply/BAT1/type", "Battery\n");
+    c.write("sys/class/power_supply/BAT1/status", "Charging\n");
+    c.write("sys/class/power_supply/BAT1/charge_full", "4000000\n");
+    c.write("sys/class/power_supply/BAT1/charge_full_design", "5000000\n");
+    c.write("sys/class/power_supply/BAT1/current_now", "2000000\n");
+    c.write("sys/class/power_supply/BAT1/voltage_now", "12000000\n");
+    const auto charge = readPowerSupply(rootsOf(c));
+    ASSERT_TRUE(charge.registry);
+    EXPECT_EQ(charge.registry->value("CapacityUnit").toString(), "mAh");
+    EXPECT_EQ(charge.registry->value("DesignCapacity").toLongLong(), 5000);
+    EXPECT_DOUBLE_EQ(charge.registry->value("PowerDrawWatts").toDouble(), 24.0);
 
     const auto none = collectBattery(rootsOf(test::FixtureTree()));
     EXPECT_FALSE(none.isAvailable);

@@ -1,5 +1,6 @@
 #include "telemetry/battery_description.h"
 #include "telemetry/parsers/command_output_parsers.h"
+#include "telemetry/linux/power_mode.h"
 #include "telemetry/smc/chip_detection.h"
 
 #include <QFile>
@@ -134,4 +135,22 @@ TEST(TelemetryParsers, BatteryFromDescription)
     EXPECT_EQ(b.timeToFull, 0);
     EXPECT_EQ(b.cycleCount, 12);
     EXPECT_FALSE(b.unavailableReason);
+}
+
+TEST(TelemetryParsers, PowerModeFromSettingsTextAndProfile)
+{
+    // Both switches on: low power wins; a column-aligned value does not match the one-blank test.
+    EXPECT_EQ(powerModeFromPmsetOutput(fixture("pmset_low_power.txt")), PowerMode::lowPower);
+    EXPECT_EQ(powerModeFromPmsetOutput(fixture("pmset_aligned.txt")), PowerMode::balanced);
+    EXPECT_EQ(powerModeFromPmsetOutput(" highpowermode 1\n lowpowermode 0\n"), PowerMode::highPerformance);
+    EXPECT_EQ(powerModeFromPmsetOutput(" LowPowerMode 1\n"), PowerMode::balanced);
+    EXPECT_EQ(powerModeFromPmsetOutput(""), PowerMode::balanced);
+
+    const std::pair<const char*, PowerMode> profiles[] = {{"power-saver", PowerMode::lowPower},
+                                                          {"performance", PowerMode::highPerformance},
+                                                          {"balanced", PowerMode::balanced},
+                                                          {"Performance", PowerMode::balanced},
+                                                          {"", PowerMode::balanced}};
+    for (const auto& [profile, mode] : profiles)
+        EXPECT_EQ(powerModeFromProfile(QString::fromLatin1(profile)), mode) << profile;
 }

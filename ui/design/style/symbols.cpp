@@ -149,6 +149,27 @@ const std::vector<SymbolGlyph>& symbolTable() {
     {QStringLiteral("xmark.circle"), QStringLiteral("highlight_off"), 0xe888},
     {QStringLiteral("xmark.circle.fill"), QStringLiteral("cancel"), 0xe5c9},
     {QStringLiteral("xmark.shield.fill"), QStringLiteral("gpp_bad"), 0xf012},
+    // Battery, performance and system screens.
+    {QStringLiteral("apple.logo"), QStringLiteral("developer_board"), 0xe30d},  // a neutral chip glyph
+    {QStringLiteral("arrow.turn.down.right"), QStringLiteral("subdirectory_arrow_right"), 0xe5da},
+    {QStringLiteral("arrow.up.forward"), QStringLiteral("open_in_new"), 0xe89e},
+    {QStringLiteral("battery.0"), QStringLiteral("battery_alert"), 0xe19c},
+    {QStringLiteral("battery.50"), QStringLiteral("battery_3_bar"), 0xebdd},
+    {QStringLiteral("battery.75"), QStringLiteral("battery_5_bar"), 0xebd4},
+    {QStringLiteral("display"), QStringLiteral("desktop_windows"), 0xe30c},
+    {QStringLiteral("equal.circle"), QStringLiteral("balance"), 0xeaf6},
+    {QStringLiteral("fan"), QStringLiteral("toys"), 0xe332},
+    {QStringLiteral("gauge.with.dots.needle.bottom.50percent"), QStringLiteral("speed"), 0xe9e4},
+    {QStringLiteral("heart.fill"), QStringLiteral("favorite"), 0xe87d},
+    {QStringLiteral("leaf"), QStringLiteral("eco"), 0xea35},
+    {QStringLiteral("leaf.fill"), QStringLiteral("eco"), 0xea35},
+    {QStringLiteral("lightbulb.fill"), QStringLiteral("lightbulb"), 0xe0f0},
+    {QStringLiteral("list.bullet"), QStringLiteral("format_list_bulleted"), 0xe241},
+    {QStringLiteral("powerplug.fill"), QStringLiteral("power"), 0xe63c},
+    {QStringLiteral("square.stack.3d.up"), QStringLiteral("layers"), 0xe53b},
+    {QStringLiteral("sun.max"), QStringLiteral("wb_sunny"), 0xe430},
+    {QStringLiteral("thermometer.high"), QStringLiteral("thermostat"), 0xf076},
+    {QStringLiteral("xmark.app"), QStringLiteral("cancel_presentation"), 0xe0e9},
     };
     return table;
 }

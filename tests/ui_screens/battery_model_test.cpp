@@ -1,0 +1,310 @@
+#include "ui/screens/system/battery_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace tc;
+
+namespace {
+
+// Chance that always answers the same.
+BatteryRandom fixedRandom(int uniform, bool coin)
+{
+    return {[uniform](int low, int high) { return std::clamp(uniform, low, high); }, [coin] { return coin; }};
+}
+
+QVariantMap source(std::optional<qint64> current, std::optional<qint64> maximum, bool charging, bool ac,
+                   qint64 toEmpty = -1, qint64 toFull = -1)
+{
+    QVariantMap d;
+    if (current)
+        d.insert(QStringLiteral("Current Capacity"), *current);
+    if (maximum)
+        d.insert(QStringLiteral("Max Capacity"), *maximum);
+    d.insert(QStringLiteral("Is Charging"), charging);
+    d.insert(QStringLiteral("Power Source State"), ac ? QStringLiteral("AC Power") : QStringLiteral("Battery Power"));
+    d.insert(QStringLiteral("Time to Empty"), toEmpty);
+    d.insert(QStringLiteral("Time to Full Charge"), toFull);
+    return d;
+}
+
+BatteryReadings onBattery(QVariantMap d)
+{
+    BatteryReadings r;
+    r.sources = std::vector<QVariant>{QVariant(d)};
+    r.powerMode = PowerMode::balanced;
+    r.loadAverage = 0.5;
+    r.activeProcessors = 8;
+    return r;
+}
+
+WorkspaceApplication app(const char* name, const char* id,
+                         WorkspaceActivationPolicy policy = WorkspaceActivationPolicy::regular)
+{
+    WorkspaceApplication a;
+    if (name)
+        a.localizedName = QString::fromLatin1(name);
+    if (id)
+        a.bundleIdentifier = QString::fromLatin1(id);
+    a.activationPolicy = policy;
+    return a;
+}
+
+}  // namespace
+
+TEST(BatteryModelTest, NoSourceChangesNothingButHasBattery)
+{
+    BatteryViewModel m;
+    m.hasBattery = true;
+    m.batteryLevel = 0.4;
+    for (auto sources : {std::optional<std::vector<QVariant>>{}, std::optional<std::vector<QVariant>>{std::vector<QVariant>{}}}) {
+        BatteryReadings r;
+        r.sources = sources;
+        r.loadAverage = 100;  // would raise the impact if the follow-up steps ran
+        m.updateBatteryInfo(r, fixedRandom(0, true));
+        EXPECT_FALSE(m.hasBattery);
+        EXPECT_EQ(m.batteryLevel, 0.4);
+        EXPECT_EQ(m.cpuEnergyImpact, EnergyImpactLevel::low);
+        EXPECT_EQ(m.currentPowerDraw, 0);
+        EXPECT_EQ(m.cycleCount, 0);
+    }
+}
+
+TEST(BatteryModelTest, SourceValuesTimesAndGuardedLevel)
+{
+    struct Case {
+        std::optional<qint64> current, maximum;
+        double expectedLevel;
+    } cases[] = {
+        {50, 100, 0.5},
+        {5, 0, 0.3},      // no maximum: the level keeps its value (never inf or nan)
+        {5, -1, 0.3},
+        {150, 100, 1.0},  // clamped
+        {-5, 100, 0.0},
+        {std::nullopt, 100, 0.3},
+    };
+    for (const Case& c : cases) {
+        BatteryViewModel m;
+        m.batteryLevel = 0.3;
+        m.updateBatteryInfo(onBattery(source(c.current, c.maximum, false, false, 0, 30)), fixedRandom(0, true));
+        EXPECT_TRUE(m.hasBattery);
+        EXPECT_DOUBLE_EQ(m.batteryLevel, c.expectedLevel) << c.current.value_or(-99) << "/" << c.maximum.value_or(-99);
+        EXPECT_TRUE(std::isfinite(m.batteryLevel));
+        EXPECT_FALSE(m.timeRemaining);  // 0 is none
+        EXPECT_EQ(m.timeToFull, 30);
+    }
+    // A later source replaces an earlier one's values; a non-dictionary is skipped.
+    BatteryViewModel m;
+    BatteryReadings r = onBattery(source(20, 100, true, true, 50, 40));
+    r.sources->push_back(QVariant(QStringLiteral("junk")));
+    r.sources->push_back(QVariant(source(80, 100, false, false, 200)));
+    m.updateBatteryInfo(r, fixedRandom(0, true));
+    EXPECT_DOUBLE_EQ(m.batteryLevel, 0.8);
+    EXPECT_FALSE(m.isCharging);
+    EXPECT_FALSE(m.isPluggedIn);
+    EXPECT_EQ(m.timeRemaining, 200);
+    EXPECT_FALSE(m.timeToFull);
+}
+
+TEST(BatteryModelTest, MeasuredCyclesHealthAndDrawWinOverTheEstimates)
+{
+    BatteryReadings r = onBattery(source(50, 100, false, false));
+    r.measured = QVariantMap{{QStringLiteral("CycleCount"), qint64(312)},
+                             {QStringLiteral("DesignCapacity"), qint64(50000)},
+                             {QStringLiteral("AppleRawMaxCapacity"), qint64(39000)},
+                             {QStringLiteral("PowerDrawWatts"), 7.25}};
+    r.storedCycleCount = 999;
+    BatteryViewModel m;
+    m.updateBatteryInfo(r, fixedRandom(8, true));
+    EXPECT_EQ(m.cycleCount, 312);
+    EXPECT_DOUBLE_EQ(m.batteryHealth, 0.78);
+    EXPECT_DOUBLE_EQ(m.currentPowerDraw, 7.25);
+    EXPECT_FALSE(m.cycleCountEstimated);
+    EXPECT_FALSE(m.healthEstimated);
+    EXPECT_FALSE(m.powerDrawEstimated);
+}
+
+TEST(BatteryModelTest, EstimatedCyclesHealthAndDrawFollowTheFixedRules)
+{
+    struct Case {
+        std::optional<qint64> stored;
+        int cycles;
+        double health;
+    } cases[] = {{std::nullopt, 150, 0.925}, {0, 150, 0.925}, {400, 400, 0.8}, {1000, 1000, 0.5}, {1500, 1500, 0.5}, {-200, -200, 1.1}};
+    for (const Case& c : cases) {
+        BatteryReadings r = onBattery(source(50, 100, false, false));
+        r.storedCycleCount = c.stored;
+        r.measured = QVariantMap{{QStringLiteral("CycleCount"), qint64(0)}};  // 0 counts as not measured
+        BatteryViewModel m;
+        m.updateBatteryInfo(r, fixedRandom(0, true));
+        EXPECT_EQ(m.cycleCount, c.cycles);
+        EXPECT_DOUBLE_EQ(m.batteryHealth, c.health);
+        EXPECT_TRUE(m.cycleCountEstimated);
+        EXPECT_TRUE(m.healthEstimated);
+    }
+    struct Draw {
+        bool ac, charging;
+        int uniform;
+        double watts;
+    } draws[] = {{true, true, 0, 45}, {true, false, 0, 15}, {false, false, -3, 9}, {false, false, 8, 20}, {false, true, 2, 14}};
+    for (const Draw& d : draws) {
+        BatteryViewModel m;
+        m.updateBatteryInfo(onBattery(source(50, 100, d.charging, d.ac)), fixedRandom(d.uniform, true));
+        EXPECT_DOUBLE_EQ(m.currentPowerDraw, d.watts);
+        EXPECT_TRUE(m.powerDrawEstimated);
+    }
+}
+
+TEST(BatteryModelTest, LoadLevelsTakeTheHigherLevelOnABound)
+{
+    struct Case {
+        std::optional<double> load;
+        int cores;
+        EnergyImpactLevel level;
+    } cases[] = {
+        {2.0, 8, EnergyImpactLevel::medium},   {7.2, 8, EnergyImpactLevel::veryHigh}, {0.5, 1, EnergyImpactLevel::medium},
+        {1.99, 8, EnergyImpactLevel::low},     {4.8, 8, EnergyImpactLevel::high},     {std::nullopt, 8, EnergyImpactLevel::low},
+        {std::numeric_limits<double>::quiet_NaN(), 4, EnergyImpactLevel::low},        {0.9, 0, EnergyImpactLevel::veryHigh},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(impactForLoad(c.load, c.cores), c.level) << c.load.value_or(-1) << "/" << c.cores;
+
+    BatteryReadings r = onBattery(source(50, 100, false, false));
+    r.loadAverage = 7.2;
+    BatteryViewModel m;
+    m.updateBatteryInfo(r, fixedRandom(0, true));
+    EXPECT_EQ(m.overallEnergyImpact, EnergyImpactLevel::veryHigh);
+    EXPECT_EQ(m.cpuEnergyImpact, EnergyImpactLevel::veryHigh);
+    EXPECT_EQ(m.gpuEnergyImpact, EnergyImpactLevel::low);
+}
+
+TEST(BatteryModelTest, AppImpactFromIdentifierWords)
+{
+    struct Case {
+        std::optional<QString> id;
+        bool coin;
+        EnergyImpactLevel level;
+    } cases[] = {
+        {QStringLiteral("org.mozilla.Firefox"), true, EnergyImpactLevel::high},
+        {QStringLiteral("org.mozilla.Firefox"), false, EnergyImpactLevel::medium},
+        {QStringLiteral("com.SLACK.desktop"), true, EnergyImpactLevel::high},
+        {QStringLiteral("org.gnome.Music"), true, EnergyImpactLevel::medium},
+        {QStringLiteral("thunderbird-mailer"), true, EnergyImpactLevel::medium},
+        {QStringLiteral("org.gnome.Calculator"), true, EnergyImpactLevel::low},
+        {std::nullopt, true, EnergyImpactLevel::low},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(estimateAppImpact(c.id, fixedRandom(0, c.coin)), c.level) << c.id.value_or(QStringLiteral("-")).toStdString();
+}
+
+TEST(BatteryModelTest, TopConsumersSkipFinderBackgroundAndLowAndKeepFiveStable)
+{
+    BatteryViewModel m;
+    m.updateTopConsumers({app("Finder", "com.chrome.finder"), app("Helper", "org.chromium.helper", WorkspaceActivationPolicy::background),
+                          app(nullptr, "com.google.chrome"), app("Calc", "org.gnome.Calculator"),
+                          app("Mail", "org.gnome.mail"), app("Chrome", "com.google.chrome"), app("Music", "org.music"),
+                          app("Docker", "com.docker"), app("Photos", "org.photos"), app("Preview", "org.preview"),
+                          app("Slack", "com.slack")},
+                         fixedRandom(0, true));
+    ASSERT_EQ(m.topConsumers.size(), 5u);
+    QStringList names;
+    for (const auto& c : m.topConsumers)
+        names << c.name;
+    // High first in workspace order, then medium in workspace order.
+    EXPECT_EQ(names, (QStringList{"Chrome", "Docker", "Slack", "Mail", "Music"}));
+    EXPECT_EQ(m.topConsumers[0].id, "com.google.chrome");
+    EXPECT_EQ(m.topConsumers[0].impact, EnergyImpactLevel::high);
+
+    // Changing the time range changes nothing.
+    const auto before = m.topConsumers;
+    m.consumerTimeRange = ConsumerTimeRange::last24Hours;
+    EXPECT_EQ(m.topConsumers, before);
+}
+
+TEST(BatteryModelTest, TipsFollowConsumersModeAndPlug)
+{
+    struct Case {
+        int consumers;
+        PowerMode mode;
+        bool plugged;
+        QStringList ids;
+    } cases[] = {
+        {3, PowerMode::balanced, false, {"brightness", "lowpower"}},
+        {4, PowerMode::balanced, false, {"brightness", "background", "lowpower"}},
+        {5, PowerMode::lowPower, false, {"brightness", "background"}},
+        {0, PowerMode::highPerformance, true, {"brightness"}},
+    };
+    for (const Case& c : cases) {
+        BatteryViewModel m;
+        m.topConsumers.resize(c.consumers);
+        m.powerMode = c.mode;
+        m.isPluggedIn = c.plugged;
+        m.generateTips();
+        QStringList ids;
+        for (const auto& tip : m.tips)
+            ids << tip.id;
+        EXPECT_EQ(ids, c.ids);
+        for (const auto& tip : m.tips) {
+            if (tip.id == QStringLiteral("background")) {
+                EXPECT_TRUE(tip.description.contains(QString::number(c.consumers))) << tip.description.toStdString();
+            }
+        }
+    }
+    // A tick does not rebuild the tips.
+    BatteryViewModel m;
+    m.start(onBattery(source(50, 100, false, false)), fixedRandom(0, true));
+    ASSERT_EQ(m.tips.size(), 2u);
+    m.tick(onBattery(source(50, 100, true, true)), fixedRandom(0, true));
+    EXPECT_EQ(m.tips.size(), 2u);
+}
+
+TEST(BatteryModelTest, TextsAndColours)
+{
+    EXPECT_EQ(wholePercentText(0.876), "87%");
+    EXPECT_EQ(wholePercentText(1.0), "100%");
+    EXPECT_EQ(wholePercentText(0.999), "99%");
+    EXPECT_EQ(wholePercentText(0.005), "0%");
+    EXPECT_EQ(wholePercentText(std::numeric_limits<double>::infinity()), "—");
+    EXPECT_EQ(wholePercentText(std::numeric_limits<double>::quiet_NaN()), "—");
+    EXPECT_EQ(wholePercentText(1e300), "—");
+    EXPECT_EQ(gaugeNumberText(0.5), "50");
+
+    struct Tints {
+        double value;
+        SystemTint gauge, health;
+    } tints[] = {{0.9, SystemTint::success, SystemTint::success},
+                 {0.8, SystemTint::success, SystemTint::warning},
+                 {0.79, SystemTint::success, SystemTint::error},
+                 {0.5, SystemTint::warning, SystemTint::error},
+                 {0.2, SystemTint::error, SystemTint::error}};
+    for (const Tints& t : tints) {
+        EXPECT_EQ(gaugeTint(t.value), t.gauge) << t.value;
+        EXPECT_EQ(batteryHealthTint(t.value), t.health) << t.value;
+    }
+    EXPECT_FALSE(showsHealthWarning(0.8));
+    EXPECT_TRUE(showsHealthWarning(0.79));
+
+    const std::pair<int, SystemTint> remaining[] = {{121, SystemTint::success}, {120, SystemTint::warning},
+                                                     {31, SystemTint::warning}, {30, SystemTint::error}};
+    for (const auto& [minutes, tint] : remaining)
+        EXPECT_EQ(remainingTimeTint(minutes), tint) << minutes;
+    EXPECT_EQ(formatBatteryTime(59), "59 min");
+    EXPECT_EQ(formatBatteryTime(60), "1 h 0 min");
+    EXPECT_EQ(formatBatteryTime(125), "2 h 5 min");
+    EXPECT_EQ(powerDrawText(12.34), "12.3 W");
+
+    BatteryViewModel m;
+    m.isCharging = true;
+    m.isPluggedIn = true;
+    EXPECT_EQ(batteryTimeColumn(m).kind, BatteryTimeColumn::Kind::calculating);
+    m.timeToFull = 45;
+    EXPECT_EQ(batteryTimeColumn(m).value, "45 min");
+    EXPECT_EQ(batteryTimeColumn(m).tint, SystemTint::success);
+    m.isCharging = false;
+    EXPECT_EQ(batteryTimeColumn(m).kind, BatteryTimeColumn::Kind::adapter);
+    m.isPluggedIn = false;
+    m.timeRemaining = 30;
+    EXPECT_EQ(batteryTimeColumn(m).tint, SystemTint::error);
+}

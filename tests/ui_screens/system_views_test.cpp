@@ -1,0 +1,256 @@
+#include "ui/design/preflight_view.h"
+#include "ui/design/security_section.h"
+#include "ui/screens/system/battery_view.h"
+#include "ui/screens/system/battery_widgets.h"
+#include "ui/screens/system/performance_view.h"
+#include "ui/screens/system/system_view.h"
+
+#include "tests/ui_screens/screen_fixture_data.h"
+#include "tests/ui_screens/system_fixtures.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+
+#include <gtest/gtest.h>
+
+namespace tc {
+namespace {
+
+template <class T>
+T* findNamed(QWidget* root, const QString& name)
+{
+    return root->findChild<T*>(name);
+}
+
+void hover(QWidget* w, bool on)
+{
+    if (on) {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(w, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(w, &leave);
+    }
+}
+
+TEST(BatteryViewTest, NoBatteryShowsEverythingButTheBatteryCard)
+{
+    test::ScreenWorld world;
+    auto reader = std::make_shared<test::FixedBatteryReader>(test::noBattery());
+    BatteryView view(world.environment(), reader, test::fixedRandom());
+    view.resize(900, 1200);
+    view.show();
+    ASSERT_TRUE(test::pumpUntil([&] { return view.readingsApplied() == 1 && !view.refreshPending(); }));
+    EXPECT_FALSE(view.model().hasBattery);
+    EXPECT_FALSE(findNamed<QWidget>(&view, "batteryCard")->isVisible());
+    EXPECT_TRUE(findNamed<QWidget>(&view, "noConsumers")->isVisible());
+    EXPECT_TRUE(findNamed<QWidget>(&view, "tipsSection")->isVisible());
+    // Without a battery no draw is invented and nothing is marked estimated.
+    EXPECT_FALSE(findNamed<QWidget>(&view, "drawEstimated")->isVisible());
+    EXPECT_EQ(findNamed<DSText>(&view, "powerDraw")->text(), powerDrawText(0));
+}
+
+TEST(BatteryViewTest, RefreshesEvery30SecondsWhileShownAndKeepsTheTips)
+{
+    test::ScreenWorld world;
+    auto reader = std::make_shared<test::FixedBatteryReader>(test::withBattery(test::batterySource(50, false, false, 200)));
+    BatteryView view(world.environment(), reader, test::fixedRandom(2));
+    view.resize(900, 1200);
+    view.show();
+    ASSERT_TRUE(test::pumpUntil([&] { return view.readingsApplied() == 1; }));
+    EXPECT_TRUE(view.isMonitoring());
+    const auto tips = view.model().tips;
+    ASSERT_EQ(tips.size(), 2u);  // brightness, low power (on battery)
+
+    reader->set(test::withBattery(test::batterySource(48, true, true, -1, 90)));
+    world.clock.advance(std::chrono::seconds(29));
+    test::pumpFor(50);
+    EXPECT_EQ(view.readingsApplied(), 1);
+    world.clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(test::pumpUntil([&] { return view.readingsApplied() == 2 && !view.refreshPending(); }));
+    EXPECT_TRUE(view.model().isCharging);
+    EXPECT_EQ(view.model().tips, tips);  // a tick does not rebuild the tips
+    EXPECT_EQ(findNamed<DSText>(&view, "timeValue")->text(), formatBatteryTime(90));
+
+    view.hide();
+    EXPECT_FALSE(view.isMonitoring());
+    const int reads = reader->reads;
+    world.clock.advance(std::chrono::seconds(120));
+    test::pumpFor(50);
+    EXPECT_EQ(reader->reads, reads);
+    view.show();
+    ASSERT_TRUE(test::pumpUntil([&] { return view.readingsApplied() == 3; }));
+    EXPECT_TRUE(view.isMonitoring());
+}
+
+TEST(BatteryViewTest, EstimatedFiguresAreMarkedAndMeasuredOnesAreNot)
+{
+    struct Case {
+        std::optional<QVariantMap> measured;
+        bool batteryEstimated;
+        bool drawEstimated;
+    } cases[] = {
+        {std::nullopt, true, true},
+        {QVariantMap{{"CycleCount", qint64(320)}, {"DesignCapacity", qint64(50000)}, {"AppleRawMaxCapacity", qint64(38000)},
+                     {"PowerDrawWatts", 8.5}},
+         false, false},
+    };
+    for (const Case& c : cases) {
+        test::ScreenWorld world;
+        auto reader = std::make_shared<test::FixedBatteryReader>(test::withBattery(test::batterySource(64, false, false, 150), c.measured));
+        BatteryView view(world.environment(), reader, test::fixedRandom());
+        view.resize(900, 1200);
+        view.show();
+        ASSERT_TRUE(test::pumpUntil([&] { return view.readingsApplied() == 1 && !view.refreshPending(); }));
+        EXPECT_EQ(findNamed<QWidget>(&view, "batteryEstimated")->isVisible(), c.batteryEstimated);
+        EXPECT_EQ(findNamed<QWidget>(&view, "drawEstimated")->isVisible(), c.drawEstimated);
+        EXPECT_EQ(findNamed<DSText>(&view, "chargeValue")->text(), "64%");
+        if (!c.batteryEstimated) {
+            EXPECT_EQ(findNamed<DSText>(&view, "cycleValue")->text(), "320");
+            EXPECT_EQ(findNamed<DSText>(&view, "healthValue")->text(), "76%");
+            EXPECT_TRUE(findNamed<QWidget>(&view, "healthWarning")->isVisible());
+        }
+    }
+}
+
+SecurityStatus unknownStatus()
+{
+    SecurityStatus s;
+    SecurityFeature f;
+    f.humanName = QStringLiteral("Firewall");
+    f.technicalName = QStringLiteral("Firewall");
+    f.category = SecurityCategory::systemProtection;
+    s.features = {f};
+    s.overallStatus = SecurityOverallStatus::unknown;
+    return s;
+}
+
+TEST(SystemViewTest, SecurityRunsOncePerScreenAndShowsItsResult)
+{
+    test::ScreenWorld world;
+    std::function<void(SecurityStatus)> pending;
+    int runs = 0;
+    SecurityRunner runner = [&](std::function<void(SecurityStatus)> done) {
+        ++runs;
+        pending = std::move(done);
+    };
+    SystemView view(world.environment(), runner, ChipType::unknown);
+    view.resize(900, 1600);
+    view.show();
+    test::pumpFor(20);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(findNamed<QWidget>(&view, "securityLoading")->isVisible());
+    pending(unknownStatus());
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    EXPECT_FALSE(findNamed<QWidget>(&view, "securityLoading")->isVisible());
+    auto* section = findNamed<DSSecuritySection>(&view, "securityResult");
+    ASSERT_TRUE(section);
+    EXPECT_TRUE(section->isVisible());
+    // New snapshots and showing again keep the status; the checks do not run again.
+    world.data.setSnapshots(test::busySnapshots(world.clock.now()));
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    view.hide();
+    view.show();
+    test::pumpFor(20);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(findNamed<DSSecuritySection>(&view, "securityResult"), section);
+}
+
+TEST(SystemViewTest, SectionsFollowTheSnapshots)
+{
+    test::ScreenWorld world;
+    SystemView view(world.environment(), [](auto) {}, ChipType::intelCore);
+    view.resize(900, 1600);
+    view.show();
+    test::pumpFor(20);
+    // Nothing yet: no battery details, the fallback energy card with the chip type.
+    EXPECT_FALSE(findNamed<QWidget>(&view, "batteryDetails")->isVisible());
+    EXPECT_TRUE(findNamed<QWidget>(&view, "energyFallback")->isVisible());
+    EXPECT_EQ(findNamed<DSText>(&view, "fallbackChip")->text(), "Intel Core");
+    EXPECT_TRUE(findNamed<QWidget>(&view, "startupUnavailable")->isVisible());
+
+    BatteryTelemetry battery;
+    battery.isAvailable = true;
+    battery.currentCapacity = 57;
+    battery.healthPercentage = 79;
+    battery.cycleCount = 412;
+    battery.isCharging = true;
+    battery.isPluggedIn = true;
+    battery.timeToFull = 40;
+    using Cat = ThermalSensor::SensorCategory;
+    world.data.setSnapshots({{Domain::battery, battery},
+                             {Domain::energy, test::energyWith({test::thermalSensor("c1", Cat::cpu, 70), test::thermalSensor("c2", Cat::cpu, 85),
+                                                                test::thermalSensor("s1", Cat::ssd, 40)},
+                                                               QStringLiteral("Intel Core i7"))}});
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    EXPECT_TRUE(findNamed<QWidget>(&view, "batteryDetails")->isVisible());
+    EXPECT_TRUE(findNamed<QWidget>(&view, "powerRow")->isVisible());
+    EXPECT_EQ(findNamed<DSText>(&view, "statusText")->text(), L10n::string("system.status.warm"));
+    EXPECT_TRUE(findNamed<QWidget>(&view, "thermalSensorsCard")->isVisible());
+    EXPECT_EQ(findNamed<DSText>(&view, "thermalBadge")->text(), "Elevated");
+    EXPECT_EQ(findNamed<DSText>(&view, "chipTag")->text(), "Intel Core i7");
+    EXPECT_TRUE(findNamed<QWidget>(&view, "overview_battery"));
+    EXPECT_TRUE(findNamed<QWidget>(&view, "overview_thermal"));
+}
+
+TEST(PerformanceViewTest, AQuitAsksFirstAndGoesToTheRowsPid)
+{
+    test::ScreenWorld world;
+    // The row is "Browser" at pid 101; another application carries the same name at 201.
+    world.workspace.setRunningApplications({WorkspaceApplication{201, "Browser", "org.example.Other", {}},
+                                            WorkspaceApplication{101, "Browser", "org.example.Browser", {}}});
+    world.data.setSnapshots(test::busySnapshots(world.clock.now()));
+    QWidget window;
+    window.resize(1000, 1200);
+    auto* view = new PerformanceView(world.environment(), &window);
+    view->resize(1000, 1200);
+    window.show();
+    view->expandTopConsumers();
+    test::pumpFor(20);
+    const auto cpu = std::get<CPUTelemetry>(world.data.snapshots().at(Domain::cpu));
+    TopProcessRowView* row = view->processRow(QStringLiteral("cpu"), cpu.topProcesses.front().pid);
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->quitButton());
+    hover(row, true);
+    ASSERT_TRUE(row->quitButton());
+    static_cast<ScreenBox*>(row->quitButton())->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return view->sheet() != nullptr; }));
+    test::pumpFor(50);
+    EXPECT_TRUE(world.terminator.requested().empty());
+    view->sheetView()->cancelButton()->click();
+    test::pumpFor(50);
+    EXPECT_TRUE(world.terminator.requested().empty());
+
+    hover(row, false);
+    EXPECT_FALSE(row->quitButton());
+    hover(row, true);
+    static_cast<ScreenBox*>(row->quitButton())->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return view->sheet() != nullptr; }));
+    view->sheetView()->proceedButton()->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return !world.terminator.requested().empty(); }));
+    EXPECT_EQ(world.terminator.requested(), std::vector<qint32>{101});
+    ASSERT_TRUE(test::pumpUntil([&] { return view->toast() != nullptr; }));
+}
+
+TEST(PerformanceViewTest, HelperRowsNeverOfferAQuit)
+{
+    test::ScreenWorld world;
+    CPUTelemetry cpu;
+    cpu.load1 = 1;
+    cpu.coreCount = 4;
+    cpu.topProcesses = {makeProcessUsage(7, "indexer", 12, "%", std::nullopt, ProcessType::helper)};
+    world.data.setSnapshots({{Domain::cpu, cpu}});
+    PerformanceView view(world.environment());
+    view.resize(1000, 1000);
+    view.show();
+    view.expandTopConsumers();
+    test::pumpFor(20);
+    TopProcessRowView* row = view.processRow(QStringLiteral("cpu"), cpu.topProcesses.front().pid);
+    ASSERT_TRUE(row);
+    hover(row, true);
+    EXPECT_FALSE(row->quitButton());
+    EXPECT_EQ(row->badgeLabel()->text(), label(ProcessBehavior::idleHeavy));
+}
+
+}  // namespace
+}  // namespace tc

@@ -1,0 +1,343 @@
+#include "ui/screens/system/battery_model.h"
+
+#include "core/l10n.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tc {
+
+namespace {
+
+QString text(const char* key) { return L10n::string(QString::fromLatin1(key)); }
+
+std::optional<qint64> integerOf(const QVariantMap& map, const char* key)
+{
+    const QVariant v = map.value(QString::fromLatin1(key));
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return v.toLongLong();
+    default:
+        return std::nullopt;
+    }
+}
+
+// Truncates toward zero into an int; none for values that are not finite or out of range.
+std::optional<qint64> truncated(double value)
+{
+    if (!std::isfinite(value) || value >= 9.0e15 || value <= -9.0e15)
+        return std::nullopt;
+    return qint64(std::trunc(value));
+}
+
+struct LevelRow {
+    EnergyImpactLevel level;
+    const char* reasonKey;
+    double energy;
+    const char* labelKey;
+    SystemTint tint;
+};
+
+const LevelRow kLevels[] = {
+    {EnergyImpactLevel::low, "battery.reasonLow", 0.3, "battery.impactLow", SystemTint::success},
+    {EnergyImpactLevel::medium, "battery.reasonMedium", 1.0, "battery.impactMedium", SystemTint::warning},
+    {EnergyImpactLevel::high, "battery.reasonHigh", 2.5, "battery.impactHigh", SystemTint::error},
+    {EnergyImpactLevel::veryHigh, "battery.reasonVeryHigh", 5.0, "battery.impactVeryHigh", SystemTint::error},
+};
+
+const LevelRow& rowOf(EnergyImpactLevel level) { return kLevels[int(level) - 1]; }
+
+}  // namespace
+
+const char* const kHighUsageBundleWords[7] = {"electron", "chrome", "firefox", "safari", "xcode", "docker", "slack"};
+const char* const kMediumUsageBundleWords[4] = {"mail", "music", "photos", "preview"};
+
+BatteryRandom BatteryRandom::system()
+{
+    return {[](int low, int high) { return int(QRandomGenerator::global()->bounded(low, high + 1)); },
+            [] { return QRandomGenerator::global()->bounded(2) == 1; }};
+}
+
+EnergyImpactLevel estimateAppImpact(const std::optional<QString>& bundleIdentifier, const BatteryRandom& random)
+{
+    const QString s = bundleIdentifier.value_or(QString()).toLower();
+    for (const char* word : kHighUsageBundleWords)
+        if (s.contains(QLatin1StringView(word)))
+            return random.coin() ? EnergyImpactLevel::high : EnergyImpactLevel::medium;
+    for (const char* word : kMediumUsageBundleWords)
+        if (s.contains(QLatin1StringView(word)))
+            return EnergyImpactLevel::medium;
+    return EnergyImpactLevel::low;
+}
+
+EnergyImpactLevel impactForLoad(std::optional<double> load, int cores)
+{
+    double l = load.value_or(0);
+    if (!std::isfinite(l) || l < 0)
+        l = 0;
+    const double ratio = cores > 1 ? l / cores : l;
+    if (ratio < 0.25)
+        return EnergyImpactLevel::low;
+    if (ratio < 0.6)
+        return EnergyImpactLevel::medium;
+    if (ratio < 0.9)
+        return EnergyImpactLevel::high;
+    return EnergyImpactLevel::veryHigh;
+}
+
+QString reasonText(EnergyImpactLevel level) { return text(rowOf(level).reasonKey); }
+
+QString energyUsedText(EnergyImpactLevel level)
+{
+    return L10n::format(QStringLiteral("battery.energyUsedWh"), {L10n::arg(rowOf(level).energy)});
+}
+
+void BatteryViewModel::updateBatteryInfo(const BatteryReadings& readings, const BatteryRandom& random)
+{
+    if (!readings.sources || readings.sources->empty()) {
+        hasBattery = false;
+        return;
+    }
+    hasBattery = true;
+    for (const QVariant& source : *readings.sources) {
+        if (source.typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap d = source.toMap();
+        const auto current = integerOf(d, "Current Capacity");
+        const auto maximum = integerOf(d, "Max Capacity");
+        // A maximum of 0 or less gives no level; the level stays within 0...1.
+        if (current && maximum && *maximum > 0)
+            batteryLevel = std::clamp(double(*current) / double(*maximum), 0.0, 1.0);
+        const QVariant charging = d.value(QStringLiteral("Is Charging"));
+        isCharging = charging.typeId() == QMetaType::Bool && charging.toBool();
+        const QVariant state = d.value(QStringLiteral("Power Source State"));
+        isPluggedIn = state.typeId() == QMetaType::QString && state.toString() == QStringLiteral("AC Power");
+        auto minutes = [&](const char* key) -> std::optional<int> {
+            const auto v = integerOf(d, key);
+            if (!v || *v <= 0 || *v > std::numeric_limits<int>::max())
+                return std::nullopt;
+            return int(*v);
+        };
+        timeRemaining = minutes("Time to Empty");
+        timeToFull = minutes("Time to Full Charge");
+    }
+    updateCycleCountAndHealth(readings);
+    powerMode = readings.powerMode.value_or(powerMode);
+    updatePowerDraw(readings, random);
+    updateEnergyImpact(readings);
+}
+
+void BatteryViewModel::updateCycleCountAndHealth(const BatteryReadings& readings)
+{
+    const QVariantMap measured = readings.measured.value_or(QVariantMap());
+    // What the battery counts and measures comes first; the fixed rules fill only what it does not give.
+    if (const auto cycles = integerOf(measured, "CycleCount"); cycles && *cycles > 0 && *cycles <= 1'000'000) {
+        cycleCount = int(*cycles);
+        cycleCountEstimated = false;
+    } else {
+        qint64 stored = readings.storedCycleCount.value_or(0);
+        if (stored < -1'000'000 || stored > 1'000'000)
+            stored = 0;
+        cycleCount = stored == 0 ? 150 : int(stored);
+        cycleCountEstimated = true;
+    }
+    const auto full = integerOf(measured, "AppleRawMaxCapacity");
+    const auto design = integerOf(measured, "DesignCapacity");
+    if (full && design && *full > 0 && *design > 0) {
+        batteryHealth = double(*full) / double(*design);
+        healthEstimated = false;
+    } else {
+        batteryHealth = std::max(0.5, 1 + (double(cycleCount) / -1000.0) * 0.5);
+        healthEstimated = true;
+    }
+}
+
+void BatteryViewModel::updatePowerDraw(const BatteryReadings& readings, const BatteryRandom& random)
+{
+    const QVariant watts = readings.measured ? readings.measured->value(QStringLiteral("PowerDrawWatts")) : QVariant();
+    if (watts.typeId() == QMetaType::Double && std::isfinite(watts.toDouble()) && watts.toDouble() >= 0) {
+        currentPowerDraw = watts.toDouble();
+        powerDrawEstimated = false;
+        return;
+    }
+    powerDrawEstimated = true;
+    if (isPluggedIn)
+        currentPowerDraw = isCharging ? 45.0 : 15.0;
+    else
+        currentPowerDraw = 12.0 + double(random.uniform(-3, 8));
+}
+
+void BatteryViewModel::updateEnergyImpact(const BatteryReadings& readings)
+{
+    const EnergyImpactLevel level = impactForLoad(readings.loadAverage, readings.activeProcessors);
+    cpuEnergyImpact = level;
+    overallEnergyImpact = level;
+    gpuEnergyImpact = EnergyImpactLevel::low;
+    displayEnergyImpact = EnergyImpactLevel::low;
+    networkEnergyImpact = EnergyImpactLevel::low;
+}
+
+void BatteryViewModel::updateTopConsumers(const std::vector<WorkspaceApplication>& applications,
+                                          const BatteryRandom& random)
+{
+    std::vector<EnergyConsumer> list;
+    for (const WorkspaceApplication& app : applications) {
+        if (app.activationPolicy != WorkspaceActivationPolicy::regular)
+            continue;
+        if (!app.localizedName || *app.localizedName == QStringLiteral("Finder"))
+            continue;
+        const EnergyImpactLevel level = estimateAppImpact(app.bundleIdentifier, random);
+        if (level == EnergyImpactLevel::low)
+            continue;
+        list.push_back({app.bundleIdentifier.value_or(*app.localizedName), *app.localizedName, app.bundleIdentifier,
+                        level, reasonText(level), energyUsedText(level)});
+    }
+    std::stable_sort(list.begin(), list.end(),
+                     [](const EnergyConsumer& a, const EnergyConsumer& b) { return int(a.impact) > int(b.impact); });
+    if (list.size() > 5)
+        list.resize(5);
+    topConsumers = std::move(list);
+}
+
+void BatteryViewModel::generateTips()
+{
+    std::vector<EnergyTip> list;
+    list.push_back({QStringLiteral("brightness"), QStringLiteral("sun.max"), text("battery.tipBrightnessTitle"),
+                    text("battery.tipBrightnessDesc"), 30});
+    if (topConsumers.size() >= 4)
+        list.push_back({QStringLiteral("background"), QStringLiteral("xmark.app"), text("battery.tipBackgroundTitle"),
+                        L10n::format(QStringLiteral("battery.tipBackgroundDesc"), {L10n::arg(qint64(topConsumers.size()))}),
+                        45});
+    if (powerMode != PowerMode::lowPower && !isPluggedIn)
+        list.push_back({QStringLiteral("lowpower"), QStringLiteral("leaf"), text("battery.tipLowPowerTitle"),
+                        text("battery.tipLowPowerDesc"), 60});
+    tips = std::move(list);
+}
+
+void BatteryViewModel::start(const BatteryReadings& readings, const BatteryRandom& random)
+{
+    updateBatteryInfo(readings, random);
+    updateTopConsumers(readings.applications, random);
+    generateTips();
+}
+
+void BatteryViewModel::tick(const BatteryReadings& readings, const BatteryRandom& random)
+{
+    updateBatteryInfo(readings, random);
+    updateTopConsumers(readings.applications, random);
+}
+
+QString wholePercentText(double fraction)
+{
+    const auto v = truncated(fraction * 100.0);
+    return v ? QString::number(*v) + QLatin1Char('%') : QStringLiteral("—");
+}
+
+QString gaugeNumberText(double fraction)
+{
+    const auto v = truncated(fraction * 100.0);
+    return v ? QString::number(*v) : QStringLiteral("—");
+}
+
+SystemTint gaugeTint(double level)
+{
+    if (level > 0.5)
+        return SystemTint::success;
+    if (level > 0.2)
+        return SystemTint::warning;
+    return SystemTint::error;
+}
+
+SystemTint batteryHealthTint(double health)
+{
+    if (health >= 0.9)
+        return SystemTint::success;
+    if (health >= 0.8)
+        return SystemTint::warning;
+    return SystemTint::error;
+}
+
+bool showsHealthWarning(double health) { return batteryHealthTint(health) == SystemTint::error; }
+
+SystemTint remainingTimeTint(int minutes)
+{
+    if (minutes >= 121)
+        return SystemTint::success;
+    if (minutes >= 31)
+        return SystemTint::warning;
+    return SystemTint::error;
+}
+
+QString formatBatteryTime(int minutes)
+{
+    if (minutes < 60)
+        return L10n::format(QStringLiteral("battery.timeFormatMinutes"), {L10n::arg(qint64(minutes))});
+    return L10n::format(QStringLiteral("battery.timeFormatHoursMinutes"),
+                        {L10n::arg(qint64(minutes / 60)), L10n::arg(qint64(minutes % 60))});
+}
+
+QString powerDrawText(double watts)
+{
+    if (!std::isfinite(watts))
+        return QStringLiteral("—");
+    return L10n::format(QStringLiteral("battery.powerDrawWatts"), {L10n::arg(watts)});
+}
+
+QString powerModeIcon(PowerMode mode)
+{
+    switch (mode) {
+    case PowerMode::lowPower: return QStringLiteral("leaf.fill");
+    case PowerMode::highPerformance: return QStringLiteral("bolt.fill");
+    case PowerMode::balanced: break;
+    }
+    return QStringLiteral("equal.circle");
+}
+
+QString powerModeLabel(PowerMode mode)
+{
+    switch (mode) {
+    case PowerMode::lowPower: return text("battery.modeLowPower");
+    case PowerMode::highPerformance: return text("battery.modeHighPerformance");
+    case PowerMode::balanced: break;
+    }
+    return text("battery.modeBalanced");
+}
+
+SystemTint powerModeTint(PowerMode mode)
+{
+    switch (mode) {
+    case PowerMode::lowPower: return SystemTint::success;
+    case PowerMode::highPerformance: return SystemTint::warning;
+    case PowerMode::balanced: break;
+    }
+    return SystemTint::primary;
+}
+
+QString impactLabel(EnergyImpactLevel level) { return text(rowOf(level).labelKey); }
+SystemTint impactTint(EnergyImpactLevel level) { return rowOf(level).tint; }
+
+BatteryTimeColumn batteryTimeColumn(const BatteryViewModel& m)
+{
+    BatteryTimeColumn c;
+    if (m.isCharging) {
+        if (!m.timeToFull)
+            return c;
+        return {BatteryTimeColumn::Kind::time, formatBatteryTime(*m.timeToFull), text("battery.untilFull"),
+                SystemTint::success};
+    }
+    if (m.isPluggedIn)
+        return {BatteryTimeColumn::Kind::adapter, QString(), text("battery.powerAdapter"), SystemTint::success};
+    if (!m.timeRemaining)
+        return c;
+    return {BatteryTimeColumn::Kind::time, formatBatteryTime(*m.timeRemaining), text("battery.remaining"),
+            remainingTimeTint(*m.timeRemaining)};
+}
+
+}  // namespace tc

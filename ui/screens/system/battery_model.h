@@ -1,0 +1,159 @@
+#pragma once
+
+// The battery screen's model: power sources, cycles and health, power mode, power draw, energy impact,
+// the largest energy consumers and the energy tips. Pure: every platform read arrives in
+// BatteryReadings (gathered off the UI thread) and chance through BatteryRandom, so the rules can be
+// tested on their own. Figures the battery does not measure are estimated by fixed rules and flagged
+// as estimated, so the screen can say so.
+
+#include "platform/workspace.h"
+#include "telemetry/linux/power_mode.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tc {
+
+enum class EnergyImpactLevel { low = 1, medium = 2, high = 3, veryHigh = 4 };
+enum class ConsumerTimeRange { last12Hours, last24Hours };
+
+struct EnergyConsumer {
+    QString id;    // the desktop-entry id, else the name
+    QString name;
+    std::optional<QString> bundleIdentifier;  // for the icon
+    EnergyImpactLevel impact = EnergyImpactLevel::low;
+    QString reason;
+    QString energyUsed;
+    friend bool operator==(const EnergyConsumer&, const EnergyConsumer&) = default;
+};
+
+struct EnergyTip {
+    QString id;  // "brightness", "background", "lowpower"
+    QString icon;
+    QString title;
+    QString description;
+    std::optional<int> estimatedSavings;  // minutes
+    friend bool operator==(const EnergyTip&, const EnergyTip&) = default;
+};
+
+// What one refresh reads of the machine.
+struct BatteryReadings {
+    // The power sources' descriptions in order; none when there is no power-source information at all.
+    std::optional<std::vector<QVariant>> sources;
+    // What the battery itself measures ("CycleCount", "DesignCapacity", "AppleRawMaxCapacity",
+    // "PowerDrawWatts"); none when unknown.
+    std::optional<QVariantMap> measured;
+    // The integer stored under "estimatedCycleCount"; none when absent.
+    std::optional<qint64> storedCycleCount;
+    // The power mode; none when it could not be asked (kept as it was).
+    std::optional<PowerMode> powerMode;
+    // The one-minute load average; none when it cannot be read.
+    std::optional<double> loadAverage;
+    int activeProcessors = 1;
+    std::vector<WorkspaceApplication> applications;
+};
+
+// Chance, injected: a uniform integer in [low, high] and a fair coin.
+struct BatteryRandom {
+    std::function<int(int, int)> uniform;
+    std::function<bool()> coin;
+    static BatteryRandom system();
+};
+
+extern const char* const kHighUsageBundleWords[7];
+extern const char* const kMediumUsageBundleWords[4];
+
+// The level of one application from its identifier (lower-cased substring tests; high words: high or
+// medium at random).
+EnergyImpactLevel estimateAppImpact(const std::optional<QString>& bundleIdentifier, const BatteryRandom& random);
+// The CPU level of a load: ratio = load / cores when cores > 1; < 0.25 low, < 0.6 medium, < 0.9 high,
+// else very high (a bound takes the higher level). Unreadable or not finite: low.
+EnergyImpactLevel impactForLoad(std::optional<double> load, int cores);
+QString reasonText(EnergyImpactLevel level);
+QString energyUsedText(EnergyImpactLevel level);
+
+class BatteryViewModel {
+public:
+    bool hasBattery = false;
+    double batteryLevel = 0;
+    double batteryHealth = 1.0;
+    int cycleCount = 0;
+    bool isCharging = false;
+    bool isPluggedIn = false;
+    std::optional<int> timeRemaining;
+    std::optional<int> timeToFull;
+    double currentPowerDraw = 0;
+    PowerMode powerMode = PowerMode::balanced;
+    EnergyImpactLevel overallEnergyImpact = EnergyImpactLevel::low;
+    EnergyImpactLevel cpuEnergyImpact = EnergyImpactLevel::low;
+    EnergyImpactLevel gpuEnergyImpact = EnergyImpactLevel::low;
+    EnergyImpactLevel displayEnergyImpact = EnergyImpactLevel::low;
+    EnergyImpactLevel networkEnergyImpact = EnergyImpactLevel::low;
+    std::vector<EnergyConsumer> topConsumers;
+    ConsumerTimeRange consumerTimeRange = ConsumerTimeRange::last12Hours;
+    std::vector<EnergyTip> tips;
+
+    // Which battery figures are estimated rather than measured.
+    bool cycleCountEstimated = false;
+    bool healthEstimated = false;
+    bool powerDrawEstimated = false;
+
+    // Power sources and, when there is one, the four follow-up steps (cycles and health, power mode,
+    // draw, energy impact). No source: hasBattery false and nothing else changes.
+    void updateBatteryInfo(const BatteryReadings& readings, const BatteryRandom& random);
+    // At most five regular applications (not "Finder") of an impact above low, highest first (stable).
+    void updateTopConsumers(const std::vector<WorkspaceApplication>& applications, const BatteryRandom& random);
+    // One to three tips, from the current consumers, power mode and plug state.
+    void generateTips();
+
+    // The first refresh when the screen is shown: battery, consumers, tips.
+    void start(const BatteryReadings& readings, const BatteryRandom& random);
+    // A timer tick: battery and consumers; the tips stay.
+    void tick(const BatteryReadings& readings, const BatteryRandom& random);
+
+private:
+    void updateCycleCountAndHealth(const BatteryReadings& readings);
+    void updatePowerDraw(const BatteryReadings& readings, const BatteryRandom& random);
+    void updateEnergyImpact(const BatteryReadings& readings);
+};
+
+// ---- texts and colours of the screen ----
+
+enum class SystemTint { success, warning, error, primary, textPrimary, textSecondary };
+
+// A fraction as a whole percentage ("87%": x 100, truncated toward zero); "—" when not finite.
+QString wholePercentText(double fraction);
+// The gauge's number ("87", truncated); "—" when not finite.
+QString gaugeNumberText(double fraction);
+// > 0.5 success, > 0.2 warning, else error.
+SystemTint gaugeTint(double level);
+// >= 0.9 success, >= 0.8 warning, else error (also for a value that is not finite).
+SystemTint batteryHealthTint(double health);
+bool showsHealthWarning(double health);
+// >= 121 success, 31...120 warning, else error.
+SystemTint remainingTimeTint(int minutes);
+// "45 min" / "2 h 5 min" through "battery.timeFormatMinutes" / "battery.timeFormatHoursMinutes".
+QString formatBatteryTime(int minutes);
+QString powerDrawText(double watts);
+
+QString powerModeIcon(PowerMode mode);
+QString powerModeLabel(PowerMode mode);
+SystemTint powerModeTint(PowerMode mode);
+QString impactLabel(EnergyImpactLevel level);
+SystemTint impactTint(EnergyImpactLevel level);
+
+// The time column of the battery card: first case that applies.
+struct BatteryTimeColumn {
+    enum class Kind { calculating, time, adapter } kind = Kind::calculating;
+    QString value;   // the time text for `time`
+    QString caption; // "battery.untilFull" / "battery.remaining" / "battery.powerAdapter"
+    SystemTint tint = SystemTint::textSecondary;
+};
+BatteryTimeColumn batteryTimeColumn(const BatteryViewModel& model);
+
+}  // namespace tc

@@ -1,0 +1,120 @@
+#pragma once
+
+// The system screen's model: the lookups in the snapshots, the header's status and summary, the overview
+// cards, the battery details, the startup section and the energy section with its thermal sensors card
+// and estimated form. Pure functions over telemetry records; texts through L10n.
+
+#include "diagnosis/dashboard/dashboard_changes.h"
+#include "telemetry/records/snapshot_records.h"
+#include "ui/screens/system/battery_model.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace tc {
+
+enum class ThermalLevel { nominal, elevated, critical };
+
+// ---- lookups ----
+std::optional<BatteryTelemetry> batteryOf(const dashboard::SnapshotMap& snapshots);
+std::optional<EnergyTelemetry> energyOf(const dashboard::SnapshotMap& snapshots);
+// The first startup payload among the values, whatever its key.
+std::optional<StartupTelemetry> startupOf(const dashboard::SnapshotMap& snapshots);
+
+ThermalLevel thermalLevelOf(const std::vector<ThermalSensor>& sensors);
+// Nominal without energy or thermal data.
+ThermalLevel screenThermalLevel(const std::optional<EnergyTelemetry>& energy);
+
+// ---- header ----
+QString systemStatusText(ThermalLevel thermal, const std::optional<BatteryTelemetry>& battery);
+SystemTint systemStatusTint(ThermalLevel thermal, const std::optional<BatteryTelemetry>& battery);
+QString systemSummaryText(const std::optional<BatteryTelemetry>& battery);
+
+// ---- shared mappings ----
+SystemTint batteryLevelTint(const BatteryTelemetry& battery);  // absent or < 11 error, 11...20 warning, else success
+SystemTint healthTint(qint64 percent);                         // >= 80 success, 60...79 warning, else error
+SystemTint thermalLevelTint(ThermalLevel level);
+QString thermalRunningText(ThermalLevel level);
+QString thermalPressureText(ThermalLevel level);
+
+// ---- overview cards ----
+struct OverviewCard {
+    QString id;  // "battery", "health", "thermal"
+    QString symbol;
+    SystemTint tint = SystemTint::success;
+    QString title;
+    QString value;
+    QString subtitle;
+    friend bool operator==(const OverviewCard&, const OverviewCard&) = default;
+};
+QString batteryCardSymbol(std::optional<qint64> capacity, bool isCharging);
+std::vector<OverviewCard> overviewCards(const std::optional<BatteryTelemetry>& battery,
+                                        const std::optional<EnergyTelemetry>& energy);
+
+// ---- battery details ----
+QString healthCondition(qint64 percent);  // "Good", "Fair", "Service Recommended"
+QString healthDescription(qint64 percent, qint64 cycles);
+QString cycleDescription(qint64 cycles);
+// The charge as a fraction 0...1 of the percentage (absent 0).
+double chargeFraction(const BatteryTelemetry& battery);
+// "<max> mWh" / "<max> mAh" and its note with the design capacity; none unless both capacities and their
+// unit ("mWh" for energy, "mAh" for charge) are known. A capacity is never labelled with a guessed unit.
+struct CapacityRow {
+    QString value;
+    QString note;
+};
+std::optional<CapacityRow> capacityRow(const BatteryTelemetry& battery, const std::optional<QString>& unit);
+// The power row's second line; none for no second line.
+std::optional<QString> powerRowDetail(const BatteryTelemetry& battery);
+
+// ---- startup ----
+// The system screen's bands: > 10 heavy, 5...10 moderate, < 5 light (0, 1, 2).
+int systemStartupLoad(qint64 enabled);
+struct StartupRow {
+    QUuid id;
+    QString name;
+    QString kind;  // fixed English
+    bool enabled = true;
+};
+std::vector<StartupRow> startupRows(const StartupTelemetry& startup);  // the first five
+// Items beyond the first five (0 for none).
+qint64 moreStartupItems(const StartupTelemetry& startup);
+
+// ---- energy ----
+enum class EnergyBody { sensors, report, fallback };
+EnergyBody energyBody(const std::optional<EnergyTelemetry>& energy, const std::vector<DomainReport>& reports);
+bool isEstimatedReading(const std::optional<EnergyTelemetry>& energy);
+struct SensorSplit {
+    std::vector<ThermalSensor> cpu, gpu, other;
+};
+SensorSplit splitSensors(const std::vector<ThermalSensor>& sensors);
+// The first SSD, battery and memory sensor, in that order.
+std::vector<ThermalSensor> representativeSensors(const std::vector<ThermalSensor>& other);
+// The first of the highest temperatures; none for an empty list.
+std::optional<ThermalSensor> hottestSensor(const std::vector<ThermalSensor>& sensors);
+bool isWarm(const ThermalSensor& sensor);
+bool isHot(const ThermalSensor& sensor);
+SystemTint temperatureTint(const ThermalSensor& sensor);
+QString temperatureText(double celsius);  // "70.0°C"; "—" when not finite
+QString thermalBadgeLabel(ThermalLevel level);   // "Normal", "Elevated", "Critical"
+QString thermalVerdict(ThermalLevel level);      // fixed English sentences
+// chipInfo without every " (estimated from thermal state)".
+QString cleanChipTag(const QString& chipInfo);
+// The chip text of the fallback card: the thermal data's chip info, else the chip type's description.
+QString fallbackChipText(const std::optional<EnergyTelemetry>& energy, ChipType chip);
+QString fallbackExplanation(const std::optional<EnergyTelemetry>& energy);
+
+struct EstimatedThermalTexts {
+    QString symbol;
+    QString title;
+    QString description;
+    QString pressure;
+    QString load;
+    QString cooling;
+    std::optional<QString> recommendation;
+};
+EstimatedThermalTexts estimatedThermalTexts(ThermalLevel level);
+
+}  // namespace tc
