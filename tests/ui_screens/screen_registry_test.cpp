@@ -19,7 +19,7 @@ namespace {
 // window itself over the split view. Take a screen off this list in the change that registers it.
 const std::vector<DetailScreen> kNotRegisteredYet{
     DetailScreen::performance,   DetailScreen::network, DetailScreen::startup,
-    DetailScreen::battery,    DetailScreen::privacy,       DetailScreen::system,  DetailScreen::profiles,
+    DetailScreen::battery,    DetailScreen::privacy,       DetailScreen::system,
     DetailScreen::compatibility, DetailScreen::settings, DetailScreen::howItWorks,
     DetailScreen::reportIssue,
 };
