@@ -300,7 +300,8 @@ ProcessPickerView::ProcessPickerView(ListGetter get, ListSetter set, const Works
     search_->setFrame(false);
     search_->setFont(DSFont::body());
     search_->setPlaceholderText(text("profiles.searchApps"));
-    search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
+                               .arg(DSAppearance::shared().colors().textPrimary().name()));
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) {
         searchText_ = t;
         rebuild();

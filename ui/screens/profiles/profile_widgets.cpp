@@ -234,6 +234,7 @@ ProfileRow::ProfileRow(QWidget* parent) : QWidget(parent)
     customBadge_ = new ScreenBox(fixedFrame(tokenAt(&DSColors::primary, 0.15), std::nullopt, -1), main_);
     auto* customRow = makeRow(0, QMargins(4, 2, 4, 2));
     customBadge_->setLayout(customRow);
+    customBadge_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* customText = new DSText(L10n::string(QStringLiteral("profiles.customizable")),
                                   DSFont::system(9, QFont::Medium), token(&DSColors::primary), customBadge_);
     customText->setSingleLine();
@@ -260,7 +261,8 @@ ProfileRow::ProfileRow(QWidget* parent) : QWidget(parent)
                             badge_);
     badgeText_->setSingleLine();
     badgeRow->addWidget(badgeText_);
-    row->addWidget(badge_);
+    badge_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(badge_, 0, Qt::AlignVCenter);
 
     check_ = new DSSymbol(QStringLiteral("checkmark.circle.fill"), 14, token(&DSColors::success), main_);
     check_->setObjectName(QStringLiteral("profileCheck"));
