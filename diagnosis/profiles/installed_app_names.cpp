@@ -66,23 +66,68 @@ QStringList applicationFolders()
     return out;
 }
 
-std::optional<QString> desktopEntryName(const QString& path)
+std::optional<DesktopEntryInfo> readDesktopEntry(const QString& path)
 {
     const auto bytes = readSmallRegularFile(path);
     if (!bytes) return std::nullopt;
     bool inEntry = false;
+    bool seen = false;
+    DesktopEntryInfo info;
     for (const QByteArray& rawLine : bytes->split('\n')) {
         const QString line = QString::fromUtf8(rawLine).trimmed();
         if (line.startsWith(QLatin1Char('['))) {
             inEntry = line == QLatin1String("[Desktop Entry]");
+            seen = seen || inEntry;
             continue;
         }
         if (!inEntry || line.startsWith(QLatin1Char('#'))) continue;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0) continue;
-        if (line.left(eq).trimmed() == QLatin1String("Name")) return line.mid(eq + 1).trimmed();
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == QLatin1String("Name")) {
+            if (!info.name) info.name = value;
+        } else if (key == QLatin1String("Type")) {
+            info.type = value;
+        } else if (key == QLatin1String("NoDisplay")) {
+            info.noDisplay = value == QLatin1String("true");
+        } else if (key == QLatin1String("Hidden")) {
+            info.hidden = value == QLatin1String("true");
+        }
     }
-    return std::nullopt;
+    if (!seen) return std::nullopt;
+    return info;
+}
+
+std::optional<QString> desktopEntryName(const QString& path)
+{
+    const auto info = readDesktopEntry(path);
+    if (!info) return std::nullopt;
+    return info->name;
+}
+
+std::vector<InstalledDesktopApp> installedDesktopApps(const QStringList& folders, QStringList* failures)
+{
+    std::vector<InstalledDesktopApp> out;
+    for (const QString& folder : folders) {
+        const QFileInfo fi(folder);
+        if (!fi.exists()) continue;
+        const QDir dir(folder);
+        if (!fi.isDir() || !fi.isReadable() || !fi.isExecutable()) {
+            if (failures) failures->append(folder);
+            continue;
+        }
+        const QStringList files =
+            dir.entryList({QStringLiteral("*.desktop")}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& file : files) {
+            const QString path = dir.filePath(file);
+            const auto info = readDesktopEntry(path);
+            if (!info || info->type != QLatin1String("Application") || info->noDisplay || info->hidden) continue;
+            const QString id = file.chopped(8);
+            out.push_back({info->name && !info->name->isEmpty() ? *info->name : id, path, id});
+        }
+    }
+    return out;
 }
 
 QSet<QString> collectAppNames(const Workspace& workspace, const QStringList& folders)

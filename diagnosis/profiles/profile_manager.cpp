@@ -108,7 +108,7 @@ void ProfileManager::selectProfile(const UserProfile& profile)
     storeCheckedString(defaults_, key(profileKey), current_.id);
 }
 
-void ProfileManager::updateCustomProfile(const UserProfile& profile)
+bool ProfileManager::updateCustomProfile(const UserProfile& profile)
 {
     UserProfile q = profile;
     q.isCustom = true;
@@ -120,10 +120,11 @@ void ProfileManager::updateCustomProfile(const UserProfile& profile)
         list.push_back(q);
     }
     setCustom(std::move(list));
-    saveCustomProfiles();
+    const bool stored = saveCustomProfiles();
     if (current_.id == profile.id) setCurrent(q);
     TesmirLogger::shared().debug(LogCategory::app, QStringLiteral("Custom profile updated"),
                                  LogMetadata{{QStringLiteral("name"), profile.name}});
+    return stored;
 }
 
 UserProfile ProfileManager::createCustomProfile(const UserProfile& source)
@@ -180,18 +181,18 @@ void ProfileManager::resetCustomProfile(const QString& id)
     if (current_.id == id) setCurrent(r);
 }
 
-void ProfileManager::saveCustomProfiles()
+bool ProfileManager::saveCustomProfiles()
 {
     QJsonArray array;
     for (const UserProfile& p : custom_) array.append(p.toJson());
     const std::optional<QByteArray> bytes = json::encode(array, json::Layout::compact);
-    if (!bytes) return;
+    if (!bytes) return false;
     if (unreadStoredList_) {
         if (!writeKeptValue(defaults_, key(customProfilesBackupKey), *unreadStoredList_)) {
             TesmirLogger::shared().error(LogCategory::profile,
                                          QStringLiteral("Failed to write user defaults"), std::nullopt,
                                          LogMetadata{{QStringLiteral("key"), key(customProfilesBackupKey)}});
-            return;
+            return false;
         }
         TesmirLogger::shared().warning(LogCategory::profile,
                                        QStringLiteral("Stored custom profiles copied before replacing them"),
@@ -199,7 +200,7 @@ void ProfileManager::saveCustomProfiles()
                                                    {QStringLiteral("backup"), key(customProfilesBackupKey)}});
         unreadStoredList_.reset();
     }
-    storeCheckedData(defaults_, key(customProfilesKey), *bytes);
+    return storeCheckedData(defaults_, key(customProfilesKey), *bytes);
 }
 
 QString ProfileManager::cacheSizeNote(double cacheSizeGB) const

@@ -51,8 +51,9 @@ public:
     // given; always publishes and stores the new current id.
     void selectProfile(const UserProfile& profile);
     // Replaces the first custom profile with P's id (or appends), marked custom; saves; replaces the
-    // current profile when it has that id.
-    void updateCustomProfile(const UserProfile& profile);
+    // current profile when it has that id. True when the list was stored (the in-memory list changes
+    // either way), so an editor can keep its fields when the store refused the write.
+    bool updateCustomProfile(const UserProfile& profile);
     // Clones `source` into a new custom profile "custom-XXXXXXXX", saves it, makes it current and
     // returns it.
     UserProfile createCustomProfile(const UserProfile& source);
@@ -65,7 +66,8 @@ public:
     // Writes the list to "customProfiles". A value that cannot be encoded (non-finite number) is not
     // stored. Before the first save that would replace a stored list that was not read completely, that
     // list is copied to "customProfiles.backup" (and when that copy fails the list is not replaced).
-    void saveCustomProfiles();
+    // True when the list is stored afterwards.
+    bool saveCustomProfiles();
 
     // "profile.cacheSizeTypical" when the current profile expects at least `cacheSizeGB`, else its
     // cacheExceedsNote (or "profile.cacheSizeAbove").

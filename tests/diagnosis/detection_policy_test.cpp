@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tc {
 namespace {
@@ -133,6 +134,42 @@ TEST(InstalledAppNames, ReadsOnlyNamesFromRegularSmallEntries)
     EXPECT_FALSE(desktopEntryName(apps + "/big.desktop"));
     EXPECT_FALSE(desktopEntryName(apps + "/pipe.desktop"));
     EXPECT_EQ(ProfileDetectionEngine::score(*UserProfile::builtIn("designer"), names), 1);
+}
+
+TEST(InstalledAppNames, MenuApplicationsAreTypeApplicationAndShown)
+{
+    test::TempDir dir;
+    const QString apps = dir.file("applications");
+    QDir().mkpath(apps);
+    writeFile(apps + "/b-editor.desktop", "[Desktop Entry]\nType=Application\nName=Editor\nExec=rm -rf /\n");
+    writeFile(apps + "/a-noname.desktop", "[Desktop Entry]\nType=Application\n");
+    writeFile(apps + "/hidden.desktop", "[Desktop Entry]\nType=Application\nName=Gone\nHidden=true\n");
+    writeFile(apps + "/nodisplay.desktop", "[Desktop Entry]\nType=Application\nName=Helper\nNoDisplay=true\n");
+    writeFile(apps + "/link.desktop", "[Desktop Entry]\nType=Link\nName=Site\n");
+    writeFile(apps + "/big.desktop", "[Desktop Entry]\nType=Application\nName=Big\n" + QByteArray(70 * 1024, '#'));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(apps + "/pipe.desktop").constData(), 0600), 0);
+    QDir().mkpath(apps + "/sub");
+    writeFile(apps + "/sub/deep.desktop", "[Desktop Entry]\nType=Application\nName=Deep\n");
+    const QString locked = dir.file("locked");
+    QDir().mkpath(locked);
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+
+    QStringList failures;
+    const auto found = installedDesktopApps({apps, dir.file("missing"), locked}, &failures);
+    ::chmod(QFile::encodeName(locked).constData(), 0700);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].name, "a-noname");  // no Name: the entry id
+    EXPECT_EQ(found[1].name, "Editor");
+    EXPECT_EQ(found[1].id, "b-editor");
+    EXPECT_EQ(found[1].path, apps + "/b-editor.desktop");
+    if (::geteuid() != 0) {
+        EXPECT_EQ(failures, QStringList{locked});  // the missing folder is skipped silently
+    }
+    const auto info = readDesktopEntry(apps + "/nodisplay.desktop");
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->noDisplay);
+    EXPECT_FALSE(info->hidden);
+    EXPECT_EQ(info->type, "Application");
 }
 
 TEST(OptimizationPolicy, RowsByExactId)

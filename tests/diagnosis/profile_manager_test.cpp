@@ -253,6 +253,20 @@ TEST_F(ManagerFixture, FailedDefaultsWriteIsLoggedAtError)
     EXPECT_EQ(errors.back().metadata->size(), 1u);
 }
 
+TEST_F(ManagerFixture, UpdateTellsWhetherTheListWasStored)
+{
+    auto m = make();
+    EXPECT_TRUE(m->updateCustomProfile(customNamed("custom-A", "Mine")));
+    QFile blocker(dir.file("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    UserDefaults broken(dir.file("blocker/defaults.json"));
+    broken.setProblemReporter([](const QString&) {});
+    ProfileManager failing(broken);
+    EXPECT_FALSE(failing.updateCustomProfile(customNamed("custom-A", "Mine")));
+    ASSERT_EQ(failing.customProfiles().size(), 1u);  // memory keeps the change
+}
+
 TEST_F(ManagerFixture, ChipTexts)
 {
     auto m = make();

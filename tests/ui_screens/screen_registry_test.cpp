@@ -18,9 +18,8 @@ namespace {
 // Screens whose area is not built yet: the detail column shows a placeholder. Settings is drawn by the
 // window itself over the split view. Take a screen off this list in the change that registers it.
 const std::vector<DetailScreen> kNotRegisteredYet{
-    DetailScreen::network,       DetailScreen::profiles,
-    DetailScreen::compatibility, DetailScreen::settings, DetailScreen::howItWorks,
-    DetailScreen::reportIssue,
+    DetailScreen::network,       DetailScreen::compatibility, DetailScreen::settings,
+    DetailScreen::howItWorks,    DetailScreen::reportIssue,
 };
 
 bool waiting(DetailScreen screen)
