@@ -4,6 +4,7 @@
 #include "ui/screens/dashboard/applications_view.h"
 #include "ui/screens/dashboard/dashboard_view.h"
 #include "ui/screens/dashboard/insights_view.h"
+#include "ui/screens/network/network_view.h"
 
 #include "tests/ui_screens/screen_fixtures.h"
 
@@ -59,7 +60,8 @@ TEST(ScreenRegistryTest, RegisteredMakersBuildTheirViewsOverTheEnvironment)
     auto* apps = registry.make(DetailScreen::applications, env, &parent);
     EXPECT_TRUE(qobject_cast<ApplicationsView*>(apps));
     EXPECT_EQ(apps->parent(), &parent);
-    EXPECT_EQ(registry.make(DetailScreen::network, env, &parent), nullptr);
+    EXPECT_TRUE(qobject_cast<NetworkView*>(registry.make(DetailScreen::network, env, &parent)));
+    EXPECT_EQ(registry.make(DetailScreen::reportIssue, env, &parent), nullptr);
 }
 
 TEST(ScreenRegistryTest, ASecondRegistrationOfAScreenIsRecordedAndTheFirstKept)
