@@ -172,10 +172,10 @@ NetworkOverviewPage::NetworkOverviewPage(NetworkView& view, QWidget* parent) : S
     auto* pillRow = makeRow(4, QMargins(8, 4, 8, 4));
     pillDot_ = makeDot(8, token(&DSColors::textSecondary), pill_);
     pillText_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), pill_, 1);
-    pillRow->addWidget(pillDot_);
-    pillRow->addWidget(pillText_);
+    pillRow->addWidget(pillDot_, 0, Qt::AlignVCenter);
+    pillRow->addWidget(pillText_, 0, Qt::AlignVCenter);
     pill_->setLayout(pillRow);
-    titleRow->addWidget(pill_);
+    titleRow->addWidget(pill_, 0, Qt::AlignVCenter);
     titleRow->addWidget(makeText(l10n("network.title"), DSFont::title(), token(&DSColors::textPrimary), header, 1));
     titleRow->addStretch(1);
     headerColumn->addLayout(titleRow);
