@@ -4,6 +4,7 @@
 #include "ui/screens/dashboard/applications_view.h"
 #include "ui/screens/dashboard/dashboard_view.h"
 #include "ui/screens/dashboard/insights_view.h"
+#include "ui/screens/network/network_view.h"
 
 #include "tests/ui_screens/screen_fixtures.h"
 
@@ -18,8 +19,8 @@ namespace {
 // Screens whose area is not built yet: the detail column shows a placeholder. Settings is drawn by the
 // window itself over the split view. Take a screen off this list in the change that registers it.
 const std::vector<DetailScreen> kNotRegisteredYet{
-    DetailScreen::network,       DetailScreen::compatibility, DetailScreen::settings,
-    DetailScreen::howItWorks,    DetailScreen::reportIssue,
+    DetailScreen::compatibility, DetailScreen::settings, DetailScreen::howItWorks,
+    DetailScreen::reportIssue,
 };
 
 bool waiting(DetailScreen screen)
@@ -57,7 +58,8 @@ TEST(ScreenRegistryTest, RegisteredMakersBuildTheirViewsOverTheEnvironment)
     auto* apps = registry.make(DetailScreen::applications, env, &parent);
     EXPECT_TRUE(qobject_cast<ApplicationsView*>(apps));
     EXPECT_EQ(apps->parent(), &parent);
-    EXPECT_EQ(registry.make(DetailScreen::network, env, &parent), nullptr);
+    EXPECT_TRUE(qobject_cast<NetworkView*>(registry.make(DetailScreen::network, env, &parent)));
+    EXPECT_EQ(registry.make(DetailScreen::reportIssue, env, &parent), nullptr);
 }
 
 TEST(ScreenRegistryTest, ASecondRegistrationOfAScreenIsRecordedAndTheFirstKept)

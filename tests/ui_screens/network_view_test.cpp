@@ -1,0 +1,321 @@
+// The network screen over a fixed source: the loop follows the screen, sorting and paging, block toggles
+// against a temporary rules folder, resizing and the row hooks. No store, worker or network is involved.
+
+#include "network/firewall/filter_rule_store.h"
+#include "platform/clock.h"
+#include "tests/ui_screens/screen_fixtures.h"
+#include "ui/design/primitives.h"
+#include "ui/screens/network/network_pages.h"
+#include "ui/screens/network/network_view.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+namespace tc {
+namespace {
+
+template <class T>
+T* findNamed(QObject* root, const char* name)
+{
+    T* found = root->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+class RecordingActions final : public NetworkRowActions {
+public:
+    void copyText(const QString& text) override { copies << text; }
+    void openUrl(const QUrl& url) override { opened << url; }
+    bool startDetached(const QStringList& argv) override
+    {
+        started << argv.join(u' ');
+        return true;
+    }
+    bool terminalAvailable() const override { return terminal; }
+
+    QStringList copies;
+    QList<QUrl> opened;
+    QStringList started;
+    bool terminal = true;
+};
+
+ProcessNetworkUsage talker(qint32 pid, const QString& name, double in)
+{
+    ProcessNetworkUsage p;
+    p.pid = pid;
+    p.processName = name;
+    p.bytesInPerSec = in;
+    p.connectionCount = 1;
+    return p;
+}
+
+struct NetworkWorld {
+    test::ScreenWorld world;
+    test::TempDir rulesDir;
+    ManualClock clock{QDateTime(QDate(2025, 3, 4), QTime(15, 0), Qt::UTC)};
+    FixedNetworkSource source;
+    RecordingActions actions;
+    std::unique_ptr<FilterRuleStore> ruleStore;
+    std::unique_ptr<StoreRuleAccess> rules;
+
+    explicit NetworkWorld(bool filterInstalled = true)
+    {
+        const QString folder = rulesDir.path() + QStringLiteral("/rules");
+        if (filterInstalled)
+            QDir().mkpath(folder);
+        ruleStore = std::make_unique<FilterRuleStore>(folder, clock);
+        rules = std::make_unique<StoreRuleAccess>(*ruleStore);
+    }
+
+    NetworkScreenServices services()
+    {
+        NetworkScreenServices s;
+        s.source = &source;
+        s.rules = rules.get();
+        s.executableOf = [](qint32 pid) {
+            return ProcessExecutable{42, QStringLiteral("/usr/bin/tool%1").arg(pid)};
+        };
+        s.actions = &actions;
+        return s;
+    }
+
+    std::unique_ptr<NetworkView> makeView()
+    {
+        return std::make_unique<NetworkView>(world.environment(), services());
+    }
+};
+
+void settle(NetworkView& view, NetworkTab tab)
+{
+    test::pumpUntil([&] { return !view.page(tab)->refreshPending(); });
+}
+
+TEST(NetworkViewTest, AFreshScreenStartsFromTheDefaultsAndTheLoopFollowsShowAndHide)
+{
+    NetworkWorld w;
+    auto view = w.makeView();
+    const NetworkScreenState& st = view->state();
+    EXPECT_EQ(st.tab, NetworkTab::overview);
+    EXPECT_EQ(st.lanPageSize, 5);
+    EXPECT_EQ(st.appsSortColumn, AppsSortColumn::traffic);
+    EXPECT_FALSE(st.appsSortAscending);
+    EXPECT_EQ(st.destSortColumn, DestSortColumn::connections);
+    EXPECT_EQ(st.lanSortColumn, LANSortColumn::ip);
+    EXPECT_TRUE(st.lanSortAscending);
+    EXPECT_EQ(st.lanColMAC, 145);
+    EXPECT_EQ(w.source.startRequests, 0);
+
+    view->show();
+    EXPECT_EQ(w.source.startRequests, 1);
+    EXPECT_EQ(w.source.lastInterval, 5.0);
+    view->show();
+    EXPECT_EQ(w.source.startRequests, 1);
+    view->hide();
+    EXPECT_EQ(w.source.stopRequests, 1);
+    view->show();
+    EXPECT_EQ(w.source.startRequests, 2);
+    view.reset();
+    EXPECT_EQ(w.source.stopRequests, 2);
+    EXPECT_FALSE(w.source.running);
+}
+
+TEST(NetworkViewTest, HeadersSortWithoutMovingThePageAndAShrunkListShowsTheLastPage)
+{
+    NetworkWorld w;
+    std::vector<ProcessNetworkUsage> talkers;
+    for (int i = 0; i < 12; ++i)
+        talkers.push_back(talker(100 + i, QStringLiteral("p%1").arg(i, 2, 10, QChar(u'0')), 1000.0 * (i + 1)));
+    NetworkConnectionData data;
+    data.topTalkers = talkers;
+    w.source.setRefreshCount(3);
+    w.source.setConnectionData(data);
+    auto view = w.makeView();
+    view->selectTab(NetworkTab::apps);
+    view->show();
+    settle(*view, NetworkTab::apps);
+    QWidget* page = view->page(NetworkTab::apps);
+
+    auto* next = findNamed<ScreenBox>(page, "pageNext");
+    next->click();
+    settle(*view, NetworkTab::apps);
+    next->click();
+    settle(*view, NetworkTab::apps);
+    EXPECT_EQ(view->state().appsCurrentPage, 2);
+    EXPECT_FALSE(next->isClickEnabled());
+
+    findNamed<ScreenBox>(page, "sortHeader.name")->click();
+    settle(*view, NetworkTab::apps);
+    EXPECT_EQ(view->state().appsSortColumn, AppsSortColumn::name);
+    EXPECT_FALSE(view->state().appsSortAscending);
+    EXPECT_EQ(view->state().appsCurrentPage, 2);
+    findNamed<ScreenBox>(page, "sortHeader.name")->click();
+    settle(*view, NetworkTab::apps);
+    EXPECT_TRUE(view->state().appsSortAscending);
+
+    // The list drops to 8: the third page no longer exists, the second (last) page shows rows 6 to 8.
+    data.topTalkers.resize(8);
+    w.source.setConnectionData(data);
+    settle(*view, NetworkTab::apps);
+    EXPECT_EQ(view->state().appsCurrentPage, 1);
+    EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("appRow")).size(), 3);
+    EXPECT_EQ(findNamed<DSText>(page, "pageText")->text(),
+              L10n::format(QStringLiteral("pagination.pageOf"), {L10n::arg(2), L10n::arg(2)}));
+}
+
+TEST(NetworkViewTest, ABlockWritesAHostOrApplicationRuleAndAFailedSaveIsNoSuccess)
+{
+    NetworkWorld w;
+    NetworkConnectionData data;
+    data.topTalkers = {talker(7, QStringLiteral("reported-name"), 5000)};
+    AggregatedDestination d;
+    d.host = QStringLiteral("Example.COM.");
+    d.connectionCount = 1;
+    data.allDestinations = {d};
+    w.source.setRefreshCount(3);
+    w.source.setConnectionData(data);
+    auto view = w.makeView();
+    int activated = 0;
+    QObject::connect(view.get(), &NetworkView::applicationActivated, [&] { ++activated; });
+    view->selectTab(NetworkTab::apps);
+    view->show();
+    QWidget* apps = view->page(NetworkTab::apps);
+    // The button waits for the executable and the rules snapshot.
+    ASSERT_TRUE(test::pumpUntil([&] {
+        auto* button = apps->findChild<ScreenBox*>(QStringLiteral("blockButton"));
+        return button && button->isClickEnabled();
+    }));
+    apps->findChild<ScreenBox*>(QStringLiteral("blockButton"))->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return view->state().ruleRefresh == 1; }));
+    EXPECT_EQ(activated, 0);  // the button's click never reaches the row
+    // The rule names the program as the filter does, not the reported name.
+    EXPECT_TRUE(w.ruleStore->isAppBlocked(QStringLiteral("tool7")));
+    EXPECT_FALSE(w.ruleStore->isAppBlocked(QStringLiteral("reported-name")));
+
+    view->selectTab(NetworkTab::destinations);
+    QWidget* dests = view->page(NetworkTab::destinations);
+    settle(*view, NetworkTab::destinations);
+    dests->findChild<ScreenBox*>(QStringLiteral("blockButton"))->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return view->state().ruleRefresh == 2; }));
+    EXPECT_TRUE(w.ruleStore->isHostBlocked(QStringLiteral("example.com")));
+
+    // The filter's folder disappears: the save fails, the counter stays, the error shows.
+    QDir(w.ruleStore->folder()).removeRecursively();
+    dests->findChild<ScreenBox*>(QStringLiteral("blockButton"))->click();
+    auto* error = findNamed<DSText>(dests, "ruleError");
+    ASSERT_TRUE(test::pumpUntil([&] { return !error->isHidden(); }));
+    EXPECT_EQ(view->state().ruleRefresh, 2);
+    EXPECT_FALSE(error->text().isEmpty());
+}
+
+TEST(NetworkViewTest, WithoutTheFilterBlockButtonsAreDisabled)
+{
+    NetworkWorld w(false);
+    NetworkConnectionData data;
+    data.topTalkers = {talker(7, QStringLiteral("x"), 5000)};
+    w.source.setRefreshCount(3);
+    w.source.setConnectionData(data);
+    auto view = w.makeView();
+    view->selectTab(NetworkTab::apps);
+    view->show();
+    ASSERT_TRUE(test::pumpUntil([&] { return view->executableOf(7).has_value(); }));
+    settle(*view, NetworkTab::apps);
+    auto* button = findNamed<ScreenBox>(view->page(NetworkTab::apps), "blockButton");
+    EXPECT_FALSE(button->isClickEnabled());
+    EXPECT_TRUE(button->toolTip().contains(QStringLiteral("not installed")));
+}
+
+TEST(NetworkViewTest, DevicesResizeOnReleaseAndRowsReportActivationAndCopy)
+{
+    NetworkWorld w;
+    LANDiscoveryData lan;
+    LANDevice gateway;
+    gateway.ipAddress = QStringLiteral("127.0.0.1");
+    gateway.macAddress = QStringLiteral("02:00:00:00:00:01");
+    gateway.interface = QStringLiteral("lo");
+    lan.devices = {gateway};
+    lan.gatewayIP = QStringLiteral("127.0.0.1");
+    w.source.setRefreshCount(3);
+    w.source.setLanData(lan);
+    auto view = w.makeView();
+    QStringList activated;
+    QObject::connect(view.get(), &NetworkView::deviceActivated,
+                     [&](const QString& key, const LANDevice&) { activated << key; });
+    view->selectTab(NetworkTab::devices);
+    view->resize(1200, 800);
+    view->show();
+    settle(*view, NetworkTab::devices);
+    QWidget* page = view->page(NetworkTab::devices);
+    EXPECT_FALSE(findNamed<QWidget>(page, "gatewayBadge")->isHidden());
+
+    // A drag narrower than the minimum leaves the minimum; nothing changes before the release.
+    auto* handle = findNamed<ColumnResizeHandle>(page, "resizeHandle.type");
+    const auto mouse = [handle](QEvent::Type type, double x) {
+        const QPointF at(x, 5);
+        QMouseEvent event(type, at, handle->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+        QCoreApplication::sendEvent(handle, &event);
+    };
+    mouse(QEvent::MouseButtonPress, 6);
+    mouse(QEvent::MouseMove, -34);
+    EXPECT_TRUE(handle->isDragging());
+    EXPECT_EQ(view->state().lanColType, 90);
+    mouse(QEvent::MouseButtonRelease, -34);
+    EXPECT_EQ(view->state().lanColType, 70);
+    mouse(QEvent::MouseButtonPress, 6);
+    mouse(QEvent::MouseButtonRelease, 31);
+    EXPECT_EQ(view->state().lanColType, 95);
+
+    auto* line = findNamed<ScreenBox>(findNamed<QWidget>(page, "deviceRow"), "rowLine");
+    line->click();
+    EXPECT_EQ(activated, QStringList{QStringLiteral("02:00:00:00:00:01")});
+
+    // Hover shows the copy button; a copy reaches the clipboard fake, never the row.
+    line->setHovered(true);
+    auto* copy = findNamed<ScreenBox>(page, "copyButton");
+    EXPECT_FALSE(copy->isHidden());
+    copy->click();
+    EXPECT_EQ(w.actions.copies, QStringList{QStringLiteral("127.0.0.1")});
+    EXPECT_EQ(activated.size(), 1);
+    findNamed<ScreenBox>(page, "openRouterButton")->click();
+    ASSERT_EQ(w.actions.opened.size(), 1);
+    EXPECT_EQ(w.actions.opened[0].toString(), QStringLiteral("http://127.0.0.1"));
+    ASSERT_TRUE(test::pumpUntil([&] { return view->terminalAvailable().has_value(); }));
+    settle(*view, NetworkTab::devices);
+    findNamed<ScreenBox>(page, "pingButton")->click();
+    EXPECT_EQ(w.actions.started, QStringList{QStringLiteral("/usr/bin/x-terminal-emulator -e ping -c 5 127.0.0.1")});
+}
+
+TEST(NetworkViewTest, TheHistorySlotIsHiddenUntilASectionIsPut)
+{
+    NetworkWorld w;
+    auto view = w.makeView();
+    QWidget* slot = view->historySlot(NetworkTab::devices);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_TRUE(slot->isHidden());
+    EXPECT_EQ(view->historySlot(NetworkTab::overview), nullptr);
+    auto* section = new QWidget;
+    view->setHistorySection(NetworkTab::devices, section);
+    EXPECT_FALSE(slot->isHidden());
+    EXPECT_EQ(section->parentWidget(), slot);
+}
+
+TEST(NetworkViewTest, TheFirewallCardShowsTheUnknownStateWithoutTheTool)
+{
+    NetworkWorld w;
+    auto view = w.makeView();
+    view->show();
+    QWidget* page = view->page(NetworkTab::overview);
+    auto* badge = findNamed<DSText>(page, "firewallBadgeText");
+    ASSERT_TRUE(test::pumpUntil([&] { return view->state().firewall.readFinished; }));
+    settle(*view, NetworkTab::overview);
+    EXPECT_EQ(badge->text(), L10n::string(QStringLiteral("domain.status.unknown")));
+    EXPECT_EQ(findNamed<DSText>(page, "firewallSentence")->text(),
+              L10n::string(QStringLiteral("network.firewall.statusUnknown")));
+}
+
+}  // namespace
+}  // namespace tc

@@ -1,0 +1,13 @@
+#include "ui/screens/common/screen_registry.h"
+#include "ui/screens/network/network_view.h"
+
+namespace tc {
+
+void registerScreenArea_network(ScreenRegistry& registry)
+{
+    registry.add(DetailScreen::network, [](const ScreenEnvironment& env, QWidget* parent) -> QWidget* {
+        return new NetworkView(env, NetworkScreenServices::system(), parent);
+    });
+}
+
+}  // namespace tc
