@@ -22,6 +22,7 @@ namespace tc {
 
 class Clock;
 class DashboardStore;
+struct NetworkDetailServices;
 class QuickWinEngine;
 class SerialQueue;
 class ProfileDetectionEngine;
@@ -153,6 +154,8 @@ struct ScreenEnvironment {
     std::shared_ptr<QuickWinEngine> quickWins;
     const Workspace* workspace = nullptr;  // icon lookups; null: no icons
     OwnApplication own;
+    // The network detail sheets' and history section's services; null: they load and export nothing.
+    const NetworkDetailServices* networkDetails = nullptr;
 
     // Shows `item` through the shell's navigation; nothing without one.
     void navigate(SidebarItem item) const;
