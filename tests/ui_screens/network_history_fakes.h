@@ -7,7 +7,10 @@
 #include "tests/support/fake_reveal.h"
 #include "ui/screens/network/network_history_services.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QStringList>
 
 #include <deque>
@@ -15,6 +18,26 @@
 #include <optional>
 
 namespace tc::test {
+
+// Runs the event loop until `done` holds or `ms` pass; the last answer of `done`.
+template <class F>
+bool waitUntil(F done, int ms = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Runs the event loop for `ms`.
+inline void spin(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
 
 // Answers from the fields below; each call is logged ("topApps 24 200") and its answer queued until
 // deliver() (answers read the fields at delivery, as a store would at query time).

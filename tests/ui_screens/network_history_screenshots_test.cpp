@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QScrollArea>
-#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -24,7 +23,7 @@ using test::presenceRow;
 void save(QWidget* widget, const QString& dir, const QString& name)
 {
     widget->show();
-    QTest::qWait(30);
+    test::spin(30);
     widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -46,7 +45,7 @@ TEST_F(NetworkHistorySectionTest, LoadsOnShowAndOnEachRangeChangeButNeverWhileTy
     section->rangePicker()->select(1);  // the selected segment again: nothing
     section->rangePicker()->select(2);  // 30d
     section->searchField()->setText(QStringLiteral("h"));
-    section->searchField()->setText(QStringLiteral("h7"));
+    section->searchField()->setText(QStringLiteral("x"));
     EXPECT_EQ(world.history.calls, (QStringList{"topApps 24 200", "topApps 168 200", "topApps 720 200"}));
 
     // Quick changes: answers are applied in call order, so the last request's arrays stay.
@@ -54,7 +53,7 @@ TEST_F(NetworkHistorySectionTest, LoadsOnShowAndOnEachRangeChangeButNeverWhileTy
     ASSERT_EQ(section->arrays().apps.size(), 1u);
     EXPECT_EQ(section->arrays().apps[0].app, "h720");
     EXPECT_EQ(section->range(), Range::d30);
-    EXPECT_TRUE(section->reportTable()->rows().empty());  // "h7" matches nothing now
+    EXPECT_TRUE(section->reportTable()->rows().empty());  // "x" matches nothing
     section->searchField()->setText(QString());
     EXPECT_EQ(section->reportTable()->rows().size(), 1u);
 }
@@ -113,7 +112,7 @@ TEST_F(NetworkHistorySectionTest, CsvHoldsTheDataOfThePressAndIsWrittenWhenBothA
     existing.write("old contents that are longer than the new ones............................");
     existing.close();
     world.destination.answer(path);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitUntil([&] {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) && f.readAll().startsWith("host,");
     }));
@@ -126,7 +125,7 @@ TEST_F(NetworkHistorySectionTest, CsvHoldsTheDataOfThePressAndIsWrittenWhenBothA
     section->exportCSV();
     world.history.deliver();
     world.destination.answer(std::nullopt);
-    QTest::qWait(20);
+    test::spin(20);
     EXPECT_FALSE(section->exportFailedShown());
 }
 
@@ -140,7 +139,7 @@ TEST_F(NetworkHistorySectionTest, FailedExportsShowTheInlineLineAndRevealNothing
     section->exportCSV();
     world.destination.answer(dir.file(QStringLiteral("x.csv")));
     world.history.deliver();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return section->exportFailedShown(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return section->exportFailedShown(); }));
 
     // A JSON export that the store did not write.
     world.history.jsonPath.reset();
@@ -148,7 +147,7 @@ TEST_F(NetworkHistorySectionTest, FailedExportsShowTheInlineLineAndRevealNothing
     EXPECT_FALSE(section->exportFailedShown());  // cleared at the press
     world.history.deliver();
     EXPECT_TRUE(section->exportFailedShown());
-    QTest::qWait(20);
+    test::spin(20);
     EXPECT_TRUE(world.revealer.revealed().isEmpty());
 
     // A written one is revealed and clears the line.
@@ -156,7 +155,7 @@ TEST_F(NetworkHistorySectionTest, FailedExportsShowTheInlineLineAndRevealNothing
     section->exportJSON();
     world.history.deliver();
     EXPECT_FALSE(section->exportFailedShown());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !world.revealer.revealed().isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !world.revealer.revealed().isEmpty(); }));
     EXPECT_EQ(world.revealer.revealed(), QStringList{*world.history.jsonPath});
 }
 
@@ -169,7 +168,7 @@ TEST_F(NetworkHistorySectionTest, ADialogAnsweredAfterTheSectionIsGoneStillWrite
     section.reset();
     const QString path = dir.file(QStringLiteral("devices.csv"));
     world.destination.answer(path);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }));
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(path); }));
 }
 
 class NetworkSheetTest : public ::testing::Test {
@@ -203,7 +202,7 @@ TEST_F(NetworkSheetTest, DeviceSheetLoadsItsSightingsOncePerPresentation)
     // Closed before the answer: the answer is dropped.
     QPointer<QDialog> second = openNetworkSheet(world.services, NetworkSheetKind::device, device.macAddress, nullptr);
     second->close();
-    QTest::qWaitFor([&] { return second.isNull(); });
+    test::waitUntil([&] { return second.isNull(); });
     EXPECT_TRUE(second.isNull());
     world.history.deliver();
     delete sheet.data();

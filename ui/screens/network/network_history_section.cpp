@@ -88,6 +88,11 @@ HistoryBarList::HistoryBarList(QWidget* parent) : QWidget(parent)
     }
 }
 
+HistoryBarList::~HistoryBarList()
+{
+    for (Row* row : slots_) delete row;  // the widgets belong to this list
+}
+
 void HistoryBarList::setRows(const std::vector<BarRow>& rows)
 {
     rows_ = rows;

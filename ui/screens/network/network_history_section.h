@@ -28,6 +28,7 @@ class HistoryBarList : public QWidget {
     Q_OBJECT
 public:
     explicit HistoryBarList(QWidget* parent = nullptr);
+    ~HistoryBarList() override;
     void setRows(const std::vector<BarRow>& rows);
     const std::vector<BarRow>& rows() const { return rows_; }
 

@@ -295,6 +295,7 @@ void AppDetailSheet::showTimeline()
     delete chart_;
     chart_ = view;
     chartSlot_->addWidget(view);
+    view->show();
 }
 
 // ---- Opening ---------------------------------------------------------------------------------------------
