@@ -3,6 +3,8 @@
 
 #include "tests/support/test_support.h"
 #include "tests/ui_screens/network_history_fakes.h"
+#include "core/l10n.h"
+#include "ui/design/button.h"
 #include "ui/design/controls.h"
 
 #include <QFile>
@@ -37,6 +39,7 @@ TEST_F(NetworkHistorySectionTest, LoadsOnShowAndOnEachRangeChangeButNeverWhileTy
 {
     world.history.apps = [](qint64 hours) { return std::vector<AppTrafficTotal>{{QStringLiteral("h%1").arg(hours), 1, 1}}; };
     auto section = shown(Entity::apps);
+    EXPECT_EQ(section->csvButton()->title(), L10n::string(QStringLiteral("history.exportCSV")));
     EXPECT_EQ(world.history.calls, (QStringList{"topApps 24 200"}));
     world.history.deliver();
     ASSERT_EQ(section->arrays().apps.size(), 1u);

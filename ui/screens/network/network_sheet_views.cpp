@@ -23,7 +23,7 @@ namespace tc {
 
 namespace {
 
-QString tr(const char* key) { return L10n::string(QString::fromLatin1(key)); }
+QString l10nText(const char* key) { return L10n::string(QString::fromLatin1(key)); }
 
 // The sheet's background follows the scheme.
 void paintBackground(QWidget* sheet)
@@ -63,7 +63,7 @@ DSText* addHeader(QDialog* sheet, QVBoxLayout* column, const QString& title)
     auto* header = makeRow(8);
     auto* name = makeText(title, DSFont::bodySemibold(), token(&DSColors::textPrimary), sheet, 1);
     header->addWidget(name, 1);
-    header->addWidget(new DSButton(tr("actions.close"), std::nullopt, DSButtonVariant::outline, DSButtonSize::sm,
+    header->addWidget(new DSButton(l10nText("actions.close"), std::nullopt, DSButtonVariant::outline, DSButtonSize::sm,
                                    [sheet] { sheet->reject(); }, sheet));
     column->addLayout(header);
     return name;
@@ -177,14 +177,14 @@ AppDetailSheet::AppDetailSheet(ProcessNetworkUsage process, const NetworkDetailS
     auto* column = makeColumn(16, QMargins(24, 24, 24, 24));
     setLayout(column);
     addHeader(this, column, process_.processName);
-    column->addWidget(makeText(tr("net.drill.traffic24h"), DSFont::bodyMedium(), token(&DSColors::textPrimary), this));
+    column->addWidget(makeText(l10nText("net.drill.traffic24h"), DSFont::bodyMedium(), token(&DSColors::textPrimary), this));
 
     chartSlot_ = makeColumn(0);
-    noHistory_ = makeText(tr("net.drill.noTrafficHistory"), DSFont::small(), token(&DSColors::textSecondary), this);
+    noHistory_ = makeText(l10nText("net.drill.noTrafficHistory"), DSFont::small(), token(&DSColors::textSecondary), this);
     chartSlot_->addWidget(noHistory_);
     column->addLayout(chartSlot_);
 
-    column->addWidget(makeText(tr("net.drill.destinations"), DSFont::bodyMedium(), token(&DSColors::textPrimary), this));
+    column->addWidget(makeText(l10nText("net.drill.destinations"), DSFont::bodyMedium(), token(&DSColors::textPrimary), this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -263,7 +263,7 @@ void AppDetailSheet::showTimeline()
         const double value = netsheet::chartValue(point).value_or(0);  // an overflowing sum draws no bar
         chartValues_.push_back(value);
         *set << value;
-        hours << QLocale().toString(point.hour.toLocalTime().time(), QStringLiteral("HH:mm"));
+        hours << point.hour.toLocalTime().toString(QStringLiteral("HH"));  // 24 bars: two digits fit
     }
     const DSColors colors = DSAppearance::shared().colors();
     set->setColor(colors.primary());
@@ -281,9 +281,13 @@ void AppDetailSheet::showTimeline()
     auto* x = new QBarCategoryAxis;
     x->append(hours);
     x->setTitleText(QStringLiteral("Hour"));
+    x->setLabelsFont(DSFont::small());
+    x->setLabelsAngle(-90);  // 24 hours side by side: upright labels would be cut
     auto* y = new QValueAxis;
     y->setTitleText(QStringLiteral("Bytes"));
     y->setMin(0);
+    y->setLabelFormat(QStringLiteral("%.0f"));
+    y->setLabelsFont(DSFont::small());
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
