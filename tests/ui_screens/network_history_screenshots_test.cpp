@@ -145,7 +145,7 @@ TEST(NetworkHistoryScreenshots, RenderSheetsAndSections)
             host->show();
             world.history.deliver();
             test::spin(30);
-            host->resize(760, std::max(760, host->sizeHint().height()));  // the screen scrolls; show it all
+            host->resize(760, std::max(760, host->layout()->totalHeightForWidth(760)));  // the screen scrolls; show it all
             save(host.get(), dir, QStringLiteral("network-history-") + name + sfx);
             if (entity == Entity::destinations) {
                 section->setSearch(QStringLiteral("no such host"));

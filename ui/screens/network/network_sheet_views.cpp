@@ -263,7 +263,11 @@ void AppDetailSheet::showTimeline()
         const double value = netsheet::chartValue(point).value_or(0);  // an overflowing sum draws no bar
         chartValues_.push_back(value);
         *set << value;
-        hours << point.hour.toLocalTime().toString(QStringLiteral("HH"));  // 24 bars: two digits fit
+        // 24 categories do not fit side by side: every third hour is named, the others get distinct
+        // invisible labels (the axis needs unique ones).
+        const QDateTime local = point.hour.toLocalTime();
+        hours << (local.time().hour() % 3 == 0 ? local.toString(QStringLiteral("HH"))
+                                               : QString(hours.size() + 1, QChar(0x200B)));
     }
     const DSColors colors = DSAppearance::shared().colors();
     set->setColor(colors.primary());
@@ -282,7 +286,6 @@ void AppDetailSheet::showTimeline()
     x->append(hours);
     x->setTitleText(QStringLiteral("Hour"));
     x->setLabelsFont(DSFont::small());
-    x->setLabelsAngle(-90);  // 24 hours side by side: upright labels would be cut
     auto* y = new QValueAxis;
     y->setTitleText(QStringLiteral("Bytes"));
     y->setMin(0);
