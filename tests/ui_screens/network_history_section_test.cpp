@@ -1,6 +1,7 @@
 #include "ui/screens/network/network_history_section.h"
 #include "ui/screens/network/network_sheet_views.h"
 
+#include "network/history/network_history_store.h"
 #include "tests/support/test_support.h"
 #include "tests/ui_screens/network_history_fakes.h"
 #include "core/l10n.h"
@@ -245,6 +246,35 @@ TEST_F(NetworkSheetTest, AppSheetShowsTheChartOrTheNoHistoryLine)
     EXPECT_EQ(sheet->chartValues(), std::vector<double>{1500.0});
     EXPECT_EQ(world.history.calls, (QStringList{"appTimeline curl 24", "appTimeline curl 24"}));
     delete sheet;
+}
+
+}  // namespace
+}  // namespace tc
+
+namespace tc {
+namespace {
+
+using nethistory::Entity;
+
+// The section over the real store (its own database file, manual clock): a CSV export writes the store's text.
+TEST(NetworkHistoryStoreSection, CsvExportOverTheRealStore)
+{
+    test::NetworkWorld world;
+    test::TempDir dir;
+    NetworkHistoryStore store(dir.file(QStringLiteral("history.sqlite")), world.clock);
+    StoreHistoryQueries queries(store);
+    world.services.history = &queries;
+
+    EntityHistorySection section(Entity::apps, world.services);
+    section.show();
+    section.exportCSV();
+    const QString path = dir.file(QStringLiteral("apps.csv"));
+    world.destination.answer(path);
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(path); }));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("app,bytes_in,bytes_out,total\n"));
+    store.drain();
 }
 
 }  // namespace
