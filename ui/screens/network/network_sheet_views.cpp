@@ -286,6 +286,7 @@ void AppDetailSheet::showTimeline()
     x->append(hours);
     x->setTitleText(QStringLiteral("Hour"));
     x->setLabelsFont(DSFont::small());
+    x->setTruncateLabels(false);  // a named hour may use the room of its unnamed neighbours
     auto* y = new QValueAxis;
     y->setTitleText(QStringLiteral("Bytes"));
     y->setMin(0);
