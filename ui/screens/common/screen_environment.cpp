@@ -9,6 +9,7 @@
 #include "platform/defaults.h"
 #include "platform/serial_queue.h"
 #include "telemetry/workspace/desktop_workspace.h"
+#include "ui/screens/network/network_history_services.h"
 
 #include <QCoreApplication>
 
@@ -109,6 +110,7 @@ ScreenEnvironment ScreenEnvironment::system(ScreenData& data, ShellServices shel
     const QuickWinServices services = QuickWinServices::system();
     env.own.bundleIdentifier = services.ownBundleId;
     env.own.pid = QCoreApplication::applicationPid();
+    env.networkDetails = &NetworkDetailServices::system();
     return env;
 }
 

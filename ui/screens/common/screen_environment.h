@@ -27,6 +27,7 @@ struct PrivacyProbes;
 namespace startup {
 struct StartupProbes;
 }
+struct NetworkDetailServices;
 class QuickWinEngine;
 class SerialQueue;
 class ProfileDetectionEngine;
@@ -163,6 +164,8 @@ struct ScreenEnvironment {
     std::shared_ptr<const PrivacyProbes> privacy;
     std::shared_ptr<const startup::StartupProbes> startup;
     DSUrlOpening* urlOpener = nullptr;
+    // The network detail sheets' and history section's services; null: they load and export nothing.
+    const NetworkDetailServices* networkDetails = nullptr;
 
     // Shows `item` through the shell's navigation; nothing without one.
     void navigate(SidebarItem item) const;
