@@ -3,15 +3,20 @@
 
 #include "network/firewall/filter_rule_store.h"
 #include "platform/clock.h"
+#include "tests/ui_screens/network_history_fakes.h"
 #include "tests/ui_screens/screen_fixtures.h"
 #include "ui/design/primitives.h"
+#include "ui/screens/network/network_history_section.h"
 #include "ui/screens/network/network_pages.h"
+#include "ui/screens/network/network_screen.h"
 #include "ui/screens/network/network_view.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -301,6 +306,49 @@ TEST(NetworkViewTest, TheHistorySlotIsHiddenUntilASectionIsPut)
     view->setHistorySection(NetworkTab::devices, section);
     EXPECT_FALSE(slot->isHidden());
     EXPECT_EQ(section->parentWidget(), slot);
+}
+
+// The screen as registered: each table tab gets a fresh history section each time it is chosen, and an activated
+// application or device row opens its sheet.
+TEST(NetworkViewTest, HistorySectionsAndSheetsFollowTheTabsAndRows)
+{
+    NetworkWorld w;
+    test::FakeHistoryQueries history;
+    NetworkDetailServices details;
+    details.history = &history;
+    details.clock = &w.clock;
+    details.processForKey = [](const QString& key) -> std::optional<ProcessNetworkUsage> {
+        if (key != QStringLiteral("4242"))
+            return std::nullopt;
+        ProcessNetworkUsage p;
+        p.pid = 4242;
+        p.processName = QStringLiteral("browser");
+        return p;
+    };
+    ScreenEnvironment env = w.world.environment();
+    env.networkDetails = &details;
+    NetworkView view(env, w.services());
+    connectNetworkDetails(view);
+
+    view.selectTab(NetworkTab::apps);
+    QPointer<EntityHistorySection> first = view.historySlot(NetworkTab::apps)->findChild<EntityHistorySection*>();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->entity(), nethistory::Entity::apps);
+    EXPECT_FALSE(view.historySlot(NetworkTab::apps)->isHidden());
+    view.selectTab(NetworkTab::devices);
+    EXPECT_EQ(view.historySlot(NetworkTab::devices)->findChild<EntityHistorySection*>()->entity(),
+              nethistory::Entity::devices);
+    view.selectTab(NetworkTab::apps);
+    ASSERT_TRUE(test::pumpUntil([&] { return first.isNull(); }));  // replaced, not stacked
+    EXPECT_EQ(view.historySlot(NetworkTab::apps)->findChildren<EntityHistorySection*>().size(), 1);
+
+    ProcessNetworkUsage row;
+    row.pid = 4242;
+    row.processName = QStringLiteral("browser");
+    emit view.applicationActivated(applicationRowKey(row), row);
+    EXPECT_EQ(view.findChildren<QDialog*>().size(), 1);
+    for (QDialog* d : view.findChildren<QDialog*>())
+        d->close();
 }
 
 TEST(NetworkViewTest, TheFirewallCardShowsTheUnknownStateWithoutTheTool)

@@ -429,6 +429,13 @@ void NetworkView::setHistorySection(NetworkTab tab, QWidget* section)
     QWidget* slot = historySlot(tab);
     if (!slot || !section)
         return;
+    while (QLayoutItem* old = slot->layout()->takeAt(0)) {
+        if (QWidget* w = old->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete old;
+    }
     section->setParent(slot);
     slot->layout()->addWidget(section);
     section->show();
@@ -440,6 +447,7 @@ void NetworkView::selectTab(NetworkTab tab)
     state_.tab = tab;
     stack_->setCurrentWidget(pages_[tab]);
     paintTabs();
+    emit tabSelected(tab);
 }
 
 void NetworkView::paintTabs()

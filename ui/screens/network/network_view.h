@@ -75,7 +75,8 @@ public:
     ScreenPage* page(NetworkTab tab) const;
     // The hidden container under a table tab where its history section goes (none for the overview).
     QWidget* historySlot(NetworkTab tab) const;
-    // Puts `section` into the tab's history slot (the slot takes it) and shows the slot.
+    // Puts `section` into the tab's history slot (the slot takes it, and the section there before is deleted)
+    // and shows the slot.
     void setHistorySection(NetworkTab tab, QWidget* section);
 
     // Refreshes every page now (tests, screenshots).
@@ -94,6 +95,8 @@ public:
     void readFirewall();
 
 signals:
+    // After selectTab() chose a tab (also the one already shown).
+    void tabSelected(tc::NetworkTab tab);
     void applicationActivated(const QString& key, const tc::ProcessNetworkUsage& process);
     // Emitted only while something listens; without a listener destination rows are inert.
     void destinationActivated(const QString& key, const tc::AggregatedDestination& destination);

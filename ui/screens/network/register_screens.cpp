@@ -1,4 +1,5 @@
 #include "ui/screens/common/screen_registry.h"
+#include "ui/screens/network/network_screen.h"
 #include "ui/screens/network/network_view.h"
 
 namespace tc {
@@ -6,7 +7,9 @@ namespace tc {
 void registerScreenArea_network(ScreenRegistry& registry)
 {
     registry.add(DetailScreen::network, [](const ScreenEnvironment& env, QWidget* parent) -> QWidget* {
-        return new NetworkView(env, NetworkScreenServices::system(), parent);
+        auto* view = new NetworkView(env, NetworkScreenServices::system(), parent);
+        connectNetworkDetails(*view);
+        return view;
     });
 }
 
