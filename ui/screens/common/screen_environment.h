@@ -22,6 +22,9 @@ namespace tc {
 
 class Clock;
 class DashboardStore;
+class DuplicateStore;
+class FileRevealing;
+class LeftoverStore;
 class QuickWinEngine;
 class SerialQueue;
 class ProfileDetectionEngine;
@@ -153,6 +156,11 @@ struct ScreenEnvironment {
     std::shared_ptr<QuickWinEngine> quickWins;
     const Workspace* workspace = nullptr;  // icon lookups; null: no icons
     OwnApplication own;
+    // The leftovers and duplicate finder screens' stores and the file manager's reveal (called off the UI
+    // thread); the screens show nothing without their store.
+    LeftoverStore* leftovers = nullptr;
+    DuplicateStore* duplicates = nullptr;
+    FileRevealing* revealer = nullptr;
 
     // Shows `item` through the shell's navigation; nothing without one.
     void navigate(SidebarItem item) const;
