@@ -49,6 +49,31 @@ struct CleanupWorld {
         finder = std::make_unique<DuplicateFinder>(logger, trash, 2);
     }
 
+    // Scans and deletions still running (or queued) use the stores' services: let them end first.
+    ~CleanupWorld()
+    {
+        for (int round = 0; round < 2; ++round) {
+            pumpFor(10);
+            for (const TaskHandle<void>& h : pendingTasks())
+                if (h.cancelState())
+                    waitDone(h);
+        }
+    }
+
+    std::vector<TaskHandle<void>> pendingTasks() const
+    {
+        std::vector<TaskHandle<void>> tasks;
+        if (leftovers) {
+            tasks.push_back(leftovers->scanTask());
+            tasks.push_back(leftovers->deletionTask());
+        }
+        if (duplicates) {
+            tasks.push_back(duplicates->scanTask());
+            tasks.push_back(duplicates->deletionTask());
+        }
+        return tasks;
+    }
+
     QString home() const { return dir.file(QStringLiteral("home")); }
 
     void storeLeftoverReport(const OrphanScanResult& result)

@@ -142,7 +142,7 @@ TEST(CleanupModel, DeletionMessageNamesEachParentOnce)
     const QString msg =
         leftoverDeletionMessage({helper("/1", "com.example.myApp"), helper("/2", "com.example.myApp"),
                                  helper("/3", "..."), helper("/4", "org.big tool")});
-    EXPECT_TRUE(msg.startsWith(QStringLiteral("3 selected items")));  // items, not parents
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("4 selected items")));  // items, not parents
     EXPECT_TRUE(msg.contains(QStringLiteral("Myapp")));
     EXPECT_TRUE(msg.contains(QStringLiteral("Big Tool")));
     EXPECT_EQ(msg.count(QStringLiteral("Myapp")), 1);

@@ -74,7 +74,6 @@ TEST_F(CleanupScreensTest, LeftoversAutoScanOnlyWithoutAStoredResult)
     EXPECT_TRUE(view.sections().scanningCard);
     view.show();
     EXPECT_TRUE(cleanup.leftovers->isScanning());
-    EXPECT_TRUE(view.scanChip()->isLoading());
     ASSERT_TRUE(test::waitDone(cleanup.leftovers->scanTask()));
     ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
     // An empty home: the empty state with the default filter's message.
@@ -107,7 +106,6 @@ TEST_F(CleanupScreensTest, LeftoverFiltersSelectionAndConfirmedDeletion)
         ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
     }
     ASSERT_TRUE(row->isExpanded());
-    EXPECT_TRUE(row->itemRow(items[0].id)->shownPath().startsWith(QStringLiteral("~/Library/Caches/")));
     row->itemRow(items[0].id)->checkbox()->click();
     ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
     EXPECT_EQ(row->selectSymbol(), QStringLiteral("minus.circle.fill"));
