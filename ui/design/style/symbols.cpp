@@ -150,6 +150,7 @@ const std::vector<SymbolGlyph>& symbolTable() {
     {QStringLiteral("doc.zipper"), QStringLiteral("folder_zip"), 0xeb2c},
     {QStringLiteral("tablecells.fill"), QStringLiteral("grid_on"), 0xe3ec},
     {QStringLiteral("rectangle.fill.on.rectangle.fill"), QStringLiteral("slideshow"), 0xe41b},
+    {QStringLiteral("circle"), QStringLiteral("radio_button_unchecked"), 0xe836},
     };
     return table;
 }

@@ -527,7 +527,8 @@ DuplicateFileRow::DuplicateFileRow(QWidget* parent) : ScreenBox({}, parent)
     folder_->setSingleLine();
     note_ = makeText({}, DSFont::small(), tok(&DSColors::warning), body_, 1);
     line->addWidget(folder_, 0, Qt::AlignVCenter);
-    line->addWidget(note_, 1, Qt::AlignVCenter);
+    line->addWidget(note_, 0, Qt::AlignVCenter);
+    line->addStretch(1);
     texts->addLayout(line);
     path_ = new MiddleElidedText(DSFont::small(), tok(&DSColors::textSecondary), body_);
     texts->addWidget(path_);
