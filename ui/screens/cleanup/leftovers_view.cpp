@@ -132,8 +132,9 @@ InfoPopover::InfoPopover(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::Fram
 
 void InfoPopover::openBelow(QWidget* anchor)
 {
-    adjustSize();
-    resize(300, heightForWidth(300) > 0 ? heightForWidth(300) : sizeHint().height());
+    // Wrapped texts: the height the column needs at the fixed width.
+    QLayout* l = layout();
+    resize(300, l->hasHeightForWidth() ? l->totalHeightForWidth(300) : l->totalSizeHint().height());
     const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
     move(below.x() - width() / 2, below.y() + 2);
     show();
