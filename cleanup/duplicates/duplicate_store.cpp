@@ -74,6 +74,8 @@ void DuplicateStore::startScan() {
     isScanning_ = true;
     selectedFiles_.clear();
     expandedGroupId_.reset();
+    lastScanError_.reset();
+    lastTrashFailures_.reset();
     progress_ = 0;
     QPointer<DuplicateStore> self(this);
     // The hook stops the task of its own job, which a restart may already have replaced.
@@ -134,7 +136,10 @@ void DuplicateStore::finishScan(const QUuid& jobId, quint64 generation, std::opt
     if (!result) {
         // The finder was held by another caller: nothing was scanned, so nothing is applied.
         env_.jobs->finish(jobId, JobState::failed, QString::fromUtf8(busyError));
-        if (current) isScanning_ = false;
+        if (current) {
+            isScanning_ = false;
+            lastScanError_ = QString::fromUtf8(busyError);
+        }
         emit changed();
         return;
     }
@@ -206,8 +211,9 @@ Task<void> DuplicateStore::runDeletion(QPointer<DuplicateStore> self, DuplicateF
     const std::pair<int, int> outcome = co_await runOffMain(QoS::userInitiated, std::move(work));
     if (!self) co_return;
     self->selectedFiles_.clear();
-    emit self->changed();
     if (outcome.first > 0) self->startScan();
+    if (outcome.second > 0) self->lastTrashFailures_ = outcome.second;
+    emit self->changed();
 }
 
 }  // namespace tc

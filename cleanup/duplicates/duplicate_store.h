@@ -71,6 +71,12 @@ public:
     const std::optional<QString>& expandedGroupId() const { return expandedGroupId_; }
     const FileSet& selectedFiles() const { return selectedFiles_; }
     void setSelectedFiles(FileSet files);
+    // The busy text of the last scan request refused because another caller held the finder; cleared when the
+    // next scan starts.
+    const std::optional<QString>& lastScanError() const { return lastScanError_; }
+    // How many files the last deletion failed to move to the Trash (none when all moved); cleared when the
+    // next scan starts (the rescan a partly successful deletion starts itself keeps it).
+    const std::optional<int>& lastTrashFailures() const { return lastTrashFailures_; }
 
     // Starts a scan in the current mode and returns at once. The entry point of the screen, the scheduler and
     // the developer API.
@@ -117,6 +123,8 @@ private:
     std::optional<QDateTime> lastScanDate_;
     std::optional<QString> expandedGroupId_;
     FileSet selectedFiles_;
+    std::optional<QString> lastScanError_;
+    std::optional<int> lastTrashFailures_;
     TaskHandle<void> scanTask_;
     TaskHandle<void> deletionTask_;
     quint64 generation_ = 0;

@@ -144,6 +144,7 @@ void LeftoverStore::startScan() {
     isScanning_ = true;
     selectedOrphans_.clear();
     expandedBundleIds_.clear();
+    lastTrashFailures_.reset();
     progress_ = 0;
     QPointer<LeftoverStore> self(this);
     // The hook stops the task of its own job, which a restart may already have replaced.
@@ -306,8 +307,9 @@ Task<void> LeftoverStore::runDeletion(QPointer<LeftoverStore> self, OrphanScanne
     const std::pair<int, int> outcome = co_await runOffMain(QoS::userInitiated, std::move(work));
     if (!self) co_return;
     self->selectedOrphans_.clear();
-    emit self->changed();
     if (outcome.first > 0) self->startScan();
+    if (outcome.second > 0) self->lastTrashFailures_ = outcome.second;
+    emit self->changed();
 }
 
 }  // namespace tc

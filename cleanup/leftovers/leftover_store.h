@@ -79,6 +79,9 @@ public:
     const LeftoverSet& selectedOrphans() const { return selectedOrphans_; }
     bool showRiskyDeletionConfirmation() const { return showRiskyDeletionConfirmation_; }
     void setShowRiskyDeletionConfirmation(bool show);
+    // How many items the last deletion failed to move to the Trash (none when all moved); cleared when the
+    // next scan starts (the rescan a partly successful deletion starts itself keeps it).
+    const std::optional<int>& lastTrashFailures() const { return lastTrashFailures_; }
 
     // Asks for Full Disk Access, then starts a scan and returns at once. The entry point of the screen, the
     // scheduler and the developer API.
@@ -135,6 +138,7 @@ private:
     QSet<QString> expandedBundleIds_;
     LeftoverSet selectedOrphans_;
     bool showRiskyDeletionConfirmation_ = false;
+    std::optional<int> lastTrashFailures_;
     TaskHandle<void> scanTask_;
     TaskHandle<void> deletionTask_;
     quint64 generation_ = 0;

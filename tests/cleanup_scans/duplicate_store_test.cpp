@@ -184,6 +184,12 @@ TEST_F(DuplicateStoreTest, BusyFinderFailsTheJobAndKeepsTheResult) {
     EXPECT_EQ(store->scanResult()->scanDate, scanned);
     EXPECT_EQ(store->groups().size(), 2u);
     EXPECT_EQ(store->lastScanDate(), lastDate);
+    // The refusal is published for the screen until the next scan starts.
+    EXPECT_EQ(store->lastScanError(), std::optional<QString>(DuplicateStore::busyError));
+    store->startScan();
+    EXPECT_FALSE(store->lastScanError().has_value());
+    ASSERT_TRUE(test::waitDone(store->scanTask()));
+    EXPECT_FALSE(store->lastScanError().has_value());
 }
 
 TEST_F(DuplicateStoreTest, RestartsInARowGiveOneRerun) {
@@ -287,6 +293,10 @@ TEST_F(DuplicateStoreTest, DeletionTrashesThenRescans) {
     ASSERT_TRUE(test::waitDone(store->deletionTask()));
     EXPECT_TRUE(store->selectedFiles().empty());
     EXPECT_EQ(jobs->jobs().size(), 2u);
+    EXPECT_EQ(store->lastTrashFailures(), std::optional<int>(1));  // reported, not swallowed
+    store->startScan();
+    EXPECT_FALSE(store->lastTrashFailures().has_value());
+    ASSERT_TRUE(test::waitDone(store->scanTask()));
 }
 
 TEST(ScanAgeText, Thresholds) {

@@ -194,6 +194,30 @@ TEST_F(LeftoverStoreTest, SelectionAndRiskyDeletion) {
     EXPECT_EQ(store->scanResult()->allLeftovers.size(), 2u);
 }
 
+TEST_F(LeftoverStoreTest, PartlyFailedDeletionKeepsItsFailureCountUntilTheNextScan) {
+    auto store = makeStore();
+    scan(*store);
+    std::vector<OrphanLeftover> safe;
+    for (const auto& g : store->scanResult()->groups())
+        if (g.classification.kind == OrphanClassification::Kind::confirmedOrphan)
+            safe.insert(safe.end(), g.items.begin(), g.items.end());
+    ASSERT_FALSE(safe.empty());
+    OrphanLeftover gone = safe[0];
+    gone.id = gone.path = gone.path + QStringLiteral("-gone");
+
+    store->toggleSelection(safe[0]);
+    store->toggleSelection(gone);
+    store->requestDeletion();
+    ASSERT_TRUE(test::waitDone(store->deletionTask()));
+    EXPECT_EQ(trash.moved(), QStringList({safe[0].path}));
+    EXPECT_EQ(store->lastTrashFailures(), std::optional<int>(1));  // shown through the rescan it started
+    ASSERT_TRUE(test::waitDone(store->scanTask()));
+    EXPECT_EQ(store->lastTrashFailures(), std::optional<int>(1));
+
+    scan(*store);
+    EXPECT_FALSE(store->lastTrashFailures().has_value());
+}
+
 TEST_F(LeftoverStoreTest, BusyScannerFailsTheJobAndKeepsTheResult) {
     auto store = makeStore();
     scan(*store);

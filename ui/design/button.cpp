@@ -38,6 +38,16 @@ void DSButton::setDisabledState(bool disabled) {
     syncState();
 }
 
+void DSButton::setTitle(const QString& title)
+{
+    if (title == title_)
+        return;
+    title_ = title;
+    setAccessibleName(title_);
+    updateGeometry();
+    update();
+}
+
 void DSButton::setLoading(bool loading) {
     loading_ = loading;
     syncState();

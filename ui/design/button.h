@@ -25,6 +25,8 @@ public:
     bool isLoading() const { return loading_; }
     void setDisabledState(bool disabled);
     void setLoading(bool loading);
+    // A new title (also the accessible name); the button resizes to fit it.
+    void setTitle(const QString& title);
     // The style in force (hover, disabled and loading included).
     ButtonStyle currentStyle() const;
 

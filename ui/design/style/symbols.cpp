@@ -207,6 +207,22 @@ const std::vector<SymbolGlyph>& symbolTable() {
     {QStringLiteral("arrow.up"), QStringLiteral("arrow_upward"), 0xe5d8},
     {QStringLiteral("safari"), QStringLiteral("explore"), 0xe87a},
     {QStringLiteral("antenna.radiowaves.left.and.right"), QStringLiteral("settings_input_antenna"), 0xe8bf},
+    // Leftovers and duplicate finder screens.
+    {QStringLiteral("line.3.horizontal.decrease"), QStringLiteral("filter_list"), 0xe152},
+    {QStringLiteral("archivebox.fill"), QStringLiteral("inventory_2"), 0xe1a1},
+    {QStringLiteral("doc.fill"), QStringLiteral("insert_drive_file"), 0xe24d},
+    {QStringLiteral("doc.text.fill"), QStringLiteral("description"), 0xe873},
+    {QStringLiteral("checkmark.square.fill"), QStringLiteral("check_box"), 0xe834},
+    {QStringLiteral("square"), QStringLiteral("check_box_outline_blank"), 0xe835},
+    {QStringLiteral("xmark.shield"), QStringLiteral("gpp_bad"), 0xf012},
+    {QStringLiteral("puzzlepiece.extension"), QStringLiteral("extension"), 0xe87b},
+    {QStringLiteral("link"), QStringLiteral("link"), 0xe157},
+    {QStringLiteral("plus.circle.fill"), QStringLiteral("add_circle"), 0xe147},
+    {QStringLiteral("film"), QStringLiteral("movie"), 0xe02c},
+    {QStringLiteral("music.note"), QStringLiteral("music_note"), 0xe405},
+    {QStringLiteral("doc.zipper"), QStringLiteral("folder_zip"), 0xeb2c},
+    {QStringLiteral("tablecells.fill"), QStringLiteral("grid_on"), 0xe3ec},
+    {QStringLiteral("rectangle.fill.on.rectangle.fill"), QStringLiteral("slideshow"), 0xe41b},
     };
     return table;
 }

@@ -1,11 +1,14 @@
 #include "ui/screens/common/screen_environment.h"
 
+#include "cleanup/duplicates/duplicate_store.h"
 #include "cleanup/engine/quick_win_engine.h"
+#include "cleanup/leftovers/leftover_store.h"
 #include "diagnosis/dashboard/dashboard_store.h"
 #include "diagnosis/profiles/profile_detection_engine.h"
 #include "diagnosis/profiles/profile_manager.h"
 #include "platform/async_task.h"
 #include "platform/clock.h"
+#include "platform/reveal.h"
 #include "platform/defaults.h"
 #include "platform/serial_queue.h"
 #include "telemetry/workspace/desktop_workspace.h"
@@ -111,6 +114,9 @@ ScreenEnvironment ScreenEnvironment::system(ScreenData& data, ShellServices shel
     env.own.bundleIdentifier = services.ownBundleId;
     env.own.pid = QCoreApplication::applicationPid();
     env.networkDetails = &NetworkDetailServices::system();
+    env.leftovers = &LeftoverStore::shared();
+    env.duplicates = &DuplicateStore::shared();
+    env.revealer = &systemFileRevealer();
     return env;
 }
 

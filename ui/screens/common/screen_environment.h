@@ -28,6 +28,9 @@ namespace startup {
 struct StartupProbes;
 }
 struct NetworkDetailServices;
+class DuplicateStore;
+class FileRevealing;
+class LeftoverStore;
 class QuickWinEngine;
 class SerialQueue;
 class ProfileDetectionEngine;
@@ -166,6 +169,11 @@ struct ScreenEnvironment {
     DSUrlOpening* urlOpener = nullptr;
     // The network detail sheets' and history section's services; null: they load and export nothing.
     const NetworkDetailServices* networkDetails = nullptr;
+    // The leftovers and duplicate finder screens' stores and the file manager's reveal (called off the UI
+    // thread); the screens show nothing without their store.
+    LeftoverStore* leftovers = nullptr;
+    DuplicateStore* duplicates = nullptr;
+    FileRevealing* revealer = nullptr;
 
     // Shows `item` through the shell's navigation; nothing without one.
     void navigate(SidebarItem item) const;

@@ -1,0 +1,300 @@
+#include "ui/screens/cleanup/duplicates_view.h"
+#include "ui/screens/cleanup/leftovers_view.h"
+
+#include "tests/ui_screens/cleanup_fixtures.h"
+#include "tests/ui_screens/screen_fixtures.h"
+#include "ui/design/button.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace tc {
+namespace {
+
+using L = LeftoverLocationType;
+constexpr qint64 MiB = 1048576;
+
+void press(QMessageBox* box, QMessageBox::ButtonRole role)
+{
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton* b : box->buttons())
+        if (box->buttonRole(b) == role) {
+            b->click();
+            return;
+        }
+    FAIL() << "no button of that role";
+}
+
+class CleanupScreensTest : public ::testing::Test {
+protected:
+    test::ScreenWorld world;
+    test::CleanupWorld cleanup;
+
+    ScreenEnvironment env()
+    {
+        ScreenEnvironment e = world.environment();
+        cleanup.fill(e);
+        return e;
+    }
+
+    // A stored leftover result: one orphan group of two cache items in the temporary Library.
+    std::vector<OrphanLeftover> storeLeftovers()
+    {
+        std::vector<OrphanLeftover> items;
+        const struct {
+            const char* name;
+            qint64 size;
+        } files[] = {{"com.gone.viewer", 20 * MiB}, {"com.gone.viewer.cache2", 2 * MiB}};
+        for (const auto& f : files) {
+            OrphanLeftover l;
+            l.bundleId = QStringLiteral("com.gone.viewer");
+            l.path = l.id = leftoverLocationPath(L::caches, cleanup.home()) + QLatin1Char('/') + QString::fromLatin1(f.name);
+            l.sizeBytes = f.size;
+            l.locationType = L::caches;
+            l.lastModified = cleanup.clock.now().addDays(-100);
+            test::writeBytes(l.path, QByteArray(16, 'x'));
+            items.push_back(l);
+        }
+        OrphanScanResult result;
+        result.allLeftovers = items;
+        result.totalSize = 22 * MiB;
+        result.scanDate = cleanup.clock.now().addSecs(-3 * 3600);
+        cleanup.storeLeftoverReport(result);
+        return items;
+    }
+};
+
+TEST_F(CleanupScreensTest, LeftoversAutoScanOnlyWithoutAStoredResult)
+{
+    cleanup.makeStores();
+    AppLeftoversView view(env());
+    EXPECT_TRUE(view.sections().scanningCard);
+    view.show();
+    EXPECT_TRUE(cleanup.leftovers->isScanning());
+    ASSERT_TRUE(test::waitDone(cleanup.leftovers->scanTask()));
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    // An empty home: the empty state with the default filter's message.
+    EXPECT_TRUE(view.sections().emptyState);
+    EXPECT_EQ(view.emptyMessage(), QStringLiteral("No leftovers of ≥10 MB were found."));
+    EXPECT_EQ(view.statusText(), QStringLiteral("Updated just now"));
+}
+
+TEST_F(CleanupScreensTest, LeftoverFiltersSelectionAndConfirmedDeletion)
+{
+    const auto items = storeLeftovers();
+    cleanup.makeStores();
+    AppLeftoversView view(env());
+    view.show();
+    EXPECT_FALSE(cleanup.leftovers->isScanning());  // the stored result prevents the automatic scan
+    EXPECT_TRUE(cleanup.jobs->jobs().empty());
+    EXPECT_EQ(view.statusText(), QStringLiteral("Updated 3h ago"));
+    EXPECT_FALSE(view.settingsChip()->hasBadge());
+
+    // The default filter hides the 2 MB item; "All" shows it and lights the settings badge.
+    view.sizeFilter()->segment(0)->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    EXPECT_EQ(cleanup.leftovers->settings().minimumSizeFilter, MinimumSizeFilter::none);
+    EXPECT_TRUE(view.settingsChip()->hasBadge());
+
+    LeftoverGroupRow* row = view.groupRow(QStringLiteral("com.gone.viewer"));
+    ASSERT_NE(row, nullptr);
+    if (!row->isExpanded()) {
+        row->chevron()->click();
+        ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    }
+    ASSERT_TRUE(row->isExpanded());
+    row->itemRow(items[0].id)->checkbox()->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    EXPECT_EQ(row->selectSymbol(), QStringLiteral("minus.circle.fill"));
+    EXPECT_TRUE(view.sections().selectionBar);
+
+    // A selection of confirmed orphans is confirmed first too; cancelling keeps it.
+    view.deleteButton()->click();
+    ASSERT_NE(view.deleteConfirmation(), nullptr);
+    EXPECT_TRUE(view.deleteConfirmation()->text().startsWith(QStringLiteral("Move 1 items")));
+    press(view.deleteConfirmation(), QMessageBox::RejectRole);
+    test::pumpFor(20);
+    EXPECT_TRUE(cleanup.trash.moved().isEmpty());
+    EXPECT_EQ(cleanup.leftovers->selectedOrphans().size(), 1u);
+
+    view.deleteButton()->click();
+    press(view.deleteConfirmation(), QMessageBox::DestructiveRole);
+    ASSERT_TRUE(test::pumpUntil([&] { return !cleanup.trash.moved().isEmpty(); }));
+    EXPECT_EQ(cleanup.trash.moved(), QStringList({items[0].path}));
+}
+
+TEST_F(CleanupScreensTest, LeftoverSettingsSheetEditsThroughTheStore)
+{
+    cleanup.makeStores();
+    LeftoverSettingsView sheet(*cleanup.leftovers);
+    EXPECT_EQ(sheet.size(), QSize(600, 700));
+    EXPECT_EQ(sheet.statusText(), QStringLiteral("Using defaults"));
+    EXPECT_TRUE(sheet.resetButton()->isDisabledState());
+    EXPECT_EQ(sheet.prefixRowCount(), 8);
+    EXPECT_EQ(sheet.suffixChipCount(), 15);
+    EXPECT_EQ(sheet.brandKeys(),
+              QStringList({"com.adobe", "com.logi", "com.logitech", "com.macromedia", "com.microsoft", "com.ms"}));
+
+    EXPECT_FALSE(sheet.addPrefixButton()->isClickEnabled());
+    sheet.prefixField()->setText(QStringLiteral(" com.Apple."));  // kept exactly as typed
+    ASSERT_TRUE(sheet.addPrefixButton()->isClickEnabled());
+    sheet.addPrefixButton()->click();
+    EXPECT_TRUE(sheet.prefixField()->text().isEmpty());
+    EXPECT_EQ(cleanup.leftovers->settings().excludedPrefixes.last(), QStringLiteral(" com.Apple."));
+    EXPECT_EQ(sheet.statusText(), QStringLiteral("Modified: +1 excluded prefixes"));
+    EXPECT_FALSE(sheet.resetButton()->isDisabledState());
+
+    sheet.sizePicker()->setCurrentIndex(4);
+    emit sheet.sizePicker()->activated(4);
+    EXPECT_EQ(cleanup.leftovers->minimumSizeFilter(), MinimumSizeFilter::mb50);
+
+    sheet.resetButton()->click();
+    press(sheet.resetConfirmation(), QMessageBox::RejectRole);
+    EXPECT_EQ(cleanup.leftovers->settings().excludedPrefixes.size(), 9);
+    sheet.resetButton()->click();
+    press(sheet.resetConfirmation(), QMessageBox::DestructiveRole);
+    EXPECT_EQ(cleanup.leftovers->settings(), LeftoverScanSettings::defaults());
+    EXPECT_EQ(sheet.prefixRowCount(), 8);
+    EXPECT_TRUE(sheet.resetButton()->isDisabledState());
+}
+
+class DuplicateScreenTest : public CleanupScreensTest {
+protected:
+    void makeTree()
+    {
+        const QString home = cleanup.home();
+        test::writeBytes(home + "/Documents/report.pdf", test::patterned(9000, 1), cleanup.clock.now().addDays(-5));
+        test::writeBytes(home + "/Downloads/report.pdf", test::patterned(9000, 1), cleanup.clock.now().addDays(-1));
+        test::writeBytes(home + "/Desktop/unique.txt", test::patterned(9000, 2));
+    }
+};
+
+TEST_F(DuplicateScreenTest, ScanSelectAllSafeRemoveAndRescan)
+{
+    makeTree();
+    cleanup.makeStores();
+    DuplicateFinderView view(env());
+    view.show();  // no result: scans by itself
+    ASSERT_TRUE(cleanup.duplicates->isScanning());
+    ASSERT_TRUE(test::waitDone(cleanup.duplicates->scanTask()));
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    ASSERT_EQ(cleanup.duplicates->groups().size(), 1u);
+    EXPECT_TRUE(view.sections().groupList);
+    EXPECT_FALSE(view.selectAllSafeButton()->isHidden());
+
+    // The mode control sets the next scan's mode only.
+    view.modeControl()->segment(1)->click();
+    EXPECT_EQ(cleanup.duplicates->scanMode(), DuplicateScanMode::full);
+    EXPECT_FALSE(cleanup.duplicates->isScanning());
+
+    const DuplicateGroup group = cleanup.duplicates->groups().front();
+    DuplicateGroupCard* card = view.card(group.id);
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->isExpanded());  // the store opens the first group
+    const QString keeper = cleanup.home() + "/Documents/report.pdf";
+    EXPECT_TRUE(card->fileRow(keeper)->showsKeepBadge());
+    card->fileRow(keeper)->revealButton()->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return !cleanup.revealer.revealed().isEmpty(); }));
+    EXPECT_EQ(cleanup.revealer.revealed(), QStringList({keeper}));
+
+    view.selectAllSafeButton()->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    ASSERT_EQ(cleanup.duplicates->selectedFiles().size(), 1u);
+    EXPECT_EQ(view.removeButton()->title(), QStringLiteral("Remove 1"));
+
+    view.removeButton()->click();
+    ASSERT_NE(view.deleteConfirmation(), nullptr);
+    press(view.deleteConfirmation(), QMessageBox::RejectRole);
+    test::pumpFor(20);
+    EXPECT_EQ(cleanup.duplicates->selectedFiles().size(), 1u);
+
+    view.removeButton()->click();
+    press(view.deleteConfirmation(), QMessageBox::DestructiveRole);
+    ASSERT_TRUE(test::pumpUntil([&] { return cleanup.trash.moved().size() == 1; }));
+    EXPECT_EQ(cleanup.trash.moved(), QStringList({cleanup.home() + "/Downloads/report.pdf"}));
+    ASSERT_TRUE(test::pumpUntil([&] { return cleanup.jobs->jobs().size() == 2u; }));  // the rescan
+    ASSERT_TRUE(test::waitDone(cleanup.duplicates->scanTask()));
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    EXPECT_TRUE(view.sections().emptyState);
+}
+
+TEST_F(DuplicateScreenTest, SpecialFilesCannotBeSelected)
+{
+    DuplicateFile a, b;
+    a.id = a.path = cleanup.home() + "/Documents/a.png";
+    b.id = b.path = cleanup.home() + "/Desktop/a.png";
+    a.name = b.name = QStringLiteral("a.png");
+    a.sizeBytes = b.sizeBytes = 5000;
+    b.fileType = DuplicateFileType::hardlink;
+    DuplicateGroup group;
+    group.id = QStringLiteral("hash-2");
+    group.fullHash = QStringLiteral("hash");
+    group.files = {a, b};
+    DuplicateScanResult result;
+    result.groups = {group};
+    result.scanDate = cleanup.clock.now();
+    cleanup.storeDuplicateReport(result);
+    cleanup.makeStores();
+    DuplicateFinderView view(env());
+    view.show();
+    EXPECT_FALSE(cleanup.duplicates->isScanning());
+    cleanup.duplicates->toggleExpanded(group.id);
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    DuplicateFileRow* link = view.card(group.id)->fileRow(b.id);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->note(), QStringLiteral("• Possible hard link - may share disk space"));
+    link->checkbox()->click();
+    EXPECT_TRUE(cleanup.duplicates->selectedFiles().empty());
+}
+
+TEST_F(DuplicateScreenTest, BusyFinderAndFailedMovesShowInTheStatusLine)
+{
+    makeTree();
+    test::writeBytes(cleanup.home() + "/Desktop/report.pdf", test::patterned(9000, 1));
+    cleanup.makeStores();
+    DuplicateFinderView view(env());
+    view.show();
+    ASSERT_TRUE(test::waitDone(cleanup.duplicates->scanTask()));
+
+    ASSERT_TRUE(cleanup.finder->tryBeginScan());  // another caller holds the finder
+    view.scanChip()->click();
+    ASSERT_TRUE(test::waitDone(cleanup.duplicates->scanTask()));
+    cleanup.finder->endScan();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    EXPECT_EQ(view.statusText(), QString::fromUtf8(DuplicateStore::busyError));
+    EXPECT_TRUE(view.statusIsWarning());
+
+    // Two selected, one of them already gone: one moves, the failure stays visible through the rescan.
+    view.scanChip()->click();
+    ASSERT_TRUE(test::waitDone(cleanup.duplicates->scanTask()));
+    EXPECT_FALSE(cleanup.duplicates->lastScanError().has_value());
+    cleanup.duplicates->selectAllButKept();
+    ASSERT_EQ(cleanup.duplicates->selectedFiles().size(), 2u);
+    QFile::remove(cleanup.home() + "/Desktop/report.pdf");
+    cleanup.duplicates->requestDeletion();
+    ASSERT_TRUE(test::waitDone(cleanup.duplicates->deletionTask()));
+    ASSERT_TRUE(test::waitDone(cleanup.duplicates->scanTask()));
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    EXPECT_EQ(view.statusText(), QStringLiteral("1 files could not be moved to the Trash"));
+    EXPECT_TRUE(view.statusIsWarning());
+}
+
+TEST_F(DuplicateScreenTest, SettingsSheetFollowsTheStore)
+{
+    cleanup.makeStores();
+    DuplicateSettingsView sheet(*cleanup.duplicates);
+    EXPECT_EQ(sheet.size(), QSize(500, 450));
+    EXPECT_TRUE(sheet.row(DuplicateScanMode::quick)->isSelected());
+    sheet.row(DuplicateScanMode::full)->click();
+    EXPECT_EQ(cleanup.duplicates->scanMode(), DuplicateScanMode::full);
+    EXPECT_TRUE(sheet.row(DuplicateScanMode::full)->isSelected());
+    EXPECT_FALSE(sheet.row(DuplicateScanMode::quick)->isSelected());
+    cleanup.duplicates->setScanMode(DuplicateScanMode::quick);  // a change made elsewhere shows at once
+    EXPECT_TRUE(sheet.row(DuplicateScanMode::quick)->isSelected());
+}
+
+}  // namespace
+}  // namespace tc

@@ -1,0 +1,853 @@
+#include "ui/screens/cleanup/leftovers_view.h"
+
+#include "cleanup/leftovers/leftover_store.h"
+#include "core/format.h"
+#include "core/l10n.h"
+#include "platform/async_task.h"
+#include "platform/clock.h"
+#include "ui/design/button.h"
+#include "ui/design/containers.h"
+#include "ui/design/style/tokens.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+
+namespace tc {
+
+using namespace cleanup_screens;
+
+namespace {
+
+QString l10n(const char* key) { return L10n::string(QString::fromLatin1(key)); }
+ColorRole tok(const QColor& (DSColors::*getter)() const) { return token(getter); }
+
+QStringList sizeLabels()
+{
+    QStringList l;
+    for (MinimumSizeFilter f : kAllMinimumSizeFilters)
+        l << filterLabel(f);
+    return l;
+}
+
+QStringList ageLabels()
+{
+    QStringList l;
+    for (RecencyFilter f : kAllRecencyFilters)
+        l << filterLabel(f);
+    return l;
+}
+
+template <class T, std::size_t N>
+int indexOf(const std::array<T, N>& all, T value)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (all[i] == value)
+            return int(i);
+    return -1;
+}
+
+QWidget* sectionHeader(const QString& icon, const QString& title, const QString& description, QWidget* parent)
+{
+    auto* w = new QWidget(parent);
+    auto* col = makeColumn(4);
+    w->setLayout(col);
+    auto* row = makeRow(8);
+    row->addWidget(new DSSymbol(icon, 14, tok(&DSColors::textSecondary), w), 0, Qt::AlignVCenter);
+    row->addWidget(makeText(title, DSFont::subheadline(), tok(&DSColors::textPrimary), w), 1, Qt::AlignVCenter);
+    col->addLayout(row);
+    col->addWidget(makeText(description, DSFont::caption(), tok(&DSColors::textSecondary), w));
+    return w;
+}
+
+DSBox* listBox(QWidget* parent) { return new DSBox(tok(&DSColors::surface), tok(&DSColors::border), 6, parent); }
+
+QLineEdit* makeField(const QString& placeholder, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setPlaceholderText(placeholder);
+    field->setFont(DSFont::mono());
+    field->setFrame(false);
+    field->setTextMargins(8, 8, 8, 8);
+    const DSColors c = DSAppearance::shared().colors();
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 4px; }")
+                             .arg(c.surface().name(), c.textPrimary().name(), c.border().name()));
+    return field;
+}
+
+}  // namespace
+
+// ---- ScanProgressBar ----
+
+ScanProgressBar::ScanProgressBar(QWidget* parent) : DSWidget(parent)
+{
+    setObjectName(QStringLiteral("scanProgress"));
+    setFixedHeight(4);
+    setMaximumWidth(200);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ScanProgressBar::setProgress(double progress)
+{
+    progress_ = std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : 0.0;
+    update();
+}
+
+void ScanProgressBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colors().surfaceSecondary());
+    p.drawRoundedRect(rect(), 2, 2);
+    p.setBrush(colors().primary());
+    p.drawRoundedRect(QRectF(0, 0, width() * progress_, height()), 2, 2);
+}
+
+// ---- InfoPopover ----
+
+InfoPopover::InfoPopover(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("leftoversInfoPopover"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedWidth(300);
+    auto* col = makeColumn(12, QMargins(16, 16 + 8, 16, 16));
+    setLayout(col);
+    col->addWidget(makeText(l10n("leftovers.howItWorks"), DSFont::subheadline(), tok(&DSColors::textPrimary), this));
+    auto* rows = makeColumn(8);
+    rows->addWidget(makeInfoRow(QStringLiteral("checkmark.circle.fill"), tok(&DSColors::success),
+                                l10n("leftovers.safeToRemove"), l10n("leftovers.safeToRemoveDesc"), this));
+    rows->addWidget(makeInfoRow(QStringLiteral("line.3.horizontal.decrease"), tok(&DSColors::textSecondary),
+                                l10n("leftovers.filters"), l10n("leftovers.filtersDesc"), this));
+    col->addLayout(rows);
+    col->addWidget(makeDivider(this));
+    col->addWidget(
+        makeText(l10n("leftovers.systemComponentsNote"), DSFont::caption(), tok(&DSColors::textSecondary), this));
+}
+
+void InfoPopover::openBelow(QWidget* anchor)
+{
+    // Wrapped texts: the height the column needs at the fixed width.
+    QLayout* l = layout();
+    resize(300, l->hasHeightForWidth() ? l->totalHeightForWidth(300) : l->totalSizeHint().height());
+    const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
+    move(below.x() - width() / 2, below.y() + 2);
+    show();
+}
+
+void InfoPopover::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const DSColors c = DSAppearance::shared().colors();
+    QPainterPath path;
+    const QRectF body = QRectF(rect()).adjusted(0.5, 8.5, -0.5, -0.5);
+    path.addRoundedRect(body, 8, 8);
+    QPainterPath arrow;
+    const double mid = width() / 2.0;
+    arrow.moveTo(mid - 8, 8.5);
+    arrow.lineTo(mid, 0.5);
+    arrow.lineTo(mid + 8, 8.5);
+    arrow.closeSubpath();
+    path = path.united(arrow);
+    p.setPen(QPen(c.border(), 1));
+    p.setBrush(c.surface());
+    p.drawPath(path);
+}
+
+void InfoPopover::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    emit closed();
+    close();
+}
+
+// ---- LeftoverSettingsView ----
+
+LeftoverSettingsView::LeftoverSettingsView(LeftoverStore& store, QWidget* parent) : QDialog(parent), store_(store)
+{
+    setObjectName(QStringLiteral("leftoverSettingsSheet"));
+    setWindowTitle(l10n("leftoverSettings.title"));
+    setFixedSize(600, 700);
+    setWindowModality(Qt::WindowModal);
+    auto* background = new DSBox(tok(&DSColors::background), std::nullopt, 0, this);
+    auto* outer = makeColumn(0);
+    setLayout(outer);
+    outer->addWidget(background);
+    auto* stack = makeColumn(0);
+    background->setLayout(stack);
+
+    // Header.
+    auto* header = new QWidget(background);
+    auto* hrow = makeRow(8, QMargins(16, 16, 16, 16));
+    header->setLayout(hrow);
+    auto* htexts = makeColumn(4);
+    htexts->addWidget(makeText(l10n("leftoverSettings.title"), DSFont::headline(), tok(&DSColors::textPrimary), header));
+    headerStatus_ = makeText({}, DSFont::small(), tok(&DSColors::textSecondary), header);
+    htexts->addWidget(headerStatus_);
+    hrow->addLayout(htexts, 1);
+    auto* close = makeSymbolButton(QStringLiteral("xmark.circle.fill"), 20, tok(&DSColors::textSecondary), header);
+    close->setObjectName(QStringLiteral("sheetClose"));
+    close->setOnClick([this] { reject(); });
+    hrow->addWidget(close, 0, Qt::AlignVCenter);
+    stack->addWidget(header);
+    stack->addWidget(makeDivider(background));
+
+    auto* scroll = new QScrollArea(background);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* content = new DSBox(tok(&DSColors::background), std::nullopt, 0, nullptr);
+    auto* col = makeColumn(24, QMargins(24, 24, 24, 24));
+    content->setLayout(col);
+    scroll->setWidget(content);
+    stack->addWidget(scroll, 1);
+
+    auto section = [&](const char* icon, const char* title, const char* desc) {
+        auto* w = new QWidget(content);
+        auto* c = makeColumn(12);
+        w->setLayout(c);
+        c->addWidget(sectionHeader(QString::fromLatin1(icon), l10n(title), l10n(desc), w));
+        col->addWidget(w);
+        return std::pair<QWidget*, QVBoxLayout*>(w, c);
+    };
+
+    // Display filters.
+    {
+        auto [w, c] = section("line.3.horizontal.decrease", "leftoverSettings.displayFilters",
+                              "leftoverSettings.displayFiltersDesc");
+        auto* row = makeRow(24);
+        auto picker = [&](const char* label, const QStringList& items, QComboBox*& out) {
+            auto* pc = makeColumn(4);
+            pc->addWidget(makeText(l10n(label), DSFont::bodyMedium(), tok(&DSColors::textPrimary), w));
+            out = new QComboBox(w);
+            out->addItems(items);
+            out->setFixedWidth(120);
+            pc->addWidget(out);
+            row->addLayout(pc);
+        };
+        picker("leftoverSettings.minimumSize", sizeLabels(), sizePicker_);
+        picker("leftoverSettings.dataAge", ageLabels(), agePicker_);
+        sizePicker_->setObjectName(QStringLiteral("sizePicker"));
+        agePicker_->setObjectName(QStringLiteral("agePicker"));
+        row->addStretch(1);
+        c->addLayout(row);
+        c->addWidget(makeText(l10n("leftoverSettings.filterNote"), DSFont::small(), tok(&DSColors::textSecondary), w));
+        connect(sizePicker_, &QComboBox::activated, this, [this](int i) {
+            if (i >= 0 && i < int(kAllMinimumSizeFilters.size()))
+                store_.setMinimumSizeFilter(kAllMinimumSizeFilters[i]);
+        });
+        connect(agePicker_, &QComboBox::activated, this, [this](int i) {
+            if (i >= 0 && i < int(kAllRecencyFilters.size()))
+                store_.setRecencyFilter(kAllRecencyFilters[i]);
+        });
+    }
+    col->addWidget(makeDivider(content));
+
+    auto addRow = [&](QWidget* w, QVBoxLayout* c, const char* placeholder, QLineEdit*& field, ScreenBox*& button,
+                      bool prefix) {
+        auto* row = makeRow(8);
+        field = makeField(l10n(placeholder), w);
+        row->addWidget(field, 1);
+        button = makeSymbolButton(QStringLiteral("plus.circle.fill"), 20, tok(&DSColors::primary), w);
+        button->setObjectName(prefix ? QStringLiteral("addPrefix") : QStringLiteral("addSuffix"));
+        row->addWidget(button, 0, Qt::AlignVCenter);
+        c->addLayout(row);
+        QLineEdit* f = field;
+        ScreenBox* b = button;
+        b->setOnClick([this, f, prefix] { addEntry(f, prefix); });
+        connect(f, &QLineEdit::textChanged, this, [b](const QString& text) {
+            b->setClickEnabled(!text.isEmpty());
+            b->setEnabled(!text.isEmpty());
+        });
+        b->setClickEnabled(false);
+        b->setEnabled(false);
+    };
+
+    // Excluded prefixes.
+    {
+        auto [w, c] = section("xmark.shield", "leftoverSettings.excludedPrefixes", "leftoverSettings.excludedPrefixesDesc");
+        prefixBox_ = listBox(w);
+        auto* l = makeColumn(4, QMargins(8, 8, 8, 8));
+        prefixBox_->setLayout(l);
+        prefixRows_ = std::make_unique<KeyedRows<QString>>(l);
+        c->addWidget(prefixBox_);
+        addRow(w, c, "leftoverSettings.addPrefixPlaceholder", newPrefix_, addPrefix_, true);
+    }
+    col->addWidget(makeDivider(content));
+
+    // Helper suffixes.
+    {
+        auto [w, c] = section("puzzlepiece.extension", "leftoverSettings.helperSuffixes", "leftoverSettings.helperSuffixesDesc");
+        suffixBox_ = listBox(w);
+        suffixGrid_ = new QGridLayout(suffixBox_);
+        suffixGrid_->setContentsMargins(8, 8, 8, 8);
+        suffixGrid_->setHorizontalSpacing(8);
+        suffixGrid_->setVerticalSpacing(4);
+        for (int i = 0; i < 3; ++i)
+            suffixGrid_->setColumnStretch(i, 1);
+        c->addWidget(suffixBox_);
+        addRow(w, c, "leftoverSettings.addSuffixPlaceholder", newSuffix_, addSuffix_, false);
+    }
+    col->addWidget(makeDivider(content));
+
+    // Brand variations.
+    {
+        auto [w, c] = section("link", "leftoverSettings.brandVariations", "leftoverSettings.brandVariationsDesc");
+        brandBox_ = listBox(w);
+        brandBox_->setLayout(makeColumn(8, QMargins(8, 8, 8, 8)));
+        c->addWidget(brandBox_);
+        c->addWidget(makeText(l10n("leftoverSettings.brandVariationsReadOnly"), DSFont::small(),
+                              tok(&DSColors::textSecondary), w));
+    }
+    col->addWidget(makeDivider(content));
+
+    // Reset.
+    {
+        auto [w, c] = section("arrow.counterclockwise", "leftoverSettings.resetSettings", "leftoverSettings.resetSettingsDesc");
+        auto* row = makeRow(8);
+        auto* texts = makeColumn(4);
+        texts->addWidget(makeText(l10n("leftoverSettings.currentStatus"), DSFont::bodyMedium(), tok(&DSColors::textPrimary), w));
+        resetStatus_ = makeText({}, DSFont::caption(), tok(&DSColors::success), w);
+        texts->addWidget(resetStatus_);
+        row->addLayout(texts, 1);
+        reset_ = new DSButton(l10n("leftoverSettings.resetToDefaults"), QStringLiteral("arrow.counterclockwise"),
+                              DSButtonVariant::secondary, DSButtonSize::sm, [this] { confirmReset(); }, w);
+        reset_->setObjectName(QStringLiteral("resetSettings"));
+        row->addWidget(reset_, 0, Qt::AlignVCenter);
+        c->addLayout(row);
+    }
+    col->addStretch(1);
+
+    connect(&store_, &LeftoverStore::changed, this, &LeftoverSettingsView::refresh);
+    refresh();
+}
+
+void LeftoverSettingsView::addEntry(QLineEdit* field, bool prefix)
+{
+    const QString text = field->text();
+    if (text.isEmpty())
+        return;
+    if (prefix)
+        store_.addExcludedPrefix(text);
+    else
+        store_.addHelperSuffix(text);
+    field->setText(QString());
+}
+
+void LeftoverSettingsView::confirmReset()
+{
+    if (resetConfirmation_)
+        return;
+    QMessageBox* box = makeAlert(this, l10n("leftoverSettings.resetConfirmTitle"), l10n("leftoverSettings.resetConfirmMsg"),
+                                 l10n("actions.reset"), QStringLiteral("resetConfirmation"));
+    connect(box, &QMessageBox::finished, this, [this, box] {
+        if (confirmed(box))
+            store_.resetSettingsToDefaults();
+    });
+    resetConfirmation_ = box;
+    box->open();
+}
+
+QString LeftoverSettingsView::statusText() const { return headerStatus_->text(); }
+int LeftoverSettingsView::prefixRowCount() const { return int(prefixRows_->size()); }
+int LeftoverSettingsView::suffixChipCount() const { return int(suffixChips_.size()); }
+QStringList LeftoverSettingsView::brandKeys() const { return brandKeys_; }
+
+void LeftoverSettingsView::refresh()
+{
+    const LeftoverScanSettings& settings = store_.settings();
+    const bool atDefaults = !settingsDiffer(settings);
+    const QString summary = settings.statusSummary();
+    if (atDefaults) {
+        headerStatus_->setText(l10n("leftoverSettings.usingDefaults"));
+        headerStatus_->setColorRole(tok(&DSColors::textSecondary));
+        resetStatus_->setText(l10n("leftoverSettings.allDefaults"));
+        resetStatus_->setColorRole(tok(&DSColors::success));
+    } else {
+        headerStatus_->setText(L10n::format(QStringLiteral("leftoverSettings.modifiedStatus"), {L10n::arg(summary)}));
+        headerStatus_->setColorRole(tok(&DSColors::warning));
+        resetStatus_->setText(summary);
+        resetStatus_->setColorRole(tok(&DSColors::warning));
+    }
+    reset_->setDisabledState(atDefaults);
+
+    {
+        const QSignalBlocker a(sizePicker_), b(agePicker_);
+        sizePicker_->setCurrentIndex(indexOf(kAllMinimumSizeFilters, store_.minimumSizeFilter()));
+        agePicker_->setCurrentIndex(indexOf(kAllRecencyFilters, store_.recencyFilter()));
+    }
+
+    // Prefix rows, keyed by their text.
+    std::vector<QString> prefixes(settings.excludedPrefixes.begin(), settings.excludedPrefixes.end());
+    prefixRows_->sync(
+        prefixes, [](const QString& p) { return p; },
+        [this](const QString& prefix) {
+            auto* row = new QWidget(prefixBox_);
+            row->setObjectName(QStringLiteral("prefixRow"));
+            auto* l = makeRow(8, QMargins(8, 4, 8, 4));
+            row->setLayout(l);
+            l->addWidget(makeText(prefix, DSFont::mono(), tok(&DSColors::textPrimary), row, 1), 0, Qt::AlignVCenter);
+            const bool isDefault = isDefaultPrefix(prefix);
+            if (isDefault) {
+                auto* badge = new ScreenBox([](const DSColors& c, bool) { return frame(c.surfaceSecondary(), std::nullopt, 3); }, row);
+                badge->setHoverAnimation(-1);
+                auto* bl = makeRow(0, QMargins(4, 2, 4, 2));
+                badge->setLayout(bl);
+                bl->addWidget(makeText(l10n("leftoverSettings.defaultBadge"), DSFont::system(9, QFont::Medium),
+                                       tok(&DSColors::textSecondary), badge, 1));
+                badge->setObjectName(QStringLiteral("defaultBadge"));
+                l->addWidget(badge, 0, Qt::AlignVCenter);
+            }
+            l->addStretch(1);
+            auto* remove = makeSymbolButton(QStringLiteral("xmark"), 10,
+                                            isDefault ? tokenAt(&DSColors::textSecondary, 0.5) : tok(&DSColors::textSecondary), row);
+            remove->setObjectName(QStringLiteral("removePrefix"));
+            remove->setOnClick([this, prefix] { store_.removeExcludedPrefix(prefix); });
+            l->addWidget(remove, 0, Qt::AlignVCenter);
+            return row;
+        },
+        [](QWidget*, const QString&, std::size_t) {});
+
+    // Suffix chips: remade only when the list changed (a few small chips).
+    if (settings.helperSuffixes != shownSuffixes_) {
+        shownSuffixes_ = settings.helperSuffixes;
+        for (QWidget* chip : suffixChips_)
+            chip->deleteLater();
+        suffixChips_.clear();
+        for (int i = 0; i < shownSuffixes_.size(); ++i) {
+            const QString suffix = shownSuffixes_.at(i);
+            const bool isDefault = isDefaultSuffix(suffix);
+            auto* chip = new ScreenBox([](const DSColors& c, bool) { return frame(c.surfaceSecondary(), std::nullopt, 4); },
+                                       suffixBox_);
+            chip->setObjectName(QStringLiteral("suffixChip"));
+            chip->setHoverAnimation(-1);
+            auto* l = makeRow(4, QMargins(8, 4, 8, 4));
+            chip->setLayout(l);
+            l->addWidget(makeText(suffix, DSFont::monoCaption(), tok(&DSColors::textPrimary), chip, 1), 1, Qt::AlignVCenter);
+            auto* remove = makeSymbolButton(QStringLiteral("xmark"), 8,
+                                            isDefault ? tokenAt(&DSColors::textSecondary, 0.5) : tok(&DSColors::textSecondary), chip);
+            remove->setObjectName(QStringLiteral("removeSuffix"));
+            remove->setOnClick([this, suffix] { store_.removeHelperSuffix(suffix); });
+            l->addWidget(remove, 0, Qt::AlignVCenter);
+            suffixGrid_->addWidget(chip, i / 3, i % 3);
+            suffixChips_.push_back(chip);
+        }
+    }
+
+    // Brand rows (read-only; remade when the map changed).
+    if (settings.brandVariations != shownBrands_) {
+        shownBrands_ = settings.brandVariations;
+        auto* l = static_cast<QVBoxLayout*>(brandBox_->layout());
+        while (QLayoutItem* item = l->takeAt(0)) {
+            if (item->widget())
+                item->widget()->deleteLater();
+            delete item;
+        }
+        brandKeys_.clear();
+        for (const auto& [key, values] : brandRows(shownBrands_)) {
+            brandKeys_ << key;
+            auto* row = new QWidget(brandBox_);
+            auto* rl = makeRow(8);
+            row->setLayout(rl);
+            rl->addWidget(makeText(key, DSFont::mono(), tok(&DSColors::textPrimary), row, 1), 0, Qt::AlignVCenter);
+            rl->addWidget(new DSSymbol(QStringLiteral("arrow.right"), 10, tok(&DSColors::textSecondary), row), 0,
+                          Qt::AlignVCenter);
+            rl->addWidget(makeText(values, DSFont::mono(), tok(&DSColors::textSecondary), row, 1), 1, Qt::AlignVCenter);
+            l->addWidget(row);
+        }
+    }
+}
+
+// ---- AppLeftoversView ----
+
+AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent)
+    : ScreenPage(parent), env_(env), store_(env.leftovers), home_(QDir::homePath())
+{
+    setObjectName(QStringLiteral("appLeftoversView"));
+
+    // 1. Header.
+    auto* header = new QWidget;
+    auto* hcol = makeColumn(4);
+    header->setLayout(hcol);
+    auto* titleRow = makeRow(6);
+    titleRow->addWidget(makeText(l10n("leftovers.title"), DSFont::title(), tok(&DSColors::textPrimary), header, 1));
+    info_ = makeSymbolButton(QStringLiteral("questionmark.circle"), 14, tok(&DSColors::textSecondary), header);
+    info_->setObjectName(QStringLiteral("leftoversInfo"));
+    info_->setOnClick([this] { toggleInfoPopover(); });
+    titleRow->addWidget(info_, 0, Qt::AlignVCenter);
+    titleRow->addStretch(1);
+    hcol->addLayout(titleRow);
+    hcol->addWidget(makeText(l10n("leftovers.subtitle"), DSFont::body(), tok(&DSColors::textSecondary), header));
+    addSection(header);
+
+    // 2. Toolbar.
+    auto* toolbar = new QWidget;
+    auto* trow = makeRow(8);
+    toolbar->setLayout(trow);
+    scanChip_ = new ActionChip(toolbar);
+    scanChip_->setObjectName(QStringLiteral("scanChip"));
+    settingsChip_ = new ActionChip(toolbar);
+    settingsChip_->setObjectName(QStringLiteral("settingsChip"));
+    trow->addWidget(scanChip_);
+    trow->addWidget(settingsChip_);
+    trow->addStretch(1);
+    addSection(toolbar);
+
+    // 3. Filters and status.
+    auto* filters = new QWidget;
+    auto* frow = makeRow(8);
+    filters->setLayout(frow);
+    sizeFilter_ = new SegmentRow(sizeLabels(), 4, filters);
+    sizeFilter_->setObjectName(QStringLiteral("sizeFilter"));
+    ageFilter_ = new SegmentRow(ageLabels(), 4, filters);
+    ageFilter_->setObjectName(QStringLiteral("ageFilter"));
+    sizeFilter_->onSelect = [this](int i) {
+        if (store_ && store_->minimumSizeFilter() != kAllMinimumSizeFilters[i])
+            store_->setMinimumSizeFilter(kAllMinimumSizeFilters[i]);
+    };
+    ageFilter_->onSelect = [this](int i) {
+        if (store_ && store_->recencyFilter() != kAllRecencyFilters[i])
+            store_->setRecencyFilter(kAllRecencyFilters[i]);
+    };
+    frow->addWidget(sizeFilter_);
+    frow->addWidget(ageFilter_);
+    frow->addStretch(1);
+    statusSpinner_ = new DSSpinner(10, 0.5, tok(&DSColors::textTertiary), filters);
+    status_ = makeText({}, DSFont::small(), tok(&DSColors::textTertiary), filters, 1);
+    status_->setSingleLine();
+    status_->setObjectName(QStringLiteral("statusLine"));
+    frow->addWidget(statusSpinner_, 0, Qt::AlignVCenter);
+    frow->addWidget(status_, 0, Qt::AlignVCenter);
+    addSection(filters);
+
+    // 4. Summary.
+    {
+        QVBoxLayout* c = nullptr;
+        auto* card = makeCard(c, 4, nullptr);
+        summaryTotal_ = makeText({}, DSFont::system(24, QFont::DemiBold), tok(&DSColors::textPrimary), card->content());
+        summaryApps_ = makeText({}, DSFont::body(), tok(&DSColors::textSecondary), card->content());
+        c->addWidget(summaryTotal_);
+        c->addWidget(summaryApps_);
+        summary_ = card;
+        addSection(card);
+    }
+
+    // 5. Selection bar.
+    {
+        auto* content = new QWidget;
+        auto* row = makeRow(12);
+        content->setLayout(row);
+        selectionSymbol_ = new DSSymbol(QStringLiteral("checkmark.circle.fill"), 20, tok(&DSColors::success), content);
+        row->addWidget(selectionSymbol_, 0, Qt::AlignVCenter);
+        auto* texts = makeColumn(4);
+        selectionText_ = makeText({}, DSFont::bodyMedium(), tok(&DSColors::textPrimary), content);
+        helperText_ = makeText({}, DSFont::caption(), tok(&DSColors::warning), content);
+        texts->addWidget(selectionText_);
+        texts->addWidget(helperText_);
+        row->addLayout(texts, 1);
+        clear_ = new ScreenBox({}, content);
+        clear_->setObjectName(QStringLiteral("clearSelection"));
+        clear_->setHoverAnimation(-1);
+        auto* cl = makeRow(0);
+        clear_->setLayout(cl);
+        cl->addWidget(makeText(l10n("actions.clear"), DSFont::caption(), tok(&DSColors::textSecondary), clear_, 1));
+        clear_->setOnClick([this] {
+            if (store_)
+                for (const OrphanLeftover& item : std::vector<OrphanLeftover>(store_->selectedOrphans().begin(),
+                                                                              store_->selectedOrphans().end()))
+                    store_->toggleSelection(item);
+        });
+        row->addWidget(clear_, 0, Qt::AlignVCenter);
+        delete_ = new DSButton(QString(), QStringLiteral("trash"), DSButtonVariant::destructive, DSButtonSize::sm,
+                               [this] { pressDelete(); }, content);
+        delete_->setObjectName(QStringLiteral("deleteSelection"));
+        row->addWidget(delete_, 0, Qt::AlignVCenter);
+        selectionBar_ = new DSCard(content, 16);
+        addSection(selectionBar_);
+    }
+
+    // 6. Scanning card.
+    {
+        QVBoxLayout* c = nullptr;
+        auto* card = makeCard(c, 16, nullptr, QMargins(24, 24, 24, 24));
+        progress_ = new ScanProgressBar(card->content());
+        c->addWidget(progress_, 0, Qt::AlignHCenter);
+        auto* t1 = makeText(l10n("status.scanning"), DSFont::subheadline(), tok(&DSColors::textPrimary), card->content());
+        auto* t2 = makeText(l10n("leftovers.lookingForLeftoverData"), DSFont::body(), tok(&DSColors::textSecondary),
+                            card->content());
+        t1->setTextAlignment(Qt::AlignHCenter);
+        t2->setTextAlignment(Qt::AlignHCenter);
+        c->addWidget(t1);
+        c->addWidget(t2);
+        scanning_ = card;
+        addSection(card);
+    }
+
+    // 7. Group list.
+    {
+        groupList_ = new QWidget;
+        auto* col = makeColumn(12);
+        groupList_->setLayout(col);
+        auto* heading = makeRow(8);
+        heading->addWidget(new DSSymbol(QStringLiteral("checkmark.circle.fill"), 14, tok(&DSColors::success), groupList_));
+        heading->addWidget(makeText(l10n("leftovers.safeToRemove"), DSFont::subheadline(), tok(&DSColors::textPrimary),
+                                    groupList_, 1));
+        heading->addStretch(1);
+        appsCount_ = makeText({}, DSFont::caption(), tok(&DSColors::textSecondary), groupList_, 1);
+        appsCount_->setSingleLine();
+        heading->addWidget(appsCount_);
+        col->addLayout(heading);
+        auto* box = new DSBox(tok(&DSColors::surface), tok(&DSColors::border), 8, groupList_);
+        auto* list = makeColumn(0, QMargins(1, 1, 1, 1));
+        box->setLayout(list);
+        rows_ = std::make_unique<KeyedRows<QString, LeftoverGroupRow>>(list);
+        col->addWidget(box);
+        addSection(groupList_);
+    }
+
+    // 8. Empty state.
+    {
+        QVBoxLayout* c = nullptr;
+        auto* card = makeCard(c, 16, nullptr, QMargins(24, 24, 24, 24));
+        c->addWidget(new DSSymbol(QStringLiteral("checkmark.circle"), 40, tok(&DSColors::success), card->content()), 0,
+                     Qt::AlignHCenter);
+        auto* t = makeText(l10n("leftovers.allClean"), DSFont::subheadline(), tok(&DSColors::textPrimary), card->content());
+        t->setTextAlignment(Qt::AlignHCenter);
+        c->addWidget(t);
+        emptyMessage_ = makeText({}, DSFont::body(), tok(&DSColors::textSecondary), card->content());
+        emptyMessage_->setTextAlignment(Qt::AlignHCenter);
+        emptyMessage_->setObjectName(QStringLiteral("emptyMessage"));
+        c->addWidget(emptyMessage_);
+        empty_ = card;
+        addSection(card);
+    }
+
+    // 9. How it works.
+    {
+        QVBoxLayout* c = nullptr;
+        auto* card = makeCard(c, 16, nullptr);
+        QWidget* w = card->content();
+        c->addWidget(makeText(l10n("leftovers.howAlgorithmWorks"), DSFont::subheadline(), tok(&DSColors::textPrimary), w));
+        const char* steps[][2] = {{"leftovers.stepDetectApps", "leftovers.stepDetectAppsDesc"},
+                                  {"leftovers.stepScanLibrary", "leftovers.stepScanLibraryDesc"},
+                                  {"leftovers.stepExtractBundleIds", "leftovers.stepExtractBundleIdsDesc"},
+                                  {"leftovers.stepClassify", "leftovers.stepClassifyDesc"}};
+        for (int i = 0; i < 4; ++i)
+            c->addWidget(makeStepRow(QString::number(i + 1), l10n(steps[i][0]), l10n(steps[i][1]), w));
+        auto* rules = makeColumn(8, QMargins(28, 0, 0, 0));
+        rules->addWidget(makeRuleRow(QStringLiteral("xmark.shield.fill"), tok(&DSColors::textSecondary),
+                                     l10n("leftovers.ruleSystemHidden"), l10n("leftovers.ruleSystemHiddenDesc"), w));
+        rules->addWidget(makeRuleRow(QStringLiteral("line.3.horizontal.decrease"), tok(&DSColors::textSecondary),
+                                     l10n("leftovers.ruleSizeFilter"), l10n("leftovers.ruleSizeFilterDesc"), w));
+        rules->addWidget(makeRuleRow(QStringLiteral("clock"), tok(&DSColors::textSecondary),
+                                     l10n("leftovers.ruleRecencyFilter"), l10n("leftovers.ruleRecencyFilterDesc"), w));
+        rules->addWidget(makeRuleRow(QStringLiteral("checkmark.circle.fill"), tok(&DSColors::success),
+                                     l10n("leftovers.ruleOrphanShown"), l10n("leftovers.ruleOrphanShownDesc"), w));
+        c->addLayout(rules);
+        c->addWidget(makeDivider(w));
+        c->addWidget(makeNoteRow(QStringLiteral("trash"), 12, tok(&DSColors::textSecondary), 18,
+                                 l10n("leftovers.trashSafetyNote"), w));
+        addSection(card);
+    }
+
+    if (store_)
+        connect(store_, &LeftoverStore::changed, this, &ScreenPage::requestRefresh);
+    refreshNow();
+}
+
+AppLeftoversView::~AppLeftoversView()
+{
+    if (popover_)
+        popover_->deleteLater();
+}
+
+void AppLeftoversView::toggleInfoPopover()
+{
+    if (popover_) {
+        popover_->close();
+        popover_ = nullptr;
+        return;
+    }
+    auto* pop = new InfoPopover(this);
+    connect(pop, &InfoPopover::closed, this, [this, pop] {
+        if (popover_ == pop)
+            popover_ = nullptr;
+    });
+    popover_ = pop;
+    pop->openBelow(info_);
+}
+
+void AppLeftoversView::showEvent(QShowEvent* event)
+{
+    ScreenPage::showEvent(event);
+    appeared_ = true;
+    autoScanPending_ = true;
+    maybeAutoScan();
+}
+
+void AppLeftoversView::maybeAutoScan()
+{
+    // Waits for the stored result to load, so a result from an earlier run prevents the scan.
+    if (!store_ || !appeared_ || !autoScanPending_ || !store_->reportLoadFinished())
+        return;
+    autoScanPending_ = false;
+    if (!store_->scanResult() && !store_->isScanning())
+        store_->startScan();
+}
+
+void AppLeftoversView::pressDelete()
+{
+    if (!store_ || store_->selectedOrphans().empty())
+        return;
+    if (store_->selectionNeedsRiskConfirmation()) {
+        store_->requestDeletion();  // raises the store's risky-deletion flag
+        return;
+    }
+    if (confirm_)
+        return;
+    // Every deletion is confirmed; the count and size include selected items the filters hide.
+    const auto [title, message] = leftoverDeleteConfirmation(store_->selectedOrphans());
+    QMessageBox* box = makeAlert(window(), title, message,
+                                 L10n::format(QStringLiteral("leftovers.deleteCount"),
+                                              {L10n::arg(qint64(store_->selectedOrphans().size()))}),
+                                 QStringLiteral("leftoverDeleteConfirmation"));
+    QPointer<AppLeftoversView> self(this);
+    connect(box, &QMessageBox::finished, this, [self, box] {
+        if (self && confirmed(box) && self->store_)
+            self->store_->requestDeletion();
+    });
+    confirm_ = box;
+    box->open();
+}
+
+void AppLeftoversView::syncAlerts()
+{
+    if (store_->showRiskyDeletionConfirmation() && !riskyAlert_) {
+        QMessageBox* box = makeAlert(window(), l10n("leftovers.deleteHelperDataQ"),
+                                     leftoverDeletionMessage(store_->selectedHelperLeftovers()),
+                                     l10n("leftovers.deleteAnyway"), QStringLiteral("riskyDeletionAlert"));
+        QPointer<LeftoverStore> store(store_);
+        connect(box, &QMessageBox::finished, this, [store, box] {
+            if (!store)
+                return;
+            const bool go = confirmed(box);
+            store->setShowRiskyDeletionConfirmation(false);
+            if (go)
+                spawn(store->deleteSelected());
+        });
+        riskyAlert_ = box;
+        box->open();
+    } else if (!store_->showRiskyDeletionConfirmation() && riskyAlert_ && riskyAlert_->isVisible()) {
+        riskyAlert_->reject();
+    }
+
+    if (store_->showSettings() && !settingsSheet_) {
+        auto* sheet = new LeftoverSettingsView(*store_, window());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<LeftoverStore> store(store_);
+        connect(sheet, &QDialog::finished, this, [store] {
+            if (store)
+                store->setShowSettings(false);
+        });
+        settingsSheet_ = sheet;
+        sheet->open();
+    } else if (!store_->showSettings() && settingsSheet_ && settingsSheet_->isVisible()) {
+        settingsSheet_->reject();
+    }
+}
+
+void AppLeftoversView::refresh()
+{
+    if (!store_)
+        return;
+    LeftoverStore& s = *store_;
+    const bool scanning = s.isScanning();
+    const QDateTime now = env_.clock ? env_.clock->now() : QDateTime::currentDateTimeUtc();
+
+    scanChip_->fill(scanning ? l10n("status.scanning") : l10n("actions.scan"), QStringLiteral("arrow.clockwise"), true,
+                    scanning, std::nullopt, [this] {
+                        if (store_)
+                            store_->startScan();
+                    });
+    scanChip_->setClickEnabled(!scanning);
+    settingsChip_->fill(l10n("actions.settings"), QStringLiteral("gearshape"), true, false,
+                        settingsDiffer(s.settings()) ? std::optional<ColorRole>(tok(&DSColors::warning)) : std::nullopt,
+                        [this] {
+                            if (store_)
+                                store_->setShowSettings(true);
+                        });
+
+    sizeFilter_->setSelected(indexOf(kAllMinimumSizeFilters, s.minimumSizeFilter()));
+    ageFilter_->setSelected(indexOf(kAllRecencyFilters, s.recencyFilter()));
+
+    const StatusLine line = statusLine(QStringLiteral("leftovers"),
+                                       {scanning, s.lastScanText(), std::nullopt, s.lastTrashFailures()});
+    statusSpinner_->setVisible(line.spinner);
+    status_->setText(line.text);
+    status_->setColorRole(line.warning ? tok(&DSColors::warning) : tok(&DSColors::textTertiary));
+    statusWarning_ = line.warning;
+
+    const std::vector<LeftoverGroup> groups = s.visibleLeftovers();
+    const qint64 total = s.visibleTotalSize();
+    sections_ = leftoverSections(s.scanResult().has_value(), scanning, total, !groups.empty(), !s.selectedOrphans().empty());
+
+    summary_->setVisible(sections_.summary);
+    if (sections_.summary) {
+        summaryTotal_->setText(L10n::format(QStringLiteral("leftovers.canBeCleaned"), {L10n::arg(fmt::byteCount(total))}));
+        summaryApps_->setText(L10n::format(QStringLiteral("leftovers.fromApps"), {L10n::arg(qint64(groups.size()))}));
+    }
+
+    selectionBar_->setVisible(sections_.selectionBar);
+    if (sections_.selectionBar) {
+        const bool risky = s.selectionNeedsRiskConfirmation();
+        const qint64 helpers = qint64(s.selectedHelperLeftovers().size());
+        const qint64 count = qint64(s.selectedOrphans().size());
+        selectionSymbol_->setSymbolName(risky ? QStringLiteral("exclamationmark.triangle.fill")
+                                              : QStringLiteral("checkmark.circle.fill"));
+        selectionSymbol_->setColorRole(risky ? tok(&DSColors::warning) : tok(&DSColors::success));
+        selectionText_->setText(L10n::format(QStringLiteral("leftovers.itemsSelected"),
+                                             {L10n::arg(count), L10n::arg(fmt::byteCount(selectedSize(s.selectedOrphans())))}));
+        helperText_->setVisible(risky && helpers >= 1);
+        if (risky && helpers >= 1)
+            helperText_->setText(L10n::format(QStringLiteral("leftovers.helpersForInstalledApps"), {L10n::arg(helpers)}));
+        delete_->setTitle(L10n::format(risky ? QStringLiteral("leftovers.deleteCountEllipsis") : QStringLiteral("leftovers.deleteCount"),
+                                       {L10n::arg(count)}));
+    }
+
+    scanning_->setVisible(sections_.scanningCard);
+    progress_->setProgress(s.progress());
+
+    groupList_->setVisible(sections_.groupList);
+    appsCount_->setText(L10n::format(QStringLiteral("leftovers.appsCount"), {L10n::arg(qint64(groups.size()))}));
+    const auto& selected = s.selectedOrphans();
+    const auto& expanded = s.expandedBundleIds();
+    const std::size_t last = groups.empty() ? 0 : groups.size() - 1;
+    rows_->sync(
+        groups, [](const LeftoverGroup& g) { return g.bundleId; },
+        [](const LeftoverGroup&) { return new LeftoverGroupRow; },
+        [&](LeftoverGroupRow* row, const LeftoverGroup& group, std::size_t index) {
+            const QString id = group.bundleId;
+            const std::vector<OrphanLeftover> items = group.items;
+            QPointer<LeftoverStore> store(store_);
+            row->fill(group, expanded.contains(id), selected, now, home_,
+                      {[store, id] { if (store) store->toggleExpanded(id); },
+                       [store](const OrphanLeftover& item) { if (store) store->toggleSelection(item); },
+                       [store, items] { if (store) store->toggleSelectAll(items); }});
+            row->setDividerVisible(index != last);
+        });
+
+    empty_->setVisible(sections_.emptyState);
+    emptyMessage_->setText(emptyStateMessage(s.minimumSizeFilter(), s.recencyFilter()));
+
+    syncAlerts();
+    maybeAutoScan();
+}
+
+}  // namespace tc
