@@ -5,6 +5,8 @@
 #include "ui/design/containers.h"
 #include "ui/design/primitives.h"
 #include "ui/design/style/tokens.h"
+#include "ui/screens/cleanup/duplicates_view.h"
+#include "ui/screens/cleanup/leftovers_view.h"
 #include "ui/screens/common/row_alignment.h"
 #include "ui/screens/common/screen_frame.h"
 #include "ui/screens/storage/storage_hub_model.h"
@@ -153,8 +155,8 @@ QWidget* StorageHubView::makeTabScreen(StorageTab tab)
     switch (tab) {
     case StorageTab::overview: return new StorageView(env_, services_, this);
     case StorageTab::growth: return placeholderScreen(tab, this);
-    case StorageTab::inactive: return placeholderScreen(tab, this);
-    case StorageTab::duplicates: return placeholderScreen(tab, this);
+    case StorageTab::inactive: return new AppLeftoversView(env_, this);
+    case StorageTab::duplicates: return new DuplicateFinderView(env_, this);
     case StorageTab::volumes: return placeholderScreen(tab, this);
     }
     return placeholderScreen(tab, this);
