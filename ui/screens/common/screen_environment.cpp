@@ -8,6 +8,8 @@
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/serial_queue.h"
+#include "storage/stores/disk_usage_store.h"
+#include "storage/stores/full_disk_access_gate.h"
 #include "telemetry/workspace/desktop_workspace.h"
 
 #include <QCoreApplication>
@@ -109,6 +111,8 @@ ScreenEnvironment ScreenEnvironment::system(ScreenData& data, ShellServices shel
     const QuickWinServices services = QuickWinServices::system();
     env.own.bundleIdentifier = services.ownBundleId;
     env.own.pid = QCoreApplication::applicationPid();
+    env.diskUsage = &DiskUsageStore::shared();
+    env.diskAccess = &PermissionsFullDiskAccessGate::shared();
     return env;
 }
 

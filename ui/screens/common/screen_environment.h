@@ -22,6 +22,8 @@ namespace tc {
 
 class Clock;
 class DashboardStore;
+class DiskUsageStore;
+class FullDiskAccessGate;
 class QuickWinEngine;
 class SerialQueue;
 class ProfileDetectionEngine;
@@ -153,6 +155,10 @@ struct ScreenEnvironment {
     std::shared_ptr<QuickWinEngine> quickWins;
     const Workspace* workspace = nullptr;  // icon lookups; null: no icons
     OwnApplication own;
+
+    // Storage subsystem stores (main thread); each may be null: the screen that needs it shows without it.
+    DiskUsageStore* diskUsage = nullptr;
+    FullDiskAccessGate* diskAccess = nullptr;
 
     // Shows `item` through the shell's navigation; nothing without one.
     void navigate(SidebarItem item) const;
