@@ -11,6 +11,8 @@
 #include "platform/reveal.h"
 #include "platform/defaults.h"
 #include "platform/serial_queue.h"
+#include "storage/stores/disk_usage_store.h"
+#include "storage/stores/full_disk_access_gate.h"
 #include "telemetry/workspace/desktop_workspace.h"
 #include "ui/screens/network/network_history_services.h"
 
@@ -117,6 +119,8 @@ ScreenEnvironment ScreenEnvironment::system(ScreenData& data, ShellServices shel
     env.leftovers = &LeftoverStore::shared();
     env.duplicates = &DuplicateStore::shared();
     env.revealer = &systemFileRevealer();
+    env.diskUsage = &DiskUsageStore::shared();
+    env.diskAccess = &PermissionsFullDiskAccessGate::shared();
     return env;
 }
 

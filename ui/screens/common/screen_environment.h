@@ -31,6 +31,8 @@ struct NetworkDetailServices;
 class DuplicateStore;
 class FileRevealing;
 class LeftoverStore;
+class DiskUsageStore;
+class FullDiskAccessGate;
 class QuickWinEngine;
 class SerialQueue;
 class ProfileDetectionEngine;
@@ -174,6 +176,10 @@ struct ScreenEnvironment {
     LeftoverStore* leftovers = nullptr;
     DuplicateStore* duplicates = nullptr;
     FileRevealing* revealer = nullptr;
+
+    // Storage subsystem stores (main thread); each may be null: the screen that needs it shows without it.
+    DiskUsageStore* diskUsage = nullptr;
+    FullDiskAccessGate* diskAccess = nullptr;
 
     // Shows `item` through the shell's navigation; nothing without one.
     void navigate(SidebarItem item) const;

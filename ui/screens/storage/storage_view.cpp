@@ -21,6 +21,7 @@
 #include "ui/design/safety.h"
 #include "ui/screens/common/ds_inputs.h"
 #include "ui/screens/common/receipt_toast_slot.h"
+#include "ui/screens/storage/storage_breakdown_view.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -301,7 +302,9 @@ QWidget* StorageView::makeDiskHeader()
 
 QWidget* StorageView::makeBreakdown()
 {
-    // The breakdown lives on its own screen area; until it is hosted here a placeholder keeps its place.
+    if (env_.diskUsage)
+        return new StorageBreakdownView({env_.diskUsage, env_.diskAccess, services_.trash, services_.revealer, services_.home},
+                                        content());
     auto* card = named(cardFrame(content()), "storageBreakdown");
     auto* layout = makeColumn(0, QMargins(16, 16, 16, 16));
     card->setLayout(layout);

@@ -1,0 +1,167 @@
+#include "core/l10n.h"
+#include "core/logger.h"
+#include "monitoring/jobs/job_center.h"
+#include "platform/clock.h"
+#include "storage/stores/disk_usage_store.h"
+#include "storage/stores/full_disk_access_gate.h"
+#include "ui/screens/storage/storage_breakdown_view.h"
+
+#include "tests/ui_screens/storage_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace tc {
+namespace {
+
+class NoAccessGate final : public FullDiskAccessGate {
+public:
+    std::optional<bool> cached() const override { return true; }
+    std::function<bool()> prober() const override { return [] { return true; }; }
+    void remember(bool) override {}
+    bool ensure(const QString& reason) override
+    {
+        reasons << reason;
+        return false;
+    }
+    QStringList reasons;
+};
+
+DiskUsageEntry entry(const QString& path, qint64 size, DiskCategory category = DiskCategory::media)
+{
+    return {path, path.section('/', -1), size, true, category};
+}
+
+struct BreakdownViewFixture : ::testing::Test {
+    test::TempDir dir;
+    QString home = dir.path() + "/home";
+    ReportsFolder reports{dir.path() + "/reports"};
+    std::shared_ptr<JobCenter> jobs = JobCenter::create(Clock::system());
+    NoAccessGate gate;
+    test::FixtureTrash trash{dir.path() + "/Trash"};
+    std::unique_ptr<DiskUsageStore> store;
+
+    void makeStore(const std::optional<DiskUsageReport>& saved)
+    {
+        if (saved)
+            ASSERT_TRUE(reports.write(reports.fileURL("storage"), saved->toJson()));
+        DiskUsageStore::Dependencies deps{jobs.get(), &gate, reports, home,
+                                          [](const QString&) { return std::make_pair<qint64, qint64>(1000, 1000); },
+                                          {}, [](const QString& k) { return k; }};
+        store = std::make_unique<DiskUsageStore>(std::move(deps));
+        ASSERT_TRUE(test::pumpUntil([&] { return store->isLoaded(); }));
+    }
+    DiskUsageReport report(int folders, int files)
+    {
+        DiskUsageReport r;
+        r.totalBytes = 10'000'000'000;
+        r.freeBytes = 2'000'000'000;
+        r.scannedBytes = 6'000'000'000;
+        r.categories = {{DiskCategory::media, 4'000'000'000}, {DiskCategory::developer, 2'000'000'000}};
+        for (int i = 0; i < folders; ++i) {
+            const QString path = home + QStringLiteral("/Folder%1").arg(i);
+            QDir().mkpath(path);
+            r.topFolders.push_back(entry(path, 1'000'000'000 - i));
+        }
+        for (int i = 0; i < files; ++i)
+            r.topFiles.push_back(entry(home + QStringLiteral("/file%1.bin").arg(i), 500'000'000 - i));
+        r.finishedAt = QDateTime::currentDateTimeUtc();
+        return r;
+    }
+    std::unique_ptr<StorageBreakdownView> makeView()
+    {
+        return std::make_unique<StorageBreakdownView>(BreakdownServices{store.get(), &gate, &trash, nullptr, home});
+    }
+};
+
+TEST_F(BreakdownViewFixture, EmptyStoreShowsTheEmptyCardAndScans)
+{
+    makeStore(std::nullopt);
+    auto view = makeView();
+    EXPECT_EQ(view->headerButton()->text(), L10n::string("storage.breakdown.scan"));
+    EXPECT_FALSE(view->findChild<QWidget*>("breakdownEmpty")->isHidden());
+    EXPECT_TRUE(view->findChild<QWidget*>("breakdownCategories")->isHidden());
+    view->headerButton()->click();
+    EXPECT_TRUE(store->isScanning());
+    EXPECT_EQ(view->headerButton()->text(), L10n::string("common.cancel"));
+    EXPECT_FALSE(view->findChild<QWidget*>("breakdownScanning")->isHidden());
+    view->headerButton()->click();  // cancel
+    EXPECT_FALSE(store->isScanning());
+    EXPECT_TRUE(view->findChild<QWidget*>("breakdownScanning")->isHidden());
+}
+
+TEST_F(BreakdownViewFixture, ReportListsExpandIndependently)
+{
+    makeStore(report(9, 0));
+    auto view = makeView();
+    EXPECT_EQ(view->headerButton()->text(), L10n::string("storage.breakdown.rescan"));
+    EXPECT_FALSE(view->findChild<QWidget*>("breakdownFdaHint")->isHidden());
+    EXPECT_EQ(view->bar()->segments().size(), 4u);  // media, developer, systemOther, free
+    EXPECT_EQ(view->folderRow(home + "/Folder7") != nullptr, true);
+    EXPECT_EQ(view->folderRow(home + "/Folder8"), nullptr);
+    auto* toggle = view->findChild<QPushButton*>("breakdownFoldersToggle");
+    EXPECT_FALSE(toggle->isHidden());
+    EXPECT_TRUE(toggle->text().contains("9"));
+    EXPECT_TRUE(view->findChild<QPushButton*>("breakdownFilesToggle")->isHidden());
+    toggle->click();
+    EXPECT_TRUE(view->showFoldersExpanded());
+    EXPECT_FALSE(view->showFilesExpanded());
+    EXPECT_NE(view->folderRow(home + "/Folder8"), nullptr);
+
+    view->findChild<QPushButton*>("breakdownFdaButton")->click();
+    EXPECT_EQ(gate.reasons.size(), 1);
+}
+
+TEST_F(BreakdownViewFixture, ConfirmedTrashMovesAndRemovesTheEntry)
+{
+    makeStore(report(2, 1));
+    auto view = makeView();
+    const QString path = home + "/Folder1";
+    view->folderRow(path)->trashButton()->click();
+    ASSERT_TRUE(view->pendingDelete());
+    ASSERT_NE(view->trashDialog(), nullptr);
+    view->trashDialog()->findChild<QPushButton*>("cancel")->click();
+    EXPECT_FALSE(view->pendingDelete());
+    EXPECT_TRUE(QFileInfo::exists(path));
+
+    view->folderRow(path)->trashButton()->click();
+    view->trashDialog()->findChild<QPushButton*>("confirm")->click();
+    EXPECT_FALSE(view->pendingDelete());
+    ASSERT_TRUE(test::pumpUntil([&] { return view->pendingMoves() == 0; }));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(trash.moves.load(), 1);
+    EXPECT_EQ(store->report()->topFolders.size(), 1u);
+    ASSERT_TRUE(test::pumpUntil([&] { return view->folderRow(path) == nullptr; }));
+}
+
+TEST_F(BreakdownViewFixture, MissingOrProtectedPathsAreLoggedAndKept)
+{
+    DiskUsageReport r = report(0, 1);  // the file was never made
+    r.topFolders.push_back(entry(home, 9'000'000'000));
+    QDir().mkpath(home);
+    makeStore(r);
+    auto view = makeView();
+    for (const QString& path : {home + "/file0.bin", home}) {
+        SCOPED_TRACE(path.toStdString());
+        EntryRowView* row = path == home ? view->folderRow(path) : view->fileRow(path);
+        ASSERT_NE(row, nullptr);
+        row->trashButton()->click();
+        view->trashDialog()->findChild<QPushButton*>("confirm")->click();
+        ASSERT_TRUE(test::pumpUntil([&] { return view->pendingMoves() == 0; }));
+    }
+    EXPECT_EQ(trash.moves.load(), 0);
+    EXPECT_TRUE(QFileInfo::exists(home));
+    EXPECT_EQ(store->report()->topFiles.size(), 1u);
+    EXPECT_EQ(store->report()->topFolders.size(), 1u);
+    int logged = 0;
+    for (const LogEntry& e : TesmirLogger::shared().recentLogs(50))
+        if (e.message == "Failed to trash item" && e.category == LogCategory::disk)
+            ++logged;
+    EXPECT_GE(logged, 2);
+}
+
+}  // namespace
+}  // namespace tc

@@ -1,0 +1,161 @@
+#include "ui/screens/storage/storage_breakdown_model.h"
+
+#include "core/format.h"
+#include "core/l10n.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace tc::breakdown {
+
+namespace {
+
+QString lookup(const Text& text, const QString& key) { return text ? text(key) : L10n::string(key); }
+
+qint64 saturatingSub(qint64 a, qint64 b)
+{
+    qint64 out = 0;
+    if (__builtin_sub_overflow(a, b, &out))
+        return b > 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return out;
+}
+
+QString withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+}  // namespace
+
+std::vector<BarSegment> breakdownSegments(const DiskUsageReport& report, const Text& text)
+{
+    std::vector<BarSegment> out;
+    // The map iterates in the categories' declaration order; the stable sort keeps it for equal sizes.
+    for (const auto& [category, bytes] : report.categories) {
+        if (bytes <= 0)
+            continue;
+        out.push_back({rawValue(category), lookup(text, diskCategoryNameKey(category)), bytes, SegmentTint::category,
+                       diskCategoryColor(category)});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const BarSegment& a, const BarSegment& b) { return a.bytes > b.bytes; });
+
+    const qint64 used = saturatingSub(report.totalBytes, report.freeBytes);
+    const qint64 systemOther = saturatingSub(used, report.scannedBytes);
+    if (systemOther > 0)
+        out.push_back({QStringLiteral("systemOther"), lookup(text, QStringLiteral("storage.cat.systemOther")),
+                       systemOther, SegmentTint::systemOther, {}});
+    if (report.freeBytes > 0)
+        out.push_back({QStringLiteral("free"), lookup(text, QStringLiteral("storage.cat.free")), report.freeBytes,
+                       SegmentTint::free, {}});
+    return out;
+}
+
+std::vector<double> categoryBarWidths(const std::vector<BarSegment>& segments, double width)
+{
+    double total = 0;
+    for (const BarSegment& s : segments)
+        total += double(s.bytes);
+    if (total < 2)
+        total = 1;
+    std::vector<double> out;
+    out.reserve(segments.size());
+    for (const BarSegment& s : segments) {
+        const double w = width * double(s.bytes) / total;
+        out.push_back(std::isfinite(w) && w > 0 ? w : 0.0);
+    }
+    return out;
+}
+
+std::size_t visibleRowCount(std::size_t count, bool expanded)
+{
+    return expanded || count <= kCollapsedRows ? count : kCollapsedRows;
+}
+
+bool hasExpandButton(std::size_t count) { return count > kCollapsedRows; }
+
+QString expandButtonTitle(std::size_t count, bool expanded)
+{
+    if (expanded)
+        return L10n::string(QStringLiteral("storage.breakdown.showLess"));
+    return L10n::format(QStringLiteral("storage.breakdown.showAll"), {L10n::arg(qint64(count))});
+}
+
+QString breakdownSizeText(qint64 bytes) { return fmt::byteCount(bytes, fmt::ByteStyle::file, fmt::kUnitMB | fmt::kUnitGB); }
+
+QString abbreviateHome(const QString& path, const QString& home)
+{
+    const QString root = withoutTrailingSlash(home);
+    if (root.isEmpty() || root == QLatin1String("/") || !path.startsWith(root))
+        return path;
+    if (path.size() == root.size())
+        return QStringLiteral("~");
+    if (path.at(root.size()) != QLatin1Char('/'))
+        return path;
+    return QLatin1Char('~') + path.mid(root.size());
+}
+
+BodyState bodyState(bool isScanning, bool hasReport)
+{
+    if (isScanning)
+        return BodyState::scanning;
+    return hasReport ? BodyState::report : BodyState::empty;
+}
+
+QString headerButtonKey(BodyState state)
+{
+    switch (state) {
+    case BodyState::scanning:
+        return QStringLiteral("common.cancel");
+    case BodyState::empty:
+        return QStringLiteral("storage.breakdown.scan");
+    case BodyState::report:
+        break;
+    }
+    return QStringLiteral("storage.breakdown.rescan");
+}
+
+QString trashConfirmTitle(const DiskUsageEntry& entry)
+{
+    return L10n::format(QStringLiteral("storage.breakdown.trashConfirm"), {L10n::arg(entry.name)});
+}
+
+QString trashConfirmMessage(const DiskUsageEntry& entry, const QString& home)
+{
+    return L10n::format(QStringLiteral("storage.breakdown.trashMessage"),
+                        {L10n::arg(abbreviateHome(entry.path, home)), L10n::arg(breakdownSizeText(entry.sizeBytes))});
+}
+
+QString safetyColorCode(DiskCategorySafety safety)
+{
+    switch (safety) {
+    case DiskCategorySafety::safe:
+        return QStringLiteral("16A34A");
+    case DiskCategorySafety::userReview:
+        return QStringLiteral("F59E0B");
+    case DiskCategorySafety::system:
+        break;
+    }
+    return QStringLiteral("78909C");
+}
+
+TrashCheck checkTrashTarget(const QString& path, const QString& home)
+{
+    if (!path.startsWith(QLatin1Char('/')))
+        return TrashCheck::notAbsolute;
+    const QString target = QDir::cleanPath(path);
+    const QString root = QDir::cleanPath(home);
+    // "/", the home folder and every folder above it hold everything else.
+    if (target == QLatin1String("/") || target == root || root.startsWith(target + QLatin1Char('/')))
+        return TrashCheck::protectedFolder;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(target).constData(), &st) != 0)
+        return TrashCheck::missing;
+    return TrashCheck::ok;
+}
+
+}  // namespace tc::breakdown

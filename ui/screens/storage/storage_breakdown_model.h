@@ -1,0 +1,70 @@
+#pragma once
+
+// The disk-usage breakdown section of the storage overview, worked out without widgets: what the body shows,
+// the bar segments and their widths, the rows a list shows, the size texts, the Move to Trash confirmation, and
+// the check made on a listed path right before it goes to the Trash.
+
+#include "storage/disk_usage/disk_usage_report.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace tc::breakdown {
+
+using Text = std::function<QString(const QString& key)>;  // empty: L10n::string
+
+// How a segment is filled: a category's own colour, or one of the two theme tokens.
+enum class SegmentTint { category, systemOther, free };
+
+struct BarSegment {
+    QString id;     // a category's raw value, "systemOther" or "free"
+    QString label;  // localised
+    qint64 bytes = 0;
+    SegmentTint tint = SegmentTint::category;
+    QString colorCode;  // RRGGBB for a category; empty for the two tokens
+
+    friend bool operator==(const BarSegment&, const BarSegment&) = default;
+};
+
+// The categories above 0 bytes, largest first (equal sizes keep the category order), then "systemOther"
+// (used minus scanned, when positive), then "free" (when positive).
+std::vector<BarSegment> breakdownSegments(const DiskUsageReport& report, const Text& text = {});
+
+// The widths of the pieces in a bar `width` wide: width × bytes ÷ total (total below 2 counts as 1), never
+// negative. The 1-point gaps come on top.
+std::vector<double> categoryBarWidths(const std::vector<BarSegment>& segments, double width);
+
+inline constexpr std::size_t kCollapsedRows = 8;
+// The rows a list of `count` entries shows: all when expanded or at most 8, else 8.
+std::size_t visibleRowCount(std::size_t count, bool expanded);
+// The show-all button exists for 9 entries or more; its title.
+bool hasExpandButton(std::size_t count);
+QString expandButtonTitle(std::size_t count, bool expanded);
+
+// Byte counts in decimal units, MB and GB only.
+QString breakdownSizeText(qint64 bytes);
+
+// `path` with a leading `home` folder written "~": only when the home path is followed by "/" or ends the path.
+QString abbreviateHome(const QString& path, const QString& home);
+
+enum class BodyState { scanning, empty, report };
+BodyState bodyState(bool isScanning, bool hasReport);
+// The header button's key: "common.cancel", "storage.breakdown.scan" or "storage.breakdown.rescan".
+QString headerButtonKey(BodyState state);
+
+// The confirmation of Move to Trash for one entry.
+QString trashConfirmTitle(const DiskUsageEntry& entry);
+QString trashConfirmMessage(const DiskUsageEntry& entry, const QString& home);
+
+// The RRGGBB colour of a safety level.
+QString safetyColorCode(DiskCategorySafety safety);
+
+// Why a listed path must not go to the Trash (looked at with lstat, links not followed), or ok.
+enum class TrashCheck { ok, notAbsolute, missing, protectedFolder };
+// Refuses a relative path, a path that no longer exists, "/", the home folder and every folder above it.
+// Reads the file system: call off the main thread.
+TrashCheck checkTrashTarget(const QString& path, const QString& home);
+
+}  // namespace tc::breakdown
