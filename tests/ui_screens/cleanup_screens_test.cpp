@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLayout>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -80,6 +81,21 @@ TEST_F(CleanupScreensTest, LeftoversAutoScanOnlyWithoutAStoredResult)
     EXPECT_TRUE(view.sections().emptyState);
     EXPECT_EQ(view.emptyMessage(), QStringLiteral("No leftovers of ≥10 MB were found."));
     EXPECT_EQ(view.statusText(), QStringLiteral("Updated just now"));
+}
+
+// The information popover is as tall as its wrapped texts at its width, not as their narrowest layout.
+TEST_F(CleanupScreensTest, LeftoversInfoPopoverFitsItsTexts)
+{
+    cleanup.makeStores();
+    AppLeftoversView view(env());
+    view.resize(900, 700);
+    view.show();
+    view.toggleInfoPopover();
+    auto* pop = view.findChild<InfoPopover*>();
+    ASSERT_NE(pop, nullptr);
+    EXPECT_EQ(pop->width(), 300);
+    EXPECT_EQ(pop->height(), pop->layout()->totalHeightForWidth(300));
+    view.toggleInfoPopover();
 }
 
 TEST_F(CleanupScreensTest, LeftoverFiltersSelectionAndConfirmedDeletion)

@@ -300,17 +300,6 @@ QWidget* makeNoteRow(const QString& icon, double iconSize, ColorRole iconColor, 
     return w;
 }
 
-QWidget* makeDivider(QWidget* parent, int leftInset)
-{
-    auto* holder = new QWidget(parent);
-    auto* row = makeRow(0, QMargins(leftInset, 0, 0, 0));
-    holder->setLayout(row);
-    auto* line = new DSBox(tok(&DSColors::border), std::nullopt, 0, holder);
-    line->setFixedHeight(1);
-    row->addWidget(line);
-    holder->setFixedHeight(1);
-    return holder;
-}
 
 // ---- ItemDetailRow ----
 

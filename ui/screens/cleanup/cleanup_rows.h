@@ -103,8 +103,6 @@ QWidget* makeInfoRow(const QString& icon, ColorRole color, const QString& title,
 // A symbol and a caption text, top-aligned (the trash-safety and bullet notes).
 QWidget* makeNoteRow(const QString& icon, double iconSize, ColorRole iconColor, int frameWidth, const QString& text,
                      QWidget* parent);
-// A horizontal 1 px line in the border colour.
-QWidget* makeDivider(QWidget* parent, int leftInset = 0);
 
 // A card (padding 16) around a content widget whose column (spacing, inner margins) is handed back.
 class DSCard;

@@ -117,6 +117,9 @@ InfoPopover::InfoPopover(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::Fram
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedWidth(300);
     auto* col = makeColumn(12, QMargins(16, 16 + 8, 16, 16));
+    // A window's layout would hold it at the height its wrapped texts need at their narrowest; openBelow() gives
+    // it the height they need at its fixed width.
+    col->setSizeConstraint(QLayout::SetNoConstraint);
     setLayout(col);
     col->addWidget(makeText(l10n("leftovers.howItWorks"), DSFont::subheadline(), tok(&DSColors::textPrimary), this));
     auto* rows = makeColumn(8);
@@ -134,7 +137,7 @@ void InfoPopover::openBelow(QWidget* anchor)
 {
     // Wrapped texts: the height the column needs at the fixed width.
     QLayout* l = layout();
-    resize(300, l->hasHeightForWidth() ? l->totalHeightForWidth(300) : l->totalSizeHint().height());
+    setFixedHeight(l->hasHeightForWidth() ? l->totalHeightForWidth(300) : l->totalSizeHint().height());
     const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
     move(below.x() - width() / 2, below.y() + 2);
     show();

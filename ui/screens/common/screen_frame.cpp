@@ -80,6 +80,18 @@ ShadowSpec blackShadow(const DSColors& colors, double lightOpacity, double darkO
     return ShadowSpec{withOpacity(DSColors::black(), colors.isDark() ? darkOpacity : lightOpacity), radius, 0, dy};
 }
 
+QWidget* makeDivider(QWidget* parent, int leftInset)
+{
+    auto* holder = new QWidget(parent);
+    auto* row = makeRow(0, QMargins(leftInset, 0, 0, 0));
+    holder->setLayout(row);
+    auto* line = new DSBox(token(&DSColors::border), std::nullopt, 0, holder);
+    line->setFixedHeight(1);
+    row->addWidget(line);
+    holder->setFixedHeight(1);
+    return holder;
+}
+
 DSText* makeText(const QString& text, const QFont& font, ColorRole color, QWidget* parent, int maxLines)
 {
     auto* label = new DSText(text, font, std::move(color), parent);

@@ -62,6 +62,8 @@ ShadowSpec blackShadow(const DSColors& colors, double lightOpacity, double darkO
 
 // A text label with an optional line limit (0 = wrap freely).
 DSText* makeText(const QString& text, const QFont& font, ColorRole color, QWidget* parent, int maxLines = 0);
+// A 1 px line in DSColors.border across the width, starting `leftInset` in.
+QWidget* makeDivider(QWidget* parent, int leftInset = 0);
 // A filled circle of a given side.
 ScreenBox* makeDot(int side, ColorRole fill, QWidget* parent, std::optional<ColorRole> outline = std::nullopt);
 // Layouts without surprises: given spacing and margins.

@@ -22,17 +22,6 @@ QFont sys(int px, QFont::Weight weight = QFont::Normal)
     return DSFont::system(px, weight);
 }
 
-QWidget* makeDivider(QWidget* parent, int leadingInset = 0)
-{
-    auto* holder = new QWidget(parent);
-    auto* row = makeRow(0, QMargins(leadingInset, 0, 0, 0));
-    holder->setLayout(row);
-    auto* line = new DSBox(token(&DSColors::border), std::nullopt, 0, holder);
-    line->setFixedHeight(1);
-    row->addWidget(line);
-    holder->setFixedHeight(1);
-    return holder;
-}
 
 ScreenBox* makeIconButton(const QString& symbol, const QString& tooltipKey, const QString& objectName,
                           std::function<void()> action, QWidget* parent)

@@ -163,17 +163,6 @@ void ChipFlow::setItems(const QStringList& items)
 
 // --- shared bits ---
 
-QWidget* makeDivider(QWidget* parent, int indent)
-{
-    auto* holder = new QWidget(parent);
-    auto* row = makeRow(0, QMargins(indent, 0, 0, 0));
-    holder->setLayout(row);
-    auto* line = new DSBox(token(&DSColors::border), std::nullopt, 0, holder);
-    line->setFixedHeight(1);
-    row->addWidget(line);
-    holder->setFixedHeight(1);
-    return holder;
-}
 
 ScreenBox* makeCapsuleButton(const QString& symbol, const QString& text, ColorRole color, std::function<void()> action,
                              QWidget* parent)

@@ -141,8 +141,6 @@ private:
     ChipFlow* processChips_;
 };
 
-// A 1 px line in the border colour, optionally indented on the left.
-QWidget* makeDivider(QWidget* parent, int indent = 0);
 // A capsule button of symbol and text in a colour at 0.1 fill (the screen's header actions).
 ScreenBox* makeCapsuleButton(const QString& symbol, const QString& text, ColorRole color, std::function<void()> action,
                              QWidget* parent);
