@@ -292,14 +292,18 @@ TEST(NetworkModelTest, IpOrderIsAStrictWeakOrder)
     for (const QString& a : addresses) {
         EXPECT_FALSE(ipAddressSortsBefore(a, a)) << a.toStdString();
         for (const QString& b : addresses) {
-            if (ipAddressSortsBefore(a, b))
+            if (ipAddressSortsBefore(a, b)) {
                 EXPECT_FALSE(ipAddressSortsBefore(b, a)) << a.toStdString() << " " << b.toStdString();
-            for (const QString& c : addresses)
-                if (ipAddressSortsBefore(a, b) && ipAddressSortsBefore(b, c))
+            }
+            for (const QString& c : addresses) {
+                if (ipAddressSortsBefore(a, b) && ipAddressSortsBefore(b, c)) {
                     EXPECT_TRUE(ipAddressSortsBefore(a, c));
+                }
+            }
             // Incomparability is transitive too (equal keys only for equal texts here).
-            if (!ipAddressSortsBefore(a, b) && !ipAddressSortsBefore(b, a))
+            if (!ipAddressSortsBefore(a, b) && !ipAddressSortsBefore(b, a)) {
                 EXPECT_EQ(a, b);
+            }
         }
     }
     EXPECT_TRUE(ipAddressSortsBefore(QStringLiteral("10.0.0.9"), QStringLiteral("10.0.0.10")));

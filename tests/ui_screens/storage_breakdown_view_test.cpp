@@ -46,8 +46,9 @@ struct BreakdownViewFixture : ::testing::Test {
 
     void makeStore(const std::optional<DiskUsageReport>& saved)
     {
-        if (saved)
+        if (saved) {
             ASSERT_TRUE(reports.write(reports.fileURL("storage"), saved->toJson()));
+        }
         DiskUsageStore::Dependencies deps{jobs.get(), &gate, reports, home,
                                           [](const QString&) { return std::make_pair<qint64, qint64>(1000, 1000); },
                                           {}, [](const QString& k) { return k; }};

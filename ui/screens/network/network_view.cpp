@@ -430,10 +430,7 @@ void NetworkView::setHistorySection(NetworkTab tab, QWidget* section)
     if (!slot || !section)
         return;
     while (QLayoutItem* old = slot->layout()->takeAt(0)) {
-        if (QWidget* w = old->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
+        delete old->widget();  // its pending answers are dropped (they hold a guard)
         delete old;
     }
     section->setParent(slot);
