@@ -21,7 +21,7 @@ namespace {
 
 QString text(const char* key) { return L10n::string(QString::fromLatin1(key)); }
 
-struct SliderSpec {
+struct SliderDef {
     const char* title;
     const char* description;
     const char* symbol;
@@ -30,7 +30,7 @@ struct SliderSpec {
     const char* unitKey;  // null: "%"
 };
 
-const std::array<SliderSpec, 5> kSliders{{
+const std::array<SliderDef, 5> kSliders{{
     {"profiles.expectedCacheSize", "profiles.expectedCacheSizeDesc", "archivebox", 5, 100, "profiles.unitGB"},
     {"profiles.normalAppCount", "profiles.normalAppCountDesc", "square.grid.2x2", 5, 50, "profiles.unitApps"},
     {"profiles.normalMemoryUsage", "profiles.normalMemoryUsageDesc", "memorychip", 50, 95, nullptr},
@@ -170,16 +170,16 @@ void CustomProfileEditor::buildForm()
     QVBoxLayout* thresholdInner = nullptr;
     thresholds->addWidget(card(page, &thresholdInner, 16));
     for (int i = 0; i < 5; ++i) {
-        const SliderSpec& spec = kSliders[std::size_t(i)];
+        const SliderDef& def = kSliders[std::size_t(i)];
         if (i > 0) thresholdInner->addWidget(makeDivider(page));
         auto* rowBox = makeColumn(8);
         auto* top = makeRow(8);
-        auto* symbol = new DSSymbol(QString::fromLatin1(spec.symbol), 14, token(&DSColors::textSecondary), page);
+        auto* symbol = new DSSymbol(QString::fromLatin1(def.symbol), 14, token(&DSColors::textSecondary), page);
         symbol->setFrameWidth(20);
         top->addWidget(symbol);
         auto* texts = makeColumn(2);
-        texts->addWidget(new DSText(text(spec.title), DSFont::bodyMedium(), token(&DSColors::textPrimary), page));
-        texts->addWidget(new DSText(text(spec.description), DSFont::small(), token(&DSColors::textTertiary), page));
+        texts->addWidget(new DSText(text(def.title), DSFont::bodyMedium(), token(&DSColors::textPrimary), page));
+        texts->addWidget(new DSText(text(def.description), DSFont::small(), token(&DSColors::textTertiary), page));
         top->addLayout(texts, 1);
         auto* badgeBox = new ScreenBox(
             [](const DSColors& c, bool) { return frame(withOpacity(c.primary(), 0.1), std::nullopt, 4); }, page);
@@ -192,7 +192,7 @@ void CustomProfileEditor::buildForm()
         rowBox->addLayout(top);
         auto* slider = new QSlider(Qt::Horizontal, page);
         slider->setObjectName(QStringLiteral("slider%1").arg(i));
-        slider->setRange(spec.minimum, spec.maximum);
+        slider->setRange(def.minimum, def.maximum);
         slider->setSingleStep(1);
         slider->setPageStep(1);
         // Only a move by the user writes the field, so a stored 12.5 or 120 stays as it is until moved.
@@ -280,9 +280,9 @@ void CustomProfileEditor::showFields()
 
 void CustomProfileEditor::setSliderValue(int index)
 {
-    const SliderSpec& spec = kSliders[std::size_t(index)];
+    const SliderDef& def = kSliders[std::size_t(index)];
     const double value = fieldAt(fields_, index);
-    sliders_[std::size_t(index)]->setValue(profiles::sliderPosition(value, spec.minimum, spec.maximum));
+    sliders_[std::size_t(index)]->setValue(profiles::sliderPosition(value, def.minimum, def.maximum));
     badges_[std::size_t(index)]->setText(profiles::valueBadge(value, unitOf(index)));
 }
 
