@@ -32,6 +32,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace tc {
 
 using namespace tc::fmt;
@@ -163,7 +167,8 @@ private:
 };
 
 StorageView::StorageView(ScreenEnvironment env, StorageServices services, QWidget* parent)
-    : ScreenPage(parent), env_(std::move(env)), services_(std::move(services)), engine_(env_.quickWins)
+    : ScreenPage(parent), env_(std::move(env)), services_(std::move(services)), engine_(env_.quickWins),
+      inFlight_(std::make_shared<InFlight>())
 {
     setObjectName(QStringLiteral("storageScreen"));
     if (!engine_)
@@ -196,7 +201,17 @@ StorageView::StorageView(ScreenEnvironment env, StorageServices services, QWidge
     refreshNow();
 }
 
-StorageView::~StorageView() = default;
+struct StorageView::InFlight {
+    std::mutex mutex;
+    std::condition_variable done;
+    int count = 0;
+};
+
+StorageView::~StorageView()
+{
+    std::unique_lock lock(inFlight_->mutex);
+    inFlight_->done.wait_for(lock, std::chrono::seconds(10), [this] { return inFlight_->count == 0; });
+}
 
 double StorageView::usedFraction() const { return diskState(disk_).usedFraction; }
 
@@ -481,8 +496,13 @@ void StorageView::derive()
     QPointer<StorageView> guard(this);
     // The engine reads the running applications; the history and the overrides are read on their stores'
     // own queues: all off the UI thread.
+    {
+        std::lock_guard lock(inFlight_->mutex);
+        ++inFlight_->count;
+    }
     dispatchGlobal(QoS::userInitiated, [guard, generation, engine = engine_, disk = disk_, workflows = workflows_, policy,
-                                        historyDays = services_.historyDays, loadOverrides = services_.loadOverrides] {
+                                        historyDays = services_.historyDays, loadOverrides = services_.loadOverrides,
+                                        inFlight = inFlight_] {
         Derivation d;
         if (disk) {
             d.quickWins = engine->storageQuickWins(*disk, workflows, policy);
@@ -490,6 +510,11 @@ void StorageView::derive()
         }
         d.historyDays = historyDays ? historyDays() : 0;
         d.hasOverrides = loadOverrides ? !loadOverrides().empty() : false;
+        {
+            std::lock_guard lock(inFlight->mutex);
+            --inFlight->count;
+        }
+        inFlight->done.notify_all();
         MainExecutor::post([guard, generation, d = std::move(d)]() mutable {
             if (guard)
                 guard->apply(generation, std::move(d));

@@ -159,6 +159,10 @@ private:
     qint64 historyDays_ = 0;
     bool hasOverrides_ = false;
     int generation_ = 0;
+    // Derivations still running on the pool: the view waits for them when it goes, so none outlives the services
+    // (engine, stores) it reads.
+    struct InFlight;
+    std::shared_ptr<InFlight> inFlight_;
     bool derivationPending_ = false;
     QStringList shownQuickWinKeys_;
 
