@@ -2,6 +2,7 @@
 
 #include "ui/screens/network/model/firewall_status.h"
 #include "ui/screens/network/model/network_model.h"
+#include "ui/screens/network/network_history_model.h"
 #include "ui/screens/network/network_services.h"
 
 #include "core/l10n.h"
@@ -341,11 +342,11 @@ TEST(NetworkModelTest, TopAppDominantCategoryAndFlags)
     EXPECT_FALSE(dominantDestinationCategory(make(2, 7, 0)));
     EXPECT_FALSE(dominantDestinationCategory(make(1, 0, 1)));
 
-    EXPECT_EQ(flagEmoji(QStringLiteral("us")), QStringLiteral("\U0001F1FA\U0001F1F8"));
-    EXPECT_EQ(flagEmoji(QStringLiteral("US")), flagEmoji(QStringLiteral("us")));
-    EXPECT_FALSE(flagEmoji(QStringLiteral("GBR")));
-    EXPECT_FALSE(flagEmoji(QString()));
-    EXPECT_FALSE(flagEmoji(QStringLiteral("1A")));
+    EXPECT_EQ(nethistory::flagEmoji(QStringLiteral("us")), QStringLiteral("\U0001F1FA\U0001F1F8"));
+    EXPECT_EQ(nethistory::flagEmoji(QStringLiteral("US")), nethistory::flagEmoji(QStringLiteral("us")));
+    EXPECT_FALSE(nethistory::flagEmoji(QStringLiteral("GBR")));
+    EXPECT_FALSE(nethistory::flagEmoji(QString()));
+    EXPECT_FALSE(nethistory::flagEmoji(QStringLiteral("1A")));
     EXPECT_EQ(destinationProcessesText({QStringLiteral("mDNSResponder"), QStringLiteral("cloudd"), QStringLiteral("x")}),
               QStringLiteral("Bonjour (mDNS), iCloud"));
 }

@@ -3,6 +3,7 @@
 #include "ui/design/containers.h"
 #include "ui/design/primitives.h"
 #include "ui/screens/common/app_icons.h"
+#include "ui/screens/network/network_history_model.h"
 #include "ui/screens/network/network_pages.h"
 
 #include <QMetaMethod>
@@ -231,7 +232,7 @@ public:
         host_->setText(d.displayHost());
         newBadge_->setVisible(d.isNew);
         connections_->setText(QString::number(d.connectionCount));
-        const auto flag = d.countryCode ? flagEmoji(*d.countryCode) : std::nullopt;
+        const auto flag = d.countryCode ? nethistory::flagEmoji(*d.countryCode) : std::nullopt;
         flag_->setVisible(flag.has_value());
         flag_->setText(flag.value_or(QString()));
         location_->setText(d.geoSummary().value_or(QStringLiteral("\u2014")));

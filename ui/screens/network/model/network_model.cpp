@@ -673,24 +673,6 @@ std::optional<DominantCategory> dominantDestinationCategory(const std::vector<Ag
     return DominantCategory{best->first, int(best->second.size()), p};
 }
 
-std::optional<QString> flagEmoji(const QString& countryCode)
-{
-    const QList<uint> code = countryCode.toUpper().toUcs4();
-    if (code.size() != 2)
-        return std::nullopt;
-    QString out;
-    for (uint v : code) {
-        if (v < 0x41)
-            return std::nullopt;
-        const uint mapped = 0x1F1E6 + (v - 0x41);
-        if (mapped > 0x10FFFF || (mapped >= 0xD800 && mapped <= 0xDFFF))
-            return std::nullopt;
-        const char32_t c = mapped;
-        out += QString::fromUcs4(&c, 1);
-    }
-    return out;
-}
-
 QString destinationProcessesText(const QStringList& processes)
 {
     QStringList shown;

@@ -186,8 +186,6 @@ struct DominantCategory {
     int percent = 0;
 };
 std::optional<DominantCategory> dominantDestinationCategory(const std::vector<AggregatedDestination>& destinations);
-// The flag of a two-letter country code, or none.
-std::optional<QString> flagEmoji(const QString& countryCode);
 // The first two processes, friendly names, joined by ", ".
 QString destinationProcessesText(const QStringList& processes);
 
