@@ -44,8 +44,8 @@ TEST(CleanupModel, AbbreviateHomeOnlyAtAFolderBoundary)
         {"/srv/data", "/srv/data"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(abbreviateHome(QString::fromUtf8(c.path), home), QString::fromUtf8(c.shown)) << c.path;
-    EXPECT_EQ(abbreviateHome(QStringLiteral("/x"), QString()), QStringLiteral("/x"));
+        EXPECT_EQ(displayPath(QString::fromUtf8(c.path), home), QString::fromUtf8(c.shown)) << c.path;
+    EXPECT_EQ(displayPath(QStringLiteral("/x"), QString()), QStringLiteral("/x"));
 }
 
 TEST(CleanupModel, StatusLinePrecedence)

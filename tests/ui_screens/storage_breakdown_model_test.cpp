@@ -131,7 +131,7 @@ TEST(BreakdownTexts, HomeAbbreviation)
              {"/x", "", "/x"},
          }) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(abbreviateHome(c.path, c.home), QString::fromUtf8(c.shown));
+        EXPECT_EQ(displayPath(c.path, c.home), QString::fromUtf8(c.shown));
     }
 }
 

@@ -17,17 +17,6 @@ QString key(const char* k) { return QString::fromLatin1(k); }
 
 // ---- Shared ----
 
-QString abbreviateHome(const QString& path, const QString& home)
-{
-    if (home.isEmpty() || !path.startsWith(home))
-        return path;
-    if (path.size() == home.size())
-        return QStringLiteral("~");
-    if (path.at(home.size()) != QLatin1Char('/'))
-        return path;
-    return QStringLiteral("~") + path.mid(home.size());
-}
-
 StatusLine statusLine(const QString& prefix, const StatusInputs& in)
 {
     if (in.isScanning)

@@ -7,6 +7,7 @@
 #include "cleanup/duplicates/duplicate_model.h"
 #include "cleanup/leftovers/leftover_model.h"
 #include "cleanup/leftovers/leftover_settings.h"
+#include "ui/screens/common/home_path.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -24,8 +25,6 @@ using DuplicateSet = std::unordered_set<DuplicateFile, DuplicateFileHash>;
 
 // ---- Shared ----
 
-// `path` with a leading `home` replaced by "~" when the home path is followed by "/" or ends the path.
-QString abbreviateHome(const QString& path, const QString& home);
 
 // The status line under the toolbar: a spinner while scanning, else one text (a warning for failures).
 struct StatusLine {

@@ -340,7 +340,7 @@ void ItemDetailRow::fill(const OrphanLeftover& item, bool isSelected, bool canSe
     label_->setText(info.label);
     badge_->fill(info.badge, fixedColor(info.badgeColor));
     badge_->setToolTip(info.tooltip);
-    path_->setText(abbreviateHome(item.path, home));
+    path_->setText(displayPath(item.path, home));
     size_->setText(fmt::byteCount(item.sizeBytes));
     checkSymbol_->setSymbolName(isSelected ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"));
     checkSymbol_->setColorRole(isSelected ? tok(&DSColors::primary) : tok(&DSColors::textSecondary));
@@ -554,7 +554,7 @@ void DuplicateFileRow::fill(const DuplicateFile& file, bool isKeepSuggested, boo
     const std::optional<QString> note = fileTypeNote(file.fileType);
     note_->setText(note ? QStringLiteral("• ") + *note : QString());
     note_->setVisible(note.has_value());
-    path_->setText(abbreviateHome(file.path, home));
+    path_->setText(displayPath(file.path, home));
     size_->setText(fmt::byteCount(file.sizeBytes));
     reveal_->setOnClick(std::move(onShowInFinder));
     divider_->setVisible(!isLast);

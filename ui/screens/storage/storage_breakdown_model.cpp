@@ -23,13 +23,6 @@ qint64 saturatingSub(qint64 a, qint64 b)
     return out;
 }
 
-QString withoutTrailingSlash(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
-}
-
 }  // namespace
 
 std::vector<BarSegment> breakdownSegments(const DiskUsageReport& report, const Text& text)
@@ -87,18 +80,6 @@ QString expandButtonTitle(std::size_t count, bool expanded)
 
 QString breakdownSizeText(qint64 bytes) { return fmt::byteCount(bytes, fmt::ByteStyle::file, fmt::kUnitMB | fmt::kUnitGB); }
 
-QString abbreviateHome(const QString& path, const QString& home)
-{
-    const QString root = withoutTrailingSlash(home);
-    if (root.isEmpty() || root == QLatin1String("/") || !path.startsWith(root))
-        return path;
-    if (path.size() == root.size())
-        return QStringLiteral("~");
-    if (path.at(root.size()) != QLatin1Char('/'))
-        return path;
-    return QLatin1Char('~') + path.mid(root.size());
-}
-
 BodyState bodyState(bool isScanning, bool hasReport)
 {
     if (isScanning)
@@ -127,7 +108,7 @@ QString trashConfirmTitle(const DiskUsageEntry& entry)
 QString trashConfirmMessage(const DiskUsageEntry& entry, const QString& home)
 {
     return L10n::format(QStringLiteral("storage.breakdown.trashMessage"),
-                        {L10n::arg(abbreviateHome(entry.path, home)), L10n::arg(breakdownSizeText(entry.sizeBytes))});
+                        {L10n::arg(displayPath(entry.path, home)), L10n::arg(breakdownSizeText(entry.sizeBytes))});
 }
 
 QString safetyColorCode(DiskCategorySafety safety)

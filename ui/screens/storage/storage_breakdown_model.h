@@ -5,6 +5,7 @@
 // the check made on a listed path right before it goes to the Trash.
 
 #include "storage/disk_usage/disk_usage_report.h"
+#include "ui/screens/common/home_path.h"
 
 #include <QString>
 
@@ -46,8 +47,6 @@ QString expandButtonTitle(std::size_t count, bool expanded);
 // Byte counts in decimal units, MB and GB only.
 QString breakdownSizeText(qint64 bytes);
 
-// `path` with a leading `home` folder written "~": only when the home path is followed by "/" or ends the path.
-QString abbreviateHome(const QString& path, const QString& home);
 
 enum class BodyState { scanning, empty, report };
 BodyState bodyState(bool isScanning, bool hasReport);

@@ -202,7 +202,7 @@ void EntryRowView::fill(const DiskUsageEntry& entry, const QString& home, bool d
     icon_->setSymbolName(diskCategoryIcon(entry.category));
     icon_->setColorRole(fixedColor(categoryColor));
     name_->setText(entry.name);
-    path_->setText(abbreviateHome(entry.path, home));
+    path_->setText(displayPath(entry.path, home));
     const DiskCategorySafety safety = diskCategorySafety(entry.category);
     const QColor level = Color::fromHex(safetyColorCode(safety));
     badge_->setText(L10n::string(diskSafetyLabelKey(safety)));

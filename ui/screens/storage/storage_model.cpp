@@ -598,20 +598,6 @@ QString explanationText(const DetectedWorkflowSource& source)
     return text;
 }
 
-QString displayPath(const QString& path, const QString& home)
-{
-    if (home.isEmpty() || home == QLatin1String("/"))
-        return path;
-    QString h = home;
-    while (h.size() > 1 && h.endsWith(QLatin1Char('/')))
-        h.chop(1);
-    if (path == h)
-        return QStringLiteral("~");
-    if (path.startsWith(h + QLatin1Char('/')))
-        return QStringLiteral("~") + path.mid(h.size());
-    return path;
-}
-
 bool offersSubfolders(const DetectedWorkflowSource& source) { return source.sizeBytes > 100'000'000; }
 
 bool SubfolderListState::toggle()

@@ -12,6 +12,7 @@
 #include "telemetry/records/snapshot_records.h"
 #include "ui/design/style/action_models.h"
 #include "ui/design/style/tokens.h"
+#include "ui/screens/common/home_path.h"
 
 #include <QDateTime>
 #include <QString>
@@ -179,8 +180,6 @@ std::optional<SourceChange> sourceChangeText(const DetectedWorkflowSource& sourc
 // The hint key of a source definition id; none for ids without a hint.
 std::optional<QString> sourceHintKey(const QString& definitionId);
 QString explanationText(const DetectedWorkflowSource& source);
-// The path with a leading home folder (followed by "/" or the end) written as "~".
-QString displayPath(const QString& path, const QString& home);
 // Only folders above 100,000,000 bytes offer their subfolders.
 bool offersSubfolders(const DetectedWorkflowSource& source);
 
