@@ -187,14 +187,14 @@ int runService(const Options& o)
 
     while (!loop.quitting()) {
         // Arm the timer for the earliest deadline of a held flow.
-        itimerspec spec{};
+        itimerspec due{};
         if (const auto next = decider.nextDeadline()) {
             const auto wait = std::max<FlowDecider::Clock::duration>(*next - FlowDecider::Clock::now(), std::chrono::milliseconds(1));
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
-            spec.it_value.tv_sec = time_t(ns / 1000000000);
-            spec.it_value.tv_nsec = long(ns % 1000000000);
+            due.it_value.tv_sec = time_t(ns / 1000000000);
+            due.it_value.tv_nsec = long(ns % 1000000000);
         }
-        timerfd_settime(timer, 0, &spec, nullptr);
+        timerfd_settime(timer, 0, &due, nullptr);
         loop.runOnce(-1);
     }
 

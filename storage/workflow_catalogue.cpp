@@ -187,7 +187,7 @@ const std::vector<DeveloperWorkflow>& DeveloperWorkflow::catalogue() {
     {"cocoapods", "CocoaPods", "puzzlepiece.fill", WorkflowDomain::developer,
      {
          {"cocoapods-cache", "Pods Cache", "Library/Caches/CocoaPods", false, "Cached pod specifications and sources", SourceSemantics::regenerable},
-         {"cocoapods-repos", "Spec Repos", ".cocoapods/repos", false, "Pod specification repositories", SourceSemantics::regenerable},
+         {"cocoapods-repos", "Spec Repos", ".cocoapods/repos", false, "Pod index repositories", SourceSemantics::regenerable},
      },
      "iOS dependency manager caches"},
     {"carthage", "Carthage", "puzzlepiece.extension.fill", WorkflowDomain::developer,
