@@ -21,7 +21,11 @@
 #include "app/ui/monitoring_hosts.h"
 #include "monitoring/config/monitoring_store.h"
 #include "platform/serial_queue.h"
-#include "ui/screens/menubar/monitoring_settings_view.h"
+#include "monitoring/notifications/keychain.h"
+#include "monitoring/notifications/local_notification_manager.h"
+#include "monitoring/notifications/pellostra_client.h"
+#include "network/firewall/filter_rule_store.h"
+#include "ui/screens/settings/settings_services.h"
 #include "app/ui/window_host.h"
 #include "core/language_manager.h"
 #include "core/logger.h"
@@ -115,6 +119,13 @@ int runWindowed(int argc, char** argv)
     ScreenShell screenShell({&navigation, &appearance, &login, &updater, &appMode,
                              [executable] { return startDetachedInstance(executable, {}); },
                              [] { QCoreApplication::quit(); }, &clock});
+    // The settings window's services; the firewall's objects are made on first use (FirewallServices below).
+    FirewallServices* firewallServices = nullptr;
+    ServiceSettingsFirewall settingsFirewall(
+        [&firewallServices]() -> NetworkFilterManager& { return firewallServices->manager(); }, FilterRuleStore::shared());
+    ServiceSettingsNotifications settingsNotifications(LocalNotificationManager::shared(),
+                                                       PellostraNotificationClient::shared(), Keychain::shared(),
+                                                       TesmirLogger::shared());
     ShellContext context{&defaults, &navigation, &appMode, &appearance, &language, &login, &updater,
                          makeDetailScreenFactory(screenData, screenShell.services())};
     context.screenData = &screenData;
@@ -124,9 +135,16 @@ int runWindowed(int argc, char** argv)
     MonitoringStore::shared().setSaveQueue(monitoringSaves);
     ShellAppModeSwitch modeSwitch(appMode);
     const MonitoringInputs monitoringInputs = applicationMonitoringInputs(screenData, modeSwitch, appMode, navigation);
-    context.monitoringSettings = [monitoringInputs](QWidget* parent) -> QWidget* {
-        return new MonitoringSettingsScreen(monitoringInputs, parent);
+    context.settingsEnvironment = [&screenData, &screenShell] {
+        return ScreenEnvironment::system(screenData, screenShell.services());
     };
+    context.settingsInputs.notifications = &settingsNotifications;
+    context.settingsInputs.firewall = &settingsFirewall;
+    context.settingsInputs.monitoring = monitoringInputs;
+    context.settingsInputs.version = QCoreApplication::applicationVersion().isEmpty()
+                                         ? QVariant()
+                                         : QVariant(QCoreApplication::applicationVersion());
+    context.settingsInputs.build = QCoreApplication::instance()->property(kApplicationBuildProperty);
     WindowHost* hostPtr = nullptr;
     auto onAppeared = [&appMode, &updater, &clock, &hostPtr](MainWindow* window) {
         TesmirLogger::shared().info(LogCategory::lifecycle, QStringLiteral("Main window appeared"));
@@ -154,6 +172,8 @@ int runWindowed(int argc, char** argv)
     MessageBoxDecisionPrompt firewallPrompt([&host]() -> QWidget* { return host.mainWindow(); });
     FirewallServices firewall(defaults, clock, SyslogSink::shared(), firewallPrompt);
     delegate.addPerformers(firewall.performers());
+
+    firewallServices = &firewall;
 
     FullDiskAccessPrompts prompts(
         PermissionsManager::shared(), clock,

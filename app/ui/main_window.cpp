@@ -4,6 +4,7 @@
 #include "app/shell/detail_mapping.h"
 #include "app/shell/updater.h"
 #include "app/ui/detail_column.h"
+#include "app/ui/screen_shell.h"
 #include "app/ui/sidebar.h"
 #include "core/l10n.h"
 #include "core/language_manager.h"
@@ -27,12 +28,10 @@ MainWindow::MainWindow(ShellContext context, QWidget* parent) : QMainWindow(pare
     setMinimumSize(900, 600);
     resize(1180, 760);
     connect(context_.navigation, &NavigationCoordinator::selectionChanged, this, &MainWindow::onSelectionChanged);
-    // A category asked for while the settings are already shown (the tray panel's configure) opens it.
-    connect(context_.navigation, &NavigationCoordinator::settingsCategoryChanged, this,
-            [this](std::optional<SettingsCategory> category) {
-                if (category && showingSettings_ && settings_ && settings_->currentCategory() != category)
-                    buildContent();
-            }, Qt::QueuedConnection);
+    if (!context_.settingsEnvironment)
+        ownShell_ = std::make_unique<ScreenShell>(ScreenShellParts{context_.navigation, context_.appearance,
+                                                                   context_.loginItem, context_.updater,
+                                                                   context_.appMode});
     connect(context_.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (key == QLatin1String(kHasCompletedOnboardingKey))
             buildContent();
@@ -43,6 +42,8 @@ MainWindow::MainWindow(ShellContext context, QWidget* parent) : QMainWindow(pare
     });
     rebuild();
 }
+
+MainWindow::~MainWindow() = default;
 
 void MainWindow::rebuild()
 {
@@ -102,9 +103,18 @@ void MainWindow::buildContent()
             [defaults] { defaults->setBool(QString::fromLatin1(kHasCompletedOnboardingKey), true); }, root_);
         layout->addWidget(onboarding_);
     } else if (showingSettings_) {
-        SettingsServices services{context_.navigation, context_.appearance, context_.appMode, context_.loginItem,
-                                  context_.updater, context_.monitoringSettings};
-        settings_ = new SettingsScreen(services, language, [this] { goBackFromSettings(); }, root_);
+        ScreenEnvironment env;
+        if (context_.settingsEnvironment) {
+            env = context_.settingsEnvironment();
+        } else {
+            env.defaults = context_.defaults;
+            env.shell = ownShell_->services();
+        }
+        SettingsInputs inputs = context_.settingsInputs;
+        inputs.language = context_.language;
+        inputs.onBack = [this] { goBackFromSettings(); };
+        // The category another screen asked for is adopted by the settings window when it is shown.
+        settings_ = new SettingsView(std::move(env), std::move(inputs), root_);
         layout->addWidget(settings_);
     } else {
         auto* splitter = new QSplitter(Qt::Horizontal, root_);

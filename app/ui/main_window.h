@@ -6,8 +6,12 @@
 #include "app/shell/navigation.h"
 #include "app/ui/detail_column.h"
 #include "app/ui/screens.h"
+#include "ui/screens/common/screen_environment.h"
+#include "ui/screens/settings/settings_view.h"
 
 #include <QMainWindow>
+
+#include <memory>
 
 class QSplitter;
 class QStackedWidget;
@@ -20,6 +24,7 @@ class LanguageManager;
 class LoginItemManager;
 class ProfileManager;
 class ScreenData;
+class ScreenShell;
 class SidebarColumn;
 class UpdateChecker;
 class UserDefaults;
@@ -36,7 +41,10 @@ struct ShellContext {
     DetailScreenFactory screens{};  // the real detail screens; empty shows placeholders
     ScreenData* screenData = nullptr;  // feeds the sidebar's status dots; null: no dots
     ProfileManager* profiles = nullptr;  // feeds the toolbar's profile chip; null: no chip
-    std::function<QWidget*(QWidget* parent)> monitoringSettings{};  // the settings' monitoring pages
+    // The settings window's screen environment (empty: the user defaults and this context's shell objects
+    // alone) and its services; the window fills in the language and the back action.
+    std::function<ScreenEnvironment()> settingsEnvironment{};
+    SettingsInputs settingsInputs{};
 };
 
 inline constexpr const char* kHasCompletedOnboardingKey = "hasCompletedOnboarding";
@@ -45,6 +53,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(ShellContext context, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // "app-language-<language>": a new value rebuilds everything below the window.
     QString rootIdentity() const { return rootIdentity_; }
@@ -54,7 +63,7 @@ public:
     OnboardingScreen* onboarding() const { return onboarding_; }
     SidebarColumn* sidebar() const { return sidebar_; }
     DetailColumn* detail() const { return detail_; }
-    SettingsScreen* settings() const { return settings_; }
+    SettingsView* settings() const { return settings_; }
 
     // Rebuilds the content when the language changed (new identity); otherwise shows the right state.
     void rebuild();
@@ -81,7 +90,8 @@ private:
     OnboardingScreen* onboarding_ = nullptr;
     SidebarColumn* sidebar_ = nullptr;
     DetailColumn* detail_ = nullptr;
-    SettingsScreen* settings_ = nullptr;
+    SettingsView* settings_ = nullptr;
+    std::unique_ptr<ScreenShell> ownShell_;  // the shell's services when the context gives no environment
     bool showingSettings_ = false;
 };
 

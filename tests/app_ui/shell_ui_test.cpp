@@ -16,6 +16,8 @@
 #include "ui/screens/dashboard/applications_view.h"
 #include "ui/screens/dashboard/dashboard_view.h"
 #include "ui/screens/dashboard/insights_view.h"
+#include "ui/design/controls.h"
+#include "ui/screens/settings/settings_general_panes.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "tests/support/test_support.h"
@@ -248,13 +250,20 @@ TEST_F(ShellFixture, OnboardingGateThenSettingsSwapAndBack)
     ASSERT_NE(window.sidebar(), nullptr);
     EXPECT_EQ(window.onboarding(), nullptr);
 
+    window.show();
     navigation.setSelection(SidebarItem::insights);
     navigation.setSettingsCategory(SettingsCategory::updates);
     navigation.setSelection(SidebarItem::settings);
     ASSERT_TRUE(test::pumpUntil([&] { return window.settings() != nullptr; }));
-    EXPECT_EQ(window.settings()->identity(), "settings-system");
-    EXPECT_EQ(window.settings()->currentCategory(), SettingsCategory::updates);
+    EXPECT_EQ(window.settings()->objectName(), "settings-system");
+    ASSERT_TRUE(test::pumpUntil([&] { return window.settings()->selectedCategory() == SettingsCategory::updates; }));
     EXPECT_EQ(navigation.settingsCategory(), std::nullopt);
+    // Asked for while the settings are shown (the tray panel's configure): the same window takes it.
+    SettingsView* shown = window.settings();
+    navigation.setSettingsCategory(SettingsCategory::monitoring);
+    ASSERT_TRUE(test::pumpUntil([&] { return shown->selectedCategory() == SettingsCategory::monitoring; }));
+    EXPECT_EQ(window.settings(), shown);
+    ASSERT_NE(shown->backButton(), nullptr);
     EXPECT_EQ(window.previousSelection(), SidebarItem::insights);
     window.goBackFromSettings();
     EXPECT_EQ(navigation.selection(), SidebarItem::insights);
@@ -289,10 +298,14 @@ TEST_F(ShellFixture, LanguageChangeRebuildsWithNewIdentitiesAndKeepsSelection)
 
 TEST_F(ShellFixture, SettingsAppearanceChoiceAssignsTheMode)
 {
-    SettingsServices services{&navigation, &appearance, &appMode, nullptr, nullptr};
-    SettingsScreen screen(services, "system", [] {});
-    ASSERT_NE(screen.appearanceChoice(), nullptr);
-    emit screen.appearanceChoice()->activated(2);
+    defaults.setBool(kHasCompletedOnboardingKey, true);
+    MainWindow window(context());
+    navigation.setSelection(SidebarItem::settings);
+    ASSERT_TRUE(test::pumpUntil([&] { return window.settings() != nullptr; }));
+    auto* general = qobject_cast<GeneralPane*>(window.settings()->pane());
+    ASSERT_NE(general, nullptr);
+    ASSERT_NE(general->appearancePicker(), nullptr);
+    general->appearancePicker()->select(2);
     EXPECT_EQ(appearance.mode(), AppearanceMode::dark);
     EXPECT_EQ(defaults.stringValue("appearanceMode"), "dark");
 }

@@ -6,7 +6,7 @@
 #include "ui/screens/settings/settings_general_panes.h"
 
 #include "tests/ui_screens/screen_fixtures.h"
-#include "tests/ui_screens/settings_fakes.h"
+#include "tests/ui_settings/settings_fakes.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -73,6 +73,7 @@ TEST_F(SettingsViewTest, PendingCategoryIsAdoptedWhenShownAndCleared)
     v->show();
     EXPECT_EQ(v->selectedCategory(), SettingsCategory::monitoring);
     EXPECT_EQ(world.shell.navigation.settingsCategory(), std::nullopt);
+    v.reset();
     auto next = view();
     next->show();
     EXPECT_EQ(next->selectedCategory(), SettingsCategory::general);

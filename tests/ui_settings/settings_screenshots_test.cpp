@@ -5,11 +5,12 @@
 #include "ui/screens/settings/settings_view.h"
 
 #include "core/language_manager.h"
+#include "ui/design/button.h"
 #include "ui/design/style/appearance.h"
 #include "ui/screens/settings/settings_general_panes.h"
 
 #include "tests/ui_screens/screen_fixtures.h"
-#include "tests/ui_screens/settings_fakes.h"
+#include "tests/ui_settings/settings_fakes.h"
 
 #include <QDir>
 #include <QPixmap>
