@@ -223,6 +223,12 @@ const std::vector<SymbolGlyph>& symbolTable() {
     {QStringLiteral("doc.zipper"), QStringLiteral("folder_zip"), 0xeb2c},
     {QStringLiteral("tablecells.fill"), QStringLiteral("grid_on"), 0xe3ec},
     {QStringLiteral("rectangle.fill.on.rectangle.fill"), QStringLiteral("slideshow"), 0xe41b},
+    // Settings window.
+    {QStringLiteral("bell"), QStringLiteral("notifications_none"), 0xe7f5},
+    {QStringLiteral("bell.slash.fill"), QStringLiteral("notifications_off"), 0xe7f6},
+    {QStringLiteral("lock"), QStringLiteral("lock_outline"), 0xe899},
+    {QStringLiteral("menubar.rectangle"), QStringLiteral("web_asset"), 0xe069},
+    {QStringLiteral("info.circle.fill"), QStringLiteral("info"), 0xe88e},
     };
     return table;
 }

@@ -157,8 +157,9 @@ QWidget* SettingsView::makeSidebar()
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
         auto* heading = makeText(title(g), font, token(&DSColors::textSecondary), list, 1);
         heading->setObjectName(QStringLiteral("settingsGroup-") + rawValue(g));
-        heading->setContentsMargins(12, 0, 12, 4);
-        groupColumn->addWidget(heading);
+        auto* headingRow = makeRow(0, QMargins(12, 0, 12, 4));
+        headingRow->addWidget(heading);
+        groupColumn->addLayout(headingRow);
         for (SettingsCategory category : categories(g)) {
             auto* rowBox = new ScreenBox({}, list);
             rowBox->setObjectName(QStringLiteral("settingsCategory-") + rawValue(category));
@@ -179,6 +180,7 @@ QWidget* SettingsView::makeSidebar()
     }
     groups->addStretch(1);
     scroll->setWidget(list);
+    list->setAutoFillBackground(false);  // setWidget turns it on: the sidebar's surface shows through
     column->addWidget(scroll, 1);
 
     // Footer: a hairline at half opacity, then the application's name with its dot and the maker's line.
