@@ -273,7 +273,8 @@ void SettingsView::showPane()
     }
     if (!pane)
         pane = new QWidget(holder);
-    pane->setObjectName(QStringLiteral("settingsPane-") + rawValue(selected_));
+    if (pane->objectName().isEmpty())
+        pane->setObjectName(QStringLiteral("settingsPane-") + rawValue(selected_));
     pane_ = pane;
     detailColumn_->insertWidget(0, pane_);
     pane_->show();
