@@ -15,6 +15,7 @@
 #include "ui/screens/common/receipt_toast_slot.h"
 #include "ui/screens/common/screen_environment.h"
 #include "ui/screens/common/screen_frame.h"
+#include "ui/screens/common/selection_fade.h"
 #include "ui/screens/storage/storage_model.h"
 #include "ui/screens/storage/storage_rows.h"
 #include "ui/screens/storage/storage_services.h"
@@ -126,6 +127,7 @@ private:
     void drawHeader();
     void drawQuickWins();
     void drawStatusRow();
+    void paintPeriodPicker();
     void drawChips();
     void drawSafeToClean();
     void drawWorkflows();
@@ -183,6 +185,8 @@ private:
     UsageBarView* usageBar_ = nullptr;
     std::unique_ptr<KeyedRows<QString, QuickActionChipView>> chipRows_;
     std::vector<ScreenBox*> periodButtons_;
+    SelectionFade* periodFade_ = nullptr;  // the selected period's look, faded over 0.15 s after a click
+    bool animatePeriod_ = false;
     DSSpinner* scanSpinner_ = nullptr;
     DSText* scanText_ = nullptr;
     DSText* baselineDot_ = nullptr;
