@@ -105,6 +105,16 @@ TEST(ScreenTabBarTest, ClicksAreReportedAndTheLineLiesOverTheBottomEdge)
     EXPECT_TRUE(bar.button(1)->isHidden());
     bar.setTabVisible(1, true);
     test::expectSwitchDuringFadeLandsOnSecond(bar, {0, 1, 2}, 1, 2, [&] { return shown; });
+
+    // With TC_SCREENSHOT_DIR set: the bar halfway through a switch and at its end, to look at.
+    const QString dir = qEnvironmentVariable("TC_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        bar.button(0)->click();
+        bar.fade()->animation()->setCurrentTime(75);
+        bar.grab().save(dir + QStringLiteral("/tab-bar-fade-mid.png"));
+        bar.fade()->finish();
+        bar.grab().save(dir + QStringLiteral("/tab-bar-fade-end.png"));
+    }
 }
 
 class HeightSlideTest : public ::testing::Test {

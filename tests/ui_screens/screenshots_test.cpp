@@ -4,6 +4,7 @@
 #include "ui/screens/dashboard/applications_view.h"
 #include "ui/screens/dashboard/dashboard_view.h"
 #include "ui/screens/dashboard/insights_view.h"
+#include "ui/screens/common/tab_bar.h"
 #include "ui/screens/storage/storage_hub_view.h"
 #include "ui/screens/storage/storage_settings_view.h"
 #include "ui/screens/storage/storage_view.h"
@@ -222,6 +223,7 @@ TEST(ScreenshotsTest, RenderStorageHubAndSettings)
             save(hub, dir, "storage-hub-four" + suffix);
             volumes.setExternal(true);
             hub->selectTab(StorageTab::growth);
+            hub->tabBar()->fade()->finish();
             test::pumpFor(100);
             save(hub, dir, "storage-hub-five" + suffix);
         }

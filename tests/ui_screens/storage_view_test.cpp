@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,41 @@ TEST_F(StorageViewTest, ChipsScanOpenSettingsAndReviewTheFocusWorkflow)
     ASSERT_TRUE(view->settingsSheet());
     view->settingsSheet()->reject();
     EXPECT_FALSE(view->showingSettings());
+}
+
+TEST_F(StorageViewTest, PeriodPickerFadesToTheLastClickedPeriod)
+{
+    const auto button = [&](const char* period) {
+        auto* box = view->findChild<ScreenBox*>(QStringLiteral("period-") + QLatin1String(period));
+        EXPECT_NE(box, nullptr) << period;
+        return box;
+    };
+    const auto label = [&](const char* period) { return button(period)->findChild<DSText*>(); };
+    const DSColors colors = DSAppearance::shared().colors();
+    SelectionFade* fade = view->periodFade();
+    EXPECT_FALSE(fade->isRunning());
+    EXPECT_EQ(label("7d")->color(), colors.textPrimary());
+
+    button("30d")->click();
+    EXPECT_EQ(view->selectedPeriod(), TimePeriod::thirtyDays);  // the figures follow at once
+    ASSERT_TRUE(fade->isRunning());
+    EXPECT_EQ(fade->animation()->duration(), 150);
+    fade->animation()->setCurrentTime(75);
+    EXPECT_NE(label("30d")->color(), colors.textPrimary());
+    EXPECT_NE(label("30d")->color(), colors.textTertiary());
+    button("1y")->click();
+    EXPECT_EQ(view->selectedPeriod(), TimePeriod::oneYear);
+    fade->finish();
+    for (const char* period : {"7d", "30d", "6m", "1y"}) {
+        const bool on = QLatin1String(period) == QLatin1String("1y");
+        EXPECT_EQ(label(period)->color(), on ? colors.textPrimary() : colors.textTertiary()) << period;
+        const std::optional<FrameSpec> look = button(period)->currentFrame();
+        ASSERT_TRUE(look) << period;
+        EXPECT_EQ(look->fill.alpha(), on ? colors.surfaceSecondary().alpha() : 0) << period;
+    }
+    view->setSelectedPeriod(TimePeriod::sevenDays);  // not a click: at once
+    EXPECT_FALSE(fade->isRunning());
+    EXPECT_EQ(label("7d")->color(), colors.textPrimary());
 }
 
 TEST_F(StorageViewTest, CommandRowsRunCopyAndConfirm)

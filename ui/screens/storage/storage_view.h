@@ -48,6 +48,8 @@ public:
     // ---- View state ----
     const std::optional<QString>& expandedWorkflow() const { return expandedWorkflow_; }
     TimePeriod selectedPeriod() const { return selectedPeriod_; }
+    // The period picker's selection look (fades over 0.15 s after a click).
+    SelectionFade* periodFade() const { return periodFade_; }
     bool showingSettings() const { return showingSettings_; }
     bool isCleaningAllSafe() const { return isCleaningAllSafe_; }
     const std::optional<CleanableGroup>& pendingCleanGroup() const { return pendingCleanGroup_; }
