@@ -31,13 +31,14 @@ inline void expectSwitchDuringFadeLandsOnSecond(ScreenTabBar& bar, const std::ve
     EXPECT_GT(firstMid, 0.0);
     EXPECT_LT(firstMid, 1.0);
     EXPECT_GT(bar.selectionWeight(start), 0.0);
+    const double secondMid = bar.selectionWeight(second);  // 0, or the start tab's weight fading out
 
     bar.button(second)->click();
     EXPECT_EQ(shown(), second);
     EXPECT_EQ(bar.selected(), second);
     // The new fade starts from what was drawn: no jump.
     EXPECT_NEAR(bar.selectionWeight(first), firstMid, 1e-9);
-    EXPECT_EQ(bar.selectionWeight(second), 0.0);
+    EXPECT_NEAR(bar.selectionWeight(second), secondMid, 1e-9);
 
     bar.fade()->finish();
     EXPECT_FALSE(bar.fade()->isRunning());

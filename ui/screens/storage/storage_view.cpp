@@ -765,7 +765,7 @@ void StorageView::drawWorkflows()
             in.isRefining = refining;
             in.showDivider = index + 1 < count;
             const QString id = w.id;
-            row->fill(in, [this, id] { toggleWorkflow(id); });
+            row->fill(in, [this, id] { toggleWorkflow(id); }, animateWorkflows_);
         });
 }
 
@@ -780,7 +780,9 @@ void StorageView::setSelectedPeriod(TimePeriod period)
 void StorageView::toggleWorkflow(const QString& id)
 {
     expandedWorkflow_ = expandedWorkflow_ == id ? std::nullopt : std::optional<QString>(id);
+    animateWorkflows_ = true;  // the rows that open or close slide over 0.2 s
     drawWorkflows();
+    animateWorkflows_ = false;
 }
 
 void StorageView::performQuickAction(const storage::QuickAction& action)
@@ -805,7 +807,9 @@ void StorageView::performQuickAction(const storage::QuickAction& action)
     case storage::QuickAction::Kind::reviewFocusWorkflow:
         if (action.workflow) {
             expandedWorkflow_ = action.workflow->id;
+            animateWorkflows_ = true;
             drawWorkflows();
+            animateWorkflows_ = false;
         }
         return;
     }

@@ -189,6 +189,7 @@ private:
     std::vector<ScreenBox*> periodButtons_;
     SelectionFade* periodFade_ = nullptr;  // the selected period's look, faded over 0.15 s after a click
     bool animatePeriod_ = false;
+    bool animateWorkflows_ = false;
     DSSpinner* scanSpinner_ = nullptr;
     DSText* scanText_ = nullptr;
     DSText* baselineDot_ = nullptr;
