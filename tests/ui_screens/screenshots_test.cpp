@@ -279,6 +279,8 @@ TEST(ScreenshotsTest, RenderStorageHubAndSettings)
         settleSheet(view);
         save(view, dir, "storage-settings-sources" + suffix);
         view->toggleExpansion(QStringLiteral("nodejs"));
+        if (WorkflowOverrideRowView* node = view->workflowRow(QStringLiteral("nodejs")))
+            node->sourceListSlide()->finish();
         test::pumpFor(50);
         if (WorkflowOverrideRowView* node = view->workflowRow(QStringLiteral("nodejs"))) {
             view->scrollArea()->verticalScrollBar()->setValue(
