@@ -9,6 +9,7 @@
 #include "platform/system_uptime.h"
 #include "screen_fixtures.h"
 #include "tests/monitoring_jobs/scheduler_fixture.h"
+#include "tests/ui_screens/tab_switch_checks.h"
 #include "ui/design/switch_control.h"
 
 #include <QPushButton>
@@ -101,7 +102,9 @@ TEST_F(MonitoringScreensTest, PanelFollowsTheConfigurationAndKeepsTheChosenTab)
 
     child<ScreenBox>(&panel, QStringLiteral("panelTab.storage"))->click();
     EXPECT_EQ(panel.selectedTab(), MonitorTab::storage);
-    EXPECT_EQ(panel.rows().size(), 2u);
+    EXPECT_EQ(panel.rows().size(), 2u);  // the rows change at once; the bar fades over 0.15 s
+    EXPECT_TRUE(panel.tabFade()->isRunning());
+    EXPECT_EQ(panel.tabFade()->animation()->duration(), 150);
     MetricRowView* diskUsedRow = panel.rows().widget(MetricKind::diskUsed);
 
     // Storage emptied in the settings: the panel shows overview, the choice stays storage.
@@ -129,6 +132,42 @@ TEST_F(MonitoringScreensTest, PanelFollowsTheConfigurationAndKeepsTheChosenTab)
     child<ScreenBox>(&panel, QStringLiteral("panelOpenWindow"))->click();
     child<ScreenBox>(&panel, QStringLiteral("panelQuit"))->click();
     EXPECT_EQ(actions, (std::vector<QString>{QStringLiteral("configure"), QStringLiteral("open"), QStringLiteral("quit")}));
+}
+
+TEST_F(MonitoringScreensTest, PanelTabSwitchDuringTheFadeEndsOnTheLastClick)
+{
+    MenuBarPanelView panel(inputs());
+    const auto label = [&](const char* tab) {
+        return child<DSText>(child<ScreenBox>(&panel, QStringLiteral("panelTab.") + QLatin1String(tab)),
+                             QStringLiteral("tabLabel"));
+    };
+    const DSColors colors = DSAppearance::shared().colors();
+    EXPECT_FALSE(panel.tabFade()->isRunning());  // the first tab is drawn at once
+    EXPECT_EQ(label("overview")->color(), colors.primary());
+
+    child<ScreenBox>(&panel, QStringLiteral("panelTab.storage"))->click();
+    panel.tabFade()->animation()->setCurrentTime(75);
+    const QColor mid = label("storage")->color();
+    EXPECT_NE(mid, colors.primary());
+    EXPECT_NE(mid, colors.textSecondary());
+    child<ScreenBox>(&panel, QStringLiteral("panelTab.overview"))->click();
+    EXPECT_EQ(panel.displayedTab(), MonitorTab::overview);
+    EXPECT_EQ(label("storage")->color(), mid);  // fades back from where it stood
+    panel.tabFade()->finish();
+    EXPECT_EQ(label("overview")->color(), colors.primary());
+    EXPECT_EQ(label("storage")->color(), colors.textSecondary());
+
+    // A tab shown because the configuration changed (no click) is drawn at once.
+    child<ScreenBox>(&panel, QStringLiteral("panelTab.storage"))->click();
+    panel.tabFade()->finish();
+    for (MetricKind kind : {MetricKind::diskUsed, MetricKind::diskFree}) {
+        MonitorItemConfig i = item(kind);
+        i.tabs = {MonitorTab::overview};
+        setItem(i);
+    }
+    ASSERT_TRUE(test::pumpUntil([&] { return !panel.refreshPending(); }));
+    EXPECT_FALSE(panel.tabFade()->isRunning());
+    EXPECT_EQ(label("overview")->color(), colors.primary());
 }
 
 TEST_F(MonitoringScreensTest, PanelEmptyStateWhenNothingIsShown)
@@ -285,6 +324,12 @@ TEST_F(JobsScreenTest, CancelAndClearFinished)
 
     child<ScreenBox>(&view, QStringLiteral("jobsTab.scheduled"))->click();
     EXPECT_EQ(view.tab(), jobs::JobsTab::scheduled);
+
+    // Back to activity, and to scheduled again while the bar still fades.
+    view.tabBar()->fade()->finish();
+    test::expectSwitchDuringFadeLandsOnSecond(*view.tabBar(), {int(jobs::JobsTab::activity), int(jobs::JobsTab::scheduled)},
+                                              int(jobs::JobsTab::activity), int(jobs::JobsTab::scheduled),
+                                              [&] { return int(view.tab()); });
 }
 
 TEST_F(JobsScreenTest, ScheduledCardsReadAndWriteTheScheduler)

@@ -2,6 +2,7 @@
 // appearances when TC_SCREENSHOT_DIR names a folder (skipped otherwise). Run offscreen, inside a fresh
 // network namespace.
 
+#include "ui/screens/common/tab_bar.h"
 #include "ui/screens/jobs/jobs_view.h"
 #include "ui/screens/menubar/menubar_panel.h"
 #include "ui/screens/menubar/monitoring_settings_view.h"
@@ -186,6 +187,7 @@ TEST_F(MonitoringScreenshots, RenderPanelSettingsAndJobs)
             test::pumpFor(50);
             save(&view, dir, "jobs-activity" + suffix);
             view.selectTab(jobs::JobsTab::scheduled);
+            view.tabBar()->fade()->finish();
             view.resize(900, 1200);
             test::pumpFor(50);
             save(&view, dir, "jobs-scheduled" + suffix);

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "tests/ui_screens/screen_fixtures.h"
 #include "ui/screens/network/network_pages.h"
+#include "ui/screens/common/tab_bar.h"
 #include "ui/screens/network/network_view.h"
 
 #include <QDir>
@@ -153,6 +154,7 @@ TEST(NetworkScreenshotsTest, RenderNetworkScreen)
         save(&view, "network-firewall-on" + suffix);
         for (NetworkTab tab : {NetworkTab::apps, NetworkTab::destinations, NetworkTab::devices}) {
             view.selectTab(tab);
+            view.tabBar()->fade()->finish();
             test::pumpFor(150);
             if (tab == NetworkTab::devices) {
                 if (auto* row = view.page(tab)->findChild<QWidget*>(QStringLiteral("deviceRow")))
@@ -167,11 +169,13 @@ TEST(NetworkScreenshotsTest, RenderNetworkScreen)
         source.setRefreshCount(1);
         source.setLoading(true, false);
         view.selectTab(NetworkTab::devices);
+        view.tabBar()->fade()->finish();
         test::pumpFor(100);
         save(&view, "network-devices-placeholder" + suffix);
         source.setRefreshCount(3);
         source.setLoading(false, false);
         view.selectTab(NetworkTab::apps);
+        view.tabBar()->fade()->finish();
         test::pumpFor(100);
         save(&view, "network-apps-empty" + suffix);
     }

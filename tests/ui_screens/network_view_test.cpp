@@ -5,6 +5,9 @@
 #include "platform/clock.h"
 #include "tests/ui_screens/network_history_fakes.h"
 #include "tests/ui_screens/screen_fixtures.h"
+#include "tests/ui_screens/tab_switch_checks.h"
+#include "ui/screens/common/height_slide.h"
+#include "ui/screens/network/model/firewall_status.h"
 #include "ui/design/primitives.h"
 #include "ui/screens/network/network_history_section.h"
 #include "ui/screens/network/network_pages.h"
@@ -17,6 +20,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -363,6 +367,75 @@ TEST(NetworkViewTest, TheFirewallCardShowsTheUnknownStateWithoutTheTool)
     EXPECT_EQ(badge->text(), L10n::string(QStringLiteral("domain.status.unknown")));
     EXPECT_EQ(findNamed<DSText>(page, "firewallSentence")->text(),
               L10n::string(QStringLiteral("network.firewall.statusUnknown")));
+}
+
+TEST(NetworkViewTest, ASwitchDuringTheTabFadeLandsOnTheLastTab)
+{
+    NetworkWorld w;
+    auto view = w.makeView();
+    view->show();
+    std::vector<int> ids;
+    for (NetworkTab tab : allNetworkTabs())
+        ids.push_back(int(tab));
+    std::vector<NetworkTab> selected;
+    QObject::connect(view.get(), &NetworkView::tabSelected, [&](NetworkTab tab) { selected.push_back(tab); });
+    test::expectSwitchDuringFadeLandsOnSecond(*view->tabBar(), ids, int(NetworkTab::apps), int(NetworkTab::devices),
+                                              [&] { return int(view->tab()); });
+    EXPECT_EQ(selected, (std::vector<NetworkTab>{NetworkTab::apps, NetworkTab::devices}));
+    EXPECT_TRUE(view->page(NetworkTab::devices)->isVisible());
+}
+
+TEST(NetworkViewTest, TheFirewallListSlidesOpenAndClosedOverAFifthOfASecond)
+{
+    NetworkWorld w;
+    auto view = w.makeView();
+    view->resize(1000, 1400);
+    view->show();
+    ASSERT_TRUE(test::pumpUntil([&] { return view->state().firewall.readFinished; }));
+    FirewallOutputs outputs{QStringLiteral("Firewall is enabled. (State = 1)"), QStringLiteral("Stealth mode enabled"),
+                            QStringLiteral("Block all DISABLED!"),
+                            QStringLiteral("1:   /Applications/Mail.app\n( Allow incoming connections )\n"
+                                           "2:   /usr/local/bin/server\n( Block incoming connections )\n")};
+    applyFirewallOutputs(view->mutableState().firewall, outputs);
+    view->refreshAllNow();
+    QWidget* page = view->page(NetworkTab::overview);
+    auto* box = findNamed<QWidget>(page, "firewallAppsBox");
+    auto* slide = findNamed<QVariantAnimation>(page, "firewallAppsSlide");
+    auto* header = findNamed<ScreenBox>(page, "firewallAppsHeader");
+    ASSERT_TRUE(box && slide && header);
+    EXPECT_EQ(slide->duration(), 200);
+    EXPECT_TRUE(box->isHidden());  // collapsed on a new screen
+
+    header->click();
+    EXPECT_TRUE(view->state().firewall.showApps);
+    EXPECT_FALSE(box->isHidden());
+    ASSERT_EQ(slide->state(), QAbstractAnimation::Running);
+    slide->setCurrentTime(100);
+    EXPECT_LT(box->maximumHeight(), QWIDGETSIZE_MAX);
+    const QString dir = qEnvironmentVariable("TC_SCREENSHOT_DIR");  // to look at the slide halfway
+    if (!dir.isEmpty()) {
+        test::pumpFor(0);
+        findNamed<QWidget>(page, "firewallCard")->grab().save(dir + QStringLiteral("/firewall-list-slide-mid.png"));
+    }
+    const int rows = int(box->findChildren<DSSymbol*>().size());
+    EXPECT_EQ(rows, 2);
+
+    // Collapsed midway: the list keeps its rows while it closes, then hides.
+    header->click();
+    EXPECT_FALSE(view->state().firewall.showApps);
+    EXPECT_FALSE(box->isHidden());
+    EXPECT_EQ(int(box->findChildren<DSSymbol*>().size()), rows);
+    slide->setCurrentTime(200);
+    EXPECT_TRUE(box->isHidden());
+    EXPECT_EQ(box->maximumHeight(), QWIDGETSIZE_MAX);
+
+    // A read while open redraws the list at once, without sliding.
+    header->click();
+    slide->setCurrentTime(200);
+    EXPECT_FALSE(box->isHidden());
+    view->refreshAllNow();
+    EXPECT_NE(slide->state(), QAbstractAnimation::Running);
+    EXPECT_FALSE(box->isHidden());
 }
 
 }  // namespace

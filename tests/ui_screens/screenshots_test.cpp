@@ -4,6 +4,8 @@
 #include "ui/screens/dashboard/applications_view.h"
 #include "ui/screens/dashboard/dashboard_view.h"
 #include "ui/screens/dashboard/insights_view.h"
+#include "ui/screens/common/height_slide.h"
+#include "ui/screens/common/tab_bar.h"
 #include "ui/screens/storage/storage_hub_view.h"
 #include "ui/screens/storage/storage_settings_view.h"
 #include "ui/screens/storage/storage_view.h"
@@ -133,6 +135,7 @@ TEST(ScreenshotsTest, RenderStorage)
         ASSERT_TRUE(test::pumpUntil([&] { return !view->derivationPending(); }));
         ASSERT_TRUE(view->groupRow(CleanableCategory::devTools));
         view->groupRow(CleanableCategory::devTools)->toggle();
+        view->groupRow(CleanableCategory::devTools)->itemsSlide()->finish();
         test::pumpFor(50);
         save(view, dir, "storage-full" + suffix);
 
@@ -140,6 +143,7 @@ TEST(ScreenshotsTest, RenderStorage)
         view->toggleWorkflow(QStringLiteral("nodejs"));
         auto* node = view->workflowRow(QStringLiteral("nodejs"));
         ASSERT_TRUE(node);
+        node->detailSlide()->finish();
         node->sourceRow(QStringLiteral("npm-cache"))->toggleSubfolders();
         test::pumpUntil([&] { return !node->sourceRow(QStringLiteral("npm-cache"))->subfolders().loading; });
         test::pumpFor(50);
@@ -153,8 +157,10 @@ TEST(ScreenshotsTest, RenderStorage)
         save(view, dir, "storage-workflow-commands" + suffix);
         // Xcode with its Derived Data block.
         view->toggleWorkflow(QStringLiteral("xcode"));
-        test::pumpFor(50);
         auto* xcode = view->workflowRow(QStringLiteral("xcode"));
+        for (const char* id : {"nodejs", "xcode"})
+            view->workflowRow(QLatin1String(id))->detailSlide()->finish();
+        test::pumpFor(50);
         view->verticalScrollBar()->setValue(xcode->mapTo(view->content(), QPoint(0, 0)).y() - 40);
         test::pumpFor(50);
         save(view, dir, "storage-workflow-xcode" + suffix);
@@ -222,6 +228,7 @@ TEST(ScreenshotsTest, RenderStorageHubAndSettings)
             save(hub, dir, "storage-hub-four" + suffix);
             volumes.setExternal(true);
             hub->selectTab(StorageTab::growth);
+            hub->tabBar()->fade()->finish();
             test::pumpFor(100);
             save(hub, dir, "storage-hub-five" + suffix);
         }
@@ -272,6 +279,8 @@ TEST(ScreenshotsTest, RenderStorageHubAndSettings)
         settleSheet(view);
         save(view, dir, "storage-settings-sources" + suffix);
         view->toggleExpansion(QStringLiteral("nodejs"));
+        if (WorkflowOverrideRowView* node = view->workflowRow(QStringLiteral("nodejs")))
+            node->sourceListSlide()->finish();
         test::pumpFor(50);
         if (WorkflowOverrideRowView* node = view->workflowRow(QStringLiteral("nodejs"))) {
             view->scrollArea()->verticalScrollBar()->setValue(

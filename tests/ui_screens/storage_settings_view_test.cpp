@@ -10,6 +10,9 @@
 #include "ui/design/controls.h"
 
 #include "tests/ui_screens/storage_fixtures.h"
+#include "tests/ui_screens/tab_switch_checks.h"
+#include "ui/screens/common/height_slide.h"
+#include "ui/screens/storage/storage_hub_model.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -292,6 +295,43 @@ TEST_F(StorageSettingsViewTest, OverridesAreChosenShownAndReset)
     EXPECT_TRUE(node->isExpanded());  // the expansion stays while the sheet is open
 }
 
+TEST_F(StorageSettingsViewTest, CatalogueListsSlideOpenAndClosedOverAFifthOfASecond)
+{
+    world.makeFolder(QStringLiteral(".npm"));
+    StorageSettingsView* view = open();
+    WorkflowOverrideRowView* node = view->workflowRow(QStringLiteral("nodejs"));
+    ASSERT_TRUE(node);
+    HeightSlide* slide = node->sourceListSlide();
+    EXPECT_EQ(slide->animation()->duration(), 200);
+    EXPECT_TRUE(node->sourceList()->isHidden());
+
+    node->header()->click();
+    EXPECT_TRUE(node->isExpanded());
+    EXPECT_FALSE(node->sourceList()->isHidden());
+    ASSERT_TRUE(slide->isMoving());
+    EXPECT_NE(node->sourceRow(QStringLiteral("npm-cache")), nullptr);  // the rows are there while it opens
+    slide->animation()->setCurrentTime(100);
+    EXPECT_LT(node->sourceList()->maximumHeight(), QWIDGETSIZE_MAX);
+
+    // Closed again midway: it turns back and stays shown (with its rows) until it is closed.
+    node->header()->click();
+    EXPECT_FALSE(node->isExpanded());
+    EXPECT_FALSE(node->sourceList()->isHidden());
+    EXPECT_NE(node->sourceRow(QStringLiteral("npm-cache")), nullptr);
+    slide->finish();
+    EXPECT_TRUE(node->sourceList()->isHidden());
+    EXPECT_EQ(node->sourceList()->maximumHeight(), QWIDGETSIZE_MAX);
+
+    // A redraw that does not toggle (an override reload) never animates.
+    node->header()->click();
+    slide->finish();
+    view->resetAllOverrides();
+    settle(view);
+    EXPECT_FALSE(slide->isMoving());
+    EXPECT_FALSE(node->sourceList()->isHidden());
+    EXPECT_EQ(node->sourceList()->maximumHeight(), QWIDGETSIZE_MAX);
+}
+
 TEST_F(StorageSettingsViewTest, ResetAllClearsInOrderWithTwoLogEntriesAndKeepsTheRest)
 {
     registry.addCustomSource(custom(QStringLiteral("A"), QStringLiteral("a")));
@@ -395,6 +435,22 @@ TEST_F(StorageHubViewTest, TabsFollowTheVolumesAndTheStoredTab)
     volumes.setExternal(false);
     EXPECT_EQ(hub->shownTab(), StorageTab::overview);
     EXPECT_EQ(world.shell.navigation.storageTab(), StorageTab::volumes);
+}
+
+TEST_F(StorageHubViewTest, ASwitchDuringTheFadeLandsOnTheLastTabAndNavigationSwitchesAtOnce)
+{
+    StorageHubView* hub = makeHub();
+    EXPECT_FALSE(hub->tabBar()->fade()->isRunning());
+    std::vector<int> ids;
+    for (StorageTab t : storage::allStorageTabs())
+        ids.push_back(int(t));
+    test::expectSwitchDuringFadeLandsOnSecond(*hub->tabBar(), ids, int(StorageTab::growth), int(StorageTab::duplicates),
+                                              [&] { return int(hub->shownTab()); });
+    EXPECT_EQ(world.shell.navigation.storageTab(), StorageTab::duplicates);
+    // Opened on a tab from elsewhere: drawn at once.
+    world.shell.navigation.setStorageTab(StorageTab::inactive);
+    EXPECT_FALSE(hub->tabBar()->fade()->isRunning());
+    EXPECT_EQ(hub->tabBar()->selectionWeight(int(StorageTab::inactive)), 1.0);
 }
 
 TEST_F(StorageHubViewTest, ClickingATabStoresItAndRebuildsTheScreen)

@@ -5,12 +5,14 @@
 #include "ui/design/receipt_toast.h"
 
 #include "tests/ui_screens/storage_fixtures.h"
+#include "ui/screens/common/height_slide.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -207,6 +209,86 @@ TEST_F(StorageViewTest, ChipsScanOpenSettingsAndReviewTheFocusWorkflow)
     ASSERT_TRUE(view->settingsSheet());
     view->settingsSheet()->reject();
     EXPECT_FALSE(view->showingSettings());
+}
+
+TEST_F(StorageViewTest, PeriodPickerFadesToTheLastClickedPeriod)
+{
+    const auto button = [&](const char* period) {
+        auto* box = view->findChild<ScreenBox*>(QStringLiteral("period-") + QLatin1String(period));
+        EXPECT_NE(box, nullptr) << period;
+        return box;
+    };
+    const auto label = [&](const char* period) { return button(period)->findChild<DSText*>(); };
+    const DSColors colors = DSAppearance::shared().colors();
+    SelectionFade* fade = view->periodFade();
+    EXPECT_FALSE(fade->isRunning());
+    EXPECT_EQ(label("7d")->color(), colors.textPrimary());
+
+    button("30d")->click();
+    EXPECT_EQ(view->selectedPeriod(), TimePeriod::thirtyDays);  // the figures follow at once
+    ASSERT_TRUE(fade->isRunning());
+    EXPECT_EQ(fade->animation()->duration(), 150);
+    fade->animation()->setCurrentTime(75);
+    EXPECT_NE(label("30d")->color(), colors.textPrimary());
+    EXPECT_NE(label("30d")->color(), colors.textTertiary());
+    button("1y")->click();
+    EXPECT_EQ(view->selectedPeriod(), TimePeriod::oneYear);
+    fade->finish();
+    for (const char* period : {"7d", "30d", "6m", "1y"}) {
+        const bool on = QLatin1String(period) == QLatin1String("1y");
+        EXPECT_EQ(label(period)->color(), on ? colors.textPrimary() : colors.textTertiary()) << period;
+        const std::optional<FrameSpec> look = button(period)->currentFrame();
+        ASSERT_TRUE(look) << period;
+        EXPECT_EQ(look->fill.alpha(), on ? colors.surfaceSecondary().alpha() : 0) << period;
+    }
+    view->setSelectedPeriod(TimePeriod::sevenDays);  // not a click: at once
+    EXPECT_FALSE(fade->isRunning());
+    EXPECT_EQ(label("7d")->color(), colors.textPrimary());
+}
+
+// One workflow open at a time: opening another slides the first closed and the new one open over 0.2 s; a
+// cleanable group's item list slides the same way.
+TEST_F(StorageViewTest, WorkflowAndGroupRowsSlideOpenAndClosed)
+{
+    view->toggleWorkflow(QStringLiteral("docker"));
+    DetectedWorkflowRowView* docker = view->workflowRow(QStringLiteral("docker"));
+    DetectedWorkflowRowView* xcode = view->workflowRow(QStringLiteral("xcode"));
+    ASSERT_TRUE(docker && xcode);
+    HeightSlide* dockerSlide = docker->detailSlide();
+    EXPECT_EQ(dockerSlide->animation()->duration(), 200);
+    ASSERT_TRUE(dockerSlide->isMoving());
+    dockerSlide->animation()->setCurrentTime(100);
+
+    view->toggleWorkflow(QStringLiteral("xcode"));
+    EXPECT_EQ(view->expandedWorkflow(), QStringLiteral("xcode"));
+    EXPECT_FALSE(dockerSlide->isOpen());
+    EXPECT_TRUE(dockerSlide->isMoving());  // closing from halfway
+    EXPECT_TRUE(xcode->detailSlide()->isMoving());
+    dockerSlide->finish();
+    xcode->detailSlide()->finish();
+    QWidget* dockerDetail = docker->findChild<QWidget*>(QStringLiteral("workflowDetail"));
+    QWidget* xcodeDetail = xcode->findChild<QWidget*>(QStringLiteral("workflowDetail"));
+    ASSERT_TRUE(dockerDetail && xcodeDetail);
+    EXPECT_TRUE(dockerDetail->isHidden());
+    EXPECT_FALSE(xcodeDetail->isHidden());
+    EXPECT_EQ(xcodeDetail->maximumHeight(), QWIDGETSIZE_MAX);
+
+    // A redraw that toggles nothing (a new period) does not slide.
+    view->setSelectedPeriod(TimePeriod::thirtyDays);
+    EXPECT_FALSE(xcode->detailSlide()->isMoving());
+    EXPECT_FALSE(xcodeDetail->isHidden());
+
+    ASSERT_FALSE(view->cleanableGroups().empty());
+    CleanableGroupRowView* group = view->groupRow(view->cleanableGroups().front().category);
+    ASSERT_TRUE(group);
+    auto* items = group->findChild<QWidget*>(QStringLiteral("groupItems"));
+    EXPECT_TRUE(items->isHidden());
+    group->toggle();
+    EXPECT_TRUE(group->itemsSlide()->isMoving());
+    EXPECT_FALSE(items->isHidden());
+    group->toggle();
+    group->itemsSlide()->finish();
+    EXPECT_TRUE(items->isHidden());
 }
 
 TEST_F(StorageViewTest, CommandRowsRunCopyAndConfirm)

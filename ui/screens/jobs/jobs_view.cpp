@@ -11,6 +11,7 @@
 #include "ui/design/style/tokens.h"
 #include "ui/design/switch_control.h"
 #include "ui/screens/common/row_alignment.h"
+#include "ui/screens/common/tab_bar.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -83,28 +84,6 @@ protected:
 
 private:
     std::optional<double> fill_;
-};
-
-// The selected tab's 2 px line; clear otherwise.
-class Underline : public QWidget {
-public:
-    explicit Underline(QWidget* parent) : QWidget(parent) { setFixedHeight(2); }
-    void setOn(bool on)
-    {
-        on_ = on;
-        update();
-    }
-    bool isOn() const { return on_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (on_)
-            QPainter(this).fillRect(rect(), DSAppearance::shared().colors().primary());
-    }
-
-private:
-    bool on_ = false;
 };
 
 }  // namespace
@@ -560,38 +539,13 @@ void JobsView::build(JobsSource& source, JobScheduler& scheduler, PermissionsMan
     auto* root = makeColumn(0);
     setLayout(root);
 
-    auto* bar = new DSBox([](const DSColors& c) { return c.background(); }, std::nullopt, 0, this);
-    auto* barColumn = makeColumn(0);
-    bar->setLayout(barColumn);
-    auto* tabs = makeRow(16, QMargins(24, 8, 24, 0));
-    for (jobs::JobsTab tab : {jobs::JobsTab::activity, jobs::JobsTab::scheduled}) {
-        auto* button = new ScreenBox({}, bar);
-        button->setObjectName(QStringLiteral("jobsTab.") + jobs::rawValue(tab));
-        button->setCursor(Qt::PointingHandCursor);
-        auto* column = makeColumn(6);
-        button->setLayout(column);
-        auto* row = makeRow(6, QMargins(0, 0, 0, 7));
-        auto* icon = new DSSymbol(jobs::tabSymbol(tab), 12, token(&DSColors::textSecondary), button);
-        icon->setObjectName(QStringLiteral("tabIcon"));
-        row->addWidget(icon);
-        auto* label = makeText(jobs::tabTitle(tab), DSFont::bodyMedium(), token(&DSColors::textSecondary), button, 1);
-        label->setObjectName(QStringLiteral("tabLabel"));
-        row->addWidget(label);
-        column->addLayout(row);
-        auto* underline = new Underline(button);
-        underline->setObjectName(QStringLiteral("tabUnderline"));
-        column->addWidget(underline);
-        button->setOnClick([this, tab] { selectTab(tab); });
-        tabs->addWidget(button);
-        tabButtons_.emplace_back(tab, button);
-    }
-    tabs->addStretch(1);
-    barColumn->addLayout(tabs);
-    root->addWidget(bar);
-    // The bar's 1 px line covers the lower pixel of the 2 px underline.
-    auto* line = new DSBox(token(&DSColors::border), std::nullopt, 0, this);
-    line->setFixedHeight(1);
-    root->addWidget(line);
+    std::vector<ScreenTabBar::Tab> tabs;
+    for (jobs::JobsTab tab : {jobs::JobsTab::activity, jobs::JobsTab::scheduled})
+        tabs.push_back({int(tab), QStringLiteral("jobsTab.") + jobs::rawValue(tab), jobs::tabSymbol(tab),
+                        jobs::tabTitle(tab)});
+    tabBar_ = new ScreenTabBar(std::move(tabs), this);
+    connect(tabBar_, &ScreenTabBar::tabClicked, this, [this](int id) { selectTab(jobs::JobsTab(id)); });
+    root->addWidget(tabBar_);
 
     stack_ = new QStackedWidget(this);
     activity_ = new JobsActivityPage(source, clock, stack_);
@@ -599,27 +553,14 @@ void JobsView::build(JobsSource& source, JobScheduler& scheduler, PermissionsMan
     stack_->addWidget(activity_);
     stack_->addWidget(scheduled_);
     root->addWidget(stack_, 1);
-    centerRowItems(bar);
-    paintTabs();
+    tabBar_->setSelected(int(tab_), false);
 }
 
 void JobsView::selectTab(jobs::JobsTab tab)
 {
     tab_ = tab;
     stack_->setCurrentIndex(tab == jobs::JobsTab::activity ? 0 : 1);
-    paintTabs();
-}
-
-void JobsView::paintTabs()
-{
-    for (const auto& [tab, button] : tabButtons_) {
-        const bool on = tab == tab_;
-        const ColorRole ink = on ? token(&DSColors::textPrimary) : token(&DSColors::textSecondary);
-        button->findChild<DSSymbol*>(QStringLiteral("tabIcon"))->setColorRole(ink);
-        button->findChild<DSText*>(QStringLiteral("tabLabel"))->setColorRole(ink);
-        // Clear when not selected, so the bar keeps its height.
-        static_cast<Underline*>(button->findChild<QWidget*>(QStringLiteral("tabUnderline")))->setOn(on);
-    }
+    tabBar_->setSelected(int(tab), true);
 }
 
 }  // namespace tc

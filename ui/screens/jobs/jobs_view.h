@@ -27,6 +27,7 @@ class DSSettingSwitch;
 class JobCenter;
 class JobScheduler;
 class PermissionsManager;
+class ScreenTabBar;
 
 // The job list the activity tab shows and acts on: the job centre, or fixed jobs (tests, screenshots).
 class JobsSource : public QObject {
@@ -156,13 +157,13 @@ public:
     void selectTab(jobs::JobsTab tab);
     JobsActivityPage* activity() const { return activity_; }
     ScheduledTasksView* scheduled() const { return scheduled_; }
+    ScreenTabBar* tabBar() const { return tabBar_; }
 
 private:
     void build(JobsSource& source, JobScheduler& scheduler, PermissionsManager* permissions, Clock& clock);
-    void paintTabs();
 
     jobs::JobsTab tab_ = jobs::JobsTab::activity;
-    std::vector<std::pair<jobs::JobsTab, ScreenBox*>> tabButtons_;
+    ScreenTabBar* tabBar_ = nullptr;
     QStackedWidget* stack_;
     JobsActivityPage* activity_;
     ScheduledTasksView* scheduled_;

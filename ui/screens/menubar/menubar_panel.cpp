@@ -4,6 +4,7 @@
 #include "diagnosis/profiles/profile_manager.h"
 #include "monitoring/config/monitoring_sources.h"
 #include "monitoring/config/monitoring_store.h"
+#include "ui/design/painting.h"
 #include "ui/design/style/tokens.h"
 #include "ui/screens/common/screen_environment.h"
 #include "ui/screens/menubar/gauges.h"
@@ -165,6 +166,8 @@ MenuBarPanelView::MenuBarPanelView(MonitoringInputs inputs, MonitorTab selectedT
     auto* barRow = makeRow(0);
     bar->setLayout(barRow);
     tabs_ = std::make_unique<KeyedRows<QString, ScreenBox>>(barRow, 0, 1);
+    tabFade_ = new SelectionFade(kSelectionFadeMs, this);
+    connect(tabFade_, &SelectionFade::changed, this, [this] { paintTabs(); });
     root->addWidget(bar);
 
     centerRowItems(this);
@@ -220,9 +223,21 @@ ScreenBox* MenuBarPanelView::makeTabButton(MonitorTab tab)
     box->setOnClick([this, tab] {
         selectedTab_ = tab;
         emit selectedTabChanged(tab);
+        animateTabs_ = true;  // a click fades the bar to the new tab; other changes switch it at once
         refreshNow();
+        animateTabs_ = false;
     });
     return box;
+}
+
+void MenuBarPanelView::paintTabs()
+{
+    for (ScreenBox* box : tabs_->widgets()) {
+        const double w = tabFade_->weight(box->property("tabKey").toString());
+        const ColorRole role = [w](const DSColors& c) { return mixColors(c.textSecondary(), c.primary(), w); };
+        box->findChild<DSSymbol*>(QStringLiteral("tabIcon"))->setColorRole(role);
+        box->findChild<DSText*>(QStringLiteral("tabLabel"))->setColorRole(role);
+    }
 }
 
 void MenuBarPanelView::refresh()
@@ -246,14 +261,11 @@ void MenuBarPanelView::refresh()
             row->fill(menubar::rowModel(item, snapshots, expectedApps, context, *in_.uptime), index > 0);
         });
 
-    const MonitorTab shown = model_.displayed;
     tabs_->sync(
         model_.tabs, [](MonitorTab tab) { return rawText(tab); }, [this](MonitorTab tab) { return makeTabButton(tab); },
-        [shown](ScreenBox* box, MonitorTab tab, std::size_t) {
-            const ColorRole role = tab == shown ? token(&DSColors::primary) : token(&DSColors::textSecondary);
-            box->findChild<DSSymbol*>(QStringLiteral("tabIcon"))->setColorRole(role);
-            box->findChild<DSText*>(QStringLiteral("tabLabel"))->setColorRole(role);
-        });
+        [](ScreenBox* box, MonitorTab tab, std::size_t) { box->setProperty("tabKey", rawText(tab)); });
+    tabFade_->select(rawText(model_.displayed), animateTabs_);
+    paintTabs();
     // The natural height at the fixed width (texts wrap, so ask the layout for that width).
     layout()->activate();
     const int height = layout()->hasHeightForWidth() ? layout()->heightForWidth(300) : layout()->sizeHint().height();

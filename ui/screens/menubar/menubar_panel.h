@@ -6,6 +6,7 @@
 
 #include "monitoring/config/monitor_config.h"
 #include "ui/screens/common/screen_frame.h"
+#include "ui/screens/common/selection_fade.h"
 #include "ui/screens/menubar/menubar_model.h"
 #include "ui/screens/menubar/monitoring_inputs.h"
 
@@ -51,6 +52,7 @@ public:
     MonitorTab displayedTab() const { return model_.displayed; }
     const menubar::PanelModel& model() const { return model_; }
     const KeyedRows<MetricKind, MetricRowView>& rows() const { return *rows_; }
+    SelectionFade* tabFade() const { return tabFade_; }
 
     void requestRefresh();
     void refreshNow();
@@ -68,6 +70,7 @@ protected:
 private:
     void refresh();
     ScreenBox* makeTabButton(MonitorTab tab);
+    void paintTabs();
 
     MonitoringInputs in_;
     MonitorTab selectedTab_;
@@ -76,6 +79,8 @@ private:
     QWidget* list_;
     std::unique_ptr<KeyedRows<MetricKind, MetricRowView>> rows_;
     std::unique_ptr<KeyedRows<QString, ScreenBox>> tabs_;
+    SelectionFade* tabFade_;  // the displayed tab's colour, faded over 0.15 s after a click
+    bool animateTabs_ = false;
     bool queued_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include "ui/design/switch_control.h"
 #include "ui/screens/common/screen_environment.h"
 #include "ui/screens/menubar/menubar_model.h"
+#include "ui/screens/common/height_slide.h"
 #include "ui/screens/common/row_alignment.h"
 
 #include <QComboBox>
@@ -25,61 +26,10 @@ namespace {
 constexpr int kExpandMs = 150;  // rows open, close and turn their chevron over 0.15 s
 }  // namespace
 
-// Opens and closes a row's detail by growing or shrinking its maximum height. At rest the detail has no height
-// cap, so it lays out exactly as it would without the slide; a closed detail is hidden.
-class RowSlide : public QObject {
+// Opens and closes a row's detail over 0.15 s (see HeightSlide).
+class RowSlide : public HeightSlide {
 public:
-    explicit RowSlide(QWidget* detail) : QObject(detail), detail_(detail), animation_(new QVariantAnimation(this))
-    {
-        animation_->setObjectName(QStringLiteral("rowSlide"));
-        animation_->setDuration(kExpandMs);
-        animation_->setEasingCurve(QEasingCurve::InOutQuad);
-        connect(animation_, &QVariantAnimation::valueChanged, this,
-                [this](const QVariant& value) { detail_->setMaximumHeight(value.toInt()); });
-        connect(animation_, &QVariantAnimation::finished, this, [this] { settle(); });
-        detail_->setVisible(false);
-    }
-
-    // Moves towards open or closed, over 0.15 s when `animated`. Asking for the state it is already moving to
-    // (a publication meanwhile) changes nothing.
-    void setOpen(bool open, bool animated)
-    {
-        if (open == open_)
-            return;
-        open_ = open;
-        const bool moving = animation_->state() == QAbstractAnimation::Running;
-        const int from = detail_->isHidden() ? 0 : moving ? detail_->maximumHeight() : detail_->height();
-        animation_->stop();
-        if (!animated) {
-            settle();
-            return;
-        }
-        detail_->setMaximumHeight(from);
-        detail_->setVisible(true);
-        animation_->setStartValue(from);
-        animation_->setEndValue(open ? fullHeight() : 0);
-        animation_->start();
-    }
-
-private:
-    int fullHeight() const
-    {
-        const QWidget* parent = detail_->parentWidget();
-        const int width = parent ? parent->width() : detail_->width();
-        const int height = detail_->hasHeightForWidth() && width > 0 ? detail_->heightForWidth(width)
-                                                                    : detail_->sizeHint().height();
-        return std::max(height, 0);
-    }
-
-    void settle()
-    {
-        detail_->setMaximumHeight(QWIDGETSIZE_MAX);
-        detail_->setVisible(open_);
-    }
-
-    QWidget* detail_;
-    QVariantAnimation* animation_;
-    bool open_ = false;
+    explicit RowSlide(QWidget* detail) : HeightSlide(detail, kExpandMs, QStringLiteral("rowSlide")) {}
 };
 
 namespace {

@@ -6,6 +6,7 @@
 #include "ui/design/primitives.h"
 #include "ui/design/profile_chip.h"
 #include "ui/design/security_section.h"
+#include "ui/screens/common/height_slide.h"
 #include "ui/screens/network/network_pages.h"
 
 #include <QPainter>
@@ -309,7 +310,9 @@ NetworkOverviewPage::NetworkOverviewPage(NetworkView& view, QWidget* parent) : S
     firewallAppsHeader_->setLayout(appsHeaderRow);
     firewallAppsHeader_->setOnClick([this] {
         view_.mutableState().firewall.showApps = !view_.state().firewall.showApps;
+        animateFirewallApps_ = true;  // the header's click slides the list open or closed over 0.2 s
         refreshFirewall();
+        animateFirewallApps_ = false;
     });
     appsColumn->addWidget(firewallAppsHeader_);
     firewallAppsBox_ = new ScreenBox(
@@ -325,9 +328,11 @@ NetworkOverviewPage::NetworkOverviewPage(NetworkView& view, QWidget* parent) : S
     firewallAppsMore_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), firewallAppsBox_);
     firewallAppsMore_->setContentsMargins(0, 8, 0, 0);
     boxColumn->addWidget(firewallAppsMore_);
+    firewallAppsBox_->setObjectName(QStringLiteral("firewallAppsBox"));
     firewallAppsBox_->setLayout(boxColumn);
     appsColumn->addWidget(firewallAppsBox_);
     firewallApps_->setLayout(appsColumn);
+    firewallAppsSlide_ = new HeightSlide(firewallAppsBox_, 200, QStringLiteral("firewallAppsSlide"));
     details->addWidget(firewallApps_);
     firewallDetails_->setLayout(details);
     cardColumn->addWidget(firewallDetails_);
@@ -529,14 +534,16 @@ void NetworkOverviewPage::refreshFirewall()
     firewallAppsSplit_->setText(L10n::format(QStringLiteral("network.firewall.allowedBlocked"),
                                              {L10n::arg(allowed), L10n::arg(total - allowed)}));
     firewallAppsChevron_->setSymbolName(fw.showApps ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
-    firewallAppsBox_->setVisible(fw.showApps && total > 0);
-    // The list is rebuilt only when shown (at most 20 rows; every read makes new identities).
-    while (QLayoutItem* item = firewallAppsRows_->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    // Without entries the whole section is hidden and the list takes the state at once.
+    firewallAppsSlide_->setOpen(fw.showApps, animateFirewallApps_ && total > 0);
+    // The list is rebuilt only when shown (at most 20 rows; every read makes new identities); a closing list
+    // keeps its rows until it is hidden.
     if (fw.showApps) {
+        while (QLayoutItem* item = firewallAppsRows_->takeAt(0)) {
+            if (item->widget())
+                item->widget()->deleteLater();
+            delete item;
+        }
         const int shown = int(std::min<qint64>(total, 20));
         for (int i = 0; i < shown; ++i) {
             const FirewallAppRule& rule = fw.appRules[std::size_t(i)];

@@ -14,6 +14,7 @@ class DSSpinner;
 class DSStatCard;
 class DSText;
 class DSSymbol;
+class HeightSlide;
 
 // A sortable column header: caption, chevron while active, hover fill, tooltip.
 class SortHeaderView : public ScreenBox {
@@ -148,6 +149,8 @@ private:
     DSText* firewallAppsSplit_;
     DSSymbol* firewallAppsChevron_;
     QWidget* firewallAppsBox_;
+    HeightSlide* firewallAppsSlide_;  // opens and closes the list box over 0.2 s
+    bool animateFirewallApps_ = false;
     QVBoxLayout* firewallAppsRows_;
     DSText* firewallAppsMore_;
     QHBoxLayout* liveRow_;

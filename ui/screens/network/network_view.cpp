@@ -5,6 +5,7 @@
 #include "ui/design/badge.h"
 #include "ui/design/containers.h"
 #include "ui/design/primitives.h"
+#include "ui/screens/common/tab_bar.h"
 #include "ui/screens/network/network_pages.h"
 
 #include <QHideEvent>
@@ -19,29 +20,6 @@ namespace tc {
 namespace {
 
 QString l10n(const char* key) { return L10n::string(QString::fromLatin1(key)); }
-
-// The 2 px underline of a tab.
-class TabUnderline : public DSWidget {
-public:
-    explicit TabUnderline(QWidget* parent) : DSWidget(parent) { setFixedHeight(2); }
-    void setOn(bool on)
-    {
-        on_ = on;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (!on_)
-            return;
-        QPainter p(this);
-        p.fillRect(rect(), colors().primary());
-    }
-
-private:
-    bool on_ = false;
-};
 
 }  // namespace
 
@@ -336,38 +314,13 @@ NetworkView::NetworkView(const ScreenEnvironment& env, NetworkScreenServices ser
     auto* root = makeColumn(0);
     setLayout(root);
 
-    auto* bar = new DSBox([](const DSColors& c) { return c.background(); }, std::nullopt, 0, this);
-    auto* barColumn = makeColumn(0);
-    bar->setLayout(barColumn);
-    auto* tabs = makeRow(16, QMargins(24, 8, 24, 0));
-    for (NetworkTab tab : allNetworkTabs()) {
-        auto* button = new ScreenBox({}, bar);
-        button->setObjectName(QStringLiteral("networkTab.") + rawValue(tab));
-        button->setCursor(Qt::PointingHandCursor);
-        auto* column = makeColumn(6);
-        button->setLayout(column);
-        auto* row = makeRow(6, QMargins(0, 0, 0, 7));
-        auto* icon = new DSSymbol(networkTabIcon(tab), 12, token(&DSColors::textSecondary), button);
-        icon->setObjectName(QStringLiteral("tabIcon"));
-        row->addWidget(icon);
-        auto* label = makeText(L10n::string(networkTabTitleKey(tab)), DSFont::bodyMedium(),
-                               token(&DSColors::textSecondary), button, 1);
-        label->setObjectName(QStringLiteral("tabLabel"));
-        row->addWidget(label);
-        column->addLayout(row);
-        auto* underline = new TabUnderline(button);
-        underline->setObjectName(QStringLiteral("tabUnderline"));
-        column->addWidget(underline);
-        button->setOnClick([this, tab] { selectTab(tab); });
-        tabs->addWidget(button);
-        tabButtons_.emplace_back(tab, button);
-    }
-    tabs->addStretch(1);
-    barColumn->addLayout(tabs);
-    root->addWidget(bar);
-    auto* line = new DSBox(token(&DSColors::border), std::nullopt, 0, this);
-    line->setFixedHeight(1);
-    root->addWidget(line);
+    std::vector<ScreenTabBar::Tab> tabs;
+    for (NetworkTab tab : allNetworkTabs())
+        tabs.push_back({int(tab), QStringLiteral("networkTab.") + rawValue(tab), networkTabIcon(tab),
+                        L10n::string(networkTabTitleKey(tab))});
+    tabBar_ = new ScreenTabBar(std::move(tabs), this);
+    connect(tabBar_, &ScreenTabBar::tabClicked, this, [this](int id) { selectTab(NetworkTab(id)); });
+    root->addWidget(tabBar_);
 
     stack_ = new QStackedWidget(this);
     auto* overview = new NetworkOverviewPage(*this, stack_);
@@ -406,7 +359,7 @@ NetworkView::NetworkView(const ScreenEnvironment& env, NetworkScreenServices ser
             });
         });
     }
-    paintTabs();
+    tabBar_->setSelected(int(state_.tab), false);
     refreshAllNow();
 }
 
@@ -443,19 +396,8 @@ void NetworkView::selectTab(NetworkTab tab)
 {
     state_.tab = tab;
     stack_->setCurrentWidget(pages_[tab]);
-    paintTabs();
+    tabBar_->setSelected(int(tab), true);
     emit tabSelected(tab);
-}
-
-void NetworkView::paintTabs()
-{
-    for (const auto& [tab, button] : tabButtons_) {
-        const bool on = tab == state_.tab;
-        const ColorRole role = on ? token(&DSColors::textPrimary) : token(&DSColors::textSecondary);
-        button->findChild<DSSymbol*>(QStringLiteral("tabIcon"))->setColorRole(role);
-        button->findChild<DSText*>(QStringLiteral("tabLabel"))->setColorRole(role);
-        static_cast<TabUnderline*>(button->findChild<DSWidget*>(QStringLiteral("tabUnderline")))->setOn(on);
-    }
 }
 
 void NetworkView::refreshAllNow()

@@ -25,6 +25,7 @@ class QStackedWidget;
 namespace tc {
 
 class NetworkView;
+class ScreenTabBar;
 
 // The screen's own state: nothing of it is persisted; a new screen starts from these values.
 struct NetworkScreenState {
@@ -73,6 +74,7 @@ public:
 
     // The page of a tab (a ScreenPage).
     ScreenPage* page(NetworkTab tab) const;
+    ScreenTabBar* tabBar() const { return tabBar_; }
     // The hidden container under a table tab where its history section goes (none for the overview).
     QWidget* historySlot(NetworkTab tab) const;
     // Puts `section` into the tab's history slot (the slot takes it, and the section there before is deleted)
@@ -111,13 +113,12 @@ protected:
 private:
     void startLoop();
     void stopLoop();
-    void paintTabs();
 
     ScreenEnvironment env_;
     NetworkScreenServices services_;
     NetworkScreenState state_;
     QStackedWidget* stack_ = nullptr;
-    std::vector<std::pair<NetworkTab, ScreenBox*>> tabButtons_;
+    ScreenTabBar* tabBar_ = nullptr;
     std::map<NetworkTab, ScreenPage*> pages_;
     std::map<NetworkTab, QWidget*> historySlots_;
     std::map<qint32, ProcessExecutable> executables_;

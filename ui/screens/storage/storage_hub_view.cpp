@@ -9,6 +9,7 @@
 #include "ui/screens/cleanup/leftovers_view.h"
 #include "ui/screens/common/row_alignment.h"
 #include "ui/screens/common/screen_frame.h"
+#include "ui/screens/common/tab_bar.h"
 #include "ui/screens/storage/storage_hub_model.h"
 #include "ui/screens/storage/storage_view.h"
 
@@ -17,28 +18,6 @@
 namespace tc {
 
 namespace {
-
-// The 2 px bar under a tab's label: primary when selected, clear otherwise (it keeps its height).
-class TabUnderline : public QWidget {
-public:
-    explicit TabUnderline(QWidget* parent) : QWidget(parent) { setFixedHeight(2); }
-    void setOn(bool on)
-    {
-        on_ = on;
-        update();
-    }
-    bool isOn() const { return on_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (on_)
-            QPainter(this).fillRect(rect(), DSAppearance::shared().colors().primary());
-    }
-
-private:
-    bool on_ = false;
-};
 
 // A tab screen that is not built here yet: an empty state with the tab's symbol and title.
 QWidget* placeholderScreen(StorageTab tab, QWidget* parent)
@@ -75,37 +54,13 @@ StorageHubView::StorageHubView(ScreenEnvironment env, StorageServices services, 
 
     root_ = makeColumn(0);
     setLayout(root_);
-    auto* bar = new DSBox(token(&DSColors::background), std::nullopt, 0, this);
-    auto* tabs = makeRow(16, QMargins(24, 8, 24, 0));
-    bar->setLayout(tabs);
-    for (StorageTab tab : storage::allStorageTabs()) {
-        auto* button = new ScreenBox({}, bar);
-        button->setObjectName(QStringLiteral("storageTab.") + rawValue(tab));
-        button->setCursor(Qt::PointingHandCursor);
-        auto* column = makeColumn(6);
-        button->setLayout(column);
-        auto* row = makeRow(6, QMargins(0, 0, 0, 7));
-        auto* icon = new DSSymbol(storage::icon(tab), 12, token(&DSColors::textSecondary), button);
-        icon->setObjectName(QStringLiteral("tabIcon"));
-        row->addWidget(icon);
-        auto* label = makeText(storage::title(tab), DSFont::bodyMedium(), token(&DSColors::textSecondary), button, 1);
-        label->setObjectName(QStringLiteral("tabLabel"));
-        row->addWidget(label);
-        column->addLayout(row);
-        auto* underline = new TabUnderline(button);
-        underline->setObjectName(QStringLiteral("tabUnderline"));
-        column->addWidget(underline);
-        button->setOnClick([this, tab] { selectTab(tab); });
-        tabs->addWidget(button);
-        buttons_.push_back({tab, button});
-    }
-    tabs->addStretch(1);
-    root_->addWidget(bar);
-    // The 1 px line along the row's bottom edge covers the lower pixel of the underline.
-    auto* line = new DSBox(token(&DSColors::border), std::nullopt, 0, this);
-    line->setFixedHeight(1);
-    root_->addWidget(line);
-    centerRowItems(bar);
+    std::vector<ScreenTabBar::Tab> tabs;
+    for (StorageTab tab : storage::allStorageTabs())
+        tabs.push_back({int(tab), QStringLiteral("storageTab.") + rawValue(tab), storage::icon(tab),
+                        storage::title(tab)});
+    tabBar_ = new ScreenTabBar(std::move(tabs), this);
+    connect(tabBar_, &ScreenTabBar::tabClicked, this, [this](int id) { selectTab(StorageTab(id)); });
+    root_->addWidget(tabBar_);
 
     if (ScreenNavigation* navigation = env_.shell.navigation)
         connect(navigation, &ScreenNavigation::storageTabChanged, this, [this] { sync(); });
@@ -135,19 +90,19 @@ StorageTab StorageHubView::activeTab() const
 
 void StorageHubView::selectTab(StorageTab tab)
 {
+    // A click fades the tab row to the new tab; a change from elsewhere (navigation) switches it at once.
+    animateNextSync_ = true;
     if (ScreenNavigation* navigation = env_.shell.navigation)
         navigation->setStorageTab(tab);
     else
         fallbackTab_ = tab;
     sync();
+    animateNextSync_ = false;
 }
 
 ScreenBox* StorageHubView::tabButton(StorageTab tab) const
 {
-    for (const TabButton& b : buttons_)
-        if (b.tab == tab)
-            return b.box;
-    return nullptr;
+    return tabBar_->button(int(tab));
 }
 
 QWidget* StorageHubView::makeTabScreen(StorageTab tab)
@@ -166,15 +121,9 @@ void StorageHubView::sync()
 {
     const std::vector<StorageTab> visible = visibleTabs();
     const StorageTab active = activeTab();
-    for (const TabButton& b : buttons_) {
-        const bool listed = std::find(visible.begin(), visible.end(), b.tab) != visible.end();
-        b.box->setVisible(listed);
-        const bool on = b.tab == active;
-        const ColorRole ink = on ? token(&DSColors::textPrimary) : token(&DSColors::textSecondary);
-        b.box->findChild<DSSymbol*>(QStringLiteral("tabIcon"))->setColorRole(ink);
-        b.box->findChild<DSText*>(QStringLiteral("tabLabel"))->setColorRole(ink);
-        static_cast<TabUnderline*>(b.box->findChild<QWidget*>(QStringLiteral("tabUnderline")))->setOn(on);
-    }
+    for (StorageTab tab : storage::allStorageTabs())
+        tabBar_->setTabVisible(int(tab), std::find(visible.begin(), visible.end(), tab) != visible.end());
+    tabBar_->setSelected(int(active), animateNextSync_);
     if (active == shownTab_ && screen_)
         return;
     // Leaving a tab discards its screen; the new one starts from its defaults.

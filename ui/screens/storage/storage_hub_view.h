@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace tc {
 
 class ScreenBox;
+class ScreenTabBar;
 class VolumeStore;
 
 // Whether an external volume is mounted, as the hub sees it; `changed` follows every publication of the list.
@@ -77,6 +78,7 @@ public:
     QWidget* tabScreen() const { return screen_; }
     StorageTab shownTab() const { return shownTab_; }
     ScreenBox* tabButton(StorageTab tab) const;
+    ScreenTabBar* tabBar() const { return tabBar_; }
 
 private:
     // The one place where a tab's screen is chosen and built.
@@ -87,11 +89,8 @@ private:
     ScreenEnvironment env_;
     StorageServices services_;
     ExternalVolumeSource* volumes_;
-    struct TabButton {
-        StorageTab tab;
-        ScreenBox* box;
-    };
-    std::vector<TabButton> buttons_;
+    ScreenTabBar* tabBar_ = nullptr;
+    bool animateNextSync_ = false;
     QVBoxLayout* root_ = nullptr;
     QPointer<QWidget> screen_;
     StorageTab shownTab_ = StorageTab::overview;

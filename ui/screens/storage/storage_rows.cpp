@@ -5,6 +5,7 @@
 #include "ui/design/button.h"
 #include "ui/design/primitives.h"
 #include "ui/design/safety.h"
+#include "ui/screens/common/height_slide.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -178,9 +179,9 @@ CleanableGroupRowView::CleanableGroupRowView(std::function<void(const QString&)>
     list_->setObjectName(QStringLiteral("groupItems"));
     auto* listLayout = makeColumn(0);
     list_->setLayout(listLayout);
-    list_->hide();
     stack->addWidget(list_);
     items_ = std::make_unique<KeyedRows<QUuid, CleanableItemRowView>>(listLayout);
+    slide_ = new HeightSlide(list_, kRowExpandMs, QStringLiteral("groupItemsSlide"));  // starts closed
 }
 
 void CleanableGroupRowView::fill(const CleanableGroup& group, std::function<void()> onClean,
@@ -216,7 +217,7 @@ void CleanableGroupRowView::fill(const CleanableGroup& group, std::function<void
 void CleanableGroupRowView::toggle()
 {
     expanded_ = !expanded_;
-    list_->setVisible(expanded_);
+    slide_->setOpen(expanded_, true);
     chevron_->setSymbolName(expanded_ ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"));
 }
 
@@ -648,8 +649,8 @@ DetectedWorkflowRowView::DetectedWorkflowRowView(WorkflowRowServices services, Q
     commands->addLayout(commandsTitle);
     commandRows_ = std::make_unique<KeyedRows<QString, ApprovedCommandRowView>>(commands, 1);
     detail->addWidget(commandsSection_);
-    detail_->hide();
     stack->addWidget(detail_);
+    slide_ = new HeightSlide(detail_, kRowExpandMs, QStringLiteral("workflowDetailSlide"));  // starts closed
 
     divider_ = new QWidget(this);
     divider_->setLayout(makeRow(0));
@@ -659,7 +660,7 @@ DetectedWorkflowRowView::DetectedWorkflowRowView(WorkflowRowServices services, Q
     stack->addWidget(divider_);
 }
 
-void DetectedWorkflowRowView::fill(const Inputs& inputs, std::function<void()> onTap)
+void DetectedWorkflowRowView::fill(const Inputs& inputs, std::function<void()> onTap, bool animated)
 {
     in_ = inputs;
     onTap_ = std::move(onTap);
@@ -692,9 +693,10 @@ void DetectedWorkflowRowView::fill(const Inputs& inputs, std::function<void()> o
     chevron_->setSymbolName(in_.isExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"));
     divider_->layout()->setContentsMargins(focus ? 27 : 16, 0, 0, 0);
     divider_->setVisible(!in_.isExpanded && in_.showDivider);
-    detail_->setVisible(in_.isExpanded);
+    // A closing detail keeps what it showed until it is hidden.
     if (in_.isExpanded)
         fillDetail();
+    slide_->setOpen(in_.isExpanded, animated);
 }
 
 void DetectedWorkflowRowView::fillDetail()

@@ -24,6 +24,10 @@ class DSSafetyBadge;
 class DSSpinner;
 class DSSymbol;
 class DSText;
+class HeightSlide;
+
+// Workflow and cleanable rows open and close over 0.2 s.
+inline constexpr int kRowExpandMs = 200;
 
 // One cleanable item: folder icon, name (reveals), owner, size, reveal and trash buttons.
 class CleanableItemRowView : public ScreenBox {
@@ -54,7 +58,9 @@ public:
     void fill(const CleanableGroup& group, std::function<void()> onClean,
               std::function<void(const CleanableItem&)> onDeleteItem);
     bool isExpanded() const { return expanded_; }
+    // Opens or closes the item list, sliding over 0.2 s.
     void toggle();
+    HeightSlide* itemsSlide() const { return slide_; }
     ScreenBox* header() const { return header_; }
     ScreenBox* trashButton() const { return trash_; }
     const std::vector<CleanableItemRowView*>& itemRows() const { return items_->widgets(); }
@@ -76,6 +82,7 @@ private:
     ScreenBox* trash_;
     DSSymbol* chevron_;
     QWidget* list_;
+    HeightSlide* slide_ = nullptr;
     std::unique_ptr<KeyedRows<QUuid, CleanableItemRowView>> items_;
 };
 
@@ -149,7 +156,9 @@ public:
         bool isRefining = false;
         bool showDivider = false;
     };
-    void fill(const Inputs& inputs, std::function<void()> onTap);
+    // `animated`: the detail slides open or closed over 0.2 s (the user toggled a row), else at once.
+    void fill(const Inputs& inputs, std::function<void()> onTap, bool animated = false);
+    HeightSlide* detailSlide() const { return slide_; }
     ScreenBox* header() const { return header_; }
     const Inputs& inputs() const { return in_; }
     const WorkflowCommandState& commandState() const { return commands_; }
@@ -166,6 +175,7 @@ private:
     Inputs in_;
     std::function<void()> onTap_;
     WorkflowCommandState commands_;
+    HeightSlide* slide_ = nullptr;
     ScreenBox* header_;
     QWidget* accent_;
     DSSymbol* icon_;

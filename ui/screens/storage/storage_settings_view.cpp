@@ -15,6 +15,7 @@
 #include "ui/design/folder_picker.h"
 #include "ui/design/primitives.h"
 #include "ui/design/style/tokens.h"
+#include "ui/screens/common/height_slide.h"
 #include "ui/screens/storage/storage_model.h"
 
 #include <QComboBox>
@@ -322,13 +323,15 @@ WorkflowOverrideRowView::WorkflowOverrideRowView(const storage::WorkflowWithStat
     sourceList_->setLayout(list);
     sourceRows_ = std::make_unique<KeyedRows<QString, SourcePathRowView>>(list);
     column->addWidget(sourceList_);
+    // The source list opens and closes over 0.2 s when the user toggles the row.
+    slide_ = new HeightSlide(sourceList_, 200, QStringLiteral("sourceListSlide"));
     divider_ = divider(this);
     column->addWidget(divider_);
 }
 
 void WorkflowOverrideRowView::fill(const storage::WorkflowWithStatus& entry, const storage::Overrides& overrides,
                                    const std::map<QString, storage::SourcePathInfo>& infos, bool isExpanded,
-                                   bool showDivider)
+                                   bool showDivider, bool animated)
 {
     expanded_ = isExpanded;
     chevron_->setSymbolName(isExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"));
@@ -356,7 +359,7 @@ void WorkflowOverrideRowView::fill(const storage::WorkflowWithStatus& entry, con
     count_->setText(detected ? L10n::format(QStringLiteral("storageSettings.detectedPaths"),
                                             {L10n::arg(entry.detectedCount), L10n::arg(total)})
                              : L10n::format(QStringLiteral("storageSettings.pathCount"), {L10n::arg(total)}));
-    sourceList_->setVisible(isExpanded);
+    // A closing list keeps its rows until it is hidden.
     if (isExpanded) {
         const QString lastId = entry.sources.empty() ? QString() : entry.sources.back().id;
         sourceRows_->sync(
@@ -380,6 +383,7 @@ void WorkflowOverrideRowView::fill(const storage::WorkflowWithStatus& entry, con
                           s.id != lastId);
             });
     }
+    slide_->setOpen(isExpanded, animated);
     divider_->setVisible(showDivider);
 }
 
@@ -954,7 +958,8 @@ void StorageSettingsView::drawCatalogue()
                 },
                 [&](WorkflowOverrideRowView* row, const storage::WorkflowWithStatus& w, std::size_t i) {
                     index = i;
-                    row->fill(w, overrides_, pathInfos_, expanded_.count(w.workflow.id) > 0, i + 1 < count);
+                    row->fill(w, overrides_, pathInfos_, expanded_.count(w.workflow.id) > 0, i + 1 < count,
+                              animateExpansion_);
                 });
             (void)index;
         });
@@ -1094,7 +1099,9 @@ void StorageSettingsView::toggleExpansion(const QString& workflowId)
 {
     if (!expanded_.erase(workflowId))
         expanded_.insert(workflowId);
+    animateExpansion_ = true;  // the toggled list slides open or closed over 0.2 s
     drawCatalogue();
+    animateExpansion_ = false;
 }
 
 void StorageSettingsView::clearScanHistory()

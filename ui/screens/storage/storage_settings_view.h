@@ -30,6 +30,7 @@ class DSButton;
 class DSSwitch;
 class DSSymbol;
 class DSText;
+class HeightSlide;
 
 // A section's title line: the symbol (12, secondary) and the title (body semibold, primary), 8 apart.
 QWidget* storageSettingsSectionHeader(const QString& icon, const QString& title, QWidget* parent);
@@ -98,8 +99,11 @@ class WorkflowOverrideRowView : public QWidget {
 public:
     WorkflowOverrideRowView(const storage::WorkflowWithStatus& entry, QString home, QWidget* parent = nullptr);
     void fill(const storage::WorkflowWithStatus& entry, const storage::Overrides& overrides,
-              const std::map<QString, storage::SourcePathInfo>& infos, bool isExpanded, bool showDivider);
+              const std::map<QString, storage::SourcePathInfo>& infos, bool isExpanded, bool showDivider,
+              bool animated = false);
     ScreenBox* header() const { return header_; }
+    QWidget* sourceList() const { return sourceList_; }
+    HeightSlide* sourceListSlide() const { return slide_; }
     SourcePathRowView* sourceRow(const QString& sourceId) const { return sourceRows_->widget(sourceId); }
     bool isExpanded() const { return expanded_; }
     QWidget* overridePill() const { return overridePill_; }
@@ -111,6 +115,7 @@ public:
 private:
     QString home_;
     bool expanded_ = false;
+    HeightSlide* slide_ = nullptr;
     ScreenBox* header_ = nullptr;
     DSSymbol* chevron_ = nullptr;
     ScreenBox* dot_ = nullptr;
@@ -272,6 +277,7 @@ private:
     std::vector<CustomSource> customSources_;
     storage::Overrides overrides_;
     std::set<QString> expanded_;
+    bool animateExpansion_ = false;
     qint64 historyCount_ = 0;
     std::vector<storage::DomainGroup> groups_;
     std::map<QString, storage::SourcePathInfo> pathInfos_;

@@ -14,6 +14,7 @@
 #include "ui/design/badge.h"
 #include "ui/design/button.h"
 #include "ui/design/containers.h"
+#include "ui/design/painting.h"
 #include "ui/design/preflight_view.h"
 #include "ui/design/primitives.h"
 #include "ui/design/quick_wins.h"
@@ -354,10 +355,16 @@ QWidget* StorageView::makeStatusRow()
         auto* inner = makeRow(0, QMargins(8, 4, 8, 4));
         button->setLayout(inner);
         inner->addWidget(makeText(periodLabel(period), DSFont::small(), token(&DSColors::textTertiary), button, 1));
-        button->setOnClick([this, period] { setSelectedPeriod(period); });
+        button->setOnClick([this, period] {
+            animatePeriod_ = true;  // a click fades the picker to the new period
+            setSelectedPeriod(period);
+            animatePeriod_ = false;
+        });
         pickerRow->addWidget(button);
         periodButtons_.push_back(button);
     }
+    periodFade_ = new SelectionFade(kSelectionFadeMs, picker);
+    connect(periodFade_, &SelectionFade::changed, this, [this] { paintPeriodPicker(); });
     picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(picker);
     row->addStretch(1);
@@ -660,16 +667,22 @@ void StorageView::drawChips()
         });
 }
 
-void StorageView::drawStatusRow()
+void StorageView::paintPeriodPicker()
 {
     for (std::size_t i = 0; i < periodButtons_.size(); ++i) {
-        const bool selected = allTimePeriods()[i] == selectedPeriod_;
-        periodButtons_[i]->setFrame([selected](const DSColors& c, bool) {
-            return frame(selected ? c.surfaceSecondary() : QColor(Qt::transparent), std::nullopt, 3);
+        const double w = periodFade_->weight(periodLabel(allTimePeriods()[i]));
+        periodButtons_[i]->setFrame([w](const DSColors& c, bool) {
+            return frame(mixColors(QColor(Qt::transparent), c.surfaceSecondary(), w), std::nullopt, 3);
         });
         if (auto* label = periodButtons_[i]->findChild<DSText*>())
-            label->setColorRole(selected ? token(&DSColors::textPrimary) : token(&DSColors::textTertiary));
+            label->setColorRole([w](const DSColors& c) { return mixColors(c.textTertiary(), c.textPrimary(), w); });
     }
+}
+
+void StorageView::drawStatusRow()
+{
+    periodFade_->select(periodLabel(selectedPeriod_), animatePeriod_);
+    paintPeriodPicker();
     WorkflowScanSource* scan = services_.scan;
     const ScanStatusLine line = scanStatusLine(scan && scan->isScanningWorkflows(), scan ? scan->scanStatusText() : std::nullopt,
                                                scan ? scan->lastScanAgeText() : std::nullopt, historyDays_, selectedPeriod_);
@@ -752,7 +765,7 @@ void StorageView::drawWorkflows()
             in.isRefining = refining;
             in.showDivider = index + 1 < count;
             const QString id = w.id;
-            row->fill(in, [this, id] { toggleWorkflow(id); });
+            row->fill(in, [this, id] { toggleWorkflow(id); }, animateWorkflows_);
         });
 }
 
@@ -767,7 +780,9 @@ void StorageView::setSelectedPeriod(TimePeriod period)
 void StorageView::toggleWorkflow(const QString& id)
 {
     expandedWorkflow_ = expandedWorkflow_ == id ? std::nullopt : std::optional<QString>(id);
+    animateWorkflows_ = true;  // the rows that open or close slide over 0.2 s
     drawWorkflows();
+    animateWorkflows_ = false;
 }
 
 void StorageView::performQuickAction(const storage::QuickAction& action)
@@ -792,7 +807,9 @@ void StorageView::performQuickAction(const storage::QuickAction& action)
     case storage::QuickAction::Kind::reviewFocusWorkflow:
         if (action.workflow) {
             expandedWorkflow_ = action.workflow->id;
+            animateWorkflows_ = true;
             drawWorkflows();
+            animateWorkflows_ = false;
         }
         return;
     }

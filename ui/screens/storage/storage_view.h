@@ -15,6 +15,7 @@
 #include "ui/screens/common/receipt_toast_slot.h"
 #include "ui/screens/common/screen_environment.h"
 #include "ui/screens/common/screen_frame.h"
+#include "ui/screens/common/selection_fade.h"
 #include "ui/screens/storage/storage_model.h"
 #include "ui/screens/storage/storage_rows.h"
 #include "ui/screens/storage/storage_services.h"
@@ -47,6 +48,8 @@ public:
     // ---- View state ----
     const std::optional<QString>& expandedWorkflow() const { return expandedWorkflow_; }
     TimePeriod selectedPeriod() const { return selectedPeriod_; }
+    // The period picker's selection look (fades over 0.15 s after a click).
+    SelectionFade* periodFade() const { return periodFade_; }
     bool showingSettings() const { return showingSettings_; }
     bool isCleaningAllSafe() const { return isCleaningAllSafe_; }
     const std::optional<CleanableGroup>& pendingCleanGroup() const { return pendingCleanGroup_; }
@@ -126,6 +129,7 @@ private:
     void drawHeader();
     void drawQuickWins();
     void drawStatusRow();
+    void paintPeriodPicker();
     void drawChips();
     void drawSafeToClean();
     void drawWorkflows();
@@ -183,6 +187,9 @@ private:
     UsageBarView* usageBar_ = nullptr;
     std::unique_ptr<KeyedRows<QString, QuickActionChipView>> chipRows_;
     std::vector<ScreenBox*> periodButtons_;
+    SelectionFade* periodFade_ = nullptr;  // the selected period's look, faded over 0.15 s after a click
+    bool animatePeriod_ = false;
+    bool animateWorkflows_ = false;
     DSSpinner* scanSpinner_ = nullptr;
     DSText* scanText_ = nullptr;
     DSText* baselineDot_ = nullptr;
