@@ -223,6 +223,19 @@ const std::vector<SymbolGlyph>& symbolTable() {
     {QStringLiteral("doc.zipper"), QStringLiteral("folder_zip"), 0xeb2c},
     {QStringLiteral("tablecells.fill"), QStringLiteral("grid_on"), 0xe3ec},
     {QStringLiteral("rectangle.fill.on.rectangle.fill"), QStringLiteral("slideshow"), 0xe41b},
+    // Problem-report form.
+    {QStringLiteral("exclamationmark.bubble.fill"), QStringLiteral("feedback"), 0xe87f},
+    {QStringLiteral("tag.fill"), QStringLiteral("local_offer"), 0xe54e},
+    {QStringLiteral("text.alignleft"), QStringLiteral("format_align_left"), 0xe236},
+    {QStringLiteral("list.number"), QStringLiteral("format_list_numbered"), 0xe242},
+    {QStringLiteral("person.fill.questionmark"), QStringLiteral("contact_support"), 0xe94c},
+    {QStringLiteral("lock.shield.fill"), QStringLiteral("verified_user"), 0xe8e8},
+    {QStringLiteral("eye"), QStringLiteral("visibility"), 0xe8f4},
+    {QStringLiteral("info.circle.fill"), QStringLiteral("info"), 0xe88e},
+    {QStringLiteral("paperplane.fill"), QStringLiteral("send"), 0xe163},
+    {QStringLiteral("ladybug.fill"), QStringLiteral("bug_report"), 0xe868},
+    {QStringLiteral("ellipsis.circle.fill"), QStringLiteral("pending"), 0xef64},
+    {QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("find_in_page"), 0xe880},
     };
     return table;
 }
