@@ -42,7 +42,7 @@ void postJson(QNetworkAccessManager& network, const QUrl& url, const std::vector
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, received, tooLarge, done = std::move(done)] {
         reply->deleteLater();
-        if (!*tooLarge)
+        if (!*tooLarge && reply->isOpen())
             *received += reply->readAll();
         PostOutcome outcome;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -52,8 +52,8 @@ void postJson(QNetworkAccessManager& network, const QUrl& url, const std::vector
         } else if (status.isValid()) {
             outcome.status = status.toInt();
             outcome.body = *received;
-        } else if (reply->error() == QNetworkReply::ProtocolFailure) {
-            // Something answered, but not in HTTP: no status, not a transport failure.
+        } else if (reply->error() == QNetworkReply::ProtocolFailure || reply->error() == QNetworkReply::RemoteHostClosedError) {
+            // The connection was accepted but no HTTP status line came back: an answer that is not HTTP.
         } else if (reply->error() != QNetworkReply::NoError) {
             outcome.transportFailed = true;
             outcome.errorDescription = reply->errorString();

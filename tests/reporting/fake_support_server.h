@@ -28,7 +28,7 @@ public:
         int status = 200;
         QByteArray body;
         bool neverAnswer = false;
-        QByteArray raw;  // when set, written as it stands instead of an HTTP answer
+        QByteArray raw = {};  // when set, written as it stands instead of an HTTP answer
     };
 
     FakeSupportServer()

@@ -499,7 +499,7 @@ TEST_F(SupportEmailServiceTest, NoTokenOrNoEndpointIsNotAuthenticatedWithoutTraf
 TEST_F(SupportEmailServiceTest, TransportFailuresAreNetworkErrorsAndNonHttpIsInvalid)
 {
     // A server that never answers, with a short time-out.
-    server.script("/sendSupportEmail", {{200, {}, true, {}}});
+    server.script("/sendSupportEmail", {{200, {}, true, QByteArray()}});
     service = make(300);
     const SendEmailResult timedOut = send();
     ASSERT_TRUE(std::holds_alternative<SendEmailError>(timedOut));
@@ -521,11 +521,12 @@ TEST_F(SupportEmailServiceTest, TransportFailuresAreNetworkErrorsAndNonHttpIsInv
     EXPECT_EQ(std::get<SendEmailError>(refused).kind, SendEmailError::Kind::networkError);
 
     // Something that does not speak HTTP.
-    server.script("/sendSupportEmail", {{0, {}, false, "SSH-2.0-nope\r\n\r\n"}});
+    server.script("/sendSupportEmail", {{0, {}, false, QByteArrayLiteral("SSH-2.0-nope\r\n\r\n")}});
     service = make(2000);
     const SendEmailResult garbage = send();
     ASSERT_TRUE(std::holds_alternative<SendEmailError>(garbage));
-    EXPECT_EQ(std::get<SendEmailError>(garbage).kind, SendEmailError::Kind::invalidResponse);
+    EXPECT_EQ(std::get<SendEmailError>(garbage).kind, SendEmailError::Kind::invalidResponse)
+        << std::get<SendEmailError>(garbage).description().toStdString();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QStringDecoder>
+#include <QStringList>
 
 namespace tc {
 

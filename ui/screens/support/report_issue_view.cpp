@@ -6,6 +6,7 @@
 #include "ui/screens/common/screen_environment.h"
 
 #include <QGridLayout>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -359,7 +360,6 @@ ReportIssueView::DetailField ReportIssueView::makeDetailField(QWidget* parent, c
     auto* header = makeColumn(2);
     header->addWidget(labelRow(QString::fromLatin1(symbol), l10n(titleKey), false, f.block));
     auto* note = makeText(l10n(noteKey), DSFont::small(), token(&DSColors::textSecondary), f.block);
-    note->setContentsMargins(28, 0, 0, 0);
     auto* noteRow = makeRow(0, QMargins(28, 0, 0, 0));
     noteRow->addWidget(note);
     header->addLayout(noteRow);
@@ -475,8 +475,7 @@ QWidget* ReportIssueView::makeSendArea(QWidget* parent)
     auto* hintRow = makeRow(4, QMargins(12, 4, 12, 4));
     hint->setLayout(hintRow);
     hintRow->addWidget(new DSSymbol(QStringLiteral("info.circle.fill"), 12, token(&DSColors::textSecondary), hint));
-    hintText_ = makeText(QString(), DSFont::body(), token(&DSColors::textSecondary), hint, 1);
-    hintText_->setFont(DSFont::caption());
+    hintText_ = makeText(QString(), DSFont::caption(), token(&DSColors::textSecondary), hint, 1);
     hintRow->addWidget(hintText_);
     hint_ = hint;
     column->addWidget(hint, 0, Qt::AlignRight);
