@@ -8,13 +8,14 @@
 #include "ui/screens/support/report_issue_model.h"
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
 
 #include <array>
 #include <memory>
 
 class QLineEdit;
-class QMessageBox;
+
 class QPlainTextEdit;
 
 namespace tc {
