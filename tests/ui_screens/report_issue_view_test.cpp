@@ -27,9 +27,7 @@ protected:
 
     void SetUp() override
     {
-        ScreenEnvironment env = world.environment();
-        env.reportIssue = &services;
-        view = std::make_unique<ReportIssueView>(env);
+        view = std::make_unique<ReportIssueView>(world.environment(), &services);
         view->resize(900, 1600);
         view->show();
         settle();
@@ -174,9 +172,7 @@ TEST_F(ReportIssueViewTest, Screenshots)
         GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         DSAppearance::shared().setScheme(scheme);
-        ScreenEnvironment env = world.environment();
-        env.reportIssue = &services;
-        view = std::make_unique<ReportIssueView>(env);
+        view = std::make_unique<ReportIssueView>(world.environment(), &services);
         view->resize(900, 1600);
         view->show();
         settle();

@@ -15,7 +15,6 @@
 #include "storage/stores/full_disk_access_gate.h"
 #include "telemetry/workspace/desktop_workspace.h"
 #include "ui/screens/network/network_history_services.h"
-#include "ui/screens/support/report_issue_services.h"
 
 #include <QCoreApplication>
 
@@ -122,7 +121,6 @@ ScreenEnvironment ScreenEnvironment::system(ScreenData& data, ShellServices shel
     env.revealer = &systemFileRevealer();
     env.diskUsage = &DiskUsageStore::shared();
     env.diskAccess = &PermissionsFullDiskAccessGate::shared();
-    env.reportIssue = &SystemReportIssueServices::shared();
     return env;
 }
 

@@ -34,7 +34,6 @@ class LeftoverStore;
 class DiskUsageStore;
 class FullDiskAccessGate;
 class QuickWinEngine;
-class ReportIssueServices;
 class SerialQueue;
 class ProfileDetectionEngine;
 class ProfileManager;
@@ -181,9 +180,6 @@ struct ScreenEnvironment {
     // Storage subsystem stores (main thread); each may be null: the screen that needs it shows without it.
     DiskUsageStore* diskUsage = nullptr;
     FullDiskAccessGate* diskAccess = nullptr;
-    // The problem-report form's services (bundle, zip, reveal, mail opener, support service); null: the form
-    // collects an empty bundle and can neither send nor open mail.
-    ReportIssueServices* reportIssue = nullptr;
 
     // Shows `item` through the shell's navigation; nothing without one.
     void navigate(SidebarItem item) const;

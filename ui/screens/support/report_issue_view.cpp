@@ -3,7 +3,6 @@
 #include "core/l10n.h"
 #include "ui/design/controls.h"
 #include "ui/design/style/color.h"
-#include "ui/screens/common/screen_environment.h"
 
 #include <QGridLayout>
 #include <QLocale>
@@ -157,12 +156,12 @@ QString BundlePreviewSheet::bundleJSON() const
 
 // ---------------------------------------------------------------------------------------------------------------
 
-ReportIssueView::ReportIssueView(const ScreenEnvironment& env, QWidget* parent) : ScreenPage(parent)
+ReportIssueView::ReportIssueView(const ScreenEnvironment&, ReportIssueServices* services, QWidget* parent) : ScreenPage(parent)
 {
     setObjectName(QStringLiteral("reportIssueView"));
     setWindowTitle(l10n("reportIssue.title"));
-    if (env.reportIssue) {
-        services_ = env.reportIssue;
+    if (services) {
+        services_ = services;
     } else {
         ownServices_ = std::make_unique<UnavailableReportIssueServices>();
         services_ = ownServices_.get();

@@ -38,7 +38,8 @@ private:
 class ReportIssueView : public ScreenPage {
     Q_OBJECT
 public:
-    ReportIssueView(const ScreenEnvironment& env, QWidget* parent = nullptr);
+    // `services` must outlive the view; null: the form collects an empty bundle and can neither send nor open mail.
+    ReportIssueView(const ScreenEnvironment& env, ReportIssueServices* services, QWidget* parent = nullptr);
     ~ReportIssueView() override;
 
     ReportIssueController& controller() { return *controller_; }
