@@ -4,7 +4,7 @@
 #include "ui/screens/support/report_issue_view.h"
 
 #include "core/l10n.h"
-#include "tests/ui_screens/report_issue_fakes.h"
+#include "tests/report_issue/report_issue_fakes.h"
 #include "tests/ui_screens/screen_fixtures.h"
 #include "ui/design/controls.h"
 

@@ -1,7 +1,7 @@
 #include "ui/screens/support/report_issue_model.h"
 
 #include "core/l10n.h"
-#include "tests/ui_screens/report_issue_fakes.h"
+#include "tests/report_issue/report_issue_fakes.h"
 
 #include <QJsonDocument>
 #include <QUrlQuery>

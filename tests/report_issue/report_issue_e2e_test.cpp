@@ -11,7 +11,7 @@
 #include "reporting/support_email_service.h"
 #include "tests/reporting/fake_support_server.h"
 #include "tests/support/test_support.h"
-#include "tests/ui_screens/report_issue_fakes.h"
+#include "tests/report_issue/report_issue_fakes.h"
 
 #include <gtest/gtest.h>
 
