@@ -173,7 +173,7 @@ TEST_F(ReportIssueViewTest, Screenshots)
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         DSAppearance::shared().setScheme(scheme);
         view = std::make_unique<ReportIssueView>(world.environment(), &services);
-        view->resize(900, 1600);
+        view->resize(900, 1900);
         view->show();
         settle();
         test::pumpFor(50);
@@ -192,6 +192,38 @@ TEST_F(ReportIssueViewTest, Screenshots)
         find<DSSwitch>("attachDiagnosticSwitch")->toggle();
         settle();
         save(view.get(), "switch-off");
+        // The alerts and the sheet in this scheme.
+        find<DSSwitch>("attachDiagnosticSwitch")->toggle();
+        services.result = SendEmailResult(SendEmailResponse{true, {}, {}, {}, {}});
+        find<ScreenBox>("sendButton")->click();
+        settle();
+        if (view->successAlert()) {
+            save(view->successAlert(), "success-alert");
+            view->successAlert()->buttons().front()->click();
+            settle();
+        }
+        services.result = SendEmailResult(SendEmailError{SendEmailError::Kind::serverError, QStringLiteral("HTTP 500"), 0});
+        fill(QStringLiteral("Ana"), QStringLiteral("ana@gmail.com"), QStringLiteral("The disk chart stays empty."));
+        find<ScreenBox>("sendButton")->click();
+        settle();
+        if (view->errorAlert()) {
+            save(view->errorAlert(), "failure-alert");
+            view->errorAlert()->findChild<QPushButton*>(QStringLiteral("useEmailButton"))->click();
+            settle();
+            test::pumpUntil([&] { return view->successAlert() != nullptr; }, 1000);
+            if (view->successAlert()) {
+                save(view->successAlert(), "fallback-alert");
+                view->successAlert()->buttons().front()->click();
+                settle();
+            }
+        }
+        find<ScreenBox>("previewButton")->click();
+        settle();
+        if (view->previewSheet()) {
+            save(view->previewSheet(), "preview");
+            view->previewSheet()->close();
+            settle();
+        }
     }
 }
 

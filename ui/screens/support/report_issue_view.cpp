@@ -336,7 +336,10 @@ QWidget* ReportIssueView::makeDescriptionSection(QWidget* parent)
     description_ = new QPlainTextEdit(descriptionField_.box);
     description_->setObjectName(QStringLiteral("descriptionEditor"));
     description_->setFrameShape(QFrame::NoFrame);
+    // Sized to its minimum and scrolling inside: the editor's own size hint would make it grow past the page.
     description_->setMinimumHeight(120);
+    description_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    description_->setMaximumHeight(120);
     plainEditor(description_);
     boxLayout->addWidget(description_);
     connect(description_, &QPlainTextEdit::textChanged, this, [this] {
@@ -370,6 +373,8 @@ ReportIssueView::DetailField ReportIssueView::makeDetailField(QWidget* parent, c
     f.editor = new QPlainTextEdit(box);
     f.editor->setFrameShape(QFrame::NoFrame);
     f.editor->setMinimumHeight(minHeight);
+    f.editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    f.editor->setMaximumHeight(minHeight);
     f.editor->setPlaceholderText(l10n(placeholderKey));
     plainEditor(f.editor);
     boxLayout->addWidget(f.editor);
