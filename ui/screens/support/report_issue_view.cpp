@@ -648,8 +648,10 @@ void ReportIssueView::showAlerts()
                                       QMessageBox::NoButton, this);
         alert->setObjectName(QStringLiteral("errorAlert"));
         alert->setInformativeText(s.errorMessage);
-        QPushButton* retry = alert->addButton(l10n("reportIssue.tryAgain"), QMessageBox::RejectRole);
-        QPushButton* mail = alert->addButton(l10n("reportIssue.useEmailInstead"), QMessageBox::AcceptRole);
+        // Both as actions, so they stay in this order: "Try Again", then "Use E-mail Instead".
+        QPushButton* retry = alert->addButton(l10n("reportIssue.tryAgain"), QMessageBox::ActionRole);
+        QPushButton* mail = alert->addButton(l10n("reportIssue.useEmailInstead"), QMessageBox::ActionRole);
+        alert->setEscapeButton(retry);
         retry->setObjectName(QStringLiteral("tryAgainButton"));
         mail->setObjectName(QStringLiteral("useEmailButton"));
         alert->setAttribute(Qt::WA_DeleteOnClose);
