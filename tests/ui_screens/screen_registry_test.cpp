@@ -5,6 +5,7 @@
 #include "ui/screens/dashboard/dashboard_view.h"
 #include "ui/screens/dashboard/insights_view.h"
 #include "ui/screens/network/network_view.h"
+#include "ui/screens/support/report_issue_view.h"
 
 #include "tests/ui_screens/screen_fixtures.h"
 
@@ -20,7 +21,6 @@ namespace {
 // window itself over the split view. Take a screen off this list in the change that registers it.
 const std::vector<DetailScreen> kNotRegisteredYet{
     DetailScreen::compatibility, DetailScreen::settings, DetailScreen::howItWorks,
-    DetailScreen::reportIssue,
 };
 
 bool waiting(DetailScreen screen)
@@ -59,7 +59,7 @@ TEST(ScreenRegistryTest, RegisteredMakersBuildTheirViewsOverTheEnvironment)
     EXPECT_TRUE(qobject_cast<ApplicationsView*>(apps));
     EXPECT_EQ(apps->parent(), &parent);
     EXPECT_TRUE(qobject_cast<NetworkView*>(registry.make(DetailScreen::network, env, &parent)));
-    EXPECT_EQ(registry.make(DetailScreen::reportIssue, env, &parent), nullptr);
+    EXPECT_TRUE(qobject_cast<ReportIssueView*>(registry.make(DetailScreen::reportIssue, env, &parent)));
 }
 
 TEST(ScreenRegistryTest, ASecondRegistrationOfAScreenIsRecordedAndTheFirstKept)

@@ -229,6 +229,18 @@ const std::vector<SymbolGlyph>& symbolTable() {
     {QStringLiteral("lock"), QStringLiteral("lock_outline"), 0xe899},
     {QStringLiteral("menubar.rectangle"), QStringLiteral("web_asset"), 0xe069},
     {QStringLiteral("info.circle.fill"), QStringLiteral("info"), 0xe88e},
+    // Problem-report form.
+    {QStringLiteral("exclamationmark.bubble.fill"), QStringLiteral("feedback"), 0xe87f},
+    {QStringLiteral("tag.fill"), QStringLiteral("local_offer"), 0xe54e},
+    {QStringLiteral("text.alignleft"), QStringLiteral("format_align_left"), 0xe236},
+    {QStringLiteral("list.number"), QStringLiteral("format_list_numbered"), 0xe242},
+    {QStringLiteral("person.fill.questionmark"), QStringLiteral("contact_support"), 0xe94c},
+    {QStringLiteral("lock.shield.fill"), QStringLiteral("verified_user"), 0xe8e8},
+    {QStringLiteral("eye"), QStringLiteral("visibility"), 0xe8f4},
+    {QStringLiteral("paperplane.fill"), QStringLiteral("send"), 0xe163},
+    {QStringLiteral("ladybug.fill"), QStringLiteral("bug_report"), 0xe868},
+    {QStringLiteral("ellipsis.circle.fill"), QStringLiteral("pending"), 0xef64},
+    {QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("find_in_page"), 0xe880},
     };
     return table;
 }
