@@ -223,6 +223,11 @@ const std::vector<SymbolGlyph>& symbolTable() {
     {QStringLiteral("doc.zipper"), QStringLiteral("folder_zip"), 0xeb2c},
     {QStringLiteral("tablecells.fill"), QStringLiteral("grid_on"), 0xe3ec},
     {QStringLiteral("rectangle.fill.on.rectangle.fill"), QStringLiteral("slideshow"), 0xe41b},
+    // The compatibility screen.
+    {QStringLiteral("photo"), QStringLiteral("photo"), 0xe410},
+    {QStringLiteral("cube"), QStringLiteral("view_in_ar"), 0xe9fe},
+    {QStringLiteral("doc.richtext"), QStringLiteral("article"), 0xef42},
+    {QStringLiteral("waveform.path.ecg"), QStringLiteral("monitor_heart"), 0xeaa2},
     };
     return table;
 }

@@ -21,6 +21,7 @@
 namespace tc {
 
 class Clock;
+class CompatibilityStore;
 class DashboardStore;
 class DSUrlOpening;
 struct PrivacyProbes;
@@ -180,6 +181,9 @@ struct ScreenEnvironment {
     // Storage subsystem stores (main thread); each may be null: the screen that needs it shows without it.
     DiskUsageStore* diskUsage = nullptr;
     FullDiskAccessGate* diskAccess = nullptr;
+
+    // The compatibility screen's store (main thread); null: the screen shows its frame only.
+    CompatibilityStore* compatibility = nullptr;
 
     // Shows `item` through the shell's navigation; nothing without one.
     void navigate(SidebarItem item) const;
