@@ -3,7 +3,6 @@
 #include "cleanup/duplicates/duplicate_store.h"
 #include "cleanup/engine/quick_win_engine.h"
 #include "cleanup/leftovers/leftover_store.h"
-#include "compatibility/compatibility_store.h"
 #include "diagnosis/dashboard/dashboard_store.h"
 #include "diagnosis/profiles/profile_detection_engine.h"
 #include "diagnosis/profiles/profile_manager.h"
@@ -122,7 +121,6 @@ ScreenEnvironment ScreenEnvironment::system(ScreenData& data, ShellServices shel
     env.revealer = &systemFileRevealer();
     env.diskUsage = &DiskUsageStore::shared();
     env.diskAccess = &PermissionsFullDiskAccessGate::shared();
-    env.compatibility = &CompatibilityStore::shared();
     return env;
 }
 

@@ -21,7 +21,6 @@
 namespace tc {
 
 class Clock;
-class CompatibilityStore;
 class DashboardStore;
 class DSUrlOpening;
 struct PrivacyProbes;
@@ -181,9 +180,6 @@ struct ScreenEnvironment {
     // Storage subsystem stores (main thread); each may be null: the screen that needs it shows without it.
     DiskUsageStore* diskUsage = nullptr;
     FullDiskAccessGate* diskAccess = nullptr;
-
-    // The compatibility screen's store (main thread); null: the screen shows its frame only.
-    CompatibilityStore* compatibility = nullptr;
 
     // Shows `item` through the shell's navigation; nothing without one.
     void navigate(SidebarItem item) const;

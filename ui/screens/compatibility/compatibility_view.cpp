@@ -1108,9 +1108,10 @@ void MeasuredTab::refresh()
 
 // ---------------------------------------------------------------------------------------------------------------
 
-CompatibilityView::CompatibilityView(const ScreenEnvironment& env, QWidget* parent) : ScreenPage(parent)
+CompatibilityView::CompatibilityView(const ScreenEnvironment& env, CompatibilityStore* store, QWidget* parent)
+    : ScreenPage(parent)
 {
-    context_.store = env.compatibility;
+    context_.store = store;
     context_.defaults = env.defaults;
     context_.writes = env.writes;
     context_.opener = env.urlOpener;
@@ -1220,10 +1221,10 @@ void CompatibilityView::selectTab(Tab tab)
     tab_ = tab;
     tabs_->setCurrentIndex(int(std::find(allTabs().begin(), allTabs().end(), tab) - allTabs().begin()));
     // Only the chosen tab exists: the one left behind goes with its view state.
+    // (Never called from inside a tab, so the tab can go at once.)
     if (tabView_) {
         tabHolder_->removeWidget(tabView_);
-        tabView_->hide();
-        tabView_->deleteLater();
+        delete tabView_.data();
     }
     QWidget* holder = tabHolder_->parentWidget();
     auto changed = [this] { requestRefresh(); };
@@ -1256,8 +1257,6 @@ void CompatibilityView::refresh()
 void CompatibilityView::showEvent(QShowEvent* event)
 {
     ScreenPage::showEvent(event);
-    if (event->spontaneous())
-        return;
     // Each time the screen is shown: a fresh probe (off the UI thread) and fresh running-application answers.
     if (context_.store)
         context_.store->refreshMachine();

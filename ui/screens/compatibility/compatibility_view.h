@@ -283,7 +283,8 @@ private:
 class CompatibilityView : public ScreenPage {
     Q_OBJECT
 public:
-    CompatibilityView(const ScreenEnvironment& env, QWidget* parent = nullptr);
+    // `store`: the shared compatibility store (main thread); null shows the frame only.
+    CompatibilityView(const ScreenEnvironment& env, CompatibilityStore* store, QWidget* parent = nullptr);
 
     compat::Tab tab() const { return tab_; }
     void selectTab(compat::Tab tab);
