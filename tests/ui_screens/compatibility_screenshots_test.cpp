@@ -32,23 +32,6 @@ void save(QWidget* widget, const QString& dir, const QString& name)
     widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
-MeasuredRunProfile run(const QString& name, double peak, double cpu, const QString& thermal, bool throttled, double swap)
-{
-    MeasuredRunProfile p;
-    p.softwareName = name;
-    p.peakMemoryGB = peak;
-    p.avgMemoryGB = peak * 0.8;
-    p.peakCPUPercent = cpu * 1.5;
-    p.avgCPUPercent = cpu;
-    p.thermalPressure = thermal;
-    p.throttled = throttled;
-    p.swapUsedGB = swap;
-    p.sampleCount = 10;
-    p.durationSeconds = 10;
-    p.measuredAtISO = QStringLiteral("2026-06-01T08:30:00Z");
-    return p;
-}
-
 struct Shooter {
     test::CompatWorld& world;
     QString dir;
@@ -100,7 +83,7 @@ TEST(ScreenshotsTest, RenderCompatibilityScreen)
         world.profile = test::linuxProfile();
         world.store->setMachine(test::linuxProfile());
         {
-            auto v = s.view(700);
+            auto v = s.view(1700);
             v->setMachineExpanded(true);
             s.shoot(*v, "compat-03-machine-expanded-linux");
             // A category.
@@ -138,14 +121,16 @@ TEST(ScreenshotsTest, RenderCompatibilityScreen)
 
         // The measurement region's states, in one Check tab: not running, the button, measuring, measured.
         {
-            auto v = s.view(1400);
+            auto v = s.view(1700);
             s.search(*v, QStringLiteral("Blender"));
             s.shoot(*v, "compat-11-measure-not-running");
             world.setRunning({QStringLiteral("Blender")});
             world.store->check(QStringLiteral("Final Cut Pro"));
             world.store->check(QStringLiteral("Blender"));
             settle(*v);
-            v->findChildren<RecentRow*>(QStringLiteral("recentRow")).front()->button()->click();
+            for (RecentRow* r : v->tabView()->findChildren<RecentRow*>(QStringLiteral("recentRow")))
+                if (r->button()->accessibleName() == QLatin1String("Blender"))
+                    r->button()->click();
             settle(*v);
             for (RecentRow* r : v->findChildren<RecentRow*>(QStringLiteral("recentRow")))
                 if (r->card() && r->card()->verdict().software == QLatin1String("Blender"))

@@ -10,6 +10,7 @@
 #include "ui/design/button.h"
 #include "ui/design/controls.h"
 #include "ui/design/security_section.h"
+#include "ui/design/style/appearance.h"
 #include "ui/design/style/tokens.h"
 #include "ui/screens/common/screen_environment.h"
 
@@ -854,6 +855,7 @@ AIModelsTab::AIModelsTab(CompatContext context, std::function<void()> changed, Q
     custom_ = named(new QCheckBox(l10n("compat.aiModels.custom"), form), "customToggle");
     custom_->setFont(DSFont::body());
     rows->addWidget(custom_);
+    connect(&DSAppearance::shared(), &DSAppearance::schemeChanged, this, &AIModelsTab::refresh);
     connect(custom_, &QCheckBox::toggled, this, [this](bool on) {
         if (filling_)
             return;
@@ -1024,6 +1026,10 @@ void AIModelsTab::keyPressEvent(QKeyEvent* event)
 void AIModelsTab::refresh()
 {
     filling_ = true;
+    // The check box draws its label with the palette: keep it in the current appearance's text colour.
+    QPalette palette = custom_->palette();
+    palette.setColor(QPalette::WindowText, DSAppearance::shared().colors().textPrimary());
+    custom_->setPalette(palette);
     const bool loading = context_.store && context_.store->isLoadingHF();
     custom_->setChecked(useCustom_);
     customRow_->setVisible(useCustom_);
