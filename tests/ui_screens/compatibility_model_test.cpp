@@ -5,7 +5,9 @@
 #include "core/l10n.h"
 #include "tests/ui_screens/compatibility_fixtures.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -409,6 +411,48 @@ TEST(CompatibilityModelTest, SpecOfACheck)
     EXPECT_EQ(buildSpec({false, 8, "", QStringLiteral("Q4"), 3000}, presets).contextLength, 3000);
     // A hub model keeps its fractional count.
     EXPECT_EQ(buildSpec({false, 8, "tiny", QStringLiteral("Q4"), 2048}, {{"tiny", 1.5}}).paramsBillions, 1.5);
+}
+
+}  // namespace
+}  // namespace tc
+
+namespace tc {
+namespace {
+
+// Every "compat." key the screen's sources name has an English text, and the formatted ones take their text
+// arguments.
+TEST(CompatibilityStringsTest, EveryKeyOfTheScreenHasAnEnglishText)
+{
+    const QDir sources(QStringLiteral(TC_SOURCE_DIR "/ui/screens/compatibility"));
+    static const QRegularExpression literal(QStringLiteral("\"(compat\\.[A-Za-z0-9_.]+)\""));
+    int seen = 0;
+    for (const QString& name : sources.entryList({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files)) {
+        QFile f(sources.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto it = literal.globalMatch(text); it.hasNext();) {
+            const QString key = it.next().captured(1);
+            if (key.endsWith(QLatin1Char('.')) || key == QLatin1String("compat.defaultQuant") ||
+                key == QLatin1String("compat.defaultContext") || key == QLatin1String("compat.measureDurationSeconds"))
+                continue;
+            ++seen;
+            EXPECT_NE(L10n::string(key), key) << key.toStdString() << " in " << name.toStdString();
+        }
+    }
+    EXPECT_GT(seen, 40);
+    const struct {
+        const char* key;
+        int arguments;
+    } formatted[] = {{"compat.card.bottleneck", 1}, {"compat.card.expected", 1}, {"compat.card.measure", 1},
+                     {"compat.card.source.catalog", 1}, {"compat.fit.detail", 3}, {"compat.measured.cardTitle", 1},
+                     {"compat.aiModels.customName", 2}};
+    for (const auto& f : formatted) {
+        const auto specs = L10n::parseSpecifiers(L10n::string(QString::fromLatin1(f.key)));
+        ASSERT_TRUE(specs) << f.key;
+        EXPECT_EQ(int(specs->size()), f.arguments) << f.key;
+        for (const auto& s : *specs)
+            EXPECT_EQ(s.kind, L10n::SpecKind::object) << f.key;
+    }
 }
 
 }  // namespace
