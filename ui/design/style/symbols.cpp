@@ -241,6 +241,11 @@ const std::vector<SymbolGlyph>& symbolTable() {
     {QStringLiteral("ladybug.fill"), QStringLiteral("bug_report"), 0xe868},
     {QStringLiteral("ellipsis.circle.fill"), QStringLiteral("pending"), 0xef64},
     {QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("find_in_page"), 0xe880},
+    // The compatibility screen.
+    {QStringLiteral("photo"), QStringLiteral("photo"), 0xe410},
+    {QStringLiteral("cube"), QStringLiteral("view_in_ar"), 0xe9fe},
+    {QStringLiteral("doc.richtext"), QStringLiteral("article"), 0xef42},
+    {QStringLiteral("waveform.path.ecg"), QStringLiteral("monitor_heart"), 0xeaa2},
     };
     return table;
 }
