@@ -138,6 +138,14 @@ struct SystemPaneWorld {
         server = std::make_unique<DevAPIServer>(backend);
     }
 
+    // The manager's passes hold it and read the clock and defaults: let every one end before they go.
+    ~SystemPaneWorld()
+    {
+        settlePermissions();
+        pumpFor(20);
+        settlePermissions();
+    }
+
     // Waits until the permission pass running now has written every row.
     bool settlePermissions()
     {
