@@ -239,8 +239,12 @@ void DeveloperAPIPane::refresh()
     openAPI_->setText(devapi_pane::openAPIAddress(base));
     result_->setVisible(testResult_.has_value());
     result_->setText(testResult_.value_or(QString()));
-    result_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }")
-                               .arg(hex(DSAppearance::shared().colors().textSecondary())));
+    const DSColors colors = DSAppearance::shared().colors();
+    result_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(hex(colors.textSecondary())));
+    // The field follows the appearance like the cards around it.
+    port_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 5px; "
+                                        "padding: 2px 4px; }")
+                             .arg(hex(colors.surface()), hex(colors.textPrimary()), hex(colors.border())));
     copy_->setVisible(!copied_);
     copiedButton_->setVisible(copied_);
 }
