@@ -209,6 +209,22 @@ DevAPIServer::~DevAPIServer()
     thread_->wait();
 }
 
+namespace {
+std::function<DevAPIServer&()>& sharedMaker()
+{
+    static std::function<DevAPIServer&()> maker;
+    return maker;
+}
+}  // namespace
+
+DevAPIServer* DevAPIServer::shared()
+{
+    auto& maker = sharedMaker();
+    return maker ? &maker() : nullptr;
+}
+
+void DevAPIServer::setSharedMaker(std::function<DevAPIServer&()> maker) { sharedMaker() = std::move(maker); }
+
 QString DevAPIServer::baseURLString() const
 {
     return QStringLiteral("http://127.0.0.1:%1").arg(port_);

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -53,6 +54,11 @@ public:
     QString baseURLString() const;
 
     DevAPIActions& actions() { return *actions_; }
+
+    // The application's one server, made by the maker the application installed (on first use, main
+    // thread); null when none is installed (tests, tools).
+    static DevAPIServer* shared();
+    static void setSharedMaker(std::function<DevAPIServer&()> maker);
 
 signals:
     // After any change of isRunning, lastError, port or enabled.

@@ -10,6 +10,7 @@
 #include "app/shell/status_item_feed.h"
 #include "core/logger.h"
 #include "core/permissions/permissions_manager.h"
+#include "devapi/devapi_server.h"
 #include "diagnosis/dashboard/dashboard_store.h"
 #include "diagnosis/profiles/profile_detection_engine.h"
 #include "diagnosis/profiles/profile_manager.h"
@@ -56,6 +57,7 @@ WindowedServices::WindowedServices(Clock& clock, QString home, QObject* parent)
     createSharedMonitoring(*localNotifications_, PellostraNotificationClient::shared(), &network);
     provideSchedulerStores();
     recheck_ = std::make_unique<ActivationRecheck>(PermissionsManager::shared().weak_from_this());
+    DevAPIServer::setSharedMaker(&developerAPIServer);
 }
 
 WindowedServices::~WindowedServices() = default;

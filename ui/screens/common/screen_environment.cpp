@@ -6,6 +6,10 @@
 #include "diagnosis/dashboard/dashboard_store.h"
 #include "diagnosis/profiles/profile_detection_engine.h"
 #include "diagnosis/profiles/profile_manager.h"
+#include "core/permissions/permissions_manager.h"
+#include "devapi/devapi_server.h"
+#include "lan/device_database_manager.h"
+#include "network/geo/geoip_service.h"
 #include "platform/async_task.h"
 #include "platform/clock.h"
 #include "platform/reveal.h"
@@ -121,6 +125,10 @@ ScreenEnvironment ScreenEnvironment::system(ScreenData& data, ShellServices shel
     env.revealer = &systemFileRevealer();
     env.diskUsage = &DiskUsageStore::shared();
     env.diskAccess = &PermissionsFullDiskAccessGate::shared();
+    env.deviceDatabase = &DeviceDatabaseManager::shared();
+    env.geoIP = &GeoIPService::shared();
+    env.devApi = DevAPIServer::shared();
+    env.permissions = &PermissionsManager::shared();
     return env;
 }
 

@@ -39,6 +39,11 @@ class ProfileDetectionEngine;
 class ProfileManager;
 class UserDefaults;
 class Workspace;
+class DeviceDatabaseManager;
+class GeoIPService;
+class DevAPIServer;
+class PermissionsManager;
+class FolderPicker;
 
 // The dashboard store as screens see it: `changed` follows every publication of reports and snapshots,
 // `scanChanged` every change of the workflow scan's state.
@@ -180,6 +185,15 @@ struct ScreenEnvironment {
     // Storage subsystem stores (main thread); each may be null: the screen that needs it shows without it.
     DiskUsageStore* diskUsage = nullptr;
     FullDiskAccessGate* diskAccess = nullptr;
+
+    // The settings window's device database, location database, developer API and permissions panes; each
+    // may be null: its pane shows that it is unavailable. `folderPicker` answers the folder rows' "Select"
+    // (null: a folder dialog over the pane's window).
+    DeviceDatabaseManager* deviceDatabase = nullptr;
+    GeoIPService* geoIP = nullptr;
+    DevAPIServer* devApi = nullptr;
+    PermissionsManager* permissions = nullptr;
+    std::shared_ptr<FolderPicker> folderPicker;
 
     // Shows `item` through the shell's navigation; nothing without one.
     void navigate(SidebarItem item) const;
