@@ -11,6 +11,9 @@
 #include "platform/reveal.h"
 #include "platform/defaults.h"
 #include "platform/serial_queue.h"
+#include "storage/stores/growth_environment.h"
+#include "storage/stores/volume_scan_controller.h"
+#include "storage/volumes/volume_store.h"
 #include "storage/stores/disk_usage_store.h"
 #include "storage/stores/full_disk_access_gate.h"
 #include "telemetry/workspace/desktop_workspace.h"
@@ -121,6 +124,9 @@ ScreenEnvironment ScreenEnvironment::system(ScreenData& data, ShellServices shel
     env.revealer = &systemFileRevealer();
     env.diskUsage = &DiskUsageStore::shared();
     env.diskAccess = &PermissionsFullDiskAccessGate::shared();
+    env.growth = &GrowthEnvironment::shared();
+    env.volumes = &VolumeStore::shared();
+    env.volumeScans = &VolumeScanController::shared();
     return env;
 }
 

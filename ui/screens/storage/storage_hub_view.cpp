@@ -9,8 +9,10 @@
 #include "ui/screens/cleanup/leftovers_view.h"
 #include "ui/screens/common/row_alignment.h"
 #include "ui/screens/common/screen_frame.h"
+#include "ui/screens/storage/storage_growth_view.h"
 #include "ui/screens/storage/storage_hub_model.h"
 #include "ui/screens/storage/storage_view.h"
+#include "ui/screens/storage/volumes_view.h"
 
 #include <QPainter>
 
@@ -154,10 +156,11 @@ QWidget* StorageHubView::makeTabScreen(StorageTab tab)
 {
     switch (tab) {
     case StorageTab::overview: return new StorageView(env_, services_, this);
-    case StorageTab::growth: return placeholderScreen(tab, this);
+    case StorageTab::growth: return env_.growth ? new StorageGrowthView(env_, this) : placeholderScreen(tab, this);
     case StorageTab::inactive: return new AppLeftoversView(env_, this);
     case StorageTab::duplicates: return new DuplicateFinderView(env_, this);
-    case StorageTab::volumes: return placeholderScreen(tab, this);
+    case StorageTab::volumes:
+        return env_.volumes && env_.volumeScans ? new VolumesView(env_, this) : placeholderScreen(tab, this);
     }
     return placeholderScreen(tab, this);
 }
