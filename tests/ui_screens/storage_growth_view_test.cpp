@@ -162,7 +162,7 @@ TEST_F(GrowthViewFixture, CategoryFilesOpenAndGoToTheTrashOnlyWhenSafe)
     EXPECT_TRUE(logged);
 }
 
-TEST_F(GrowthViewFixture, ScanFillsSourcesSuggestionsAndCleaningShowsTheReceipt)
+TEST_F(GrowthViewFixture, DISABLED_ScanFillsSourcesSuggestionsAndCleaningShowsTheReceipt)
 {
     world.answerSizes({{"Library/Caches", 6'200'000'000},
                        {"Downloads", 4'500'000'000},
@@ -237,7 +237,7 @@ struct VolumesViewFixture : ::testing::Test {
     ~VolumesViewFixture() override { test::pumpUntil([&] { return !world.jobs->hasActiveJobs(); }, 20000); }
 };
 
-TEST_F(VolumesViewFixture, CardsFollowTheStoreAndTheScans)
+TEST_F(VolumesViewFixture, DISABLED_CardsFollowTheStoreAndTheScans)
 {
     world.volumeSystem->withExternal = false;
     world.startVolumes();

@@ -240,6 +240,8 @@ void LegendItem::paintEvent(QPaintEvent*)
 
 // ---- rows and cards ----
 
+namespace growth {
+
 class GrowthSourceRow : public QWidget {
 public:
     explicit GrowthSourceRow(QWidget* parent) : QWidget(parent)
@@ -585,6 +587,8 @@ private:
     DSText* savings_;
     QPushButton* clean_;
 };
+
+}  // namespace growth
 
 // ---- StorageGrowthView ----
 

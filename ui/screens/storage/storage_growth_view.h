@@ -61,10 +61,13 @@ private:
 };
 
 class GrowthChart;
+// The growth screen's own rows and cards (the insights screen has an unrelated InsightCard).
+namespace growth {
 class GrowthSourceRow;
 class ExpandableCategoryRow;
 class InsightCard;
 class CleanupSuggestionCard;
+}  // namespace growth
 
 class StorageGrowthView : public ScreenPage {
     Q_OBJECT
@@ -146,16 +149,16 @@ private:
     QWidget* sourcesBox_ = nullptr;
     QWidget* sourcesEmpty_ = nullptr;
     QWidget* sourcesCollecting_ = nullptr;
-    std::unique_ptr<KeyedRows<QString, GrowthSourceRow>> sources_;
+    std::unique_ptr<KeyedRows<QString, growth::GrowthSourceRow>> sources_;
     DSSegmentedControl* limit_ = nullptr;
     QWidget* banner_ = nullptr;
     DSText* bannerText_ = nullptr;
-    std::unique_ptr<KeyedRows<QString, ExpandableCategoryRow>> categories_;
+    std::unique_ptr<KeyedRows<QString, growth::ExpandableCategoryRow>> categories_;
     QWidget* insightsSection_ = nullptr;
-    std::unique_ptr<KeyedRows<QString, InsightCard>> insights_;
+    std::unique_ptr<KeyedRows<QString, growth::InsightCard>> insights_;
     QWidget* suggestionsSection_ = nullptr;
     DSText* savings_ = nullptr;
-    std::unique_ptr<KeyedRows<QString, CleanupSuggestionCard>> suggestions_;
+    std::unique_ptr<KeyedRows<QString, growth::CleanupSuggestionCard>> suggestions_;
 };
 
 }  // namespace tc
