@@ -36,9 +36,9 @@ GrowthChart::GrowthChart(QWidget* parent, QLocale locale) : DSWidget(parent)
     chart_->setLocalizeNumbers(true);
     chart_->setLocale(locale);
 
-    line_ = new QLineSeries;
+    line_ = new QLineSeries(chart_);  // the area series does not own its bounds
     line_->setName(QStringLiteral("Used"));
-    zero_ = new QLineSeries;
+    zero_ = new QLineSeries(chart_);
     area_ = new QAreaSeries(line_, zero_);
     trend_ = new QLineSeries;
     trend_->setName(QStringLiteral("Trend"));
