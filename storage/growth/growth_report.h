@@ -41,6 +41,10 @@ struct GrowthCache {
     CategoryTopFiles topFiles;
     std::optional<QDateTime> lastCategoryScanAt;
     bool didLoadGrowthReport = false;
+    // The growth sources of the last category scan that ended in this process; growth.json does not carry them,
+    // so they are unknown (false) until such a scan ends.
+    std::vector<LocalGrowthSource> topGrowthSources;
+    bool growthSourcesKnown = false;
 };
 
 // The report of the cached categories (in order, sizes clamped to the signed range) and top files, stamped now.

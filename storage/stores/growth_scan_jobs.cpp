@@ -75,6 +75,8 @@ Task<void> StorageGrowthViewModel::categoryScanTask(QPointer<StorageGrowthViewMo
     self->changed();
     if (!result) co_return;
     self->topGrowthSources_ = std::move(result->sources);
+    env->cache.topGrowthSources = self->topGrowthSources_;
+    env->cache.growthSourcesKnown = true;
     self->changed();
     self->cleanupSuggestions_ = std::move(result->suggestions);
     self->changed();
@@ -95,8 +97,10 @@ Task<void> StorageGrowthViewModel::runScheduledScan(GrowthEnvironment* env) {
     env->cache.categories = withTotals(std::move(base), categoryTotals(result->report));
     env->cache.topFiles = categoryFiles(result->report);
     env->cache.lastCategoryScanAt = env->clock->now();
+    env->cache.topGrowthSources = std::move(result->sources);
+    env->cache.growthSourcesKnown = true;
     saveGrowthReport(*env);
-    // The sources and suggestions of a scheduled scan are dropped; no screen store is touched.
+    // The suggestions of a scheduled scan are dropped; no screen store is touched.
 }
 
 }  // namespace tc

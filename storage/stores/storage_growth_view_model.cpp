@@ -16,7 +16,8 @@ constexpr qint64 kScanFreshSeconds = 604800;
 }  // namespace
 
 StorageGrowthViewModel::StorageGrowthViewModel(GrowthEnvironment& env, QObject* parent)
-    : QObject(parent), env_(env), categories_(env.cache.categories), categoryTopFiles_(env.cache.topFiles) {}
+    : QObject(parent), env_(env), topGrowthSources_(env.cache.topGrowthSources), categories_(env.cache.categories),
+      categoryTopFiles_(env.cache.topFiles) {}
 
 StorageGrowthViewModel::~StorageGrowthViewModel() {
     for (quint64 id : scheduledTimers_) env_.clock->cancelScheduled(id);
@@ -40,6 +41,12 @@ void StorageGrowthViewModel::setLoadingCategoryIds(std::set<QString> ids) {
 }
 void StorageGrowthViewModel::setShowingCleanupPreflight(std::optional<CleanupSuggestion> suggestion) {
     showingCleanupPreflight_ = std::move(suggestion);
+    changed();
+}
+
+void StorageGrowthViewModel::dismissReceipt() {
+    if (!recentReceipt_) return;
+    recentReceipt_.reset();
     changed();
 }
 

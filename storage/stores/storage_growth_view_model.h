@@ -54,6 +54,8 @@ public:
     const std::optional<QString>& expandedCategoryId() const { return expandedCategoryId_; }
     const CategoryTopFiles& categoryTopFiles() const { return categoryTopFiles_; }
     const std::set<QString>& loadingCategoryIds() const { return loadingCategoryIds_; }
+    // True once a category scan has ended in this process (its growth sources are the list shown).
+    bool growthSourcesKnown() const { return env_.cache.growthSourcesKnown; }
 
     // Screen-owned settings.
     void setTimeRange(StorageTimeRange range);
@@ -61,6 +63,8 @@ public:
     void setExpandedCategoryId(std::optional<QString> id);
     void setLoadingCategoryIds(std::set<QString> ids);
     void setShowingCleanupPreflight(std::optional<CleanupSuggestion> suggestion);
+    // The receipt toast was tapped: the receipt goes at once.
+    void dismissReceipt();
 
     // used / total; 0 when total is 0.
     double usedFraction() const { return tc::usedFraction(usedBytes_, totalBytes_); }

@@ -108,6 +108,28 @@ TEST_F(GrowthFixture, RefreshFillsFiguresAndScansWhenNothingIsKnown) {
     EXPECT_EQ(growthJobs(), 1);
 }
 
+TEST_F(GrowthFixture, GrowthSourcesOutliveTheScreenAndAreUnknownUntilAScanEnds) {
+    // A loaded growth.json gives categories but no sources: they stay unknown.
+    auto categories = withTotals(defaultCategories(env.text), {{"media", 77}});
+    ASSERT_TRUE(writeRecord(env.reports, growthFile(), makeGrowthReport(categories, {}, clock.now())));
+    {
+        StorageGrowthViewModel vm(env);
+        auto refresh = vm.refresh();
+        ASSERT_TRUE(test::pumpUntil([&] { return refresh.isDone(); }));
+        EXPECT_FALSE(vm.growthSourcesKnown());
+        EXPECT_TRUE(vm.topGrowthSources().empty());
+        vm.startCategoryScan();
+        ASSERT_TRUE(test::pumpUntil([&] { return !vm.isLoading(); }, 20000));
+        EXPECT_TRUE(vm.growthSourcesKnown());
+        ASSERT_EQ(vm.topGrowthSources().size(), 2u);
+    }
+    // The next screen within the week runs no scan but shows the same sources at once.
+    StorageGrowthViewModel next(env);
+    EXPECT_TRUE(next.growthSourcesKnown());
+    EXPECT_EQ(next.topGrowthSources(), env.cache.topGrowthSources);
+    EXPECT_EQ(next.topGrowthSources().size(), 2u);
+}
+
 TEST_F(GrowthFixture, GrowthReportIsLoadedOnceAndOnlyWhileNothingIsKnown) {
     auto categories = withTotals(defaultCategories(env.text), {{"media", 77}});
     ASSERT_TRUE(writeRecord(env.reports, growthFile(), makeGrowthReport(categories, {}, clock.now())));

@@ -15,6 +15,9 @@
 #include "platform/reveal.h"
 #include "platform/defaults.h"
 #include "platform/serial_queue.h"
+#include "storage/stores/growth_environment.h"
+#include "storage/stores/volume_scan_controller.h"
+#include "storage/volumes/volume_store.h"
 #include "storage/stores/disk_usage_store.h"
 #include "storage/stores/full_disk_access_gate.h"
 #include "telemetry/workspace/desktop_workspace.h"
@@ -129,6 +132,9 @@ ScreenEnvironment ScreenEnvironment::system(ScreenData& data, ShellServices shel
     env.geoIP = &GeoIPService::shared();
     env.devApi = DevAPIServer::shared();
     env.permissions = &PermissionsManager::shared();
+    env.growth = &GrowthEnvironment::shared();
+    env.volumes = &VolumeStore::shared();
+    env.volumeScans = &VolumeScanController::shared();
     return env;
 }
 

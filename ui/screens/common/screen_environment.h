@@ -33,6 +33,9 @@ class FileRevealing;
 class LeftoverStore;
 class DiskUsageStore;
 class FullDiskAccessGate;
+struct GrowthEnvironment;
+class VolumeScanController;
+class VolumeStore;
 class QuickWinEngine;
 class SerialQueue;
 class ProfileDetectionEngine;
@@ -185,6 +188,11 @@ struct ScreenEnvironment {
     // Storage subsystem stores (main thread); each may be null: the screen that needs it shows without it.
     DiskUsageStore* diskUsage = nullptr;
     FullDiskAccessGate* diskAccess = nullptr;
+    // The growth screen's environment (job centre, trackers, category cache), the mounted volumes and their
+    // scans; each may be null: the growth and volumes tabs then show their placeholders.
+    GrowthEnvironment* growth = nullptr;
+    VolumeStore* volumes = nullptr;
+    VolumeScanController* volumeScans = nullptr;
 
     // The settings window's device database, location database, developer API and permissions panes; each
     // may be null: its pane shows that it is unavailable. `folderPicker` answers the folder rows' "Select"

@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/l10n.h"
+#include "storage/growth/growth_cleanup.h"
 
 #include <QDir>
 
@@ -137,6 +138,27 @@ TrashCheck checkTrashTarget(const QString& path, const QString& home)
     if (::lstat(QFile::encodeName(target).constData(), &st) != 0)
         return TrashCheck::missing;
     return TrashCheck::ok;
+}
+
+std::optional<ErrorInfo> moveListedItemToTrash(const QString& path, const QString& home, TrashMover* trash)
+{
+    std::optional<ErrorInfo> failure;
+    switch (checkTrashTarget(path, home)) {
+    case TrashCheck::ok:
+        if (!trash)
+            failure = ErrorInfo{QStringLiteral("TrashUnavailable"), QStringLiteral("No Trash is available")};
+        else if (!trash->moveItemToTrash(path))
+            failure = ErrorInfo{QStringLiteral("TrashMoveError"), QStringLiteral("The item could not be moved to the Trash")};
+        break;
+    case TrashCheck::notAbsolute:
+    case TrashCheck::missing:
+        failure = ErrorInfo{QStringLiteral("NoSuchFile"), QStringLiteral("The item no longer exists")};
+        break;
+    case TrashCheck::protectedFolder:
+        failure = ErrorInfo{QStringLiteral("ProtectedFolder"), QStringLiteral("The folder holds the home folder")};
+        break;
+    }
+    return failure;
 }
 
 }  // namespace tc::breakdown

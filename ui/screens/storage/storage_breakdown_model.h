@@ -4,6 +4,7 @@
 // the bar segments and their widths, the rows a list shows, the size texts, the Move to Trash confirmation, and
 // the check made on a listed path right before it goes to the Trash.
 
+#include "core/logger.h"
 #include "storage/disk_usage/disk_usage_report.h"
 #include "ui/screens/common/home_path.h"
 
@@ -11,6 +12,10 @@
 
 #include <functional>
 #include <vector>
+
+namespace tc {
+class TrashMover;
+}
 
 namespace tc::breakdown {
 
@@ -65,5 +70,9 @@ enum class TrashCheck { ok, notAbsolute, missing, protectedFolder };
 // Refuses a relative path, a path that no longer exists, "/", the home folder and every folder above it.
 // Reads the file system: call off the main thread.
 TrashCheck checkTrashTarget(const QString& path, const QString& home);
+
+// Moves a listed path to the Trash after checkTrashTarget (a symlink goes as the link); the failure as it is
+// logged, none when the item went. Reads and changes the file system: call off the main thread.
+std::optional<ErrorInfo> moveListedItemToTrash(const QString& path, const QString& home, TrashMover* trash);
 
 }  // namespace tc::breakdown

@@ -484,22 +484,7 @@ void StorageBreakdownView::confirmTrash()
     TrashMover* trash = services_.trash;
     // One serial queue: moves run, and come back, in the order they were confirmed.
     moves_->async([guard, store, trash, entry = *entry, home = services_.home] {
-        std::optional<ErrorInfo> failure;
-        switch (checkTrashTarget(entry.path, home)) {
-        case TrashCheck::ok:
-            if (!trash)
-                failure = ErrorInfo{QStringLiteral("TrashUnavailable"), QStringLiteral("No Trash is available")};
-            else if (!trash->moveItemToTrash(entry.path))
-                failure = ErrorInfo{QStringLiteral("TrashMoveError"), QStringLiteral("The item could not be moved to the Trash")};
-            break;
-        case TrashCheck::notAbsolute:
-        case TrashCheck::missing:
-            failure = ErrorInfo{QStringLiteral("NoSuchFile"), QStringLiteral("The item no longer exists")};
-            break;
-        case TrashCheck::protectedFolder:
-            failure = ErrorInfo{QStringLiteral("ProtectedFolder"), QStringLiteral("The folder holds the home folder")};
-            break;
-        }
+        const std::optional<ErrorInfo> failure = moveListedItemToTrash(entry.path, home, trash);
         if (failure)
             TesmirLogger::shared().error(LogCategory::disk, QStringLiteral("Failed to trash item"), failure);
         MainExecutor::post([guard, store, entry, moved = !failure] {

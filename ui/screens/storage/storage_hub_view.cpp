@@ -10,8 +10,10 @@
 #include "ui/screens/common/row_alignment.h"
 #include "ui/screens/common/screen_frame.h"
 #include "ui/screens/common/tab_bar.h"
+#include "ui/screens/storage/storage_growth_view.h"
 #include "ui/screens/storage/storage_hub_model.h"
 #include "ui/screens/storage/storage_view.h"
+#include "ui/screens/storage/volumes_view.h"
 
 #include <QPainter>
 
@@ -109,10 +111,11 @@ QWidget* StorageHubView::makeTabScreen(StorageTab tab)
 {
     switch (tab) {
     case StorageTab::overview: return new StorageView(env_, services_, this);
-    case StorageTab::growth: return placeholderScreen(tab, this);
+    case StorageTab::growth: return env_.growth ? new StorageGrowthView(env_, this) : placeholderScreen(tab, this);
     case StorageTab::inactive: return new AppLeftoversView(env_, this);
     case StorageTab::duplicates: return new DuplicateFinderView(env_, this);
-    case StorageTab::volumes: return placeholderScreen(tab, this);
+    case StorageTab::volumes:
+        return env_.volumes && env_.volumeScans ? new VolumesView(env_, this) : placeholderScreen(tab, this);
     }
     return placeholderScreen(tab, this);
 }
