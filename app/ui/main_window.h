@@ -18,6 +18,7 @@ class AppearanceManager;
 class AppModeManager;
 class LanguageManager;
 class LoginItemManager;
+class OnboardingView;
 class ProfileManager;
 class ScreenData;
 class SidebarColumn;
@@ -51,7 +52,7 @@ public:
     SidebarItem previousSelection() const { return previousSelection_; }
 
     // The parts now shown (nullptr for those that are not).
-    OnboardingScreen* onboarding() const { return onboarding_; }
+    OnboardingView* onboarding() const { return onboarding_; }
     SidebarColumn* sidebar() const { return sidebar_; }
     DetailColumn* detail() const { return detail_; }
     SettingsScreen* settings() const { return settings_; }
@@ -78,7 +79,7 @@ private:
     QString rootIdentity_;
     SidebarItem previousSelection_ = SidebarItem::overview;
     QWidget* root_ = nullptr;
-    OnboardingScreen* onboarding_ = nullptr;
+    OnboardingView* onboarding_ = nullptr;
     SidebarColumn* sidebar_ = nullptr;
     DetailColumn* detail_ = nullptr;
     SettingsScreen* settings_ = nullptr;

@@ -24,13 +24,6 @@ class UpdateChecker;
 // The placeholder screen for a detail screen.
 QWidget* makeDetailScreen(DetailScreen screen, std::optional<SidebarItem> selection, QWidget* parent);
 
-// The first-run screen: an empty state and a button that finishes the onboarding.
-class OnboardingScreen : public QWidget {
-    Q_OBJECT
-public:
-    OnboardingScreen(std::function<void()> onFinish, QWidget* parent = nullptr);
-};
-
 // What the settings screen works on. Pointers may be null (the control is then left out).
 struct SettingsServices {
     NavigationCoordinator* navigation = nullptr;
