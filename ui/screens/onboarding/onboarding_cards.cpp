@@ -417,11 +417,6 @@ void GradientButton::hoverChanged(bool hovered)
         onHover(hovered);
 }
 
-void GradientButton::activate()
-{
-    emit clicked();
-}
-
 void GradientButton::paintEvent(QPaintEvent*)
 {
     const double reveal = std::clamp(reveal_->value(), 0.0, 1.0);

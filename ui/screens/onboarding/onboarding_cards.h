@@ -163,7 +163,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void hoverChanged(bool hovered) override;
-    void activate() override;
 
 private:
     QString text_;
