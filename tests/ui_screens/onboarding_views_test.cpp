@@ -196,7 +196,7 @@ TEST_F(HowItWorksFixture, MetricsAndThresholdsFollowTheCurrentProfile)
     view->toggle(QStringLiteral("metrics"));
     const auto pills = [&] {
         QStringList texts;
-        for (DSText* t : view->section(QStringLiteral("metrics"))->findChildren<DSText*>(QStringLiteral("thresholdPill")))
+        for (DSText* t : view->section(QStringLiteral("metrics"))->content()->findChildren<DSText*>(QStringLiteral("thresholdPill")))
             texts << t->text();
         return texts;
     };
@@ -209,11 +209,11 @@ TEST_F(HowItWorksFixture, MetricsAndThresholdsFollowTheCurrentProfile)
     EXPECT_EQ(pills(), QStringList({expected, expected}));
 
     view->toggle(QStringLiteral("thresholds"));
-    auto* pill = view->section(QStringLiteral("thresholds"))->findChild<DSText*>(QStringLiteral("profilePillText"));
+    auto* pill = view->section(QStringLiteral("thresholds"))->content()->findChild<DSText*>(QStringLiteral("profilePillText"));
     ASSERT_TRUE(pill);
     EXPECT_EQ(pill->text(), howitworks::profilePillText(developer.displayName()));
     // The header row and the value rows share the metric column and four equal columns.
-    auto rows = view->section(QStringLiteral("thresholds"))->findChildren<QWidget*>(QStringLiteral("thresholdRow"));
+    auto rows = view->section(QStringLiteral("thresholds"))->content()->findChildren<QWidget*>(QStringLiteral("thresholdRow"));
     ASSERT_EQ(rows.size(), 3);
     test::pumpFor(20);
     auto cells = rows[0]->findChildren<DSText*>();

@@ -69,7 +69,7 @@ ExpandableSection::ExpandableSection(const QString& title, const QString& icon, 
     row->addWidget(symbolDisc(36, badgeFill, icon, 16, iconColor, header_));
     auto* titleText = new DSText(title, DSFont::subheadline(), token(&DSColors::textPrimary), header_);
     titleText->setObjectName(QStringLiteral("sectionTitle"));
-    row->addWidget(titleText, 1);
+    row->addWidget(titleText, 1, Qt::AlignVCenter);
     chevron_ = new DSSymbol(QStringLiteral("chevron.down"), 14, token(&DSColors::textSecondary), header_);
     chevron_->setObjectName(QStringLiteral("sectionChevron"));
     row->addWidget(chevron_);

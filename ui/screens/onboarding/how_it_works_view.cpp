@@ -222,10 +222,12 @@ QWidget* HowItWorksView::privacyContent(QWidget* parent)
                            0, Qt::AlignCenter);
     heroRow->addWidget(badge);
     auto* heroTexts = makeColumn(4);
+    heroTexts->addStretch(1);
     heroTexts->addWidget(new DSText(text("howItWorks.privacy.heroTitle"), DSFont::subheadline(),
                                     token(&DSColors::textPrimary), hero));
     heroTexts->addWidget(
         new DSText(text("howItWorks.privacy.heroDesc"), DSFont::body(), token(&DSColors::textSecondary), hero));
+    heroTexts->addStretch(1);
     heroRow->addLayout(heroTexts, 1);
     column->addWidget(hero);
 

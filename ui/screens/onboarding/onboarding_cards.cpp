@@ -340,7 +340,7 @@ GradientButton::GradientButton(const QString& text, const QString& symbol, int w
     reveal_ = new Tween(1.0, [this] { update(); }, this);
     enableHover(0);
     setAttribute(Qt::WA_TranslucentBackground);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(text);
 }
@@ -450,10 +450,6 @@ void GradientButton::paintEvent(QPaintEvent*)
     p.setFont(font);
     p.setPen(DSColors::white());
     p.drawText(QRectF(x, button.top(), textWidth + 1, button.height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
-    if (hasFocus() && !unavailable_) {
-        p.setPen(QPen(withOpacity(DSColors::white(), 0.6), 1, Qt::DotLine));
-        p.drawPath(roundedRectPath(button.adjusted(3, 3, -3, -3), 9));
-    }
 }
 
 // ---- Header ----

@@ -163,9 +163,7 @@ void OnboardingView::buildStep2()
     auto* desc = new DSText(text("onboarding.unlockDesc"), DSFont::system(15), token(&DSColors::textSecondary),
                             step2Content_);
     desc->setTextAlignment(Qt::AlignHCenter);
-    desc->setMaximumWidth(560);
-    column->addWidget(desc, 0, Qt::AlignHCenter);
-    desc->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    column->addWidget(desc);
     column->addSpacing(32);
 
     // Access card.
