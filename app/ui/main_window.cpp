@@ -9,9 +9,11 @@
 #include "core/l10n.h"
 #include "core/language_manager.h"
 #include "diagnosis/profiles/profile_manager.h"
+#include "platform/clock.h"
 #include "platform/defaults.h"
 #include "ui/design/style/appearance.h"
 #include "ui/screens/common/screen_environment.h"
+#include "ui/screens/onboarding/onboarding_view.h"
 
 #include <QAction>
 #include <QApplication>
@@ -98,9 +100,14 @@ void MainWindow::buildContent()
     const auto selection = context_.navigation->selection();
     showingSettings_ = onboarded && selection == SidebarItem::settings;
     if (!onboarded) {
+        // The guide's snapshot reads and date writes leave the UI thread; its timetable runs on the clock.
         UserDefaults* defaults = context_.defaults;
-        onboarding_ = new OnboardingScreen(
-            [defaults] { defaults->setBool(QString::fromLatin1(kHasCompletedOnboardingKey), true); }, root_);
+        ScreenEnvironment env;
+        env.defaults = defaults;
+        env.writes = &SerialScreenWriter::shared();
+        env.clock = &Clock::system();
+        onboarding_ = new OnboardingView(
+            env, [defaults] { defaults->setBool(QString::fromLatin1(kHasCompletedOnboardingKey), true); }, root_);
         layout->addWidget(onboarding_);
     } else if (showingSettings_) {
         ScreenEnvironment env;

@@ -22,6 +22,7 @@ class AppearanceManager;
 class AppModeManager;
 class LanguageManager;
 class LoginItemManager;
+class OnboardingView;
 class ProfileManager;
 class ScreenData;
 class ScreenShell;
@@ -60,7 +61,7 @@ public:
     SidebarItem previousSelection() const { return previousSelection_; }
 
     // The parts now shown (nullptr for those that are not).
-    OnboardingScreen* onboarding() const { return onboarding_; }
+    OnboardingView* onboarding() const { return onboarding_; }
     SidebarColumn* sidebar() const { return sidebar_; }
     DetailColumn* detail() const { return detail_; }
     SettingsView* settings() const { return settings_; }
@@ -87,7 +88,7 @@ private:
     QString rootIdentity_;
     SidebarItem previousSelection_ = SidebarItem::overview;
     QWidget* root_ = nullptr;
-    OnboardingScreen* onboarding_ = nullptr;
+    OnboardingView* onboarding_ = nullptr;
     SidebarColumn* sidebar_ = nullptr;
     DetailColumn* detail_ = nullptr;
     SettingsView* settings_ = nullptr;

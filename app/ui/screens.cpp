@@ -44,24 +44,4 @@ QWidget* makeDetailScreen(DetailScreen screen, std::optional<SidebarItem> select
     return holder;
 }
 
-OnboardingScreen::OnboardingScreen(std::function<void()> onFinish, QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("onboarding"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addStretch(1);
-    auto* state = new DSEmptyState(QStringLiteral("sparkles"), L10n::string(QStringLiteral("shell.onboarding.title")),
-                                   L10n::string(QStringLiteral("shell.onboarding.message")), this);
-    state->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    layout->addWidget(state);
-    auto* row = new QHBoxLayout();
-    row->addStretch(1);
-    auto* start = new DSButton(L10n::string(QStringLiteral("shell.onboarding.start")), std::nullopt,
-                               DSButtonVariant::primary, DSButtonSize::md, std::move(onFinish), this);
-    start->setObjectName(QStringLiteral("onboardingStart"));
-    row->addWidget(start);
-    row->addStretch(1);
-    layout->addLayout(row);
-    layout->addStretch(1);
-}
-
 }  // namespace tc

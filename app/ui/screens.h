@@ -15,11 +15,4 @@ namespace tc {
 // The placeholder screen for a detail screen.
 QWidget* makeDetailScreen(DetailScreen screen, std::optional<SidebarItem> selection, QWidget* parent);
 
-// The first-run screen: an empty state and a button that finishes the onboarding.
-class OnboardingScreen : public QWidget {
-    Q_OBJECT
-public:
-    OnboardingScreen(std::function<void()> onFinish, QWidget* parent = nullptr);
-};
-
 }  // namespace tc

@@ -18,6 +18,7 @@
 #include "ui/screens/dashboard/insights_view.h"
 #include "ui/design/controls.h"
 #include "ui/screens/settings/settings_general_panes.h"
+#include "ui/screens/onboarding/onboarding_view.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "tests/support/test_support.h"
@@ -242,13 +243,19 @@ TEST_F(ShellFixture, ProfileChipOnlyForOtherProfilesAndOpensProfiles)
 
 TEST_F(ShellFixture, OnboardingGateThenSettingsSwapAndBack)
 {
+    const QDateTime firstLaunch(QDate(2025, 1, 2), QTime(8, 0), Qt::UTC);
+    defaults.setDate(QStringLiteral("firstLaunchDate"), firstLaunch);
     MainWindow window(context());
     EXPECT_EQ(window.rootIdentity(), "app-language-system");
     ASSERT_NE(window.onboarding(), nullptr);
     EXPECT_EQ(window.sidebar(), nullptr);
-    defaults.setBool(kHasCompletedOnboardingKey, true);
+    // The guide's skip button ends it: the flag swaps in the main interface; the first launch keeps its date.
+    window.onboarding()->completeOnboarding();
     ASSERT_NE(window.sidebar(), nullptr);
     EXPECT_EQ(window.onboarding(), nullptr);
+    EXPECT_EQ(defaults.boolValue(QString::fromLatin1(kHasCompletedOnboardingKey)), true);
+    ASSERT_TRUE(test::pumpUntil([&] { return defaults.contains(QStringLiteral("onboardingCompletedDate")); }));
+    EXPECT_EQ(defaults.dateValue(QStringLiteral("firstLaunchDate")), firstLaunch);
 
     window.show();
     navigation.setSelection(SidebarItem::insights);

@@ -20,7 +20,7 @@ namespace {
 // Screens whose area is not built yet: the detail column shows a placeholder. Settings is drawn by the
 // window itself over the split view. Take a screen off this list in the change that registers it.
 const std::vector<DetailScreen> kNotRegisteredYet{
-    DetailScreen::settings, DetailScreen::howItWorks,
+    DetailScreen::settings,
 };
 
 bool waiting(DetailScreen screen)

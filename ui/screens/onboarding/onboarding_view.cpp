@@ -1,0 +1,411 @@
+#include "ui/screens/onboarding/onboarding_view.h"
+
+#include "core/l10n.h"
+#include "platform/clock.h"
+#include "platform/defaults.h"
+#include "platform/main_executor.h"
+#include "platform/paths.h"
+#include "platform/thread_pool.h"
+#include "platform/workspace.h"
+#include "storage/disk_usage/disk_usage_roots.h"
+#include "telemetry/workspace/desktop_workspace.h"
+#include "ui/design/primitives.h"
+#include "ui/design/security_section.h"
+#include "ui/design/style/tokens.h"
+#include "ui/screens/common/screen_frame.h"
+#include "ui/screens/onboarding/onboarding_cards.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tc {
+
+using namespace onboarding;
+
+namespace {
+
+const QString kFullDiskAccessAddress =
+    QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles");
+
+QString text(const char* key)
+{
+    return L10n::string(QString::fromLatin1(key));
+}
+
+QColor hexAt(const char* hex, double opacity)
+{
+    return withOpacity(QColor(QString::fromLatin1("#") + QLatin1String(hex)), opacity);
+}
+
+int heightOf(QWidget* w, int width)
+{
+    return w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+}
+
+}  // namespace
+
+OnboardingView::SnapshotReader OnboardingView::machineReader(const Workspace* workspace, const QString& home)
+{
+    return [workspace, home] {
+        MachineSnapshot snapshot;
+        const Workspace& apps = workspace ? *workspace : static_cast<const Workspace&>(DesktopWorkspace::shared());
+        for (const WorkspaceApplication& app : apps.runningApplications()) {
+            if (app.activationPolicy == WorkspaceActivationPolicy::regular)
+                ++snapshot.regularApps;
+        }
+        // statvfs answers (0, 0) when it fails: a volume of no size is no answer. Linux has no figure of the
+        // space available "for important usage"; the space free for unprivileged users stands for it.
+        const auto [size, available] = homeVolumeCapacity(home);
+        if (size > 0)
+            snapshot.availableBytes = available;
+        return snapshot;
+    };
+}
+
+OnboardingView::OnboardingView(const ScreenEnvironment& env, std::function<void()> onFinish, QWidget* parent)
+    : QWidget(parent), env_(env), onFinish_(std::move(onFinish)),
+      flow_(env.clock ? *env.clock : Clock::system(),
+            [this](Change change, Animation animation) { applyState(change, animation); })
+{
+    setObjectName(QStringLiteral("onboarding"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    transition_ = new Tween(0, [this] { placePages(); }, this);
+    contentReveal_ = new Tween(0, [this] { placePages(); }, this);
+    buildStep1();
+    connect(&DSAppearance::shared(), &DSAppearance::schemeChanged, this, [this] { update(); });
+}
+
+OnboardingView::~OnboardingView() = default;
+
+GradientCard* OnboardingView::card(int block) const
+{
+    return block >= 0 && block < int(cards_.size()) ? cards_[std::size_t(block)] : nullptr;
+}
+
+void OnboardingView::buildStep1()
+{
+    step1_ = new QWidget(this);
+    step1_->setObjectName(QStringLiteral("onboardingStep1"));
+    step1Fade_ = new QGraphicsOpacityEffect(step1_);
+    step1Fade_->setEnabled(false);
+    step1_->setGraphicsEffect(step1Fade_);
+
+    header_ = new OnboardingHeader(step1_);
+    header_->setObjectName(QStringLiteral("onboardingHeader"));
+
+    auto* hero = new HeroCardLarge({QStringLiteral("waveform.path.ecg"), text("onboarding.heroCardTitle"),
+                                    text("onboarding.heroCardSubtitle"), hexAt("0D47A1", 1), hexAt("1565C0", 1)},
+                                   step1_);
+    hero->setObjectName(QStringLiteral("heroCard"));
+    cards_.push_back(hero);
+    struct Secondary {
+        const char* icon;
+        const char* title;
+        const char* subtitle;
+        const char* start;
+        const char* end;
+        const char* name;
+    };
+    const Secondary secondaries[] = {
+        {"externaldrive.fill", "onboarding.freeSpaceTitle", "onboarding.freeSpaceSubtitle", "455A64", "90A4AE",
+         "freeSpaceCard"},
+        {"lightbulb.fill", "onboarding.smartFixesTitle", "onboarding.smartFixesSubtitle", "FF6F00", "FFB74D",
+         "smartFixesCard"},
+        {"lock.shield.fill", "onboarding.privateTitle", "onboarding.privateSubtitle", "16A34A", "4ADE80",
+         "privateCard"},
+    };
+    for (const Secondary& s : secondaries) {
+        auto* card = new SecondaryCard({QString::fromLatin1(s.icon), text(s.title), text(s.subtitle),
+                                        hexAt(s.start, 0.92), hexAt(s.end, 0.92)},
+                                       step1_);
+        card->setObjectName(QString::fromLatin1(s.name));
+        cards_.push_back(card);
+    }
+
+    snapshot_ = new SnapshotLine(step1_);
+    snapshot_->setObjectName(QStringLiteral("snapshotLine"));
+    snapshot_->hide();
+
+    continue_ = new GradientButton(text("onboarding.continue"), QString(), 240, step1_);
+    continue_->setObjectName(QStringLiteral("continueButton"));
+    continue_->setRevealed(false, {});
+    continue_->onHover = [this](bool inside) { hoverContinue(inside); };
+    connect(continue_, &DSClickable::clicked, this, &OnboardingView::showAccessStep);
+}
+
+void OnboardingView::buildStep2()
+{
+    step2_ = new QWidget(this);
+    step2_->setObjectName(QStringLiteral("onboardingStep2"));
+    step2Content_ = new QWidget(step2_);
+    step2Content_->setObjectName(QStringLiteral("onboardingStep2Content"));
+    step2Fade_ = new QGraphicsOpacityEffect(step2Content_);
+    step2Fade_->setOpacity(0);
+    step2Content_->setGraphicsEffect(step2Fade_);
+
+    auto* column = new QVBoxLayout(step2Content_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Heading.
+    auto* symbol = new DSSymbol(QStringLiteral("shield.checkered"), 48, token(&DSColors::textSecondary), step2Content_);
+    column->addWidget(symbol, 0, Qt::AlignHCenter);
+    column->addSpacing(12);
+    auto* title = new DSText(text("onboarding.unlockTitle"), DSFont::system(28, QFont::Bold),
+                             token(&DSColors::textPrimary), step2Content_);
+    title->setTextAlignment(Qt::AlignHCenter);
+    column->addWidget(title);
+    column->addSpacing(12);
+    auto* desc = new DSText(text("onboarding.unlockDesc"), DSFont::system(15), token(&DSColors::textSecondary),
+                            step2Content_);
+    desc->setTextAlignment(Qt::AlignHCenter);
+    column->addWidget(desc);
+    column->addSpacing(32);
+
+    // Access card.
+    auto* card = new ScreenBox(
+        [](const DSColors& c, bool) { return std::optional<FrameSpec>(frame(c.surface(), c.border(), 12)); },
+        step2Content_);
+    card->setObjectName(QStringLiteral("accessCard"));
+    card->setHoverAnimation(-1);
+    card->setMaximumWidth(420);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* cardColumn = makeColumn(16, QMargins(24, 24, 24, 24));
+    card->setLayout(cardColumn);
+    auto* rows = makeColumn(12);
+    const char* rowKeys[][3] = {
+        {"externaldrive.fill", "onboarding.completeAnalysis", "onboarding.completeAnalysisDesc"},
+        {"hand.raised.fill", "onboarding.privacyAudit", "onboarding.privacyAuditDesc"},
+        {"chart.line.uptrend.xyaxis", "onboarding.growthTracking", "onboarding.growthTrackingDesc"},
+    };
+    for (const auto& keys : rowKeys)
+        rows->addWidget(new OnboardingFeatureRow(QString::fromLatin1(keys[0]), text(keys[1]), text(keys[2]), card));
+    cardColumn->addLayout(rows);
+    cardColumn->addWidget(makeDivider(card));
+    auto* privacy = makeRow(8);
+    privacy->addStretch(1);
+    privacy->addWidget(new DSSymbol(QStringLiteral("lock.fill"), 12, token(&DSColors::textSecondary), card));
+    auto* privacyText = new DSText(text("onboarding.localPrivacy"), DSFont::system(12, QFont::Medium),
+                                   token(&DSColors::textSecondary), card);
+    privacyText->setSingleLine();
+    privacy->addWidget(privacyText);
+    privacy->addStretch(1);
+    cardColumn->addLayout(privacy);
+    column->addWidget(card, 0, Qt::AlignHCenter);
+
+    // Buttons: the gradient button keeps room around its frame for its shadow, taken off the spacings.
+    openSettings_ = new GradientButton(text("onboarding.openSystemSettings"), QStringLiteral("gear"), 280, step2Content_);
+    openSettings_->setObjectName(QStringLiteral("openSettingsButton"));
+    DSUrlOpening* opener = env_.urlOpener ? env_.urlOpener : &DSUrlOpening::standard();
+    if (const auto reason = opener->unavailableReason(kFullDiskAccessAddress))
+        openSettings_->setUnavailable(*reason);
+    connect(openSettings_, &DSClickable::clicked, this, [opener] { opener->open(kFullDiskAccessAddress); });
+    const QMargins room = openSettings_->room();
+    column->addSpacing(std::max(0, 32 - room.top()));
+    column->addWidget(openSettings_, 0, Qt::AlignHCenter);
+    column->addSpacing(std::max(0, 12 - room.bottom()));
+
+    auto* skip = new ScreenBox({}, step2Content_);
+    skip->setObjectName(QStringLiteral("skipButton"));
+    skip->setHoverAnimation(-1);
+    skip->setCursor(Qt::PointingHandCursor);
+    auto* skipRow = makeRow(0, QMargins(8, 4, 8, 4));
+    skip->setLayout(skipRow);
+    auto* skipText = new DSText(text("onboarding.skipForNow"), DSFont::system(14, QFont::Medium),
+                                token(&DSColors::textSecondary), skip);
+    skipText->setSingleLine();
+    skipRow->addWidget(skipText);
+    skip->setOnClick([this] { completeOnboarding(); });
+    skip_ = skip;
+    column->addWidget(skip, 0, Qt::AlignHCenter);
+
+    step2_->show();
+    layoutStep2();
+}
+
+void OnboardingView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    layoutStep1();
+    takeMachineSnapshot();
+    flow_.appear();
+}
+
+void OnboardingView::takeMachineSnapshot()
+{
+    SnapshotReader read = reader_ ? reader_ : machineReader(env_.workspace, Paths::system().home());
+    const quint64 generation = ++snapshotGeneration_;
+    QPointer<OnboardingView> guard(this);
+    dispatchGlobal(QoS::userInitiated, [guard, generation, read = std::move(read)] {
+        MachineSnapshot snapshot = read();
+        MainExecutor::post([guard, generation, snapshot] {
+            if (!guard || guard->snapshotGeneration_ != generation)
+                return;
+            applySnapshot(guard->flow_.mutableState(), snapshot);
+            guard->snapshot_->setText(snapshotText(guard->flow_.state()));
+            guard->snapshot_->setVisible(showsSnapshotLine(guard->flow_.state()));
+            guard->layoutStep1();
+        });
+    });
+}
+
+void OnboardingView::applyState(Change change, Animation animation)
+{
+    const OnboardingState& state = flow_.state();
+    switch (change) {
+    case Change::showHeader:
+        header_->setShown(true, animation);
+        break;
+    case Change::revealBlock0:
+    case Change::revealBlock1:
+    case Change::revealBlock2:
+    case Change::revealBlock3:
+        cards_[std::size_t(int(change) - int(Change::revealBlock0))]->setAnimated(true, animation);
+        break;
+    case Change::showCTA:
+        continue_->setRevealed(true, animation);
+        snapshot_->setShown(true, animation);
+        break;
+    case Change::ctaBreathing:
+        if (state.isHoveringCTA)
+            continue_->setScale(ctaScale(state), {Curve::easeOut, 150});
+        else
+            continue_->startBreathing();
+        break;
+    case Change::showAccessStep:
+        if (!step2_)
+            buildStep2();
+        transition_->animateTo(1, animation);
+        break;
+    case Change::showStep2:
+        contentReveal_->animateTo(1, animation);
+        break;
+    }
+}
+
+void OnboardingView::hoverContinue(bool inside)
+{
+    OnboardingState& state = flow_.mutableState();
+    setHoveringCTA(state, inside);
+    continue_->setScale(ctaScale(state), {Curve::easeOut, 150});
+}
+
+void OnboardingView::showAccessStep()
+{
+    flow_.showAccessStep();
+}
+
+void OnboardingView::completeOnboarding()
+{
+    const QDateTime now = (env_.clock ? *env_.clock : Clock::system()).now();
+    if (env_.writes && env_.defaults) {
+        UserDefaults* defaults = env_.defaults;
+        env_.writes->write([defaults, now] {
+            const bool has = defaults->contains(QString::fromLatin1(kFirstLaunchDateKey));
+            for (const DateWrite& write : completionWrites(has, now))
+                defaults->setDate(write.key, write.value);
+        });
+    }
+    if (onFinish_)
+        onFinish_();
+}
+
+void OnboardingView::finishAnimations()
+{
+    header_->finishAnimations();
+    for (GradientCard* card : cards_)
+        card->finishAnimations();
+    snapshot_->finishAnimations();
+    continue_->finishAnimations();
+    if (openSettings_)
+        openSettings_->finishAnimations();
+    transition_->finish();
+    contentReveal_->finish();
+}
+
+void OnboardingView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutStep1();
+    layoutStep2();
+    placePages();
+}
+
+void OnboardingView::layoutStep1()
+{
+    if (!step1_)
+        return;
+    const int w = width();
+    const int h = height();
+    const int inner = std::max(0, w - 96);
+    const int headerHeight = header_->heightForWidth(inner);
+    GradientCard* hero = cards_[0];
+    const int heroHeight = hero->frameHeight();
+    const int cardHeight = cards_[1]->frameHeight();
+    const bool snapshot = showsSnapshotLine(flow_.state());
+    const int snapshotHeight = snapshot ? 22 + snapshot_->sizeHint().height() : 0;
+    const int fixed = headerHeight + 40 + heroHeight + 28 + cardHeight + snapshotHeight + 48 + 48;
+    const int free = std::max(0, h - fixed);
+    int y = free / 2;  // the two flexible spacers share the free height
+
+    header_->setGeometry(48, y, inner, headerHeight);
+    y += headerHeight + 40;
+    const QMargins heroRoom = hero->room();
+    hero->setGeometry(QRect(48, y, inner, heroHeight).marginsAdded(heroRoom));
+    y += heroHeight + 28;
+    const int cardWidth = std::max(0, (inner - 24) / 3);
+    for (int i = 1; i <= 3; ++i) {
+        GradientCard* card = cards_[std::size_t(i)];
+        card->setGeometry(QRect(48 + (i - 1) * (cardWidth + 12), y, cardWidth, cardHeight).marginsAdded(card->room()));
+    }
+    y += cardHeight;
+    if (snapshot) {
+        snapshot_->setGeometry(48, y + 22, inner, snapshot_->sizeHint().height());
+        y += snapshotHeight;
+    }
+    y += free - free / 2;
+    const QMargins room = continue_->room();
+    continue_->setGeometry(QRect((w - 240) / 2, y, 240, 48).marginsAdded(room));
+}
+
+void OnboardingView::layoutStep2()
+{
+    if (!step2_)
+        return;
+    step2_->resize(size());
+    const int inner = std::max(0, width() - 96);
+    const int contentHeight = heightOf(step2Content_, inner);
+    const int y = (height() - contentHeight) / 2 + int((1 - contentReveal_->value()) * 15);
+    step2Content_->setGeometry(48, std::max(0, y), inner, contentHeight);
+}
+
+void OnboardingView::placePages()
+{
+    const double t = transition_->value();
+    const int w = width();
+    step1_->resize(size());
+    step1_->move(int(-t * w), 0);
+    step1Fade_->setOpacity(1 - t);
+    step1Fade_->setEnabled(t > 0 && t < 1);
+    step1_->setVisible(t < 1);
+    if (step2_) {
+        step2_->move(int((1 - t) * w), 0);
+        layoutStep2();
+        step2Fade_->setOpacity(std::clamp(t * contentReveal_->value(), 0.0, 1.0));
+        step2Fade_->setEnabled(step2Fade_->opacity() < 1);
+    }
+}
+
+void OnboardingView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), DSAppearance::shared().colors().background());
+}
+
+}  // namespace tc
