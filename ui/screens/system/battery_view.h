@@ -74,6 +74,7 @@ private:
     int generation_ = 0;
     int applied_ = 0;
     DSProfileChipSource* chipSource_ = nullptr;
+    AppIconCache* icons_ = nullptr;
 
     DSSymbol* modeIcon_ = nullptr;
     DSText* modeLabel_ = nullptr;
