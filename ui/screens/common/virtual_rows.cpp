@@ -76,7 +76,7 @@ int VirtualRowsBase::measure(QWidget* w, int width) const
     if (QLayout* layout = w->layout())
         layout->invalidate();
     const int h = w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
-    return std::max(h, std::max(w->minimumHeight(), 0));
+    return std::max(std::min(h, w->maximumHeight()), std::max(w->minimumHeight(), 0));
 }
 
 void VirtualRowsBase::attachScrollArea()

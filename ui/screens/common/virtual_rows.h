@@ -102,21 +102,26 @@ public:
             if (const int h = measuredHeight(i); h >= 0)
                 known.emplace(keys_[i], h);
         std::vector<Key> keys;
+        std::vector<Item> kept;
         keys.reserve(items.size());
+        kept.reserve(items.size());
         std::map<Key, std::size_t> firstIndex;
-        std::vector<int> heights(items.size(), -1);
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            Key k = keyOf(items[i]);
-            firstIndex.emplace(k, i);  // a repeated key keeps its first item's widget
-            if (auto it = known.find(k); it != known.end())
-                heights[i] = it->second;
+        std::vector<int> heights;
+        heights.reserve(items.size());
+        for (Item& item : items) {
+            Key k = keyOf(item);
+            if (!firstIndex.emplace(k, kept.size()).second)
+                continue;  // a repeated key keeps its first item
+            const auto it = known.find(k);
+            heights.push_back(it != known.end() ? it->second : -1);
             keys.push_back(std::move(k));
+            kept.push_back(std::move(item));
         }
         std::map<QWidget*, std::size_t> stay;
         for (const auto& [w, key] : keyOfWidget_)
             if (auto it = firstIndex.find(key); it != firstIndex.end())
                 stay.emplace(w, it->second);
-        items_ = std::move(items);
+        items_ = std::move(kept);
         keys_ = std::move(keys);
         itemsChanged(stay, std::move(heights));
     }
