@@ -24,6 +24,18 @@ VirtualRowsBase::VirtualRowsBase(int spacing, QWidget* parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+VirtualRowsBase::~VirtualRowsBase() { detach(); }
+
+void VirtualRowsBase::detach()
+{
+    detached_ = true;
+    if (area_) {
+        area_->verticalScrollBar()->disconnect(this);
+        area_->viewport()->removeEventFilter(this);
+        area_.clear();
+    }
+}
+
 QSize VirtualRowsBase::sizeHint() const { return QSize(0, total_); }
 
 QSize VirtualRowsBase::minimumSizeHint() const { return QSize(0, total_); }
@@ -120,6 +132,8 @@ std::pair<int, int> VirtualRowsBase::wantedSpan() const
 
 void VirtualRowsBase::layoutNow()
 {
+    if (detached_)
+        return;
     if (inLayout_) {
         scheduleLayout();
         return;

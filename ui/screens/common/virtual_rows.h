@@ -24,6 +24,7 @@ namespace tc {
 class VirtualRowsBase : public QWidget {
 public:
     explicit VirtualRowsBase(int spacing, QWidget* parent = nullptr);
+    ~VirtualRowsBase() override;
 
     // How many row widgets exist (bound and pooled).
     int builtRowCount() const { return int(widgets_.size()); }
@@ -55,6 +56,9 @@ protected:
     // The measured height of item `index` in the current items (-1 not measured).
     int measuredHeight(std::size_t index) const { return index < heights_.size() ? heights_[index] : -1; }
 
+    // Stops following the page (no layout runs any more); the derived list calls it first when it goes.
+    void detach();
+
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -80,6 +84,7 @@ private:
     std::map<QWidget*, bool> stale_;           // bound widgets to fill again
     QPointer<QScrollArea> area_;
     bool inLayout_ = false;
+    bool detached_ = false;
     bool scheduled_ = false;
 };
 
@@ -91,6 +96,7 @@ public:
     using Fill = std::function<void(W*, const Item&, std::size_t index)>;
 
     explicit VirtualRows(int spacing = 0, QWidget* parent = nullptr) : VirtualRowsBase(spacing, parent) {}
+    ~VirtualRows() override { detach(); }
 
     void sync(std::vector<Item> items, KeyOf keyOf, Make make, Fill fill)
     {
