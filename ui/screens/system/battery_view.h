@@ -20,6 +20,7 @@ class BatteryGaugeWidget;
 class ImpactGaugeWidget;
 class EnergyConsumerRowView;
 class TipCardView;
+class AppIconCache;
 
 // Where the battery screen's readings come from; read() runs on a pool thread.
 class BatteryReader {
