@@ -115,7 +115,18 @@ PowerSupplyReading readPowerSupply(const LinuxRoots& roots)
 BatteryTelemetry collectBattery(const LinuxRoots& roots)
 {
     const auto reading = readPowerSupply(roots);
-    return batteryFromDescription(reading.firstSource, reading.registry);
+    BatteryTelemetry battery = batteryFromDescription(reading.firstSource, reading.registry);
+    if (!battery.isAvailable)
+        return battery;
+    // The description's "Max Capacity" is only the percentage scale: the record carries the battery's
+    // full capacity instead, in the same unit as the design capacity, and names that unit.
+    const QVariantMap registry = reading.registry.value_or(QVariantMap());
+    const QVariant full = registry.value(QStringLiteral("AppleRawMaxCapacity"));
+    battery.maxCapacity = full.isValid() ? std::optional<qint64>(full.toLongLong()) : std::nullopt;
+    const QVariant unit = registry.value(QStringLiteral("CapacityUnit"));
+    if (unit.isValid())
+        battery.capacityUnit = unit.toString();
+    return battery;
 }
 
 }  // namespace tc

@@ -26,7 +26,8 @@ struct PowerSupplyReading {
 //  voltage_now (absent when neither is readable).
 PowerSupplyReading readPowerSupply(const LinuxRoots& roots);
 
-// The battery payload of the pass.
+// The battery payload of the pass: maxCapacity is the full capacity ("AppleRawMaxCapacity", not the
+// percentage scale) and capacityUnit the registry's "CapacityUnit".
 BatteryTelemetry collectBattery(const LinuxRoots& roots);
 
 }  // namespace tc

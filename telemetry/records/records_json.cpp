@@ -318,6 +318,7 @@ QJsonObject BatteryTelemetry::toJson() const
         .set("currentCapacity", currentCapacity)
         .set("maxCapacity", maxCapacity)
         .set("designCapacity", designCapacity)
+        .set("capacityUnit", capacityUnit)
         .set("cycleCount", cycleCount)
         .set("healthPercentage", healthPercentage)
         .set("isCharging", isCharging)
@@ -336,6 +337,7 @@ std::optional<BatteryTelemetry> BatteryTelemetry::fromJson(const QJsonObject& ob
     b.currentCapacity = r.optInt64("currentCapacity");
     b.maxCapacity = r.optInt64("maxCapacity");
     b.designCapacity = r.optInt64("designCapacity");
+    b.capacityUnit = r.optString("capacityUnit");
     b.cycleCount = r.optInt64("cycleCount");
     b.healthPercentage = r.optInt64("healthPercentage");
     b.isCharging = r.boolean("isCharging");

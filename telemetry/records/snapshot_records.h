@@ -165,6 +165,9 @@ struct BatteryTelemetry {
     std::optional<qint64> currentCapacity;
     std::optional<qint64> maxCapacity;
     std::optional<qint64> designCapacity;
+    // The unit of maxCapacity and designCapacity as the battery reports them: "mWh" (energy) or "mAh"
+    // (charge); absent when not known.
+    std::optional<QString> capacityUnit;
     std::optional<qint64> cycleCount;
     std::optional<qint64> healthPercentage;
     bool isCharging = false;

@@ -535,7 +535,9 @@ TEST(TelemetryLinux, BatteryFromPowerSupply)
     const auto b = collectBattery(rootsOf(t));
     EXPECT_TRUE(b.isAvailable);
     EXPECT_EQ(b.currentCapacity, 76);
-    EXPECT_EQ(b.maxCapacity, 100);
+    // The record's capacities are the battery's own, in the unit it names (not the percentage scale).
+    EXPECT_EQ(b.maxCapacity, 45000);
+    EXPECT_EQ(b.capacityUnit, "mWh");
     EXPECT_TRUE(b.isPluggedIn);
     EXPECT_FALSE(b.isCharging);
     EXPECT_EQ(b.timeToEmpty, 180);
@@ -565,6 +567,19 @@ TEST(TelemetryLinux, BatteryFromPowerSupply)
     EXPECT_EQ(charge.registry->value("CapacityUnit").toString(), "mAh");
     EXPECT_EQ(charge.registry->value("DesignCapacity").toLongLong(), 5000);
     EXPECT_DOUBLE_EQ(charge.registry->value("PowerDrawWatts").toDouble(), 24.0);
+    const auto chargeBattery = collectBattery(rootsOf(c));
+    EXPECT_EQ(chargeBattery.maxCapacity, 4000);
+    EXPECT_EQ(chargeBattery.designCapacity, 5000);
+    EXPECT_EQ(chargeBattery.capacityUnit, "mAh");
+
+    // No capacity files: neither capacity nor unit (the percentage scale is no capacity).
+    test::FixtureTree bare;
+    bare.write("sys/class/power_supply/BAT0/type", "Battery\n");
+    bare.write("sys/class/power_supply/BAT0/capacity", "50\n");
+    const auto unknown = collectBattery(rootsOf(bare));
+    EXPECT_TRUE(unknown.isAvailable);
+    EXPECT_FALSE(unknown.maxCapacity);
+    EXPECT_FALSE(unknown.capacityUnit);
 
     const auto none = collectBattery(rootsOf(test::FixtureTree()));
     EXPECT_FALSE(none.isAvailable);

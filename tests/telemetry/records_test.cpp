@@ -228,6 +228,14 @@ TEST(TelemetryJson, BatteryWithoutOptionalsHasExactlyThreeMembers)
     EXPECT_FALSE(back->currentCapacity);
     EXPECT_EQ(BatteryTelemetry::unavailable().toJson().value("unavailableReason").toString(),
               "No battery detected (desktop Mac)");
+
+    // The capacities' unit travels with them.
+    b.maxCapacity = 45000;
+    b.capacityUnit = QStringLiteral("mWh");
+    const auto withUnit = BatteryTelemetry::fromJson(b.toJson());
+    ASSERT_TRUE(withUnit);
+    EXPECT_EQ(withUnit->maxCapacity, 45000);
+    EXPECT_EQ(withUnit->capacityUnit, "mWh");
 }
 
 TEST(TelemetryJson, NestedPayloadsRoundTripAndNonFiniteRefused)

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -310,6 +311,120 @@ TEST_F(DuplicateScreenTest, SettingsSheetFollowsTheStore)
     EXPECT_FALSE(sheet.row(DuplicateScanMode::quick)->isSelected());
     cleanup.duplicates->setScanMode(DuplicateScanMode::quick);  // a change made elsewhere shows at once
     EXPECT_TRUE(sheet.row(DuplicateScanMode::quick)->isSelected());
+}
+
+// Long results: only the rows near the visible part of the page are built, and scrolling reuses them.
+constexpr int kLongResult = 10000;
+
+// Scrolls the page to its end (the end moves while estimated rows are measured) until `reached` holds.
+template <class Reached>
+bool scrollToEndUntil(ScreenPage& page, Reached reached)
+{
+    return test::pumpUntil([&] {
+        page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
+        return reached();
+    });
+}
+
+TEST_F(DuplicateScreenTest, TenThousandGroupsBuildOnlyTheCardsInView)
+{
+    DuplicateScanResult result;
+    for (int i = 0; i < kLongResult; ++i) {
+        DuplicateFile a, b;
+        a.id = a.path = cleanup.home() + QStringLiteral("/Documents/f%1.bin").arg(i);
+        b.id = b.path = cleanup.home() + QStringLiteral("/Downloads/f%1.bin").arg(i);
+        a.name = b.name = QStringLiteral("f%1.bin").arg(i);
+        a.sizeBytes = b.sizeBytes = 5000 + i;
+        DuplicateGroup group;
+        group.id = QStringLiteral("g%1").arg(i);
+        group.fullHash = QStringLiteral("h%1").arg(i);
+        group.files = {a, b};
+        result.groups.push_back(group);
+    }
+    result.scanDate = cleanup.clock.now();
+    cleanup.storeDuplicateReport(result);
+    cleanup.makeStores();
+    ASSERT_EQ(cleanup.duplicates->groups().size(), std::size_t(kLongResult));
+    DuplicateFinderView view(env());
+    view.resize(900, 800);
+    view.show();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending() && view.card(QStringLiteral("g0")); }));
+    test::pumpFor(20);
+    EXPECT_FALSE(cleanup.duplicates->isScanning());
+    VirtualRowsBase* rows = view.groupRows();
+    EXPECT_LT(rows->builtRowCount(), 100);
+    EXPECT_EQ(view.card(QStringLiteral("g9999")), nullptr);
+
+    // The end of the list: its cards are built from the same few widgets.
+    const QString lastId = QStringLiteral("g9999");
+    ASSERT_TRUE(scrollToEndUntil(view, [&] { return view.card(lastId) != nullptr; }));
+    EXPECT_EQ(view.card(QStringLiteral("g0")), nullptr);
+    EXPECT_LT(rows->builtRowCount(), 100);
+
+    // Expansion and selection come from the store and survive scrolling away and back.
+    const QString lastFile = cleanup.home() + QStringLiteral("/Downloads/f9999.bin");
+    if (!view.card(lastId)->isExpanded()) {
+        view.card(lastId)->header()->click();
+        ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending() && view.card(lastId) && view.card(lastId)->isExpanded(); }));
+    }
+    ASSERT_TRUE(scrollToEndUntil(view, [&] { return view.card(lastId) && view.card(lastId)->fileRow(lastFile); }));
+    const int collapsedHeight = view.card(QStringLiteral("g9998")) ? view.card(QStringLiteral("g9998"))->height() : 0;
+    EXPECT_GT(view.card(lastId)->height(), collapsedHeight);  // the open card gets its own height
+    view.card(lastId)->fileRow(lastFile)->checkbox()->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    ASSERT_EQ(cleanup.duplicates->selectedFiles().size(), 1u);
+    EXPECT_EQ(view.removeButton()->title(), QStringLiteral("Remove 1"));
+
+    view.verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(test::pumpUntil([&] { return view.card(QStringLiteral("g0")) != nullptr; }));
+    EXPECT_EQ(view.card(lastId), nullptr);
+    ASSERT_TRUE(scrollToEndUntil(view, [&] { return view.card(lastId) && view.card(lastId)->fileRow(lastFile); }));
+    EXPECT_TRUE(view.card(lastId)->isExpanded());
+    EXPECT_LT(rows->builtRowCount(), 100);
+}
+
+TEST_F(CleanupScreensTest, TenThousandLeftoverGroupsBuildOnlyTheRowsInView)
+{
+    OrphanScanResult result;
+    for (int i = 0; i < kLongResult; ++i) {
+        OrphanLeftover l;
+        l.bundleId = QStringLiteral("com.gone.app%1").arg(i, 5, 10, QLatin1Char('0'));
+        l.path = l.id = leftoverLocationPath(L::caches, cleanup.home()) + QLatin1Char('/') + l.bundleId;
+        l.sizeBytes = 20 * MiB;
+        l.locationType = L::caches;
+        l.lastModified = cleanup.clock.now().addDays(-100);
+        result.allLeftovers.push_back(l);
+    }
+    result.totalSize = kLongResult * 20 * MiB;
+    result.scanDate = cleanup.clock.now().addSecs(-3600);
+    cleanup.storeLeftoverReport(result);
+    cleanup.makeStores();
+    AppLeftoversView view(env());
+    view.resize(900, 800);
+    view.show();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending() && view.sections().groupList; }));
+    test::pumpFor(20);
+    VirtualRowsBase* rows = view.groupRows();
+    EXPECT_GT(rows->boundRowCount(), 0);
+    EXPECT_LT(rows->builtRowCount(), 100);
+
+    const QString lastId = QStringLiteral("com.gone.app09999");
+    const QString lastPath = leftoverLocationPath(L::caches, cleanup.home()) + QLatin1Char('/') + lastId;
+    ASSERT_TRUE(scrollToEndUntil(view, [&] { return view.groupRow(lastId) != nullptr; }));
+    EXPECT_LT(rows->builtRowCount(), 100);
+    if (!view.groupRow(lastId)->isExpanded())
+        view.groupRow(lastId)->chevron()->click();
+    ASSERT_TRUE(scrollToEndUntil(view, [&] { return !view.refreshPending() && view.groupRow(lastId) && view.groupRow(lastId)->itemRow(lastPath); }));
+    view.groupRow(lastId)->itemRow(lastPath)->checkbox()->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    ASSERT_EQ(cleanup.leftovers->selectedOrphans().size(), 1u);
+
+    // Away and back: a row filled from the pool shows the group's selection again.
+    view.verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(test::pumpUntil([&] { return view.groupRow(lastId) == nullptr; }));
+    ASSERT_TRUE(scrollToEndUntil(view, [&] { return view.groupRow(lastId) != nullptr; }));
+    EXPECT_TRUE(view.groupRow(lastId)->isExpanded());
+    EXPECT_EQ(view.groupRow(lastId)->selectSymbol(), QStringLiteral("checkmark.circle.fill"));
 }
 
 }  // namespace

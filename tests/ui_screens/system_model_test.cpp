@@ -162,15 +162,23 @@ TEST(SystemModelTest, CapacityRowNamesTheBatterysOwnUnit)
     b.maxCapacity = 45000;
     b.designCapacity = 50000;
     // Energy capacities are mWh and never labelled mAh; without a known unit there is no row.
-    const auto energyRow = capacityRow(b, QStringLiteral("mWh"));
+    b.capacityUnit = QStringLiteral("mWh");
+    const auto energyRow = capacityRow(b);
     ASSERT_TRUE(energyRow);
     EXPECT_EQ(energyRow->value, "45000 mWh");
     EXPECT_EQ(energyRow->note, L10n::format("system.battery.ofOriginalMWh", {L10n::arg(qint64(50000))}));
-    EXPECT_EQ(capacityRow(b, QStringLiteral("mAh"))->value, "45000 mAh");
-    EXPECT_FALSE(capacityRow(b, std::nullopt));
-    EXPECT_FALSE(capacityRow(b, QStringLiteral("Wh")));
+    b.capacityUnit = QStringLiteral("mAh");
+    const auto chargeRow = capacityRow(b);
+    ASSERT_TRUE(chargeRow);
+    EXPECT_EQ(chargeRow->value, "45000 mAh");
+    EXPECT_EQ(chargeRow->note, L10n::format("system.battery.ofOriginal", {L10n::arg(qint64(50000))}));
+    for (const std::optional<QString>& unknown : {std::optional<QString>(), std::optional<QString>(QStringLiteral("Wh"))}) {
+        b.capacityUnit = unknown;
+        EXPECT_FALSE(capacityRow(b)) << unknown.value_or(QStringLiteral("(none)")).toStdString();
+    }
+    b.capacityUnit = QStringLiteral("mAh");
     b.designCapacity.reset();
-    EXPECT_FALSE(capacityRow(b, QStringLiteral("mAh")));
+    EXPECT_FALSE(capacityRow(b));
 
     BatteryTelemetry plugged = battery(100, 90, false, true);
     EXPECT_EQ(powerRowDetail(plugged), tr("system.batteryFull"));

@@ -170,8 +170,9 @@ TEST(ScreenshotsTest, RenderSystemScreens)
             BatteryTelemetry battery;
             battery.isAvailable = true;
             battery.currentCapacity = 42;
-            battery.maxCapacity = 100;
+            battery.maxCapacity = 33060;
             battery.designCapacity = 57000;
+            battery.capacityUnit = QStringLiteral("mWh");
             battery.healthPercentage = 58;
             battery.cycleCount = 1104;
             battery.isPluggedIn = true;

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,34 @@ TEST(BatteryViewTest, EstimatedFiguresAreMarkedAndMeasuredOnesAreNot)
             EXPECT_TRUE(findNamed<QWidget>(&view, "healthWarning")->isVisible());
         }
     }
+}
+
+TEST(BatteryViewTest, ConsumerRowsShowTheApplicationsIconOrTheAppSymbol)
+{
+    test::ScreenWorld world;
+    const QString iconFile = world.dir.file(QStringLiteral("browser.png"));
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(iconFile));
+    world.workspace.addInstalledApplication({QStringLiteral("org.example.chrome"), QStringLiteral("Browser"), iconFile});
+    world.workspace.addInstalledApplication({QStringLiteral("org.example.slack"), QStringLiteral("Chat"), QStringLiteral("/nonexistent/chat.png")});
+    BatteryReadings readings = test::withBattery(test::batterySource(64, false, false, 150));
+    readings.applications = {WorkspaceApplication{11, QStringLiteral("Browser"), QStringLiteral("org.example.chrome"), std::nullopt},
+                             WorkspaceApplication{12, QStringLiteral("Chat"), QStringLiteral("org.example.slack"), std::nullopt}};
+    auto reader = std::make_shared<test::FixedBatteryReader>(readings);
+    BatteryView view(world.environment(), reader, test::fixedRandom());
+    view.resize(900, 1200);
+    view.show();
+    auto rowNamed = [&](const QString& name) -> EnergyConsumerRowView* {
+        for (auto* row : view.findChildren<EnergyConsumerRowView*>())
+            if (row->nameLabel()->text() == name)
+                return row;
+        return nullptr;
+    };
+    ASSERT_TRUE(test::pumpUntil([&] { return rowNamed(QStringLiteral("Browser")) && rowNamed(QStringLiteral("Browser"))->showsAppIcon(); }));
+    test::pumpFor(50);
+    ASSERT_TRUE(rowNamed(QStringLiteral("Chat")));
+    EXPECT_FALSE(rowNamed(QStringLiteral("Chat"))->showsAppIcon());  // no icon file: the "app" symbol stays
 }
 
 SecurityStatus unknownStatus()

@@ -223,9 +223,9 @@ DuplicateFinderView::DuplicateFinderView(const ScreenEnvironment& env, QWidget* 
         auto* col = makeColumn(12);
         groupList_->setLayout(col);
         col->addWidget(makeText(l10n("duplicates.duplicateGroups"), DSFont::subheadline(), tok(&DSColors::textPrimary), groupList_));
-        auto* list = makeColumn(12);
-        col->addLayout(list);
-        cards_ = std::make_unique<KeyedRows<QString, DuplicateGroupCard>>(list);
+        cards_ = new VirtualRows<QString, DuplicateGroupCard, DuplicateGroup>(12, groupList_);
+        cards_->setObjectName(QStringLiteral("duplicateGroups"));
+        col->addWidget(cards_);
         addSection(groupList_);
     }
 
@@ -374,16 +374,18 @@ void DuplicateFinderView::refresh()
     progress_->setProgress(s.progress());
 
     groupList_->setVisible(sections_.groupList);
-    const auto& selected = s.selectedFiles();
+    // Cards are filled when they come into view, also after this refresh: the fill keeps copies.
+    const auto selected = s.selectedFiles();
     const std::optional<QString> expanded = s.expandedGroupId();
     QPointer<DuplicateStore> store(store_);
     QPointer<DuplicateFinderView> self(this);
+    const QString home = home_;
     cards_->sync(
         groups, [](const DuplicateGroup& g) { return g.id; },
-        [](const DuplicateGroup&) { return new DuplicateGroupCard; },
-        [&](DuplicateGroupCard* card, const DuplicateGroup& group, std::size_t) {
+        [](QWidget* parent) { return new DuplicateGroupCard(parent); },
+        [selected, expanded, store, self, home](DuplicateGroupCard* card, const DuplicateGroup& group, std::size_t) {
             const QString id = group.id;
-            card->fill(group, selected, expanded && *expanded == id, home_,
+            card->fill(group, selected, expanded && *expanded == id, home,
                        {[store, id] { if (store) store->toggleExpanded(id); },
                         [store](const DuplicateFile& file) {
                             if (store)

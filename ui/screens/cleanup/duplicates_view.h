@@ -7,6 +7,7 @@
 #include "ui/screens/cleanup/cleanup_rows.h"
 #include "ui/screens/cleanup/leftovers_view.h"
 #include "ui/screens/common/screen_environment.h"
+#include "ui/screens/common/virtual_rows.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -44,7 +45,9 @@ public:
     QString statusText() const { return status_->text(); }
     bool statusIsWarning() const { return statusWarning_; }
     cleanup_screens::DuplicateSections sections() const { return sections_; }
+    // The card of a group while it is built (near the visible part of the page), else null.
     DuplicateGroupCard* card(const QString& groupId) const { return cards_->widget(groupId); }
+    VirtualRowsBase* groupRows() const { return cards_; }
     DSButton* selectAllSafeButton() const { return selectAll_; }
     DSButton* removeButton() const { return remove_; }
     ScreenBox* clearButton() const { return clear_; }
@@ -87,7 +90,8 @@ private:
     QWidget* scanning_ = nullptr;
     ScanProgressBar* progress_ = nullptr;
     QWidget* groupList_ = nullptr;
-    std::unique_ptr<KeyedRows<QString, DuplicateGroupCard>> cards_;
+    // Only the cards near the visible part of the page are built (a result may hold thousands of groups).
+    VirtualRows<QString, DuplicateGroupCard, DuplicateGroup>* cards_ = nullptr;
     QWidget* empty_ = nullptr;
     QPointer<QMessageBox> confirm_;
     QPointer<DuplicateSettingsView> settingsSheet_;

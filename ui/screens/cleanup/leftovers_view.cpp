@@ -610,7 +610,9 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
         auto* box = new DSBox(tok(&DSColors::surface), tok(&DSColors::border), 8, groupList_);
         auto* list = makeColumn(0, QMargins(1, 1, 1, 1));
         box->setLayout(list);
-        rows_ = std::make_unique<KeyedRows<QString, LeftoverGroupRow>>(list);
+        rows_ = new VirtualRows<QString, LeftoverGroupRow, LeftoverGroup>(0, box);
+        rows_->setObjectName(QStringLiteral("leftoverGroups"));
+        list->addWidget(rows_);
         col->addWidget(box);
         addSection(groupList_);
     }
@@ -829,17 +831,19 @@ void AppLeftoversView::refresh()
 
     groupList_->setVisible(sections_.groupList);
     appsCount_->setText(L10n::format(QStringLiteral("leftovers.appsCount"), {L10n::arg(qint64(groups.size()))}));
-    const auto& selected = s.selectedOrphans();
-    const auto& expanded = s.expandedBundleIds();
+    // Rows are filled when they come into view, also after this refresh: the fill keeps copies.
+    const auto selected = s.selectedOrphans();
+    const auto expanded = s.expandedBundleIds();
     const std::size_t last = groups.empty() ? 0 : groups.size() - 1;
+    const QString home = home_;
+    QPointer<LeftoverStore> store(store_);
     rows_->sync(
         groups, [](const LeftoverGroup& g) { return g.bundleId; },
-        [](const LeftoverGroup&) { return new LeftoverGroupRow; },
-        [&](LeftoverGroupRow* row, const LeftoverGroup& group, std::size_t index) {
+        [](QWidget* parent) { return new LeftoverGroupRow(parent); },
+        [selected, expanded, last, now, home, store](LeftoverGroupRow* row, const LeftoverGroup& group, std::size_t index) {
             const QString id = group.bundleId;
             const std::vector<OrphanLeftover> items = group.items;
-            QPointer<LeftoverStore> store(store_);
-            row->fill(group, expanded.contains(id), selected, now, home_,
+            row->fill(group, expanded.contains(id), selected, now, home,
                       {[store, id] { if (store) store->toggleExpanded(id); },
                        [store](const OrphanLeftover& item) { if (store) store->toggleSelection(item); },
                        [store, items] { if (store) store->toggleSelectAll(items); }});

@@ -6,6 +6,7 @@
 
 #include "ui/screens/cleanup/cleanup_rows.h"
 #include "ui/screens/common/screen_environment.h"
+#include "ui/screens/common/virtual_rows.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -115,7 +116,9 @@ public:
     bool statusIsWarning() const { return statusWarning_; }
     cleanup_screens::LeftoverSections sections() const { return sections_; }
     QString emptyMessage() const { return emptyMessage_->text(); }
+    // The row of a group while it is built (near the visible part of the page), else null.
     LeftoverGroupRow* groupRow(const QString& bundleId) const { return rows_->widget(bundleId); }
+    VirtualRowsBase* groupRows() const { return rows_; }
     DSButton* deleteButton() const { return delete_; }
     ScreenBox* clearButton() const { return clear_; }
     QMessageBox* riskyAlert() const { return riskyAlert_; }
@@ -161,7 +164,8 @@ private:
     ScanProgressBar* progress_ = nullptr;
     QWidget* groupList_ = nullptr;
     DSText* appsCount_ = nullptr;
-    std::unique_ptr<KeyedRows<QString, LeftoverGroupRow>> rows_;
+    // Only the rows near the visible part of the page are built (a result may hold thousands of groups).
+    VirtualRows<QString, LeftoverGroupRow, LeftoverGroup>* rows_ = nullptr;
     QWidget* empty_ = nullptr;
     DSText* emptyMessage_ = nullptr;
     QPointer<QMessageBox> riskyAlert_;

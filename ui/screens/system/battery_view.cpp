@@ -96,6 +96,9 @@ BatteryView::BatteryView(const ScreenEnvironment& env, std::shared_ptr<BatteryRe
     setObjectName(QStringLiteral("batteryScreen"));
     if (env_.profiles && env_.data)
         chipSource_ = new ScreenProfileChipSource(*env_.profiles, *env_.data, this);
+    // The consumers' application icons arrive off the UI thread; a row shows the "app" symbol until then.
+    icons_ = new AppIconCache(env_.workspace, this);
+    connect(icons_, &AppIconCache::iconReady, this, [this] { requestRefresh(); });
     addSection(makeHeader());
     addSection(makeBatteryCard());
     addSection(makePowerCard());
@@ -387,7 +390,7 @@ void BatteryView::refresh()
     consumerRows_->sync(
         m.topConsumers, [](const EnergyConsumer& c) { return c.id; },
         [this](const EnergyConsumer&) { return new EnergyConsumerRowView(consumerList_); },
-        [lastId](EnergyConsumerRowView* row, const EnergyConsumer& c, std::size_t) { row->fill(c, c.id != lastId, nullptr); });
+        [this, lastId](EnergyConsumerRowView* row, const EnergyConsumer& c, std::size_t) { row->fill(c, c.id != lastId, icons_); });
     consumerList_->setVisible(!m.topConsumers.empty());
     noConsumers_->setVisible(m.topConsumers.empty());
 

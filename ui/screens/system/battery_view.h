@@ -20,6 +20,7 @@ class BatteryGaugeWidget;
 class ImpactGaugeWidget;
 class EnergyConsumerRowView;
 class TipCardView;
+class AppIconCache;
 
 // Where the battery screen's readings come from; read() runs on a pool thread.
 class BatteryReader {
@@ -74,6 +75,7 @@ private:
     int generation_ = 0;
     int applied_ = 0;
     DSProfileChipSource* chipSource_ = nullptr;
+    AppIconCache* icons_ = nullptr;
 
     DSSymbol* modeIcon_ = nullptr;
     DSText* modeLabel_ = nullptr;

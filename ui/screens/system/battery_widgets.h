@@ -54,6 +54,8 @@ public:
     void fill(const EnergyConsumer& consumer, bool divider, AppIconCache* icons);
     DSText* nameLabel() const { return name_; }
     bool hasDivider() const { return !divider_->isHidden(); }
+    // True while the application's own icon is shown instead of the "app" symbol.
+    bool showsAppIcon() const { return iconImage_ && !iconImage_->isHidden(); }
 
 private:
     DSSymbol* fallback_;

@@ -216,8 +216,9 @@ double chargeFraction(const BatteryTelemetry& battery)
     return std::clamp(double(*battery.currentCapacity) / 100.0, 0.0, 1.0);
 }
 
-std::optional<CapacityRow> capacityRow(const BatteryTelemetry& battery, const std::optional<QString>& unit)
+std::optional<CapacityRow> capacityRow(const BatteryTelemetry& battery)
 {
+    const auto& unit = battery.capacityUnit;
     if (!battery.maxCapacity || !battery.designCapacity || !unit)
         return std::nullopt;
     const bool energy = *unit == QStringLiteral("mWh");

@@ -59,13 +59,14 @@ QString healthDescription(qint64 percent, qint64 cycles);
 QString cycleDescription(qint64 cycles);
 // The charge as a fraction 0...1 of the percentage (absent 0).
 double chargeFraction(const BatteryTelemetry& battery);
-// "<max> mWh" / "<max> mAh" and its note with the design capacity; none unless both capacities and their
-// unit ("mWh" for energy, "mAh" for charge) are known. A capacity is never labelled with a guessed unit.
+// "<max> mWh" / "<max> mAh" and its note with the design capacity; none unless both capacities and the
+// record's `capacityUnit` ("mWh" for energy, "mAh" for charge) are known. A capacity is never labelled
+// with a guessed unit.
 struct CapacityRow {
     QString value;
     QString note;
 };
-std::optional<CapacityRow> capacityRow(const BatteryTelemetry& battery, const std::optional<QString>& unit);
+std::optional<CapacityRow> capacityRow(const BatteryTelemetry& battery);
 // The power row's second line; none for no second line.
 std::optional<QString> powerRowDetail(const BatteryTelemetry& battery);
 

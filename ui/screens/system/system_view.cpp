@@ -715,9 +715,8 @@ void SystemView::refreshBattery(const std::optional<BatteryTelemetry>& battery)
     cyclesRow_.row->setVisible(b.cycleCount.has_value());
     cyclesRow_.value->setText(QString::number(cycles));
     cyclesRow_.note->setText(cycleDescription(cycles));
-    // The battery record does not say in which unit its capacities are (and on Linux its maximum is the
-    // percentage scale): the row stays out rather than show a figure under a guessed unit.
-    const auto capacity = capacityRow(b, std::nullopt);
+    // Named in the battery's own unit; without a known unit the row stays out.
+    const auto capacity = capacityRow(b);
     capacityRow_.row->setVisible(capacity.has_value());
     if (capacity) {
         capacityRow_.value->setText(capacity->value);
