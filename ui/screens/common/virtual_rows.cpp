@@ -28,12 +28,9 @@ VirtualRowsBase::~VirtualRowsBase() { detach(); }
 
 void VirtualRowsBase::detach()
 {
+    // Only a flag: while the page goes its scroll area may be half destroyed, and the connection and the event
+    // filter end with this object anyway.
     detached_ = true;
-    if (area_) {
-        area_->verticalScrollBar()->disconnect(this);
-        area_->viewport()->removeEventFilter(this);
-        area_.clear();
-    }
 }
 
 QSize VirtualRowsBase::sizeHint() const { return QSize(0, total_); }
