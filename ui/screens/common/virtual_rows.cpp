@@ -28,12 +28,9 @@ VirtualRowsBase::~VirtualRowsBase() { detach(); }
 
 void VirtualRowsBase::detach()
 {
+    // Only a flag: while the page goes its scroll area may be half destroyed, and the connection and the event
+    // filter end with this object anyway.
     detached_ = true;
-    if (area_) {
-        area_->verticalScrollBar()->disconnect(this);
-        area_->viewport()->removeEventFilter(this);
-        area_.clear();
-    }
 }
 
 QSize VirtualRowsBase::sizeHint() const { return QSize(0, total_); }
@@ -109,11 +106,13 @@ void VirtualRowsBase::attachScrollArea()
     // Scrolling binds the rows that come into view at once, before the page paints.
     connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { layoutNow(); });
     area->viewport()->installEventFilter(this);
+    watchedViewport_ = area->viewport();
 }
 
 bool VirtualRowsBase::eventFilter(QObject* watched, QEvent* event)
 {
-    if (area_ && watched == area_->viewport() && event->type() == QEvent::Resize)
+    // Compared by address only: the page may be half destroyed when its viewport still sends events.
+    if (event->type() == QEvent::Resize && !detached_ && watched == watchedViewport_)
         scheduleLayout();
     return QWidget::eventFilter(watched, event);
 }

@@ -85,6 +85,7 @@ private:
     QPointer<QScrollArea> area_;
     bool inLayout_ = false;
     bool detached_ = false;
+    const QObject* watchedViewport_ = nullptr;
     bool scheduled_ = false;
 };
 
