@@ -251,8 +251,9 @@ TEST_F(ReportIssueControllerTest, FailuresShowTheAlertOrFallBackToMail)
         EXPECT_EQ(s.showSuccessAlert, c.fallback);
         EXPECT_EQ(s.showErrorAlert, !c.fallback);
         EXPECT_EQ(fakes.opened.size(), c.fallback ? 1u : 0u);
-        if (!c.fallback)
+        if (!c.fallback) {
             EXPECT_EQ(s.errorMessage, c.error.description());
+        }
         // The fallback reuses the bundle of the submission.
         EXPECT_EQ(fakes.bundlesCollected, 1);
     }

@@ -31,7 +31,8 @@ StorageCategoryFile categoryFile(const QString& path, qint64 size)
     return f;
 }
 
-bool shown(QWidget* w) { return w && !w->isHidden(); }
+// Shown as far as the widget and its parents up to the window decide (a hidden row hides its buttons).
+bool shown(QWidget* w) { return w && !w->isHidden() && w->isVisibleTo(w->window()); }
 
 TEST(GrowthChartLabels, MonthDayOrderFollowsTheLocale)
 {
@@ -237,12 +238,13 @@ struct VolumesViewFixture : ::testing::Test {
     ~VolumesViewFixture() override { test::pumpUntil([&] { return !world.jobs->hasActiveJobs(); }, 20000); }
 };
 
-TEST_F(VolumesViewFixture, DISABLED_CardsFollowTheStoreAndTheScans)
+TEST_F(VolumesViewFixture, CardsFollowTheStoreAndTheScans)
 {
     world.volumeSystem->withExternal = false;
     world.startVolumes();
     ASSERT_TRUE(test::pumpUntil([&] { return world.volumes->hasRefreshed(); }));
     VolumesView view(world.growthEnvironment());
+    view.show();  // a page that is not shown defers its refreshes
     EXPECT_TRUE(shown(view.noneText()));
     world.volumeSystem->withExternal = true;
     world.volumes->refresh();

@@ -42,8 +42,9 @@ void shoot(QWidget* pane, const QString& dir, const QString& name, const std::fu
     DetailArea area(pane);
     area.resize(768, 100);
     area.show();
-    if (ready)
+    if (ready) {
         EXPECT_TRUE(test::pumpUntil(ready)) << name.toStdString();
+    }
     test::pumpFor(60);
     area.resize(768, std::max(400, area.sizeHint().height()));
     test::pumpFor(60);

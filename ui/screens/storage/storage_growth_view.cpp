@@ -69,7 +69,7 @@ QColor categoryColor(const QString& name, const DSColors& c)
     return c.textSecondary();
 }
 
-QPushButton* iconButton(const QString& glyph, const QString& tip, const QString& name, QWidget* parent)
+QPushButton* glyphButton(const QString& glyph, const QString& tip, const QString& name, QWidget* parent)
 {
     auto* b = new QPushButton(glyph, parent);
     b->setObjectName(name);
@@ -328,8 +328,8 @@ public:
         size_ = makeText({}, mono, token(&DSColors::textSecondary), this);
         size_->setSingleLine();
         row->addWidget(size_, 0, Qt::AlignVCenter);
-        reveal_ = iconButton(QStringLiteral("🔍"), l10n("common.revealInFinder"), QStringLiteral("reveal"), this);
-        trash_ = iconButton(QStringLiteral("🗑"), l10n("common.moveToTrash"), QStringLiteral("trash"), this);
+        reveal_ = glyphButton(QStringLiteral("🔍"), l10n("common.revealInFinder"), QStringLiteral("reveal"), this);
+        trash_ = glyphButton(QStringLiteral("🗑"), l10n("common.moveToTrash"), QStringLiteral("trash"), this);
         row->addWidget(reveal_, 0, Qt::AlignVCenter);
         row->addWidget(trash_, 0, Qt::AlignVCenter);
         QObject::connect(reveal_, &QPushButton::clicked, this, [this, onReveal] { onReveal(file_); });

@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <functional>
+
 namespace tc {
 
 namespace {
@@ -305,9 +307,11 @@ QWidget* ReportIssueView::makeContactSection(QWidget* parent)
         (*edit)->setPlaceholderText(l10n(placeholderKey));
         plainEditor(*edit);
         boxLayout->addWidget(*edit);
-        connect(*edit, &QLineEdit::textChanged, this, [this, set](const QString& text) {
+        // Through std::function: g++ 12 warns of an uninitialised member pointer copied into a slot.
+        const std::function<void(ReportIssueController&, const QString&)> apply = set;
+        connect(*edit, &QLineEdit::textChanged, this, [this, apply](const QString& text) {
             if (!syncing_)
-                (controller_->*set)(text);
+                apply(*controller_, text);
         });
         col->addWidget(field->box);
         col->addWidget(field->message);
@@ -379,9 +383,10 @@ ReportIssueView::DetailField ReportIssueView::makeDetailField(QWidget* parent, c
     plainEditor(f.editor);
     boxLayout->addWidget(f.editor);
     QPlainTextEdit* editor = f.editor;
-    connect(editor, &QPlainTextEdit::textChanged, this, [this, editor, set] {
+    const std::function<void(ReportIssueController&, const QString&)> apply = set;
+    connect(editor, &QPlainTextEdit::textChanged, this, [this, editor, apply] {
         if (!syncing_)
-            (controller_->*set)(editor->toPlainText());
+            apply(*controller_, editor->toPlainText());
     });
     column->addWidget(box);
     return f;
