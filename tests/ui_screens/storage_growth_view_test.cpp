@@ -163,13 +163,15 @@ TEST_F(GrowthViewFixture, CategoryFilesOpenAndGoToTheTrashOnlyWhenSafe)
     EXPECT_TRUE(logged);
 }
 
-TEST_F(GrowthViewFixture, DISABLED_ScanFillsSourcesSuggestionsAndCleaningShowsTheReceipt)
+TEST_F(GrowthViewFixture, ScanFillsSourcesSuggestionsAndCleaningShowsTheReceipt)
 {
     world.answerSizes({{"Library/Caches", 6'200'000'000},
                        {"Downloads", 4'500'000'000},
                        {"Library/Application Support/MobileSync/Backup", 12'000'000'000}});
     world.makeFolder("Library/Caches/app");
+    world.makeFolder("Library/Application Support/MobileSync/Backup/device");
     makeView();
+    view->show();
     refresh();
     ASSERT_TRUE(test::pumpUntil([&] { return !view->viewModel().isLoading(); }, 20000));
     view->refreshNow();

@@ -645,8 +645,16 @@ QWidget* StorageGrowthView::makeHeader()
     title->setSingleLine();
     row->addWidget(title, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    auto* history = new QPushButton(QStringLiteral("🕘"), w);
+    // A small bordered button whose label is the history symbol.
+    auto* history = new QPushButton(w);
     history->setObjectName(QStringLiteral("historyButton"));
+    history->setFixedSize(36, 26);
+    auto* historyLayout = makeRow(0);
+    history->setLayout(historyLayout);
+    auto* historySymbol =
+        new DSSymbol(QStringLiteral("clock.arrow.circlepath"), 14, token(&DSColors::textPrimary), history);
+    historySymbol->setAttribute(Qt::WA_TransparentForMouseEvents);
+    historyLayout->addWidget(historySymbol, 0, Qt::AlignCenter);
     history->setToolTip(l10n("storageGrowth.viewHistory"));
     history->setCursor(Qt::PointingHandCursor);
     connect(history, &QPushButton::clicked, this, [this] { showHistory(); });
