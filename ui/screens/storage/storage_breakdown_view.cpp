@@ -11,6 +11,7 @@
 #include "storage/stores/full_disk_access_gate.h"
 #include "ui/design/primitives.h"
 #include "ui/design/style/color.h"
+#include "ui/screens/storage/trash_confirmation.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -433,31 +434,15 @@ void StorageBreakdownView::toggleFiles()
 void StorageBreakdownView::requestTrash(const DiskUsageEntry& entry)
 {
     pendingDelete_ = entry;
-    if (dialog_)
-        dialog_->deleteLater();
-    auto* box = new QMessageBox(window());
-    box->setObjectName(QStringLiteral("breakdownTrashDialog"));
-    box->setIcon(QMessageBox::Warning);
-    box->setText(trashConfirmTitle(entry));
-    box->setInformativeText(trashConfirmMessage(entry, services_.home));
-    QPushButton* move = box->addButton(l10n("storage.breakdown.moveToTrash"), QMessageBox::DestructiveRole);
-    move->setObjectName(QStringLiteral("confirm"));
-    QPushButton* cancel = box->addButton(l10n("common.cancel"), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    box->setDefaultButton(cancel);
-    connect(box, &QMessageBox::finished, this, [this, box, move] {
-        if (dialog_ == box) {
-            dialog_ = nullptr;
-            // The destructive button confirms; any other way of closing the dialog drops the request.
-            if (box->clickedButton() == move)
-                confirmTrash();
-            else
-                pendingDelete_.reset();
-        }
-        box->deleteLater();
-    });
-    dialog_ = box;
-    box->open();
+    openTrashConfirmation(window(), this, dialog_, QStringLiteral("breakdownTrashDialog"),
+                          {trashConfirmTitle(entry), trashConfirmMessage(entry, services_.home),
+                           l10n("storage.breakdown.moveToTrash"), l10n("common.cancel"), false},
+                          [this](bool confirmed) {
+                              if (confirmed)
+                                  confirmTrash();
+                              else
+                                  pendingDelete_.reset();
+                          });
 }
 
 void StorageBreakdownView::cancelTrash()

@@ -19,6 +19,7 @@
 #include "ui/screens/storage/storage_breakdown_model.h"
 #include "ui/screens/storage/storage_growth_chart.h"
 #include "ui/screens/storage/storage_history_sheet.h"
+#include "ui/screens/storage/trash_confirmation.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -1016,31 +1017,15 @@ void StorageGrowthView::showHistory()
 void StorageGrowthView::requestTrash(const StorageCategoryFile& file, const QString& categoryId)
 {
     pendingDelete_ = std::make_pair(file, categoryId);
-    if (dialog_)
-        dialog_->deleteLater();
-    auto* box = new QMessageBox(window());
-    box->setObjectName(QStringLiteral("growthTrashDialog"));
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowModality(Qt::ApplicationModal);
-    box->setText(trashTitle(file));
-    box->setInformativeText(trashMessage(file, growth_.home));
-    QPushButton* move = box->addButton(QStringLiteral("Move to Trash"), QMessageBox::DestructiveRole);
-    move->setObjectName(QStringLiteral("confirm"));
-    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    box->setDefaultButton(move);
-    connect(box, &QMessageBox::finished, this, [this, box, move] {
-        if (dialog_ == box) {
-            dialog_ = nullptr;
-            if (box->clickedButton() == move)
-                confirmTrash();
-            else
-                pendingDelete_.reset();
-        }
-        box->deleteLater();
-    });
-    dialog_ = box;
-    box->open();
+    openTrashConfirmation(window(), this, dialog_, QStringLiteral("growthTrashDialog"),
+                          {trashTitle(file), trashMessage(file, growth_.home), QStringLiteral("Move to Trash"),
+                           QStringLiteral("Cancel"), true},
+                          [this](bool confirmed) {
+                              if (confirmed)
+                                  confirmTrash();
+                              else
+                                  pendingDelete_.reset();
+                          });
 }
 
 void StorageGrowthView::cancelTrash()
