@@ -250,11 +250,13 @@ TEST_F(ShellFixture, OnboardingGateThenSettingsSwapAndBack)
     ASSERT_NE(window.onboarding(), nullptr);
     EXPECT_EQ(window.sidebar(), nullptr);
     // The guide's skip button ends it: the flag swaps in the main interface; the first launch keeps its date.
+    // The dates are written on the screens' writer thread: wait for them first, so the defaults are never left
+    // to that thread; the flag's change may reach the window directly or queued behind the writer's own.
     window.onboarding()->completeOnboarding();
-    ASSERT_NE(window.sidebar(), nullptr);
+    ASSERT_TRUE(test::pumpUntil([&] { return defaults.contains(QStringLiteral("onboardingCompletedDate")); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return window.sidebar() != nullptr; }));
     EXPECT_EQ(window.onboarding(), nullptr);
     EXPECT_EQ(defaults.boolValue(QString::fromLatin1(kHasCompletedOnboardingKey)), true);
-    ASSERT_TRUE(test::pumpUntil([&] { return defaults.contains(QStringLiteral("onboardingCompletedDate")); }));
     EXPECT_EQ(defaults.dateValue(QStringLiteral("firstLaunchDate")), firstLaunch);
 
     window.show();
