@@ -20,6 +20,9 @@ public:
     // Writes the entry atomically (true; nothing written when already registered) or removes it (false);
     // failures are dropped. Then reads the state again; emits isEnabledChanged when it differs.
     void setEnabled(bool wish);
+    // Reads the entry again (another program may have added or removed it); emits isEnabledChanged when the
+    // state differs.
+    void refresh();
 
     QString entryPath() const;
     // The entry's text for an executable.
@@ -33,8 +36,6 @@ signals:
     void isEnabledChanged(bool enabled);
 
 private:
-    void refresh();
-
     QString dir_;
     QString desktopId_;
     QString executable_;

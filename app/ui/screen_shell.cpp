@@ -56,6 +56,7 @@ public:
     }
     bool isEnabled() const override { return manager_.isEnabled(); }
     void setEnabled(bool on) override { manager_.setEnabled(on); }
+    void refresh() override { manager_.refresh(); }
 
 private:
     LoginItemManager& manager_;

@@ -106,7 +106,8 @@ struct CleanupWorld {
         duplicates = std::make_unique<DuplicateStore>(de);
         LeftoverStore* l = leftovers.get();
         DuplicateStore* d = duplicates.get();
-        EXPECT_TRUE(pumpUntil([l, d] { return l->reportLoadFinished() && d->reportLoadFinished(); }));
+        // A stored result of ten thousand groups takes a while to read under the sanitizers on a busy machine.
+        EXPECT_TRUE(pumpUntil([l, d] { return l->reportLoadFinished() && d->reportLoadFinished(); }, 60000));
     }
 
     void fill(ScreenEnvironment& env)

@@ -54,6 +54,13 @@ TEST_F(SettingsViewTest, SidebarRowsBackButtonAndFreshSelection)
     for (SettingsCategory c : allSettingsCategories())
         EXPECT_NE(plain->categoryRow(c), nullptr);
     EXPECT_NE(pane<GeneralPane>(*plain), nullptr);
+    // The startup section reads the login item again each time it is shown.
+    const int refreshes = world.shell.loginItem.refreshes;
+    EXPECT_GE(refreshes, 1);
+    plain->categoryRow(SettingsCategory::updates)->click();
+    EXPECT_EQ(world.shell.loginItem.refreshes, refreshes);
+    plain->categoryRow(SettingsCategory::general)->click();
+    EXPECT_EQ(world.shell.loginItem.refreshes, refreshes + 1);
 
     int backs = 0;
     auto withBack = view([&] { ++backs; });

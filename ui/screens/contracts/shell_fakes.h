@@ -66,6 +66,8 @@ public:
         enabled_ = on;
         emit changed();
     }
+    void refresh() override { ++refreshes; }
+    int refreshes = 0;
 
 private:
     bool enabled_ = false;

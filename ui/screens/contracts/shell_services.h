@@ -67,6 +67,9 @@ public:
     using QObject::QObject;
     virtual bool isEnabled() const = 0;
     virtual void setEnabled(bool on) = 0;
+    // Reads the state again from where it is kept (someone else may have changed it); changed() follows when it
+    // differs.
+    virtual void refresh() {}
 
 signals:
     void changed();

@@ -68,6 +68,8 @@ GeneralPane::GeneralPane(const ScreenEnvironment& env, LanguageManager* language
 
     // Startup.
     if (LoginItemSetting* login = env_.shell.loginItem) {
+        // The pane is made each time the category is shown: the entry may have changed outside meanwhile.
+        login->refresh();
         auto* section = new SettingsSection(QStringLiteral("settings.startup"), SettingsCardForm::inset, 8, false, {}, this);
         section->setObjectName(QStringLiteral("settingsStartup"));
         auto* row = makeRow(8);
