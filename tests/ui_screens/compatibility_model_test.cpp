@@ -401,11 +401,11 @@ TEST(CompatibilityModelTest, SpecOfACheck)
          7.5, LLMQuant::Q6},
     };
     for (const auto& c : cases) {
-        const LLMModelSpec spec = buildSpec(c.in, presets);
-        EXPECT_EQ(spec.name, c.name);
-        EXPECT_EQ(spec.paramsBillions, c.params);
-        EXPECT_EQ(spec.quant, c.quant);
-        EXPECT_EQ(spec.contextLength, c.in.context);
+        const LLMModelSpec model = buildSpec(c.in, presets);
+        EXPECT_EQ(model.name, c.name);
+        EXPECT_EQ(model.paramsBillions, c.params);
+        EXPECT_EQ(model.quant, c.quant);
+        EXPECT_EQ(model.contextLength, c.in.context);
     }
     // A stored context outside the list is still used.
     EXPECT_EQ(buildSpec({false, 8, "", QStringLiteral("Q4"), 3000}, presets).contextLength, 3000);

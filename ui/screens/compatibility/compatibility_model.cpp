@@ -362,14 +362,14 @@ LLMModelSpec buildSpec(const CheckInputs& inputs, const std::vector<ModelChoice>
 {
     const LLMQuant quant = quantFromSetting(inputs.quantRaw);
     const QString label = tc::rawValue(quant);
-    LLMModelSpec spec;
-    spec.quant = quant;
-    spec.contextLength = inputs.context;
+    LLMModelSpec model;
+    model.quant = quant;
+    model.contextLength = inputs.context;
     if (inputs.useCustom) {
-        spec.name = L10n::format(QStringLiteral("compat.aiModels.customName"),
+        model.name = L10n::format(QStringLiteral("compat.aiModels.customName"),
                                  {L10n::arg(formatParams(inputs.customParams)), L10n::arg(label)});
-        spec.paramsBillions = inputs.customParams;
-        return spec;
+        model.paramsBillions = inputs.customParams;
+        return model;
     }
     const ModelChoice* chosen = nullptr;
     for (const ModelChoice& c : choices) {
@@ -381,10 +381,10 @@ LLMModelSpec buildSpec(const CheckInputs& inputs, const std::vector<ModelChoice>
     if (!chosen && !choices.empty())
         chosen = &choices.front();
     if (chosen) {
-        spec.name = chosen->name + QLatin1Char(' ') + label;
-        spec.paramsBillions = chosen->params;
+        model.name = chosen->name + QLatin1Char(' ') + label;
+        model.paramsBillions = chosen->params;
     }
-    return spec;
+    return model;
 }
 
 }  // namespace tc::compat

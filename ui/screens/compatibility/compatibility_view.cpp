@@ -550,8 +550,8 @@ void CategoryChip::setSelected(bool selected)
     symbol_->setColorRole(content);
     title_->setColorRole(content);
     setFrame([selected](const DSColors& c, bool) {
-        FrameSpec spec = frame(selected ? c.primary() : c.surface(), selected ? std::nullopt : std::optional<QColor>(c.border()), -1);
-        return std::optional<FrameSpec>(spec);
+        FrameSpec look = frame(selected ? c.primary() : c.surface(), selected ? std::nullopt : std::optional<QColor>(c.border()), -1);
+        return std::optional<FrameSpec>(look);
     });
 }
 
@@ -1005,8 +1005,8 @@ void AIModelsTab::runCheck()
     inputs.selectedModel = selectedModel_;
     inputs.quantRaw = quantRaw_;
     inputs.context = context_tokens_;
-    const LLMModelSpec spec = buildSpec(inputs, choices());
-    RunVerdict verdict = llmVerdict(spec, context_.store->machine());
+    const LLMModelSpec model = buildSpec(inputs, choices());
+    RunVerdict verdict = llmVerdict(model, context_.store->machine());
     context_.store->addRecentCheck(verdict);
     lastVerdict_ = std::move(verdict);
     refresh();
