@@ -139,6 +139,23 @@ void FigureView::fill(const Figure& figure)
 
 QString FigureView::value() const { return value_->text(); }
 
+namespace {
+
+// A row of `count` figure cells at the leading edge; the cells are kept in `cells`.
+QHBoxLayout* makeFigureRow(int count, QWidget* parent, std::vector<FigureView*>& cells)
+{
+    auto* row = makeRow(16);
+    for (int i = 0; i < count; ++i) {
+        auto* figure = new FigureView(parent);
+        cells.push_back(figure);
+        row->addWidget(figure, 0, Qt::AlignVCenter);
+    }
+    row->addStretch(1);
+    return row;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------------------------
 
 MeasuredCard::MeasuredCard(QWidget* parent)
@@ -158,14 +175,7 @@ MeasuredCard::MeasuredCard(QWidget* parent)
     throttled_->setSingleLine();
     title->addWidget(throttled_, 0, Qt::AlignVCenter);
     column->addLayout(title);
-    auto* figures = makeRow(16);
-    for (int i = 0; i < 4; ++i) {
-        auto* figure = new FigureView(this);
-        figures_.push_back(figure);
-        figures->addWidget(figure, 0, Qt::AlignVCenter);
-    }
-    figures->addStretch(1);
-    column->addLayout(figures);
+    column->addLayout(makeFigureRow(4, this, figures_));
 }
 
 void MeasuredCard::fill(const MeasuredRunProfile& profile)
@@ -261,14 +271,7 @@ VerdictCard::VerdictCard(CompatContext context, QWidget* parent) : ScreenBox(car
     {
         auto* box = makeColumn(4, QMargins(8, 8, 8, 8));
         fit_->setLayout(box);
-        auto* figures = makeRow(16);
-        for (int i = 0; i < 3; ++i) {
-            auto* figure = new FigureView(fit_);
-            fitFigures_.push_back(figure);
-            figures->addWidget(figure, 0, Qt::AlignVCenter);
-        }
-        figures->addStretch(1);
-        box->addLayout(figures);
+        box->addLayout(makeFigureRow(3, fit_, fitFigures_));
         fitDetail_ = makeText({}, DSFont::small(), token(&DSColors::textTertiary), fit_);
         box->addWidget(fitDetail_);
     }
