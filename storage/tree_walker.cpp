@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <sched.h>
+#include <set>
 #include <string>
 #include <thread>
 #include <dirent.h>
@@ -320,6 +321,9 @@ struct Node {
 
     std::shared_ptr<Node> parent;  // kept until the folder is opened relative to it, which keeps its descriptor open
     std::string name;              // within the parent; the root's path for the root
+    // Its place in the visit: the entry positions from the root down to it. The visit is pre-order, so comparing
+    // these lexicographically gives the order in which the caller will want the folders.
+    std::vector<std::uint32_t> order;
     bool isRoot = false;
     State state = State::queued;
     bool dropped = false;  // the visit skipped it or the walk ended: read nothing more below it
@@ -364,7 +368,7 @@ public:
             readyAhead_ = 0;  // the root is visited at once
         }
         // No helper for a root without subfolders: starting threads would cost more than the walk.
-        const int helpers = std::max(0, std::min<int>(options_.threads - 1, static_cast<int>(stack_.size())));
+        const int helpers = std::max(0, std::min<int>(options_.threads - 1, static_cast<int>(queue_.size())));
         std::vector<std::thread> threads;
         threads.reserve(static_cast<size_t>(helpers));
         for (int i = 0; i < helpers; ++i) threads.emplace_back([this] { helper(); });
@@ -376,8 +380,8 @@ public:
         wake_.notify_all();
         for (auto& t : threads) t.join();
         // Queued folders still hold their parents; let go so that every descriptor is closed.
-        for (auto& node : stack_) node->parent.reset();
-        stack_.clear();
+        for (auto& node : queue_) node->parent.reset();
+        queue_.clear();
         return true;
     }
 
@@ -413,13 +417,16 @@ private:
             if (entry.type == DirEntryType::directory) {
                 entry.child = std::make_shared<Node>();
                 entry.child->name.assign(listed[i].name);
+                entry.child->order.reserve(node.order.size() + 1);
+                entry.child->order = node.order;
+                entry.child->order.push_back(static_cast<std::uint32_t>(node.entries.size()));
             }
             node.entries.push_back(std::move(entry));
             node.entryIndex.push_back(i);
         }
     }
 
-    // Under the lock: the node has been read; queue its folders (first child on top) or drop it.
+    // Under the lock: the node has been read; queue its folders or drop it.
     void publish(const std::shared_ptr<Node>& node) {
         if (!node->isRoot) node->parent.reset();
         if (node->dropped) {
@@ -433,11 +440,15 @@ private:
         }
         node->state = Node::State::ready;
         ++readyAhead_;
-        for (auto it = node->entries.rbegin(); it != node->entries.rend(); ++it) {
-            if (!it->child) continue;
-            it->child->parent = node;
-            stack_.push_back(it->child);
+        int queued = 0;
+        for (auto& entry : node->entries) {
+            if (!entry.child) continue;
+            entry.child->parent = node;
+            queue_.insert(entry.child);
+            ++queued;
         }
+        // One waiting helper per new folder (each one re-checks the queue under the lock).
+        for (int i = 0; i < std::min(queued, options_.threads); ++i) wake_.notify_one();
     }
 
     // Under the lock: nothing below this node is wanted any more.
@@ -445,6 +456,7 @@ private:
         node->dropped = true;
         switch (node->state) {
         case Node::State::queued:
+            queue_.erase(node);
             node->state = Node::State::dropped;
             node->parent.reset();
             break;
@@ -466,20 +478,19 @@ private:
         applyThreadPriority(QoS::utility);
         std::unique_lock lock(mutex_);
         for (;;) {
-            while (!stack_.empty() && stack_.back()->state != Node::State::queued) stack_.pop_back();
             if (finished_) return;
-            if (stack_.empty() || readyAhead_ >= kMaxReadAhead) {
+            if (queue_.empty() || readyAhead_ >= kMaxReadAhead) {
                 wake_.wait(lock);
                 continue;
             }
-            std::shared_ptr<Node> node = std::move(stack_.back());
-            stack_.pop_back();
+            // The queued folder the visit will want first.
+            std::shared_ptr<Node> node = *queue_.begin();
+            queue_.erase(queue_.begin());
             node->state = Node::State::reading;
             lock.unlock();
             read(*node);
             lock.lock();
             publish(node);
-            wake_.notify_all();
             done_.notify_all();
         }
     }
@@ -488,21 +499,19 @@ private:
     std::shared_ptr<Node> take(std::shared_ptr<Node> child) {
         std::unique_lock lock(mutex_);
         if (child->state == Node::State::queued) {
-            // Read here: no helper has got to it. It leaves the queue at once (it is usually on top), so that the
-            // queue does not keep a visited folder and its descriptor alive.
+            // Read here: no helper has got to it. It leaves the queue at once, so that the queue does not keep a
+            // visited folder and its descriptor alive.
             child->state = Node::State::reading;
-            if (const auto it = std::find(stack_.rbegin(), stack_.rend(), child); it != stack_.rend())
-                stack_.erase(std::next(it).base());
+            queue_.erase(child);
             lock.unlock();
             read(*child);
             lock.lock();
             publish(child);
-            wake_.notify_all();
         }
         done_.wait(lock, [&] { return child->state != Node::State::reading; });
         if (child->state != Node::State::ready) return nullptr;
-        --readyAhead_;
-        wake_.notify_all();
+        // Room for one more folder to be read ahead.
+        if (--readyAhead_ < kMaxReadAhead) wake_.notify_one();
         return child;
     }
 
@@ -553,9 +562,17 @@ private:
     const WalkOptions& options_;
     const std::function<WalkControl(const WalkItem&)>& visit_;
     std::mutex mutex_;
+    struct VisitOrder {
+        bool operator()(const std::shared_ptr<Node>& a, const std::shared_ptr<Node>& b) const {
+            return a->order < b->order;
+        }
+    };
+
     std::condition_variable wake_;  // helpers: work queued or room to read ahead, or the walk finished
     std::condition_variable done_;  // caller: a folder has been read
-    std::vector<std::shared_ptr<Node>> stack_;
+    // Folders waiting to be read, in the order the visit will reach them: helpers take the first, so what they read
+    // ahead is what the caller needs next, and the read-ahead bound is spent close to the visit.
+    std::set<std::shared_ptr<Node>, VisitOrder> queue_;
     int readyAhead_ = 0;
     bool finished_ = false;
 };
