@@ -333,7 +333,10 @@ void UserDefaults::store(const QString& key, std::optional<QJsonValue> value, co
             problems << QStringLiteral("Could not store \"%1\": %2").arg(key, tx.error());
         } else {
             std::optional<QJsonValue> next = value;
-            std::optional<QByteArray> changedBytes;
+            // The bytes `change` gives, when it gives some (a plain flag and value: g++ 12 warns, wrongly, that an
+            // optional here may be read uninitialized at -O2).
+            QByteArray changedBytes;
+            bool changeGiven = false;
             if (change) {
                 // The value as it is on disk now, under the lock.
                 const QJsonValue stored = tx.resultObject().value(key);
@@ -342,19 +345,22 @@ void UserDefaults::store(const QString& key, std::optional<QJsonValue> value, co
                     if (const auto ref = codec::decodeDataFileRef(stored); ref && codec::isSideFileNameFor(key, ref->name))
                         current = defaults_file::readSideFile(d_->sideFolder + QLatin1Char('/') + ref->name, ref->size);
                 }
-                changedBytes = (*change)(current);
-                if (changedBytes && changedBytes->size() > kMaxValueBytes) {
+                if (std::optional<QByteArray> given = (*change)(current)) {
+                    changedBytes = std::move(*given);
+                    changeGiven = true;
+                }
+                if (changeGiven && changedBytes.size() > kMaxValueBytes) {
                     problems << QStringLiteral("Refused to store \"%1\": the value is larger than %2 MiB")
                                     .arg(key)
                                     .arg(kMaxValueBytes >> 20);
-                    changedBytes.reset();
+                    changeGiven = false;
                 }
-                if (!changedBytes) {
+                if (!changeGiven) {
                     next = stored.isUndefined() ? std::nullopt : std::optional<QJsonValue>(stored);  // unchanged
-                } else if (changedBytes->size() > codec::kInlineDataLimit) {
-                    sideBytes = &*changedBytes;
+                } else if (changedBytes.size() > codec::kInlineDataLimit) {
+                    sideBytes = &changedBytes;
                 } else {
-                    next = codec::encodeInlineData(*changedBytes);
+                    next = codec::encodeInlineData(changedBytes);
                 }
             }
             if (sideBytes) next = tx.writeSideFile(key, *sideBytes);

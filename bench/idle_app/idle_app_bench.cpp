@@ -11,6 +11,7 @@
 #include "platform/defaults.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -78,18 +79,20 @@ class Program {
 public:
     Program(const QString& home, const QString& log)
     {
-        std::vector<std::string> env;
+        // QByteArray rather than std::string: g++ 12 at -O2 wrongly reports reads and writes past the strings when
+        // literal entries are moved into a vector of std::string.
+        QByteArrayList env;
         for (char** e = environ; *e; ++e) {
-            const std::string entry(*e);
+            const QByteArray entry(*e);
             static const char* const replaced[] = {"HOME=", "XDG_", "QT_QPA_PLATFORM=", "DBUS_SESSION_BUS_ADDRESS=",
                                                    "DISPLAY=", "WAYLAND_DISPLAY="};
             bool skip = false;
             for (const char* prefix : replaced)
-                skip = skip || entry.rfind(prefix, 0) == 0;
+                skip = skip || entry.startsWith(prefix);
             if (!skip)
                 env.push_back(entry);
         }
-        const std::string h = home.toStdString();
+        const QByteArray h = QFile::encodeName(home);
         env.push_back("HOME=" + h);
         env.push_back("XDG_CONFIG_HOME=" + h + "/.config");
         env.push_back("XDG_DATA_HOME=" + h + "/.local/share");
@@ -98,7 +101,7 @@ public:
         env.push_back("XDG_RUNTIME_DIR=" + h + "/run");
         env.push_back("QT_QPA_PLATFORM=offscreen");
         std::vector<char*> envp;
-        for (std::string& e : env)
+        for (QByteArray& e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
 

@@ -81,14 +81,15 @@ public:
         title_->setText(action.title);
         warn_->setVisible(action.requiresConfirmation);
         detail_->setText(action.detail);
-        const auto space = action.impact ? action.impact->freedSpaceGB : std::nullopt;
-        const auto memory = action.impact ? action.impact->freedMemoryGB : std::nullopt;
-        space_->setVisible(bool(space));
-        if (space)
-            spaceText_->setText(freedSpaceText(*space));
-        memory_->setVisible(bool(memory));
-        if (memory)
-            memoryText_->setText(freedMemoryText(*memory));
+        // Read in place: copies of the optional figures make g++ 12 warn (maybe-uninitialized) at -O2.
+        const bool hasSpace = action.impact && action.impact->freedSpaceGB;
+        const bool hasMemory = action.impact && action.impact->freedMemoryGB;
+        space_->setVisible(hasSpace);
+        if (hasSpace)
+            spaceText_->setText(freedSpaceText(*action.impact->freedSpaceGB));
+        memory_->setVisible(hasMemory);
+        if (hasMemory)
+            memoryText_->setText(freedMemoryText(*action.impact->freedMemoryGB));
     }
 
 private:
