@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -327,6 +328,7 @@ struct Node {
     bool isRoot = false;
     State state = State::queued;
     bool dropped = false;  // the visit skipped it or the walk ended: read nothing more below it
+    std::atomic<bool> settled{false};  // read and published (the state is no longer reading); for the caller's spin
     int fd = -1;
     DirListing listing;
 
@@ -362,23 +364,20 @@ public:
         rootNode->state = Node::State::reading;
         read(*rootNode);
         if (rootNode->fd < 0) return false;
+        threads_.reserve(static_cast<size_t>(std::max(0, options_.threads - 1)));
         {
             std::lock_guard lock(mutex_);
             publish(rootNode);
             readyAhead_ = 0;  // the root is visited at once
         }
-        // No helper for a root without subfolders: starting threads would cost more than the walk.
-        const int helpers = std::max(0, std::min<int>(options_.threads - 1, static_cast<int>(queue_.size())));
-        std::vector<std::thread> threads;
-        threads.reserve(static_cast<size_t>(helpers));
-        for (int i = 0; i < helpers; ++i) threads.emplace_back([this] { helper(); });
         consume(rootNode);
         {
             std::lock_guard lock(mutex_);
             finished_ = true;
         }
         wake_.notify_all();
-        for (auto& t : threads) t.join();
+        // No helper starts once finished_ is set (helpers start under the lock), so the list no longer changes.
+        for (auto& t : threads_) t.join();
         // Queued folders still hold their parents; let go so that every descriptor is closed.
         for (auto& node : queue_) node->parent.reset();
         queue_.clear();
@@ -428,6 +427,7 @@ private:
 
     // Under the lock: the node has been read; queue its folders or drop it.
     void publish(const std::shared_ptr<Node>& node) {
+        node->settled.store(true, std::memory_order_release);
         if (!node->isRoot) node->parent.reset();
         if (node->dropped) {
             node->release();
@@ -447,8 +447,28 @@ private:
             queue_.insert(entry.child);
             ++queued;
         }
-        // One waiting helper per new folder (each one re-checks the queue under the lock).
-        for (int i = 0; i < std::min(queued, options_.threads); ++i) wake_.notify_one();
+        // One waiting helper per new folder (each one re-checks the queue under the lock), unless they wait for room.
+        if (!throttled_) {
+            for (int i = 0; i < std::min(queued, waiting_); ++i) wake_.notify_one();
+        }
+        // Helpers start as the work appears, up to the bound: a tree that is narrow at the top and wide below gets
+        // all of them, and a folder without subfolders costs no thread.
+        while (!finished_ && static_cast<int>(threads_.size()) < options_.threads - 1 &&
+               queue_.size() > static_cast<size_t>(waiting_)) {
+            threads_.emplace_back([this] { helper(); });
+            ++waiting_;  // counted as waiting until it takes its first folder
+        }
+    }
+
+    // Under the lock: a folder read ahead has been visited or dropped. Helpers that stopped at the read-ahead bound
+    // go on only once half of it is free again, all together: waking one helper per visited folder would cost a
+    // sleep and a wake-up for every folder.
+    void releaseReadAhead() {
+        --readyAhead_;
+        if (throttled_ && readyAhead_ <= kMaxReadAhead / 2) {
+            throttled_ = false;
+            wake_.notify_all();
+        }
     }
 
     // Under the lock: nothing below this node is wanted any more.
@@ -461,7 +481,7 @@ private:
             node->parent.reset();
             break;
         case Node::State::ready:
-            --readyAhead_;
+            releaseReadAhead();
             for (auto& e : node->entries) {
                 if (e.child) drop(e.child);
             }
@@ -477,10 +497,14 @@ private:
     void helper() {
         applyThreadPriority(QoS::utility);
         std::unique_lock lock(mutex_);
+        --waiting_;
         for (;;) {
             if (finished_) return;
-            if (queue_.empty() || readyAhead_ >= kMaxReadAhead) {
+            if (readyAhead_ >= kMaxReadAhead) throttled_ = true;
+            if (queue_.empty() || throttled_) {
+                ++waiting_;
                 wake_.wait(lock);
+                --waiting_;
                 continue;
             }
             // The queued folder the visit will want first.
@@ -491,7 +515,7 @@ private:
             read(*node);
             lock.lock();
             publish(node);
-            done_.notify_all();
+            if (node.get() == awaited_) done_.notify_one();
         }
     }
 
@@ -508,10 +532,19 @@ private:
             lock.lock();
             publish(child);
         }
-        done_.wait(lock, [&] { return child->state != Node::State::reading; });
+        if (child->state == Node::State::reading) {
+            // A helper is reading it, usually nearly done: wait a moment without sleeping (a sleep and wake-up
+            // costs more than reading a small folder), then for its reader's signal.
+            lock.unlock();
+            for (int spin = 0; spin < 200 && !child->settled.load(std::memory_order_acquire); ++spin)
+                std::this_thread::yield();
+            lock.lock();
+            awaited_ = child.get();
+            done_.wait(lock, [&] { return child->state != Node::State::reading; });
+            awaited_ = nullptr;
+        }
         if (child->state != Node::State::ready) return nullptr;
-        // Room for one more folder to be read ahead.
-        if (--readyAhead_ < kMaxReadAhead) wake_.notify_one();
+        releaseReadAhead();
         return child;
     }
 
@@ -573,7 +606,11 @@ private:
     // Folders waiting to be read, in the order the visit will reach them: helpers take the first, so what they read
     // ahead is what the caller needs next, and the read-ahead bound is spent close to the visit.
     std::set<std::shared_ptr<Node>, VisitOrder> queue_;
+    std::vector<std::thread> threads_;  // the helpers started so far (at most threads - 1)
+    const Node* awaited_ = nullptr;     // the folder the caller sleeps for, if any
+    int waiting_ = 0;                   // helpers started that have not taken a folder or wait for one
     int readyAhead_ = 0;
+    bool throttled_ = false;  // a helper found the read-ahead bound reached: helpers wait until half of it is free
     bool finished_ = false;
 };
 
