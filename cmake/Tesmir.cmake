@@ -19,6 +19,29 @@ if(TC_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
     ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
 
+# Unity builds: each library and test program is compiled as a few larger translation units (TC_UNITY_BATCH
+# sources each) instead of one per source. Most of a compile is spent parsing and instantiating the same Qt,
+# standard and GoogleTest templates again in every file; a batch pays for them once. A source whose file-local
+# names clash with another's in the same batch is listed after NO_UNITY where its target is made (it is then
+# compiled on its own). A batch sees every file-local name of its sources, so helpers in anonymous namespaces need
+# names of their own within a library: a helper of the same name with other parameters in another source of the
+# batch would be an overload, and a call could pick it without a word.
+option(TC_UNITY "Compile libraries and test programs in batches of sources" ON)
+set(TC_UNITY_BATCH 8 CACHE STRING "Sources per unity translation unit")
+
+# tc_unity(<target> [<source relative to the calling folder>...]): batches the target's sources but the listed ones.
+function(tc_unity target)
+  if(TC_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TC_UNITY_BATCH})
+    # g++ warns about a type of an anonymous namespace used in a type with linkage unless both are in the main file;
+    # in a batch every source is an included file, so the warning (meant for headers) would fire on plain sources.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    foreach(source IN LISTS ARGN)
+      set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endif()
+endfunction()
+
 # Test code in the sanitizer tree: the code under test keeps every check, while the test sources themselves are
 # built with AddressSanitizer's heap, global and stack-overflow checks only. The checks left out here (undefined
 # behaviour and use-after-scope) roughly double the compile time of a test file full of assertion macros, and test
@@ -57,11 +80,11 @@ function(tc_use_pch target kind)
   target_precompile_headers(${target} REUSE_FROM ${owner})
 endfunction()
 
-# tc_add_library(<name> [DEPS <targets>...] [RESOURCES <qrc>...])
+# tc_add_library(<name> [DEPS <targets>...] [RESOURCES <qrc>...] [EXCLUDE <regex>...] [NO_UNITY <source>...])
 # Builds every .cpp/.h below the calling folder into the static library tc_<name>.
 # Sub-folders that hold their own CMakeLists.txt are left to it.
 function(tc_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;RESOURCES;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;RESOURCES;EXCLUDE;NO_UNITY" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(ex IN LISTS ARG_EXCLUDE)
@@ -84,6 +107,7 @@ function(tc_add_library name)
   endforeach()
   set_target_properties(tc_${name} PROPERTIES TC_PCH_KIND ${kind})
   tc_use_pch(tc_${name} ${kind})
+  tc_unity(tc_${name} ${ARG_NO_UNITY})
 endfunction()
 
 # tc_add_test_suites(<target>)
@@ -99,11 +123,11 @@ include([==[${PROJECT_SOURCE_DIR}/cmake/TesmirSuites.cmake]==])
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
-# tc_add_test(<name> [GUI] LIBS <targets>...)
+# tc_add_test(<name> [GUI] LIBS <targets>... [NO_UNITY <source>...])
 # Builds every .cpp in the calling folder into <name>_tests and registers each
 # GoogleTest suite with ctest (see tc_add_test_suites).
 function(tc_add_test name)
-  cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "LIBS;NO_UNITY" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name}_tests ${sources})
   tc_test_code_flags(${name}_tests)
@@ -119,6 +143,7 @@ function(tc_add_test name)
     TC_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     TC_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   tc_add_test_suites(${name}_tests)
+  tc_unity(${name}_tests ${ARG_NO_UNITY})
 endfunction()
 
 # tc_add_bench(<name> LIBS <targets>...)

@@ -6,7 +6,7 @@
 namespace tc {
 namespace {
 
-quint64 saturatingAdd(quint64 a, quint64 b) {
+quint64 saturatingAddUnsigned(quint64 a, quint64 b) {
     quint64 out = 0;
     if (__builtin_add_overflow(a, b, &out)) return std::numeric_limits<quint64>::max();
     return out;
@@ -75,7 +75,7 @@ std::map<QString, quint64> categoryTotals(const DiskUsageReport& report) {
     std::map<QString, quint64> totals;
     for (const auto& [category, bytes] : report.categories) {
         quint64& total = totals[growthCategoryId(category)];
-        total = saturatingAdd(total, nonNegative(bytes));
+        total = saturatingAddUnsigned(total, nonNegative(bytes));
     }
     qint64 unreached = 0;
     if (__builtin_sub_overflow(report.totalBytes, report.freeBytes, &unreached) ||
@@ -83,7 +83,7 @@ std::map<QString, quint64> categoryTotals(const DiskUsageReport& report) {
         unreached = 0;  // figures no file system produces
     }
     quint64& system = totals[QStringLiteral("system")];
-    system = saturatingAdd(system, nonNegative(unreached));
+    system = saturatingAddUnsigned(system, nonNegative(unreached));
     return totals;
 }
 

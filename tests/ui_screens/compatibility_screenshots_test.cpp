@@ -1,6 +1,7 @@
 // Renders the compatibility screen from fixtures in both appearances when TC_SCREENSHOT_DIR names a folder
 // (skipped otherwise). Run offscreen, inside a fresh network namespace.
 
+#include "tests/support/screenshots.h"
 #include "ui/screens/compatibility/compatibility_view.h"
 
 #include "compatibility/software_catalog.h"
@@ -27,11 +28,6 @@ void settle(CompatibilityView& view)
     test::pumpFor(80);
 }
 
-void save(QWidget* widget, const QString& dir, const QString& name)
-{
-    widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
-
 struct Shooter {
     test::CompatWorld& world;
     QString dir;
@@ -51,7 +47,7 @@ struct Shooter {
     void shoot(CompatibilityView& v, const char* name)
     {
         settle(v);
-        save(&v, dir, QString::fromLatin1(name) + suffix);
+        saveShot(&v, dir, QString::fromLatin1(name) + suffix);
     }
     void search(CompatibilityView& v, const QString& text)
     {

@@ -2,6 +2,7 @@
 // appearances when TC_SCREENSHOT_DIR names a folder (skipped otherwise). Run offscreen, inside a fresh
 // network namespace.
 
+#include "tests/support/screenshots.h"
 #include "ui/screens/common/tab_bar.h"
 #include "ui/screens/jobs/jobs_view.h"
 #include "ui/screens/menubar/menubar_panel.h"
@@ -66,11 +67,6 @@ Job makeJob(JobKind kind, const QString& title, JobState state, const QDateTime&
     return j;
 }
 
-void save(QWidget* widget, const QString& dir, const QString& name)
-{
-    widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
-
 class MonitoringScreenshots : public test::SchedulerFixture {};
 
 TEST_F(MonitoringScreenshots, RenderPanelSettingsAndJobs)
@@ -104,14 +100,14 @@ TEST_F(MonitoringScreenshots, RenderPanelSettingsAndJobs)
             MenuBarPanelView panel(in);
             panel.show();
             test::pumpFor(30);
-            save(&panel, dir, "panel-overview-missing" + suffix);
+            saveShot(&panel, dir, "panel-overview-missing" + suffix);
         }
         world.data.setSnapshots(test::busySnapshots(world.clock.now()));
         for (MonitorTab tab : allMonitorTabs()) {
             MenuBarPanelView panel(in, tab);
             panel.show();
             test::pumpFor(30);
-            save(&panel, dir, "panel-" + rawText(tab) + suffix);
+            saveShot(&panel, dir, "panel-" + rawText(tab) + suffix);
         }
         {
             MonitorItemConfig memory = store.config(id).item(MetricKind::memory);
@@ -123,7 +119,7 @@ TEST_F(MonitoringScreenshots, RenderPanelSettingsAndJobs)
             MenuBarPanelView panel(in);
             panel.show();
             test::pumpFor(30);
-            save(&panel, dir, "panel-styles" + suffix);
+            saveShot(&panel, dir, "panel-styles" + suffix);
         }
         {
             store.configsByProfile()[QStringLiteral("empty")] = [] {
@@ -137,7 +133,7 @@ TEST_F(MonitoringScreenshots, RenderPanelSettingsAndJobs)
             MenuBarPanelView panel(in);
             panel.show();
             test::pumpFor(30);
-            save(&panel, dir, "panel-empty" + suffix);
+            saveShot(&panel, dir, "panel-empty" + suffix);
             store.configsByProfile().erase(id);
             Q_UNUSED(keep);
         }
@@ -148,7 +144,7 @@ TEST_F(MonitoringScreenshots, RenderPanelSettingsAndJobs)
             screen.resize(760, 2400);
             screen.show();
             test::pumpFor(50);
-            save(screen.widget(), dir, "settings-fresh" + suffix);
+            saveShot(screen.widget(), dir, "settings-fresh" + suffix);
             screen.settings()->row(MetricKind::cpu)->findChild<ScreenBox*>(QStringLiteral("rowChevron"))->click();
             screen.settings()->row(MetricKind::temperature)->findChild<ScreenBox*>(QStringLiteral("rowChevron"))->click();
             ThresholdAlertRow* cpuAlert = screen.alerts()->row(MetricKind::cpu);
@@ -160,7 +156,7 @@ TEST_F(MonitoringScreenshots, RenderPanelSettingsAndJobs)
             test::pumpFor(20);
             screen.alerts()->row(MetricKind::battery)->findChild<ScreenBox*>(QStringLiteral("rowChevron"))->click();
             test::pumpFor(300);  // rows open over 0.15 s
-            save(screen.widget(), dir, "settings-expanded" + suffix);
+            saveShot(screen.widget(), dir, "settings-expanded" + suffix);
         }
 
         // Jobs: empty, active and recent, scheduled.
@@ -170,7 +166,7 @@ TEST_F(MonitoringScreenshots, RenderPanelSettingsAndJobs)
             view.resize(900, 700);
             view.show();
             test::pumpFor(30);
-            save(&view, dir, "jobs-empty" + suffix);
+            saveShot(&view, dir, "jobs-empty" + suffix);
             const QDateTime now = clock.now();
             jobs.list = {
                 makeJob(JobKind::duplicates, QStringLiteral("Finding duplicates"), JobState::queued, now),
@@ -185,12 +181,12 @@ TEST_F(MonitoringScreenshots, RenderPanelSettingsAndJobs)
             emit jobs.changed();
             view.activity()->refreshNow();
             test::pumpFor(50);
-            save(&view, dir, "jobs-activity" + suffix);
+            saveShot(&view, dir, "jobs-activity" + suffix);
             view.selectTab(jobs::JobsTab::scheduled);
             view.tabBar()->fade()->finish();
             view.resize(900, 1200);
             test::pumpFor(50);
-            save(&view, dir, "jobs-scheduled" + suffix);
+            saveShot(&view, dir, "jobs-scheduled" + suffix);
         }
     }
     DSAppearance::shared().setScheme(ColorScheme::light);

@@ -62,7 +62,7 @@ TEST(NetworkHistoryBars, ZerosOverflowAndNonFiniteFractionsGiveStubsOrEmptyBars)
     ASSERT_EQ(zeros.size(), 2u);
     for (const BarRow& r : zeros) {
         EXPECT_EQ(r.fraction, 0.0);
-        EXPECT_EQ(barFillWidth(200, r.fraction), kMinBarFill);
+        EXPECT_EQ(historyBarFillWidth(200, r.fraction), kMinBarFill);
         EXPECT_EQ(r.valueText, "0");
     }
     EXPECT_TRUE(categoryBars({}).empty());
@@ -77,7 +77,7 @@ TEST(NetworkHistoryBars, ZerosOverflowAndNonFiniteFractionsGiveStubsOrEmptyBars)
     const std::vector<std::pair<double, int>> widths{{1.0, 200},  {0.5, 100}, {0.001, 3},
                                                      {0.0, 3},    {std::nan(""), 0},
                                                      {std::numeric_limits<double>::infinity(), 0}, {2.0, 200}};
-    for (const auto& [fraction, width] : widths) EXPECT_EQ(barFillWidth(200, fraction), width) << fraction;
+    for (const auto& [fraction, width] : widths) EXPECT_EQ(historyBarFillWidth(200, fraction), width) << fraction;
 }
 
 TEST(NetworkHistoryBars, ValueTextsUseTheBinaryByteStyleAndPlainCounts)

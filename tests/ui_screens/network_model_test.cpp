@@ -56,7 +56,7 @@ NetworkConnectionData withTalkers(std::vector<ProcessNetworkUsage> talkers, doub
     return data;
 }
 
-QString key(const char* k) { return L10n::string(QString::fromLatin1(k)); }
+QString keyText(const char* k) { return L10n::string(QString::fromLatin1(k)); }
 
 TEST(NetworkModelTest, RateTextsAndPeakCard)
 {
@@ -83,7 +83,7 @@ TEST(NetworkModelTest, RateTextsAndPeakCard)
     EXPECT_EQ(peak.icon, QStringLiteral("arrow.up.to.line.circle.fill"));
     peak = totalsCards(std::nullopt)[2];
     EXPECT_EQ(peak.value, QStringLiteral("\u2014"));
-    EXPECT_EQ(peak.subtitle, key("network.peakNotRecorded"));
+    EXPECT_EQ(peak.subtitle, keyText("network.peakNotRecorded"));
 }
 
 TEST(NetworkModelTest, ByteTotalsShowADashForMissingOrUnrepresentableValues)
@@ -112,7 +112,7 @@ TEST(NetworkModelTest, LiveCardsPreferTelemetryAndMapBaselines)
     data.topTalkers[1].connectionCount = 20;
     EXPECT_EQ(liveCards(data, std::nullopt, {})[2].status, StatusType::neutral);
     EXPECT_EQ(liveCards(data, std::nullopt, {})[0].value, QStringLiteral("781 KB/s"));
-    EXPECT_EQ(liveCards({}, std::nullopt, {})[2].subtitle, key("network.noActiveConnections"));
+    EXPECT_EQ(liveCards({}, std::nullopt, {})[2].subtitle, keyText("network.noActiveConnections"));
 }
 
 TEST(NetworkModelTest, TopConsumersRankFiveOfAllTalkersWithStableTies)
@@ -136,8 +136,8 @@ TEST(NetworkModelTest, TopConsumersRankFiveOfAllTalkersWithStableTies)
 
 TEST(NetworkModelTest, InsightChecksThresholdsAndOrder)
 {
-    EXPECT_EQ(insightTexts(1, withTalkers({proc("a", 1e7, 0)}, 1e7)), QStringList{key("network.gatheringData")});
-    EXPECT_EQ(insightTexts(2, {}), QStringList{key("network.noActiveConnections")});
+    EXPECT_EQ(insightTexts(1, withTalkers({proc("a", 1e7, 0)}, 1e7)), QStringList{keyText("network.gatheringData")});
+    EXPECT_EQ(insightTexts(2, {}), QStringList{keyText("network.noActiveConnections")});
 
     struct Case {
         const char* name;
@@ -165,11 +165,11 @@ TEST(NetworkModelTest, InsightChecksThresholdsAndOrder)
         {"upload total exactly 1024", withTalkers({proc("up", 0, 1024)}, 0, 1024), {}},
         {"upload just above 1024", withTalkers({proc("up", 0, 1025)}, 0, 1025),
          {L10n::format(QStringLiteral("network.insight.uploadActivity"),
-                       {L10n::arg(QStringLiteral("up")), L10n::arg(key("network.insight.uploading")),
+                       {L10n::arg(QStringLiteral("up")), L10n::arg(keyText("network.insight.uploading")),
                         L10n::arg(QStringLiteral("1 KB/s"))})}},
         {"upload heavily", withTalkers({proc("up", 0, 102401)}, 0, 102401),
          {L10n::format(QStringLiteral("network.insight.uploadActivity"),
-                       {L10n::arg(QStringLiteral("up")), L10n::arg(key("network.insight.uploadingHeavily")),
+                       {L10n::arg(QStringLiteral("up")), L10n::arg(keyText("network.insight.uploadingHeavily")),
                         L10n::arg(QStringLiteral("100 KB/s"))})}},
         {"connection hog", withTalkers({proc("hog", 0, 0, 10), proc("o", 0, 0, 11)}, 0, 0),
          {L10n::format(QStringLiteral("network.insight.connectionHog"),
@@ -179,8 +179,8 @@ TEST(NetworkModelTest, InsightChecksThresholdsAndOrder)
                        {L10n::arg(QStringLiteral("Google Drive Sync")), L10n::arg(QStringLiteral("59 KB/s"))})}},
         {"category 4 of 10", categoryData(4, 3, 10),
          {L10n::format(QStringLiteral("network.insight.categoryDominant"), {L10n::arg(40), L10n::arg(QStringLiteral("Cloud"))})}},
-        {"category 3 of 8", categoryData(3, 3, 8), {key("network.insight.quiet")}},
-        {"unknown dominates", categoryData(0, 9, 10), {key("network.insight.quiet")}},
+        {"category 3 of 8", categoryData(3, 3, 8), {keyText("network.insight.quiet")}},
+        {"unknown dominates", categoryData(0, 9, 10), {keyText("network.insight.quiet")}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(insightTexts(2, c.data), c.expected) << c.name;
@@ -425,7 +425,7 @@ TEST(FirewallStatusTest, StepsApplyInOrderAndASilentToolDeterminesNothing)
     applyFirewallOutputs(state, runFirewallRead({}));
     EXPECT_FALSE(state.enabled);
     EXPECT_EQ(firewallBadgeKey(state), QStringLiteral("domain.status.unknown"));
-    EXPECT_EQ(firewallSentence(state), key("network.firewall.statusUnknown"));
+    EXPECT_EQ(firewallSentence(state), keyText("network.firewall.statusUnknown"));
 
     // A tool that runs but prints nothing: block-all stays off, the state stays undetermined.
     FirewallState silent;

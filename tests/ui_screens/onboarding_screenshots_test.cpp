@@ -2,6 +2,7 @@
 // step 2) and the how-it-works explainer with each section open, in both appearances, when TC_SCREENSHOT_DIR
 // names a folder (skipped otherwise). Run offscreen, inside a fresh network namespace.
 
+#include "tests/support/screenshots.h"
 #include "ui/screens/onboarding/how_it_works_view.h"
 #include "ui/screens/onboarding/onboarding_cards.h"
 #include "ui/screens/onboarding/onboarding_view.h"
@@ -19,11 +20,6 @@ namespace tc {
 namespace {
 
 using std::chrono::milliseconds;
-
-void save(QWidget* widget, const QString& dir, const QString& name)
-{
-    widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
 
 TEST(OnboardingScreenshotsTest, RenderGuideAndExplainer)
 {
@@ -45,7 +41,7 @@ TEST(OnboardingScreenshotsTest, RenderGuideAndExplainer)
                 world.clock.advance(milliseconds(ms));
                 view.finishAnimations();
                 test::pumpFor(30);
-                save(&view, dir, QString::fromLatin1(name) + suffix);
+                saveShot(&view, dir, QString::fromLatin1(name) + suffix);
             };
             at(100, "onboarding-step1-0.1s");
             at(500, "onboarding-step1-0.6s");
@@ -53,13 +49,13 @@ TEST(OnboardingScreenshotsTest, RenderGuideAndExplainer)
             view.card(2)->setHovered(true);
             view.finishAnimations();
             test::pumpFor(30);
-            save(&view, dir, QStringLiteral("onboarding-step1-hovered-card") + suffix);
+            saveShot(&view, dir, QStringLiteral("onboarding-step1-hovered-card") + suffix);
             view.card(2)->setHovered(false);
             view.showAccessStep();
             world.clock.advance(milliseconds(200));
             view.finishAnimations();
             test::pumpFor(30);
-            save(&view, dir, QStringLiteral("onboarding-step2") + suffix);
+            saveShot(&view, dir, QStringLiteral("onboarding-step2") + suffix);
         }
         {
             test::ScreenWorld world;
@@ -70,7 +66,7 @@ TEST(OnboardingScreenshotsTest, RenderGuideAndExplainer)
                 if (view.expandedSection() != QLatin1String(id))
                     view.toggle(QString::fromLatin1(id));
                 test::pumpFor(40);
-                save(&view, dir, QStringLiteral("how-it-works-") + QString::fromLatin1(id) + suffix);
+                saveShot(&view, dir, QStringLiteral("how-it-works-") + QString::fromLatin1(id) + suffix);
             }
         }
     }

@@ -1,6 +1,7 @@
 // The privacy and startup screens on fixture probes; with TC_SCREENSHOT_DIR set it also writes their light and
 // dark PNGs (run offscreen, inside a fresh network namespace).
 
+#include "tests/support/screenshots.h"
 #include "tests/ui_screens/screen_fixtures.h"
 #include "ui/design/button.h"
 #include "ui/design/controls.h"
@@ -227,11 +228,6 @@ TEST(StartupViewTest, ListsFilterAndStates)
     EXPECT_EQ(find<DSText>(&view, "startupAgentCount")->text(), QStringLiteral("2"));
 }
 
-void save(QWidget* widget, const QString& dir, const QString& name)
-{
-    widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
-
 TEST(PrivacyStartupScreenshots, Render)
 {
     const QString dir = qEnvironmentVariable("TC_SCREENSHOT_DIR");
@@ -258,11 +254,11 @@ TEST(PrivacyStartupScreenshots, Render)
             view.show();
             waitForPublication(view);
             test::pumpFor(50);
-            save(&view, dir, "privacy-readable" + suffix);
+            saveShot(&view, dir, "privacy-readable" + suffix);
             view.showPermission(QStringLiteral("accessibility"));
             view.openSheet()->searchField()->setText(QStringLiteral("e"));
             test::pumpFor(50);
-            save(view.openSheet(), dir, "privacy-sheet" + suffix);
+            saveShot(view.openSheet(), dir, "privacy-sheet" + suffix);
             view.openSheet()->close();
         }
         {
@@ -272,7 +268,7 @@ TEST(PrivacyStartupScreenshots, Render)
             view.show();
             waitForPublication(view);
             test::pumpFor(50);
-            save(&view, dir, "privacy-missing" + suffix);
+            saveShot(&view, dir, "privacy-missing" + suffix);
         }
         {
             StartupFixture f;
@@ -281,12 +277,12 @@ TEST(PrivacyStartupScreenshots, Render)
             view.show();
             ASSERT_TRUE(test::pumpUntil([&] { return !view.model()->loginItems().empty() && !view.refreshPending(); }));
             test::pumpFor(50);
-            save(&view, dir, "startup-all" + suffix);
+            saveShot(&view, dir, "startup-all" + suffix);
             view.model()->setAgentFilter(startup::AgentFilter::system);
             test::pumpUntil([&] { return !view.refreshPending(); });
             view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
             test::pumpFor(50);
-            save(&view, dir, "startup-system" + suffix);
+            saveShot(&view, dir, "startup-system" + suffix);
         }
         {
             test::ScreenWorld world;
@@ -294,7 +290,7 @@ TEST(PrivacyStartupScreenshots, Render)
             view.resize(1000, 900);
             view.show();
             test::pumpFor(200);
-            save(&view, dir, "startup-empty" + suffix);
+            saveShot(&view, dir, "startup-empty" + suffix);
         }
     }
     DSAppearance::shared().setScheme(ColorScheme::light);

@@ -1,6 +1,7 @@
 // Renders the profiles screen, the editor and both pickers in both appearances when TC_SCREENSHOT_DIR names a
 // folder (skipped otherwise). Run offscreen, inside a fresh network namespace.
 
+#include "tests/support/screenshots.h"
 #include "ui/screens/profiles/profile_editor.h"
 #include "ui/screens/profiles/profile_pickers.h"
 #include "ui/screens/profiles/profiles_view.h"
@@ -18,11 +19,6 @@
 namespace tc {
 namespace {
 
-void save(QWidget* widget, const QString& dir, const QString& name)
-{
-    widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
-
 TEST(ProfilesScreenshots, Render)
 {
     const QString dir = qEnvironmentVariable("TC_SCREENSHOT_DIR");
@@ -37,7 +33,7 @@ TEST(ProfilesScreenshots, Render)
             view.resize(900, 1250);
             view.show();
             test::pumpFor(50);
-            save(&view, dir, "profiles-empty" + suffix);
+            saveShot(&view, dir, "profiles-empty" + suffix);
         }
         world.data.setSnapshots(test::busySnapshots(world.clock.now()));
         UserProfile mine = world.profiles->createCustomProfile(*UserProfile::builtIn("developer"));
@@ -51,28 +47,28 @@ TEST(ProfilesScreenshots, Render)
             view->resize(900, 1500);
             window.show();
             test::pumpFor(50);
-            save(view, dir, "profiles-custom" + suffix);
+            saveShot(view, dir, "profiles-custom" + suffix);
 
             CustomProfileEditor fresh(QStringLiteral("custom-none"), world.environment());
             fresh.resize(560, 1500);
             fresh.show();
             test::pumpFor(50);
-            save(&fresh, dir, "editor-fresh" + suffix);
+            saveShot(&fresh, dir, "editor-fresh" + suffix);
 
             CustomProfileEditor editor(mine.id, world.environment());
             editor.resize(560, 1500);
             editor.show();
             test::pumpFor(50);
-            save(&editor, dir, "editor-chips" + suffix);
+            saveShot(&editor, dir, "editor-chips" + suffix);
             editor.requestReset();
             test::pumpFor(50);
-            if (editor.resetAlert()) save(editor.resetAlert(), dir, "editor-reset-alert" + suffix);
+            if (editor.resetAlert()) saveShot(editor.resetAlert(), dir, "editor-reset-alert" + suffix);
             editor.resetAlert()->close();
 
             editor.openFolderPicker();
             editor.folderPicker()->resize(480, 1100);
             test::pumpFor(50);
-            save(editor.folderPicker(), dir, "folder-picker" + suffix);
+            saveShot(editor.folderPicker(), dir, "folder-picker" + suffix);
             editor.folderPicker()->close();
 
             editor.openProcessPicker();
@@ -82,10 +78,10 @@ TEST(ProfilesScreenshots, Render)
             picker->setInstalledApps({{"Calculator", {}, {}}, {"Calendar", {}, {}}, {"Maps", {}, {}}, {"Terminal", {}, {}}});
             picker->resize(480, 800);
             test::pumpFor(50);
-            save(picker, dir, "process-picker" + suffix);
+            saveShot(picker, dir, "process-picker" + suffix);
             picker->setSearchText(QStringLiteral("ca"));
             test::pumpFor(50);
-            save(picker, dir, "process-picker-search" + suffix);
+            saveShot(picker, dir, "process-picker-search" + suffix);
         }
     }
     DSAppearance::shared().setScheme(ColorScheme::light);

@@ -1,6 +1,7 @@
 // Renders the three screens with fixture data in both appearances when TC_SCREENSHOT_DIR names a folder
 // (skipped otherwise). Run offscreen, inside a fresh network namespace.
 
+#include "tests/support/screenshots.h"
 #include "ui/screens/dashboard/applications_view.h"
 #include "ui/screens/dashboard/dashboard_view.h"
 #include "ui/screens/dashboard/insights_view.h"
@@ -30,11 +31,6 @@
 namespace tc {
 namespace {
 
-void save(QWidget* widget, const QString& dir, const QString& name)
-{
-    widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
-
 TEST(ScreenshotsTest, RenderScreens)
 {
     const QString dir = qEnvironmentVariable("TC_SCREENSHOT_DIR");
@@ -50,7 +46,7 @@ TEST(ScreenshotsTest, RenderScreens)
             empty.resize(1000, 1100);
             empty.show();
             test::pumpFor(50);
-            save(&empty, dir, "dashboard-empty" + suffix);
+            saveShot(&empty, dir, "dashboard-empty" + suffix);
         }
         world.data.setReports(test::problemReports());
         {
@@ -58,7 +54,7 @@ TEST(ScreenshotsTest, RenderScreens)
             view.resize(1000, 1100);
             view.show();
             test::pumpFor(50);
-            save(&view, dir, "dashboard-reports" + suffix);
+            saveShot(&view, dir, "dashboard-reports" + suffix);
         }
         {
             InsightsState state;
@@ -68,7 +64,7 @@ TEST(ScreenshotsTest, RenderScreens)
             view.resize(1000, 1900);
             view.show();
             test::pumpFor(50);
-            save(&view, dir, "insights" + suffix);
+            saveShot(&view, dir, "insights" + suffix);
         }
         world.data.setSnapshots(test::busySnapshots(world.clock.now()));
         {
@@ -80,18 +76,18 @@ TEST(ScreenshotsTest, RenderScreens)
             view->refreshNow();
             window.show();
             test::pumpFor(50);
-            save(view, dir, "applications" + suffix);
+            saveShot(view, dir, "applications" + suffix);
             ActionReceipt receipt;
             receipt.actionTitle = QStringLiteral("Quit Browser");
             receipt.totalImpact.itemsProcessed = 1;
             view->showQuickWinReceipt(receipt);
             test::pumpFor(400);
-            save(view, dir, "applications-toast" + suffix);
+            saveShot(view, dir, "applications-toast" + suffix);
             const auto rows = view->model().heavyAppRows;
             view->confirmQuit(rows);
             test::pumpFor(50);
             ASSERT_TRUE(view->sheet());
-            save(view->sheet(), dir, "applications-sheet" + suffix);
+            saveShot(view->sheet(), dir, "applications-sheet" + suffix);
             view->sheetView()->cancelButton()->click();
         }
     }
@@ -119,7 +115,7 @@ TEST(ScreenshotsTest, RenderStorage)
             window.show();
             ASSERT_TRUE(test::pumpUntil([&] { return !view->derivationPending(); }));
             test::pumpFor(50);
-            save(view, dir, "storage-empty" + suffix);
+            saveShot(view, dir, "storage-empty" + suffix);
         }
         test::StorageWorld world;
         world.scan.scanning = true;
@@ -137,7 +133,7 @@ TEST(ScreenshotsTest, RenderStorage)
         view->groupRow(CleanableCategory::devTools)->toggle();
         view->groupRow(CleanableCategory::devTools)->itemsSlide()->finish();
         test::pumpFor(50);
-        save(view, dir, "storage-full" + suffix);
+        saveShot(view, dir, "storage-full" + suffix);
 
         // The Node.js workflow expanded: sources with the subfolder list, guidance, commands idle.
         view->toggleWorkflow(QStringLiteral("nodejs"));
@@ -149,12 +145,12 @@ TEST(ScreenshotsTest, RenderStorage)
         test::pumpFor(50);
         view->verticalScrollBar()->setValue(node->mapTo(view->content(), QPoint(0, 0)).y() - 40);
         test::pumpFor(50);
-        save(view, dir, "storage-workflow-idle" + suffix);
+        saveShot(view, dir, "storage-workflow-idle" + suffix);
         // npm finishes at once, yarn keeps running for a while.
         node->commandRow(QStringLiteral("npm-cache-clean"))->runButton()->click();
         node->commandRow(QStringLiteral("yarn-cache-clean"))->runButton()->click();
         test::pumpFor(200);
-        save(view, dir, "storage-workflow-commands" + suffix);
+        saveShot(view, dir, "storage-workflow-commands" + suffix);
         // Xcode with its Derived Data block.
         view->toggleWorkflow(QStringLiteral("xcode"));
         auto* xcode = view->workflowRow(QStringLiteral("xcode"));
@@ -163,7 +159,7 @@ TEST(ScreenshotsTest, RenderStorage)
         test::pumpFor(50);
         view->verticalScrollBar()->setValue(xcode->mapTo(view->content(), QPoint(0, 0)).y() - 40);
         test::pumpFor(50);
-        save(view, dir, "storage-workflow-xcode" + suffix);
+        saveShot(view, dir, "storage-workflow-xcode" + suffix);
 
         view->verticalScrollBar()->setValue(0);
         view->requestCleanGroup(view->cleanableGroups().front().category == CleanableCategory::devTools
@@ -171,13 +167,13 @@ TEST(ScreenshotsTest, RenderStorage)
                                     : view->cleanableGroups().back());
         test::pumpFor(50);
         if (view->groupDialog())
-            save(view->groupDialog(), dir, "storage-group-dialog" + suffix);
+            saveShot(view->groupDialog(), dir, "storage-group-dialog" + suffix);
         if (view->groupDialog())
             view->groupDialog()->reject();
         view->openCleanAllSheet();
         test::pumpFor(50);
         ASSERT_TRUE(view->cleanAllSheet());
-        save(view->cleanAllSheet(), dir, "storage-clean-all" + suffix);
+        saveShot(view->cleanAllSheet(), dir, "storage-clean-all" + suffix);
         view->cleanAllSheet()->reject();
         ActionReceipt receipt = trashReceipt(QStringLiteral("Cleaning ") + label(CleanableCategory::caches),
                                              {{CleanableItem{QUuid::createUuid(), QStringLiteral("thumbnails"), QStringLiteral("/x"), 820'000'000,
@@ -187,7 +183,7 @@ TEST(ScreenshotsTest, RenderStorage)
         test::pumpFor(400);
         view->resize(1000, 900);
         test::pumpFor(50);
-        save(view, dir, "storage-toast" + suffix);
+        saveShot(view, dir, "storage-toast" + suffix);
         test::pumpFor(3200);  // let the slow command end before the world goes
     }
     DSAppearance::shared().setScheme(ColorScheme::light);
@@ -225,12 +221,12 @@ TEST(ScreenshotsTest, RenderStorageHubAndSettings)
             hub->resize(1000, 700);
             window.show();
             test::pumpFor(300);
-            save(hub, dir, "storage-hub-four" + suffix);
+            saveShot(hub, dir, "storage-hub-four" + suffix);
             volumes.setExternal(true);
             hub->selectTab(StorageTab::growth);
             hub->tabBar()->fade()->finish();
             test::pumpFor(100);
-            save(hub, dir, "storage-hub-five" + suffix);
+            saveShot(hub, dir, "storage-hub-five" + suffix);
         }
         SourceRegistry registry(*world.defaults, world.clock);
         ScanPersistence persistence(*world.defaults, world.clock);
@@ -250,7 +246,7 @@ TEST(ScreenshotsTest, RenderStorageHubAndSettings)
             auto* view = new StorageSettingsView(world.environment(), services, &window);
             view->show();
             settleSheet(view);
-            save(view, dir, "storage-settings-empty" + suffix);
+            saveShot(view, dir, "storage-settings-empty" + suffix);
             delete view;
         }
         // Several custom sources, an override, history and a snapshot.
@@ -277,7 +273,7 @@ TEST(ScreenshotsTest, RenderStorageHubAndSettings)
         auto* view = new StorageSettingsView(world.environment(), services, &window);
         view->show();
         settleSheet(view);
-        save(view, dir, "storage-settings-sources" + suffix);
+        saveShot(view, dir, "storage-settings-sources" + suffix);
         view->toggleExpansion(QStringLiteral("nodejs"));
         if (WorkflowOverrideRowView* node = view->workflowRow(QStringLiteral("nodejs")))
             node->sourceListSlide()->finish();
@@ -287,20 +283,20 @@ TEST(ScreenshotsTest, RenderStorageHubAndSettings)
                 node->mapTo(view->scrollArea()->widget(), QPoint(0, 0)).y() - 40);
         }
         test::pumpFor(50);
-        save(view, dir, "storage-settings-catalogue" + suffix);
+        saveShot(view, dir, "storage-settings-catalogue" + suffix);
         view->scrollArea()->verticalScrollBar()->setValue(view->scrollArea()->verticalScrollBar()->maximum());
         test::pumpFor(50);
-        save(view, dir, "storage-settings-data" + suffix);
+        saveShot(view, dir, "storage-settings-data" + suffix);
 
         // The add sheet in both group modes.
         view->showAddCustomSource();
         AddCustomSourceSheet* sheet = view->addSheet();
         ASSERT_TRUE(sheet);
         settleSheet(view);
-        save(sheet, dir, "storage-add-source-picker" + suffix);
+        saveShot(sheet, dir, "storage-add-source-picker" + suffix);
         sheet->groupModeButton()->click();
         test::pumpFor(50);
-        save(sheet, dir, "storage-add-source-new-group" + suffix);
+        saveShot(sheet, dir, "storage-add-source-new-group" + suffix);
         sheet->reject();
         delete view;
     }

@@ -1,6 +1,7 @@
 // Renders the growth, volumes and history screens with fixture data in both appearances when TC_SCREENSHOT_DIR
 // names a folder (skipped otherwise). Run offscreen, inside a fresh network namespace.
 
+#include "tests/support/screenshots.h"
 #include "core/reports.h"
 #include "ui/screens/storage/storage_growth_view.h"
 #include "ui/screens/storage/storage_history_sheet.h"
@@ -19,11 +20,6 @@
 
 namespace tc {
 namespace {
-
-void save(QWidget* widget, const QString& dir, const QString& name)
-{
-    widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
 
 QString screenshotDir() { return qEnvironmentVariable("TC_SCREENSHOT_DIR"); }
 
@@ -59,7 +55,7 @@ TEST(GrowthScreenshots, RenderGrowth)
             view.refreshNow();
             view.show();
             test::pumpFor(50);
-            save(&view, dir, "growth-collecting" + suffix);
+            saveShot(&view, dir, "growth-collecting" + suffix);
             waitFor([&] { return !world.jobs->hasActiveJobs(); });
         }
         {
@@ -82,13 +78,13 @@ TEST(GrowthScreenshots, RenderGrowth)
             view.refreshNow();
             view.show();
             test::pumpFor(50);
-            save(&view, dir, "growth-full" + suffix);
+            saveShot(&view, dir, "growth-full" + suffix);
             if (QWidget* card = view.suggestionCard("caches"))
                 card->findChild<QPushButton*>("clean")->click();
             waitFor([&] { return view.receiptToast() != nullptr; });
             view.resize(960, 900);
             test::pumpFor(400);
-            save(&view, dir, "growth-toast" + suffix);
+            saveShot(&view, dir, "growth-toast" + suffix);
             waitFor([&] { return !world.jobs->hasActiveJobs(); });
         }
     }
@@ -110,7 +106,7 @@ TEST(GrowthScreenshots, RenderHistorySheet)
             auto* sheet = qobject_cast<StorageHistorySheet*>(view.historySheet());
             waitFor([&] { return sheet->viewModel().pendingWork() == 0; });
             test::pumpFor(50);
-            save(sheet, dir, "history-empty" + suffix);
+            saveShot(sheet, dir, "history-empty" + suffix);
             sheet->close();
         }
         world.recordHistory(12, 380, 0.6);
@@ -121,15 +117,15 @@ TEST(GrowthScreenshots, RenderHistorySheet)
         sheet->viewModel().setFilterActive(true);
         sheet->viewModel().setFilterStartDate(world.clock.now().addDays(-5));
         test::pumpFor(50);
-        save(sheet, dir, "history-filtered" + suffix);
+        saveShot(sheet, dir, "history-filtered" + suffix);
         sheet->selectAll()->click();
         sheet->table()->model()->setData(sheet->table()->model()->index(1, 0), Qt::Unchecked, Qt::CheckStateRole);
         test::pumpFor(50);
-        save(sheet, dir, "history-selection" + suffix);
+        saveShot(sheet, dir, "history-selection" + suffix);
         sheet->deleteButton()->click();
         test::pumpFor(50);
         if (sheet->confirmation())
-            save(sheet->confirmation(), dir, "history-confirm" + suffix);
+            saveShot(sheet->confirmation(), dir, "history-confirm" + suffix);
         sheet->confirmation()->findChild<QPushButton*>("cancel")->click();
         sheet->close();
     }
@@ -152,20 +148,20 @@ TEST(GrowthScreenshots, RenderVolumes)
         view.resize(900, 700);
         view.show();
         test::pumpFor(100);
-        save(&view, dir, "volumes-none" + suffix);
+        saveShot(&view, dir, "volumes-none" + suffix);
 
         world.volumeSystem->withExternal = true;
         world.volumes->refresh();
         waitFor([&] { return view.card("BACKUP-UUID") != nullptr; });
         view.refreshNow();
         test::pumpFor(50);
-        save(&view, dir, "volumes-idle" + suffix);
+        saveShot(&view, dir, "volumes-idle" + suffix);
 
         const VolumeInfo volume = *world.volumes->volume("BACKUP-UUID");
         world.volumeScans->scan(volume);
         view.refreshNow();
         test::pumpFor(50);
-        save(&view, dir, "volumes-scanning" + suffix);
+        saveShot(&view, dir, "volumes-scanning" + suffix);
         world.volumeScans->cancel("BACKUP-UUID");
         waitFor([&] { return world.volumeScans->pendingRequests() == 0; });
 
@@ -191,7 +187,7 @@ TEST(GrowthScreenshots, RenderVolumes)
         view.resize(900, 900);
         view.refreshNow();
         test::pumpFor(50);
-        save(&view, dir, "volumes-results" + suffix);
+        saveShot(&view, dir, "volumes-results" + suffix);
 
         // The busy message of a refused duplicate request and the access message of an empty scan.
         world.finder.busy = true;
@@ -200,7 +196,7 @@ TEST(GrowthScreenshots, RenderVolumes)
         waitFor([&] { return world.volumeScans->pendingRequests() == 0; });
         view.refreshNow();
         test::pumpFor(50);
-        save(&view, dir, "volumes-messages" + suffix);
+        saveShot(&view, dir, "volumes-messages" + suffix);
     }
 }
 

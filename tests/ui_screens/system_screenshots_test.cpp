@@ -1,6 +1,7 @@
 // Renders the battery, performance and system screens from fixtures in both appearances when
 // TC_SCREENSHOT_DIR names a folder (skipped otherwise). Run offscreen, inside a fresh network namespace.
 
+#include "tests/support/screenshots.h"
 #include "ui/design/preflight_view.h"
 #include "ui/screens/system/battery_view.h"
 #include "ui/screens/system/performance_view.h"
@@ -17,11 +18,6 @@
 namespace tc {
 namespace {
 
-void save(QWidget* widget, const QString& dir, const QString& name)
-{
-    widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
-
 template <class View>
 void shoot(View& view, int height, const QString& dir, const QString& name)
 {
@@ -31,7 +27,7 @@ void shoot(View& view, int height, const QString& dir, const QString& name)
         test::pumpUntil([&] { return view.readingsApplied() > 0; });
     test::pumpUntil([&] { return !view.refreshPending(); });
     test::pumpFor(80);
-    save(&view, dir, name);
+    saveShot(&view, dir, name);
 }
 
 SecurityStatus unknownSecurity()
@@ -143,12 +139,12 @@ TEST(ScreenshotsTest, RenderSystemScreens)
             window.show();
             test::pumpUntil([&] { return !view->refreshPending(); });
             test::pumpFor(400);
-            save(view, dir, "performance-elevated-open" + suffix);
+            saveShot(view, dir, "performance-elevated-open" + suffix);
             if (!view->quickWins().empty()) {
                 view->showPreflight(view->quickWins().front());
                 if (test::pumpUntil([&] { return view->sheet() != nullptr; })) {
                     test::pumpFor(80);
-                    save(view->sheet(), dir, "performance-preflight" + suffix);
+                    saveShot(view->sheet(), dir, "performance-preflight" + suffix);
                     view->cancelPreflight();
                 }
             }
@@ -157,7 +153,7 @@ TEST(ScreenshotsTest, RenderSystemScreens)
             receipt.totalImpact.itemsProcessed = 1;
             view->showReceipt(receipt);
             test::pumpFor(400);
-            save(view, dir, "performance-toast" + suffix);
+            saveShot(view, dir, "performance-toast" + suffix);
         }
         // ---- System ----
         {

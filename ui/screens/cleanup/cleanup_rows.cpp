@@ -1,4 +1,5 @@
 #include "ui/screens/cleanup/cleanup_rows.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/format.h"
 #include "core/l10n.h"
@@ -15,10 +16,6 @@ namespace tc {
 using namespace cleanup_screens;
 
 namespace {
-
-QString l10n(const char* key) { return L10n::string(QString::fromLatin1(key)); }
-
-ColorRole tok(const QColor& (DSColors::*getter)() const) { return token(getter); }
 
 // A plain icon button (no bezel).
 ScreenBox* makeIconButton(DSSymbol* symbol, QWidget* parent, int width = 0)
@@ -120,11 +117,11 @@ ActionChip::ActionChip(QWidget* parent) : ScreenBox({}, parent)
     setHoverAnimation(150);
     auto* row = makeRow(4, QMargins(8, 4, 8, 4));
     setLayout(row);
-    icon_ = new DSSymbol({}, 11, tok(&DSColors::textSecondary), this);
-    spinner_ = new DSSpinner(11, 0.5, tok(&DSColors::textSecondary), this);
-    title_ = makeText({}, DSFont::small(), tok(&DSColors::textSecondary), this, 1);
+    icon_ = new DSSymbol({}, 11, token(&DSColors::textSecondary), this);
+    spinner_ = new DSSpinner(11, 0.5, token(&DSColors::textSecondary), this);
+    title_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), this, 1);
     title_->setSingleLine();
-    dot_ = makeDot(6, tok(&DSColors::warning), this);
+    dot_ = makeDot(6, token(&DSColors::warning), this);
     row->addWidget(icon_, 0, Qt::AlignVCenter);
     row->addWidget(spinner_, 0, Qt::AlignVCenter);
     row->addWidget(title_, 0, Qt::AlignVCenter);
@@ -139,7 +136,7 @@ void ActionChip::fill(const QString& title, const QString& icon, bool isBase, bo
         return isBase ? frame(withOpacity(c.surfaceSecondary(), hovered ? 1.0 : 0.7), std::nullopt, -1)
                       : frame(withOpacity(c.primary(), hovered ? 0.15 : 0.1), std::nullopt, -1);
     });
-    const ColorRole fg = isBase ? tok(&DSColors::textSecondary) : tok(&DSColors::primary);
+    const ColorRole fg = isBase ? token(&DSColors::textSecondary) : token(&DSColors::primary);
     loading_ = isLoading;
     icon_->setSymbolName(icon);
     icon_->setColorRole(fg);
@@ -166,10 +163,10 @@ TextBadge::TextBadge(bool withDot, QWidget* parent) : ScreenBox({}, parent), wit
     auto* row = makeRow(3, withDot ? QMargins(6, 2, 6, 2) : QMargins(5, 2, 5, 2));
     setLayout(row);
     if (withDot) {
-        dot_ = makeDot(6, tok(&DSColors::success), this);
+        dot_ = makeDot(6, token(&DSColors::success), this);
         row->addWidget(dot_, 0, Qt::AlignVCenter);
     }
-    text_ = makeText({}, DSFont::system(withDot ? 10 : 9, QFont::Medium), tok(&DSColors::textSecondary), this, 1);
+    text_ = makeText({}, DSFont::system(withDot ? 10 : 9, QFont::Medium), token(&DSColors::textSecondary), this, 1);
     text_->setSingleLine();
     row->addWidget(text_, 0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -203,7 +200,7 @@ SegmentRow::SegmentRow(const QStringList& labels, double radius, QWidget* parent
         seg->setHoverAnimation(-1);
         auto* l = makeRow(0, QMargins(8, 4, 8, 4));
         seg->setLayout(l);
-        auto* text = makeText(labels.at(i), DSFont::small(), tok(&DSColors::textTertiary), seg, 1);
+        auto* text = makeText(labels.at(i), DSFont::small(), token(&DSColors::textTertiary), seg, 1);
         text->setSingleLine();
         l->addWidget(text);
         seg->setOnClick([this, i] {
@@ -227,7 +224,7 @@ void SegmentRow::setSelected(int index)
         segments_[i]->setFrame([on](const DSColors& c, bool) {
             return frame(on ? c.surfaceSecondary() : QColor(Qt::transparent), std::nullopt, 0);
         });
-        labels_[i]->setColorRole(on ? tok(&DSColors::textPrimary) : tok(&DSColors::textTertiary));
+        labels_[i]->setColorRole(on ? token(&DSColors::textPrimary) : token(&DSColors::textTertiary));
     }
 }
 
@@ -238,19 +235,19 @@ QWidget* makeStepRow(const QString& number, const QString& title, const QString&
     auto* w = new QWidget(parent);
     auto* row = makeRow(8);
     w->setLayout(row);
-    auto* circle = makeDot(18, tok(&DSColors::surfaceSecondary), w);
+    auto* circle = makeDot(18, token(&DSColors::surfaceSecondary), w);
     auto* cl = makeRow(0);
     circle->setLayout(cl);
     QFont numberFont = DSFont::system(11, QFont::DemiBold);
     numberFont.setFamily(DSFont::monoFamily());
-    auto* n = makeText(number, numberFont, tok(&DSColors::textSecondary), circle, 1);
+    auto* n = makeText(number, numberFont, token(&DSColors::textSecondary), circle, 1);
     n->setSingleLine();
     n->setTextAlignment(Qt::AlignCenter);
     cl->addWidget(n, 0, Qt::AlignCenter);
     row->addWidget(circle, 0, Qt::AlignTop);
     auto* col = makeColumn(2);
-    col->addWidget(makeText(title, DSFont::bodyMedium(), tok(&DSColors::textPrimary), w));
-    col->addWidget(makeText(description, DSFont::caption(), tok(&DSColors::textSecondary), w));
+    col->addWidget(makeText(title, DSFont::bodyMedium(), token(&DSColors::textPrimary), w));
+    col->addWidget(makeText(description, DSFont::caption(), token(&DSColors::textSecondary), w));
     row->addLayout(col, 1);
     return w;
 }
@@ -265,8 +262,8 @@ QWidget* makeRuleRow(const QString& icon, ColorRole color, const QString& rule, 
     symbol->setFrameWidth(14);
     row->addWidget(symbol, 0, Qt::AlignTop);
     auto* col = makeColumn(1);
-    col->addWidget(makeText(rule, DSFont::monoCaption(), tok(&DSColors::textPrimary), w));
-    col->addWidget(makeText(description, DSFont::small(), tok(&DSColors::textSecondary), w));
+    col->addWidget(makeText(rule, DSFont::monoCaption(), token(&DSColors::textPrimary), w));
+    col->addWidget(makeText(description, DSFont::small(), token(&DSColors::textSecondary), w));
     row->addLayout(col, 1);
     return w;
 }
@@ -281,8 +278,8 @@ QWidget* makeInfoRow(const QString& icon, ColorRole color, const QString& title,
     symbol->setFrameWidth(20);
     row->addWidget(symbol, 0, Qt::AlignTop);
     auto* col = makeColumn(2);
-    col->addWidget(makeText(title, DSFont::bodyMedium(), tok(&DSColors::textPrimary), w));
-    col->addWidget(makeText(description, DSFont::caption(), tok(&DSColors::textSecondary), w));
+    col->addWidget(makeText(title, DSFont::bodyMedium(), token(&DSColors::textPrimary), w));
+    col->addWidget(makeText(description, DSFont::caption(), token(&DSColors::textSecondary), w));
     row->addLayout(col, 1);
     return w;
 }
@@ -296,7 +293,7 @@ QWidget* makeNoteRow(const QString& icon, double iconSize, ColorRole iconColor, 
     auto* symbol = new DSSymbol(icon, iconSize, std::move(iconColor), w);
     symbol->setFrameWidth(frameWidth);
     row->addWidget(symbol, 0, Qt::AlignTop);
-    row->addWidget(makeText(text, DSFont::caption(), tok(&DSColors::textSecondary), w), 1);
+    row->addWidget(makeText(text, DSFont::caption(), token(&DSColors::textSecondary), w), 1);
     return w;
 }
 
@@ -308,25 +305,25 @@ ItemDetailRow::ItemDetailRow(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("itemDetailRow"));
     auto* row = makeRow(12, QMargins(12, 8, 12, 8));
     setLayout(row);
-    icon_ = new DSSymbol({}, 12, tok(&DSColors::textSecondary), this);
+    icon_ = new DSSymbol({}, 12, token(&DSColors::textSecondary), this);
     icon_->setFrameWidth(20);
     row->addWidget(icon_, 0, Qt::AlignVCenter);
     auto* col = makeColumn(1);
     auto* line = makeRow(4);
-    label_ = makeText({}, DSFont::caption(), tok(&DSColors::textPrimary), this, 1);
+    label_ = makeText({}, DSFont::caption(), token(&DSColors::textPrimary), this, 1);
     label_->setSingleLine();
     badge_ = new TextBadge(false, this);
     line->addWidget(label_, 0, Qt::AlignVCenter);
     line->addWidget(badge_, 0, Qt::AlignVCenter);
     line->addStretch(1);
     col->addLayout(line);
-    path_ = new MiddleElidedText(DSFont::small(), tok(&DSColors::textSecondary), this);
+    path_ = new MiddleElidedText(DSFont::small(), token(&DSColors::textSecondary), this);
     col->addWidget(path_);
     row->addLayout(col, 1);
-    size_ = makeText({}, DSFont::monoCaption(), tok(&DSColors::textSecondary), this, 1);
+    size_ = makeText({}, DSFont::monoCaption(), token(&DSColors::textSecondary), this, 1);
     size_->setSingleLine();
     row->addWidget(size_, 0, Qt::AlignVCenter);
-    checkSymbol_ = new DSSymbol(QStringLiteral("square"), 14, tok(&DSColors::textSecondary));
+    checkSymbol_ = new DSSymbol(QStringLiteral("square"), 14, token(&DSColors::textSecondary));
     check_ = makeIconButton(checkSymbol_, this);
     check_->setObjectName(QStringLiteral("itemCheckbox"));
     row->addWidget(check_, 0, Qt::AlignVCenter);
@@ -343,7 +340,7 @@ void ItemDetailRow::fill(const OrphanLeftover& item, bool isSelected, bool canSe
     path_->setText(displayPath(item.path, home));
     size_->setText(fmt::byteCount(item.sizeBytes));
     checkSymbol_->setSymbolName(isSelected ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"));
-    checkSymbol_->setColorRole(isSelected ? tok(&DSColors::primary) : tok(&DSColors::textSecondary));
+    checkSymbol_->setColorRole(isSelected ? token(&DSColors::primary) : token(&DSColors::textSecondary));
     check_->setVisible(canSelect);
     check_->setOnClick(std::move(onToggle));
 }
@@ -361,7 +358,7 @@ LeftoverGroupRow::LeftoverGroupRow(QWidget* parent) : QWidget(parent)
     header_->setHoverAnimation(-1);
     auto* row = makeRow(12, QMargins(12, 12, 12, 12));
     header_->setLayout(row);
-    chevronSymbol_ = new DSSymbol(QStringLiteral("chevron.right"), 11, tok(&DSColors::textSecondary));
+    chevronSymbol_ = new DSSymbol(QStringLiteral("chevron.right"), 11, token(&DSColors::textSecondary));
     chevron_ = makeIconButton(chevronSymbol_, header_, 16);
     chevron_->setObjectName(QStringLiteral("leftoverChevron"));
     row->addWidget(chevron_, 0, Qt::AlignVCenter);
@@ -373,27 +370,27 @@ LeftoverGroupRow::LeftoverGroupRow(QWidget* parent) : QWidget(parent)
     tile->setFixedSize(32, 32);
     auto* tl = makeRow(0);
     tile->setLayout(tl);
-    tl->addWidget(new DSSymbol(QStringLiteral("app"), 16, tok(&DSColors::textSecondary), tile), 0, Qt::AlignCenter);
+    tl->addWidget(new DSSymbol(QStringLiteral("app"), 16, token(&DSColors::textSecondary), tile), 0, Qt::AlignCenter);
     row->addWidget(tile, 0, Qt::AlignVCenter);
 
     auto* texts = makeColumn(2);
     auto* nameLine = makeRow(8);
-    name_ = makeText({}, DSFont::bodyMedium(), tok(&DSColors::textPrimary), header_, 1);
+    name_ = makeText({}, DSFont::bodyMedium(), token(&DSColors::textPrimary), header_, 1);
     recent_ = new TextBadge(false, header_);
     nameLine->addWidget(name_, 0, Qt::AlignVCenter);
     nameLine->addWidget(recent_, 0, Qt::AlignVCenter);
     nameLine->addStretch(1);
     texts->addLayout(nameLine);
-    detail_ = makeText({}, DSFont::small(), tok(&DSColors::textSecondary), header_, 1);
+    detail_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), header_, 1);
     texts->addWidget(detail_);
-    lastUsed_ = makeText({}, DSFont::caption(), tok(&DSColors::textSecondary), header_, 1);
+    lastUsed_ = makeText({}, DSFont::caption(), token(&DSColors::textSecondary), header_, 1);
     texts->addWidget(lastUsed_);
     row->addLayout(texts, 1);
 
-    size_ = makeText({}, DSFont::mono(), tok(&DSColors::textPrimary), header_, 1);
+    size_ = makeText({}, DSFont::mono(), token(&DSColors::textPrimary), header_, 1);
     size_->setSingleLine();
     row->addWidget(size_, 0, Qt::AlignVCenter);
-    selectSymbol_ = new DSSymbol(QStringLiteral("circle"), 18, tok(&DSColors::textSecondary));
+    selectSymbol_ = new DSSymbol(QStringLiteral("circle"), 18, token(&DSColors::textSecondary));
     select_ = makeIconButton(selectSymbol_, header_);
     select_->setObjectName(QStringLiteral("leftoverSelectAll"));
     row->addWidget(select_, 0, Qt::AlignVCenter);
@@ -431,7 +428,7 @@ void LeftoverGroupRow::fill(const LeftoverGroup& group, bool isExpanded, const L
     const bool recent =
         group.classification.kind == OrphanClassification::Kind::confirmedOrphan && group.isRecent(now);
     if (recent)
-        recent_->fill(l10n("leftovers.recent"), tok(&DSColors::warning));
+        recent_->fill(l10n("leftovers.recent"), token(&DSColors::warning));
     recent_->setVisible(recent);
     detail_->setText(group.bundleId + QStringLiteral(" • ") +
                      L10n::format(QStringLiteral("leftovers.locationsCount"), {L10n::arg(qint64(group.items.size()))}));
@@ -442,7 +439,7 @@ void LeftoverGroupRow::fill(const LeftoverGroup& group, bool isExpanded, const L
     size_->setText(group.formattedSize());
     const SelectionState state = selectionState(group.items, selected);
     selectSymbol_->setSymbolName(selectionSymbol(state));
-    selectSymbol_->setColorRole(state == SelectionState::none ? tok(&DSColors::textSecondary) : tok(&DSColors::primary));
+    selectSymbol_->setColorRole(state == SelectionState::none ? token(&DSColors::textSecondary) : token(&DSColors::primary));
 
     list_->setVisible(isExpanded);
     if (isExpanded) {
@@ -502,8 +499,8 @@ DuplicateFileRow::DuplicateFileRow(QWidget* parent) : ScreenBox({}, parent)
     auto* sl = makeRow(0);
     selection->setLayout(sl);
     keep_ = new TextBadge(true, selection);
-    keep_->fill(l10n("duplicates.keep"), tok(&DSColors::success));
-    checkSymbol_ = new DSSymbol(QStringLiteral("square"), 16, tok(&DSColors::textSecondary));
+    keep_->fill(l10n("duplicates.keep"), token(&DSColors::success));
+    checkSymbol_ = new DSSymbol(QStringLiteral("square"), 16, token(&DSColors::textSecondary));
     check_ = makeIconButton(checkSymbol_, selection);
     check_->setObjectName(QStringLiteral("duplicateCheckbox"));
     sl->addWidget(keep_, 0, Qt::AlignCenter);
@@ -512,20 +509,20 @@ DuplicateFileRow::DuplicateFileRow(QWidget* parent) : ScreenBox({}, parent)
 
     auto* texts = makeColumn(2);
     auto* line = makeRow(4);
-    folder_ = makeText({}, DSFont::caption(), tok(&DSColors::textPrimary), body_, 1);
+    folder_ = makeText({}, DSFont::caption(), token(&DSColors::textPrimary), body_, 1);
     folder_->setSingleLine();
-    note_ = makeText({}, DSFont::small(), tok(&DSColors::warning), body_, 1);
+    note_ = makeText({}, DSFont::small(), token(&DSColors::warning), body_, 1);
     line->addWidget(folder_, 0, Qt::AlignVCenter);
     line->addWidget(note_, 0, Qt::AlignVCenter);
     line->addStretch(1);
     texts->addLayout(line);
-    path_ = new MiddleElidedText(DSFont::small(), tok(&DSColors::textSecondary), body_);
+    path_ = new MiddleElidedText(DSFont::small(), token(&DSColors::textSecondary), body_);
     texts->addWidget(path_);
     row->addLayout(texts, 1);
-    size_ = makeText({}, DSFont::monoCaption(), tok(&DSColors::textSecondary), body_, 1);
+    size_ = makeText({}, DSFont::monoCaption(), token(&DSColors::textSecondary), body_, 1);
     size_->setSingleLine();
     row->addWidget(size_, 0, Qt::AlignVCenter);
-    reveal_ = makeIconButton(new DSSymbol(QStringLiteral("folder"), 12, tok(&DSColors::textSecondary)), body_);
+    reveal_ = makeIconButton(new DSSymbol(QStringLiteral("folder"), 12, token(&DSColors::textSecondary)), body_);
     reveal_->setObjectName(QStringLiteral("duplicateReveal"));
     row->addWidget(reveal_, 0, Qt::AlignVCenter);
     column->addWidget(body_);
@@ -546,7 +543,7 @@ void DuplicateFileRow::fill(const DuplicateFile& file, bool isKeepSuggested, boo
     check_->setVisible(!isKeepSuggested);
     const bool regular = file.fileType == DuplicateFileType::regular;
     checkSymbol_->setSymbolName(isSelected ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"));
-    checkSymbol_->setColorRole(isSelected ? tok(&DSColors::error) : tok(&DSColors::textSecondary));
+    checkSymbol_->setColorRole(isSelected ? token(&DSColors::error) : token(&DSColors::textSecondary));
     check_->setClickEnabled(regular);
     check_->setEnabled(regular);
     check_->setOnClick(regular ? std::move(onToggle) : std::function<void()>{});
@@ -576,7 +573,7 @@ DuplicateGroupCard::DuplicateGroupCard(QWidget* parent)
     header_->setHoverAnimation(-1);
     auto* row = makeRow(12, QMargins(12, 12, 12, 12));
     header_->setLayout(row);
-    chevron_ = new DSSymbol(QStringLiteral("chevron.right"), 11, tok(&DSColors::textSecondary));
+    chevron_ = new DSSymbol(QStringLiteral("chevron.right"), 11, token(&DSColors::textSecondary));
     auto* chevronButton = makeIconButton(chevron_, header_, 16);
     chevronButton->setObjectName(QStringLiteral("duplicateChevron"));
     chevronButton->setOnClick([this] {
@@ -602,17 +599,17 @@ DuplicateGroupCard::DuplicateGroupCard(QWidget* parent)
 
     auto* texts = makeColumn(2);
     auto* nameLine = makeRow(8);
-    name_ = makeText({}, DSFont::bodyMedium(), tok(&DSColors::textPrimary), header_, 1);
+    name_ = makeText({}, DSFont::bodyMedium(), token(&DSColors::textPrimary), header_, 1);
     review_ = new TextBadge(true, header_);
-    review_->fill(l10n("duplicates.review"), tok(&DSColors::warning));
+    review_->fill(l10n("duplicates.review"), token(&DSColors::warning));
     nameLine->addWidget(name_, 0, Qt::AlignVCenter);
     nameLine->addWidget(review_, 0, Qt::AlignVCenter);
     nameLine->addStretch(1);
     texts->addLayout(nameLine);
-    detail_ = makeText({}, DSFont::small(), tok(&DSColors::textSecondary), header_, 1);
+    detail_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), header_, 1);
     texts->addWidget(detail_);
     row->addLayout(texts, 1);
-    savings_ = makeText({}, DSFont::mono(), tok(&DSColors::success), header_, 1);
+    savings_ = makeText({}, DSFont::mono(), token(&DSColors::success), header_, 1);
     savings_->setSingleLine();
     row->addWidget(savings_, 0, Qt::AlignVCenter);
     header_->setOnClick([this] {
@@ -719,8 +716,8 @@ ScanModeRow::ScanModeRow(DuplicateScanMode mode, QWidget* parent) : ScreenBox({}
     radio_ = new RadioIndicator(this);
     row->addWidget(radio_, 0, Qt::AlignVCenter);
     auto* texts = makeColumn(2);
-    texts->addWidget(makeText(scanModeTitle(mode), DSFont::bodyMedium(), tok(&DSColors::textPrimary), this, 1));
-    texts->addWidget(makeText(scanModeDescription(mode), DSFont::small(), tok(&DSColors::textSecondary), this, 1));
+    texts->addWidget(makeText(scanModeTitle(mode), DSFont::bodyMedium(), token(&DSColors::textPrimary), this, 1));
+    texts->addWidget(makeText(scanModeDescription(mode), DSFont::small(), token(&DSColors::textSecondary), this, 1));
     row->addLayout(texts, 1);
     if (mode == DuplicateScanMode::quick) {
         auto* badge = new ScreenBox([](const DSColors& c, bool) {
@@ -729,7 +726,7 @@ ScanModeRow::ScanModeRow(DuplicateScanMode mode, QWidget* parent) : ScreenBox({}
         badge->setHoverAnimation(-1);
         auto* bl = makeRow(0, QMargins(8, 4, 8, 4));
         badge->setLayout(bl);
-        auto* t = makeText(l10n("duplicateSettings.recommended"), DSFont::small(), tok(&DSColors::success), badge, 1);
+        auto* t = makeText(l10n("duplicateSettings.recommended"), DSFont::small(), token(&DSColors::success), badge, 1);
         t->setSingleLine();
         bl->addWidget(t);
         row->addWidget(badge, 0, Qt::AlignVCenter);

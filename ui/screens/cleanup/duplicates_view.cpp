@@ -1,4 +1,5 @@
 #include "ui/screens/cleanup/duplicates_view.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "cleanup/duplicates/duplicate_store.h"
 #include "core/format.h"
@@ -18,23 +19,20 @@ using namespace cleanup_screens;
 
 namespace {
 
-QString l10n(const char* key) { return L10n::string(QString::fromLatin1(key)); }
-ColorRole tok(const QColor& (DSColors::*getter)() const) { return token(getter); }
-
 QWidget* sheetSectionHeader(const QString& icon, const QString& title, QWidget* parent)
 {
     auto* w = new QWidget(parent);
     auto* row = makeRow(8);
     w->setLayout(row);
-    row->addWidget(new DSSymbol(icon, 14, tok(&DSColors::textSecondary), w), 0, Qt::AlignVCenter);
-    row->addWidget(makeText(title, DSFont::subheadline(), tok(&DSColors::textPrimary), w), 1, Qt::AlignVCenter);
+    row->addWidget(new DSSymbol(icon, 14, token(&DSColors::textSecondary), w), 0, Qt::AlignVCenter);
+    row->addWidget(makeText(title, DSFont::subheadline(), token(&DSColors::textPrimary), w), 1, Qt::AlignVCenter);
     return w;
 }
 
 // The sheet's own bullet line (another screen has a bullet of the same name; they stay separate).
 QWidget* makeBulletPoint(const QString& text, QWidget* parent)
 {
-    return makeNoteRow(QStringLiteral("checkmark.circle.fill"), 12, tok(&DSColors::success), 14, text, parent);
+    return makeNoteRow(QStringLiteral("checkmark.circle.fill"), 12, token(&DSColors::success), 14, text, parent);
 }
 
 }  // namespace
@@ -47,7 +45,7 @@ DuplicateSettingsView::DuplicateSettingsView(DuplicateStore& store, QWidget* par
     setWindowTitle(l10n("duplicateSettings.title"));
     setFixedSize(500, 450);
     setWindowModality(Qt::WindowModal);
-    auto* background = new DSBox(tok(&DSColors::background), std::nullopt, 0, this);
+    auto* background = new DSBox(token(&DSColors::background), std::nullopt, 0, this);
     auto* outer = makeColumn(0);
     setLayout(outer);
     outer->addWidget(background);
@@ -58,10 +56,10 @@ DuplicateSettingsView::DuplicateSettingsView(DuplicateStore& store, QWidget* par
     auto* hrow = makeRow(8, QMargins(16, 16, 16, 16));
     header->setLayout(hrow);
     auto* texts = makeColumn(4);
-    texts->addWidget(makeText(l10n("duplicateSettings.title"), DSFont::headline(), tok(&DSColors::textPrimary), header));
-    texts->addWidget(makeText(l10n("duplicateSettings.subtitle"), DSFont::caption(), tok(&DSColors::textSecondary), header));
+    texts->addWidget(makeText(l10n("duplicateSettings.title"), DSFont::headline(), token(&DSColors::textPrimary), header));
+    texts->addWidget(makeText(l10n("duplicateSettings.subtitle"), DSFont::caption(), token(&DSColors::textSecondary), header));
     hrow->addLayout(texts, 1);
-    auto* close = makeSymbolButton(QStringLiteral("xmark.circle.fill"), 20, tok(&DSColors::textSecondary), header);
+    auto* close = makeSymbolButton(QStringLiteral("xmark.circle.fill"), 20, token(&DSColors::textSecondary), header);
     close->setObjectName(QStringLiteral("sheetClose"));
     close->setOnClick([this] { reject(); });
     hrow->addWidget(close, 0, Qt::AlignVCenter);
@@ -72,7 +70,7 @@ DuplicateSettingsView::DuplicateSettingsView(DuplicateStore& store, QWidget* par
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new DSBox(tok(&DSColors::background), std::nullopt, 0, nullptr);
+    auto* content = new DSBox(token(&DSColors::background), std::nullopt, 0, nullptr);
     auto* col = makeColumn(24, QMargins(24, 24, 24, 24));
     content->setLayout(col);
     scroll->setWidget(content);
@@ -80,7 +78,7 @@ DuplicateSettingsView::DuplicateSettingsView(DuplicateStore& store, QWidget* par
 
     auto* modes = makeColumn(12);
     modes->addWidget(sheetSectionHeader(QStringLiteral("folder.badge.gearshape"), l10n("duplicateSettings.scanMode"), content));
-    modes->addWidget(makeText(l10n("duplicateSettings.scanModeDesc"), DSFont::caption(), tok(&DSColors::textSecondary), content));
+    modes->addWidget(makeText(l10n("duplicateSettings.scanModeDesc"), DSFont::caption(), token(&DSColors::textSecondary), content));
     auto* rows = makeColumn(8);
     quick_ = new ScanModeRow(DuplicateScanMode::quick, content);
     full_ = new ScanModeRow(DuplicateScanMode::full, content);
@@ -93,7 +91,7 @@ DuplicateSettingsView::DuplicateSettingsView(DuplicateStore& store, QWidget* par
 
     auto* how = makeColumn(12);
     how->addWidget(sheetSectionHeader(QStringLiteral("info.circle"), l10n("duplicateSettings.howItWorks"), content));
-    auto* box = new DSBox(tok(&DSColors::surface), tok(&DSColors::border), 6, content);
+    auto* box = new DSBox(token(&DSColors::surface), token(&DSColors::border), 6, content);
     auto* bullets = makeColumn(8, QMargins(12, 12, 12, 12));
     box->setLayout(bullets);
     for (const char* key : {"duplicateSettings.bulletExcludeSmall", "duplicateSettings.bulletSha256",
@@ -123,8 +121,8 @@ DuplicateFinderView::DuplicateFinderView(const ScreenEnvironment& env, QWidget* 
     auto* header = new QWidget;
     auto* hcol = makeColumn(4);
     header->setLayout(hcol);
-    hcol->addWidget(makeText(l10n("duplicates.title"), DSFont::title(), tok(&DSColors::textPrimary), header));
-    hcol->addWidget(makeText(l10n("duplicates.subtitle"), DSFont::body(), tok(&DSColors::textSecondary), header));
+    hcol->addWidget(makeText(l10n("duplicates.title"), DSFont::title(), token(&DSColors::textPrimary), header));
+    hcol->addWidget(makeText(l10n("duplicates.subtitle"), DSFont::body(), token(&DSColors::textSecondary), header));
     addSection(header);
 
     auto* toolbar = new QWidget;
@@ -152,8 +150,8 @@ DuplicateFinderView::DuplicateFinderView(const ScreenEnvironment& env, QWidget* 
     };
     mrow->addWidget(mode_);
     mrow->addStretch(1);
-    statusSpinner_ = new DSSpinner(10, 0.5, tok(&DSColors::textTertiary), modeRow);
-    status_ = makeText({}, DSFont::small(), tok(&DSColors::textTertiary), modeRow, 1);
+    statusSpinner_ = new DSSpinner(10, 0.5, token(&DSColors::textTertiary), modeRow);
+    status_ = makeText({}, DSFont::small(), token(&DSColors::textTertiary), modeRow, 1);
     status_->setSingleLine();
     status_->setObjectName(QStringLiteral("statusLine"));
     mrow->addWidget(statusSpinner_, 0, Qt::AlignVCenter);
@@ -167,8 +165,8 @@ DuplicateFinderView::DuplicateFinderView(const ScreenEnvironment& env, QWidget* 
         QWidget* w = card->content();
         auto* top = makeRow(8);
         auto* texts = makeColumn(4);
-        summaryTotal_ = makeText({}, DSFont::system(24, QFont::DemiBold), tok(&DSColors::textPrimary), w);
-        summaryDetail_ = makeText({}, DSFont::body(), tok(&DSColors::textSecondary), w);
+        summaryTotal_ = makeText({}, DSFont::system(24, QFont::DemiBold), token(&DSColors::textPrimary), w);
+        summaryDetail_ = makeText({}, DSFont::body(), token(&DSColors::textSecondary), w);
         texts->addWidget(summaryTotal_);
         texts->addWidget(summaryDetail_);
         top->addLayout(texts, 1);
@@ -177,7 +175,7 @@ DuplicateFinderView::DuplicateFinderView(const ScreenEnvironment& env, QWidget* 
         clear_->setHoverAnimation(-1);
         auto* cl = makeRow(0);
         clear_->setLayout(cl);
-        cl->addWidget(makeText(l10n("actions.clear"), DSFont::caption(), tok(&DSColors::textSecondary), clear_, 1));
+        cl->addWidget(makeText(l10n("actions.clear"), DSFont::caption(), token(&DSColors::textSecondary), clear_, 1));
         clear_->setOnClick([this] {
             if (store_)
                 store_->setSelectedFiles({});
@@ -195,7 +193,7 @@ DuplicateFinderView::DuplicateFinderView(const ScreenEnvironment& env, QWidget* 
         selectAll_->setObjectName(QStringLiteral("selectAllSafe"));
         top->addWidget(selectAll_, 0, Qt::AlignTop);
         c->addLayout(top);
-        tip_ = makeText(l10n("duplicates.tipKeepOneCopy"), DSFont::caption(), tok(&DSColors::textSecondary), w);
+        tip_ = makeText(l10n("duplicates.tipKeepOneCopy"), DSFont::caption(), token(&DSColors::textSecondary), w);
         c->addWidget(tip_);
         summary_ = card;
         addSection(card);
@@ -207,8 +205,8 @@ DuplicateFinderView::DuplicateFinderView(const ScreenEnvironment& env, QWidget* 
         auto* card = makeCard(c, 16, nullptr, QMargins(24, 24, 24, 24));
         progress_ = new ScanProgressBar(card->content());
         c->addWidget(progress_, 0, Qt::AlignHCenter);
-        auto* t1 = makeText(l10n("status.scanning"), DSFont::subheadline(), tok(&DSColors::textPrimary), card->content());
-        auto* t2 = makeText(l10n("duplicates.comparingFiles"), DSFont::body(), tok(&DSColors::textSecondary), card->content());
+        auto* t1 = makeText(l10n("status.scanning"), DSFont::subheadline(), token(&DSColors::textPrimary), card->content());
+        auto* t2 = makeText(l10n("duplicates.comparingFiles"), DSFont::body(), token(&DSColors::textSecondary), card->content());
         t1->setTextAlignment(Qt::AlignHCenter);
         t2->setTextAlignment(Qt::AlignHCenter);
         c->addWidget(t1);
@@ -222,7 +220,7 @@ DuplicateFinderView::DuplicateFinderView(const ScreenEnvironment& env, QWidget* 
         groupList_ = new QWidget;
         auto* col = makeColumn(12);
         groupList_->setLayout(col);
-        col->addWidget(makeText(l10n("duplicates.duplicateGroups"), DSFont::subheadline(), tok(&DSColors::textPrimary), groupList_));
+        col->addWidget(makeText(l10n("duplicates.duplicateGroups"), DSFont::subheadline(), token(&DSColors::textPrimary), groupList_));
         cards_ = new VirtualRows<QString, DuplicateGroupCard, DuplicateGroup>(12, groupList_);
         cards_->setObjectName(QStringLiteral("duplicateGroups"));
         col->addWidget(cards_);
@@ -233,10 +231,10 @@ DuplicateFinderView::DuplicateFinderView(const ScreenEnvironment& env, QWidget* 
     {
         QVBoxLayout* c = nullptr;
         auto* card = makeCard(c, 16, nullptr, QMargins(24, 24, 24, 24));
-        c->addWidget(new DSSymbol(QStringLiteral("checkmark.circle"), 40, tok(&DSColors::success), card->content()), 0,
+        c->addWidget(new DSSymbol(QStringLiteral("checkmark.circle"), 40, token(&DSColors::success), card->content()), 0,
                      Qt::AlignHCenter);
-        auto* t1 = makeText(l10n("duplicates.noDuplicatesFound"), DSFont::subheadline(), tok(&DSColors::textPrimary), card->content());
-        auto* t2 = makeText(l10n("duplicates.noDuplicatesFoundDesc"), DSFont::body(), tok(&DSColors::textSecondary), card->content());
+        auto* t1 = makeText(l10n("duplicates.noDuplicatesFound"), DSFont::subheadline(), token(&DSColors::textPrimary), card->content());
+        auto* t2 = makeText(l10n("duplicates.noDuplicatesFoundDesc"), DSFont::body(), token(&DSColors::textSecondary), card->content());
         t1->setTextAlignment(Qt::AlignHCenter);
         t2->setTextAlignment(Qt::AlignHCenter);
         c->addWidget(t1);
@@ -250,7 +248,7 @@ DuplicateFinderView::DuplicateFinderView(const ScreenEnvironment& env, QWidget* 
         QVBoxLayout* c = nullptr;
         auto* card = makeCard(c, 16, nullptr);
         QWidget* w = card->content();
-        c->addWidget(makeText(l10n("duplicates.howAlgorithmWorks"), DSFont::subheadline(), tok(&DSColors::textPrimary), w));
+        c->addWidget(makeText(l10n("duplicates.howAlgorithmWorks"), DSFont::subheadline(), token(&DSColors::textPrimary), w));
         const char* steps[][2] = {{"duplicates.stepScanFolders", "duplicates.stepScanFoldersDesc"},
                                   {"duplicates.stepGroupBySize", "duplicates.stepGroupBySizeDesc"},
                                   {"duplicates.stepQuickSignature", "duplicates.stepQuickSignatureDesc"},
@@ -262,15 +260,15 @@ DuplicateFinderView::DuplicateFinderView(const ScreenEnvironment& env, QWidget* 
         auto* perf = new QWidget(w);
         auto* prow = makeRow(8);
         perf->setLayout(prow);
-        auto* bolt = new DSSymbol(QStringLiteral("bolt.fill"), 12, tok(&DSColors::warning), perf);
+        auto* bolt = new DSSymbol(QStringLiteral("bolt.fill"), 12, token(&DSColors::warning), perf);
         bolt->setFrameWidth(18);
         prow->addWidget(bolt, 0, Qt::AlignTop);
         auto* ptexts = makeColumn(2);
-        ptexts->addWidget(makeText(l10n("duplicates.performanceOptimization"), DSFont::bodyMedium(), tok(&DSColors::textPrimary), perf));
-        ptexts->addWidget(makeText(l10n("duplicates.performanceOptimizationDesc"), DSFont::caption(), tok(&DSColors::textSecondary), perf));
+        ptexts->addWidget(makeText(l10n("duplicates.performanceOptimization"), DSFont::bodyMedium(), token(&DSColors::textPrimary), perf));
+        ptexts->addWidget(makeText(l10n("duplicates.performanceOptimizationDesc"), DSFont::caption(), token(&DSColors::textSecondary), perf));
         prow->addLayout(ptexts, 1);
         c->addWidget(perf);
-        c->addWidget(makeNoteRow(QStringLiteral("trash"), 12, tok(&DSColors::textSecondary), 18,
+        c->addWidget(makeNoteRow(QStringLiteral("trash"), 12, token(&DSColors::textSecondary), 18,
                                  l10n("duplicates.trashSafetyNote"), w));
         addSection(card);
     }
@@ -350,7 +348,7 @@ void DuplicateFinderView::refresh()
         statusLine(QStringLiteral("duplicates"), {scanning, s.lastScanText(), s.lastScanError(), s.lastTrashFailures()});
     statusSpinner_->setVisible(line.spinner);
     status_->setText(line.text);
-    status_->setColorRole(line.warning ? tok(&DSColors::warning) : tok(&DSColors::textTertiary));
+    status_->setColorRole(line.warning ? token(&DSColors::warning) : token(&DSColors::textTertiary));
     statusWarning_ = line.warning;
 
     const std::vector<DuplicateGroup> groups = s.groups();

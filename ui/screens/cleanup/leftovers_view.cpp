@@ -1,4 +1,5 @@
 #include "ui/screens/cleanup/leftovers_view.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "cleanup/leftovers/leftover_store.h"
 #include "core/format.h"
@@ -22,9 +23,6 @@ namespace tc {
 using namespace cleanup_screens;
 
 namespace {
-
-QString l10n(const char* key) { return L10n::string(QString::fromLatin1(key)); }
-ColorRole tok(const QColor& (DSColors::*getter)() const) { return token(getter); }
 
 QStringList sizeLabels()
 {
@@ -57,14 +55,14 @@ QWidget* sectionHeader(const QString& icon, const QString& title, const QString&
     auto* col = makeColumn(4);
     w->setLayout(col);
     auto* row = makeRow(8);
-    row->addWidget(new DSSymbol(icon, 14, tok(&DSColors::textSecondary), w), 0, Qt::AlignVCenter);
-    row->addWidget(makeText(title, DSFont::subheadline(), tok(&DSColors::textPrimary), w), 1, Qt::AlignVCenter);
+    row->addWidget(new DSSymbol(icon, 14, token(&DSColors::textSecondary), w), 0, Qt::AlignVCenter);
+    row->addWidget(makeText(title, DSFont::subheadline(), token(&DSColors::textPrimary), w), 1, Qt::AlignVCenter);
     col->addLayout(row);
-    col->addWidget(makeText(description, DSFont::caption(), tok(&DSColors::textSecondary), w));
+    col->addWidget(makeText(description, DSFont::caption(), token(&DSColors::textSecondary), w));
     return w;
 }
 
-DSBox* listBox(QWidget* parent) { return new DSBox(tok(&DSColors::surface), tok(&DSColors::border), 6, parent); }
+DSBox* listBox(QWidget* parent) { return new DSBox(token(&DSColors::surface), token(&DSColors::border), 6, parent); }
 
 QLineEdit* makeField(const QString& placeholder, QWidget* parent)
 {
@@ -121,16 +119,16 @@ InfoPopover::InfoPopover(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::Fram
     // it the height they need at its fixed width.
     col->setSizeConstraint(QLayout::SetNoConstraint);
     setLayout(col);
-    col->addWidget(makeText(l10n("leftovers.howItWorks"), DSFont::subheadline(), tok(&DSColors::textPrimary), this));
+    col->addWidget(makeText(l10n("leftovers.howItWorks"), DSFont::subheadline(), token(&DSColors::textPrimary), this));
     auto* rows = makeColumn(8);
-    rows->addWidget(makeInfoRow(QStringLiteral("checkmark.circle.fill"), tok(&DSColors::success),
+    rows->addWidget(makeInfoRow(QStringLiteral("checkmark.circle.fill"), token(&DSColors::success),
                                 l10n("leftovers.safeToRemove"), l10n("leftovers.safeToRemoveDesc"), this));
-    rows->addWidget(makeInfoRow(QStringLiteral("line.3.horizontal.decrease"), tok(&DSColors::textSecondary),
+    rows->addWidget(makeInfoRow(QStringLiteral("line.3.horizontal.decrease"), token(&DSColors::textSecondary),
                                 l10n("leftovers.filters"), l10n("leftovers.filtersDesc"), this));
     col->addLayout(rows);
     col->addWidget(makeDivider(this));
     col->addWidget(
-        makeText(l10n("leftovers.systemComponentsNote"), DSFont::caption(), tok(&DSColors::textSecondary), this));
+        makeText(l10n("leftovers.systemComponentsNote"), DSFont::caption(), token(&DSColors::textSecondary), this));
 }
 
 void InfoPopover::openBelow(QWidget* anchor)
@@ -178,7 +176,7 @@ LeftoverSettingsView::LeftoverSettingsView(LeftoverStore& store, QWidget* parent
     setWindowTitle(l10n("leftoverSettings.title"));
     setFixedSize(600, 700);
     setWindowModality(Qt::WindowModal);
-    auto* background = new DSBox(tok(&DSColors::background), std::nullopt, 0, this);
+    auto* background = new DSBox(token(&DSColors::background), std::nullopt, 0, this);
     auto* outer = makeColumn(0);
     setLayout(outer);
     outer->addWidget(background);
@@ -190,11 +188,11 @@ LeftoverSettingsView::LeftoverSettingsView(LeftoverStore& store, QWidget* parent
     auto* hrow = makeRow(8, QMargins(16, 16, 16, 16));
     header->setLayout(hrow);
     auto* htexts = makeColumn(4);
-    htexts->addWidget(makeText(l10n("leftoverSettings.title"), DSFont::headline(), tok(&DSColors::textPrimary), header));
-    headerStatus_ = makeText({}, DSFont::small(), tok(&DSColors::textSecondary), header);
+    htexts->addWidget(makeText(l10n("leftoverSettings.title"), DSFont::headline(), token(&DSColors::textPrimary), header));
+    headerStatus_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), header);
     htexts->addWidget(headerStatus_);
     hrow->addLayout(htexts, 1);
-    auto* close = makeSymbolButton(QStringLiteral("xmark.circle.fill"), 20, tok(&DSColors::textSecondary), header);
+    auto* close = makeSymbolButton(QStringLiteral("xmark.circle.fill"), 20, token(&DSColors::textSecondary), header);
     close->setObjectName(QStringLiteral("sheetClose"));
     close->setOnClick([this] { reject(); });
     hrow->addWidget(close, 0, Qt::AlignVCenter);
@@ -206,7 +204,7 @@ LeftoverSettingsView::LeftoverSettingsView(LeftoverStore& store, QWidget* parent
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* content = new DSBox(tok(&DSColors::background), std::nullopt, 0, nullptr);
+    auto* content = new DSBox(token(&DSColors::background), std::nullopt, 0, nullptr);
     auto* col = makeColumn(24, QMargins(24, 24, 24, 24));
     content->setLayout(col);
     scroll->setWidget(content);
@@ -228,7 +226,7 @@ LeftoverSettingsView::LeftoverSettingsView(LeftoverStore& store, QWidget* parent
         auto* row = makeRow(24);
         auto picker = [&](const char* label, const QStringList& items, QComboBox*& out) {
             auto* pc = makeColumn(4);
-            pc->addWidget(makeText(l10n(label), DSFont::bodyMedium(), tok(&DSColors::textPrimary), w));
+            pc->addWidget(makeText(l10n(label), DSFont::bodyMedium(), token(&DSColors::textPrimary), w));
             out = new QComboBox(w);
             out->addItems(items);
             out->setFixedWidth(120);
@@ -241,7 +239,7 @@ LeftoverSettingsView::LeftoverSettingsView(LeftoverStore& store, QWidget* parent
         agePicker_->setObjectName(QStringLiteral("agePicker"));
         row->addStretch(1);
         c->addLayout(row);
-        c->addWidget(makeText(l10n("leftoverSettings.filterNote"), DSFont::small(), tok(&DSColors::textSecondary), w));
+        c->addWidget(makeText(l10n("leftoverSettings.filterNote"), DSFont::small(), token(&DSColors::textSecondary), w));
         connect(sizePicker_, &QComboBox::activated, this, [this](int i) {
             if (i >= 0 && i < int(kAllMinimumSizeFilters.size()))
                 store_.setMinimumSizeFilter(kAllMinimumSizeFilters[i]);
@@ -258,7 +256,7 @@ LeftoverSettingsView::LeftoverSettingsView(LeftoverStore& store, QWidget* parent
         auto* row = makeRow(8);
         field = makeField(l10n(placeholder), w);
         row->addWidget(field, 1);
-        button = makeSymbolButton(QStringLiteral("plus.circle.fill"), 20, tok(&DSColors::primary), w);
+        button = makeSymbolButton(QStringLiteral("plus.circle.fill"), 20, token(&DSColors::primary), w);
         button->setObjectName(prefix ? QStringLiteral("addPrefix") : QStringLiteral("addSuffix"));
         row->addWidget(button, 0, Qt::AlignVCenter);
         c->addLayout(row);
@@ -307,7 +305,7 @@ LeftoverSettingsView::LeftoverSettingsView(LeftoverStore& store, QWidget* parent
         brandBox_->setLayout(makeColumn(8, QMargins(8, 8, 8, 8)));
         c->addWidget(brandBox_);
         c->addWidget(makeText(l10n("leftoverSettings.brandVariationsReadOnly"), DSFont::small(),
-                              tok(&DSColors::textSecondary), w));
+                              token(&DSColors::textSecondary), w));
     }
     col->addWidget(makeDivider(content));
 
@@ -316,8 +314,8 @@ LeftoverSettingsView::LeftoverSettingsView(LeftoverStore& store, QWidget* parent
         auto [w, c] = section("arrow.counterclockwise", "leftoverSettings.resetSettings", "leftoverSettings.resetSettingsDesc");
         auto* row = makeRow(8);
         auto* texts = makeColumn(4);
-        texts->addWidget(makeText(l10n("leftoverSettings.currentStatus"), DSFont::bodyMedium(), tok(&DSColors::textPrimary), w));
-        resetStatus_ = makeText({}, DSFont::caption(), tok(&DSColors::success), w);
+        texts->addWidget(makeText(l10n("leftoverSettings.currentStatus"), DSFont::bodyMedium(), token(&DSColors::textPrimary), w));
+        resetStatus_ = makeText({}, DSFont::caption(), token(&DSColors::success), w);
         texts->addWidget(resetStatus_);
         row->addLayout(texts, 1);
         reset_ = new DSButton(l10n("leftoverSettings.resetToDefaults"), QStringLiteral("arrow.counterclockwise"),
@@ -370,14 +368,14 @@ void LeftoverSettingsView::refresh()
     const QString summary = settings.statusSummary();
     if (atDefaults) {
         headerStatus_->setText(l10n("leftoverSettings.usingDefaults"));
-        headerStatus_->setColorRole(tok(&DSColors::textSecondary));
+        headerStatus_->setColorRole(token(&DSColors::textSecondary));
         resetStatus_->setText(l10n("leftoverSettings.allDefaults"));
-        resetStatus_->setColorRole(tok(&DSColors::success));
+        resetStatus_->setColorRole(token(&DSColors::success));
     } else {
         headerStatus_->setText(L10n::format(QStringLiteral("leftoverSettings.modifiedStatus"), {L10n::arg(summary)}));
-        headerStatus_->setColorRole(tok(&DSColors::warning));
+        headerStatus_->setColorRole(token(&DSColors::warning));
         resetStatus_->setText(summary);
-        resetStatus_->setColorRole(tok(&DSColors::warning));
+        resetStatus_->setColorRole(token(&DSColors::warning));
     }
     reset_->setDisabledState(atDefaults);
 
@@ -396,7 +394,7 @@ void LeftoverSettingsView::refresh()
             row->setObjectName(QStringLiteral("prefixRow"));
             auto* l = makeRow(8, QMargins(8, 4, 8, 4));
             row->setLayout(l);
-            l->addWidget(makeText(prefix, DSFont::mono(), tok(&DSColors::textPrimary), row, 1), 0, Qt::AlignVCenter);
+            l->addWidget(makeText(prefix, DSFont::mono(), token(&DSColors::textPrimary), row, 1), 0, Qt::AlignVCenter);
             const bool isDefault = isDefaultPrefix(prefix);
             if (isDefault) {
                 auto* badge = new ScreenBox([](const DSColors& c, bool) { return frame(c.surfaceSecondary(), std::nullopt, 3); }, row);
@@ -404,13 +402,13 @@ void LeftoverSettingsView::refresh()
                 auto* bl = makeRow(0, QMargins(4, 2, 4, 2));
                 badge->setLayout(bl);
                 bl->addWidget(makeText(l10n("leftoverSettings.defaultBadge"), DSFont::system(9, QFont::Medium),
-                                       tok(&DSColors::textSecondary), badge, 1));
+                                       token(&DSColors::textSecondary), badge, 1));
                 badge->setObjectName(QStringLiteral("defaultBadge"));
                 l->addWidget(badge, 0, Qt::AlignVCenter);
             }
             l->addStretch(1);
             auto* remove = makeSymbolButton(QStringLiteral("xmark"), 10,
-                                            isDefault ? tokenAt(&DSColors::textSecondary, 0.5) : tok(&DSColors::textSecondary), row);
+                                            isDefault ? tokenAt(&DSColors::textSecondary, 0.5) : token(&DSColors::textSecondary), row);
             remove->setObjectName(QStringLiteral("removePrefix"));
             remove->setOnClick([this, prefix] { store_.removeExcludedPrefix(prefix); });
             l->addWidget(remove, 0, Qt::AlignVCenter);
@@ -433,9 +431,9 @@ void LeftoverSettingsView::refresh()
             chip->setHoverAnimation(-1);
             auto* l = makeRow(4, QMargins(8, 4, 8, 4));
             chip->setLayout(l);
-            l->addWidget(makeText(suffix, DSFont::monoCaption(), tok(&DSColors::textPrimary), chip, 1), 1, Qt::AlignVCenter);
+            l->addWidget(makeText(suffix, DSFont::monoCaption(), token(&DSColors::textPrimary), chip, 1), 1, Qt::AlignVCenter);
             auto* remove = makeSymbolButton(QStringLiteral("xmark"), 8,
-                                            isDefault ? tokenAt(&DSColors::textSecondary, 0.5) : tok(&DSColors::textSecondary), chip);
+                                            isDefault ? tokenAt(&DSColors::textSecondary, 0.5) : token(&DSColors::textSecondary), chip);
             remove->setObjectName(QStringLiteral("removeSuffix"));
             remove->setOnClick([this, suffix] { store_.removeHelperSuffix(suffix); });
             l->addWidget(remove, 0, Qt::AlignVCenter);
@@ -459,10 +457,10 @@ void LeftoverSettingsView::refresh()
             auto* row = new QWidget(brandBox_);
             auto* rl = makeRow(8);
             row->setLayout(rl);
-            rl->addWidget(makeText(key, DSFont::mono(), tok(&DSColors::textPrimary), row, 1), 0, Qt::AlignVCenter);
-            rl->addWidget(new DSSymbol(QStringLiteral("arrow.right"), 10, tok(&DSColors::textSecondary), row), 0,
+            rl->addWidget(makeText(key, DSFont::mono(), token(&DSColors::textPrimary), row, 1), 0, Qt::AlignVCenter);
+            rl->addWidget(new DSSymbol(QStringLiteral("arrow.right"), 10, token(&DSColors::textSecondary), row), 0,
                           Qt::AlignVCenter);
-            rl->addWidget(makeText(values, DSFont::mono(), tok(&DSColors::textSecondary), row, 1), 1, Qt::AlignVCenter);
+            rl->addWidget(makeText(values, DSFont::mono(), token(&DSColors::textSecondary), row, 1), 1, Qt::AlignVCenter);
             l->addWidget(row);
         }
     }
@@ -480,14 +478,14 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
     auto* hcol = makeColumn(4);
     header->setLayout(hcol);
     auto* titleRow = makeRow(6);
-    titleRow->addWidget(makeText(l10n("leftovers.title"), DSFont::title(), tok(&DSColors::textPrimary), header, 1));
-    info_ = makeSymbolButton(QStringLiteral("questionmark.circle"), 14, tok(&DSColors::textSecondary), header);
+    titleRow->addWidget(makeText(l10n("leftovers.title"), DSFont::title(), token(&DSColors::textPrimary), header, 1));
+    info_ = makeSymbolButton(QStringLiteral("questionmark.circle"), 14, token(&DSColors::textSecondary), header);
     info_->setObjectName(QStringLiteral("leftoversInfo"));
     info_->setOnClick([this] { toggleInfoPopover(); });
     titleRow->addWidget(info_, 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
     hcol->addLayout(titleRow);
-    hcol->addWidget(makeText(l10n("leftovers.subtitle"), DSFont::body(), tok(&DSColors::textSecondary), header));
+    hcol->addWidget(makeText(l10n("leftovers.subtitle"), DSFont::body(), token(&DSColors::textSecondary), header));
     addSection(header);
 
     // 2. Toolbar.
@@ -522,8 +520,8 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
     frow->addWidget(sizeFilter_);
     frow->addWidget(ageFilter_);
     frow->addStretch(1);
-    statusSpinner_ = new DSSpinner(10, 0.5, tok(&DSColors::textTertiary), filters);
-    status_ = makeText({}, DSFont::small(), tok(&DSColors::textTertiary), filters, 1);
+    statusSpinner_ = new DSSpinner(10, 0.5, token(&DSColors::textTertiary), filters);
+    status_ = makeText({}, DSFont::small(), token(&DSColors::textTertiary), filters, 1);
     status_->setSingleLine();
     status_->setObjectName(QStringLiteral("statusLine"));
     frow->addWidget(statusSpinner_, 0, Qt::AlignVCenter);
@@ -534,8 +532,8 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
     {
         QVBoxLayout* c = nullptr;
         auto* card = makeCard(c, 4, nullptr);
-        summaryTotal_ = makeText({}, DSFont::system(24, QFont::DemiBold), tok(&DSColors::textPrimary), card->content());
-        summaryApps_ = makeText({}, DSFont::body(), tok(&DSColors::textSecondary), card->content());
+        summaryTotal_ = makeText({}, DSFont::system(24, QFont::DemiBold), token(&DSColors::textPrimary), card->content());
+        summaryApps_ = makeText({}, DSFont::body(), token(&DSColors::textSecondary), card->content());
         c->addWidget(summaryTotal_);
         c->addWidget(summaryApps_);
         summary_ = card;
@@ -547,11 +545,11 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
         auto* content = new QWidget;
         auto* row = makeRow(12);
         content->setLayout(row);
-        selectionSymbol_ = new DSSymbol(QStringLiteral("checkmark.circle.fill"), 20, tok(&DSColors::success), content);
+        selectionSymbol_ = new DSSymbol(QStringLiteral("checkmark.circle.fill"), 20, token(&DSColors::success), content);
         row->addWidget(selectionSymbol_, 0, Qt::AlignVCenter);
         auto* texts = makeColumn(4);
-        selectionText_ = makeText({}, DSFont::bodyMedium(), tok(&DSColors::textPrimary), content);
-        helperText_ = makeText({}, DSFont::caption(), tok(&DSColors::warning), content);
+        selectionText_ = makeText({}, DSFont::bodyMedium(), token(&DSColors::textPrimary), content);
+        helperText_ = makeText({}, DSFont::caption(), token(&DSColors::warning), content);
         texts->addWidget(selectionText_);
         texts->addWidget(helperText_);
         row->addLayout(texts, 1);
@@ -560,7 +558,7 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
         clear_->setHoverAnimation(-1);
         auto* cl = makeRow(0);
         clear_->setLayout(cl);
-        cl->addWidget(makeText(l10n("actions.clear"), DSFont::caption(), tok(&DSColors::textSecondary), clear_, 1));
+        cl->addWidget(makeText(l10n("actions.clear"), DSFont::caption(), token(&DSColors::textSecondary), clear_, 1));
         clear_->setOnClick([this] {
             if (store_)
                 for (const OrphanLeftover& item : std::vector<OrphanLeftover>(store_->selectedOrphans().begin(),
@@ -582,8 +580,8 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
         auto* card = makeCard(c, 16, nullptr, QMargins(24, 24, 24, 24));
         progress_ = new ScanProgressBar(card->content());
         c->addWidget(progress_, 0, Qt::AlignHCenter);
-        auto* t1 = makeText(l10n("status.scanning"), DSFont::subheadline(), tok(&DSColors::textPrimary), card->content());
-        auto* t2 = makeText(l10n("leftovers.lookingForLeftoverData"), DSFont::body(), tok(&DSColors::textSecondary),
+        auto* t1 = makeText(l10n("status.scanning"), DSFont::subheadline(), token(&DSColors::textPrimary), card->content());
+        auto* t2 = makeText(l10n("leftovers.lookingForLeftoverData"), DSFont::body(), token(&DSColors::textSecondary),
                             card->content());
         t1->setTextAlignment(Qt::AlignHCenter);
         t2->setTextAlignment(Qt::AlignHCenter);
@@ -599,15 +597,15 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
         auto* col = makeColumn(12);
         groupList_->setLayout(col);
         auto* heading = makeRow(8);
-        heading->addWidget(new DSSymbol(QStringLiteral("checkmark.circle.fill"), 14, tok(&DSColors::success), groupList_));
-        heading->addWidget(makeText(l10n("leftovers.safeToRemove"), DSFont::subheadline(), tok(&DSColors::textPrimary),
+        heading->addWidget(new DSSymbol(QStringLiteral("checkmark.circle.fill"), 14, token(&DSColors::success), groupList_));
+        heading->addWidget(makeText(l10n("leftovers.safeToRemove"), DSFont::subheadline(), token(&DSColors::textPrimary),
                                     groupList_, 1));
         heading->addStretch(1);
-        appsCount_ = makeText({}, DSFont::caption(), tok(&DSColors::textSecondary), groupList_, 1);
+        appsCount_ = makeText({}, DSFont::caption(), token(&DSColors::textSecondary), groupList_, 1);
         appsCount_->setSingleLine();
         heading->addWidget(appsCount_);
         col->addLayout(heading);
-        auto* box = new DSBox(tok(&DSColors::surface), tok(&DSColors::border), 8, groupList_);
+        auto* box = new DSBox(token(&DSColors::surface), token(&DSColors::border), 8, groupList_);
         auto* list = makeColumn(0, QMargins(1, 1, 1, 1));
         box->setLayout(list);
         rows_ = new VirtualRows<QString, LeftoverGroupRow, LeftoverGroup>(0, box);
@@ -621,12 +619,12 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
     {
         QVBoxLayout* c = nullptr;
         auto* card = makeCard(c, 16, nullptr, QMargins(24, 24, 24, 24));
-        c->addWidget(new DSSymbol(QStringLiteral("checkmark.circle"), 40, tok(&DSColors::success), card->content()), 0,
+        c->addWidget(new DSSymbol(QStringLiteral("checkmark.circle"), 40, token(&DSColors::success), card->content()), 0,
                      Qt::AlignHCenter);
-        auto* t = makeText(l10n("leftovers.allClean"), DSFont::subheadline(), tok(&DSColors::textPrimary), card->content());
+        auto* t = makeText(l10n("leftovers.allClean"), DSFont::subheadline(), token(&DSColors::textPrimary), card->content());
         t->setTextAlignment(Qt::AlignHCenter);
         c->addWidget(t);
-        emptyMessage_ = makeText({}, DSFont::body(), tok(&DSColors::textSecondary), card->content());
+        emptyMessage_ = makeText({}, DSFont::body(), token(&DSColors::textSecondary), card->content());
         emptyMessage_->setTextAlignment(Qt::AlignHCenter);
         emptyMessage_->setObjectName(QStringLiteral("emptyMessage"));
         c->addWidget(emptyMessage_);
@@ -639,7 +637,7 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
         QVBoxLayout* c = nullptr;
         auto* card = makeCard(c, 16, nullptr);
         QWidget* w = card->content();
-        c->addWidget(makeText(l10n("leftovers.howAlgorithmWorks"), DSFont::subheadline(), tok(&DSColors::textPrimary), w));
+        c->addWidget(makeText(l10n("leftovers.howAlgorithmWorks"), DSFont::subheadline(), token(&DSColors::textPrimary), w));
         const char* steps[][2] = {{"leftovers.stepDetectApps", "leftovers.stepDetectAppsDesc"},
                                   {"leftovers.stepScanLibrary", "leftovers.stepScanLibraryDesc"},
                                   {"leftovers.stepExtractBundleIds", "leftovers.stepExtractBundleIdsDesc"},
@@ -647,17 +645,17 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
         for (int i = 0; i < 4; ++i)
             c->addWidget(makeStepRow(QString::number(i + 1), l10n(steps[i][0]), l10n(steps[i][1]), w));
         auto* rules = makeColumn(8, QMargins(28, 0, 0, 0));
-        rules->addWidget(makeRuleRow(QStringLiteral("xmark.shield.fill"), tok(&DSColors::textSecondary),
+        rules->addWidget(makeRuleRow(QStringLiteral("xmark.shield.fill"), token(&DSColors::textSecondary),
                                      l10n("leftovers.ruleSystemHidden"), l10n("leftovers.ruleSystemHiddenDesc"), w));
-        rules->addWidget(makeRuleRow(QStringLiteral("line.3.horizontal.decrease"), tok(&DSColors::textSecondary),
+        rules->addWidget(makeRuleRow(QStringLiteral("line.3.horizontal.decrease"), token(&DSColors::textSecondary),
                                      l10n("leftovers.ruleSizeFilter"), l10n("leftovers.ruleSizeFilterDesc"), w));
-        rules->addWidget(makeRuleRow(QStringLiteral("clock"), tok(&DSColors::textSecondary),
+        rules->addWidget(makeRuleRow(QStringLiteral("clock"), token(&DSColors::textSecondary),
                                      l10n("leftovers.ruleRecencyFilter"), l10n("leftovers.ruleRecencyFilterDesc"), w));
-        rules->addWidget(makeRuleRow(QStringLiteral("checkmark.circle.fill"), tok(&DSColors::success),
+        rules->addWidget(makeRuleRow(QStringLiteral("checkmark.circle.fill"), token(&DSColors::success),
                                      l10n("leftovers.ruleOrphanShown"), l10n("leftovers.ruleOrphanShownDesc"), w));
         c->addLayout(rules);
         c->addWidget(makeDivider(w));
-        c->addWidget(makeNoteRow(QStringLiteral("trash"), 12, tok(&DSColors::textSecondary), 18,
+        c->addWidget(makeNoteRow(QStringLiteral("trash"), 12, token(&DSColors::textSecondary), 18,
                                  l10n("leftovers.trashSafetyNote"), w));
         addSection(card);
     }
@@ -783,7 +781,7 @@ void AppLeftoversView::refresh()
                     });
     scanChip_->setClickEnabled(!scanning);
     settingsChip_->fill(l10n("actions.settings"), QStringLiteral("gearshape"), true, false,
-                        settingsDiffer(s.settings()) ? std::optional<ColorRole>(tok(&DSColors::warning)) : std::nullopt,
+                        settingsDiffer(s.settings()) ? std::optional<ColorRole>(token(&DSColors::warning)) : std::nullopt,
                         [this] {
                             if (store_)
                                 store_->setShowSettings(true);
@@ -796,7 +794,7 @@ void AppLeftoversView::refresh()
                                        {scanning, s.lastScanText(), std::nullopt, s.lastTrashFailures()});
     statusSpinner_->setVisible(line.spinner);
     status_->setText(line.text);
-    status_->setColorRole(line.warning ? tok(&DSColors::warning) : tok(&DSColors::textTertiary));
+    status_->setColorRole(line.warning ? token(&DSColors::warning) : token(&DSColors::textTertiary));
     statusWarning_ = line.warning;
 
     const std::vector<LeftoverGroup> groups = s.visibleLeftovers();
@@ -816,7 +814,7 @@ void AppLeftoversView::refresh()
         const qint64 count = qint64(s.selectedOrphans().size());
         selectionSymbol_->setSymbolName(risky ? QStringLiteral("exclamationmark.triangle.fill")
                                               : QStringLiteral("checkmark.circle.fill"));
-        selectionSymbol_->setColorRole(risky ? tok(&DSColors::warning) : tok(&DSColors::success));
+        selectionSymbol_->setColorRole(risky ? token(&DSColors::warning) : token(&DSColors::success));
         selectionText_->setText(L10n::format(QStringLiteral("leftovers.itemsSelected"),
                                              {L10n::arg(count), L10n::arg(fmt::byteCount(selectedSize(s.selectedOrphans())))}));
         helperText_->setVisible(risky && helpers >= 1);

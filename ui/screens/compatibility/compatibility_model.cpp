@@ -1,4 +1,5 @@
 #include "ui/screens/compatibility/compatibility_model.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "compatibility/compatibility_store.h"
 #include "compatibility/llm_fit.h"
@@ -11,8 +12,6 @@
 namespace tc::compat {
 
 namespace {
-
-QString text(const char* key) { return L10n::string(QString::fromLatin1(key)); }
 
 QString format1(const char* key, const QString& argument)
 {
@@ -78,7 +77,7 @@ std::vector<MachineRow> machineRows(const MachineProfile& m)
                                                            gigabytesTextOfBytes(m.diskTotalBytes)});
     rows.push_back({QStringLiteral("compat.mac.macos"), QStringLiteral("macOS ") + m.macOSVersion});
     rows.push_back({QStringLiteral("compat.mac.media"),
-                    text(m.hasProResHardware ? "compat.mac.proResYes" : "compat.mac.proResNo")});
+                    l10n(m.hasProResHardware ? "compat.mac.proResYes" : "compat.mac.proResNo")});
     return rows;
 }
 
@@ -212,12 +211,12 @@ CertaintyInfo certaintyInfo(VerdictCertainty certainty)
 QString sourceText(RequirementProvenance source)
 {
     switch (source) {
-    case RequirementProvenance::computed: return text("compat.card.source.computed");
+    case RequirementProvenance::computed: return l10n("compat.card.source.computed");
     case RequirementProvenance::catalog: return format1("compat.card.source.catalog", kCatalogEdition);
-    case RequirementProvenance::ai: return text("compat.card.source.ai");
+    case RequirementProvenance::ai: return l10n("compat.card.source.ai");
     case RequirementProvenance::unknown: break;
     }
-    return text("compat.card.source.unknown");
+    return l10n("compat.card.source.unknown");
 }
 
 std::optional<QUrl> sourceLink(const std::optional<QString>& sourceURL)

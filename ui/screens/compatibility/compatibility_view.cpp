@@ -1,4 +1,5 @@
 #include "ui/screens/compatibility/compatibility_view.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "compatibility/compatibility_store.h"
 #include "compatibility/llm_fit.h"
@@ -35,15 +36,6 @@ namespace {
 std::atomic<int> gPendingLookUps{0};
 
 QString l10n(const QString& key) { return L10n::string(key); }
-QString l10n(const char* key) { return L10n::string(QString::fromLatin1(key)); }
-
-template <class W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 // A 1 px line in the border colour at 0.4 opacity.
 class Divider : public DSWidget {
 public:

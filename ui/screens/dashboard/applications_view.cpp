@@ -1,4 +1,5 @@
 #include "ui/screens/dashboard/applications_view.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
 #include "diagnosis/profiles/profile_manager.h"
@@ -31,8 +32,6 @@
 namespace tc {
 
 namespace {
-QString l10nText(const char* key) { return L10n::string(QString::fromLatin1(key)); }
-
 ColorRole tinted(StatusTint tint, double opacity = 1.0)
 {
     return [tint, opacity](const DSColors& c) { return withOpacity(tintColor(tint, c), opacity); };
@@ -91,13 +90,6 @@ QWidget* emptyTable(QWidget* parent, QVBoxLayout** column)
     return new DSTable(body, std::nullopt, parent);
 }
 
-template <class T>
-T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 Task<void> openQuickWinSheet(QPointer<ApplicationsView> view, std::shared_ptr<QuickWinEngine> engine, QuickWin win)
 {
     Task<ActionPreflight> pending = engine->preflight(win);
@@ -118,13 +110,13 @@ Task<void> runQuickWin(QPointer<ApplicationsView> view, std::shared_ptr<QuickWin
 DSActionPreflight quitPreflight(const std::vector<AppUsageRow>& rows)
 {
     DSActionPreflight p;
-    p.actionTitle = l10nText("apps.quitConfirmTitle");
-    p.description = l10nText("apps.quitConfirmMessage");
+    p.actionTitle = l10n("apps.quitConfirmTitle");
+    p.description = l10n("apps.quitConfirmMessage");
     p.safetyTier = DSSafetyTier::review;
     for (const AppUsageRow& row : rows)
         p.itemsToProcess.push_back({row.id, row.name, row.bundleIdentifier.value_or(QString()), std::nullopt,
                                     DSAffectedItemType::app});
-    p.warnings << l10nText("apps.quitConfirmWarning");
+    p.warnings << l10n("apps.quitConfirmWarning");
     return p;
 }
 
@@ -342,8 +334,8 @@ void ApplicationsView::syncBackgroundList()
         auto* list = new QWidget();
         auto* listColumn = makeColumn(0);
         list->setLayout(listColumn);
-        noProcesses_ = new DSEmptyState(QStringLiteral("gearshape"), l10nText("apps.noProcessesTitle"),
-                                        l10nText("apps.noProcessesMessage"), list);
+        noProcesses_ = new DSEmptyState(QStringLiteral("gearshape"), l10n("apps.noProcessesTitle"),
+                                        l10n("apps.noProcessesMessage"), list);
         listColumn->addWidget(noProcesses_);
         QVBoxLayout* rows = nullptr;
         processTable_ = emptyTable(list, &rows);
@@ -377,12 +369,12 @@ QWidget* ApplicationsView::makeHeader()
     countLabel_->setSingleLine();
     badgeRow->addWidget(countLabel_);
     top->addWidget(countBadge_, 0, Qt::AlignVCenter);
-    top->addWidget(makeText(l10nText("apps.title"), DSFont::title(), token(&DSColors::textPrimary), header));
+    top->addWidget(makeText(l10n("apps.title"), DSFont::title(), token(&DSColors::textPrimary), header));
     top->addStretch(1);
     column->addLayout(top);
     runningSummary_ = named(makeText({}, DSFont::body(), token(&DSColors::textPrimary), header), "runningSummary");
     column->addWidget(runningSummary_);
-    auto* description = makeText(l10nText("apps.description"), DSFont::small(), token(&DSColors::textSecondary), header);
+    auto* description = makeText(l10n("apps.description"), DSFont::small(), token(&DSColors::textSecondary), header);
     description->setContentsMargins(0, 2, 0, 0);
     column->addWidget(description);
     if (chipSource_) {
@@ -399,16 +391,16 @@ QWidget* ApplicationsView::makeActions()
     auto* holder = new QWidget(content());
     auto* row = makeRow(8);
     holder->setLayout(row);
-    quitUnused_ = named(new DSButton(l10nText("actions.quitUnused"), QStringLiteral("xmark.circle"), DSButtonVariant::secondary,
+    quitUnused_ = named(new DSButton(l10n("actions.quitUnused"), QStringLiteral("xmark.circle"), DSButtonVariant::secondary,
                                      DSButtonSize::sm, [this] { confirmQuit(model_.idleAppRows); }, holder),
                         "quitUnused");
     row->addWidget(quitUnused_);
-    auto* monitor = named(new DSButton(l10nText("actions.activityMonitor"), QStringLiteral("chart.bar"), DSButtonVariant::secondary,
+    auto* monitor = named(new DSButton(l10n("actions.activityMonitor"), QStringLiteral("chart.bar"), DSButtonVariant::secondary,
                                        DSButtonSize::sm, [engine = engine_] { engine->openActivityMonitor(); }, holder),
                           "activityMonitor");
     // There is no system monitor to hand over to here: the engine answers "unavailable".
     monitor->setDisabledState(true);
-    monitor->setToolTip(l10nText("apps.activityMonitorUnavailable"));
+    monitor->setToolTip(l10n("apps.activityMonitorUnavailable"));
     row->addWidget(monitor);
     row->addStretch(1);
     return holder;
@@ -420,12 +412,12 @@ QWidget* ApplicationsView::makeQuickWins()
     quickWinsSection_ = named(sectionHolder(content(), &column), "quickWinsSection");
     auto* header = makeRow(8);
     header->addWidget(new DSSymbol(QStringLiteral("sparkles"), 14, token(&DSColors::warning), quickWinsSection_));
-    header->addWidget(makeText(l10nText("quickWins.title"), DSFont::subheadline(), token(&DSColors::textPrimary), quickWinsSection_));
+    header->addWidget(makeText(l10n("quickWins.title"), DSFont::subheadline(), token(&DSColors::textPrimary), quickWinsSection_));
     quickWinCount_ = new DSBadge(QStringLiteral("0"), DSBadgeVariant::secondary, std::nullopt, quickWinsSection_);
     header->addWidget(quickWinCount_);
     header->addStretch(1);
     column->addLayout(header);
-    column->addWidget(makeText(l10nText("quickWins.appsDesc"), DSFont::caption(), token(&DSColors::textSecondary), quickWinsSection_));
+    column->addWidget(makeText(l10n("quickWins.appsDesc"), DSFont::caption(), token(&DSColors::textSecondary), quickWinsSection_));
     quickWinRows_ = std::make_unique<KeyedRows<QString>>(column, 2);
     quickWinsSection_->hide();
     return quickWinsSection_;
@@ -443,7 +435,7 @@ QWidget* ApplicationsView::makeResourceSummary()
         auto* top = makeRow(4);
         parts.icon = new DSSymbol(icon, 12, token(&DSColors::textSecondary), box);
         top->addWidget(parts.icon);
-        top->addWidget(makeText(l10nText(titleKey), DSFont::small(), token(&DSColors::textSecondary), box, 1), 1);
+        top->addWidget(makeText(l10n(titleKey), DSFont::small(), token(&DSColors::textSecondary), box, 1), 1);
         column->addLayout(top);
         parts.value = named(makeText({}, DSFont::subheadline(), token(&DSColors::textPrimary), box, 1), "cardValue");
         column->addWidget(parts.value);
@@ -454,8 +446,8 @@ QWidget* ApplicationsView::makeResourceSummary()
     card("memoryCard", QStringLiteral("memorychip"), "resource.memory", memoryCard_);
     card("cpuCard", QStringLiteral("cpu"), "resource.cpu", cpuCard_);
     card("energyCard", QStringLiteral("bolt.fill"), "resource.energy", energyCard_);
-    cpuCard_.subtitle->setText(l10nText("apps.averageLoad"));
-    energyCard_.subtitle->setText(l10nText("common.estimated"));
+    cpuCard_.subtitle->setText(l10n("apps.averageLoad"));
+    energyCard_.subtitle->setText(l10n("common.estimated"));
     return holder;
 }
 
@@ -474,7 +466,7 @@ QWidget* ApplicationsView::makeHeavySection()
     heavySection_ = named(sectionHolder(content(), &column), "heavySection");
     auto* header = makeRow(8);
     header->addWidget(new DSSymbol(QStringLiteral("flame.fill"), 14, token(&DSColors::warning), heavySection_));
-    header->addWidget(makeText(l10nText("apps.heavy"), DSFont::bodySemibold(), token(&DSColors::textPrimary), heavySection_));
+    header->addWidget(makeText(l10n("apps.heavy"), DSFont::bodySemibold(), token(&DSColors::textPrimary), heavySection_));
     heavyCount_ = new DSBadge(QStringLiteral("0"), DSBadgeVariant::warning, std::nullopt, heavySection_);
     header->addWidget(heavyCount_);
     header->addStretch(1);
@@ -482,7 +474,7 @@ QWidget* ApplicationsView::makeHeavySection()
     heavyTotal_->setSingleLine();
     header->addWidget(heavyTotal_);
     column->addLayout(header);
-    column->addWidget(makeText(l10nText("apps.heavyDesc"), DSFont::caption(), token(&DSColors::textSecondary), heavySection_));
+    column->addWidget(makeText(l10n("apps.heavyDesc"), DSFont::caption(), token(&DSColors::textSecondary), heavySection_));
     QVBoxLayout* rows = nullptr;
     column->addWidget(emptyTable(heavySection_, &rows));
     heavyRows_ = std::make_unique<KeyedRows<QString, AppRowView>>(rows);
@@ -494,13 +486,13 @@ QWidget* ApplicationsView::makeAppsList()
     QVBoxLayout* column = nullptr;
     QWidget* section = named(sectionHolder(content(), &column), "appsListSection");
     auto* header = makeRow(8);
-    header->addWidget(makeText(l10nText("apps.normal"), DSFont::bodySemibold(), token(&DSColors::textPrimary), section));
+    header->addWidget(makeText(l10n("apps.normal"), DSFont::bodySemibold(), token(&DSColors::textPrimary), section));
     header->addStretch(1);
     normalCount_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), section);
     normalCount_->setSingleLine();
     header->addWidget(normalCount_);
     column->addLayout(header);
-    noApps_ = new DSEmptyState(QStringLiteral("app"), l10nText("apps.noAppsTitle"), l10nText("apps.noAppsMessage"), section);
+    noApps_ = new DSEmptyState(QStringLiteral("app"), l10n("apps.noAppsTitle"), l10n("apps.noAppsMessage"), section);
     column->addWidget(noApps_);
     QVBoxLayout* rows = nullptr;
     normalTable_ = emptyTable(section, &rows);
@@ -517,7 +509,7 @@ QWidget* ApplicationsView::makeBackgroundServices()
     auto* row = makeRow(8);
     toggle->setLayout(row);
     row->addWidget(new DSSymbol(QStringLiteral("gearshape.2"), 14, token(&DSColors::textSecondary), toggle));
-    row->addWidget(makeText(l10nText("apps.backgroundServices"), DSFont::bodySemibold(), token(&DSColors::textPrimary), toggle));
+    row->addWidget(makeText(l10n("apps.backgroundServices"), DSFont::bodySemibold(), token(&DSColors::textPrimary), toggle));
     backgroundCount_ = named(makeText({}, DSFont::small(), token(&DSColors::textSecondary), toggle), "backgroundCount");
     backgroundCount_->setSingleLine();
     row->addWidget(backgroundCount_);
@@ -526,7 +518,7 @@ QWidget* ApplicationsView::makeBackgroundServices()
     row->addWidget(backgroundChevron_);
     toggle->setOnClick([this] { toggleBackgroundServices(); });
     column->addWidget(toggle);
-    column->addWidget(makeText(l10nText("apps.backgroundServicesDesc"), DSFont::caption(), token(&DSColors::textSecondary),
+    column->addWidget(makeText(l10n("apps.backgroundServicesDesc"), DSFont::caption(), token(&DSColors::textSecondary),
                                backgroundSection_));
     return backgroundSection_;
 }

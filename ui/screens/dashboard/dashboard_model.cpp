@@ -1,4 +1,5 @@
 #include "ui/screens/dashboard/dashboard_model.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
 
@@ -7,8 +8,6 @@
 namespace tc {
 
 namespace {
-QString l10nText(const char* key) { return L10n::string(QString::fromLatin1(key)); }
-
 const DomainReport* firstWithStatus(const std::vector<DomainReport>& reports, DomainStatus status)
 {
     for (const DomainReport& r : reports)
@@ -176,18 +175,18 @@ PrimaryFocus primaryFocus(const std::vector<DomainReport>& reports)
     }
     focus.tint = StatusTint::success;
     focus.icon = QStringLiteral("checkmark.seal.fill");
-    focus.title = l10nText("dashboard.allGood");
+    focus.title = l10n("dashboard.allGood");
     QStringList parts;
     const DomainReport* disk = firstReport(reports, Domain::disk);
     const DomainReport* cpu = firstReport(reports, Domain::cpu);
     const DomainReport* memory = firstReport(reports, Domain::memory);
     if (disk && !disk->metrics.empty())
-        parts << l10nText("nav.storage") + QLatin1Char(' ') + firstMetricValue(disk);
+        parts << l10n("nav.storage") + QLatin1Char(' ') + firstMetricValue(disk);
     if (cpu && !cpu->metrics.empty())
         parts << QStringLiteral("CPU ") + firstMetricValue(cpu);
     if (memory && !memory->metrics.empty())
         parts << QStringLiteral("RAM ") + firstMetricValue(memory);
-    focus.subtitle = parts.isEmpty() ? l10nText("dashboard.allGood") : parts.join(QStringLiteral(" · "));
+    focus.subtitle = parts.isEmpty() ? l10n("dashboard.allGood") : parts.join(QStringLiteral(" · "));
     return focus;
 }
 
@@ -209,14 +208,14 @@ std::vector<QuickAction> quickActions(const std::vector<DomainReport>& reports)
     };
 
     std::vector<QuickAction> list;
-    list.push_back({QStringLiteral("externaldrive"), l10nText("nav.storage"),
+    list.push_back({QStringLiteral("externaldrive"), l10n("nav.storage"),
                     metricValue(disk, QStringLiteral("diag.disk.freeSpace")).value_or(dash), statusTint(statusOf(disk)),
                     SidebarItem::storage});
     const auto load = metricValue(cpu, QStringLiteral("diag.cpu.loadAvg1m"));
-    list.push_back({QStringLiteral("speedometer"), l10nText("nav.performance"),
+    list.push_back({QStringLiteral("speedometer"), l10n("nav.performance"),
                     load ? L10n::format(QStringLiteral("dashboard.cpuLoadAvg"), {L10n::arg(*load)}) : dash,
                     statusTint(combinedCpuMemoryStatus(statusOf(cpu), statusOf(memory))), SidebarItem::performance});
-    list.push_back({QStringLiteral("square.grid.2x2"), l10nText("nav.applications"),
+    list.push_back({QStringLiteral("square.grid.2x2"), l10n("nav.applications"),
                     L10n::format(QStringLiteral("dashboard.appsRunning"), {L10n::arg(runningApplicationCount(reports))}),
                     statusTint(statusOf(apps)), SidebarItem::applications});
     return list;
@@ -226,7 +225,7 @@ std::vector<ModuleItem> moduleItems(const std::vector<DomainReport>& reports)
 {
     const auto observed = [&](Domain d, const char* fallback) {
         const DomainReport* r = firstReport(reports, d);
-        return r ? r->diagnostic.observation : l10nText(fallback);
+        return r ? r->diagnostic.observation : l10n(fallback);
     };
     const auto status = [&](Domain d) {
         const DomainReport* r = firstReport(reports, d);
@@ -234,23 +233,23 @@ std::vector<ModuleItem> moduleItems(const std::vector<DomainReport>& reports)
     };
     const auto unknown = DomainStatus::unknown;
     return {
-        {QStringLiteral("externaldrive"), l10nText("nav.storage"), observed(Domain::disk, "dashboard.checkDiskSpace"),
-         l10nText("dashboard.manageStorage"), status(Domain::disk), SidebarItem::storage},
-        {QStringLiteral("chart.line.uptrend.xyaxis"), l10nText("storageGrowth.title"), l10nText("dashboard.trackDiskUsage"),
-         l10nText("dashboard.viewGrowthTrends"), unknown, SidebarItem::storageGrowth},
-        {QStringLiteral("memorychip"), l10nText("nav.performance"), observed(Domain::memory, "dashboard.monitorPerformance"),
-         l10nText("dashboard.viewDetails"), status(Domain::memory), SidebarItem::performance},
-        {QStringLiteral("square.grid.2x2"), l10nText("nav.applications"), observed(Domain::apps, "dashboard.viewRunningApps"),
-         l10nText("dashboard.manageApps"), status(Domain::apps), SidebarItem::applications},
-        {QStringLiteral("network"), l10nText("nav.network"), observed(Domain::network, "dashboard.monitorNetwork"),
-         l10nText("dashboard.viewTraffic"), status(Domain::network), SidebarItem::network},
-        {QStringLiteral("power"), l10nText("nav.startup"), l10nText("dashboard.optimizeBootTime"), l10nText("dashboard.configure"), unknown,
+        {QStringLiteral("externaldrive"), l10n("nav.storage"), observed(Domain::disk, "dashboard.checkDiskSpace"),
+         l10n("dashboard.manageStorage"), status(Domain::disk), SidebarItem::storage},
+        {QStringLiteral("chart.line.uptrend.xyaxis"), l10n("storageGrowth.title"), l10n("dashboard.trackDiskUsage"),
+         l10n("dashboard.viewGrowthTrends"), unknown, SidebarItem::storageGrowth},
+        {QStringLiteral("memorychip"), l10n("nav.performance"), observed(Domain::memory, "dashboard.monitorPerformance"),
+         l10n("dashboard.viewDetails"), status(Domain::memory), SidebarItem::performance},
+        {QStringLiteral("square.grid.2x2"), l10n("nav.applications"), observed(Domain::apps, "dashboard.viewRunningApps"),
+         l10n("dashboard.manageApps"), status(Domain::apps), SidebarItem::applications},
+        {QStringLiteral("network"), l10n("nav.network"), observed(Domain::network, "dashboard.monitorNetwork"),
+         l10n("dashboard.viewTraffic"), status(Domain::network), SidebarItem::network},
+        {QStringLiteral("power"), l10n("nav.startup"), l10n("dashboard.optimizeBootTime"), l10n("dashboard.configure"), unknown,
          SidebarItem::startup},
-        {QStringLiteral("battery.100.bolt"), l10nText("nav.battery"), l10nText("dashboard.monitorEnergy"), l10nText("dashboard.viewDetails"),
+        {QStringLiteral("battery.100.bolt"), l10n("nav.battery"), l10n("dashboard.monitorEnergy"), l10n("dashboard.viewDetails"),
          unknown, SidebarItem::battery},
-        {QStringLiteral("hand.raised.fill"), l10nText("nav.privacy"), l10nText("dashboard.reviewPermissions"),
-         l10nText("dashboard.auditPermissions"), unknown, SidebarItem::privacy},
-        {QStringLiteral("lightbulb"), l10nText("nav.insights"), l10nText("dashboard.getRecommendations"), l10nText("dashboard.viewInsights"),
+        {QStringLiteral("hand.raised.fill"), l10n("nav.privacy"), l10n("dashboard.reviewPermissions"),
+         l10n("dashboard.auditPermissions"), unknown, SidebarItem::privacy},
+        {QStringLiteral("lightbulb"), l10n("nav.insights"), l10n("dashboard.getRecommendations"), l10n("dashboard.viewInsights"),
          unknown, SidebarItem::insights},
     };
 }

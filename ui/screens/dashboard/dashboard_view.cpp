@@ -1,4 +1,5 @@
 #include "ui/screens/dashboard/dashboard_view.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
 #include "diagnosis/profiles/profile_detection_engine.h"
@@ -13,8 +14,6 @@
 namespace tc {
 
 namespace {
-QString l10nText(const char* key) { return L10n::string(QString::fromLatin1(key)); }
-
 ColorRole tinted(StatusTint tint, double opacity = 1.0)
 {
     return [tint, opacity](const DSColors& c) { return withOpacity(tintColor(tint, c), opacity); };
@@ -36,14 +35,7 @@ FrameFn tintFrame(StatusTint tint, double opacity, double radius)
 
 QWidget* heading(const char* key, QWidget* parent)
 {
-    return makeText(l10nText(key), DSFont::subheadline(), token(&DSColors::textPrimary), parent);
-}
-
-template <class T>
-T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
+    return makeText(l10n(key), DSFont::subheadline(), token(&DSColors::textPrimary), parent);
 }
 
 const QMargins kShadowRoom(4, 2, 4, 6);
@@ -88,7 +80,7 @@ QWidget* ComputerDashboardView::makeHeader()
     profileText_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), profileLine, 1);
     lineRow->addWidget(profileText_);
     lineRow->addWidget(new DSSymbol(QStringLiteral("chevron.right"), 8, token(&DSColors::textSecondary), profileLine));
-    profileLine->setToolTip(l10nText("dashboard.changeProfile"));
+    profileLine->setToolTip(l10n("dashboard.changeProfile"));
     profileLine->setOnClick([this] { select(SidebarItem::profiles); });
     auto* lineHolder = makeRow(0);
     lineHolder->addWidget(profileLine);
@@ -126,7 +118,7 @@ QWidget* ComputerDashboardView::makeSuggestion()
     texts->addWidget(suggestionTitle_);
     texts->addWidget(suggestionBody_);
     row->addLayout(texts, 1);
-    auto* accept = named(new DSButton(l10nText("dashboard.suggestSwitch"), std::nullopt, DSButtonVariant::primary,
+    auto* accept = named(new DSButton(l10n("dashboard.suggestSwitch"), std::nullopt, DSButtonVariant::primary,
                                       DSButtonSize::sm,
                                       [this] {
                                           if (env_.detector)
@@ -138,7 +130,7 @@ QWidget* ComputerDashboardView::makeSuggestion()
     auto* later = named(new ScreenBox({}, suggestion_), "suggestionDismiss");
     auto* laterRow = makeRow(0);
     later->setLayout(laterRow);
-    auto* laterText = makeText(l10nText("common.notNow"), DSFont::body(), token(&DSColors::textSecondary), later);
+    auto* laterText = makeText(l10n("common.notNow"), DSFont::body(), token(&DSColors::textSecondary), later);
     laterText->setSingleLine();
     laterRow->addWidget(laterText);
     later->setOnClick([this] {

@@ -1,4 +1,5 @@
 #include "ui/screens/dashboard/insights_view.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
 #include "core/relative_date.h"
@@ -12,15 +13,6 @@
 namespace tc {
 
 namespace {
-QString l10nText(const char* key) { return L10n::string(QString::fromLatin1(key)); }
-
-template <class T>
-T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 QWidget* divider(QWidget* parent)
 {
     auto* line = new ScreenBox([](const DSColors& c, bool) { return frame(c.border(), std::nullopt, 0); }, parent);
@@ -39,7 +31,7 @@ QWidget* labelled(const char* key, ColorRole color, QWidget* parent)
     auto* holder = new QWidget(parent);
     auto* stack = makeColumn(2);
     holder->setLayout(stack);
-    stack->addWidget(makeText(l10nText(key), DSFont::small(), token(&DSColors::textTertiary), holder));
+    stack->addWidget(makeText(l10n(key), DSFont::small(), token(&DSColors::textTertiary), holder));
     stack->addWidget(named(makeText({}, DSFont::body(), std::move(color), holder), "value"));
     return holder;
 }
@@ -144,7 +136,7 @@ public:
         auto* dismissRow = makeRow(0);
         dismiss_->setLayout(dismissRow);
         dismissRow->addWidget(new DSSymbol(QStringLiteral("xmark"), 11, token(&DSColors::textTertiary), dismiss_));
-        dismiss_->setToolTip(l10nText("insights.dismiss"));
+        dismiss_->setToolTip(l10n("insights.dismiss"));
         header->addWidget(dismiss_);
         column->addLayout(header);
         column->addWidget(divider(this));
@@ -161,7 +153,7 @@ public:
         actions_ = named(new QWidget(this), "actionsSection");
         auto* list = makeColumn(8);
         actions_->setLayout(list);
-        list->addWidget(makeText(l10nText("insights.suggestedAction"), DSFont::small(), token(&DSColors::textTertiary), actions_));
+        list->addWidget(makeText(l10n("insights.suggestedAction"), DSFont::small(), token(&DSColors::textTertiary), actions_));
         actionRows_ = std::make_unique<KeyedRows<std::size_t, ActionRowView>>(list, 1);
         column->addWidget(actions_);
         column->addWidget(divider(this));
@@ -170,7 +162,7 @@ public:
         auto* detailsRow = makeRow(4);
         details->setLayout(detailsRow);
         detailsRow->addStretch(1);
-        auto* detailsText = makeText(l10nText("insights.viewDetails"), DSFont::small(), token(&DSColors::primary), details);
+        auto* detailsText = makeText(l10n("insights.viewDetails"), DSFont::small(), token(&DSColors::primary), details);
         detailsText->setSingleLine();
         detailsRow->addWidget(detailsText);
         detailsRow->addWidget(new DSSymbol(QStringLiteral("arrow.right"), 10, token(&DSColors::primary), details));
@@ -277,7 +269,7 @@ QWidget* InsightsView::makeHeader()
     auto* column = makeColumn(4);
     header->setLayout(column);
     auto* top = makeRow(12);
-    top->addWidget(makeText(l10nText("insights.title"), DSFont::title(), token(&DSColors::textPrimary), header));
+    top->addWidget(makeText(l10n("insights.title"), DSFont::title(), token(&DSColors::textPrimary), header));
     auto* chip = named(new ScreenBox([](const DSColors& c, bool) { return frame(withOpacity(c.primary(), 0.1), std::nullopt, -1); },
                                      header),
                        "profileChip");
@@ -317,7 +309,7 @@ QWidget* InsightsView::makeHistory()
     history_ = named(new QWidget(content()), "insightsHistory");
     auto* column = makeColumn(8);
     history_->setLayout(column);
-    column->addWidget(makeText(l10nText("insights.dismissedHistory"), DSFont::bodySemibold(), token(&DSColors::textPrimary), history_));
+    column->addWidget(makeText(l10n("insights.dismissedHistory"), DSFont::bodySemibold(), token(&DSColors::textPrimary), history_));
     auto* box = new ScreenBox(surfaceBox(), history_);
     historyBox_ = box;
     auto* rows = makeColumn(0, QMargins(0, 4, 0, 4));
@@ -332,8 +324,8 @@ QWidget* InsightsView::makeAbout()
     auto* box = named(new ScreenBox(surfaceBox(), content()), "aboutBox");
     auto* column = makeColumn(8, QMargins(16, 16, 16, 16));
     box->setLayout(column);
-    column->addWidget(makeText(l10nText("insights.aboutTitle"), DSFont::bodyMedium(), token(&DSColors::textPrimary), box));
-    column->addWidget(makeText(l10nText("insights.aboutDescription"), DSFont::small(), token(&DSColors::textSecondary), box));
+    column->addWidget(makeText(l10n("insights.aboutTitle"), DSFont::bodyMedium(), token(&DSColors::textPrimary), box));
+    column->addWidget(makeText(l10n("insights.aboutDescription"), DSFont::small(), token(&DSColors::textSecondary), box));
     return box;
 }
 
@@ -379,7 +371,7 @@ void InsightsView::refresh()
             auto* restore = named(new ScreenBox({}, rowWidget), "restoreButton");
             auto* restoreRow = makeRow(0);
             restore->setLayout(restoreRow);
-            auto* restoreText = makeText(l10nText("insights.restore"), DSFont::small(), token(&DSColors::primary), restore);
+            auto* restoreText = makeText(l10n("insights.restore"), DSFont::small(), token(&DSColors::primary), restore);
             restoreText->setSingleLine();
             restoreRow->addWidget(restoreText);
             row->addWidget(restore);

@@ -1,4 +1,5 @@
 #include "ui/screens/jobs/jobs_view.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
 #include "core/permissions/permission_platform.h"
@@ -23,11 +24,6 @@
 namespace tc {
 
 namespace {
-
-QString l10n(const char* key)
-{
-    return L10n::string(QString::fromLatin1(key));
-}
 
 ColorRole toneRole(jobs::Tone tone)
 {

@@ -1,4 +1,5 @@
 #include "ui/screens/menubar/monitoring_settings_view.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
 #include "diagnosis/profiles/profile_manager.h"
@@ -33,11 +34,6 @@ public:
 };
 
 namespace {
-
-QString l10n(const char* key)
-{
-    return L10n::string(QString::fromLatin1(key));
-}
 
 DSBox* makeCard(QWidget* parent, QBoxLayout* layout)
 {

@@ -118,7 +118,7 @@ std::vector<BarRow> categoryBars(const std::vector<CategoryStat>& categories)
     return barRows(in);
 }
 
-int barFillWidth(int width, double fraction)
+int historyBarFillWidth(int width, double fraction)
 {
     if (!std::isfinite(fraction)) return 0;
     const auto w = fmt::roundToInt64(static_cast<double>(std::max(width, 0)) * std::clamp(fraction, 0.0, 1.0));

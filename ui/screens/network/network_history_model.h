@@ -80,7 +80,7 @@ std::vector<BarRow> categoryBars(const std::vector<CategoryStat>& categories);
 
 // The filled width of a bar `width` wide: max(width × fraction, 3); a fraction that is not finite gives 0
 // (an empty bar).
-int barFillWidth(int width, double fraction);
+int historyBarFillWidth(int width, double fraction);
 
 // ---- Countries -------------------------------------------------------------------------------------------
 

@@ -1,4 +1,5 @@
 #include "ui/screens/network/network_history_section.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
 #include "core/logger.h"
@@ -27,8 +28,6 @@ namespace tc {
 using namespace nethistory;
 
 namespace {
-
-QString l10nText(const char* key) { return L10n::string(QString::fromLatin1(key)); }
 
 // A card: title in body semibold over its content, 16 of padding, surface with a 1 px border, radius 8.
 std::pair<ScreenBox*, QVBoxLayout*> makeCard(const QString& title, QWidget* parent)
@@ -66,7 +65,7 @@ HistoryBarList::HistoryBarList(QWidget* parent) : QWidget(parent)
 {
     auto* column = makeColumn(8);
     setLayout(column);
-    empty_ = makeText(l10nText("history.empty"), DSFont::small(), token(&DSColors::textSecondary), this);
+    empty_ = makeText(l10n("history.empty"), DSFont::small(), token(&DSColors::textSecondary), this);
     column->addWidget(empty_);
     for (int i = 0; i < kMaxBarRows; ++i) {
         auto* row = new Row;
@@ -200,7 +199,7 @@ void HistoryReportTable::paintEvent(QPaintEvent* event)
         p.setFont(DSFont::small());
         p.setPen(c.textSecondary());
         p.drawText(QRect(0, y, w, QFontMetrics(DSFont::small()).height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   l10nText("history.empty"));
+                   l10n("history.empty"));
         return;
     }
     const int rh = rowHeight();
@@ -240,7 +239,7 @@ void EntityHistorySection::build()
     setLayout(column);
 
     auto* header = makeRow(12);
-    header->addWidget(makeText(l10nText("history.statistics"), DSFont::subheadline(), token(&DSColors::textPrimary), this, 1));
+    header->addWidget(makeText(l10n("history.statistics"), DSFont::subheadline(), token(&DSColors::textPrimary), this, 1));
     if (hasRangePicker(entity_)) {
         QStringList labels;
         for (Range r : allRanges()) labels << rangeLabel(r);
@@ -251,21 +250,21 @@ void EntityHistorySection::build()
         header->addWidget(picker_);
     }
     header->addStretch(1);
-    csvButton_ = new DSButton(l10nText("history.exportCSV"), QStringLiteral("tablecells"), DSButtonVariant::outline,
+    csvButton_ = new DSButton(l10n("history.exportCSV"), QStringLiteral("tablecells"), DSButtonVariant::outline,
                               DSButtonSize::sm, [this] { exportCSV(); }, this);
-    jsonButton_ = new DSButton(l10nText("history.exportJSON"), QStringLiteral("curlybraces"), DSButtonVariant::outline,
+    jsonButton_ = new DSButton(l10n("history.exportJSON"), QStringLiteral("curlybraces"), DSButtonVariant::outline,
                                DSButtonSize::sm, [this] { exportJSON(); }, this);
     header->addWidget(csvButton_);
     header->addWidget(jsonButton_);
     column->addLayout(header);
 
-    failedLine_ = makeText(l10nText("history.exportFailed"), DSFont::caption(), token(&DSColors::error), this);
+    failedLine_ = makeText(l10n("history.exportFailed"), DSFont::caption(), token(&DSColors::error), this);
     failedLine_->hide();
     column->addWidget(failedLine_);
 
     switch (entity_) {
     case Entity::apps: {
-        auto [card, content] = makeCard(l10nText("history.topApps"), this);
+        auto [card, content] = makeCard(l10n("history.topApps"), this);
         bars_.push_back(new HistoryBarList(card));
         content->addWidget(bars_.back());
         column->addWidget(card);
@@ -274,7 +273,7 @@ void EntityHistorySection::build()
     case Entity::destinations: {
         auto* pair = makeRow(12);
         for (const char* key : {"history.byCountry", "history.byCategory"}) {
-            auto [card, content] = makeCard(l10nText(key), this);
+            auto [card, content] = makeCard(l10n(key), this);
             bars_.push_back(new HistoryBarList(card));
             content->addWidget(bars_.back());
             content->addStretch(1);
@@ -284,14 +283,14 @@ void EntityHistorySection::build()
         break;
     }
     case Entity::devices: {
-        auto [card, content] = makeCard(l10nText("history.devicesSeen"), this);
+        auto [card, content] = makeCard(l10n("history.devicesSeen"), this);
         auto* counts = makeRow(24);
         auto stat = [&](const char* label) {
             auto* block = makeColumn(2);
             auto* value = makeText(QStringLiteral("0"), DSFont::title(), token(&DSColors::textPrimary), card);
             value->setSingleLine();
             block->addWidget(value);
-            block->addWidget(makeText(l10nText(label), DSFont::small(), token(&DSColors::textSecondary), card, 1));
+            block->addWidget(makeText(l10n(label), DSFont::small(), token(&DSColors::textSecondary), card, 1));
             counts->addLayout(block);
             return value;
         };
@@ -304,9 +303,9 @@ void EntityHistorySection::build()
     }
     }
 
-    auto [report, content] = makeCard(l10nText("history.report"), this);
+    auto [report, content] = makeCard(l10n("history.report"), this);
     searchField_ = new QLineEdit(report);
-    searchField_->setPlaceholderText(l10nText("history.search"));
+    searchField_->setPlaceholderText(l10n("history.search"));
     searchField_->setMaximumWidth(280);
     styleSearchField(searchField_);
     connect(&DSAppearance::shared(), &DSAppearance::schemeChanged, searchField_,

@@ -47,7 +47,7 @@ public:
     void setFraction(double fraction);
     QSize sizeHint() const override { return {120, 6}; }
     // The filled width now.
-    int fillWidth() const { return barFillWidth(width(), fraction_); }
+    int fillWidth() const { return historyBarFillWidth(width(), fraction_); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

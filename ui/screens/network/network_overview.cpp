@@ -1,4 +1,5 @@
 #include "core/l10n.h"
+#include "ui/screens/common/screen_shorthands.h"
 #include "ui/design/badge.h"
 #include "ui/design/button.h"
 #include "ui/design/cards.h"
@@ -15,8 +16,6 @@
 namespace tc {
 
 namespace {
-
-QString l10n(const char* key) { return L10n::string(QString::fromLatin1(key)); }
 
 ColorRole stateColor(NetworkConnectionState state)
 {

@@ -1,4 +1,5 @@
 #include "ui/screens/network/network_sheet_views.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
 #include "ui/design/button.h"
@@ -22,8 +23,6 @@
 namespace tc {
 
 namespace {
-
-QString l10nText(const char* key) { return L10n::string(QString::fromLatin1(key)); }
 
 // The sheet's background follows the scheme.
 void paintBackground(QWidget* sheet)
@@ -63,7 +62,7 @@ DSText* addHeader(QDialog* sheet, QVBoxLayout* column, const QString& title)
     auto* header = makeRow(8);
     auto* name = makeText(title, DSFont::bodySemibold(), token(&DSColors::textPrimary), sheet, 1);
     header->addWidget(name, 1);
-    header->addWidget(new DSButton(l10nText("actions.close"), std::nullopt, DSButtonVariant::outline, DSButtonSize::sm,
+    header->addWidget(new DSButton(l10n("actions.close"), std::nullopt, DSButtonVariant::outline, DSButtonSize::sm,
                                    [sheet] { sheet->reject(); }, sheet));
     column->addLayout(header);
     return name;
@@ -177,14 +176,14 @@ AppDetailSheet::AppDetailSheet(ProcessNetworkUsage process, const NetworkDetailS
     auto* column = makeColumn(16, QMargins(24, 24, 24, 24));
     setLayout(column);
     addHeader(this, column, process_.processName);
-    column->addWidget(makeText(l10nText("net.drill.traffic24h"), DSFont::bodyMedium(), token(&DSColors::textPrimary), this));
+    column->addWidget(makeText(l10n("net.drill.traffic24h"), DSFont::bodyMedium(), token(&DSColors::textPrimary), this));
 
     chartSlot_ = makeColumn(0);
-    noHistory_ = makeText(l10nText("net.drill.noTrafficHistory"), DSFont::small(), token(&DSColors::textSecondary), this);
+    noHistory_ = makeText(l10n("net.drill.noTrafficHistory"), DSFont::small(), token(&DSColors::textSecondary), this);
     chartSlot_->addWidget(noHistory_);
     column->addLayout(chartSlot_);
 
-    column->addWidget(makeText(l10nText("net.drill.destinations"), DSFont::bodyMedium(), token(&DSColors::textPrimary), this));
+    column->addWidget(makeText(l10n("net.drill.destinations"), DSFont::bodyMedium(), token(&DSColors::textPrimary), this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

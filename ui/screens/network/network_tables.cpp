@@ -1,4 +1,5 @@
 #include "core/l10n.h"
+#include "ui/screens/common/screen_shorthands.h"
 #include "ui/design/badge.h"
 #include "ui/design/containers.h"
 #include "ui/design/primitives.h"
@@ -12,8 +13,6 @@
 namespace tc {
 
 namespace {
-
-QString l10n(const char* key) { return L10n::string(QString::fromLatin1(key)); }
 
 FrameFn rowFrame()
 {

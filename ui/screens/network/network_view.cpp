@@ -1,4 +1,5 @@
 #include "ui/screens/network/network_view.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
 #include "platform/async.h"
@@ -18,8 +19,6 @@
 namespace tc {
 
 namespace {
-
-QString l10n(const char* key) { return L10n::string(QString::fromLatin1(key)); }
 
 }  // namespace
 

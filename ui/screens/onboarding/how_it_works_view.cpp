@@ -1,4 +1,5 @@
 #include "ui/screens/onboarding/how_it_works_view.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
 #include "diagnosis/profiles/profile_manager.h"
@@ -19,14 +20,9 @@ using namespace howitworks;
 
 namespace {
 
-QString text(const QString& key)
+QString l10n(const QString& key)
 {
     return L10n::string(key);
-}
-
-QString text(const char* key)
-{
-    return L10n::string(QString::fromLatin1(key));
 }
 
 ColorRole tintRole(Tint tint)
@@ -127,11 +123,11 @@ HowItWorksView::HowItWorksView(const ScreenEnvironment& env, QWidget* parent)
     auto* header = new QWidget(content());
     auto* headerColumn = makeColumn(8, QMargins(0, 0, 0, 12));
     header->setLayout(headerColumn);
-    auto* title = new DSText(text("howItWorks.title"), DSFont::title(), token(&DSColors::textPrimary), header);
+    auto* title = new DSText(l10n("howItWorks.title"), DSFont::title(), token(&DSColors::textPrimary), header);
     title->setObjectName(QStringLiteral("howItWorksTitle"));
     headerColumn->addWidget(title);
     headerColumn->addWidget(
-        new DSText(text("howItWorks.subtitle"), DSFont::body(), token(&DSColors::textSecondary), header));
+        new DSText(l10n("howItWorks.subtitle"), DSFont::body(), token(&DSColors::textSecondary), header));
     addSection(header);
 
     auto* list = new QWidget(content());
@@ -140,7 +136,7 @@ HowItWorksView::HowItWorksView(const ScreenEnvironment& env, QWidget* parent)
     for (const Section& s : sections()) {
         const QString id = s.id;
         auto* section = new ExpandableSection(
-            text(s.titleKey), s.symbol, tintRole(s.tint), [this, id] { toggle(id); },
+            l10n(s.titleKey), s.symbol, tintRole(s.tint), [this, id] { toggle(id); },
             [this, id](QWidget* parent) { return buildContent(id, parent); }, list);
         section->setObjectName(QStringLiteral("section_") + id);
         column->addWidget(section);
@@ -223,10 +219,10 @@ QWidget* HowItWorksView::privacyContent(QWidget* parent)
     heroRow->addWidget(badge);
     auto* heroTexts = makeColumn(4);
     heroTexts->addStretch(1);
-    heroTexts->addWidget(new DSText(text("howItWorks.privacy.heroTitle"), DSFont::subheadline(),
+    heroTexts->addWidget(new DSText(l10n("howItWorks.privacy.heroTitle"), DSFont::subheadline(),
                                     token(&DSColors::textPrimary), hero));
     heroTexts->addWidget(
-        new DSText(text("howItWorks.privacy.heroDesc"), DSFont::body(), token(&DSColors::textSecondary), hero));
+        new DSText(l10n("howItWorks.privacy.heroDesc"), DSFont::body(), token(&DSColors::textSecondary), hero));
     heroTexts->addStretch(1);
     heroRow->addLayout(heroTexts, 1);
     column->addWidget(hero);
@@ -236,7 +232,7 @@ QWidget* HowItWorksView::privacyContent(QWidget* parent)
     gridHost->setLayout(grid);
     int i = 0;
     for (const FeatureCard& card : privacyCards()) {
-        grid->addWidget(makePrivacyFeatureCard(card.symbol, text(card.titleKey), text(card.descriptionKey), gridHost),
+        grid->addWidget(makePrivacyFeatureCard(card.symbol, l10n(card.titleKey), l10n(card.descriptionKey), gridHost),
                         i / 2, i % 2);
         ++i;
     }
@@ -248,7 +244,7 @@ QWidget* HowItWorksView::privacyContent(QWidget* parent)
     noteRow->addWidget(new DSSymbol(QStringLiteral("info.circle.fill"), 14, token(&DSColors::primary), note));
     QFont italic = DSFont::caption();
     italic.setItalic(true);
-    noteRow->addWidget(new DSText(text("howItWorks.privacy.note"), italic, token(&DSColors::textSecondary), note), 1);
+    noteRow->addWidget(new DSText(l10n("howItWorks.privacy.note"), italic, token(&DSColors::textSecondary), note), 1);
     column->addWidget(note);
     return stack;
 }
@@ -260,15 +256,15 @@ QWidget* HowItWorksView::metricsContent(QWidget* parent)
     const QString percentage = profilePercentage(env_.profiles ? env_.profiles->currentProfile().normalMemoryUsagePercent
                                                                : UserProfile().normalMemoryUsagePercent);
     for (const MetricRow& row : metricRows()) {
-        column->addWidget(makeMetricCard(text(row.titleKey), row.symbol, text(row.sourceKey), text(row.formulaKey),
-                                         text(row.intervalKey), percentage, stack));
+        column->addWidget(makeMetricCard(l10n(row.titleKey), row.symbol, l10n(row.sourceKey), l10n(row.formulaKey),
+                                         l10n(row.intervalKey), percentage, stack));
     }
     ScreenBox* why = tinted(tokenAt(&DSColors::warning, 0.08), 6, stack);
     auto* whyColumn = makeColumn(8, QMargins(12, 12, 12, 12));
     why->setLayout(whyColumn);
     whyColumn->addLayout(symbolTitle(QStringLiteral("lightbulb.fill"), token(&DSColors::warning),
-                                     text("howItWorks.metrics.whyPressure"), why));
-    whyColumn->addWidget(new DSText(text("howItWorks.metrics.whyPressureDesc"), DSFont::caption(),
+                                     l10n("howItWorks.metrics.whyPressure"), why));
+    whyColumn->addWidget(new DSText(l10n("howItWorks.metrics.whyPressureDesc"), DSFont::caption(),
                                     token(&DSColors::textSecondary), why));
     column->addWidget(why);
     return stack;
@@ -289,15 +285,15 @@ QWidget* HowItWorksView::storageContent(QWidget* parent)
             rows->addWidget(new DSText(*description, DSFont::small(), token(&DSColors::textSecondary), box));
         auto* list = makeColumn(8);
         for (const SymbolText& item : items)
-            list->addWidget(makeStorageItemRow(text(item.textKey), item.symbol, isProtected, box));
+            list->addWidget(makeStorageItemRow(l10n(item.textKey), item.symbol, isProtected, box));
         rows->addLayout(list);
         return box;
     };
     column->addWidget(card(token(&DSColors::success), QStringLiteral("magnifyingglass"),
-                           text("howItWorks.storage.whatWeScan"), std::nullopt, scannedItems(), false));
+                           l10n("howItWorks.storage.whatWeScan"), std::nullopt, scannedItems(), false));
     column->addWidget(card(token(&DSColors::error), QStringLiteral("hand.raised.fill"),
-                           text("howItWorks.storage.neverSuggestDeleting"),
-                           text("howItWorks.storage.neverSuggestDeletingDesc"), protectedItems(), true));
+                           l10n("howItWorks.storage.neverSuggestDeleting"),
+                           l10n("howItWorks.storage.neverSuggestDeletingDesc"), protectedItems(), true));
     return stack;
 }
 
@@ -313,9 +309,9 @@ QWidget* HowItWorksView::networkContent(QWidget* parent)
     eye->setFrameWidth(40);
     passiveRow->addWidget(eye);
     auto* passiveTexts = makeColumn(4);
-    passiveTexts->addWidget(new DSText(text("howItWorks.network.passiveObservation"), DSFont::bodyMedium(),
+    passiveTexts->addWidget(new DSText(l10n("howItWorks.network.passiveObservation"), DSFont::bodyMedium(),
                                        token(&DSColors::textPrimary), passive));
-    passiveTexts->addWidget(new DSText(text("howItWorks.network.passiveObservationDesc"), DSFont::caption(),
+    passiveTexts->addWidget(new DSText(l10n("howItWorks.network.passiveObservationDesc"), DSFont::caption(),
                                        token(&DSColors::textSecondary), passive));
     passiveRow->addLayout(passiveTexts, 1);
     column->addWidget(passive);
@@ -323,29 +319,29 @@ QWidget* HowItWorksView::networkContent(QWidget* parent)
     auto* baseline = new QWidget(stack);
     auto* baselineColumn = makeColumn(12);
     baseline->setLayout(baselineColumn);
-    baselineColumn->addWidget(new DSText(text("howItWorks.network.baselineCalculation"), DSFont::bodyMedium(),
+    baselineColumn->addWidget(new DSText(l10n("howItWorks.network.baselineCalculation"), DSFont::bodyMedium(),
                                          token(&DSColors::textPrimary), baseline));
     auto* steps = makeColumn(8);
     int n = 1;
     for (const QString& key : baselineStepKeys())
-        steps->addWidget(makeBaselineStep(QString::number(n++), text(key), baseline));
+        steps->addWidget(makeBaselineStep(QString::number(n++), l10n(key), baseline));
     baselineColumn->addLayout(steps);
     column->addWidget(baseline, 0, Qt::AlignHCenter);
 
     auto* levels = makeRow(12);
     for (const LevelBadge& level : trafficLevels())
-        levels->addWidget(makeThresholdBadge(text(level.labelKey), text(level.descriptionKey), tintNow(level.tint), stack),
+        levels->addWidget(makeThresholdBadge(l10n(level.labelKey), l10n(level.descriptionKey), tintNow(level.tint), stack),
                           1);
     column->addLayout(levels);
 
     auto* lan = new QWidget(stack);
     auto* lanColumn = makeColumn(8);
     lan->setLayout(lanColumn);
-    lanColumn->addWidget(new DSText(text("howItWorks.network.lanDiscovery"), DSFont::bodyMedium(),
+    lanColumn->addWidget(new DSText(l10n("howItWorks.network.lanDiscovery"), DSFont::bodyMedium(),
                                     token(&DSColors::textPrimary), lan));
     auto* features = makeRow(16);
     for (const LanFeature& feature : lanFeatures())
-        features->addWidget(makeLANFeature(feature.symbol, text(feature.textKey), feature.isPositive, lan));
+        features->addWidget(makeLANFeature(feature.symbol, l10n(feature.textKey), feature.isPositive, lan));
     lanColumn->addLayout(features);
     column->addWidget(lan, 0, Qt::AlignHCenter);
     return stack;
@@ -378,12 +374,12 @@ QWidget* HowItWorksView::thresholdsContent(QWidget* parent)
     auto* header = new TableHeaderRow(table);
     QHBoxLayout* headerLayout = makeThresholdRowLayout();
     header->setLayout(headerLayout);
-    auto* metric = new DSText(text("howItWorks.thresholds.metric"), DSFont::small(), token(&DSColors::textSecondary),
+    auto* metric = new DSText(l10n("howItWorks.thresholds.metric"), DSFont::small(), token(&DSColors::textSecondary),
                               header);
     metric->setFixedWidth(kThresholdMetricWidth);
     headerLayout->addWidget(metric);
     for (const QString& key : thresholdColumnKeys()) {
-        auto* name = new DSText(text(key), DSFont::small(), token(&DSColors::textSecondary), header);
+        auto* name = new DSText(l10n(key), DSFont::small(), token(&DSColors::textSecondary), header);
         name->setTextAlignment(Qt::AlignHCenter);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         headerLayout->addWidget(name, 1);
@@ -395,11 +391,11 @@ QWidget* HowItWorksView::thresholdsContent(QWidget* parent)
             rows->addWidget(makeDivider(table));
         first = false;
         QStringList values(row.values.begin(), row.values.end());
-        rows->addWidget(makeThresholdTableRow(text(row.metricKey), values, table));
+        rows->addWidget(makeThresholdTableRow(l10n(row.metricKey), values, table));
     }
     column->addWidget(table);
 
-    column->addWidget(new DSText(text("howItWorks.thresholds.explanation"), DSFont::small(),
+    column->addWidget(new DSText(l10n("howItWorks.thresholds.explanation"), DSFont::small(),
                                  token(&DSColors::textSecondary), stack));
     return stack;
 }
@@ -408,7 +404,7 @@ QWidget* HowItWorksView::profilesContent(QWidget* parent)
 {
     QVBoxLayout* column = nullptr;
     QWidget* stack = contentStack(parent, &column);
-    column->addWidget(new DSText(text("howItWorks.profiles.description"), DSFont::body(),
+    column->addWidget(new DSText(l10n("howItWorks.profiles.description"), DSFont::body(),
                                  token(&DSColors::textSecondary), stack));
 
     auto* gridHost = new QWidget(stack);
@@ -416,7 +412,7 @@ QWidget* HowItWorksView::profilesContent(QWidget* parent)
     gridHost->setLayout(grid);
     int i = 0;
     for (const SymbolText& feature : profileFeatures()) {
-        grid->addWidget(makeProfileFeature(feature.symbol, text(feature.textKey), gridHost), i / 2, i % 2);
+        grid->addWidget(makeProfileFeature(feature.symbol, l10n(feature.textKey), gridHost), i / 2, i % 2);
         ++i;
     }
     column->addWidget(gridHost);
@@ -424,11 +420,11 @@ QWidget* HowItWorksView::profilesContent(QWidget* parent)
     auto* examples = new QWidget(stack);
     auto* examplesColumn = makeColumn(12);
     examples->setLayout(examplesColumn);
-    examplesColumn->addWidget(new DSText(text("howItWorks.profiles.sameSituation"), DSFont::bodyMedium(),
+    examplesColumn->addWidget(new DSText(l10n("howItWorks.profiles.sameSituation"), DSFont::bodyMedium(),
                                          token(&DSColors::textPrimary), examples));
     auto* bubbles = makeColumn(8);
     for (const Bubble& bubble : exampleBubbles())
-        bubbles->addWidget(makeMessageBubble(text(bubble.profileKey), bubble.symbol, text(bubble.messageKey), examples));
+        bubbles->addWidget(makeMessageBubble(l10n(bubble.profileKey), bubble.symbol, l10n(bubble.messageKey), examples));
     examplesColumn->addLayout(bubbles);
     column->addWidget(examples);
     return stack;

@@ -1,4 +1,5 @@
 #include "ui/screens/onboarding/onboarding_view.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
 #include "platform/clock.h"
@@ -30,11 +31,6 @@ namespace {
 
 const QString kFullDiskAccessAddress =
     QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles");
-
-QString text(const char* key)
-{
-    return L10n::string(QString::fromLatin1(key));
-}
 
 QColor hexAt(const char* hex, double opacity)
 {
@@ -97,8 +93,8 @@ void OnboardingView::buildStep1()
     header_ = new OnboardingHeader(step1_);
     header_->setObjectName(QStringLiteral("onboardingHeader"));
 
-    auto* hero = new HeroCardLarge({QStringLiteral("waveform.path.ecg"), text("onboarding.heroCardTitle"),
-                                    text("onboarding.heroCardSubtitle"), hexAt("0D47A1", 1), hexAt("1565C0", 1)},
+    auto* hero = new HeroCardLarge({QStringLiteral("waveform.path.ecg"), l10n("onboarding.heroCardTitle"),
+                                    l10n("onboarding.heroCardSubtitle"), hexAt("0D47A1", 1), hexAt("1565C0", 1)},
                                    step1_);
     hero->setObjectName(QStringLiteral("heroCard"));
     cards_.push_back(hero);
@@ -119,7 +115,7 @@ void OnboardingView::buildStep1()
          "privateCard"},
     };
     for (const Secondary& s : secondaries) {
-        auto* card = new SecondaryCard({QString::fromLatin1(s.icon), text(s.title), text(s.subtitle),
+        auto* card = new SecondaryCard({QString::fromLatin1(s.icon), l10n(s.title), l10n(s.subtitle),
                                         hexAt(s.start, 0.92), hexAt(s.end, 0.92)},
                                        step1_);
         card->setObjectName(QString::fromLatin1(s.name));
@@ -130,7 +126,7 @@ void OnboardingView::buildStep1()
     snapshot_->setObjectName(QStringLiteral("snapshotLine"));
     snapshot_->hide();
 
-    continue_ = new GradientButton(text("onboarding.continue"), QString(), 240, step1_);
+    continue_ = new GradientButton(l10n("onboarding.continue"), QString(), 240, step1_);
     continue_->setObjectName(QStringLiteral("continueButton"));
     continue_->setRevealed(false, {});
     continue_->onHover = [this](bool inside) { hoverContinue(inside); };
@@ -155,12 +151,12 @@ void OnboardingView::buildStep2()
     auto* symbol = new DSSymbol(QStringLiteral("shield.checkered"), 48, token(&DSColors::textSecondary), step2Content_);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     column->addSpacing(12);
-    auto* title = new DSText(text("onboarding.unlockTitle"), DSFont::system(28, QFont::Bold),
+    auto* title = new DSText(l10n("onboarding.unlockTitle"), DSFont::system(28, QFont::Bold),
                              token(&DSColors::textPrimary), step2Content_);
     title->setTextAlignment(Qt::AlignHCenter);
     column->addWidget(title);
     column->addSpacing(12);
-    auto* desc = new DSText(text("onboarding.unlockDesc"), DSFont::system(15), token(&DSColors::textSecondary),
+    auto* desc = new DSText(l10n("onboarding.unlockDesc"), DSFont::system(15), token(&DSColors::textSecondary),
                             step2Content_);
     desc->setTextAlignment(Qt::AlignHCenter);
     column->addWidget(desc);
@@ -183,13 +179,13 @@ void OnboardingView::buildStep2()
         {"chart.line.uptrend.xyaxis", "onboarding.growthTracking", "onboarding.growthTrackingDesc"},
     };
     for (const auto& keys : rowKeys)
-        rows->addWidget(new OnboardingFeatureRow(QString::fromLatin1(keys[0]), text(keys[1]), text(keys[2]), card));
+        rows->addWidget(new OnboardingFeatureRow(QString::fromLatin1(keys[0]), l10n(keys[1]), l10n(keys[2]), card));
     cardColumn->addLayout(rows);
     cardColumn->addWidget(makeDivider(card));
     auto* privacy = makeRow(8);
     privacy->addStretch(1);
     privacy->addWidget(new DSSymbol(QStringLiteral("lock.fill"), 12, token(&DSColors::textSecondary), card));
-    auto* privacyText = new DSText(text("onboarding.localPrivacy"), DSFont::system(12, QFont::Medium),
+    auto* privacyText = new DSText(l10n("onboarding.localPrivacy"), DSFont::system(12, QFont::Medium),
                                    token(&DSColors::textSecondary), card);
     privacyText->setSingleLine();
     privacy->addWidget(privacyText);
@@ -198,7 +194,7 @@ void OnboardingView::buildStep2()
     column->addWidget(card, 0, Qt::AlignHCenter);
 
     // Buttons: the gradient button keeps room around its frame for its shadow, taken off the spacings.
-    openSettings_ = new GradientButton(text("onboarding.openSystemSettings"), QStringLiteral("gear"), 280, step2Content_);
+    openSettings_ = new GradientButton(l10n("onboarding.openSystemSettings"), QStringLiteral("gear"), 280, step2Content_);
     openSettings_->setObjectName(QStringLiteral("openSettingsButton"));
     DSUrlOpening* opener = env_.urlOpener ? env_.urlOpener : &DSUrlOpening::standard();
     if (const auto reason = opener->unavailableReason(kFullDiskAccessAddress))
@@ -215,7 +211,7 @@ void OnboardingView::buildStep2()
     skip->setCursor(Qt::PointingHandCursor);
     auto* skipRow = makeRow(0, QMargins(8, 4, 8, 4));
     skip->setLayout(skipRow);
-    auto* skipText = new DSText(text("onboarding.skipForNow"), DSFont::system(14, QFont::Medium),
+    auto* skipText = new DSText(l10n("onboarding.skipForNow"), DSFont::system(14, QFont::Medium),
                                 token(&DSColors::textSecondary), skip);
     skipText->setSingleLine();
     skipRow->addWidget(skipText);

@@ -1,4 +1,5 @@
 #include "ui/screens/privacy/privacy_model.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
 #include "core/permissions/permission_platform.h"
@@ -18,11 +19,6 @@ namespace tc {
 namespace {
 
 using Service = TCCDatabaseReader::Service;
-
-QString l10n(const char* key)
-{
-    return L10n::string(QString::fromLatin1(key));
-}
 
 QString l10nFormat(const char* key, qint64 value)
 {

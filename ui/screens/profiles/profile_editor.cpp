@@ -1,4 +1,5 @@
 #include "ui/screens/profiles/profile_editor.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
 #include "diagnosis/profiles/profile_manager.h"
@@ -18,8 +19,6 @@
 namespace tc {
 
 namespace {
-
-QString text(const char* key) { return L10n::string(QString::fromLatin1(key)); }
 
 struct SliderDef {
     const char* title;
@@ -52,7 +51,7 @@ double& fieldAt(profiles::EditorFields& f, int index)
 QString unitOf(int index)
 {
     const char* key = kSliders[std::size_t(index)].unitKey;
-    return key ? text(key) : QStringLiteral("%");
+    return key ? l10n(key) : QStringLiteral("%");
 }
 
 ScreenBox* card(QWidget* parent, QVBoxLayout** inner, int spacing)
@@ -65,13 +64,13 @@ ScreenBox* card(QWidget* parent, QVBoxLayout** inner, int spacing)
 
 DSText* sectionTitle(const char* key, QWidget* parent)
 {
-    return new DSText(text(key), DSFont::bodySemibold(), token(&DSColors::textPrimary), parent);
+    return new DSText(l10n(key), DSFont::bodySemibold(), token(&DSColors::textPrimary), parent);
 }
 
-QLineEdit* makeField(const char* placeholder, QWidget* parent)
+QLineEdit* makeKeyedField(const char* placeholder, QWidget* parent)
 {
     auto* field = new QLineEdit(parent);
-    field->setPlaceholderText(text(placeholder));
+    field->setPlaceholderText(l10n(placeholder));
     field->setFont(DSFont::body());
     field->setFrame(false);
     field->setTextMargins(8, 8, 8, 8);
@@ -87,7 +86,7 @@ ScreenBox* pickerButton(const QString& symbol, const char* key, std::function<vo
     auto* row = makeRow(6, QMargins(8, 8, 8, 8));
     button->setLayout(row);
     row->addWidget(new DSSymbol(symbol, 14, token(&DSColors::textPrimary), button));
-    row->addWidget(new DSText(text(key), DSFont::body(), token(&DSColors::textPrimary), button), 1);
+    row->addWidget(new DSText(l10n(key), DSFont::body(), token(&DSColors::textPrimary), button), 1);
     row->addWidget(new DSSymbol(QStringLiteral("chevron.right"), 12, token(&DSColors::textSecondary), button));
     button->setOnClick(std::move(action));
     return button;
@@ -114,7 +113,7 @@ CustomProfileEditor::CustomProfileEditor(QString editingId, ScreenEnvironment en
     : QDialog(parent), editingId_(std::move(editingId)), env_(std::move(env))
 {
     setObjectName(QStringLiteral("customProfileEditor"));
-    setWindowTitle(text("profiles.customProfileEditor"));
+    setWindowTitle(l10n("profiles.customProfileEditor"));
     setMinimumSize(500, 600);
     fields_ = profiles::loadEditorFields(env_.profiles ? env_.profiles->customProfile(editingId_) : std::nullopt);
     buildForm();
@@ -139,9 +138,9 @@ void CustomProfileEditor::buildForm()
     auto* header = makeColumn(4);
     auto* titleRow = makeRow(8);
     titleRow->addWidget(new DSSymbol(QStringLiteral("slider.horizontal.3"), 24, token(&DSColors::primary), page));
-    titleRow->addWidget(new DSText(text("profiles.customProfileEditor"), DSFont::headline(), token(&DSColors::textPrimary), page), 1);
+    titleRow->addWidget(new DSText(l10n("profiles.customProfileEditor"), DSFont::headline(), token(&DSColors::textPrimary), page), 1);
     header->addLayout(titleRow);
-    header->addWidget(new DSText(text("profiles.customProfileEditorDesc"), DSFont::body(), token(&DSColors::textSecondary), page));
+    header->addWidget(new DSText(l10n("profiles.customProfileEditorDesc"), DSFont::body(), token(&DSColors::textSecondary), page));
     column->addLayout(header);
 
     // Identity.
@@ -151,8 +150,8 @@ void CustomProfileEditor::buildForm()
     identity->addWidget(card(page, &identityInner, 8));
     auto addField = [&](const char* labelKey, const char* placeholder, QLineEdit** out, QString profiles::EditorFields::*member) {
         auto* box = makeColumn(4);
-        box->addWidget(new DSText(text(labelKey), DSFont::small(), token(&DSColors::textSecondary), page));
-        *out = makeField(placeholder, page);
+        box->addWidget(new DSText(l10n(labelKey), DSFont::small(), token(&DSColors::textSecondary), page));
+        *out = makeKeyedField(placeholder, page);
         connect(*out, &QLineEdit::textChanged, this, [this, member](const QString& value) { fields_.*member = value; });
         box->addWidget(*out);
         identityInner->addLayout(box);
@@ -178,8 +177,8 @@ void CustomProfileEditor::buildForm()
         symbol->setFrameWidth(20);
         top->addWidget(symbol);
         auto* texts = makeColumn(2);
-        texts->addWidget(new DSText(text(def.title), DSFont::bodyMedium(), token(&DSColors::textPrimary), page));
-        texts->addWidget(new DSText(text(def.description), DSFont::small(), token(&DSColors::textTertiary), page));
+        texts->addWidget(new DSText(l10n(def.title), DSFont::bodyMedium(), token(&DSColors::textPrimary), page));
+        texts->addWidget(new DSText(l10n(def.description), DSFont::small(), token(&DSColors::textTertiary), page));
         top->addLayout(texts, 1);
         auto* badgeBox = new ScreenBox(
             [](const DSColors& c, bool) { return frame(withOpacity(c.primary(), 0.1), std::nullopt, 4); }, page);
@@ -218,11 +217,11 @@ void CustomProfileEditor::buildForm()
         section->addLayout(head);
         QVBoxLayout* inner = nullptr;
         section->addWidget(card(page, &inner, 8));
-        inner->addWidget(new DSText(text(descKey), DSFont::small(), token(&DSColors::textSecondary), page));
+        inner->addWidget(new DSText(l10n(descKey), DSFont::small(), token(&DSColors::textSecondary), page));
         inner->addWidget(pickerButton(symbol, buttonKey, std::move(open), page));
         QFont italic = DSFont::small();
         italic.setItalic(true);
-        *empty = new DSText(text(emptyKey), italic, token(&DSColors::textTertiary), page);
+        *empty = new DSText(l10n(emptyKey), italic, token(&DSColors::textTertiary), page);
         inner->addWidget(*empty);
         *chips = new ChipFlow(style, std::move(remove), page);
         inner->addWidget(*chips);
@@ -240,24 +239,24 @@ void CustomProfileEditor::buildForm()
     processChips_->setObjectName(QStringLiteral("editorProcessChips"));
 
     // A save the store refused: the fields stay as typed.
-    error_ = new DSText(text("profiles.saveFailed"), DSFont::small(), token(&DSColors::error), page);
+    error_ = new DSText(l10n("profiles.saveFailed"), DSFont::small(), token(&DSColors::error), page);
     error_->setObjectName(QStringLiteral("editorError"));
     error_->hide();
     column->addWidget(error_);
 
     // Bottom bar.
     auto* bar = makeRow(12);
-    auto* reset = barButton(QStringLiteral("arrow.counterclockwise"), text("profiles.resetToDefaults"),
+    auto* reset = barButton(QStringLiteral("arrow.counterclockwise"), l10n("profiles.resetToDefaults"),
                             fixedColor(Qt::transparent), token(&DSColors::textSecondary), QMargins(0, 8, 0, 8),
                             [this] { requestReset(); }, page);
     reset->setObjectName(QStringLiteral("editorReset"));
     bar->addWidget(reset);
     bar->addStretch(1);
-    auto* cancelButton = barButton(QString(), text("actions.cancel"), token(&DSColors::surfaceSecondary),
+    auto* cancelButton = barButton(QString(), l10n("actions.cancel"), token(&DSColors::surfaceSecondary),
                                    token(&DSColors::textSecondary), QMargins(16, 8, 16, 8), [this] { cancel(); }, page);
     cancelButton->setObjectName(QStringLiteral("editorCancel"));
     bar->addWidget(cancelButton);
-    auto* saveButton = barButton(QStringLiteral("checkmark"), text("profiles.saveProfile"), token(&DSColors::primary),
+    auto* saveButton = barButton(QStringLiteral("checkmark"), l10n("profiles.saveProfile"), token(&DSColors::primary),
                                  [](const DSColors& c) {
                                      return c.isDark() ? DSColors(ColorScheme::light).textPrimary() : DSColors::white();
                                  },
@@ -322,14 +321,14 @@ void CustomProfileEditor::cancel() { reject(); }
 void CustomProfileEditor::requestReset()
 {
     if (alert_) return;
-    alert_ = new QMessageBox(QMessageBox::Warning, text("profiles.resetCustomProfileQ"), text("profiles.resetCustomProfileMsg"),
+    alert_ = new QMessageBox(QMessageBox::Warning, l10n("profiles.resetCustomProfileQ"), l10n("profiles.resetCustomProfileMsg"),
                              QMessageBox::NoButton, this);
     alert_->setObjectName(QStringLiteral("resetAlert"));
     alert_->setInformativeText(QString());
-    alert_->setText(text("profiles.resetCustomProfileQ"));
-    alert_->setInformativeText(text("profiles.resetCustomProfileMsg"));
-    alert_->addButton(text("actions.cancel"), QMessageBox::RejectRole);
-    QPushButton* reset = alert_->addButton(text("actions.reset"), QMessageBox::DestructiveRole);
+    alert_->setText(l10n("profiles.resetCustomProfileQ"));
+    alert_->setInformativeText(l10n("profiles.resetCustomProfileMsg"));
+    alert_->addButton(l10n("actions.cancel"), QMessageBox::RejectRole);
+    QPushButton* reset = alert_->addButton(l10n("actions.reset"), QMessageBox::DestructiveRole);
     alert_->setAttribute(Qt::WA_DeleteOnClose);
     alert_->setWindowModality(Qt::WindowModal);
     connect(alert_, &QMessageBox::buttonClicked, this, [this, reset](QAbstractButton* button) {

@@ -1,4 +1,5 @@
 #include "ui/screens/profiles/profile_pickers.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
 #include "core/logger.h"
@@ -25,20 +26,18 @@ namespace tc {
 
 namespace {
 
-QString text(const char* key) { return L10n::string(QString::fromLatin1(key)); }
-
 // Header bar of a sheet: title, spacer, Done.
 QWidget* sheetHeader(const char* titleKey, QDialog* dialog, QWidget* parent)
 {
     auto* header = new ScreenBox([](const DSColors& c, bool) { return frame(c.surface(), std::nullopt, 0); }, parent);
     auto* row = makeRow(8, QMargins(16, 16, 16, 16));
     header->setLayout(row);
-    row->addWidget(new DSText(text(titleKey), DSFont::subheadline(), token(&DSColors::textPrimary), header), 1);
+    row->addWidget(new DSText(l10n(titleKey), DSFont::subheadline(), token(&DSColors::textPrimary), header), 1);
     auto* done = new ScreenBox({}, header);
     done->setObjectName(QStringLiteral("pickerDone"));
     auto* doneRow = makeRow(0);
     done->setLayout(doneRow);
-    auto* doneText = new DSText(text("actions.done"), DSFont::body(), token(&DSColors::primary), done);
+    auto* doneText = new DSText(l10n("actions.done"), DSFont::body(), token(&DSColors::primary), done);
     doneText->setSingleLine();
     doneRow->addWidget(doneText);
     done->setOnClick([dialog] { dialog->accept(); });
@@ -86,7 +85,7 @@ QWidget* selectedBoxOf(const char* titleKey, ColorRole tint, ChipStyle style, st
     box->setLayout(column);
     auto* head = makeRow(4);
     head->addWidget(new DSSymbol(QStringLiteral("checkmark.circle.fill"), 14, tint, box));
-    auto* title = new DSText(text(titleKey), DSFont::bodyMedium(), token(&DSColors::textPrimary), box);
+    auto* title = new DSText(l10n(titleKey), DSFont::bodyMedium(), token(&DSColors::textPrimary), box);
     title->setSingleLine();
     head->addWidget(title);
     *count = new DSText(QString(), DSFont::small(), token(&DSColors::textSecondary), box);
@@ -108,7 +107,7 @@ QWidget* browseButton(const QString& symbol, const char* key, std::function<void
     auto* row = makeRow(6, QMargins(8, 8, 8, 8));
     button->setLayout(row);
     row->addWidget(new DSSymbol(symbol, 14, token(&DSColors::primary), button));
-    row->addWidget(new DSText(text(key), DSFont::body(), token(&DSColors::primary), button), 1);
+    row->addWidget(new DSText(l10n(key), DSFont::body(), token(&DSColors::primary), button), 1);
     row->addWidget(new DSSymbol(QStringLiteral("arrow.up.right.square"), 12, token(&DSColors::textSecondary), button));
     button->setOnClick(std::move(action));
     return button;
@@ -168,7 +167,7 @@ FolderPickerView::FolderPickerView(ListGetter get, ListSetter set, QWidget* pare
     : QDialog(parent), get_(std::move(get)), set_(std::move(set))
 {
     setObjectName(QStringLiteral("folderPicker"));
-    setWindowTitle(text("profiles.selectFoldersToIgnore"));
+    setWindowTitle(l10n("profiles.selectFoldersToIgnore"));
     setMinimumSize(450, 500);
     QVBoxLayout* column = sheetFrame(this, "profiles.selectFoldersToIgnore", nullptr, nullptr);
     QWidget* page = column->parentWidget();
@@ -235,12 +234,12 @@ void FolderPickerView::addChosenFolders(const QStringList& paths)
 void FolderPickerView::openFolderPanel()
 {
     if (dialog_) return;
-    dialog_ = new QFileDialog(this, text("profiles.selectFoldersMessage"), QDir::homePath());
+    dialog_ = new QFileDialog(this, l10n("profiles.selectFoldersMessage"), QDir::homePath());
     dialog_->setObjectName(QStringLiteral("folderDialog"));
     dialog_->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog_->setFileMode(QFileDialog::Directory);
     dialog_->setOption(QFileDialog::ShowDirsOnly, true);
-    dialog_->setLabelText(QFileDialog::Accept, text("profiles.addFolders"));
+    dialog_->setLabelText(QFileDialog::Accept, l10n("profiles.addFolders"));
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     for (auto* view : dialog_->findChildren<QAbstractItemView*>()) {
         if (qobject_cast<QListView*>(view) || qobject_cast<QTreeView*>(view))
@@ -283,7 +282,7 @@ ProcessPickerView::ProcessPickerView(ListGetter get, ListSetter set, const Works
       icons_(new AppIconCache(workspace, this))
 {
     setObjectName(QStringLiteral("processPicker"));
-    setWindowTitle(text("profiles.selectExpectedApps"));
+    setWindowTitle(l10n("profiles.selectExpectedApps"));
     setMinimumSize(450, 550);
 
     QWidget* searchHolder = new QWidget;
@@ -299,7 +298,7 @@ ProcessPickerView::ProcessPickerView(ListGetter get, ListSetter set, const Works
     search_->setObjectName(QStringLiteral("searchField"));
     search_->setFrame(false);
     search_->setFont(DSFont::body());
-    search_->setPlaceholderText(text("profiles.searchApps"));
+    search_->setPlaceholderText(l10n("profiles.searchApps"));
     search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
                                .arg(DSAppearance::shared().colors().textPrimary().name()));
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) {
@@ -322,7 +321,7 @@ ProcessPickerView::ProcessPickerView(ListGetter get, ListSetter set, const Works
         section->setLayout(box);
         auto* head = makeRow(4);
         head->addWidget(new DSSymbol(symbol, 14, tint, section));
-        auto* title = new DSText(text(titleKey), DSFont::bodyMedium(), token(&DSColors::textPrimary), section);
+        auto* title = new DSText(l10n(titleKey), DSFont::bodyMedium(), token(&DSColors::textPrimary), section);
         title->setSingleLine();
         head->addWidget(title);
         *count = new DSText(QString(), DSFont::small(), token(&DSColors::textSecondary), section);
@@ -457,12 +456,12 @@ void ProcessPickerView::addChosenEntries(const QStringList& paths)
 void ProcessPickerView::openAppPanel()
 {
     if (dialog_) return;
-    dialog_ = new QFileDialog(this, text("profiles.selectAppsMessage"), QStringLiteral("/usr/share/applications"),
+    dialog_ = new QFileDialog(this, l10n("profiles.selectAppsMessage"), QStringLiteral("/usr/share/applications"),
                               QStringLiteral("Applications (*.desktop)"));
     dialog_->setObjectName(QStringLiteral("appDialog"));
     dialog_->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog_->setFileMode(QFileDialog::ExistingFiles);
-    dialog_->setLabelText(QFileDialog::Accept, text("profiles.addApps"));
+    dialog_->setLabelText(QFileDialog::Accept, l10n("profiles.addApps"));
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog_, &QFileDialog::filesSelected, this, [this](const QStringList& paths) { addChosenEntries(paths); });
     dialog_->open();

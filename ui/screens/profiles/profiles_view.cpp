@@ -1,4 +1,5 @@
 #include "ui/screens/profiles/profiles_view.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
 #include "diagnosis/profiles/profile_manager.h"
@@ -14,11 +15,9 @@ namespace tc {
 
 namespace {
 
-QString text(const char* key) { return L10n::string(QString::fromLatin1(key)); }
-
 DSText* label(const char* key, QWidget* parent)
 {
-    return new DSText(text(key), DSFont::bodySemibold(), token(&DSColors::textPrimary), parent);
+    return new DSText(l10n(key), DSFont::bodySemibold(), token(&DSColors::textPrimary), parent);
 }
 
 }  // namespace
@@ -27,7 +26,7 @@ ProfilesView::ProfilesView(ScreenEnvironment env, QWidget* parent)
     : ScreenPage(parent), env_(std::move(env)), analyze_(profiles::diagnosticsAnalyzer())
 {
     setObjectName(QStringLiteral("profilesScreen"));
-    setWindowTitle(text("profiles.title"));
+    setWindowTitle(l10n("profiles.title"));
     addSection(makeHeader());
     addSection(makeList());
     addSection(makeCurrent());
@@ -51,8 +50,8 @@ QWidget* ProfilesView::makeHeader()
     auto* header = new QWidget(content());
     auto* column = makeColumn(4);
     header->setLayout(column);
-    column->addWidget(new DSText(text("profiles.title"), DSFont::title(), token(&DSColors::textPrimary), header));
-    column->addWidget(new DSText(text("profiles.description"), DSFont::body(), token(&DSColors::textSecondary), header));
+    column->addWidget(new DSText(l10n("profiles.title"), DSFont::title(), token(&DSColors::textPrimary), header));
+    column->addWidget(new DSText(l10n("profiles.description"), DSFont::body(), token(&DSColors::textSecondary), header));
     return header;
 }
 
@@ -79,14 +78,14 @@ QWidget* ProfilesView::makeCurrent()
     section->setLayout(column);
     auto* header = makeRow(8);
     header->addWidget(label("profiles.currentDetails", section), 1);
-    edit_ = makeCapsuleButton(QStringLiteral("pencil"), text("actions.edit"), token(&DSColors::primary), [this] {
+    edit_ = makeCapsuleButton(QStringLiteral("pencil"), l10n("actions.edit"), token(&DSColors::primary), [this] {
         if (env_.profiles) openEditor(env_.profiles->currentProfile().id);
     }, section);
     edit_->setObjectName(QStringLiteral("editCurrent"));
-    delete_ = makeCapsuleButton(QStringLiteral("trash"), text("common.delete"), token(&DSColors::error),
+    delete_ = makeCapsuleButton(QStringLiteral("trash"), l10n("common.delete"), token(&DSColors::error),
                                 [this] { deleteCurrent(); }, section);
     delete_->setObjectName(QStringLiteral("deleteCurrent"));
-    clone_ = makeCapsuleButton(QStringLiteral("plus.square.on.square"), text("profiles.cloneToCustom"),
+    clone_ = makeCapsuleButton(QStringLiteral("plus.square.on.square"), l10n("profiles.cloneToCustom"),
                                token(&DSColors::primary), [this] { cloneCurrent(); }, section);
     clone_->setObjectName(QStringLiteral("cloneCurrent"));
     header->addWidget(edit_);
@@ -112,7 +111,7 @@ QWidget* ProfilesView::makeHowItWorks()
         auto* row = makeRow(8);
         row->addWidget(new DSText(QStringLiteral("\u2022"), DSFont::small(), token(&DSColors::textSecondary), card), 0,
                        Qt::AlignTop);
-        row->addWidget(new DSText(text(key), DSFont::small(), token(&DSColors::textSecondary), card), 1);
+        row->addWidget(new DSText(l10n(key), DSFont::small(), token(&DSColors::textSecondary), card), 1);
         bullets->addLayout(row);
     }
     column->addWidget(card);

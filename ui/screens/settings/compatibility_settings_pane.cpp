@@ -37,7 +37,7 @@ DSBox* sectionCard(QWidget* parent, QVBoxLayout** column)
 }
 
 // A heading: the title over its description, 2 apart.
-QWidget* sectionHeader(const char* titleKey, const char* descriptionKey, QWidget* parent)
+QWidget* paneSectionHeader(const char* titleKey, const char* descriptionKey, QWidget* parent)
 {
     auto* box = new QWidget(parent);
     auto* column = makeColumn(2);
@@ -55,7 +55,7 @@ QWidget* checkRow(const char* titleKey, const char* descriptionKey, QCheckBox** 
     row->setLayout(layout);
     *box = new QCheckBox(row);
     layout->addWidget(*box, 0, Qt::AlignTop);
-    layout->addWidget(sectionHeader(titleKey, descriptionKey, row), 1);
+    layout->addWidget(paneSectionHeader(titleKey, descriptionKey, row), 1);
     QCheckBox* check = *box;
     row->setOnClick([check] { check->click(); });
     return row;
@@ -84,7 +84,7 @@ CompatibilitySettingsPane::CompatibilitySettingsPane(UserDefaults* defaults, Scr
     // Measured runs.
     QVBoxLayout* column = nullptr;
     auto* measure = sectionCard(this, &column);
-    column->addWidget(sectionHeader("compat.settings.measure.title", "compat.settings.measure.desc", measure));
+    column->addWidget(paneSectionHeader("compat.settings.measure.title", "compat.settings.measure.desc", measure));
     std::vector<DSSegment> segments;
     for (qint64 d : durations())
         segments.push_back({durationLabel(d), {}});
@@ -102,7 +102,7 @@ CompatibilitySettingsPane::CompatibilitySettingsPane(UserDefaults* defaults, Scr
 
     // Memory and defaults.
     auto* memory = sectionCard(this, &column);
-    column->addWidget(sectionHeader("compat.settings.wired.title", "compat.settings.wired.desc", memory));
+    column->addWidget(paneSectionHeader("compat.settings.wired.title", "compat.settings.wired.desc", memory));
     auto* sliderRow = makeRow(8);
     factor_ = new QSlider(Qt::Horizontal, memory);
     factor_->setObjectName(QStringLiteral("wiredFactor"));
@@ -127,7 +127,7 @@ CompatibilitySettingsPane::CompatibilitySettingsPane(UserDefaults* defaults, Scr
     auto* faint = new DSBox(tokenAt(&DSColors::border, 0.3), std::nullopt, 0, memory);
     faint->setFixedHeight(1);
     column->addWidget(faint);
-    column->addWidget(sectionHeader("compat.settings.defaults.title", "compat.settings.defaults.desc", memory));
+    column->addWidget(paneSectionHeader("compat.settings.defaults.title", "compat.settings.defaults.desc", memory));
 
     auto* quantRow = makeRow(8);
     quantRow->addWidget(makeText(paneText("compat.settings.quant"), DSFont::body(), token(&DSColors::textPrimary), memory),

@@ -1,4 +1,5 @@
 #include "ui/screens/startup/startup_model.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
 #include "platform/main_executor.h"
@@ -18,11 +19,6 @@
 namespace tc::startup {
 
 namespace {
-
-QString l10n(const char* key)
-{
-    return L10n::string(QString::fromLatin1(key));
-}
 
 std::optional<bool> boolValue(const plist::Dictionary& d, const char* key)
 {

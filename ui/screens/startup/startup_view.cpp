@@ -1,4 +1,5 @@
 #include "ui/screens/startup/startup_view.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
 #include "ui/design/button.h"
@@ -21,18 +22,6 @@ namespace tc {
 using namespace startup;
 
 namespace {
-
-QString l10n(const char* key)
-{
-    return L10n::string(QString::fromLatin1(key));
-}
-
-template <class W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 ColorRole tintRole(StartupTint tint)
 {

@@ -1,4 +1,5 @@
 #include "ui/screens/storage/storage_breakdown_view.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
 #include "core/logger.h"
@@ -24,8 +25,6 @@ namespace tc {
 using namespace breakdown;
 
 namespace {
-
-QString l10n(const char* key) { return L10n::string(QString::fromLatin1(key)); }
 
 template <class T>
 T* named(T* widget, const QString& name)

@@ -1,4 +1,5 @@
 #include "ui/screens/storage/storage_growth_view.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/format.h"
 #include "core/l10n.h"
@@ -32,8 +33,6 @@ namespace tc {
 using namespace growth;
 
 namespace {
-
-QString l10n(const char* key) { return L10n::string(QString::fromLatin1(key)); }
 
 ScreenBox* card(QWidget* parent, int radius = 8)
 {

@@ -1,4 +1,5 @@
 #include "ui/screens/storage/storage_history_sheet.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/format.h"
 #include "core/l10n.h"
@@ -49,7 +50,6 @@ QString usedSpaceText(qint64 totalDiskBytes, qint64 freeBytes)
 
 namespace {
 
-QString l10n(const char* key) { return L10n::string(QString::fromLatin1(key)); }
 QString counted(const char* key, qint64 n) { return L10n::format(QString::fromLatin1(key), {L10n::arg(n)}); }
 
 class Rule : public DSWidget {

@@ -1,4 +1,5 @@
 #include "ui/screens/storage/storage_rows.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/format.h"
 #include "core/l10n.h"
@@ -19,7 +20,6 @@ namespace tc {
 using namespace tc::fmt;
 
 namespace {
-QString l10n(const char* key) { return L10n::string(QString::fromLatin1(key)); }
 QString sizeMBGB(qint64 bytes) { return byteCount(bytes, ByteStyle::file, kUnitMB | kUnitGB); }
 
 ColorRole role(StorageTone tone, double opacity = 1.0)

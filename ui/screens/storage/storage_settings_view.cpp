@@ -1,4 +1,5 @@
 #include "ui/screens/storage/storage_settings_view.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/format.h"
 #include "core/l10n.h"
@@ -32,11 +33,6 @@ namespace tc {
 namespace {
 
 const QString kAutoScanKey = QStringLiteral("storage.autoScanOnLaunch");
-
-QString l10n(const char* key)
-{
-    return L10n::string(QString::fromLatin1(key));
-}
 
 QWidget* divider(QWidget* parent)
 {

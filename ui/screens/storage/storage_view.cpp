@@ -1,4 +1,5 @@
 #include "ui/screens/storage/storage_view.h"
+#include "ui/screens/common/screen_shorthands.h"
 #include "ui/screens/storage/storage_settings_view.h"
 
 #include "core/format.h"
@@ -42,19 +43,11 @@ namespace tc {
 using namespace tc::fmt;
 
 namespace {
-QString l10n(const char* key) { return L10n::string(QString::fromLatin1(key)); }
 QString sizeMBGB(qint64 bytes) { return byteCount(bytes, ByteStyle::file, kUnitMB | kUnitGB); }
 
 ColorRole role(StorageTone tone, double opacity = 1.0)
 {
     return [tone, opacity](const DSColors& c) { return toneColor(tone, c, opacity); };
-}
-
-template <class T>
-T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
 }
 
 QWidget* column(QWidget* parent, QVBoxLayout** layout, int spacing)

@@ -1,4 +1,5 @@
 #include "ui/screens/storage/volumes_view.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/format.h"
 #include "core/l10n.h"
@@ -19,8 +20,6 @@
 namespace tc {
 
 namespace {
-
-QString l10n(const char* key) { return L10n::string(QString::fromLatin1(key)); }
 
 QString sizeText(qint64 bytes) { return fmt::byteCount(bytes, fmt::ByteStyle::file, fmt::kUnitMB | fmt::kUnitGB); }
 

@@ -1,4 +1,5 @@
 #include "ui/screens/support/report_issue_model.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
 #include "reporting/mailto.h"
@@ -10,11 +11,6 @@
 namespace tc {
 
 namespace {
-
-QString l10n(const char* key)
-{
-    return L10n::format(QString::fromLatin1(key), {});
-}
 
 bool isBlankChar(QChar c)
 {

@@ -1,4 +1,5 @@
 #include "ui/screens/support/report_issue_view.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
 #include "ui/design/controls.h"
@@ -16,11 +17,6 @@
 namespace tc {
 
 namespace {
-
-QString l10n(const char* key)
-{
-    return L10n::format(QString::fromLatin1(key), {});
-}
 
 // Without services the form still shows; it collects an empty bundle and can neither send nor open mail.
 class UnavailableReportIssueServices final : public ReportIssueServices {

@@ -1,4 +1,5 @@
 #include "ui/screens/system/battery_model.h"
+#include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
 
@@ -11,8 +12,6 @@
 namespace tc {
 
 namespace {
-
-QString text(const char* key) { return L10n::string(QString::fromLatin1(key)); }
 
 std::optional<qint64> integerOf(const QVariantMap& map, const char* key)
 {
@@ -92,7 +91,7 @@ EnergyImpactLevel impactForLoad(std::optional<double> load, int cores)
     return EnergyImpactLevel::veryHigh;
 }
 
-QString reasonText(EnergyImpactLevel level) { return text(rowOf(level).reasonKey); }
+QString reasonText(EnergyImpactLevel level) { return l10n(rowOf(level).reasonKey); }
 
 QString energyUsedText(EnergyImpactLevel level)
 {
@@ -209,15 +208,15 @@ void BatteryViewModel::updateTopConsumers(const std::vector<WorkspaceApplication
 void BatteryViewModel::generateTips()
 {
     std::vector<EnergyTip> list;
-    list.push_back({QStringLiteral("brightness"), QStringLiteral("sun.max"), text("battery.tipBrightnessTitle"),
-                    text("battery.tipBrightnessDesc"), 30});
+    list.push_back({QStringLiteral("brightness"), QStringLiteral("sun.max"), l10n("battery.tipBrightnessTitle"),
+                    l10n("battery.tipBrightnessDesc"), 30});
     if (topConsumers.size() >= 4)
-        list.push_back({QStringLiteral("background"), QStringLiteral("xmark.app"), text("battery.tipBackgroundTitle"),
+        list.push_back({QStringLiteral("background"), QStringLiteral("xmark.app"), l10n("battery.tipBackgroundTitle"),
                         L10n::format(QStringLiteral("battery.tipBackgroundDesc"), {L10n::arg(qint64(topConsumers.size()))}),
                         45});
     if (powerMode != PowerMode::lowPower && !isPluggedIn)
-        list.push_back({QStringLiteral("lowpower"), QStringLiteral("leaf"), text("battery.tipLowPowerTitle"),
-                        text("battery.tipLowPowerDesc"), 60});
+        list.push_back({QStringLiteral("lowpower"), QStringLiteral("leaf"), l10n("battery.tipLowPowerTitle"),
+                        l10n("battery.tipLowPowerDesc"), 60});
     tips = std::move(list);
 }
 
@@ -303,11 +302,11 @@ QString powerModeIcon(PowerMode mode)
 QString powerModeLabel(PowerMode mode)
 {
     switch (mode) {
-    case PowerMode::lowPower: return text("battery.modeLowPower");
-    case PowerMode::highPerformance: return text("battery.modeHighPerformance");
+    case PowerMode::lowPower: return l10n("battery.modeLowPower");
+    case PowerMode::highPerformance: return l10n("battery.modeHighPerformance");
     case PowerMode::balanced: break;
     }
-    return text("battery.modeBalanced");
+    return l10n("battery.modeBalanced");
 }
 
 SystemTint powerModeTint(PowerMode mode)
@@ -320,7 +319,7 @@ SystemTint powerModeTint(PowerMode mode)
     return SystemTint::primary;
 }
 
-QString impactLabel(EnergyImpactLevel level) { return text(rowOf(level).labelKey); }
+QString impactLabel(EnergyImpactLevel level) { return l10n(rowOf(level).labelKey); }
 SystemTint impactTint(EnergyImpactLevel level) { return rowOf(level).tint; }
 
 BatteryTimeColumn batteryTimeColumn(const BatteryViewModel& m)
@@ -329,14 +328,14 @@ BatteryTimeColumn batteryTimeColumn(const BatteryViewModel& m)
     if (m.isCharging) {
         if (!m.timeToFull)
             return c;
-        return {BatteryTimeColumn::Kind::time, formatBatteryTime(*m.timeToFull), text("battery.untilFull"),
+        return {BatteryTimeColumn::Kind::time, formatBatteryTime(*m.timeToFull), l10n("battery.untilFull"),
                 SystemTint::success};
     }
     if (m.isPluggedIn)
-        return {BatteryTimeColumn::Kind::adapter, QString(), text("battery.powerAdapter"), SystemTint::success};
+        return {BatteryTimeColumn::Kind::adapter, QString(), l10n("battery.powerAdapter"), SystemTint::success};
     if (!m.timeRemaining)
         return c;
-    return {BatteryTimeColumn::Kind::time, formatBatteryTime(*m.timeRemaining), text("battery.remaining"),
+    return {BatteryTimeColumn::Kind::time, formatBatteryTime(*m.timeRemaining), l10n("battery.remaining"),
             remainingTimeTint(*m.timeRemaining)};
 }
 
