@@ -5,7 +5,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -328,7 +327,6 @@ struct Node {
     bool isRoot = false;
     State state = State::queued;
     bool dropped = false;  // the visit skipped it or the walk ended: read nothing more below it
-    std::atomic<bool> settled{false};  // read and published (the state is no longer reading); for the caller's spin
     int fd = -1;
     DirListing listing;
 
@@ -427,7 +425,6 @@ private:
 
     // Under the lock: the node has been read; queue its folders or drop it.
     void publish(const std::shared_ptr<Node>& node) {
-        node->settled.store(true, std::memory_order_release);
         if (!node->isRoot) node->parent.reset();
         if (node->dropped) {
             node->release();
@@ -533,12 +530,7 @@ private:
             publish(child);
         }
         if (child->state == Node::State::reading) {
-            // A helper is reading it, usually nearly done: wait a moment without sleeping (a sleep and wake-up
-            // costs more than reading a small folder), then for its reader's signal.
-            lock.unlock();
-            for (int spin = 0; spin < 200 && !child->settled.load(std::memory_order_acquire); ++spin)
-                std::this_thread::yield();
-            lock.lock();
+            // A helper is reading it: wait for its reader's signal.
             awaited_ = child.get();
             done_.wait(lock, [&] { return child->state != Node::State::reading; });
             awaited_ = nullptr;
