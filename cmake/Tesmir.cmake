@@ -139,7 +139,6 @@ function(tc_add_test name)
     tc_use_pch(${name}_tests test_core)
   endif()
   target_compile_definitions(${name}_tests PRIVATE
-    TC_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata"
     TC_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     TC_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   tc_add_test_suites(${name}_tests)

@@ -117,10 +117,6 @@ step "copying the checkout (tracked and untracked files, without ignored ones)"
 mkdir -p "$root/src/tesmir"
 git -C "$checkout" ls-files -z --cached --others --exclude-standard |
   (cd "$checkout" && xargs -0 tar --no-recursion -cf - 2>/dev/null) | tar -xf - -C "$root/src/tesmir"
-if [ "$run_tests" -eq 1 ]; then
-  # Test data sits beside the checkout.
-  cp -a "$(readlink -f "$checkout/../shared")" "$root/src/shared"
-fi
 
 in_root() {
   chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \

@@ -39,7 +39,7 @@ QString pickFile()
     if (QFileInfo::exists(shipped)) return shipped;
     QString best;
     qint64 size = -1;
-    for (const QFileInfo& f : QDir(QStringLiteral(TC_TESTDATA_DIR "/mmdb")).entryInfoList({"*.mmdb"}, QDir::Files)) {
+    for (const QFileInfo& f : QDir(QStringLiteral(TC_MMDB_FIXTURES_DIR)).entryInfoList({"*.mmdb"}, QDir::Files)) {
         if (f.fileName().contains("Broken") || f.fileName().contains("Invalid") || f.fileName().contains("broken"))
             continue;
         if (f.size() > size) {

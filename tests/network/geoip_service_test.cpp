@@ -12,7 +12,7 @@ namespace {
 
 namespace mm = test::mmdb;
 
-QString testFile(const char* name) { return QStringLiteral(TC_TESTDATA_DIR "/mmdb/") + QLatin1String(name); }
+QString testFile(const char* name) { return QStringLiteral(TC_FIXTURES_DIR "/mmdb/good/") + QLatin1String(name); }
 
 // A one-node database of `type` whose record (for 0.0.0.0/1) names a city or a country.
 QByteArray tinyDatabase(const std::string& type, const std::string& city)

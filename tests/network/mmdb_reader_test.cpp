@@ -18,8 +18,8 @@ namespace {
 
 namespace mm = test::mmdb;
 
-QString goodDir() { return QStringLiteral(TC_TESTDATA_DIR "/mmdb"); }
-QString badDir() { return QStringLiteral(TC_TESTDATA_DIR "/mmdb-bad"); }
+QString goodDir() { return QStringLiteral(TC_FIXTURES_DIR "/mmdb/good"); }
+QString badDir() { return QStringLiteral(TC_FIXTURES_DIR "/mmdb/bad"); }
 
 QByteArray readAll(const QString& path)
 {

@@ -55,7 +55,7 @@ bool shown(QWidget* widget, QWidget& root)
 
 QString testdata(const char* relative)
 {
-    return QStringLiteral(TC_TESTDATA_DIR "/") + QString::fromLatin1(relative);
+    return QStringLiteral(TC_FIXTURES_DIR "/mmdb/") + QString::fromLatin1(relative);
 }
 
 // ---- Device database --------------------------------------------------------------------------------------
@@ -160,7 +160,7 @@ TEST(LocationDatabasePaneTest, ImportsResetsAndLogsFailures)
     EXPECT_FALSE(shown(child<DSText>(pane, "geoCredit"), pane));
 
     // A network-owner database fills only its row, and brings its credit line.
-    pane.importDatabaseFile(testdata("mmdb/GeoLite2-ASN-Test.mmdb"));
+    pane.importDatabaseFile(testdata("good/GeoLite2-ASN-Test.mmdb"));
     ASSERT_TRUE(test::pumpUntil([&] { return pane.readingsApplied() == 2 && !pane.refreshPending(); }));
     EXPECT_EQ(pane.geoRefresh(), 1);
     EXPECT_EQ(textOf(pane, "asnType"), QStringLiteral("GeoLite2-ASN"));
@@ -169,7 +169,7 @@ TEST(LocationDatabasePaneTest, ImportsResetsAndLogsFailures)
     EXPECT_EQ(textOf(pane, "geoCredit"), QStringLiteral("IP geolocation by MaxMind GeoLite2"));
 
     // A damaged file changes nothing on screen and writes one ERROR entry.
-    pane.importDatabaseFile(testdata("mmdb-bad/libmaxminddb-metadata-marker-only.mmdb"));
+    pane.importDatabaseFile(testdata("bad/libmaxminddb-metadata-marker-only.mmdb"));
     ASSERT_TRUE(test::pumpUntil([&] { return !world.logger.recentErrors(10).empty(); }));
     const auto errors = world.logger.recentErrors(10);
     ASSERT_EQ(errors.size(), 1u);

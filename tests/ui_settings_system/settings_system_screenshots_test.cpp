@@ -85,7 +85,7 @@ TEST(ScreenshotsTest, RenderSettingsSystemPanes)
         // Location database: an imported network-owner database.
         {
             auto* pane = new LocationDatabasePane(world.geo.get(), world.logger);
-            pane->importDatabaseFile(QStringLiteral(TC_TESTDATA_DIR "/mmdb/GeoLite2-ASN-Test.mmdb"));
+            pane->importDatabaseFile(QStringLiteral(TC_FIXTURES_DIR "/mmdb/good/GeoLite2-ASN-Test.mmdb"));
             shoot(pane, dir, QStringLiteral("settings-locationDatabase") + suffix,
                   [&] { return pane->readingsApplied() >= 2 && !pane->refreshPending(); });
         }
