@@ -81,20 +81,31 @@ int socketFor(const Endpoint& e, int type)
     return fd;
 }
 
-int udpListenMode(int argc, char** argv)
+// Sockets bound (and for TCP listening) at each endpoint; prints "listening" once all are; none on failure.
+std::vector<pollfd> boundSockets(int type, const std::vector<Endpoint>& endpoints)
 {
     std::vector<pollfd> fds;
-    for (int i = 3; i < argc; ++i) {
-        const Endpoint e = endpointOf(argv[i], std::atoi(argv[2]));
-        const int fd = socket(e.family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (bind(fd, reinterpret_cast<const sockaddr*>(&e.address), e.length) != 0) {
-            std::perror("udp-listen");
-            return 1;
+    for (const Endpoint& e : endpoints) {
+        const int fd = socket(e.family, type | SOCK_CLOEXEC, 0);
+        int on = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (bind(fd, reinterpret_cast<const sockaddr*>(&e.address), e.length) != 0 || (type == SOCK_STREAM && listen(fd, 64) != 0)) {
+            std::perror("listen");
+            return {};
         }
         fds.push_back({fd, POLLIN, 0});
     }
     std::puts("listening");
     std::fflush(stdout);
+    return fds;
+}
+
+int udpListenMode(int argc, char** argv)
+{
+    std::vector<Endpoint> at;
+    for (int i = 3; i < argc; ++i) at.push_back(endpointOf(argv[i], std::atoi(argv[2])));
+    std::vector<pollfd> fds = boundSockets(SOCK_DGRAM, at);
+    if (fds.empty()) return 1;
     for (;;) {
         if (poll(fds.data(), fds.size(), -1) < 0) continue;
         for (pollfd& p : fds) {
@@ -243,20 +254,10 @@ int resolveMode(char** argv)
 
 int listenMode(int argc, char** argv)
 {
-    std::vector<pollfd> fds;
-    for (int i = 3; i < argc; ++i) {
-        const Endpoint e = endpointOf(argv[2], std::atoi(argv[i]));
-        const int fd = socket(e.family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int on = 1;
-        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (bind(fd, reinterpret_cast<const sockaddr*>(&e.address), e.length) != 0 || listen(fd, 64) != 0) {
-            std::perror("listen");
-            return 1;
-        }
-        fds.push_back({fd, POLLIN, 0});
-    }
-    std::puts("listening");
-    std::fflush(stdout);
+    std::vector<Endpoint> at;
+    for (int i = 3; i < argc; ++i) at.push_back(endpointOf(argv[2], std::atoi(argv[i])));
+    std::vector<pollfd> fds = boundSockets(SOCK_STREAM, at);
+    if (fds.empty()) return 1;
     for (;;) {
         if (poll(fds.data(), fds.size(), -1) < 0) continue;
         for (pollfd& p : fds)
