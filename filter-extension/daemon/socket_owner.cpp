@@ -160,7 +160,7 @@ SocketLookup::Answer SocketLookup::ask(const void* request, std::size_t size, bo
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return Answer::answered;  // time-out: take what came
         int left = int(got);
-        bool done = !dump;
+        bool done = false;  // the exact lookup's one answer came
         for (auto* h = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
             if (h->nlmsg_seq != msg.nlh.nlmsg_seq) continue;  // a late answer to an earlier question
             if (h->nlmsg_type == NLMSG_DONE) return Answer::answered;
