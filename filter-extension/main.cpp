@@ -7,12 +7,14 @@
 //
 // Options for tests (service mode): --queue-num <n>, --control-socket <path>, --rules <path>,
 // --served-uid <uid>, --app-binary <path> (the last two together replace the configuration file), --no-table
-// (the test sends flows to the queue itself).
+// (the test sends flows to the queue itself), --verbose (a debug line per flow).
 
 #include "filter-extension/daemon/control_service.h"
 #include "filter-extension/daemon/filter_log.h"
 #include "filter-extension/daemon/install.h"
 #include "filter-extension/daemon/nft_table.h"
+#include "filter-extension/daemon/socket_owner.h"
+#include "filter-extension/dns_snoop.h"
 #include "filter-extension/queue_source.h"
 
 #include <QCoreApplication>
@@ -40,6 +42,7 @@ struct Options {
     QString socketPath = QString::fromLatin1(kControlSocket);
     QString rulesPath = QString::fromLatin1(kRulesFile);
     bool installTable = true;
+    bool verbose = false;
 };
 
 std::optional<Options> parse(const QStringList& args, QString* error)
@@ -83,6 +86,8 @@ std::optional<Options> parse(const QStringList& args, QString* error)
             if (!value(&o.socketPath)) return std::nullopt;
         } else if (a == QLatin1String("--no-table")) {
             o.installTable = false;  // tests on kernels without nft's queue statement send flows here themselves
+        } else if (a == QLatin1String("--verbose")) {
+            o.verbose = true;
         } else if (a == QLatin1String("--rules")) {
             if (!value(&o.rulesPath)) return std::nullopt;
         } else {
@@ -113,6 +118,7 @@ void notifyReady()
 
 int runService(const Options& o)
 {
+    if (o.verbose) setLogThreshold(LogLevel::debug);
     ServiceConfig config;
     if (o.uid && !o.appBinary.isEmpty()) {
         config = {*o.uid, o.appBinary};
@@ -140,12 +146,14 @@ int runService(const Options& o)
     RulesReader rules(o.rulesPath, config.servedUid,
                       [](const QString& message) { writeLog(LogLevel::error, "filter", message); });
     ProcFlowOwnerLookup owners;
+    DnsNames names;
+    DnsSnoop dns;
     QueueSource queue;
     FlowDecider* deciderPtr = nullptr;
     ControlService control(loop, config.servedUid, config.appBinary, [&deciderPtr](quint64 q, std::optional<bool> allow) {
         if (deciderPtr) deciderPtr->answer(q, allow, FlowDecider::Clock::now());
     });
-    FlowDecider decider(rules, owners, control, queue);
+    FlowDecider decider(rules, owners, control, queue, &names);
     deciderPtr = &decider;
 
     if (stopFd < 0 || timer < 0 || !loop.ok()) {
@@ -154,6 +162,8 @@ int runService(const Options& o)
     }
     // The control socket listens first, then the queue is bound, then the table sends flows to it.
     control.start(o.socketPath);
+    if (const std::optional<QString> error = dns.open())
+        writeLog(LogLevel::warning, "filter", QStringLiteral("host names from DNS answers are not available: %1").arg(*error));
     if (const std::optional<QString> error = queue.open(o.queue)) {
         writeLog(LogLevel::error, "filter", QStringLiteral("startFilter apply failed: %1").arg(*error));
         return 1;
@@ -165,14 +175,17 @@ int runService(const Options& o)
     writeLog(LogLevel::info, "filter", QStringLiteral("filter started: queue %1, serving uid %2").arg(o.queue).arg(config.servedUid));
 
     loop.add(queue.fd(), [&](std::uint32_t) {
-        queue.receive([&](std::uint32_t id, const std::uint8_t* data, std::size_t size) {
+        // Answers that arrived before these flows' first packets name their addresses already.
+        dns.drain(names);
+        queue.receive([&](std::uint32_t id, const std::uint8_t* data, std::size_t size, const PacketInfo& info) {
             const std::optional<FlowKey> key = parsePacket(data, size);
             if (key)
-                decider.packet(id, *key, FlowDecider::Clock::now());
+                decider.packet(id, *key, FlowDecider::Clock::now(), info);
             else
                 decider.unreadablePacket(id);
         });
     });
+    if (dns.fd() >= 0) loop.add(dns.fd(), [&](std::uint32_t) { dns.drain(names); });
     loop.add(stopFd, [&](std::uint32_t) {
         signalfd_siginfo info{};
         while (read(stopFd, &info, sizeof info) == sizeof info) {}

@@ -56,23 +56,30 @@ std::optional<QString> QueueSource::open(int number)
     if (!request(nlh))
         return QStringLiteral("binding queue %1: %2").arg(number).arg(QString::fromLocal8Bit(std::strerror(errno)));
 
-    nlh = nfq_nlmsg_put(buf.data(), NFQNL_MSG_CONFIG, std::uint32_t(number));
-    nfq_nlmsg_cfg_put_params(nlh, NFQNL_COPY_PACKET, kCopyRange);
-    nfq_nlmsg_cfg_put_qmaxlen(nlh, kMaxQueueLength);
-    mnl_attr_put_u32(nlh, NFQA_CFG_FLAGS, htonl(NFQA_CFG_F_FAIL_OPEN));
-    mnl_attr_put_u32(nlh, NFQA_CFG_MASK, htonl(NFQA_CFG_F_FAIL_OPEN));
-    if (!request(nlh))
+    // Fail-open stays off: it would let packets through unexamined whenever the queue is full.
+    auto configure = [&](std::uint32_t flags) {
+        nlmsghdr* cfg = nfq_nlmsg_put(buf.data(), NFQNL_MSG_CONFIG, std::uint32_t(number));
+        nfq_nlmsg_cfg_put_params(cfg, NFQNL_COPY_PACKET, kCopyRange);
+        nfq_nlmsg_cfg_put_qmaxlen(cfg, kMaxQueueLength);
+        mnl_attr_put_u32(cfg, NFQA_CFG_FLAGS, htonl(flags));
+        mnl_attr_put_u32(cfg, NFQA_CFG_MASK, htonl(NFQA_CFG_F_FAIL_OPEN | NFQA_CFG_F_UID_GID));
+        return request(cfg);
+    };
+    socketUids_ = configure(NFQA_CFG_F_UID_GID);
+    if (!socketUids_ && !configure(0))
         return QStringLiteral("configuring queue %1: %2").arg(number).arg(QString::fromLocal8Bit(std::strerror(errno)));
-    fcntl(mnl_socket_get_fd(nl_), F_SETFL, fcntl(mnl_socket_get_fd(nl_), F_GETFL) | O_NONBLOCK);
-    // A larger receive buffer rides out bursts; ENOBUFS is still survived.
-    int size = 1 << 21;
-    setsockopt(mnl_socket_get_fd(nl_), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    const int fd = mnl_socket_get_fd(nl_);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // Room for a full queue of messages, so that a burst waits in the queue rather than being lost.
+    int size = 1 << 23;
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     return std::nullopt;
 }
 
 namespace {
 struct Receiving {
     const QueueSource::PacketHandler* handler;
+    bool socketUids;
 };
 
 int onPacket(const nlmsghdr* nlh, void* data)
@@ -88,24 +95,31 @@ int onPacket(const nlmsghdr* nlh, void* data)
         payload = static_cast<const std::uint8_t*>(mnl_attr_get_payload(attr[NFQA_PAYLOAD]));
         size = mnl_attr_get_payload_len(attr[NFQA_PAYLOAD]);
     }
-    (*r->handler)(id, payload, size);
+    PacketInfo info;
+    if (r->socketUids) {
+        info.fromSocket = attr[NFQA_UID] != nullptr;
+        if (attr[NFQA_UID]) info.socketUid = ntohl(mnl_attr_get_u32(attr[NFQA_UID]));
+    }
+    if (attr[NFQA_IFINDEX_OUTDEV]) info.outInterface = ntohl(mnl_attr_get_u32(attr[NFQA_IFINDEX_OUTDEV]));
+    (*r->handler)(id, payload, size, info);
     return MNL_CB_OK;
 }
 }  // namespace
 
 void QueueSource::receive(const PacketHandler& handler)
 {
-    std::vector<char> buf(0xffff + (MNL_SOCKET_BUFFER_SIZE / 2));
-    Receiving r{&handler};
+    std::vector<char>& buf = buffer_;
+    if (buf.empty()) buf.resize(0xffff + (MNL_SOCKET_BUFFER_SIZE / 2));
+    Receiving r{&handler, socketUids_};
     for (;;) {
         const ssize_t n = mnl_socket_recvfrom(nl_, buf.data(), buf.size());
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) return;
             if (errno == EINTR) continue;
             if (errno == ENOBUFS) {
-                // The kernel dropped messages (the queue overflowed into a full buffer): fail-open let them
-                // pass or they will be retransmitted. Keep going.
-                writeLog(LogLevel::warning, "filter", QStringLiteral("queue receive: ENOBUFS (packets were lost); continuing"));
+                // The kernel could not hand over some packets (our buffer was full) and dropped them: their
+                // senders retransmit or see the loss. Keep going.
+                writeLog(LogLevel::warning, "filter", QStringLiteral("queue receive: ENOBUFS (packets were dropped); continuing"));
                 continue;
             }
             writeLog(LogLevel::error, "filter", QStringLiteral("queue receive: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));

@@ -1,14 +1,17 @@
 #pragma once
 
-// The netfilter queue the nftables rule feeds: bound fail-open (the kernel accepts packets when the queue is
-// full), with a bounded length and a copy of the IP and transport headers only. Verdicts go back by packet id;
-// a held packet simply gets its verdict later.
+// The netfilter queue the nftables rule feeds, with a bounded length and a copy of the IP and transport headers
+// only. While the filter is bound, no packet passes unexamined: a full queue drops new packets (the sender sees
+// an error or retransmits) rather than letting them through. Only a filter that is gone lets packets pass (the
+// rule's "bypass"). Each packet comes with the uid of the socket that sent it, which the kernel reads while the
+// sender is still in its send call. Verdicts go back by packet id; a held packet simply gets its verdict later.
 
 #include "filter-extension/daemon/flow_decider.h"
 
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 struct mnl_socket;
 struct nlmsghdr;
@@ -17,10 +20,11 @@ namespace tc::filter {
 
 class QueueSource : public VerdictSink {
 public:
-    static constexpr std::uint32_t kMaxQueueLength = 4096;
+    static constexpr std::uint32_t kMaxQueueLength = 16384;
     static constexpr int kCopyRange = 128;  // IP header with options or IPv6 extension headers, and ports
 
-    using PacketHandler = std::function<void(std::uint32_t id, const std::uint8_t* data, std::size_t size)>;
+    using PacketHandler =
+        std::function<void(std::uint32_t id, const std::uint8_t* data, std::size_t size, const PacketInfo& info)>;
 
     ~QueueSource() override;
     // Binds queue `number`; none on success, else why not.
@@ -37,6 +41,8 @@ private:
     mnl_socket* nl_ = nullptr;
     std::uint32_t portId_ = 0;
     int number_ = 0;
+    bool socketUids_ = false;  // the kernel tells each packet's socket owner
+    std::vector<char> buffer_;
 };
 
 }  // namespace tc::filter

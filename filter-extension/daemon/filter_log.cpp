@@ -1,5 +1,6 @@
 #include "filter-extension/daemon/filter_log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -16,13 +17,20 @@ LogSink& sink()
     static LogSink s;
     return s;
 }
+std::atomic<int> threshold{int(LogLevel::info)};
+std::atomic<bool> sinkSet{false};
 }  // namespace
 
 void setLogSink(LogSink s)
 {
     std::lock_guard guard(sinkLock());
+    sinkSet = bool(s);
     sink() = std::move(s);
 }
+
+void setLogThreshold(LogLevel level) { threshold = int(level); }
+
+bool logEnabled(LogLevel level) { return sinkSet || int(level) <= threshold; }
 
 void writeLog(LogLevel level, const char* category, const QString& text)
 {
@@ -33,6 +41,7 @@ void writeLog(LogLevel level, const char* category, const QString& text)
             return;
         }
     }
+    if (int(level) > threshold) return;
     // One write per line so lines of different threads never interleave.
     QByteArray line = QByteArray("<") + QByteArray::number(int(level)) + "> [" + category + "] ";
     QByteArray body = text.toUtf8();

@@ -2,6 +2,9 @@
 
 #include "filter-extension/daemon/filter_log.h"
 
+#include <cstring>
+#include <netinet/in.h>
+
 namespace tc::filter {
 
 namespace {
@@ -11,7 +14,7 @@ QString orQuestionMark(const std::optional<QString>& s)
 }
 }  // namespace
 
-void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time_point now)
+void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time_point now, const PacketInfo& info)
 {
     forgetOldVerdicts(now);
     if (auto held = heldByKey_.find(key); held != heldByKey_.end()) {
@@ -26,25 +29,76 @@ void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time
         recent_.erase(r);
     }
 
-    const std::optional<QString> exe = owners_.executableOf(key);
-    const std::optional<QString> app = exe ? std::optional(appNameFromExecutablePath(*exe)) : std::nullopt;
-    const std::optional<QString> host = remoteHostText(key);
+    FlowDescription flow;
+    flow.port = key.destinationPort;
+    const QString address = remoteHostText(key);
+    QStringList names;
+    if (names_) {
+        std::array<std::uint8_t, 16> a{};
+        if (key.family == AF_INET) {
+            a[10] = a[11] = 0xff;
+            std::memcpy(a.data() + 12, key.destination.data(), 4);
+        } else {
+            a = key.destination;
+        }
+        names = names_->namesOf(a);
+    }
+    flow.host = names.isEmpty() ? address : names.takeFirst();
+    flow.hostAliases = names;
+    if (flow.host != address) flow.hostAliases << address;
+
+    // The program, looked up once and only when needed.
+    bool looked = false;
+    auto program = [&]() -> const std::optional<QString>& {
+        if (!looked) {
+            looked = true;
+            if (info.fromSocket)
+                if (const std::optional<QString> exe = owners_.executableOf(key, info)) flow.appName = appNameFromExecutablePath(*exe);
+        }
+        return flow.appName;
+    };
+
+    const RulesReader::Snapshot rules = rules_.snapshot();
+    const FilterRule* decided = nullptr;
+    for (const FilterRule& rule : *rules) {
+        if (!conditionsApartFromProgramHold(rule, flow)) continue;
+        if (!namesProgram(rule)) {
+            decided = &rule;
+            break;
+        }
+        if (const std::optional<QString>& name = program()) {
+            if (programConditionHolds(rule, name)) {
+                decided = &rule;
+                break;
+            }
+        } else if (info.fromSocket && rule.action == FilterRule::Action::block) {
+            decided = &rule;  // an unknown program may be the one the rule blocks
+            break;
+        }
+    }
+    const bool ask = !decided && questioner_.hasDecisionMaker();
+    if (ask) program();
+
+    // "-": decided without looking the program up; "?": looked up, not found.
+    const QString appText = looked ? orQuestionMark(flow.appName) : QStringLiteral("-");
+    if (logEnabled(LogLevel::debug))
+        writeLog(LogLevel::debug, "filter",
+                 QStringLiteral("flow app=%1 host=%2:%3 rules=%4")
+                     .arg(appText, orQuestionMark(flow.host))
+                     .arg(flow.port.value_or(0))
+                     .arg(rules->size()));
+
     const qint64 port = key.destinationPort;
-
-    const std::size_t count = rules_.count();
-    writeLog(LogLevel::info, "filter",
-             QStringLiteral("flow app=%1 host=%2:%3 rules=%4").arg(orQuestionMark(app), orQuestionMark(host)).arg(port).arg(count));
-
-    if (const std::optional<FilterRule> rule = rules_.decide({app, std::nullopt, host, port})) {
-        const bool accept = rule->action == FilterRule::Action::allow;
-        if (!accept)
-            writeLog(LogLevel::info, "filter",
-                     QStringLiteral("BLOCKED %1 → %2:%3").arg(orQuestionMark(app), orQuestionMark(host)).arg(port));
+    if (decided) {
+        const bool accept = decided->action == FilterRule::Action::allow;
+        if (!accept && logEnabled(LogLevel::debug))
+            writeLog(LogLevel::debug, "filter",
+                     QStringLiteral("BLOCKED %1 → %2:%3").arg(appText, orQuestionMark(flow.host)).arg(port));
         recent_[key] = {accept, now + kRetransmitMemory};
         verdicts_.verdict(packetId, accept);
         return;
     }
-    if (!questioner_.hasDecisionMaker()) {
+    if (!ask) {
         verdicts_.verdict(packetId, true);
         return;
     }
@@ -58,7 +112,7 @@ void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time
         verdicts_.verdict(packetId, true);
         return;
     }
-    const std::optional<quint64> question = questioner_.ask(app, host, port);
+    const std::optional<quint64> question = questioner_.ask(flow.appName, flow.host, port);
     if (!question) {
         verdicts_.verdict(packetId, true);
         return;

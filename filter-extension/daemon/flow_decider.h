@@ -4,11 +4,21 @@
 // allowed, or, while the application is registered as decision-maker, held and asked about. Only an explicit
 // "block" answer drops it; no answer within the time-out, a broken channel or the filter's stop allow it.
 //
+// The flow's host is the name its address was last resolved from (DNS answers the machine received), else the
+// address; a host condition holds for any name known for the address and for the address itself. The flow's
+// program is looked up only when a rule that could decide the flow names a program, or when the application
+// is asked. When a program's socket sent the flow but the program cannot be told (the socket closed before
+// the filter reached the packet), the flow is an unknown program's: a block rule naming a program whose other
+// conditions hold drops it, since that program may be the one it names; an allow rule naming a program does
+// not let it through; the other rules, and the question to the application ("app": null), go on as for any
+// flow. The kernel's own packets (no socket) come from no program: rules naming one pass over them.
+//
 // Nothing here waits: a held flow keeps its packet ids until its answer or its deadline, both delivered by
 // the event loop (answer(), expire()). A dropped first packet leaves no conntrack entry, so the flow's
 // retransmits come back as new packets: while the flow is held they join it; for a while after its verdict
 // they get the same verdict without a question. Answers are otherwise not remembered.
 
+#include "filter-extension/daemon/dns_names.h"
 #include "filter-extension/daemon/flow_identity.h"
 #include "filter-extension/rules/rules_reader.h"
 
@@ -43,13 +53,14 @@ public:
     static constexpr std::chrono::seconds kRetransmitMemory{60};
     static constexpr std::size_t kMaxHeldFlows = 1024;
 
-    FlowDecider(RulesReader& rules, FlowOwnerLookup& owners, FlowQuestioner& questioner, VerdictSink& verdicts)
-        : rules_(rules), owners_(owners), questioner_(questioner), verdicts_(verdicts)
+    FlowDecider(RulesReader& rules, FlowOwnerLookup& owners, FlowQuestioner& questioner, VerdictSink& verdicts,
+                HostNameSource* names = nullptr)
+        : rules_(rules), owners_(owners), questioner_(questioner), verdicts_(verdicts), names_(names)
     {
     }
 
     // A packet the queue handed over.
-    void packet(std::uint32_t packetId, const FlowKey& key, Clock::time_point now);
+    void packet(std::uint32_t packetId, const FlowKey& key, Clock::time_point now, const PacketInfo& info = {});
     // A packet whose headers did not read: allowed.
     void unreadablePacket(std::uint32_t packetId) { verdicts_.verdict(packetId, true); }
 
@@ -82,6 +93,7 @@ private:
     FlowOwnerLookup& owners_;
     FlowQuestioner& questioner_;
     VerdictSink& verdicts_;
+    HostNameSource* names_;
     std::map<quint64, Held> byQuestion_;
     std::unordered_map<FlowKey, quint64, FlowKeyHash> heldByKey_;
     std::unordered_map<FlowKey, Recent, FlowKeyHash> recent_;

@@ -37,29 +37,21 @@ QString remoteHostText(const FlowKey& key);
 // else the last path component.
 QString appNameFromExecutablePath(const QString& path);
 
+// What the queue tells of a packet besides its headers.
+struct PacketInfo {
+    // False for the kernel's own packets (no socket sent them), as the kernel recorded it when it queued the
+    // packet; true when a program's socket sent it, or when the queue cannot tell.
+    bool fromSocket = true;
+    // The uid owning that socket, when the queue tells it.
+    std::optional<std::uint32_t> socketUid;
+    std::uint32_t outInterface = 0;  // 0: not known
+};
+
 // Finds the executable of the process that owns a flow's socket, or none when it cannot be told.
 class FlowOwnerLookup {
 public:
     virtual ~FlowOwnerLookup() = default;
-    virtual std::optional<QString> executableOf(const FlowKey& key) = 0;
-};
-
-// Linux: the socket by sock_diag (UDP by its local address and port), its inode → a pid through
-// /proc/<pid>/fd (cached), → /proc/<pid>/exe.
-class ProcFlowOwnerLookup : public FlowOwnerLookup {
-public:
-    ProcFlowOwnerLookup();
-    ~ProcFlowOwnerLookup() override;
-    std::optional<QString> executableOf(const FlowKey& key) override;
-
-    // The inode of the socket that owns the flow, or none.
-    std::optional<quint64> socketInode(const FlowKey& key);
-
-private:
-    std::optional<pid_t> pidOfSocket(quint64 inode);
-    int netlink_ = -1;
-    struct Cache;
-    Cache* cache_;
+    virtual std::optional<QString> executableOf(const FlowKey& key, const PacketInfo& info) = 0;
 };
 
 }  // namespace tc::filter

@@ -29,7 +29,7 @@ QString unitText()
                "User=root\n"
                "RuntimeDirectory=tesmircontrol-filter\n"
                "RuntimeDirectoryMode=0755\n"
-               "CapabilityBoundingSet=CAP_NET_ADMIN CAP_SYS_PTRACE CAP_DAC_READ_SEARCH\n"
+               "CapabilityBoundingSet=CAP_NET_ADMIN CAP_NET_RAW CAP_SYS_PTRACE CAP_DAC_READ_SEARCH\n"
                "NoNewPrivileges=yes\n"
                "ProtectSystem=strict\n"
                "ProtectHome=read-only\n"

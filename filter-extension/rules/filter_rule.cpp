@@ -92,24 +92,41 @@ QString canonicalHost(const QString& host)
     return h;
 }
 
-bool ruleMatches(const FilterRule& rule, const FlowDescription& flow)
+namespace {
+bool hostMatches(const QString& want, const QString& host)
+{
+    const QString got = canonicalHost(host);
+    return got == want || got.endsWith(QLatin1Char('.') + want);
+}
+}  // namespace
+
+bool namesProgram(const FilterRule& rule) { return present(rule.appName); }
+
+bool conditionsApartFromProgramHold(const FilterRule& rule, const FlowDescription& flow)
 {
     if (!rule.hasCondition()) return false;
     if (present(rule.appBundleID) && !(flow.bundleID && *flow.bundleID == *rule.appBundleID)) return false;
-    if (present(rule.appName)) {
-        if (!flow.appName || !canonicalText(*flow.appName).contains(canonicalText(*rule.appName), Qt::CaseInsensitive))
-            return false;
-    }
     if (rule.host) {
         const QString want = canonicalHost(*rule.host);
         if (!want.isEmpty()) {
-            if (!flow.host) return false;
-            const QString got = canonicalHost(*flow.host);
-            if (got != want && !got.endsWith(QLatin1Char('.') + want)) return false;
+            bool any = flow.host && hostMatches(want, *flow.host);
+            for (qsizetype i = 0; !any && i < flow.hostAliases.size(); ++i) any = hostMatches(want, flow.hostAliases[i]);
+            if (!any) return false;
         }
     }
     if (rule.port && !(flow.port && *flow.port == *rule.port)) return false;
     return true;
+}
+
+bool programConditionHolds(const FilterRule& rule, const std::optional<QString>& appName)
+{
+    if (!namesProgram(rule)) return true;
+    return appName && canonicalText(*appName).contains(canonicalText(*rule.appName), Qt::CaseInsensitive);
+}
+
+bool ruleMatches(const FilterRule& rule, const FlowDescription& flow)
+{
+    return conditionsApartFromProgramHold(rule, flow) && programConditionHolds(rule, flow.appName);
 }
 
 std::optional<std::size_t> firstMatch(const std::vector<FilterRule>& rules, const FlowDescription& flow)

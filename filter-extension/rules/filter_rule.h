@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
@@ -48,14 +49,26 @@ QString filterActionName(FilterRule::Action action);  // "allow" / "block"
 struct FlowDescription {
     std::optional<QString> appName;
     std::optional<QString> bundleID;
-    std::optional<QString> host;
+    std::optional<QString> host;  // the host name the flow was opened for when known, else the address text
     std::optional<qint64> port;
+    // Further texts a host condition may match: the other names known for the address, then the address.
+    QStringList hostAliases;
 };
 
 // Does the rule decide this flow? Every condition the rule sets must hold: bundle id equal; the flow's
-// application name contains the rule's (letter case aside); the flow's host equals the rule's or ends with
-// "." + it (letter case and one trailing dot aside); port equal. Texts compare in canonical (NFC) form.
+// application name contains the rule's (letter case aside); the flow's host, or one of its aliases, equals the
+// rule's or ends with "." + it (letter case and one trailing dot aside); port equal. Texts compare in
+// canonical (NFC) form.
 bool ruleMatches(const FilterRule& rule, const FlowDescription& flow);
+
+// The parts of that test, for deciding a flow before its program is known (the program is looked up only when
+// a rule needs it):
+// whether the rule names a program (a present, non-empty application name);
+bool namesProgram(const FilterRule& rule);
+// whether every condition but the application name holds (false for a rule without any condition);
+bool conditionsApartFromProgramHold(const FilterRule& rule, const FlowDescription& flow);
+// whether the application-name condition holds for the program's name (none: the program is not known).
+bool programConditionHolds(const FilterRule& rule, const std::optional<QString>& appName);
 
 // The first matching rule's index in `rules`, or none.
 std::optional<std::size_t> firstMatch(const std::vector<FilterRule>& rules, const FlowDescription& flow);

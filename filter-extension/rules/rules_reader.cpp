@@ -8,7 +8,7 @@ void RulesReader::refreshLocked()
     if (read_ && version == version_) return;
     read_ = true;
     version_ = version;
-    rules_.clear();
+    rules_ = std::make_shared<const std::vector<FilterRule>>();
     skipped_ = 0;
     auto report = [this](const QString& message) {
         if (report_) report_(QStringLiteral("rules file %1: %2").arg(path_, message));
@@ -36,11 +36,13 @@ void RulesReader::refreshLocked()
         return;
     }
     if (decoded.skipped > 0) report(QStringLiteral("%1 rule(s) could not be read and were skipped").arg(decoded.skipped));
-    rules_ = std::move(decoded.rules);
+    rules_ = std::make_shared<const std::vector<FilterRule>>(std::move(decoded.rules));
     skipped_ = decoded.skipped;
 }
 
-std::vector<FilterRule> RulesReader::rules()
+std::vector<FilterRule> RulesReader::rules() { return *snapshot(); }
+
+RulesReader::Snapshot RulesReader::snapshot()
 {
     std::lock_guard guard(lock_);
     refreshLocked();
@@ -51,14 +53,14 @@ std::size_t RulesReader::count()
 {
     std::lock_guard guard(lock_);
     refreshLocked();
-    return rules_.size();
+    return rules_->size();
 }
 
 std::optional<FilterRule> RulesReader::decide(const FlowDescription& flow)
 {
     std::lock_guard guard(lock_);
     refreshLocked();
-    if (auto i = firstMatch(rules_, flow)) return rules_[*i];
+    if (auto i = firstMatch(*rules_, flow)) return (*rules_)[*i];
     return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 #include "filter-extension/rules/rules_file.h"
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace tc::filter {
@@ -23,8 +24,12 @@ public:
     {
     }
 
+    using Snapshot = std::shared_ptr<const std::vector<FilterRule>>;
+
     // The current rules (re-read only when the file changed).
     std::vector<FilterRule> rules();
+    // The same, shared: a snapshot stays as it is while a newer file is read.
+    Snapshot snapshot();
     // How many rules there are now.
     std::size_t count();
     // The rule deciding the flow, or none; the lock is held while matching.
@@ -39,7 +44,7 @@ private:
     const uid_t uid_;
     const ProblemReport report_;
     std::mutex lock_;
-    std::vector<FilterRule> rules_;
+    Snapshot rules_ = std::make_shared<const std::vector<FilterRule>>();
     std::optional<FileVersion> version_;
     bool read_ = false;
     int skipped_ = 0;

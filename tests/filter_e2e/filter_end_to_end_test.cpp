@@ -1,6 +1,7 @@
 // The filter program deciding real flows between two network namespaces that the test makes itself and
 // removes again: nothing here touches the machine's own interfaces or firewall. Root only.
 
+#include "filter-extension/daemon/nft_table.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,10 @@ namespace {
 
 constexpr const char* kBlockPort7001 =
     R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","port":7001,"createdAt":0}])";
+constexpr const char* kBlockTheHelper =
+    R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","appName":"filter_e2e_helper","createdAt":0}])";
+constexpr const char* kBlockHostByName =
+    R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","host":"blocked.test","createdAt":0}])";
 
 struct ToolRun {
     int exitCode = -1;
@@ -73,9 +79,13 @@ protected:
                       QStringLiteral("type"), QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"),
                       QStringLiteral("vs") + id, QStringLiteral("netns"), server}),
                   0);
-        for (const auto& [ns, dev, address] : {std::tuple{server, QStringLiteral("vs") + id, QStringLiteral("198.18.0.1/30")},
-                                                std::tuple{client, QStringLiteral("vc") + id, QStringLiteral("198.18.0.2/30")}}) {
+        for (const auto& [ns, dev, address, address6] :
+             {std::tuple{server, QStringLiteral("vs") + id, QStringLiteral("198.18.0.1/30"), QStringLiteral("fd00::1/64")},
+              std::tuple{client, QStringLiteral("vc") + id, QStringLiteral("198.18.0.2/30"), QStringLiteral("fd00::2/64")}}) {
             ASSERT_EQ(ip({QStringLiteral("-n"), ns, QStringLiteral("addr"), QStringLiteral("add"), address, QStringLiteral("dev"), dev}), 0);
+            ASSERT_EQ(ip({QStringLiteral("-n"), ns, QStringLiteral("addr"), QStringLiteral("add"), address6, QStringLiteral("dev"), dev,
+                          QStringLiteral("nodad")}),
+                      0);
             ASSERT_EQ(ip({QStringLiteral("-n"), ns, QStringLiteral("link"), QStringLiteral("set"), dev, QStringLiteral("up")}), 0);
             ASSERT_EQ(ip({QStringLiteral("-n"), ns, QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")}), 0);
         }
@@ -85,40 +95,49 @@ protected:
         ASSERT_EQ(lines.size(), 2) << links.output.toStdString();
         ASSERT_TRUE(lines[0].contains(QLatin1String(": lo:")) && lines[1].contains(QStringLiteral(": vc%1@").arg(id))) << links.output.toStdString();
 
-        listener.start(QStringLiteral("/usr/sbin/ip"), {QStringLiteral("netns"), QStringLiteral("exec"), server, helper,
-                                                        QStringLiteral("listen"), QStringLiteral("198.18.0.1"),
-                                                        QStringLiteral("7001"), QStringLiteral("7002")});
-        QString seen;
-        ASSERT_TRUE(waitForText(listener, seen, QStringLiteral("listening"), 10000, false));
+        for (auto [process, arguments] : {std::pair{&listener, QStringList{QStringLiteral("listen"), QStringLiteral("198.18.0.1"),
+                                                                             QStringLiteral("7001"), QStringLiteral("7002")}},
+                                          std::pair{&listener6, QStringList{QStringLiteral("listen"), QStringLiteral("fd00::1"),
+                                                                              QStringLiteral("7001"), QStringLiteral("7002")}},
+                                          std::pair{&udpListener, QStringList{QStringLiteral("udp-listen"), QStringLiteral("7003"),
+                                                                                QStringLiteral("198.18.0.1"), QStringLiteral("fd00::1")}}}) {
+            process->start(QStringLiteral("/usr/sbin/ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"), server, helper} + arguments);
+            QString seen;
+            ASSERT_TRUE(waitForText(*process, seen, QStringLiteral("listening"), 10000, false)) << arguments.join(QLatin1Char(' ')).toStdString();
+        }
 
         chmod(QFile::encodeName(dir.path()).constData(), 0755);
         QDir().mkpath(rulesFolder);
         chmod(QFile::encodeName(rulesFolder).constData(), 0755);
 
-        // Kernels built without nft's queue statement: the test sends new flows to the queue itself.
-        const ToolRun probe = run(QStringLiteral("/usr/sbin/ip"), {QStringLiteral("netns"), QStringLiteral("exec"), client,
-                                                               QStringLiteral("/usr/sbin/nft"), QStringLiteral("-f"), QStringLiteral("-")},
-                              QStringLiteral("table inet tcprobe { chain o { type filter hook output priority 0; policy accept; ct state new queue num %1 bypass; } }\n")
-                                  .arg(queue)
-                                  .toUtf8());
+        // The filter's own table where the kernel has nft's queue statement; elsewhere the test sends new flows
+        // to the queue itself, with the same two rules (traffic within the machine never queued).
+        const ToolRun probe = inClient({QStringLiteral("/usr/sbin/nft"), QStringLiteral("-f"), QStringLiteral("-")},
+                                       filter::nftInstallScript(queue.toInt()).toUtf8());
         if (probe.exitCode == 0) {
-            run(QStringLiteral("/usr/sbin/ip"), {QStringLiteral("netns"), QStringLiteral("exec"), client, QStringLiteral("/usr/sbin/nft"),
-                                                 QStringLiteral("delete"), QStringLiteral("table"), QStringLiteral("inet"), QStringLiteral("tcprobe")});
+            ASSERT_EQ(inClient({QStringLiteral("/usr/sbin/nft"), QStringLiteral("-f"), QStringLiteral("-")}, filter::nftRemoveScript().toUtf8()).exitCode, 0);
         } else {
             filterMakesTable = false;
-            const ToolRun xt = run(QStringLiteral("/usr/sbin/ip"),
-                               {QStringLiteral("netns"), QStringLiteral("exec"), client, QStringLiteral("iptables-legacy"), QStringLiteral("-A"),
-                                QStringLiteral("OUTPUT"), QStringLiteral("-m"), QStringLiteral("conntrack"), QStringLiteral("--ctstate"),
-                                QStringLiteral("NEW"), QStringLiteral("-j"), QStringLiteral("NFQUEUE"), QStringLiteral("--queue-num"), queue,
-                                QStringLiteral("--queue-bypass")});
-            ASSERT_EQ(xt.exitCode, 0) << "neither nft's queue statement nor the NFQUEUE target works here: " << probe.output.toStdString()
-                                      << xt.output.toStdString();
+            nftProblem = filter::nftErrorText(probe.output.toUtf8());
+            for (const char* program : {"iptables-legacy", "ip6tables-legacy"}) {
+                const QString tool = QString::fromLatin1(program);
+                const ToolRun lo = inClient({tool, QStringLiteral("-A"), QStringLiteral("OUTPUT"), QStringLiteral("-o"), QStringLiteral("lo"),
+                                             QStringLiteral("-j"), QStringLiteral("ACCEPT")});
+                const ToolRun xt = inClient({tool, QStringLiteral("-A"), QStringLiteral("OUTPUT"), QStringLiteral("-m"), QStringLiteral("conntrack"),
+                                             QStringLiteral("--ctstate"), QStringLiteral("NEW"), QStringLiteral("-j"), QStringLiteral("NFQUEUE"),
+                                             QStringLiteral("--queue-num"), queue, QStringLiteral("--queue-bypass")});
+                ASSERT_EQ(lo.exitCode + xt.exitCode, 0) << "neither nft's queue statement nor the NFQUEUE target works here: "
+                                                        << nftProblem.toStdString() << lo.output.toStdString() << xt.output.toStdString();
+            }
         }
+        // A copy of the helper under another name: a program the rules about "filter_e2e_helper" do not name.
+        ASSERT_TRUE(QFile::copy(helper, other));
+        chmod(QFile::encodeName(other).constData(), 0755);
     }
 
     void TearDown() override
     {
-        for (QProcess* p : {&decider, &daemon, &listener}) {
+        for (QProcess* p : {&decider, &daemon, &listener, &listener6, &udpListener, &extra}) {
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
                 p->waitForFinished(5000);
@@ -129,12 +148,17 @@ protected:
     }
 
     int ip(const QStringList& args) { return run(QStringLiteral("/usr/sbin/ip"), args).exitCode; }
+    ToolRun inClient(const QStringList& command, const QByteArray& input = {}, int timeoutMs = 30000)
+    {
+        return run(QStringLiteral("/usr/sbin/ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"), client} + command, input, timeoutMs);
+    }
 
     QStringList daemonArguments() const
     {
         QStringList args{QStringLiteral("netns"), QStringLiteral("exec"), client, filterProgram, QStringLiteral("--queue-num"), queue,
                          QStringLiteral("--control-socket"), socketPath, QStringLiteral("--rules"), rulesPath,
-                         QStringLiteral("--served-uid"), QStringLiteral("0"), QStringLiteral("--app-binary"), helper};
+                         QStringLiteral("--served-uid"), QStringLiteral("0"), QStringLiteral("--app-binary"), helper,
+                         QStringLiteral("--verbose")};
         if (!filterMakesTable) args << QStringLiteral("--no-table");
         return args;
     }
@@ -174,14 +198,26 @@ protected:
         qint64 ms = 0;
         QString output;
     };
-    Connect connectTo(int port, int seconds)
+    Connect connectTo(int port, int seconds, const QString& address = QStringLiteral("198.18.0.1"))
     {
         QElapsedTimer t;
         t.start();
-        const ToolRun r = run(QStringLiteral("/usr/sbin/ip"), {QStringLiteral("netns"), QStringLiteral("exec"), client, helper,
-                                                           QStringLiteral("connect"), QStringLiteral("198.18.0.1"),
-                                                           QString::number(port), QString::number(seconds)});
+        const ToolRun r = inClient({helper, QStringLiteral("connect"), address, QString::number(port), QString::number(seconds)});
         return {r.exitCode == 0, t.elapsed(), r.output};
+    }
+
+    // Sends a marker from the other program to `address` and waits until the UDP listener got it: every datagram
+    // queued before it has been decided by then. The listener's lines up to the marker.
+    QString datagramsUpToMarker(const QString& address)
+    {
+        const QString token = QString::number(++markers);
+        const ToolRun m = inClient({other, QStringLiteral("marker"), address, QStringLiteral("7003"), token});
+        EXPECT_EQ(m.exitCode, 0) << m.output.toStdString();
+        const bool arrived = waitForText(udpListener, udpSeen, QStringLiteral("marker marker %1\n").arg(token), 5000, false);
+        EXPECT_TRUE(arrived) << udpSeen.toStdString();
+        QString upTo = udpSeen;
+        udpSeen.clear();
+        return upTo;
     }
 
     // Writes the rules file through a rename, as the application does.
@@ -202,10 +238,13 @@ protected:
     QString socketPath = dir.file(QStringLiteral("control.sock"));
     QString filterProgram = QFileInfo(QStringLiteral(TC_FILTER_PROGRAM)).canonicalFilePath();
     QString helper = QFileInfo(QStringLiteral(TC_FILTER_E2E_HELPER)).canonicalFilePath();
+    QString other = dir.file(QStringLiteral("e2e_marker"));
     QString server, client, queue;
     bool madeServer = false, madeClient = false, filterMakesTable = true;
-    QProcess listener, daemon, decider;
-    QString daemonLog, deciderOutput;
+    QString nftProblem;  // why nft's queue statement does not work here
+    QProcess listener, listener6, udpListener, daemon, decider, extra;
+    QString daemonLog, deciderOutput, udpSeen;
+    int markers = 0;
 };
 
 TEST_F(FilterEndToEndTest, RulesDecideAndOnlyATrustedFileCounts)
@@ -215,7 +254,7 @@ TEST_F(FilterEndToEndTest, RulesDecideAndOnlyATrustedFileCounts)
     Connect c = connectTo(7001, 2);
     EXPECT_FALSE(c.connected) << "blocked port";
     EXPECT_TRUE(connectTo(7002, 5).connected) << "the rule stops that port only";
-    EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → 198.18.0.1:7001"))) << daemonLog.toStdString();
+    EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED - → 198.18.0.1:7001"))) << "decided without the program: " << daemonLog.toStdString();
 
     writeRules("[]");
     EXPECT_TRUE(connectTo(7001, 5).connected) << "an atomic rewrite lifts the rule";
@@ -314,6 +353,155 @@ TEST_F(FilterEndToEndTest, OtherPeersAreRefusedAndAStoppedFilterFailsOpen)
     }
     // With the filter gone, flows pass.
     EXPECT_TRUE(connectTo(7001, 4).connected);
+}
+
+// One row per protocol and socket kind, as the table of the owner lookup has them, here with real packets.
+TEST_F(FilterEndToEndTest, AProgramBlockedByNameSendsNothingByAnyProtocolOrSocketKind)
+{
+    writeRules(kBlockTheHelper);
+    startDaemon();
+    // The harness sees datagrams that are let through: the other program's come in.
+    extra.start(QStringLiteral("/usr/sbin/ip"), {QStringLiteral("netns"), QStringLiteral("exec"), client, other, QStringLiteral("send"),
+                                                 QStringLiteral("udp-sendto"), QStringLiteral("198.18.0.1"), QStringLiteral("7003")});
+    QString sent;
+    ASSERT_TRUE(waitForText(extra, sent, QStringLiteral("sent"), 20000, false)) << sent.toStdString();
+    EXPECT_TRUE(datagramsUpToMarker(QStringLiteral("198.18.0.1")).contains(QLatin1String("datagram data udp-sendto")));
+    extra.closeWriteChannel();
+    ASSERT_TRUE(extra.waitForFinished(10000));
+
+    struct Row {
+        const char* name;
+        const char* kind;
+        const char* address;
+        const char* host;   // as the filter writes it
+        bool stillOpen;     // the socket is open while the filter looks for its program
+        int count = 1;
+    } rows[] = {
+        {"TCP over IPv4", "tcp", "198.18.0.1", "198.18.0.1", true},
+        {"TCP over IPv6", "tcp", "fd00::1", "fd00::1", true},
+        {"TCP to IPv4 from a dual-stack socket", "tcp", "::ffff:198.18.0.1", "198.18.0.1", true},
+        {"UDP connected, IPv4", "udp-connect", "198.18.0.1", "198.18.0.1", true},
+        {"UDP connected, IPv6", "udp-connect", "fd00::1", "fd00::1", true},
+        {"UDP connected to IPv4 from a dual-stack socket", "udp-connect", "::ffff:198.18.0.1", "198.18.0.1", true},
+        {"UDP sendto, IPv4", "udp-sendto", "198.18.0.1", "198.18.0.1", true},
+        {"UDP sendto, IPv6", "udp-sendto", "fd00::1", "fd00::1", true},
+        {"UDP sendto IPv4 from a dual-stack socket", "udp-sendto", "::ffff:198.18.0.1", "198.18.0.1", true},
+        {"UDP sent just before the socket closes", "udp-close", "198.18.0.1", "198.18.0.1", false},
+        {"a burst of 5,000 datagrams", "udp-burst", "198.18.0.1", "198.18.0.1", false, 5000},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString address = QString::fromLatin1(r.address);
+        const int port = QString::fromLatin1(r.kind) == QLatin1String("tcp") ? 7001 : 7003;
+        if (port == 7001) {
+            const Connect c = connectTo(7001, 2, address);
+            EXPECT_FALSE(c.connected) << c.output.toStdString();
+        } else {
+            QStringList args{QStringLiteral("netns"), QStringLiteral("exec"), client, helper, QStringLiteral("send"), QString::fromLatin1(r.kind),
+                             address, QStringLiteral("7003")};
+            if (r.count > 1) args << QString::number(r.count);
+            extra.start(QStringLiteral("/usr/sbin/ip"), args);
+            sent.clear();
+            ASSERT_TRUE(waitForText(extra, sent, QStringLiteral("sent"), 20000, false)) << sent.toStdString();
+            const QString seen = datagramsUpToMarker(address.startsWith(QLatin1String("::ffff:")) ? address.mid(7) : address);
+            EXPECT_FALSE(seen.contains(QLatin1String("datagram data"))) << seen.count(QLatin1String("datagram data")) << " datagram(s) got through";
+            extra.closeWriteChannel();
+            ASSERT_TRUE(extra.waitForFinished(10000));
+        }
+        // Where the socket was still open, the filter found the program itself.
+        if (r.stillOpen) {
+            EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → %1:%2").arg(QString::fromLatin1(r.host)).arg(port)))
+                << daemonLog.toStdString();
+        }
+        daemonLog.clear();
+    }
+
+    // More datagrams than the queue holds while the filter is stopped: the overflow is dropped, not let through
+    // unexamined.
+    ASSERT_EQ(kill(pid_t(daemon.processId()), SIGSTOP), 0);
+    const ToolRun burst = inClient({helper, QStringLiteral("send"), QStringLiteral("udp-burst"), QStringLiteral("198.18.0.1"),
+                                    QStringLiteral("7003"), QStringLiteral("20000")});
+    ASSERT_EQ(kill(pid_t(daemon.processId()), SIGCONT), 0);
+    EXPECT_EQ(burst.exitCode, 0);
+    const QString seen = datagramsUpToMarker(QStringLiteral("198.18.0.1"));
+    EXPECT_FALSE(seen.contains(QLatin1String("datagram data"))) << seen.count(QLatin1String("datagram data")) << " datagram(s) got through";
+}
+
+TEST_F(FilterEndToEndTest, TrafficWithinTheMachineNeverWaitsAndAKilledFilterFailsOpen)
+{
+    // Listeners inside the client's namespace: on loopback and on the namespace's own address.
+    extra.start(QStringLiteral("/usr/sbin/ip"), {QStringLiteral("netns"), QStringLiteral("exec"), client, helper, QStringLiteral("listen"),
+                                                 QStringLiteral("127.0.0.1"), QStringLiteral("7101")});
+    QString seen;
+    ASSERT_TRUE(waitForText(extra, seen, QStringLiteral("listening"), 10000, false));
+    QProcess own;
+    own.start(QStringLiteral("/usr/sbin/ip"), {QStringLiteral("netns"), QStringLiteral("exec"), client, helper, QStringLiteral("listen"),
+                                               QStringLiteral("198.18.0.2"), QStringLiteral("7101")});
+    seen.clear();
+    ASSERT_TRUE(waitForText(own, seen, QStringLiteral("listening"), 10000, false));
+    startDaemon();
+    ASSERT_EQ(kill(pid_t(daemon.processId()), SIGSTOP), 0);
+
+    const Connect stalled = connectTo(7002, 2);
+    EXPECT_FALSE(stalled.connected) << "a stopped filter holds new flows leaving the machine";
+    // A queued first packet would wait for the stopped filter and the connect would time out.
+    for (const char* address : {"127.0.0.1", "198.18.0.2"}) {
+        const Connect c = connectTo(7101, 2, QString::fromLatin1(address));
+        EXPECT_TRUE(c.connected) << address << ": " << c.output.toStdString();
+    }
+
+    ASSERT_EQ(kill(pid_t(daemon.processId()), SIGCONT), 0);
+    EXPECT_TRUE(connectTo(7002, 5).connected);
+    daemon.kill();  // SIGKILL: no clean-up at all
+    ASSERT_TRUE(daemon.waitForFinished(5000));
+    const Connect after = connectTo(7002, 5);
+    EXPECT_TRUE(after.connected) << after.output.toStdString();
+    own.kill();
+    own.waitForFinished(5000);
+}
+
+TEST_F(FilterEndToEndTest, AHostRuleByNameBlocksConnectionsOnceTheNameWasResolved)
+{
+    extra.start(QStringLiteral("/usr/sbin/ip"), {QStringLiteral("netns"), QStringLiteral("exec"), server, helper, QStringLiteral("dns"),
+                                                 QStringLiteral("198.18.0.1"), QStringLiteral("blocked.test"), QStringLiteral("198.18.0.1")});
+    QString seen;
+    ASSERT_TRUE(waitForText(extra, seen, QStringLiteral("listening"), 10000, false));
+    writeRules(kBlockHostByName);
+    startDaemon();
+    EXPECT_TRUE(connectTo(7001, 5).connected) << "the address alone is not the name";
+
+    const ToolRun resolved = inClient({helper, QStringLiteral("resolve"), QStringLiteral("198.18.0.1"), QStringLiteral("blocked.test")});
+    ASSERT_EQ(resolved.exitCode, 0) << resolved.output.toStdString();
+    EXPECT_EQ(resolved.output.trimmed(), QStringLiteral("198.18.0.1"));
+
+    const Connect c = connectTo(7001, 2);
+    EXPECT_FALSE(c.connected) << c.output.toStdString();
+    EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED - → blocked.test:7001"))) << daemonLog.toStdString();
+}
+
+TEST_F(FilterEndToEndTest, TheTableIsInstalledAndRemovedOrItsFailureSaysWhy)
+{
+    if (!filterMakesTable) {
+        // This kernel refuses the table: the filter does not start and says why, in nft's own first words.
+        QStringList args = daemonArguments();
+        args.removeAll(QStringLiteral("--no-table"));
+        const ToolRun refused = run(QStringLiteral("/usr/sbin/ip"), args);
+        EXPECT_NE(refused.exitCode, 0);
+        EXPECT_TRUE(refused.output.contains(QStringLiteral("startFilter apply failed: ") + nftProblem)) << refused.output.toStdString();
+        EXPECT_FALSE(refused.output.contains(QLatin1Char('^'))) << refused.output.toStdString();
+        GTEST_SKIP() << "nft's queue statement does not work in this kernel (" << nftProblem.toStdString()
+                     << "): the table's installation and removal cannot be tested here";
+    }
+    startDaemon();
+    const ToolRun table = inClient({QStringLiteral("/usr/sbin/nft"), QStringLiteral("list"), QStringLiteral("table"), QStringLiteral("inet"),
+                                    QStringLiteral("tesmircontrol")});
+    EXPECT_TRUE(table.output.contains(QLatin1String("oif \"lo\" accept"))) << table.output.toStdString();
+    EXPECT_TRUE(table.output.contains(QLatin1String("queue"))) << table.output.toStdString();
+    daemon.terminate();
+    ASSERT_TRUE(daemon.waitForFinished(10000));
+    EXPECT_EQ(daemon.exitCode(), 0);
+    const ToolRun tables = inClient({QStringLiteral("/usr/sbin/nft"), QStringLiteral("list"), QStringLiteral("tables")});
+    EXPECT_FALSE(tables.output.contains(QLatin1String("tesmircontrol"))) << tables.output.toStdString();
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ TEST(FilterInstallTest, ConfigurationUnitAndTable)
 
     const QString unit = unitText();
     for (const char* line : {"ExecStart=/usr/local/libexec/tesmircontrol-filter\n", "RuntimeDirectory=tesmircontrol-filter\n",
-                             "CapabilityBoundingSet=CAP_NET_ADMIN CAP_SYS_PTRACE CAP_DAC_READ_SEARCH\n", "NoNewPrivileges=yes\n",
+                             "CapabilityBoundingSet=CAP_NET_ADMIN CAP_NET_RAW CAP_SYS_PTRACE CAP_DAC_READ_SEARCH\n", "NoNewPrivileges=yes\n",
                              "ProtectSystem=strict\n", "ProtectHome=read-only\n",
                              "SyslogIdentifier=com.morvavandel.TesmirControl.filter\n"})
         EXPECT_TRUE(unit.contains(QLatin1String(line))) << line;
@@ -187,6 +187,26 @@ TEST(FilterInstallTest, ConfigurationUnitAndTable)
     const QString table = nftInstallScript(12);
     EXPECT_TRUE(table.contains(QLatin1String("type filter hook output priority 0; policy accept;")));
     EXPECT_TRUE(table.contains(QLatin1String("ct state new queue num 12 bypass")));
+}
+
+TEST(FilterInstallTest, AFailedTableInstallSaysWhatFailed)
+{
+    const std::pair<QByteArray, QString> cases[] = {
+        // A kernel without nft's queue statement.
+        {"/dev/stdin:6:18-22: Error: Could not process rule: No such file or directory\n"
+         "    ct state new queue num 4711 bypass\n"
+         "                 ^^^^^\n",
+         QStringLiteral("Could not process rule: No such file or directory: ct state new queue num 4711 bypass")},
+        // Two errors: the first one is the cause.
+        {"/dev/stdin:1:121-121: Error: syntax error, unexpected '}', expecting newline or semicolon\n"
+         "table inet t { chain o { policy accept; } }\n"
+         "                                        ^\n"
+         "/dev/stdin:2:1-1: Error: syntax error, unexpected end of file\n",
+         QStringLiteral("syntax error, unexpected '}', expecting newline or semicolon: table inet t { chain o { policy accept; } }")},
+        {"Error: Could not process rule: Operation not permitted\n", QStringLiteral("Could not process rule: Operation not permitted")},
+        {"\nnft: cannot open netlink socket\n", QStringLiteral("nft: cannot open netlink socket")},
+    };
+    for (const auto& [errors, want] : cases) EXPECT_EQ(nftErrorText(errors), want) << errors.constData();
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ using Clock = FlowDecider::Clock;
 
 class FakeOwners : public FlowOwnerLookup {
 public:
-    std::optional<QString> executableOf(const FlowKey&) override
+    std::optional<QString> executableOf(const FlowKey&, const PacketInfo&) override
     {
         ++lookups;
         return executable;
@@ -45,6 +45,19 @@ public:
     bool sendWorks = true;
     quint64 next = 0;
     std::vector<Asked> asked;
+};
+
+class FakeNames : public HostNameSource {
+public:
+    QStringList namesOf(const std::array<std::uint8_t, 16>& address) override { return names.value(QByteArray(reinterpret_cast<const char*>(address.data()), 16)); }
+    void add(std::array<std::uint8_t, 4> v4, QStringList list)
+    {
+        std::array<std::uint8_t, 16> a{};
+        a[10] = a[11] = 0xff;
+        std::copy(v4.begin(), v4.end(), a.begin() + 12);
+        names.insert(QByteArray(reinterpret_cast<const char*>(a.data()), 16), list);
+    }
+    QHash<QByteArray, QStringList> names;
 };
 
 class FakeVerdicts : public VerdictSink {
@@ -90,7 +103,8 @@ protected:
     FakeOwners owners;
     FakeQuestioner questioner;
     FakeVerdicts verdicts;
-    FlowDecider decider{rules, owners, questioner, verdicts};
+    FakeNames names;
+    FlowDecider decider{rules, owners, questioner, verdicts, &names};
     std::vector<QString> lines;
     Clock::time_point t0 = Clock::now();
 };
@@ -99,7 +113,7 @@ constexpr const char* kBlockPort80 =
     R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","port":80,"createdAt":0},)"
     R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E60","action":"allow","appName":"CURL","createdAt":0}])";
 
-TEST_F(FlowDeciderTest, RulesDecideFirstAndTheFlowLineIsWrittenForEveryFlow)
+TEST_F(FlowDeciderTest, RulesDecideFirstAndEveryFlowHasADebugLine)
 {
     writeRules(kBlockPort80);
     questioner.registered = true;  // a matched flow is never asked about
@@ -112,12 +126,132 @@ TEST_F(FlowDeciderTest, RulesDecideFirstAndTheFlowLineIsWrittenForEveryFlow)
     EXPECT_FALSE(questioner.asked[0].app);
     EXPECT_EQ(questioner.asked[0].host, QStringLiteral("198.18.0.1"));
     EXPECT_EQ(questioner.asked[0].port, 443);
+    // The first flow is decided without its program ("-"); per-flow lines are debug lines.
     EXPECT_EQ(lines, (std::vector<QString>{
-                         QStringLiteral("6 filter flow app=curl host=198.18.0.1:80 rules=2"),
-                         QStringLiteral("6 filter BLOCKED curl → 198.18.0.1:80"),
-                         QStringLiteral("6 filter flow app=curl host=198.18.0.1:443 rules=2"),
-                         QStringLiteral("6 filter flow app=? host=198.18.0.1:443 rules=2"),
+                         QStringLiteral("7 filter flow app=- host=198.18.0.1:80 rules=2"),
+                         QStringLiteral("7 filter BLOCKED - → 198.18.0.1:80"),
+                         QStringLiteral("7 filter flow app=curl host=198.18.0.1:443 rules=2"),
+                         QStringLiteral("7 filter flow app=? host=198.18.0.1:443 rules=2"),
                      }));
+}
+
+std::string rule(const char* conditions, const char* action = "block")
+{
+    return std::string(R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":")") + action + R"(","createdAt":0,)" + conditions + "}";
+}
+
+// The program is looked up only when a rule that could decide the flow names one, or the application is asked.
+TEST_F(FlowDeciderTest, TheProgramIsLookedUpOnlyWhenSomethingNeedsIt)
+{
+    struct Case {
+        const char* name;
+        std::string rules;
+        bool registered;
+        int lookups;
+        bool accepted;
+    } cases[] = {
+        {"no rules, nobody asked", "[]", false, 0, true},
+        {"no rules, the application is asked", "[]", true, 1, false},
+        {"a port rule decides", "[" + rule(R"("port":443)") + "]", true, 0, false},
+        {"a program rule for another host", "[" + rule(R"("appName":"curl","host":"example.com")") + "]", false, 0, true},
+        {"a program rule that could apply", "[" + rule(R"("appName":"curl")") + "]", false, 1, false},
+        {"a port rule before a program rule", "[" + rule(R"("port":443)", "allow") + "," + rule(R"("appName":"curl")") + "]", false, 0, true},
+    };
+    std::uint16_t sourcePort = 30000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRules(QByteArray::fromStdString(c.rules));
+        questioner.registered = c.registered;
+        owners.lookups = 0;
+        verdicts.given.clear();
+        const std::size_t asked = questioner.asked.size();
+        decider.packet(1, tcpFlow(++sourcePort, 443), t0);
+        if (questioner.asked.size() > asked) {
+            EXPECT_EQ(questioner.asked.back().app, QStringLiteral("curl"));
+            decider.answer(questioner.asked.back().id, false, t0);
+        }
+        EXPECT_EQ(owners.lookups, c.lookups);
+        ASSERT_EQ(verdicts.given.size(), 1u);
+        EXPECT_EQ(verdicts.given[0].second, c.accepted);
+    }
+}
+
+// A program's flow whose program cannot be told: rules naming a program may concern it.
+TEST_F(FlowDeciderTest, AnUnknownProgramIsStoppedByABlockRuleThatCouldConcernIt)
+{
+    owners.executable.reset();
+    PacketInfo fromSocket;
+    fromSocket.socketUid = 1000;
+    PacketInfo kernel;
+    kernel.fromSocket = false;
+    struct Case {
+        const char* name;
+        std::string rules;
+        PacketInfo info;
+        bool registered;
+        std::optional<bool> accepted;  // none: asked
+    } cases[] = {
+        {"a program block rule", "[" + rule(R"("appName":"curl")") + "]", fromSocket, false, false},
+        {"the kernel's own packet is no program's", "[" + rule(R"("appName":"curl")") + "]", kernel, false, true},
+        {"a program block rule for another port", "[" + rule(R"("appName":"curl","port":80)") + "]", fromSocket, false, true},
+        {"a program allow rule does not let it through",
+         "[" + rule(R"("appName":"curl")", "allow") + "," + rule(R"("port":443)") + "]", fromSocket, false, false},
+        {"a program allow rule leaves the question", "[" + rule(R"("appName":"curl")", "allow") + "]", fromSocket, true, std::nullopt},
+        {"a host rule applies as to anyone", "[" + rule(R"("host":"198.18.0.1")", "allow") + "," + rule(R"("appName":"curl")") + "]",
+         fromSocket, false, true},
+    };
+    std::uint16_t sourcePort = 31000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRules(QByteArray::fromStdString(c.rules));
+        questioner.registered = c.registered;
+        verdicts.given.clear();
+        const std::size_t asked = questioner.asked.size();
+        decider.packet(1, tcpFlow(++sourcePort, 443), t0, c.info);
+        if (!c.accepted) {
+            ASSERT_EQ(questioner.asked.size(), asked + 1);
+            EXPECT_FALSE(questioner.asked.back().app) << "asked as an unknown application";
+            decider.answer(questioner.asked.back().id, true, t0);
+            continue;
+        }
+        EXPECT_EQ(questioner.asked.size(), asked);
+        ASSERT_EQ(verdicts.given.size(), 1u);
+        EXPECT_EQ(verdicts.given[0].second, *c.accepted);
+    }
+}
+
+TEST_F(FlowDeciderTest, HostRulesMatchTheNamesAnAddressWasResolvedFrom)
+{
+    names.add({93, 184, 216, 34}, {QStringLiteral("www.example.com"), QStringLiteral("edge.cdn.net")});
+    struct Case {
+        const char* name;
+        const char* host;
+        bool blocked;
+    } cases[] = {
+        {"the name asked for", "example.com", true},
+        {"a name of its CNAME chain", "cdn.net", true},
+        {"the address itself", "93.184.216.34", true},
+        {"another name", "example.org", false},
+    };
+    std::uint16_t sourcePort = 32000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRules(QByteArray::fromStdString("[" + rule((std::string(R"("host":")") + c.host + "\"").c_str()) + "]"));
+        verdicts.given.clear();
+        decider.packet(1, tcpFlow(++sourcePort, 443, {93, 184, 216, 34}), t0);
+        ASSERT_EQ(verdicts.given.size(), 1u);
+        EXPECT_EQ(verdicts.given[0].second, !c.blocked);
+    }
+    EXPECT_EQ(owners.lookups, 0) << "host rules need no program";
+
+    // The application is asked about the name, not the address; an unnamed address goes as the address.
+    writeRules("[]");
+    questioner.registered = true;
+    decider.packet(2, tcpFlow(++sourcePort, 443, {93, 184, 216, 34}), t0);
+    decider.packet(3, tcpFlow(++sourcePort, 443, {93, 184, 216, 35}), t0);
+    ASSERT_EQ(questioner.asked.size(), 2u);
+    EXPECT_EQ(questioner.asked[0].host, QStringLiteral("www.example.com"));
+    EXPECT_EQ(questioner.asked[1].host, QStringLiteral("93.184.216.35"));
 }
 
 // What becomes of an unmatched flow: (registered, sent, answer) → verdict.

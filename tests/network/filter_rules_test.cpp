@@ -145,7 +145,7 @@ TEST(FilterRulesFileTest, BothCopiesMatchFlowsAlike)
             << "application: " << c.name;
         const auto flt = filter::decodeRules(ruleJson(c.rule));
         ASSERT_EQ(flt.rules.size(), 1u) << c.name;
-        EXPECT_EQ(filter::ruleMatches(flt.rules[0], filter::FlowDescription{c.app, std::nullopt, c.host, c.port}),
+        EXPECT_EQ(filter::ruleMatches(flt.rules[0], filter::FlowDescription{c.app, std::nullopt, c.host, c.port, {}}),
                   c.matches)
             << "filter: " << c.name;
     }

@@ -1,6 +1,17 @@
 // The other programs of the filter's end-to-end test, run inside the test's network namespaces:
 //   listen <address> <port>...             accepts and closes TCP connections until killed
 //   connect <address> <port> <seconds>     prints "connected" (exit 0) or "failed <reason>" (exit 1)
+//   udp-listen <port> <address>...         prints "datagram <payload>" per datagram; a datagram starting with
+//                                          "marker" is echoed and printed as "marker <payload>"
+//   send <kind> <address> <port> [count]   sends datagrams "data <kind>": kinds udp-connect and udp-sendto keep
+//                                          the socket open until standard input ends, udp-close closes it right
+//                                          after the send and exits, udp-burst sends <count> and exits; prints
+//                                          "sent" once done
+//   marker <address> <port> <token>        sends "marker <token>" until it comes back (5 s), prints "echoed"
+//   dns <address> <name> <ipv4>            a DNS server on <address>:53 answering A questions for <name> with
+//                                          <ipv4> (time to live 300 s), every other question with "no such name"
+//   resolve <server> <name>                asks <server>:53 for the A record of <name>, prints the address
+// Addresses are IPv4 or IPv6 text; "::ffff:a.b.c.d" makes a dual-stack IPv6 socket that sends IPv4.
 //   decider <socket> <filter program> <mode>
 //       registers with the filter as the application and answers each question by <mode>: "block",
 //       "allow", "never" (no answer), "exit" (quits at the first question) or "reregister-block" (registers
@@ -16,7 +27,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <string>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,22 +46,218 @@ sockaddr_in addressOf(const char* ip, int port)
     return a;
 }
 
-int listenMode(int argc, char** argv)
+// An address of either family; the socket made for it (dual-stack for IPv4-mapped IPv6).
+struct Endpoint {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    int family = AF_INET;
+};
+
+Endpoint endpointOf(const char* ip, int port)
+{
+    Endpoint e;
+    if (std::strchr(ip, ':')) {
+        auto* a = reinterpret_cast<sockaddr_in6*>(&e.address);
+        a->sin6_family = AF_INET6;
+        a->sin6_port = htons(std::uint16_t(port));
+        inet_pton(AF_INET6, ip, &a->sin6_addr);
+        e.length = sizeof(sockaddr_in6);
+        e.family = AF_INET6;
+    } else {
+        const sockaddr_in a = addressOf(ip, port);
+        std::memcpy(&e.address, &a, sizeof a);
+        e.length = sizeof a;
+    }
+    return e;
+}
+
+int socketFor(const Endpoint& e, int type)
+{
+    const int fd = socket(e.family, type | SOCK_CLOEXEC, 0);
+    if (e.family == AF_INET6) {
+        int off = 0;
+        setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    }
+    return fd;
+}
+
+// Sockets bound (and for TCP listening) at each endpoint; prints "listening" once all are; none on failure.
+std::vector<pollfd> boundSockets(int type, const std::vector<Endpoint>& endpoints)
 {
     std::vector<pollfd> fds;
-    for (int i = 3; i < argc; ++i) {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    for (const Endpoint& e : endpoints) {
+        const int fd = socket(e.family, type | SOCK_CLOEXEC, 0);
         int on = 1;
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in a = addressOf(argv[2], std::atoi(argv[i]));
-        if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 64) != 0) {
+        if (bind(fd, reinterpret_cast<const sockaddr*>(&e.address), e.length) != 0 || (type == SOCK_STREAM && listen(fd, 64) != 0)) {
             std::perror("listen");
-            return 1;
+            return {};
         }
         fds.push_back({fd, POLLIN, 0});
     }
     std::puts("listening");
     std::fflush(stdout);
+    return fds;
+}
+
+int udpListenMode(int argc, char** argv)
+{
+    std::vector<Endpoint> at;
+    for (int i = 3; i < argc; ++i) at.push_back(endpointOf(argv[i], std::atoi(argv[2])));
+    std::vector<pollfd> fds = boundSockets(SOCK_DGRAM, at);
+    if (fds.empty()) return 1;
+    for (;;) {
+        if (poll(fds.data(), fds.size(), -1) < 0) continue;
+        for (pollfd& p : fds) {
+            if (!p.revents) continue;
+            char buf[512];
+            sockaddr_storage from{};
+            socklen_t len = sizeof from;
+            const ssize_t n = recvfrom(p.fd, buf, sizeof buf - 1, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n < 0) continue;
+            buf[n] = '\0';
+            const bool marker = std::strncmp(buf, "marker", 6) == 0;
+            if (marker) sendto(p.fd, buf, std::size_t(n), 0, reinterpret_cast<sockaddr*>(&from), len);
+            std::printf("%s %s\n", marker ? "marker" : "datagram", buf);
+            std::fflush(stdout);
+        }
+    }
+}
+
+int sendMode(int argc, char** argv)
+{
+    const std::string kind = argv[2];
+    const Endpoint to = endpointOf(argv[3], std::atoi(argv[4]));
+    const int count = argc > 5 ? std::atoi(argv[5]) : 1;
+    const int fd = socketFor(to, SOCK_DGRAM);
+    const std::string payload = "data " + kind;
+    if (kind == "udp-connect") {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&to.address), to.length) != 0 || send(fd, payload.data(), payload.size(), 0) < 0) {
+            std::printf("failed %s\n", std::strerror(errno));
+            return 1;
+        }
+    } else {
+        if (kind == "udp-burst") {
+            // Room for every datagram while the filter holds them, so that the burst never waits for it.
+            int size = 1 << 26;
+            if (setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size) != 0) setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        }
+        for (int i = 0; i < count; ++i)
+            sendto(fd, payload.data(), payload.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to.address), to.length);
+    }
+    if (kind == "udp-close" || kind == "udp-burst") {
+        ::close(fd);
+        std::puts("sent");
+        return 0;
+    }
+    std::puts("sent");
+    std::fflush(stdout);
+    char c;
+    while (read(0, &c, 1) > 0) {}
+    ::close(fd);
+    return 0;
+}
+
+int markerMode(char** argv)
+{
+    const Endpoint to = endpointOf(argv[2], std::atoi(argv[3]));
+    const int fd = socketFor(to, SOCK_DGRAM);
+    const std::string payload = std::string("marker ") + argv[4];
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        sendto(fd, payload.data(), payload.size(), 0, reinterpret_cast<const sockaddr*>(&to.address), to.length);
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 500) == 1) {
+            std::puts("echoed");
+            return 0;
+        }
+    }
+    std::puts("no echo");
+    return 1;
+}
+
+std::string dnsName(const char* dotted)
+{
+    std::string out;
+    std::string label;
+    for (const char* p = dotted;; ++p) {
+        if (*p == '.' || *p == '\0') {
+            out += char(label.size());
+            out += label;
+            label.clear();
+            if (*p == '\0') break;
+        } else {
+            label += *p;
+        }
+    }
+    return out + '\0';
+}
+
+int dnsMode(char** argv)
+{
+    const Endpoint at = endpointOf(argv[2], 53);
+    const int fd = socket(at.family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&at.address), at.length) != 0) {
+        std::perror("dns");
+        return 1;
+    }
+    const std::string name = dnsName(argv[3]);
+    in_addr answer{};
+    inet_pton(AF_INET, argv[4], &answer);
+    std::puts("listening");
+    std::fflush(stdout);
+    for (;;) {
+        unsigned char q[512];
+        sockaddr_storage from{};
+        socklen_t len = sizeof from;
+        const ssize_t n = recvfrom(fd, q, sizeof q, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        if (n < 12 + 5) continue;
+        const std::size_t questionEnd = 12 + std::strlen(reinterpret_cast<char*>(q) + 12) + 1 + 4;
+        if (questionEnd > std::size_t(n)) continue;
+        std::string reply(reinterpret_cast<char*>(q), questionEnd);
+        reply[2] = char(0x81);
+        reply[6] = 0, reply[7] = 0, reply[8] = 0, reply[9] = 0, reply[10] = 0, reply[11] = 0;  // counts after the question
+        const bool known = reply.compare(12, name.size(), name) == 0 && q[questionEnd - 3] == 1;
+        if (known) {
+            reply[3] = char(0x80);
+            reply[7] = 1;
+            const char record[] = {char(0xc0), 12, 0, 1, 0, 1, 0, 0, 1, 44, 0, 4};
+            reply.append(record, sizeof record);
+            reply.append(reinterpret_cast<const char*>(&answer), 4);
+        } else {
+            reply[3] = char(0x83);  // no such name
+        }
+        sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+    }
+}
+
+int resolveMode(char** argv)
+{
+    const Endpoint server = endpointOf(argv[2], 53);
+    const int fd = socketFor(server, SOCK_DGRAM);
+    const std::string name = dnsName(argv[3]);
+    std::string query = std::string("\x12\x34\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00", 12) + name + std::string("\x00\x01\x00\x01", 4);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        sendto(fd, query.data(), query.size(), 0, reinterpret_cast<const sockaddr*>(&server.address), server.length);
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 1000) != 1) continue;
+        unsigned char r[512];
+        const ssize_t n = recv(fd, r, sizeof r, 0);
+        if (n < ssize_t(query.size()) + 16 || r[7] == 0) break;
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, r + n - 4, text, sizeof text);
+        std::printf("%s\n", text);
+        return 0;
+    }
+    std::puts("no answer");
+    return 1;
+}
+
+int listenMode(int argc, char** argv)
+{
+    std::vector<Endpoint> at;
+    for (int i = 3; i < argc; ++i) at.push_back(endpointOf(argv[2], std::atoi(argv[i])));
+    std::vector<pollfd> fds = boundSockets(SOCK_STREAM, at);
+    if (fds.empty()) return 1;
     for (;;) {
         if (poll(fds.data(), fds.size(), -1) < 0) continue;
         for (pollfd& p : fds)
@@ -61,9 +270,10 @@ int listenMode(int argc, char** argv)
 
 int connectMode(char** argv)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in a = addressOf(argv[2], std::atoi(argv[3]));
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
+    const Endpoint to = endpointOf(argv[2], std::atoi(argv[3]));
+    const int fd = socketFor(to, SOCK_STREAM);
+    fcntl(fd, F_SETFL, O_NONBLOCK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to.address), to.length) != 0 && errno != EINPROGRESS) {
         std::printf("failed %s\n", std::strerror(errno));
         return 1;
     }
@@ -132,6 +342,11 @@ int main(int argc, char** argv)
     if (argc >= 4 && !std::strcmp(argv[1], "listen")) return listenMode(argc, argv);
     if (argc == 5 && !std::strcmp(argv[1], "connect")) return connectMode(argv);
     if (argc == 5 && !std::strcmp(argv[1], "decider")) return deciderMode(argc, argv);
+    if (argc >= 4 && !std::strcmp(argv[1], "udp-listen")) return udpListenMode(argc, argv);
+    if ((argc == 5 || argc == 6) && !std::strcmp(argv[1], "send")) return sendMode(argc, argv);
+    if (argc == 5 && !std::strcmp(argv[1], "marker")) return markerMode(argv);
+    if (argc == 5 && !std::strcmp(argv[1], "dns")) return dnsMode(argv);
+    if (argc == 4 && !std::strcmp(argv[1], "resolve")) return resolveMode(argv);
     std::fprintf(stderr, "usage: listen|connect|decider …\n");
     return 2;
 }

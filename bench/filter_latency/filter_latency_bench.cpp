@@ -1,0 +1,593 @@
+// What the filter adds to each new TCP connection, and whether a burst of datagrams from a blocked program gets
+// past it. Root only: everything happens in two network namespaces the bench makes and removes again (a veth pair
+// between them, no route elsewhere); no rule is ever installed in the machine's own namespace.
+//
+// BM_Connect/<scenario>: sequential connects from the client namespace to a listener in the server namespace,
+// first without the filter, then with it (its own nftables table, or where the kernel lacks nft's queue
+// statement the same two rules through iptables-legacy), the rules file naming a program so that every flow's
+// program is looked up. Scenarios: the machine as it is; with 1,000 extra idle processes; with one process
+// holding 10,000 descriptors; and for comparison the machine as it is with a rule that needs no program (the
+// queue's own cost). Counters: p50 and p99 in microseconds without and with the filter, and the
+// difference. BM_BlockedBurst: 5,000 datagrams from a program the rules block; counter reached_peer.
+// BM_OwnerLookup/<scenario>: the filter's own cost of finding the program of a new TCP connection (this
+// process's, on loopback), without the queue's round trip and the scheduling around it.
+//
+// TC_BENCH_CONNECTS=n sets the number of connects (1,000); TC_BENCH_SMOKE=1 runs a small version and fails when
+// a connect fails or a datagram gets through (CI runs it as a test; without root it reports a skip).
+
+#include "filter-extension/daemon/nft_table.h"
+#include "filter-extension/daemon/socket_owner.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kServerAddress = "198.18.1.1";
+constexpr const char* kClientAddress = "198.18.1.2";
+constexpr int kTcpPort = 7201;
+constexpr int kUdpPort = 7202;
+
+bool smoke() { return std::getenv("TC_BENCH_SMOKE") != nullptr; }
+
+int connects()
+{
+    if (smoke()) return 50;
+    const char* n = std::getenv("TC_BENCH_CONNECTS");
+    return n ? std::max(10, std::atoi(n)) : 1000;
+}
+
+struct Run {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs a program (argument list, no shell) with `input` on its standard input; standard output and error merged.
+Run run(const std::vector<std::string>& argv, const std::string& input = {})
+{
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    if (rc == 0 && !input.empty()) {
+        if (write(in[1], input.data(), input.size()) < 0) {}
+    }
+    ::close(in[1]);
+    Run r;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.output.append(buf, std::size_t(n));
+    ::close(out[0]);
+    if (rc != 0) return r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// Enters a namespace made with `ip netns add` (this process or a child about to work there).
+bool enterNamespace(const std::string& name)
+{
+    const int fd = open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = setns(fd, CLONE_NEWNET) == 0;
+    ::close(fd);
+    return ok;
+}
+
+sockaddr_in address(const char* ip, int port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(std::uint16_t(port));
+    inet_pton(AF_INET, ip, &a.sin_addr);
+    return a;
+}
+
+// Children that live until they are killed, in a process group of their own.
+struct Children {
+    std::vector<pid_t> pids;
+    ~Children() { stop(); }
+    void stop()
+    {
+        for (pid_t p : pids) kill(p, SIGKILL);
+        for (pid_t p : pids) waitpid(p, nullptr, 0);
+        pids.clear();
+    }
+};
+
+struct Counters {
+    std::atomic<long> burst{0};
+    std::atomic<long> markers{0};
+};
+
+class Bench {
+public:
+    bool ready = false;
+    std::string problem;
+
+    Bench()
+    {
+        if (geteuid() != 0) {
+            problem = "needs root to make network namespaces and run the filter";
+            return;
+        }
+        const std::string id = std::to_string(getpid());
+        server_ = "tcbs" + id;
+        client_ = "tcbc" + id;
+        const std::string vc = "vbc" + id, vs = "vbs" + id;
+        for (const std::vector<std::string>& cmd : std::vector<std::vector<std::string>>{
+                 {"/usr/sbin/ip", "netns", "add", server_},
+                 {"/usr/sbin/ip", "netns", "add", client_},
+                 {"/usr/sbin/ip", "-n", client_, "link", "add", vc, "type", "veth", "peer", "name", vs, "netns", server_},
+                 {"/usr/sbin/ip", "-n", server_, "addr", "add", std::string(kServerAddress) + "/30", "dev", vs},
+                 {"/usr/sbin/ip", "-n", client_, "addr", "add", std::string(kClientAddress) + "/30", "dev", vc},
+                 {"/usr/sbin/ip", "-n", server_, "link", "set", vs, "up"},
+                 {"/usr/sbin/ip", "-n", client_, "link", "set", vc, "up"},
+                 {"/usr/sbin/ip", "-n", server_, "link", "set", "lo", "up"},
+                 {"/usr/sbin/ip", "-n", client_, "link", "set", "lo", "up"},
+             }) {
+            const Run r = run(cmd);
+            if (r.exitCode != 0) {
+                problem = cmd[1] + " " + cmd[2] + " ...: " + r.output;
+                return;
+            }
+            if (cmd[2] == "add" && cmd[1] == "netns") made_.push_back(cmd[3]);
+        }
+        counters_ = static_cast<Counters*>(mmap(nullptr, sizeof(Counters), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        new (counters_) Counters;
+        startServer();
+
+        // The rules file: a rule naming a program, so that every flow's program is looked up.
+        char folder[] = "/tmp/tc-filter-bench-XXXXXX";
+        if (!mkdtemp(folder)) {
+            problem = "no temporary folder";
+            return;
+        }
+        dir_ = folder;
+        chmod(dir_.c_str(), 0755);
+        mkdir((dir_ + "/lib").c_str(), 0755);
+
+        // A copy of this program under the name the rule blocks.
+        char self[4096] = {};
+        if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return;
+        self_ = self;
+        run({"/bin/cp", self_, dir_ + "/blocked-sender"});
+
+        // nft's queue statement, or the same rules through iptables-legacy.
+        const Run probe = run({"/usr/sbin/ip", "netns", "exec", client_, "/usr/sbin/nft", "-f", "-"},
+                              tc::filter::nftInstallScript(4711).toStdString());
+        nftQueue_ = probe.exitCode == 0;
+        if (nftQueue_) run({"/usr/sbin/ip", "netns", "exec", client_, "/usr/sbin/nft", "-f", "-"}, tc::filter::nftRemoveScript().toStdString());
+        ready = true;
+    }
+
+    ~Bench()
+    {
+        stopFilter();
+        serverChildren_.stop();
+        for (const std::string& ns : made_) run({"/usr/sbin/ip", "netns", "delete", ns});
+        if (!dir_.empty()) run({"/bin/rm", "-rf", dir_});
+    }
+
+    // A rule naming a program (every flow's program is looked up), or a rule that needs none (a port nobody uses).
+    void writeRules(bool programRule)
+    {
+        const std::string path = dir_ + "/lib/firewall-rules.json";
+        std::ofstream(path, std::ios::trunc)
+            << (programRule ? R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","appName":"blocked-sender","createdAt":0}])"
+                            : R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","port":9,"createdAt":0}])");
+        chmod(path.c_str(), 0644);
+    }
+
+    const char* queuePath() const { return nftQueue_ ? "nftables table of the filter" : "iptables-legacy NFQUEUE (no nft queue statement)"; }
+
+    // The listener (accepts and closes) and the datagram counter, in the server namespace.
+    void startServer()
+    {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (!enterNamespace(server_)) _exit(1);
+            const int tcp = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const int udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            int on = 1;
+            setsockopt(tcp, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+            sockaddr_in a = address(kServerAddress, kTcpPort);
+            sockaddr_in u = address(kServerAddress, kUdpPort);
+            if (bind(tcp, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(tcp, 4096) != 0 ||
+                bind(udp, reinterpret_cast<sockaddr*>(&u), sizeof u) != 0)
+                _exit(1);
+            pollfd fds[2] = {{tcp, POLLIN, 0}, {udp, POLLIN, 0}};
+            for (;;) {
+                if (poll(fds, 2, -1) < 0) continue;
+                if (fds[0].revents) {
+                    const int c = accept(tcp, nullptr, nullptr);
+                    if (c >= 0) ::close(c);
+                }
+                if (fds[1].revents) {
+                    char buf[64];
+                    const ssize_t n = recv(udp, buf, sizeof buf, MSG_DONTWAIT);
+                    if (n >= 6 && std::memcmp(buf, "marker", 6) == 0)
+                        ++counters_->markers;
+                    else if (n > 0)
+                        ++counters_->burst;
+                }
+            }
+        }
+        serverChildren_.pids.push_back(pid);
+    }
+
+    // Connect latencies in microseconds, measured in a child in the client namespace.
+    std::vector<double> measureConnects(int count)
+    {
+        int p[2];
+        if (pipe2(p, O_CLOEXEC) != 0) return {};
+        const pid_t pid = fork();
+        if (pid == 0) {
+            ::close(p[0]);
+            if (!enterNamespace(client_)) _exit(1);
+            const sockaddr_in to = address(kServerAddress, kTcpPort);
+            for (int i = 0; i < count; ++i) {
+                const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                linger off{1, 0};  // close with a reset: no TIME_WAIT piles up
+                setsockopt(fd, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+                const auto start = std::chrono::steady_clock::now();
+                const int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+                const double us =
+                    std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+                ::close(fd);
+                const double value = rc == 0 ? us : -1;
+                if (write(p[1], &value, sizeof value) != sizeof value) _exit(1);
+            }
+            _exit(0);
+        }
+        ::close(p[1]);
+        std::vector<double> out;
+        double v = 0;
+        while (read(p[0], &v, sizeof v) == sizeof v) out.push_back(v);
+        ::close(p[0]);
+        waitpid(pid, nullptr, 0);
+        return out;
+    }
+
+    bool startFilter(bool programRule = true)
+    {
+        const std::string log = dir_ + "/filter.log";
+        writeRules(programRule);
+        std::vector<std::string> argv{"/usr/sbin/ip", "netns", "exec", client_, TC_FILTER_PROGRAM, "--queue-num", "4711",
+                                      "--control-socket", dir_ + "/control.sock", "--rules", dir_ + "/lib/firewall-rules.json",
+                                      "--served-uid", "0", "--app-binary", "/nonexistent"};
+        if (!nftQueue_) {
+            argv.push_back("--no-table");
+            for (const char* tool : {"iptables-legacy", "ip6tables-legacy"}) {
+                run({"/usr/sbin/ip", "netns", "exec", client_, tool, "-A", "OUTPUT", "-o", "lo", "-j", "ACCEPT"});
+                run({"/usr/sbin/ip", "netns", "exec", client_, tool, "-A", "OUTPUT", "-m", "conntrack", "--ctstate", "NEW", "-j",
+                     "NFQUEUE", "--queue-num", "4711", "--queue-bypass"});
+            }
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        const int rc = posix_spawn(&filter_, args[0], &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) return false;
+        for (int i = 0; i < 200; ++i) {
+            std::ifstream f(log);
+            const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+            if (text.find("filter started") != std::string::npos) return true;
+            if (waitpid(filter_, nullptr, WNOHANG) == filter_) {
+                filter_ = -1;
+                problem = "the filter did not start: " + text;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling another process's log file
+        }
+        return false;
+    }
+
+    void stopFilter()
+    {
+        if (filter_ > 0) {
+            kill(filter_, SIGTERM);
+            waitpid(filter_, nullptr, 0);
+            filter_ = -1;
+        }
+        if (!nftQueue_)
+            for (const char* tool : {"iptables-legacy", "ip6tables-legacy"}) run({"/usr/sbin/ip", "netns", "exec", client_, tool, "-F", "OUTPUT"});
+    }
+
+    // Sends `count` datagrams from the blocked program, then a marker from this one; the datagrams that got
+    // through by the time the marker arrived.
+    long blockedBurst(int count)
+    {
+        counters_->burst = 0;
+        const long markersBefore = counters_->markers;
+        run({"/usr/sbin/ip", "netns", "exec", client_, dir_ + "/blocked-sender", "--burst", kServerAddress, std::to_string(kUdpPort),
+             std::to_string(count)});
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (!enterNamespace(client_)) _exit(1);
+            const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            const sockaddr_in to = address(kServerAddress, kUdpPort);
+            for (int i = 0; i < 100 && counters_->markers == markersBefore; ++i) {
+                sendto(fd, "marker", 6, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+                pollfd none{fd, POLLIN, 0};
+                poll(&none, 1, 100);  // the listener does not answer: this only paces the resends
+            }
+            _exit(counters_->markers == markersBefore ? 1 : 0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+        return counters_->burst;
+    }
+
+private:
+    std::string server_, client_, dir_, self_;
+    std::vector<std::string> made_;
+    Counters* counters_ = nullptr;
+    Children serverChildren_;
+    pid_t filter_ = -1;
+    bool nftQueue_ = false;
+};
+
+Bench& bench()
+{
+    static Bench b;
+    return b;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t i = std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+int processCount()
+{
+    int n = 0;
+    const std::string text = run({"/bin/ls", "/proc"}).output;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && std::all_of(line.begin(), line.end(), ::isdigit)) ++n;
+    return n;
+}
+
+double loadAverage()
+{
+    std::ifstream f("/proc/loadavg");
+    double l = 0;
+    f >> l;
+    return l;
+}
+
+struct Scenario {
+    const char* name;
+    int idle;         // extra idle processes
+    int descriptors;  // descriptors held by one extra process
+    bool programRule = true;  // the rules name a program: every flow's program is looked up
+};
+
+std::vector<std::string> failures;
+
+// Extra processes for a scenario: idle ones, and one holding descriptors.
+void makeScenario(Children& extra, const Scenario& s)
+{
+    const int idle = smoke() ? s.idle / 20 : s.idle;
+    const int held = smoke() ? s.descriptors / 20 : s.descriptors;
+    for (int i = 0; i < idle; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (;;) pause();
+        }
+        extra.pids.push_back(pid);
+    }
+    if (held > 0) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            rlimit limit{rlim_t(held + 100), rlim_t(held + 100)};
+            setrlimit(RLIMIT_NOFILE, &limit);
+            for (int i = 0; i < held / 2; ++i) {
+                int pair[2];
+                if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) break;
+            }
+            for (;;) pause();
+        }
+        extra.pids.push_back(pid);
+    }
+}
+
+
+void connectBench(benchmark::State& state, Scenario s)
+{
+    Bench& b = bench();
+    if (!b.ready) {
+        state.SkipWithError(b.problem.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        Children extra;
+        makeScenario(extra, s);
+        const int processes = processCount();
+        const std::vector<double> plain = b.measureConnects(connects());
+        if (!b.startFilter(s.programRule)) {
+            state.SkipWithError(("the filter did not start: " + b.problem).c_str());
+            return;
+        }
+        const std::vector<double> filtered = b.measureConnects(connects());
+        b.stopFilter();
+        const auto failed = [](const std::vector<double>& v) { return std::count(v.begin(), v.end(), -1.0); };
+        if (failed(plain) || failed(filtered) || plain.empty() || filtered.empty())
+            failures.push_back(std::string(s.name) + ": connects failed");
+        const double p50 = percentile(plain, 0.5), p99 = percentile(plain, 0.99);
+        const double f50 = percentile(filtered, 0.5), f99 = percentile(filtered, 0.99);
+        state.SetIterationTime((f50 - p50) / 1e6 > 0 ? (f50 - p50) / 1e6 : 1e-9);
+        state.counters["processes"] = processes;
+        state.counters["plain_p50_us"] = p50;
+        state.counters["plain_p99_us"] = p99;
+        state.counters["filter_p50_us"] = f50;
+        state.counters["filter_p99_us"] = f99;
+        state.counters["added_p50_us"] = f50 - p50;
+        state.counters["added_p99_us"] = f99 - p99;
+        state.counters["load"] = loadAverage();
+        std::printf("%-22s %5d processes  no filter p50 %7.1f us p99 %7.1f us   filter p50 %7.1f us p99 %7.1f us   added p50 %7.1f us "
+                    "p99 %7.1f us   (%s, load %.2f)\n",
+                    s.name, processes, p50, p99, f50, f99, f50 - p50, f99 - p99, b.queuePath(), loadAverage());
+    }
+}
+
+void BM_BlockedBurst(benchmark::State& state)
+{
+    Bench& b = bench();
+    if (!b.ready) {
+        state.SkipWithError(b.problem.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (!b.startFilter()) {
+            state.SkipWithError(("the filter did not start: " + b.problem).c_str());
+            return;
+        }
+        const int count = smoke() ? 500 : 5000;
+        const long reached = b.blockedBurst(count);
+        b.stopFilter();
+        state.SetIterationTime(1e-9);
+        state.counters["datagrams"] = count;
+        state.counters["reached_peer"] = double(reached);
+        std::printf("blocked burst: %d datagrams sent, %ld reached the peer\n", count, reached);
+        if (reached != 0) failures.push_back("blocked burst: " + std::to_string(reached) + " datagram(s) reached the peer");
+    }
+}
+
+void ownerLookupBench(benchmark::State& state, Scenario s)
+{
+    Children extra;
+    makeScenario(extra, s);
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at = address("127.0.0.1", 0);
+    socklen_t len = sizeof at;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(listener, 16) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&at), &len) != 0) {
+        state.SkipWithError("no loopback listener");
+        return;
+    }
+    tc::filter::ProcFlowOwnerLookup owners;
+    std::vector<double> us;
+    long missed = 0;
+    for (auto _ : state) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        linger off{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
+            state.SkipWithError("connect failed");
+            break;
+        }
+        const int peer = accept(listener, nullptr, nullptr);
+        sockaddr_in local{};
+        len = sizeof local;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len);
+        tc::filter::FlowKey key;
+        key.family = AF_INET;
+        key.protocol = IPPROTO_TCP;
+        std::memcpy(key.source.data(), &local.sin_addr, 4);
+        std::memcpy(key.destination.data(), &at.sin_addr, 4);
+        key.sourcePort = ntohs(local.sin_port);
+        key.destinationPort = ntohs(at.sin_port);
+        const auto start = std::chrono::steady_clock::now();
+        const bool found = owners.executableOf(key, {}).has_value();
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(t);
+        us.push_back(t * 1e6);
+        missed += found ? 0 : 1;
+        ::close(peer);
+        ::close(fd);
+    }
+    ::close(listener);
+    state.counters["p50_us"] = percentile(us, 0.5);
+    state.counters["p99_us"] = percentile(us, 0.99);
+    state.counters["not_found"] = double(missed);
+    if (missed) failures.push_back(std::string("owner lookup, ") + s.name + ": " + std::to_string(missed) + " not found");
+}
+
+// The blocked program's part: sends the datagrams and exits.
+int burstSender(char** argv)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int size = 1 << 24;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size);
+    const sockaddr_in to = address(argv[2], std::atoi(argv[3]));
+    const int count = std::atoi(argv[4]);
+    for (int i = 0; i < count; ++i) sendto(fd, "burst", 5, MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "--burst") == 0) return burstSender(argv);
+    std::signal(SIGPIPE, SIG_IGN);
+    for (const Scenario s : {Scenario{"machine as it is", 0, 0}, Scenario{"1,000 idle processes", 1000, 0},
+                             Scenario{"10,000 descriptors", 0, 10000}, Scenario{"no rule needs a program", 0, 0, false}})
+        benchmark::RegisterBenchmark((std::string("BM_Connect/") + s.name).c_str(), connectBench, s)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_BlockedBurst", BM_BlockedBurst)->Iterations(1)->UseManualTime();
+    for (const Scenario s : {Scenario{"machine as it is", 0, 0}, Scenario{"1,000 idle processes", 1000, 0},
+                             Scenario{"10,000 descriptors", 0, 10000}})
+        benchmark::RegisterBenchmark((std::string("BM_OwnerLookup/") + s.name).c_str(), ownerLookupBench, s)
+            ->Iterations(smoke() ? 50 : 2000)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    if (!bench().ready) std::printf("skipped: %s\n", bench().problem.c_str());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const std::string& f : failures) std::fprintf(stderr, "FAILED: %s\n", f.c_str());
+    return failures.empty() ? 0 : 1;
+}

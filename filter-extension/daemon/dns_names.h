@@ -1,0 +1,119 @@
+#pragma once
+
+// Host names for remote addresses, learned from the DNS answers this machine receives, so that host rules
+// written as names match flows that carry only addresses.
+//
+// An answer counts only when it answers a question seen leaving the machine: same two endpoints (swapped),
+// same message id and same question; an answer nobody asked for is ignored. Of an answer, the A and AAAA
+// records reached from the question's name, directly or through CNAME records, give their address the
+// question's name and every name of that chain. A name is kept for its records' time to live, at least a
+// minute (programs keep an address a little beyond it) and at most a day. Memory is bounded: at most
+// kMaxAddresses addresses, kMaxNamesPerAddress names each, kMaxPendingQueries questions waiting.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace tc::filter {
+
+// One DNS message, as far as names are learned from it.
+struct DnsMessage {
+    struct Record {
+        QString owner;  // lower case, without the trailing dot
+        std::uint16_t type = 0;
+        std::uint32_t ttl = 0;
+        QString target;                       // CNAME
+        std::array<std::uint8_t, 16> address{};  // A (IPv4-mapped) and AAAA
+    };
+    std::uint16_t id = 0;
+    bool response = false;
+    std::uint8_t rcode = 0;
+    QString question;  // the first question's name, lower case, without the trailing dot
+    std::uint16_t questionType = 0;
+    std::vector<Record> answers;  // A, AAAA and CNAME records of the answer section
+};
+
+// Reads a DNS message (the UDP payload); none when it is malformed. Names are written in the master-file
+// form: "." between labels; a "." or "\" inside a label, and bytes outside printable ASCII, escaped as "\."
+// and "\DDD".
+std::optional<DnsMessage> parseDnsMessage(const std::uint8_t* data, std::size_t size);
+
+// Where the names come from: the first is the name the flow's program most recently asked for.
+class HostNameSource {
+public:
+    virtual ~HostNameSource() = default;
+    // The names known for an address (16 bytes; IPv4 as IPv4-mapped), freshest first.
+    virtual QStringList namesOf(const std::array<std::uint8_t, 16>& address) = 0;
+};
+
+class DnsNames : public HostNameSource {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::size_t kMaxAddresses = 16384;
+    static constexpr std::size_t kMaxNamesPerAddress = 8;
+    static constexpr std::size_t kMaxPendingQueries = 4096;
+    static constexpr std::chrono::seconds kQueryWait{15};
+    static constexpr std::chrono::seconds kShortestLife{60};
+    static constexpr std::chrono::seconds kLongestLife{86400};
+
+    // The two ends of a DNS exchange (addresses 16 bytes, IPv4 as IPv4-mapped).
+    struct Exchange {
+        std::array<std::uint8_t, 16> client{};
+        std::array<std::uint8_t, 16> server{};
+        std::uint16_t clientPort = 0;
+        std::uint16_t serverPort = 0;
+        bool operator==(const Exchange&) const = default;
+    };
+
+    // A UDP packet (IP header on) seen leaving (`outgoing`) or arriving: questions leaving and answers arriving
+    // are read, anything else is ignored.
+    void packet(const std::uint8_t* ip, std::size_t size, bool outgoing, Clock::time_point now);
+
+    void question(const Exchange& exchange, const DnsMessage& message, Clock::time_point now);
+    void answer(const Exchange& exchange, const DnsMessage& message, Clock::time_point now);
+
+    QStringList namesOf(const std::array<std::uint8_t, 16>& address) override { return namesOf(address, Clock::now()); }
+    QStringList namesOf(const std::array<std::uint8_t, 16>& address, Clock::time_point now);
+
+    std::size_t addresses() const { return names_.size(); }
+    std::size_t pendingQuestions() const { return pending_.size(); }
+
+private:
+    struct Name {
+        QString name;
+        Clock::time_point until;
+    };
+    struct Pending {
+        QString question;
+        std::uint16_t type = 0;
+        Clock::time_point until;
+    };
+    struct Key {
+        Exchange exchange;
+        std::uint16_t id = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const;
+    };
+    struct AddressHash {
+        std::size_t operator()(const std::array<std::uint8_t, 16>& a) const;
+    };
+
+    void learn(const std::array<std::uint8_t, 16>& address, const QStringList& names, Clock::time_point until,
+               Clock::time_point now);
+    void prune(Clock::time_point now);
+
+    std::unordered_map<Key, Pending, KeyHash> pending_;
+    std::unordered_map<std::array<std::uint8_t, 16>, std::vector<Name>, AddressHash> names_;
+    Clock::time_point lastPrune_{};
+};
+
+}  // namespace tc::filter
