@@ -104,6 +104,7 @@ std::string MMDBError::description() const
     case Kind::unreadable: return "the file cannot be read";
     case Kind::metadataNotFound: return "no MaxMind DB metadata found";
     case Kind::invalidMetadata: return "invalid MaxMind DB metadata";
+    case Kind::invalidData: return "damaged MaxMind DB search tree or data";
     }
     return "MaxMind DB error";
 }

@@ -43,7 +43,9 @@ struct MMDBValue {
 };
 
 struct MMDBError {
-    enum class Kind { unsupportedRecordSize, unreadable, metadataNotFound, invalidMetadata };
+    // invalidData: the file opens but a lookup of a probe address met damage (raised by the GeoIP service's
+    // check of a database before it is used or imported, never by the reader itself).
+    enum class Kind { unsupportedRecordSize, unreadable, metadataNotFound, invalidMetadata, invalidData };
     Kind kind;
     std::int64_t recordSize = 0;  // unsupportedRecordSize: the size found
 

@@ -2,10 +2,15 @@
 #include "tests/network/mmdb_builder.h"
 #include "tests/support/test_support.h"
 
+#include "core/logger.h"
+
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tc {
 namespace {
@@ -136,6 +141,78 @@ TEST_F(GeoIPServiceTest, ImportReplaceRemoveAndAttribution)
     EXPECT_TRUE(QDir(geo).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_FALSE(s->asnDBType());
     EXPECT_FALSE(s->lookup(QStringLiteral("1.128.0.0")));
+}
+
+// Sources an import must refuse before a byte lands in the Geo folder: files that are not regular (a read
+// would hang or never end), a file over the size limit (refused by its size, nothing read), and files that
+// open but whose lookups meet damage or a crafted record.
+TEST_F(GeoIPServiceTest, ImportRefusesFilesThatAreNotSafeToUse)
+{
+    auto s = make();
+    const QString fifo = dir.file("fifo.mmdb");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.file("zero.mmdb");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString huge = dir.file("huge.mmdb");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(GeoIPService::kMaxDatabaseBytes + 1));  // sparse: no disk used
+    }
+    const QString bomb = dir.file("bomb.mmdb");
+    writeFile(bomb, mm::crafted::pointerBomb(false));
+    const QString separator = dir.file("separator.mmdb");
+    QByteArray intoSeparator = tinyDatabase("Test-Country", "x");
+    intoSeparator[2] = char(1 + 5);  // the left record leads into the 16-byte separator
+    writeFile(separator, intoSeparator);
+
+    struct Case {
+        QString path;
+        MMDBError::Kind kind;
+        const char* words;
+    };
+    for (const Case& c : {Case{fifo, MMDBError::Kind::unreadable, "not a regular file"},
+                          Case{zero, MMDBError::Kind::unreadable, "not a regular file"},
+                          Case{huge, MMDBError::Kind::unreadable, "larger than 512 MiB"},
+                          Case{bomb, MMDBError::Kind::invalidData, "1.1.1.1"},
+                          Case{separator, MMDBError::Kind::invalidData, "1.1.1.1"}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        const auto err = s->importDatabase(c.path);
+        ASSERT_TRUE(err && err->mmdb);
+        EXPECT_EQ(err->mmdb->kind, c.kind);
+        EXPECT_TRUE(err->description().contains(QLatin1String(c.words))) << err->description().toStdString();
+        EXPECT_TRUE(QDir(geo).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).isEmpty());
+    }
+}
+
+// A file in the Geo folder that fails its check is renamed aside with a logged reason, so the next start does
+// not read it again; the good files beside it are loaded.
+TEST_F(GeoIPServiceTest, FailingFolderFilesAreSetAsideOnce)
+{
+    QDir().mkpath(geo);
+    writeFile(geo + "/junk.mmdb", QByteArray(64, 'j'));
+    writeFile(geo + "/bomb.MMDB", mm::crafted::hugeCount(11, true));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(geo + "/pipe.mmdb").constData(), 0600), 0);
+    writeFile(geo + "/city.mmdb", tinyDatabase("Test-City", "Springfield"));
+
+    auto s = make();
+    EXPECT_EQ(s->locationDBType(), QStringLiteral("Test-City"));
+    const QStringList after = QDir(geo).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    EXPECT_EQ(after, (QStringList{"bomb.MMDB.rejected", "city.mmdb", "junk.mmdb.rejected", "pipe.mmdb.rejected"}));
+    int logged = 0;
+    for (const LogEntry& e : TesmirLogger::shared().recentErrors(50)) {
+        if (!e.message.contains(QLatin1String("set aside")) || !e.metadata) continue;
+        const auto file = e.metadata->find(QStringLiteral("file"));
+        if (file == e.metadata->end() || !file->second.startsWith(geo)) continue;
+        ++logged;
+        EXPECT_TRUE(e.metadata->count(QStringLiteral("reason"))) << file->second.toStdString();
+    }
+    EXPECT_EQ(logged, 3);
+
+    // The next load finds nothing to set aside and keeps the city database.
+    s->reload();
+    EXPECT_EQ(QDir(geo).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name), after);
+    EXPECT_EQ(s->locationDBType(), QStringLiteral("Test-City"));
 }
 
 TEST_F(GeoIPServiceTest, PerformRunsOnTheQueueAndAnswersOnMain)
