@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <arpa/inet.h>
@@ -359,6 +360,13 @@ void GeoIPService::removeImportedDatabases()
 
 QString GeoIPService::attributionText()
 {
+    // Sources by database type. Data under CC BY 4.0 from RouteViews and from the RIR statistics the NRO
+    // publishes (merged into the shipped ASN database) asks for its own credit beside DB-IP's.
+    auto hasWord = [](const QString& text, QLatin1String word) {
+        for (const QString& part : text.split(QRegularExpression(QStringLiteral("[^a-z0-9]+")), Qt::SkipEmptyParts))
+            if (part == word) return true;
+        return false;
+    };
     std::set<QString> sources;
     std::lock_guard guard(lock_);
     for (const auto& type : {locationDBType_, asnDBType_}) {
@@ -368,8 +376,10 @@ QString GeoIPService::attributionText()
             sources.insert(QStringLiteral("DB-IP (db-ip.com, CC BY 4.0)"));
         else if (t.contains(QLatin1String("geolite")) || t.contains(QLatin1String("maxmind")))
             sources.insert(QStringLiteral("MaxMind GeoLite2"));
-        else if (t.contains(QLatin1String("ip-location-db")))
-            sources.insert(QStringLiteral("ip-location-db geo-whois-asn-country (CC0)"));
+        if (t.contains(QLatin1String("routeviews")))
+            sources.insert(QStringLiteral("RouteViews (routeviews.org, CC BY 4.0)"));
+        if (hasWord(t, QLatin1String("nro")))
+            sources.insert(QStringLiteral("NRO (nro.net, CC BY 4.0)"));
     }
     if (sources.empty()) return QString();
     QStringList list(sources.begin(), sources.end());

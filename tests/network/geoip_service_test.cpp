@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,80 @@ TEST_F(GeoIPServiceTest, FailingFolderFilesAreSetAsideOnce)
     s->reload();
     EXPECT_EQ(QDir(geo).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name), after);
     EXPECT_EQ(s->locationDBType(), QStringLiteral("Test-City"));
+}
+
+// The databases the build made from the pinned registry packages: well-known addresses, the credit the
+// licences ask for, and an import that still takes precedence.
+TEST(ShippedLocationDatabases, AnswerWellKnownAddressesAndCreditTheirSources)
+{
+    const QString shipped = QStringLiteral(TC_SHIPPED_GEOIP_DIR);
+    ASSERT_TRUE(QFileInfo::exists(shipped + "/" + GeoIPService::kShippedLocationFile) &&
+                QFileInfo::exists(shipped + "/" + GeoIPService::kShippedASNFile))
+        << "the shipped location databases were not built in " << shipped.toStdString()
+        << ": run scripts/deps.sh (it fetches the pinned packages), then configure and build again";
+    test::TempDir dir;
+    GeoIPService s(dir.file("Geo"), shipped);
+    s.reload();
+    EXPECT_EQ(s.locationDBType(), QStringLiteral("DBIP-Country-Lite"));
+    EXPECT_EQ(s.asnDBType(), QStringLiteral("RouteViews-NRO-DBIP-ASN"));
+
+    struct Known {
+        const char* address;
+        const char* code;
+        const char* country;
+        quint64 asn;
+        const char* org;
+    };
+    for (const Known& k : {Known{"8.8.8.8", "US", "United States", 15169, "Google LLC"},
+                           Known{"1.1.1.1", "AU", "Australia", 13335, "Cloudflare, Inc."}}) {
+        const auto info = s.lookup(QLatin1String(k.address));
+        ASSERT_TRUE(info) << k.address;
+        EXPECT_EQ(info->countryCode, QLatin1String(k.code)) << k.address;
+        EXPECT_EQ(info->countryName, QLatin1String(k.country)) << k.address;
+        EXPECT_EQ(info->asn, k.asn) << k.address;
+        EXPECT_EQ(info->asnOrg, QLatin1String(k.org)) << k.address;
+    }
+    const auto google6 = s.lookup(QStringLiteral("2001:4860:4860::8888"));
+    ASSERT_TRUE(google6);
+    EXPECT_TRUE(google6->countryCode);
+    EXPECT_EQ(google6->asn, 15169u);
+    EXPECT_FALSE(s.lookup(QStringLiteral("10.1.2.3")));  // private space: no owner, no country
+
+    EXPECT_EQ(s.attributionText(), QStringLiteral("IP geolocation by DB-IP (db-ip.com, CC BY 4.0) \u00B7 "
+                                                  "NRO (nro.net, CC BY 4.0) \u00B7 RouteViews (routeviews.org, CC BY 4.0)"));
+
+    // An imported location database replaces the shipped one; the shipped ASN database stays.
+    EXPECT_FALSE(s.importDatabase(testFile("GeoIP2-Country-Test.mmdb")));
+    EXPECT_EQ(s.locationDBType(), QStringLiteral("GeoIP2-Country"));
+    EXPECT_EQ(s.asnDBType(), QStringLiteral("RouteViews-NRO-DBIP-ASN"));
+    const auto gb = s.lookup(QStringLiteral("2.125.160.216"));
+    ASSERT_TRUE(gb);
+    EXPECT_EQ(gb->countryCode, QStringLiteral("GB"));
+    s.removeImportedDatabases();
+    EXPECT_EQ(s.locationDBType(), QStringLiteral("DBIP-Country-Lite"));
+}
+
+TEST_F(GeoIPServiceTest, AttributionNamesEverySourceOnce)
+{
+    struct Case {
+        const char* location;
+        const char* asn;
+        const char* text;
+    };
+    for (const Case& c : {Case{"DBIP-City-Lite", "DBIP-ASN-Lite", "IP geolocation by DB-IP (db-ip.com, CC BY 4.0)"},
+                          Case{"GeoLite2-City", nullptr, "IP geolocation by MaxMind GeoLite2"},
+                          Case{"DBIP-Country-Lite", "RouteViews-NRO-DBIP-ASN",
+                               "IP geolocation by DB-IP (db-ip.com, CC BY 4.0) \u00B7 NRO (nro.net, CC BY 4.0) \u00B7 "
+                               "RouteViews (routeviews.org, CC BY 4.0)"},
+                          Case{"Enron-Country", nullptr, ""},  // "nro" inside a word is no source
+                          Case{"Test-Country", "Test-ASN", ""}}) {
+        QDir(geo).removeRecursively();
+        QDir().mkpath(geo);
+        writeFile(geo + "/location.mmdb", tinyDatabase(c.location, "x"));
+        if (c.asn) writeFile(geo + "/asn.mmdb", tinyDatabase(c.asn, "x"));
+        auto s = make();
+        EXPECT_EQ(s->attributionText(), QString::fromUtf8(c.text)) << c.location;
+    }
 }
 
 TEST_F(GeoIPServiceTest, PerformRunsOnTheQueueAndAnswersOnMain)
