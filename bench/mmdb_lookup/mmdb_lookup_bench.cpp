@@ -12,6 +12,7 @@
 
 #include "network/geo/maxmind_db_reader.h"
 #include "tests/network/mmdb_builder.h"
+#include "tests/support/peak_memory.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -100,26 +100,6 @@ double bestRate(const std::vector<std::string>& list, int rounds, F&& lookupAll)
 
 }  // namespace
 
-// Peak growth of resident memory while `work` runs (the kernel's high-water mark, reset before); -1 when
-// the mark cannot be reset.
-long long peakGrowth(const std::function<void()>& work)
-{
-    auto status = [](const char* field) -> long long {
-        std::ifstream in("/proc/self/status");
-        std::string line;
-        while (std::getline(in, line))
-            if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::strlen(field))) * 1024;
-        return -1;
-    };
-    std::ofstream reset("/proc/self/clear_refs");
-    reset << "5";
-    reset.flush();
-    const bool ok = bool(reset);
-    const long long before = status("VmRSS:");
-    work();
-    return ok && before >= 0 ? status("VmHWM:") - before : -1;
-}
-
 // Our reader on the crafted files: refused (or a lookup that meets the record reports damage) in how long,
 // with how much memory.
 int craftedFigures()
@@ -144,7 +124,7 @@ int craftedFigures()
         bool refused = false;
         for (int round = 0; round < 5; ++round) {
             const auto t0 = std::chrono::steady_clock::now();
-            const long long growth = peakGrowth([&] {
+            const auto growth = tc::test::peakResidentGrowth([&] {
                 auto r = tc::MaxMindDBReader::open(c.bytes);
                 if (std::holds_alternative<tc::MMDBError>(r))
                     refused = true;
@@ -152,7 +132,7 @@ int craftedFigures()
                     refused = std::get<0>(r)->lookupChecked("1.2.3.4").damaged;
             });
             best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-            peak = std::max(peak, growth);
+            peak = std::max(peak, growth ? (long long)*growth : -1LL);
         }
         std::printf("  %-34s %7.0f KB  %s in %.2f ms, peak memory growth %.1f MiB\n", c.name, c.bytes.size() / 1024.0,
                     refused ? "refused" : "NOT REFUSED", best, peak < 0 ? -1.0 : double(peak) / (1 << 20));

@@ -1,5 +1,6 @@
 #include "network/geo/maxmind_db_reader.h"
 #include "tests/network/mmdb_builder.h"
+#include "tests/support/peak_memory.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,9 +9,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <functional>
 #include <random>
 
 #ifdef TC_HAVE_LIBMAXMINDDB
@@ -265,33 +263,6 @@ TEST(MaxMindDBReaderTest, DamagedFilesFailCleanly)
     }
 }
 
-// Peak growth of resident memory while `work` runs, in bytes: the kernel's high-water mark, reset before.
-// Nothing where the mark cannot be reset.
-std::optional<std::int64_t> peakGrowth(const std::function<void()>& work)
-{
-    auto status = [](const char* field) -> std::int64_t {
-        std::ifstream in("/proc/self/status");
-        std::string line;
-        while (std::getline(in, line))
-            if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::strlen(field))) * 1024;
-        return -1;
-    };
-    {
-        std::ofstream reset("/proc/self/clear_refs");
-        reset << "5";
-        reset.flush();
-        if (!reset) {
-            work();
-            return std::nullopt;
-        }
-    }
-    const std::int64_t before = status("VmRSS:");
-    work();
-    const std::int64_t peak = status("VmHWM:");
-    if (before < 0 || peak < 0) return std::nullopt;
-    return peak - before;
-}
-
 // Small files crafted to make an unbudgeted decoder expand them into hundreds of megabytes (one string
 // reached through 20,000 pointers; containers that claim a million items): opening refuses the crafted
 // metadata and a lookup that meets a crafted record gives nothing and reports damage, each quickly and
@@ -316,7 +287,7 @@ TEST(MaxMindDBReaderTest, CraftedFilesStayWithinTheDecodeBudget)
         std::optional<MMDBError> openFailure;
         MaxMindDBReader::Lookup lookup;
         const auto start = std::chrono::steady_clock::now();
-        const auto growth = peakGrowth([&] {
+        const auto growth = test::peakResidentGrowth([&] {
             auto r = MaxMindDBReader::open(c.bytes);
             if (auto* e = std::get_if<MMDBError>(&r))
                 openFailure = *e;

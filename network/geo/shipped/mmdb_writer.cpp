@@ -142,6 +142,14 @@ void encodeInto(const MMDBItem& item, std::string& out, std::unordered_map<std::
     }
 }
 
+MMDBItem numberItem(MMDBItem::Type type, std::uint64_t value)
+{
+    MMDBItem i;
+    i.type = type;
+    i.number = value;
+    return i;
+}
+
 }  // namespace
 
 MMDBItem MMDBItem::string(std::string text)
@@ -152,37 +160,10 @@ MMDBItem MMDBItem::string(std::string text)
     return i;
 }
 
-MMDBItem MMDBItem::uint16(std::uint16_t value)
-{
-    MMDBItem i;
-    i.type = Type::uint16;
-    i.number = value;
-    return i;
-}
-
-MMDBItem MMDBItem::uint32(std::uint32_t value)
-{
-    MMDBItem i;
-    i.type = Type::uint32;
-    i.number = value;
-    return i;
-}
-
-MMDBItem MMDBItem::uint64(std::uint64_t value)
-{
-    MMDBItem i;
-    i.type = Type::uint64;
-    i.number = value;
-    return i;
-}
-
-MMDBItem MMDBItem::boolean(bool value)
-{
-    MMDBItem i;
-    i.type = Type::boolean;
-    i.number = value ? 1 : 0;
-    return i;
-}
+MMDBItem MMDBItem::uint16(std::uint16_t value) { return numberItem(Type::uint16, value); }
+MMDBItem MMDBItem::uint32(std::uint32_t value) { return numberItem(Type::uint32, value); }
+MMDBItem MMDBItem::uint64(std::uint64_t value) { return numberItem(Type::uint64, value); }
+MMDBItem MMDBItem::boolean(bool value) { return numberItem(Type::boolean, value ? 1 : 0); }
 
 MMDBItem MMDBItem::real64(double value)
 {
@@ -262,8 +243,13 @@ void MMDBWriter::insert(const MMDBAddress& address, int prefixLength, Data data)
         nodes_[0] = {value, value};
         return;
     }
+    nodes_[nodeAt(address, prefixLength - 1)][std::size_t(bitAt(address, prefixLength - 1))] = value;
+}
+
+std::uint32_t MMDBWriter::nodeAt(const MMDBAddress& address, int depth)
+{
     std::uint32_t node = 0;
-    for (int k = 0; k < prefixLength - 1; ++k) {
+    for (int k = 0; k < depth; ++k) {
         const int side = bitAt(address, k);
         std::uint32_t next = nodes_[node][std::size_t(side)];
         if (next & kDataFlag) {  // empty or data: a node that keeps it on both sides
@@ -274,7 +260,7 @@ void MMDBWriter::insert(const MMDBAddress& address, int prefixLength, Data data)
         }
         node = next;
     }
-    nodes_[node][std::size_t(bitAt(address, prefixLength - 1))] = value;
+    return node;
 }
 
 void MMDBWriter::insertRange(const MMDBAddress& first, const MMDBAddress& last, Data data)
@@ -313,19 +299,7 @@ void MMDBWriter::aliasIPv4Mapped()
     MMDBAddress mapped{};
     mapped[10] = 0xFF;
     mapped[11] = 0xFF;
-    std::uint32_t node = 0;
-    for (int k = 0; k < 95; ++k) {
-        const int side = bitAt(mapped, k);
-        std::uint32_t next = nodes_[node][std::size_t(side)];
-        if (next & kDataFlag) {
-            const std::uint32_t made = newNode();
-            nodes_[made] = {next, next};
-            nodes_[node][std::size_t(side)] = made;
-            next = made;
-        }
-        node = next;
-    }
-    nodes_[node][std::size_t(bitAt(mapped, 95))] = target;
+    nodes_[nodeAt(mapped, 95)][std::size_t(bitAt(mapped, 95))] = target;
 }
 
 std::optional<std::string> MMDBWriter::write(const Metadata& metadata) const

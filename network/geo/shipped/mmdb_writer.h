@@ -102,6 +102,9 @@ private:
 
     std::uint32_t newNode();
     void ensureRoot();
+    // The node reached from the root by the first `depth` bits of the address, made where missing (a record
+    // that held data or nothing on the way becomes a node that holds it on both sides).
+    std::uint32_t nodeAt(const MMDBAddress& address, int depth);
 
     int ipVersion_;
     int bits_;

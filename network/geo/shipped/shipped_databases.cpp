@@ -68,9 +68,15 @@ bool inIPv4Space(const MMDBAddress& a)
     return (a[10] == 0 && a[11] == 0) || (a[10] == 0xFF && a[11] == 0xFF);
 }
 
-std::string descriptionOf(const std::string& what, const std::string& version)
+MMDBWriter::Metadata metadataOf(const char* type, const std::string& description, const std::string& version,
+                               std::uint64_t buildEpoch)
 {
-    return what + " (" + version + ")";
+    MMDBWriter::Metadata metadata;
+    metadata.databaseType = type;
+    metadata.languages = {"en"};
+    metadata.description = {{"en", description + " (" + version + ")"}};
+    metadata.buildEpoch = buildEpoch;
+    return metadata;
 }
 
 }  // namespace
@@ -128,15 +134,11 @@ std::optional<std::string> buildAsnDatabase(const std::vector<AsnRange>& ranges,
         writer.insertRange(r.first, r.last, it->second);
     }
     writer.aliasIPv4Mapped();
-    MMDBWriter::Metadata metadata;
-    metadata.databaseType = kAsnType;
-    metadata.languages = {"en"};
-    metadata.description = {{"en", descriptionOf("IP to AS number by RouteViews (routeviews.org), the NRO's RIR statistics "
-                                                 "(nro.net) and DB-IP's IP to ASN Lite (db-ip.com), CC BY 4.0, as merged "
-                                                 "by ip-location-db asn; made into this file from its CSV ranges",
-                                                 version)}};
-    metadata.buildEpoch = buildEpoch;
-    return writer.write(metadata);
+    return writer.write(metadataOf(kAsnType,
+                                   "IP to AS number by RouteViews (routeviews.org), the NRO's RIR statistics (nro.net) "
+                                   "and DB-IP's IP to ASN Lite (db-ip.com), CC BY 4.0, as merged by ip-location-db asn; "
+                                   "made into this file from its CSV ranges",
+                                   version, buildEpoch));
 }
 
 std::map<std::string, std::string> countryNames(std::string_view isoCodesJson)
@@ -194,15 +196,10 @@ std::optional<std::string> convertCountryDatabase(const MaxMindDBReader& source,
             writer.setRecord(i, right, out);
         }
     }
-    MMDBWriter::Metadata metadata;
-    metadata.databaseType = kCountryType;
-    metadata.languages = {"en"};
-    metadata.description = {{"en", descriptionOf("IP to Country Lite by DB-IP (db-ip.com), CC BY 4.0, from "
-                                                 "ip-location-db dbip-country-mmdb; records rewritten with ISO 3166-1 "
-                                                 "names from Debian's iso-codes",
-                                                 version)}};
-    metadata.buildEpoch = meta.buildEpoch;
-    auto file = writer.write(metadata);
+    auto file = writer.write(metadataOf(kCountryType,
+                                        "IP to Country Lite by DB-IP (db-ip.com), CC BY 4.0, from ip-location-db "
+                                        "dbip-country-mmdb; records rewritten with ISO 3166-1 names from Debian's iso-codes",
+                                        version, meta.buildEpoch));
     if (!file) error = "the tree does not fit in a file";
     return file;
 }
