@@ -72,7 +72,8 @@ std::variant<QByteArray, GeoImportError> readDatabaseFile(const QString& path)
     return data;
 }
 
-// Addresses a database is looked up at before it is used: a damaged tree or record on their way refuses it.
+// Addresses a database is looked up at before it is used (after a check of every tree record): a damaged
+// record on their way refuses it.
 constexpr const char* kProbeAddresses[] = {"1.1.1.1", "8.8.8.8", "81.2.69.160", "2001:4860:4860::8888",
                                            "2a02:cf40::1"};
 
@@ -84,6 +85,9 @@ CheckedReader openAndProbe(const QByteArray& bytes)
     auto opened = MaxMindDBReader::open(bytes);
     if (auto* e = std::get_if<MMDBError>(&opened)) return GeoImportError{*e, {}};
     auto reader = std::get<0>(std::move(opened));
+    if (!reader->treeIsSound())
+        return GeoImportError{MMDBError{MMDBError::Kind::invalidData},
+                              QStringLiteral("a search tree record leads outside the data")};
     for (const char* address : kProbeAddresses) {
         if (reader->lookupChecked(address).damaged)
             return GeoImportError{MMDBError{MMDBError::Kind::invalidData},

@@ -299,6 +299,20 @@ MaxMindDBReader::Lookup MaxMindDBReader::lookupChecked(std::string_view address)
     return result;
 }
 
+bool MaxMindDBReader::treeIsSound() const
+{
+    const std::uint64_t nodeCount = metadata_.nodeCount;
+    // Data records lie in [nodeCount + 16, nodeCount + 16 + data size).
+    const std::uint64_t dataLimit = nodeCount + 16 + (std::uint64_t(dataEnd_) - std::uint64_t(dataSectionStart_));
+    for (std::uint32_t node = 0; node < metadata_.nodeCount; ++node) {
+        for (const bool right : {false, true}) {
+            const std::uint64_t record = readRecord(node, right);
+            if (record > nodeCount && (record < nodeCount + 16 || record >= dataLimit)) return false;
+        }
+    }
+    return true;
+}
+
 std::optional<MMDBValue> MaxMindDBReader::recordData(std::uint32_t record) const
 {
     const std::uint32_t nodeCount = metadata_.nodeCount;

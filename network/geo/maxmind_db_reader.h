@@ -94,6 +94,11 @@ public:
     // nothing for any other record or a damaged item.
     std::optional<MMDBValue> recordData(std::uint32_t record) const;
 
+    // Whether every record of the search tree leads to a node, to "no data" or into the data section (none into
+    // the separator or past the data). One pass over the tree; a lookup needs no such check, a file about to be
+    // trusted may want it.
+    bool treeIsSound() const;
+
     // The record number on `right` (or left) of node n; n must be below nodeCount.
     std::uint32_t readRecord(std::uint32_t node, bool right) const;
 

@@ -176,13 +176,31 @@ TEST_F(GeoIPServiceTest, ImportRefusesFilesThatAreNotSafeToUse)
                           Case{zero, MMDBError::Kind::unreadable, "not a regular file"},
                           Case{huge, MMDBError::Kind::unreadable, "larger than 512 MiB"},
                           Case{bomb, MMDBError::Kind::invalidData, "1.1.1.1"},
-                          Case{separator, MMDBError::Kind::invalidData, "1.1.1.1"}}) {
+                          Case{separator, MMDBError::Kind::invalidData, "tree record leads outside the data"}}) {
         SCOPED_TRACE(c.path.toStdString());
         const auto err = s->importDatabase(c.path);
         ASSERT_TRUE(err && err->mmdb);
         EXPECT_EQ(err->mmdb->kind, c.kind);
         EXPECT_TRUE(err->description().contains(QLatin1String(c.words))) << err->description().toStdString();
         EXPECT_TRUE(QDir(geo).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).isEmpty());
+    }
+}
+
+// The malformed files of the format's test data are refused by an import, but for four that libmaxminddb
+// opens too (metadata ending in an empty container, a huge build epoch, a tree whose damage lookups never
+// reach): they stay harmless, their lookups give nothing where they meet damage.
+TEST_F(GeoIPServiceTest, MalformedFormatFilesAreRefused)
+{
+    auto s = make();
+    const QString bad = QStringLiteral(TC_FIXTURES_DIR "/mmdb/bad/");
+    const QStringList opensElsewhereToo = {"libmaxminddb-corrupt-search-tree.mmdb", "libmaxminddb-empty-array-last-in-metadata.mmdb",
+                                           "libmaxminddb-empty-map-last-in-metadata.mmdb", "libmaxminddb-uint64-max-epoch.mmdb"};
+    const QStringList files = QDir(bad).entryList({"*.mmdb"}, QDir::Files);
+    ASSERT_EQ(files.size(), 21);
+    for (const QString& name : files) {
+        const auto err = s->importDatabase(bad + name);
+        EXPECT_EQ(bool(err), !opensElsewhereToo.contains(name)) << name.toStdString();
+        s->removeImportedDatabases();
     }
 }
 

@@ -310,10 +310,12 @@ TEST(MaxMindDBReaderTest, CraftedFilesStayWithinTheDecodeBudget)
     }
 }
 
+// Lookups and the check of the whole tree tell damage from addresses that simply have no data.
 TEST(MaxMindDBReaderTest, LookupsTellDamageFromMissingData)
 {
     const auto reader = openOk(mm::file(mm::map({mm::str("k"), mm::str("v")})));
     ASSERT_TRUE(reader);
+    EXPECT_TRUE(reader->treeIsSound());
     const auto found = reader->lookupChecked("1.2.3.4");
     EXPECT_TRUE(found.value);
     EXPECT_FALSE(found.damaged);
@@ -330,6 +332,7 @@ TEST(MaxMindDBReaderTest, LookupsTellDamageFromMissingData)
         bytes[2] = char(record & 0xFF);
         const auto r = openOk(bytes);
         ASSERT_TRUE(r);
+        EXPECT_FALSE(r->treeIsSound()) << record;
         const auto damaged = r->lookupChecked("1.2.3.4");
         EXPECT_FALSE(damaged.value) << record;
         EXPECT_TRUE(damaged.damaged) << record;
