@@ -116,7 +116,7 @@ int craftedFigures()
         {"huge array count in a record", crafted::hugeCount(11, false)},
         {"huge map count in a record", crafted::hugeCount(7, false)},
     };
-    std::printf("\ncrafted files (open, then a lookup that meets the crafted record), best of 5:\n");
+    std::printf("crafted files (open, then a lookup that meets the crafted record), best of 5:\n");
     int bad = 0;
     for (const Case& c : cases) {
         double best = 1e9;
@@ -138,6 +138,7 @@ int craftedFigures()
                     refused ? "refused" : "NOT REFUSED", best, peak < 0 ? -1.0 : double(peak) / (1 << 20));
         if (!refused) ++bad;
     }
+    std::printf("\n");
     return bad;
 }
 
@@ -216,7 +217,8 @@ int main()
         return 1;
     }
     int failures = 0;
-    for (const QString& path : files) failures += benchFile(path);
+    // The crafted files first, while the heap holds little that a decode could reuse.
     if (!smoke()) failures += craftedFigures();
+    for (const QString& path : files) failures += benchFile(path);
     return failures == 0 ? 0 : 1;
 }
