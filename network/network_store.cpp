@@ -132,6 +132,10 @@ Task<void> NetworkStore::loop(QPointer<NetworkStore> self, std::chrono::millisec
 
 Task<void> NetworkStore::refresh()
 {
+    // A refresh asked for outside the loop (the developer API) browses for services as the loop does, so a
+    // device gets the same name whichever started the passes. The browser starts only once per process.
+    if (services_.startBonjour)
+        services_.startBonjour();
     if (isRefreshing_)
         co_return;
     Task<void> both = refreshBothPasses();

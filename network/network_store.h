@@ -80,7 +80,8 @@ public:
     // Starts the loop unless one runs; arms the alerts once per process.
     void startRefresh(double intervalSeconds);
     void stopRefresh();
-    // One refresh of both passes; returns at once when one is under way.
+    // One refresh of both passes (service browsing started first, as the loop does); returns at once when one
+    // is under way.
     Task<void> refresh();
     // A ping sweep, then a LAN pass; returns at once.
     void scanLAN();

@@ -1,13 +1,18 @@
 // Lookups per second of our MaxMind DB reader against libmaxminddb, one thread each, on the same file and the
-// same fixed-seed list of IPv4 and IPv6 address texts; both decode the whole record found.
+// same fixed-seed list of IPv4 and IPv6 address texts; both decode the whole record found. Then the time and
+// the peak memory our reader takes to refuse the crafted files of the reader's tests (a pointer bomb, huge
+// array and map counts).
 //
-// File: the shipped country database (<bin>/geoip/geo-whois-asn-country.mmdb) when it was built, else the
-// largest well-formed format test file. TC_BENCH_SMOKE=1 uses 20,000 addresses, checks that both readers find
-// the same addresses, and prints no verdict on speed (CI runs it as a test).
+// Files: the shipped databases (<bin>/geoip/dbip-country-lite.mmdb and dbip-asn-lite.mmdb, dense: most
+// addresses have data) when the build made them, else the largest well-formed format test file.
+// TC_BENCH_SMOKE=1 uses 20,000 addresses, checks that both readers find the same addresses, and prints no
+// verdict on speed (CI runs it as a test).
 //
-//   build/release/bin/bench_mmdb_lookup            prints both rates and the ratio (target: ratio >= 1.0)
+//   build/release/bin/bench_mmdb_lookup            prints both rates, hits and the ratio (target: ratio >= 1.0)
 
 #include "network/geo/maxmind_db_reader.h"
+#include "tests/network/mmdb_builder.h"
+#include "tests/support/peak_memory.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +23,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,12 +38,15 @@ bool smoke()
     return v && *v && *v != '0';
 }
 
-QString pickFile()
+QStringList pickFiles()
 {
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const QString shipped = QString::fromStdString(exe.parent_path().string()) + "/geoip/geo-whois-asn-country.mmdb";
-    if (QFileInfo::exists(shipped)) return shipped;
+    const QString shipped = QString::fromStdString(exe.parent_path().string()) + "/geoip/";
+    QStringList out;
+    for (const char* name : {"dbip-country-lite.mmdb", "dbip-asn-lite.mmdb"})
+        if (QFileInfo::exists(shipped + name)) out << shipped + name;
+    if (!out.isEmpty()) return out;
     QString best;
     qint64 size = -1;
     for (const QFileInfo& f : QDir(QStringLiteral(TC_MMDB_FIXTURES_DIR)).entryInfoList({"*.mmdb"}, QDir::Files)) {
@@ -47,7 +57,8 @@ QString pickFile()
             best = f.filePath();
         }
     }
-    return best;
+    if (!best.isEmpty()) out << best;
+    return out;
 }
 
 std::vector<std::string> addresses(std::size_t n)
@@ -89,12 +100,53 @@ double bestRate(const std::vector<std::string>& list, int rounds, F&& lookupAll)
 
 }  // namespace
 
-int main()
+// Our reader on the crafted files: refused (or a lookup that meets the record reports damage) in how long,
+// with how much memory.
+int craftedFigures()
 {
-    const QString path = pickFile();
+    namespace crafted = tc::test::mmdb::crafted;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases = {
+        {"pointer bomb in the metadata", crafted::pointerBomb(true)},
+        {"pointer bomb in a record", crafted::pointerBomb(false)},
+        {"huge array count in the metadata", crafted::hugeCount(11, true)},
+        {"huge array count in a record", crafted::hugeCount(11, false)},
+        {"huge map count in a record", crafted::hugeCount(7, false)},
+    };
+    std::printf("crafted files (open, then a lookup that meets the crafted record), best of 5:\n");
+    int bad = 0;
+    for (const Case& c : cases) {
+        double best = 1e9;
+        long long peak = -1;
+        bool refused = false;
+        for (int round = 0; round < 5; ++round) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const auto growth = tc::test::peakResidentGrowth([&] {
+                auto r = tc::MaxMindDBReader::open(c.bytes);
+                if (std::holds_alternative<tc::MMDBError>(r))
+                    refused = true;
+                else
+                    refused = std::get<0>(r)->lookupChecked("1.2.3.4").damaged;
+            });
+            best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            peak = std::max(peak, growth ? (long long)*growth : -1LL);
+        }
+        std::printf("  %-34s %7.0f KB  %s in %.2f ms, peak memory growth %.1f MiB\n", c.name, c.bytes.size() / 1024.0,
+                    refused ? "refused" : "NOT REFUSED", best, peak < 0 ? -1.0 : double(peak) / (1 << 20));
+        if (!refused) ++bad;
+    }
+    std::printf("\n");
+    return bad;
+}
+
+int benchFile(const QString& path)
+{
     QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "no database file found\n");
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
         return 1;
     }
     const QByteArray bytes = f.readAll();
@@ -148,10 +200,25 @@ int main()
     const double theirsRate = bestRate(list, rounds, theirs);
     const double oursRate = bestRate(list, rounds, ours);
     MMDB_close(&mmdb);
-    std::printf("file: %s\naddresses: %zu (half IPv4, half IPv6), best of %d rounds\n", qPrintable(path), list.size(),
-                rounds);
+    const double share = 100.0 * double(oursFound) / double(list.size());
+    std::printf("file: %s (%.1f MB, %s)\naddresses: %zu (half IPv4, half IPv6), best of %d rounds\n", qPrintable(path),
+                double(bytes.size()) / 1e6, reader->metadata().databaseType.c_str(), list.size(), rounds);
     std::printf("libmaxminddb: %.0f lookups/s (%zu found)\n", theirsRate, theirsFound);
-    std::printf("ours:         %.0f lookups/s (%zu found)\n", oursRate, oursFound);
-    std::printf("ratio ours/libmaxminddb: %.2f (target >= 1.0)\n", oursRate / theirsRate);
-    return 0;
+    std::printf("ours:         %.0f lookups/s (%zu found, %.1f %% hits)\n", oursRate, oursFound, share);
+    std::printf("ratio ours/libmaxminddb: %.2f (target >= 1.0)\n\n", oursRate / theirsRate);
+    return oursFound == theirsFound ? 0 : 1;
+}
+
+int main()
+{
+    const QStringList files = pickFiles();
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "no database file found\n");
+        return 1;
+    }
+    int failures = 0;
+    // The crafted files first, while the heap holds little that a decode could reuse.
+    if (!smoke()) failures += craftedFigures();
+    for (const QString& path : files) failures += benchFile(path);
+    return failures == 0 ? 0 : 1;
 }

@@ -9,30 +9,112 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <set>
 
 namespace tc {
 
 namespace {
 
-std::optional<QByteArray> readWhole(const QString& path)
+GeoImportError unreadable(QString why) { return GeoImportError{MMDBError{MMDBError::Kind::unreadable}, std::move(why)}; }
+
+// The whole content of a database file: a regular file of at most kMaxDatabaseBytes, opened without blocking
+// so that a FIFO or a device (a link to /dev/zero included) is refused by fstat instead of hanging the reader
+// or filling memory.
+std::variant<QByteArray, GeoImportError> readDatabaseFile(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    return f.readAll();
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return unreadable(qt_error_string(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return unreadable(qt_error_string(err));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return unreadable(QStringLiteral("not a regular file"));
+    }
+    const QString tooLarge = QStringLiteral("larger than %1 MiB").arg(GeoIPService::kMaxDatabaseBytes >> 20);
+    if (st.st_size > GeoIPService::kMaxDatabaseBytes) {
+        ::close(fd);
+        return unreadable(tooLarge);
+    }
+    QByteArray data;
+    data.reserve(qsizetype(st.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            return unreadable(qt_error_string(err));
+        }
+        if (n == 0) break;
+        if (data.size() + n > GeoIPService::kMaxDatabaseBytes) {  // grew while being read
+            ::close(fd);
+            return unreadable(tooLarge);
+        }
+        data.append(buffer, n);
+    }
+    ::close(fd);
+    return data;
 }
 
-std::shared_ptr<const MaxMindDBReader> openFile(const QString& path)
+// Addresses a database is looked up at before it is used (after a check of every tree record): a damaged
+// record on their way refuses it.
+constexpr const char* kProbeAddresses[] = {"1.1.1.1", "8.8.8.8", "81.2.69.160", "2001:4860:4860::8888",
+                                           "2a02:cf40::1"};
+
+using CheckedReader = std::variant<std::shared_ptr<const MaxMindDBReader>, GeoImportError>;
+
+// A reader on the bytes when they open and the probe lookups meet no damage.
+CheckedReader openAndProbe(const QByteArray& bytes)
 {
-    const auto bytes = readWhole(path);
-    if (!bytes) return nullptr;
-    auto r = MaxMindDBReader::open(*bytes);
-    if (auto* reader = std::get_if<0>(&r)) return *reader;
-    return nullptr;
+    auto opened = MaxMindDBReader::open(bytes);
+    if (auto* e = std::get_if<MMDBError>(&opened)) return GeoImportError{*e, {}};
+    auto reader = std::get<0>(std::move(opened));
+    if (!reader->treeIsSound())
+        return GeoImportError{MMDBError{MMDBError::Kind::invalidData},
+                              QStringLiteral("a search tree record leads outside the data")};
+    for (const char* address : kProbeAddresses) {
+        if (reader->lookupChecked(address).damaged)
+            return GeoImportError{MMDBError{MMDBError::Kind::invalidData},
+                                  QStringLiteral("the lookup of %1 met damage").arg(QLatin1String(address))};
+    }
+    return reader;
+}
+
+CheckedReader openChecked(const QString& path)
+{
+    auto read = readDatabaseFile(path);
+    if (auto* e = std::get_if<GeoImportError>(&read)) return *e;
+    return openAndProbe(std::get<QByteArray>(read));
+}
+
+// Renames a Geo folder file that failed its check so that later loads skip it, and says why in the log.
+void setAside(const QString& path, const GeoImportError& why)
+{
+    const QString target = path + QLatin1String(GeoIPService::kSetAsideSuffix);
+    const bool moved = std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0;
+    const int err = errno;
+    TesmirLogger::shared().error(
+        LogCategory::network, QStringLiteral("A location database in the Geo folder cannot be used and was set aside"),
+        std::nullopt,
+        LogMetadata{{QStringLiteral("file"), path},
+                    {QStringLiteral("reason"), why.description()},
+                    {QStringLiteral("renamedTo"), moved ? target : QStringLiteral("(not renamed: %1)").arg(qt_error_string(err))}});
 }
 
 QString typeOf(const MaxMindDBReader& r) { return QString::fromStdString(r.metadata().databaseType); }
@@ -65,8 +147,9 @@ bool isAddressLiteral(const QString& text)
 
 QString GeoImportError::description() const
 {
-    if (mmdb) return QString::fromStdString(mmdb->description());
-    return message;
+    if (!mmdb) return message;
+    const QString what = QString::fromStdString(mmdb->description());
+    return message.isEmpty() ? what : what + QStringLiteral(": ") + message;
 }
 
 GeoIPService::GeoIPService(QString geoDir, QString dataDir)
@@ -116,11 +199,15 @@ void GeoIPService::reload()
     std::shared_ptr<const MaxMindDBReader> location, asn;
     std::optional<QString> locationType, asnType;
     const QFileInfoList entries = geoDir_.isEmpty() ? QFileInfoList()
-                                                    : QDir(geoDir_).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+                                                    : QDir(geoDir_).entryInfoList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     for (const QFileInfo& entry : entries) {
         if (entry.suffix().toLower() != QLatin1String("mmdb")) continue;
-        auto reader = openFile(entry.filePath());
-        if (!reader) continue;
+        auto opened = openChecked(entry.filePath());
+        if (auto* e = std::get_if<GeoImportError>(&opened)) {
+            setAside(entry.filePath(), *e);
+            continue;
+        }
+        auto reader = std::get<0>(std::move(opened));
         const QString type = typeOf(*reader);
         const QString t = type.toLower();
         if (t.contains(QLatin1String("asn"))) {
@@ -137,14 +224,28 @@ void GeoIPService::reload()
             }
         }
     }
-    if (!location && !dataDir_.isEmpty()) {
-        if (auto reader = openFile(dataDir_ + QLatin1Char('/') + QLatin1String(kShippedLocationFile))) {
+    // A shipped file that fails its check is skipped (and logged); it is never renamed.
+    auto shipped = [this](const char* name) -> std::shared_ptr<const MaxMindDBReader> {
+        if (dataDir_.isEmpty()) return nullptr;
+        const QString path = dataDir_ + QLatin1Char('/') + QLatin1String(name);
+        if (!QFileInfo::exists(path)) return nullptr;
+        auto opened = openChecked(path);
+        if (auto* e = std::get_if<GeoImportError>(&opened)) {
+            TesmirLogger::shared().error(LogCategory::network, QStringLiteral("A shipped location database cannot be used"),
+                                         std::nullopt,
+                                         LogMetadata{{QStringLiteral("file"), path}, {QStringLiteral("reason"), e->description()}});
+            return nullptr;
+        }
+        return std::get<0>(std::move(opened));
+    };
+    if (!location) {
+        if (auto reader = shipped(kShippedLocationFile)) {
             location = reader;
             locationType = typeOf(*reader);
         }
     }
-    if (!asn && !dataDir_.isEmpty()) {
-        if (auto reader = openFile(dataDir_ + QLatin1Char('/') + QLatin1String(kShippedASNFile))) {
+    if (!asn) {
+        if (auto reader = shipped(kShippedASNFile)) {
             asn = reader;
             asnType = typeOf(*reader);
         }
@@ -214,11 +315,14 @@ std::size_t GeoIPService::cacheSize()
 
 std::optional<GeoImportError> GeoIPService::importDatabase(const QString& path)
 {
-    const auto bytes = readWhole(path);
-    if (!bytes) return GeoImportError{MMDBError{MMDBError::Kind::unreadable}, {}};
-    auto opened = MaxMindDBReader::open(*bytes);
-    if (auto* e = std::get_if<MMDBError>(&opened)) return GeoImportError{*e, {}};
-    const auto& reader = std::get<0>(opened);
+    // The contents are read once, checked, and those very bytes are written: a file changed after its check
+    // cannot reach the Geo folder.
+    auto read = readDatabaseFile(path);
+    if (auto* e = std::get_if<GeoImportError>(&read)) return *e;
+    const QByteArray bytes = std::get<QByteArray>(std::move(read));
+    auto checked = openAndProbe(bytes);
+    if (auto* e = std::get_if<GeoImportError>(&checked)) return *e;
+    const auto& reader = std::get<0>(checked);
     const bool isASN = QString::fromStdString(reader->metadata().databaseType).toLower().contains(QLatin1String("asn"));
     if (geoDir_.isEmpty() || !Paths::ensurePrivateDir(geoDir_))
         return GeoImportError{std::nullopt, QStringLiteral("The Geo folder cannot be made.")};
@@ -230,29 +334,14 @@ std::optional<GeoImportError> GeoIPService::importDatabase(const QString& path)
         reload();
         return std::nullopt;
     }
-    // Copy to a temporary name in the Geo folder, then rename over the destination: the old file stays
+    // Written to a temporary name in the Geo folder, then renamed over the destination: the old file stays
     // until the new one is complete.
     QSaveFile out(dest);
-    if (!out.open(QIODevice::WriteOnly))
-        return GeoImportError{std::nullopt, out.errorString()};
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
+    if (!out.open(QIODevice::WriteOnly)) return GeoImportError{std::nullopt, out.errorString()};
+    if (out.write(bytes) != bytes.size()) {
+        const QString why = out.errorString();
         out.cancelWriting();
-        return GeoImportError{std::nullopt, in.errorString()};
-    }
-    char buf[1 << 16];
-    for (;;) {
-        const qint64 n = in.read(buf, sizeof buf);
-        if (n < 0) {
-            out.cancelWriting();
-            return GeoImportError{std::nullopt, in.errorString()};
-        }
-        if (n == 0) break;
-        if (out.write(buf, n) != n) {
-            const QString why = out.errorString();
-            out.cancelWriting();
-            return GeoImportError{std::nullopt, why};
-        }
+        return GeoImportError{std::nullopt, why};
     }
     if (!out.commit()) return GeoImportError{std::nullopt, out.errorString()};
     reload();
@@ -275,6 +364,13 @@ void GeoIPService::removeImportedDatabases()
 
 QString GeoIPService::attributionText()
 {
+    // Sources by database type. Data under CC BY 4.0 from RouteViews and from the RIR statistics the NRO
+    // publishes (merged into the shipped ASN database) asks for its own credit beside DB-IP's.
+    auto hasWord = [](const QString& text, QLatin1String word) {
+        for (const QString& part : text.split(QRegularExpression(QStringLiteral("[^a-z0-9]+")), Qt::SkipEmptyParts))
+            if (part == word) return true;
+        return false;
+    };
     std::set<QString> sources;
     std::lock_guard guard(lock_);
     for (const auto& type : {locationDBType_, asnDBType_}) {
@@ -284,8 +380,10 @@ QString GeoIPService::attributionText()
             sources.insert(QStringLiteral("DB-IP (db-ip.com, CC BY 4.0)"));
         else if (t.contains(QLatin1String("geolite")) || t.contains(QLatin1String("maxmind")))
             sources.insert(QStringLiteral("MaxMind GeoLite2"));
-        else if (t.contains(QLatin1String("ip-location-db")))
-            sources.insert(QStringLiteral("ip-location-db geo-whois-asn-country (CC0)"));
+        if (t.contains(QLatin1String("routeviews")))
+            sources.insert(QStringLiteral("RouteViews (routeviews.org, CC BY 4.0)"));
+        if (hasWord(t, QLatin1String("nro")))
+            sources.insert(QStringLiteral("NRO (nro.net, CC BY 4.0)"));
     }
     if (sources.empty()) return QString();
     QStringList list(sources.begin(), sources.end());

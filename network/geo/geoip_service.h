@@ -4,6 +4,12 @@
 // (country or city data) and an ASN database. Files in the Geo folder (user imports, or files the user put
 // there) take precedence over the databases shipped beside the program.
 //
+// Files are checked before they are used: only a regular file of at most kMaxDatabaseBytes is read (opened
+// without blocking, so a FIFO or a device never hangs the service), it must open, and lookups of a few probe
+// addresses must meet no damage. An import that fails the check never reaches the Geo folder; a file in the
+// folder that fails it is renamed with kSetAsideSuffix (so it is not tried again at every start) and the
+// reason is logged.
+//
 // Threads: lookups may come from any thread; the lock guards the two slots and the cache and is never held
 // while files are read or readers built (reload reads and opens outside it and swaps the result in under
 // it). Import, removal and loading touch files: callers on the main thread use `perform`, which runs work on
@@ -41,16 +47,20 @@ struct GeoInfo {
 // Why an import failed: the reader's error (unreadable, metadataNotFound, ...) or a file operation's.
 struct GeoImportError {
     std::optional<MMDBError> mmdb;
-    QString message;  // the file operation's description (empty for reader errors)
+    QString message;  // what went wrong in words (why a file is unreadable, a file operation's error), or empty
+    // The reader error's description, then the message.
     QString description() const;
 };
 
 class GeoIPService {
 public:
-    // The shipped location database's file name in the data folder.
-    static constexpr const char* kShippedLocationFile = "geo-whois-asn-country.mmdb";
-    // No ASN database ships; a file of this name in the data folder would fill the ASN slot.
-    static constexpr const char* kShippedASNFile = "asn.mmdb";
+    // The shipped databases' file names in the data folder.
+    static constexpr const char* kShippedLocationFile = "dbip-country-lite.mmdb";
+    static constexpr const char* kShippedASNFile = "dbip-asn-lite.mmdb";
+    // Database files larger than this are refused before anything is read.
+    static constexpr qint64 kMaxDatabaseBytes = qint64(512) << 20;
+    // Appended to the name of a Geo folder file that fails its check.
+    static constexpr const char* kSetAsideSuffix = ".rejected";
 
     // A service reading imported files from `geoDir` (made 0700 when missing) and shipped ones from
     // `dataDir`. Nothing is loaded until reload() runs.
@@ -68,6 +78,8 @@ public:
     static QString defaultDataDir();
 
     std::optional<GeoInfo> lookup(const QString& address);
+    // Checks the file, then writes the checked contents to imported-asn.mmdb or imported-location.mmdb in the
+    // Geo folder (atomically) and reloads.
     std::optional<GeoImportError> importDatabase(const QString& path);
     void removeImportedDatabases();
     QString attributionText();

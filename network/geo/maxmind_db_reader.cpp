@@ -104,12 +104,34 @@ std::string MMDBError::description() const
     case Kind::unreadable: return "the file cannot be read";
     case Kind::metadataNotFound: return "no MaxMind DB metadata found";
     case Kind::invalidMetadata: return "invalid MaxMind DB metadata";
+    case Kind::invalidData: return "damaged MaxMind DB search tree or data";
     }
     return "MaxMind DB error";
 }
 
+// What one decode has used of its budget.
 struct MaxMindDBReader::DecodeContext {
     std::size_t items = 0;
+    std::size_t bytes = 0;
+
+    // Whether n more items of `each` bytes still fit; asked before a container is sized.
+    bool fits(std::size_t n, std::size_t each) const
+    {
+        return n <= kMaxItems - items && (each == 0 || n <= (kMaxDecodedBytes - bytes) / each);
+    }
+    bool takeItem()
+    {
+        if (!fits(1, sizeof(MMDBValue))) return false;
+        ++items;
+        bytes += sizeof(MMDBValue);
+        return true;
+    }
+    bool takeBytes(std::size_t n)
+    {
+        if (n > kMaxDecodedBytes - bytes) return false;
+        bytes += n;
+        return true;
+    }
 };
 
 int parseMMDBAddress(std::string_view text, std::uint8_t out[16])
@@ -230,13 +252,13 @@ std::uint32_t MaxMindDBReader::readRecord(std::uint32_t node, bool right) const
     }
 }
 
-std::optional<MMDBValue> MaxMindDBReader::lookup(std::string_view address) const
+MaxMindDBReader::Lookup MaxMindDBReader::lookupChecked(std::string_view address) const
 {
     std::uint8_t addr[16];
     const int len = parseMMDBAddress(address, addr);
-    if (len == 0) return std::nullopt;
+    if (len == 0) return {};
     const bool tree6 = metadata_.ipVersion == 6;
-    if (len == 16 && !tree6) return std::nullopt;
+    if (len == 16 && !tree6) return {};
 
     const std::uint32_t nodeCount = metadata_.nodeCount;
     // IPv4 in an IPv6 tree: the walk goes on from where 96 zero bits (::a.b.c.d) lead, found once at opening.
@@ -270,8 +292,32 @@ std::optional<MMDBValue> MaxMindDBReader::lookup(std::string_view address) const
         });
         break;
     }
-    if (node <= nodeCount) return std::nullopt;  // no data, or bits ran out inside the tree
-    const std::uint64_t offset = std::uint64_t(node) - nodeCount;
+    if (node <= nodeCount) return {};  // no data, or bits ran out inside the tree
+    Lookup result;
+    result.value = recordData(node);
+    result.damaged = !result.value;
+    return result;
+}
+
+bool MaxMindDBReader::treeIsSound() const
+{
+    const std::uint64_t nodeCount = metadata_.nodeCount;
+    // Data records lie in [nodeCount + 16, nodeCount + 16 + data size).
+    const std::uint64_t dataLimit = nodeCount + 16 + (std::uint64_t(dataEnd_) - std::uint64_t(dataSectionStart_));
+    for (std::uint32_t node = 0; node < metadata_.nodeCount; ++node) {
+        for (const bool right : {false, true}) {
+            const std::uint64_t record = readRecord(node, right);
+            if (record > nodeCount && (record < nodeCount + 16 || record >= dataLimit)) return false;
+        }
+    }
+    return true;
+}
+
+std::optional<MMDBValue> MaxMindDBReader::recordData(std::uint32_t record) const
+{
+    const std::uint32_t nodeCount = metadata_.nodeCount;
+    if (record <= nodeCount) return std::nullopt;
+    const std::uint64_t offset = std::uint64_t(record) - nodeCount;
     if (offset < 16) return std::nullopt;  // points into the separator
     const std::uint64_t pos = std::uint64_t(dataSectionStart_) + (offset - 16);
     if (pos >= dataEnd_) return std::nullopt;
@@ -285,7 +331,7 @@ std::optional<std::size_t> MaxMindDBReader::decode(std::size_t pos, std::size_t 
                                                    MMDBValue& out, DecodeContext& ctx, int depth) const
 {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes_.data());
-    if (depth > kMaxDepth || ++ctx.items > kMaxItems) return std::nullopt;
+    if (depth > kMaxDepth || !ctx.takeItem()) return std::nullopt;
 
     // Follow pointers (bounded); `after` is where decoding continues once the pointed-to item is read.
     std::optional<std::size_t> after;
@@ -334,9 +380,11 @@ std::optional<std::size_t> MaxMindDBReader::decode(std::size_t pos, std::size_t 
     auto payload = [&](std::size_t n) -> bool { return p + n <= limit; };
     switch (type) {
     case 2:  // UTF-8 string
-        if (!payload(size)) return std::nullopt;
+        if (!payload(size) || !ctx.takeBytes(size)) return std::nullopt;
         out.kind = MMDBValue::Kind::string;
         appendUtf8(b + p, size, out.text);
+        // Replacement characters make a damaged text up to three times longer.
+        if (out.text.size() > size && !ctx.takeBytes(out.text.size() - size)) return std::nullopt;
         p += size;
         break;
     case 3: {  // double: always 8 bytes
@@ -359,7 +407,7 @@ std::optional<std::size_t> MaxMindDBReader::decode(std::size_t pos, std::size_t 
     }
     case 4:   // bytes
     case 10:  // uint128 as raw bytes
-        if (!payload(size)) return std::nullopt;
+        if (!payload(size) || !ctx.takeBytes(size)) return std::nullopt;
         out.kind = MMDBValue::Kind::bytes;
         out.text.assign(reinterpret_cast<const char*>(b + p), size);
         p += size;
@@ -382,8 +430,9 @@ std::optional<std::size_t> MaxMindDBReader::decode(std::size_t pos, std::size_t 
         break;
     }
     case 7: {  // map
-        // Every entry takes at least two bytes: a size beyond what is left is damage.
-        if (size > (limit - p) / 2) return std::nullopt;
+        // Every entry takes at least two bytes: a size beyond what is left is damage. Its key and value must
+        // fit in what is left of the budget before anything is reserved.
+        if (size > (limit - p) / 2 || !ctx.fits(2 * size, sizeof(MMDBValue))) return std::nullopt;
         out.kind = MMDBValue::Kind::map;
         out.keys.reserve(size);
         out.items.reserve(size);
@@ -436,7 +485,7 @@ std::optional<std::size_t> MaxMindDBReader::decode(std::size_t pos, std::size_t 
         break;
     }
     case 11: {  // array
-        if (size > limit - p) return std::nullopt;
+        if (size > limit - p || !ctx.fits(size, sizeof(MMDBValue))) return std::nullopt;
         out.kind = MMDBValue::Kind::array;
         out.items.resize(size);
         for (std::size_t i = 0; i < size; ++i) {

@@ -4,8 +4,11 @@
 //
 // The whole file is held in one buffer; a reader never changes after it is opened, so any number of threads
 // may look addresses up in one reader at once. Files come from users: every offset and size is checked
-// against the buffer, pointer hops and nesting depth are capped and the number of items one lookup may
-// decode is bounded. A damaged file fails to open or its lookups give nothing; nothing is read out of bounds.
+// against the buffer, pointer hops and nesting depth are capped, and each decode (the metadata at opening,
+// the record of one lookup) has a budget of items and decoded bytes that is checked before any container
+// grows. Items reached through pointers count against it like any other, so a file cannot make a small
+// record expand into gigabytes. A damaged file fails to open or its lookups give nothing; nothing is read
+// out of bounds.
 
 #include <QByteArray>
 
@@ -40,7 +43,9 @@ struct MMDBValue {
 };
 
 struct MMDBError {
-    enum class Kind { unsupportedRecordSize, unreadable, metadataNotFound, invalidMetadata };
+    // invalidData: the file opens but a lookup of a probe address met damage (raised by the GeoIP service's
+    // check of a database before it is used or imported, never by the reader itself).
+    enum class Kind { unsupportedRecordSize, unreadable, metadataNotFound, invalidMetadata, invalidData };
     Kind kind;
     std::int64_t recordSize = 0;  // unsupportedRecordSize: the size found
 
@@ -74,15 +79,34 @@ public:
 
     // The record for an address text ("1.2.3.4", "2001:db8::1"), or nothing: not an address the tree holds,
     // no data for it, or damage met on the way.
-    std::optional<MMDBValue> lookup(std::string_view address) const;
+    std::optional<MMDBValue> lookup(std::string_view address) const { return lookupChecked(address).value; }
+
+    // A lookup that also says whether it met damage: a tree record that leads into the separator or past the
+    // data section, an item that does not decode, or a record over the decode budget. `damaged` is false for
+    // an address that simply has no data.
+    struct Lookup {
+        std::optional<MMDBValue> value;
+        bool damaged = false;
+    };
+    Lookup lookupChecked(std::string_view address) const;
+
+    // The data item a tree record leads to (a record above nodeCount), decoded with the lookup's budget;
+    // nothing for any other record or a damaged item.
+    std::optional<MMDBValue> recordData(std::uint32_t record) const;
+
+    // Whether every record of the search tree leads to a node, to "no data" or into the data section (none into
+    // the separator or past the data). One pass over the tree; a lookup needs no such check, a file about to be
+    // trusted may want it.
+    bool treeIsSound() const;
 
     // The record number on `right` (or left) of node n; n must be below nodeCount.
     std::uint32_t readRecord(std::uint32_t node, bool right) const;
 
-    // Limits against damaged files.
-    static constexpr int kMaxDepth = 256;            // nesting of maps and arrays
-    static constexpr int kMaxPointerHops = 16;       // pointers followed for one item
-    static constexpr std::size_t kMaxItems = 1u << 20;  // items decoded for one record
+    // Limits against damaged and crafted files, per decode (the metadata at opening, one lookup's record).
+    static constexpr int kMaxDepth = 256;                      // nesting of maps and arrays
+    static constexpr int kMaxPointerHops = 16;                 // pointers followed for one item
+    static constexpr std::size_t kMaxItems = 1u << 16;         // items decoded
+    static constexpr std::size_t kMaxDecodedBytes = 4u << 20;  // memory the decoded items take
 
 private:
     MaxMindDBReader() = default;

@@ -4,6 +4,8 @@
 #include "platform/main_executor.h"
 #include "platform/serial_queue.h"
 
+#include <QPointer>
+
 namespace tc {
 
 NetworkHistoryStore::NetworkHistoryStore(QString path, const Clock& clock)
@@ -38,9 +40,21 @@ void NetworkHistoryStore::drain()
     queue_->sync([] { return 0; });
 }
 
+void NetworkHistoryStore::announce(NetworkHistoryKind kind)
+{
+    // Queued behind the recording: the signal comes once its rows are written.
+    enqueue([feed = QPointer<NetworkHistoryFeed>(feed_.get()), kind](NetworkHistoryDatabase&) {
+        deliver([feed, kind] {
+            if (feed)
+                emit feed->recorded(kind);
+        });
+    });
+}
+
 void NetworkHistoryStore::recordAppTraffic(std::vector<ProcessNetworkUsage> processes, QDateTime time)
 {
     enqueue([processes = std::move(processes), time](NetworkHistoryDatabase& db) { db.recordAppTraffic(processes, time); });
+    announce(NetworkHistoryKind::apps);
 }
 
 void NetworkHistoryStore::recordDestinations(std::vector<AggregatedDestination> destinations, QDateTime time,
@@ -51,6 +65,7 @@ void NetworkHistoryStore::recordDestinations(std::vector<AggregatedDestination> 
             return db.recordDestinations(destinations, time);
         },
         std::move(done));
+    announce(NetworkHistoryKind::destinations);
 }
 
 void NetworkHistoryStore::recordDevices(std::vector<HistoryDevice> devices, QDateTime time,
@@ -59,6 +74,7 @@ void NetworkHistoryStore::recordDevices(std::vector<HistoryDevice> devices, QDat
     read<std::vector<HistoryDevice>>(
         [devices = std::move(devices), time](NetworkHistoryDatabase& db) { return db.recordDevices(devices, time); },
         std::move(done));
+    announce(NetworkHistoryKind::devices);
 }
 
 }  // namespace tc

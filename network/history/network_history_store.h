@@ -6,12 +6,24 @@
 
 #include "network/history/network_history_database.h"
 
+#include <QObject>
+
 #include <functional>
 #include <memory>
 
 namespace tc {
 
 class SerialQueue;
+
+// Which table a recording wrote.
+enum class NetworkHistoryKind { apps, destinations, devices };
+
+// Tells, on the main thread, that a recording has been written: queries made from then on see its rows.
+class NetworkHistoryFeed : public QObject {
+    Q_OBJECT
+signals:
+    void recorded(tc::NetworkHistoryKind kind);
+};
 
 class NetworkHistoryStore {
 public:
@@ -40,11 +52,16 @@ public:
     // Waits until every call queued so far has run on the worker (tests, quitting).
     void drain();
 
+    // Emits after each recording is written (after its `done`, when it has one).
+    NetworkHistoryFeed& feed() { return *feed_; }
+
 private:
     void enqueue(std::function<void(NetworkHistoryDatabase&)> work);
+    void announce(NetworkHistoryKind kind);
     static void deliver(std::function<void()> fn);
 
     std::shared_ptr<NetworkHistoryDatabase> db_;
+    std::unique_ptr<NetworkHistoryFeed> feed_ = std::make_unique<NetworkHistoryFeed>();
     std::unique_ptr<SerialQueue> queue_;
 };
 

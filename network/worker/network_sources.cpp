@@ -137,6 +137,49 @@ QString unmapIPv4(const QString& address)
     return address;
 }
 
+bool isLoopbackAddress(const QString& host)
+{
+    const QByteArray text = host.toLatin1();
+    unsigned char bytes[16];
+    if (::inet_pton(AF_INET, text.constData(), bytes) == 1)
+        return bytes[0] == 127;
+    if (::inet_pton(AF_INET6, text.constData(), bytes) != 1)
+        return false;
+    static const unsigned char loopback6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    static const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    return std::memcmp(bytes, loopback6, 16) == 0 || (std::memcmp(bytes, mapped, 12) == 0 && bytes[12] == 127);
+}
+
+QSet<QString> machineAddresses()
+{
+    QSet<QString> out;
+    ::ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return out;
+    for (const ::ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr)
+            continue;
+        char buffer[INET6_ADDRSTRLEN] = {};
+        if (entry->ifa_addr->sa_family == AF_INET) {
+            const auto* a = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+            if (::inet_ntop(AF_INET, &a->sin_addr, buffer, sizeof buffer))
+                out.insert(QString::fromLatin1(buffer));
+        } else if (entry->ifa_addr->sa_family == AF_INET6) {
+            const auto* a = reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr);
+            if (::inet_ntop(AF_INET6, &a->sin6_addr, buffer, sizeof buffer))
+                out.insert(unmapIPv4(QString::fromLatin1(buffer)));
+        }
+    }
+    ::freeifaddrs(list);
+    return out;
+}
+
+bool staysOnMachine(const KernelSocket& socket, const QSet<QString>& own)
+{
+    const QString remote = unmapIPv4(socket.remoteHost);
+    return isLoopbackAddress(remote) || own.contains(remote);
+}
+
 bool isSkippedRemote(const QString& host)
 {
     return host.isEmpty() || host.startsWith(QLatin1String("127.")) || host.startsWith(QLatin1String("::1"))
@@ -290,10 +333,14 @@ qint64 clampedCounter(quint64 sum) { return sum > quint64(INT64_MAX) ? INT64_MAX
 
 std::map<qint32, ProcessBytes> LinuxConnectionSource::sampleProcessBytes()
 {
+    // Traffic that stays on the machine (loopback) is no network traffic: such sockets count for nothing.
     std::map<quint64, const KernelSocket*> byInode;
     const std::vector<KernelSocket> sockets = dump_();
-    for (const KernelSocket& s : sockets)
-        byInode[s.inode] = &s;
+    const QSet<QString> own = own_ ? own_() : QSet<QString>{};
+    for (const KernelSocket& s : sockets) {
+        if (!staysOnMachine(s, own))
+            byInode[s.inode] = &s;
+    }
     std::map<qint32, ProcessBytes> out;
     for (const auto& [pid, inodes] : socketInodes()) {
         quint64 in = 0;
@@ -318,8 +365,11 @@ std::map<qint32, std::vector<ConnectionInfo>> LinuxConnectionSource::listConnect
 {
     std::map<quint64, const KernelSocket*> byInode;
     const std::vector<KernelSocket> sockets = dump_();
-    for (const KernelSocket& s : sockets)
-        byInode[s.inode] = &s;
+    const QSet<QString> own = own_ ? own_() : QSet<QString>{};
+    for (const KernelSocket& s : sockets) {
+        if (!staysOnMachine(s, own))
+            byInode[s.inode] = &s;
+    }
     std::map<qint32, std::vector<ConnectionInfo>> out;
     for (const auto& [pid, inodes] : socketInodes()) {
         for (quint64 inode : inodes) {

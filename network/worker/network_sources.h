@@ -7,6 +7,7 @@
 #include "lan/bonjour_browser.h"
 #include "network/worker/network_parsers.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +23,8 @@ namespace tc {
 
 class NetworkShell;
 
-// Per-process counters and connected sockets.
+// Per-process counters and connected sockets. Neither counts traffic that never leaves the machine (to a
+// loopback address or to one of the machine's own addresses).
 class ConnectionSource {
 public:
     virtual ~ConnectionSource();
@@ -110,15 +112,23 @@ std::vector<KernelSocket> dumpKernelSockets();
 QString unmapIPv4(const QString& address);
 // Remotes the pass leaves out: loopback ("127.", "::1"), link-local ("fe80") and unspecified addresses.
 bool isSkippedRemote(const QString& host);
+// A loopback address: 127.0.0.0/8, ::1, or 127.0.0.0/8 in IPv4-mapped form.
+bool isLoopbackAddress(const QString& host);
+// The addresses of the machine's interfaces (loopback included) as the socket table writes them.
+QSet<QString> machineAddresses();
+// Traffic of a socket that stays on the machine: its remote end is a loopback address or one of `own`.
+bool staysOnMachine(const KernelSocket& socket, const QSet<QString>& own);
 
 // Counters summed per process over the sockets its descriptors hold (/proc/<pid>/fd, only the user's own
-// processes are readable); name from /proc/<pid>/comm. Socket counters vanish when sockets close, so a
-// process's sum can go down.
+// processes are readable), leaving out sockets whose traffic stays on the machine; name from
+// /proc/<pid>/comm. Socket counters vanish when sockets close, so a process's sum can go down.
 class LinuxConnectionSource : public ConnectionSource {
 public:
     using SocketDump = std::function<std::vector<KernelSocket>()>;
-    explicit LinuxConnectionSource(QString procRoot = QStringLiteral("/proc"), SocketDump dump = dumpKernelSockets)
-        : procRoot_(std::move(procRoot)), dump_(std::move(dump)) {}
+    using OwnAddresses = std::function<QSet<QString>()>;
+    explicit LinuxConnectionSource(QString procRoot = QStringLiteral("/proc"), SocketDump dump = dumpKernelSockets,
+                                   OwnAddresses own = machineAddresses)
+        : procRoot_(std::move(procRoot)), dump_(std::move(dump)), own_(std::move(own)) {}
     std::map<qint32, ProcessBytes> sampleProcessBytes() override;
     std::map<qint32, std::vector<ConnectionInfo>> listConnections() override;
 
@@ -127,6 +137,7 @@ private:
     std::map<qint32, std::vector<quint64>> socketInodes() const;
     QString procRoot_;
     SocketDump dump_;
+    OwnAddresses own_;
 };
 
 // Interfaces through getifaddrs (up, running, not loopback, not excluded, no 169.254/127 addresses), the

@@ -39,6 +39,42 @@ std::optional<InterfaceTotals> parseProcNetDev(const QByteArray& text, const std
     return totals;
 }
 
+namespace {
+
+// The interfaces that hold a usable default route, from the kernel's IPv4 and IPv6 route tables.
+std::set<QString> defaultRouteInterfaces(const LinuxRoots& roots)
+{
+    std::set<QString> out;
+    constexpr unsigned kRouteUp = 0x1, kRouteReject = 0x200;
+    if (const auto v4 = readSmallRegularFile(roots.proc + QStringLiteral("/net/route"))) {
+        // Iface Destination Gateway Flags RefCnt Use Metric Mask ...
+        for (const QByteArray& line : v4->split('\n')) {
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() < 8 || f[1] != "00000000" || f[7] != "00000000")
+                continue;
+            bool ok = false;
+            const uint flags = f[3].toUInt(&ok, 16);
+            if (ok && (flags & kRouteUp) && !(flags & kRouteReject))
+                out.insert(QString::fromUtf8(f[0]));
+        }
+    }
+    if (const auto v6 = readSmallRegularFile(roots.proc + QStringLiteral("/net/ipv6_route"))) {
+        // destination prefix source prefix next-hop metric refcount use flags iface
+        for (const QByteArray& line : v6->split('\n')) {
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() < 10 || f[0] != QByteArray(32, '0') || f[1] != "00")
+                continue;
+            bool ok = false;
+            const uint flags = f[8].toUInt(&ok, 16);
+            if (ok && (flags & kRouteUp) && !(flags & kRouteReject))
+                out.insert(QString::fromUtf8(f[9]));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::optional<InterfaceTotals> readInterfaceTotals(const LinuxRoots& roots)
 {
     const auto text = readSmallRegularFile(roots.proc + QStringLiteral("/net/dev"));
@@ -60,21 +96,34 @@ std::optional<InterfaceTotals> readInterfaceTotals(const LinuxRoots& roots)
     };
     // Bridges, veth pairs, tun/tap and other virtual devices carry traffic that a physical
     // interface counts as well; only interfaces backed by a device are summed. A machine that shows
-    // no such interface at all (a container) falls back to every interface but loopback.
-    auto isPhysical = [&](const QString& name) {
+    // no such interface at all (a container) counts what crosses its default route, else every
+    // interface but loopback and the ports of a bridge or bond.
+    auto has = [&](const QString& name, const char* entry) {
         struct stat st {};
-        const QByteArray link = QFile::encodeName(roots.sys + QStringLiteral("/class/net/") + name + QStringLiteral("/device"));
+        const QByteArray link = QFile::encodeName(roots.sys + QStringLiteral("/class/net/") + name + QLatin1Char('/') +
+                                                  QLatin1String(entry));
         return ::stat(link.constData(), &st) == 0;
     };
+    auto isPhysical = [&](const QString& name) { return has(name, "device"); };
     bool anyPhysical = false;
     parseProcNetDev(*text, [&](const QString& name) {
         anyPhysical = anyPhysical || (usableName(name) && !isLoopback(name) && isPhysical(name));
         return true;
     });
+    std::set<QString> uplinks;
+    if (!anyPhysical) {
+        for (const QString& name : defaultRouteInterfaces(roots))
+            if (usableName(name) && !isLoopback(name))
+                uplinks.insert(name);
+    }
     return parseProcNetDev(*text, [&](const QString& name) {
         if (!usableName(name) || isLoopback(name))
             return true;
-        return anyPhysical && !isPhysical(name);
+        if (anyPhysical)
+            return !isPhysical(name);
+        if (!uplinks.empty())
+            return uplinks.count(name) == 0;
+        return has(name, "master");
     });
 }
 

@@ -21,8 +21,12 @@ std::optional<InterfaceTotals> parseProcNetDev(const QByteArray& text, const std
 
 // Reads <proc>/net/dev and sums the physical interfaces (those with a <sys>/class/net/<name>/device
 // link), so traffic through bridges, veth and tun devices is counted once. Without any physical
-// interface every interface but loopback is summed; an interface is loopback when IFF_LOOPBACK is
-// set in <sys>/class/net/<name>/flags (or, when that cannot be read, when its name is "lo").
+// interface (a container, a machine whose links are all virtual) the machine's traffic is what crosses
+// its default route: the interfaces that hold one (<proc>/net/route, <proc>/net/ipv6_route) are summed;
+// with no default route, every interface that is neither loopback nor a port of a bridge or bond (a
+// <sys>/class/net/<name>/master link), so traffic a bridge forwards between its ports, or passes up to
+// the machine, is never counted twice. An interface is loopback when IFF_LOOPBACK is set in
+// <sys>/class/net/<name>/flags (or, when that cannot be read, when its name is "lo").
 // nullopt when the counters cannot be read.
 std::optional<InterfaceTotals> readInterfaceTotals(const LinuxRoots& roots);
 

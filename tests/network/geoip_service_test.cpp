@@ -2,10 +2,16 @@
 #include "tests/network/mmdb_builder.h"
 #include "tests/support/test_support.h"
 
+#include "core/logger.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tc {
 namespace {
@@ -136,6 +142,170 @@ TEST_F(GeoIPServiceTest, ImportReplaceRemoveAndAttribution)
     EXPECT_TRUE(QDir(geo).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_FALSE(s->asnDBType());
     EXPECT_FALSE(s->lookup(QStringLiteral("1.128.0.0")));
+}
+
+// Sources an import must refuse before a byte lands in the Geo folder: files that are not regular (a read
+// would hang or never end), a file over the size limit (refused by its size, nothing read), and files that
+// open but whose lookups meet damage or a crafted record.
+TEST_F(GeoIPServiceTest, ImportRefusesFilesThatAreNotSafeToUse)
+{
+    auto s = make();
+    const QString fifo = dir.file("fifo.mmdb");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.file("zero.mmdb");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString huge = dir.file("huge.mmdb");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(GeoIPService::kMaxDatabaseBytes + 1));  // sparse: no disk used
+    }
+    const QString bomb = dir.file("bomb.mmdb");
+    writeFile(bomb, mm::crafted::pointerBomb(false));
+    const QString separator = dir.file("separator.mmdb");
+    QByteArray intoSeparator = tinyDatabase("Test-Country", "x");
+    intoSeparator[2] = char(1 + 5);  // the left record leads into the 16-byte separator
+    writeFile(separator, intoSeparator);
+
+    struct Case {
+        QString path;
+        MMDBError::Kind kind;
+        const char* words;
+    };
+    for (const Case& c : {Case{fifo, MMDBError::Kind::unreadable, "not a regular file"},
+                          Case{zero, MMDBError::Kind::unreadable, "not a regular file"},
+                          Case{huge, MMDBError::Kind::unreadable, "larger than 512 MiB"},
+                          Case{bomb, MMDBError::Kind::invalidData, "1.1.1.1"},
+                          Case{separator, MMDBError::Kind::invalidData, "tree record leads outside the data"}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        const auto err = s->importDatabase(c.path);
+        ASSERT_TRUE(err && err->mmdb);
+        EXPECT_EQ(err->mmdb->kind, c.kind);
+        EXPECT_TRUE(err->description().contains(QLatin1String(c.words))) << err->description().toStdString();
+        EXPECT_TRUE(QDir(geo).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).isEmpty());
+    }
+}
+
+// The malformed files of the format's test data are refused by an import, but for four that libmaxminddb
+// opens too (metadata ending in an empty container, a huge build epoch, a tree whose damage lookups never
+// reach): they stay harmless, their lookups give nothing where they meet damage.
+TEST_F(GeoIPServiceTest, MalformedFormatFilesAreRefused)
+{
+    auto s = make();
+    const QString bad = QStringLiteral(TC_FIXTURES_DIR "/mmdb/bad/");
+    const QStringList opensElsewhereToo = {"libmaxminddb-corrupt-search-tree.mmdb", "libmaxminddb-empty-array-last-in-metadata.mmdb",
+                                           "libmaxminddb-empty-map-last-in-metadata.mmdb", "libmaxminddb-uint64-max-epoch.mmdb"};
+    const QStringList files = QDir(bad).entryList({"*.mmdb"}, QDir::Files);
+    ASSERT_EQ(files.size(), 21);
+    for (const QString& name : files) {
+        const auto err = s->importDatabase(bad + name);
+        EXPECT_EQ(bool(err), !opensElsewhereToo.contains(name)) << name.toStdString();
+        s->removeImportedDatabases();
+    }
+}
+
+// A file in the Geo folder that fails its check is renamed aside with a logged reason, so the next start does
+// not read it again; the good files beside it are loaded.
+TEST_F(GeoIPServiceTest, FailingFolderFilesAreSetAsideOnce)
+{
+    QDir().mkpath(geo);
+    writeFile(geo + "/junk.mmdb", QByteArray(64, 'j'));
+    writeFile(geo + "/bomb.MMDB", mm::crafted::hugeCount(11, true));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(geo + "/pipe.mmdb").constData(), 0600), 0);
+    writeFile(geo + "/city.mmdb", tinyDatabase("Test-City", "Springfield"));
+
+    auto s = make();
+    EXPECT_EQ(s->locationDBType(), QStringLiteral("Test-City"));
+    const QStringList after = QDir(geo).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    EXPECT_EQ(after, (QStringList{"bomb.MMDB.rejected", "city.mmdb", "junk.mmdb.rejected", "pipe.mmdb.rejected"}));
+    int logged = 0;
+    for (const LogEntry& e : TesmirLogger::shared().recentErrors(50)) {
+        if (!e.message.contains(QLatin1String("set aside")) || !e.metadata) continue;
+        const auto file = e.metadata->find(QStringLiteral("file"));
+        if (file == e.metadata->end() || !file->second.startsWith(geo)) continue;
+        ++logged;
+        EXPECT_TRUE(e.metadata->count(QStringLiteral("reason"))) << file->second.toStdString();
+    }
+    EXPECT_EQ(logged, 3);
+
+    // The next load finds nothing to set aside and keeps the city database.
+    s->reload();
+    EXPECT_EQ(QDir(geo).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name), after);
+    EXPECT_EQ(s->locationDBType(), QStringLiteral("Test-City"));
+}
+
+// The databases the build made from the pinned registry packages: well-known addresses, the credit the
+// licences ask for, and an import that still takes precedence.
+TEST(ShippedLocationDatabases, AnswerWellKnownAddressesAndCreditTheirSources)
+{
+    const QString shipped = QStringLiteral(TC_SHIPPED_GEOIP_DIR);
+    ASSERT_TRUE(QFileInfo::exists(shipped + "/" + GeoIPService::kShippedLocationFile) &&
+                QFileInfo::exists(shipped + "/" + GeoIPService::kShippedASNFile))
+        << "the shipped location databases were not built in " << shipped.toStdString()
+        << ": run scripts/deps.sh (it fetches the pinned packages), then configure and build again";
+    test::TempDir dir;
+    GeoIPService s(dir.file("Geo"), shipped);
+    s.reload();
+    EXPECT_EQ(s.locationDBType(), QStringLiteral("DBIP-Country-Lite"));
+    EXPECT_EQ(s.asnDBType(), QStringLiteral("RouteViews-NRO-DBIP-ASN"));
+
+    struct Known {
+        const char* address;
+        const char* code;
+        const char* country;
+        quint64 asn;
+        const char* org;
+    };
+    for (const Known& k : {Known{"8.8.8.8", "US", "United States", 15169, "Google LLC"},
+                           Known{"1.1.1.1", "AU", "Australia", 13335, "Cloudflare, Inc."}}) {
+        const auto info = s.lookup(QLatin1String(k.address));
+        ASSERT_TRUE(info) << k.address;
+        EXPECT_EQ(info->countryCode, QLatin1String(k.code)) << k.address;
+        EXPECT_EQ(info->countryName, QLatin1String(k.country)) << k.address;
+        EXPECT_EQ(info->asn, k.asn) << k.address;
+        EXPECT_EQ(info->asnOrg, QLatin1String(k.org)) << k.address;
+    }
+    const auto google6 = s.lookup(QStringLiteral("2001:4860:4860::8888"));
+    ASSERT_TRUE(google6);
+    EXPECT_TRUE(google6->countryCode);
+    EXPECT_EQ(google6->asn, 15169u);
+    EXPECT_FALSE(s.lookup(QStringLiteral("10.1.2.3")));  // private space: no owner, no country
+
+    EXPECT_EQ(s.attributionText(), QStringLiteral("IP geolocation by DB-IP (db-ip.com, CC BY 4.0) \u00B7 "
+                                                  "NRO (nro.net, CC BY 4.0) \u00B7 RouteViews (routeviews.org, CC BY 4.0)"));
+
+    // An imported location database replaces the shipped one; the shipped ASN database stays.
+    EXPECT_FALSE(s.importDatabase(testFile("GeoIP2-Country-Test.mmdb")));
+    EXPECT_EQ(s.locationDBType(), QStringLiteral("GeoIP2-Country"));
+    EXPECT_EQ(s.asnDBType(), QStringLiteral("RouteViews-NRO-DBIP-ASN"));
+    const auto gb = s.lookup(QStringLiteral("2.125.160.216"));
+    ASSERT_TRUE(gb);
+    EXPECT_EQ(gb->countryCode, QStringLiteral("GB"));
+    s.removeImportedDatabases();
+    EXPECT_EQ(s.locationDBType(), QStringLiteral("DBIP-Country-Lite"));
+}
+
+TEST_F(GeoIPServiceTest, AttributionNamesEverySourceOnce)
+{
+    struct Case {
+        const char* location;
+        const char* asn;
+        const char* text;
+    };
+    for (const Case& c : {Case{"DBIP-City-Lite", "DBIP-ASN-Lite", "IP geolocation by DB-IP (db-ip.com, CC BY 4.0)"},
+                          Case{"GeoLite2-City", nullptr, "IP geolocation by MaxMind GeoLite2"},
+                          Case{"DBIP-Country-Lite", "RouteViews-NRO-DBIP-ASN",
+                               "IP geolocation by DB-IP (db-ip.com, CC BY 4.0) \u00B7 NRO (nro.net, CC BY 4.0) \u00B7 "
+                               "RouteViews (routeviews.org, CC BY 4.0)"},
+                          Case{"Enron-Country", nullptr, ""},  // "nro" inside a word is no source
+                          Case{"Test-Country", "Test-ASN", ""}}) {
+        QDir(geo).removeRecursively();
+        QDir().mkpath(geo);
+        writeFile(geo + "/location.mmdb", tinyDatabase(c.location, "x"));
+        if (c.asn) writeFile(geo + "/asn.mmdb", tinyDatabase(c.asn, "x"));
+        auto s = make();
+        EXPECT_EQ(s->attributionText(), QString::fromUtf8(c.text)) << c.location;
+    }
 }
 
 TEST_F(GeoIPServiceTest, PerformRunsOnTheQueueAndAnswersOnMain)

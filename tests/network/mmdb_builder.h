@@ -23,12 +23,37 @@ inline QByteArray ctrl(unsigned type, std::size_t size)
         out.append(first(29));
         if (type > 7) out.append(char(type - 7));
         out.append(char(size - 29));
-    } else {
+    } else if (size < 65821) {
         out.append(first(30));
         if (type > 7) out.append(char(type - 7));
         const std::size_t v = size - 285;
         out.append(char(v >> 8));
         out.append(char(v & 0xFF));
+    } else {
+        out.append(first(31));
+        if (type > 7) out.append(char(type - 7));
+        const std::size_t v = size - 65821;
+        out.append(char((v >> 16) & 0xFF));
+        out.append(char((v >> 8) & 0xFF));
+        out.append(char(v & 0xFF));
+    }
+    return out;
+}
+// A pointer to `offset` from the section's start (the data section, or the metadata after the marker).
+inline QByteArray pointer(std::uint32_t offset)
+{
+    QByteArray out;
+    if (offset < 2048) {
+        out.append(char(0x20 | (offset >> 8)));
+        out.append(char(offset & 0xFF));
+    } else if (offset < 2048 + (1u << 19)) {
+        const std::uint32_t v = offset - 2048;
+        out.append(char(0x28 | (v >> 16)));
+        out.append(char((v >> 8) & 0xFF));
+        out.append(char(v & 0xFF));
+    } else {
+        out.append(char(0x38));
+        for (int i = 3; i >= 0; --i) out.append(char((offset >> (8 * i)) & 0xFF));
     }
     return out;
 }
@@ -46,6 +71,8 @@ inline QByteArray map(std::initializer_list<QByteArray> entries)
     for (const auto& e : entries) out += e;
     return out;
 }
+// An array of `count` items of which `items` holds the encoded bytes.
+inline QByteArray array(std::size_t count, const QByteArray& items) { return ctrl(11, count) + items; }
 inline QByteArray raw(std::initializer_list<int> bytes)
 {
     QByteArray out;
@@ -77,3 +104,44 @@ inline QByteArray file(const QByteArray& data, const QByteArray& meta = metadata
 }
 
 }  // namespace tc::test::mmdb
+
+namespace tc::test::mmdb::crafted {
+
+// Files made to exhaust a reader that has no decode budget. Each is small; decoded without a budget it
+// would take hundreds of megabytes. `inMetadata`: the crafted item sits in the metadata (opening must
+// refuse it); otherwise in the record of every address whose first bit is 0 (a lookup of 1.2.3.4 meets it).
+
+// An array of `count` pointers that all lead to one string of `stringBytes` bytes (about 64 KB in all).
+inline QByteArray pointerBomb(bool inMetadata, std::size_t count = 20000, std::size_t stringBytes = 24000)
+{
+    const QByteArray big = str(std::string(stringBytes, 'x'));
+    if (!inMetadata) {
+        // The record (offset 0 of the data) is the array; the string follows the pointers, each three bytes.
+        const QByteArray head = array(count, QByteArray());
+        const std::uint32_t at = std::uint32_t(head.size() + count * 3);
+        QByteArray record = head;
+        for (std::size_t i = 0; i < count; ++i) record += pointer(at);
+        return file(record + big);
+    }
+    const QByteArray key = str("big");
+    const std::uint32_t at = std::uint32_t(ctrl(7, 5).size() + key.size());  // after the map's control and key
+    QByteArray pointers;
+    for (std::size_t i = 0; i < count; ++i) pointers += pointer(at);
+    const QByteArray meta = ctrl(7, 5) + key + big + str("bomb") + array(count, pointers) + str("node_count") +
+                            u32(1) + str("record_size") + u32(24) + str("ip_version") + uintItem(5, 4, 2);
+    return file(map({str("k"), str("v")}), meta);
+}
+
+// A container that claims `count` items, followed by that many one-byte items (uint32 zero), so that the
+// count passes every check on what is left of the file.
+inline QByteArray hugeCount(unsigned type, bool inMetadata, std::size_t count = 1u << 20)
+{
+    const QByteArray items(qsizetype(type == 7 ? 2 * count : count), char(0xC0));
+    const QByteArray huge = ctrl(type, count) + items;
+    if (!inMetadata) return file(huge);
+    const QByteArray meta = map({str("node_count"), u32(1), str("record_size"), u32(24), str("ip_version"),
+                                 uintItem(5, 4, 2), str("huge"), huge});
+    return file(map({str("k"), str("v")}), meta);
+}
+
+}  // namespace tc::test::mmdb::crafted

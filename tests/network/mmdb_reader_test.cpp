@@ -1,11 +1,13 @@
 #include "network/geo/maxmind_db_reader.h"
 #include "tests/network/mmdb_builder.h"
+#include "tests/support/peak_memory.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <random>
 
@@ -247,15 +249,94 @@ TEST(MaxMindDBReaderTest, DamagedFilesFailCleanly)
                                            "GeoIP2-City-Test-Invalid-Node-Count.mmdb",
                                            "MaxMind-DB-test-broken-pointers-24.mmdb",
                                            "MaxMind-DB-test-broken-search-tree-24.mmdb"})
-        files << QStringLiteral("../mmdb/") + name;
-    ASSERT_GE(files.size(), 20);
+        files << QStringLiteral("../good/") + name;
+    ASSERT_EQ(files.size(), 25);
     for (const QString& name : files) {
-        auto r = MaxMindDBReader::open(readAll(badDir() + "/" + name));
+        const QByteArray bytes = readAll(badDir() + "/" + name);
+        ASSERT_FALSE(bytes.isEmpty()) << name.toStdString();
+        const auto start = std::chrono::steady_clock::now();
+        auto r = MaxMindDBReader::open(bytes);
         if (auto* reader = std::get_if<0>(&r))
             for (const auto& a : probes) (void)(*reader)->lookup(a);
+        // The cyclic file must not loop: its lookups end through the depth and hop limits.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << name.toStdString();
     }
-    // The cyclic file must not loop: its lookups end (through the depth and hop limits).
-    SUCCEED();
+}
+
+// Small files crafted to make an unbudgeted decoder expand them into hundreds of megabytes (one string
+// reached through 20,000 pointers; containers that claim a million items): opening refuses the crafted
+// metadata and a lookup that meets a crafted record gives nothing and reports damage, each quickly and
+// within a few megabytes. (The timing bound here is loose on purpose; bench_mmdb_lookup prints the figures.)
+TEST(MaxMindDBReaderTest, CraftedFilesStayWithinTheDecodeBudget)
+{
+    namespace crafted = mm::crafted;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool inMetadata;
+    };
+    const std::vector<Case> cases = {
+        {"pointer bomb in the metadata", crafted::pointerBomb(true), true},
+        {"pointer bomb in a record", crafted::pointerBomb(false), false},
+        {"huge array count in the metadata", crafted::hugeCount(11, true), true},
+        {"huge array count in a record", crafted::hugeCount(11, false), false},
+        {"huge map count in a record", crafted::hugeCount(7, false), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<MMDBError> openFailure;
+        MaxMindDBReader::Lookup lookup;
+        const auto start = std::chrono::steady_clock::now();
+        const auto growth = test::peakResidentGrowth([&] {
+            auto r = MaxMindDBReader::open(c.bytes);
+            if (auto* e = std::get_if<MMDBError>(&r))
+                openFailure = *e;
+            else
+                lookup = std::get<0>(r)->lookupChecked("1.2.3.4");
+        });
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (c.inMetadata) {
+            EXPECT_EQ(openFailure, MMDBError{MMDBError::Kind::invalidMetadata});
+        } else {
+            EXPECT_FALSE(openFailure);
+            EXPECT_FALSE(lookup.value);
+            EXPECT_TRUE(lookup.damaged);
+        }
+        EXPECT_LT(elapsed, std::chrono::milliseconds(500));
+        if (growth)
+            EXPECT_LT(*growth, 64 << 20);
+        else
+            std::printf("peak memory not measured: /proc/self/clear_refs cannot be written\n");
+    }
+}
+
+// Lookups and the check of the whole tree tell damage from addresses that simply have no data.
+TEST(MaxMindDBReaderTest, LookupsTellDamageFromMissingData)
+{
+    const auto reader = openOk(mm::file(mm::map({mm::str("k"), mm::str("v")})));
+    ASSERT_TRUE(reader);
+    EXPECT_TRUE(reader->treeIsSound());
+    const auto found = reader->lookupChecked("1.2.3.4");
+    EXPECT_TRUE(found.value);
+    EXPECT_FALSE(found.damaged);
+    const auto none = reader->lookupChecked("200.0.0.1");  // the right record holds no data
+    EXPECT_FALSE(none.value);
+    EXPECT_FALSE(none.damaged);
+    EXPECT_FALSE(reader->lookupChecked("not an address").damaged);
+
+    // A record that leads into the separator, and one past the data section.
+    for (std::uint32_t record : {1u + 5u, 1u + 16u + 4096u}) {
+        QByteArray bytes = mm::file(mm::map({mm::str("k"), mm::str("v")}));
+        bytes[0] = char(record >> 16);
+        bytes[1] = char((record >> 8) & 0xFF);
+        bytes[2] = char(record & 0xFF);
+        const auto r = openOk(bytes);
+        ASSERT_TRUE(r);
+        EXPECT_FALSE(r->treeIsSound()) << record;
+        const auto damaged = r->lookupChecked("1.2.3.4");
+        EXPECT_FALSE(damaged.value) << record;
+        EXPECT_TRUE(damaged.damaged) << record;
+    }
 }
 
 TEST(MaxMindDBReaderTest, MutatedFilesNeverCrash)

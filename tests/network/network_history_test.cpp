@@ -287,5 +287,42 @@ TEST(NetworkHistoryStoreTest, ResultsComeBackOnTheMainThreadInCallOrder)
     EXPECT_EQ(seen, (std::vector<QString>{"pass1", "h0", "h1", "h2", "h3", "h4", "7"}));
 }
 
+// Each recording is announced on the main thread, by its kind, once its rows are written: a query made on
+// the signal sees them.
+TEST(NetworkHistoryStoreTest, RecordingsAreAnnouncedOnceWritten)
+{
+    test::TempDir dir;
+    ManualClock clock(at("2025-03-05T10:30:00Z"));
+    NetworkHistoryStore store(dir.file("h.sqlite"), clock);
+    std::vector<QString> seen;
+    QObject::connect(&store.feed(), &NetworkHistoryFeed::recorded, [&](NetworkHistoryKind kind) {
+        EXPECT_TRUE(MainExecutor::isMainThread());
+        switch (kind) {
+        case NetworkHistoryKind::apps:
+            store.read<std::size_t>([](NetworkHistoryDatabase& db) { return db.topApps(24, 10).size(); },
+                                    [&](std::size_t n) { seen.push_back(QStringLiteral("apps %1").arg(n)); });
+            break;
+        case NetworkHistoryKind::destinations:
+            store.read<std::size_t>([](NetworkHistoryDatabase& db) { return db.topDestinations(24, 10).size(); },
+                                    [&](std::size_t n) { seen.push_back(QStringLiteral("destinations %1").arg(n)); });
+            break;
+        case NetworkHistoryKind::devices:
+            store.read<std::size_t>([](NetworkHistoryDatabase& db) { return db.devices().size(); },
+                                    [&](std::size_t n) { seen.push_back(QStringLiteral("devices %1").arg(n)); });
+            break;
+        }
+    });
+    store.recordAppTraffic({proc(1, "a", 100, 100)}, clock.now());  // the first sample only sets the base
+    ASSERT_TRUE(test::pumpUntil([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen, std::vector<QString>{"apps 0"});
+    seen.clear();
+    store.recordAppTraffic({proc(1, "a", 300, 100)}, clock.now().addSecs(5));
+    store.recordDestinations({dest("h1", 1), dest("h2", 1)}, clock.now(), [&](auto) { seen.push_back("done"); });
+    store.recordDevices({HistoryDevice{QStringLiteral("aa:bb:cc:dd:ee:ff"), QStringLiteral("192.0.2.9"), QStringLiteral("NAS")}},
+                        clock.now(), {});
+    ASSERT_TRUE(test::pumpUntil([&] { return seen.size() == 4; }));
+    EXPECT_EQ(seen, (std::vector<QString>{"done", "apps 1", "destinations 2", "devices 1"}));
+}
+
 }  // namespace
 }  // namespace tc

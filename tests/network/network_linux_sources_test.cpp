@@ -7,6 +7,7 @@
 #include "network/worker/network_worker.h"
 #include "platform/clock.h"
 #include "tests/network/network_fakes.h"
+#include "tests/telemetry/fixture_tree.h"
 
 #include <QFileInfo>
 
@@ -14,9 +15,14 @@
 
 #include <QThread>
 
+#include <array>
+#include <deque>
+#include <future>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/socket.h>
@@ -60,59 +66,172 @@ QString inFreshNamespace(const std::function<void()>& body)
     return skip;
 }
 
-TEST(NetworkLinuxSourcesTest, CountersAndConnectionsOfATcpConnectionInsideANamespace)
+// Sends `out` bytes and receives `in` bytes over a connected pair (client, server).
+void exchange(int client, int server, std::size_t out, std::size_t in)
 {
+    std::vector<char> buffer(std::max(out, in));
+    ASSERT_EQ(::send(client, buffer.data(), out, 0), ssize_t(out));
+    ASSERT_EQ(::recv(server, buffer.data(), out, MSG_WAITALL), ssize_t(out));
+    ASSERT_EQ(::send(server, buffer.data(), in, 0), ssize_t(in));
+    ASSERT_EQ(::recv(client, buffer.data(), in, MSG_WAITALL), ssize_t(in));
+}
+
+// A connected TCP pair inside the calling thread's namespace: the server bound to `serverIp`, the client to
+// `clientIp`; {listener, client, accepted}.
+std::array<int, 3> connectedPair(const char* serverIp, const char* clientIp)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in server = address(serverIp, 0);
+    EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&server), sizeof server), 0);
+    EXPECT_EQ(::listen(listener, 1), 0);
+    socklen_t length = sizeof server;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&server), &length);
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in from = address(clientIp, 0);
+    EXPECT_EQ(::bind(client, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+    EXPECT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&server), sizeof server), 0);
+    return {listener, client, ::accept(listener, nullptr, nullptr)};
+}
+
+// A TCP exchange with a peer namespace over a veth pair is counted; exchanges that stay on the machine (over
+// 127.0.0.1, and between two of the machine's own addresses) are not, neither in the counters nor in the
+// connection list.
+TEST(NetworkLinuxSourcesTest, OnlyTrafficThatLeavesTheMachineIsCounted)
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/sbin/ip")) || !QFileInfo::exists(QStringLiteral("/usr/bin/nsenter")))
+        GTEST_SKIP() << "ip and nsenter are needed";
     ManualClock clock;
     TesmirLogger logger(QString(), clock);
+    QString peer;
     const QString skip = inFreshNamespace([&] {
-        const std::optional<QString> setup = runNetworkShell(
-            QStringLiteral("ip link set lo up && ip addr add 198.18.0.1/32 dev lo && ip addr add 198.18.0.2/32 dev lo"
-                           " && ip -o link show | wc -l && ip route show default | wc -l"),
-            std::nullopt, 5.0, logger);
+        auto sh = [&](const QString& line) { return runNetworkShell(line, std::nullopt, 10.0, logger).value_or(QString()); };
         // Only lo, no default route: anything else means this is not our namespace.
-        ASSERT_EQ(setup, QStringLiteral("1\n0\n"));
+        ASSERT_EQ(sh(QStringLiteral("ip -o link show | wc -l; ip route show default | wc -l")), QStringLiteral("1\n0\n"));
+        // A peer namespace held by a sleeping process of our own (killed at the end), at 198.18.1.2.
+        peer = sh(QStringLiteral("unshare -n sleep 120 >/dev/null 2>&1 & echo $!")).trimmed();
+        ASSERT_FALSE(peer.isEmpty());
+        QThread::msleep(200);
+        sh(QStringLiteral("ip link set lo up; ip link add tcva type veth peer name eth0 netns %1 &&"
+                          " ip addr add 198.18.1.1/24 dev tcva && ip addr add 198.18.1.3/24 dev tcva && ip link set tcva up")
+               .arg(peer));
+        sh(QStringLiteral("nsenter -t %1 -n sh -c 'ip link set lo up; ip addr add 198.18.1.2/24 dev eth0; ip link set eth0 up'")
+               .arg(peer));
 
-        SocketFd listener(::socket(AF_INET, SOCK_STREAM, 0));
-        sockaddr_in server = address("198.18.0.1", 0);
-        ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&server), sizeof server), 0);
-        ASSERT_EQ(::listen(listener.get(), 1), 0);
-        socklen_t length = sizeof server;
-        ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&server), &length);
-        SocketFd client(::socket(AF_INET, SOCK_STREAM, 0));
-        sockaddr_in from = address("198.18.0.2", 0);
-        ASSERT_EQ(::bind(client.get(), reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
-        ASSERT_EQ(::connect(client.get(), reinterpret_cast<sockaddr*>(&server), sizeof server), 0);
-        SocketFd accepted(::accept(listener.get(), nullptr, nullptr));
-        ASSERT_GE(accepted.get(), 0);
-        char buffer[4000] = {};
-        ASSERT_EQ(::send(client.get(), buffer, 3000, 0), 3000);
-        ASSERT_EQ(::recv(accepted.get(), buffer, 3000, MSG_WAITALL), 3000);
-        ASSERT_EQ(::send(accepted.get(), buffer, 1000, 0), 1000);
-        ASSERT_EQ(::recv(client.get(), buffer, 1000, MSG_WAITALL), 1000);
+        // The peer's server runs on a thread that joins the peer namespace.
+        std::promise<quint16> port;
+        std::promise<void> done;
+        std::thread server([&] {
+            const int ns = ::open(QStringLiteral("/proc/%1/ns/net").arg(peer).toLatin1().constData(), O_RDONLY | O_CLOEXEC);
+            if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0) {
+                port.set_value(0);
+                return;
+            }
+            ::close(ns);
+            SocketFd listener(::socket(AF_INET, SOCK_STREAM, 0));
+            sockaddr_in at = address("198.18.1.2", 0);
+            ::bind(listener.get(), reinterpret_cast<sockaddr*>(&at), sizeof at);
+            ::listen(listener.get(), 1);
+            socklen_t length = sizeof at;
+            ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&at), &length);
+            port.set_value(ntohs(at.sin_port));
+            SocketFd accepted(::accept(listener.get(), nullptr, nullptr));
+            std::vector<char> buffer(3000);
+            ::recv(accepted.get(), buffer.data(), 3000, MSG_WAITALL);
+            ::send(accepted.get(), buffer.data(), 1000, 0);
+            done.get_future().wait();  // the connection stays open until the counters are read
+        });
+        const quint16 serverPort = port.get_future().get();
+        ASSERT_NE(serverPort, 0);
+        SocketFd remote(::socket(AF_INET, SOCK_STREAM, 0));
+        sockaddr_in to = address("198.18.1.2", serverPort);
+        ASSERT_EQ(::connect(remote.get(), reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        std::vector<char> buffer(3000);
+        ASSERT_EQ(::send(remote.get(), buffer.data(), 3000, 0), 3000);
+        ASSERT_EQ(::recv(remote.get(), buffer.data(), 1000, MSG_WAITALL), 1000);
+
+        // Traffic that stays here: over loopback, and between two of our own addresses (routed over lo too).
+        std::deque<SocketFd> local;
+        for (const auto& [serverIp, clientIp] : {std::pair{"127.0.0.1", "127.0.0.1"}, std::pair{"198.18.1.1", "198.18.1.3"}}) {
+            const auto fds = connectedPair(serverIp, clientIp);
+            for (int fd : fds) local.emplace_back(fd);
+            exchange(fds[1], fds[2], 50000, 50000);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the acknowledgements arrive
 
         LinuxConnectionSource source;
         const auto counters = source.sampleProcessBytes();
+        const auto connections = source.listConnections();
+        done.set_value();
+        server.join();
+
         const qint32 self = qint32(::getpid());
         ASSERT_TRUE(counters.count(self));
         EXPECT_FALSE(counters.at(self).name.isEmpty());
-        EXPECT_GE(counters.at(self).bytesIn, 4000);   // both ends are ours
-        EXPECT_GE(counters.at(self).bytesOut, 4000);
+        // The peer's end lives in the other namespace: only our client's socket counts.
+        EXPECT_GE(counters.at(self).bytesOut, 3000);
+        EXPECT_LT(counters.at(self).bytesOut, 50000);
+        EXPECT_GE(counters.at(self).bytesIn, 1000);
+        EXPECT_LT(counters.at(self).bytesIn, 50000);
 
-        const auto connections = source.listConnections();
         ASSERT_TRUE(connections.count(self));
         QStringList remotes;
         for (const ConnectionInfo& c : connections.at(self))
             remotes << QStringLiteral("%1:%2").arg(c.remoteHost).arg(c.remotePort);
-        EXPECT_TRUE(remotes.contains(QStringLiteral("198.18.0.1:%1").arg(ntohs(server.sin_port)))) << remotes.join(' ').toStdString();
-        EXPECT_EQ(remotes.size(), 2);  // the listener has no remote end
+        EXPECT_EQ(remotes, QStringList{QStringLiteral("198.18.1.2:%1").arg(serverPort)});
 
-        // The interface list of this namespace: lo only, which never qualifies.
+        // The interface list of this namespace: our veth end with its two addresses; lo never qualifies.
         LinuxNeighbourSource neighbours(std::make_shared<SystemNetworkShell>(logger));
-        EXPECT_TRUE(neighbours.localInterfaces().empty());
+        QStringList interfaces;
+        for (const LocalInterface& i : neighbours.localInterfaces()) interfaces << i.name + QLatin1Char('=') + i.ipv4;
+        interfaces.sort();
+        EXPECT_EQ(interfaces, (QStringList{QStringLiteral("tcva=198.18.1.1"), QStringLiteral("tcva=198.18.1.3")}));
     });
+    if (!peer.isEmpty())
+        runNetworkShell(QStringLiteral("kill %1").arg(peer), std::nullopt, 5.0, logger);
     if (!skip.isEmpty())
         GTEST_SKIP() << skip.toStdString();
+}
+
+// Which sockets count, on a stand-in /proc: remote ends on loopback (IPv4, IPv6, IPv4-mapped) and at the
+// machine's own addresses count for nothing; a process with nothing else is no talker at all.
+TEST(NetworkLinuxSourcesTest, SocketsWhoseTrafficStaysOnTheMachineCountForNothing)
+{
+    test::FixtureTree proc;
+    auto process = [&](int pid, const char* name, std::initializer_list<int> inodes) {
+        proc.write(QStringLiteral("%1/comm").arg(pid), QByteArray(name) + "\n");
+        int fd = 3;
+        for (int inode : inodes) proc.symlink(QStringLiteral("%1/fd/%2").arg(pid).arg(fd++), QStringLiteral("socket:[%1]").arg(inode));
+    };
+    process(100, "browser", {11, 12, 13, 14, 15, 16});
+    process(200, "database", {21, 22});
+    auto socket = [](quint64 inode, const char* remote, quint64 in) {
+        KernelSocket s;
+        s.inode = inode;
+        s.connected = true;
+        s.remoteHost = QString::fromLatin1(remote);
+        s.remotePort = 443;
+        s.bytesReceived = in;
+        s.bytesAcked = in / 2;
+        return s;
+    };
+    const std::vector<KernelSocket> sockets = {
+        socket(11, "127.0.0.1", 1), socket(12, "::1", 2), socket(13, "::ffff:127.0.0.9", 4),
+        socket(14, "192.0.2.7", 8),  // one of the machine's own addresses
+        socket(15, "2001:db8::7", 16),  // likewise
+        socket(16, "93.184.216.34", 1000), socket(21, "127.0.0.1", 5000), socket(22, "192.0.2.7", 7000)};
+    LinuxConnectionSource source(
+        proc.path(), [&] { return sockets; },
+        [] { return QSet<QString>{QStringLiteral("127.0.0.1"), QStringLiteral("192.0.2.7"), QStringLiteral("2001:db8::7")}; });
+    const auto counters = source.sampleProcessBytes();
+    ASSERT_EQ(counters.size(), 1u);
+    ASSERT_TRUE(counters.count(100));
+    EXPECT_EQ(counters.at(100).name, QStringLiteral("browser"));
+    EXPECT_EQ(counters.at(100).bytesIn, 1000);
+    EXPECT_EQ(counters.at(100).bytesOut, 500);
+    const auto connections = source.listConnections();
+    ASSERT_EQ(connections.size(), 1u);
+    ASSERT_EQ(connections.at(100).size(), 1u);
+    EXPECT_EQ(connections.at(100)[0].remoteHost, QStringLiteral("93.184.216.34"));
 }
 
 // Two peer namespaces behind a bridge on 198.18.0.0/24, no default route: the sweep puts the peers into the
@@ -185,6 +304,10 @@ TEST(NetworkLinuxSourcesTest, RemoteTexts)
     for (const char* skipped : {"127.0.0.1", "::1", "fe80::1", "FE80::2", "0.0.0.0", "::", ""})
         EXPECT_TRUE(isSkippedRemote(QString::fromLatin1(skipped))) << skipped;
     EXPECT_FALSE(isSkippedRemote(QStringLiteral("203.0.113.5")));
+    for (const char* loopback : {"127.0.0.1", "127.255.0.9", "::1", "::ffff:127.0.0.1", "0:0:0:0:0:0:0:1"})
+        EXPECT_TRUE(isLoopbackAddress(QString::fromLatin1(loopback))) << loopback;
+    for (const char* other : {"128.0.0.1", "::2", "::1:0", "::127.0.0.1", "fe80::1", "", "localhost"})
+        EXPECT_FALSE(isLoopbackAddress(QString::fromLatin1(other))) << other;
 }
 
 }  // namespace

@@ -169,6 +169,17 @@ TEST_F(NetworkStoreTest, LoopStartsOnceArmsOnceAndPublishesBothPasses)
     EXPECT_EQ(logCount("Stopping network refresh"), 1);
 }
 
+// The developer API refreshes without the loop: service browsing starts all the same (so devices are named
+// alike however the passes were started), and no alert is armed by it.
+TEST_F(NetworkStoreTest, ARefreshOutsideTheLoopStartsServiceBrowsing)
+{
+    spawn(store->refresh());
+    ASSERT_TRUE(test::pumpUntil([&] { return store->refreshCount() == 1; }));
+    EXPECT_EQ(bonjourStarts, 1);
+    EXPECT_FALSE(store->newDeviceAlertsArmedAt());
+    EXPECT_FALSE(store->isRefreshLoopRunning());
+}
+
 TEST_F(NetworkStoreTest, RefreshDuringARefreshReturnsAtOnce)
 {
     spawn(store->refresh());

@@ -293,11 +293,38 @@ TEST(TelemetryLinux, ProcNetDevCountsPhysicalInterfacesOnly)
         "   br0: 1000 1 0 0 0 0 0 0 100 1 0 0 0 0 0 0\n"
         " veth1: 700 1 0 0 0 0 0 0 70 1 0 0 0 0 0 0\n"
         "  tun0: 300 1 0 0 0 0 0 0 30 1 0 0 0 0 0 0\n";
-    struct Case { const char* what; QStringList withDevice; double received; double sent; };
-    for (const auto& c : {Case{"bridge, veth and tun left out", {"eth0", "wlan0"}, 1020, 102},
-                          Case{"no device link anywhere: all but loopback", {}, 3020, 302}}) {
+    const QByteArray routeHeader = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+    const QByteArray v6Unreachable =  // the kernel's rejecting default route on lo
+        "00000000000000000000000000000000 00 00000000000000000000000000000000 00 00000000000000000000000000000000 "
+        "ffffffff 00000001 00000000 00200200       lo\n";
+    struct Case {
+        const char* what;
+        QStringList withDevice;
+        QStringList bridgePorts;  // ports of br0
+        QByteArray route;         // <proc>/net/route after its header
+        QByteArray ipv6Route;
+        double received;
+        double sent;
+    };
+    for (const auto& c : {
+             Case{"bridge, veth and tun left out", {"eth0", "wlan0"}, {"veth1"}, {}, {}, 1020, 102},
+             Case{"no device link anywhere: all but loopback", {}, {}, {}, {}, 3020, 302},
+             Case{"no device link: a bridge's ports are left out (their traffic is the bridge's or forwarded)", {},
+                  {"veth1"}, {}, v6Unreachable, 2320, 232},
+             Case{"no device link: the IPv4 default route's interface only", {}, {"veth1"},
+                  "tun0\t00000000\t0100000A\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
+                  "br0\t0000A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n",
+                  v6Unreachable, 300, 30},
+             Case{"no device link: the IPv6 default route's interface only", {}, {},
+                  "br0\t00000000\t00000000\t0000\t0\t0\t0\t00000000\t0\t0\t0\n",  // down: not a route
+                  "00000000000000000000000000000000 00 00000000000000000000000000000000 00 fe800000000000000000000000000001 "
+                  "00000400 00000001 00000000 00000003     eth0\n",
+                  1000, 100},
+         }) {
         test::FixtureTree t;
         t.write("proc/net/dev", dev);
+        t.write("proc/net/route", routeHeader + c.route);
+        t.write("proc/net/ipv6_route", c.ipv6Route);
         t.write("sys/class/net/lo/flags", "0x9\n");
         for (const char* name : {"eth0", "wlan0", "br0", "veth1", "tun0"})
             t.write("sys/class/net/" + QString::fromLatin1(name) + "/flags", "0x1003\n");
@@ -305,6 +332,8 @@ TEST(TelemetryLinux, ProcNetDevCountsPhysicalInterfacesOnly)
             t.mkdir("sys/devices/pci0000:00/" + name);
             t.symlink("sys/class/net/" + name + "/device", t.path("sys/devices/pci0000:00/" + name));
         }
+        for (const QString& name : c.bridgePorts)
+            t.symlink("sys/class/net/" + name + "/master", t.path("sys/class/net/br0"));
         const auto totals = readInterfaceTotals(rootsOf(t));
         ASSERT_TRUE(totals) << c.what;
         EXPECT_EQ(totals->received, c.received) << c.what;

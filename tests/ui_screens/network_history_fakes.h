@@ -3,6 +3,7 @@
 // Fakes for the network detail sheets and the history section: a history whose answers wait until the test
 // delivers them (in call order), a save-destination chooser the test answers, and fixture records.
 
+#include "network/history/network_history_store.h"
 #include "platform/clock.h"
 #include "tests/support/fake_reveal.h"
 #include "ui/screens/network/network_history_services.h"
@@ -143,6 +144,7 @@ private:
 // Services over the fakes above, a manual clock and no machine caches.
 struct NetworkWorld {
     FakeHistoryQueries history;
+    NetworkHistoryFeed recordings;
     FakeCsvDestination destination;
     FakeFileRevealer revealer;
     ManualClock clock{QDateTime(QDate(2025, 3, 4), QTime(15, 0), Qt::UTC)};
@@ -151,6 +153,7 @@ struct NetworkWorld {
     NetworkWorld()
     {
         services.history = &history;
+        services.recordings = &recordings;
         services.csvDestination = &destination;
         services.revealer = &revealer;
         services.clock = &clock;

@@ -89,6 +89,73 @@ TEST_F(NetworkHistorySectionTest, DestinationsFillThreeArraysInOrderAndDevicesHa
     EXPECT_EQ(world.history.calls, (QStringList{"devices", "exportJSON 24"}));
 }
 
+// A section that came on screen before its history had rows (the first passes of a fresh start) fills when
+// rows of its kind are written; rows of another kind, a hidden section and a section with data load nothing.
+TEST_F(NetworkHistorySectionTest, AnEmptySectionFillsWhenItsHistoryIsRecorded)
+{
+    struct Case {
+        Entity entity;
+        NetworkHistoryKind kind;
+        NetworkHistoryKind other;
+        QStringList load;
+    };
+    const QDateTime now = world.clock.now();
+    for (const Case& c : {Case{Entity::apps, NetworkHistoryKind::apps, NetworkHistoryKind::devices, {"topApps 24 200"}},
+                          Case{Entity::destinations, NetworkHistoryKind::destinations, NetworkHistoryKind::apps,
+                               {"topDestinations 24 500", "byCountry 24", "byCategory 24"}},
+                          Case{Entity::devices, NetworkHistoryKind::devices, NetworkHistoryKind::destinations, {"devices"}}}) {
+        SCOPED_TRACE(c.load.join(' ').toStdString());
+        world.history.apps = [](qint64) { return std::vector<AppTrafficTotal>{}; };
+        world.history.dests = [](qint64) { return std::vector<DestinationStat>{}; };
+        world.history.countries.clear();
+        world.history.categories.clear();
+        world.history.deviceRows.clear();
+        world.history.calls.clear();
+        auto section = shown(c.entity);
+        world.history.deliver();  // the history is still empty
+        EXPECT_EQ(world.history.calls, c.load);
+
+        // Rows of another kind load nothing.
+        world.history.calls.clear();
+        emit world.recordings.recorded(c.other);
+        EXPECT_TRUE(world.history.calls.isEmpty());
+
+        // The first pass writes its rows: the section loads and shows them.
+        world.history.apps = [](qint64) { return std::vector<AppTrafficTotal>{{QStringLiteral("browser"), 10, 5}}; };
+        world.history.dests = [](qint64) { return std::vector<DestinationStat>{destination("192.0.2.1", 4, "Germany", "Cloud")}; };
+        world.history.countries = {{QStringLiteral("Germany"), 4, 1}};
+        world.history.categories = {{QStringLiteral("Cloud"), 4}};
+        world.history.deviceRows = {test::presenceRow("a", "A", std::nullopt, now, now)};
+        emit world.recordings.recorded(c.kind);
+        EXPECT_EQ(world.history.calls, c.load);
+        world.history.deliver();
+        EXPECT_EQ(section->reportTable()->rows().size(), 1u);
+        switch (c.entity) {
+        case Entity::apps: EXPECT_EQ(section->barList(0)->rows().size(), 1u); break;
+        case Entity::destinations:
+            EXPECT_EQ(section->barList(0)->rows().size(), 1u);
+            EXPECT_EQ(section->barList(1)->rows().size(), 1u);
+            break;
+        case Entity::devices: EXPECT_EQ(section->totalCountText(), "1"); break;
+        }
+
+        // Once it shows history, later recordings leave it as it is (it loads again when it comes on screen).
+        world.history.calls.clear();
+        emit world.recordings.recorded(c.kind);
+        EXPECT_TRUE(world.history.calls.isEmpty());
+
+        // A hidden empty section waits for being shown.
+        world.history.deviceRows.clear();
+        world.history.apps = [](qint64) { return std::vector<AppTrafficTotal>{}; };
+        world.history.dests = [](qint64) { return std::vector<DestinationStat>{}; };
+        world.history.countries.clear();
+        world.history.categories.clear();
+        auto hidden = std::make_unique<EntityHistorySection>(c.entity, world.services);
+        emit world.recordings.recorded(c.kind);
+        EXPECT_TRUE(world.history.calls.isEmpty());
+    }
+}
+
 TEST_F(NetworkHistorySectionTest, AnswersForADestroyedSectionAreDropped)
 {
     auto section = shown(Entity::destinations);

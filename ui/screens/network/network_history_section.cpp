@@ -3,6 +3,7 @@
 
 #include "core/l10n.h"
 #include "core/logger.h"
+#include "network/history/network_history_store.h"
 #include "platform/clock.h"
 #include "platform/main_executor.h"
 #include "platform/reveal.h"
@@ -317,7 +318,27 @@ void EntityHistorySection::build()
     content->addWidget(table_);
     column->addWidget(report);
 
+    // A section that came on screen before its history had rows fills when the rows are written.
+    if (services_ && services_->recordings) {
+        connect(services_->recordings, &NetworkHistoryFeed::recorded, this, [this](NetworkHistoryKind kind) {
+            const bool mine = (kind == NetworkHistoryKind::apps && entity_ == Entity::apps) ||
+                              (kind == NetworkHistoryKind::destinations && entity_ == Entity::destinations) ||
+                              (kind == NetworkHistoryKind::devices && entity_ == Entity::devices);
+            if (mine && isVisible() && showsNoHistory()) load();
+        });
+    }
+
     refresh();
+}
+
+bool EntityHistorySection::showsNoHistory() const
+{
+    switch (entity_) {
+    case Entity::apps: return arrays_.apps.empty();
+    case Entity::destinations: return arrays_.dests.empty() && arrays_.byCountry.empty() && arrays_.byCategory.empty();
+    case Entity::devices: return arrays_.devices.empty();
+    }
+    return true;
 }
 
 HistoryBarList* EntityHistorySection::barList(int index) const

@@ -96,7 +96,8 @@ public:
     // As the picker would: loads only when the range changes.
     void selectRange(nethistory::Range range);
     void setSearch(const QString& text);
-    // Loads the arrays of the current range (also done each time the section comes on screen).
+    // Loads the arrays of the current range (also done each time the section comes on screen, and while the
+    // section shows no history, each time the history records rows of its kind).
     void load();
     void exportCSV();
     void exportJSON();
@@ -124,6 +125,8 @@ protected:
 private:
     void build();
     void refreshTable();
+    // Nothing of this section's kind is loaded.
+    bool showsNoHistory() const;
     void showExportFailed(const QString& why);
 
     nethistory::Entity entity_;

@@ -128,6 +128,7 @@ NetworkDetailServices& NetworkDetailServices::system()
     static NetworkDetailServices* services = [] {
         auto* s = new NetworkDetailServices;
         s->history = new StoreHistoryQueries;
+        s->recordings = &NetworkHistoryStore::shared().feed();
         s->csvDestination = new DialogCsvDestinationChooser;
         s->revealer = &systemFileRevealer();
         s->clock = &Clock::system();

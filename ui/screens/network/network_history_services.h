@@ -20,6 +20,7 @@ namespace tc {
 
 class Clock;
 class FileRevealing;
+class NetworkHistoryFeed;
 class NetworkHistoryStore;
 
 // The history queries the section and the sheets make. Every answer arrives on the main thread, in the order
@@ -85,6 +86,7 @@ bool writeTextFileAtomically(const QString& path, const QString& text);
 
 struct NetworkDetailServices {
     NetworkHistoryQueries* history = nullptr;  // null: nothing loads, exports do nothing
+    NetworkHistoryFeed* recordings = nullptr;  // tells when the history wrote rows (null: never)
     CsvDestinationChooser* csvDestination = nullptr;
     FileRevealing* revealer = nullptr;
     const Clock* clock = nullptr;  // "now" of the device counts
