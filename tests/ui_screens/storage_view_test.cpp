@@ -310,7 +310,7 @@ TEST_F(StorageViewTest, CommandRowsRunCopyAndConfirm)
     test::pumpFor(20);
     EXPECT_TRUE(world.commandsRun.empty());
     prune->runButton()->click();
-    buttonWithRole(prune->confirmation(), QMessageBox::AcceptRole)->click();
+    buttonWithRole(prune->confirmation(), QMessageBox::DestructiveRole)->click();
     ASSERT_TRUE(test::pumpUntil([&] { return prune->state() == CommandRowState::finished; }));
     ASSERT_EQ(world.commandsRun.size(), 1u);
     EXPECT_EQ(world.commandsRun.front().id, QStringLiteral("docker-system-prune"));

@@ -8,7 +8,6 @@
 #include "ui/design/containers.h"
 
 #include <QFontMetricsF>
-#include <QMessageBox>
 #include <QPainter>
 
 namespace tc {
@@ -51,27 +50,6 @@ ScreenBox* makeSymbolButton(const QString& symbol, double size, ColorRole color,
     l->addWidget(new DSSymbol(symbol, size, std::move(color), box));
     box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return box;
-}
-
-QMessageBox* makeAlert(QWidget* parent, const QString& title, const QString& message, const QString& destructive,
-                       const QString& name)
-{
-    auto* box = new QMessageBox(parent);
-    box->setObjectName(name);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(title);
-    box->setText(title);
-    box->setInformativeText(message);
-    box->addButton(L10n::string(QStringLiteral("actions.cancel")), QMessageBox::RejectRole);
-    box->addButton(destructive, QMessageBox::DestructiveRole);
-    return box;
-}
-
-bool confirmed(QMessageBox* box)
-{
-    return box->clickedButton() && box->buttonRole(box->clickedButton()) == QMessageBox::DestructiveRole;
 }
 
 // ---- MiddleElidedText ----

@@ -10,8 +10,6 @@
 
 #include <QDateTime>
 
-class QMessageBox;
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -109,11 +107,6 @@ class DSCard;
 DSCard* makeCard(QVBoxLayout*& column, int spacing, QWidget* parent, const QMargins& inner = {});
 // A plain symbol button.
 ScreenBox* makeSymbolButton(const QString& symbol, double size, ColorRole color, QWidget* parent);
-// A window-modal alert: cancel first, then the destructive button; deletes itself when closed.
-QMessageBox* makeAlert(QWidget* parent, const QString& title, const QString& message, const QString& destructive,
-                       const QString& name);
-// True when the alert was closed with its destructive button.
-bool confirmed(QMessageBox* box);
 
 // ---- Leftovers ----
 

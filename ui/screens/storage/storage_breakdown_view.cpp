@@ -435,7 +435,7 @@ void StorageBreakdownView::requestTrash(const DiskUsageEntry& entry)
     pendingDelete_ = entry;
     openTrashConfirmation(window(), this, dialog_, QStringLiteral("breakdownTrashDialog"),
                           {trashConfirmTitle(entry), trashConfirmMessage(entry, services_.home),
-                           l10n("storage.breakdown.moveToTrash"), l10n("common.cancel"), false},
+                           l10n("storage.breakdown.moveToTrash")},
                           [this](bool confirmed) {
                               if (confirmed)
                                   confirmTrash();

@@ -1017,8 +1017,7 @@ void StorageGrowthView::requestTrash(const StorageCategoryFile& file, const QStr
 {
     pendingDelete_ = std::make_pair(file, categoryId);
     openTrashConfirmation(window(), this, dialog_, QStringLiteral("growthTrashDialog"),
-                          {trashTitle(file), trashMessage(file, growth_.home), QStringLiteral("Move to Trash"),
-                           QStringLiteral("Cancel"), true},
+                          {trashTitle(file), trashMessage(file, growth_.home), l10n("common.moveToTrash")},
                           [this](bool confirmed) {
                               if (confirmed)
                                   confirmTrash();
