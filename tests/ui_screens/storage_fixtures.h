@@ -29,9 +29,10 @@ public:
     bool moveToTrash(int parentFd, const QByteArray& parentPath, const QByteArray& name) override
     {
         ++moves;
-        return trash_.moveAt(parentFd, parentPath, name);
+        return !refuse && trash_.moveAt(parentFd, parentPath, name);
     }
     std::atomic<int> moves{0};
+    std::atomic<bool> refuse{false};  // a Trash that takes nothing
 
 private:
     DesktopTrash trash_;
