@@ -338,6 +338,20 @@ TEST_F(StorageViewTest, DerivedDataAsksWithTheExactFolderAndDeletesOnlyAfterConf
     view->derivedDataAlert()->reject();
 }
 
+TEST_F(StorageViewTest, DerivedDataThatCannotBeDeletedSaysWhy)
+{
+    world.deleteFailure = QStringLiteral("Permission denied: DerivedData/Build");
+    view->toggleWorkflow(QStringLiteral("xcode"));
+    view->workflowRow(QStringLiteral("xcode"))->derivedDataButton()->click();
+    buttonWithRole(view->derivedDataAlert(), QMessageBox::DestructiveRole)->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return view->derivedDataAlert() != nullptr; }));
+    QMessageBox* result = view->derivedDataAlert();
+    EXPECT_EQ(result->objectName(), QStringLiteral("derivedDataResult"));
+    EXPECT_EQ(result->text(), L10n::string(QStringLiteral("storage.derivedDataCleanFailed")));
+    EXPECT_EQ(result->informativeText(), world.deleteFailure);
+    result->reject();
+}
+
 TEST_F(StorageViewTest, ToastTapHidesTheReceipt)
 {
     ActionReceipt receipt;

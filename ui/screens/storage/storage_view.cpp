@@ -1131,7 +1131,11 @@ void StorageView::confirmDerivedDataCleanup(const QString& path)
             const QString title = l10n(result.success ? "storage.derivedDataCleaned" : "storage.derivedDataCleanFailed");
             done->setWindowTitle(title);
             done->setText(title);
-            done->setInformativeText(l10n(result.success ? "storage.derivedDataCleanedDesc" : "storage.derivedDataCleanFailedDesc"));
+            // A failure says why, in the words of the removal itself when it gave any.
+            const QString why = result.stderrText.trimmed();
+            done->setInformativeText(result.success ? l10n("storage.derivedDataCleanedDesc")
+                                     : why.isEmpty()  ? l10n("storage.derivedDataCleanFailedDesc")
+                                                      : why);
             done->setStandardButtons(QMessageBox::Ok);
             guard->derivedAlert_ = done;
             done->open();
