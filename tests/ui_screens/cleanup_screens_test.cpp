@@ -1,6 +1,7 @@
 #include "ui/screens/cleanup/duplicates_view.h"
 #include "ui/screens/cleanup/leftovers_view.h"
 
+#include "core/l10n.h"
 #include "tests/ui_screens/cleanup_fixtures.h"
 #include "tests/ui_screens/screen_fixtures.h"
 #include "ui/design/button.h"
@@ -236,6 +237,45 @@ TEST_F(DuplicateScreenTest, ScanSelectAllSafeRemoveAndRescan)
     ASSERT_TRUE(test::waitDone(cleanup.duplicates->scanTask()));
     ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
     EXPECT_TRUE(view.sections().emptyState);
+}
+
+// While a scan runs, the scan chip of both screens stops it: the job ends cancelled and no result appears.
+TEST_F(DuplicateScreenTest, ScanChipsStopARunningScan)
+{
+    makeTree();
+    cleanup.makeStores();
+    const auto stateOf = [&](JobKind kind) {
+        for (const Job& job : cleanup.jobs->jobs())
+            if (job.kind == kind)
+                return std::optional<JobState>(job.state);
+        return std::optional<JobState>();
+    };
+    {
+        DuplicateFinderView view(env());  // not shown: no scan of its own
+        cleanup.duplicates->startScan();
+        view.refreshNow();
+        EXPECT_EQ(view.scanChip()->title(), L10n::string("actions.cancel"));
+        view.scanChip()->click();
+        EXPECT_FALSE(cleanup.duplicates->isScanning());
+        ASSERT_TRUE(test::waitDone(cleanup.duplicates->scanTask()));
+        EXPECT_FALSE(cleanup.duplicates->scanResult());
+        EXPECT_EQ(stateOf(JobKind::duplicates), JobState::cancelled);
+        view.refreshNow();
+        EXPECT_EQ(view.scanChip()->title(), L10n::string("actions.scan"));
+    }
+    {
+        AppLeftoversView view(env());
+        cleanup.leftovers->startScan();
+        view.refreshNow();
+        EXPECT_EQ(view.scanChip()->title(), L10n::string("actions.cancel"));
+        view.scanChip()->click();
+        EXPECT_FALSE(cleanup.leftovers->isScanning());
+        ASSERT_TRUE(test::waitDone(cleanup.leftovers->scanTask()));
+        EXPECT_FALSE(cleanup.leftovers->scanResult());
+        EXPECT_EQ(stateOf(JobKind::orphans), JobState::cancelled);
+        view.refreshNow();
+        EXPECT_EQ(view.scanChip()->title(), L10n::string("actions.scan"));
+    }
 }
 
 TEST_F(DuplicateScreenTest, SpecialFilesCannotBeSelected)

@@ -334,12 +334,19 @@ void DuplicateFinderView::refresh()
         return;
     DuplicateStore& s = *store_;
     const bool scanning = s.isScanning();
-    scanChip_->fill(scanning ? l10n("status.scanning") : l10n("actions.scan"), QStringLiteral("arrow.clockwise"), true,
-                    scanning, std::nullopt, [this] {
-                        if (store_)
+    // While a scan runs the chip stops it (the status line shows that it runs).
+    scanChip_->fill(scanning ? l10n("actions.cancel") : l10n("actions.scan"),
+                    scanning ? QStringLiteral("xmark") : QStringLiteral("arrow.clockwise"), true, false, std::nullopt,
+                    [this] {
+                        if (!store_)
+                            return;
+                        // What the store does now, not what it did when the chip was drawn.
+                        if (store_->isScanning())
+                            store_->cancelScan();
+                        else
                             store_->startScan();
                     });
-    scanChip_->setClickEnabled(!scanning);
+    scanChip_->setClickEnabled(true);
     mode_->setSelected(s.scanMode() == DuplicateScanMode::quick ? 0 : 1);
 
     const StatusLine line =

@@ -770,12 +770,19 @@ void AppLeftoversView::refresh()
     const bool scanning = s.isScanning();
     const QDateTime now = env_.clock ? env_.clock->now() : QDateTime::currentDateTimeUtc();
 
-    scanChip_->fill(scanning ? l10n("status.scanning") : l10n("actions.scan"), QStringLiteral("arrow.clockwise"), true,
-                    scanning, std::nullopt, [this] {
-                        if (store_)
+    // While a scan runs the chip stops it (the status line shows that it runs).
+    scanChip_->fill(scanning ? l10n("actions.cancel") : l10n("actions.scan"),
+                    scanning ? QStringLiteral("xmark") : QStringLiteral("arrow.clockwise"), true, false, std::nullopt,
+                    [this] {
+                        if (!store_)
+                            return;
+                        // What the store does now, not what it did when the chip was drawn.
+                        if (store_->isScanning())
+                            store_->cancelScan();
+                        else
                             store_->startScan();
                     });
-    scanChip_->setClickEnabled(!scanning);
+    scanChip_->setClickEnabled(true);
     settingsChip_->fill(l10n("actions.settings"), QStringLiteral("gearshape"), true, false,
                         settingsDiffer(s.settings()) ? std::optional<ColorRole>(token(&DSColors::warning)) : std::nullopt,
                         [this] {
