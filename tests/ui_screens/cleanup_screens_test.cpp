@@ -132,7 +132,7 @@ TEST_F(CleanupScreensTest, LeftoverFiltersSelectionAndConfirmedDeletion)
     // A selection of confirmed orphans is confirmed first too; cancelling keeps it.
     view.deleteButton()->click();
     ASSERT_NE(view.deleteConfirmation(), nullptr);
-    EXPECT_TRUE(view.deleteConfirmation()->text().startsWith(QStringLiteral("Move 1 items")));
+    EXPECT_EQ(view.deleteConfirmation()->text(), QStringLiteral("Move 1 item to the Trash?"));
     press(view.deleteConfirmation(), QMessageBox::RejectRole);
     test::pumpFor(20);
     EXPECT_TRUE(cleanup.trash.moved().isEmpty());
@@ -335,7 +335,7 @@ TEST_F(DuplicateScreenTest, BusyFinderAndFailedMovesShowInTheStatusLine)
     ASSERT_TRUE(test::waitDone(cleanup.duplicates->deletionTask()));
     ASSERT_TRUE(test::waitDone(cleanup.duplicates->scanTask()));
     ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
-    EXPECT_EQ(view.statusText(), QStringLiteral("1 files could not be moved to the Trash"));
+    EXPECT_EQ(view.statusText(), QStringLiteral("1 file could not be moved to the Trash"));
     EXPECT_TRUE(view.statusIsWarning());
 }
 
