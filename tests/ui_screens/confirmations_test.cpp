@@ -24,6 +24,7 @@
 #include "tests/ui_screens/growth_fixtures.h"
 #include "tests/ui_screens/screen_fixture_data.h"
 #include "tests/ui_screens/storage_fixtures.h"
+#include "tests/support/screenshots.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,6 +32,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -448,33 +450,34 @@ struct ProfileReset : Scene {
 
 struct Case {
     const char* name;
+    const char* shot;  // the screenshot's file name
     std::function<std::unique_ptr<Scene>()> make;
 };
 
 template <class S>
-Case scene(const char* name)
+Case scene(const char* name, const char* shot)
 {
-    return {name, [] { return std::unique_ptr<Scene>(std::make_unique<S>()); }};
+    return {name, shot, [] { return std::unique_ptr<Scene>(std::make_unique<S>()); }};
 }
 
 const std::vector<Case>& everyConfirmation()
 {
     static const std::vector<Case> cases{
-        scene<DuplicateDeletion>("duplicates: move the selection to the Trash"),
-        scene<LeftoverDeletion>("leftovers: move the selection to the Trash"),
-        scene<LeftoverOfInstalledApp>("leftovers: data of an installed application"),
-        scene<LeftoverSettingsReset>("leftover settings: reset to defaults"),
-        scene<BreakdownTrash>("storage breakdown: move a listed folder to the Trash"),
-        scene<GrowthTrash>("storage growth: move a category's file to the Trash"),
-        scene<HistoryDeletion>("storage history: delete entries"),
-        scene<StorageGroupTrash>("storage: move a review group to the Trash"),
-        scene<StorageItemTrash>("storage: move one item to the Trash"),
-        scene<StorageCleanAll>("storage: clean all safe"),
-        scene<StorageDerivedData>("storage: delete the build cache folder"),
-        scene<StorageCommand>("storage: run a clean-up command"),
-        scene<ApplicationQuit>("applications: quit"),
-        scene<ProcessQuit>("performance: quit"),
-        scene<ProfileReset>("profile editor: reset"),
+        scene<DuplicateDeletion>("duplicates: move the selection to the Trash", "duplicates-delete"),
+        scene<LeftoverDeletion>("leftovers: move the selection to the Trash", "leftovers-delete"),
+        scene<LeftoverOfInstalledApp>("leftovers: data of an installed application", "leftovers-installed-app"),
+        scene<LeftoverSettingsReset>("leftover settings: reset to defaults", "leftover-settings-reset"),
+        scene<BreakdownTrash>("storage breakdown: move a listed folder to the Trash", "breakdown-trash"),
+        scene<GrowthTrash>("storage growth: move a category's file to the Trash", "growth-trash"),
+        scene<HistoryDeletion>("storage history: delete entries", "history-delete"),
+        scene<StorageGroupTrash>("storage: move a review group to the Trash", "storage-group"),
+        scene<StorageItemTrash>("storage: move one item to the Trash", "storage-item"),
+        scene<StorageCleanAll>("storage: clean all safe", "storage-clean-all"),
+        scene<StorageDerivedData>("storage: delete the build cache folder", "storage-derived-data"),
+        scene<StorageCommand>("storage: run a clean-up command", "storage-command"),
+        scene<ApplicationQuit>("applications: quit", "applications-quit"),
+        scene<ProcessQuit>("performance: quit", "performance-quit"),
+        scene<ProfileReset>("profile editor: reset", "profile-reset"),
     };
     return cases;
 }
@@ -517,6 +520,53 @@ TEST(DestructiveConfirmations, EnterAndEscapeLeaveEverythingAsItWas)
             EXPECT_TRUE(s->untouched());
         }
     }
+}
+
+// Every question in both appearances, and what a failed move to the Trash shows, for a person to look at when
+// TC_SCREENSHOT_DIR names a folder.
+TEST(DestructiveConfirmations, Screenshots)
+{
+    const QString dir = qEnvironmentVariable("TC_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        DSAppearance::shared().setScheme(scheme);
+        const QString suffix = scheme == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        for (const Case& c : everyConfirmation()) {
+            SCOPED_TRACE(c.name);
+            std::unique_ptr<Scene> s = c.make();
+            s->open();
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            test::pumpFor(30);
+            saveShot(s->dialog(), dir, QStringLiteral("confirm-") + QLatin1String(c.shot) + suffix);
+            s->dialog()->reject();
+        }
+
+        BreakdownTrash failed;
+        failed.trash.refuse = true;
+        failed.open();
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        failed.view->trashDialog()->findChild<QPushButton*>("confirm")->click();
+        ASSERT_TRUE(test::pumpUntil([&] { return failed.view->pendingMoves() == 0; }));
+        // The section as it sits on its page: at the top of a column on the page's background.
+        QWidget page;
+        QPalette palette = page.palette();
+        palette.setColor(QPalette::Window, DSAppearance::shared().colors().background());
+        page.setPalette(palette);
+        page.setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(&page);
+        column->setContentsMargins(24, 24, 24, 24);
+        failed.view->setParent(&page);
+        column->addWidget(failed.view.get());
+        column->addStretch(1);
+        page.resize(800, 900);
+        page.show();
+        test::pumpFor(30);
+        saveShot(&page, dir, QStringLiteral("breakdown-trash-failed") + suffix);
+        failed.view->setParent(nullptr);
+    }
+    DSAppearance::shared().setScheme(ColorScheme::light);
 }
 
 // A question made any other way would escape the walk above: only the shared confirmation adds a destructive

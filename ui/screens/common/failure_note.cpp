@@ -11,6 +11,7 @@ FailureNote::FailureNote(QWidget* parent)
     setObjectName(QStringLiteral("failureNote"));
     setHoverAnimation(-1);
     setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);  // as tall as its texts, never stretched
     auto* row = makeRow(8, QMargins(12, 10, 12, 10));
     setLayout(row);
     row->addWidget(new DSSymbol(QStringLiteral("exclamationmark.triangle.fill"), 14, token(&DSColors::error), this), 0,
