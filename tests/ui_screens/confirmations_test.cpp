@@ -526,13 +526,10 @@ TEST(DestructiveConfirmations, EnterAndEscapeLeaveEverythingAsItWas)
 // TC_SCREENSHOT_DIR names a folder.
 TEST(DestructiveConfirmations, Screenshots)
 {
-    const QString dir = qEnvironmentVariable("TC_SCREENSHOT_DIR");
+    const QString dir = screenshotFolder();
     if (dir.isEmpty())
         GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
-    QDir().mkpath(dir);
-    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-        DSAppearance::shared().setScheme(scheme);
-        const QString suffix = scheme == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+    inBothAppearances([&](const QString& suffix) {
         for (const Case& c : everyConfirmation()) {
             SCOPED_TRACE(c.name);
             std::unique_ptr<Scene> s = c.make();
@@ -565,8 +562,7 @@ TEST(DestructiveConfirmations, Screenshots)
         test::pumpFor(30);
         saveShot(&page, dir, QStringLiteral("breakdown-trash-failed") + suffix);
         failed.view->setParent(nullptr);
-    }
-    DSAppearance::shared().setScheme(ColorScheme::light);
+    });
 }
 
 // A question made any other way would escape the walk above: only the shared confirmation adds a destructive

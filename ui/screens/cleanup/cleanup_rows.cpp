@@ -133,6 +133,20 @@ void ActionChip::fill(const QString& title, const QString& icon, bool isBase, bo
 
 QString ActionChip::title() const { return title_->text(); }
 
+void fillScanChip(ActionChip* chip, bool scanning, std::function<bool()> isScanning, std::function<void()> start,
+                  std::function<void()> cancel)
+{
+    chip->fill(L10n::string(scanning ? QStringLiteral("actions.cancel") : QStringLiteral("actions.scan")),
+               scanning ? QStringLiteral("xmark") : QStringLiteral("arrow.clockwise"), true, false, std::nullopt,
+               [isScanning = std::move(isScanning), start = std::move(start), cancel = std::move(cancel)] {
+                   if (isScanning())
+                       cancel();
+                   else
+                       start();
+               });
+    chip->setClickEnabled(true);
+}
+
 // ---- TextBadge ----
 
 TextBadge::TextBadge(bool withDot, QWidget* parent) : ScreenBox({}, parent), withDot_(withDot)

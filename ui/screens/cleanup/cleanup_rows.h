@@ -60,6 +60,12 @@ private:
 using LeftoverActionChip = ActionChip;
 using DuplicateActionChip = ActionChip;
 
+// The scan chip of a screen whose store scans: "Scan" starts a scan, and while one runs the chip reads "Cancel"
+// and stops it (the status line shows that a scan runs). A press asks `isScanning` at that moment, so a chip drawn
+// before a scan ended still does what it says.
+void fillScanChip(ActionChip* chip, bool scanning, std::function<bool()> isScanning, std::function<void()> start,
+                  std::function<void()> cancel);
+
 // A small tinted text badge: ReasonBadge (rounded 3) or, with a dot, DuplicateStatusBadge (capsule).
 class TextBadge : public ScreenBox {
     Q_OBJECT

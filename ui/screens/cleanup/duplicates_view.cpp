@@ -334,19 +334,9 @@ void DuplicateFinderView::refresh()
         return;
     DuplicateStore& s = *store_;
     const bool scanning = s.isScanning();
-    // While a scan runs the chip stops it (the status line shows that it runs).
-    scanChip_->fill(scanning ? l10n("actions.cancel") : l10n("actions.scan"),
-                    scanning ? QStringLiteral("xmark") : QStringLiteral("arrow.clockwise"), true, false, std::nullopt,
-                    [this] {
-                        if (!store_)
-                            return;
-                        // What the store does now, not what it did when the chip was drawn.
-                        if (store_->isScanning())
-                            store_->cancelScan();
-                        else
-                            store_->startScan();
-                    });
-    scanChip_->setClickEnabled(true);
+    fillScanChip(
+        scanChip_, scanning, [this] { return store_ && store_->isScanning(); },
+        [this] { if (store_) store_->startScan(); }, [this] { if (store_) store_->cancelScan(); });
     mode_->setSelected(s.scanMode() == DuplicateScanMode::quick ? 0 : 1);
 
     const StatusLine line =
