@@ -250,32 +250,23 @@ TEST_F(DuplicateScreenTest, ScanChipsStopARunningScan)
                 return std::optional<JobState>(job.state);
         return std::optional<JobState>();
     };
-    {
-        DuplicateFinderView view(env());  // not shown: no scan of its own
-        cleanup.duplicates->startScan();
+    const auto chipStopsTheScan = [&](auto& view, auto& store, JobKind kind) {
+        store.startScan();
         view.refreshNow();
         EXPECT_EQ(view.scanChip()->title(), L10n::string("actions.cancel"));
         view.scanChip()->click();
-        EXPECT_FALSE(cleanup.duplicates->isScanning());
-        ASSERT_TRUE(test::waitDone(cleanup.duplicates->scanTask()));
-        EXPECT_FALSE(cleanup.duplicates->scanResult());
-        EXPECT_EQ(stateOf(JobKind::duplicates), JobState::cancelled);
+        EXPECT_FALSE(store.isScanning());
+        ASSERT_TRUE(test::waitDone(store.scanTask()));
+        EXPECT_FALSE(store.scanResult());
+        EXPECT_EQ(stateOf(kind), JobState::cancelled);
         view.refreshNow();
         EXPECT_EQ(view.scanChip()->title(), L10n::string("actions.scan"));
-    }
-    {
-        AppLeftoversView view(env());
-        cleanup.leftovers->startScan();
-        view.refreshNow();
-        EXPECT_EQ(view.scanChip()->title(), L10n::string("actions.cancel"));
-        view.scanChip()->click();
-        EXPECT_FALSE(cleanup.leftovers->isScanning());
-        ASSERT_TRUE(test::waitDone(cleanup.leftovers->scanTask()));
-        EXPECT_FALSE(cleanup.leftovers->scanResult());
-        EXPECT_EQ(stateOf(JobKind::orphans), JobState::cancelled);
-        view.refreshNow();
-        EXPECT_EQ(view.scanChip()->title(), L10n::string("actions.scan"));
-    }
+    };
+    // The views are not shown: they start no scan of their own.
+    DuplicateFinderView duplicates(env());
+    chipStopsTheScan(duplicates, *cleanup.duplicates, JobKind::duplicates);
+    AppLeftoversView leftovers(env());
+    chipStopsTheScan(leftovers, *cleanup.leftovers, JobKind::orphans);
 }
 
 TEST_F(DuplicateScreenTest, SpecialFilesCannotBeSelected)
