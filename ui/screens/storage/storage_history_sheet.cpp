@@ -368,16 +368,15 @@ void StorageHistorySheet::sync()
 
 void StorageHistorySheet::openConfirmation()
 {
-    confirm_ = tc::openConfirmation(this, QStringLiteral("historyDeleteConfirmation"),
-                                {l10n("storageHistory.confirmDeleteTitle"),
-                                 counted("storageHistory.confirmDelete", qint64(vm_->selectedTimestamps().size())),
-                                 l10n("storageHistory.deleteSelected"), {}},
-                                this, [this](bool confirmed) {
-                                    confirm_ = nullptr;
-                                    vm_->setShowingDeleteConfirmation(false);
-                                    if (confirmed)
-                                        vm_->deleteSelected();
-                                });
+    const DSConfirmationTexts texts{l10n("storageHistory.confirmDeleteTitle"),
+                                    counted("storageHistory.confirmDelete", qint64(vm_->selectedTimestamps().size())),
+                                    l10n("storageHistory.deleteSelected"), {}};
+    confirm_ = tc::openConfirmation(this, QStringLiteral("historyDeleteConfirmation"), texts, this, [this](bool confirmed) {
+        confirm_ = nullptr;
+        vm_->setShowingDeleteConfirmation(false);
+        if (confirmed)
+            vm_->deleteSelected();
+    });
 }
 
 }  // namespace tc
