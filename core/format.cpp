@@ -187,12 +187,9 @@ QString byteCount(qint64 bytes, ByteStyle style, unsigned units)
         size *= base;
     }
 
-    if (bytes == 0) {
-        const ByteUnitInfo* zeroUnit = allowed.front().info;
-        if (zeroUnit->mask == kUnitBytes && allowed.size() > 1)
-            zeroUnit = allowed[1].info;
-        return QStringLiteral("Zero ") + QLatin1String(zeroUnit->label);
-    }
+    // Nothing is nothing in any unit.
+    if (bytes == 0)
+        return QStringLiteral("0 bytes");
 
     const bool negative = bytes < 0;
     // The magnitude as a double: exact enough for display, and safe for the most negative qint64.

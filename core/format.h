@@ -59,7 +59,7 @@ constexpr unsigned kAllUnits = 0x7Fu;
 // (so with MB|GB only, 123 bytes reads "0 MB" and 5 TB reads "5000 GB"). Digits after ".": none for
 // bytes and KB, one for MB, two from GB up; trailing zeros are dropped. When rounding reaches a full
 // next unit ("1000 KB") and that unit is allowed, the next unit is used ("1 MB").
-// Zero reads "Zero KB" (the smallest allowed unit above bytes; "Zero bytes" when only bytes are allowed).
+// Zero reads "0 bytes" whatever the allowed units.
 // Negative counts read with a leading "-". A mask with no known unit counts as kAllUnits.
 // No thousands separators; "." is the decimal separator.
 QString byteCount(qint64 bytes, ByteStyle style = ByteStyle::file, unsigned units = kAllUnits);

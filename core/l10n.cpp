@@ -2,6 +2,11 @@
 
 #include "core/language_manager.h"
 
+#include <unicode/upluralrules.h>
+
+#include <map>
+#include <mutex>
+
 namespace tc {
 
 using l10n_detail::ScanStatus;
@@ -29,7 +34,81 @@ bool fits(L10n::SpecKind kind, const L10n::Arg& arg)
     return false;
 }
 
+// The first integer argument: the count whose plural form a text takes.
+std::optional<qint64> countOf(const L10n::Args& args)
+{
+    for (const L10n::Arg& arg : args)
+        if (const qint64* n = std::get_if<qint64>(&arg))
+            return *n;
+    return std::nullopt;
+}
+
+// key's text in bundle, in the plural form `count` takes in the bundle's language when the table has one.
+std::optional<QString> lookupCounted(const StringBundle& bundle, const QString& key, std::optional<qint64> count)
+{
+    if (count) {
+        const QString language = bundle.languageCode().isEmpty() ? QStringLiteral("en") : bundle.languageCode();
+        const QString category = L10n::pluralCategory(language, *count);
+        if (category != QLatin1String("other")) {
+            if (auto text = bundle.lookup(key + QLatin1Char('#') + category))
+                return text;
+        }
+    }
+    return bundle.lookup(key);
+}
+
+// The text of key as string() finds it, in the plural form of `count`; also says which bundle answered.
+QString lookupKey(const LanguageManager& manager, const QString& key, std::optional<qint64> count)
+{
+    if (const StringBundlePtr chosen = manager.lookupBundle()) {
+        if (auto text = lookupCounted(*chosen, key, count))
+            return *text;
+    }
+    if (const StringBundlePtr english = manager.englishBundle()) {
+        if (auto text = lookupCounted(*english, key, count))
+            return *text;
+    }
+    return lookupCounted(*manager.mainBundle(), key, count).value_or(key);
+}
+
 }  // namespace
+
+QString L10n::pluralCategory(const QString& language, qint64 n)
+{
+    // One rule set per language, opened once and closed when the process ends.
+    struct Rules {
+        std::mutex mutex;
+        std::map<QString, UPluralRules*> byLanguage;
+        ~Rules()
+        {
+            for (auto& [language, opened] : byLanguage)
+                if (opened)
+                    uplrules_close(opened);
+        }
+    };
+    static Rules all;
+    std::lock_guard lock(all.mutex);
+    std::map<QString, UPluralRules*>& rules = all.byLanguage;
+    auto it = rules.find(language);
+    if (it == rules.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        UPluralRules* opened = uplrules_open(language.toUtf8().constData(), &status);
+        if (U_FAILURE(status)) {
+            if (opened)
+                uplrules_close(opened);
+            opened = nullptr;
+        }
+        it = rules.emplace(language, opened).first;
+    }
+    if (!it->second)
+        return QStringLiteral("other");
+    UChar keyword[16];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = uplrules_select(it->second, double(n), keyword, 16, &status);
+    if (U_FAILURE(status) || length <= 0 || length > 16)
+        return QStringLiteral("other");
+    return QString(reinterpret_cast<const QChar*>(keyword), length);
+}
 
 QString L10n::string(const QString& key)
 {
@@ -57,12 +136,15 @@ QString L10n::format(const QString& key, const Args& args)
 
 QString L10n::format(const LanguageManager& manager, const QString& key, const Args& args)
 {
-    const QString tmpl = string(manager, key);
     if (args.empty())
-        return tmpl;
+        return string(manager, key);
+    const std::optional<qint64> count = countOf(args);
+    const QString tmpl = lookupKey(manager, key, count);
     if (argumentsMatch(tmpl, args))
         return render(tmpl, args);
-    const std::optional<QString> english = englishTemplate(manager, key);
+    const StringBundlePtr englishBundle = manager.englishBundle();
+    const std::optional<QString> english =
+        englishBundle ? lookupCounted(*englishBundle, key, count) : std::optional<QString>();
     if (english && *english != tmpl && argumentsMatch(*english, args))
         return render(*english, args);
     return stripSpecifiers(english ? *english : tmpl);

@@ -58,8 +58,17 @@ struct L10n {
     // The template of key (as string()) filled with args. With no args the template comes back
     // unchanged ("%%" stays). A template whose specifiers do not fit args is replaced by the English
     // one when that differs and fits, else the specifiers are removed. Never fails.
+    //
+    // Plural forms: the first integer argument is the count. When the count takes a plural form other
+    // than "other" in the table's language (by that language's rules: "one", "two", "few", "many",
+    // "zero") and the table has "<key>#<form>", that text is the template; else "<key>'s" own text is.
+    // So "files": "%lld files" with "files#one": "%lld file" reads "1 file" and "2 files" in English.
     static QString format(const QString& key, const Args& args);
     static QString format(const LanguageManager& manager, const QString& key, const Args& args);
+
+    // The plural form ("zero", "one", "two", "few", "many" or "other") that the count n takes in a
+    // language ("en", "fr", "zh-Hans", ...), by the language's own rules; "other" for an unknown language.
+    static QString pluralCategory(const QString& language, qint64 n);
 
     // The English text of key; none when there is no English table or it lacks the key.
     static std::optional<QString> englishTemplate(const LanguageManager& manager, const QString& key);

@@ -33,10 +33,10 @@ const DocumentedRoute kRoutes[] = {
     {"/v1/telemetry", false, "Current telemetry snapshot — disk, memory, CPU, battery"},
     {"/v1/network", false, "Current network snapshot — throughput, destinations, LAN devices"},
     {"/v1/machine/profile", false,
-     "This Mac's hardware — chip, cores, unified memory, GPU cores, bandwidth, disk, macOS"},
+     "This computer's hardware — processor, cores, memory, GPU, memory bandwidth, disk, operating system"},
     {"/v1/catalog", false, "Bundled software requirements catalog and its freshness date"},
     {"/v1/compatibility/{software}", false,
-     "Will-it-run verdict for a known app or a model spec like 'Llama 70B Q4', computed against this Mac"},
+     "Will-it-run verdict for a known app or a model spec like 'Llama 70B Q4', computed against this computer"},
     {"/v1/compatibility/check", false,
      "Compute a verdict from AI-supplied requirements (query: name, minRAMGB, recRAMGB, minMacOS, needsGPU, diskGB, "
      "appleSilicon, proRes; or type=llm&params=&quant=&context=). Opt-in in Settings → Compatibility."},

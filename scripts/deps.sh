@@ -14,6 +14,8 @@ TC_PACKAGES=(
   # Qt: Charts needs OpenGL and OpenGLWidgets, Gui needs WrapOpenGL (libgl-dev).
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6svg6 libqt6opengl6-dev libgl-dev
   libsqlite3-dev libssl-dev
+  # The plural rules of every language (the translation layer's plural forms).
+  libicu-dev
   # GeoIP: the reference reader the database build step, its tests and the lookup benchmark compare against,
   # and its tools; the country names of the shipped country database; what fetches the location packages.
   libmaxminddb-dev mmdb-bin iso-codes curl ca-certificates

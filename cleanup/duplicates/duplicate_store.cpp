@@ -84,9 +84,15 @@ void DuplicateStore::startScan() {
         env_.jobs->beginExternalJob(JobKind::duplicates, QString::fromUtf8(jobTitle), [self, task, generation] {
             if (self) self->cancelFromJobCenter(*task, generation);
         });
+    scanJobId_ = jobId;
     scanTask_ = spawn(runScan(self, env_, jobId, generation, previous));
     *task = scanTask_;
     emit changed();
+}
+
+void DuplicateStore::cancelScan() {
+    // Through the job centre, as its Cancel would: the job ends cancelled and the result stays as it was.
+    if (isScanning_ && !scanJobId_.isNull()) env_.jobs->cancel(scanJobId_);
 }
 
 void DuplicateStore::cancelFromJobCenter(const TaskHandle<void>& task, quint64 generation) {

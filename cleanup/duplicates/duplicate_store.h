@@ -81,6 +81,8 @@ public:
     // Starts a scan in the current mode and returns at once. The entry point of the screen, the scheduler and
     // the developer API.
     void startScan();
+    // Stops the running scan (the screen's Cancel); nothing when none runs.
+    void cancelScan();
 
     std::vector<DuplicateGroup> groups() const;
     QString formattedSavings() const;
@@ -128,6 +130,7 @@ private:
     TaskHandle<void> scanTask_;
     TaskHandle<void> deletionTask_;
     quint64 generation_ = 0;
+    QUuid scanJobId_;  // the job of the newest scan
     bool resultFromScan_ = false;
     bool reportLoadFinished_ = false;
 };

@@ -153,9 +153,15 @@ void LeftoverStore::startScan() {
         env_.jobs->beginExternalJob(JobKind::orphans, QString::fromUtf8(jobTitle), [self, task, generation] {
             if (self) self->cancelFromJobCenter(*task, generation);
         });
+    scanJobId_ = jobId;
     scanTask_ = spawn(runScan(self, env_, jobId, generation, previous));
     *task = scanTask_;
     emit changed();
+}
+
+void LeftoverStore::cancelScan() {
+    // Through the job centre, as its Cancel would: the job ends cancelled and the result stays as it was.
+    if (isScanning_ && !scanJobId_.isNull()) env_.jobs->cancel(scanJobId_);
 }
 
 void LeftoverStore::cancelFromJobCenter(const TaskHandle<void>& task, quint64 generation) {

@@ -86,6 +86,8 @@ public:
     // Asks for Full Disk Access, then starts a scan and returns at once. The entry point of the screen, the
     // scheduler and the developer API.
     void startScan();
+    // Stops the running scan (the screen's Cancel); nothing when none runs.
+    void cancelScan();
 
     std::vector<LeftoverGroup> visibleLeftovers() const;
     qint64 visibleTotalSize() const;
@@ -142,6 +144,7 @@ private:
     TaskHandle<void> scanTask_;
     TaskHandle<void> deletionTask_;
     quint64 generation_ = 0;
+    QUuid scanJobId_;  // the job of the newest scan
     bool resultFromScan_ = false;
     bool reportLoadFinished_ = false;
 };

@@ -59,7 +59,7 @@ QString DiagnosticBundle::textReport() const {
     l << QStringLiteral("Generated: ") + fmt::defaultDate(bundleCreatedAt);
     l << QString();
     l << QStringLiteral("SYSTEM") << QString(6, u'-');
-    l << QStringLiteral("macOS: ") + macOSVersion + QStringLiteral(" (") + macOSBuild + u')';
+    l << QStringLiteral("System: ") + macOSVersion + QStringLiteral(" (") + macOSBuild + u')';
     l << QStringLiteral("Hardware: ") + hardwareModel;
     l << QStringLiteral("CPU: ") + cpuType;
     l << QStringLiteral("RAM: ") + QString::number(ramGB) + QStringLiteral(" GB");

@@ -84,7 +84,8 @@ void PermissionsManager::setupPermissions() {
          std::nullopt},
         {kFullDiskRowId, QStringLiteral("settings.fullDiskAccess"), QStringLiteral("settings.fullDiskAccessExplanation"),
          C::privacy, M::fullDiskAccess(),
-         QStringLiteral("Open System Settings → Privacy & Security → Full Disk Access → Enable TesmirControl"), false,
+         QStringLiteral("Make sure your account may read and open your home folder, and that no security policy "
+                        "(AppArmor or SELinux) keeps TesmirControl from reading it"), false,
          std::nullopt},
     };
     emit permissionsChanged();

@@ -216,7 +216,7 @@ void JobScheduler::start() {
         if (!c.runOnLaunch) continue;
         if (!allowed) {
             s_.logger.info(LogCategory::scan, QStringLiteral("Scheduler: skip run-on-launch ") + rawValue(kind) +
-                                                  QStringLiteral(" — no Full Disk Access"));
+                                                  QStringLiteral(" — the files cannot be read"));
             continue;
         }
         if (last && secondsBetween(now, *last) < kLaunchCadenceSeconds) {

@@ -110,9 +110,21 @@ DiskUsageReport removingEntry(const DiskUsageReport& report, const DiskUsageEntr
     for (auto& [category, bytes] : out.categories) bytes = std::max<qint64>(bytes, 0);
     out.freeBytes = saturatingAdd(report.freeBytes, entry.sizeBytes);
     out.scannedBytes = std::max<qint64>(saturatingAdd(report.scannedBytes, negated), 0);
-    const auto samePath = [&entry](const DiskUsageEntry& e) { return e.path == entry.path; };
-    out.topFolders.erase(std::remove_if(out.topFolders.begin(), out.topFolders.end(), samePath), out.topFolders.end());
-    out.topFiles.erase(std::remove_if(out.topFiles.begin(), out.topFiles.end(), samePath), out.topFiles.end());
+    // The entry and everything inside it left with it; the folders that held it are smaller by its size.
+    const QString inside = entry.path + QLatin1Char('/');
+    const auto gone = [&](const DiskUsageEntry& e) { return e.path == entry.path || e.path.startsWith(inside); };
+    out.topFolders.erase(std::remove_if(out.topFolders.begin(), out.topFolders.end(), gone), out.topFolders.end());
+    out.topFiles.erase(std::remove_if(out.topFiles.begin(), out.topFiles.end(), gone), out.topFiles.end());
+    bool shrank = false;
+    for (DiskUsageEntry& folder : out.topFolders) {
+        if (entry.path.startsWith(folder.path + QLatin1Char('/'))) {
+            folder.sizeBytes = std::max<qint64>(saturatingAdd(folder.sizeBytes, negated), 0);
+            shrank = true;
+        }
+    }
+    if (shrank)
+        std::stable_sort(out.topFolders.begin(), out.topFolders.end(),
+                         [](const DiskUsageEntry& a, const DiskUsageEntry& b) { return a.sizeBytes > b.sizeBytes; });
     return out;
 }
 

@@ -53,7 +53,8 @@ struct DiskUsageReport {
 
 // The report after `entry` (an item of it, just moved to the Trash) is gone: its size taken from its category
 // (entering the map when missing) with every value clamped at 0, added to freeBytes, taken from scannedBytes (not
-// below 0), and every entry with its path dropped from both lists. Other fields are unchanged. Sums saturate.
+// below 0); every entry with its path or inside it dropped from both lists, and every listed folder that held it
+// smaller by its size (not below 0; the folders stay largest first). Other fields are unchanged. Sums saturate.
 DiskUsageReport removingEntry(const DiskUsageReport& report, const DiskUsageEntry& entry);
 
 }  // namespace tc

@@ -63,8 +63,8 @@ struct Refused : std::exception {
 
 QString VolumeScanController::accessMessage()
 {
-    return QStringLiteral("Couldn't read this drive. Grant Tesmir access to it in System Settings → Privacy & Security → "
-                          "Files and Folders / Full Disk Access, then re-scan.");
+    return QStringLiteral("Couldn't read this drive: your account may not read it. Check the drive's permissions or "
+                          "mount it so that your account can read it, then re-scan.");
 }
 
 QString VolumeScanController::busyMessage()

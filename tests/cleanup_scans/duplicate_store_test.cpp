@@ -60,7 +60,7 @@ TEST_F(DuplicateStoreTest, FreshInstallHasNoResult) {
     auto store = makeStore();
     EXPECT_FALSE(store->scanResult().has_value());
     EXPECT_TRUE(store->groups().empty());
-    EXPECT_EQ(store->formattedSavings(), "Zero KB");
+    EXPECT_EQ(store->formattedSavings(), "0 bytes");
     EXPECT_EQ(store->duplicateFileCount(), 0);
     EXPECT_FALSE(store->lastScanText().has_value());
     EXPECT_EQ(store->scanMode(), DuplicateScanMode::quick);

@@ -144,7 +144,7 @@ TEST(FormatByteCount, PicksUnitsAndDigits)
     };
     const Case cases[] = {
         // file style, every unit allowed
-        {0, ByteStyle::file, kAllUnits, "Zero KB"},
+        {0, ByteStyle::file, kAllUnits, "0 bytes"},
         {1, ByteStyle::file, kAllUnits, "1 byte"},
         {512, ByteStyle::file, kAllUnits, "512 bytes"},
         {999, ByteStyle::file, kAllUnits, "999 bytes"},
@@ -165,15 +165,15 @@ TEST(FormatByteCount, PicksUnitsAndDigits)
         {1'048'575, ByteStyle::memory, kAllUnits, "1 MB"},
         {8'589'934'592, ByteStyle::memory, kAllUnits, "8 GB"},
         {1'610'612'736, ByteStyle::memory, kAllUnits, "1.5 GB"},
-        {0, ByteStyle::memory, kAllUnits, "Zero KB"},
+        {0, ByteStyle::memory, kAllUnits, "0 bytes"},
         // restricted units
         {123, ByteStyle::file, kUnitMB | kUnitGB, "0 MB"},
         {50'001, ByteStyle::file, kUnitMB | kUnitGB, "0.1 MB"},
-        {0, ByteStyle::file, kUnitMB | kUnitGB, "Zero MB"},
+        {0, ByteStyle::file, kUnitMB | kUnitGB, "0 bytes"},  // never "Zero MB"
         {5'000'000'000'000, ByteStyle::file, kUnitMB | kUnitGB, "5000 GB"},
         {999'960'000, ByteStyle::file, kUnitMB | kUnitGB, "1 GB"},
         {2048, ByteStyle::file, kUnitKB | kUnitMB, "2 KB"},
-        {0, ByteStyle::file, kUnitBytes, "Zero bytes"},
+        {0, ByteStyle::file, kUnitBytes, "0 bytes"},
         {5'000'000, ByteStyle::file, kUnitBytes, "5000000 bytes"},
         {1000, ByteStyle::file, 0, "1 KB"},  // no unit at all counts as all units
     };

@@ -201,6 +201,48 @@ TEST_F(LanguageFixture, FormatFallsBackToEnglishThenStrips)
     EXPECT_EQ(L10n::englishTemplate(*manager, QStringLiteral("test.onlyGerman")), std::nullopt);
 }
 
+// A count picks the plural form of its text by the rules of the text's language; a table without the form
+// gives its plain text, and a language without the key gives English in English's form.
+TEST_F(LanguageFixture, CountsPickThePluralFormOfTheirLanguage)
+{
+    auto manager = makeManager();
+    struct Case {
+        const char* language;
+        const char* key;
+        L10n::Args args;
+        const char* expected;
+    };
+    const auto n = [](qint64 v) { return L10n::Arg(v); };
+    const Case cases[] = {
+        {"en", "test.files", {n(1)}, "1 file"},
+        {"en", "test.files", {n(0)}, "0 files"},
+        {"en", "test.files", {n(2)}, "2 files"},
+        {"en", "test.files", {n(11)}, "11 files"},
+        {"en", "test.filesIn", {L10n::Arg(QStringLiteral("Downloads")), n(1)}, "1 file in Downloads"},
+        {"en", "test.filesIn", {L10n::Arg(QStringLiteral("Downloads")), n(3)}, "3 files in Downloads"},
+        {"en", "test.onlyOther", {n(1)}, "1 items"},  // no form of its own: the plain text
+        {"en", "test.freed", {L10n::Arg(QStringLiteral("2 GB")), n(1)}, "Freed 2 GB in 1 files"},
+        {"fr", "test.files", {n(0)}, "0 fichier"},  // French: 0 and 1 take the singular
+        {"fr", "test.files", {n(1)}, "1 fichier"},
+        {"fr", "test.files", {n(2)}, "2 fichiers"},
+        {"fr", "test.files", {n(1'000'000)}, "1000000 de fichiers"},
+        {"fr", "test.filesIn", {L10n::Arg(QStringLiteral("Downloads")), n(1)}, "1 file in Downloads"},
+        {"de", "test.files", {n(1)}, "1 file"},  // no German table for it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.key + " -> " + c.expected);
+        manager->setSelectedLanguage(QString::fromLatin1(c.language));
+        EXPECT_EQ(L10n::format(*manager, QString::fromLatin1(c.key), c.args), QString::fromUtf8(c.expected));
+    }
+    // No arguments: the plain text.
+    EXPECT_EQ(L10n::string(*manager, QStringLiteral("test.files")), QStringLiteral("%lld files"));
+
+    EXPECT_EQ(L10n::pluralCategory(QStringLiteral("en"), 1), QStringLiteral("one"));
+    EXPECT_EQ(L10n::pluralCategory(QStringLiteral("cs"), 3), QStringLiteral("few"));
+    EXPECT_EQ(L10n::pluralCategory(QStringLiteral("ar"), 2), QStringLiteral("two"));
+    EXPECT_EQ(L10n::pluralCategory(QStringLiteral("ja"), 1), QStringLiteral("other"));
+}
+
 TEST_F(LanguageFixture, WithoutEnglishTheTemplateItselfIsStripped)
 {
     tc::test::TempDir root;

@@ -192,7 +192,7 @@ TEST_F(JobSchedulerTest, RunOnLaunchKeepsItsCadenceAndTheTimerCatchesUp) {
     s.start();
     EXPECT_TRUE(tasks.started.empty());
     EXPECT_EQ(messages(), QStringList({"Scheduler: skip run-on-launch storageGrowth — ran within cadence",
-                                       "Scheduler: skip run-on-launch leftovers — no Full Disk Access"}));
+                                       "Scheduler: skip run-on-launch leftovers — the files cannot be read"}));
     EXPECT_EQ(fda.probes, 1);
     clock.advance(59s);
     EXPECT_TRUE(tasks.started.empty());

@@ -97,5 +97,45 @@ TEST(DiskUsageReportTest, RemovingEntryClampsAndDropsThePath) {
     EXPECT_EQ(removingEntry(r, mail).categories.at(DiskCategory::mail), 0);  // enters the map with 0
 }
 
+// The lists show what is left on disk: a folder that held the removed item shrinks by its size, and what was
+// inside a removed folder is no longer offered.
+TEST(DiskUsageReportTest, RemovingEntryShrinksTheFoldersThatHeldItAndDropsWhatItHeld) {
+    constexpr qint64 GB = 1'000'000'000;
+    const auto folder = [](const char* path, qint64 size) {
+        const QString p = QString::fromLatin1(path);
+        return DiskUsageEntry{p, p.section('/', -1), size, true, DiskCategory::downloads};
+    };
+    const auto file = [](const char* path, qint64 size) {
+        const QString p = QString::fromLatin1(path);
+        return DiskUsageEntry{p, p.section('/', -1), size, false, DiskCategory::downloads};
+    };
+    DiskUsageReport r;
+    r.totalBytes = 100 * GB;
+    r.freeBytes = 10 * GB;
+    r.scannedBytes = 20 * GB;
+    r.categories = {{DiskCategory::downloads, 12 * GB}};
+    r.topFolders = {folder("/h", 12 * GB), folder("/h/Downloads", 8 * GB), folder("/h/Downloads/old", 3 * GB),
+                    folder("/h/Documents", 4 * GB), folder("/h/Down", 1 * GB)};
+    r.topFiles = {file("/h/Downloads/installer.iso", 5 * GB), file("/h/Downloads/old/a.zip", 2 * GB),
+                  file("/h/Down/b.bin", GB / 2)};
+
+    // A file: every folder above it is smaller, a folder whose name only starts the same is not.
+    const DiskUsageReport afterFile = removingEntry(r, r.topFiles[0]);
+    ASSERT_EQ(afterFile.topFolders.size(), 5u);
+    EXPECT_EQ(afterFile.topFolders[0], folder("/h", 7 * GB));
+    EXPECT_EQ(afterFile.topFolders[1], folder("/h/Documents", 4 * GB));  // now larger than Downloads
+    EXPECT_EQ(afterFile.topFolders[2], folder("/h/Downloads", 3 * GB));
+    EXPECT_EQ(afterFile.topFolders[3], folder("/h/Downloads/old", 3 * GB));
+    EXPECT_EQ(afterFile.topFolders[4], folder("/h/Down", GB));
+    EXPECT_EQ(afterFile.topFiles.size(), 2u);
+    EXPECT_EQ(afterFile.categories.at(DiskCategory::downloads), 7 * GB);
+
+    // A folder: what it held goes with it, its parents shrink, and a sibling of a similar name stays.
+    const DiskUsageReport afterFolder = removingEntry(r, r.topFolders[1]);
+    EXPECT_EQ(afterFolder.topFolders,
+              (std::vector<DiskUsageEntry>{folder("/h", 4 * GB), folder("/h/Documents", 4 * GB), folder("/h/Down", GB)}));
+    EXPECT_EQ(afterFolder.topFiles, (std::vector<DiskUsageEntry>{file("/h/Down/b.bin", GB / 2)}));
+}
+
 }  // namespace
 }  // namespace tc

@@ -183,8 +183,8 @@ TEST(CleanupModel, GroupNameAndRelativeAge)
         double days;
         const char* text;
     } cases[] = {
-        {0.5, "recently"},        {1, "1 days ago"},       {29.9, "29 days ago"}, {30, "1 months ago"},
-        {364, "12 months ago"},   {365, "1 years ago"},    {-3, "recently"},
+        {0.5, "recently"},        {1, "1 day ago"},        {29.9, "29 days ago"}, {30, "1 month ago"},
+        {364, "12 months ago"},   {365, "1 year ago"},     {-3, "recently"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(relativeAge(now.addSecs(qint64(-c.days * 86400)), now), QString::fromUtf8(c.text)) << c.days;

@@ -1,6 +1,7 @@
 #include "ui/screens/cleanup/duplicates_view.h"
 #include "ui/screens/cleanup/leftovers_view.h"
 
+#include "core/l10n.h"
 #include "tests/ui_screens/cleanup_fixtures.h"
 #include "tests/ui_screens/screen_fixtures.h"
 #include "ui/design/button.h"
@@ -131,7 +132,7 @@ TEST_F(CleanupScreensTest, LeftoverFiltersSelectionAndConfirmedDeletion)
     // A selection of confirmed orphans is confirmed first too; cancelling keeps it.
     view.deleteButton()->click();
     ASSERT_NE(view.deleteConfirmation(), nullptr);
-    EXPECT_TRUE(view.deleteConfirmation()->text().startsWith(QStringLiteral("Move 1 items")));
+    EXPECT_EQ(view.deleteConfirmation()->text(), QStringLiteral("Move 1 item to the Trash?"));
     press(view.deleteConfirmation(), QMessageBox::RejectRole);
     test::pumpFor(20);
     EXPECT_TRUE(cleanup.trash.moved().isEmpty());
@@ -238,6 +239,36 @@ TEST_F(DuplicateScreenTest, ScanSelectAllSafeRemoveAndRescan)
     EXPECT_TRUE(view.sections().emptyState);
 }
 
+// While a scan runs, the scan chip of both screens stops it: the job ends cancelled and no result appears.
+TEST_F(DuplicateScreenTest, ScanChipsStopARunningScan)
+{
+    makeTree();
+    cleanup.makeStores();
+    const auto stateOf = [&](JobKind kind) {
+        for (const Job& job : cleanup.jobs->jobs())
+            if (job.kind == kind)
+                return std::optional<JobState>(job.state);
+        return std::optional<JobState>();
+    };
+    const auto chipStopsTheScan = [&](auto& view, auto& store, JobKind kind) {
+        store.startScan();
+        view.refreshNow();
+        EXPECT_EQ(view.scanChip()->title(), L10n::string("actions.cancel"));
+        view.scanChip()->click();
+        EXPECT_FALSE(store.isScanning());
+        ASSERT_TRUE(test::waitDone(store.scanTask()));
+        EXPECT_FALSE(store.scanResult());
+        EXPECT_EQ(stateOf(kind), JobState::cancelled);
+        view.refreshNow();
+        EXPECT_EQ(view.scanChip()->title(), L10n::string("actions.scan"));
+    };
+    // The views are not shown: they start no scan of their own.
+    DuplicateFinderView duplicates(env());
+    chipStopsTheScan(duplicates, *cleanup.duplicates, JobKind::duplicates);
+    AppLeftoversView leftovers(env());
+    chipStopsTheScan(leftovers, *cleanup.leftovers, JobKind::orphans);
+}
+
 TEST_F(DuplicateScreenTest, SpecialFilesCannotBeSelected)
 {
     DuplicateFile a, b;
@@ -295,7 +326,7 @@ TEST_F(DuplicateScreenTest, BusyFinderAndFailedMovesShowInTheStatusLine)
     ASSERT_TRUE(test::waitDone(cleanup.duplicates->deletionTask()));
     ASSERT_TRUE(test::waitDone(cleanup.duplicates->scanTask()));
     ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
-    EXPECT_EQ(view.statusText(), QStringLiteral("1 files could not be moved to the Trash"));
+    EXPECT_EQ(view.statusText(), QStringLiteral("1 file could not be moved to the Trash"));
     EXPECT_TRUE(view.statusIsWarning());
 }
 

@@ -190,7 +190,7 @@ TEST(NetworkHistoryReport, HeadersAndCellTexts)
 
     const auto apps = reportRows(Entity::apps, arrays, {}, english);
     ASSERT_EQ(apps.size(), 1u);
-    EXPECT_EQ(apps[0].cells, (std::array<QString, 4>{"a", "1 MB", "Zero KB", "1 MB"}));
+    EXPECT_EQ(apps[0].cells, (std::array<QString, 4>{"a", "1 MB", "0 bytes", "1 MB"}));
     const auto dests = reportRows(Entity::destinations, arrays, {}, english);
     EXPECT_EQ(dests[0].cells, (std::array<QString, 4>{"h", "1234", "—", ""}));
     const auto devices = reportRows(Entity::devices, arrays, {}, english);

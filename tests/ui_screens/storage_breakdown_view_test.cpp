@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "storage/stores/disk_usage_store.h"
 #include "storage/stores/full_disk_access_gate.h"
+#include "ui/screens/common/failure_note.h"
 #include "ui/screens/storage/storage_breakdown_view.h"
 
 #include "tests/ui_screens/storage_fixtures.h"
@@ -114,6 +115,45 @@ TEST_F(BreakdownViewFixture, ReportListsExpandIndependently)
 
     view->findChild<QPushButton*>("breakdownFdaButton")->click();
     EXPECT_EQ(gate.reasons.size(), 1);
+}
+
+// A move that fails says in the section what failed and why, and the entry stays listed; the next attempt
+// takes the note away. `before` breaks the move of Folder1.
+void expectFailedMoveExplained(BreakdownViewFixture& f, const std::function<void(const QString& path)>& before,
+                               const char* reason)
+{
+    f.makeStore(f.report(2, 0));
+    auto view = f.makeView();
+    const QString path = f.home + "/Folder1";
+    EXPECT_TRUE(view->failureNote()->isHidden());
+    before(path);
+    view->folderRow(path)->trashButton()->click();
+    view->trashDialog()->findChild<QPushButton*>("confirm")->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return view->pendingMoves() == 0; }));
+    EXPECT_FALSE(view->failureNote()->isHidden());
+    EXPECT_EQ(view->failureNote()->what(), L10n::format("storage.trashFailed.title", {L10n::arg("Folder1")}));
+    EXPECT_EQ(view->failureNote()->why(), L10n::string(reason));
+    EXPECT_EQ(f.store->report()->topFolders.size(), 2u);
+
+    // The next move starts without the old note; one that works leaves none.
+    f.trash.refuse = false;
+    view->folderRow(f.home + "/Folder0")->trashButton()->click();
+    view->trashDialog()->findChild<QPushButton*>("confirm")->click();
+    EXPECT_TRUE(view->failureNote()->isHidden());
+    ASSERT_TRUE(test::pumpUntil([&] { return view->pendingMoves() == 0; }));
+    EXPECT_TRUE(view->failureNote()->isHidden());
+    EXPECT_EQ(f.store->report()->topFolders.size(), 1u);
+}
+
+TEST_F(BreakdownViewFixture, FailedMoveExplainsATrashThatRefuses)
+{
+    expectFailedMoveExplained(*this, [this](const QString&) { trash.refuse = true; }, "storage.trashFailed.TrashMoveError");
+}
+
+TEST_F(BreakdownViewFixture, FailedMoveExplainsAnItemGoneSinceTheScan)
+{
+    expectFailedMoveExplained(*this, [](const QString& path) { QDir(path).removeRecursively(); },
+                              "storage.trashFailed.NoSuchFile");
 }
 
 TEST_F(BreakdownViewFixture, ConfirmedTrashMovesAndRemovesTheEntry)

@@ -29,9 +29,10 @@ public:
     bool moveToTrash(int parentFd, const QByteArray& parentPath, const QByteArray& name) override
     {
         ++moves;
-        return trash_.moveAt(parentFd, parentPath, name);
+        return !refuse && trash_.moveAt(parentFd, parentPath, name);
     }
     std::atomic<int> moves{0};
+    std::atomic<bool> refuse{false};  // a Trash that takes nothing
 
 private:
     DesktopTrash trash_;
@@ -70,6 +71,7 @@ struct StorageWorld : ScreenWorld {
     FixedWorkflowScan scan;
     std::vector<ApprovedCommand> commandsRun;
     std::vector<QString> deletedDirectories;
+    QString deleteFailure;  // set: every folder deletion fails with this reason
     qint64 historyDays = 3;
     std::map<QString, QString> overrides;
     // Commands whose id is listed here take this long (off the UI thread) before they finish.
@@ -164,7 +166,8 @@ struct StorageWorld : ScreenWorld {
             deletedDirectories.push_back(path);
             CommandResult r;
             r.commandId = QStringLiteral("delete");
-            r.success = true;
+            r.success = deleteFailure.isEmpty();
+            r.stderrText = deleteFailure;
             co_return r;
         };
         return s;

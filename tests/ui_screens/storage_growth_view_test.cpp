@@ -2,6 +2,7 @@
 #include "core/logger.h"
 #include "ui/design/controls.h"
 #include "ui/screens/storage/storage_growth_chart.h"
+#include "ui/screens/common/failure_note.h"
 #include "ui/screens/storage/storage_growth_view.h"
 #include "ui/screens/storage/storage_history_sheet.h"
 #include "ui/screens/storage/storage_hub_view.h"
@@ -161,6 +162,26 @@ TEST_F(GrowthViewFixture, CategoryFilesOpenAndGoToTheTrashOnlyWhenSafe)
     for (const LogEntry& e : TesmirLogger::shared().recentLogs(50))
         logged = logged || (e.message == "Failed to trash item" && e.category == LogCategory::disk);
     EXPECT_TRUE(logged);
+}
+
+TEST_F(GrowthViewFixture, FailedMoveShowsWhatFailedAndWhyAndKeepsTheFile)
+{
+    const QString folder = world.makeFolder("Movies/Old");
+    world.seedCategories({{"media", 10'000'000'000}}, {{"media", {categoryFile(folder, 3'000'000'000)}}});
+    static_cast<test::FixtureTrash&>(*world.growth.trash).refuse = true;
+    makeView();
+    view->refreshNow();
+    EXPECT_TRUE(view->failureNote()->isHidden());
+    view->requestTrash(view->viewModel().categoryTopFiles().at("media")[0], "media");
+    view->trashDialog()->findChild<QPushButton*>("confirm")->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return view->pendingMoves() == 0; }));
+    EXPECT_FALSE(view->failureNote()->isHidden());
+    EXPECT_EQ(view->failureNote()->what(), L10n::format("storage.trashFailed.title", {L10n::arg("Old")}));
+    EXPECT_EQ(view->failureNote()->why(), L10n::string("storage.trashFailed.TrashMoveError"));
+    EXPECT_TRUE(QFileInfo::exists(folder));
+    EXPECT_EQ(view->viewModel().categoryTopFiles().at("media").size(), 1u);
+    view->failureNote()->closeButton()->click();
+    EXPECT_TRUE(view->failureNote()->isHidden());
 }
 
 TEST_F(GrowthViewFixture, ScanFillsSourcesSuggestionsAndCleaningShowsTheReceipt)

@@ -310,7 +310,7 @@ TEST_F(StorageViewTest, CommandRowsRunCopyAndConfirm)
     test::pumpFor(20);
     EXPECT_TRUE(world.commandsRun.empty());
     prune->runButton()->click();
-    buttonWithRole(prune->confirmation(), QMessageBox::AcceptRole)->click();
+    buttonWithRole(prune->confirmation(), QMessageBox::DestructiveRole)->click();
     ASSERT_TRUE(test::pumpUntil([&] { return prune->state() == CommandRowState::finished; }));
     ASSERT_EQ(world.commandsRun.size(), 1u);
     EXPECT_EQ(world.commandsRun.front().id, QStringLiteral("docker-system-prune"));
@@ -336,6 +336,20 @@ TEST_F(StorageViewTest, DerivedDataAsksWithTheExactFolderAndDeletesOnlyAfterConf
     EXPECT_EQ(world.deletedDirectories.front(), world.home + QStringLiteral("/Library/Developer/Xcode/DerivedData"));
     EXPECT_EQ(view->derivedDataAlert()->objectName(), QStringLiteral("derivedDataResult"));
     view->derivedDataAlert()->reject();
+}
+
+TEST_F(StorageViewTest, DerivedDataThatCannotBeDeletedSaysWhy)
+{
+    world.deleteFailure = QStringLiteral("Permission denied: DerivedData/Build");
+    view->toggleWorkflow(QStringLiteral("xcode"));
+    view->workflowRow(QStringLiteral("xcode"))->derivedDataButton()->click();
+    buttonWithRole(view->derivedDataAlert(), QMessageBox::DestructiveRole)->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return view->derivedDataAlert() != nullptr; }));
+    QMessageBox* result = view->derivedDataAlert();
+    EXPECT_EQ(result->objectName(), QStringLiteral("derivedDataResult"));
+    EXPECT_EQ(result->text(), L10n::string(QStringLiteral("storage.derivedDataCleanFailed")));
+    EXPECT_EQ(result->informativeText(), world.deleteFailure);
+    result->reject();
 }
 
 TEST_F(StorageViewTest, ToastTapHidesTheReceipt)

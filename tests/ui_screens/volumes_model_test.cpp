@@ -32,7 +32,7 @@ TEST(VolumeCards, BadgesCapacityAndBar)
         EXPECT_DOUBLE_EQ(usedFraction(vol(c.total, c.free)), c.fraction);
         EXPECT_EQ(barWarns(usedFraction(vol(c.total, c.free))), c.warns);
     }
-    EXPECT_EQ(capacityText(vol(2'000'000'000, 3'000'000'000)), "Zero MB / 2 GB");
+    EXPECT_EQ(capacityText(vol(2'000'000'000, 3'000'000'000)), "0 bytes / 2 GB");
     EXPECT_EQ(capacityText(vol(2'000'000'000, 500'000'000)), "1.5 GB / 2 GB");
 }
 

@@ -88,7 +88,7 @@ TEST(SettingsModelTest, FirewallStatusLine)
     const Case cases[] = {
         {{K::disabled, {}}, "Off", false, false, false},
         {{K::activating, {}}, "Activating…", false, false, false},
-        {{K::needsApproval, {}}, "Action needed: approve the extension in System Settings", true, false, true},
+        {{K::needsApproval, {}}, "Action needed: approve the filter service when the system asks for your password", true, false, true},
         {{K::enabled, {}}, "On", false, true, false},
         {{K::error, QStringLiteral("pkexec refused")}, "Error: pkexec refused", false, false, false},
     };

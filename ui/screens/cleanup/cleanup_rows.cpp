@@ -8,7 +8,6 @@
 #include "ui/design/containers.h"
 
 #include <QFontMetricsF>
-#include <QMessageBox>
 #include <QPainter>
 
 namespace tc {
@@ -51,27 +50,6 @@ ScreenBox* makeSymbolButton(const QString& symbol, double size, ColorRole color,
     l->addWidget(new DSSymbol(symbol, size, std::move(color), box));
     box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return box;
-}
-
-QMessageBox* makeAlert(QWidget* parent, const QString& title, const QString& message, const QString& destructive,
-                       const QString& name)
-{
-    auto* box = new QMessageBox(parent);
-    box->setObjectName(name);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(title);
-    box->setText(title);
-    box->setInformativeText(message);
-    box->addButton(L10n::string(QStringLiteral("actions.cancel")), QMessageBox::RejectRole);
-    box->addButton(destructive, QMessageBox::DestructiveRole);
-    return box;
-}
-
-bool confirmed(QMessageBox* box)
-{
-    return box->clickedButton() && box->buttonRole(box->clickedButton()) == QMessageBox::DestructiveRole;
 }
 
 // ---- MiddleElidedText ----
@@ -154,6 +132,20 @@ void ActionChip::fill(const QString& title, const QString& icon, bool isBase, bo
 }
 
 QString ActionChip::title() const { return title_->text(); }
+
+void fillScanChip(ActionChip* chip, bool scanning, std::function<bool()> isScanning, std::function<void()> start,
+                  std::function<void()> cancel)
+{
+    chip->fill(L10n::string(scanning ? QStringLiteral("actions.cancel") : QStringLiteral("actions.scan")),
+               scanning ? QStringLiteral("xmark") : QStringLiteral("arrow.clockwise"), true, false, std::nullopt,
+               [isScanning = std::move(isScanning), start = std::move(start), cancel = std::move(cancel)] {
+                   if (isScanning())
+                       cancel();
+                   else
+                       start();
+               });
+    chip->setClickEnabled(true);
+}
 
 // ---- TextBadge ----
 

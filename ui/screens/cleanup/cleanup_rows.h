@@ -10,8 +10,6 @@
 
 #include <QDateTime>
 
-class QMessageBox;
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -62,6 +60,12 @@ private:
 using LeftoverActionChip = ActionChip;
 using DuplicateActionChip = ActionChip;
 
+// The scan chip of a screen whose store scans: "Scan" starts a scan, and while one runs the chip reads "Cancel"
+// and stops it (the status line shows that a scan runs). A press asks `isScanning` at that moment, so a chip drawn
+// before a scan ended still does what it says.
+void fillScanChip(ActionChip* chip, bool scanning, std::function<bool()> isScanning, std::function<void()> start,
+                  std::function<void()> cancel);
+
 // A small tinted text badge: ReasonBadge (rounded 3) or, with a dot, DuplicateStatusBadge (capsule).
 class TextBadge : public ScreenBox {
     Q_OBJECT
@@ -109,11 +113,6 @@ class DSCard;
 DSCard* makeCard(QVBoxLayout*& column, int spacing, QWidget* parent, const QMargins& inner = {});
 // A plain symbol button.
 ScreenBox* makeSymbolButton(const QString& symbol, double size, ColorRole color, QWidget* parent);
-// A window-modal alert: cancel first, then the destructive button; deletes itself when closed.
-QMessageBox* makeAlert(QWidget* parent, const QString& title, const QString& message, const QString& destructive,
-                       const QString& name);
-// True when the alert was closed with its destructive button.
-bool confirmed(QMessageBox* box);
 
 // ---- Leftovers ----
 

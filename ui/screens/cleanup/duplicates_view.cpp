@@ -6,6 +6,7 @@
 #include "core/l10n.h"
 #include "platform/reveal.h"
 #include "ui/design/button.h"
+#include "ui/design/confirmation.h"
 #include "ui/design/containers.h"
 #include "ui/design/style/tokens.h"
 
@@ -310,15 +311,12 @@ void DuplicateFinderView::confirmDeletion()
     if (!store_ || store_->selectedFiles().empty() || confirm_)
         return;
     const auto [title, message] = duplicateDeleteConfirmation(store_->selectedFiles());
-    QMessageBox* box = makeAlert(window(), title, message, l10n("duplicates.moveToTrash"),
-                                 QStringLiteral("duplicateDeleteConfirmation"));
     QPointer<DuplicateStore> store(store_);
-    connect(box, &QMessageBox::finished, this, [store, box] {
-        if (store && confirmed(box))
-            store->requestDeletion();
-    });
-    confirm_ = box;
-    box->open();
+    confirm_ = openConfirmation(window(), QStringLiteral("duplicateDeleteConfirmation"),
+                                {title, message, l10n("duplicates.moveToTrash"), {}}, this, [store](bool confirmed) {
+                                    if (store && confirmed)
+                                        store->requestDeletion();
+                                });
 }
 
 void DuplicateFinderView::reveal(const QString& path)
@@ -336,12 +334,9 @@ void DuplicateFinderView::refresh()
         return;
     DuplicateStore& s = *store_;
     const bool scanning = s.isScanning();
-    scanChip_->fill(scanning ? l10n("status.scanning") : l10n("actions.scan"), QStringLiteral("arrow.clockwise"), true,
-                    scanning, std::nullopt, [this] {
-                        if (store_)
-                            store_->startScan();
-                    });
-    scanChip_->setClickEnabled(!scanning);
+    fillScanChip(
+        scanChip_, scanning, [this] { return store_ && store_->isScanning(); },
+        [this] { if (store_) store_->startScan(); }, [this] { if (store_) store_->cancelScan(); });
     mode_->setSelected(s.scanMode() == DuplicateScanMode::quick ? 0 : 1);
 
     const StatusLine line =

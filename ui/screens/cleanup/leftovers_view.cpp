@@ -7,6 +7,7 @@
 #include "platform/async_task.h"
 #include "platform/clock.h"
 #include "ui/design/button.h"
+#include "ui/design/confirmation.h"
 #include "ui/design/containers.h"
 #include "ui/design/style/tokens.h"
 
@@ -346,14 +347,13 @@ void LeftoverSettingsView::confirmReset()
 {
     if (resetConfirmation_)
         return;
-    QMessageBox* box = makeAlert(this, l10n("leftoverSettings.resetConfirmTitle"), l10n("leftoverSettings.resetConfirmMsg"),
-                                 l10n("actions.reset"), QStringLiteral("resetConfirmation"));
-    connect(box, &QMessageBox::finished, this, [this, box] {
-        if (confirmed(box))
-            store_.resetSettingsToDefaults();
-    });
-    resetConfirmation_ = box;
-    box->open();
+    resetConfirmation_ = openConfirmation(this, QStringLiteral("resetConfirmation"),
+                                          {l10n("leftoverSettings.resetConfirmTitle"),
+                                           l10n("leftoverSettings.resetConfirmMsg"), l10n("actions.reset"), {}},
+                                          this, [this](bool confirmed) {
+                                              if (confirmed)
+                                                  store_.resetSettingsToDefaults();
+                                          });
 }
 
 QString LeftoverSettingsView::statusText() const { return headerStatus_->text(); }
@@ -717,36 +717,32 @@ void AppLeftoversView::pressDelete()
         return;
     // Every deletion is confirmed; the count and size include selected items the filters hide.
     const auto [title, message] = leftoverDeleteConfirmation(store_->selectedOrphans());
-    QMessageBox* box = makeAlert(window(), title, message,
+    confirm_ = openConfirmation(window(), QStringLiteral("leftoverDeleteConfirmation"),
+                                {title, message,
                                  L10n::format(QStringLiteral("leftovers.deleteCount"),
                                               {L10n::arg(qint64(store_->selectedOrphans().size()))}),
-                                 QStringLiteral("leftoverDeleteConfirmation"));
-    QPointer<AppLeftoversView> self(this);
-    connect(box, &QMessageBox::finished, this, [self, box] {
-        if (self && confirmed(box) && self->store_)
-            self->store_->requestDeletion();
-    });
-    confirm_ = box;
-    box->open();
+                                 {}},
+                                this, [this](bool confirmed) {
+                                    if (confirmed && store_)
+                                        store_->requestDeletion();
+                                });
 }
 
 void AppLeftoversView::syncAlerts()
 {
     if (store_->showRiskyDeletionConfirmation() && !riskyAlert_) {
-        QMessageBox* box = makeAlert(window(), l10n("leftovers.deleteHelperDataQ"),
-                                     leftoverDeletionMessage(store_->selectedHelperLeftovers()),
-                                     l10n("leftovers.deleteAnyway"), QStringLiteral("riskyDeletionAlert"));
         QPointer<LeftoverStore> store(store_);
-        connect(box, &QMessageBox::finished, this, [store, box] {
-            if (!store)
-                return;
-            const bool go = confirmed(box);
-            store->setShowRiskyDeletionConfirmation(false);
-            if (go)
-                spawn(store->deleteSelected());
-        });
-        riskyAlert_ = box;
-        box->open();
+        riskyAlert_ = openConfirmation(window(), QStringLiteral("riskyDeletionAlert"),
+                                       {l10n("leftovers.deleteHelperDataQ"),
+                                        leftoverDeletionMessage(store_->selectedHelperLeftovers()),
+                                        l10n("leftovers.deleteAnyway"), {}},
+                                       this, [store](bool confirmed) {
+                                           if (!store)
+                                               return;
+                                           store->setShowRiskyDeletionConfirmation(false);
+                                           if (confirmed)
+                                               spawn(store->deleteSelected());
+                                       });
     } else if (!store_->showRiskyDeletionConfirmation() && riskyAlert_ && riskyAlert_->isVisible()) {
         riskyAlert_->reject();
     }
@@ -774,12 +770,9 @@ void AppLeftoversView::refresh()
     const bool scanning = s.isScanning();
     const QDateTime now = env_.clock ? env_.clock->now() : QDateTime::currentDateTimeUtc();
 
-    scanChip_->fill(scanning ? l10n("status.scanning") : l10n("actions.scan"), QStringLiteral("arrow.clockwise"), true,
-                    scanning, std::nullopt, [this] {
-                        if (store_)
-                            store_->startScan();
-                    });
-    scanChip_->setClickEnabled(!scanning);
+    fillScanChip(
+        scanChip_, scanning, [this] { return store_ && store_->isScanning(); },
+        [this] { if (store_) store_->startScan(); }, [this] { if (store_) store_->cancelScan(); });
     settingsChip_->fill(l10n("actions.settings"), QStringLiteral("gearshape"), true, false,
                         settingsDiffer(s.settings()) ? std::optional<ColorRole>(token(&DSColors::warning)) : std::nullopt,
                         [this] {

@@ -8,6 +8,7 @@
 #include "platform/thread_pool.h"
 #include "ui/design/badge.h"
 #include "ui/design/button.h"
+#include "ui/design/confirmation.h"
 #include "ui/design/containers.h"
 #include "ui/design/preflight_view.h"
 #include "ui/design/profile_chip.h"
@@ -630,6 +631,7 @@ void ApplicationsView::openSheet(const DSActionPreflight& preflight, std::functi
     dialog->setAutoFillBackground(true);
     // Closing the sheet any other way only forgets the quick win.
     connect(dialog, &QDialog::rejected, this, [this] { showingPreflight_.reset(); });
+    guardConfirmationSheet(dialog, view->cancelButton(), view->proceedButton());
     sheet_ = dialog;
     sheetView_ = view;
     dialog->open();

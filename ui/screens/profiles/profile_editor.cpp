@@ -3,6 +3,7 @@
 
 #include "core/l10n.h"
 #include "diagnosis/profiles/profile_manager.h"
+#include "ui/design/confirmation.h"
 #include "ui/design/primitives.h"
 #include "ui/screens/common/screen_frame.h"
 #include "ui/screens/profiles/profile_pickers.h"
@@ -321,20 +322,12 @@ void CustomProfileEditor::cancel() { reject(); }
 void CustomProfileEditor::requestReset()
 {
     if (alert_) return;
-    alert_ = new QMessageBox(QMessageBox::Warning, l10n("profiles.resetCustomProfileQ"), l10n("profiles.resetCustomProfileMsg"),
-                             QMessageBox::NoButton, this);
-    alert_->setObjectName(QStringLiteral("resetAlert"));
-    alert_->setInformativeText(QString());
-    alert_->setText(l10n("profiles.resetCustomProfileQ"));
-    alert_->setInformativeText(l10n("profiles.resetCustomProfileMsg"));
-    alert_->addButton(l10n("actions.cancel"), QMessageBox::RejectRole);
-    QPushButton* reset = alert_->addButton(l10n("actions.reset"), QMessageBox::DestructiveRole);
-    alert_->setAttribute(Qt::WA_DeleteOnClose);
-    alert_->setWindowModality(Qt::WindowModal);
-    connect(alert_, &QMessageBox::buttonClicked, this, [this, reset](QAbstractButton* button) {
-        if (button == reset) resetToDefaults();
-    });
-    alert_->open();
+    alert_ = openConfirmation(this, QStringLiteral("resetAlert"),
+                              {l10n("profiles.resetCustomProfileQ"), l10n("profiles.resetCustomProfileMsg"),
+                               l10n("actions.reset"), {}},
+                              this, [this](bool confirmed) {
+                                  if (confirmed) resetToDefaults();
+                              });
 }
 
 void CustomProfileEditor::resetToDefaults()

@@ -165,7 +165,7 @@ FirewallStatusLine firewallStatusLine(const FirewallStatus& status)
     case FirewallStatus::Kind::disabled: return {QStringLiteral("Off"), false};
     case FirewallStatus::Kind::activating: return {QStringLiteral("Activating…"), false};
     case FirewallStatus::Kind::needsApproval:
-        return {QStringLiteral("Action needed: approve the extension in System Settings"), true};
+        return {QStringLiteral("Action needed: approve the filter service when the system asks for your password"), true};
     case FirewallStatus::Kind::enabled: return {QStringLiteral("On"), false};
     case FirewallStatus::Kind::error: return {QStringLiteral("Error: ") + status.message, false};
     }

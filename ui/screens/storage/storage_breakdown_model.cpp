@@ -5,10 +5,13 @@
 #include "storage/growth/growth_cleanup.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace tc::breakdown {
 
@@ -22,6 +25,18 @@ qint64 saturatingSub(qint64 a, qint64 b)
     if (__builtin_sub_overflow(a, b, &out))
         return b > 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
     return out;
+}
+
+// Why a move that passed the checks did not happen, as far as the folder that holds the item tells.
+ErrorInfo trashRefusal(const QString& path)
+{
+    const QByteArray parent = QFile::encodeName(QFileInfo(QDir::cleanPath(path)).path());
+    struct statvfs volume {};
+    if (::statvfs(parent.constData(), &volume) == 0 && (volume.f_flag & ST_RDONLY))
+        return {QStringLiteral("ReadOnlyVolume"), QStringLiteral("The item is on a read-only file system")};
+    if (::access(parent.constData(), W_OK | X_OK) != 0)
+        return {QStringLiteral("PermissionDenied"), QStringLiteral("The folder that holds the item cannot be changed")};
+    return {QStringLiteral("TrashMoveError"), QStringLiteral("The item could not be moved to the Trash")};
 }
 
 }  // namespace
@@ -112,6 +127,18 @@ QString trashConfirmMessage(const DiskUsageEntry& entry, const QString& home)
                         {L10n::arg(displayPath(entry.path, home)), L10n::arg(breakdownSizeText(entry.sizeBytes))});
 }
 
+QString trashFailureTitle(const QString& name)
+{
+    return L10n::format(QStringLiteral("storage.trashFailed.title"), {L10n::arg(name)});
+}
+
+QString trashFailureReason(const ErrorInfo& failure)
+{
+    const QString key = QStringLiteral("storage.trashFailed.") + failure.typeName;
+    const QString text = L10n::string(key);
+    return text == key ? failure.description : text;
+}
+
 QString safetyColorCode(DiskCategorySafety safety)
 {
     switch (safety) {
@@ -148,7 +175,7 @@ std::optional<ErrorInfo> moveListedItemToTrash(const QString& path, const QStrin
         if (!trash)
             failure = ErrorInfo{QStringLiteral("TrashUnavailable"), QStringLiteral("No Trash is available")};
         else if (!trash->moveItemToTrash(path))
-            failure = ErrorInfo{QStringLiteral("TrashMoveError"), QStringLiteral("The item could not be moved to the Trash")};
+            failure = trashRefusal(path);
         break;
     case TrashCheck::notAbsolute:
     case TrashCheck::missing:

@@ -62,6 +62,11 @@ QString headerButtonKey(BodyState state);
 QString trashConfirmTitle(const DiskUsageEntry& entry);
 QString trashConfirmMessage(const DiskUsageEntry& entry, const QString& home);
 
+// What the user is told when a move to the Trash failed: "“name” could not be moved to the Trash", and why (the
+// text of "storage.trashFailed.<typeName>", else the failure's own description).
+QString trashFailureTitle(const QString& name);
+QString trashFailureReason(const ErrorInfo& failure);
+
 // The RRGGBB colour of a safety level.
 QString safetyColorCode(DiskCategorySafety safety);
 
@@ -72,7 +77,9 @@ enum class TrashCheck { ok, notAbsolute, missing, protectedFolder };
 TrashCheck checkTrashTarget(const QString& path, const QString& home);
 
 // Moves a listed path to the Trash after checkTrashTarget (a symlink goes as the link); the failure as it is
-// logged, none when the item went. Reads and changes the file system: call off the main thread.
+// logged, none when the item went. A move the Trash refused is told apart by what its folder says: a read-only
+// file system ("ReadOnlyVolume"), a folder the user may not change ("PermissionDenied"), else "TrashMoveError".
+// Reads and changes the file system: call off the main thread.
 std::optional<ErrorInfo> moveListedItemToTrash(const QString& path, const QString& home, TrashMover* trash);
 
 }  // namespace tc::breakdown

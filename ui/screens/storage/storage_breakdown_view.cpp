@@ -12,6 +12,7 @@
 #include "storage/stores/full_disk_access_gate.h"
 #include "ui/design/primitives.h"
 #include "ui/design/style/color.h"
+#include "ui/screens/common/failure_note.h"
 #include "ui/screens/storage/trash_confirmation.h"
 
 #include <QHBoxLayout>
@@ -62,7 +63,7 @@ QPushButton* smallButton(const QString& title, QWidget* parent)
 }
 
 // A thin line between rows.
-class Divider : public DSWidget {
+class BreakdownDivider : public DSWidget {
 public:
     using DSWidget::DSWidget;
     QSize sizeHint() const override { return {10, 1}; }
@@ -146,7 +147,7 @@ EntryRowView::EntryRowView(std::function<void(const DiskUsageEntry&)> onReveal,
 {
     auto* outer = makeColumn(0);
     setLayout(outer);
-    divider_ = new Divider(this);
+    divider_ = new BreakdownDivider(this);
     divider_->setFixedHeight(1);
     outer->addWidget(divider_);
     auto* row = makeRow(12, QMargins(0, 8, 0, 8));
@@ -246,6 +247,10 @@ StorageBreakdownView::StorageBreakdownView(BreakdownServices services, QWidget* 
     header->addWidget(headerButton_, 0, Qt::AlignVCenter);
     body->addLayout(header);
     connect(headerButton_, &QPushButton::clicked, this, &StorageBreakdownView::scanOrCancel);
+
+    // What went wrong with the last move to the Trash.
+    failure_ = new FailureNote(this);
+    body->addWidget(failure_);
 
     // Scanning card.
     scanningCard_ = named(card(this), QStringLiteral("breakdownScanning"));
@@ -435,7 +440,7 @@ void StorageBreakdownView::requestTrash(const DiskUsageEntry& entry)
     pendingDelete_ = entry;
     openTrashConfirmation(window(), this, dialog_, QStringLiteral("breakdownTrashDialog"),
                           {trashConfirmTitle(entry), trashConfirmMessage(entry, services_.home),
-                           l10n("storage.breakdown.moveToTrash"), l10n("common.cancel"), false},
+                           l10n("storage.breakdown.moveToTrash")},
                           [this](bool confirmed) {
                               if (confirmed)
                                   confirmTrash();
@@ -463,6 +468,7 @@ void StorageBreakdownView::confirmTrash()
     if (!entry)
         return;
     ++pendingMoves_;
+    failure_->clear();
     QPointer<StorageBreakdownView> guard(this);
     QPointer<DiskUsageStore> store(services_.store);
     TrashMover* trash = services_.trash;
@@ -471,12 +477,14 @@ void StorageBreakdownView::confirmTrash()
         const std::optional<ErrorInfo> failure = moveListedItemToTrash(entry.path, home, trash);
         if (failure)
             TesmirLogger::shared().error(LogCategory::disk, QStringLiteral("Failed to trash item"), failure);
-        MainExecutor::post([guard, store, entry, moved = !failure] {
-            if (moved && store)
+        MainExecutor::post([guard, store, entry, failure] {
+            if (!failure && store)
                 store->removeEntry(entry);
             if (guard) {
                 --guard->pendingMoves_;
-                emit guard->trashFinished(moved);
+                if (failure)
+                    guard->failure_->showFailure(trashFailureTitle(entry.name), trashFailureReason(*failure));
+                emit guard->trashFinished(!failure);
             }
         });
     });

@@ -24,6 +24,7 @@ namespace tc {
 class DiskUsageStore;
 class DSSymbol;
 class DSText;
+class FailureNote;
 class FileRevealing;
 class FullDiskAccessGate;
 class SerialQueue;
@@ -103,6 +104,8 @@ public:
     EntryRowView* folderRow(const QString& path) const;
     EntryRowView* fileRow(const QString& path) const;
     CategoryBarView* bar() const { return bar_; }
+    // What went wrong with the last move to the Trash (hidden when nothing did).
+    FailureNote* failureNote() const { return failure_; }
     // Moves handed to the worker and not yet applied.
     int pendingMoves() const { return pendingMoves_; }
 
@@ -124,6 +127,7 @@ private:
     int pendingMoves_ = 0;
 
     QPushButton* headerButton_ = nullptr;
+    FailureNote* failure_ = nullptr;
     QWidget* scanningCard_ = nullptr;
     QWidget* emptyCard_ = nullptr;
     QWidget* fdaHint_ = nullptr;

@@ -14,6 +14,7 @@
 #include "ui/design/receipt_toast.h"
 #include "ui/design/style/tokens.h"
 #include "ui/screens/common/ds_inputs.h"
+#include "ui/screens/common/failure_note.h"
 #include "ui/screens/common/home_path.h"
 #include "ui/screens/common/receipt_presenter.h"
 #include "ui/screens/common/receipt_toast_slot.h"
@@ -22,6 +23,7 @@
 #include "ui/screens/storage/storage_history_sheet.h"
 #include "ui/screens/storage/trash_confirmation.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -605,6 +607,9 @@ StorageGrowthView::StorageGrowthView(const ScreenEnvironment& env, QWidget* pare
     addSection(makeSummary());
     addSection(makeChartSection());
     addSection(makeSourcesSection());
+    // What went wrong with the last move of a category's file to the Trash, right above the categories.
+    failure_ = new FailureNote;
+    addSection(failure_);
     addSection(makeCategorySection());
     addSection(makeInsightsSection());
     addSection(makeSuggestionsSection());
@@ -1017,8 +1022,7 @@ void StorageGrowthView::requestTrash(const StorageCategoryFile& file, const QStr
 {
     pendingDelete_ = std::make_pair(file, categoryId);
     openTrashConfirmation(window(), this, dialog_, QStringLiteral("growthTrashDialog"),
-                          {trashTitle(file), trashMessage(file, growth_.home), QStringLiteral("Move to Trash"),
-                           QStringLiteral("Cancel"), true},
+                          {trashTitle(file), trashMessage(file, growth_.home), l10n("common.moveToTrash")},
                           [this](bool confirmed) {
                               if (confirmed)
                                   confirmTrash();
@@ -1046,6 +1050,7 @@ void StorageGrowthView::confirmTrash()
     if (!pending)
         return;
     ++pendingMoves_;
+    failure_->clear();
     QPointer<StorageGrowthView> guard(this);
     std::shared_ptr<TrashMover> trash = growth_.trash;
     // One serial queue: moves run, and come back, in the order they were confirmed.
@@ -1053,13 +1058,16 @@ void StorageGrowthView::confirmTrash()
         const std::optional<ErrorInfo> failure = breakdown::moveListedItemToTrash(pending.first.path, home, trash.get());
         if (failure)
             TesmirLogger::shared().error(LogCategory::disk, QStringLiteral("Failed to trash item"), failure);
-        MainExecutor::post([guard, pending, moved = !failure] {
+        MainExecutor::post([guard, pending, failure] {
             if (!guard)
                 return;
-            if (moved)
+            if (!failure)
                 guard->vm_->removeTopFile(pending.first, pending.second);
+            else
+                guard->failure_->showFailure(breakdown::trashFailureTitle(QFileInfo(pending.first.path).fileName()),
+                                             breakdown::trashFailureReason(*failure));
             --guard->pendingMoves_;
-            emit guard->trashFinished(moved);
+            emit guard->trashFinished(!failure);
         });
     });
 }

@@ -24,6 +24,7 @@ namespace tc {
 class DSSegmentedControl;
 class DSSymbol;
 class DSText;
+class FailureNote;
 class ReceiptPresenter;
 class ReceiptToastSlot;
 class SerialQueue;
@@ -104,6 +105,8 @@ public:
     QWidget* historySheet() const { return history_; }
     QWidget* receiptToast() const;
     int pendingMoves() const { return pendingMoves_; }
+    // What went wrong with the last move to the Trash (hidden when nothing did).
+    FailureNote* failureNote() const { return failure_; }
 
 signals:
     // A confirmed move finished (applied or logged).
@@ -134,6 +137,7 @@ private:
     std::optional<std::pair<StorageCategoryFile, QString>> pendingDelete_;
     int pendingMoves_ = 0;
     QPointer<QMessageBox> dialog_;
+    FailureNote* failure_ = nullptr;
     QPointer<QWidget> history_;
 
     DSSegmentedControl* range_ = nullptr;

@@ -3,6 +3,7 @@
 
 #include "core/format.h"
 #include "core/l10n.h"
+#include "ui/design/confirmation.h"
 #include "ui/design/controls.h"
 #include "ui/design/primitives.h"
 #include "ui/design/style/appearance.h"
@@ -367,27 +368,15 @@ void StorageHistorySheet::sync()
 
 void StorageHistorySheet::openConfirmation()
 {
-    auto* box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("historyDeleteConfirmation"));
-    box->setIcon(QMessageBox::Warning);
-    box->setText(l10n("storageHistory.confirmDeleteTitle"));
-    box->setInformativeText(counted("storageHistory.confirmDelete", qint64(vm_->selectedTimestamps().size())));
-    QPushButton* remove = box->addButton(l10n("storageHistory.deleteSelected"), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("confirm"));
-    QPushButton* cancel = box->addButton(l10n("actions.cancel"), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    box->setDefaultButton(cancel);
-    connect(box, &QMessageBox::finished, this, [this, box, remove] {
-        const bool confirmed = box->clickedButton() == remove;
-        if (confirm_ == box)
-            confirm_ = nullptr;
-        box->deleteLater();
+    const DSConfirmationTexts texts{l10n("storageHistory.confirmDeleteTitle"),
+                                    counted("storageHistory.confirmDelete", qint64(vm_->selectedTimestamps().size())),
+                                    l10n("storageHistory.deleteSelected"), {}};
+    confirm_ = tc::openConfirmation(this, QStringLiteral("historyDeleteConfirmation"), texts, this, [this](bool confirmed) {
+        confirm_ = nullptr;
         vm_->setShowingDeleteConfirmation(false);
         if (confirmed)
             vm_->deleteSelected();
     });
-    confirm_ = box;
-    box->open();
 }
 
 }  // namespace tc

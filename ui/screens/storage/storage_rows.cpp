@@ -4,6 +4,7 @@
 #include "core/format.h"
 #include "core/l10n.h"
 #include "ui/design/button.h"
+#include "ui/design/confirmation.h"
 #include "ui/design/primitives.h"
 #include "ui/design/safety.h"
 #include "ui/screens/common/height_slide.h"
@@ -347,24 +348,15 @@ void ApprovedCommandRowView::pressRun()
     }
     if (confirmation_)
         return;
-    auto* box = new QMessageBox(window());
-    box->setObjectName(QStringLiteral("commandConfirmation"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setWindowTitle(l10n("actions.confirm"));
-    box->setText(l10n("actions.confirm"));
-    box->setInformativeText(commandConfirmationMessage(command_.name, command_.description));
-    box->addButton(l10n("actions.cancel"), QMessageBox::RejectRole);
-    QPushButton* run = box->addButton(l10n("actions.run"), QMessageBox::AcceptRole);
-    connect(box, &QMessageBox::finished, this, [this, box, run] {
-        const bool confirmed = box->clickedButton() == run;
-        confirmation_ = nullptr;
-        const std::function<void()> onRun = onRun_;
-        if (confirmed && onRun)
-            onRun();
-    });
-    confirmation_ = box;
-    box->open();
+    confirmation_ = openConfirmation(window(), QStringLiteral("commandConfirmation"),
+                                     {l10n("actions.confirm"), commandConfirmationMessage(command_.name, command_.description),
+                                      l10n("actions.run"), {}},
+                                     this, [this](bool confirmed) {
+                                         confirmation_ = nullptr;
+                                         const std::function<void()> onRun = onRun_;
+                                         if (confirmed && onRun)
+                                             onRun();
+                                     });
 }
 
 // ---- Source row ----

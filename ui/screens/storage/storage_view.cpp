@@ -14,6 +14,7 @@
 #include "storage/growth/growth_cleanup.h"
 #include "ui/design/badge.h"
 #include "ui/design/button.h"
+#include "ui/design/confirmation.h"
 #include "ui/design/containers.h"
 #include "ui/design/painting.h"
 #include "ui/design/preflight_view.h"
@@ -859,6 +860,7 @@ void StorageView::openPreflightSheet(const QuickWin& win, const ActionPreflight&
     dialog->setPalette(palette);
     dialog->setAutoFillBackground(true);
     connect(dialog, &QDialog::finished, this, [this] { showingPreflight_.reset(); });
+    guardConfirmationSheet(dialog, view->cancelButton(), view->proceedButton());
     preflightSheet_ = dialog;
     dialog->open();
 }
@@ -866,18 +868,8 @@ void StorageView::openPreflightSheet(const QuickWin& win, const ActionPreflight&
 QMessageBox* StorageView::makeConfirmation(const QString& title, const std::optional<QString>& message,
                                            const QString& destructive, const char* name)
 {
-    auto* box = new QMessageBox(window());
-    box->setObjectName(QString::fromLatin1(name));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(title);
-    box->setText(title);
-    if (message)
-        box->setInformativeText(*message);
-    box->addButton(destructive, QMessageBox::DestructiveRole);
-    box->addButton(l10n("common.cancel"), QMessageBox::RejectRole);
-    return box;
+    return tc::makeConfirmation(window(), QString::fromLatin1(name),
+                                {title, message.value_or(QString()), destructive, l10n("common.cancel")});
 }
 
 void StorageView::requestCleanGroup(const CleanableGroup& given)
@@ -894,7 +886,7 @@ void StorageView::requestCleanGroup(const CleanableGroup& given)
         L10n::format(QStringLiteral("storage.clean.confirmGroupMessage"), {L10n::arg(qint64(group.items.size()))}),
         L10n::format(QStringLiteral("storage.clean.moveToTrash"), {L10n::arg(group.formattedSize())}), "groupDialog");
     connect(box, &QMessageBox::finished, this, [this, box] {
-        const bool confirmed = box->buttonRole(box->clickedButton()) == QMessageBox::DestructiveRole;
+        const bool confirmed = isConfirmed(box);
         const std::optional<CleanableGroup> pending = std::move(pendingCleanGroup_);
         pendingCleanGroup_.reset();
         if (confirmed && pending)
@@ -918,7 +910,7 @@ void StorageView::requestDeleteItem(const CleanableItem& given)
         L10n::format(QStringLiteral("storage.clean.moveToTrash"), {L10n::arg(byteCount(item.sizeBytes, ByteStyle::file))}),
         "itemDialog");
     connect(box, &QMessageBox::finished, this, [this, box] {
-        const bool confirmed = box->buttonRole(box->clickedButton()) == QMessageBox::DestructiveRole;
+        const bool confirmed = isConfirmed(box);
         const std::optional<CleanableItem> pending = std::move(pendingDeleteItem_);
         pendingDeleteItem_.reset();
         if (confirmed && pending)
@@ -1068,6 +1060,7 @@ void StorageView::openCleanAllSheet()
     buttons->addWidget(confirm);
     footer->addLayout(buttons);
     layout->addLayout(footer);
+    guardConfirmationSheet(dialog, cancel, confirm);
     cleanAllSheet_ = dialog;
     dialog->open();
 }
@@ -1115,23 +1108,17 @@ void StorageView::confirmDerivedDataCleanup(const QString& path)
 {
     if (derivedAlert_)
         return;
-    auto* box = new QMessageBox(window());
-    box->setObjectName(QStringLiteral("derivedDataConfirm"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(l10n("storage.cleanDerivedDataQ"));
-    box->setText(l10n("storage.cleanDerivedDataQ"));
     // The exact folder, and that it does not go to the Trash.
-    box->setInformativeText(l10n("storage.cleanDerivedDataMsg") + QStringLiteral("\n\n") +
-                            L10n::format(QStringLiteral("storage.derivedDataPermanent"), {L10n::arg(displayPath(path, services_.home))}));
-    QPushButton* confirm = box->addButton(l10n("storageGrowth.cleanDerivedData"), QMessageBox::DestructiveRole);
-    box->addButton(l10n("actions.cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(confirm);
+    QMessageBox* box = tc::makeConfirmation(
+        window(), QStringLiteral("derivedDataConfirm"),
+        {l10n("storage.cleanDerivedDataQ"),
+         l10n("storage.cleanDerivedDataMsg") + QStringLiteral("\n\n") +
+             L10n::format(QStringLiteral("storage.derivedDataPermanent"), {L10n::arg(displayPath(path, services_.home))}),
+         l10n("storageGrowth.cleanDerivedData"), {}});
     QPointer<StorageView> guard(this);
-    connect(box, &QMessageBox::finished, this, [this, box, confirm, path, guard] {
+    connect(box, &QMessageBox::finished, this, [this, box, path, guard] {
         derivedAlert_ = nullptr;
-        if (box->clickedButton() != confirm || !services_.deleteDirectory)
+        if (!isConfirmed(box) || !services_.deleteDirectory)
             return;
         spawn(deleteDirectoryTask(services_.deleteDirectory, path, [guard](CommandResult result) {
             if (!guard)
@@ -1144,7 +1131,11 @@ void StorageView::confirmDerivedDataCleanup(const QString& path)
             const QString title = l10n(result.success ? "storage.derivedDataCleaned" : "storage.derivedDataCleanFailed");
             done->setWindowTitle(title);
             done->setText(title);
-            done->setInformativeText(l10n(result.success ? "storage.derivedDataCleanedDesc" : "storage.derivedDataCleanFailedDesc"));
+            // A failure says why, in the words of the removal itself when it gave any.
+            const QString why = result.stderrText.trimmed();
+            done->setInformativeText(result.success ? l10n("storage.derivedDataCleanedDesc")
+                                     : why.isEmpty()  ? l10n("storage.derivedDataCleanFailedDesc")
+                                                      : why);
             done->setStandardButtons(QMessageBox::Ok);
             guard->derivedAlert_ = done;
             done->open();

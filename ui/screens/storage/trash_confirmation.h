@@ -1,6 +1,7 @@
 #pragma once
 
-// The question asked before something is moved to the Trash, shared by the storage screens.
+// The question asked before a listed item is moved to the Trash, shared by the storage screens: one open at a
+// time per screen, made by the shared confirmation (Cancel is the default).
 
 #include <QMessageBox>
 #include <QPointer>
@@ -13,9 +14,7 @@ namespace tc {
 struct TrashConfirmationTexts {
     QString title;
     QString message;
-    QString move;    // the destructive button
-    QString cancel;
-    bool moveIsDefault = false;
+    QString move;  // the destructive button
 };
 
 // Replaces the dialog held in `slot` by a new warning over `window` and opens it (window-modal). `answer(true)`

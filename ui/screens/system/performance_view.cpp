@@ -8,6 +8,7 @@
 #include "ui/design/action_hints.h"
 #include "ui/design/badge.h"
 #include "ui/design/cards.h"
+#include "ui/design/confirmation.h"
 #include "ui/design/containers.h"
 #include "ui/design/profile_chip.h"
 #include "ui/design/quick_wins.h"
@@ -637,6 +638,7 @@ void PerformanceView::presentSheet(const QuickWin& win, const DSActionPreflight&
     dialog->setPalette(palette);
     dialog->setAutoFillBackground(true);
     connect(dialog, &QDialog::rejected, this, [this] { showingPreflight_.reset(); });
+    guardConfirmationSheet(dialog, view->cancelButton(), view->proceedButton());
     sheet_ = dialog;
     sheetView_ = view;
     dialog->open();

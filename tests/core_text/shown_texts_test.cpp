@@ -1,0 +1,153 @@
+// The texts this application shows on Linux never state a fact of another operating system: no "Mac", "macOS",
+// "Finder", "~/Library", "System Settings" or "Full Disk Access". A text may keep such words only with a reason
+// below; an entry whose text no longer needs it fails, so the list only shrinks.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+const QRegularExpression& macOSFact()
+{
+    static const QRegularExpression re(QStringLiteral(
+        R"(\bMac\b|macOS|\bFinder\b|~/Library|System Settings|System Preferences|Full Disk Access)"));
+    return re;
+}
+
+// Keys of the English tables that keep such a word, and why.
+const std::map<QString, const char*>& allowedKeys()
+{
+    static const std::map<QString, const char*> keys{
+        {"privacy.permFullDisk", "reworded by the Linux checks (privacy)"},
+        {"privacy.requiresFullDiskAccess", "reworded by the Linux checks (privacy)"},
+        {"network.firewall.settingsPath", "reworded by the Linux checks (firewall card)"},
+        {"onboarding.openSystemSettings", "reworded by the Linux checks (onboarding access step)"},
+    };
+    return keys;
+}
+
+// Texts written in the code that keep such a word: the file and a piece of the text, and why.
+struct AllowedLiteral {
+    const char* file;
+    const char* text;
+    const char* reason;
+};
+
+const std::vector<AllowedLiteral>& allowedLiterals()
+{
+    static const std::vector<AllowedLiteral> literals{
+        {"ui/screens/jobs/jobs_model.cpp", "Duplicate Finder", "this application's duplicate finder, not a file manager"},
+        {"ui/design/style/security_models.cpp", "Your Mac", "reworded by the Linux checks (security)"},
+        {"ui/design/style/security_models.cpp", "your Mac", "reworded by the Linux checks (security)"},
+        {"core/privacy/tcc_database_reader.cpp", "Full Disk Access", "reworded by the Linux checks (privacy)"},
+        {"core/security/security_records.cpp", "Your Mac", "reworded by the Linux checks (security)"},
+        {"core/security/security_checks.cpp", "your Mac", "reworded by the Linux checks (security)"},
+        {"ui/screens/compatibility/compatibility_model.cpp", "macOS ", "reworded by the Linux checks (compatibility)"},
+        {"compatibility/app_verdict.cpp", "macOS ", "reworded by the Linux checks (compatibility)"},
+        {"compatibility/software_catalog.cpp", "macOS 1",
+         "the macOS versions a program's publisher requires, judged by the Linux checks (compatibility)"},
+        {"compatibility/software_catalog.cpp", "any modern Mac", "reworded by the Linux checks (compatibility)"},
+        {"telemetry/records/snapshot_records.cpp", "desktop Mac", "reworded by the Linux checks (battery)"},
+        {"network/firewall/network_filter_manager.cpp", "macOS should now show",
+         "a log line of the filter's activation, reworded with the firewall's Linux activation"},
+        {"network/firewall/network_filter_manager.cpp", "allow in System Settings",
+         "a log line of the filter's activation, reworded with the firewall's Linux activation"},
+        {"cleanup/engine/quick_win_execution.cpp", "System Settings",
+         "the settings quick win's item, reworded with the quick wins' Linux counterparts"},
+        {"core/diagnostics/diagnostic_bundle.cpp", "Full Disk Access",
+         "the name of the granted access in the diagnostic record, a stored value that readers of the file expect"},
+        {"storage/growth/growth_sources.cpp", "~/Library/",
+         "where the growth sources are on macOS: nothing is found there on Linux, so no row shows them; their "
+         "Linux places belong with the other storage places"},
+        {"storage/growth/growth_types.cpp", "~/Library/",
+         "folders that sort growth into categories, never shown; their Linux places belong with the other storage "
+         "places"},
+    };
+    return literals;
+}
+
+const QString kSourceRoot = QStringLiteral(TC_SOURCE_DIR);
+
+TEST(ShownTexts, EnglishTablesStateNoFactOfAnotherSystem)
+{
+    const QDir tables(QStringLiteral(":/l10n/en.lproj"));
+    const QStringList files = tables.entryList({QStringLiteral("*.json")}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    std::map<QString, QString> texts;
+    for (const QString& name : files) {
+        QFile file(tables.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            texts.emplace(it.key(), it.value().toString());
+    }
+    for (const auto& [key, text] : texts) {
+        const bool allowed = allowedKeys().count(key) > 0;
+        if (!allowed)
+            EXPECT_FALSE(macOSFact().match(text).hasMatch()) << key.toStdString() << ": " << text.toStdString();
+    }
+    for (const auto& [key, reason] : allowedKeys()) {
+        const auto it = texts.find(key);
+        EXPECT_TRUE(it != texts.end() && macOSFact().match(it->second).hasMatch())
+            << key.toStdString() << " (" << reason << ") no longer needs its place on the list";
+    }
+}
+
+// Texts of the code: every string literal with a blank in it (labels, messages, descriptions; keys and
+// identifiers have none) or a home-relative path, outside comments, in the folders the application is built from.
+TEST(ShownTexts, TextsInTheCodeStateNoFactOfAnotherSystem)
+{
+    static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\\n]|\\.)*)")re"));
+    std::map<std::pair<QString, QString>, bool> used;
+    for (const AllowedLiteral& a : allowedLiterals())
+        used[{QString::fromLatin1(a.file), QString::fromUtf8(a.text)}] = false;
+    int scanned = 0;
+    for (const char* folder : {"app", "cleanup", "compatibility", "core", "devapi", "diagnosis", "filter-extension",
+                               "lan", "monitoring", "network", "platform", "reporting", "storage", "telemetry", "ui"}) {
+        QDirIterator it(kSourceRoot + QLatin1Char('/') + QLatin1String(folder), {"*.cpp", "*.h"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = QDir(kSourceRoot).relativeFilePath(path);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            ++scanned;
+            int lineNumber = 0;
+            for (const QByteArray& raw : file.readAll().split('\n')) {
+                ++lineNumber;
+                const QString line = QString::fromUtf8(raw);
+                if (line.trimmed().startsWith(QLatin1String("//")))
+                    continue;
+                for (auto m = literal.globalMatch(line); m.hasNext();) {
+                    const QString text = m.next().captured(1);
+                    if (!text.contains(QLatin1Char(' ')) && !text.contains(QLatin1String("~/Library")))
+                        continue;
+                    if (!macOSFact().match(text).hasMatch())
+                        continue;
+                    bool allowed = false;
+                    for (auto& [entry, seen] : used) {
+                        if (entry.first == relative && text.contains(entry.second)) {
+                            seen = true;
+                            allowed = true;
+                        }
+                    }
+                    EXPECT_TRUE(allowed) << relative.toStdString() << ':' << lineNumber << ": " << text.toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_GT(scanned, 100);
+    for (const auto& [entry, seen] : used)
+        EXPECT_TRUE(seen) << entry.first.toStdString() << " \"" << entry.second.toStdString()
+                          << "\" no longer needs its place on the list";
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#pragma once
+
+// The question asked before something is removed, moved to the Trash, reset or quit. Every such question of
+// every screen is made here, so they all behave alike from the keyboard: Cancel is the default button and the
+// Escape button and holds the focus when the question opens, so Enter and Escape both leave everything as it
+// was. Only a click on the confirming button (or Space once the user has moved the focus to it) goes ahead;
+// Enter never does, wherever the focus is.
+
+#include <QString>
+
+#include <functional>
+
+class QDialog;
+class QMessageBox;
+class QObject;
+class QWidget;
+
+namespace tc {
+
+class DSClickable;
+
+struct DSConfirmationTexts {
+    QString title;    // also the window title
+    QString message;  // the informative text under the title; may be empty
+    QString confirm;  // the confirming (destructive) button
+    QString cancel;   // empty: the text of "actions.cancel"
+};
+
+// Every dialog made or guarded here carries this dynamic property (true), so a test can find them all.
+inline constexpr const char* kConfirmationProperty = "tcConfirmation";
+
+// A window-modal warning over `parent` named `objectName`, with the buttons "confirm" and "cancel", not yet
+// shown. It deletes itself once closed (after its finished() signal).
+QMessageBox* makeConfirmation(QWidget* parent, const QString& objectName, const DSConfirmationTexts& texts);
+
+// Makes the confirmation and opens it. `answer(true)` when it was closed with the confirming button,
+// `answer(false)` for any other way of closing it; no answer once `context` is gone.
+QMessageBox* openConfirmation(QWidget* parent, const QString& objectName, const DSConfirmationTexts& texts,
+                              QObject* context, std::function<void(bool confirmed)> answer);
+
+// True when `box` (made by makeConfirmation) was closed with its confirming button.
+bool isConfirmed(const QMessageBox* box);
+
+// A confirmation sheet built from design-system buttons (the pre-flight sheet, the clean-all sheet): Enter
+// anywhere in the sheet presses `cancel`, Escape rejects the sheet, and `cancel` takes the focus when the sheet
+// is shown. Call before the sheet is opened.
+void guardConfirmationSheet(QDialog* sheet, DSClickable* cancel, DSClickable* confirm);
+
+}  // namespace tc
