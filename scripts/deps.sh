@@ -14,6 +14,8 @@ TC_PACKAGES=(
   # Qt: Charts needs OpenGL and OpenGLWidgets, Gui needs WrapOpenGL (libgl-dev).
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6svg6 libqt6opengl6-dev libgl-dev
   libsqlite3-dev libssl-dev
+  # The leftover scan reads dpkg's rotated (gzip) logs.
+  zlib1g-dev
   # GeoIP: the reference reader the database tests and the lookup benchmark compare against, and its tools.
   libmaxminddb-dev mmdb-bin
   # The IEEE registry the built-in vendor table is generated from.
