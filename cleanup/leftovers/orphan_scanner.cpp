@@ -76,9 +76,11 @@ bool containsId(const QSet<QString>& installed, const QString& id) {
     return installed.contains(id.toLower()) || installed.contains(id);
 }
 
-// This application's own folders in the XDG folders: never judged, whatever a package system says.
-bool isOwnFolder(const QString& lowerName) {
-    return lowerName == QLatin1String("tesmircontrol") || lowerName == QLatin1String("com.tesmir.control");
+// Folders of the XDG folders that are never judged, whatever a package system says: this application's own and
+// the desktop's Trash.
+bool isNeverJudged(const QString& lowerName) {
+    return lowerName == QLatin1String("tesmircontrol") || lowerName == QLatin1String("com.tesmir.control") ||
+           lowerName == QLatin1String("trash");
 }
 
 }  // namespace
@@ -413,7 +415,7 @@ void OrphanScanner::judgeNamedFolders(const QString& folder, LeftoverLocationTyp
         if (cancelled.load()) return;
         if (name.startsWith(QLatin1Char('.'))) continue;
         const QString key = name.toLower();
-        if (isOwnFolder(key) || isExcluded(key, extras)) continue;
+        if (isNeverJudged(key) || isExcluded(key, extras)) continue;
         const QString path = folder + QLatin1Char('/') + name;
         if (bySnap) {
             const bool present = owner.installed.contains(name);

@@ -45,7 +45,8 @@ const QByteArray kLog = "2024-01-02 10:00:00 startup packages remove\n"
                         "2024-01-02 10:00:02 status config-files gimp:amd64 2.10.34-1\n"
                         "2024-01-03 11:00:00 purge libreoffice:amd64 4:7.4 <none>\n"
                         "2024-01-04 09:00:00 install vlc:amd64 <none> 3.0\n"
-                        "2024-01-04 09:00:00 remove vlc:amd64 3.0 <none>\n";
+                        "2024-01-04 09:00:00 remove vlc:amd64 3.0 <none>\n"
+                        "2024-01-05 09:00:00 purge trash:all 1.0 <none>\n";
 
 void writeGzip(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -57,7 +58,7 @@ void writeGzip(const QString& path, const QByteArray& bytes) {
 
 TEST(PackageRecords, ParsesDpkgStatusLogsAndFlatpakInstallations) {
     EXPECT_EQ(parseDpkgInstalled(kStatus), (QSet<QString>{"vlc", "libreoffice-core", "half"}));
-    EXPECT_EQ(parseDpkgRemovals(kLog), (QSet<QString>{"gimp", "libreoffice", "vlc"}));
+    EXPECT_EQ(parseDpkgRemovals(kLog), (QSet<QString>{"gimp", "libreoffice", "vlc", "trash"}));
     EXPECT_EQ(parseFlatpakInstallationPaths("[Installation \"extra\"]\nPath=/opt/flatpak\nDisplayName=Extra\n"
                                             "Path = relative\n# Path=/commented\n"),
               QStringList{"/opt/flatpak"});
@@ -70,7 +71,7 @@ TEST(PackageRecords, ParsesDpkgStatusLogsAndFlatpakInstallations) {
     writeBytes(dir.file("log/apt.log"), "2024-02-01 10:00:00 remove notdpkg:amd64 1 <none>\n");
     const PackageRecords dpkg = readDpkgRecords(dir.file("status"), dir.file("log"));
     EXPECT_TRUE(dpkg.readable);
-    EXPECT_EQ(dpkg.removed, (QSet<QString>{"thunderbird", "inkscape", "gimp", "libreoffice", "vlc"}));
+    EXPECT_EQ(dpkg.removed, (QSet<QString>{"thunderbird", "inkscape", "gimp", "libreoffice", "vlc", "trash"}));
     EXPECT_FALSE(readDpkgRecords(dir.file("missing"), dir.file("log")).readable);
     // A FIFO in place of the status file is refused without blocking.
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("fifo")).constData(), 0600), 0);
@@ -142,7 +143,7 @@ TEST_F(LinuxLeftovers, XdgFoldersAreOfferedOnlyWhereDpkgRecordsTheProgramRemoved
     writeBytes(at(".config/libreoffice/user"), k4);     // the meta package went, its core did not
     writeBytes(at(".config/gtk-3.0/settings.ini"), k4); // no package system knows the name
     writeBytes(at(".config/TesmirControl/defaults.json"), k4);
-    writeBytes(at(".local/share/Trash/files/x"), k4);
+    writeBytes(at(".local/share/Trash/files/x"), k4);   // the desktop's, even with a package "trash" removed
     writeBytes(at(".cache/.hidden/x"), k4);
 
     const OrphanScanResult r = scan();
