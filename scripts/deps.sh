@@ -16,6 +16,8 @@ TC_PACKAGES=(
   libsqlite3-dev libssl-dev
   # The plural rules of every language (the translation layer's plural forms).
   libicu-dev
+  # The leftover scan reads dpkg's rotated (gzip) logs.
+  zlib1g-dev
   # GeoIP: the reference reader the database build step, its tests and the lookup benchmark compare against,
   # and its tools; the country names of the shipped country database; what fetches the location packages.
   libmaxminddb-dev mmdb-bin iso-codes curl ca-certificates

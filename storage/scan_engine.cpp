@@ -50,6 +50,10 @@ bool resolvesInsideHome(const QString& path, const QString& home) {
     return realPath.startsWith(realHome + QLatin1Char('/'));
 }
 
+bool isBelow(const QString& path, const QString& home) {
+    return !home.isEmpty() && path.startsWith(home + QLatin1Char('/'));
+}
+
 std::optional<qint64> sizeAt(const std::optional<StorageHistory>& entry, const QString& path) {
     if (!entry) return std::nullopt;
     const auto it = entry->folderSizes.constFind(path);
@@ -67,9 +71,11 @@ void sortBySizeDescending(std::vector<DetectedWorkflowSource>& sources) {
 }  // namespace
 
 struct ScanEngine::Impl {
-    Impl(QString h, ScanPersistence& p, SourceRegistry& r, StorageGrowthTracker& t, const Clock& c, WorkflowScanner s)
-        : home(std::move(h)), persistence(p), registry(r), tracker(t), clock(c), scanner(s) {}
+    Impl(ToolEnvironment e, ScanPersistence& p, SourceRegistry& r, StorageGrowthTracker& t, const Clock& c,
+         WorkflowScanner s)
+        : tools(std::move(e)), home(tools.home()), persistence(p), registry(r), tracker(t), clock(c), scanner(s) {}
 
+    const ToolEnvironment tools;
     const QString home;
     ScanPersistence& persistence;
     SourceRegistry& registry;
@@ -98,12 +104,16 @@ struct ScanEngine::Impl {
 
 ScanEngine::ScanEngine(QString home, ScanPersistence& persistence, SourceRegistry& registry,
                        StorageGrowthTracker& tracker, const Clock& clock, WorkflowScanner scanner)
-    : d_(std::make_unique<Impl>(std::move(home), persistence, registry, tracker, clock, scanner)) {}
+    : ScanEngine(ToolEnvironment::forHome(home), persistence, registry, tracker, clock, scanner) {}
+
+ScanEngine::ScanEngine(ToolEnvironment tools, ScanPersistence& persistence, SourceRegistry& registry,
+                       StorageGrowthTracker& tracker, const Clock& clock, WorkflowScanner scanner)
+    : d_(std::make_unique<Impl>(std::move(tools), persistence, registry, tracker, clock, scanner)) {}
 
 ScanEngine::~ScanEngine() = default;
 
 ScanEngine& ScanEngine::shared() {
-    static ScanEngine* engine = new ScanEngine(Paths::system().home(), ScanPersistence::shared(),
+    static ScanEngine* engine = new ScanEngine(ToolEnvironment::system(), ScanPersistence::shared(),
                                                SourceRegistry::shared(), StorageGrowthTracker::shared(),
                                                Clock::system());
     return *engine;
@@ -323,22 +333,17 @@ std::vector<DetectedWorkflowSource> ScanEngine::measureWorkflowSources(const Dev
     std::vector<DetectedWorkflowSource> sources;
     for (const auto& definition : workflow.sources) {
         if (d_->registry.isSourceDisabled(definition.id)) continue;
-        const QString base = definition.basePath(d_->home);
-        QStringList candidates;
-        if (base.contains(QLatin1Char('*'))) {
-            candidates = expandWildcardPath(base);
-            if (candidates.isEmpty()) continue;
-        } else {
-            candidates.append(base);
-        }
+        QStringList candidates = definition.resolvedPaths(d_->tools);
         // An override replaces every candidate; measuring it once per candidate would count it several times.
         const auto overridePath = d_->registry.overridePath(definition.id);
         if (overridePath) candidates = QStringList{*overridePath};
-        // The user's own choice is measured wherever it leads; a catalogue folder below home must stay there.
-        const bool mustStayInHome = !overridePath && !definition.isAbsolute;
+        if (candidates.isEmpty()) continue;
 
         for (const QString& path : candidates) {
             if (!isExistingDirectory(path)) continue;
+            // The user's own choice (an override, or a tool variable or XDG folder set outside the home folder) is
+            // measured wherever it leads; a catalogue folder below home must stay there.
+            const bool mustStayInHome = !overridePath && isBelow(path, d_->home);
             if (mustStayInHome && !resolvesInsideHome(path, d_->home)) continue;
             const qint64 size = d_->scanner.folderSize(path);
             if (size <= 0) continue;
@@ -367,7 +372,7 @@ std::vector<DetectedWorkflowSource> ScanEngine::customSourceWorkflows(const std:
         source.id = c.id;
         source.definition = WorkflowSourceDefinition{c.id, c.name, c.path, true,
                                                      c.notes.isEmpty() ? QStringLiteral("Custom folder") : c.notes,
-                                                     SourceSemantics::mixed};
+                                                     SourceSemantics::mixed, {}, false};
         source.path = c.path;
         source.sizeBytes = size;
         source.lastModified = lastModifiedDate(c.path);

@@ -8,6 +8,7 @@
 #include "storage/detected_workflow.h"
 #include "storage/scan_result.h"
 #include "storage/source_registry.h"
+#include "storage/tool_environment.h"
 #include "storage/workflow_scanner.h"
 
 #include <QDateTime>
@@ -55,11 +56,15 @@ public:
     // reference must outlive the engine.
     ScanEngine(QString home, ScanPersistence& persistence, SourceRegistry& registry, StorageGrowthTracker& tracker,
                const Clock& clock, WorkflowScanner scanner = WorkflowScanner());
+    // The same with the places of `tools` (its XDG folders and tool variables decide where catalogue sources are
+    // looked for; its home folder is the engine's).
+    ScanEngine(ToolEnvironment tools, ScanPersistence& persistence, SourceRegistry& registry,
+               StorageGrowthTracker& tracker, const Clock& clock, WorkflowScanner scanner = WorkflowScanner());
     ~ScanEngine();
     ScanEngine(const ScanEngine&) = delete;
     ScanEngine& operator=(const ScanEngine&) = delete;
 
-    // The process's engine over the shared stores, the system clock and the home folder of the environment.
+    // The process's engine over the shared stores, the system clock and the places of the process's environment.
     static ScanEngine& shared();
 
     // One whole scan; start it with spawn() or await it from a task (its body runs on the main thread, the

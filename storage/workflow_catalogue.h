@@ -11,6 +11,8 @@
 
 namespace tc {
 
+class ToolEnvironment;
+
 // What kind of data a source folder holds. Raw values: "regenerable", "userAsset", "mixed", "observeOnly".
 enum class SourceSemantics { regenerable, userAsset, mixed, observeOnly };
 
@@ -34,17 +36,27 @@ QString localizedName(WorkflowDomain domain);
 struct WorkflowSourceDefinition {
     QString id;            // unique across the catalogue; key of overrides and disabled sources
     QString name;
-    QString relativePath;  // below the home folder, or absolute when isAbsolute; may hold one "*"
+    QString relativePath;  // macOS: below the home folder, or absolute when isAbsolute; may hold one "*"
     bool isAbsolute = false;
     QString explanation;
     SourceSemantics semantics = SourceSemantics::mixed;
+    // Where the same tool keeps the same data on Linux: place templates (tool_environment.h), each may hold one
+    // "*". Empty: the tool keeps no such data on Linux and the source matches nothing there.
+    QStringList linuxPlaces;
+    // The folder holds what the user made (project backups), whatever its semantics say: never cleaned as a
+    // cache in one step.
+    bool holdsUserWork = false;
 
-    // The absolute paths this definition stands for under the given home folder: home + "/" + relativePath
-    // (plain concatenation) unless isAbsolute; a path holding "*" goes through expandWildcardPath, which lists
-    // the file system. Existence is not tested. Never fails; may return an empty list.
+    // The absolute paths this definition stands for on this machine: every Linux place resolved in `env`, in
+    // order; a place whose template holds "*" goes through expandWildcardPath, which lists the file system. A
+    // place with no usable alternative gives nothing. Existence is not tested. Never fails; may be empty.
+    QStringList resolvedPaths(const ToolEnvironment& env) const;
+    // The same with everything at its default below `home` (no XDG or tool variable set).
     QStringList resolvedPaths(const QString& home) const;
+    // The Linux places before wildcard expansion (for display), in order.
+    QStringList linuxBasePaths(const ToolEnvironment& env) const;
 
-    // The path before wildcard expansion (home + "/" + relativePath, or relativePath when absolute).
+    // The macOS path before wildcard expansion (home + "/" + relativePath, or relativePath when absolute).
     QString basePath(const QString& home) const;
 
     bool operator==(const WorkflowSourceDefinition&) const = default;

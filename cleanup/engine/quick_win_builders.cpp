@@ -8,6 +8,7 @@
 #include "core/format.h"
 #include "core/l10n.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
@@ -245,7 +246,10 @@ std::vector<CleanableGroup> QuickWinEngine::cleanableGroups(const DiskTelemetry&
                                                             const std::vector<DetectedWorkflow>& workflows) const {
     std::map<CleanableCategory, std::vector<CleanableItem>> lists;
     QSet<QString> seenPaths;
-    auto add = [&lists, &seenPaths](CleanableItem item) {
+    const QString home = QDir::cleanPath(services_.home);
+    auto add = [&lists, &seenPaths, &home](CleanableItem item) {
+        // Folders a tool variable or a custom place puts outside the home folder are measured, never cleaned here.
+        if (home.isEmpty() || !QDir::cleanPath(item.path).startsWith(home + QLatin1Char('/'))) return;
         if (seenPaths.contains(item.path)) return;  // one item per folder, so totals count it once
         seenPaths.insert(item.path);
         lists[item.category].push_back(std::move(item));
@@ -260,6 +264,8 @@ std::vector<CleanableGroup> QuickWinEngine::cleanableGroups(const DiskTelemetry&
             item.sizeBytes = source.sizeBytes;
             item.category = workflow.workflow.domain == WorkflowDomain::developer ? CleanableCategory::devTools
                                                                                   : CleanableCategory::caches;
+            // Backups are marked regenerable but are the user's work: never in the safe tier, always confirmed.
+            if (source.definition.holdsUserWork) item.category = CleanableCategory::appSupport;
             item.lastAccessed = source.lastModified;
             item.appName = workflow.workflow.name;
             add(std::move(item));

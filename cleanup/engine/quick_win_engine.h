@@ -19,6 +19,7 @@
 #include "platform/reveal.h"
 #include "platform/workspace.h"
 #include "storage/detected_workflow.h"
+#include "storage/tool_environment.h"
 #include "telemetry/records/snapshot_records.h"
 
 #include <QString>
@@ -44,6 +45,7 @@ struct QuickWinServices {
     FileRevealing* revealer = nullptr;             // reveal in the file manager
     const Clock* clock = nullptr;                  // receipt times and suggestion dates
     QString home;                                  // the user's home folder (cache folders live below it)
+    std::optional<ToolEnvironment> tools;          // where the tools keep their caches; none: defaults below home
     std::optional<QString> ownBundleId;            // never suggested for quitting, never quit
     qint64 ownPid = 0;                             // likewise (this process is always refused as well)
 
@@ -92,7 +94,10 @@ public:
     // Empty, or one suggestion to review login items when more are enabled than the profile expects.
     std::vector<QuickWin> startupQuickWins(const std::vector<StartupItem>& items, const UserProfile& profile) const;
     // Regenerable workflow sources (> 10,000,000 bytes) and cache folders as groups, one item per path (a path
-    // met twice keeps its first item), each group's items larger first, groups by total larger first.
+    // met twice keeps its first item), each group's items larger first, groups by total larger first. Only
+    // folders strictly inside the home folder are offered (nothing when it is unknown). A source that holds what
+    // the user made (project backups) goes to the application-data group, which is never cleaned without a
+    // confirmation, whatever its semantics say.
     std::vector<CleanableGroup> cleanableGroups(const DiskTelemetry& disk,
                                                 const std::vector<DetectedWorkflow>& workflows) const;
     // Total bytes of the items of the groups whose category is in the safe tier (saturating).
@@ -133,7 +138,8 @@ public:
     Task<CacheInfo> cacheInfo(QString toolId) const;
     Task<qint64> cleanCache(QString toolId) const;
 
-    // The absolute cache folder of a tool under the home folder, or "" for an unknown tool.
+    // The absolute cache folder of a tool on this machine, or "" for an unknown tool, a tool with no such cache
+    // here, or a folder that is not (once links are resolved) strictly inside the home folder.
     QString cacheFolderPath(const QString& toolId) const;
 
     const QuickWinServices& services() const { return services_; }

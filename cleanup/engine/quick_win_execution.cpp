@@ -13,6 +13,7 @@
 #include "storage/tree_walker.h"
 #include "telemetry/workspace/desktop_workspace.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -36,10 +37,36 @@ bool isDirectoryNoFollow(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The path with its links resolved as far as it exists (a folder not made yet keeps its remaining names).
+QString resolvedAsFarAsItExists(const QString& path) {
+    QString existing = path;
+    QString rest;
+    while (existing.size() > 1 && !QFileInfo::exists(existing)) {
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0) return {};
+        rest.prepend(existing.mid(slash));
+        existing = slash == 0 ? QStringLiteral("/") : existing.left(slash);
+    }
+    const QString real = QFileInfo(existing).canonicalFilePath();
+    return real.isEmpty() ? QString() : QDir::cleanPath(real + rest);
+}
+
+// Whether `path` lies strictly inside `home`, as written and once links are resolved.
+bool isInsideHome(const QString& path, const QString& home) {
+    if (home.isEmpty() || !path.startsWith(home + QLatin1Char('/'))) return false;
+    const QString realHome = QFileInfo(home).canonicalFilePath();
+    const QString realPath = resolvedAsFarAsItExists(path);
+    return !realHome.isEmpty() && realPath.startsWith(realHome + QLatin1Char('/'));
+}
+
 QString cacheFolderOf(const QuickWinServices& s, const QString& toolId) {
     const auto folder = cacheFolderForTool(toolId);
-    if (!folder || s.home.isEmpty()) return {};
-    return s.home + folder->relativePath;
+    if (!folder || s.home.isEmpty() || folder->linuxPlace.isEmpty()) return {};
+    const ToolEnvironment tools = s.tools ? *s.tools : ToolEnvironment::forHome(s.home);
+    const QString path = QDir::cleanPath(tools.resolve(folder->linuxPlace));
+    // What a quick win empties into the Trash stays inside the home folder, wherever a variable points the tool.
+    if (!isInsideHome(path, QDir::cleanPath(s.home))) return {};
+    return path;
 }
 
 CacheInfo cacheInfoOf(const QuickWinServices& s, const QString& toolId) {
@@ -311,6 +338,7 @@ QuickWinServices QuickWinServices::system() {
     s.revealer = &systemFileRevealer();
     s.clock = &Clock::system();
     s.home = Paths::system().home();
+    s.tools = ToolEnvironment::system();
     s.ownBundleId = QString::fromLatin1(kOwnDesktopId);
     s.ownPid = ::getpid();
     return s;

@@ -62,13 +62,26 @@ std::optional<QString> knownAppBundleIdentifier(const QString& displayName) { re
 std::optional<QString> toolIdForSource(const QString& sourceId) { return lookup(kSourceTools, sourceId); }
 
 std::optional<CacheFolder> cacheFolderForTool(const QString& toolId) {
-    if (toolId == QLatin1String("xcode_derived_data"))
-        return CacheFolder{QStringLiteral("/Library/Developer/Xcode/DerivedData"), false};
-    if (toolId == QLatin1String("npm_cache")) return CacheFolder{QStringLiteral("/.npm/_cacache"), true};
-    if (toolId == QLatin1String("cocoapods_cache"))
-        return CacheFolder{QStringLiteral("/Library/Caches/CocoaPods"), false};
-    if (toolId == QLatin1String("homebrew_cache")) return CacheFolder{QStringLiteral("/Library/Caches/Homebrew"), false};
-    if (toolId == QLatin1String("gradle_cache")) return CacheFolder{QStringLiteral("/.gradle/caches"), false};
+    // Each row: the tool, its macOS folder, the same cache on Linux (the places of the catalogue's rows for these
+    // tools), and whether the folder itself or its entries go. Xcode and CocoaPods have no such cache on Linux.
+    struct Row {
+        const char* toolId;
+        const char* macPath;
+        const char* linuxPlace;
+        bool removeFolderItself;
+    };
+    static constexpr std::array<Row, 5> rows{{
+        {"xcode_derived_data", "/Library/Developer/Xcode/DerivedData", "", false},
+        {"npm_cache", "/.npm/_cacache", "$npm_config_cache/_cacache | ~/.npm/_cacache", true},
+        {"cocoapods_cache", "/Library/Caches/CocoaPods", "", false},
+        {"homebrew_cache", "/Library/Caches/Homebrew", "$HOMEBREW_CACHE | $XDG_CACHE_HOME/Homebrew", false},
+        {"gradle_cache", "/.gradle/caches", "$GRADLE_USER_HOME/caches | ~/.gradle/caches", false},
+    }};
+    for (const Row& row : rows) {
+        if (toolId == QLatin1String(row.toolId))
+            return CacheFolder{QString::fromLatin1(row.macPath), QString::fromLatin1(row.linuxPlace),
+                               row.removeFolderItself};
+    }
     return std::nullopt;
 }
 

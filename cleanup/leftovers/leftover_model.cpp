@@ -276,6 +276,9 @@ QJsonObject OrphanScanResult::toJson() const {
         .set("installedAppCount", installedAppCount)
         .set("scannedLocations", scannedLocations)
         .setEnum("mode", kModes, mode)
+        .set("unjudgedPackageSystems", unjudgedPackageSystems.empty()
+                                           ? std::nullopt
+                                           : std::optional<std::vector<QString>>(unjudgedPackageSystems))
         .object();
 }
 
@@ -288,6 +291,9 @@ std::optional<OrphanScanResult> OrphanScanResult::fromJson(const QJsonObject& o)
     res.installedAppCount = r.int64("installedAppCount");
     res.scannedLocations = r.int32("scannedLocations");
     res.mode = r.enumeration("mode", kModes);
+    res.unjudgedPackageSystems =
+        r.optValue("unjudgedPackageSystems", [](const QJsonValue& v) { return json::toList(v, json::toString); })
+            .value_or(std::vector<QString>{});
     return r.finish(std::move(res));
 }
 

@@ -117,6 +117,9 @@ struct OrphanScanResult {
     qint64 installedAppCount = 0;
     int scannedLocations = 0;
     LeftoverScanMode mode = LeftoverScanMode::orphansOnly;
+    // The package systems ("dpkg", "flatpak", "snap") whose folders exist but whose records could not be read:
+    // nothing of theirs was judged. Written only when not empty.
+    std::vector<QString> unjudgedPackageSystems;
 
     // The one shared empty result of the process (scanDate = its creation, mode orphansOnly).
     static const OrphanScanResult& empty();

@@ -9,6 +9,7 @@
 #include "platform/process.h"
 #include "platform/serial_queue.h"
 #include "platform/workspace.h"
+#include "storage/tool_environment.h"
 #include "storage/growth/folder_size.h"
 #include "storage/growth/growth_cleanup.h"
 #include "storage/tree_walker.h"
@@ -75,19 +76,31 @@ bool containsId(const QSet<QString>& installed, const QString& id) {
     return installed.contains(id.toLower()) || installed.contains(id);
 }
 
+// Folders of the XDG folders that are never judged, whatever a package system says: this application's own and
+// the desktop's Trash.
+bool isNeverJudged(const QString& lowerName) {
+    return lowerName == QLatin1String("tesmircontrol") || lowerName == QLatin1String("com.tesmir.control") ||
+           lowerName == QLatin1String("trash");
+}
+
 }  // namespace
 
 OrphanScannerEnvironment OrphanScannerEnvironment::system() {
     OrphanScannerEnvironment env;
-    QString home = QDir::homePath();
+    const ToolEnvironment& tools = ToolEnvironment::system();
+    QString home = tools.home().isEmpty() ? QDir::homePath() : tools.home();
     while (home.size() > 1 && home.endsWith(QLatin1Char('/'))) home.chop(1);
     env.home = home;
+    env.libraryFolders = false;  // a Linux home has no Library folder; its programs keep their data below
     env.applicationFolders = {QStringLiteral("/Applications"), home + QStringLiteral("/Applications"),
                               QStringLiteral("/System/Applications"),
                               QStringLiteral("/System/Applications/Utilities")};
-    env.flatpakInstallFolders = {home + QStringLiteral("/.local/share/flatpak/app"),
-                                 QStringLiteral("/var/lib/flatpak/app")};
+    env.xdgDataFolder = tools.dataHome();
+    env.xdgConfigFolder = tools.configHome();
+    env.xdgCacheFolder = tools.cacheHome();
     env.flatpakDataFolder = home + QStringLiteral("/.var/app");
+    env.snapDataFolder = home + QStringLiteral("/snap");
+    env.packages = PackageSystemRoots::system(tools);
     env.workspace = &DesktopWorkspace::shared();
     env.runner = &systemCommandRunner();
     static SystemTrash trash;
@@ -221,8 +234,9 @@ Task<OrphanScanResult> OrphanScanner::scan(LeftoverScanMode mode, Progress progr
     co_return std::move(*result);
 }
 
-QSet<QString> OrphanScanner::installedBundleIds() const {
-    QSet<QString> set;
+OrphanScanner::InstalledPrograms OrphanScanner::installedPrograms() const {
+    InstalledPrograms programs;
+    QSet<QString>& set = programs.bundleIds;
     for (const QString& folder : env_.applicationFolders) {
         for (const QString& name : listNames(folder)) {
             const QString path = folder + QLatin1Char('/') + name;
@@ -235,14 +249,16 @@ QSet<QString> OrphanScanner::installedBundleIds() const {
             }
         }
     }
-    for (const QString& folder : env_.flatpakInstallFolders)
-        for (const QString& name : listNames(folder))
-            if (!name.startsWith(QLatin1Char('.'))) insertBoth(set, name);
+    programs.flatpak = readFlatpakRecords(env_.packages, env_.runner);
+    for (const QString& id : programs.flatpak.installed) insertBoth(set, id);
+    programs.snap = readSnapRecords(env_.packages);
+    for (const QString& name : programs.snap.installed) insertBoth(set, name);
     if (env_.workspace) {
         for (const WorkspaceApplication& app : env_.workspace->runningApplications())
             if (app.bundleIdentifier && !app.bundleIdentifier->isEmpty()) insertBoth(set, *app.bundleIdentifier);
     }
-    return set;
+    programs.dpkg = readDpkgRecords(env_.packages.dpkgStatus, env_.packages.dpkgLogFolder);
+    return programs;
 }
 
 std::optional<QString> OrphanScanner::extractBundleId(const QString& name, LeftoverLocationType location) {
@@ -355,6 +371,25 @@ qint64 OrphanScanner::enumeratedSize(const QString& path) const {
     return sum;
 }
 
+void OrphanScanner::appendItem(const QString& path, const QString& bundleId, LeftoverLocationType location,
+                               bool installedApp, OrphanClassification classification,
+                               std::vector<OrphanLeftover>& out) const {
+    const qint64 size = directorySize(path);
+    if (size < minSize) return;
+    OrphanLeftover item;
+    item.id = rawValue(location) + QLatin1Char('-') + bundleId + QLatin1Char('-') + QString::number(pathHash(path));
+    item.bundleId = bundleId;
+    item.path = path;
+    item.sizeBytes = size;
+    item.locationType = location;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+        item.lastModified = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec, Qt::UTC);
+    item.installStatus = installedApp ? AppInstallStatus::installed : AppInstallStatus::notInstalled;
+    item.classification = std::move(classification);
+    out.push_back(std::move(item));
+}
+
 void OrphanScanner::scanFolder(const QString& folder, LeftoverLocationType location, const QSet<QString>& installed,
                                const OrphanScanExtras& extras, std::vector<OrphanLeftover>& out) {
     const std::atomic<bool>& cancelled = flags_->shouldCancel;
@@ -365,31 +400,82 @@ void OrphanScanner::scanFolder(const QString& folder, LeftoverLocationType locat
         if (!bundleId) continue;
         const bool installedApp = containsId(installed, *bundleId);
         if (isExcluded(*bundleId, extras)) continue;
-        OrphanClassification classification = classify(*bundleId, installed, extras);
-        const qint64 size = directorySize(path);
-        if (size < minSize) continue;
-        OrphanLeftover item;
-        item.id = rawValue(location) + QLatin1Char('-') + *bundleId + QLatin1Char('-') + QString::number(pathHash(path));
-        item.bundleId = *bundleId;
-        item.path = path;
-        item.sizeBytes = size;
-        item.locationType = location;
-        struct stat st {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
-            item.lastModified = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec, Qt::UTC);
-        item.installStatus = installedApp ? AppInstallStatus::installed : AppInstallStatus::notInstalled;
-        item.classification = std::move(classification);
-        out.push_back(std::move(item));
+        appendItem(path, *bundleId, location, installedApp, classify(*bundleId, installed, extras), out);
     }
 }
 
-std::vector<OrphanLeftover> OrphanScanner::scanLocation(LeftoverLocationType location, const QSet<QString>& installed,
+void OrphanScanner::judgeNamedFolders(const QString& folder, LeftoverLocationType location,
+                                      const InstalledPrograms& installed, bool bySnap, const OrphanScanExtras& extras,
+                                      std::vector<OrphanLeftover>& out) {
+    const PackageRecords& owner = bySnap ? installed.snap : installed.dpkg;
+    if (folder.isEmpty() || !owner.readable) return;
+    const std::atomic<bool>& cancelled = flags_->shouldCancel;
+    QStringList installedPackages;  // sorted once, for the "<name>-..." packages below
+    for (const QString& name : listNames(folder)) {
+        if (cancelled.load()) return;
+        if (name.startsWith(QLatin1Char('.'))) continue;
+        const QString key = name.toLower();
+        if (isNeverJudged(key) || isExcluded(key, extras)) continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        if (bySnap) {
+            const bool present = owner.installed.contains(name);
+            appendItem(path, name, location, present,
+                       present ? OrphanClassification::activeApp() : OrphanClassification::confirmedOrphan(), out);
+            continue;
+        }
+        // A program of that name that is here in any form (a package, a snap, a running application) keeps its
+        // folder; otherwise only dpkg's own record of its removal attributes the folder to it.
+        const bool present = owner.installed.contains(key) || installed.snap.installed.contains(key) ||
+                             containsId(installed.bundleIds, key);
+        if (present) {
+            appendItem(path, key, location, true, OrphanClassification::activeApp(), out);
+            continue;
+        }
+        if (!owner.removed.contains(key)) continue;  // no package system knows the name: never offered
+        if (installedPackages.isEmpty()) {
+            installedPackages = QStringList(owner.installed.begin(), owner.installed.end());
+            installedPackages.sort();
+        }
+        // A part of the same program may still be installed ("libreoffice" removed, "libreoffice-core" not).
+        std::optional<QString> parent;
+        for (const QString& package : installedPackages) {
+            if (package.startsWith(key + QLatin1Char('-'))) {
+                parent = package;
+                break;
+            }
+        }
+        appendItem(path, key, location, false,
+                   parent ? OrphanClassification::helperOfInstalledApp(*parent) : OrphanClassification::confirmedOrphan(),
+                   out);
+    }
+}
+
+std::vector<OrphanLeftover> OrphanScanner::scanLocation(LeftoverLocationType location,
+                                                        const InstalledPrograms& installed,
                                                         const OrphanScanExtras& extras) {
     std::vector<OrphanLeftover> items;
-    scanFolder(leftoverLocationPath(location, env_.home), location, installed, extras, items);
-    // Flatpak keeps each application's data in a folder named by its exact application id: judged as containers.
-    if (location == LeftoverLocationType::containers && !env_.flatpakDataFolder.isEmpty())
-        scanFolder(env_.flatpakDataFolder, location, installed, extras, items);
+    if (env_.libraryFolders)
+        scanFolder(leftoverLocationPath(location, env_.home), location, installed.bundleIds, extras, items);
+    switch (location) {
+    case LeftoverLocationType::applicationSupport:
+        judgeNamedFolders(env_.xdgDataFolder, location, installed, false, extras, items);
+        break;
+    case LeftoverLocationType::preferences:
+        judgeNamedFolders(env_.xdgConfigFolder, location, installed, false, extras, items);
+        break;
+    case LeftoverLocationType::caches:
+        judgeNamedFolders(env_.xdgCacheFolder, location, installed, false, extras, items);
+        break;
+    case LeftoverLocationType::containers:
+        // Flatpak keeps each application's data in a folder named by its exact application id; judged only when
+        // the installed applications could be read, never against a partial list.
+        if (installed.flatpak.readable && !env_.flatpakDataFolder.isEmpty())
+            scanFolder(env_.flatpakDataFolder, location, installed.bundleIds, extras, items);
+        judgeNamedFolders(env_.snapDataFolder, location, installed, true, extras, items);
+        break;
+    default:
+        break;
+    }
     return items;
 }
 
@@ -398,9 +484,9 @@ OrphanScanResult OrphanScanner::scanCore(LeftoverScanMode mode, const Progress& 
     TesmirLogger& log = env_.logger ? *env_.logger : TesmirLogger::shared();
     const auto start = std::chrono::steady_clock::now();
     const std::atomic<bool>& cancelled = flags_->shouldCancel;
-    const QSet<QString> installed = installedBundleIds();
+    const InstalledPrograms installed = installedPrograms();
     log.debug(LogCategory::scan, QStringLiteral("Found installed apps"),
-              LogMetadata{{QStringLiteral("count"), QString::number(installed.size())}});
+              LogMetadata{{QStringLiteral("count"), QString::number(installed.bundleIds.size())}});
     std::vector<OrphanLeftover> all;
     int entered = 0;
     const int total = int(kAllLeftoverLocations.size());
@@ -433,7 +519,16 @@ OrphanScanResult OrphanScanner::scanCore(LeftoverScanMode mode, const Progress& 
                          {QStringLiteral("totalSize"), fmt::byteCount(result.totalSize)}});
     result.allLeftovers = std::move(all);
     result.scanDate = QDateTime::currentDateTimeUtc();
-    result.installedAppCount = installed.size();
+    result.installedAppCount = installed.bundleIds.size();
+    // Folders a package system owns but whose records could not be read were not judged: the screen says so.
+    const auto hasEntries = [](const QString& folder) { return !folder.isEmpty() && !listNames(folder).isEmpty(); };
+    if (!installed.dpkg.readable &&
+        (hasEntries(env_.xdgDataFolder) || hasEntries(env_.xdgConfigFolder) || hasEntries(env_.xdgCacheFolder)))
+        result.unjudgedPackageSystems.push_back(QStringLiteral("dpkg"));
+    if (!installed.flatpak.readable && hasEntries(env_.flatpakDataFolder))
+        result.unjudgedPackageSystems.push_back(QStringLiteral("flatpak"));
+    if (!installed.snap.readable && hasEntries(env_.snapDataFolder))
+        result.unjudgedPackageSystems.push_back(QStringLiteral("snap"));
     result.scannedLocations = entered;
     result.mode = mode;
     return result;

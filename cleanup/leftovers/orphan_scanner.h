@@ -1,14 +1,20 @@
 #pragma once
 
-// The orphan scanner: application data in the user's Library folder (and the per-application data folders of
-// Flatpak), judged against the installed and running applications, measured, dated, and moved to the Trash on
-// request.
+// The orphan scanner: application data left by removed programs, judged against the installed and running
+// applications, measured, dated, and moved to the Trash on request. On Linux it looks where programs keep their
+// data there: the XDG folders (~/.local/share/<name>, ~/.config/<name>, ~/.cache/<name>), judged by dpkg's records,
+// and the per-application folders of Flatpak (~/.var/app/<id>) and Snap (~/snap/<name>), judged by the installed
+// applications of those systems. A folder is judged only by the package system that owns its name, only when that
+// system's records can be read, and only where it records the program as removed (or, for Flatpak and Snap, as
+// not installed); a name no package system attributes is never reported. The macOS Library rules are still built
+// and run on fixture homes (libraryFolders).
 //
 // One scan at a time: the busy and cancel flags change only on the scanner's serial queue; a second caller is
 // refused at once. The scan core runs off the main thread and polls the (atomic) cancel flag per location, per
 // entry and per item of the fallback measurement.
 
 #include "cleanup/leftovers/leftover_model.h"
+#include "cleanup/leftovers/package_records.h"
 #include "platform/async_task.h"
 
 #include <QSet>
@@ -32,17 +38,22 @@ class Workspace;
 // Where the scanner looks and what it uses. Every path is injectable so tests run on fixture homes.
 struct OrphanScannerEnvironment {
     QString home;                        // the user's home folder, no trailing slash
+    bool libraryFolders = true;          // judge the macOS Library locations below home (system(): false)
     QStringList applicationFolders;      // listed with one level of subfolders for "*.app" bundles
-    QStringList flatpakInstallFolders;   // folders whose entry names are installed Flatpak application ids
+    QString xdgDataFolder;               // $XDG_DATA_HOME: judged as Application Support, by dpkg's records
+    QString xdgConfigFolder;             // $XDG_CONFIG_HOME: judged as Preferences, by dpkg's records
+    QString xdgCacheFolder;              // $XDG_CACHE_HOME: judged as Caches, by dpkg's records
     QString flatpakDataFolder;           // "<home>/.var/app": one folder per application id, judged as Containers
+    QString snapDataFolder;              // "<home>/snap": one folder per snap, judged as Containers
+    PackageSystemRoots packages;         // the package systems' records (empty paths: nothing readable)
     const Workspace* workspace = nullptr;  // running applications (may be null)
     CommandRunning* runner = nullptr;      // runs du (null: the file-by-file measurement only)
     TrashMover* trash = nullptr;
     TesmirLogger* logger = nullptr;
 
-    // The real machine: the current home, "/Applications", home + "/Applications", "/System/Applications",
-    // "/System/Applications/Utilities", the two Flatpak installations, the desktop workspace, the system runner,
-    // the desktop Trash and the application logger.
+    // The real machine: the current home and XDG folders, no Library folders, the package systems' own places
+    // (PackageSystemRoots::system), the desktop workspace, the system runner, the desktop Trash and the
+    // application logger.
     static OrphanScannerEnvironment system();
 };
 
@@ -71,6 +82,15 @@ public:
     static const std::map<QString, QStringList>& brandVariations();  // table D (6)
     static const QStringList& stripSuffixes();
 
+    // What one scan judges against: the installed and running application ids (both spellings) and the records of
+    // the three package systems.
+    struct InstalledPrograms {
+        QSet<QString> bundleIds;
+        PackageRecords dpkg;
+        PackageRecords snap;
+        PackageRecords flatpak;
+    };
+
     bool tryBeginScan();
     void endScan();
     // Asks the running scan to stop. Any thread.
@@ -88,7 +108,8 @@ public:
 
     // Building blocks, public for tests.
     OrphanScanResult scanCore(LeftoverScanMode mode, const Progress& progress, const OrphanScanExtras& extras);
-    QSet<QString> installedBundleIds() const;
+    InstalledPrograms installedPrograms() const;
+    QSet<QString> installedBundleIds() const { return installedPrograms().bundleIds; }
     static std::optional<QString> extractBundleId(const QString& name, LeftoverLocationType location);
     bool isExcluded(const QString& bundleId, const OrphanScanExtras& extras) const;
     OrphanClassification classify(const QString& bundleId, const QSet<QString>& installed,
@@ -98,10 +119,16 @@ public:
     qint64 enumeratedSize(const QString& path) const;
 
 private:
-    std::vector<OrphanLeftover> scanLocation(LeftoverLocationType location, const QSet<QString>& installed,
+    std::vector<OrphanLeftover> scanLocation(LeftoverLocationType location, const InstalledPrograms& installed,
                                              const OrphanScanExtras& extras);
     void scanFolder(const QString& folder, LeftoverLocationType location, const QSet<QString>& installed,
                     const OrphanScanExtras& extras, std::vector<OrphanLeftover>& out);
+    // A folder whose entries are named after programs (an XDG folder, ~/snap): each entry the records attribute
+    // becomes an item named after its program; the others are passed over.
+    void judgeNamedFolders(const QString& folder, LeftoverLocationType location, const InstalledPrograms& installed,
+                           bool bySnap, const OrphanScanExtras& extras, std::vector<OrphanLeftover>& out);
+    void appendItem(const QString& path, const QString& name, LeftoverLocationType location, bool installedApp,
+                    OrphanClassification classification, std::vector<OrphanLeftover>& out) const;
 
     struct Flags;
     std::shared_ptr<Flags> flags_;

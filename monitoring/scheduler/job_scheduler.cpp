@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/paths.h"
+#include "storage/tool_environment.h"
 #include "platform/process.h"
 
 #include <QFileInfo>
@@ -81,6 +82,10 @@ JobScheduler& JobScheduler::shared() {
                                              {QStringLiteral("XDG_DATA_HOME"), paths.dataHome()},
                                              {QStringLiteral("XDG_CACHE_HOME"), paths.cacheHome()},
                                              {QStringLiteral("XDG_STATE_HOME"), paths.stateHome()}};
+        // It also finds the tools' data where this window does (PIP_CACHE_DIR, GRADLE_USER_HOME, ...); a value
+        // the unit file cannot carry is left out rather than stopping the whole service.
+        for (const auto& [name, value] : ToolEnvironment::system().toolVariables())
+            if (LaunchAgent::environmentAssignment(name, value)) environment.emplace_back(name, value);
         auto* agent = new LaunchAgent(paths.systemdUserDir(), paths.runtimeDir(), systemCommandRunner(),
                                       QString::fromLatin1(launchd::kAgentLabel), std::move(environment));
         // The lock files sit in the runtime folder, which both the window and the timer's service see.

@@ -2,6 +2,8 @@
 
 #include "core/l10n.h"
 
+#include <cstring>
+
 namespace tc {
 namespace {
 
@@ -31,6 +33,27 @@ const CategoryRow& row(DiskCategory category) { return kRows[static_cast<size_t>
 bool beginsWithHome(const QString& p, const QString& home, const char* rest) {
     if (!p.startsWith(home)) return false;
     return QStringView(p).mid(home.size()).startsWith(QLatin1String(rest));
+}
+
+// The folder home + rest itself or anything below it (whole names only, unlike the plain prefix tests).
+bool atOrBelowHome(const QString& p, const QString& home, const char* rest) {
+    if (!beginsWithHome(p, home, rest)) return false;
+    const qsizetype end = home.size() + qsizetype(std::strlen(rest));
+    return p.size() == end || p.at(end) == QLatin1Char('/');
+}
+
+// The freedesktop Trash of a volume other than the home folder's: "$topdir/.Trash-$uid", or "$topdir/.Trash/$uid"
+// that an administrator made, anywhere in the (lowercased) path. Runs for every folder a scan meets: no allocation.
+bool isInVolumeTrash(const QString& p) {
+    const QLatin1String mark("/.trash");
+    for (qsizetype from = p.indexOf(mark); from >= 0; from = p.indexOf(mark, from + mark.size())) {
+        const qsizetype sep = from + mark.size();
+        if (sep >= p.size() || (p.at(sep) != QLatin1Char('-') && p.at(sep) != QLatin1Char('/'))) continue;
+        qsizetype end = sep + 1;
+        while (end < p.size() && p.at(end) >= QLatin1Char('0') && p.at(end) <= QLatin1Char('9')) ++end;
+        if (end > sep + 1 && (end == p.size() || p.at(end) == QLatin1Char('/'))) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -79,18 +102,25 @@ std::optional<DiskCategory> categoryForPath(const QString& path, const QString& 
     return categoryForLowercasedPath(path.toLower(), lowercasedHome);
 }
 
+// The macOS rules, each followed by its Linux counterpart where a Linux home has one: applications installed for
+// the user by Flatpak, the Videos folder, the freedesktop Trash (the home's own and every volume's), and the XDG
+// folders of settings and data (~/.config, ~/.local), which hold what ~/Library holds. ~/.cache, like
+// ~/Library/Caches, is found by the developer markers.
 std::optional<DiskCategory> categoryForLowercasedPath(const QString& p, const QString& h) {
     if (p == QLatin1String("/applications") || p.startsWith(QLatin1String("/applications/"))) return DiskCategory::apps;
     if (beginsWithHome(p, h, "/applications")) return DiskCategory::apps;
+    if (atOrBelowHome(p, h, "/.local/share/flatpak")) return DiskCategory::apps;
     if (p.endsWith(QLatin1String(".photoslibrary"))) return DiskCategory::photos;
     if (beginsWithHome(p, h, "/pictures/photos library")) return DiskCategory::photos;
     if (beginsWithHome(p, h, "/pictures")) return DiskCategory::photos;
     if (beginsWithHome(p, h, "/movies")) return DiskCategory::media;
+    if (atOrBelowHome(p, h, "/videos")) return DiskCategory::media;
     if (beginsWithHome(p, h, "/music")) return DiskCategory::media;
     if (beginsWithHome(p, h, "/downloads")) return DiskCategory::downloads;
     if (beginsWithHome(p, h, "/documents")) return DiskCategory::documents;
     if (beginsWithHome(p, h, "/desktop")) return DiskCategory::documents;
     if (beginsWithHome(p, h, "/.trash") || p.startsWith(QLatin1String("/.trashes"))) return DiskCategory::trash;
+    if (atOrBelowHome(p, h, "/.local/share/trash") || isInVolumeTrash(p)) return DiskCategory::trash;
     for (const QString& marker : developerPathMarkers()) {
         if (p.contains(marker)) return DiskCategory::developer;
     }
@@ -99,8 +129,21 @@ std::optional<DiskCategory> categoryForLowercasedPath(const QString& p, const QS
         p.startsWith(QLatin1String("/system"))) {
         return DiskCategory::system;
     }
+    if (atOrBelowHome(p, h, "/.config") || atOrBelowHome(p, h, "/.local")) return DiskCategory::system;
     if (p.startsWith(QLatin1String("/private"))) return DiskCategory::system;
     return std::nullopt;
+}
+
+bool mayOfferForTrash(const QString& path, const QString& lowercasedHome) {
+    QString p = path.toLower();
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
+    const QString& h = lowercasedHome;
+    if (p.isEmpty() || p == QLatin1String("/") || p == h || h.startsWith(p + QLatin1Char('/'))) return false;
+    if (categoryForLowercasedPath(p, h) == DiskCategory::trash) return false;
+    for (const char* whole : {"/.config", "/.local", "/.local/share", "/.local/state", "/.cache", "/library"}) {
+        if (p == h + QLatin1String(whole)) return false;
+    }
+    return true;
 }
 
 }  // namespace tc

@@ -48,4 +48,10 @@ std::optional<DiskCategory> categoryForPath(const QString& path, const QString& 
 // The same for a path that is already lowercased (the scanner's hot path).
 std::optional<DiskCategory> categoryForLowercasedPath(const QString& lowercasedPath, const QString& lowercasedHome);
 
+// Whether the breakdown's largest-folders and largest-files lists may offer an item for the Trash: never the
+// Trash itself or anything in it, never the home folder or a folder above it, and never as a whole the folders
+// that hold every application's settings, data and caches (~/.config, ~/.local, ~/.local/share, ~/.local/state,
+// ~/.cache, ~/Library). Compared without letter case, like the category rules.
+bool mayOfferForTrash(const QString& path, const QString& lowercasedHome);
+
 }  // namespace tc

@@ -16,24 +16,27 @@ QString textOf(const std::map<QString, QString>& texts, const char* key) {
 
 }  // namespace
 
+// The Linux places: ~/.cache stands where ~/Library/Caches does; Docker's data is the data root of rootless Docker
+// (as in the workflow catalogue); the Downloads folder is the XDG one; npm follows its own variable. Xcode's
+// DerivedData and iOS device backups do not exist on Linux.
 const std::array<GrowthSourceRow, 5>& growthSourceTable() {
     static const std::array<GrowthSourceRow, 5> rows{{
-        {"~/Library/Caches", "folder.badge.gearshape", "storageGrowth.systemCaches"},
-        {"~/Library/Developer/Xcode/DerivedData", "hammer", "storageGrowth.xcodeData"},
-        {"~/Library/Containers/com.docker.docker", "shippingbox", "storageGrowth.dockerData"},
-        {"~/Downloads", "arrow.down.circle", "storageGrowth.downloads"},
-        {"~/.npm", "cube.box", "storageGrowth.npmCache"},
+        {"~/Library/Caches", "$XDG_CACHE_HOME", "folder.badge.gearshape", "storageGrowth.systemCaches"},
+        {"~/Library/Developer/Xcode/DerivedData", "", "hammer", "storageGrowth.xcodeData"},
+        {"~/Library/Containers/com.docker.docker", "$XDG_DATA_HOME/docker", "shippingbox", "storageGrowth.dockerData"},
+        {"~/Downloads", "$XDG_DOWNLOAD_DIR", "arrow.down.circle", "storageGrowth.downloads"},
+        {"~/.npm", "$npm_config_cache | ~/.npm", "cube.box", "storageGrowth.npmCache"},
     }};
     return rows;
 }
 
 const std::array<SuggestionRow, 3>& suggestionTable() {
     static const std::array<SuggestionRow, 3> rows{{
-        {"caches", "~/Library/Caches", 50'000'000ULL, "folder.badge.gearshape", "storageGrowth.cleanCaches",
-         "storageGrowth.cleanCachesDesc", true},
-        {"derived-data", "~/Library/Developer/Xcode/DerivedData", 100'000'000ULL, "hammer",
+        {"caches", "~/Library/Caches", "$XDG_CACHE_HOME", 50'000'000ULL, "folder.badge.gearshape",
+         "storageGrowth.cleanCaches", "storageGrowth.cleanCachesDesc", true},
+        {"derived-data", "~/Library/Developer/Xcode/DerivedData", "", 100'000'000ULL, "hammer",
          "storageGrowth.cleanDerivedData", "storageGrowth.cleanDerivedDataDesc", true},
-        {"ios-backups", "~/Library/Application Support/MobileSync/Backup", 5'000'000'000ULL, "iphone",
+        {"ios-backups", "~/Library/Application Support/MobileSync/Backup", "", 5'000'000'000ULL, "iphone",
          "storageGrowth.cleanBackups", "storageGrowth.cleanBackupsDesc", false},
     }};
     return rows;
@@ -45,26 +48,53 @@ QString expandTilde(const QString& path, const QString& home) {
     return path;
 }
 
+QString abbreviateHome(const QString& path, const QString& home) {
+    if (home.isEmpty()) return path;
+    if (path == home) return QStringLiteral("~");
+    if (path.startsWith(home + QLatin1Char('/'))) return QLatin1Char('~') + path.mid(home.size());
+    return path;
+}
+
+QString growthSourceFolder(const GrowthSourceRow& row, const ToolEnvironment& tools) {
+    return tools.resolve(QString::fromLatin1(row.linuxPlace));
+}
+
+QString growthSourceId(const GrowthSourceRow& row, const ToolEnvironment& tools) {
+    return abbreviateHome(growthSourceFolder(row, tools), tools.home());
+}
+
 QMap<QString, qint64> measureGrowthSources(CommandRunning& runner, const QString& home) {
     FolderSizes sizes(runner);
     return measureGrowthSources(sizes, home);
 }
 
 QMap<QString, qint64> measureGrowthSources(FolderSizes& sizes, const QString& home) {
+    return measureGrowthSources(sizes, ToolEnvironment::forHome(home));
+}
+
+QMap<QString, qint64> measureGrowthSources(FolderSizes& sizes, const ToolEnvironment& tools) {
     QMap<QString, qint64> out;
     for (const auto& row : growthSourceTable()) {
-        const QString path = QString::fromLatin1(row.path);
-        if (const auto size = sizes.size(expandTilde(path, home))) out.insert(path, toInt64Clamped(*size));
+        const QString folder = growthSourceFolder(row, tools);
+        if (folder.isEmpty()) continue;
+        if (const auto size = sizes.size(folder)) out.insert(growthSourceId(row, tools), toInt64Clamped(*size));
     }
     return out;
 }
 
 std::vector<LocalGrowthSource> makeGrowthSources(const QMap<QString, qint64>& measured,
                                                  const std::optional<QMap<QString, qint64>>& weekAgo,
-                                                 const std::map<QString, QString>& names) {
+                                                 const std::map<QString, QString>& names, const QString& home) {
+    return makeGrowthSources(measured, weekAgo, names, ToolEnvironment::forHome(home));
+}
+
+std::vector<LocalGrowthSource> makeGrowthSources(const QMap<QString, qint64>& measured,
+                                                 const std::optional<QMap<QString, qint64>>& weekAgo,
+                                                 const std::map<QString, QString>& names, const ToolEnvironment& tools) {
     std::vector<LocalGrowthSource> out;
     for (const auto& row : growthSourceTable()) {
-        const QString path = QString::fromLatin1(row.path);
+        const QString path = growthSourceId(row, tools);
+        if (path.isEmpty()) continue;
         const auto it = measured.constFind(path);
         if (it == measured.constEnd()) continue;
         LocalGrowthSource s;
@@ -94,7 +124,7 @@ std::vector<LocalGrowthSource> scanGrowthSources(CommandRunning& runner, const Q
     const QMap<QString, qint64> measured = measureGrowthSources(runner, home);
     std::optional<QMap<QString, qint64>> weekAgo;
     if (const auto entry = history.entryDaysAgo(7)) weekAgo = entry->folderSizes;
-    auto sources = makeGrowthSources(measured, weekAgo, names);
+    auto sources = makeGrowthSources(measured, weekAgo, names, home);
     history.record(freeBytes, measured);
     return sources;
 }
@@ -107,9 +137,16 @@ std::vector<CleanupSuggestion> buildCleanupSuggestions(CommandRunning& runner, c
 
 std::vector<CleanupSuggestion> buildCleanupSuggestions(FolderSizes& sizes, const QString& home,
                                                        const std::map<QString, QString>& texts) {
+    return buildCleanupSuggestions(sizes, ToolEnvironment::forHome(home), texts);
+}
+
+std::vector<CleanupSuggestion> buildCleanupSuggestions(FolderSizes& sizes, const ToolEnvironment& tools,
+                                                       const std::map<QString, QString>& texts) {
     std::vector<CleanupSuggestion> out;
     for (const auto& row : suggestionTable()) {
-        const QString folder = expandTilde(QString::fromLatin1(row.folder), home);
+        const auto where = suggestionFolder(QString::fromLatin1(row.id), tools);
+        if (!where) continue;
+        const QString folder = *where;
         const auto size = sizes.size(folder);
         if (!size || *size <= row.threshold) continue;
         out.push_back(CleanupSuggestion{QString::fromLatin1(row.id), QString::fromLatin1(row.icon),
@@ -134,8 +171,17 @@ std::map<QString, QString> growthTexts(const TextLookup& lookup) {
 }
 
 std::optional<QString> suggestionFolder(const QString& id, const QString& home) {
+    return suggestionFolder(id, ToolEnvironment::forHome(home));
+}
+
+std::optional<QString> suggestionFolder(const QString& id, const ToolEnvironment& tools) {
     for (const auto& row : suggestionTable()) {
-        if (id == QLatin1String(row.id)) return expandTilde(QString::fromLatin1(row.folder), home);
+        if (id != QLatin1String(row.id)) continue;
+        const QString folder = tools.resolve(QString::fromLatin1(row.linuxPlace));
+        // What a suggestion empties into the Trash stays strictly inside the home folder.
+        if (folder.isEmpty() || tools.home().isEmpty() || !folder.startsWith(tools.home() + QLatin1Char('/')))
+            return std::nullopt;
+        return folder;
     }
     return std::nullopt;
 }

@@ -59,7 +59,7 @@ Task<void> StorageGrowthViewModel::cleanupTask(QPointer<StorageGrowthViewModel> 
     if (!self) co_return;
     GrowthEnvironment* env = &self->env_;
     // Only the folder of a built-in row is ever emptied, whatever path the suggestion carries.
-    const std::optional<QString> folder = suggestionFolder(suggestion.id, env->home);
+    const std::optional<QString> folder = suggestionFolder(suggestion.id, env->places());
     const bool allowed = folder && *folder == suggestion.path;
     std::shared_ptr<TrashMover> trash = env->trash;
     const QString path = allowed ? *folder : QString();

@@ -21,6 +21,7 @@ GrowthEnvironment& GrowthEnvironment::shared() {
         e->clock = &Clock::system();
         e->reports = ReportsFolder::system();
         e->home = Paths::system().home();
+        e->tools = ToolEnvironment::system();
         e->volumeHistory = &StorageGrowthTracker::shared();
         e->sourceHistory = new StorageGrowthTracker(UserDefaults::standard(), Clock::system(),
                                                     QString::fromLatin1(kSourceHistoryKey),

@@ -7,6 +7,7 @@
 #include "storage/disk_usage/disk_usage_scanner.h"
 #include "storage/growth/growth_cleanup.h"
 #include "storage/growth/growth_report.h"
+#include "storage/tool_environment.h"
 #include "storage/volumes/volume_enumeration.h"
 
 #include <functional>
@@ -32,6 +33,7 @@ struct GrowthEnvironment {
     Clock* clock = nullptr;
     ReportsFolder reports{QString()};
     QString home;
+    std::optional<ToolEnvironment> tools;  // where the growth sources and suggestions are; none: defaults below home
     StorageGrowthTracker* volumeHistory = nullptr;  // free space over time (the chart)
     StorageGrowthTracker* sourceHistory = nullptr;  // sizes of the growth sources over time
     // The file system holding a path; none when it cannot be read. Any thread.
@@ -47,6 +49,9 @@ struct GrowthEnvironment {
 
     // The application's environment: shared job centre, permissions, command runner, reports folder, trackers.
     static GrowthEnvironment& shared();
+
+    // `tools`, else every place at its default below `home`.
+    ToolEnvironment places() const { return tools ? *tools : ToolEnvironment::forHome(home); }
 
     QString lookup(const QString& key) const;
     QString formatted(const QString& key, const QString& argument) const;

@@ -16,6 +16,7 @@ JobBody<StorageGrowthScanResult> StorageGrowthViewModel::scanOperation(GrowthEnv
                                                                       bool hadFullDiskAccess, bool withDetail) {
     // Everything the worker needs is copied here, on the main thread (texts included).
     const QString home = env.home;
+    const ToolEnvironment tools = env.places();
     CommandRunning* runner = env.runner;
     StorageGrowthTracker* sourceHistory = env.sourceHistory;
     const auto fileSystem = env.fileSystem;
@@ -28,9 +29,9 @@ JobBody<StorageGrowthScanResult> StorageGrowthViewModel::scanOperation(GrowthEnv
         // The sources and the suggestions are measured beside the walk, each folder once; a cancel of the job
         // stops their du runs and walks too.
         auto sizes = std::make_shared<FolderSizes>(*runner, [probe] { return probe(); });
-        auto sources = std::async(std::launch::async, [sizes, home] { return measureGrowthSources(*sizes, home); });
+        auto sources = std::async(std::launch::async, [sizes, &tools] { return measureGrowthSources(*sizes, tools); });
         auto suggestions =
-            std::async(std::launch::async, [sizes, home, &texts] { return buildCleanupSuggestions(*sizes, home, texts); });
+            std::async(std::launch::async, [sizes, &tools, &texts] { return buildCleanupSuggestions(*sizes, tools, texts); });
         const qint64 expected = expectedScanBytes(total, free);
         const DiskUsageProgress progress = [expected, handle, withDetail](qint64 done, const QString& path) {
             const double fraction = scanFraction(done, expected);
@@ -48,7 +49,7 @@ JobBody<StorageGrowthScanResult> StorageGrowthViewModel::scanOperation(GrowthEnv
         if (sourceHistory) {
             if (const auto entry = sourceHistory->entryDaysAgo(7)) weekAgo = entry->folderSizes;
         }
-        result.sources = makeGrowthSources(measured, weekAgo, texts);
+        result.sources = makeGrowthSources(measured, weekAgo, texts, tools);
         if (sourceHistory && !probe()) sourceHistory->record(free, measured);  // only completed scans count
         return result;
     };

@@ -291,14 +291,14 @@ TEST_F(CleanupBuilders, CleanableGroupsListEachFolderOnce) {
                   source("mixed", 90'000'000, SourceSemantics::mixed)}),
         workflow("Figma", WorkflowDomain::creative, {source("figma-caches", 30'000'000)})};
     // The figma folder is also a cache folder of the disk: it must be counted once.
-    const DiskTelemetry disk = diskWithCaches({{"/home/tester/figma-caches", 30'000'000}, {"/c/a", 40'000'000},
-                                               {"/c/b", 40'000'000}, {"/c/c", 10'000'000}});
+    const DiskTelemetry disk = diskWithCaches({{"/home/tester/figma-caches", 30'000'000}, {"/home/tester/c/a", 40'000'000},
+                                               {"/home/tester/c/b", 40'000'000}, {"/home/tester/c/c", 10'000'000}});
     const auto groups = engine.cleanableGroups(disk, wfs);
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups[0].category, CleanableCategory::caches);  // 110 MB before 60 MB
     ASSERT_EQ(groups[0].items.size(), 3u);
-    EXPECT_EQ(groups[0].items[0].path, "/c/a");
-    EXPECT_EQ(groups[0].items[1].path, "/c/b");
+    EXPECT_EQ(groups[0].items[0].path, "/home/tester/c/a");
+    EXPECT_EQ(groups[0].items[1].path, "/home/tester/c/b");
     EXPECT_EQ(groups[0].items[2].name, "Figma - figma-caches name");
     EXPECT_EQ(groups[0].items[2].appName, "Figma");
     EXPECT_FALSE(groups[0].items[0].appName);
@@ -309,6 +309,55 @@ TEST_F(CleanupBuilders, CleanableGroupsListEachFolderOnce) {
     EXPECT_EQ(QuickWinEngine::safeCleanableGroups({groups[1]}), 0);
     EXPECT_EQ(QuickWinEngine::safeCleanableGroups({}), 0);
     EXPECT_TRUE(engine.cleanableGroups({}, {}).empty());
+}
+
+// Project backups are the user's work even where a source calls them regenerable: one-click cleaning (the safe
+// total, "Clean all safe", the developer API) never takes them, and they are only ever moved after a confirmation.
+TEST_F(CleanupBuilders, ProjectBackupsAreNeverInTheSafeTier) {
+    DetectedWorkflow finalCut;
+    finalCut.id = QStringLiteral("finalcut");
+    for (const DeveloperWorkflow& entry : DeveloperWorkflow::catalogue())
+        if (entry.id == finalCut.id) finalCut.workflow = entry;
+    for (const WorkflowSourceDefinition& definition : finalCut.workflow.sources) {
+        DetectedWorkflowSource s;
+        s.definition = definition;
+        s.path = QStringLiteral("/home/tester/") + definition.id;
+        s.id = ScanEngine::catalogueSourceId(finalCut.id, definition.id, s.path);
+        s.sizeBytes = 2'000'000'000;
+        finalCut.sources.push_back(s);
+    }
+    const auto groups = engine.cleanableGroups({}, {finalCut});
+    qint64 safe = 0;
+    bool backupsOffered = false;
+    for (const CleanableGroup& g : groups) {
+        for (const CleanableItem& item : g.items) {
+            if (!item.path.endsWith(QStringLiteral("finalcut-backups"))) continue;
+            backupsOffered = true;
+            EXPECT_NE(safetyTier(g.category), SafetyTier::safe);
+        }
+        if (safetyTier(g.category) == SafetyTier::safe) safe += g.totalBytes();
+    }
+    EXPECT_TRUE(backupsOffered);  // still offered, with a confirmation
+    EXPECT_EQ(safe, 2'000'000'000);  // the render cache alone
+    EXPECT_EQ(QuickWinEngine::safeCleanableGroups(groups), 2'000'000'000);
+}
+
+// Only folders inside the home folder are offered for the Trash: a tool variable may put a cache elsewhere.
+TEST_F(CleanupBuilders, CleanableItemsStayInsideTheHomeFolder) {
+    DetectedWorkflowSource outside = source("pip-cache", 50'000'000);
+    outside.path = QStringLiteral("/data/pip");
+    DetectedWorkflowSource home = source("yarn-cache", 50'000'000);
+    DetectedWorkflowSource prefix = source("npm-cache", 50'000'000);
+    prefix.path = QStringLiteral("/home/tester-other/.npm");  // shares the home folder's name as a prefix only
+    const auto groups = engine.cleanableGroups(diskWithCaches({{"/var/cache/big", 90'000'000}}),
+                                               {workflow("Py", WorkflowDomain::developer, {outside, home, prefix})});
+    ASSERT_EQ(groups.size(), 1u);
+    ASSERT_EQ(groups[0].items.size(), 1u);
+    EXPECT_EQ(groups[0].items[0].path, "/home/tester/yarn-cache");
+
+    QuickWinServices noHome = services();
+    noHome.home.clear();
+    EXPECT_TRUE(QuickWinEngine(noHome).cleanableGroups({}, {workflow("Py", WorkflowDomain::developer, {home})}).empty());
 }
 
 TEST_F(CleanupBuilders, BundleIdentifierLookup) {

@@ -1,6 +1,7 @@
 #include "cleanup/engine/quick_win_engine.h"
 #include "cleanup/engine/quick_win_tables.h"
 #include "cleanup_test_util.h"
+#include "platform/paths.h"
 #include "tests/support/fake_application_terminator.h"
 #include "tests/support/fake_reveal.h"
 #include "tests/support/fake_workspace.h"
@@ -148,15 +149,15 @@ TEST_F(CleanupExecution, PreflightOfOtherActions) {
     EXPECT_EQ(custom.itemsToProcess[0].name, "open_activity_monitor");
     EXPECT_EQ(custom.itemsToProcess[0].itemType, AffectedItemType::folder);
 
-    makeCache("/Library/Developer/Xcode/DerivedData", 100, 10);
-    auto cache = pre(QuickWinAction::cleanCache("xcode_derived_data"));
+    makeCache("/.gradle/caches", 100, 10);
+    auto cache = pre(QuickWinAction::cleanCache("gradle_cache"));
     EXPECT_TRUE(cache.warnings.isEmpty());
     EXPECT_GT(*cache.itemsToProcess[0].sizeBytes, 0);
-    makeCache("/Library/Developer/Xcode/DerivedData", 101, 10);
-    EXPECT_EQ(pre(QuickWinAction::cleanCache("xcode_derived_data")).warnings, QStringList{"This will remove 101 cached files"});
+    makeCache("/.gradle/caches", 101, 10);
+    EXPECT_EQ(pre(QuickWinAction::cleanCache("gradle_cache")).warnings, QStringList{"This will remove 101 cached files"});
     auto missing = pre(QuickWinAction::cleanCache("npm_cache"));
     EXPECT_EQ(missing.itemsToProcess[0].sizeBytes, 0);
-    EXPECT_EQ(engine.cacheInfoNow("xcode_derived_data").entryCount, 101);
+    EXPECT_EQ(engine.cacheInfoNow("gradle_cache").entryCount, 101);
     EXPECT_EQ(engine.cacheInfoNow("unknown"), CacheInfo{});
 }
 
@@ -205,10 +206,10 @@ TEST_F(CleanupExecution, TrashMovesRefuseControlCharactersAndCarryNamesAsBytes) 
     EXPECT_TRUE(QFileInfo::exists(home.file("cache/x")));
 
     // A cache entry whose name is not valid text goes to the Trash like any other.
-    const QString folder = makeCache("/Library/Developer/Xcode/DerivedData", 1, 100);
+    const QString folder = makeCache("/.gradle/caches", 1, 100);
     const QByteArray odd = QFile::encodeName(folder) + "/odd\xff";
     ASSERT_EQ(::mkdir(odd.constData(), 0700), 0);
-    const auto r = run(QuickWinAction::cleanCache("xcode_derived_data"));
+    const auto r = run(QuickWinAction::cleanCache("gradle_cache"));
     EXPECT_EQ(r.status, ActionReceiptStatus::success);
     EXPECT_EQ(r.totalImpact.itemsFailed, 0);
     EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
@@ -321,9 +322,9 @@ TEST_F(CleanupExecution, OpenAndRevealSayWhatReallyHappened) {
 }
 
 TEST_F(CleanupExecution, CleanCacheCountsWhatWentToTheTrash) {
-    const QString folder = makeCache("/Library/Developer/Xcode/DerivedData", 3, 8000);
+    const QString folder = makeCache("/.gradle/caches", 3, 8000);
     const qint64 before = QuickWinEngine::directorySize(folder);
-    const auto r = run(QuickWinAction::cleanCache("xcode_derived_data"));
+    const auto r = run(QuickWinAction::cleanCache("gradle_cache"));
     EXPECT_EQ(r.status, ActionReceiptStatus::success);
     ASSERT_EQ(r.itemsAffected.size(), 1u);
     EXPECT_EQ(r.itemsAffected[0].sizeBytes, before);
@@ -338,7 +339,9 @@ TEST_F(CleanupExecution, CleanCacheCountsWhatWentToTheTrash) {
     EXPECT_GT(*clean, 0);
     EXPECT_FALSE(QFileInfo::exists(npm));  // the npm folder itself goes
 
-    for (const char* tool : {"npm_cache", "pip_cache", "xcode_derived_data"}) {  // missing, unknown, empty
+    // Missing, unknown, empty, and a tool whose cache does not exist on Linux even where its macOS folder does.
+    makeCache("/Library/Developer/Xcode/DerivedData", 2, 100);
+    for (const char* tool : {"npm_cache", "pip_cache", "gradle_cache", "xcode_derived_data"}) {
         const auto none = run(QuickWinAction::cleanCache(tool));
         EXPECT_EQ(none.status, ActionReceiptStatus::failed) << tool;
         ASSERT_EQ(none.itemsAffected.size(), 1u);
@@ -366,7 +369,7 @@ bool setImmutable(const QString& path, bool on) {
 // One entry of the cache cannot be moved (immutable: not even root may rename it). The others go to the Trash;
 // the receipt says so and counts only the bytes that really moved.
 TEST_F(CleanupExecution, CleanCacheThatMovesSomeEntriesIsAPartialSuccess) {
-    const QString folder = makeCache("/Library/Caches/Homebrew", 3, 8000);
+    const QString folder = makeCache("/.cache/Homebrew", 3, 8000);
     const QString stuck = folder + "/e1";
     if (!setImmutable(stuck, true)) GTEST_SKIP() << "the file system has no immutable attribute";
     const qint64 stuckBytes = QuickWinEngine::directorySize(stuck);
@@ -393,7 +396,7 @@ TEST_F(CleanupExecution, CleanCacheThatMovesSomeEntriesIsAPartialSuccess) {
 }
 
 TEST_F(CleanupExecution, ResultsComeBackInCallOrder) {
-    makeCache("/Library/Caches/Homebrew", 40, 4000);
+    makeCache("/.cache/Homebrew", 40, 4000);
     std::vector<int> order;
     auto slow = spawn(engine.execute(win(QuickWinAction::cleanCache("homebrew_cache"))));
     auto fast = spawn(engine.execute(win(QuickWinAction::custom("x", ""))));
@@ -401,4 +404,53 @@ TEST_F(CleanupExecution, ResultsComeBackInCallOrder) {
     fast.onFinished([&order] { order.push_back(2); });
     ASSERT_TRUE(pumpUntil([&] { return order.size() == 2; }, 20000));
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+// A tool's cache is cleaned where the tool keeps it on this machine, and only inside the home folder: a variable
+// or a link that leads elsewhere leaves that folder alone.
+TEST_F(CleanupExecution, CacheFoldersFollowTheToolsAndStayInsideTheHomeFolder) {
+    TempDir outside;
+    ASSERT_TRUE(QDir().mkpath(outside.file("gradle/caches")));
+    ASSERT_TRUE(QDir().mkpath(home.file("elsewhere")));
+    ASSERT_TRUE(QFile::link(outside.path(), home.file("linked")));
+    PathEnvironment movedCache;
+    movedCache.home = home.path();
+    movedCache.xdgCacheHome = home.file("xdg-cache");
+    PathEnvironment cacheOutside;
+    cacheOutside.home = home.path();
+    cacheOutside.xdgCacheHome = outside.path();
+    PathEnvironment defaults;
+    defaults.home = home.path();
+    const struct {
+        const char* name;
+        const char* toolId;
+        PathEnvironment xdg;
+        std::map<QString, QString> variables;
+        QString expected;
+    } rows[] = {
+        {"defaults", "gradle_cache", defaults, {}, home.file(".gradle/caches")},
+        {"variable inside home", "gradle_cache", defaults, {{"GRADLE_USER_HOME", home.file("elsewhere")}},
+         home.file("elsewhere/caches")},
+        {"variable outside home", "gradle_cache", defaults, {{"GRADLE_USER_HOME", outside.file("gradle")}}, ""},
+        {"variable through a link out of home", "gradle_cache", defaults,
+         {{"GRADLE_USER_HOME", home.file("linked/gradle")}}, ""},
+        {"XDG_CACHE_HOME", "homebrew_cache", movedCache, {}, home.file("xdg-cache/Homebrew")},
+        {"XDG_CACHE_HOME outside home", "homebrew_cache", cacheOutside, {}, ""},
+        {"npm's own variable", "npm_cache", defaults, {{"npm_config_cache", home.file("npm")}},
+         home.file("npm/_cacache")},
+        {"no such cache on Linux", "xcode_derived_data", defaults, {}, ""},
+    };
+    for (const auto& row : rows) {
+        QuickWinServices s = services();
+        s.tools = ToolEnvironment(Paths(row.xdg), row.variables);
+        EXPECT_EQ(QuickWinEngine(s).cacheFolderPath(row.toolId), row.expected) << row.name;
+    }
+
+    // Cleaning with GRADLE_USER_HOME outside the home folder moves nothing there.
+    writeFile(outside.file("gradle/caches/e0/data.bin"), 100);
+    QuickWinServices s = services();
+    s.tools = ToolEnvironment(Paths(defaults), {{"GRADLE_USER_HOME", outside.file("gradle")}});
+    QuickWinEngine guarded(s);
+    EXPECT_EQ(guarded.cleanCacheNow("gradle_cache").movedCount, 0);
+    EXPECT_TRUE(QFileInfo::exists(outside.file("gradle/caches/e0/data.bin")));
 }

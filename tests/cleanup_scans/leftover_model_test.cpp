@@ -130,6 +130,13 @@ TEST(LeftoverModel, ReportCoding) {
     EXPECT_EQ(back->allLeftovers[0].lastModified, std::nullopt);
     EXPECT_EQ(back->allLeftovers[1].lastModified, kNow);
     EXPECT_EQ(back->mode, LeftoverScanMode::orphansOnly);
+    // The package systems that could not be read are written only when there are some, and read back.
+    EXPECT_FALSE(o.contains("unjudgedPackageSystems"));
+    EXPECT_TRUE(back->unjudgedPackageSystems.empty());
+    r.unjudgedPackageSystems = {"flatpak", "snap"};
+    const auto unjudged = OrphanScanResult::fromJson(r.toJson());
+    ASSERT_TRUE(unjudged.has_value());
+    EXPECT_EQ(unjudged->unjudgedPackageSystems, (std::vector<QString>{"flatpak", "snap"}));
 
     QJsonObject twoKeys{{"activeApp", QJsonObject()}, {"confirmedOrphan", QJsonObject()}};
     EXPECT_FALSE(OrphanClassification::fromJson(twoKeys).has_value());

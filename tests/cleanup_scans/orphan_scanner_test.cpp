@@ -57,7 +57,7 @@ protected:
         OrphanScannerEnvironment env;
         env.home = home();
         env.applicationFolders = {dir.file("Applications"), home() + "/Applications", dir.file("missing")};
-        env.flatpakInstallFolders = {dir.file("flatpak/app")};
+        env.packages.flatpakUserInstallation = dir.file("flatpak");
         env.flatpakDataFolder = home() + "/.var/app";
         env.workspace = &workspace;
         env.runner = &runner;

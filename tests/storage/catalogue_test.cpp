@@ -49,14 +49,17 @@ TEST(WorkflowCatalogue, ExactEntries) {
     EXPECT_EQ(xcode.sources[3], (WorkflowSourceDefinition{"xcode-device-support", "Device Support",
                                                           "Library/Developer/Xcode/iOS DeviceSupport", false,
                                                           "Debug symbols for connected iOS devices",
-                                                          SourceSemantics::regenerable}));
+                                                          SourceSemantics::regenerable, {}, false}));
 
     const auto& brew = workflow("homebrew");
     EXPECT_EQ(brew.domain, WorkflowDomain::system);
     ASSERT_EQ(brew.sources.size(), 5u);
     EXPECT_EQ(brew.sources[0].relativePath, "/opt/homebrew/Cellar");
     EXPECT_TRUE(brew.sources[0].isAbsolute);
-    EXPECT_EQ(brew.sources[0].resolvedPaths("/home/u"), QStringList{"/opt/homebrew/Cellar"});
+    // Homebrew on Linux has one prefix, in the row of this build's processor; casks do not exist there.
+    EXPECT_EQ(brew.sources[0].resolvedPaths("/home/u") + brew.sources[1].resolvedPaths("/home/u"),
+              QStringList{"/home/linuxbrew/.linuxbrew/Cellar"});
+    EXPECT_TRUE(brew.sources[3].resolvedPaths("/home/u").isEmpty());
 
     const auto& photos = workflow("photos");
     EXPECT_EQ(photos.explanation, "Apple Photos library (observation only)");
@@ -78,15 +81,16 @@ TEST(WorkflowCatalogue, EnumerationRawValues) {
     EXPECT_EQ(sourceSemanticsFromRaw("ObserveOnly"), std::nullopt);
 }
 
-TEST(WorkflowCatalogue, ResolvesHomeRelativePathsByPlainConcatenation) {
+TEST(WorkflowCatalogue, ResolvesHomeRelativePathsBelowTheCleanHomeFolder) {
     const auto& npm = workflow("nodejs").sources[0];
     EXPECT_EQ(npm.resolvedPaths("/home/u"), QStringList{"/home/u/.npm"});
-    EXPECT_EQ(npm.resolvedPaths("/home/u/"), QStringList{"/home/u//.npm"});
+    EXPECT_EQ(npm.resolvedPaths("/home/u/"), QStringList{"/home/u/.npm"});
+    EXPECT_TRUE(npm.resolvedPaths("").isEmpty());  // no home folder: no place below it
 }
 
 TEST(WorkflowCatalogue, ExpandsOneWildcardInListingOrder) {
     test::TempDir home;
-    const QString google = home.file("Library/Caches/Google");
+    const QString google = home.file(".cache/Google");
     test::makeDir(google + "/AndroidStudio2023.1");
     test::makeDir(google + "/AndroidStudio2024.2");
     test::makeDir(google + "/Chrome");

@@ -86,7 +86,7 @@ TEST(ScanEngine, CompleteScanOfAFixtureHome) {
     test::writeFile(f.at(".npm/_cacache/index"), QByteArray(8192, 'n'));
     allocateFile(f.at(".cargo/registry/cache/crate.tar"), 150'000'000);
     test::writeFile(f.at(".cargo/bin/tool"), QByteArray(4096, 't'));
-    test::writeFile(f.at("Library/Caches/Google/AndroidStudio2024.1/index"), QByteArray(4096, 'a'));
+    test::writeFile(f.at(".cache/Google/AndroidStudio2024.1/index"), QByteArray(4096, 'a'));
     test::makeDir(f.at("Downloads"));  // empty: measures 0 and drops out
     test::writeFile(f.at("tools/bin/x"), QByteArray(20000, 'x'));
     f.registry.addCustomSource(f.custom("C1", "My Tools", f.at("tools")));
@@ -390,7 +390,7 @@ TEST(ScanEngine, StoreStepsOfOverlappingScansRunOneAfterAnother) {
 
 TEST(ScanEngine, OverridesDisabledSourcesAndWildcards) {
     EngineFixture f;
-    const QString google = f.at("Library/Caches/Google");
+    const QString google = f.at(".cache/Google");
     test::writeFile(google + "/AndroidStudio2023/a", QByteArray(4096, 'a'));
     test::writeFile(google + "/AndroidStudio2024/b", QByteArray(8192, 'b'));
     test::writeFile(f.at("elsewhere/c"), QByteArray(20000, 'c'));

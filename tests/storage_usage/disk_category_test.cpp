@@ -40,11 +40,69 @@ TEST(DiskCategoryTest, CategoryForPathFollowsTheRulesInOrder) {
         {"/Users/Ann/code/venv/lib", DiskCategory::developer},
         {"/Users/Ann/code/.venv", DiskCategory::developer},
         {"/Users/Ann/.cache/huggingface", DiskCategory::developer},
-        {"/Users/Ann/Videos", std::nullopt},  // no folders beyond the fixed rules
     };
     for (const auto& c : cases) {
         EXPECT_EQ(categoryForPath(QString::fromUtf8(c.path), home), c.expected) << c.path;
     }
+}
+
+// A Linux home sorts into the same categories: Videos with the media, the freedesktop Trash (the home's and every
+// volume's) as the Trash, ~/.config and ~/.local where ~/Library goes, Flatpak's user installations as apps.
+TEST(DiskCategoryTest, LinuxHomeFoldersTakeTheirMacOSCounterpartsCategories) {
+    const QString home = QStringLiteral("/home/ann");
+    const PathCase cases[] = {
+        {"/home/ann/Videos", DiskCategory::media},
+        {"/home/ann/Videos/holiday.mkv", DiskCategory::media},
+        {"/home/ann/VideosOld", std::nullopt},  // whole names only
+        {"/home/ann/.local/share/Trash", DiskCategory::trash},
+        {"/home/ann/.local/share/Trash/files/old/node_modules", DiskCategory::trash},  // before the markers
+        {"/home/ann/.local/share/Trash2", DiskCategory::system},
+        {"/media/ann/USB/.Trash-1000", DiskCategory::trash},
+        {"/media/ann/USB/.Trash-1000/files/a", DiskCategory::trash},
+        {"/mnt/data/.Trash/1000/files", DiskCategory::trash},
+        {"/mnt/data/.Trash-x", std::nullopt},
+        {"/mnt/data/.Trash/keep", std::nullopt},
+        {"/home/ann/.config", DiskCategory::system},
+        {"/home/ann/.config/gimp", DiskCategory::system},
+        {"/home/ann/.local", DiskCategory::system},
+        {"/home/ann/.local/share/gnome-shell", DiskCategory::system},
+        {"/home/ann/.localized", std::nullopt},
+        {"/home/ann/.local/share/flatpak/app/org.gimp.GIMP", DiskCategory::apps},
+        {"/home/ann/.cache", DiskCategory::developer},  // like ~/Library/Caches
+        {"/home/ann/.cache/thumbnails", DiskCategory::developer},
+        {"/home/ann/.config/Code/node_modules", DiskCategory::developer},  // the markers come first
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(categoryForPath(QString::fromUtf8(c.path), home), c.expected) << c.path;
+    }
+}
+
+TEST(DiskCategoryTest, TheListsNeverOfferTheTrashOrTheSettingsFoldersAsAWhole) {
+    const QString home = QStringLiteral("/home/ann");
+    const struct {
+        const char* path;
+        bool offered;
+    } cases[] = {
+        {"/home/ann/.local/share/Trash", false},
+        {"/home/ann/.local/share/Trash/files/big.iso", false},
+        {"/media/ann/USB/.Trash-1000/files/video.mp4", false},
+        {"/home/ann/.local", false},
+        {"/home/ann/.local/", false},
+        {"/home/ann/.local/share", false},
+        {"/home/ann/.local/state", false},
+        {"/home/ann/.config", false},
+        {"/home/ann/.cache", false},
+        {"/home/ann/Library", false},
+        {"/home/ann", false},
+        {"/home", false},
+        {"/", false},
+        {"/home/ann/.cache/pip", true},
+        {"/home/ann/.local/share/Steam", true},
+        {"/home/ann/.config/Code/CachedData", true},
+        {"/home/ann/Videos/holiday.mkv", true},
+        {"/home/ann/Downloads/big.iso", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(mayOfferForTrash(QString::fromUtf8(c.path), home), c.offered) << c.path;
 }
 
 TEST(DiskCategoryTest, LowercasingIsUnicode) {

@@ -1,3 +1,4 @@
+#include "platform/paths.h"
 #include "core/reports.h"
 #include "tests/support/fake_command_runner.h"
 #include "storage/growth/folder_size.h"
@@ -152,31 +153,32 @@ TEST(GrowthModelTest, ACancelStopsDuAndTheFallbackWalk) {
 TEST(GrowthModelTest, SourcesAndSuggestionsMeasureEachFolderOnce) {
     test::TempDir dir;
     const QString home = dir.path();
-    for (const char* sub : {"/Library/Caches", "/Library/Developer/Xcode/DerivedData", "/Downloads"})
+    // Xcode's folder has no Linux place: it is never measured, even where it exists.
+    for (const char* sub : {"/.cache", "/Library/Developer/Xcode/DerivedData", "/Downloads"})
         QDir().mkpath(home + sub);
     SlowDu du;
     du.answer = QByteArray("8\t.");
     FolderSizes sizes(du);
     auto sources = std::async(std::launch::async, [&] { return measureGrowthSources(sizes, home); });
     auto suggestions = std::async(std::launch::async, [&] { return buildCleanupSuggestions(sizes, home, growthTexts(kKeys)); });
-    EXPECT_EQ(sources.get().size(), 3);
+    EXPECT_EQ(sources.get().keys(), (QStringList{"~/.cache", "~/Downloads"}));
     EXPECT_TRUE(suggestions.get().empty());
-    EXPECT_EQ(du.asked.size(), 3u);
+    EXPECT_EQ(du.asked.size(), 2u);
     for (const auto& [path, times] : du.asked) EXPECT_EQ(times, 1) << path.toStdString();
 }
 
 TEST(GrowthModelTest, GrowthSourcesUseMeasuredHistory) {
     const std::map<QString, QString> names = growthTexts(kKeys);
-    QMap<QString, qint64> now{{"~/Library/Caches", 500}, {"~/Downloads", 900}, {"~/.npm", 100}};
+    QMap<QString, qint64> now{{"~/.cache", 500}, {"~/Downloads", 900}, {"~/.npm", 100}};
     // No history yet: growth absent, table order.
-    auto sources = makeGrowthSources(now, std::nullopt, names);
+    auto sources = makeGrowthSources(now, std::nullopt, names, QStringLiteral("/h"));
     ASSERT_EQ(sources.size(), 3u);
-    EXPECT_EQ(sources[0].id, QStringLiteral("~/Library/Caches"));
+    EXPECT_EQ(sources[0].id, QStringLiteral("~/.cache"));
     EXPECT_FALSE(sources[0].growth);
     EXPECT_EQ(sources[0].name, QStringLiteral("storageGrowth.systemCaches"));
     // With a week-old record: present values largest first, absent after.
-    QMap<QString, qint64> weekAgo{{"~/Library/Caches", 600}, {"~/.npm", 40}};
-    sources = makeGrowthSources(now, weekAgo, names);
+    QMap<QString, qint64> weekAgo{{"~/.cache", 600}, {"~/.npm", 40}};
+    sources = makeGrowthSources(now, weekAgo, names, QStringLiteral("/h"));
     EXPECT_EQ(sources[0].id, QStringLiteral("~/.npm"));
     EXPECT_EQ(sources[0].growth, 60);
     EXPECT_EQ(sources[1].growth, -100);
@@ -188,7 +190,7 @@ TEST(GrowthModelTest, SuggestionsNeedStrictlyMoreThanTheirThreshold) {
     FakeCommandRunner runner;
     test::TempDir dir;
     const QString home = dir.path();
-    const QString caches = home + "/Library/Caches";
+    const QString caches = home + "/.cache";
     const QString derived = home + "/Library/Developer/Xcode/DerivedData";
     const QString backups = home + "/Library/Application Support/MobileSync/Backup";
     for (const QString& p : {caches, derived, backups}) QDir().mkpath(p);
@@ -197,17 +199,15 @@ TEST(GrowthModelTest, SuggestionsNeedStrictlyMoreThanTheirThreshold) {
                              FakeCommandRunner::result(QString::number(kib) + "\t" + path));
     };
     du(caches, 48829);      // 50,000,896 bytes: above 50,000,000
-    du(derived, 97656);     // 99,999,744 bytes: below 100,000,000
-    du(backups, 4882813);   // 5,000,000,512 bytes: above 5,000,000,000
+    du(derived, 97656);     // Xcode's and the iOS backups' folders have no Linux place: never suggested
+    du(backups, 4882813);
     const auto suggestions = buildCleanupSuggestions(runner, home, growthTexts(kKeys));
-    ASSERT_EQ(suggestions.size(), 2u);
+    ASSERT_EQ(suggestions.size(), 1u);
     EXPECT_EQ(suggestions[0].id, QStringLiteral("caches"));
     EXPECT_EQ(suggestions[0].path, caches);
     EXPECT_EQ(suggestions[0].savings, 50'000'896u);
     EXPECT_TRUE(suggestions[0].isSafe);
-    EXPECT_EQ(suggestions[1].id, QStringLiteral("ios-backups"));
-    EXPECT_FALSE(suggestions[1].isSafe);
-    EXPECT_EQ(suggestions[1].title, QStringLiteral("storageGrowth.cleanBackups"));
+    EXPECT_EQ(suggestions[0].title, QStringLiteral("storageGrowth.cleanCaches"));
     CleanupSuggestion other = suggestions[0];
     other.savings = 1;
     EXPECT_EQ(other, suggestions[0]);
@@ -216,6 +216,15 @@ TEST(GrowthModelTest, SuggestionsNeedStrictlyMoreThanTheirThreshold) {
     exact.scriptProcess("/usr/bin/du", {"-s", "-k", "--", caches}, FakeCommandRunner::result("48828\t."));
     const auto none = buildCleanupSuggestions(exact, home, growthTexts(kKeys));  // 49,999,872 bytes; others empty
     EXPECT_TRUE(none.empty());
+
+    // XDG_CACHE_HOME moves the caches folder; outside the home folder it is never emptied into the Trash.
+    PathEnvironment moved;
+    moved.home = home;
+    moved.xdgCacheHome = home + "/xdg-cache";
+    EXPECT_EQ(suggestionFolder("caches", ToolEnvironment(Paths(moved))), home + "/xdg-cache");
+    moved.xdgCacheHome = dir.path() + "-elsewhere/cache";
+    EXPECT_EQ(suggestionFolder("caches", ToolEnvironment(Paths(moved))), std::nullopt);
+    EXPECT_EQ(suggestionFolder("ios-backups", home), std::nullopt);
 }
 
 TEST(GrowthModelTest, GrowthReportRoundTripAndLoadRules) {

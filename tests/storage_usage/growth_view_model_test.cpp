@@ -46,7 +46,7 @@ struct GrowthFixture : ::testing::Test {
     GrowthEnvironment env;
 
     GrowthFixture() {
-        test::writeBytes(home + "/Library/Caches/app/blob", 16384);
+        test::writeBytes(home + "/.cache/app/blob", 16384);
         test::writeBytes(home + "/Downloads/file.iso", 8192);
         env.jobs = jobs.get();
         env.access = &gate;
@@ -90,7 +90,7 @@ TEST_F(GrowthFixture, RefreshFillsFiguresAndScansWhenNothingIsKnown) {
     EXPECT_EQ(jobs->jobs().front().title, QStringLiteral("Scanning storage categories"));
     const auto& developer = vm.categories()[2];
     EXPECT_EQ(developer.id, QStringLiteral("developer"));
-    EXPECT_EQ(developer.size, quint64(test::allocated(home + "/Library/Caches/app/blob")));
+    EXPECT_EQ(developer.size, quint64(test::allocated(home + "/.cache/app/blob")));
     ASSERT_EQ(vm.topGrowthSources().size(), 2u);
     EXPECT_FALSE(vm.topGrowthSources()[0].growth);  // nothing measured a week ago
     EXPECT_EQ(env.cache.categories, vm.categories());
@@ -170,7 +170,7 @@ TEST_F(GrowthFixture, CleanupTrashesTheSuggestionFolderAndClearsTheReceiptLater)
     env.cache.categories = withTotals(defaultCategories(env.text), {});
     env.cache.lastCategoryScanAt = clock.now();
     StorageGrowthViewModel vm(env);
-    const QString caches = home + "/Library/Caches";
+    const QString caches = home + "/.cache";
     CleanupSuggestion suggestion{"caches", "folder.badge.gearshape", "Clear Caches", "", 1, true, caches};
     vm.setShowingCleanupPreflight(suggestion);
     vm.confirmCleanup(suggestion);
@@ -206,20 +206,20 @@ TEST_F(GrowthFixture, SourceGrowthIsMeasuredAgainstTheSizesOfAWeekAgo) {
     StorageGrowthViewModel vm(env);
     vm.startCategoryScan();
     ASSERT_TRUE(test::pumpUntil([&] { return !vm.isLoading(); }, 20000));
-    const qint64 before = test::allocated(home + "/Library/Caches/app/blob");
+    const qint64 before = test::allocated(home + "/.cache/app/blob");
     EXPECT_FALSE(vm.topGrowthSources()[0].growth);
     EXPECT_FALSE(defaults.contains(StorageGrowthTracker::kHistoryKey));  // a history of its own
     EXPECT_TRUE(defaults.contains(GrowthEnvironment::kSourceHistoryKey));
 
     clock.advance(std::chrono::hours(24 * 7));
-    test::writeBytes(home + "/Library/Caches/app/more", 65536);
+    test::writeBytes(home + "/.cache/app/more", 65536);
     vm.startCategoryScan();
     ASSERT_TRUE(test::pumpUntil([&] { return !vm.isLoading(); }, 20000));
     const auto& top = vm.topGrowthSources();
     ASSERT_EQ(top.size(), 2u);
-    EXPECT_EQ(top[0].id, QStringLiteral("~/Library/Caches"));
-    EXPECT_EQ(top[0].growth, test::allocated(home + "/Library/Caches/app/more"));
-    EXPECT_EQ(top[0].currentSize, quint64(before + test::allocated(home + "/Library/Caches/app/more")));
+    EXPECT_EQ(top[0].id, QStringLiteral("~/.cache"));
+    EXPECT_EQ(top[0].growth, test::allocated(home + "/.cache/app/more"));
+    EXPECT_EQ(top[0].currentSize, quint64(before + test::allocated(home + "/.cache/app/more")));
     EXPECT_EQ(top[1].growth, 0);
 }
 

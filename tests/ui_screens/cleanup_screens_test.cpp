@@ -85,6 +85,23 @@ TEST_F(CleanupScreensTest, LeftoversAutoScanOnlyWithoutAStoredResult)
     EXPECT_EQ(view.statusText(), QStringLiteral("Updated just now"));
 }
 
+// A scan that could not read a package system's records says which folders it did not check.
+TEST_F(CleanupScreensTest, LeftoversSayWhatTheScanCouldNotJudge)
+{
+    OrphanScanResult result;
+    result.scanDate = cleanup.clock.now();
+    result.unjudgedPackageSystems = {QStringLiteral("snap"), QStringLiteral("flatpak")};
+    cleanup.storeLeftoverReport(result);
+    cleanup.makeStores();
+    AppLeftoversView view(env());
+    view.show();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    EXPECT_EQ(view.unjudgedText(), L10n::string(QStringLiteral("leftovers.unjudged.flatpak")) + QLatin1Char(' ') +
+                                       L10n::string(QStringLiteral("leftovers.unjudged.snap")));
+    EXPECT_TRUE(view.unjudgedText().contains(QStringLiteral("~/.var/app")));
+    EXPECT_EQ(cleanup_screens::unjudgedNote({}), QString());  // everything judged: no note
+}
+
 // The information popover is as tall as its wrapped texts at its width, not as their narrowest layout.
 TEST_F(CleanupScreensTest, LeftoversInfoPopoverFitsItsTexts)
 {

@@ -181,6 +181,13 @@ TEST(BreakdownTrash, RefusesTheHomeFolderItsParentsAndMissingPaths)
              {home + "/Movies/..", TrashCheck::protectedFolder},
              {dir.path() + "/home", TrashCheck::protectedFolder},
              {dir.path(), TrashCheck::protectedFolder},
+             // Never the Trash, what is in it, or the settings and data folders as a whole.
+             {home + "/.local/share/Trash", TrashCheck::protectedFolder},
+             {home + "/.local/share/Trash/files/Movies", TrashCheck::protectedFolder},
+             {home + "/.local", TrashCheck::protectedFolder},
+             {home + "/.local/share", TrashCheck::protectedFolder},
+             {home + "/.config", TrashCheck::protectedFolder},
+             {home + "/.cache", TrashCheck::protectedFolder},
          }) {
         SCOPED_TRACE(c.path.toStdString());
         EXPECT_EQ(checkTrashTarget(c.path, home), c.expected);

@@ -178,6 +178,29 @@ TEST_F(BreakdownViewFixture, ConfirmedTrashMovesAndRemovesTheEntry)
     ASSERT_TRUE(test::pumpUntil([&] { return view->folderRow(path) == nullptr; }));
 }
 
+// The lists show the Trash and the settings folders with their sizes, but offer none of them for the Trash.
+TEST_F(BreakdownViewFixture, TheTrashAndTheSettingsFoldersAreListedButNeverOffered)
+{
+    DiskUsageReport r = report(0, 0);
+    const QStringList listed{home + "/.local", home + "/.local/share", home + "/.local/share/Trash",
+                             home + "/.config", home + "/.cache", home + "/.cache/pip", home + "/Videos"};
+    for (const QString& path : listed) {
+        QDir().mkpath(path);
+        r.topFolders.push_back(entry(path, 900'000'000));
+    }
+    r.topFiles.push_back(entry(home + "/.local/share/Trash/files/old.iso", 800'000'000, DiskCategory::trash));
+    makeStore(r);
+    auto view = makeView();
+    for (const QString& path : listed) {
+        EntryRowView* row = view->folderRow(path);
+        ASSERT_NE(row, nullptr) << path.toStdString();
+        const bool offered = path.endsWith("/pip") || path.endsWith("/Videos");
+        EXPECT_EQ(!row->trashButton()->isHidden(), offered) << path.toStdString();
+    }
+    ASSERT_NE(view->fileRow(home + "/.local/share/Trash/files/old.iso"), nullptr);
+    EXPECT_TRUE(view->fileRow(home + "/.local/share/Trash/files/old.iso")->trashButton()->isHidden());
+}
+
 TEST_F(BreakdownViewFixture, MissingOrProtectedPathsAreLoggedAndKept)
 {
     DiskUsageReport r = report(0, 1);  // the file was never made

@@ -61,13 +61,12 @@ TEST(GrowthScreenshots, RenderGrowth)
         {
             test::GrowthWorld world;
             world.recordHistory(20, 380, 0.6);
-            world.answerSizes({{"Library/Caches", 6'200'000'000},
+            world.answerSizes({{".cache", 6'200'000'000},
                                {"Downloads", 4'500'000'000},
-                               {"Library/Developer/Xcode/DerivedData", 3'100'000'000},
-                               {"Library/Application Support/MobileSync/Backup", 12'000'000'000}});
-            writeFile(world.home + "/Library/Caches/app/blob.bin", 400'000);
-            writeFile(world.home + "/Movies/holiday.mov", 900'000);
-            writeFile(world.home + "/Movies/clips/a.mov", 300'000);
+                               {".local/share/docker", 3'100'000'000}});
+            writeFile(world.home + "/.cache/app/blob.bin", 400'000);
+            writeFile(world.home + "/Videos/holiday.mov", 900'000);
+            writeFile(world.home + "/Videos/clips/a.mov", 300'000);
             writeFile(world.home + "/Documents/report.pdf", 200'000);
             StorageGrowthView view(world.growthEnvironment());
             view.resize(960, 2300);

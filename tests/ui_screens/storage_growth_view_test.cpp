@@ -186,10 +186,10 @@ TEST_F(GrowthViewFixture, FailedMoveShowsWhatFailedAndWhyAndKeepsTheFile)
 
 TEST_F(GrowthViewFixture, ScanFillsSourcesSuggestionsAndCleaningShowsTheReceipt)
 {
-    world.answerSizes({{"Library/Caches", 6'200'000'000},
+    world.answerSizes({{".cache", 6'200'000'000},
                        {"Downloads", 4'500'000'000},
                        {"Library/Application Support/MobileSync/Backup", 12'000'000'000}});
-    world.makeFolder("Library/Caches/app");
+    world.makeFolder(".cache/app");
     world.makeFolder("Library/Application Support/MobileSync/Backup/device");
     makeView();
     view->show();
@@ -198,17 +198,16 @@ TEST_F(GrowthViewFixture, ScanFillsSourcesSuggestionsAndCleaningShowsTheReceipt)
     view->refreshNow();
     EXPECT_TRUE(shown(view->sourcesList()));
     EXPECT_TRUE(shown(view->suggestionsSection()));
-    QWidget* backups = view->suggestionCard("ios-backups");
+    // iOS device backups have no Linux folder: a macOS-shaped folder in a Linux home is never suggested.
+    EXPECT_EQ(view->suggestionCard("ios-backups"), nullptr);
     QWidget* caches = view->suggestionCard("caches");
-    ASSERT_NE(backups, nullptr);
     ASSERT_NE(caches, nullptr);
-    EXPECT_FALSE(backups->findChild<QPushButton*>("clean")->isEnabled());  // unsafe stays uncleanable
     ASSERT_TRUE(caches->findChild<QPushButton*>("clean")->isEnabled());
     caches->findChild<QPushButton*>("clean")->click();
     EXPECT_TRUE(view->viewModel().isExecutingCleanup());
     ASSERT_TRUE(test::pumpUntil([&] { return view->viewModel().recentReceipt().has_value(); }, 20000));
     ASSERT_TRUE(test::pumpUntil([&] { return view->receiptToast() != nullptr; }));
-    EXPECT_FALSE(QFileInfo::exists(world.home + "/Library/Caches/app"));
+    EXPECT_FALSE(QFileInfo::exists(world.home + "/.cache/app"));
     // A tap takes the receipt away.
     static_cast<DSClickable*>(view->receiptToast())->click();
     ASSERT_TRUE(test::pumpUntil([&] { return !view->viewModel().recentReceipt().has_value(); }));

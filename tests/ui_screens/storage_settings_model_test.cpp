@@ -70,6 +70,7 @@ WorkflowSourceDefinition source(const QString& id, const QString& relative, bool
     s.name = id;
     s.relativePath = relative;
     s.isAbsolute = absolute;
+    s.linuxPlaces = {absolute ? relative : QStringLiteral("~/") + relative};
     return s;
 }
 
@@ -143,9 +144,16 @@ TEST(StorageSettingsModelTest, WildcardWithoutMatchIsNotFoundAndShowsItsPattern)
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_FALSE(groups[0].workflows[0].isDetected);  // nothing to test, even with everything "existing"
     const SourcePathInfo info = sourcePathInfo(wild, {}, home, [](const QString&) { return false; });
-    EXPECT_EQ(info.defaultPath, QStringLiteral("Library/*.cache"));
+    EXPECT_EQ(info.defaultPath, QStringLiteral("/nonexistent-home-for-test/Library/*.cache"));
     EXPECT_EQ(info.currentPath, info.defaultPath);
     EXPECT_FALSE(info.pathExists);
+
+    // A tool that keeps no such data on this system shows no path, not the folder it uses elsewhere.
+    WorkflowSourceDefinition macOnly = source("m", "Library/Developer/Xcode/DerivedData");
+    macOnly.linuxPlaces.clear();
+    EXPECT_EQ(sourcePathInfo(macOnly, {}, home, [](const QString&) { return true; }).defaultPath, QString());
+    EXPECT_FALSE(workflowsByDomain({workflow("m", "M", WorkflowDomain::developer, {macOnly})}, home,
+                                   [](const QString&) { return true; })[0].workflows[0].isDetected);
 }
 
 TEST(StorageSettingsModelTest, OverridesMarkSourcesAndDecideWhichPathIsTested)

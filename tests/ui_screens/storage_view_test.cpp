@@ -167,7 +167,9 @@ TEST_F(StorageViewTest, CleanAllMovesOnlySafeGroupsIntoOneReceipt)
 
 TEST_F(StorageViewTest, HomeAndFoldersAboveItAreNeverMoved)
 {
-    // A snapshot that lists the home folder itself and its parent as cache folders.
+    // A snapshot that lists the home folder itself and its parent as cache folders. The engine offers only folders
+    // strictly inside its home folder (here the fixture's folder, which holds the screen's home): the parent is
+    // not offered, the home folder is refused when the group is cleaned, and the two real cache folders go.
     DiskTelemetry disk = world.disk();
     for (const QString& path : {world.home, QFileInfo(world.home).path()}) {
         FolderSize f;
@@ -181,12 +183,14 @@ TEST_F(StorageViewTest, HomeAndFoldersAboveItAreNeverMoved)
     world.data.setSnapshots(std::move(snapshots));
     test::pumpUntil([&] { return !view->refreshPending() && !view->derivationPending(); });
     const CleanableGroup caches = group(CleanableCategory::caches);
-    ASSERT_EQ(caches.items.size(), 4u);
+    ASSERT_EQ(caches.items.size(), 3u);
+    for (const CleanableItem& item : caches.items)
+        EXPECT_NE(item.path, QFileInfo(world.home).path());
     view->cleanGroup(caches);
     const auto receipt = waitForReceipt();
     ASSERT_TRUE(receipt);
     EXPECT_EQ(receipt->status, ActionReceiptStatus::partialSuccess);
-    EXPECT_EQ(receipt->totalImpact.itemsFailed, 2);
+    EXPECT_EQ(receipt->totalImpact.itemsFailed, 1);
     EXPECT_TRUE(QFileInfo(world.home).isDir());
     EXPECT_EQ(world.trash->moves.load(), 2);  // the two real cache folders only
 }

@@ -149,11 +149,14 @@ LocationInfo locationInfo(LeftoverLocationType type)
     const QString review = QStringLiteral("App settings or documents. Check before deleting.");
     const QString safe = QStringLiteral("Cache and temporary data. Safe to delete.");
     switch (type) {
+    // The locations where a Linux program leaves data carry the names of those folders' roles: application data
+    // (~/.local/share), settings (~/.config), caches (~/.cache), and the per-application folders of Flatpak and
+    // Snap (containers).
     case LeftoverLocationType::applicationSupport:
-        return {QStringLiteral("folder.fill"), QStringLiteral("Application Support"), QStringLiteral("Review"),
+        return {QStringLiteral("folder.fill"), QStringLiteral("Application Data"), QStringLiteral("Review"),
                 palette::orange, review};
     case LeftoverLocationType::preferences:
-        return {QStringLiteral("gearshape.fill"), QStringLiteral("Preferences"), QStringLiteral("Manual"), palette::red,
+        return {QStringLiteral("gearshape.fill"), QStringLiteral("Settings"), QStringLiteral("Manual"), palette::red,
                 QStringLiteral("User preferences. Only delete if you're sure.")};
     case LeftoverLocationType::caches:
         return {QStringLiteral("archivebox.fill"), QStringLiteral("Caches"), QStringLiteral("Safe"), palette::green, safe};
@@ -172,6 +175,16 @@ LocationInfo locationInfo(LeftoverLocationType type)
                 QStringLiteral("Review"), palette::orange, review};
     }
     return {};
+}
+
+QString unjudgedNote(const std::vector<QString>& systems)
+{
+    QStringList sentences;
+    for (const char* system : {"dpkg", "flatpak", "snap"}) {
+        if (std::find(systems.begin(), systems.end(), QLatin1String(system)) != systems.end())
+            sentences << L10n::string(QStringLiteral("leftovers.unjudged.") + QLatin1String(system));
+    }
+    return sentences.join(QLatin1Char(' '));
 }
 
 bool isDefaultPrefix(const QString& prefix)

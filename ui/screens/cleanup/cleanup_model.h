@@ -92,6 +92,10 @@ struct LocationInfo {
 };
 LocationInfo locationInfo(LeftoverLocationType type);
 
+// The note that the leftover list is incomplete: one sentence per package system whose folders exist but whose
+// records could not be read ("dpkg", "flatpak", "snap"), in that order; empty when every system was read.
+QString unjudgedNote(const std::vector<QString>& systems);
+
 // The settings sheet.
 bool isDefaultPrefix(const QString& prefix);
 bool isDefaultSuffix(const QString& suffix);

@@ -528,6 +528,12 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
     frow->addWidget(status_, 0, Qt::AlignVCenter);
     addSection(filters);
 
+    // What the last scan could not judge (a package system whose records could not be read).
+    unjudged_ = makeText({}, DSFont::caption(), token(&DSColors::warning), nullptr);
+    unjudged_->setObjectName(QStringLiteral("unjudgedNote"));
+    unjudged_->setVisible(false);
+    addSection(unjudged_);
+
     // 4. Summary.
     {
         QVBoxLayout* c = nullptr;
@@ -789,6 +795,10 @@ void AppLeftoversView::refresh()
     status_->setText(line.text);
     status_->setColorRole(line.warning ? token(&DSColors::warning) : token(&DSColors::textTertiary));
     statusWarning_ = line.warning;
+
+    const QString unjudged = s.scanResult() ? unjudgedNote(s.scanResult()->unjudgedPackageSystems) : QString();
+    unjudged_->setText(unjudged);
+    unjudged_->setVisible(!unjudged.isEmpty());
 
     const std::vector<LeftoverGroup> groups = s.visibleLeftovers();
     const qint64 total = s.visibleTotalSize();

@@ -113,6 +113,8 @@ public:
     SegmentRow* sizeFilter() const { return sizeFilter_; }
     SegmentRow* ageFilter() const { return ageFilter_; }
     QString statusText() const { return status_->text(); }
+    // The note of what the last scan could not judge; empty and hidden when it judged everything.
+    QString unjudgedText() const { return unjudged_->isHidden() ? QString() : unjudged_->text(); }
     bool statusIsWarning() const { return statusWarning_; }
     cleanup_screens::LeftoverSections sections() const { return sections_; }
     QString emptyMessage() const { return emptyMessage_->text(); }
@@ -151,6 +153,7 @@ private:
     SegmentRow* ageFilter_ = nullptr;
     DSSpinner* statusSpinner_ = nullptr;
     DSText* status_ = nullptr;
+    DSText* unjudged_ = nullptr;
     QWidget* summary_ = nullptr;
     DSText* summaryTotal_ = nullptr;
     DSText* summaryApps_ = nullptr;

@@ -152,6 +152,14 @@ QString safetyColorCode(DiskCategorySafety safety)
     return QStringLiteral("78909C");
 }
 
+QString lowercasedHome(const QString& home)
+{
+    QString h = QDir::cleanPath(home).toLower();
+    while (h.size() > 1 && h.endsWith(QLatin1Char('/')))
+        h.chop(1);
+    return h;
+}
+
 TrashCheck checkTrashTarget(const QString& path, const QString& home)
 {
     if (!path.startsWith(QLatin1Char('/')))
@@ -160,6 +168,9 @@ TrashCheck checkTrashTarget(const QString& path, const QString& home)
     const QString root = QDir::cleanPath(home);
     // "/", the home folder and every folder above it hold everything else.
     if (target == QLatin1String("/") || target == root || root.startsWith(target + QLatin1Char('/')))
+        return TrashCheck::protectedFolder;
+    // Nor the Trash, what is in it, or the folders that hold every application's settings and data as a whole.
+    if (!mayOfferForTrash(target, lowercasedHome(root)))
         return TrashCheck::protectedFolder;
     struct stat st {};
     if (::lstat(QFile::encodeName(target).constData(), &st) != 0)

@@ -70,9 +70,13 @@ QString trashFailureReason(const ErrorInfo& failure);
 // The RRGGBB colour of a safety level.
 QString safetyColorCode(DiskCategorySafety safety);
 
+// The home folder as the category rules compare it: clean, lowercased, no trailing separator.
+QString lowercasedHome(const QString& home);
+
 // Why a listed path must not go to the Trash (looked at with lstat, links not followed), or ok.
 enum class TrashCheck { ok, notAbsolute, missing, protectedFolder };
-// Refuses a relative path, a path that no longer exists, "/", the home folder and every folder above it.
+// Refuses a relative path, a path that no longer exists, "/", the home folder and every folder above it, and
+// what the lists never offer (mayOfferForTrash: the Trash and what is in it, ~/.config, ~/.local, ~/.cache).
 // Reads the file system: call off the main thread.
 TrashCheck checkTrashTarget(const QString& path, const QString& home);
 

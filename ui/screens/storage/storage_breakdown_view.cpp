@@ -214,6 +214,8 @@ void EntryRowView::fill(const DiskUsageEntry& entry, const QString& home, bool d
         return frame(fill, std::nullopt, 9);
     });
     size_->setText(breakdownSizeText(entry.sizeBytes));
+    // The Trash, what is in it and the folders of every application's settings and data are listed, never offered.
+    trash_->setVisible(mayOfferForTrash(entry.path, lowercasedHome(home)));
 }
 
 // ---- StorageBreakdownView ----

@@ -347,6 +347,8 @@ public:
         name_->setText(fileName(file.path));
         path_->setText(displayPath(file.path, home));
         size_->setText(fmt::byteCount(file.sizeBytes));
+        // The same files as the breakdown's lists: the Trash and the settings folders are never offered.
+        trash_->setVisible(mayOfferForTrash(file.path, breakdown::lowercasedHome(home)));
     }
     const StorageCategoryFile& file() const { return file_; }
 

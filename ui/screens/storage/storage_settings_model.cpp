@@ -22,6 +22,12 @@ int DomainGroup::detectedCount() const
 std::vector<DomainGroup> workflowsByDomain(const std::vector<DeveloperWorkflow>& catalogue, const QString& home,
                                            const PathExists& exists)
 {
+    return workflowsByDomain(catalogue, ToolEnvironment::forHome(home), exists);
+}
+
+std::vector<DomainGroup> workflowsByDomain(const std::vector<DeveloperWorkflow>& catalogue, const ToolEnvironment& tools,
+                                           const PathExists& exists)
+{
     std::map<WorkflowDomain, std::vector<WorkflowWithStatus>> byDomain;
     for (const DeveloperWorkflow& workflow : catalogue) {
         if (workflow.sources.empty())
@@ -30,7 +36,7 @@ std::vector<DomainGroup> workflowsByDomain(const std::vector<DeveloperWorkflow>&
         entry.workflow = workflow;
         entry.sources = workflow.sources;
         for (const WorkflowSourceDefinition& source : workflow.sources) {
-            const QStringList paths = source.resolvedPaths(home);
+            const QStringList paths = source.resolvedPaths(tools);
             if (std::any_of(paths.begin(), paths.end(), [&](const QString& p) { return exists(p); }))
                 ++entry.detectedCount;
         }
@@ -87,9 +93,16 @@ bool hasOverrides(const std::vector<WorkflowSourceDefinition>& sources, const Ov
 SourcePathInfo sourcePathInfo(const WorkflowSourceDefinition& source, const Overrides& overrides, const QString& home,
                               const PathExists& exists)
 {
+    return sourcePathInfo(source, overrides, ToolEnvironment::forHome(home), exists);
+}
+
+SourcePathInfo sourcePathInfo(const WorkflowSourceDefinition& source, const Overrides& overrides,
+                              const ToolEnvironment& tools, const PathExists& exists)
+{
     SourcePathInfo info;
-    const QStringList resolved = source.resolvedPaths(home);
-    info.defaultPath = resolved.isEmpty() ? source.relativePath : resolved.front();
+    const QStringList resolved = source.resolvedPaths(tools);
+    // A wildcard that matches nothing shows its pattern; a tool with no such data here shows no path at all.
+    info.defaultPath = resolved.isEmpty() ? source.linuxBasePaths(tools).value(0) : resolved.front();
     if (auto it = overrides.find(source.id); it != overrides.end())
         info.overridePath = it->second;
     info.currentPath = info.overridePath.value_or(info.defaultPath);
@@ -98,13 +111,13 @@ SourcePathInfo sourcePathInfo(const WorkflowSourceDefinition& source, const Over
 }
 
 std::map<QString, SourcePathInfo> sourcePathInfos(const std::vector<DeveloperWorkflow>& catalogue,
-                                                  const Overrides& overrides, const QString& home,
+                                                  const Overrides& overrides, const ToolEnvironment& tools,
                                                   const PathExists& exists)
 {
     std::map<QString, SourcePathInfo> infos;
     for (const DeveloperWorkflow& w : catalogue)
         for (const WorkflowSourceDefinition& s : w.sources)
-            infos.emplace(s.id, sourcePathInfo(s, overrides, home, exists));
+            infos.emplace(s.id, sourcePathInfo(s, overrides, tools, exists));
     return infos;
 }
 

@@ -6,6 +6,7 @@
 // and disabled rules of the data-management rows.
 
 #include "storage/source_registry.h"
+#include "storage/tool_environment.h"
 #include "storage/workflow_catalogue.h"
 
 #include <QDateTime>
@@ -41,6 +42,9 @@ struct DomainGroup {
 // The catalogue's workflows with sources, grouped by domain (developer, creative, media, system; no empty group),
 // detected first, then by name in code-point order, stable. A source is found at the first of its resolved
 // paths that exists; overrides play no part.
+std::vector<DomainGroup> workflowsByDomain(const std::vector<DeveloperWorkflow>& catalogue, const ToolEnvironment& tools,
+                                           const PathExists& exists);
+// The same with every place at its default below `home`.
 std::vector<DomainGroup> workflowsByDomain(const std::vector<DeveloperWorkflow>& catalogue, const QString& home,
                                            const PathExists& exists);
 int detectedWorkflowCount(const std::vector<DomainGroup>& groups);
@@ -54,16 +58,19 @@ bool hasOverrides(const std::vector<WorkflowSourceDefinition>& sources, const Ov
 
 // One source row's paths.
 struct SourcePathInfo {
-    QString defaultPath;                // the first resolved path, else the stored relative path
+    QString defaultPath;                // the first resolved path, else the first place unexpanded, else empty
+                                        // (a tool that keeps no such data on this system)
     std::optional<QString> overridePath;
     QString currentPath;                // the override, else the default
     bool pathExists = false;            // of the current path
 };
+SourcePathInfo sourcePathInfo(const WorkflowSourceDefinition& source, const Overrides& overrides,
+                              const ToolEnvironment& tools, const PathExists& exists);
 SourcePathInfo sourcePathInfo(const WorkflowSourceDefinition& source, const Overrides& overrides, const QString& home,
                               const PathExists& exists);
 // Every catalogue source's row paths, keyed by source id.
 std::map<QString, SourcePathInfo> sourcePathInfos(const std::vector<DeveloperWorkflow>& catalogue,
-                                                  const Overrides& overrides, const QString& home,
+                                                  const Overrides& overrides, const ToolEnvironment& tools,
                                                   const PathExists& exists);
 
 // The chooser's message for a source.

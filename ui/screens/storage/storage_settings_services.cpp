@@ -65,6 +65,7 @@ StorageSettingsServices StorageSettingsServices::system()
     s.logger = &TesmirLogger::shared();
     s.snapshot = snapshot;
     s.home = Paths::system().home();
+    s.tools = ToolEnvironment::system();
     return s;
 }
 

@@ -66,6 +66,7 @@ struct StorageSettingsServices {
     CachedSnapshotSource* snapshot = nullptr;  // null: no snapshot row actions
     FolderPicker* picker = nullptr;           // null: a dialog over the sheet
     QString home;
+    std::optional<ToolEnvironment> tools;     // where the tools keep their data; none: defaults below home
     storage::PathExists exists;               // called off the UI thread; default: a file or folder is there
 
     // The shared registry, persistence, logger and dashboard store, the home folder, the file system.

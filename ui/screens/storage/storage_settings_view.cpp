@@ -260,7 +260,8 @@ void SourcePathRowView::fill(const std::optional<storage::SourcePathInfo>& info,
     reset_->setVisible(overridden);
     overrideLines_->setVisible(overridden);
     plainPath_->setVisible(!overridden);
-    const QString defaultPath = info ? info->defaultPath : source_.relativePath;
+    // Until detection has run the row shows no path rather than a place of another system.
+    const QString defaultPath = info ? info->defaultPath : QString();
     defaultPath_->setText(displayPath(defaultPath, home_));
     currentPath_->setText(info ? displayPath(info->currentPath, home_) : QString());
     plainPath_->setText(displayPath(defaultPath, home_));
@@ -874,14 +875,14 @@ void StorageSettingsView::detect()
     const int generation = ++detectionGeneration_;
     detectionPending_ = true;
     QPointer<StorageSettingsView> guard(this);
-    const QString home = services_.home;
+    const ToolEnvironment tools = services_.tools ? *services_.tools : ToolEnvironment::forHome(services_.home);
     const storage::PathExists exists = services_.exists;
     const storage::Overrides overrides = overrides_;
-    dispatchGlobal(QoS::userInitiated, [guard, generation, home, exists, overrides] {
+    dispatchGlobal(QoS::userInitiated, [guard, generation, tools, exists, overrides] {
         const auto& catalogue = DeveloperWorkflow::catalogue();
-        auto groups = std::make_shared<std::vector<storage::DomainGroup>>(storage::workflowsByDomain(catalogue, home, exists));
+        auto groups = std::make_shared<std::vector<storage::DomainGroup>>(storage::workflowsByDomain(catalogue, tools, exists));
         auto infos = std::make_shared<std::map<QString, storage::SourcePathInfo>>(
-            storage::sourcePathInfos(catalogue, overrides, home, exists));
+            storage::sourcePathInfos(catalogue, overrides, tools, exists));
         MainExecutor::post([guard, generation, groups, infos] {
             if (!guard || generation != guard->detectionGeneration_)
                 return;

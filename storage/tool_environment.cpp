@@ -1,0 +1,168 @@
+#include "storage/tool_environment.h"
+
+#include "core/small_file.h"
+#include "platform/paths.h"
+
+#include <QDir>
+
+#include <array>
+
+namespace tc {
+namespace {
+
+// The user folders and their defaults below the home folder (xdg-user-dirs' own defaults).
+constexpr std::array<std::pair<const char*, const char*>, 6> kUserDirs{{
+    {"XDG_DESKTOP_DIR", "Desktop"},
+    {"XDG_DOCUMENTS_DIR", "Documents"},
+    {"XDG_DOWNLOAD_DIR", "Downloads"},
+    {"XDG_MUSIC_DIR", "Music"},
+    {"XDG_PICTURES_DIR", "Pictures"},
+    {"XDG_VIDEOS_DIR", "Videos"},
+}};
+
+QString cleanAbsolute(const QString& p) {
+    return p.startsWith(QLatin1Char('/')) ? QDir::cleanPath(p) : QString();
+}
+
+bool isVariableNameChar(QChar c, bool first) {
+    const char16_t u = c.unicode();
+    if (u == '_' || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')) return true;
+    return !first && u >= '0' && u <= '9';
+}
+
+}  // namespace
+
+const QStringList& ToolEnvironment::toolVariableNames() {
+    // Each is the tool's own documented way to move the data a catalogue row measures.
+    static const QStringList names{
+        QStringLiteral("PIP_CACHE_DIR"),      // pip: every option as PIP_<OPTION>, --cache-dir
+        QStringLiteral("YARN_CACHE_FOLDER"),  // Yarn 1: the cache folder
+        QStringLiteral("npm_config_cache"),   // npm: every setting as npm_config_<key>
+        QStringLiteral("PNPM_HOME"),          // pnpm: the store is $PNPM_HOME/store when set
+        QStringLiteral("NVM_DIR"),            // nvm: its installation folder
+        QStringLiteral("GRADLE_USER_HOME"),   // Gradle: replaces ~/.gradle
+        QStringLiteral("ANDROID_HOME"),       // Android SDK, and its older name below
+        QStringLiteral("ANDROID_SDK_ROOT"),
+        QStringLiteral("HOMEBREW_CACHE"),     // Homebrew: the download cache
+        QStringLiteral("CARGO_HOME"),         // Cargo: replaces ~/.cargo
+        QStringLiteral("RUSTUP_HOME"),        // rustup: replaces ~/.rustup
+        QStringLiteral("PYENV_ROOT"),         // pyenv: replaces ~/.pyenv
+        QStringLiteral("DOCKER_CONFIG"),      // Docker CLI: replaces ~/.docker
+        QStringLiteral("FLATPAK_USER_DIR"),   // Flatpak: the per-user installation
+        QStringLiteral("FLATPAK_SYSTEM_DIR"), // Flatpak: the system installation
+    };
+    return names;
+}
+
+ToolEnvironment::ToolEnvironment(const Paths& paths, std::map<QString, QString> variables,
+                                 std::map<QString, QString> userDirs)
+    : home_(paths.home()),
+      cacheHome_(paths.cacheHome()),
+      configHome_(paths.configHome()),
+      dataHome_(paths.dataHome()),
+      variables_(std::move(variables)) {
+    for (const auto& [name, fallback] : kUserDirs) {
+        const QString key = QString::fromLatin1(name);
+        const auto it = userDirs.find(key);
+        QString dir = it == userDirs.end() ? QString() : cleanAbsolute(it->second);
+        if (dir.isEmpty() && !home_.isEmpty()) dir = home_ + QLatin1Char('/') + QLatin1String(fallback);
+        // xdg-user-dirs sets a folder to the home folder itself to switch it off: it then names no folder of its
+        // own (and the whole home folder must never stand in for "Downloads").
+        if (dir == home_) dir.clear();
+        userDirs_[key] = dir;
+    }
+}
+
+ToolEnvironment ToolEnvironment::forHome(const QString& home) {
+    PathEnvironment env;
+    env.home = home;
+    return ToolEnvironment(Paths(env));
+}
+
+const ToolEnvironment& ToolEnvironment::system() {
+    static const ToolEnvironment env = [] {
+        const Paths& paths = Paths::system();
+        std::map<QString, QString> variables;
+        for (const QString& name : toolVariableNames()) {
+            if (qEnvironmentVariableIsSet(name.toLatin1().constData()))
+                variables[name] = qEnvironmentVariable(name.toLatin1().constData());
+        }
+        std::map<QString, QString> userDirs;
+        if (!paths.configHome().isEmpty()) {
+            if (const auto text = readSmallRegularFile(paths.configHome() + QStringLiteral("/user-dirs.dirs"), 64 * 1024))
+                userDirs = parseUserDirs(*text, paths.home());
+        }
+        return ToolEnvironment(paths, std::move(variables), std::move(userDirs));
+    }();
+    return env;
+}
+
+std::map<QString, QString> ToolEnvironment::parseUserDirs(const QByteArray& text, const QString& home) {
+    std::map<QString, QString> dirs;
+    for (const QByteArray& rawLine : text.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0) continue;
+        const QString name = line.left(eq).trimmed();
+        QString value = line.mid(eq + 1).trimmed();
+        if (value.size() < 2 || !value.startsWith(QLatin1Char('"')) || !value.endsWith(QLatin1Char('"'))) continue;
+        value = value.mid(1, value.size() - 2);
+        if (value.startsWith(QLatin1String("$HOME/")) || value == QLatin1String("$HOME")) {
+            if (home.isEmpty()) continue;
+            value = home + value.mid(5);
+        } else if (!value.startsWith(QLatin1Char('/'))) {
+            continue;
+        }
+        dirs[name] = QDir::cleanPath(value);
+    }
+    return dirs;
+}
+
+QString ToolEnvironment::userDir(const QString& name) const {
+    const auto it = userDirs_.find(name);
+    return it == userDirs_.end() ? QString() : it->second;
+}
+
+QString ToolEnvironment::variable(const QString& name) const {
+    const auto it = variables_.find(name);
+    if (it == variables_.end()) return {};
+    const QString value = cleanAbsolute(it->second);
+    // A tool's own folder is never the root, the home folder or a folder above it: such a value is a mistake, and
+    // measuring it would walk (and offer to clean) everything the user has.
+    if (value == QLatin1String("/") || value == home_ || home_.startsWith(value + QLatin1Char('/'))) return {};
+    return value;
+}
+
+QString ToolEnvironment::base(const QString& name, bool* known) const {
+    *known = true;
+    if (name == QLatin1String("XDG_CACHE_HOME")) return cacheHome_;
+    if (name == QLatin1String("XDG_CONFIG_HOME")) return configHome_;
+    if (name == QLatin1String("XDG_DATA_HOME")) return dataHome_;
+    if (userDirs_.count(name)) return userDir(name);
+    *known = toolVariableNames().contains(name);
+    return variable(name);
+}
+
+QString ToolEnvironment::resolve(const QString& placeTemplate) const {
+    for (const QString& raw : placeTemplate.split(QLatin1Char('|'))) {
+        const QString alternative = raw.trimmed();
+        if (alternative.isEmpty()) continue;
+        if (alternative.startsWith(QLatin1Char('/'))) return alternative;
+        if (alternative == QLatin1String("~") || alternative.startsWith(QLatin1String("~/"))) {
+            if (home_.isEmpty()) continue;
+            return home_ + alternative.mid(1);
+        }
+        if (!alternative.startsWith(QLatin1Char('$'))) continue;  // a relative text names no place
+        qsizetype end = 1;
+        while (end < alternative.size() && isVariableNameChar(alternative[end], end == 1)) ++end;
+        bool known = false;
+        const QString start = base(alternative.mid(1, end - 1), &known);
+        const QString rest = alternative.mid(end);
+        if (!known || start.isEmpty() || !(rest.isEmpty() || rest.startsWith(QLatin1Char('/')))) continue;
+        return start + rest;
+    }
+    return {};
+}
+
+}  // namespace tc
