@@ -60,8 +60,11 @@ FreshnessStatus systemFreshness(FeatureState state) {
 
 }  // namespace
 
+SecurityChecking::~SecurityChecking() = default;
+
 SecurityChecks::SecurityChecks(CommandRunning& runner, const Clock& clock, QString rootPrefix, QString systemVersion)
-    : runner_(runner), clock_(clock), rootPrefix_(std::move(rootPrefix)), systemVersion_(std::move(systemVersion)) {}
+    : SecurityChecking(clock), runner_(runner), rootPrefix_(std::move(rootPrefix)),
+      systemVersion_(std::move(systemVersion)) {}
 
 QString SecurityChecks::currentSystemVersion() {
     QStringList parts = QSysInfo::productVersion().split(u'.', Qt::SkipEmptyParts);
@@ -297,11 +300,12 @@ SecurityFeature SecurityChecks::systemProtection() const {
     return f;
 }
 
-SecurityStatus SecurityChecks::checkAll(const std::function<bool()>& isCancelled) const {
-    using Builder = SecurityFeature (SecurityChecks::*)() const;
+SecurityStatus SecurityChecking::checkAll(const std::function<bool()>& isCancelled) const {
+    using Builder = SecurityFeature (SecurityChecking::*)() const;
     static constexpr Builder kBuilders[] = {
-        &SecurityChecks::malwareProtection, &SecurityChecks::threatRemoval,     &SecurityChecks::appVerification,
-        &SecurityChecks::diskEncryption,    &SecurityChecks::networkProtection, &SecurityChecks::systemProtection,
+        &SecurityChecking::malwareProtection, &SecurityChecking::threatRemoval,
+        &SecurityChecking::appVerification,   &SecurityChecking::diskEncryption,
+        &SecurityChecking::networkProtection, &SecurityChecking::systemProtection,
     };
     SecurityStatus status;
     for (Builder build : kBuilders) {
@@ -313,7 +317,7 @@ SecurityStatus SecurityChecks::checkAll(const std::function<bool()>& isCancelled
     return status;
 }
 
-Task<SecurityStatus> runSecurityChecks(std::shared_ptr<const SecurityChecks> checks) {
+Task<SecurityStatus> runSecurityChecks(std::shared_ptr<const SecurityChecking> checks) {
     auto work = [checks](const CancelProbe& cancelled) { return checks->checkAll(cancelled); };
     SecurityStatus status = co_await runOffMainCancellable(QoS::utility, std::move(work));
     co_return status;
