@@ -36,9 +36,9 @@ std::optional<QString> assignment(const QByteArray& text, const QString& key) {
     return std::nullopt;
 }
 
-SourceReading readOwnFilter(const HostFirewallReader::Sources& s) {
+SourceReading readOwnFilter(const HostFirewallReader::Sources& s, std::optional<bool>& running) {
     if (!s.ownFilter) return {};
-    const std::optional<bool> running = s.ownFilter();
+    running = s.ownFilter();
     if (!running) return {};
     if (*running) return {Answer::inForce, QStringLiteral("TesmirControl's filter applies your firewall rules")};
     return {Answer::off, QStringLiteral("TesmirControl's filter is installed but not running")};
@@ -111,13 +111,13 @@ HostFirewallState HostFirewallReader::read() const {
         const char* name;
         SourceReading reading;
     };
+    HostFirewallState result;
     const Named readings[] = {
-        {"TesmirControl filter", readOwnFilter(sources_)},
+        {"TesmirControl filter", readOwnFilter(sources_, result.ownFilterRunning)},
         {"firewalld", readFirewalld(sources_)},
         {"ufw", readUfw(sources_)},
         {"start-up rules", readStartupRules(sources_)},
     };
-    HostFirewallState result;
     QStringList inForceNotes;
     QStringList offNotes;
     bool unreadable = false;

@@ -24,6 +24,7 @@ struct HostFirewallState {
     FeatureState state = FeatureState::unknown;
     QString note;          // one sentence on what was found
     QStringList inForce;   // the firewalls in force, in source order ("TesmirControl filter", "firewalld", ...)
+    std::optional<bool> ownFilterRunning;  // what the filter source said (none: not installed or not asked)
 };
 
 class HostFirewallReader {
