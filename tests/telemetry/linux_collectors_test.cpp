@@ -266,8 +266,16 @@ TEST(TelemetryLinux, CpuListHasAppsThenSystemProcesses)
     ASSERT_EQ(second.size(), 2u);
     EXPECT_EQ(second[0].name, "Editor");
     EXPECT_NEAR(*second[0].value, 30.0, 1e-9);
-    EXPECT_EQ(second[1].name, "launchd");
+    // Process 1 under its own name, a system daemon; there is no process 0 to list.
+    EXPECT_EQ(second[1].pid, 1);
+    EXPECT_EQ(second[1].name, "systemd");
+    EXPECT_EQ(second[1].processType, ProcessType::systemDaemon);
     EXPECT_NEAR(*second[1].value, 10.0, 1e-9);
+    for (const ProcessUsage& p : second) {
+        EXPECT_NE(p.name, "launchd");
+        EXPECT_NE(p.name, "kernel_task");
+        EXPECT_NE(p.pid, 0);
+    }
 }
 
 TEST(TelemetryLinux, ProcNetDevCountsEachInterfaceOnce)
