@@ -624,7 +624,8 @@ void SystemView::refresh()
     pillText_->setColorRole(status);
     tintDot(pillDot_, status);
     pill_->setFrame([status](const DSColors& c, bool) { return frame(withOpacity(status(c), 0.15), std::nullopt, -1); });
-    summary_->setText(systemSummaryText(battery));
+    summary_->setText(systemSummaryText(
+        battery, securityStatus_ ? std::optional(securityStatus_->overallStatus) : std::nullopt));
 
     // The startup quick win: shown with the reason as tooltip and no action (no login-items panel here).
     std::vector<QuickWin> wins;
