@@ -88,8 +88,8 @@ RunVerdict appVerdict(const SoftwareRequirements& r, const MachineProfile& machi
     }
     if (judgedByPlatform(r, machine)) {
         if (!publishedFor(r, machine.platform)) {
-            findings.push_back({Level::red,
-                                text("compat.app.platform.red", {platformList(*r.platforms), rawValue(machine.platform)}),
+            const QString published = platformList(*r.platforms);
+            findings.push_back({Level::red, text("compat.app.platform.red", {published, rawValue(machine.platform)}),
                                 RunBottleneck::macOS, text("compat.app.lever.platform")});
         }
     } else if (machine.platform == SoftwarePlatform::macOS && r.minMacOSMajor &&

@@ -159,7 +159,8 @@ std::vector<GPUDevice> linuxGraphicsDevices(const LinuxProbeSources& sources) {
         const QString identity = QFileInfo(device).canonicalFilePath();
         if (identity.isEmpty() || std::find(seen.begin(), seen.end(), identity) != seen.end()) continue;
         seen.push_back(identity);
-        const QString driver = QFileInfo(readLinkTarget(device + QStringLiteral("/driver")).value_or(QString())).fileName();
+        const QString driverLink = readLinkTarget(device + QStringLiteral("/driver")).value_or(QString());
+        const QString driver = QFileInfo(driverLink).fileName();
         if (driver == QLatin1String("simple-framebuffer") || driver == QLatin1String("simpledrm") ||
             driver == QLatin1String("efi-framebuffer")) {
             continue;

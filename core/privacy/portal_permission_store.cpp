@@ -33,9 +33,9 @@ struct StoreCall {
     int timeoutMs;
 
     QDBusMessage call(const QString& method, const QVariantList& arguments) const {
-        QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(PortalPermissionStore::kService),
-                                                              QString::fromLatin1(PortalPermissionStore::kPath),
-                                                              kStoreInterface, method);
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(QString::fromLatin1(PortalPermissionStore::kService),
+                                           QString::fromLatin1(PortalPermissionStore::kPath), kStoreInterface, method);
         message.setArguments(arguments);
         return bus.call(message, QDBus::Block, timeoutMs);
     }

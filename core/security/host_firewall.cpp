@@ -58,9 +58,8 @@ SourceReading readFirewalld(const HostFirewallReader::Sources& s) {
         if (installed) return {Answer::off, QStringLiteral("firewalld is installed but not running")};
         return {};
     }
-    QDBusMessage get = QDBusMessage::createMethodCall(kFirewalldService, kFirewalldPath,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kFirewalldService, kFirewalldPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << kFirewalldService << QStringLiteral("state");
     const QDBusMessage reply = s.systemBus->call(get, QDBus::Block, s.busTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {Answer::unreadable, {}};
@@ -140,7 +139,8 @@ HostFirewallState HostFirewallReader::read() const {
         result.note = QStringLiteral("Unable to determine firewall status");
     } else {
         result.state = FeatureState::inactive;
-        result.note = offNotes.isEmpty() ? QStringLiteral("No firewall is set up") : offNotes.join(QStringLiteral("; "));
+        result.note =
+            offNotes.isEmpty() ? QStringLiteral("No firewall is set up") : offNotes.join(QStringLiteral("; "));
     }
     return result;
 }

@@ -55,8 +55,8 @@ std::optional<QByteArray> readFilePrefix(const QString& path, qsizetype count) {
 std::optional<int> efiVariableByte(const QString& efi, const QString& name) {
     const QString file = efi + QStringLiteral("/efivars/") + name + u'-' + QLatin1String(kGlobalVariableGuid);
     if (const auto bytes = readFilePrefix(file, 5); bytes && bytes->size() == 5) return int(quint8(bytes->at(4)));
-    const QString legacy = efi + QStringLiteral("/vars/") + name + u'-' + QLatin1String(kGlobalVariableGuid) +
-                           QStringLiteral("/data");
+    const QString legacy =
+        efi + QStringLiteral("/vars/") + name + u'-' + QLatin1String(kGlobalVariableGuid) + QStringLiteral("/data");
     if (const auto bytes = readFilePrefix(legacy, 1); bytes && bytes->size() == 1) return int(quint8(bytes->at(0)));
     return std::nullopt;
 }
@@ -108,8 +108,8 @@ std::vector<Mount> readMounts(const QString& root) {
 const Mount* mountOf(const std::vector<Mount>& mounts, const QString& path) {
     const Mount* best = nullptr;
     for (const Mount& m : mounts) {
-        const bool holds = m.mountPoint == QLatin1String("/") || path == m.mountPoint ||
-                           path.startsWith(m.mountPoint + u'/');
+        const bool holds =
+            m.mountPoint == QLatin1String("/") || path == m.mountPoint || path.startsWith(m.mountPoint + u'/');
         if (holds && (!best || m.mountPoint.size() >= best->mountPoint.size())) best = &m;
     }
     return best;
@@ -119,14 +119,15 @@ const Mount* mountOf(const std::vector<Mount>& mounts, const QString& path) {
 // such as btrfs) by the device file it was mounted from.
 std::optional<QString> blockDeviceFolder(const QString& root, const Mount& mount) {
     if (!mount.majorMinor.startsWith(QLatin1String("0:"))) {
-        const QString byNumber = QFileInfo(root + QStringLiteral("/sys/dev/block/") + mount.majorMinor).canonicalFilePath();
+        const QString byNumber =
+            QFileInfo(root + QStringLiteral("/sys/dev/block/") + mount.majorMinor).canonicalFilePath();
         if (!byNumber.isEmpty()) return byNumber;
     }
     if (mount.source.startsWith(QLatin1String("/dev/"))) {
         const QString device = QFileInfo(root + mount.source).canonicalFilePath();
         if (!device.isEmpty()) {
-            const QString folder =
-                QFileInfo(root + QStringLiteral("/sys/class/block/") + QFileInfo(device).fileName()).canonicalFilePath();
+            const QString folder = QFileInfo(root + QStringLiteral("/sys/class/block/") + QFileInfo(device).fileName())
+                                       .canonicalFilePath();
             if (!folder.isEmpty()) return folder;
         }
     }
@@ -156,15 +157,6 @@ Encryption encryptionOf(const QString& root, const Mount& mount) {
     return onDmCrypt(*folder) ? Encryption::encrypted : Encryption::plain;
 }
 
-SecurityFeature newLinuxFeature(const char* name, const char* description, SecurityCategory category, const char* icon) {
-    SecurityFeature f;
-    f.humanName = QString::fromUtf8(name);
-    f.humanDescription = QString::fromUtf8(description);
-    f.category = category;
-    f.icon = QString::fromUtf8(icon);
-    return f;
-}
-
 void applyReading(SecurityFeature& f, const LinuxSecurityReading& r) {
     f.state = r.state;
     f.technicalNote = r.note;
@@ -185,8 +177,8 @@ LinuxSecurityReading readSecureBoot(const QString& root) {
     }
     const QString efi = root + QStringLiteral("/sys/firmware/efi");
     if (!existsOrLink(efi)) {
-        return {FeatureState::inactive, QStringLiteral("This computer started without UEFI, so Secure Boot is not in use"),
-                name};
+        return {FeatureState::inactive,
+                QStringLiteral("This computer started without UEFI, so Secure Boot is not in use"), name};
     }
     if (const auto secureBoot = efiVariableByte(efi, QStringLiteral("SecureBoot"))) {
         if (*secureBoot == 1)
@@ -197,7 +189,9 @@ LinuxSecurityReading readSecureBoot(const QString& root) {
     }
     const QString variable = QStringLiteral("/SecureBoot-") + QLatin1String(kGlobalVariableGuid);
     const bool variablesListed =
-        !QDir(efi + QStringLiteral("/efivars")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).isEmpty() ||
+        !QDir(efi + QStringLiteral("/efivars"))
+             .entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)
+             .isEmpty() ||
         !QDir(efi + QStringLiteral("/vars")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
     if (variablesListed && !existsOrLink(efi + QStringLiteral("/efivars") + variable) &&
         !existsOrLink(efi + QStringLiteral("/vars") + variable)) {
@@ -211,17 +205,20 @@ LinuxSecurityReading readMandatoryAccessControl(const QString& root) {
     if (existsOrLink(enforce)) {
         const QString value = sysfsText(enforce);
         const QString name = QStringLiteral("SELinux");
-        if (value == QLatin1String("1")) return {FeatureState::active, QStringLiteral("SELinux enforces its policy"), name};
+        if (value == QLatin1String("1"))
+            return {FeatureState::active, QStringLiteral("SELinux enforces its policy"), name};
         if (value == QLatin1String("0"))
             return {FeatureState::inactive,
-                    QStringLiteral("SELinux is permissive: it logs what its policy would block but blocks nothing"), name};
+                    QStringLiteral("SELinux is permissive: it logs what its policy would block but blocks nothing"),
+                    name};
         return {FeatureState::unknown, QStringLiteral("Unable to determine SELinux status"), name};
     }
     const QString enabled = root + QStringLiteral("/sys/module/apparmor/parameters/enabled");
     if (existsOrLink(enabled)) {
         const QString name = QStringLiteral("AppArmor");
         const QString value = sysfsText(enabled);
-        if (value == QLatin1String("N")) return {FeatureState::inactive, QStringLiteral("AppArmor is turned off"), name};
+        if (value == QLatin1String("N"))
+            return {FeatureState::inactive, QStringLiteral("AppArmor is turned off"), name};
         if (value != QLatin1String("Y"))
             return {FeatureState::unknown, QStringLiteral("Unable to determine AppArmor status"), name};
         if (const auto list = readSmallRegularFile(root + QStringLiteral("/sys/kernel/security/apparmor/profiles"),
@@ -243,8 +240,9 @@ LinuxSecurityReading readMandatoryAccessControl(const QString& root) {
         }
         for (const char* target : {"sysinit.target.wants", "multi-user.target.wants"}) {
             if (existsOrLink(root + QStringLiteral("/etc/systemd/system/") + QLatin1String(target) +
-                           QStringLiteral("/apparmor.service"))) {
-                return {FeatureState::active, QStringLiteral("AppArmor is on and loads its profiles at start-up"), name};
+                             QStringLiteral("/apparmor.service"))) {
+                return {FeatureState::active, QStringLiteral("AppArmor is on and loads its profiles at start-up"),
+                        name};
             }
         }
         return {FeatureState::unknown,
@@ -293,7 +291,8 @@ std::optional<MalwareSignatures> readClamAVSignatures(const QString& root) {
             if (!info.isFile()) continue;
             MalwareSignatures s;
             s.updater = existsOrLink(root + QStringLiteral("/usr/bin/freshclam"));
-            // "ClamAV-VDB:<build time, "14 Mar 2024 07-33 -0400">:<version>:<signatures>:<level>:<md5>:<signature>:<builder>:<seconds>"
+            // "ClamAV-VDB:<build time, "14 Mar 2024 07-33
+            // -0400">:<version>:<signatures>:<level>:<md5>:<signature>:<builder>:<seconds>"
             const QString header = QString::fromLatin1(readFilePrefix(file, 512).value_or(QByteArray())).trimmed();
             const QStringList fields = header.split(u':');
             if (fields.size() > 2 && fields[0] == QLatin1String("ClamAV-VDB")) {
@@ -318,8 +317,9 @@ LinuxSecurityChecks::LinuxSecurityChecks(const Clock& clock, QString root, QStri
     : SecurityChecking(clock), root_(std::move(root)), home_(std::move(home)), firewall_(std::move(firewall)) {}
 
 SecurityFeature LinuxSecurityChecks::malwareProtection() const {
-    SecurityFeature f = newLinuxFeature("Malware Protection", "Signatures that let a scanner recognise known malware",
-                                    SecurityCategory::malwareProtection, "shield.fill");
+    SecurityFeature f =
+        SecurityFeature::described("Malware Protection", "Signatures that let a scanner recognise known malware",
+                                   SecurityCategory::malwareProtection, "shield.fill");
     const auto signatures = readClamAVSignatures(root_);
     if (!signatures) {
         f.state = FeatureState::inactive;
@@ -338,8 +338,8 @@ SecurityFeature LinuxSecurityChecks::malwareProtection() const {
 }
 
 SecurityFeature LinuxSecurityChecks::threatRemoval() const {
-    SecurityFeature f = newLinuxFeature("Threat Removal", "Scans files and removes known malware it finds",
-                                    SecurityCategory::malwareProtection, "trash.slash.fill");
+    SecurityFeature f = SecurityFeature::described("Threat Removal", "Scans files and removes known malware it finds",
+                                                   SecurityCategory::malwareProtection, "trash.slash.fill");
     QString scanner;
     for (const char* path : kScanners) {
         if (QFileInfo(root_ + QLatin1String(path)).isFile()) {
@@ -371,33 +371,38 @@ SecurityFeature LinuxSecurityChecks::threatRemoval() const {
 }
 
 SecurityFeature LinuxSecurityChecks::appVerification() const {
-    SecurityFeature f = newLinuxFeature("App Verification", "Confines programs to what their security profiles allow",
-                                    SecurityCategory::malwareProtection, "checkmark.seal.fill");
+    SecurityFeature f =
+        SecurityFeature::described("App Verification", "Confines programs to what their security profiles allow",
+                                   SecurityCategory::malwareProtection, "checkmark.seal.fill");
     applyReading(f, readMandatoryAccessControl(root_));
     return f;
 }
 
 SecurityFeature LinuxSecurityChecks::diskEncryption() const {
-    SecurityFeature f = newLinuxFeature("Disk Encryption", "Encrypts the system and home file systems on disk",
-                                    SecurityCategory::systemProtection, "lock.fill");
+    SecurityFeature f =
+        SecurityFeature::described("Disk Encryption", "Encrypts the system and home file systems on disk",
+                                   SecurityCategory::systemProtection, "lock.fill");
     applyReading(f, readDiskEncryption(root_, home_));
     return f;
 }
 
 SecurityFeature LinuxSecurityChecks::networkProtection() const {
-    SecurityFeature f = newLinuxFeature("Network Protection", "Controls which network connections are allowed",
-                                    SecurityCategory::systemProtection, "flame.fill");
+    SecurityFeature f =
+        SecurityFeature::described("Network Protection", "Controls which network connections are allowed",
+                                   SecurityCategory::systemProtection, "flame.fill");
     const HostFirewallState firewall = firewall_.read();
     f.state = firewall.state;
     f.technicalNote = firewall.note;
-    f.technicalName = firewall.inForce.isEmpty() ? QStringLiteral("Firewall") : firewall.inForce.join(QStringLiteral(", "));
+    f.technicalName =
+        firewall.inForce.isEmpty() ? QStringLiteral("Firewall") : firewall.inForce.join(QStringLiteral(", "));
     f.freshnessStatus = f.isActive() ? FreshnessStatus::current : FreshnessStatus::unknown;
     return f;
 }
 
 SecurityFeature LinuxSecurityChecks::systemProtection() const {
-    SecurityFeature f = newLinuxFeature("System Protection", "Lets only signed boot loaders and kernels start",
-                                    SecurityCategory::systemProtection, "cpu.fill");
+    SecurityFeature f =
+        SecurityFeature::described("System Protection", "Lets only signed boot loaders and kernels start",
+                                   SecurityCategory::systemProtection, "cpu.fill");
     applyReading(f, readSecureBoot(root_));
     return f;
 }

@@ -38,6 +38,16 @@ FreshnessStatus freshnessForLastUpdate(const std::optional<QDateTime>& date, con
     return FreshnessStatus::older;
 }
 
+SecurityFeature SecurityFeature::described(const char* humanName, const char* humanDescription,
+                                           SecurityCategory category, const char* icon) {
+    SecurityFeature f;
+    f.humanName = QString::fromUtf8(humanName);
+    f.humanDescription = QString::fromUtf8(humanDescription);
+    f.category = category;
+    f.icon = QString::fromUtf8(icon);
+    return f;
+}
+
 std::optional<QString> SecurityFeature::lastUpdatedRelativeText(const QDateTime& now) const {
     if (!lastUpdateDate) return std::nullopt;
     return fmt::relativeDateTime(*lastUpdateDate, now, fmt::RelativeStyle::full);

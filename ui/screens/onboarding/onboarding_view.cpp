@@ -154,8 +154,10 @@ void OnboardingView::buildStep2()
     accessGranted_ = noGate.has_value();
 
     // Heading.
-    auto* symbol = new DSSymbol(accessGranted_ ? QStringLiteral("checkmark.shield.fill") : QStringLiteral("shield.checkered"),
-                                48, accessGranted_ ? token(&DSColors::success) : token(&DSColors::textSecondary),
+    const QString headingSymbol =
+        accessGranted_ ? QStringLiteral("checkmark.shield.fill") : QStringLiteral("shield.checkered");
+    auto* symbol = new DSSymbol(headingSymbol, 48,
+                                accessGranted_ ? token(&DSColors::success) : token(&DSColors::textSecondary),
                                 step2Content_);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     column->addSpacing(12);
@@ -204,7 +206,8 @@ void OnboardingView::buildStep2()
 
     // Buttons: the gradient button keeps room around its frame for its shadow, taken off the spacings.
     if (accessGranted_) {
-        openSettings_ = new GradientButton(l10n("onboarding.getStarted"), QStringLiteral("checkmark"), 280, step2Content_);
+        openSettings_ =
+            new GradientButton(l10n("onboarding.getStarted"), QStringLiteral("checkmark"), 280, step2Content_);
         connect(openSettings_, &DSClickable::clicked, this, &OnboardingView::completeOnboarding);
     } else {
         openSettings_ =

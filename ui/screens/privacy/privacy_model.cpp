@@ -227,7 +227,8 @@ std::shared_ptr<const PrivacyProbes> PrivacyProbes::system()
     const QString home = Paths::system().home();
     probes->platform = std::make_shared<UnavailablePrivacyPlatform>();
     probes->fullDiskAccess = std::make_shared<HomeListingProbe>(home);
-    probes->database = std::make_shared<PortalPermissionStore>(QDBusConnection::sessionBus(), DesktopWorkspace::shared());
+    probes->database =
+        std::make_shared<PortalPermissionStore>(QDBusConnection::sessionBus(), DesktopWorkspace::shared());
     probes->diskEncryption = [home] { return protectionOf(readDiskEncryption(QString(), home).state); };
     probes->firewall = [] { return protectionOf(systemHostFirewall().read().state); };
     probes->commands = std::shared_ptr<CommandRunning>(&systemCommandRunner(), [](CommandRunning*) {});
@@ -468,7 +469,8 @@ PrivacyResult computePrivacy(const PrivacyProbes& probes)
     result.canReadTCC = probes.database->checkDatabaseAccess();
     result.permissions = loadPermissions(probes, result.canReadTCC);
     result.concerns = loadConcerns(probes, result.canReadTCC);
-    const ProtectionState fileVault = probes.diskEncryption ? probes.diskEncryption() : checkFileVault(*probes.commands);
+    const ProtectionState fileVault =
+        probes.diskEncryption ? probes.diskEncryption() : checkFileVault(*probes.commands);
     const ProtectionState firewall = probes.firewall ? probes.firewall() : checkFirewall(*probes.commands);
     result.recommendations = loadRecommendations(fileVault, firewall);
     calculateScores(probes, result, fileVault, firewall);

@@ -186,7 +186,8 @@ SecurityRunner systemSecurityRunner()
 {
     return [](std::function<void(SecurityStatus)> done) {
         std::shared_ptr<const SecurityChecking> checks = systemSecurityChecks(Clock::system());
-        auto run = [](std::shared_ptr<const SecurityChecking> checks, std::function<void(SecurityStatus)> done) -> Task<void> {
+        auto run = [](std::shared_ptr<const SecurityChecking> checks,
+                      std::function<void(SecurityStatus)> done) -> Task<void> {
             Task<SecurityStatus> pending = runSecurityChecks(checks);
             SecurityStatus status = co_await std::move(pending);
             done(std::move(status));
