@@ -198,9 +198,11 @@ std::vector<RequirementCheck> appRequirementChecks(const SoftwareRequirements& r
     if (r.needsStrongGPU.value_or(false)) {
         QStringList gpuNames;
         for (const GPUDevice& g : machine.gpus) gpuNames << g.name;
+        // A Mac's graphics are its chip's; elsewhere a machine without a graphics device found shows none.
         const QString yours = machine.gpuCores ? text("compat.req.gpuCores", {QString::number(*machine.gpuCores)})
-                              : !gpuNames.isEmpty() ? gpuNames.join(QStringLiteral(", "))
-                                                    : machine.chipName;
+                              : !gpuNames.isEmpty()                          ? gpuNames.join(QStringLiteral(", "))
+                              : machine.platform == SoftwarePlatform::macOS ? machine.chipName
+                                                                             : QStringLiteral("\u2014");
         rows.push_back({text("compat.req.gpu"), text("compat.req.strongGPU"), yours,
                         strongGPU(machine) ? green : yellow});
     }

@@ -325,6 +325,7 @@ SecurityFeature LinuxSecurityChecks::malwareProtection() const {
         f.state = FeatureState::inactive;
         f.technicalName = QStringLiteral("Malware scanner");
         f.technicalNote = QStringLiteral("No malware scanner is installed");
+        f.stateText = QStringLiteral("Not installed");
         return f;
     }
     f.state = FeatureState::active;
@@ -352,6 +353,7 @@ SecurityFeature LinuxSecurityChecks::threatRemoval() const {
         f.state = FeatureState::inactive;
         f.technicalName = QStringLiteral("Malware scanner");
         f.technicalNote = QStringLiteral("No malware scanner is installed");
+        f.stateText = QStringLiteral("Not installed");
         return f;
     }
     f.technicalName = QStringLiteral("ClamAV (") + scanner + u')';

@@ -47,6 +47,8 @@ struct SecurityFeature {
     std::optional<QString> version;
     std::optional<QDateTime> lastUpdateDate;
     QString technicalNote;
+    // The state in a word where "off" would mislead ("Not installed" for a protection that is absent).
+    std::optional<QString> stateText;
 
     bool isActive() const { return state == FeatureState::active; }
     bool isKnown() const { return state != FeatureState::unknown; }

@@ -332,6 +332,14 @@ TEST_F(VerdictTest, OnLinuxTheSystemRowJudgesThePublishedPlatforms) {
                                      [](const RequirementCheck& r) { return r.label == l10n("compat.req.gpu"); });
     ASSERT_NE(gpuRow, blender.requirements->end());
     EXPECT_EQ(gpuRow->yours, "AMD/ATI Navi 21");
+    // No graphics device found: a dash, not the processor's name.
+    linux.gpus.clear();
+    const RunVerdict noDevice = appVerdict(*lookupSoftwareRequirements("Blender"), linux);
+    for (const RequirementCheck& r : *noDevice.requirements) {
+        if (r.label == l10n("compat.req.gpu")) {
+            EXPECT_EQ(r.yours, QString::fromUtf8("\u2014"));
+        }
+    }
 
     // Requirements supplied without platforms cannot be judged on the system: no system row, no finding.
     SoftwareRequirements supplied = *lookupSoftwareRequirements("Notion");
