@@ -35,6 +35,23 @@ QString macOSRequired(const SoftwareRequirements& r) {
     return QStringLiteral("macOS ") + QString::number(*r.minMacOSMajor);
 }
 
+// The platforms joined for a text: "macOS, Windows".
+QString platformList(const std::vector<SoftwarePlatform>& platforms) {
+    QStringList names;
+    for (SoftwarePlatform p : platforms) names << rawValue(p);
+    return names.join(QStringLiteral(", "));
+}
+
+bool publishedFor(const SoftwareRequirements& r, SoftwarePlatform platform) {
+    return std::find(r.platforms->begin(), r.platforms->end(), platform) != r.platforms->end();
+}
+
+// Whether the system row is judged by published platforms (a machine that is not a Mac, with the platforms
+// known) rather than by the macOS version.
+bool judgedByPlatform(const SoftwareRequirements& r, const MachineProfile& m) {
+    return m.platform != SoftwarePlatform::macOS && r.platforms.has_value();
+}
+
 // Trims white space and line breaks at both ends (every Unicode white-space character).
 QString trimmed(const QString& s) { return s.trimmed(); }
 
@@ -57,16 +74,26 @@ RunVerdict appVerdict(const SoftwareRequirements& r, const MachineProfile& machi
     const double freeDisk = bytesToGB(machine.diskFreeBytes);
     std::vector<Finding> findings;
 
+    // The architecture requirements describe the macOS build; where the published platforms decide the system
+    // row they do not apply.
+    const bool macBuildRules = !judgedByPlatform(r, machine);
     bool archFailed = false;
-    if (r.requiresAppleSilicon.value_or(false) && machine.arch != MachineArch::appleSilicon) {
+    if (macBuildRules && r.requiresAppleSilicon.value_or(false) && machine.arch != MachineArch::appleSilicon) {
         findings.push_back({Level::red, text("compat.app.arch.redNeedsAS"), RunBottleneck::arch,
                             text("compat.app.lever.lighter")});
         archFailed = true;
     }
-    if (!archFailed && r.intelOnly.value_or(false) && machine.arch == MachineArch::appleSilicon) {
+    if (macBuildRules && !archFailed && r.intelOnly.value_or(false) && machine.arch == MachineArch::appleSilicon) {
         findings.push_back({Level::yellow, text("compat.app.arch.red"), RunBottleneck::arch, std::nullopt});
     }
-    if (r.minMacOSMajor && machine.macOSMajor < *r.minMacOSMajor) {
+    if (judgedByPlatform(r, machine)) {
+        if (!publishedFor(r, machine.platform)) {
+            const QString published = platformList(*r.platforms);
+            findings.push_back({Level::red, text("compat.app.platform.red", {published, rawValue(machine.platform)}),
+                                RunBottleneck::macOS, text("compat.app.lever.platform")});
+        }
+    } else if (machine.platform == SoftwarePlatform::macOS && r.minMacOSMajor &&
+               machine.macOSMajor < *r.minMacOSMajor) {
         findings.push_back({Level::red, text("compat.app.macOS.red", {macOSRequired(r), machine.macOSVersion}),
                             RunBottleneck::macOS, text("compat.app.lever.updateMacOS")});
     }
@@ -130,7 +157,7 @@ RunVerdict appVerdict(const SoftwareRequirements& r, const MachineProfile& machi
     }
     QString chip = machine.chipName;
     chip.remove(QStringLiteral("Apple "));
-    v.observation = text("compat.app.obs", {r.name, chip, formatGigabytes(memory), machine.macOSVersion});
+    v.observation = text("compat.app.obs", {r.name, chip, formatGigabytes(memory), machine.systemDisplayName()});
     v.possibleCause = r.notes;
     v.certainty = r.source == RequirementProvenance::catalog ? VerdictCertainty::high : VerdictCertainty::medium;
     v.source = r.source;
@@ -161,13 +188,21 @@ std::vector<RequirementCheck> appRequirementChecks(const SoftwareRequirements& r
         }
         rows.push_back({text("compat.req.memory"), parts.join(QStringLiteral(" \u00B7 ")), formatGigabytes(memory), status});
     }
-    if (r.minMacOSMajor) {
+    if (judgedByPlatform(r, machine)) {
+        rows.push_back({text("compat.req.macOS"), platformList(*r.platforms), machine.systemDisplayName(),
+                        publishedFor(r, machine.platform) ? green : red});
+    } else if (machine.platform == SoftwarePlatform::macOS && r.minMacOSMajor) {
         rows.push_back({text("compat.req.macOS"), macOSRequired(r), QStringLiteral("macOS ") + machine.macOSVersion,
                         machine.macOSMajor < *r.minMacOSMajor ? red : green});
     }
     if (r.needsStrongGPU.value_or(false)) {
+        QStringList gpuNames;
+        for (const GPUDevice& g : machine.gpus) gpuNames << g.name;
+        // A Mac's graphics are its chip's; elsewhere a machine without a graphics device found shows none.
         const QString yours = machine.gpuCores ? text("compat.req.gpuCores", {QString::number(*machine.gpuCores)})
-                                               : machine.chipName;
+                              : !gpuNames.isEmpty()                          ? gpuNames.join(QStringLiteral(", "))
+                              : machine.platform == SoftwarePlatform::macOS ? machine.chipName
+                                                                             : QStringLiteral("\u2014");
         rows.push_back({text("compat.req.gpu"), text("compat.req.strongGPU"), yours,
                         strongGPU(machine) ? green : yellow});
     }

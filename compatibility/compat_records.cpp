@@ -63,6 +63,25 @@ constexpr std::array<json::EnumLabel<SoftwareCategory>, 7> kCategoryLabels{{
     {SoftwareCategory::productivity, "productivity"},
 }};
 
+constexpr std::array<json::EnumLabel<SoftwarePlatform>, 3> kPlatformLabels{{
+    {SoftwarePlatform::macOS, "macOS"},
+    {SoftwarePlatform::windows, "Windows"},
+    {SoftwarePlatform::linuxOS, "Linux"},
+}};
+
+std::optional<std::vector<SoftwarePlatform>> platformsOf(const QJsonValue& v) {
+    return json::toList(v, [](const QJsonValue& e) -> std::optional<SoftwarePlatform> {
+        if (!e.isString()) return std::nullopt;
+        return json::valueOf(kPlatformLabels, e.toString());
+    });
+}
+
+QJsonArray platformArray(const std::vector<SoftwarePlatform>& platforms) {
+    QJsonArray array;
+    for (SoftwarePlatform p : platforms) array.append(json::labelOf(kPlatformLabels, p));
+    return array;
+}
+
 template <class T>
 std::optional<T> finishWith(const json::Reader& r, T value, QString* failedKey) {
     if (!r.ok() && failedKey) *failedKey = r.failedKey();
@@ -96,6 +115,7 @@ QString rawValue(RunBottleneck value) { return json::labelOf(kBottleneckLabels, 
 QString rawValue(MachineArch value) { return json::labelOf(kArchLabels, value); }
 QString rawValue(LLMQuant value) { return json::labelOf(kQuantLabels, value); }
 QString rawValue(SoftwareCategory value) { return json::labelOf(kCategoryLabels, value); }
+QString rawValue(SoftwarePlatform value) { return json::labelOf(kPlatformLabels, value); }
 
 std::optional<RequirementProvenance> requirementProvenanceFromRawValue(const QString& text) {
     return json::valueOf(kProvenanceLabels, text);
@@ -110,6 +130,9 @@ std::optional<MachineArch> machineArchFromRawValue(const QString& text) { return
 std::optional<LLMQuant> llmQuantFromRawValue(const QString& text) { return json::valueOf(kQuantLabels, text); }
 std::optional<SoftwareCategory> softwareCategoryFromRawValue(const QString& text) {
     return json::valueOf(kCategoryLabels, text);
+}
+std::optional<SoftwarePlatform> softwarePlatformFromRawValue(const QString& text) {
+    return json::valueOf(kPlatformLabels, text);
 }
 
 const std::vector<LLMQuant>& allLLMQuants() {
@@ -137,8 +160,26 @@ QString displayName(RunBottleneck value) {
 
 // ---------------------------------------------------------------------------------------------------------------
 
+QJsonObject GPUDevice::toJson() const {
+    return json::Writer().set("name", name).set("memoryBytes", memoryBytes).object();
+}
+
+std::optional<GPUDevice> GPUDevice::fromJson(const QJsonObject& o, QString* failedKey) {
+    json::Reader r(o);
+    GPUDevice g;
+    g.name = r.string("name");
+    g.memoryBytes = r.optInt64("memoryBytes");
+    return finishWith(r, std::move(g), failedKey);
+}
+
+QString MachineProfile::systemDisplayName() const {
+    if (systemName) return *systemName;
+    return QStringLiteral("macOS ") + macOSVersion;
+}
+
 QJsonObject MachineProfile::toJson() const {
-    return json::Writer()
+    json::Writer w;
+    w
         .set("chipName", chipName)
         .setEnum("arch", kArchLabels, arch)
         .set("performanceCores", performanceCores)
@@ -154,7 +195,11 @@ QJsonObject MachineProfile::toJson() const {
         .set("diskTotalBytes", diskTotalBytes)
         .set("macOSVersion", macOSVersion)
         .set("macOSMajor", macOSMajor)
-        .object();
+        .setEnum("platform", kPlatformLabels, platform)
+        .set("systemName", systemName)
+        .set("kernelVersion", kernelVersion);
+    if (!gpus.empty()) w.setRecords("gpus", gpus);
+    return w.object();
 }
 
 std::optional<MachineProfile> MachineProfile::fromJson(const QJsonObject& o, QString* failedKey) {
@@ -175,6 +220,10 @@ std::optional<MachineProfile> MachineProfile::fromJson(const QJsonObject& o, QSt
     p.diskTotalBytes = r.int64("diskTotalBytes");
     p.macOSVersion = r.string("macOSVersion");
     p.macOSMajor = r.int64("macOSMajor");
+    p.platform = r.optEnumeration("platform", kPlatformLabels).value_or(SoftwarePlatform::macOS);
+    p.systemName = r.optString("systemName");
+    p.kernelVersion = r.optString("kernelVersion");
+    p.gpus = r.optValue("gpus", recordsOf<GPUDevice>).value_or(std::vector<GPUDevice>{});
     return finishWith(r, std::move(p), failedKey);
 }
 
@@ -325,6 +374,7 @@ QJsonObject SoftwareRequirements::toJson() const {
         .set("sourceURL", sourceURL)
         .setEnum("source", kProvenanceLabels, source)
         .set("sourceNote", sourceNote)
+        .set("platforms", platforms ? std::optional<QJsonArray>(platformArray(*platforms)) : std::nullopt)
         .object();
 }
 
@@ -349,6 +399,7 @@ std::optional<SoftwareRequirements> SoftwareRequirements::fromJson(const QJsonOb
     s.sourceURL = r.optString("sourceURL");
     s.source = r.enumeration("source", kProvenanceLabels);
     s.sourceNote = r.optString("sourceNote");
+    s.platforms = r.optValue("platforms", platformsOf);
     return finishWith(r, std::move(s), failedKey);
 }
 

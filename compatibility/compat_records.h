@@ -33,6 +33,8 @@ enum class RunBottleneck { none, ram, gpu, vram, disk, macOS, arch, unknown };
 enum class MachineArch { appleSilicon, intel, unknown };
 enum class LLMQuant { Q4, Q5, Q6, Q8, FP16 };
 enum class SoftwareCategory { video, photo, threeD, audio, dev, games, productivity };
+// The desktop systems: what a program is published for, and what a machine runs.
+enum class SoftwarePlatform { macOS, windows, linuxOS };
 
 QString rawValue(RequirementProvenance value);
 QString rawValue(VerdictCertainty value);
@@ -40,6 +42,7 @@ QString rawValue(RunBottleneck value);
 QString rawValue(MachineArch value);
 QString rawValue(LLMQuant value);
 QString rawValue(SoftwareCategory value);
+QString rawValue(SoftwarePlatform value);  // "macOS", "Windows", "Linux"
 
 // The case whose raw value equals `text` exactly; none for any other text (" Q4", "q4", "3D", "RAM", ...).
 std::optional<RequirementProvenance> requirementProvenanceFromRawValue(const QString& text);
@@ -48,6 +51,7 @@ std::optional<RunBottleneck> runBottleneckFromRawValue(const QString& text);
 std::optional<MachineArch> machineArchFromRawValue(const QString& text);
 std::optional<LLMQuant> llmQuantFromRawValue(const QString& text);
 std::optional<SoftwareCategory> softwareCategoryFromRawValue(const QString& text);
+std::optional<SoftwarePlatform> softwarePlatformFromRawValue(const QString& text);
 
 // Every case in declaration order: Q4, Q5, Q6, Q8, FP16 / video, photo, threeD, audio, dev, games, productivity.
 const std::vector<LLMQuant>& allLLMQuants();
@@ -59,6 +63,16 @@ QString displayName(RunBottleneck value);
 
 // ---------------------------------------------------------------------------------------------------------------
 // Records.
+
+// One graphics device of a machine: its name and, where the driver tells it, its own memory.
+struct GPUDevice {
+    QString name;
+    std::optional<qint64> memoryBytes;
+
+    bool operator==(const GPUDevice&) const = default;
+    QJsonObject toJson() const;
+    static std::optional<GPUDevice> fromJson(const QJsonObject& o, QString* failedKey = nullptr);
+};
 
 // This machine as the probe sees it (compatibility/machine_probe.h).
 struct MachineProfile {
@@ -75,8 +89,16 @@ struct MachineProfile {
     bool hasHardwareH265Decode = true;
     qint64 diskFreeBytes = 0;
     qint64 diskTotalBytes = 0;
-    QString macOSVersion;  // "major.minor"; "0.0" on Linux
+    QString macOSVersion;  // "major.minor"; "0.0" where the system is not macOS
     qint64 macOSMajor = 0;
+    // The system the machine runs. Read as macOS when a stored profile does not say.
+    SoftwarePlatform platform = SoftwarePlatform::macOS;
+    std::optional<QString> systemName;     // "Debian GNU/Linux 12 (bookworm)"; absent on macOS
+    std::optional<QString> kernelVersion;  // the kernel release ("6.1.0-18-amd64")
+    std::vector<GPUDevice> gpus;           // written only when not empty
+
+    // The system as shown: systemName, else "macOS " + macOSVersion.
+    QString systemDisplayName() const;
 
     bool operator==(const MachineProfile&) const = default;
     QJsonObject toJson() const;
@@ -179,6 +201,8 @@ struct SoftwareRequirements {
     std::optional<QString> sourceURL;
     RequirementProvenance source = RequirementProvenance::catalog;
     std::optional<QString> sourceNote;
+    // The desktop systems the publisher ships the program for; absent when not known.
+    std::optional<std::vector<SoftwarePlatform>> platforms;
 
     bool operator==(const SoftwareRequirements&) const = default;
     QJsonObject toJson() const;

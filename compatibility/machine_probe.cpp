@@ -1,10 +1,16 @@
 #include "compatibility/machine_probe.h"
 
+#include "core/diagnostics/system_info.h"
 #include "core/format.h"
 #include "platform/defaults.h"
 #include "platform/paths.h"
 #include "telemetry/linux/disk_collector.h"
 #include "telemetry/linux/memory_collector.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +80,109 @@ std::optional<QString> deviceTreeString(const LinuxRoots& roots, const QString& 
     return text;
 }
 
+QString readTrimmedText(const QString& path) {
+    const auto bytes = readSmallRegularFile(path, 64 * 1024);
+    return bytes ? QString::fromUtf8(*bytes).trimmed() : QString();
+}
+
+// A "0x1002" id file as four lower-case hex digits; empty when missing or malformed.
+QString pciIdText(const QString& path) {
+    QString text = readTrimmedText(path).toLower();
+    if (text.startsWith(QLatin1String("0x"))) text = text.mid(2);
+    bool ok = false;
+    const uint value = text.toUInt(&ok, 16);
+    if (!ok || value > 0xffff) return {};
+    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0'));
+}
+
+// The bracketed short name of a PCI names entry ("Advanced Micro Devices, Inc. [AMD/ATI]" gives "AMD/ATI"), else
+// the whole name.
+QString shortPciName(const QString& name) {
+    const qsizetype open = name.lastIndexOf(u'[');
+    const qsizetype close = name.lastIndexOf(u']');
+    if (open >= 0 && close > open + 1) return name.mid(open + 1, close - open - 1).trimmed();
+    return name.trimmed();
+}
+
+// Vendor and device names of the PCI names database; none when the file or the vendor is missing. The file is
+// read line by line and at most 32 MiB of it.
+std::optional<QString> pciDeviceName(const QString& database, const QString& vendor, const QString& device) {
+    QFile file(database);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    constexpr qint64 kLimit = 32ll << 20;
+    std::optional<QString> vendorName;
+    while (!file.atEnd() && file.pos() < kLimit) {
+        const QByteArray raw = file.readLine(4096);
+        if (raw.isEmpty() || raw.startsWith('#')) continue;
+        const QString line = QString::fromUtf8(raw).remove(u'\n');
+        if (!line.startsWith(u'\t')) {
+            if (vendorName) break;  // the vendor's devices have ended
+            if (line.startsWith(QLatin1String("C "))) break;  // the class list follows the vendors
+            if (line.left(4).toLower() == vendor) vendorName = shortPciName(line.mid(4));
+            continue;
+        }
+        if (!vendorName || line.startsWith(QLatin1String("\t\t"))) continue;
+        if (line.mid(1, 4).toLower() == device) return *vendorName + u' ' + shortPciName(line.mid(5));
+    }
+    return vendorName;  // the vendor alone when the device is not listed
+}
+
 }  // namespace
+
+QString linuxSystemName(const LinuxProbeSources& sources) {
+    std::optional<QByteArray> text = readSmallRegularFile(sources.roots.etc + QStringLiteral("/os-release"), 64 * 1024);
+    if (!text) text = readSmallRegularFile(sources.usrLibOsRelease, 64 * 1024);
+    if (text) {
+        const QString pretty = parseOsReleaseValue(*text, QStringLiteral("PRETTY_NAME")).trimmed();
+        if (!pretty.isEmpty()) return pretty;
+        const QString name = (parseOsReleaseValue(*text, QStringLiteral("NAME")) + u' ' +
+                              parseOsReleaseValue(*text, QStringLiteral("VERSION_ID")))
+                                 .trimmed();
+        if (!name.isEmpty()) return name;
+    }
+    return QStringLiteral("Linux");
+}
+
+std::vector<GPUDevice> linuxGraphicsDevices(const LinuxProbeSources& sources) {
+    const QString drm = sources.roots.sys + QStringLiteral("/class/drm");
+    static const QRegularExpression card(QStringLiteral("^card(\\d+)$"));
+    std::vector<std::pair<qint64, QString>> cards;
+    for (const QString& name : QDir(drm).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        const auto m = card.match(name);
+        if (m.hasMatch()) cards.emplace_back(m.captured(1).toLongLong(), name);
+    }
+    std::stable_sort(cards.begin(), cards.end());
+    std::vector<GPUDevice> gpus;
+    std::vector<QString> seen;
+    for (const auto& [number, name] : cards) {
+        const QString device = drm + u'/' + name + QStringLiteral("/device");
+        const QString identity = QFileInfo(device).canonicalFilePath();
+        if (identity.isEmpty() || std::find(seen.begin(), seen.end(), identity) != seen.end()) continue;
+        seen.push_back(identity);
+        const QString driverLink = readLinkTarget(device + QStringLiteral("/driver")).value_or(QString());
+        const QString driver = QFileInfo(driverLink).fileName();
+        if (driver == QLatin1String("simple-framebuffer") || driver == QLatin1String("simpledrm") ||
+            driver == QLatin1String("efi-framebuffer")) {
+            continue;
+        }
+        GPUDevice gpu;
+        const QString vendor = pciIdText(device + QStringLiteral("/vendor"));
+        const QString product = pciIdText(device + QStringLiteral("/device"));
+        if (!vendor.isEmpty() && !product.isEmpty()) {
+            gpu.name = pciDeviceName(sources.pciIds, vendor, product)
+                           .value_or(QStringLiteral("GPU ") + vendor + u':' + product);
+        } else if (!driver.isEmpty()) {
+            gpu.name = driver;
+        } else {
+            continue;
+        }
+        bool ok = false;
+        const qint64 vram = readTrimmedText(device + QStringLiteral("/mem_info_vram_total")).toLongLong(&ok);
+        if (ok && vram > 0) gpu.memoryBytes = vram;
+        gpus.push_back(std::move(gpu));
+    }
+    return gpus;
+}
 
 std::optional<QString> readSysctlString(const MacSystemReads& reads, const char* name) {
     std::size_t size = 0;
@@ -168,6 +276,13 @@ MachineProfile probeMachineProfile(const LinuxProbeSources& sources) {
     }
     p.macOSVersion = QStringLiteral("0.0");
     p.macOSMajor = 0;
+    p.platform = SoftwarePlatform::linuxOS;
+    p.systemName = linuxSystemName(sources);
+    if (const QString kernel = readTrimmedText(sources.roots.proc + QStringLiteral("/sys/kernel/osrelease"));
+        !kernel.isEmpty()) {
+        p.kernelVersion = kernel;
+    }
+    p.gpus = linuxGraphicsDevices(sources);
     p.memoryBandwidthGBs = estimateMemoryBandwidthGBs(p.chipName, appleSilicon);
     p.hasProResHardware = hasProRes(p.chipName, appleSilicon);
     p.gpuCores = std::nullopt;

@@ -81,6 +81,10 @@ struct LinuxProbeSources {
     LinuxSystemInfo info;
     QString machine;  // uname's machine field ("x86_64", "aarch64", ...)
     QString home;     // the folder whose file system counts as the home volume
+    // os-release is read from <etc>/os-release, else from this file.
+    QString usrLibOsRelease = QStringLiteral("/usr/lib/os-release");
+    // The PCI names database that names graphics devices; without it they are named by their ids.
+    QString pciIds = QStringLiteral("/usr/share/misc/pci.ids");
 
     // This machine: /proc, /sys, sysconf, uname and the home folder.
     static LinuxProbeSources system();
@@ -89,8 +93,20 @@ struct LinuxProbeSources {
 // chipName: /proc/cpuinfo "model name", else the device-tree model, else "Unknown". arch: x86_64 is intel, aarch64
 // whose device-tree "compatible" starts with "apple," is appleSilicon, anything else unknown. Cores: the online
 // count (performance) and 0 (efficiency). Memory: MemTotal and MemAvailable. Disk: statvfs of the home folder.
-// No GPU count; macOSVersion "0.0", macOSMajor 0. Bandwidth and ProRes follow the same rules as on the Mac.
+// System: platform Linux, systemName from os-release, kernelVersion from <proc>/sys/kernel/osrelease; macOSVersion
+// "0.0" and macOSMajor 0 (there is no macOS). GPUs: the DRM devices (linuxGraphicsDevices); no core count.
+// Bandwidth and ProRes follow the same rules as on the Mac (Apple silicon only).
 MachineProfile probeMachineProfile(const LinuxProbeSources& sources);
+
+// PRETTY_NAME of os-release, else NAME and VERSION_ID, else "Linux".
+QString linuxSystemName(const LinuxProbeSources& sources);
+
+// The graphics devices under <sys>/class/drm: one per card<N> device (a device reached by two cards counts once),
+// in card order. A PCI device is named from the PCI names database (the bracketed short names of vendor and
+// device where it has them), else "GPU <vendor>:<device>"; a device without PCI ids by its driver. Firmware
+// frame buffers are not graphics devices. Memory: the driver's own memory size (amdgpu's mem_info_vram_total)
+// where it exposes one.
+std::vector<GPUDevice> linuxGraphicsDevices(const LinuxProbeSources& sources);
 
 // This machine (LinuxProbeSources::system()). Safe from any thread.
 MachineProfile probeMachineProfile();

@@ -61,7 +61,9 @@ struct LiveTelemetryProvider::State {
     // The sensors are discovered once, on first use (off the main thread).
     const LinuxThermalMonitor& thermal()
     {
-        std::call_once(thermalOnce, [this] { thermalMonitor = std::make_unique<LinuxThermalMonitor>(config.roots); });
+        std::call_once(thermalOnce, [this] {
+            thermalMonitor = std::make_unique<LinuxThermalMonitor>(config.roots, config.info.onlineCores);
+        });
         return *thermalMonitor;
     }
 

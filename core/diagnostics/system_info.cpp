@@ -51,12 +51,17 @@ std::optional<qint64> memInfoKiB(const QByteArray& text, const char* key) {
 
 }  // namespace
 
-QString parseOsReleasePrettyName(const QByteArray& text) {
+QString parseOsReleaseValue(const QByteArray& text, const QString& key) {
+    const QString prefix = key + u'=';
     for (const QByteArray& line : text.split('\n')) {
         const QString s = QString::fromUtf8(line).trimmed();
-        if (s.startsWith(QStringLiteral("PRETTY_NAME="))) return unquote(s.mid(12));
+        if (s.startsWith(prefix)) return unquote(s.mid(prefix.size()));
     }
     return {};
+}
+
+QString parseOsReleasePrettyName(const QByteArray& text) {
+    return parseOsReleaseValue(text, QStringLiteral("PRETTY_NAME"));
 }
 
 std::optional<double> parseOneMinuteLoad(const QByteArray& text) {

@@ -19,7 +19,10 @@ struct SystemInfoFiles {
     QString memInfo = QStringLiteral("/proc/meminfo");
 };
 
-// PRETTY_NAME of os-release text (quotes and backslash escapes removed); "" when missing.
+// The value of `key` ("NAME", "VERSION_ID", ...) in os-release text (quotes and backslash escapes removed); ""
+// when missing.
+QString parseOsReleaseValue(const QByteArray& text, const QString& key);
+// PRETTY_NAME of os-release text; "" when missing.
 QString parseOsReleasePrettyName(const QByteArray& text);
 // The one-minute load average of /proc/loadavg text; none when unreadable or not a finite number >= 0.
 std::optional<double> parseOneMinuteLoad(const QByteArray& text);

@@ -105,6 +105,9 @@ QString TCCDatabaseReader::ReadError::description() const {
     case Kind::unknownError: return QStringLiteral("Unknown error: ") + message;
     case Kind::fullDiskAccessRequired: return QStringLiteral("Full Disk Access is required to read permission data");
     case Kind::databaseNotFound: return QStringLiteral("TCC database not found");
+    case Kind::notRecorded:
+        return QStringLiteral("This system keeps no record of which applications hold this permission");
+    case Kind::storeFailed: return QStringLiteral("The permission store did not answer: ") + message;
     }
     return {};
 }
@@ -260,8 +263,7 @@ TCCDatabaseReader::ReadResult TCCDatabaseReader::readService(Service service) co
     return result;
 }
 
-TCCDatabaseReader::AccessResult TCCDatabaseReader::readServiceByAccess(Service service) const {
-    ReadResult read = readService(service);
+TCCDatabaseReader::AccessResult TCCDatabaseReader::splitByAccess(ReadResult read) {
     AccessResult out;
     if (read.error) {
         out.error = read.error;
@@ -269,6 +271,10 @@ TCCDatabaseReader::AccessResult TCCDatabaseReader::readServiceByAccess(Service s
     }
     for (auto& e : read.apps) (e.isAllowed ? out.allowed : out.denied).push_back(std::move(e));
     return out;
+}
+
+TCCDatabaseReader::AccessResult TCCDatabaseReader::readServiceByAccess(Service service) const {
+    return splitByAccess(readService(service));
 }
 
 QString TCCDatabaseReader::clientDisplayName(const QString& client) const {
@@ -293,6 +299,12 @@ std::optional<QString> TCCDatabaseReader::clientIcon(const QString& client) cons
     if (const auto app = workspace_.applicationForBundleIdentifier(client)) return app->icon;
     if (client.startsWith(u'/') && QFileInfo::exists(client)) return client;
     return std::nullopt;
+}
+
+PermissionGrantReader::~PermissionGrantReader() = default;
+
+TCCDatabaseReader::AccessResult PermissionGrantReader::readServiceByAccess(TCCDatabaseReader::Service service) const {
+    return TCCDatabaseReader::splitByAccess(readService(service));
 }
 
 Task<bool> checkDatabaseAccessAsync(std::shared_ptr<const TCCDatabaseReader> reader) {

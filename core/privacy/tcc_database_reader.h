@@ -55,7 +55,10 @@ public:
     };
 
     struct ReadError {
-        enum class Kind { databaseOpenFailed, queryFailed, unknownError, fullDiskAccessRequired, databaseNotFound };
+        // notRecorded: the system keeps no per-application record of this permission; storeFailed: the desktop
+        // portal's permission store did not answer.
+        enum class Kind { databaseOpenFailed, queryFailed, unknownError, fullDiskAccessRequired, databaseNotFound,
+                          notRecorded, storeFailed };
         Kind kind = Kind::unknownError;
         QString message;  // for the first three kinds
 
@@ -97,6 +100,7 @@ public:
 
     // readService split into allowed and denied entries (merged order kept), or its error with two empty lists.
     AccessResult readServiceByAccess(Service service) const;
+    static AccessResult splitByAccess(ReadResult read);
 
     // The rows of one database for one service, or none when the file is unreadable or SQLite fails before the
     // rows. A failure in the middle of the rows keeps the rows read so far.
@@ -114,6 +118,32 @@ private:
     QString userPath_;
     QString systemPath_;
     const Workspace& workspace_;
+};
+
+// Where the privacy screen reads which applications hold each permission: the Mac's privacy databases
+// (TCCGrantReader) or, on Linux, the desktop portal's permission store (PortalPermissionStore,
+// core/privacy/portal_permission_store.h). Implementations may be used from any thread; every call blocks.
+class PermissionGrantReader {
+public:
+    virtual ~PermissionGrantReader();
+    // Whether the grants can be read at all (the Mac: the user database is readable).
+    virtual bool checkDatabaseAccess() const = 0;
+    virtual TCCDatabaseReader::ReadResult readService(TCCDatabaseReader::Service service) const = 0;
+    // readService split into allowed and denied entries (order kept), or its error with two empty lists.
+    TCCDatabaseReader::AccessResult readServiceByAccess(TCCDatabaseReader::Service service) const;
+};
+
+// The Mac's privacy databases as a grant reader.
+class TCCGrantReader final : public PermissionGrantReader {
+public:
+    explicit TCCGrantReader(std::shared_ptr<const TCCDatabaseReader> reader) : reader_(std::move(reader)) {}
+    bool checkDatabaseAccess() const override { return reader_->checkDatabaseAccess(); }
+    TCCDatabaseReader::ReadResult readService(TCCDatabaseReader::Service service) const override {
+        return reader_->readService(service);
+    }
+
+private:
+    std::shared_ptr<const TCCDatabaseReader> reader_;
 };
 
 // The same operations off the main thread; the awaiting task resumes on the main thread with the result.

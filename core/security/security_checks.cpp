@@ -44,14 +44,6 @@ std::optional<qint64> parseDecimalInteger(const QString& text) {
     return v;
 }
 
-SecurityFeature makeFeature(const char* name, const char* description, SecurityCategory category, const char* icon) {
-    SecurityFeature f;
-    f.humanName = QString::fromUtf8(name);
-    f.humanDescription = QString::fromUtf8(description);
-    f.category = category;
-    f.icon = QString::fromUtf8(icon);
-    return f;
-}
 
 // Disk encryption, network and system protection: current when active, else unknown.
 FreshnessStatus systemFreshness(FeatureState state) {
@@ -60,8 +52,11 @@ FreshnessStatus systemFreshness(FeatureState state) {
 
 }  // namespace
 
+SecurityChecking::~SecurityChecking() = default;
+
 SecurityChecks::SecurityChecks(CommandRunning& runner, const Clock& clock, QString rootPrefix, QString systemVersion)
-    : runner_(runner), clock_(clock), rootPrefix_(std::move(rootPrefix)), systemVersion_(std::move(systemVersion)) {}
+    : SecurityChecking(clock), runner_(runner), rootPrefix_(std::move(rootPrefix)),
+      systemVersion_(std::move(systemVersion)) {}
 
 QString SecurityChecks::currentSystemVersion() {
     QStringList parts = QSysInfo::productVersion().split(u'.', Qt::SkipEmptyParts);
@@ -220,7 +215,8 @@ SecurityChecks::Probe SecurityChecks::probeSystemIntegrity() const {
 }
 
 SecurityFeature SecurityChecks::malwareProtection() const {
-    SecurityFeature f = makeFeature("Malware Protection", "Blocks known malware from running on your Mac",
+    SecurityFeature f = SecurityFeature::described("Malware Protection",
+                                                   "Blocks known malware from running on your Mac",
                                     SecurityCategory::malwareProtection, "shield.fill");
     const PackageInfo info = readXProtectInfo();
     f.technicalName = QStringLiteral("XProtect");
@@ -233,7 +229,7 @@ SecurityFeature SecurityChecks::malwareProtection() const {
 }
 
 SecurityFeature SecurityChecks::threatRemoval() const {
-    SecurityFeature f = makeFeature("Threat Removal", "Automatically removes known malware if detected",
+    SecurityFeature f = SecurityFeature::described("Threat Removal", "Automatically removes known malware if detected",
                                     SecurityCategory::malwareProtection, "trash.slash.fill");
     const ThreatRemovalInfo info = readThreatRemovalInfo();
     f.technicalName = info.technicalName;
@@ -246,7 +242,8 @@ SecurityFeature SecurityChecks::threatRemoval() const {
 }
 
 SecurityFeature SecurityChecks::appVerification() const {
-    SecurityFeature f = makeFeature("App Verification", "Checks that apps are signed and notarized before opening",
+    SecurityFeature f = SecurityFeature::described("App Verification",
+                                                   "Checks that apps are signed and notarized before opening",
                                     SecurityCategory::malwareProtection, "checkmark.seal.fill");
     f.technicalName = QStringLiteral("Gatekeeper");
     f.state = probeGatekeeper();
@@ -265,7 +262,7 @@ SecurityFeature SecurityChecks::appVerification() const {
 }
 
 SecurityFeature SecurityChecks::diskEncryption() const {
-    SecurityFeature f = makeFeature("Disk Encryption", "Encrypts all data on your startup disk",
+    SecurityFeature f = SecurityFeature::described("Disk Encryption", "Encrypts all data on your startup disk",
                                     SecurityCategory::systemProtection, "lock.fill");
     f.technicalName = QStringLiteral("FileVault");
     const Probe p = probeFileVault();
@@ -276,7 +273,8 @@ SecurityFeature SecurityChecks::diskEncryption() const {
 }
 
 SecurityFeature SecurityChecks::networkProtection() const {
-    SecurityFeature f = makeFeature("Network Protection", "Controls incoming network connections to your Mac",
+    SecurityFeature f = SecurityFeature::described("Network Protection",
+                                                   "Controls incoming network connections to your Mac",
                                     SecurityCategory::systemProtection, "flame.fill");
     f.technicalName = QStringLiteral("Firewall");
     const Probe p = probeFirewall();
@@ -287,7 +285,8 @@ SecurityFeature SecurityChecks::networkProtection() const {
 }
 
 SecurityFeature SecurityChecks::systemProtection() const {
-    SecurityFeature f = makeFeature("System Protection", "Prevents modifications to critical system files",
+    SecurityFeature f = SecurityFeature::described("System Protection",
+                                                   "Prevents modifications to critical system files",
                                     SecurityCategory::systemProtection, "cpu.fill");
     f.technicalName = QStringLiteral("System Integrity Protection");
     const Probe p = probeSystemIntegrity();
@@ -297,11 +296,12 @@ SecurityFeature SecurityChecks::systemProtection() const {
     return f;
 }
 
-SecurityStatus SecurityChecks::checkAll(const std::function<bool()>& isCancelled) const {
-    using Builder = SecurityFeature (SecurityChecks::*)() const;
+SecurityStatus SecurityChecking::checkAll(const std::function<bool()>& isCancelled) const {
+    using Builder = SecurityFeature (SecurityChecking::*)() const;
     static constexpr Builder kBuilders[] = {
-        &SecurityChecks::malwareProtection, &SecurityChecks::threatRemoval,     &SecurityChecks::appVerification,
-        &SecurityChecks::diskEncryption,    &SecurityChecks::networkProtection, &SecurityChecks::systemProtection,
+        &SecurityChecking::malwareProtection, &SecurityChecking::threatRemoval,
+        &SecurityChecking::appVerification,   &SecurityChecking::diskEncryption,
+        &SecurityChecking::networkProtection, &SecurityChecking::systemProtection,
     };
     SecurityStatus status;
     for (Builder build : kBuilders) {
@@ -313,7 +313,7 @@ SecurityStatus SecurityChecks::checkAll(const std::function<bool()>& isCancelled
     return status;
 }
 
-Task<SecurityStatus> runSecurityChecks(std::shared_ptr<const SecurityChecks> checks) {
+Task<SecurityStatus> runSecurityChecks(std::shared_ptr<const SecurityChecking> checks) {
     auto work = [checks](const CancelProbe& cancelled) { return checks->checkAll(cancelled); };
     SecurityStatus status = co_await runOffMainCancellable(QoS::utility, std::move(work));
     co_return status;

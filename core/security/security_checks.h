@@ -3,13 +3,13 @@
 // The six platform security checks (malware definitions, threat removal, app verification, disk encryption,
 // network protection, system protection) and the overall verdict.
 //
-// The checks read the system only through the command lines below (run with the injected runner, 8 s default
-// time-out, stdout only), file-existence tests, property-list files and modification dates under `rootPrefix`.
-// They never change a setting. Each check blocks while its commands run: call them off the main thread
-// (runSecurityChecks does).
+// SecurityChecking is what the screens run: the six builders of one system and checkAll over them. SecurityChecks
+// below are the Mac's: they read the system only through the command lines below (run with the injected runner,
+// 8 s default time-out, stdout only), file-existence tests, property-list files and modification dates under
+// `rootPrefix`. LinuxSecurityChecks (core/security/linux_security_checks.h) are this system's. No check changes a
+// setting. Each check blocks while it reads: call them off the main thread (runSecurityChecks does).
 //
 // A probe that learned nothing gives a feature in state `unknown` with freshness `unknown` (see FeatureState).
-// On Linux the tools and files do not exist, so all six read unknown and the overall status is unknown.
 
 #include "core/security/security_records.h"
 #include "platform/async.h"
@@ -25,7 +25,29 @@ namespace tc {
 class Clock;
 class CommandRunning;
 
-class SecurityChecks {
+class SecurityChecking {
+public:
+    virtual ~SecurityChecking();
+
+    // The six builders; each gives a feature with a fresh id and cannot fail.
+    virtual SecurityFeature malwareProtection() const = 0;
+    virtual SecurityFeature threatRemoval() const = 0;
+    virtual SecurityFeature appVerification() const = 0;
+    virtual SecurityFeature diskEncryption() const = 0;
+    virtual SecurityFeature networkProtection() const = 0;
+    virtual SecurityFeature systemProtection() const = 0;
+
+    // All six in the order above, the verdict and the time after the last check. `isCancelled` is polled between
+    // checks; a cancelled run returns the features checked so far.
+    SecurityStatus checkAll(const std::function<bool()>& isCancelled = {}) const;
+
+protected:
+    // `clock` must outlive the checks.
+    explicit SecurityChecking(const Clock& clock) : clock_(clock) {}
+    const Clock& clock_;
+};
+
+class SecurityChecks final : public SecurityChecking {
 public:
     // What a feature probe found: the state and the note that describes it.
     struct Probe {
@@ -50,17 +72,12 @@ public:
     // The running system's version as three decimal parts ("12.0.0"); "0.0.0" when unknown.
     static QString currentSystemVersion();
 
-    // The six builders; each gives a feature with a fresh id and cannot fail.
-    SecurityFeature malwareProtection() const;
-    SecurityFeature threatRemoval() const;
-    SecurityFeature appVerification() const;
-    SecurityFeature diskEncryption() const;
-    SecurityFeature networkProtection() const;
-    SecurityFeature systemProtection() const;
-
-    // All six in the order above, the verdict and the time after the last check. `isCancelled` is polled between
-    // checks; a cancelled run returns the features checked so far.
-    SecurityStatus checkAll(const std::function<bool()>& isCancelled = {}) const;
+    SecurityFeature malwareProtection() const override;
+    SecurityFeature threatRemoval() const override;
+    SecurityFeature appVerification() const override;
+    SecurityFeature diskEncryption() const override;
+    SecurityFeature networkProtection() const override;
+    SecurityFeature systemProtection() const override;
 
     // Helpers (public for tests).
     // The value of `key` in a package receipt listing: the first line (trimmed of spaces and tabs) that begins
@@ -87,13 +104,12 @@ private:
     QString rooted(const QString& path) const;
 
     CommandRunning& runner_;
-    const Clock& clock_;
     QString rootPrefix_;
     QString systemVersion_;
 };
 
 // Runs checkAll() on the utility pool and resumes on the main thread with the status. Cancelling the awaiting task
 // stops the run between two checks.
-Task<SecurityStatus> runSecurityChecks(std::shared_ptr<const SecurityChecks> checks);
+Task<SecurityStatus> runSecurityChecks(std::shared_ptr<const SecurityChecking> checks);
 
 }  // namespace tc

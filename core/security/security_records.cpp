@@ -38,13 +38,26 @@ FreshnessStatus freshnessForLastUpdate(const std::optional<QDateTime>& date, con
     return FreshnessStatus::older;
 }
 
+SecurityFeature SecurityFeature::described(const char* humanName, const char* humanDescription,
+                                           SecurityCategory category, const char* icon) {
+    SecurityFeature f;
+    f.humanName = QString::fromUtf8(humanName);
+    f.humanDescription = QString::fromUtf8(humanDescription);
+    f.category = category;
+    f.icon = QString::fromUtf8(icon);
+    return f;
+}
+
 std::optional<QString> SecurityFeature::lastUpdatedRelativeText(const QDateTime& now) const {
     if (!lastUpdateDate) return std::nullopt;
     return fmt::relativeDateTime(*lastUpdateDate, now, fmt::RelativeStyle::full);
 }
 
 const QStringList& SecurityStatus::criticalTechnicalNames() {
-    static const QStringList names{QStringLiteral("Gatekeeper"), QStringLiteral("System Integrity Protection")};
+    // The Mac's two, and what stands in their place on Linux: the mandatory access control and Secure Boot.
+    static const QStringList names{QStringLiteral("Gatekeeper"),  QStringLiteral("System Integrity Protection"),
+                                   QStringLiteral("AppArmor"),    QStringLiteral("SELinux"),
+                                   QStringLiteral("Mandatory access control"), QStringLiteral("Secure Boot")};
     return names;
 }
 
@@ -83,7 +96,7 @@ QString SecurityStatus::summaryText() const {
     switch (overallStatus) {
     case SecurityOverallStatus::protected_: return QStringLiteral("All security features are active and up to date.");
     case SecurityOverallStatus::atRisk:
-        return QStringLiteral("Critical security features are disabled. Your Mac may be vulnerable.");
+        return QStringLiteral("Critical security features are disabled. This computer may be vulnerable.");
     case SecurityOverallStatus::unknown:
         return QStringLiteral("Security features could not be checked on this system.");
     case SecurityOverallStatus::attention: break;

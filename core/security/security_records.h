@@ -47,9 +47,15 @@ struct SecurityFeature {
     std::optional<QString> version;
     std::optional<QDateTime> lastUpdateDate;
     QString technicalNote;
+    // The state in a word where "off" would mislead ("Not installed" for a protection that is absent).
+    std::optional<QString> stateText;
 
     bool isActive() const { return state == FeatureState::active; }
     bool isKnown() const { return state != FeatureState::unknown; }
+
+    // A feature with its fixed texts, category and symbol: a fresh id, state and freshness unknown.
+    static SecurityFeature described(const char* humanName, const char* humanDescription, SecurityCategory category,
+                                     const char* icon);
 
     // Localised relative text of lastUpdateDate seen at `now` (full style); none without a date.
     std::optional<QString> lastUpdatedRelativeText(const QDateTime& now) const;

@@ -2,7 +2,7 @@
 
 #include "core/logger.h"
 #include "core/permissions/permission_platform.h"
-#include "core/security/security_checks.h"
+#include "core/security/linux_security_checks.h"
 #include "diagnosis/profiles/profile_manager.h"
 #include "monitoring/anomaly/anomaly_detector.h"
 #include "platform/clock.h"
@@ -79,7 +79,8 @@ std::shared_ptr<const TCCDatabaseReader> sharedTCCDatabaseReader() {
 Task<void> runDiagnosticSmoke(std::function<void(const QString&)> print) {
     const std::optional<QString> archive = co_await exportSystemDiagnosticBundle();
     print(QStringLiteral("Diagnostic archive: ") + (archive ? *archive : QStringLiteral("failed")));
-    auto checks = std::make_shared<const SecurityChecks>(systemCommandRunner(), Clock::system());
+    auto checks = std::make_shared<const LinuxSecurityChecks>(Clock::system(), QString(), Paths::system().home(),
+                                                              HostFirewallReader::system({}));
     const SecurityStatus status = co_await runSecurityChecks(checks);
     print(QStringLiteral("Security: ") + status.summaryText());
 }

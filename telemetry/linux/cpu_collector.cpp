@@ -93,17 +93,14 @@ std::vector<ProcessUsage> topCPUProcesses(const ProcessTable& table, const Runni
             usage.unavailableReason = QStringLiteral("CPU data unavailable");
         list.push_back(std::move(usage));
     }
-    for (qint32 pid : {1, 0}) {
-        if (!seen.insert(pid).second)
-            continue;
-        const ProcEntry* entry = table.find(pid);
-        if (!entry)
-            continue;
-        const QString name = pid == 1 ? QStringLiteral("launchd") : QStringLiteral("kernel_task");
-        const auto value = share(*entry);
-        if (!value)
-            continue;
-        list.push_back(makeProcessUsage(pid, name, value, QStringLiteral("%"), std::nullopt, classifyProcess(name, pid, apps)));
+    // The system's own first process (pid 1, systemd on Debian), under its own name; Linux lists no process 0.
+    if (seen.insert(1).second) {
+        if (const ProcEntry* entry = table.find(1)) {
+            if (const auto value = share(*entry)) {
+                list.push_back(makeProcessUsage(1, entry->displayName(), value, QStringLiteral("%"), std::nullopt,
+                                                ProcessType::systemDaemon));
+            }
+        }
     }
     if (!table.processes.empty()) {
         std::set<CpuSampleTable::Key> alive;

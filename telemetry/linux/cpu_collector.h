@@ -54,9 +54,10 @@ LoadAverages readLoadAverages(const LinuxRoots& roots);
 quint64 ticksToNanoseconds(quint64 ticks, qint64 ticksPerSecond);
 
 // Shares of the running applications (the sum over all their processes; "CPU data unavailable"
-// when none has a share yet), then of
-// pids 1 ("launchd") and 0 ("kernel_task") when they can be read and have a share; largest first,
-// at most 50. Readings of processes missing from a non-empty `table` are dropped from `samples`.
+// when none has a share yet), then of process 1 (the init system, named by its executable or its
+// short name: "systemd" on Debian; a system daemon) when it can be read and has a share; largest
+// first, at most 50. Readings of processes missing from a non-empty `table` are dropped from
+// `samples`.
 std::vector<ProcessUsage> topCPUProcesses(const ProcessTable& table, const RunningApplications& apps,
                                           CpuSampleTable& samples, std::chrono::nanoseconds now,
                                           const LinuxSystemInfo& info);

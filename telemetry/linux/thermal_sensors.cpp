@@ -51,7 +51,8 @@ ThermalSensor::SensorCategory categoryOfChip(const QString& chip)
     return C::other;
 }
 
-LinuxThermalMonitor::LinuxThermalMonitor(const LinuxRoots& roots)
+LinuxThermalMonitor::LinuxThermalMonitor(const LinuxRoots& roots, qint64 onlineCores)
+    : roots_(roots), onlineCores_(std::max<qint64>(onlineCores, 1))
 {
     const QString brand = readCpuModelName(roots).value_or(QString());
     chipType_ = detectChipType(brand, readTrimmed(roots.sys + QStringLiteral("/class/dmi/id/product_name")));
@@ -113,10 +114,61 @@ ThermalTelemetry LinuxThermalMonitor::readTelemetry() const
             continue;
         t.sensors.push_back({source.id, source.name, celsius, source.category});
     }
-    t.isAvailable = !t.sensors.empty();
-    if (!t.isAvailable)
-        t.unavailableReason = QStringLiteral("No temperature sensors found.");
+    if (t.sensors.empty())
+        return thermalEstimate(estimatedThermalState(), chipType_);
+    t.isAvailable = true;
     return t;
+}
+
+ProcessThermalState LinuxThermalMonitor::estimatedThermalState() const
+{
+    ProcessThermalState state = ProcessThermalState::nominal;
+    const QString thermal = roots_.sys + QStringLiteral("/class/thermal");
+    for (const QString& device : naturalEntries(thermal, QStringLiteral("cooling_device*"))) {
+        const QString dir = thermal + QLatin1Char('/') + device;
+        if (readTrimmed(dir + QStringLiteral("/type")) != QStringLiteral("Processor"))
+            continue;
+        bool okCurrent = false;
+        bool okMax = false;
+        const qint64 current = readTrimmed(dir + QStringLiteral("/cur_state")).toLongLong(&okCurrent);
+        const qint64 highest = readTrimmed(dir + QStringLiteral("/max_state")).toLongLong(&okMax);
+        if (!okCurrent || current <= 0)
+            continue;
+        if (okMax && highest > 0 && current >= highest)
+            return ProcessThermalState::critical;
+        state = ProcessThermalState::serious;
+    }
+
+    quint64 throttled = 0;
+    bool anyCounter = false;
+    const QString cpus = roots_.sys + QStringLiteral("/devices/system/cpu");
+    for (const QString& cpu : naturalEntries(cpus, QStringLiteral("cpu*"))) {
+        for (const char* counter : {"core_throttle_count", "package_throttle_count"}) {
+            bool ok = false;
+            const quint64 n = readTrimmed(cpus + QLatin1Char('/') + cpu + QStringLiteral("/thermal_throttle/") +
+                                          QLatin1String(counter))
+                                  .toULongLong(&ok);
+            if (ok) {
+                anyCounter = true;
+                throttled += n;
+            }
+        }
+    }
+    if (anyCounter) {
+        std::lock_guard lock(throttleMutex_);
+        if (lastThrottleCount_ && throttled > *lastThrottleCount_)
+            state = ProcessThermalState::serious;
+        lastThrottleCount_ = throttled;
+    }
+    if (state != ProcessThermalState::nominal)
+        return state;
+
+    const auto text = readSmallRegularFile(roots_.proc + QStringLiteral("/loadavg"), 64 * 1024);
+    bool ok = false;
+    const double load1 = text ? QString::fromLatin1(*text).section(QLatin1Char(' '), 0, 0).toDouble(&ok) : 0.0;
+    if (ok && std::isfinite(load1) && load1 / double(onlineCores_) >= 1.0)
+        return ProcessThermalState::fair;
+    return ProcessThermalState::nominal;
 }
 
 EnergyTelemetry energyFromThermal(const ThermalTelemetry& thermal)

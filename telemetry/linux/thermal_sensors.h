@@ -1,10 +1,13 @@
 #pragma once
 
 // Temperature sensors of hwmon (or, without any hwmon sensor, of the thermal zones), discovered
-// once when the monitor is made and read on every pass; and the energy payload made from them.
+// once when the monitor is made and read on every pass; and the energy payload made from them. With no
+// sensor answering, the reading is estimated from the load and the processor's throttling (marked as an
+// estimate in chipInfo), so a reading always succeeds.
 
 #include "telemetry/linux/linux_system.h"
 #include "telemetry/records/snapshot_records.h"
+#include "telemetry/smc/smc_thermal_monitor.h"
 
 #include <mutex>
 
@@ -21,19 +24,29 @@ public:
     };
 
     // Discovers the sensors below roots.sys and the chip from <proc>/cpuinfo "model name" and
-    // <sys>/class/dmi/id/product_name.
-    explicit LinuxThermalMonitor(const LinuxRoots& roots);
+    // <sys>/class/dmi/id/product_name. `onlineCores` weighs the load of the estimate.
+    explicit LinuxThermalMonitor(const LinuxRoots& roots, qint64 onlineCores = 1);
 
     const std::vector<SensorSource>& sources() const { return sources_; }
     ChipType chipType() const { return chipType_; }
 
     // Reads every discovered sensor whose device is not suspended; readings outside (0, 150) °C are
-    // left out. No sensor answering: not available, "No temperature sensors found.".
+    // left out. No sensor answering: the estimate of estimatedThermalState (thermalEstimate).
     ThermalTelemetry readTelemetry() const;
 
+    // The thermal state without sensors, first rule that applies: a processor cooling device of the thermal
+    // framework at its highest state: critical; one above its lowest state, or a processor throttle count
+    // (<sys>/devices/system/cpu/cpu*/thermal_throttle/*_throttle_count) that rose since the previous call:
+    // serious; a one-minute load of at least one per online core: fair; else nominal.
+    ProcessThermalState estimatedThermalState() const;
+
 private:
+    LinuxRoots roots_;
+    qint64 onlineCores_ = 1;
     std::vector<SensorSource> sources_;
     ChipType chipType_ = ChipType::unknown;
+    mutable std::mutex throttleMutex_;
+    mutable std::optional<quint64> lastThrottleCount_;
 };
 
 // The category of a hwmon chip name: coretemp, k10temp cpu; amdgpu, nouveau gpu; nvme, drivetemp
@@ -41,7 +54,8 @@ private:
 ThermalSensor::SensorCategory categoryOfChip(const QString& chip);
 
 // Energy payload: the thermal reading with its one-line verdict by thermalLevel; without an
-// available reading, not available, no thermal data, "Temperature sensors unavailable.".
+// available reading (never from LinuxThermalMonitor), not available, no thermal data,
+// "Temperature sensors unavailable.".
 EnergyTelemetry energyFromThermal(const ThermalTelemetry& thermal);
 
 }  // namespace tc

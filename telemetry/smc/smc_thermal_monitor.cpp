@@ -158,17 +158,11 @@ ThermalTelemetry SMCThermalMonitor::readTelemetry() const
     return t;
 }
 
-ThermalTelemetry SMCThermalMonitor::estimatedTelemetry() const
+ThermalTelemetry thermalEstimate(ProcessThermalState state, ChipType chip)
 {
     ThermalTelemetry t;
-    const auto state = thermalState_ ? thermalState_() : std::nullopt;
-    if (!state) {
-        t.unavailableReason = QStringLiteral("No temperature sensors found.");
-        t.chipInfo = description(chipType_);
-        return t;
-    }
     double celsius = 50.0;
-    switch (*state) {
+    switch (state) {
     case ProcessThermalState::nominal: celsius = 45.0; break;
     case ProcessThermalState::fair: celsius = 65.0; break;
     case ProcessThermalState::serious: celsius = 85.0; break;
@@ -177,8 +171,20 @@ ThermalTelemetry SMCThermalMonitor::estimatedTelemetry() const
     t.isAvailable = true;
     t.sensors.push_back({QStringLiteral("system_thermal"), QStringLiteral("System Thermal State"), celsius,
                          ThermalSensor::SensorCategory::cpu});
-    t.chipInfo = description(chipType_) + QStringLiteral(" (estimated from thermal state)");
+    t.chipInfo = description(chip) + QStringLiteral(" (estimated from thermal state)");
     return t;
+}
+
+ThermalTelemetry SMCThermalMonitor::estimatedTelemetry() const
+{
+    const auto state = thermalState_ ? thermalState_() : std::nullopt;
+    if (!state) {
+        ThermalTelemetry t;
+        t.unavailableReason = QStringLiteral("No temperature sensors found.");
+        t.chipInfo = description(chipType_);
+        return t;
+    }
+    return thermalEstimate(*state, chipType_);
 }
 
 }  // namespace tc

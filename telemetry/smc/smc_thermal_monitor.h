@@ -20,6 +20,11 @@ enum class ProcessThermalState { nominal, fair, serious, critical };
 // Reads the current thermal state; nullopt where the platform has none.
 using ThermalStateSource = std::function<std::optional<ProcessThermalState>()>;
 
+// The reading estimated from a thermal state: one sensor "system_thermal" "System Thermal State" (cpu) at 45 / 65
+// / 85 / 100 °C for nominal / fair / serious / critical, available, chipInfo "<chip> (estimated from thermal
+// state)".
+ThermalTelemetry thermalEstimate(ProcessThermalState state, ChipType chip);
+
 // What the controller says about a key.
 struct SMCKeyInfo {
     quint32 dataSize = 0;

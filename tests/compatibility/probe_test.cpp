@@ -3,6 +3,8 @@
 
 #include <QDir>
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -157,9 +159,14 @@ protected:
         s.info.onlineCores = 12;
         s.machine = "x86_64";
         s.home = tree.path();
+        s.usrLibOsRelease = tree.path("usr/lib/os-release");
+        s.pciIds = tree.path("usr/share/misc/pci.ids");
         return s;
     }
     void SetUp() override {
+        tree.write("etc/os-release", "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n"
+                                     "VERSION_ID=\"12\"\n");
+        tree.write("proc/sys/kernel/osrelease", "6.1.0-18-amd64\n");
         tree.write("proc/meminfo", "MemTotal:       16384000 kB\nMemFree: 1000 kB\nMemAvailable:    8192000 kB\n");
         tree.write("proc/cpuinfo", "processor\t: 0\nmodel name\t: AMD Ryzen 7 5800X 8-Core Processor\n");
     }
@@ -180,6 +187,92 @@ TEST_F(LinuxProbeTest, DescribesAnIntelClassMachine) {
     EXPECT_FALSE(p.hasProResHardware);
     EXPECT_EQ(p.macOSVersion, "0.0");
     EXPECT_EQ(p.macOSMajor, 0);
+    EXPECT_EQ(p.platform, SoftwarePlatform::linuxOS);
+    EXPECT_EQ(p.systemName, "Debian GNU/Linux 12 (bookworm)");
+    EXPECT_EQ(p.kernelVersion, "6.1.0-18-amd64");
+    EXPECT_EQ(p.systemDisplayName(), "Debian GNU/Linux 12 (bookworm)");
+}
+
+TEST_F(LinuxProbeTest, SystemNameFallsBackThroughOsReleaseFields) {
+    struct Case {
+        const char* etc;  // nullptr: no <etc>/os-release
+        const char* usrLib;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"NAME=\"Fedora Linux\"\nVERSION_ID=40\n", nullptr, "Fedora Linux 40"},
+        {"ID=arch\nNAME='Arch Linux'\n", nullptr, "Arch Linux"},
+        {"ID=x\n", nullptr, "Linux"},
+        {nullptr, "PRETTY_NAME=\"Ubuntu 24.04 LTS\"\n", "Ubuntu 24.04 LTS"},
+        {nullptr, nullptr, "Linux"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(tree.path("etc/os-release"));
+        QFile::remove(tree.path("usr/lib/os-release"));
+        if (c.etc) tree.write("etc/os-release", c.etc);
+        if (c.usrLib) tree.write("usr/lib/os-release", c.usrLib);
+        EXPECT_EQ(linuxSystemName(sources()), c.name);
+    }
+}
+
+TEST_F(LinuxProbeTest, GraphicsDevicesFromDrmNamedByThePciDatabase) {
+    tree.write("usr/share/misc/pci.ids",
+               "# comment\n"
+               "1002  Advanced Micro Devices, Inc. [AMD/ATI]\n"
+               "\t73bf  Navi 21 [Radeon RX 6800/6800 XT / 6900 XT]\n"
+               "\t\t1002 0e3a  Radeon RX 6900 XT\n"
+               "8086  Intel Corporation\n"
+               "\t4680  AlderLake-S GT1\n"
+               "10de  NVIDIA Corporation\n"
+               "C 03  Display controller\n");
+    auto pciCard = [&](const char* device, const char* vendor, const char* id, const char* driver) {
+        const QString dir = QStringLiteral("sys/devices/pci0000:00/") + device;
+        tree.write(dir + "/vendor", QByteArray(vendor) + "\n");
+        tree.write(dir + "/device", QByteArray(id) + "\n");
+        tree.mkdir(QStringLiteral("sys/bus/pci/drivers/") + driver);
+        tree.symlink(dir + "/driver", tree.path(QStringLiteral("sys/bus/pci/drivers/") + driver));
+        return dir;
+    };
+    const QString amd = pciCard("0000:03:00.0", "0x1002", "0x73bf", "amdgpu");
+    tree.write(amd + "/mem_info_vram_total", "17163091968\n");
+    const QString intel = pciCard("0000:00:02.0", "0x8086", "0x4680", "i915");
+    const QString nvidia = pciCard("0000:01:00.0", "0x10de", "0x2484", "nvidia");
+    const QString unknownVendor = pciCard("0000:04:00.0", "0x1af4", "0x1050", "virtio-pci");
+    // As sysfs lays it out: /sys/class/drm/<name> -> <device>/drm/<name>, whose "device" leads back to the device.
+    auto drm = [&](const char* name, const QString& device) {
+        const QString node = device + "/drm/" + name;
+        tree.symlink(node + "/device", tree.path(device));
+        tree.symlink(QStringLiteral("sys/class/drm/") + name, tree.path(node));
+    };
+    drm("card0", intel);
+    drm("card1", amd);
+    drm("card2", nvidia);
+    drm("card10", unknownVendor);
+    drm("card3", amd);       // the same device again
+    drm("card1-DP-1", amd);  // a connector, not a card
+    tree.write("sys/class/drm/renderD128/dev", "226:128\n");  // a render node, not a card
+    tree.mkdir("sys/bus/platform/drivers/simple-framebuffer");
+    tree.symlink("sys/devices/platform/simple-framebuffer.0/driver", tree.path("sys/bus/platform/drivers/simple-framebuffer"));
+    drm("card4", "sys/devices/platform/simple-framebuffer.0");
+    tree.mkdir("sys/bus/platform/drivers/asahi");
+    tree.symlink("sys/devices/platform/gpu/driver", tree.path("sys/bus/platform/drivers/asahi"));
+    drm("card5", "sys/devices/platform/gpu");
+
+    LinuxProbeSources s = sources();
+    const std::vector<GPUDevice> expected{
+        {"Intel Corporation AlderLake-S GT1", std::nullopt},
+        {"AMD/ATI Radeon RX 6800/6800 XT / 6900 XT", 17163091968},
+        {"NVIDIA Corporation", std::nullopt},  // a device the database does not list: the vendor alone
+        {"asahi", std::nullopt},               // no PCI ids: the driver names it
+        {"GPU 1af4:1050", std::nullopt},       // a vendor the database does not list: the ids
+    };
+    EXPECT_EQ(linuxGraphicsDevices(s), expected);
+    EXPECT_EQ(probeMachineProfile(s).gpus, expected);
+    EXPECT_FALSE(probeMachineProfile(s).gpuCores);
+
+    s.pciIds = tree.path("no/pci.ids");
+    EXPECT_EQ(linuxGraphicsDevices(s).front().name, "GPU 8086:4680");
 }
 
 TEST_F(LinuxProbeTest, ArmMachinesAreAppleSiliconOnlyWithAnAppleDeviceTree) {
@@ -221,6 +314,9 @@ TEST(LinuxProbe, ThisMachineAnswers) {
     EXPECT_GT(p.totalCores, 0);
     EXPECT_GT(p.memoryBytes, 0);
     EXPECT_EQ(p.macOSVersion, "0.0");
+    EXPECT_EQ(p.platform, SoftwarePlatform::linuxOS);
+    EXPECT_TRUE(p.systemName);
+    EXPECT_TRUE(p.kernelVersion);
 }
 
 }  // namespace

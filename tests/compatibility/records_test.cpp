@@ -198,6 +198,43 @@ TEST(CompatRecords, MachineProfileGpuCoresAbsentDiffersFromZero) {
     EXPECT_EQ(MachineProfile::fromJson(b.toJson()), b);
 }
 
+TEST(CompatRecords, SystemAndPlatformsRoundTripAndOlderProfilesReadAsMac) {
+    MachineProfile linux;
+    linux.chipName = "AMD Ryzen 7";
+    linux.arch = MachineArch::intel;
+    linux.macOSVersion = "0.0";
+    linux.platform = SoftwarePlatform::linuxOS;
+    linux.systemName = "Debian GNU/Linux 12 (bookworm)";
+    linux.kernelVersion = "6.1.0-18-amd64";
+    linux.gpus = {{"AMD/ATI Navi 21", 17163091968}, {"Intel Corporation UHD Graphics 770", std::nullopt}};
+    const QJsonObject o = linux.toJson();
+    EXPECT_EQ(o.value("platform"), QJsonValue("Linux"));
+    EXPECT_EQ(MachineProfile::fromJson(o), linux);
+
+    // A profile written before the system was recorded is a Mac's, and holds no graphics devices.
+    QJsonObject older = o;
+    for (const char* key : {"platform", "systemName", "kernelVersion", "gpus"}) older.remove(key);
+    const auto mac = MachineProfile::fromJson(older);
+    ASSERT_TRUE(mac);
+    EXPECT_EQ(mac->platform, SoftwarePlatform::macOS);
+    EXPECT_TRUE(mac->gpus.empty());
+    EXPECT_EQ(mac->systemDisplayName(), "macOS 0.0");
+    QJsonObject noGpus = o;
+    noGpus.insert("gpus", QJsonArray{});
+    EXPECT_TRUE(MachineProfile::fromJson(noGpus));
+    EXPECT_FALSE(MachineProfile().toJson().contains("gpus"));
+    QJsonObject badPlatform = o;
+    badPlatform.insert("platform", "linux");
+    EXPECT_FALSE(MachineProfile::fromJson(badPlatform));
+
+    SoftwareRequirements r;
+    r.name = "X";
+    r.platforms = std::vector<SoftwarePlatform>{SoftwarePlatform::macOS, SoftwarePlatform::linuxOS};
+    EXPECT_EQ(r.toJson().value("platforms"), (QJsonArray{"macOS", "Linux"}));
+    EXPECT_EQ(SoftwareRequirements::fromJson(r.toJson()), r);
+    EXPECT_FALSE(SoftwareRequirements::fromJson(parseObject(R"({"name":"X","source":"ai","platforms":["BeOS"]})")));
+}
+
 TEST(CompatRecords, ModelSpecAndMeasuredRunRoundTrip) {
     const LLMModelSpec spec{QStringLiteral("Llama-3-8B"), 8, LLMQuant::Q8, 32768};
     EXPECT_EQ(spec.toJson().value("quant"), QJsonValue("Q8"));

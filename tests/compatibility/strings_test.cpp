@@ -39,7 +39,7 @@ const std::map<QString, int>& expectedKeys() {
             {"compat.app.lever.lighter", 0},   {"compat.app.lever.updateMacOS", 0}, {"compat.app.lever.freeRAM", 0},
             {"compat.app.lever.freeDisk", 0},  {"compat.app.lever.proxies", 0},     {"compat.app.lever.lowerSettings", 0},
             {"compat.unknown.head", 0},        {"compat.unknown.obs", 2},           {"compat.unknown.interp", 0},
-            {"compat.unknown.lever.api", 0},
+            {"compat.unknown.lever.api", 0},   {"compat.app.platform.red", 2},      {"compat.app.lever.platform", 0},
         };
         for (const auto& [key, n] : rest) k[QString::fromLatin1(key)] = n;
         return k;

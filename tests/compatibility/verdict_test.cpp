@@ -160,7 +160,7 @@ TEST_F(VerdictTest, CyberpunkOnIntel) {
     EXPECT_EQ(v.levers, (std::vector<QString>{l10n("compat.app.lever.lighter"), l10n("compat.app.lever.updateMacOS"),
                                               l10n("compat.app.lever.freeRAM"), l10n("compat.app.lever.proxies")}));
     EXPECT_EQ(v.headline, l10n("compat.app.head.red"));
-    EXPECT_EQ(v.observation, l10n("compat.app.obs", {"Cyberpunk 2077", "Intel(R) Core(TM) i7", "16 GB", "14.5"}));
+    EXPECT_EQ(v.observation, l10n("compat.app.obs", {"Cyberpunk 2077", "Intel(R) Core(TM) i7", "16 GB", "macOS 14.5"}));
     EXPECT_EQ(v.category, l10n("compat.cat.games"));
     ASSERT_TRUE(v.requirements);
     const auto& rows = *v.requirements;
@@ -183,7 +183,7 @@ TEST_F(VerdictTest, BlenderOnM2) {
     EXPECT_EQ(v.interpretation, l10n("compat.app.ram.yellow", {"16 GB", "32 GB"}));
     EXPECT_EQ(v.bottleneck, RunBottleneck::ram);
     EXPECT_EQ(v.levers, (std::vector<QString>{l10n("compat.app.lever.freeRAM"), l10n("compat.app.lever.proxies")}));
-    EXPECT_EQ(v.observation, l10n("compat.app.obs", {"Blender", "M2", "16 GB", "14.5"}));
+    EXPECT_EQ(v.observation, l10n("compat.app.obs", {"Blender", "M2", "16 GB", "macOS 14.5"}));
     const auto& rows = *v.requirements;
     ASSERT_EQ(rows.size(), 5u);
     const char* statuses[] = {"yellow", "green", "yellow", "green", "green"};
@@ -198,7 +198,7 @@ TEST_F(VerdictTest, GreenAppsAndCertainty) {
     EXPECT_EQ(resolve.tierRaw, "green");
     EXPECT_EQ(resolve.interpretation, l10n("compat.app.green"));
     EXPECT_EQ(resolve.levers, std::vector<QString>{l10n("compat.app.lever.proxies")});
-    EXPECT_EQ(resolve.observation, l10n("compat.app.obs", {"DaVinci Resolve", "M3 Max", "36 GB", "14.5"}));
+    EXPECT_EQ(resolve.observation, l10n("compat.app.obs", {"DaVinci Resolve", "M3 Max", "36 GB", "macOS 14.5"}));
 
     SoftwareRequirements handbrakeRow = *lookupSoftwareRequirements("HandBrake");
     const RunVerdict handbrake = appVerdict(handbrakeRow, machine(MachineArch::appleSilicon, 8, "Apple M1", 8));
@@ -284,13 +284,80 @@ TEST_F(VerdictTest, UnknownSoftwareAndTheEntryPoint) {
     EXPECT_EQ(compatibilityVerdict("Office 365", m2).tierRaw, "unknown");
 }
 
-TEST_F(VerdictTest, LinuxMachinesAreHonestlyRedOnTheSystemVersion) {
-    MachineProfile linux = machine(MachineArch::intel, 32, "AMD Ryzen 7");
+// On Linux the system row asks whether the program is published for Linux; the macOS version and the
+// architecture of the macOS build do not apply.
+TEST_F(VerdictTest, OnLinuxTheSystemRowJudgesThePublishedPlatforms) {
+    MachineProfile linux = machine(MachineArch::intel, 64, "AMD Ryzen 7", std::nullopt, 0, 500);
     linux.macOSVersion = "0.0";
-    linux.macOSMajor = 0;
-    const RunVerdict v = appVerdict(*lookupSoftwareRequirements("Notion"), linux);
-    EXPECT_EQ(v.tierRaw, "red");
-    EXPECT_EQ(v.bottleneck, RunBottleneck::macOS);
+    linux.platform = SoftwarePlatform::linuxOS;
+    linux.systemName = "Debian GNU/Linux 12 (bookworm)";
+    linux.gpus = {{"AMD/ATI Navi 21", 16 * test::kGiB}};
+
+    struct Case {
+        const char* name;
+        const char* tier;  // with 64 GB and 500 GB free only the system row can be red
+        const char* published;
+    };
+    const Case cases[] = {
+        {"Blender", "yellow", "macOS, Windows, Linux"},  // yellow: wants a strong GPU
+        {"Visual Studio Code", "green", "macOS, Windows, Linux"},
+        {"Final Cut Pro", "red", "macOS"},
+        {"Notion", "red", "macOS, Windows"},
+        {"Cyberpunk 2077", "red", "macOS, Windows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunVerdict v = appVerdict(*lookupSoftwareRequirements(c.name), linux);
+        EXPECT_EQ(v.tierRaw, c.tier);
+        const auto& rows = *v.requirements;
+        const auto system = std::find_if(rows.begin(), rows.end(),
+                                         [](const RequirementCheck& r) { return r.label == l10n("compat.req.macOS"); });
+        ASSERT_NE(system, rows.end());
+        EXPECT_EQ(system->required, c.published);
+        EXPECT_EQ(system->yours, "Debian GNU/Linux 12 (bookworm)");
+        const bool shipsForLinux = QString::fromLatin1(c.published).contains("Linux");
+        EXPECT_EQ(system->statusRaw, shipsForLinux ? "green" : "red");
+        EXPECT_EQ(v.observation, l10n("compat.app.obs", {c.name, "AMD Ryzen 7", "64 GB", "Debian GNU/Linux 12 (bookworm)"}));
+        if (!shipsForLinux) {
+            // The platform decides, even for a program whose Mac build needs Apple silicon.
+            EXPECT_EQ(v.interpretation, l10n("compat.app.platform.red", {c.published, "Linux"}));
+            EXPECT_EQ(v.bottleneck, RunBottleneck::macOS);
+            EXPECT_EQ(v.levers.front(), l10n("compat.app.lever.platform"));
+        }
+        for (const QString& lever : v.levers) EXPECT_NE(lever, l10n("compat.app.lever.updateMacOS"));
+    }
+    // The GPU row names the graphics device, not the processor.
+    const RunVerdict blender = appVerdict(*lookupSoftwareRequirements("Blender"), linux);
+    const auto gpuRow = std::find_if(blender.requirements->begin(), blender.requirements->end(),
+                                     [](const RequirementCheck& r) { return r.label == l10n("compat.req.gpu"); });
+    ASSERT_NE(gpuRow, blender.requirements->end());
+    EXPECT_EQ(gpuRow->yours, "AMD/ATI Navi 21");
+    // No graphics device found: a dash, not the processor's name.
+    linux.gpus.clear();
+    const RunVerdict noDevice = appVerdict(*lookupSoftwareRequirements("Blender"), linux);
+    for (const RequirementCheck& r : *noDevice.requirements) {
+        if (r.label == l10n("compat.req.gpu")) {
+            EXPECT_EQ(r.yours, QString::fromUtf8("\u2014"));
+        }
+    }
+
+    // Requirements supplied without platforms cannot be judged on the system: no system row, no finding.
+    SoftwareRequirements supplied = *lookupSoftwareRequirements("Notion");
+    supplied.platforms.reset();
+    supplied.source = RequirementProvenance::ai;
+    const RunVerdict unjudged = appVerdict(supplied, linux);
+    EXPECT_EQ(unjudged.tierRaw, "green");
+    for (const RequirementCheck& r : *unjudged.requirements) EXPECT_NE(r.label, l10n("compat.req.macOS"));
+}
+
+TEST(SoftwareCatalogue, EveryRowSaysWhereItIsPublished) {
+    for (const SoftwareRequirements& row : softwareCatalog()) {
+        SCOPED_TRACE(row.name.toStdString());
+        ASSERT_TRUE(row.platforms);
+        // The requirements are those of the macOS build, so every row ships for macOS.
+        EXPECT_NE(std::find(row.platforms->begin(), row.platforms->end(), SoftwarePlatform::macOS),
+                  row.platforms->end());
+    }
 }
 
 }  // namespace

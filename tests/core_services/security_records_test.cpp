@@ -55,7 +55,7 @@ TEST(SecurityRecordsTest, SummaryTexts) {
     s.overallStatus = SecurityOverallStatus::protected_;
     EXPECT_EQ(s.summaryText(), "All security features are active and up to date.");
     s.overallStatus = SecurityOverallStatus::atRisk;
-    EXPECT_EQ(s.summaryText(), "Critical security features are disabled. Your Mac may be vulnerable.");
+    EXPECT_EQ(s.summaryText(), "Critical security features are disabled. This computer may be vulnerable.");
 }
 
 TEST(SecurityRecordsTest, CategoriesAndGroups) {

@@ -26,8 +26,9 @@ TEST(DiagnosticSupportTest, SmokeExportsAndReportsSecurity) {
     EXPECT_TRUE(printed[0].startsWith("Diagnostic archive: /")) << printed[0].toStdString();
     EXPECT_TRUE(printed[0].endsWith(".zip")) << printed[0].toStdString();
     EXPECT_TRUE(QFile::exists(printed[0].mid(QStringLiteral("Diagnostic archive: ").size())));
-    // None of the platform's security tools exist on Linux.
-    EXPECT_EQ(printed[1], "Security: Security features could not be checked on this system.");
+    // The Linux checks answer on any machine (a malware scanner is installed or not), so the verdict is known.
+    EXPECT_TRUE(printed[1].startsWith("Security: ")) << printed[1].toStdString();
+    EXPECT_NE(printed[1], "Security: Security features could not be checked on this system.");
 }
 
 }  // namespace

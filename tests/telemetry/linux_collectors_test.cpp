@@ -266,8 +266,16 @@ TEST(TelemetryLinux, CpuListHasAppsThenSystemProcesses)
     ASSERT_EQ(second.size(), 2u);
     EXPECT_EQ(second[0].name, "Editor");
     EXPECT_NEAR(*second[0].value, 30.0, 1e-9);
-    EXPECT_EQ(second[1].name, "launchd");
+    // Process 1 under its own name, a system daemon; there is no process 0 to list.
+    EXPECT_EQ(second[1].pid, 1);
+    EXPECT_EQ(second[1].name, "systemd");
+    EXPECT_EQ(second[1].processType, ProcessType::systemDaemon);
     EXPECT_NEAR(*second[1].value, 10.0, 1e-9);
+    for (const ProcessUsage& p : second) {
+        EXPECT_NE(p.name, "launchd");
+        EXPECT_NE(p.name, "kernel_task");
+        EXPECT_NE(p.pid, 0);
+    }
 }
 
 TEST(TelemetryLinux, ProcNetDevCountsEachInterfaceOnce)
@@ -537,13 +545,69 @@ TEST(TelemetryLinux, ThermalSensorsFromHwmon)
     ASSERT_EQ(zoneReading.sensors.size(), 1u);
     EXPECT_EQ(zoneReading.sensors[0].id, "acpitz/temp1");
 
-    const auto none = LinuxThermalMonitor(rootsOf(test::FixtureTree())).readTelemetry();
-    EXPECT_FALSE(none.isAvailable);
-    EXPECT_EQ(none.unavailableReason, "No temperature sensors found.");
+    ThermalTelemetry none;
+    none.unavailableReason = QStringLiteral("No temperature sensors found.");
     const auto noEnergy = energyFromThermal(none);
     EXPECT_FALSE(noEnergy.isAvailable);
     EXPECT_FALSE(noEnergy.thermalData);
     EXPECT_EQ(noEnergy.detail, "Temperature sensors unavailable.");
+}
+
+// Without a readable sensor the reading is estimated, never unavailable: the energy domain always has a value.
+TEST(TelemetryLinux, ThermalEstimateWithoutSensors)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const test::FixtureTree&)> setUp;
+        double celsius;
+    };
+    const auto processorCooling = [](const test::FixtureTree& t, const char* current, const char* highest) {
+        t.write("sys/class/thermal/cooling_device0/type", "Fan\n");
+        t.write("sys/class/thermal/cooling_device0/cur_state", "3\n");
+        t.write("sys/class/thermal/cooling_device0/max_state", "3\n");
+        t.write("sys/class/thermal/cooling_device1/type", "Processor\n");
+        t.write("sys/class/thermal/cooling_device1/cur_state", current);
+        t.write("sys/class/thermal/cooling_device1/max_state", highest);
+    };
+    const Case cases[] = {
+        {"idle", [](const test::FixtureTree& t) { t.write("proc/loadavg", "0.40 0.30 0.20 1/300 42\n"); }, 45.0},
+        {"a full load on all cores", [](const test::FixtureTree& t) { t.write("proc/loadavg", "4.00 3.0 2.0 1/300 42\n"); },
+         65.0},
+        {"nothing readable", [](const test::FixtureTree&) {}, 45.0},
+        {"the processor throttled by the thermal framework",
+         [&](const test::FixtureTree& t) { processorCooling(t, "2\n", "10\n"); }, 85.0},
+        {"the processor at its slowest", [&](const test::FixtureTree& t) { processorCooling(t, "10\n", "10\n"); },
+         100.0},
+        {"a fan running does not count", [&](const test::FixtureTree& t) { processorCooling(t, "0\n", "10\n"); }, 45.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FixtureTree t;
+        t.write("proc/cpuinfo", "processor\t: 0\nmodel name\t: Intel(R) Core(TM) i7-8565U\n");
+        c.setUp(t);
+        const LinuxThermalMonitor monitor(rootsOf(t), 4);
+        const auto reading = monitor.readTelemetry();
+        ASSERT_TRUE(reading.isAvailable);
+        ASSERT_EQ(reading.sensors.size(), 1u);
+        EXPECT_EQ(reading.sensors[0].id, "system_thermal");
+        EXPECT_EQ(reading.sensors[0].temperature, c.celsius);
+        EXPECT_EQ(reading.chipInfo, "Intel Core (estimated from thermal state)");
+        EXPECT_FALSE(reading.unavailableReason);
+        const auto energy = energyFromThermal(reading);
+        EXPECT_TRUE(energy.isAvailable);
+        EXPECT_TRUE(energy.thermalData);
+    }
+
+    // A throttle count that rises between two readings means the processor was slowed for heat.
+    test::FixtureTree t;
+    t.write("sys/devices/system/cpu/cpu0/thermal_throttle/core_throttle_count", "5\n");
+    t.write("sys/devices/system/cpu/cpu0/thermal_throttle/package_throttle_count", "7\n");
+    const LinuxThermalMonitor monitor(rootsOf(t), 4);
+    EXPECT_EQ(monitor.estimatedThermalState(), ProcessThermalState::nominal);
+    EXPECT_EQ(monitor.estimatedThermalState(), ProcessThermalState::nominal);
+    t.write("sys/devices/system/cpu/cpu0/thermal_throttle/package_throttle_count", "9\n");
+    EXPECT_EQ(monitor.estimatedThermalState(), ProcessThermalState::serious);
+    EXPECT_EQ(monitor.estimatedThermalState(), ProcessThermalState::nominal);
 }
 
 TEST(TelemetryLinux, BatteryFromPowerSupply)

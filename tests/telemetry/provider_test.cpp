@@ -63,7 +63,11 @@ TEST(TelemetryProvider, PassReturnsEightDomainsInOrderAndKeepsState)
     EXPECT_EQ(std::get<CPUTelemetry>(first[2]).load15, 3.0);
     EXPECT_EQ(std::get<CPUTelemetry>(first[2]).coreCount, 4);
     EXPECT_FALSE(std::get<NetworkTelemetry>(first[3]).totalReceivedBytes);
-    EXPECT_FALSE(std::get<EnergyTelemetry>(first[5]).isAvailable);
+    // No sensor in the fixture: the energy domain still reads, from the estimate.
+    const auto& energy = std::get<EnergyTelemetry>(first[5]);
+    EXPECT_TRUE(energy.isAvailable);
+    ASSERT_TRUE(energy.thermalData);
+    EXPECT_EQ(energy.thermalData->sensors.at(0).id, "system_thermal");
     EXPECT_FALSE(std::get<BatteryTelemetry>(first[6]).isAvailable);
     EXPECT_EQ(std::get<StartupTelemetry>(first[7]).unavailableReason, "No user-accessible startup items found");
 

@@ -289,6 +289,13 @@ TEST(SecurityTest, RowColoursByState) {
     EXPECT_EQ(inactive.stateSymbol, QStringLiteral("xmark.circle.fill"));
     EXPECT_EQ(inactive.issueColor, kLight.error());
     EXPECT_TRUE(inactive.showsIssueBox);
+    // A protection that is absent says so rather than "Disabled".
+    auto absent = feature("Malware scanner", DSFeatureState::inactive);
+    absent.stateLabel = QStringLiteral("Not installed");
+    EXPECT_EQ(securityRowStyle(absent, kLight).stateLabel, QStringLiteral("Not installed"));
+    EXPECT_TRUE(securityRowStyle(absent, kLight).showsIssueBox);
+    absent.humanName = QStringLiteral("Malware Protection");
+    EXPECT_EQ(securityIssueTitle(absent), QStringLiteral("Malware Protection is not installed"));
     const auto unknown = securityRowStyle(feature("Firewall", DSFeatureState::unknown), kLight);
     EXPECT_EQ(unknown.stateLabel, QStringLiteral("Unknown"));
     EXPECT_EQ(unknown.stateSymbol, QStringLiteral("questionmark.circle.fill"));
@@ -306,6 +313,18 @@ TEST(SecurityTest, IssueTextsAndAddresses) {
               QStringLiteral("x-apple.systempreferences:com.apple.preference.security?General"));
     EXPECT_FALSE(securityActionAddress("System Integrity Protection").has_value());
     EXPECT_EQ(securityIssueTitle("Disk Encryption"), QStringLiteral("Disk Encryption is disabled"));
+    // Every protection this system checks has its own explanation, and none speaks of a Mac.
+    for (const char* name : {"Gatekeeper", "Firewall", "System Integrity Protection", "FileVault", "dm-crypt", "AppArmor",
+                             "SELinux", "Mandatory access control", "Secure Boot", "Malware scanner"}) {
+        const QString message = securityIssueMessage(QString::fromLatin1(name));
+        EXPECT_FALSE(message.contains(QStringLiteral("Mac"))) << name;
+        if (QByteArray(name) != "Gatekeeper" && QByteArray(name) != "System Integrity Protection") {
+            EXPECT_NE(message, QStringLiteral("This security feature is not active.")) << name;
+        }
+    }
+    auto network = feature("ufw", DSFeatureState::active);
+    network.humanName = QStringLiteral("Network Protection");
+    EXPECT_TRUE(securityShowsNetworkLink(network));
     // On this platform none of the addresses can be opened, and the reason says so.
     EXPECT_TRUE(addressUnavailableReason(securityActionAddress("Gatekeeper")).has_value());
     EXPECT_TRUE(addressUnavailableReason(std::nullopt).has_value());

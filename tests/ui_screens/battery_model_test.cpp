@@ -238,6 +238,7 @@ TEST(BatteryModelTest, TipsFollowConsumersModeAndPlug)
     };
     for (const Case& c : cases) {
         BatteryViewModel m;
+        m.hasBattery = true;
         m.topConsumers.resize(c.consumers);
         m.powerMode = c.mode;
         m.isPluggedIn = c.plugged;
@@ -252,6 +253,11 @@ TEST(BatteryModelTest, TipsFollowConsumersModeAndPlug)
             }
         }
     }
+    // Without a battery there is no battery life to gain.
+    BatteryViewModel desktop;
+    desktop.topConsumers.resize(5);
+    desktop.generateTips();
+    EXPECT_TRUE(desktop.tips.empty());
     // A tick does not rebuild the tips.
     BatteryViewModel m;
     m.start(onBattery(source(50, 100, false, false)), fixedRandom(0, true));

@@ -54,9 +54,13 @@ TEST(DashboardModelTest, FocusSubtitlePrefersTheInterpretationElseThreeMetrics)
 
 TEST(DashboardModelTest, AllClearSummaryNamesDiskCpuAndMemoryWhenPresent)
 {
+    // The CPU figure is the load as a share of the processors' capacity, as on the other screens; the load
+    // average itself (first metric) is not shown a second way.
     const auto focus = primaryFocus({report(Domain::disk, DomainStatus::green, "", {metric("x", "120 GB")}),
-                                     report(Domain::cpu, DomainStatus::green, "", {metric("y", "1.20")})});
-    EXPECT_EQ(focus.subtitle, L10n::string("nav.storage") + " 120 GB · CPU 1.20");
+                                     report(Domain::cpu, DomainStatus::green, "",
+                                            {metric("diag.cpu.loadAvg1m", "4.54"), metric("diag.cpu.loadPerCore", "0.57")})});
+    EXPECT_EQ(focus.subtitle, L10n::string("nav.storage") + " 120 GB · " +
+                                  L10n::format("dashboard.cpuLoadAvg", {L10n::arg(QStringLiteral("57%"))}));
     const auto empty = primaryFocus({});
     EXPECT_EQ(empty.title, L10n::string("dashboard.allGood"));
     EXPECT_EQ(empty.subtitle, L10n::string("dashboard.allGood"));
@@ -88,13 +92,14 @@ TEST(DashboardModelTest, QuickActionsFindMetricsByLocalisedTitle)
 {
     const std::vector<DomainReport> reports = {
         report(Domain::disk, DomainStatus::green, "", {metric("diag.disk.freeSpace", "80 GB")}),
-        report(Domain::cpu, DomainStatus::green, "", {metric("other", "9"), metric("diag.cpu.loadAvg1m", "1.50")}),
+        report(Domain::cpu, DomainStatus::green, "",
+               {metric("other", "9"), metric("diag.cpu.loadAvg1m", "12.00"), metric("diag.cpu.loadPerCore", "1.50")}),
         report(Domain::memory, DomainStatus::yellow),
         report(Domain::apps, DomainStatus::red, "", {metric("diag.apps.running", "14")})};
     const auto actions = quickActions(reports);
     ASSERT_EQ(actions.size(), 3u);
     EXPECT_EQ(actions[0].subtitle, QStringLiteral("80 GB"));
-    EXPECT_EQ(actions[1].subtitle, L10n::format("dashboard.cpuLoadAvg", {L10n::arg(QStringLiteral("1.50"))}));
+    EXPECT_EQ(actions[1].subtitle, L10n::format("dashboard.cpuLoadAvg", {L10n::arg(QStringLiteral("150%"))}));
     EXPECT_EQ(actions[1].tint, StatusTint::warning);
     EXPECT_EQ(actions[2].subtitle, L10n::format("dashboard.appsRunning", {L10n::arg(qint64(14))}));
     EXPECT_EQ(actions[2].tint, StatusTint::error);

@@ -369,6 +369,61 @@ TEST(NetworkViewTest, TheFirewallCardShowsTheUnknownStateWithoutTheTool)
               L10n::string(QStringLiteral("network.firewall.statusUnknown")));
 }
 
+// On Linux the card reads the host firewall as the security checks do and lists our own filter's per-program rules.
+TEST(NetworkViewTest, TheCardShowsTheHostFirewallAndTheFiltersProgramRules)
+{
+    NetworkWorld w;
+    auto host = std::make_shared<HostFirewallState>();
+    host->state = FeatureState::active;
+    host->note = QStringLiteral("ufw is enabled");
+    host->ownFilterRunning = false;
+    NetworkScreenServices services = w.services();
+    services.hostFirewall = [host] { return *host; };
+    ASSERT_TRUE(w.ruleStore->save({FilterRule::make(FilterRule::Action::block, QStringLiteral("firefox"), std::nullopt, 1),
+                                  FilterRule::make(FilterRule::Action::allow, QStringLiteral("curl"), std::nullopt, 2),
+                                  FilterRule::make(FilterRule::Action::block, QStringLiteral("curl"),
+                                                   QStringLiteral("example.com"), 3)})
+                    .ok());
+    w.rules->reload();
+    auto view = std::make_unique<NetworkView>(w.world.environment(), services);
+    view->resize(1000, 1400);
+    view->show();
+    QWidget* page = view->page(NetworkTab::overview);
+    ASSERT_TRUE(test::pumpUntil([&] { return view->state().firewall.readFinished && w.rules->rules().size() == 3; }));
+    view->refreshAllNow();
+    EXPECT_EQ(findNamed<DSText>(page, "firewallBadgeText")->text(), L10n::string(QStringLiteral("status.enabled")));
+    EXPECT_EQ(findNamed<DSText>(page, "firewallSentence")->text(), QStringLiteral("ufw is enabled"));
+    auto* empty = findNamed<DSText>(page, "firewallAppsEmpty");
+    auto* header = findNamed<ScreenBox>(page, "firewallAppsHeader");
+    // The filter is not running: no rule applies, and the card says so.
+    EXPECT_TRUE(view->state().firewall.appRules.empty());
+    EXPECT_TRUE(empty->isVisibleTo(page));
+    EXPECT_EQ(empty->text(), L10n::string(QStringLiteral("network.firewall.filterOff")));
+    EXPECT_FALSE(header->isVisibleTo(page));
+
+    host->ownFilterRunning = true;
+    host->note = QStringLiteral("TesmirControl's filter applies your firewall rules");
+    view->readFirewall();
+    ASSERT_TRUE(test::pumpUntil([&] { return view->state().firewall.filterRunning == true; }));
+    view->refreshAllNow();
+    // The two per-program rules; the rule for one host is not a program's rule.
+    ASSERT_EQ(view->state().firewall.appRules.size(), 2u);
+    EXPECT_EQ(view->state().firewall.appRules[0].displayName(), QStringLiteral("firefox"));
+    EXPECT_FALSE(view->state().firewall.appRules[0].isAllowed);
+    EXPECT_TRUE(view->state().firewall.appRules[1].isAllowed);
+    EXPECT_FALSE(empty->isVisibleTo(page));
+    EXPECT_TRUE(header->isVisibleTo(page));
+
+    host->state = FeatureState::unknown;
+    host->note = QStringLiteral("Unable to determine firewall status");
+    host->ownFilterRunning.reset();
+    view->readFirewall();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view->state().firewall.filterRunning; }));
+    view->refreshAllNow();
+    EXPECT_EQ(findNamed<DSText>(page, "firewallBadgeText")->text(), L10n::string(QStringLiteral("domain.status.unknown")));
+    EXPECT_EQ(empty->text(), L10n::string(QStringLiteral("network.firewall.filterOff")));
+}
+
 TEST(NetworkViewTest, ASwitchDuringTheTabFadeLandsOnTheLastTab)
 {
     NetworkWorld w;

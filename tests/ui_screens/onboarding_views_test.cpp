@@ -86,7 +86,8 @@ TEST_F(OnboardingFixture, NoAppsCountedNoSnapshotLine)
     EXPECT_FALSE(view->snapshotLine()->isVisible());
 }
 
-TEST_F(OnboardingFixture, OpenSettingsIsUnavailableHereAndNeverEndsTheGuide)
+// Where the system has no access gate for files, step 2 says access is granted and its button ends the guide.
+TEST_F(OnboardingFixture, WithoutAnAccessGateAccessIsGrantedAndTheGuideMovesOn)
 {
     opener.reason = QStringLiteral("This settings page is not available on this system.");
     auto view = make();
@@ -94,25 +95,31 @@ TEST_F(OnboardingFixture, OpenSettingsIsUnavailableHereAndNeverEndsTheGuide)
     view->continueButton()->click();
     ASSERT_TRUE(view->step2());
     EXPECT_EQ(view->state().currentStep, 1);
-    GradientButton* open = view->openSettingsButton();
-    EXPECT_TRUE(open->isUnavailable());
-    EXPECT_EQ(open->toolTip(), *opener.reason);
-    open->click();
-    open->click();
+    EXPECT_TRUE(view->accessGranted());
+    GradientButton* start = view->openSettingsButton();
+    EXPECT_FALSE(start->isUnavailable());
+    EXPECT_EQ(start->text(), L10n::string(QStringLiteral("onboarding.getStarted")));
+    EXPECT_FALSE(view->skipButton()->isVisibleTo(view.get()));
+    auto* desc = view->step2Content()->findChild<DSText*>(QStringLiteral("accessDescription"));
+    ASSERT_TRUE(desc);
+    EXPECT_EQ(desc->text(), L10n::string(QStringLiteral("onboarding.accessGrantedDesc")));
+    start->click();
     EXPECT_TRUE(opener.opened.empty());
-    EXPECT_EQ(view->state().currentStep, 1);
-    EXPECT_EQ(finished, 0);
-    EXPECT_EQ(world.writer.pendingCount(), 0u);
+    EXPECT_EQ(finished, 1);
+}
 
-    // Where the page exists, each press opens it and the guide stays.
-    opener.reason.reset();
-    auto other = make();
-    other->show();
-    other->showAccessStep();
-    other->openSettingsButton()->click();
-    other->openSettingsButton()->click();
+TEST_F(OnboardingFixture, WhereTheSettingsPageExistsItOpensAndTheGuideStays)
+{
+    auto view = make();
+    view->show();
+    view->showAccessStep();
+    EXPECT_FALSE(view->accessGranted());
+    EXPECT_EQ(view->openSettingsButton()->text(), L10n::string(QStringLiteral("onboarding.openSystemSettings")));
+    view->openSettingsButton()->click();
+    view->openSettingsButton()->click();
     EXPECT_EQ(opener.opened.size(), 2u);
     EXPECT_EQ(finished, 0);
+    EXPECT_EQ(view->state().currentStep, 1);
 }
 
 // Mend: skipping keeps the first launch's date and records its own time under "onboardingCompletedDate".

@@ -119,11 +119,12 @@ TEST(PerformanceModelTest, StatesCardsBannerAndHints)
             EXPECT_NE(h.action, HintAction::activityMonitor);
     }
     CPUTelemetry cpu;
-    cpu.load1 = 9;
+    cpu.load1 = 10;
     cpu.coreCount = 8;
     PerformanceInputs in;
     in.cpu = cpu;
-    EXPECT_EQ(signalCards(in, performanceStates(in))[0].metric, "1.13");
+    // The same figure, said the same way, as on the dashboard and the applications screen.
+    EXPECT_EQ(signalCards(in, performanceStates(in))[0].metric, "125%");
     const auto hints = actionHints(performanceStates(in), true);
     ASSERT_FALSE(hints.empty());
     EXPECT_EQ(hints[0].subtitle, tr("cpu.elevated"));

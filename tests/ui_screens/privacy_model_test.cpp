@@ -6,6 +6,9 @@
 #include "tests/support/fake_command_runner.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/support/test_support.h"
+#include "tests/telemetry/fixture_tree.h"
+#include "core/security/host_firewall.h"
+#include "core/security/linux_security_checks.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,7 +100,8 @@ struct PrivacyWorld {
         PrivacyProbes p;
         p.platform = platform;
         p.fullDiskAccess = std::make_shared<FixedProbe>(fullDisk);
-        p.database = std::make_shared<TCCDatabaseReader>(userDb(), dir.file(QStringLiteral("system.db")), workspace);
+        p.database = std::make_shared<TCCGrantReader>(
+            std::make_shared<TCCDatabaseReader>(userDb(), dir.file(QStringLiteral("system.db")), workspace));
         p.commands = commands;
         p.ownPid = 100;
         return p;
@@ -199,7 +203,12 @@ TEST(PrivacyModel, UnavailableQuestionsAreNeverDeniedOrNotAsked)
         else
             EXPECT_EQ(p.status, PermissionStatus::unavailable) << p.id.toStdString();
     }
-    EXPECT_EQ(r.permissionScore, 95);
+    // Nothing about other applications' grants was read and the platform answered no status: neither the
+    // permissions nor the exposure are scored, and the screen says so.
+    EXPECT_FALSE(r.permissionScore);
+    EXPECT_FALSE(r.exposureScore);
+    EXPECT_EQ(r.privacyScore, r.protectionScore);
+    EXPECT_TRUE(r.notChecked.contains(L10n::string(QStringLiteral("privacy.notChecked.permissions"))));
     EXPECT_TRUE(r.concerns.empty());
 }
 
@@ -286,7 +295,7 @@ TEST(PrivacyModel, ProtectionFromTheTwoCommands)
         const char* name;
         std::optional<ShellResult> fileVault;
         std::optional<ShellResult> firewall;
-        qint64 protection;
+        std::optional<qint64> protection;
         QStringList recommendations;
     };
     const auto r = [](const QString& text, int code = 0) { return FakeCommandRunner::result(text, code); };
@@ -301,8 +310,9 @@ TEST(PrivacyModel, ProtectionFromTheTwoCommands)
          {QStringLiteral("filevault"), review}},
         {"commands did not run", std::nullopt, std::nullopt, 50,
          {QStringLiteral("filevault"), QStringLiteral("firewall"), review}},
-        // The tools do not exist on this system: unknown, neither points nor a recommendation.
-        {"tools missing", r(QString(), 127), r(QString(), 127), 50, {review}},
+        // The tools do not exist on this system: unknown, left out of the score, no recommendation.
+        {"tools missing", r(QString(), 127), r(QString(), 127), std::nullopt, {review}},
+        {"only the firewall known", r(QString(), 127), r(fixture("socketfilterfw_enabled.txt")), 100, {review}},
     };
     for (const Case& c : cases) {
         PrivacyWorld world;
@@ -323,6 +333,7 @@ TEST(PrivacyModel, ProtectionFromTheTwoCommands)
 TEST(PrivacyModel, PrivacyScoreTruncates)
 {
     PrivacyWorld world;
+    world.platform->location = 0;  // read, so the exposure counts
     PrivacyResult r;
     r.canReadTCC = false;
     r.permissions.resize(3);
@@ -341,7 +352,134 @@ TEST(PrivacyModel, PrivacyScoreTruncates)
     EXPECT_EQ(r.exposureScore, 70);
 }
 
-TCCDatabaseReader::AppEntry entry(const QString& name, std::optional<QString> path = std::nullopt, bool allowed = true)
+// The desktop portal's permission store as the privacy model sees it: fixed grants per permission; the others
+// are not recorded.
+class FixedGrants final : public PermissionGrantReader {
+public:
+    bool readable = true;
+    std::map<Service, std::vector<TCCDatabaseReader::AppEntry>> grants;
+    bool checkDatabaseAccess() const override { return readable; }
+    TCCDatabaseReader::ReadResult readService(Service service) const override
+    {
+        TCCDatabaseReader::ReadResult r;
+        if (const auto it = grants.find(service); it != grants.end())
+            r.apps = it->second;
+        else
+            r.error = TCCDatabaseReader::ReadError{TCCDatabaseReader::ReadError::Kind::notRecorded, {}};
+        return r;
+    }
+};
+
+// A Linux machine: no permission frameworks, the portal's grants, disk encryption and the firewall read from a
+// fixture tree the way the security checks read them.
+struct LinuxPrivacyMachine {
+    test::FixtureTree tree;
+    std::shared_ptr<FixedGrants> grants = std::make_shared<FixedGrants>();
+
+    void encryptedRoot(bool encrypted)
+    {
+        tree.write("sys/devices/virtual/block/dm-0/dm/uuid", encrypted ? "CRYPT-LUKS2-abc" : "LVM-abc");
+        tree.symlink("sys/dev/block/253:0", tree.path("sys/devices/virtual/block/dm-0"));
+        tree.write("proc/self/mountinfo", "27 1 253:0 / / rw - ext4 /dev/dm-0 rw\n");
+    }
+    PrivacyProbes probes() const
+    {
+        PrivacyProbes p;
+        p.platform = std::make_shared<UnavailablePrivacyPlatform>();
+        p.fullDiskAccess = std::make_shared<FixedProbe>(true);
+        p.database = grants;
+        const QString root = tree.path();
+        p.diskEncryption = [root] { return protectionOf(readDiskEncryption(root, QStringLiteral("/home/ann")).state); };
+        p.firewall = [root] {
+            HostFirewallReader::Sources s;
+            s.root = root;
+            return protectionOf(HostFirewallReader(s).read().state);
+        };
+        p.commands = std::make_shared<FakeCommandRunner>();
+        p.ownPid = 100;
+        return p;
+    }
+};
+
+TCCDatabaseReader::AppEntry entry(const QString& name, std::optional<QString> path = std::nullopt, bool allowed = true);
+
+TEST(PrivacyModel, OnLinuxTheScoreCountsOnlyWhatWasRead)
+{
+    const QString review = QStringLiteral("review");
+    struct Case {
+        const char* name;
+        std::function<void(LinuxPrivacyMachine&)> setUp;
+        std::optional<qint64> permission, exposure, protection, privacy;
+        QStringList recommendations;
+        QStringList notChecked;
+    };
+    const QString permissions = L10n::string(QStringLiteral("privacy.notChecked.permissions"));
+    const QString encryption = L10n::string(QStringLiteral("privacy.notChecked.encryption"));
+    const QString firewall = L10n::string(QStringLiteral("privacy.notChecked.firewall"));
+    const auto twoCameras = [](LinuxPrivacyMachine& m) {
+        m.grants->grants[Service::camera] = {entry(QStringLiteral("Meet"), std::nullopt, true),
+                                             entry(QStringLiteral("Chat"), std::nullopt, true),
+                                             entry(QStringLiteral("Old"), std::nullopt, false)};
+        m.grants->grants[Service::screenRecording] = {};
+    };
+    const Case cases[] = {
+        {"encrypted root and a firewall",
+         [&](LinuxPrivacyMachine& m) {
+             twoCameras(m);
+             m.encryptedRoot(true);
+             m.tree.write("etc/ufw/ufw.conf", "ENABLED=yes\n");
+         },
+         94, 100, 100, 98, {review}, {}},
+        {"plain root, no firewall",
+         [&](LinuxPrivacyMachine& m) {
+             twoCameras(m);
+             m.encryptedRoot(false);
+         },
+         94, 100, 50, 81, {QStringLiteral("filevault"), QStringLiteral("firewall"), review}, {}},
+        {"neither protection readable",
+         [&](LinuxPrivacyMachine& m) {
+             twoCameras(m);
+             m.tree.write("usr/sbin/firewalld", "");  // installed, and no bus to ask
+         },
+         94, 100, std::nullopt, 97, {review}, {encryption, firewall}},
+        {"no permission store",
+         [&](LinuxPrivacyMachine& m) {
+             m.grants->readable = false;
+             m.encryptedRoot(true);
+             m.tree.write("etc/ufw/ufw.conf", "ENABLED=yes\n");
+         },
+         std::nullopt, std::nullopt, 100, 100, {review}, {permissions}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinuxPrivacyMachine machine;
+        c.setUp(machine);
+        const PrivacyResult r = computePrivacy(machine.probes());
+        EXPECT_EQ(r.permissionScore, c.permission);
+        EXPECT_EQ(r.exposureScore, c.exposure);
+        EXPECT_EQ(r.protectionScore, c.protection);
+        EXPECT_EQ(r.privacyScore, c.privacy);
+        QStringList ids;
+        for (const auto& rec : r.recommendations)
+            ids.append(rec.id);
+        EXPECT_EQ(ids, c.recommendations);
+        EXPECT_EQ(r.notChecked, c.notChecked);
+        if (!machine.grants->readable) {
+            EXPECT_FALSE(r.canReadTCC);
+            EXPECT_EQ(permission(r, "camera").dataError, L10n::string(QStringLiteral("privacy.requiresFullDiskAccess")));
+        } else {
+            EXPECT_EQ(permission(r, "camera").allowedApps.size(), 2u);
+            EXPECT_EQ(permission(r, "contacts").dataError,
+                      (TCCDatabaseReader::ReadError{TCCDatabaseReader::ReadError::Kind::notRecorded, {}}.description()));
+        }
+    }
+    EXPECT_EQ(scoreLabel(std::optional<qint64>()), L10n::string(QStringLiteral("privacy.scoreNotChecked")));
+    EXPECT_EQ(notCheckedText({}), QString());
+    EXPECT_EQ(notCheckedText({encryption, firewall}),
+              L10n::format(QStringLiteral("privacy.notChecked"), {L10n::arg(encryption + QStringLiteral(", ") + firewall)}));
+}
+
+TCCDatabaseReader::AppEntry entry(const QString& name, std::optional<QString> path, bool allowed)
 {
     TCCDatabaseReader::AppEntry e;
     e.displayName = name;

@@ -61,8 +61,8 @@ inline std::shared_ptr<PrivacyProbes> privacyProbes(const QString& folder, const
     auto p = std::make_shared<PrivacyProbes>();
     p->platform = platform ? platform : std::make_shared<UnavailablePrivacyPlatform>();
     p->fullDiskAccess = std::make_shared<FixedFullDiskProbe>();
-    p->database = std::make_shared<TCCDatabaseReader>(folder + QStringLiteral("/user.db"),
-                                                      folder + QStringLiteral("/system.db"), workspace);
+    p->database = std::make_shared<TCCGrantReader>(std::make_shared<TCCDatabaseReader>(
+        folder + QStringLiteral("/user.db"), folder + QStringLiteral("/system.db"), workspace));
     p->commands = commands ? commands : std::make_shared<FakeCommandRunner>();
     p->ownPid = 424242;
     return p;

@@ -5,6 +5,7 @@
 #include "tests/ui_screens/screen_fixtures.h"
 #include "ui/design/button.h"
 #include "ui/design/controls.h"
+#include "ui/design/primitives.h"
 #include "ui/design/security_section.h"
 #include "ui/design/style/appearance.h"
 #include "ui/screens/privacy/privacy_view.h"
@@ -99,6 +100,11 @@ TEST(PrivacyViewTest, MissingDatabaseShowsTheBannerAndTheReadersText)
     EXPECT_NE(camera->detailLabel()->text(), L10n::string(QStringLiteral("privacy.noApps")));
     EXPECT_FALSE(shownIn(find<QWidget>(&view, "privacyConcerns")));
     EXPECT_TRUE(shownIn(find<QWidget>(&view, "privacyRecommendations")));
+    // Nothing told about other applications' grants: the screen says the permissions were not checked.
+    auto* notChecked = find<DSText>(&view, "privacyNotChecked");
+    ASSERT_TRUE(notChecked);
+    EXPECT_TRUE(shownIn(notChecked));
+    EXPECT_TRUE(notChecked->text().contains(L10n::string(QStringLiteral("privacy.notChecked.permissions"))));
 }
 
 TEST(PrivacyViewTest, ReadableDatabaseCardsConcernsAndTheDetailSheet)

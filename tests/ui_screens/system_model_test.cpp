@@ -87,11 +87,18 @@ TEST(SystemModelTest, StatusTextAndColourFollowTwoRules)
         EXPECT_EQ(systemStatusText(c.thermal, c.battery), tr(c.text)) << c.text;
         EXPECT_EQ(systemStatusTint(c.thermal, c.battery), c.tint) << c.text;
     }
-    EXPECT_EQ(systemSummaryText(std::nullopt), tr("system.summary.allProtected"));
-    EXPECT_EQ(systemSummaryText(battery(70, 70, false, false, false)), tr("system.summary.allProtected"));
-    EXPECT_EQ(systemSummaryText(battery(57, 90, true)), L10n::format("system.summary.charging", {L10n::arg(qint64(57))}));
-    EXPECT_EQ(systemSummaryText(battery(57, 90, false, true)), L10n::format("system.summary.onBattery", {L10n::arg(qint64(57))}));
-    EXPECT_EQ(systemSummaryText(battery(std::nullopt, 90)), L10n::format("system.summary.onBattery", {L10n::arg(qint64(0))}));
+    using O = SecurityOverallStatus;
+    const auto protectedStatus = std::optional(O::protected_);
+    EXPECT_EQ(systemSummaryText(std::nullopt, protectedStatus), tr("system.summary.allProtected"));
+    EXPECT_EQ(systemSummaryText(battery(70, 70, false, false, false), protectedStatus), tr("system.summary.allProtected"));
+    // Without a battery the header speaks of the checks, and never says "in order" unless they found it so.
+    EXPECT_EQ(systemSummaryText(std::nullopt, std::nullopt), tr("system.summary.checking"));
+    EXPECT_EQ(systemSummaryText(std::nullopt, O::unknown), tr("system.summary.notChecked"));
+    EXPECT_EQ(systemSummaryText(std::nullopt, O::attention), tr("system.summary.attention"));
+    EXPECT_EQ(systemSummaryText(std::nullopt, O::atRisk), tr("system.summary.attention"));
+    EXPECT_EQ(systemSummaryText(battery(57, 90, true), O::unknown), L10n::format("system.summary.charging", {L10n::arg(qint64(57))}));
+    EXPECT_EQ(systemSummaryText(battery(57, 90, false, true), std::nullopt), L10n::format("system.summary.onBattery", {L10n::arg(qint64(57))}));
+    EXPECT_EQ(systemSummaryText(battery(std::nullopt, 90), std::nullopt), L10n::format("system.summary.onBattery", {L10n::arg(qint64(0))}));
 }
 
 TEST(SystemModelTest, SharedBandsAndCardSymbols)

@@ -45,10 +45,14 @@ TEST(BatteryViewTest, NoBatteryShowsEverythingButTheBatteryCard)
     EXPECT_FALSE(view.model().hasBattery);
     EXPECT_FALSE(findNamed<QWidget>(&view, "batteryCard")->isVisible());
     EXPECT_TRUE(findNamed<QWidget>(&view, "noConsumers")->isVisible());
-    EXPECT_TRUE(findNamed<QWidget>(&view, "tipsSection")->isVisible());
-    // Without a battery no draw is invented and nothing is marked estimated.
+    // Every tip promises battery life: none here.
+    EXPECT_TRUE(view.model().tips.empty());
+    EXPECT_FALSE(findNamed<QWidget>(&view, "tipsSection")->isVisible());
+    // The power card says the machine runs from the mains; no draw is shown (none is measured) and no charge state.
+    EXPECT_EQ(findNamed<DSText>(&view, "powerSource")->text(), L10n::string(QStringLiteral("battery.noBattery")));
+    EXPECT_FALSE(findNamed<QWidget>(&view, "chargingStatus")->isVisible());
+    EXPECT_FALSE(findNamed<QWidget>(&view, "powerDraw")->isVisible());
     EXPECT_FALSE(findNamed<QWidget>(&view, "drawEstimated")->isVisible());
-    EXPECT_EQ(findNamed<DSText>(&view, "powerDraw")->text(), powerDrawText(0));
 }
 
 TEST(BatteryViewTest, RefreshesEvery30SecondsWhileShownAndKeepsTheTips)
@@ -169,9 +173,13 @@ TEST(SystemViewTest, SecurityRunsOncePerScreenAndShowsItsResult)
     test::pumpFor(20);
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(findNamed<QWidget>(&view, "securityLoading")->isVisible());
+    auto* summary = findNamed<DSText>(&view, "summary");
+    EXPECT_EQ(summary->text(), L10n::string(QStringLiteral("system.summary.checking")));
     pending(unknownStatus());
     ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
     EXPECT_FALSE(findNamed<QWidget>(&view, "securityLoading")->isVisible());
+    // Nothing could be checked: the header does not say all is in order.
+    EXPECT_EQ(summary->text(), L10n::string(QStringLiteral("system.summary.notChecked")));
     auto* section = findNamed<DSSecuritySection>(&view, "securityResult");
     ASSERT_TRUE(section);
     EXPECT_TRUE(section->isVisible());

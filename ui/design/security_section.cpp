@@ -173,7 +173,7 @@ ExpandableSecurityFeatureRow::ExpandableSecurityFeatureRow(const DSSecurityFeatu
                                     role(&SecurityRowStyle::issueColor), issue_),
                        0, Qt::AlignTop);
         auto* texts = column(2);
-        texts->addWidget(new DSText(securityIssueTitle(f.humanName), DSFont::bodyMedium(),
+        texts->addWidget(new DSText(securityIssueTitle(f), DSFont::bodyMedium(),
                                     token(&DSColors::textPrimary), issue_));
         texts->addWidget(new DSText(securityIssueMessage(f.technicalName), DSFont::caption(),
                                     token(&DSColors::textSecondary), issue_));

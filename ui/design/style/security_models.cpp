@@ -50,7 +50,7 @@ SecurityRowStyle securityRowStyle(const DSSecurityFeature& f, const DSColors& c)
     }
     case DSFeatureState::inactive:
         return {withOpacity(c.error(), 0.15), c.error(), c.error(), c.error(), QStringLiteral("xmark.circle.fill"),
-                c.error(), QStringLiteral("Disabled"), true};
+                c.error(), f.stateLabel.value_or(QStringLiteral("Disabled")), true};
     case DSFeatureState::unknown:
         break;
     }
@@ -60,17 +60,31 @@ SecurityRowStyle securityRowStyle(const DSSecurityFeature& f, const DSColors& c)
 
 QString securityIssueTitle(const QString& humanName) { return humanName + QStringLiteral(" is disabled"); }
 
+QString securityIssueTitle(const DSSecurityFeature& f) {
+    if (f.stateLabel) return f.humanName + QStringLiteral(" is ") + f.stateLabel->toLower();
+    return securityIssueTitle(f.humanName);
+}
+
 QString securityIssueMessage(const QString& name) {
     if (name == QLatin1String("Gatekeeper"))
-        return QStringLiteral("Your Mac won't verify apps before opening them. This makes it easier for malicious "
-                              "software to run.");
+        return QStringLiteral("This computer won't verify apps before opening them. This makes it easier for "
+                              "malicious software to run.");
     if (name == QLatin1String("Firewall"))
-        return QStringLiteral("Your Mac is not blocking incoming network connections. This is usually fine on "
-                              "trusted networks.");
+        return QStringLiteral("This computer is not filtering network connections. This is usually fine on trusted "
+                              "networks.");
     if (name == QLatin1String("System Integrity Protection"))
-        return QStringLiteral("System files can be modified. This significantly reduces your Mac's security.");
-    if (name == QLatin1String("FileVault"))
+        return QStringLiteral("System files can be modified. This significantly reduces this computer's security.");
+    if (name == QLatin1String("FileVault") || name == QLatin1String("dm-crypt"))
         return QStringLiteral("Your disk is not encrypted. Anyone with physical access could read your files.");
+    if (name == QLatin1String("AppArmor") || name == QLatin1String("SELinux") ||
+        name == QLatin1String("Mandatory access control"))
+        return QStringLiteral("Programs run without security profiles to confine them, so a compromised program "
+                              "can reach everything you can.");
+    if (name == QLatin1String("Secure Boot"))
+        return QStringLiteral("The boot loader and the kernel are not checked for a trusted signature when the "
+                              "computer starts.");
+    if (name == QLatin1String("Malware scanner"))
+        return QStringLiteral("No malware scanner checks files for known malware on this computer.");
     return QStringLiteral("This security feature is not active.");
 }
 
@@ -101,7 +115,9 @@ bool securityShowsAutoUpdatesNote(const DSSecurityFeature& f) {
            f.technicalName == QLatin1String("MRT");
 }
 
-bool securityShowsNetworkLink(const DSSecurityFeature& f) { return f.technicalName == QLatin1String("Firewall"); }
+bool securityShowsNetworkLink(const DSSecurityFeature& f) {
+    return f.technicalName == QLatin1String("Firewall") || f.humanName == QLatin1String("Network Protection");
+}
 
 std::optional<QString> addressUnavailableReason(const std::optional<QString>& address) {
     if (!address || address->isEmpty()) return QStringLiteral("No guide is available for this system.");

@@ -30,6 +30,8 @@ struct DSSecurityFeature {
     std::optional<QString> version;
     std::optional<QString> lastUpdatedRelative;  // relative phrase of the last update, when known
     std::optional<QString> technicalNote;
+    // The inactive row's state word when it is not "Disabled" ("Not installed").
+    std::optional<QString> stateLabel;
 };
 
 struct DSSecurityStatus {
@@ -65,6 +67,8 @@ SecurityRowStyle securityRowStyle(const DSSecurityFeature& feature, const DSColo
 
 // Texts and the address of the issue box of an inactive feature, chosen by technical name.
 QString securityIssueTitle(const QString& humanName);
+// "<name> is disabled", or "<name> is <state label, lower case>" when the feature has its own state word.
+QString securityIssueTitle(const DSSecurityFeature& feature);
 QString securityIssueMessage(const QString& technicalName);
 QString securityActionTitle(const QString& technicalName);
 // The address the action opens; none for the integrity-protection article (no address chosen here).

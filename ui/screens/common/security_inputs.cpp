@@ -27,6 +27,7 @@ DSSecurityStatus toDSSecurityStatus(const SecurityStatus& status, const QDateTim
         d.lastUpdatedRelative = f.lastUpdatedRelativeText(now);
         if (!f.technicalNote.isEmpty())
             d.technicalNote = f.technicalNote;
+        d.stateLabel = f.stateText;
         ds.features.push_back(std::move(d));
     }
     switch (status.overallStatus) {

@@ -51,7 +51,7 @@ QString machineSummary(const MachineProfile& m)
     if (m.gpuCores)
         parts << QString::number(*m.gpuCores) + QStringLiteral("-core GPU");
     parts << gigabytesTextOfBytes(m.diskFreeBytes) + QStringLiteral(" free");
-    parts << QStringLiteral("macOS ") + m.macOSVersion;
+    parts << m.systemDisplayName();
     return parts.join(kDot);
 }
 
@@ -63,8 +63,16 @@ std::vector<MachineRow> machineRows(const MachineProfile& m)
                                                             .arg(m.performanceCores)
                                                             .arg(m.efficiencyCores)
                                                             .arg(m.totalCores)});
-    if (m.gpuCores)
+    if (m.gpuCores) {
         rows.push_back({QStringLiteral("compat.mac.gpu"), QString::number(*m.gpuCores) + QStringLiteral(" cores")});
+    } else if (!m.gpus.empty()) {
+        QStringList names;
+        for (const GPUDevice& gpu : m.gpus)
+            names << (gpu.memoryBytes ? gpu.name + QStringLiteral(" (") + gigabytesTextOfBytes(*gpu.memoryBytes) +
+                                            QLatin1Char(')')
+                                      : gpu.name);
+        rows.push_back({QStringLiteral("compat.mac.gpu"), names.join(QStringLiteral(", "))});
+    }
     rows.push_back({QStringLiteral("compat.mac.memory"), gigabytesTextOfBytes(m.memoryBytes) + QStringLiteral(" (") +
                                                              gigabytesTextOfBytes(m.freeMemoryBytes) +
                                                              QStringLiteral(" free)")});
@@ -75,9 +83,14 @@ std::vector<MachineRow> machineRows(const MachineProfile& m)
     }
     rows.push_back({QStringLiteral("compat.mac.disk"), gigabytesTextOfBytes(m.diskFreeBytes) + QStringLiteral(" free of ") +
                                                            gigabytesTextOfBytes(m.diskTotalBytes)});
-    rows.push_back({QStringLiteral("compat.mac.macos"), QStringLiteral("macOS ") + m.macOSVersion});
-    rows.push_back({QStringLiteral("compat.mac.media"),
-                    l10n(m.hasProResHardware ? "compat.mac.proResYes" : "compat.mac.proResNo")});
+    QString system = m.systemDisplayName();
+    if (m.kernelVersion)
+        system += QStringLiteral(" (Linux ") + *m.kernelVersion + QLatin1Char(')');
+    rows.push_back({QStringLiteral("compat.mac.macos"), system});
+    // The media engines are a Mac's; elsewhere nothing here knows the video hardware.
+    if (m.platform == SoftwarePlatform::macOS)
+        rows.push_back({QStringLiteral("compat.mac.media"),
+                        l10n(m.hasProResHardware ? "compat.mac.proResYes" : "compat.mac.proResNo")});
     return rows;
 }
 

@@ -45,7 +45,7 @@ QString gigabytesText(double gigabytes);
 // The same for a byte count (divided by 2^30).
 QString gigabytesTextOfBytes(qint64 bytes);
 
-// "chip · memory · [N-core GPU ·] free disk free · macOS version".
+// "chip · memory · [N-core GPU ·] free disk free · system" (the system's display name).
 QString machineSummary(const MachineProfile& machine);
 
 struct MachineRow {
@@ -53,7 +53,8 @@ struct MachineRow {
     QString value;
     bool operator==(const MachineRow&) const = default;
 };
-// The property rows that apply, in order (GPU and bandwidth only when known).
+// The property rows that apply, in order: GPU (core count, else the graphics devices) and bandwidth only when
+// known; the system with its kernel; the media engines only on a Mac.
 std::vector<MachineRow> machineRows(const MachineProfile& machine);
 
 // ---------------------------------------------------------------------------------------------------------------

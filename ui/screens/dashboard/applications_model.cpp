@@ -1,4 +1,5 @@
 #include "ui/screens/dashboard/applications_model.h"
+#include "ui/screens/common/cpu_figure.h"
 
 #include "core/format.h"
 #include "core/l10n.h"
@@ -266,12 +267,9 @@ ApplicationsModel ApplicationsModel::build(const ApplicationsInput& in)
 
     m.cpuValueText = dash();
     m.cpuLoadTint = StatusTint::textSecondary;
-    if (in.cpu && in.cpu->coreCount > 0) {
-        const double x = in.cpu->load1 * 100.0 / double(in.cpu->coreCount);
-        if (std::isfinite(x)) {
-            m.cpuValueText = fmt::fixed(x, 0) + QLatin1Char('%');
-            m.cpuLoadTint = x < 50 ? StatusTint::success : x < 80 ? StatusTint::warning : StatusTint::error;
-        }
+    if (const auto x = in.cpu ? cpuLoadPercent(in.cpu->load1, in.cpu->coreCount) : std::nullopt) {
+        m.cpuValueText = cpuLoadPercentText(*x);
+        m.cpuLoadTint = *x < 50 ? StatusTint::success : *x < 80 ? StatusTint::warning : StatusTint::error;
     }
 
     const std::size_t heavyCount = m.heavyAppRows.size();

@@ -1,4 +1,5 @@
 #include "ui/screens/dashboard/dashboard_model.h"
+#include "ui/screens/common/cpu_figure.h"
 #include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
@@ -84,6 +85,20 @@ std::optional<QString> metricValue(const DomainReport* report, const QString& ti
             return m.value;
     return std::nullopt;
 }
+
+namespace {
+
+// The CPU figure of a CPU report: its load per core as a share of the processors' capacity ("57%").
+std::optional<QString> cpuLoadText(const DomainReport* cpu)
+{
+    const auto perCore = metricValue(cpu, QStringLiteral("diag.cpu.loadPerCore"));
+    const auto percent = perCore ? cpuLoadPercentOfPerCore(*perCore) : std::nullopt;
+    if (!percent)
+        return std::nullopt;
+    return cpuLoadPercentText(*percent);
+}
+
+}  // namespace
 
 qint64 digitsOnlyCount(const QString& value)
 {
@@ -182,8 +197,8 @@ PrimaryFocus primaryFocus(const std::vector<DomainReport>& reports)
     const DomainReport* memory = firstReport(reports, Domain::memory);
     if (disk && !disk->metrics.empty())
         parts << l10n("nav.storage") + QLatin1Char(' ') + firstMetricValue(disk);
-    if (cpu && !cpu->metrics.empty())
-        parts << QStringLiteral("CPU ") + firstMetricValue(cpu);
+    if (const auto load = cpuLoadText(cpu))
+        parts << L10n::format(QStringLiteral("dashboard.cpuLoadAvg"), {L10n::arg(*load)});
     if (memory && !memory->metrics.empty())
         parts << QStringLiteral("RAM ") + firstMetricValue(memory);
     focus.subtitle = parts.isEmpty() ? l10n("dashboard.allGood") : parts.join(QStringLiteral(" · "));
@@ -211,7 +226,7 @@ std::vector<QuickAction> quickActions(const std::vector<DomainReport>& reports)
     list.push_back({QStringLiteral("externaldrive"), l10n("nav.storage"),
                     metricValue(disk, QStringLiteral("diag.disk.freeSpace")).value_or(dash), statusTint(statusOf(disk)),
                     SidebarItem::storage});
-    const auto load = metricValue(cpu, QStringLiteral("diag.cpu.loadAvg1m"));
+    const auto load = cpuLoadText(cpu);
     list.push_back({QStringLiteral("speedometer"), l10n("nav.performance"),
                     load ? L10n::format(QStringLiteral("dashboard.cpuLoadAvg"), {L10n::arg(*load)}) : dash,
                     statusTint(combinedCpuMemoryStatus(statusOf(cpu), statusOf(memory))), SidebarItem::performance});

@@ -288,7 +288,12 @@ NetworkOverviewPage::NetworkOverviewPage(NetworkView& view, QWidget* parent) : S
     hint->addStretch(1);
     details->addLayout(hint);
 
-    firewallApps_ = new QWidget(firewallDetails_);
+    firewallDetails_->setLayout(details);
+    cardColumn->addWidget(firewallDetails_);
+
+    // The applications section: below the details on the Mac, and on Linux, whatever the host firewall's state,
+    // our filter's per-program rules or why there are none.
+    firewallApps_ = new QWidget(firewallCard_);
     auto* appsColumn = makeColumn(8);
     auto* appsDivider = new DSBox(token(&DSColors::border), std::nullopt, 0, firewallApps_);
     appsDivider->setFixedHeight(1);
@@ -314,6 +319,9 @@ NetworkOverviewPage::NetworkOverviewPage(NetworkView& view, QWidget* parent) : S
         animateFirewallApps_ = false;
     });
     appsColumn->addWidget(firewallAppsHeader_);
+    firewallAppsEmpty_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), firewallApps_);
+    firewallAppsEmpty_->setObjectName(QStringLiteral("firewallAppsEmpty"));
+    appsColumn->addWidget(firewallAppsEmpty_);
     firewallAppsBox_ = new ScreenBox(
         [](const DSColors& colors, bool) {
             QColor fill = colors.background();
@@ -332,9 +340,7 @@ NetworkOverviewPage::NetworkOverviewPage(NetworkView& view, QWidget* parent) : S
     appsColumn->addWidget(firewallAppsBox_);
     firewallApps_->setLayout(appsColumn);
     firewallAppsSlide_ = new HeightSlide(firewallAppsBox_, 200, QStringLiteral("firewallAppsSlide"));
-    details->addWidget(firewallApps_);
-    firewallDetails_->setLayout(details);
-    cardColumn->addWidget(firewallDetails_);
+    cardColumn->addWidget(firewallApps_);
     firewallCard_->setLayout(cardColumn);
     addSection(firewallCard_);
 
@@ -509,11 +515,12 @@ void NetworkOverviewPage::refreshFirewall()
     firewallBadgeText_->setText(L10n::string(firewallBadgeKey(fw)));
     firewallBadgeText_->setColorRole(tint);
     firewallSentence_->setText(firewallSentence(fw));
-    firewallEnable_->setVisible(fw.enabled && !*fw.enabled);
+    // The platform's settings page and the stealth and block-all rows are the Mac's.
+    firewallEnable_->setVisible(fw.enabled && !*fw.enabled && !fw.hostReading);
     firewallCard_->update();
 
     const bool on = fw.enabled && *fw.enabled;
-    firewallDetails_->setVisible(on);
+    firewallDetails_->setVisible(on && !fw.hostReading);
     stealthIcon_->setSymbolName(fw.stealthMode ? QStringLiteral("eye.slash.fill") : QStringLiteral("eye.fill"));
     stealthIcon_->setColorRole(fw.stealthMode ? token(&DSColors::success) : token(&DSColors::textSecondary));
     stealthBadge_->setText(l10n(fw.stealthMode ? "status.on" : "status.off"));
@@ -525,16 +532,26 @@ void NetworkOverviewPage::refreshFirewall()
     blockAllBadge_->setVariant(fw.blockAll ? DSBadgeVariant::warning : DSBadgeVariant::secondary);
     blockAllDesc_->setText(l10n(fw.blockAll ? "network.blockAll.enabledDesc" : "network.blockAll.disabledDesc"));
 
+    if (fw.hostReading) {
+        // Our filter's rules as they are now (a change of the rules refreshes the page); none while it is off.
+        NetworkRuleAccess* rules = view_.services().rules;
+        view_.mutableState().firewall.appRules =
+            fw.filterRunning == true && rules ? filterAppRules(rules->rules()) : std::vector<FirewallAppRule>{};
+    }
     const qint64 total = qint64(fw.appRules.size());
     const qint64 allowed = std::count_if(fw.appRules.begin(), fw.appRules.end(),
                                          [](const FirewallAppRule& r) { return r.isAllowed; });
-    firewallApps_->setVisible(total > 0);
+    const QString placeholder = firewallAppsPlaceholder(fw);
+    firewallApps_->setVisible(fw.hostReading ? fw.readFinished : on && total > 0);
+    firewallAppsEmpty_->setText(placeholder);
+    firewallAppsEmpty_->setVisible(!placeholder.isEmpty());
+    firewallAppsHeader_->setVisible(total > 0);
     firewallAppsCount_->setText(L10n::format(QStringLiteral("network.firewall.appsWithRules"), {L10n::arg(total)}));
     firewallAppsSplit_->setText(L10n::format(QStringLiteral("network.firewall.allowedBlocked"),
                                              {L10n::arg(allowed), L10n::arg(total - allowed)}));
     firewallAppsChevron_->setSymbolName(fw.showApps ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
     // Without entries the whole section is hidden and the list takes the state at once.
-    firewallAppsSlide_->setOpen(fw.showApps, animateFirewallApps_ && total > 0);
+    firewallAppsSlide_->setOpen(fw.showApps && total > 0, animateFirewallApps_ && total > 0);
     // The list is rebuilt only when shown (at most 20 rows; every read makes new identities); a closing list
     // keeps its rows until it is hidden.
     if (fw.showApps) {

@@ -145,6 +145,7 @@ private:
     DSText* blockAllDesc_;
     QWidget* firewallApps_;
     ScreenBox* firewallAppsHeader_;
+    DSText* firewallAppsEmpty_;
     DSText* firewallAppsCount_;
     DSText* firewallAppsSplit_;
     DSSymbol* firewallAppsChevron_;

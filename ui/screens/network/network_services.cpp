@@ -1,4 +1,5 @@
 #include "ui/screens/network/network_services.h"
+#include "ui/screens/common/host_firewall_inputs.h"
 
 #include "network/network_baseline.h"
 #include "network/network_store.h"
@@ -267,6 +268,7 @@ NetworkScreenServices NetworkScreenServices::system()
     services.owned = {source, rules};
     services.executableOf = procExecutableOf;
     services.actions = &actions;
+    services.hostFirewall = [] { return systemHostFirewall().read(); };
     return services;
 }
 

@@ -6,7 +6,7 @@
 // - the executable behind a process (for the application name the filter matches), resolved off the main
 //   thread;
 // - the row actions: copy, open a URL, start the ping terminal, and whether a terminal exists;
-// - the platform firewall tool's runner (none here: the tool does not exist on this platform).
+// - the host firewall's reader (the same as the security checks'), or on the Mac the firewall tool's runner.
 // `system()` fills it with the application's services; tests and screenshots give fakes.
 
 #include "network/firewall/filter_rule.h"
@@ -115,6 +115,8 @@ public:
     virtual std::optional<QString> unavailableReason() const = 0;
     virtual bool isAppBlocked(const QString& appName) const = 0;
     virtual bool isHostBlocked(const QString& host) const = 0;
+    // The rules of the last loaded snapshot, in file order.
+    virtual std::vector<FilterRule> rules() const = 0;
     // Loads the rules anew; `changed` follows.
     virtual void reload() = 0;
     // Toggles and saves; `done` gets the save's result on the main thread (after the snapshot is updated).
@@ -133,6 +135,7 @@ public:
     std::optional<QString> unavailableReason() const override;
     bool isAppBlocked(const QString& appName) const override;
     bool isHostBlocked(const QString& host) const override;
+    std::vector<FilterRule> rules() const override { return snapshot_.rules; }
     void reload() override;
     void toggleApp(const QString& appName, std::function<void(RuleSaveResult)> done) override;
     void toggleHost(const QString& host, std::function<void(RuleSaveResult)> done) override;
@@ -193,11 +196,14 @@ struct NetworkScreenServices {
     NetworkRuleAccess* rules = nullptr;  // null: block buttons disabled
     ExecutableLookup executableOf;       // empty: application block buttons disabled
     NetworkRowActions* actions = nullptr;
-    FirewallCommandRunner firewallRunner;  // empty: the platform firewall tool is not available
+    // The host firewall (blocking: the screen calls it off the main thread); when empty, the Mac's firewall tool
+    // through `firewallRunner` (empty too: nothing to read).
+    std::function<HostFirewallState()> hostFirewall;
+    FirewallCommandRunner firewallRunner;
     std::vector<std::shared_ptr<QObject>> owned;  // what system() made for this screen
 
     // The application's services: the shared network store when it has been made, the shared rule store,
-    // /proc, the system's row actions, and no firewall tool. The objects live until the process ends.
+    // /proc, the system's row actions, and this machine's host firewall. The objects live until the process ends.
     static NetworkScreenServices system();
 };
 

@@ -456,6 +456,18 @@ void NetworkView::readFirewall()
 {
     const int generation = ++firewallGeneration_;
     QPointer<NetworkView> guard(this);
+    if (services_.hostFirewall) {
+        dispatchGlobal(QoS::userInitiated, [guard, generation, read = services_.hostFirewall] {
+            HostFirewallState host = read();
+            MainExecutor::post([guard, generation, host = std::move(host)] {
+                if (!guard || generation != guard->firewallGeneration_)
+                    return;
+                applyHostFirewall(guard->state_.firewall, host);
+                guard->page(NetworkTab::overview)->requestRefresh();
+            });
+        });
+        return;
+    }
     dispatchGlobal(QoS::userInitiated, [guard, generation, runner = services_.firewallRunner] {
         FirewallOutputs outputs = runFirewallRead(runner);
         MainExecutor::post([guard, generation, outputs = std::move(outputs)] {

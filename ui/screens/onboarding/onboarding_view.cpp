@@ -147,17 +147,28 @@ void OnboardingView::buildStep2()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    // Where the system has no access gate for files (no Full Disk Access page to open), the application already
+    // reads every file its user can: the step says access is granted and its button ends the guide.
+    DSUrlOpening* opener = env_.urlOpener ? env_.urlOpener : &DSUrlOpening::standard();
+    const std::optional<QString> noGate = opener->unavailableReason(kFullDiskAccessAddress);
+    accessGranted_ = noGate.has_value();
+
     // Heading.
-    auto* symbol = new DSSymbol(QStringLiteral("shield.checkered"), 48, token(&DSColors::textSecondary), step2Content_);
+    const QString headingSymbol =
+        accessGranted_ ? QStringLiteral("checkmark.shield.fill") : QStringLiteral("shield.checkered");
+    auto* symbol = new DSSymbol(headingSymbol, 48,
+                                accessGranted_ ? token(&DSColors::success) : token(&DSColors::textSecondary),
+                                step2Content_);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     column->addSpacing(12);
-    auto* title = new DSText(l10n("onboarding.unlockTitle"), DSFont::system(28, QFont::Bold),
-                             token(&DSColors::textPrimary), step2Content_);
+    auto* title = new DSText(l10n(accessGranted_ ? "onboarding.accessGrantedTitle" : "onboarding.unlockTitle"),
+                             DSFont::system(28, QFont::Bold), token(&DSColors::textPrimary), step2Content_);
     title->setTextAlignment(Qt::AlignHCenter);
     column->addWidget(title);
     column->addSpacing(12);
-    auto* desc = new DSText(l10n("onboarding.unlockDesc"), DSFont::system(15), token(&DSColors::textSecondary),
-                            step2Content_);
+    auto* desc = new DSText(l10n(accessGranted_ ? "onboarding.accessGrantedDesc" : "onboarding.unlockDesc"),
+                            DSFont::system(15), token(&DSColors::textSecondary), step2Content_);
+    desc->setObjectName(QStringLiteral("accessDescription"));
     desc->setTextAlignment(Qt::AlignHCenter);
     column->addWidget(desc);
     column->addSpacing(32);
@@ -194,12 +205,16 @@ void OnboardingView::buildStep2()
     column->addWidget(card, 0, Qt::AlignHCenter);
 
     // Buttons: the gradient button keeps room around its frame for its shadow, taken off the spacings.
-    openSettings_ = new GradientButton(l10n("onboarding.openSystemSettings"), QStringLiteral("gear"), 280, step2Content_);
+    if (accessGranted_) {
+        openSettings_ =
+            new GradientButton(l10n("onboarding.getStarted"), QStringLiteral("checkmark"), 280, step2Content_);
+        connect(openSettings_, &DSClickable::clicked, this, &OnboardingView::completeOnboarding);
+    } else {
+        openSettings_ =
+            new GradientButton(l10n("onboarding.openSystemSettings"), QStringLiteral("gear"), 280, step2Content_);
+        connect(openSettings_, &DSClickable::clicked, this, [opener] { opener->open(kFullDiskAccessAddress); });
+    }
     openSettings_->setObjectName(QStringLiteral("openSettingsButton"));
-    DSUrlOpening* opener = env_.urlOpener ? env_.urlOpener : &DSUrlOpening::standard();
-    if (const auto reason = opener->unavailableReason(kFullDiskAccessAddress))
-        openSettings_->setUnavailable(*reason);
-    connect(openSettings_, &DSClickable::clicked, this, [opener] { opener->open(kFullDiskAccessAddress); });
     const QMargins room = openSettings_->room();
     column->addSpacing(std::max(0, 32 - room.top()));
     column->addWidget(openSettings_, 0, Qt::AlignHCenter);
@@ -217,6 +232,7 @@ void OnboardingView::buildStep2()
     skipRow->addWidget(skipText);
     skip->setOnClick([this] { completeOnboarding(); });
     skip_ = skip;
+    skip->setVisible(!accessGranted_);  // the button above already ends the guide
     column->addWidget(skip, 0, Qt::AlignHCenter);
 
     step2_->show();

@@ -3,8 +3,9 @@
 // The first-launch guide, shown over the whole window until the user ends it. Step 1 presents the
 // application (header, hero card, three feature cards, the machine snapshot and the continue button, revealed
 // by the timetable of `OnboardingFlow` on the environment's clock); step 2 asks for access to all files and
-// offers the way out. Only the skip button ends the guide: it stores the dates (through the environment's
-// writer) and calls `onFinish`, which sets the shell's flag.
+// offers the way out, or, where the system has no such gate (Linux), says access is granted and its button ends
+// the guide. Ending the guide stores the dates (through the environment's writer) and calls `onFinish`, which sets
+// the shell's flag.
 
 #include "ui/screens/common/screen_environment.h"
 #include "ui/screens/onboarding/onboarding_model.h"
@@ -60,6 +61,8 @@ public:
     onboarding::GradientButton* continueButton() const { return continue_; }
     onboarding::GradientButton* openSettingsButton() const { return openSettings_; }
     QWidget* skipButton() const { return skip_; }
+    // Whether step 2 says access is granted (the system has no access gate for files to open).
+    bool accessGranted() const { return accessGranted_; }
     QWidget* step1() const { return step1_; }
     QWidget* step2() const { return step2_; }
     QWidget* step2Content() const { return step2Content_; }
@@ -96,6 +99,7 @@ private:
     QGraphicsOpacityEffect* step2Fade_ = nullptr;
     onboarding::GradientButton* openSettings_ = nullptr;
     QWidget* skip_ = nullptr;
+    bool accessGranted_ = false;
 
     QGraphicsOpacityEffect* step1Fade_ = nullptr;
     QGraphicsOpacityEffect* step2PageFade_ = nullptr;

@@ -3,12 +3,18 @@
 
 #include "core/l10n.h"
 #include "core/permissions/permission_platform.h"
+#include "core/privacy/portal_permission_store.h"
 #include "core/privacy/privacy_platform.h"
+#include "core/security/linux_security_checks.h"
 #include "diagnosis/diagnostics/diagnostic_support.h"
 #include "platform/main_executor.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/thread_pool.h"
+#include "telemetry/workspace/desktop_workspace.h"
+#include "ui/screens/common/host_firewall_inputs.h"
+
+#include <QDBusConnection>
 
 #include <unistd.h>
 
@@ -28,7 +34,7 @@ QString l10nFormat(const char* key, qint64 value)
 const QString kSecurityPane = QStringLiteral("x-apple.systempreferences:com.apple.preference.security");
 
 // The allowed entries of one service; none on a read error.
-std::optional<std::vector<TCCDatabaseReader::AppEntry>> allowedEntries(const TCCDatabaseReader& reader, Service s)
+std::optional<std::vector<TCCDatabaseReader::AppEntry>> allowedEntries(const PermissionGrantReader& reader, Service s)
 {
     auto read = reader.readService(s);
     if (read.error)
@@ -128,6 +134,18 @@ PrivacyTint scoreTint(qint64 score)
     return PrivacyTint::error;
 }
 
+QString scoreLabel(const std::optional<qint64>& score)
+{
+    return score ? scoreLabel(*score) : l10n("privacy.scoreNotChecked");
+}
+
+QString notCheckedText(const QStringList& notChecked)
+{
+    if (notChecked.isEmpty())
+        return {};
+    return L10n::format(QStringLiteral("privacy.notChecked"), {L10n::arg(notChecked.join(QStringLiteral(", ")))});
+}
+
 QString scoreLabel(qint64 score)
 {
     if (score >= 90)
@@ -193,12 +211,26 @@ QString permissionSettingsAddress(const QString& permissionId)
     return kSecurityPane + QLatin1Char('?') + permissionAnchor(permissionId);
 }
 
+ProtectionState protectionOf(FeatureState state)
+{
+    switch (state) {
+    case FeatureState::active: return ProtectionState::on;
+    case FeatureState::inactive: return ProtectionState::off;
+    case FeatureState::unknown: break;
+    }
+    return ProtectionState::unknown;
+}
+
 std::shared_ptr<const PrivacyProbes> PrivacyProbes::system()
 {
     auto probes = std::make_shared<PrivacyProbes>();
+    const QString home = Paths::system().home();
     probes->platform = std::make_shared<UnavailablePrivacyPlatform>();
-    probes->fullDiskAccess = std::make_shared<HomeListingProbe>(Paths::system().home());
-    probes->database = sharedTCCDatabaseReader();
+    probes->fullDiskAccess = std::make_shared<HomeListingProbe>(home);
+    probes->database =
+        std::make_shared<PortalPermissionStore>(QDBusConnection::sessionBus(), DesktopWorkspace::shared());
+    probes->diskEncryption = [home] { return protectionOf(readDiskEncryption(QString(), home).state); };
+    probes->firewall = [] { return protectionOf(systemHostFirewall().read().state); };
     probes->commands = std::shared_ptr<CommandRunning>(&systemCommandRunner(), [](CommandRunning*) {});
     probes->ownPid = qint32(::getpid());
     return probes;
@@ -353,37 +385,82 @@ std::vector<PrivacyRecommendation> loadRecommendations(ProtectionState fileVault
 void calculateScores(const PrivacyProbes& probes, PrivacyResult& result, ProtectionState fileVault,
                      ProtectionState firewall)
 {
-    qint64 penalty = 0;
+    result.notChecked.clear();
+    // Permissions.
+    const bool platformAnswered =
+        std::any_of(result.permissions.begin(), result.permissions.end(), [](const PrivacyPermission& p) {
+            return p.id != QLatin1String("fulldisk") && p.status != PermissionStatus::unavailable;
+        });
+    result.permissionScore.reset();
     if (result.canReadTCC) {
+        qint64 penalty = 0;
+        bool anyRead = false;
         for (Service s : {Service::camera, Service::microphone, Service::accessibility, Service::screenRecording,
                           Service::fullDiskAccess}) {
             if (!probes.database->checkDatabaseAccess())
                 continue;
             const auto kept = allowedEntries(*probes.database, s);
             if (!kept)
-                continue;
+                continue;  // not recorded here, or not read: not counted either way
+            anyRead = true;
             const qint64 n = qint64(kept->size());
             if (n > 0)
                 penalty += std::min<qint64>(3 * n, 15);
         }
-    } else {
-        penalty = 5 * qint64(std::count_if(result.permissions.begin(), result.permissions.end(),
-                                           [](const PrivacyPermission& p) { return p.status == PermissionStatus::granted; }));
+        if (anyRead)
+            result.permissionScore = std::max<qint64>(0, 100 - penalty);
+    } else if (platformAnswered) {
+        const qint64 penalty =
+            5 * qint64(std::count_if(result.permissions.begin(), result.permissions.end(),
+                                     [](const PrivacyPermission& p) { return p.status == PermissionStatus::granted; }));
+        result.permissionScore = std::max<qint64>(0, 100 - penalty);
     }
-    result.permissionScore = std::max<qint64>(0, 100 - penalty);
+    if (!result.permissionScore)
+        result.notChecked << l10n("privacy.notChecked.permissions");
 
-    qint64 exposure = 0;
-    for (const PrivacyConcern& c : result.concerns) {
-        switch (c.severity) {
-        case ConcernSeverity::low: exposure += 5; break;
-        case ConcernSeverity::medium: exposure += 15; break;
-        case ConcernSeverity::high: exposure += 30; break;
+    // Exposure: the concerns come from the grants and from the location authorisation.
+    result.exposureScore.reset();
+    if (result.canReadTCC || probes.platform->authorizationValue(PrivacyAuthorizationKind::location)) {
+        qint64 exposure = 0;
+        for (const PrivacyConcern& c : result.concerns) {
+            switch (c.severity) {
+            case ConcernSeverity::low: exposure += 5; break;
+            case ConcernSeverity::medium: exposure += 15; break;
+            case ConcernSeverity::high: exposure += 30; break;
+            }
+        }
+        result.exposureScore = std::max<qint64>(0, 100 - exposure);
+    }
+
+    // Protection over the protections that were read.
+    qint64 read = 0;
+    qint64 on = 0;
+    for (ProtectionState p : {fileVault, firewall}) {
+        if (p == ProtectionState::unknown)
+            continue;
+        ++read;
+        if (p == ProtectionState::on)
+            ++on;
+    }
+    result.protectionScore.reset();
+    if (read > 0)
+        result.protectionScore = 50 + 50 * on / read;
+    if (fileVault == ProtectionState::unknown)
+        result.notChecked << l10n("privacy.notChecked.encryption");
+    if (firewall == ProtectionState::unknown)
+        result.notChecked << l10n("privacy.notChecked.firewall");
+
+    qint64 sum = 0;
+    qint64 count = 0;
+    for (const auto& component : {result.permissionScore, result.exposureScore, result.protectionScore}) {
+        if (component) {
+            sum += *component;
+            ++count;
         }
     }
-    result.exposureScore = std::max<qint64>(0, 100 - exposure);
-
-    result.protectionScore = (fileVault == ProtectionState::on ? 75 : 50) + (firewall == ProtectionState::on ? 25 : 0);
-    result.privacyScore = (result.permissionScore + result.exposureScore + result.protectionScore) / 3;
+    result.privacyScore.reset();
+    if (count > 0)
+        result.privacyScore = sum / count;
 }
 
 PrivacyResult computePrivacy(const PrivacyProbes& probes)
@@ -392,8 +469,9 @@ PrivacyResult computePrivacy(const PrivacyProbes& probes)
     result.canReadTCC = probes.database->checkDatabaseAccess();
     result.permissions = loadPermissions(probes, result.canReadTCC);
     result.concerns = loadConcerns(probes, result.canReadTCC);
-    const ProtectionState fileVault = checkFileVault(*probes.commands);
-    const ProtectionState firewall = checkFirewall(*probes.commands);
+    const ProtectionState fileVault =
+        probes.diskEncryption ? probes.diskEncryption() : checkFileVault(*probes.commands);
+    const ProtectionState firewall = probes.firewall ? probes.firewall() : checkFirewall(*probes.commands);
     result.recommendations = loadRecommendations(fileVault, firewall);
     calculateScores(probes, result, fileVault, firewall);
     return result;
@@ -499,6 +577,7 @@ void PrivacyViewModel::publish(PrivacyResult result)
     emit fieldPublished(Field::exposureScore);
     result_.protectionScore = result.protectionScore;
     emit fieldPublished(Field::protectionScore);
+    result_.notChecked = std::move(result.notChecked);  // said beside the score, so published with it
     result_.privacyScore = result.privacyScore;
     emit fieldPublished(Field::privacyScore);
 

@@ -5,11 +5,15 @@
 // the privacy score with its three components.
 //
 // `computePrivacy` runs every probe (authorisation values, accessibility trust, window list, Full Disk Access,
-// the privacy database, the FileVault and firewall commands) and blocks: it runs off the main thread.
+// the grants of other applications, disk encryption and the firewall) and blocks: it runs off the main thread.
+// On Linux the grants come from the desktop portal's permission store, disk encryption and the firewall from the
+// same readers as the security checks. A check that could not be read is left out of the score, never counted as
+// failed, and the result lists what could not be checked.
 // `PrivacyViewModel` drives it from the main thread and publishes the result there, field by field in a fixed
 // order. Every probe is injected, so all of it runs in tests on scripted answers.
 
 #include "core/privacy/tcc_database_reader.h"
+#include "core/security/security_records.h"
 
 #include <QObject>
 #include <QPointer>
@@ -40,6 +44,10 @@ PrivacyTint severityTint(ConcernSeverity severity);
 PrivacyTint scoreTint(qint64 score);
 // 90 "privacy.scoreExcellent", 70 "privacy.scoreGood", 50 "privacy.scoreFair", else "privacy.scorePoor".
 QString scoreLabel(qint64 score);
+// The same, and "privacy.scoreNotChecked" when there is no score.
+QString scoreLabel(const std::optional<qint64>& score);
+// "privacy.notChecked" with the phrases joined, or "" when everything was checked.
+QString notCheckedText(const QStringList& notChecked);
 
 // Authorisation value -> status, per column of the status table.
 enum class AuthorizationColumn { captureOrLocation, contactsOrPhotos, calendar };
@@ -92,14 +100,20 @@ enum class ProtectionState { on, off, unknown };
 struct PrivacyProbes {
     std::shared_ptr<const PrivacyPlatform> platform;
     std::shared_ptr<const FullDiskAccessProbe> fullDiskAccess;
-    std::shared_ptr<const TCCDatabaseReader> database;
-    std::shared_ptr<CommandRunning> commands;  // FileVault and firewall
+    std::shared_ptr<const PermissionGrantReader> database;
+    // Disk encryption and the firewall; when empty, the Mac's FileVault and firewall commands through `commands`.
+    std::function<ProtectionState()> diskEncryption;
+    std::function<ProtectionState()> firewall;
+    std::shared_ptr<CommandRunning> commands;
     qint32 ownPid = 0;
 
-    // This machine: no permission frameworks, the home listing as Full Disk Access, the shared reader, the
-    // real command runner.
+    // This machine: no permission frameworks, the home listing as Full Disk Access, the desktop portal's permission
+    // store on the session bus, dm-crypt and the host firewall as the security checks read them.
     static std::shared_ptr<const PrivacyProbes> system();
 };
+
+// A security reading as a protection: active on, inactive off, unknown unknown.
+ProtectionState protectionOf(FeatureState state);
 
 // "/usr/bin/fdesetup status 2>/dev/null": on when stdout holds "FileVault is On"; no result: off.
 ProtectionState checkFileVault(CommandRunning& runner);
@@ -107,16 +121,18 @@ ProtectionState checkFileVault(CommandRunning& runner);
 // stdout holds "enabled"; no result: off.
 ProtectionState checkFirewall(CommandRunning& runner);
 
-// What one refresh found, in publication order.
+// What one refresh found, in publication order. A score is absent when nothing behind it could be read.
 struct PrivacyResult {
     bool canReadTCC = false;
     std::vector<PrivacyPermission> permissions;
     std::vector<PrivacyConcern> concerns;
     std::vector<PrivacyRecommendation> recommendations;
-    qint64 permissionScore = 0;
-    qint64 exposureScore = 0;
-    qint64 protectionScore = 0;
-    qint64 privacyScore = 0;
+    std::optional<qint64> permissionScore;
+    std::optional<qint64> exposureScore;
+    std::optional<qint64> protectionScore;
+    std::optional<qint64> privacyScore;
+    // What could not be checked, as localised phrases ("application permissions (...)", "disk encryption").
+    QStringList notChecked;
 };
 
 // The steps of a refresh, each usable on its own (tests).
@@ -130,6 +146,14 @@ std::vector<PrivacyPermission> loadPermissions(const PrivacyProbes& probes, bool
 // Concerns and recommendations carry their addresses; the handlers are added by the view model.
 std::vector<PrivacyConcern> loadConcerns(const PrivacyProbes& probes, bool canReadTCC);
 std::vector<PrivacyRecommendation> loadRecommendations(ProtectionState fileVault, ProtectionState firewall);
+// The scores over what was read:
+//  - permissions: with the grants readable, 100 - min(3n, 15) per counted service (camera, microphone,
+//    accessibility, screen recording, Full Disk Access) whose grants were read; without them, 100 - 5 per granted
+//    status of this application when the platform answered any status (other than Full Disk Access); else absent;
+//  - exposure: 100 - 5/15/30 per low/medium/high concern, when the grants or the location authorisation were read;
+//  - protection: 50 + 50 x the share of the read protections (disk encryption, firewall) that are on (both read:
+//    75 for encryption, 25 more for the firewall); absent when neither was read;
+//  - privacy: the mean of the present components (whole division); absent when none is.
 void calculateScores(const PrivacyProbes& probes, PrivacyResult& result, ProtectionState fileVault,
                      ProtectionState firewall);
 // The whole refresh (blocking; FileVault and firewall asked once).

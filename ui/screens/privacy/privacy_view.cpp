@@ -220,10 +220,11 @@ PrivacyScoreGauge::PrivacyScoreGauge(QWidget* parent) : DSWidget(parent)
     setScore(0);
 }
 
-void PrivacyScoreGauge::setScore(qint64 score)
+void PrivacyScoreGauge::setScore(std::optional<qint64> score)
 {
     score_ = score;
-    setAccessibleDescription(L10n::format(QStringLiteral("privacy.scoreA11yValue"), {L10n::arg(score)}));
+    setAccessibleDescription(score ? L10n::format(QStringLiteral("privacy.scoreA11yValue"), {L10n::arg(*score)})
+                                   : l10n("privacy.scoreNotChecked"));
     update();
 }
 
@@ -236,9 +237,9 @@ void PrivacyScoreGauge::paintEvent(QPaintEvent*)
     QPen track(c.surfaceSecondary(), 10, Qt::SolidLine, Qt::FlatCap);
     p.setPen(track);
     p.drawEllipse(ring);
-    const double share = std::clamp(double(score_) / 100.0, 0.0, 1.0);
+    const double share = score_ ? std::clamp(double(*score_) / 100.0, 0.0, 1.0) : 0.0;
     if (share > 0) {
-        QPen arc(tintColor(scoreTint(score_), c), 10, Qt::SolidLine, Qt::RoundCap);
+        QPen arc(tintColor(scoreTint(*score_), c), 10, Qt::SolidLine, Qt::RoundCap);
         p.setPen(arc);
         // From the top (90° in Qt's counter-clockwise angles), clockwise.
         p.drawArc(ring, 90 * 16, -int(std::lround(share * 360 * 16)));
@@ -246,7 +247,7 @@ void PrivacyScoreGauge::paintEvent(QPaintEvent*)
     p.setPen(c.textPrimary());
     QFont big = DSFont::system(28, QFont::Bold);
     p.setFont(big);
-    const QString number = QString::number(score_);
+    const QString number = score_ ? QString::number(*score_) : QStringLiteral("\u2014");
     p.drawText(QRectF(0, 22, 100, 36), Qt::AlignCenter, number);
     p.setPen(c.textSecondary());
     p.setFont(DSFont::small());
@@ -265,10 +266,10 @@ ScoreComponent::ScoreComponent(const QString& label, QWidget* parent) : QWidget(
     column->addWidget(caption, 0, Qt::AlignHCenter);
 }
 
-void ScoreComponent::setValue(qint64 value)
+void ScoreComponent::setValue(std::optional<qint64> value)
 {
-    value_->setText(QString::number(value));
-    value_->setColorRole(tintRole(scoreTint(value)));
+    value_->setText(value ? QString::number(*value) : QStringLiteral("\u2014"));
+    value_->setColorRole(value ? tintRole(scoreTint(*value)) : token(&DSColors::textSecondary));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -757,6 +758,9 @@ QWidget* PrivacyView::makeScoreCard()
     scoreLabel_ = named(makeText({}, DSFont::subheadline(), token(&DSColors::textPrimary), inner, 1), "privacyScoreLabel");
     texts->addWidget(scoreLabel_);
     texts->addWidget(makeText(l10n("privacy.scoreExplanation"), DSFont::caption(), token(&DSColors::textSecondary), inner));
+    notChecked_ = named(makeText({}, DSFont::caption(), token(&DSColors::warning), inner), "privacyNotChecked");
+    notChecked_->hide();
+    texts->addWidget(notChecked_);
     auto* components = makeRow(16);
     const char* keys[] = {"privacy.permissions", "privacy.exposure", "privacy.protection"};
     for (int i = 0; i < 3; ++i) {
@@ -791,6 +795,8 @@ QWidget* PrivacyView::makeBanner()
     auto* enable = makeOpenButton(l10n("privacy.enable"), std::nullopt, address, DSButtonVariant::primary, opener_,
                                   [opener, address] { opener->open(address); }, banner_);
     enable->setObjectName(QStringLiteral("privacyBannerEnable"));
+    // Where no settings page answers for the grants there is nothing to enable from here.
+    enable->setVisible(!opener_ || !opener_->unavailableReason(address));
     row->addWidget(enable, 0, Qt::AlignVCenter);
     banner_->hide();
     return banner_;
@@ -875,6 +881,9 @@ void PrivacyView::refresh()
     components_[0]->setValue(r.permissionScore);
     components_[1]->setValue(r.exposureScore);
     components_[2]->setValue(r.protectionScore);
+    const QString unchecked = notCheckedText(r.notChecked);
+    notChecked_->setText(unchecked);
+    notChecked_->setVisible(!unchecked.isEmpty());
     // The banner belongs to an unreadable database, but only once a refresh has said so.
     banner_->setVisible(!r.canReadTCC && !r.permissions.empty());
 

@@ -28,14 +28,15 @@ class PrivacyScoreGauge : public DSWidget {
     Q_OBJECT
 public:
     explicit PrivacyScoreGauge(QWidget* parent = nullptr);
-    void setScore(qint64 score);
-    qint64 score() const { return score_; }
+    // None: nothing could be scored (an empty ring and a dash).
+    void setScore(std::optional<qint64> score);
+    std::optional<qint64> score() const { return score_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    qint64 score_ = 0;
+    std::optional<qint64> score_ = 0;
 };
 
 // A sub-score: the value in its band colour over its label.
@@ -43,7 +44,8 @@ class ScoreComponent : public QWidget {
     Q_OBJECT
 public:
     ScoreComponent(const QString& label, QWidget* parent = nullptr);
-    void setValue(qint64 value);
+    // None: not checked (a dash).
+    void setValue(std::optional<qint64> value);
     DSText* valueLabel() const { return value_; }
 
 private:
@@ -170,6 +172,7 @@ private:
 
     PrivacyScoreGauge* gauge_ = nullptr;
     DSText* scoreLabel_ = nullptr;
+    DSText* notChecked_ = nullptr;
     ScoreComponent* components_[3] = {};
     QWidget* banner_ = nullptr;
     QGridLayout* grid_ = nullptr;

@@ -208,6 +208,11 @@ void BatteryViewModel::updateTopConsumers(const std::vector<WorkspaceApplication
 void BatteryViewModel::generateTips()
 {
     std::vector<EnergyTip> list;
+    // Every tip buys battery life: a machine without a battery gets none.
+    if (!hasBattery) {
+        tips.clear();
+        return;
+    }
     list.push_back({QStringLiteral("brightness"), QStringLiteral("sun.max"), l10n("battery.tipBrightnessTitle"),
                     l10n("battery.tipBrightnessDesc"), 30});
     if (topConsumers.size() >= 4)

@@ -108,7 +108,7 @@ public:
     void updateBatteryInfo(const BatteryReadings& readings, const BatteryRandom& random);
     // At most five regular applications (not "Finder") of an impact above low, highest first (stable).
     void updateTopConsumers(const std::vector<WorkspaceApplication>& applications, const BatteryRandom& random);
-    // One to three tips, from the current consumers, power mode and plug state.
+    // One to three tips, from the current consumers, power mode and plug state; none without a battery.
     void generateTips();
 
     // The first refresh when the screen is shown: battery, consumers, tips.

@@ -240,7 +240,8 @@ QWidget* BatteryView::makePowerCard()
     drawValue_ = makeText({}, DSFont::mono(), token(&DSColors::textPrimary), content);
     drawValue_->setSingleLine();
     drawValue_->setObjectName(QStringLiteral("powerDraw"));
-    auto* drawLabel = makeText(t("battery.powerDraw"), DSFont::small(), token(&DSColors::textSecondary), content);
+    drawLabel_ = makeText(t("battery.powerDraw"), DSFont::small(), token(&DSColors::textSecondary), content);
+    auto* drawLabel = drawLabel_;
     drawLabel->setSingleLine();
     draw->addWidget(drawValue_, 0, Qt::AlignRight);
     draw->addWidget(drawLabel, 0, Qt::AlignRight);
@@ -370,13 +371,19 @@ void BatteryView::refresh()
     healthWarning_->setVisible(showsHealthWarning(m.batteryHealth));
     batteryEstimate_->setVisible(m.cycleCountEstimated || m.healthEstimated);
 
-    powerIcon_->setSymbolName(m.isPluggedIn ? QStringLiteral("powerplug.fill") : QStringLiteral("battery.100"));
-    powerIcon_->setColorRole(m.isPluggedIn ? token(&DSColors::success) : token(&DSColors::warning));
-    powerSource_->setText(m.isPluggedIn ? t("battery.powerAdapter") : t("battery.batteryPower"));
-    chargingStatus_->setVisible(m.isPluggedIn);
+    // Without a battery the machine runs from the mains: no charging state and no draw, which nothing measures.
+    const bool mains = m.isPluggedIn || !m.hasBattery;
+    powerIcon_->setSymbolName(mains ? QStringLiteral("powerplug.fill") : QStringLiteral("battery.100"));
+    powerIcon_->setColorRole(mains ? token(&DSColors::success) : token(&DSColors::warning));
+    powerSource_->setText(!m.hasBattery ? t("battery.noBattery")
+                          : m.isPluggedIn ? t("battery.powerAdapter")
+                                          : t("battery.batteryPower"));
+    chargingStatus_->setVisible(m.hasBattery && m.isPluggedIn);
     chargingStatus_->setText(L10n::format(QStringLiteral("battery.chargingStatus"),
                                           {L10n::arg(m.isCharging ? t("battery.charging") : t("battery.notCharging"))}));
     drawValue_->setText(powerDrawText(m.currentPowerDraw));
+    drawValue_->setVisible(m.hasBattery);
+    drawLabel_->setVisible(m.hasBattery);
     drawEstimate_->setVisible(m.hasBattery && m.powerDrawEstimated);
 
     overall_->fill(m.overallEnergyImpact);

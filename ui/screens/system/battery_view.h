@@ -95,6 +95,7 @@ private:
     DSText* powerSource_ = nullptr;
     DSText* chargingStatus_ = nullptr;
     DSText* drawValue_ = nullptr;
+    DSText* drawLabel_ = nullptr;
     DSEstimatedNote* drawEstimate_ = nullptr;
     ImpactGaugeWidget* overall_ = nullptr;
     struct Category {

@@ -1,4 +1,5 @@
 #include "ui/screens/system/performance_model.h"
+#include "ui/screens/common/cpu_figure.h"
 
 #include "cleanup/engine/quick_win_engine.h"
 #include "core/format.h"
@@ -122,6 +123,17 @@ BannerModel bannerModel(const PerformanceState& state)
     return b;
 }
 
+namespace {
+
+// The CPU card's figure, the same as the dashboard's and the applications screen's ("57%").
+QString cpuMetric(const std::optional<CPUTelemetry>& cpu)
+{
+    const auto percent = cpu ? cpuLoadPercent(cpu->load1, cpu->coreCount) : std::nullopt;
+    return percent ? cpuLoadPercentText(*percent) : kDash;
+}
+
+}  // namespace
+
 std::vector<SignalCardModel> signalCards(const PerformanceInputs& in, const PerformanceStates& s)
 {
     const PrimaryConstraint::Kind constraint = s.state.constraint.kind;
@@ -131,7 +143,7 @@ std::vector<SignalCardModel> signalCards(const PerformanceInputs& in, const Perf
                                                                 : CardLevel::normal;
     cards.push_back({SignalCardKind::cpu, QStringLiteral("cpu"), t("performance.cpu"),
                      t(s.cpu == CPUStateLevel::elevated ? "perf.cpu.elevated" : s.cpu == CPUStateLevel::active ? "perf.cpu.active" : "perf.cpu.normal"),
-                     cpuLevel, in.cpu ? fixed(perCoreLoad(*in.cpu), 2) : kDash, cpuStateDetail(s.cpu),
+                     cpuLevel, cpuMetric(in.cpu), cpuStateDetail(s.cpu),
                      constraint == PrimaryConstraint::Kind::cpu});
     const CardLevel memoryLevel = s.memory == MemoryStateLevel::constrained ? CardLevel::constrained
                                   : s.memory == MemoryStateLevel::elevated  ? CardLevel::elevated

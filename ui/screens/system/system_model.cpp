@@ -76,12 +76,21 @@ SystemTint systemStatusTint(ThermalLevel thermal, const std::optional<BatteryTel
     return low ? SystemTint::warning : SystemTint::primary;
 }
 
-QString systemSummaryText(const std::optional<BatteryTelemetry>& battery)
+QString systemSummaryText(const std::optional<BatteryTelemetry>& battery,
+                          const std::optional<SecurityOverallStatus>& security)
 {
     if (battery && battery->isAvailable)
         return L10n::format(QString::fromLatin1(battery->isCharging ? "system.summary.charging" : "system.summary.onBattery"),
                             {L10n::arg(battery->currentCapacity.value_or(0))});
-    return t("system.summary.allProtected");
+    if (!security)
+        return t("system.summary.checking");
+    switch (*security) {
+    case SecurityOverallStatus::protected_: return t("system.summary.allProtected");
+    case SecurityOverallStatus::attention:
+    case SecurityOverallStatus::atRisk: return t("system.summary.attention");
+    case SecurityOverallStatus::unknown: break;
+    }
+    return t("system.summary.notChecked");
 }
 
 SystemTint batteryLevelTint(const BatteryTelemetry& battery)

@@ -4,6 +4,7 @@
 // cards, the battery details, the startup section and the energy section with its thermal sensors card
 // and estimated form. Pure functions over telemetry records; texts through L10n.
 
+#include "core/security/security_records.h"
 #include "diagnosis/dashboard/dashboard_changes.h"
 #include "telemetry/records/snapshot_records.h"
 #include "ui/screens/system/battery_model.h"
@@ -30,7 +31,11 @@ ThermalLevel screenThermalLevel(const std::optional<EnergyTelemetry>& energy);
 // ---- header ----
 QString systemStatusText(ThermalLevel thermal, const std::optional<BatteryTelemetry>& battery);
 SystemTint systemStatusTint(ThermalLevel thermal, const std::optional<BatteryTelemetry>& battery);
-QString systemSummaryText(const std::optional<BatteryTelemetry>& battery);
+// The battery's charge when there is a battery; otherwise the security checks' verdict: "in order" only when
+// they found every readable protection on, "system.summary.attention" when some is off,
+// "system.summary.notChecked" when none could be read, "system.summary.checking" while they run.
+QString systemSummaryText(const std::optional<BatteryTelemetry>& battery,
+                          const std::optional<SecurityOverallStatus>& security);
 
 // ---- shared mappings ----
 SystemTint batteryLevelTint(const BatteryTelemetry& battery);  // absent or < 11 error, 11...20 warning, else success

@@ -18,6 +18,7 @@
 #include "ui/design/quick_wins.h"
 #include "ui/design/security_section.h"
 #include "ui/screens/common/ds_inputs.h"
+#include "ui/screens/common/host_firewall_inputs.h"
 #include "ui/screens/common/security_inputs.h"
 #include "ui/screens/system/battery_widgets.h"
 
@@ -184,8 +185,9 @@ struct SensorRowItem {
 SecurityRunner systemSecurityRunner()
 {
     return [](std::function<void(SecurityStatus)> done) {
-        auto checks = std::make_shared<const SecurityChecks>(systemCommandRunner(), Clock::system());
-        auto run = [](std::shared_ptr<const SecurityChecks> checks, std::function<void(SecurityStatus)> done) -> Task<void> {
+        std::shared_ptr<const SecurityChecking> checks = systemSecurityChecks(Clock::system());
+        auto run = [](std::shared_ptr<const SecurityChecking> checks,
+                      std::function<void(SecurityStatus)> done) -> Task<void> {
             Task<SecurityStatus> pending = runSecurityChecks(checks);
             SecurityStatus status = co_await std::move(pending);
             done(std::move(status));
@@ -623,7 +625,8 @@ void SystemView::refresh()
     pillText_->setColorRole(status);
     tintDot(pillDot_, status);
     pill_->setFrame([status](const DSColors& c, bool) { return frame(withOpacity(status(c), 0.15), std::nullopt, -1); });
-    summary_->setText(systemSummaryText(battery));
+    summary_->setText(systemSummaryText(
+        battery, securityStatus_ ? std::optional(securityStatus_->overallStatus) : std::nullopt));
 
     // The startup quick win: shown with the reason as tooltip and no action (no login-items panel here).
     std::vector<QuickWin> wins;

@@ -120,6 +120,45 @@ void applyFirewallOutputs(FirewallState& state, const FirewallOutputs& outputs)
     state.readFinished = true;
 }
 
+void applyHostFirewall(FirewallState& state, const HostFirewallState& host)
+{
+    state.hostReading = true;
+    switch (host.state) {
+    case FeatureState::active: state.enabled = true; break;
+    case FeatureState::inactive: state.enabled = false; break;
+    case FeatureState::unknown: state.enabled.reset(); break;
+    }
+    state.statusText = host.note;
+    state.filterRunning = host.ownFilterRunning;
+    state.readFinished = true;
+}
+
+std::vector<FirewallAppRule> filterAppRules(const std::vector<FilterRule>& rules)
+{
+    std::vector<FirewallAppRule> rows;
+    for (const FilterRule& rule : rules) {
+        const bool forHost = (rule.host && !rule.host->isEmpty()) || rule.port;
+        const std::optional<QString> name = rule.appName && !rule.appName->isEmpty() ? rule.appName : rule.appBundleID;
+        if (forHost || !name || name->isEmpty())
+            continue;
+        FirewallAppRule row;
+        row.name = *name;
+        row.path = *name;
+        row.isAllowed = rule.action == FilterRule::Action::allow;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QString firewallAppsPlaceholder(const FirewallState& state)
+{
+    if (!state.hostReading || !state.appRules.empty())
+        return {};
+    if (state.filterRunning != true)
+        return L10n::string(QStringLiteral("network.firewall.filterOff"));
+    return L10n::string(QStringLiteral("network.firewall.noAppRules"));
+}
+
 QString firewallBadgeKey(const FirewallState& state)
 {
     if (state.enabled)
