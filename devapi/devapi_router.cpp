@@ -1,13 +1,17 @@
 #include "devapi/devapi_router.h"
 
 #include "core/json_coding.h"
+#include "core/small_file.h"
 #include "devapi/devapi_backend.h"
 #include "devapi/devapi_request.h"
 #include "platform/defaults.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tc {
 
@@ -30,6 +34,17 @@ const QStringList& storedKinds()
 QString decodedOrRaw(const QString& text)
 {
     return DevAPIRequest::percentDecode(text).value_or(text);
+}
+
+// stat() of a path (following links, which a FIFO or device never makes wait).
+bool statPath(const QString& path, struct stat& st)
+{
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool isServable(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && st.st_size <= DevAPIRouter::kMaxReportBytes;
 }
 
 }  // namespace
@@ -109,7 +124,7 @@ HTTPResponse DevAPIRouter::actionResponse(const QString& path) const
     if (path.startsWith(kVolumeActionPrefix)) {
         const QString id = path.mid(kVolumeActionPrefix.size());
         const auto ids = backend_.mountedVolumeIds();
-        if (!ids || !ids->contains(id)) {
+        if (!ids || !DevAPIRequest::volumeIdOfSegment(id, *ids)) {
             return HTTPResponse::error(404, QStringLiteral("Unknown volume id '") + id +
                                                 QStringLiteral("' — list /v1/reports/volumes"));
         }
@@ -122,22 +137,42 @@ HTTPResponse DevAPIRouter::actionResponse(const QString& path) const
     return accepted;
 }
 
-std::optional<QByteArray> DevAPIRouter::readWhole(const QString& name) const
+DevAPIRouter::ReportFile DevAPIRouter::readReport(const QString& name) const
 {
-    QFile file(backend_.reports().fileURL(name));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    return bytes;
+    const QString path = backend_.reports().fileURL(name);
+    if (auto bytes = readSmallRegularFile(path, kMaxReportBytes)) return {std::move(bytes), {}};
+    struct stat st {};
+    if (!statPath(path, st)) return {};
+    if (!S_ISREG(st.st_mode)) return {std::nullopt, QStringLiteral("it is not a regular file")};
+    if (st.st_size > kMaxReportBytes) return {std::nullopt, QStringLiteral("it is larger than 32 MiB")};
+    return {};  // unreadable, or replaced while being read: as if missing
+}
+
+HTTPResponse DevAPIRouter::refusedFile(const QString& name, const QString& refusal)
+{
+    QString file = name;
+    file.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return HTTPResponse::error(500, QStringLiteral("The report file %1.json cannot be served: %2.").arg(file, refusal));
+}
+
+bool DevAPIRouter::canReadWhole(const QString& name) const
+{
+    const QString path = backend_.reports().fileURL(name);
+    if (path.isEmpty()) return false;
+    // Opened without waiting (a FIFO has no writer to wait for) and looked at, not read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && isServable(st);
+    ::close(fd);
+    return ok;
 }
 
 std::optional<QDateTime> DevAPIRouter::modificationDate(const QString& name) const
 {
-    const QFileInfo info(backend_.reports().fileURL(name));
-    if (!info.exists()) return std::nullopt;
-    const QDateTime modified = info.lastModified();
-    if (!modified.isValid()) return std::nullopt;
-    return modified.toUTC();
+    struct stat st {};
+    if (!statPath(backend_.reports().fileURL(name), st) || !isServable(st)) return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000, Qt::UTC);
 }
 
 bool DevAPIRouter::hasWorkflowSnapshot() const
@@ -153,20 +188,30 @@ HTTPResponse DevAPIRouter::storedReportResponse(const QString& kind) const
 
 HTTPResponse DevAPIRouter::reportFileResponse(const QString& name, const QString& notFound) const
 {
-    if (auto bytes = readWhole(name)) return HTTPResponse::raw(std::move(*bytes));
+    ReportFile file = readReport(name);
+    if (file.bytes) return HTTPResponse::raw(std::move(*file.bytes));
+    if (!file.refusal.isEmpty()) return refusedFile(name, file.refusal);
     return HTTPResponse::error(404, notFound);
+}
+
+QString DevAPIRouter::volumeIdOf(const QString& segment) const
+{
+    if (const auto ids = backend_.mountedVolumeIds()) {
+        if (auto id = DevAPIRequest::volumeIdOfSegment(segment, *ids)) return *id;
+    }
+    return segment;
 }
 
 HTTPResponse DevAPIRouter::volumeReportResponse(const QString& id) const
 {
-    return reportFileResponse(QStringLiteral("volume-") + id,
+    return reportFileResponse(QStringLiteral("volume-") + volumeIdOf(id),
                               QStringLiteral("No scan for volume '") + id +
                                   QStringLiteral("' yet. List volumes at /v1/reports/volumes, then scan it in the app."));
 }
 
 HTTPResponse DevAPIRouter::volumeDuplicatesResponse(const QString& id) const
 {
-    return reportFileResponse(QStringLiteral("volume-dup-") + id,
+    return reportFileResponse(QStringLiteral("volume-dup-") + volumeIdOf(id),
                               QStringLiteral("No duplicate scan for volume '") + id +
                                   QStringLiteral("' yet. Run 'Find duplicates' on it in the app."));
 }
@@ -182,20 +227,22 @@ QJsonObject DevAPIRouter::annotateVolume(QJsonObject volume) const
     const QJsonValue idValue = volume.value(QStringLiteral("id"));
     if (!idValue.isString()) return volume;
     const QString id = idValue.toString();
-    const QString endpoint = kVolumesPrefix + id;
+    // The endpoints carry the id in a form a URL can (a mount path such as "/" as "_"); the routes take it back.
+    const QString endpoint = kVolumesPrefix + DevAPIRequest::volumeIdURLForm(id);
     volume.insert(QStringLiteral("scan"),
-                  QJsonObject{{QStringLiteral("available"), readWhole(QStringLiteral("volume-") + id).has_value()},
+                  QJsonObject{{QStringLiteral("available"), canReadWhole(QStringLiteral("volume-") + id)},
                               {QStringLiteral("endpoint"), endpoint}});
     volume.insert(QStringLiteral("duplicates"),
-                  QJsonObject{{QStringLiteral("available"), readWhole(QStringLiteral("volume-dup-") + id).has_value()},
+                  QJsonObject{{QStringLiteral("available"), canReadWhole(QStringLiteral("volume-dup-") + id)},
                               {QStringLiteral("endpoint"), endpoint + QStringLiteral("/duplicates")}});
     return volume;
 }
 
 HTTPResponse DevAPIRouter::volumesResponse() const
 {
-    const auto bytes = readWhole(QStringLiteral("volumes"));
-    const auto decoded = bytes ? json::decode(*bytes) : std::nullopt;
+    const ReportFile file = readReport(QStringLiteral("volumes"));
+    if (!file.refusal.isEmpty()) return refusedFile(QStringLiteral("volumes"), file.refusal);
+    const auto decoded = file.bytes ? json::decode(*file.bytes) : std::nullopt;
     if (!decoded || !decoded->isObject()) return HTTPResponse::error(404, QStringLiteral("No volumes report yet."));
     QJsonObject root = decoded->toObject();
     const QJsonValue volumes = root.value(QStringLiteral("volumes"));
@@ -241,7 +288,7 @@ HTTPResponse DevAPIRouter::healthResponse() const
     reports.insert(QStringLiteral("workflows"), QJsonObject{{QStringLiteral("available"), hasWorkflowSnapshot()}});
     for (const char* name : {"telemetry", "network", "cleanup"}) {
         const QString file = QString::fromLatin1(name);
-        reports.insert(file, QJsonObject{{QStringLiteral("available"), readWhole(file).has_value()}});
+        reports.insert(file, QJsonObject{{QStringLiteral("available"), canReadWhole(file)}});
     }
     const QJsonObject health{{QStringLiteral("app"), QStringLiteral("Tesmir Control")},
                              {QStringLiteral("api"), QStringLiteral("v1")},

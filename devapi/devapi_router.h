@@ -2,8 +2,10 @@
 
 // Routing of one developer-API request to its answer. Runs on the server's worker thread, one request at a
 // time; reads the reports folder and user defaults afresh for every request and touches no store. POST actions
-// are handed to the main thread and answered 202 before they run.
+// are handed to the main thread and answered 202 before they run. Every file is read through the bounded reader
+// (regular files only, never waiting on a FIFO or device, at most kMaxReportBytes).
 
+#include "core/reports.h"
 #include "devapi/http_response.h"
 
 #include <QJsonObject>
@@ -45,12 +47,25 @@ public:
     HTTPResponse compatibilityCheckResponse(const QString& query) const;
     HTTPResponse measuredProfileResponse(const QString& software) const;
 
+    // The largest report file served or read.
+    static constexpr qint64 kMaxReportBytes = ReportsFolder::kReportReadCap;
+
 private:
+    // A report file as the bounded reader took it: its bytes, or none. `refusal` says why a file that is there
+    // is not served (not a regular file, too large); it is empty when the file is missing or unreadable.
+    struct ReportFile {
+        std::optional<QByteArray> bytes;
+        QString refusal;
+    };
+
     HTTPResponse actionResponse(const QString& path) const;
     HTTPResponse storedReportResponse(const QString& kind) const;
-    std::optional<QByteArray> readWhole(const QString& name) const;
+    ReportFile readReport(const QString& name) const;
+    static HTTPResponse refusedFile(const QString& name, const QString& refusal);
+    bool canReadWhole(const QString& name) const;
     std::optional<QDateTime> modificationDate(const QString& name) const;
     bool hasWorkflowSnapshot() const;
+    QString volumeIdOf(const QString& segment) const;
 
     const DevApiBackend& backend_;
     ActionHandoff handoff_;
