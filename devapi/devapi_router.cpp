@@ -47,6 +47,19 @@ bool isServable(const struct stat& st)
     return S_ISREG(st.st_mode) && st.st_size <= DevAPIRouter::kMaxReportBytes;
 }
 
+// ISO 8601 in UTC, whole seconds, of a modification time.
+QJsonValue dateText(qint64 modifiedMs)
+{
+    return json::fromDate(QDateTime::fromMSecsSinceEpoch(modifiedMs, Qt::UTC));
+}
+
+const std::array<QString, 5>& storedKindFiles()
+{
+    static const std::array<QString, 5> files{storedKinds()[0], storedKinds()[1], storedKinds()[2], storedKinds()[3],
+                                              storedKinds()[4]};
+    return files;
+}
+
 }  // namespace
 
 DevApiBackend::~DevApiBackend() = default;
@@ -157,27 +170,35 @@ HTTPResponse DevAPIRouter::refusedFile(const QString& name, const QString& refus
 
 bool DevAPIRouter::canReadWhole(const QString& name) const
 {
-    const QString path = backend_.reports().fileURL(name);
-    if (path.isEmpty()) return false;
-    // Opened without waiting (a FIFO has no writer to wait for) and looked at, not read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat st {};
-    const bool ok = ::fstat(fd, &st) == 0 && isServable(st);
-    ::close(fd);
-    return ok;
+    return fileStates(std::array<QString, 1>{name})[0].readable;
 }
 
-std::optional<QDateTime> DevAPIRouter::modificationDate(const QString& name) const
+template <std::size_t N>
+std::array<DevAPIRouter::FileState, N> DevAPIRouter::fileStates(const std::array<QString, N>& names) const
 {
-    struct stat st {};
-    if (!statPath(backend_.reports().fileURL(name), st) || !isServable(st)) return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000, Qt::UTC);
+    std::array<FileState, N> states{};
+    const QString directory = backend_.reports().directory();
+    if (directory.isEmpty()) return states;
+    // One path walk for the folder, then each file by its name: looked at, never opened.
+    const int folder = ::open(QFile::encodeName(directory).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return states;
+    for (std::size_t i = 0; i < N; ++i) {
+        const QString path = backend_.reports().fileURL(names[i]);
+        const QByteArray leaf = QFile::encodeName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+        struct stat st {};
+        if (path.isEmpty() || ::fstatat(folder, leaf.constData(), &st, 0) != 0 || !isServable(st)) continue;
+        states[i].servable = true;
+        states[i].modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
+        states[i].readable = ::faccessat(folder, leaf.constData(), R_OK, AT_EACCESS) == 0;
+    }
+    ::close(folder);
+    return states;
 }
 
 bool DevAPIRouter::hasWorkflowSnapshot() const
 {
-    return backend_.defaults().dataValue(kSnapshotKey).has_value();
+    // Present is enough: the value itself (often a side file) is read only when it is asked for.
+    return backend_.defaults().contains(kSnapshotKey);
 }
 
 HTTPResponse DevAPIRouter::storedReportResponse(const QString& kind) const
@@ -262,11 +283,12 @@ HTTPResponse DevAPIRouter::volumesResponse() const
 HTTPResponse DevAPIRouter::reportsIndexResponse() const
 {
     QJsonArray reports;
-    for (const QString& kind : storedKinds()) {
+    const auto states = fileStates(storedKindFiles());
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        const QString& kind = storedKinds()[qsizetype(i)];
         QJsonObject entry{{QStringLiteral("name"), kind}, {QStringLiteral("endpoint"), QStringLiteral("/v1/reports/") + kind}};
-        const auto modified = modificationDate(kind);
-        entry.insert(QStringLiteral("available"), modified.has_value());
-        if (modified) entry.insert(QStringLiteral("updatedAt"), json::fromDate(*modified));
+        entry.insert(QStringLiteral("available"), states[i].servable);
+        if (states[i].servable) entry.insert(QStringLiteral("updatedAt"), dateText(states[i].modifiedMs));
         reports.append(entry);
     }
     reports.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("workflows")},
@@ -277,25 +299,34 @@ HTTPResponse DevAPIRouter::reportsIndexResponse() const
 
 HTTPResponse DevAPIRouter::healthResponse() const
 {
+    // The availability of a stored report is its modification date; of the snapshot files, whether they can be
+    // read whole. The document changes only when one of these does.
+    HealthState state;
+    state.files = fileStates(std::array<QString, 8>{storedKinds()[0], storedKinds()[1], storedKinds()[2], storedKinds()[3],
+                                                    storedKinds()[4], QStringLiteral("telemetry"), QStringLiteral("network"),
+                                                    QStringLiteral("cleanup")});
+    state.workflows = hasWorkflowSnapshot();
+    if (healthState_ == state) return health_;
+
     QJsonObject reports;
-    for (const QString& kind : storedKinds()) {
-        QJsonObject entry;
-        const auto modified = modificationDate(kind);
-        entry.insert(QStringLiteral("available"), modified.has_value());
-        if (modified) entry.insert(QStringLiteral("updatedAt"), json::fromDate(*modified));
-        reports.insert(kind, entry);
+    for (qsizetype i = 0; i < 5; ++i) {
+        const FileState& stored = state.files[std::size_t(i)];
+        QJsonObject entry{{QStringLiteral("available"), stored.servable}};
+        if (stored.servable) entry.insert(QStringLiteral("updatedAt"), dateText(stored.modifiedMs));
+        reports.insert(storedKinds()[i], entry);
     }
-    reports.insert(QStringLiteral("workflows"), QJsonObject{{QStringLiteral("available"), hasWorkflowSnapshot()}});
-    for (const char* name : {"telemetry", "network", "cleanup"}) {
-        const QString file = QString::fromLatin1(name);
-        reports.insert(file, QJsonObject{{QStringLiteral("available"), canReadWhole(file)}});
-    }
+    reports.insert(QStringLiteral("workflows"), QJsonObject{{QStringLiteral("available"), state.workflows}});
+    reports.insert(QStringLiteral("telemetry"), QJsonObject{{QStringLiteral("available"), state.files[5].readable}});
+    reports.insert(QStringLiteral("network"), QJsonObject{{QStringLiteral("available"), state.files[6].readable}});
+    reports.insert(QStringLiteral("cleanup"), QJsonObject{{QStringLiteral("available"), state.files[7].readable}});
     const QJsonObject health{{QStringLiteral("app"), QStringLiteral("Tesmir Control")},
                              {QStringLiteral("api"), QStringLiteral("v1")},
                              {QStringLiteral("status"), QStringLiteral("ok")},
                              {QStringLiteral("reports"), reports},
                              {QStringLiteral("actions"), QJsonArray::fromStringList(actionNames())}};
-    return HTTPResponse::built(200, health);
+    health_ = HTTPResponse::built(200, health);
+    healthState_ = state;
+    return health_;
 }
 
 }  // namespace tc

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <array>
 #include <functional>
 
 namespace tc {
@@ -58,17 +59,36 @@ private:
         QString refusal;
     };
 
+    // What the health document and the index say of one report file.
+    struct FileState {
+        bool servable = false;  // a regular file of at most kMaxReportBytes
+        bool readable = false;  // servable, and this process may read it
+        qint64 modifiedMs = 0;
+        friend bool operator==(const FileState&, const FileState&) = default;
+    };
+    // Everything the health document is made from; the same state gives the same document.
+    struct HealthState {
+        std::array<FileState, 8> files;
+        bool workflows = false;
+        friend bool operator==(const HealthState&, const HealthState&) = default;
+    };
+
     HTTPResponse actionResponse(const QString& path) const;
     HTTPResponse storedReportResponse(const QString& kind) const;
     ReportFile readReport(const QString& name) const;
     static HTTPResponse refusedFile(const QString& name, const QString& refusal);
     bool canReadWhole(const QString& name) const;
-    std::optional<QDateTime> modificationDate(const QString& name) const;
+    // The states of the named report files, each looked up by name in the reports folder opened once.
+    template <std::size_t N>
+    std::array<FileState, N> fileStates(const std::array<QString, N>& names) const;
     bool hasWorkflowSnapshot() const;
     QString volumeIdOf(const QString& segment) const;
 
     const DevApiBackend& backend_;
     ActionHandoff handoff_;
+    // The last health document and what it was made from (the router serves one request at a time).
+    mutable std::optional<HealthState> healthState_;
+    mutable HTTPResponse health_;
 };
 
 }  // namespace tc

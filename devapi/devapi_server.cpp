@@ -46,7 +46,9 @@ DevAPIWorker::DevAPIWorker(const DevApiBackend& backend, DevAPIRouter::ActionHan
 DevAPIWorker::~DevAPIWorker()
 {
     close();
-    for (Connection& c : connections_) ::close(c.fd);
+    for (Connections* list : {&active_, &draining_}) {
+        for (Connection& c : *list) ::close(c.fd);
+    }
     if (epoll_ >= 0) ::close(epoll_);
 }
 
@@ -119,9 +121,10 @@ void DevAPIWorker::onEvents()
         do {
             n = ::epoll_wait(epoll_, events, kEventsPerWait, 0);
         } while (n < 0 && errno == EINTR);
+        bool listenerReady = false;
         for (int i = 0; i < n; ++i) {
             if (!events[i].data.ptr) {
-                acceptPending();
+                listenerReady = true;
                 continue;
             }
             Connection& c = *static_cast<Connection*>(events[i].data.ptr);
@@ -132,6 +135,8 @@ void DevAPIWorker::onEvents()
                 readFrom(c);
             }
         }
+        // New connections after the known ones, whose closes free their slots first.
+        if (listenerReady) acceptPending();
         freeFinished();
         if (n < kEventsPerWait) break;
     }
@@ -158,7 +163,7 @@ void DevAPIWorker::acceptPending()
         case ENOMEM:
             // Out of descriptors or memory: make room by closing the oldest connection, or, with none open,
             // wait a moment instead of spinning on a listener that stays readable.
-            if (!connections_.empty()) {
+            if (!active_.empty() || !draining_.empty()) {
                 evictOldest();
                 continue;
             }
@@ -193,10 +198,9 @@ void DevAPIWorker::resumeAccepting()
 
 void DevAPIWorker::admit(int fd, const sockaddr_storage& peer)
 {
-    // At the cap the oldest connection makes way: it has had the longest time to finish.
     if (openConnections_ >= maxConnections_) evictOldest();
-    Connection& c = connections_.emplace_back();
-    c.self = std::prev(connections_.end());
+    Connection& c = active_.emplace_back();
+    c.self = std::prev(active_.end());
     c.fd = fd;
     c.deadline = now() + deadlineMs_;
     ++openConnections_;
@@ -254,7 +258,7 @@ void DevAPIWorker::respond(Connection& c)
     c.body = std::move(response.body);
     // The answer gets its own fixed time; the connection moves to the end of the deadline order.
     c.deadline = now() + deadlineMs_;
-    connections_.splice(connections_.end(), connections_, c.self);
+    active_.splice(active_.end(), active_, c.self);
     flush(c);
 }
 
@@ -286,11 +290,13 @@ void DevAPIWorker::flush(Connection& c)
     c.head = QByteArray();
     c.body = QByteArray();
     c.phase = Phase::draining;
+    c.deadline = now() + deadlineMs_;
+    draining_.splice(draining_.end(), active_, c.self);
     // Half-close and wait for the client to close (or the deadline): closing with unread bytes in the receive
     // buffer would reset the connection and could destroy the answer in flight.
     ::shutdown(c.fd, SHUT_WR);
     if (c.peerDone) return finish(c, false);
-    readFrom(c);
+    watch(c, EPOLLIN);  // the client's close (or what it still sends) comes as an event
 }
 
 void DevAPIWorker::watch(Connection& c, quint32 events)
@@ -314,36 +320,39 @@ void DevAPIWorker::finish(Connection& c, bool reset)
     }
     ::close(c.fd);  // also leaves the epoll set
     --openConnections_;
-    finished_.splice(finished_.end(), connections_, c.self);
+    finished_.splice(finished_.end(), c.phase == Phase::draining ? draining_ : active_, c.self);
 }
 
 void DevAPIWorker::evictOldest()
 {
-    if (connections_.empty()) return;
-    Connection& oldest = connections_.front();
-    finish(oldest, oldest.phase != Phase::draining);
+    // A connection that has its whole answer loses nothing by closing; otherwise the oldest one has had the
+    // longest time to finish.
+    if (!draining_.empty()) return finish(draining_.front(), false);
+    if (!active_.empty()) finish(active_.front(), true);
 }
 
 void DevAPIWorker::expire()
 {
     const qint64 current = now();
-    while (!connections_.empty() && connections_.front().deadline <= current) {
-        Connection& c = connections_.front();
-        // A stalled request or an answer the client does not take is cut; a connection that has its whole
-        // answer and only has not closed yet is closed normally.
-        finish(c, c.phase != Phase::draining);
-    }
+    // A stalled request or an answer the client does not take is cut; a connection that has its whole answer
+    // and only has not closed yet is closed normally.
+    while (!active_.empty() && active_.front().deadline <= current) finish(active_.front(), true);
+    while (!draining_.empty() && draining_.front().deadline <= current) finish(draining_.front(), false);
     freeFinished();
     armDeadlineTimer();
 }
 
 void DevAPIWorker::armDeadlineTimer()
 {
-    if (connections_.empty()) {
+    std::optional<qint64> next;
+    for (const Connections* list : {&active_, &draining_}) {
+        if (!list->empty()) next = std::min(next.value_or(list->front().deadline), list->front().deadline);
+    }
+    if (!next) {
         deadlineTimer_->stop();
         return;
     }
-    deadlineTimer_->start(static_cast<int>(std::max<qint64>(0, connections_.front().deadline - now())));
+    deadlineTimer_->start(static_cast<int>(std::max<qint64>(0, *next - now())));
 }
 
 // ---- Server -----------------------------------------------------------------------------------------------

@@ -24,11 +24,12 @@ class DevAPIWorker;
 
 // Connection limits of the server.
 struct DevAPIServerLimits {
-    // Open connections at most; at the cap a new connection closes the oldest one (accepting never pauses).
+    // Open connections at most; at the cap a new connection closes the oldest one, answered ones first (accepting
+    // never pauses).
     int maxConnections = 128;
-    // A fixed time per connection, never renewed by the bytes that arrive: the whole request head must arrive
-    // within it of the accept, else the connection is reset without an answer; the answer then gets as long again
-    // to be taken.
+    // A fixed time per phase of a connection, never renewed by the bytes that arrive: the whole request head must
+    // arrive within it of the accept, else the connection is reset without an answer; the answer then gets as long
+    // again to be taken, and the client as long again to close.
     int deadlineMs = 10'000;
 };
 

@@ -5,10 +5,12 @@
 //
 // One epoll set holds the listener and the connections; one socket notifier on it wakes the thread. Nothing here
 // waits on a client: reads, writes and accepts stop at EAGAIN and resume on the next readiness. Each connection
-// has a fixed deadline: its whole request head must arrive within `deadlineMs` of the accept (bytes that trickle
-// in do not extend it), and once answered it has as long again to take the answer. The connections are kept in
-// deadline order, so one timer serves them all, and at the connection cap a new connection closes the oldest
-// one instead of waiting: a client that holds a slot without finishing cannot keep others out.
+// has a fixed deadline per phase: its whole request head must arrive within `deadlineMs` of the accept (bytes
+// that trickle in do not extend it), its answer must be taken within as long again, and once the whole answer is
+// sent the client has as long again to close. The connections are kept in deadline order (those still to be
+// answered, and those already answered), so one timer serves them all. At the connection cap a new connection
+// closes the oldest answered one, else the oldest of the rest, instead of waiting: a client that holds a slot
+// without finishing cannot keep others out.
 
 #include "devapi/devapi_router.h"
 #include "platform/loopback_listener.h"
@@ -91,7 +93,8 @@ private:
     bool acceptPaused_ = false;
     sockaddr_storage listenAddress_{};
     quint16 port_ = 0;
-    Connections connections_;  // open, in deadline order
+    Connections active_;       // reading or writing, in deadline order
+    Connections draining_;     // whole answer sent, waiting for the client to close; in deadline order
     Connections finished_;     // closed during the current batch of events, freed after it
     int openConnections_ = 0;
 };

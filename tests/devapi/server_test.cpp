@@ -164,6 +164,13 @@ TEST_F(ServerTest, AnswersOneRequestPerConnectionAndRefreshesWhenReady)
     const qsizetype length = reply.mid(reply.indexOf("Content-Length: ") + 16).split('\r').front().toLongLong();
     EXPECT_EQ(reply.size() - headerEnd - 4, length);
 
+    // A blank line split inside its four bytes is still found (the search covers the last bytes already read).
+    Client split(port);
+    split.send("GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r");
+    QThread::msleep(30);
+    split.send("\n");
+    EXPECT_TRUE(split.readAll().startsWith("HTTP/1.1 200 OK\r\n"));
+
     // Without a blank line the answer comes when the client half-closes.
     Client half(port);
     half.send("GET /v1/nothing HTTP/1.1\r\nHost: localhost:" + QByteArray::number(port));
