@@ -287,13 +287,15 @@ TEST_F(ServerTest, AtTheCapTheOldestConnectionMakesWay)
     EXPECT_FALSE(timedOut);
     EXPECT_FALSE(second.closedByServer(0));
 
-    // A connection that has its whole answer and has not closed yet is closed normally when it makes way.
+    // A connection that has its whole answer and has not closed yet makes way first (closed normally), before one
+    // that still waits for its request.
     Client answered(port);
     answered.send(request("/v1/health", port));
+    EXPECT_TRUE(answered.readAll().startsWith("HTTP/1.1 200 OK\r\n"));  // then the server waits for it to close
     Client next(port);
     next.send(request("/v1/health", port));
     EXPECT_TRUE(next.readAll().startsWith("HTTP/1.1 200 OK\r\n"));
-    EXPECT_TRUE(answered.readAll().startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_FALSE(second.closedByServer(0));
 }
 
 // One request made in a forked child that has become `uid`; the reply, or none when the child could not become
