@@ -109,12 +109,20 @@ TEST_F(OpenAPITest, ChecksRefuseBrokenDocuments)
         document.insert(QStringLiteral("paths"), paths);
     };
     const QJsonObject volumeItem = good[QStringLiteral("paths")][QStringLiteral("/v1/reports/volumes/{id}")].toObject();
-    const auto withParameter = [&](const QJsonObject& parameter) {
-        QJsonObject get = volumeItem.value(QStringLiteral("get")).toObject();
-        get.insert(QStringLiteral("parameters"), QJsonArray{parameter});
-        return QJsonObject{{QStringLiteral("get"), get}};
+    // The volume report's "id" parameter changed by `change`; none removes the declaration.
+    const auto changeParameter = [&](const std::function<void(QJsonObject&)>& change) {
+        return [&, change](QJsonObject& document) {
+            QJsonObject get = volumeItem.value(QStringLiteral("get")).toObject();
+            QJsonObject parameter = get[QStringLiteral("parameters")][0].toObject();
+            if (change) {
+                change(parameter);
+                get.insert(QStringLiteral("parameters"), QJsonArray{parameter});
+            } else {
+                get.remove(QStringLiteral("parameters"));
+            }
+            setPath(document, "/v1/reports/volumes/{id}", QJsonObject{{QStringLiteral("get"), get}});
+        };
     };
-    const QJsonObject idParameter = volumeItem[QStringLiteral("get")][QStringLiteral("parameters")][0].toObject();
 
     struct Fault {
         const char* name;
@@ -135,35 +143,12 @@ TEST_F(OpenAPITest, ChecksRefuseBrokenDocuments)
          },
          true},
         {"a path parameter that is not required",
-         [&](QJsonObject& d) {
-             QJsonObject p = idParameter;
-             p.remove(QStringLiteral("required"));
-             setPath(d, "/v1/reports/volumes/{id}", withParameter(p));
-         },
-         true},
+         changeParameter([](QJsonObject& p) { p.remove(QStringLiteral("required")); }), true},
         {"a parameter in the body",
-         [&](QJsonObject& d) {
-             QJsonObject p = idParameter;
-             p.insert(QStringLiteral("in"), QStringLiteral("body"));
-             setPath(d, "/v1/reports/volumes/{id}", withParameter(p));
-         },
-         true},
-        {"a templated path without its parameter",
-         [&](QJsonObject& d) {
-             QJsonObject item = volumeItem;
-             QJsonObject get = item.value(QStringLiteral("get")).toObject();
-             get.remove(QStringLiteral("parameters"));
-             item.insert(QStringLiteral("get"), get);
-             setPath(d, "/v1/reports/volumes/{id}", item);
-         },
-         false},
+         changeParameter([](QJsonObject& p) { p.insert(QStringLiteral("in"), QStringLiteral("body")); }), true},
+        {"a templated path without its parameter", changeParameter({}), false},
         {"a parameter of another name",
-         [&](QJsonObject& d) {
-             QJsonObject p = idParameter;
-             p.insert(QStringLiteral("name"), QStringLiteral("volume"));
-             setPath(d, "/v1/reports/volumes/{id}", withParameter(p));
-         },
-         false},
+         changeParameter([](QJsonObject& p) { p.insert(QStringLiteral("name"), QStringLiteral("volume")); }), false},
     };
     for (const Fault& fault : faults) {
         QJsonObject document = good;
