@@ -65,9 +65,19 @@ bool AppDevApiBackend::scanVolume(const QString& id)
 {
     // The same scan the volumes screen starts: its report is written as volume-<id>.json, which the volume's
     // endpoint serves, and the screen shows its progress.
-    const auto volume = VolumeStore::shared().volume(id);
-    if (!volume) return false;
-    VolumeScanController::shared().scan(*volume);
+    VolumeStore& store = VolumeStore::shared();
+    if (const auto volume = store.volume(id)) {
+        VolumeScanController::shared().scan(*volume);
+        return true;
+    }
+    // The store sets the ids the API checks, and writes volumes.json, just before the main thread takes the new
+    // list: a request that came in between is started with that list.
+    if (!store.publishedVolumeIds()->contains(id)) return false;
+    auto* once = new QObject(&store);
+    QObject::connect(&store, &VolumeStore::volumesChanged, once, [once, id] {
+        if (const auto volume = VolumeStore::shared().volume(id)) VolumeScanController::shared().scan(*volume);
+        once->deleteLater();
+    });
     return true;
 }
 
