@@ -106,7 +106,8 @@ void DevAPIWorker::listen(quint16 port, ListenReport report)
 void DevAPIWorker::close()
 {
     if (listener_ < 0) return;
-    ::close(listener_);  // also leaves the epoll set
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, listener_, nullptr);  // see finish()
+    ::close(listener_);
     listener_ = -1;
     acceptPaused_ = false;
     if (acceptRetry_) acceptRetry_->stop();
@@ -318,7 +319,10 @@ void DevAPIWorker::finish(Connection& c, bool reset)
         const linger abort{1, 0};
         ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
     }
-    ::close(c.fd);  // also leaves the epoll set
+    // Out of the epoll set before closing: a child process forked meanwhile can hold the socket open, and the set
+    // would go on reporting it.
+    if (c.events != 0) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
+    ::close(c.fd);
     --openConnections_;
     finished_.splice(finished_.end(), c.phase == Phase::draining ? draining_ : active_, c.self);
 }

@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -296,6 +297,35 @@ TEST_F(ServerTest, AtTheCapTheOldestConnectionMakesWay)
     next.send(request("/v1/health", port));
     EXPECT_TRUE(next.readAll().startsWith("HTTP/1.1 200 OK\r\n"));
     EXPECT_FALSE(second.closedByServer(0));
+}
+
+// The application starts child processes; between fork and exec a child holds copies of the server's sockets. A
+// connection the server closes meanwhile must be forgotten all the same (its events would otherwise keep coming
+// for a connection already freed).
+TEST_F(ServerTest, AConnectionClosedWhileAChildHoldsItsSocketIsForgotten)
+{
+    startServer();
+    Client held(port);
+    held.send("GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n");
+    Client ready(port);  // once it is answered, `held` has been accepted too
+    ready.send(request("/v1/health", port));
+    ASSERT_TRUE(ready.readAll().startsWith("HTTP/1.1 200 OK"));
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(30);
+        for (;;) ::pause();  // holds every descriptor until it is killed
+    }
+    ASSERT_GT(child, 0);
+    held.halfClose();  // the server answers and closes its side
+    EXPECT_TRUE(held.readAll().startsWith("HTTP/1.1 200 OK"));
+    for (int i = 0; i < 20; ++i) {
+        Client next(port);
+        next.send(request("/v1/health", port));
+        EXPECT_TRUE(next.readAll().startsWith("HTTP/1.1 200 OK"));
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
 }
 
 // One request made in a forked child that has become `uid`; the reply, or none when the child could not become
