@@ -5,6 +5,7 @@
 #include "devapi/devapi_backend.h"
 #include "devapi/devapi_request.h"
 #include "platform/defaults.h"
+#include "platform/folder_changes.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -68,6 +69,9 @@ DevAPIRouter::DevAPIRouter(const DevApiBackend& backend, ActionHandoff handoff)
     : backend_(backend), handoff_(std::move(handoff))
 {
 }
+
+DevAPIRouter::~DevAPIRouter() = default;
+DevAPIRouter::DevAPIRouter(DevAPIRouter&&) noexcept = default;
 
 const QStringList& DevAPIRouter::actionNames()
 {
@@ -301,10 +305,15 @@ HTTPResponse DevAPIRouter::healthResponse() const
 {
     // The availability of a stored report is its modification date; of the snapshot files, whether they can be
     // read whole. The document changes only when one of these does.
+    if (!reportChanges_) reportChanges_ = std::make_unique<FolderChanges>(backend_.reports().directory());
     HealthState state;
-    state.files = fileStates(std::array<QString, 8>{storedKinds()[0], storedKinds()[1], storedKinds()[2], storedKinds()[3],
-                                                    storedKinds()[4], QStringLiteral("telemetry"), QStringLiteral("network"),
-                                                    QStringLiteral("cleanup")});
+    if (reportChanges_->changedSinceLastCall() || !healthState_) {
+        state.files = fileStates(std::array<QString, 8>{storedKinds()[0], storedKinds()[1], storedKinds()[2],
+                                                        storedKinds()[3], storedKinds()[4], QStringLiteral("telemetry"),
+                                                        QStringLiteral("network"), QStringLiteral("cleanup")});
+    } else {
+        state.files = healthState_->files;
+    }
     state.workflows = hasWorkflowSnapshot();
     if (healthState_ == state) return health_;
 

@@ -13,10 +13,12 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace tc {
 
 class DevApiBackend;
+class FolderChanges;
 
 class DevAPIRouter {
 public:
@@ -24,6 +26,8 @@ public:
     using ActionHandoff = std::function<void(const QString& path)>;
 
     DevAPIRouter(const DevApiBackend& backend, ActionHandoff handoff);
+    ~DevAPIRouter();
+    DevAPIRouter(DevAPIRouter&&) noexcept;
 
     HTTPResponse route(const QString& method, const QString& path, const QString& query) const;
 
@@ -86,9 +90,11 @@ private:
 
     const DevApiBackend& backend_;
     ActionHandoff handoff_;
-    // The last health document and what it was made from (the router serves one request at a time).
+    // The last health document and what it was made from (the router serves one request at a time); the report
+    // files are looked at again only when something in their folder changed.
     mutable std::optional<HealthState> healthState_;
     mutable HTTPResponse health_;
+    mutable std::unique_ptr<FolderChanges> reportChanges_;
 };
 
 }  // namespace tc
