@@ -21,7 +21,6 @@ $isolate sh -c '
   app=$!
   "$TC_BUILD/bin/bench_devapi_http" --port 19872
   rc=$?
-  kill $app
-  wait $app || true
+  { kill $app; wait $app; } 2>/dev/null
   exit $rc
 '
