@@ -1,6 +1,7 @@
 #include "devapi/devapi_actions.h"
 
 #include "core/json_coding.h"
+#include "devapi/devapi_request.h"
 #include "devapi/devapi_snapshots.h"
 #include "platform/off_main.h"
 
@@ -46,7 +47,9 @@ QString DevAPIActions::handle(const QString& path)
 {
     if (path.startsWith(kVolumePrefix)) {
         const QString id = path.mid(kVolumePrefix.size());
-        if (!backend_.scanVolume(id)) {
+        const auto ids = backend_.mountedVolumeIds();
+        const auto volume = ids ? DevAPIRequest::volumeIdOfSegment(id, *ids) : std::nullopt;
+        if (!volume || !backend_.scanVolume(*volume)) {
             return QStringLiteral("Unknown volume id '") + id + QStringLiteral("' — list /v1/reports/volumes");
         }
         return QStringLiteral("Scan started for volume ") + id;

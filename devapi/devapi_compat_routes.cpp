@@ -13,7 +13,6 @@
 #include "devapi/devapi_settings.h"
 #include "platform/defaults.h"
 
-#include <QFile>
 #include <QJsonArray>
 
 #include <cmath>
@@ -139,9 +138,11 @@ HTTPResponse DevAPIRouter::compatibilityCheckResponse(const QString& rawQuery) c
 HTTPResponse DevAPIRouter::measuredProfileResponse(const QString& software) const
 {
     std::vector<MeasuredRunProfile> runs;
-    QFile file(backend_.reports().fileURL(QStringLiteral("compatibility-measured")));
-    if (file.open(QIODevice::ReadOnly)) {
-        if (const auto decoded = json::decode(file.readAll())) runs = measuredRunsFromJson(*decoded).value_or(runs);
+    const QString name = QStringLiteral("compatibility-measured");
+    const ReportFile file = readReport(name);
+    if (!file.refusal.isEmpty()) return refusedFile(name, file.refusal);
+    if (file.bytes) {
+        if (const auto decoded = json::decode(*file.bytes)) runs = measuredRunsFromJson(*decoded).value_or(runs);
     }
     const QString key = normalizeSoftwareName(software);
     if (!key.isEmpty()) {

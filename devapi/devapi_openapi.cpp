@@ -51,23 +51,43 @@ const DocumentedRoute kRoutes[] = {
     {"/v1/reports/cleanup", false, "Receipt of the last clean/safe — items moved to Trash, bytes freed"},
 };
 
+// One required string path parameter for each "{name}" segment of the path, in path order: OpenAPI requires every
+// templated segment to be declared, and clients generated from the document need it.
+QJsonArray pathParameters(const QString& path)
+{
+    QJsonArray parameters;
+    for (const QString& segment : path.split(QLatin1Char('/'))) {
+        if (segment.size() < 3 || !segment.startsWith(QLatin1Char('{')) || !segment.endsWith(QLatin1Char('}'))) continue;
+        parameters.append(QJsonObject{{QStringLiteral("name"), segment.mid(1, segment.size() - 2)},
+                                      {QStringLiteral("in"), QStringLiteral("path")},
+                                      {QStringLiteral("required"), true},
+                                      {QStringLiteral("schema"), QJsonObject{{QStringLiteral("type"), QStringLiteral("string")}}}});
+    }
+    return parameters;
+}
+
 QJsonObject operation(const DocumentedRoute& route)
 {
     const QString summary = QString::fromUtf8(route.summary);
+    QJsonObject result;
     if (route.post) {
-        return QJsonObject{{QStringLiteral("summary"), summary},
-                           {QStringLiteral("responses"),
-                            QJsonObject{{QStringLiteral("202"), QJsonObject{{QStringLiteral("description"),
-                                                                             QStringLiteral("Accepted")}}}}}};
+        result = QJsonObject{{QStringLiteral("summary"), summary},
+                             {QStringLiteral("responses"),
+                              QJsonObject{{QStringLiteral("202"), QJsonObject{{QStringLiteral("description"),
+                                                                               QStringLiteral("Accepted")}}}}}};
+    } else {
+        const QJsonObject content{
+            {QStringLiteral("application/json"),
+             QJsonObject{{QStringLiteral("schema"), QJsonObject{{QStringLiteral("type"), QStringLiteral("object")}}}}}};
+        result = QJsonObject{
+            {QStringLiteral("summary"), summary},
+            {QStringLiteral("responses"),
+             QJsonObject{{QStringLiteral("200"),
+                          QJsonObject{{QStringLiteral("description"), QStringLiteral("OK")}, {QStringLiteral("content"), content}}}}}};
     }
-    const QJsonObject content{
-        {QStringLiteral("application/json"),
-         QJsonObject{{QStringLiteral("schema"), QJsonObject{{QStringLiteral("type"), QStringLiteral("object")}}}}}};
-    return QJsonObject{
-        {QStringLiteral("summary"), summary},
-        {QStringLiteral("responses"),
-         QJsonObject{{QStringLiteral("200"),
-                      QJsonObject{{QStringLiteral("description"), QStringLiteral("OK")}, {QStringLiteral("content"), content}}}}}};
+    if (const QJsonArray parameters = pathParameters(QString::fromUtf8(route.path)); !parameters.isEmpty())
+        result.insert(QStringLiteral("parameters"), parameters);
+    return result;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "devapi/devapi_request.h"
 
 #include <QStringList>
+#include <QUrl>
 
 #include <cerrno>
 #include <clocale>
@@ -224,6 +225,22 @@ std::optional<bool> parseFlag(const std::optional<QString>& value)
     const QString lower = value->toLower();
     if (lower == QLatin1String("1") || lower == QLatin1String("true") || lower == QLatin1String("yes")) return true;
     if (lower == QLatin1String("0") || lower == QLatin1String("false") || lower == QLatin1String("no")) return false;
+    return std::nullopt;
+}
+
+QString volumeIdURLForm(const QString& id)
+{
+    QString reportForm = id;
+    reportForm.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QString::fromLatin1(QUrl::toPercentEncoding(reportForm));
+}
+
+std::optional<QString> volumeIdOfSegment(const QString& segment, const std::set<QString>& ids)
+{
+    if (ids.count(segment) != 0) return segment;
+    for (const QString& id : ids) {
+        if (volumeIdURLForm(id) == segment) return id;
+    }
     return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 
 namespace tc::DevAPIRequest {
 
@@ -48,5 +49,14 @@ std::optional<double> parseDouble(const QString& text);
 std::optional<qint64> parseInt64(const QString& text);
 // "1", "true", "yes" -> true; "0", "false", "no" -> false (any case); anything else or absent -> none.
 std::optional<bool> parseFlag(const std::optional<QString>& value);
+
+// A volume id in the form a URL path segment carries: every "/" becomes "_" (as in the volume's report file
+// names), then every byte outside A-Z a-z 0-9 "-" "." "_" "~" is percent-encoded. A file-system UUID stays as
+// it is; the volume mounted at "/" is "_", one at "/media/ann/My Disk" is "_media_ann_My%20Disk".
+QString volumeIdURLForm(const QString& id);
+
+// The volume of `ids` that the path segment names: the id that equals the segment exactly, else the first id
+// whose URL form is the segment; none when no volume matches. No other decoding happens.
+std::optional<QString> volumeIdOfSegment(const QString& segment, const std::set<QString>& ids);
 
 }  // namespace tc::DevAPIRequest

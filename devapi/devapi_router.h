@@ -2,18 +2,23 @@
 
 // Routing of one developer-API request to its answer. Runs on the server's worker thread, one request at a
 // time; reads the reports folder and user defaults afresh for every request and touches no store. POST actions
-// are handed to the main thread and answered 202 before they run.
+// are handed to the main thread and answered 202 before they run. Every file is read through the bounded reader
+// (regular files only, never waiting on a FIFO or device, at most kMaxReportBytes).
 
+#include "core/reports.h"
 #include "devapi/http_response.h"
 
 #include <QJsonObject>
 #include <QString>
 
+#include <array>
 #include <functional>
+#include <memory>
 
 namespace tc {
 
 class DevApiBackend;
+class FolderChanges;
 
 class DevAPIRouter {
 public:
@@ -21,6 +26,8 @@ public:
     using ActionHandoff = std::function<void(const QString& path)>;
 
     DevAPIRouter(const DevApiBackend& backend, ActionHandoff handoff);
+    ~DevAPIRouter();
+    DevAPIRouter(DevAPIRouter&&) noexcept;
 
     HTTPResponse route(const QString& method, const QString& path, const QString& query) const;
 
@@ -45,15 +52,49 @@ public:
     HTTPResponse compatibilityCheckResponse(const QString& query) const;
     HTTPResponse measuredProfileResponse(const QString& software) const;
 
+    // The largest report file served or read.
+    static constexpr qint64 kMaxReportBytes = ReportsFolder::kReportReadCap;
+
 private:
+    // A report file as the bounded reader took it: its bytes, or none. `refusal` says why a file that is there
+    // is not served (not a regular file, too large); it is empty when the file is missing or unreadable.
+    struct ReportFile {
+        std::optional<QByteArray> bytes;
+        QString refusal;
+    };
+
+    // What the health document and the index say of one report file.
+    struct FileState {
+        bool servable = false;  // a regular file of at most kMaxReportBytes
+        bool readable = false;  // servable, and this process may read it
+        qint64 modifiedMs = 0;
+        friend bool operator==(const FileState&, const FileState&) = default;
+    };
+    // Everything the health document is made from; the same state gives the same document.
+    struct HealthState {
+        std::array<FileState, 8> files;
+        bool workflows = false;
+        friend bool operator==(const HealthState&, const HealthState&) = default;
+    };
+
     HTTPResponse actionResponse(const QString& path) const;
     HTTPResponse storedReportResponse(const QString& kind) const;
-    std::optional<QByteArray> readWhole(const QString& name) const;
-    std::optional<QDateTime> modificationDate(const QString& name) const;
+    ReportFile readReport(const QString& name) const;
+    static HTTPResponse refusedFile(const QString& name, const QString& refusal);
+    bool canReadWhole(const QString& name) const;
+    // The states of the named report files, each looked up by name in the reports folder opened once.
+    template <std::size_t N>
+    std::array<FileState, N> fileStates(const std::array<QString, N>& names) const;
     bool hasWorkflowSnapshot() const;
+    QString volumeIdOf(const QString& segment) const;
 
     const DevApiBackend& backend_;
     ActionHandoff handoff_;
+    // The last health document and what it was made from (the router serves one request at a time); the report
+    // files are looked at again only when something in their folder changed.
+    mutable std::optional<HealthState> healthState_;
+    mutable HTTPResponse health_;
+    mutable std::unique_ptr<FolderChanges> reportChanges_;
 };
 
 }  // namespace tc

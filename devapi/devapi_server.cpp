@@ -12,171 +12,353 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
+#include <optional>
+#include <netinet/in.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 namespace tc {
 
-// ---- Connection -------------------------------------------------------------------------------------------
+namespace {
 
-DevAPIConnection::DevAPIConnection(int fd, DevAPIWorker* worker) : QObject(worker), fd_(fd), worker_(worker)
-{
-    readNotifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
-    connect(readNotifier_, &QSocketNotifier::activated, this, &DevAPIConnection::onReadable);
-    writeNotifier_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
-    writeNotifier_->setEnabled(false);
-    connect(writeNotifier_, &QSocketNotifier::activated, this, &DevAPIConnection::onWritable);
-    idle_ = new QTimer(this);
-    idle_->setSingleShot(true);
-    connect(idle_, &QTimer::timeout, this, &DevAPIConnection::finish);
-    idle_->start(worker_->idleTimeoutMs_);
-}
+// Work done for one connection per wake-up, so that one fast sender cannot starve the others.
+constexpr int kReceivesPerWake = 16;
+constexpr int kAcceptsPerWake = 64;
+constexpr int kEventsPerWait = 64;
+constexpr int kAcceptRetryMs = 100;
 
-DevAPIConnection::~DevAPIConnection()
-{
-    if (!closed_) ::close(fd_);
-}
-
-void DevAPIConnection::onReadable()
-{
-    char chunk[DevAPIServer::kReceiveChunk];
-    for (;;) {
-        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-        if (n > 0) {
-            idle_->start(worker_->idleTimeoutMs_);
-            if (answered_) continue;  // draining what the client still sends after the answer
-            buffer_.append(chunk, n);
-            if (buffer_.size() > DevAPIServer::kMaxRequestBytes) return finish();
-            if (buffer_.contains("\r\n\r\n")) return respond();
-            continue;
-        }
-        if (n == 0) {  // the client finished sending
-            if (answered_ || buffer_.isEmpty()) return finish();
-            return respond();
-        }
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return;
-        return finish();  // a receive error: no answer
-    }
-}
-
-void DevAPIConnection::respond()
-{
-    answered_ = true;
-    const QString text = QString::fromUtf8(buffer_);
-    buffer_.clear();
-    HTTPResponse response;
-    if (auto refusal = DevAPIRequest::admit(text, worker_->port_)) {
-        response = std::move(*refusal);
-    } else {
-        const DevAPIRequest::RequestLine line = DevAPIRequest::parseRequest(text);
-        response = worker_->router_.route(line.method, line.path, line.query);
-    }
-    head_ = response.head();
-    body_ = std::move(response.body);
-    flush();
-}
-
-void DevAPIConnection::flush()
-{
-    const qsizetype total = head_.size() + body_.size();
-    while (sent_ < total) {
-        iovec parts[2];
-        int count = 0;
-        if (sent_ < head_.size()) {
-            parts[count++] = {const_cast<char*>(head_.constData()) + sent_, static_cast<size_t>(head_.size() - sent_)};
-            parts[count++] = {const_cast<char*>(body_.constData()), static_cast<size_t>(body_.size())};
-        } else {
-            const qsizetype offset = sent_ - head_.size();
-            parts[count++] = {const_cast<char*>(body_.constData()) + offset, static_cast<size_t>(body_.size() - offset)};
-        }
-        msghdr message{};
-        message.msg_iov = parts;
-        message.msg_iovlen = static_cast<size_t>(count);
-        const ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent_ += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            writeNotifier_->setEnabled(true);
-            return;
-        }
-        return finish();  // the client went away: nothing more to do
-    }
-    writeNotifier_->setEnabled(false);
-    // Half-close and wait for the client to close (or the idle time-out): closing with unread bytes in the
-    // receive buffer would reset the connection and could destroy the answer in flight.
-    ::shutdown(fd_, SHUT_WR);
-}
-
-void DevAPIConnection::onWritable()
-{
-    flush();
-}
-
-void DevAPIConnection::finish()
-{
-    if (closed_) return;
-    closed_ = true;
-    readNotifier_->setEnabled(false);
-    writeNotifier_->setEnabled(false);
-    idle_->stop();
-    ::close(fd_);
-    worker_->connectionClosed();
-    deleteLater();
-}
+}  // namespace
 
 // ---- Worker -----------------------------------------------------------------------------------------------
 
 DevAPIWorker::DevAPIWorker(const DevApiBackend& backend, DevAPIRouter::ActionHandoff handoff, int maxConnections,
-                           int idleTimeoutMs)
-    : backend_(backend), router_(backend, std::move(handoff)), maxConnections_(maxConnections),
-      idleTimeoutMs_(idleTimeoutMs)
+                           int deadlineMs)
+    : backend_(backend), router_(backend, std::move(handoff)), maxConnections_(std::max(1, maxConnections)),
+      deadlineMs_(deadlineMs), ownUid_(::geteuid())
 {
+    clock_.start();
 }
 
-DevAPIWorker::~DevAPIWorker() = default;
+DevAPIWorker::~DevAPIWorker()
+{
+    close();
+    for (Connections* list : {&active_, &draining_}) {
+        for (Connection& c : *list) ::close(c.fd);
+    }
+    if (epoll_ >= 0) ::close(epoll_);
+}
+
+void DevAPIWorker::ensureLoop()
+{
+    if (epoll_ >= 0) return;
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epoll_ < 0) return;
+    notifier_ = new QSocketNotifier(epoll_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &DevAPIWorker::onEvents);
+    deadlineTimer_ = new QTimer(this);
+    deadlineTimer_->setSingleShot(true);
+    deadlineTimer_->setTimerType(Qt::PreciseTimer);
+    connect(deadlineTimer_, &QTimer::timeout, this, &DevAPIWorker::expire);
+    acceptRetry_ = new QTimer(this);
+    acceptRetry_->setSingleShot(true);
+    connect(acceptRetry_, &QTimer::timeout, this, &DevAPIWorker::resumeAccepting);
+}
 
 void DevAPIWorker::listen(quint16 port, ListenReport report)
 {
     close();
-    listener_ = new DescriptorListener(this);
-    listener_->setListenBacklogSize(DevAPIServer::kListenBacklog);
-    listener_->onConnection = [this](qintptr descriptor) { accept(descriptor); };
-    if (!listener_->listen(QHostAddress::LocalHost, port)) {
-        const QString error = listener_->errorString();
-        delete listener_;
-        listener_ = nullptr;
-        report(false, error);
-        return;
-    }
+    ensureLoop();
+    const auto failed = [&](const char* what) {
+        const int error = errno;
+        if (listener_ >= 0) ::close(listener_);
+        listener_ = -1;
+        report(false, QStringLiteral("Could not %1 127.0.0.1:%2: %3")
+                          .arg(QString::fromLatin1(what))
+                          .arg(port)
+                          .arg(QString::fromLocal8Bit(std::strerror(error))));
+    };
+    if (epoll_ < 0) return failed("watch connections on");
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listener_ < 0) return failed("open a socket for");
+    const int on = 1;
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // a restart on the same port works at once
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return failed("listen on");
+    if (::listen(listener_, DevAPIServer::kListenBacklog) != 0) return failed("listen on");
+    std::memset(&listenAddress_, 0, sizeof listenAddress_);
+    std::memcpy(&listenAddress_, &address, sizeof address);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.ptr = nullptr;  // the listener
+    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, listener_, &event) != 0) return failed("listen on");
+    acceptPaused_ = false;
     port_ = port;
-    if (openConnections_ >= maxConnections_) listener_->pauseAccepting();
     report(true, QString());
 }
 
 void DevAPIWorker::close()
 {
-    // Open connections finish their one request; only the listener goes.
-    delete listener_;
-    listener_ = nullptr;
+    if (listener_ < 0) return;
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, listener_, nullptr);  // see finish()
+    ::close(listener_);
+    listener_ = -1;
+    acceptPaused_ = false;
+    if (acceptRetry_) acceptRetry_->stop();
 }
 
-void DevAPIWorker::accept(qintptr descriptor)
+void DevAPIWorker::onEvents()
 {
+    epoll_event events[kEventsPerWait];
+    // A bounded number of rounds, so that the thread's queued calls (listen, close) get their turn.
+    for (int round = 0; round < 8; ++round) {
+        int n;
+        do {
+            n = ::epoll_wait(epoll_, events, kEventsPerWait, 0);
+        } while (n < 0 && errno == EINTR);
+        bool listenerReady = false;
+        for (int i = 0; i < n; ++i) {
+            if (!events[i].data.ptr) {
+                listenerReady = true;
+                continue;
+            }
+            Connection& c = *static_cast<Connection*>(events[i].data.ptr);
+            if (c.closed) continue;  // closed earlier in this batch
+            if (c.phase == Phase::writing) {
+                flush(c);
+            } else {
+                readFrom(c);
+            }
+        }
+        // New connections after the known ones, whose closes free their slots first.
+        if (listenerReady) acceptPending();
+        freeFinished();
+        if (n < kEventsPerWait) break;
+    }
+}
+
+void DevAPIWorker::acceptPending()
+{
+    for (int i = 0; i < kAcceptsPerWake && listener_ >= 0; ++i) {
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        const int fd = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            admit(fd, peer);
+            continue;
+        }
+        switch (errno) {
+        case EINTR:
+        case ECONNABORTED:
+        case EPROTO:
+            continue;
+        case EMFILE:
+        case ENFILE:
+        case ENOBUFS:
+        case ENOMEM:
+            // Out of descriptors or memory: make room by closing the oldest connection, or, with none open,
+            // wait a moment instead of spinning on a listener that stays readable.
+            if (!active_.empty() || !draining_.empty()) {
+                evictOldest();
+                continue;
+            }
+            pauseAccepting();
+            return;
+        default:
+            return;  // EAGAIN: nothing more waiting
+        }
+    }
+}
+
+void DevAPIWorker::pauseAccepting()
+{
+    if (acceptPaused_ || listener_ < 0) return;
+    epoll_event event{};
+    event.events = 0;
+    event.data.ptr = nullptr;
+    ::epoll_ctl(epoll_, EPOLL_CTL_MOD, listener_, &event);
+    acceptPaused_ = true;
+    acceptRetry_->start(kAcceptRetryMs);
+}
+
+void DevAPIWorker::resumeAccepting()
+{
+    if (!acceptPaused_ || listener_ < 0) return;
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.ptr = nullptr;
+    ::epoll_ctl(epoll_, EPOLL_CTL_MOD, listener_, &event);
+    acceptPaused_ = false;
+}
+
+void DevAPIWorker::admit(int fd, const sockaddr_storage& peer)
+{
+    if (openConnections_ >= maxConnections_) evictOldest();
+    Connection& c = active_.emplace_back();
+    c.self = std::prev(active_.end());
+    c.fd = fd;
+    c.deadline = now() + deadlineMs_;
     ++openConnections_;
-    new DevAPIConnection(static_cast<int>(descriptor), this);
-    if (openConnections_ >= maxConnections_ && listener_) listener_->pauseAccepting();
+    // Only this user's programs are served; the owner of the client's socket is asked of the kernel now, while
+    // that socket certainly exists.
+    c.foreign = peers_.ownerOf(listenAddress_, peer) != std::optional<uid_t>(ownUid_);
+    if (!deadlineTimer_->isActive()) armDeadlineTimer();
+    readFrom(c);  // the request has often arrived with the connection
 }
 
-void DevAPIWorker::connectionClosed()
+void DevAPIWorker::readFrom(Connection& c)
 {
+    char chunk[DevAPIServer::kReceiveChunk];
+    for (int i = 0; i < kReceivesPerWake; ++i) {
+        const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
+        if (n > 0) {
+            if (c.phase != Phase::reading) continue;  // what the client still sends after its answer
+            const qsizetype searchFrom = std::max<qsizetype>(0, c.request.size() - 3);
+            c.request.append(chunk, n);
+            if (c.request.size() > DevAPIServer::kMaxRequestBytes) return finish(c, true);
+            // Only the new bytes (and the three before them) can complete the blank line.
+            if (c.request.indexOf("\r\n\r\n", searchFrom) >= 0)
+                return respond(c);
+            continue;
+        }
+        if (n == 0) {  // the client finished sending
+            c.peerDone = true;
+            if (c.phase == Phase::reading && !c.request.isEmpty()) return respond(c);
+            return finish(c, false);
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+        return finish(c, true);  // a receive error: no answer
+    }
+    watch(c, EPOLLIN);
+}
+
+void DevAPIWorker::respond(Connection& c)
+{
+    c.phase = Phase::writing;
+    HTTPResponse response;
+    if (c.foreign) {
+        response = HTTPResponse::error(403, QStringLiteral("Forbidden"));
+    } else {
+        const QString text = QString::fromUtf8(c.request);
+        if (auto refusal = DevAPIRequest::admit(text, port_)) {
+            response = std::move(*refusal);
+        } else {
+            const DevAPIRequest::RequestLine line = DevAPIRequest::parseRequest(text);
+            response = router_.route(line.method, line.path, line.query);
+        }
+    }
+    c.request = QByteArray();
+    c.head = response.head();
+    c.body = std::move(response.body);
+    // The answer gets its own fixed time; the connection moves to the end of the deadline order.
+    c.deadline = now() + deadlineMs_;
+    active_.splice(active_.end(), active_, c.self);
+    flush(c);
+}
+
+void DevAPIWorker::flush(Connection& c)
+{
+    const qsizetype total = c.head.size() + c.body.size();
+    while (c.sent < total) {
+        iovec parts[2];
+        int count = 0;
+        if (c.sent < c.head.size()) {
+            parts[count++] = {c.head.data() + c.sent, static_cast<size_t>(c.head.size() - c.sent)};
+            parts[count++] = {c.body.data(), static_cast<size_t>(c.body.size())};
+        } else {
+            const qsizetype offset = c.sent - c.head.size();
+            parts[count++] = {c.body.data() + offset, static_cast<size_t>(c.body.size() - offset)};
+        }
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = static_cast<size_t>(count);
+        const ssize_t n = ::sendmsg(c.fd, &message, MSG_NOSIGNAL);
+        if (n > 0) {
+            c.sent += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return watch(c, EPOLLOUT);
+        return finish(c, true);  // the client went away: nothing more to do
+    }
+    c.head = QByteArray();
+    c.body = QByteArray();
+    c.phase = Phase::draining;
+    c.deadline = now() + deadlineMs_;
+    draining_.splice(draining_.end(), active_, c.self);
+    // Half-close and wait for the client to close (or the deadline): closing with unread bytes in the receive
+    // buffer would reset the connection and could destroy the answer in flight.
+    ::shutdown(c.fd, SHUT_WR);
+    if (c.peerDone) return finish(c, false);
+    watch(c, EPOLLIN);  // the client's close (or what it still sends) comes as an event
+}
+
+void DevAPIWorker::watch(Connection& c, quint32 events)
+{
+    if (c.events == events) return;
+    epoll_event event{};
+    event.events = events;
+    event.data.ptr = &c;
+    if (::epoll_ctl(epoll_, c.events == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, c.fd, &event) != 0) return finish(c, true);
+    c.events = events;
+}
+
+void DevAPIWorker::finish(Connection& c, bool reset)
+{
+    if (c.closed) return;
+    c.closed = true;
+    if (reset) {
+        // A connection cut short is reset rather than closed: nothing lingers in the kernel on its behalf.
+        const linger abort{1, 0};
+        ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
+    // Out of the epoll set before closing: a child process forked meanwhile can hold the socket open, and the set
+    // would go on reporting it.
+    if (c.events != 0) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
+    ::close(c.fd);
     --openConnections_;
-    if (openConnections_ < maxConnections_ && listener_) listener_->resumeAccepting();
+    finished_.splice(finished_.end(), c.phase == Phase::draining ? draining_ : active_, c.self);
+}
+
+void DevAPIWorker::evictOldest()
+{
+    // A connection that has its whole answer loses nothing by closing; otherwise the oldest one has had the
+    // longest time to finish.
+    if (!draining_.empty()) return finish(draining_.front(), false);
+    if (!active_.empty()) finish(active_.front(), true);
+}
+
+void DevAPIWorker::expire()
+{
+    const qint64 current = now();
+    // A stalled request or an answer the client does not take is cut; a connection that has its whole answer
+    // and only has not closed yet is closed normally.
+    while (!active_.empty() && active_.front().deadline <= current) finish(active_.front(), true);
+    while (!draining_.empty() && draining_.front().deadline <= current) finish(draining_.front(), false);
+    freeFinished();
+    armDeadlineTimer();
+}
+
+void DevAPIWorker::armDeadlineTimer()
+{
+    std::optional<qint64> next;
+    for (const Connections* list : {&active_, &draining_}) {
+        if (!list->empty()) next = std::min(next.value_or(list->front().deadline), list->front().deadline);
+    }
+    if (!next) {
+        deadlineTimer_->stop();
+        return;
+    }
+    deadlineTimer_->start(static_cast<int>(std::max<qint64>(0, *next - now())));
 }
 
 // ---- Server -----------------------------------------------------------------------------------------------
@@ -197,7 +379,7 @@ DevAPIServer::DevAPIServer(DevApiBackend& backend, Limits limits, QObject* paren
             if (weak) actions->handle(path);
         });
     };
-    worker_ = new DevAPIWorker(backend_, std::move(handoff), limits_.maxConnections, limits_.idleTimeoutMs);
+    worker_ = new DevAPIWorker(backend_, std::move(handoff), limits_.maxConnections, limits_.deadlineMs);
     worker_->moveToThread(thread_);
     connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
     thread_->start();

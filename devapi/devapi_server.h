@@ -2,7 +2,9 @@
 
 // The developer API's loopback HTTP server. The object lives on the main thread and holds the settings and
 // the published state; a worker thread ("com.tesmircontrol.devapi") owns the listener, every connection and
-// the router, and handles one request at a time: read up to the end of the header, answer, close.
+// the router, and handles one request at a time: read up to the end of the header, answer, close. Sockets are
+// non-blocking, so a client that stalls costs its own connection and nothing else (see devapi_worker.h). Only
+// programs of the user who runs the application are served; any other user's gets 403 "Forbidden".
 
 #include <QObject>
 #include <QPointer>
@@ -22,8 +24,13 @@ class DevAPIWorker;
 
 // Connection limits of the server.
 struct DevAPIServerLimits {
-    int maxConnections = 128;  // at the cap, accepting pauses until one closes
-    int idleTimeoutMs = 10'000;  // a connection that sends nothing for this long is closed without an answer
+    // Open connections at most; at the cap a new connection closes the oldest one, answered ones first (accepting
+    // never pauses).
+    int maxConnections = 128;
+    // A fixed time per phase of a connection, never renewed by the bytes that arrive: the whole request head must
+    // arrive within it of the accept, else the connection is reset without an answer; the answer then gets as long
+    // again to be taken, and the client as long again to close.
+    int deadlineMs = 10'000;
 };
 
 class DevAPIServer : public QObject {

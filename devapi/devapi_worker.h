@@ -1,36 +1,32 @@
 #pragma once
 
-// The server's worker: listener and connections, all on one thread. Internal to the server.
+// The server's worker: the listening socket and every connection, all non-blocking, on one thread. Internal to
+// the server.
+//
+// One epoll set holds the listener and the connections; one socket notifier on it wakes the thread. Nothing here
+// waits on a client: reads, writes and accepts stop at EAGAIN and resume on the next readiness. Each connection
+// has a fixed deadline per phase: its whole request head must arrive within `deadlineMs` of the accept (bytes
+// that trickle in do not extend it), its answer must be taken within as long again, and once the whole answer is
+// sent the client has as long again to close. The connections are kept in deadline order (those still to be
+// answered, and those already answered), so one timer serves them all. At the connection cap a new connection
+// closes the oldest answered one, else the oldest of the rest, instead of waiting: a client that holds a slot
+// without finishing cannot keep others out.
 
 #include "devapi/devapi_router.h"
+#include "platform/loopback_listener.h"
 
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
-#include <QTcpServer>
 
 #include <functional>
-#include <memory>
+#include <list>
+#include <sys/types.h>
 
 class QSocketNotifier;
 class QTimer;
 
 namespace tc {
-
-class DevAPIConnection;
-
-// A listener that hands out raw descriptors: a QTcpSocket would close on the client's half-close, before the
-// answer is written.
-class DescriptorListener : public QTcpServer {
-    Q_OBJECT
-public:
-    using QTcpServer::QTcpServer;
-    std::function<void(qintptr)> onConnection;
-
-protected:
-    void incomingConnection(qintptr descriptor) override
-    {
-        if (onConnection) onConnection(descriptor);
-    }
-};
 
 class DevAPIWorker : public QObject {
     Q_OBJECT
@@ -38,53 +34,69 @@ public:
     using ListenReport = std::function<void(bool ok, const QString& error)>;
 
     DevAPIWorker(const DevApiBackend& backend, DevAPIRouter::ActionHandoff handoff, int maxConnections,
-                 int idleTimeoutMs);
+                 int deadlineMs);
     ~DevAPIWorker() override;
 
     // Worker thread.
     void listen(quint16 port, ListenReport report);
+    // Closes the listener; open connections finish their one request.
     void close();
-    int openConnections() const { return openConnections_; }
 
 private:
-    friend class DevAPIConnection;
-    void accept(qintptr descriptor);
-    void connectionClosed();
+    enum class Phase { reading, writing, draining };
+
+    struct Connection {
+        std::list<Connection>::iterator self;
+        int fd = -1;
+        qint64 deadline = 0;      // on the worker's clock (ms)
+        Phase phase = Phase::reading;
+        bool foreign = false;     // the client belongs to another user (or its owner cannot be told)
+        bool peerDone = false;    // the client has finished sending
+        bool closed = false;
+        quint32 events = 0;       // what the epoll set watches for (0: not in the set)
+        QByteArray request;
+        QByteArray head;          // the answer is sent as head then body, without joining them
+        QByteArray body;
+        qsizetype sent = 0;
+    };
+    using Connections = std::list<Connection>;
+
+    qint64 now() const { return clock_.elapsed(); }
+    void onEvents();
+    void acceptPending();
+    void admit(int fd, const sockaddr_storage& peer);
+    void readFrom(Connection& c);
+    void respond(Connection& c);
+    void flush(Connection& c);
+    void watch(Connection& c, quint32 events);
+    void finish(Connection& c, bool reset);
+    void evictOldest();
+    void expire();
+    void armDeadlineTimer();
+    void ensureLoop();
+    void pauseAccepting();
+    void resumeAccepting();
+    void freeFinished() { finished_.clear(); }
 
     const DevApiBackend& backend_;
     DevAPIRouter router_;
-    int maxConnections_;
-    int idleTimeoutMs_;
-    DescriptorListener* listener_ = nullptr;
+    const int maxConnections_;
+    const int deadlineMs_;
+    const uid_t ownUid_;
+    LoopbackPeerOwner peers_;
+    QElapsedTimer clock_;
+    int epoll_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+    QTimer* deadlineTimer_ = nullptr;
+    QTimer* acceptRetry_ = nullptr;
+    int listener_ = -1;
+    bool acceptPaused_ = false;
+    sockaddr_storage listenAddress_{};
     quint16 port_ = 0;
+    Connections active_;       // reading or writing, in deadline order
+    Connections draining_;     // whole answer sent, waiting for the client to close; in deadline order
+    Connections finished_;     // closed during the current batch of events, freed after it
     int openConnections_ = 0;
-};
-
-// One request: gather up to the blank line (or the client's half-close), answer, close.
-class DevAPIConnection : public QObject {
-    Q_OBJECT
-public:
-    DevAPIConnection(int fd, DevAPIWorker* worker);
-    ~DevAPIConnection() override;
-
-private:
-    void onReadable();
-    void onWritable();
-    void respond();
-    void flush();
-    void finish();
-
-    int fd_;
-    DevAPIWorker* worker_;
-    QSocketNotifier* readNotifier_ = nullptr;
-    QSocketNotifier* writeNotifier_ = nullptr;
-    QTimer* idle_ = nullptr;
-    QByteArray buffer_;
-    QByteArray head_;  // the answer is sent as head_ then body_, without joining them
-    QByteArray body_;
-    qsizetype sent_ = 0;
-    bool answered_ = false;
-    bool closed_ = false;
 };
 
 }  // namespace tc

@@ -4,7 +4,14 @@
 #include <QList>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace tc {
@@ -109,6 +116,125 @@ bool LoopbackListeners::isOwnListener(quint16 port)
     if (!ok4)
         return false;
     return onlyOwnedBy(port, getuid(), tcp, ok6 ? tcp6 : QByteArray());
+}
+
+namespace {
+
+bool isLoopbackAddress(const sockaddr_storage& address)
+{
+    if (address.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+        return (ntohl(v4.sin_addr.s_addr) >> 24) == 127;
+    }
+    if (address.ss_family == AF_INET6) {
+        const in6_addr& v6 = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
+        if (IN6_IS_ADDR_LOOPBACK(&v6))
+            return true;
+        return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+    }
+    return false;
+}
+
+// Port (network order) and the address words of a socket address, as inet_diag_sockid carries them.
+void fillSockId(const sockaddr_storage& address, __be16& port, __be32 (&words)[4])
+{
+    std::memset(words, 0, sizeof words);
+    if (address.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+        port = v4.sin_port;
+        words[0] = v4.sin_addr.s_addr;
+    } else {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+        port = v6.sin6_port;
+        std::memcpy(words, &v6.sin6_addr, sizeof words);
+    }
+}
+
+}  // namespace
+
+LoopbackPeerOwner::LoopbackPeerOwner() = default;
+
+LoopbackPeerOwner::~LoopbackPeerOwner()
+{
+    if (netlink_ >= 0)
+        ::close(netlink_);
+}
+
+std::optional<uid_t> LoopbackPeerOwner::ownerOf(int connectedFd)
+{
+    sockaddr_storage local{};
+    sockaddr_storage peer{};
+    socklen_t localLength = sizeof local;
+    socklen_t peerLength = sizeof peer;
+    if (::getsockname(connectedFd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+        ::getpeername(connectedFd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
+        return std::nullopt;
+    return ownerOf(local, peer);
+}
+
+std::optional<uid_t> LoopbackPeerOwner::ownerOf(const sockaddr_storage& local, const sockaddr_storage& peer)
+{
+    if (local.ss_family != peer.ss_family || !isLoopbackAddress(peer) || !isLoopbackAddress(local))
+        return std::nullopt;
+    if (netlink_ < 0) {
+        netlink_ = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+        if (netlink_ < 0)
+            return std::nullopt;
+        // The kernel answers an exact lookup while it handles the request; the time-out only guards the thread.
+        timeval limit{0, 200'000};
+        ::setsockopt(netlink_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    }
+
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST;  // no dump: one socket, looked up by its four addresses
+    message.header.nlmsg_seq = ++sequence_;
+    message.request.sdiag_family = static_cast<__u8>(peer.ss_family);
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = ~0u;
+    // The socket whose own end ("source") is the peer and whose far end is this server's.
+    fillSockId(peer, message.request.id.idiag_sport, message.request.id.idiag_src);
+    fillSockId(local, message.request.id.idiag_dport, message.request.id.idiag_dst);
+    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    ssize_t sent;
+    do {
+        sent = ::sendto(netlink_, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
+    } while (sent < 0 && errno == EINTR);
+    if (sent != static_cast<ssize_t>(sizeof message))
+        return std::nullopt;
+
+    alignas(nlmsghdr) char reply[8192];
+    for (;;) {
+        const ssize_t n = ::recv(netlink_, reply, sizeof reply, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt;
+        int remaining = static_cast<int>(n);
+        for (auto* header = reinterpret_cast<nlmsghdr*>(reply); NLMSG_OK(header, remaining);
+             header = NLMSG_NEXT(header, remaining)) {
+            if (header->nlmsg_seq != message.header.nlmsg_seq)
+                continue;  // a late answer to an earlier request that timed out
+            if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+                header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+                return std::nullopt;  // NLMSG_ERROR (ENOENT: no such socket) or something unexpected
+            const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+            // A listener or a closed socket that lingers (no file, reported as root's) owns nothing here.
+            if (found->idiag_state == TCP_LISTEN || found->idiag_state == TCP_TIME_WAIT || found->idiag_inode == 0 ||
+                found->id.idiag_sport != message.request.id.idiag_sport ||
+                found->id.idiag_dport != message.request.id.idiag_dport)
+                return std::nullopt;
+            return static_cast<uid_t>(found->idiag_uid);
+        }
+    }
 }
 
 }  // namespace tc

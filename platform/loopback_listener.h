@@ -1,11 +1,14 @@
 #pragma once
 
-// Who listens on a loopback TCP port: read from the kernel's socket tables (/proc/net/tcp and
-// /proc/net/tcp6). Used to check a local peer before a secret is sent to it.
+// Who is at the other end of a loopback TCP connection. Who listens on a port is read from the kernel's socket
+// tables (/proc/net/tcp and /proc/net/tcp6), used to check a local peer before a secret is sent to it; who owns
+// the client end of an accepted connection is asked of the kernel's socket diagnostics (sock_diag), used to serve
+// only the user's own programs.
 
 #include <QByteArray>
 
 #include <optional>
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -22,6 +25,29 @@ struct LoopbackListeners {
 
     // onlyOwnedBy() on the live tables and this process's real uid. False when the tables cannot be read.
     static bool isOwnListener(quint16 port);
+};
+
+// Finds the owner of the client end of a connection that a loopback server accepted, by the connection's four
+// addresses, in one exact lookup of the kernel's TCP socket table over a NETLINK_SOCK_DIAG socket (no dump, no
+// privilege needed). One object per thread: the netlink socket is opened on first use and kept.
+class LoopbackPeerOwner {
+public:
+    LoopbackPeerOwner();
+    ~LoopbackPeerOwner();
+    LoopbackPeerOwner(const LoopbackPeerOwner&) = delete;
+    LoopbackPeerOwner& operator=(const LoopbackPeerOwner&) = delete;
+
+    // The uid of the socket at `peer` that is connected to `local` (both IPv4 or both IPv6, as accept() and
+    // getsockname() give them). None when the peer is not a loopback address, the kernel does not answer, or the
+    // socket found belongs to no open file any more (closed by its program: its owner can no longer be told,
+    // the kernel reports such sockets as root's).
+    std::optional<uid_t> ownerOf(const sockaddr_storage& local, const sockaddr_storage& peer);
+    // The same for a connected socket, its addresses read with getsockname() and getpeername().
+    std::optional<uid_t> ownerOf(int connectedFd);
+
+private:
+    int netlink_ = -1;
+    quint32 sequence_ = 0;
 };
 
 }  // namespace tc

@@ -35,6 +35,8 @@ TC_PACKAGES=(
   libnetfilter-queue-dev libmnl-dev nftables iproute2 iptables
   # The network worker's neighbour table and ping sweep (also used by its namespace tests).
   fping iputils-ping
+  # The developer API's end-to-end test mounts a small ext4 volume in a mount namespace of its own.
+  e2fsprogs mount util-linux
 )
 
 # Programs that the application, the tests or the benchmarks start by absolute path. systemctl is left out: it
@@ -43,6 +45,7 @@ TC_PACKAGES=(
 TC_TOOLS=(
   /bin/sh /bin/true /bin/echo /bin/ps /usr/bin/du /usr/bin/zip /usr/bin/unzip /bin/zsh /usr/bin/dbus-daemon
   /usr/bin/xdg-open /usr/sbin/nft /usr/sbin/ip /usr/sbin/iptables-legacy /usr/bin/fping /usr/bin/ping
+  /sbin/mkfs.ext4 /usr/bin/unshare /bin/mount /bin/mkdir
 )
 
 # The location databases that ship with the program come from two npm registry packages, each pinned to a

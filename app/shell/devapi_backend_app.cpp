@@ -16,6 +16,7 @@
 #include "platform/defaults.h"
 #include "storage/growth/growth_cleanup.h"
 #include "storage/stores/disk_usage_store.h"
+#include "storage/stores/volume_scan_controller.h"
 #include "storage/volumes/volume_store.h"
 
 #include <QDir>
@@ -62,9 +63,22 @@ QDateTime AppDevApiBackend::now() const
 
 bool AppDevApiBackend::scanVolume(const QString& id)
 {
-    // The per-volume scan runs from the volumes screen; until that controller exists here a known volume
-    // is acknowledged and nothing is scanned.
-    return VolumeStore::shared().volume(id).has_value();
+    // The same scan the volumes screen starts: its report is written as volume-<id>.json, which the volume's
+    // endpoint serves, and the screen shows its progress.
+    VolumeStore& store = VolumeStore::shared();
+    if (const auto volume = store.volume(id)) {
+        VolumeScanController::shared().scan(*volume);
+        return true;
+    }
+    // The store sets the ids the API checks, and writes volumes.json, just before the main thread takes the new
+    // list: a request that came in between is started with that list.
+    if (!store.publishedVolumeIds()->contains(id)) return false;
+    auto* once = new QObject(&store);
+    QObject::connect(&store, &VolumeStore::volumesChanged, once, [once, id] {
+        if (const auto volume = VolumeStore::shared().volume(id)) VolumeScanController::shared().scan(*volume);
+        once->deleteLater();
+    });
+    return true;
 }
 
 void AppDevApiBackend::scanStorage()

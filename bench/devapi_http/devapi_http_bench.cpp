@@ -1,12 +1,18 @@
-// Requests per second of the developer API on loopback, one new connection per request.
+// Requests per second of the developer API on loopback, one new connection per request, and how it answers while
+// clients stall.
 //
-// Starts the server on a free loopback port over a fixture reports folder (a 100 KB storage.json) and runs
-// Debian's wrk against "/v1/health" and "/v1/reports/storage": `wrk -t2 -c32 -d10s -H "Connection: close"`.
-// Prints requests per second, p99 latency and socket errors per route. Run it inside a fresh network namespace:
+// Starts the server on a free loopback port over a fixture reports folder (a 100 KB storage.json), or, with
+// `--port N`, measures a server that already runs there (the whole application: see app_load.sh beside this file).
+// Runs Debian's wrk (`wrk -t2 -c32 -d10s -H "Connection: close"`) against "/v1/health" and "/v1/reports/storage"
+// (own server only), then "/v1/health" again while one client holds a connection with one byte, then probes
+// "/v1/health" one request at a time for 20 s while that client holds one byte and 130 others each send one byte
+// every 5 s (every stalled client connects again as soon as the server has closed it). Prints requests per second,
+// p99 latency and socket errors per run, and the probes' latencies. Run it inside a fresh network namespace:
 //
 //   unshare -rn sh -c 'ip link set lo up; build/release/bin/bench_devapi_http'
 //
-// TC_BENCH_SMOKE=1 (CI) skips wrk and only checks that 200 sequential requests per route are all answered 200.
+// TC_BENCH_SMOKE=1 (CI) skips wrk and the timing, and only checks that 200 sequential requests per route are all
+// answered 200, also while a client holds one byte and ten others dribble.
 
 #include "devapi/devapi_backend.h"
 #include "devapi/devapi_server.h"
@@ -22,12 +28,20 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -81,6 +95,8 @@ QByteArray fixtureReport()
 int fetchStatus(quint16 port, const QByteArray& path)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval limit{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
@@ -100,7 +116,7 @@ int fetchStatus(quint16 port, const QByteArray& path)
     return reply.mid(9, 3).toInt();
 }
 
-int runWrk(const QString& wrk, quint16 port, const QString& path)
+int runWrk(const QString& wrk, quint16 port, const QString& path, const char* label = "")
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -113,14 +129,116 @@ int runWrk(const QString& wrk, quint16 port, const QString& path)
     }
     const QString out = QString::fromUtf8(process.readAll());
     const auto rps = QRegularExpression(QStringLiteral("Requests/sec:\\s+([0-9.]+)")).match(out);
-    const auto p99 = QRegularExpression(QStringLiteral("99%\\s+(\\S+)")).match(out);
+    const auto p99 = QRegularExpression(QStringLiteral("^\\s+99%\\s+(\\S+)"), QRegularExpression::MultilineOption).match(out);
     const auto errors = QRegularExpression(QStringLiteral("Socket errors:[^\\n]*")).match(out);
     const auto non2xx = QRegularExpression(QStringLiteral("Non-2xx or 3xx responses: (\\d+)")).match(out);
-    std::printf("%-22s %10s req/s   p99 %-9s %s%s\n", qPrintable(path),
+    std::printf("%-22s%-28s %10s req/s   p99 %-9s %s%s\n", qPrintable(path), label,
                 rps.hasMatch() ? qPrintable(rps.captured(1)) : "?", p99.hasMatch() ? qPrintable(p99.captured(1)) : "?",
                 errors.hasMatch() ? qPrintable(errors.captured(0)) : "Socket errors: none",
                 non2xx.hasMatch() ? qPrintable(QStringLiteral("  non-2xx: ") + non2xx.captured(1)) : "");
     return 0;
+}
+
+// Clients that stall, on a thread of their own: `holders` connections that each send one byte and then nothing,
+// and `dribblers` that each send one byte every `dribbleMs`. A connection the server has closed is opened again
+// (and starts over) on the next tick, 50 ms later.
+class Stallers {
+public:
+    Stallers(quint16 port, int holders, int dribblers, int dribbleMs)
+        : port_(port), dribbleMs_(dribbleMs), clients_(static_cast<size_t>(holders + dribblers))
+    {
+        for (size_t i = 0; i < clients_.size(); ++i) clients_[i].dribbles = i >= static_cast<size_t>(holders);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Stallers()
+    {
+        stop_ = true;
+        thread_.join();
+        for (Client& c : clients_) {
+            if (c.fd >= 0) ::close(c.fd);
+        }
+    }
+    int reconnects() const { return reconnects_.load(); }
+
+private:
+    struct Client {
+        int fd = -1;
+        bool dribbles = false;
+        std::chrono::steady_clock::time_point next;
+    };
+
+    void open(Client& c, std::chrono::steady_clock::time_point now)
+    {
+        if (c.fd >= 0) {
+            ::close(c.fd);
+            ++reconnects_;
+        }
+        c.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port_);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(c.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) ::send(c.fd, "G", 1, MSG_NOSIGNAL);
+        // Spread the dribblers over the interval.
+        c.next = now + std::chrono::milliseconds(dribbleMs_ * ((&c - clients_.data()) % 100) / 100 + 1);
+    }
+
+    void run()
+    {
+        auto now = std::chrono::steady_clock::now();
+        for (Client& c : clients_) open(c, now);
+        while (!stop_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            now = std::chrono::steady_clock::now();
+            for (Client& c : clients_) {
+                pollfd p{c.fd, POLLRDHUP, 0};
+                if (c.fd < 0 || (::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)))) {
+                    open(c, now);
+                } else if (c.dribbles && now >= c.next) {
+                    ::send(c.fd, "E", 1, MSG_NOSIGNAL);
+                    c.next = now + std::chrono::milliseconds(dribbleMs_);
+                }
+            }
+        }
+    }
+
+    quint16 port_;
+    int dribbleMs_;
+    std::vector<Client> clients_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> reconnects_{0};
+    std::thread thread_;
+};
+
+// One "/v1/health" request at a time for `seconds`, a new one every 50 ms; prints the latencies. True when every
+// probe was answered 200.
+bool probeWhileStalled(quint16 port, int seconds)
+{
+    std::vector<double> latencies;
+    int failures = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = fetchStatus(port, "/v1/health") == 200;
+        latencies.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        failures += ok ? 0 : 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::sort(latencies.begin(), latencies.end());
+    const auto at = [&](double q) { return latencies[std::min(latencies.size() - 1, size_t(q * double(latencies.size())))]; };
+    std::printf("%-22s%-28s %6zu probes  p50 %.2f ms  p99 %.2f ms  max %.2f ms  failed %d\n", "/v1/health",
+                " (1 holds, 130 dribble)", latencies.size(), at(0.5), at(0.99), latencies.back(), failures);
+    return failures == 0;
+}
+
+bool waitUntilAnswering(quint16 port, int seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (fetchStatus(port, "/v1/health") == 200) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 }  // namespace
@@ -128,41 +246,59 @@ int runWrk(const QString& wrk, quint16 port, const QString& path)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // --port N: measure the server that listens there (the application) instead of one of our own.
+    quint16 port = 0;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--port") port = static_cast<quint16>(std::atoi(argv[i + 1]));
+    }
+    const bool external = port != 0;
+
     QTemporaryDir dir;
     BenchBackend backend(dir.path());
-    backend.reports().ensureExists();
-    {
-        QFile storage(backend.reports().fileURL(QStringLiteral("storage")));
-        storage.open(QIODevice::WriteOnly);
-        storage.write(fixtureReport());
-    }
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        port = probe.serverPort();
-    }
-    DevAPIServer server(backend);
-    server.setPort(port);
-    server.start();
-    for (int i = 0; i < 500 && !server.isRunning(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    if (!server.isRunning()) {
-        std::printf("server did not start: %s\n", qPrintable(server.lastError().value_or(QString())));
+    std::unique_ptr<DevAPIServer> server;
+    if (!external) {
+        backend.reports().ensureExists();
+        {
+            QFile storage(backend.reports().fileURL(QStringLiteral("storage")));
+            storage.open(QIODevice::WriteOnly);
+            storage.write(fixtureReport());
+        }
+        {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost, 0);
+            port = probe.serverPort();
+        }
+        server = std::make_unique<DevAPIServer>(backend);
+        server->setPort(port);
+        server->start();
+        for (int i = 0; i < 500 && !server->isRunning(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
+        if (!server->isRunning()) {
+            std::printf("server did not start: %s\n", qPrintable(server->lastError().value_or(QString())));
+            return 1;
+        }
+    } else if (!waitUntilAnswering(port, 120)) {
+        std::printf("nothing answers /v1/health on 127.0.0.1:%d\n", port);
         return 1;
     }
-    const QStringList routes{QStringLiteral("/v1/health"), QStringLiteral("/v1/reports/storage")};
+    QStringList routes{QStringLiteral("/v1/health")};
+    if (!external) routes << QStringLiteral("/v1/reports/storage");
 
     const char* smoke = std::getenv("TC_BENCH_SMOKE");
     if (smoke && *smoke && std::string(smoke) != "0") {
         int ok = 0;
+        int asked = 0;
         for (const QString& route : routes) {
-            for (int i = 0; i < 200; ++i) ok += fetchStatus(port, route.toUtf8()) == 200;
+            for (int i = 0; i < 200; ++i, ++asked) ok += fetchStatus(port, route.toUtf8()) == 200;
         }
-        std::printf("smoke: %d/%d answered 200\n", ok, 200 * static_cast<int>(routes.size()));
-        return ok == 200 * routes.size() ? 0 : 1;
+        {
+            Stallers stallers(port, 1, 10, 200);
+            for (int i = 0; i < 200; ++i, ++asked) ok += fetchStatus(port, "/v1/health") == 200;
+        }
+        std::printf("smoke: %d/%d answered 200\n", ok, asked);
+        return ok == asked ? 0 : 1;
     }
 
     const QString wrk = QStandardPaths::findExecutable(QStringLiteral("wrk"));
@@ -170,7 +306,20 @@ int main(int argc, char** argv)
         std::printf("wrk is not installed (Debian package wrk); nothing measured\n");
         return 0;
     }
+    std::printf("load average: %s", qPrintable(QString::fromLatin1([] {
+                    QFile f(QStringLiteral("/proc/loadavg"));
+                    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("?\n");
+                }())));
     int rc = 0;
     for (const QString& route : routes) rc |= runWrk(wrk, port, route);
+    {
+        Stallers stallers(port, 1, 0, 5000);
+        rc |= runWrk(wrk, port, QStringLiteral("/v1/health"), " (1 client holds 1 byte)");
+    }
+    {
+        Stallers stallers(port, 1, 130, 5000);
+        rc |= probeWhileStalled(port, 20) ? 0 : 1;
+        std::printf("%50s %d stalled connections closed by the server and opened again\n", "", stallers.reconnects());
+    }
     return rc;
 }

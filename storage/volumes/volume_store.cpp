@@ -62,7 +62,7 @@ void VolumeStore::refresh() {
     QPointer<VolumeStore> self(this);
     auto system = deps_.system;
     const ReportsFolder reports = deps_.reports;
-    queue_->async([self, system, reports, now] {
+    queue_->async([this, self, system, reports, now] {
         VolumeEnumeration found = enumerateVolumes(*system);
         if (!found.succeeded) {
             // An unreadable mount table says nothing about the volumes: the previous list and its file stay.
@@ -71,6 +71,9 @@ void VolumeStore::refresh() {
             });
             return;
         }
+        // The ids first (this object outlives its queue's work): whoever reads volumes.json can already name a
+        // volume it lists to the developer API, which checks these ids.
+        setPublishedIds(found.volumes);
         VolumesReport report{found.volumes, now, 1};
         reports.write(reports.fileURL(QStringLiteral("volumes")), report.toJson());  // a failure keeps the old file
         std::set<QString> keep = found.unreadableIds;
@@ -82,19 +85,21 @@ void VolumeStore::refresh() {
     });
 }
 
-void VolumeStore::publish(std::vector<VolumeInfo> volumes) {
-    volumes_ = std::move(volumes);
+void VolumeStore::setPublishedIds(const std::vector<VolumeInfo>& volumes) {
     auto ids = std::make_shared<std::set<QString>>();
     auto rawIds = std::make_shared<std::set<QString>>();
-    for (const auto& v : volumes_) {
+    for (const auto& v : volumes) {
         ids->insert(volumeReportId(v.id));
         rawIds->insert(v.id);
     }
-    {
-        std::lock_guard lock(idsMutex_);
-        ids_ = std::move(ids);
-        rawIds_ = std::move(rawIds);
-    }
+    std::lock_guard lock(idsMutex_);
+    ids_ = std::move(ids);
+    rawIds_ = std::move(rawIds);
+}
+
+void VolumeStore::publish(std::vector<VolumeInfo> volumes) {
+    volumes_ = std::move(volumes);
+    setPublishedIds(volumes_);
     ++refreshCount_;
     emit volumesChanged();
     auto waiting = std::move(waiters_);

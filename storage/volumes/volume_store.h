@@ -51,9 +51,11 @@ public:
     Task<std::optional<VolumeInfo>> volumeWhenReady(QString id);
     // The entries that are neither at "/" nor internal.
     std::vector<VolumeInfo> externalVolumes() const { return tc::externalVolumes(volumes_); }
-    // The report-file form of the published ids; safe from any thread (the developer API's worker uses it).
+    // The report-file form of the published ids; safe from any thread (the developer API's worker uses it). A
+    // refresh sets them before it writes volumes.json, so they can be a step ahead of volumes() (which the main
+    // thread takes next).
     std::shared_ptr<const std::set<QString>> publishedReportIds() const;
-    // The published ids as they are (not in report-file form); safe from any thread.
+    // The published ids as they are (not in report-file form); safe from any thread; set like publishedReportIds().
     std::shared_ptr<const std::set<QString>> publishedVolumeIds() const;
 
     // Reads the volumes off the main thread; the result is published in request order. Returns at once. When
@@ -74,6 +76,7 @@ private:
     };
 
     void publish(std::vector<VolumeInfo> volumes);
+    void setPublishedIds(const std::vector<VolumeInfo>& volumes);  // any thread
 
     Dependencies deps_;
     std::unique_ptr<SerialQueue> queue_;

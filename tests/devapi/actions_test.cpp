@@ -37,7 +37,7 @@ protected:
 
 TEST_F(ActionsTest, HandleStartsTheNamedWorkOnly)
 {
-    backend.setMountedVolumes({QStringLiteral("v1")});
+    backend.setMountedVolumes({QStringLiteral("v1"), QStringLiteral("/"), QStringLiteral("/media/ann/My Disk")});
     struct Case {
         const char* path;
         QStringList calls;
@@ -50,6 +50,11 @@ TEST_F(ActionsTest, HandleStartsTheNamedWorkOnly)
         {"/v1/actions/scan/volume/v1", {QStringLiteral("scanVolume:v1")}},
         {"/v1/actions/scan/volume/", {}},
         {"/v1/actions/scan/volume/V1", {}},
+        // Mount-path ids in the form the volumes list advertises, and as they are.
+        {"/v1/actions/scan/volume/_", {QStringLiteral("scanVolume:/")}},
+        {"/v1/actions/scan/volume/_media_ann_My%20Disk", {QStringLiteral("scanVolume:/media/ann/My Disk")}},
+        {"/v1/actions/scan/volume//", {QStringLiteral("scanVolume:/")}},
+        {"/v1/actions/scan/volume/_media_ann_My Disk", {}},
         // The volume list first, then the two refreshes that run as tasks.
         {"/v1/actions/refresh",
          {QStringLiteral("refreshVolumes"), QStringLiteral("refreshDashboard"), QStringLiteral("refreshNetwork")}},

@@ -4,11 +4,18 @@
 #include "tests/devapi/fake_backend.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <sys/stat.h>
 
 namespace tc {
 namespace {
@@ -115,7 +122,7 @@ TEST_F(RouterTest, VolumesListIsAnnotatedPerVolume)
     EXPECT_FALSE(second[QStringLiteral("scan")][QStringLiteral("available")].toBool());
     EXPECT_TRUE(second[QStringLiteral("duplicates")][QStringLiteral("available")].toBool());
     EXPECT_EQ(second[QStringLiteral("duplicates")][QStringLiteral("endpoint")].toString(),
-              QStringLiteral("/v1/reports/volumes/x/y/duplicates"));
+              QStringLiteral("/v1/reports/volumes/x_y/duplicates"));
     EXPECT_FALSE(volumes[2].toObject().contains(QStringLiteral("scan")));
     EXPECT_FALSE(volumes[3].toObject().contains(QStringLiteral("scan")));
 
@@ -123,6 +130,127 @@ TEST_F(RouterTest, VolumesListIsAnnotatedPerVolume)
     EXPECT_EQ(errorOf(get(QStringLiteral("/v1/reports/volumes"))), QStringLiteral("No volumes report yet."));
     backend.writeReport(QStringLiteral("volumes"), R"({"scannedAt":"x"})");
     EXPECT_EQ(object(get(QStringLiteral("/v1/reports/volumes"))), QJsonObject({{QStringLiteral("scannedAt"), QStringLiteral("x")}}));
+}
+
+// Volume ids are file-system UUIDs or, where a volume has none, its mount path ("/" for the system volume). Every
+// endpoint the list advertises is one path segment a URL can carry, and the routes take it back to the volume.
+TEST_F(RouterTest, AdvertisedVolumeEndpointsAnswerForMountPathIds)
+{
+    backend.setMountedVolumes({QStringLiteral("/"), QStringLiteral("/media/ann/My Disk"), QStringLiteral("2F4A-11C3")});
+    backend.writeReport(QStringLiteral("volumes"),
+                        R"({"volumes":[{"id":"/"},{"id":"/media/ann/My Disk"},{"id":"2F4A-11C3"}]})");
+    backend.writeReport(QStringLiteral("volume-_"), "{\"root\":1}");
+    backend.writeReport(QStringLiteral("volume-dup-_media_ann_My Disk"), "{\"disk\":2}");
+    backend.writeReport(QStringLiteral("volume-2F4A-11C3"), "{\"uuid\":3}");
+
+    struct Expected {
+        const char* scan;
+        const char* scanBody;  // empty: no report yet
+        const char* duplicatesBody;
+    };
+    const Expected expected[] = {
+        {"/v1/reports/volumes/_", "{\"root\":1}", ""},
+        {"/v1/reports/volumes/_media_ann_My%20Disk", "", "{\"disk\":2}"},
+        {"/v1/reports/volumes/2F4A-11C3", "{\"uuid\":3}", ""},
+    };
+    const QJsonArray volumes = object(get(QStringLiteral("/v1/reports/volumes"))).value(QStringLiteral("volumes")).toArray();
+    ASSERT_EQ(volumes.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject volume = volumes[i].toObject();
+        const QString scan = volume[QStringLiteral("scan")][QStringLiteral("endpoint")].toString();
+        const QString duplicates = volume[QStringLiteral("duplicates")][QStringLiteral("endpoint")].toString();
+        EXPECT_EQ(scan, QString::fromUtf8(expected[i].scan));
+        EXPECT_EQ(duplicates, scan + QStringLiteral("/duplicates"));
+        EXPECT_EQ(volume[QStringLiteral("scan")][QStringLiteral("available")].toBool(), *expected[i].scanBody != 0);
+        for (const auto& [endpoint, body] : {std::pair{scan, expected[i].scanBody}, std::pair{duplicates, expected[i].duplicatesBody}}) {
+            const HTTPResponse r = get(endpoint);
+            if (*body) {
+                EXPECT_EQ(r.status, 200) << endpoint.toStdString();
+                EXPECT_EQ(r.body, QByteArray(body)) << endpoint.toStdString();
+            } else {
+                // Not scanned yet: the route's own answer, quoting the id as it came.
+                EXPECT_EQ(r.status, 404) << endpoint.toStdString();
+                EXPECT_TRUE(errorOf(r).contains(QStringLiteral("volume '") + endpoint.split(QLatin1Char('/'))[4] +
+                                                QLatin1Char('\''))) << errorOf(r).toStdString();
+            }
+        }
+        // The same id starts the scan.
+        const QString action = QStringLiteral("/v1/actions/scan/volume/") + scan.split(QLatin1Char('/'))[4];
+        EXPECT_EQ(router.route(QStringLiteral("POST"), action, {}).status, 202) << action.toStdString();
+    }
+    // The id as it is still works where a URL can carry it.
+    EXPECT_EQ(get(QStringLiteral("/v1/reports/volumes//")).body, QByteArray("{\"root\":1}"));
+    EXPECT_EQ(router.route(QStringLiteral("POST"), QStringLiteral("/v1/actions/scan/volume//"), {}).status, 202);
+}
+
+// A FIFO, a device or an oversized file in place of a report is refused with a clear error at once: never waited
+// on, never read without bound, and never listed as available.
+TEST_F(RouterTest, ReportFilesThatAreNotSmallRegularFilesAreRefusedAtOnce)
+{
+    backend.setMountedVolumes({QStringLiteral("/")});
+    struct Route {
+        const char* file;  // in the reports folder, without ".json"
+        const char* path;
+    };
+    const Route routes[] = {
+        {"storage", "/v1/reports/storage"},
+        {"telemetry", "/v1/telemetry"},
+        {"volumes", "/v1/reports/volumes"},
+        {"volume-_", "/v1/reports/volumes/_"},
+        {"compatibility-measured", "/v1/compatibility/measured/blender"},
+    };
+    struct Kind {
+        const char* name;
+        std::function<bool(const QString&)> make;
+        const char* reason;
+    };
+    const Kind kinds[] = {
+        {"a FIFO", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
+         "it is not a regular file"},
+        {"a link to /dev/zero", [](const QString& path) { return QFile::link(QStringLiteral("/dev/zero"), path); },
+         "it is not a regular file"},
+        {"a file over 32 MiB",
+         [](const QString& path) {
+             QFile file(path);
+             return file.open(QIODevice::WriteOnly) && file.resize(DevAPIRouter::kMaxReportBytes + 1);
+         },
+         "it is larger than 32 MiB"},
+    };
+    // A route that hangs would hang the test: give up loudly instead.
+    const auto routeOrDie = [&](const QString& path) {
+        auto answer = std::async(std::launch::async, [&] { return get(path); });
+        if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            std::fprintf(stderr, "GET %s did not answer within 10 s\n", qPrintable(path));
+            std::_Exit(1);
+        }
+        return answer.get();
+    };
+    for (const Kind& kind : kinds) {
+        for (const Route& route : routes) {
+            SCOPED_TRACE(std::string(kind.name) + " as " + route.file + ".json");
+            const QString file = backend.reports().fileURL(QString::fromUtf8(route.file));
+            ASSERT_TRUE(kind.make(file));
+            const HTTPResponse r = routeOrDie(QString::fromUtf8(route.path));
+            EXPECT_EQ(r.status, 500);
+            EXPECT_EQ(errorOf(r), QStringLiteral("The report file %1.json cannot be served: %2.")
+                                      .arg(QString::fromUtf8(route.file), QString::fromUtf8(kind.reason)));
+            // Neither the health document nor the index lists it as available.
+            const QJsonObject health = object(routeOrDie(QStringLiteral("/v1/health")));
+            for (const char* name : {"storage", "telemetry", "volumes"}) {
+                EXPECT_FALSE(health[QStringLiteral("reports")][QLatin1String(name)][QStringLiteral("available")].toBool()) << name;
+            }
+            for (const QJsonValue& entry : object(routeOrDie(QStringLiteral("/v1/reports"))).value(QStringLiteral("reports")).toArray()) {
+                EXPECT_FALSE(entry.toObject().value(QStringLiteral("available")).toBool());
+            }
+            ASSERT_TRUE(QFile::remove(file));
+        }
+    }
+    // An advertised per-volume report in place of a FIFO is not available either.
+    backend.writeReport(QStringLiteral("volumes"), R"({"volumes":[{"id":"/"}]})");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(backend.reports().fileURL(QStringLiteral("volume-_"))).constData(), 0600), 0);
+    const QJsonArray volumes = object(routeOrDie(QStringLiteral("/v1/reports/volumes"))).value(QStringLiteral("volumes")).toArray();
+    ASSERT_EQ(volumes.size(), 1);
+    EXPECT_FALSE(volumes[0][QStringLiteral("scan")][QStringLiteral("available")].toBool());
 }
 
 TEST_F(RouterTest, HealthAndIndexFollowTheFiles)

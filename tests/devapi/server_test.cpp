@@ -2,15 +2,25 @@
 #include "devapi/devapi_settings.h"
 #include "tests/devapi/fake_backend.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <functional>
+#include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tc {
@@ -19,11 +29,13 @@ namespace {
 // A blocking loopback client.
 class Client {
 public:
-    explicit Client(quint16 port, const char* address = "127.0.0.1")
+    // `receiveBuffer` > 0 shrinks the receive buffer (and so the window) before connecting.
+    explicit Client(quint16 port, const char* address = "127.0.0.1", int receiveBuffer = 0)
     {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         timeval tv{5, 0};
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(port);
@@ -42,6 +54,14 @@ public:
         }
     }
     void halfClose() { ::shutdown(fd_, SHUT_WR); }
+    int fd() const { return fd_; }
+    // True once the server has closed or reset the connection; waits up to `ms` (0: just looks). Bytes that
+    // arrived are left unread.
+    bool closedByServer(int ms)
+    {
+        pollfd p{fd_, POLLRDHUP, 0};
+        return ::poll(&p, 1, ms) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    }
     void setTimeout(int ms)
     {
         timeval tv{ms / 1000, (ms % 1000) * 1000};
@@ -145,6 +165,13 @@ TEST_F(ServerTest, AnswersOneRequestPerConnectionAndRefreshesWhenReady)
     const qsizetype length = reply.mid(reply.indexOf("Content-Length: ") + 16).split('\r').front().toLongLong();
     EXPECT_EQ(reply.size() - headerEnd - 4, length);
 
+    // A blank line split inside its four bytes is still found (the search covers the last bytes already read).
+    Client split(port);
+    split.send("GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r");
+    QThread::msleep(30);
+    split.send("\n");
+    EXPECT_TRUE(split.readAll().startsWith("HTTP/1.1 200 OK\r\n"));
+
     // Without a blank line the answer comes when the client half-closes.
     Client half(port);
     half.send("GET /v1/nothing HTTP/1.1\r\nHost: localhost:" + QByteArray::number(port));
@@ -186,26 +213,196 @@ TEST_F(ServerTest, RequestSizeLimitIsOneMebibyte)
     EXPECT_TRUE(over.readAll().isEmpty());
 }
 
-TEST_F(ServerTest, IdleConnectionsCloseAndTheCapPausesAccepting)
+// Each kind of stalled client costs only its own connection: a second client is answered while it stalls, and the
+// stalled connection is closed at its fixed deadline (bytes that trickle in do not renew it).
+TEST_F(ServerTest, AStalledClientNeverDelaysAnotherAndIsClosedAtItsDeadline)
 {
-    startServer({/*maxConnections=*/2, /*idleTimeoutMs=*/700});
-    Client idle(port);
-    bool timedOut = true;
-    EXPECT_TRUE(idle.readAll(&timedOut).isEmpty());
-    EXPECT_FALSE(timedOut);  // the server closed it, well before the client's 5 s
+    constexpr int kDeadlineMs = 800;
+    // A report far larger than what the socket buffers of a client that never reads can take.
+    backend.writeReport(QStringLiteral("storage"), QByteArray(8 << 20, ' '));
+    startServer({/*maxConnections=*/128, /*deadlineMs=*/kDeadlineMs});
 
-    auto a = std::make_unique<Client>(port);
-    auto b = std::make_unique<Client>(port);
-    QThread::msleep(50);
-    Client third(port);  // queued in the backlog, not yet accepted
+    struct Stall {
+        const char* name;
+        QByteArray sends;
+        bool dribbles = false;    // then one more byte every 50 ms for as long as the connection lasts
+        int receiveBuffer = 0;
+    };
+    const Stall stalls[] = {
+        {"nothing", ""},
+        {"one byte", "G"},
+        {"a request line only", "GET /v1/health HTTP/1.1\r\n"},
+        {"1 MiB without a blank line", QByteArray(DevAPIServer::kMaxRequestBytes, 'a')},
+        {"one byte every 50 ms", "GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1", true},
+        {"never reads its answer", request("/v1/reports/storage", port), false, 4096},
+    };
+    for (const Stall& stall : stalls) {
+        SCOPED_TRACE(stall.name);
+        QElapsedTimer sinceConnect;
+        sinceConnect.start();
+        Client stalled(port, "127.0.0.1", stall.receiveBuffer);
+        ASSERT_TRUE(stalled.connected());
+        stalled.send(stall.sends);
+        if (stall.receiveBuffer > 0) {
+            // Producing its answer is work, not a stall: time the other client from when the answer is on its way.
+            pollfd p{stalled.fd(), POLLIN, 0};
+            ASSERT_EQ(::poll(&p, 1, 5000), 1);
+        }
+
+        QElapsedTimer answer;
+        answer.start();
+        Client other(port);
+        other.send(request("/v1/health", port));
+        EXPECT_TRUE(other.readAll().startsWith("HTTP/1.1 200 OK\r\n"));
+        const qint64 answeredMs = answer.elapsed();
+        EXPECT_LT(answeredMs, 100) << "the second client waited " << answeredMs << " ms";
+        EXPECT_FALSE(stalled.closedByServer(0)) << "closed before its deadline";
+
+        bool closed = false;
+        while (!closed && sinceConnect.elapsed() < kDeadlineMs + 3000) {
+            closed = stalled.closedByServer(stall.dribbles ? 50 : kDeadlineMs + 3000);
+            if (!closed && stall.dribbles) ::send(stalled.fd(), "x", 1, MSG_NOSIGNAL);
+        }
+        const qint64 closedMs = sinceConnect.elapsed();
+        EXPECT_TRUE(closed) << "still open after " << closedMs << " ms";
+        EXPECT_GE(closedMs, kDeadlineMs - 50);
+        EXPECT_LE(closedMs, kDeadlineMs + 2000);
+    }
+}
+
+// At the cap a new connection is taken at once and the oldest one makes way: clients that hold every slot
+// without finishing cannot keep anyone out.
+TEST_F(ServerTest, AtTheCapTheOldestConnectionMakesWay)
+{
+    startServer({/*maxConnections=*/2, /*deadlineMs=*/10'000});
+    Client oldest(port);
+    oldest.send("G");
+    Client second(port);
+    second.send("G");
+    Client third(port);
     third.send(request("/v1/health", port));
-    third.setTimeout(150);
-    EXPECT_TRUE(third.readAll(&timedOut).isEmpty());
-    EXPECT_TRUE(timedOut);
-    a.reset();
-    b.reset();
-    third.setTimeout(5000);
-    EXPECT_TRUE(third.readAll().startsWith("HTTP/1.1 200 OK"));
+    EXPECT_TRUE(third.readAll().startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_TRUE(oldest.closedByServer(5000));
+    bool timedOut = false;
+    EXPECT_TRUE(oldest.readAll(&timedOut).isEmpty());  // cut without an answer
+    EXPECT_FALSE(timedOut);
+    EXPECT_FALSE(second.closedByServer(0));
+
+    // A connection that has its whole answer and has not closed yet makes way first (closed normally), before one
+    // that still waits for its request.
+    Client answered(port);
+    answered.send(request("/v1/health", port));
+    EXPECT_TRUE(answered.readAll().startsWith("HTTP/1.1 200 OK\r\n"));  // then the server waits for it to close
+    Client next(port);
+    next.send(request("/v1/health", port));
+    EXPECT_TRUE(next.readAll().startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_FALSE(second.closedByServer(0));
+}
+
+// The application starts child processes; between fork and exec a child holds copies of the server's sockets. A
+// connection the server closes meanwhile must be forgotten all the same (its events would otherwise keep coming
+// for a connection already freed).
+TEST_F(ServerTest, AConnectionClosedWhileAChildHoldsItsSocketIsForgotten)
+{
+    startServer();
+    Client held(port);
+    held.send("GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n");
+    Client ready(port);  // once it is answered, `held` has been accepted too
+    ready.send(request("/v1/health", port));
+    ASSERT_TRUE(ready.readAll().startsWith("HTTP/1.1 200 OK"));
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(30);
+        for (;;) ::pause();  // holds every descriptor until it is killed
+    }
+    ASSERT_GT(child, 0);
+    held.halfClose();  // the server answers and closes its side
+    EXPECT_TRUE(held.readAll().startsWith("HTTP/1.1 200 OK"));
+    for (int i = 0; i < 20; ++i) {
+        Client next(port);
+        next.send(request("/v1/health", port));
+        EXPECT_TRUE(next.readAll().startsWith("HTTP/1.1 200 OK"));
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
+// One request made in a forked child that has become `uid`; the reply, or none when the child could not become
+// that user (then `why` says so).
+std::optional<QByteArray> requestAsUser(uid_t uid, gid_t gid, quint16 port, const QByteArray& bytes, std::string& why)
+{
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0) {
+        why = "no pipe";
+        return std::nullopt;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // System calls only from here on. The child keeps none of the server's sockets (a listener it held would
+        // outlive a failed test) and cannot outlive a stuck server.
+        ::alarm(20);
+        for (int fd = 3; fd < 1024; ++fd) {
+            if (fd != channel[1]) ::close(fd);
+        }
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(3);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(4);
+        if (::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) != bytes.size()) ::_exit(5);
+        char buffer[4096];
+        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+            if (::write(channel[1], buffer, size_t(n)) != n) ::_exit(6);
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray reply;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) reply.append(buffer, n);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        why = WIFEXITED(status) && WEXITSTATUS(status) == 3 ? "this process cannot switch to another uid"
+                                                            : "the child's request failed";
+        return std::nullopt;
+    }
+    return reply;
+}
+
+// Only the user who runs the server is served: another user's client gets 403 before any routing, so it can
+// neither read a report nor start an action.
+TEST_F(ServerTest, AnotherUsersClientIsRefusedBeforeRouting)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "a client of a second uid needs root to make it (running as uid " << ::geteuid() << ")";
+    backend.writeReport(QStringLiteral("storage"), "{\"secret\":true}");
+    startServer();
+    test::pumpFor(20);  // the refreshes started when the listener became ready
+    backend.calls.clear();
+
+    for (const QByteArray& target : {QByteArray("/v1/reports/storage"), QByteArray("/v1/actions/scan/leftovers")}) {
+        SCOPED_TRACE(target.constData());
+        std::string why;
+        const auto reply = requestAsUser(65534, 65534, port, request(target, port, target.contains("actions") ? "POST" : "GET"), why);
+        if (!reply) GTEST_SKIP() << why;
+        EXPECT_TRUE(reply->startsWith("HTTP/1.1 403 Forbidden\r\n")) << reply->left(200).constData();
+        const QJsonObject body = QJsonDocument::fromJson(reply->mid(reply->indexOf("\r\n\r\n") + 4)).object();
+        EXPECT_EQ(body, QJsonObject({{QStringLiteral("error"), QStringLiteral("Forbidden")}, {QStringLiteral("status"), 403}}));
+    }
+
+    // The user's own client is served as before, and its action is the only one handed over.
+    Client own(port);
+    own.send(request("/v1/reports/storage", port));
+    EXPECT_TRUE(own.readAll().endsWith("{\"secret\":true}"));
+    Client action(port);
+    action.send(request("/v1/actions/scan/storage", port, "POST"));
+    EXPECT_TRUE(action.readAll().startsWith("HTTP/1.1 202 Accepted\r\n"));
+    ASSERT_TRUE(test::pumpUntil([&] { return !backend.calls.isEmpty(); }));
+    EXPECT_EQ(backend.calls, QStringList({QStringLiteral("scanStorage")}));
 }
 
 TEST_F(ServerTest, ListensOnLoopbackOnlyAndRestartsCleanly)

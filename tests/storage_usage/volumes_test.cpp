@@ -4,7 +4,9 @@
 #include "tests/support/test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +199,19 @@ TEST_F(VolumeStoreFixture, RefreshPublishesWritesAndPrunes) {
     const QStringList left = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(left, (QStringList{"storage.json", "volume-DISK-UUID.json", "volume-_mnt_backup.json",
                                  "volume-dup-_media_ann_alpha.json", "volumes.json"}));
+}
+
+// Whoever reads volumes.json (the developer API's clients) can name what it lists at once: the ids that other
+// threads check are set before the file is written, without waiting for the main thread.
+TEST_F(VolumeStoreFixture, IdsAreSetBeforeTheListFileIsWritten) {
+    VolumeStore store({system, reports, &clock, false});
+    QElapsedTimer waited;
+    waited.start();
+    // No event loop runs here: the main thread cannot have taken the list yet.
+    while (!QFile::exists(reports.fileURL("volumes")) && waited.elapsed() < 10000) QThread::msleep(2);
+    ASSERT_TRUE(QFile::exists(reports.fileURL("volumes")));
+    EXPECT_FALSE(store.hasRefreshed());
+    EXPECT_EQ(*store.publishedVolumeIds(), (std::set<QString>{"ROOT-UUID", "DISK-UUID", "/media/ann/alpha", "/mnt/backup"}));
 }
 
 TEST_F(VolumeStoreFixture, FailedEnumerationKeepsReportsAndVolumeWhenReadyWaits) {
