@@ -24,7 +24,7 @@ const QString kSessionInterface = QStringLiteral("org.freedesktop.Secret.Session
 const QString kNoPath = QStringLiteral("/");
 
 using Reply = std::function<void(const QDBusMessage&)>;
-using Paths = QList<QDBusObjectPath>;
+using ObjectPaths = QList<QDBusObjectPath>;
 
 bool ok(const QDBusMessage& reply)
 {
@@ -37,9 +37,9 @@ QVariant argAt(const QDBusMessage& reply, int i)
     return i < args.size() ? args.at(i) : QVariant();
 }
 
-Paths pathsAt(const QDBusMessage& reply, int i)
+ObjectPaths pathsAt(const QDBusMessage& reply, int i)
 {
-    return qdbus_cast<Paths>(argAt(reply, i));
+    return qdbus_cast<ObjectPaths>(argAt(reply, i));
 }
 
 QDBusObjectPath pathAt(const QDBusMessage& reply, int i)
@@ -88,7 +88,7 @@ struct SecretServiceStore::Ops {
 
     // done(unlocked, locked), or done with ok=false on failure.
     void search(const QString& service, const QString& account,
-                std::function<void(bool, Paths, Paths)> done) const
+                std::function<void(bool, ObjectPaths, ObjectPaths)> done) const
     {
         call(kServicePath, kServiceInterface, QStringLiteral("SearchItems"),
              {QVariant::fromValue(attributes(service, account))}, [done](const QDBusMessage& r) {
@@ -118,7 +118,7 @@ struct SecretServiceStore::Ops {
     }
 
     // Unlocks `locked` when that needs no prompt; done with the unlocked paths (empty on failure).
-    void unlock(const Paths& locked, std::function<void(Paths)> done) const
+    void unlock(const ObjectPaths& locked, std::function<void(ObjectPaths)> done) const
     {
         if (locked.isEmpty()) {
             done({});
@@ -134,7 +134,7 @@ struct SecretServiceStore::Ops {
     }
 
     // Deletes the items one after another; done(false) at the first failure or prompt.
-    void deleteAll(Paths items, std::function<void(bool)> done) const
+    void deleteAll(ObjectPaths items, std::function<void(bool)> done) const
     {
         if (items.isEmpty()) {
             done(true);
@@ -181,13 +181,13 @@ void SecretServiceStore::readDetailed(const QString& service, const QString& acc
         return;
     }
     Ops ops{this};
-    ops.search(service, account, [ops, done](bool found, Paths unlocked, Paths locked) {
+    ops.search(service, account, [ops, done](bool found, ObjectPaths unlocked, ObjectPaths locked) {
         if (!found) {
             done({});
             return;
         }
         const bool onlyLocked = unlocked.isEmpty() && !locked.isEmpty();
-        auto fetch = [ops, done, onlyLocked](Paths items) {
+        auto fetch = [ops, done, onlyLocked](ObjectPaths items) {
             if (items.isEmpty()) {
                 done(SecretRead{std::nullopt, onlyLocked});
                 return;
@@ -199,7 +199,7 @@ void SecretServiceStore::readDetailed(const QString& service, const QString& acc
                     return;
                 }
                 ops.call(kServicePath, kServiceInterface, QStringLiteral("GetSecrets"),
-                         {QVariant::fromValue(Paths{item}), QVariant::fromValue(*session)},
+                         {QVariant::fromValue(ObjectPaths{item}), QVariant::fromValue(*session)},
                          [ops, item, session, done](const QDBusMessage& r) {
                              ops.closeSession(*session);
                              if (!ok(r)) {
@@ -232,8 +232,8 @@ void SecretServiceStore::save(const QString& service, const QString& account, co
     // before it exists, so a locked or missing collection leaves the old secret in place. Other items of
     // (service, account), e.g. in another collection, are removed afterwards so a read cannot find a stale one.
     auto removeOthers = [ops, service, account, done](const QDBusObjectPath& created) {
-        ops.search(service, account, [ops, created, done](bool found, Paths unlocked, Paths locked) {
-            Paths others;
+        ops.search(service, account, [ops, created, done](bool found, ObjectPaths unlocked, ObjectPaths locked) {
+            ObjectPaths others;
             if (found) {
                 for (const QDBusObjectPath& p : unlocked + locked) {
                     if (p != created) others << p;
@@ -284,7 +284,7 @@ void SecretServiceStore::remove(const QString& service, const QString& account, 
         return;
     }
     Ops ops{this};
-    ops.search(service, account, [ops, done](bool found, Paths unlocked, Paths locked) {
+    ops.search(service, account, [ops, done](bool found, ObjectPaths unlocked, ObjectPaths locked) {
         if (!found)
             done(false);
         else
