@@ -3,6 +3,7 @@
 #include "core/format.h"
 #include "core/logger.h"
 #include "platform/off_main.h"
+#include "platform/path_text.h"
 #include "platform/serial_queue.h"
 #include "storage/growth/growth_cleanup.h"
 #include "storage/tree_walker.h"
@@ -532,14 +533,14 @@ std::pair<int, int> DuplicateFinder::trash(const std::vector<DuplicateFile>& fil
     int trashed = 0;
     int failed = 0;
     for (const DuplicateFile& f : files) {
-        const QByteArray p = QFile::encodeName(f.path);
+        const QByteArray p = pathBytes(f.path);
         struct stat st {};
         QString error;
         if (::lstat(p.constData(), &st) != 0) {
             error = QString::fromLocal8Bit(std::strerror(errno));
         } else if (!S_ISREG(st.st_mode) || qint64(st.st_size) != f.sizeBytes) {
             error = QStringLiteral("The file is no longer the one that was scanned");
-        } else if (!trash_.moveItemToTrash(f.path)) {
+        } else if (!trash_.moveItemToTrash(p)) {
             error = QStringLiteral("The file could not be moved to the Trash");
         }
         if (error.isEmpty()) {

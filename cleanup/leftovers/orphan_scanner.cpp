@@ -6,6 +6,7 @@
 #include "core/logger.h"
 #include "core/security/plist_reader.h"
 #include "platform/off_main.h"
+#include "platform/path_text.h"
 #include "platform/process.h"
 #include "platform/serial_queue.h"
 #include "platform/workspace.h"
@@ -446,9 +447,10 @@ std::pair<int, int> OrphanScanner::trash(const std::vector<OrphanLeftover>& item
     for (const OrphanLeftover& item : items) {
         struct stat st {};
         QString error;
-        if (::lstat(QFile::encodeName(item.path).constData(), &st) != 0)
-            error = QString::fromLocal8Bit(std::strerror(errno));
-        else if (!env_.trash || !env_.trash->moveItemToTrash(item.path))
+        const QByteArray path = pathBytes(item.path);
+        if (path.isEmpty() || ::lstat(path.constData(), &st) != 0)
+            error = QString::fromLocal8Bit(std::strerror(path.isEmpty() ? ENOENT : errno));
+        else if (!env_.trash || !env_.trash->moveItemToTrash(path))
             error = QStringLiteral("The item could not be moved to the Trash");
         if (error.isEmpty()) {
             ++moved;

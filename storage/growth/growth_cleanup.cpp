@@ -62,16 +62,10 @@ std::optional<qint64> trashChildren(int parentFd, const char* name, const QByteA
 
 TrashMover::~TrashMover() = default;
 
-bool TrashMover::moveItemToTrash(const QString& path) {
-    if (path.isEmpty() || hasControlCharacter(path) || !QDir::isAbsolutePath(path)) return false;
-    const QString clean = QDir::cleanPath(path);
-    const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
-    const QByteArray name = QFile::encodeName(clean.mid(slash + 1));
-    if (!isPlainEntryName(name)) return false;
-    const QByteArray parentBytes = QFile::encodeName(slash == 0 ? QStringLiteral("/") : clean.left(slash));
-    Fd parent(openDirectoryAt(AT_FDCWD, parentBytes.constData(), true));
-    if (parent.get() < 0) return false;
-    return moveToTrash(parent.get(), parentBytes, name);
+TrashMove TrashMover::moveItemToTrash(const QByteArray& path) {
+    return moveItemThrough(path, [this](int parentFd, const QByteArray& parentPath, const QByteArray& name) {
+        return moveToTrash(parentFd, parentPath, name);
+    });
 }
 
 bool SystemTrash::moveToTrash(int parentFd, const QByteArray& parentPath, const QByteArray& name) {

@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/l10n.h"
+#include "platform/path_text.h"
 #include "storage/growth/growth_cleanup.h"
 
 #include <QDir>
@@ -135,7 +136,8 @@ TrashCheck checkTrashTarget(const QString& path, const QString& home)
     if (target == QLatin1String("/") || target == root || root.startsWith(target + QLatin1Char('/')))
         return TrashCheck::protectedFolder;
     struct stat st {};
-    if (::lstat(QFile::encodeName(target).constData(), &st) != 0)
+    const QByteArray bytes = pathBytes(target);
+    if (bytes.isEmpty() || ::lstat(bytes.constData(), &st) != 0)
         return TrashCheck::missing;
     return TrashCheck::ok;
 }
@@ -147,7 +149,7 @@ std::optional<ErrorInfo> moveListedItemToTrash(const QString& path, const QStrin
     case TrashCheck::ok:
         if (!trash)
             failure = ErrorInfo{QStringLiteral("TrashUnavailable"), QStringLiteral("No Trash is available")};
-        else if (!trash->moveItemToTrash(path))
+        else if (!trash->moveItemToTrash(pathBytes(path)))
             failure = ErrorInfo{QStringLiteral("TrashMoveError"), QStringLiteral("The item could not be moved to the Trash")};
         break;
     case TrashCheck::notAbsolute:
