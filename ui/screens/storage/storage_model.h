@@ -142,7 +142,7 @@ QString categoryDetail(CleanableCategory category);
 struct TrashAttempt {
     CleanableItem item;
     bool moved = false;
-    std::optional<qint64> freedBytes;
+    std::optional<qint64> freedBytes = std::nullopt;
 };
 // The attempt of a move to the Trash that did `move`.
 TrashAttempt trashAttempt(const CleanableItem& item, const TrashMove& move);
