@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <optional>
 
@@ -42,7 +43,8 @@ inline void writeBytes(const QString& path, const QByteArray& bytes, std::option
 
 // A file by its path bytes (a name that is not UTF-8 cannot pass through QFile), with its folder made first.
 inline void writeBytesAt(const QByteArray& path, const QByteArray& bytes) {
-    QDir().mkpath(pathText(path.left(path.lastIndexOf('/'))));
+    for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
+        ::mkdir(path.left(slash).constData(), 0700);  // an existing folder answers EEXIST
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0) << path.constData();
     ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
