@@ -34,7 +34,7 @@ QDateTime nowOf(const QuickWinServices& s) { return s.clock ? s.clock->now() : Q
 
 bool isDirectoryNoFollow(const QString& path) {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::lstat(pathBytes(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 QString cacheFolderOf(const QuickWinServices& s, const QString& toolId) {
@@ -91,14 +91,14 @@ CacheCleanOutcome cleanCacheOf(const QuickWinServices& s, const QString& toolId)
         return outcome;
     }
     // The entries are listed and moved through one descriptor of the checked folder, names as bytes.
-    const QByteArray folderBytes = QFile::encodeName(folder);
+    const QByteArray folderBytes = pathBytes(folder);
     Fd dir(openDirectoryAt(AT_FDCWD, folderBytes.constData(), false));
     if (dir.get() < 0) return outcome;
     DirListing listing;
     if (!listing.read(dir.get())) return outcome;
     for (const auto& entry : listing.entries()) {
         const QByteArray name(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
-        const qint64 size = allocatedTreeSize(QFile::decodeName(folderBytes + '/' + name));
+        const qint64 size = allocatedTreeSize(pathText(folderBytes + '/' + name));
         count(DesktopTrash::system().moveAt(dir.get(), folderBytes, name), size);
     }
     return outcome;
