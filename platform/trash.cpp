@@ -172,10 +172,14 @@ bool renameWithoutReplacing(int fromFd, const QByteArray& from, int toFd, const 
 
 std::optional<TrashTarget> trashTargetOf(const QByteArray& path) {
     if (path.size() < 2 || !path.startsWith('/') || path.endsWith('/') || path.contains('\0')) return std::nullopt;
-    for (const QByteArray& part : path.mid(1).split('/'))
+    QByteArray clean;  // the same path with repeated slashes made one, which changes nothing the kernel sees
+    for (const QByteArray& part : path.split('/')) {
+        if (part.isEmpty()) continue;
         if (!isPlainEntryName(part)) return std::nullopt;
-    const qsizetype slash = path.lastIndexOf('/');
-    return TrashTarget{slash == 0 ? QByteArray("/") : path.left(slash), path.mid(slash + 1)};
+        clean += '/' + part;
+    }
+    const qsizetype slash = clean.lastIndexOf('/');
+    return TrashTarget{slash == 0 ? QByteArray("/") : clean.left(slash), clean.mid(slash + 1)};
 }
 
 TrashMove moveItemThrough(const QByteArray& path, const TrashMoveAt& move) {

@@ -52,9 +52,9 @@ private:
 };
 
 // The folder and the entry name of an absolute path of an item to move, judged on its bytes: it must start with
-// "/", must not end with "/", must hold no NUL and no empty, "." or ".." component, and must not be "/". A
-// trailing "/" or a ".." after a link makes the kernel reach another item than the text names, so such a path is
-// refused rather than cleaned. None when refused.
+// "/", must not end with "/", must hold no NUL and no "." or ".." component, and must not be "/" (repeated slashes
+// count as one). A trailing "/" or a ".." after a link makes the kernel reach another item than the text names, so
+// such a path is refused rather than cleaned. None when refused.
 struct TrashTarget {
     QByteArray parent;
     QByteArray name;

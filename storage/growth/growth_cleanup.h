@@ -24,7 +24,7 @@ public:
 
     // The item at the absolute byte path `path`, judged and opened by moveItemThrough() (platform/trash.h): its
     // folder is opened and the last entry moved relative to it, never following a link at that entry. A path that
-    // is relative, "/", ends in "/" or has an empty, "." or ".." component moves nothing. A text path of a record
+    // is relative, "/", ends in "/" or has a "." or ".." component moves nothing. A text path of a record
     // becomes bytes with pathBytes() (platform/path_text.h).
     TrashMove moveItemToTrash(const QByteArray& path);
 };

@@ -161,7 +161,8 @@ TEST(TrashTarget, APathIsJudgedOnItsBytesNotCleaned) {
         {"/home/u/link/", nullptr, nullptr},         // the kernel would reach what the link points to
         {"/home/u/link/../item", nullptr, nullptr},  // ".." after a link leaves where the text says
         {"/home/u/./item", nullptr, nullptr},
-        {"/home/u//item", nullptr, nullptr},
+        {"/home/u//item", "/home/u", "item"},  // the same path to the kernel
+        {"//home/u/item", "/home/u", "item"},
         {"/home/u/..", nullptr, nullptr},
         {"relative/item", nullptr, nullptr},
         {"/", nullptr, nullptr},
