@@ -51,6 +51,17 @@ protected:
         writeBytes(root() + "/Desktop/y", patterned(3000, 2), clock.now().addDays(-2));
     }
 
+    // The tree of makeTree() after a full scan: two groups.
+    std::unique_ptr<DuplicateStore> scannedStore() {
+        makeTree();
+        auto store = makeStore();
+        store->setScanMode(DuplicateScanMode::full);
+        store->startScan();
+        EXPECT_TRUE(test::waitDone(store->scanTask()));
+        EXPECT_EQ(store->groups().size(), 2u);
+        return store;
+    }
+
     int countLogs(const QString& message) const {
         int n = 0;
         for (const LogEntry& e : logger.recentLogs(1000)) n += e.message == message;
@@ -136,11 +147,7 @@ TEST_F(DuplicateStoreTest, ScanRefusedByTheStartGateStartsNothing) {
 }
 
 TEST_F(DuplicateStoreTest, SelectAllButKeptFollowsTheKeepRules) {
-    makeTree();
-    auto store = makeStore();
-    store->setScanMode(DuplicateScanMode::full);
-    store->startScan();
-    ASSERT_TRUE(test::waitDone(store->scanTask()));
+    auto store = scannedStore();
     ASSERT_EQ(store->groups().size(), 2u);
 
     DuplicateFile manual;
@@ -303,11 +310,7 @@ TEST_F(DuplicateStoreTest, DeletionTrashesThenRescans) {
 
 // The kept copy of a group can never be selected, whoever sets the selection.
 TEST_F(DuplicateStoreTest, TheKeptCopyCannotBeSelected) {
-    makeTree();
-    auto store = makeStore();
-    store->setScanMode(DuplicateScanMode::full);
-    store->startScan();
-    ASSERT_TRUE(test::waitDone(store->scanTask()));
+    auto store = scannedStore();
     ASSERT_EQ(store->groups().size(), 2u);
     DuplicateStore::FileSet all;
     for (const DuplicateGroup& g : store->groups())
