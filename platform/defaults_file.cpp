@@ -138,7 +138,8 @@ Loaded load(const QString& path) {
 }
 
 std::optional<QByteArray> readSideFile(const QString& path, qint64 expectedSize) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Non-blocking: a FIFO or device in the side file's place is refused by the type check, never waited on.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     struct stat st {};
     QByteArray bytes;

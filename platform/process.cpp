@@ -4,6 +4,7 @@
 
 #include "platform/main_executor.h"
 #include "platform/off_main.h"
+#include "platform/path_text.h"
 
 #include <QFile>
 
@@ -27,7 +28,8 @@ void assertOffMain(const char* function) {
 void assertOffMain(const char*) {}
 #endif
 
-std::string bytesOf(const QString& text) { return QFile::encodeName(text).toStdString(); }
+// An argument that is a path keeps the bytes of a name that is not UTF-8 (path text, platform/path_text.h).
+std::string bytesOf(const QString& text) { return pathBytes(text).toStdString(); }
 
 detail::ChildLaunch launchOf(const ProcessSpec& proc) {
     detail::ChildLaunch launch;

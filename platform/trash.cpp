@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace tc {
@@ -20,13 +21,23 @@ namespace {
 
 class Fd {
 public:
-    explicit Fd(int fd) : fd_(fd) {}
+    explicit Fd(int fd = -1) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    Fd& operator=(Fd&& o) noexcept {
+        std::swap(fd_, o.fd_);
+        return *this;
+    }
     int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_;
@@ -39,27 +50,152 @@ int openOrMakeDir(int parentFd, const char* name) {
     return ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// An entry on another file system: the desktop's move, by path, after making sure the path still leads to
-// the folder that was checked.
-bool moveByPathAfterRecheck(int parentFd, const QByteArray& parentPath, const QByteArray& name) {
-    const QByteArray full = parentPath + '/' + name;
-    const QString path = QFile::decodeName(full);
-    if (QFile::encodeName(path) != full) return false;  // the name cannot be carried by the desktop's move
-    struct stat held {}, now {};
-    if (::fstat(parentFd, &held) != 0 || ::stat(parentPath.constData(), &now) != 0) return false;
-    if (held.st_dev != now.st_dev || held.st_ino != now.st_ino) return false;
-    return QFile::moveToTrash(path);
+// Where an open folder sits: its mount (when the kernel says), device and inode.
+struct Place {
+    std::optional<quint64> mount;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+std::optional<Place> placeOf(int fd) {
+    struct statx stx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_MNT_ID, &stx) != 0) return std::nullopt;
+    Place p;
+    if (stx.stx_mask & STATX_MNT_ID) p.mount = stx.stx_mnt_id;
+    p.dev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+    p.ino = stx.stx_ino;
+    return p;
 }
 
-// Renames without replacing an entry that appeared in the Trash meanwhile (plain rename where the file
-// system cannot say).
-bool renameNoReplace(int fromFd, const QByteArray& from, int toFd, const QByteArray& to) {
-    if (::renameat2(fromFd, from.constData(), toFd, to.constData(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    return ::renameat(fromFd, from.constData(), toFd, to.constData()) == 0;
+// True when a and b lie on one mount, so that a rename between them can succeed. Without mount ids, the device.
+bool sameMount(const Place& a, const Place& b) {
+    if (a.mount && b.mount) return *a.mount == *b.mount;
+    return a.dev == b.dev;
+}
+
+// The top folder of the mount that holds the open folder fd, reached by "..": the last folder before ".." leaves
+// the mount (or stays where it is, at "/"). -1 when a step cannot be opened.
+int openMountTop(int fd) {
+    Fd current(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    std::optional<Place> here = current.get() >= 0 ? placeOf(current.get()) : std::nullopt;
+    if (!here) return -1;
+    for (int step = 0; step < 4096; ++step) {
+        Fd up(::openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const std::optional<Place> above = up.get() >= 0 ? placeOf(up.get()) : std::nullopt;
+        if (!above) return -1;
+        if (!sameMount(*above, *here) || (above->dev == here->dev && above->ino == here->ino)) return current.release();
+        current = std::move(up);
+        here = above;
+    }
+    return -1;
+}
+
+// The Trash of the mount whose top folder is topFd: "<top>/.Trash-<uid>", made 0700 when missing. Used only when it
+// is a real folder of this user that nobody else may write to.
+int openMountTrash(int topFd) {
+    const QByteArray name = ".Trash-" + QByteArray::number(::geteuid());
+    Fd fd(openOrMakeDir(topFd, name.constData()));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return -1;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0) return -1;
+    return fd.release();
+}
+
+// Moves the entry `name` of parentFd into the Trash folder trashFd (on the same mount) under a name of its own in
+// "files": "name", then "name.2", "name.3" ...; the info file is made first and exclusively, so two moves never
+// pick the same name, and the rename never replaces an entry.
+bool moveIntoTrash(int trashFd, int parentFd, const QByteArray& parentPath, const QByteArray& name) {
+    Fd files(openOrMakeDir(trashFd, "files"));
+    Fd info(openOrMakeDir(trashFd, "info"));
+    if (files.get() < 0 || info.get() < 0) return false;
+    const QByteArray base = name.left(200);
+    const QByteArray original = parentPath == "/" ? "/" + name : parentPath + '/' + name;
+    const QByteArray record = "[Trash Info]\nPath=" + original.toPercentEncoding("/") + "\nDeletionDate=" +
+                              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() +
+                              "\n";
+    for (int n = 1; n <= 10000; ++n) {
+        const QByteArray candidate = n == 1 ? base : base + '.' + QByteArray::number(n);
+        const QByteArray infoName = candidate + ".trashinfo";
+        struct stat existing {};
+        if (::fstatat(files.get(), candidate.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) continue;
+        Fd infoFd(::openat(info.get(), infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           0600));
+        if (infoFd.get() < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        if (!writeAll(infoFd.get(), record) || ::fsync(infoFd.get()) != 0) {
+            ::unlinkat(info.get(), infoName.constData(), 0);
+            return false;
+        }
+        if (renameWithoutReplacing(parentFd, name, files.get(), candidate)) return true;
+        const int err = errno;
+        ::unlinkat(info.get(), infoName.constData(), 0);
+        if (err != EEXIST && err != ENOTEMPTY) return false;  // taken meanwhile: the next name
+    }
+    return false;
 }
 
 }  // namespace
+
+bool renameByLinkWithoutReplacing(int fromFd, const QByteArray& from, int toFd, const QByteArray& to) {
+    struct stat before {};
+    if (::fstatat(fromFd, from.constData(), &before, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISDIR(before.st_mode)) {
+        // A folder cannot be linked: an empty folder of our own is made at `to` (failing when anything is there) and
+        // the rename may replace only an empty folder.
+        if (::mkdirat(toFd, to.constData(), 0700) != 0) return false;
+        if (::renameat(fromFd, from.constData(), toFd, to.constData()) == 0) return true;
+        const int err = errno;
+        ::unlinkat(toFd, to.constData(), AT_REMOVEDIR);
+        errno = err;
+        return false;
+    }
+    // linkat fails when `to` exists and never follows a link at `from` (flags 0).
+    if (::linkat(fromFd, from.constData(), toFd, to.constData(), 0) != 0) return false;
+    struct stat now {};
+    if (::fstatat(fromFd, from.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == before.st_dev &&
+        now.st_ino == before.st_ino && ::unlinkat(fromFd, from.constData(), 0) == 0)
+        return true;
+    // The entry changed under us, or cannot be unlinked: the new link goes again and the item stays where it was.
+    const int err = errno;
+    ::unlinkat(toFd, to.constData(), 0);
+    errno = err == 0 ? ESTALE : err;
+    return false;
+}
+
+bool renameWithoutReplacing(int fromFd, const QByteArray& from, int toFd, const QByteArray& to) {
+    if (::renameat2(fromFd, from.constData(), toFd, to.constData(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    return renameByLinkWithoutReplacing(fromFd, from, toFd, to);
+}
+
+std::optional<TrashTarget> trashTargetOf(const QByteArray& path) {
+    if (path.size() < 2 || !path.startsWith('/') || path.endsWith('/') || path.contains('\0')) return std::nullopt;
+    QByteArray clean;  // the same path with repeated slashes made one, which changes nothing the kernel sees
+    for (const QByteArray& part : path.split('/')) {
+        if (part.isEmpty()) continue;
+        if (!isPlainEntryName(part)) return std::nullopt;
+        clean += '/' + part;
+    }
+    const qsizetype slash = clean.lastIndexOf('/');
+    return TrashTarget{slash == 0 ? QByteArray("/") : clean.left(slash), clean.mid(slash + 1)};
+}
+
+TrashMove moveItemThrough(const QByteArray& path, const TrashMoveAt& move) {
+    TrashMove out;
+    const std::optional<TrashTarget> target = trashTargetOf(path);
+    if (!target || !move) return out;
+    Fd parent(::open(target->parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.get() < 0) return out;
+    struct stat item {};
+    if (::fstatat(parent.get(), target->name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0) return out;
+    if (!move(parent.get(), target->parent, target->name)) return out;
+    out.moved = true;
+    out.movedLink = S_ISLNK(item.st_mode);
+    out.linkBytes = out.movedLink ? qint64(item.st_blocks) * 512 : 0;
+    return out;
+}
 
 DesktopTrash::DesktopTrash(QString trashDir) : dir_(std::move(trashDir)) {}
 
@@ -82,39 +218,23 @@ bool DesktopTrash::moveAt(int parentFd, const QByteArray& parentPath, const QByt
     if (data.get() < 0) return false;
     Fd trash(openOrMakeDir(data.get(), QFile::encodeName(QFileInfo(dir_).fileName()).constData()));
     if (trash.get() < 0) return false;
-    Fd files(openOrMakeDir(trash.get(), "files"));
-    Fd info(openOrMakeDir(trash.get(), "info"));
-    if (files.get() < 0 || info.get() < 0) return false;
-    struct stat filesSt {};
-    if (::fstat(files.get(), &filesSt) != 0) return false;
-    if (filesSt.st_dev != item.st_dev) return moveByPathAfterRecheck(parentFd, parentPath, name);
+    const std::optional<Place> trashPlace = placeOf(trash.get());
+    const std::optional<Place> parentPlace = placeOf(parentFd);
+    if (!trashPlace || !parentPlace) return false;
+    if (sameMount(*trashPlace, *parentPlace)) return moveIntoTrash(trash.get(), parentFd, parentPath, name);
 
-    // A name of its own in the Trash: "name", then "name.2", "name.3" ...; the info file is made first and
-    // exclusively, so two moves never pick the same name.
-    const QByteArray base = name.left(200);
-    const QByteArray record = "[Trash Info]\nPath=" + (parentPath + '/' + name).toPercentEncoding("/") +
-                              "\nDeletionDate=" +
-                              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() +
-                              "\n";
-    for (int n = 1; n <= 10000; ++n) {
-        const QByteArray candidate = n == 1 ? base : base + '.' + QByteArray::number(n);
-        const QByteArray infoName = candidate + ".trashinfo";
-        struct stat existing {};
-        if (::fstatat(files.get(), candidate.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) continue;
-        Fd infoFd(::openat(info.get(), infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           0600));
-        if (infoFd.get() < 0) {
-            if (errno == EEXIST) continue;
-            return false;
-        }
-        if (!writeAll(infoFd.get(), record) || ::fsync(infoFd.get()) != 0 ||
-            !renameNoReplace(parentFd, name, files.get(), candidate)) {
-            ::unlinkat(info.get(), infoName.constData(), 0);
-            return false;
-        }
-        return true;
-    }
-    return false;
+    // Another mount: the Trash at the top of the item's own mount, so the move stays a rename.
+    Fd top(openMountTop(parentFd));
+    if (top.get() < 0) return false;
+    Fd mountTrash(openMountTrash(top.get()));
+    if (mountTrash.get() < 0) return false;
+    return moveIntoTrash(mountTrash.get(), parentFd, parentPath, name);
+}
+
+TrashMove DesktopTrash::moveItem(const QByteArray& path) const {
+    return moveItemThrough(path, [this](int parentFd, const QByteArray& parentPath, const QByteArray& name) {
+        return moveAt(parentFd, parentPath, name);
+    });
 }
 
 }  // namespace tc

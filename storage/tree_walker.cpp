@@ -1,5 +1,6 @@
 #include "storage/tree_walker.h"
 
+#include "platform/path_text.h"
 #include "platform/thread_pool.h"
 
 #include <QFile>
@@ -116,13 +117,13 @@ std::optional<qint64> regularFileAllocatedSize(int dirFd, const char* name) {
 }
 
 bool listDirectoryNames(const QString& path, const std::function<void(const QString& name)>& onName) {
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = pathBytes(path);
     FdCloser fd(openDirectoryAt(AT_FDCWD, encoded.constData(), true));
     if (fd.get() < 0) return false;
     DirListing listing;
     if (!listing.read(fd.get())) return false;
     for (const auto& e : listing.entries())
-        onName(QFile::decodeName(QByteArray::fromRawData(e.name.data(), static_cast<qsizetype>(e.name.size()))));
+        onName(pathText(e.name));
     return true;
 }
 
@@ -244,7 +245,7 @@ bool walkSequential(const QString& root, bool statEntries, const std::function<W
         DirListing listing;
         size_t next = 0;
     };
-    const QByteArray encoded = QFile::encodeName(root);
+    const QByteArray encoded = pathBytes(root);
     const int rootFd = openDirectoryAt(AT_FDCWD, encoded.constData(), true);
     if (rootFd < 0) return false;
     FolderChain chain(rootFd);
@@ -255,7 +256,7 @@ bool walkSequential(const QString& root, bool statEntries, const std::function<W
     if (!frames[0].listing.read(rootFd)) return false;
 
     const auto report = [&](const std::string& path) {
-        if (unreadable) unreadable(QFile::decodeName(QByteArray::fromStdString(path)));
+        if (unreadable) unreadable(pathText(path));
     };
     for (;;) {
         Frame& frame = frames[depth];
@@ -358,7 +359,7 @@ public:
     bool run(const QString& root) {
         auto rootNode = std::make_shared<Node>();
         rootNode->isRoot = true;
-        rootNode->name = QFile::encodeName(root).toStdString();
+        rootNode->name = pathBytes(root).toStdString();
         rootNode->state = Node::State::reading;
         read(*rootNode);
         if (rootNode->fd < 0) return false;

@@ -3,7 +3,8 @@
 // The one folder walker of the storage code: reads listings with getdents64 in the order the file system
 // returns them (unlike QDir, which sorts), opens each folder relative to its parent with O_NOFOLLOW so that no
 // symbolic link below the root is ever followed, and holds a bounded number of open descriptors however deep
-// the tree goes (see FolderChain).
+// the tree goes (see FolderChain). Paths given and reported as text are path text (platform/path_text.h): a name
+// that is not UTF-8 keeps its bytes.
 
 #include <QString>
 

@@ -14,6 +14,7 @@
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "platform/path_text.h"
 #include "storage/growth/growth_cleanup.h"
 #include "storage/stores/disk_usage_store.h"
 #include "storage/stores/volume_scan_controller.h"
@@ -48,7 +49,7 @@ MachineProfile AppDevApiBackend::probeMachine() const
 bool AppDevApiBackend::moveToTrash(const QString& path) const
 {
     SystemTrash trash;
-    return trash.moveItemToTrash(path);
+    return bool(trash.moveItemToTrash(pathBytes(path)));
 }
 
 QString AppDevApiBackend::homeDirectory() const

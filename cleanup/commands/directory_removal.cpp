@@ -45,12 +45,34 @@ struct Removal {
     void fail(const QString& what, int err) {
         if (firstError.isEmpty()) firstError = QStringLiteral("Could not remove %1: %2").arg(what, errnoText(err));
     }
+    void leftInPlace(const QString& what) {
+        if (firstError.isEmpty())
+            firstError = QStringLiteral("Left %1 in place: something is mounted there, and its contents are not part "
+                                        "of the build folder").arg(what);
+    }
+};
+
+// The mount of an open folder; none when the kernel cannot say.
+std::optional<quint64> mountOf(int fd) {
+    struct statx stx {};
+    if (fd < 0 || ::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &stx) != 0 || !(stx.stx_mask & STATX_MNT_ID))
+        return std::nullopt;
+    return stx.stx_mnt_id;
+}
+
+// Where the removal may go: the device and the mount of the folder that holds the removed one. A folder elsewhere
+// (another file system, or a mount of this one, a bind mount included) is a mount point inside the tree.
+struct RemovalPlace {
+    dev_t device;
+    quint64 mount;
 };
 
 // Removes the folder `name` of the chain's deepest level with all its contents, without recursion and with a
-// bounded number of open descriptors however deep the tree goes. A folder on another file system than rootDev
-// (a mount below the removed folder) is neither entered nor removed.
-void removeFolderAt(FolderChain& chain, const char* name, const QString& shownPath, Removal& r, dev_t rootDev) {
+// bounded number of open descriptors however deep the tree goes. A folder that is not on `place` (a mount below
+// the removed folder, bind mounts of the same file system included) is neither entered nor removed: it is left in
+// place with its contents and reported.
+void removeFolderAt(FolderChain& chain, const char* name, const QString& shownPath, Removal& r,
+                    const RemovalPlace& place) {
     struct Frame {
         std::string name;
         QString shown;
@@ -65,8 +87,9 @@ void removeFolderAt(FolderChain& chain, const char* name, const QString& shownPa
             r.fail(shown, errno);
             return false;
         }
-        if (st.st_dev != rootDev) {
-            r.fail(shown, EXDEV);
+        // Checked on the descriptor that was opened, so a mount made after a look by name cannot slip in.
+        if (st.st_dev != place.device || mountOf(chain.current()) != std::optional<quint64>(place.mount)) {
+            r.leftInPlace(shown);
             chain.pop();
             return false;
         }
@@ -185,10 +208,16 @@ bool removeTreeNoFollow(const QString& path, const QString& homeIn, QString* err
     struct stat top {};
     if (::fstatat(dir.get(), encoded.back().constData(), &top, AT_SYMLINK_NOFOLLOW) != 0)
         return failWith(QStringLiteral("Could not open %1: %2").arg(clean, errnoText(errno)));
+    struct stat holder {};
+    if (::fstat(dir.get(), &holder) != 0)
+        return failWith(QStringLiteral("Could not open %1: %2").arg(shown, errnoText(errno)));
+    const std::optional<quint64> mount = mountOf(dir.get());
+    if (!mount) return failWith(QStringLiteral("Refused: the mounts below %1 cannot be told apart").arg(shown));
     const int chainRoot = ::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0);
     if (chainRoot < 0) return failWith(QStringLiteral("Could not open %1: %2").arg(shown, errnoText(errno)));
     FolderChain chain(chainRoot);
-    removeFolderAt(chain, encoded.back().constData(), clean, removal, top.st_dev);
+    // The removed folder itself must lie on the mount of the folder that holds it.
+    removeFolderAt(chain, encoded.back().constData(), clean, removal, RemovalPlace{holder.st_dev, *mount});
     if (!removal.firstError.isEmpty()) return failWith(removal.firstError);
     return true;
 }

@@ -24,8 +24,10 @@ QStringList deletableBuildFolders(const QString& home);
 std::optional<QString> deletionRefusal(const QString& path, const QString& home);
 
 // Removes the folder at `path` (which lies inside `home`) and everything below it with openat/unlinkat,
-// never following a symbolic link: a link inside is removed as a link. Goes on after a failure and returns
-// false with the first failure's description in *error. Blocking.
+// never following a symbolic link: a link inside is removed as a link. Never crosses a mount: a folder inside
+// the tree on which something is mounted (another file system, or a bind mount of this one) is left in place
+// with everything in it and reported, as is the folder itself when it is a mount point. Goes on after a failure
+// and returns false with the first failure's description in *error. Blocking.
 bool removeTreeNoFollow(const QString& path, const QString& home, QString* error);
 
 }  // namespace tc

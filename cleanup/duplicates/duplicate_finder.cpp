@@ -3,6 +3,9 @@
 #include "core/format.h"
 #include "core/logger.h"
 #include "platform/off_main.h"
+#include "platform/path_safety.h"
+#include "platform/path_text.h"
+#include "platform/trash.h"
 #include "platform/serial_queue.h"
 #include "storage/growth/growth_cleanup.h"
 #include "storage/tree_walker.h"
@@ -68,6 +71,24 @@ struct Fd {
     Fd& operator=(const Fd&) = delete;
 };
 
+ScannedFileState stateOf(const struct stat& st) {
+    return ScannedFileState{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+// Opens the entry `name` of dirFd (AT_FDCWD: a path) for reading its content: never following a link, never
+// waiting (a FIFO would wait for a writer), and only when fstat says it is a regular file. -1 otherwise.
+int openRegularAt(int dirFd, const char* name, struct stat* st) {
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Reads up to `len` bytes at `offset`, retrying short reads; the number read, -1 on an error.
 ssize_t preadFully(int fd, unsigned char* buf, size_t len, off_t offset) {
     size_t done = 0;
@@ -87,16 +108,19 @@ struct RawSignature {
     Digest head;
     Digest tail;
     bool wholeFile = false;  // the head read met the end of the file at the recorded size: head = whole content
+    ScannedFileState state;  // of the file that was read
 };
 
 std::optional<RawSignature> rawSignature(const char* path, qint64 recordedSize, std::vector<unsigned char>& buf) {
-    Fd f(::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (f.fd < 0) return std::nullopt;
+    struct stat st {};
+    Fd f(openRegularAt(AT_FDCWD, path, &st));
+    if (f.fd < 0 || qint64(st.st_size) != recordedSize) return std::nullopt;
     const size_t chunk = size_t(DuplicateFinder::signatureChunkSize);
     buf.resize(chunk);
     const ssize_t n = preadFully(f.fd, buf.data(), chunk, 0);
     if (n <= 0) return std::nullopt;
     RawSignature s;
+    s.state = stateOf(st);
     s.head = sha256(buf.data(), size_t(n));
     s.tail = s.head;
     s.wholeFile = recordedSize < DuplicateFinder::signatureChunkSize && n == recordedSize;
@@ -104,18 +128,26 @@ std::optional<RawSignature> rawSignature(const char* path, qint64 recordedSize, 
         const ssize_t t = preadFully(f.fd, buf.data(), chunk, off_t(recordedSize - DuplicateFinder::signatureChunkSize));
         if (t > 0) s.tail = sha256(buf.data(), size_t(t));
     }
+    // The head stands for the whole content only when nothing wrote to the file while it was read.
+    struct stat after {};
+    if (s.wholeFile && (::fstat(f.fd, &after) != 0 || !(stateOf(after) == s.state))) s.wholeFile = false;
     return s;
 }
 
-std::optional<Digest> rawFullHash(const char* path, std::vector<unsigned char>& buf, EVP_MD_CTX* ctx,
-                                  const std::function<bool()>& stop) {
-    Fd f(::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (f.fd < 0) return std::nullopt;
-    ::posix_fadvise(f.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+struct RawHash {
+    Digest digest;
+    ScannedFileState state;  // of the file that was read, unchanged from the first read to the last
+};
+
+// The SHA-256 of the open regular file fd (whose fstat is `st`), none when it cannot be read, `stop` answers true,
+// or the file changed while it was read.
+std::optional<RawHash> hashOpenFile(int fd, const struct stat& st, std::vector<unsigned char>& buf, EVP_MD_CTX* ctx,
+                                    const std::function<bool()>& stop) {
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     buf.resize(size_t(DuplicateFinder::fullHashChunkSize));
     if (EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) return std::nullopt;
     for (;;) {
-        const ssize_t n = ::read(f.fd, buf.data(), buf.size());
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;
@@ -124,10 +156,21 @@ std::optional<Digest> rawFullHash(const char* path, std::vector<unsigned char>& 
         EVP_DigestUpdate(ctx, buf.data(), size_t(n));
         if (stop && stop()) return std::nullopt;
     }
-    Digest d{};
+    RawHash h{};
     unsigned int outLen = 0;
-    EVP_DigestFinal_ex(ctx, d.data(), &outLen);
-    return d;
+    EVP_DigestFinal_ex(ctx, h.digest.data(), &outLen);
+    struct stat after {};
+    h.state = stateOf(st);
+    if (::fstat(fd, &after) != 0 || !(stateOf(after) == h.state)) return std::nullopt;  // written to meanwhile
+    return h;
+}
+
+std::optional<RawHash> rawFullHash(const char* path, std::vector<unsigned char>& buf, EVP_MD_CTX* ctx,
+                                   const std::function<bool()>& stop) {
+    struct stat st {};
+    Fd f(openRegularAt(AT_FDCWD, path, &st));
+    if (f.fd < 0) return std::nullopt;
+    return hashOpenFile(f.fd, st, buf, ctx, stop);
 }
 
 // Runs fn(index, worker) for every index below count on `workers` threads (the calling one included).
@@ -154,31 +197,45 @@ struct Candidate {
     qint64 mtimeMs;
     bool hasDate;
     DuplicateFileType type;
+    quint64 device;
+    quint64 inode;
 };
 
-struct DevInoHash {
-    size_t operator()(const std::pair<dev_t, ino_t>& p) const noexcept {
-        return std::hash<unsigned long long>()((static_cast<unsigned long long>(p.first) << 32) ^ p.second);
+struct Identity {
+    quint64 device;
+    quint64 inode;
+    bool operator==(const Identity&) const = default;
+};
+
+struct IdentityHash {
+    size_t operator()(const Identity& i) const noexcept {
+        return std::hash<quint64>()(i.inode * 1000003u ^ i.device);
     }
 };
 
-// Candidates of one scan: paths in one arena, records in found order, indexes by size in first-seen order.
+// Candidates of one scan: paths (bytes) in one arena, records in found order, indexes by size in first-seen order.
 struct CandidateSet {
     std::string arena;
     std::vector<Candidate> items;
     std::unordered_map<qint64, std::vector<uint32_t>> bySize;
     std::vector<qint64> sizeOrder;
-    std::unordered_set<std::pair<dev_t, ino_t>, DevInoHash> seenLinks;
 
     const char* path(const Candidate& c) const { return arena.data() + c.pathOffset; }
-    QString qpath(const Candidate& c) const {
-        return QFile::decodeName(QByteArray::fromRawData(arena.data() + c.pathOffset, int(c.pathLength)));
-    }
+    QString qpath(const Candidate& c) const { return pathText(std::string_view(path(c), c.pathLength)); }
     QString qname(const Candidate& c) const {
-        return QFile::decodeName(
-            QByteArray::fromRawData(arena.data() + c.pathOffset + c.nameStart, int(c.pathLength - c.nameStart)));
+        return pathText(std::string_view(path(c) + c.nameStart, c.pathLength - c.nameStart));
     }
 };
+
+// Keeps the first path of every file in each list (paths of one device and inode name one file: hard links, a
+// bind mount, a folder reached twice). Returns how many paths were dropped.
+size_t dropRepeatedFiles(const std::vector<Candidate>& items, std::vector<uint32_t>& list) {
+    if (list.size() < 2) return 0;
+    std::unordered_set<Identity, IdentityHash> seen;
+    const size_t before = list.size();
+    std::erase_if(list, [&](uint32_t i) { return !seen.insert({items[i].device, items[i].inode}).second; });
+    return before - list.size();
+}
 
 bool isExcludedName(std::string_view name) {
     static const std::array<std::string_view, 7> names{".Trash", "Library", ".git", "node_modules", ".npm",
@@ -196,10 +253,42 @@ bool hasPackageExtension(std::string_view name) {
     return std::find(exts.begin(), exts.end(), ext) != exts.end();
 }
 
-bool rootIsExcluded(const QString& root) {
-    for (const QString& part : root.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        if (isExcludedName(part.toStdString())) return true;
+bool rootIsExcluded(const QByteArray& root) {
+    for (const QByteArray& part : root.split('/'))
+        if (isExcludedName(std::string_view(part.constData(), size_t(part.size())))) return true;
     return false;
+}
+
+bool isInsideOrEqual(const QByteArray& path, const QByteArray& folder) {
+    if (folder == "/") return true;
+    return path == folder || (path.startsWith(folder) && path.at(folder.size()) == '/');
+}
+
+// The start folders as they are walked: each resolved to its real path (links on the way followed, so two
+// spellings of one folder meet), a missing one or one under an excluded name left out, and one inside (or equal
+// to) another walked as part of that one, at the place of the first of them.
+std::vector<QByteArray> walkRoots(const QStringList& roots) {
+    std::vector<QByteArray> out;
+    for (const QString& root : roots) {
+        const QByteArray given = pathBytes(root);
+        if (given.isEmpty() || rootIsExcluded(given)) continue;
+        char* resolved = ::realpath(given.constData(), nullptr);
+        if (!resolved) continue;
+        const QByteArray real(resolved);
+        ::free(resolved);
+        if (rootIsExcluded(real)) continue;
+        if (std::any_of(out.begin(), out.end(), [&](const QByteArray& kept) { return isInsideOrEqual(real, kept); }))
+            continue;
+        const auto inside = std::find_if(out.begin(), out.end(), [&](const QByteArray& kept) { return isInsideOrEqual(kept, real); });
+        if (inside == out.end()) {
+            out.push_back(real);
+            continue;
+        }
+        *inside = real;
+        out.erase(std::remove_if(std::next(inside), out.end(), [&](const QByteArray& kept) { return isInsideOrEqual(kept, real); }),
+                  out.end());
+    }
+    return out;
 }
 
 }  // namespace
@@ -286,7 +375,7 @@ Task<DuplicateScanResult> DuplicateFinder::scan(DuplicateScanMode mode, QStringL
 
 std::optional<FileSignature> DuplicateFinder::signature(const QString& path, qint64 recordedSize) {
     std::vector<unsigned char> buf;
-    const QByteArray p = QFile::encodeName(path);
+    const QByteArray p = pathBytes(path);
     const auto raw = rawSignature(p.constData(), recordedSize, buf);
     if (!raw) return std::nullopt;
     return FileSignature{recordedSize, hexOf(raw->head), hexOf(raw->tail)};
@@ -295,11 +384,11 @@ std::optional<FileSignature> DuplicateFinder::signature(const QString& path, qin
 std::optional<QString> DuplicateFinder::fullHash(const QString& path, const std::function<bool()>& stop) {
     std::vector<unsigned char> buf;
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    const QByteArray p = QFile::encodeName(path);
+    const QByteArray p = pathBytes(path);
     const auto d = rawFullHash(p.constData(), buf, ctx, stop);
     EVP_MD_CTX_free(ctx);
     if (!d) return std::nullopt;
-    return hexOf(*d);
+    return hexOf(d->digest);
 }
 
 DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, const QStringList& rootsIn,
@@ -313,13 +402,11 @@ DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, cons
 
     // Candidate walk: names are judged before any stat; one statx per possible candidate.
     CandidateSet set;
-    for (const QString& root : roots) {
+    for (const QByteArray& root : walkRoots(roots)) {
         if (cancelled.load(std::memory_order_relaxed)) break;
-        if (rootIsExcluded(root)) continue;
-        std::string rootPath = QFile::encodeName(root).toStdString();
-        while (rootPath.size() > 1 && rootPath.back() == '/') rootPath.pop_back();
+        const std::string rootPath = root.toStdString();
         std::vector<std::string> dirs{rootPath == "/" ? std::string() : rootPath};
-        walkTree(root, [&](const WalkItem& item) {
+        walkTree(pathText(root), [&](const WalkItem& item) {
             if (cancelled.load(std::memory_order_relaxed)) return WalkControl::stop;
             const std::string_view name(item.name);
             if (name.empty() || name.front() == '.') return WalkControl::skipChildren;
@@ -339,13 +426,10 @@ DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, cons
             if (!S_ISREG(stx.stx_mode) || !(stx.stx_mask & STATX_SIZE)) return WalkControl::proceed;
             const qint64 size = qint64(stx.stx_size);
             if (size < minFileSize) return WalkControl::proceed;
-            DuplicateFileType type = DuplicateFileType::regular;
-            if (stx.stx_nlink > 1) {
-                type = DuplicateFileType::hardlink;
-                const dev_t dev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
-                if (!set.seenLinks.insert({dev, ino_t(stx.stx_ino)}).second) return WalkControl::proceed;
-            }
+            const DuplicateFileType type = stx.stx_nlink > 1 ? DuplicateFileType::hardlink : DuplicateFileType::regular;
             Candidate c{};
+            c.device = quint64(makedev(stx.stx_dev_major, stx.stx_dev_minor));
+            c.inode = quint64(stx.stx_ino);
             c.pathOffset = set.arena.size();
             set.arena += parent;
             set.arena += '/';
@@ -364,10 +448,13 @@ DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, cons
             return WalkControl::proceed;
         });
     }
-    const qint64 total = qint64(set.items.size());
+    // Every file counts once, under the first path it was found by.
+    size_t repeated = 0;
+    for (auto& [size, list] : set.bySize) repeated += dropRepeatedFiles(set.items, list);
+    const qint64 total = qint64(set.items.size() - repeated);
     logger_.debug(LogCategory::scan, QStringLiteral("Found candidate files"),
                   LogMetadata{{QStringLiteral("count"), QString::number(total)}});
-    if (cancelled.load() || set.items.empty()) return DuplicateScanResult::empty();
+    if (cancelled.load() || total == 0) return DuplicateScanResult::empty();
 
     std::vector<uint32_t> toFingerprint;
     qint64 sizeGroups = 0;
@@ -397,8 +484,10 @@ DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, cons
     };
     std::unordered_map<SigKey, std::vector<uint32_t>, SigKeyHash> bySignature;
     std::vector<SigKey> signatureOrder;
-    // Files shorter than one signature chunk were read whole by the fingerprint: their head hash is their full hash.
+    // Files shorter than one signature chunk were read whole by the fingerprint: their head hash is their full hash,
+    // and the state of that read is theirs.
     std::vector<char> wholeInHead(set.items.size(), 0);
+    std::vector<ScannedFileState> headState(set.items.size());
     std::vector<std::vector<unsigned char>> buffers(static_cast<size_t>(hashWorkers_));
     qint64 processed = 0;
     qint64 lastPercent = -1;
@@ -419,6 +508,7 @@ DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, cons
             const uint32_t idx = toFingerprint[begin + i];
             if (sigs[i]) {
                 wholeInHead[idx] = sigs[i]->wholeFile ? 1 : 0;
+                headState[idx] = sigs[i]->state;
                 SigKey key{set.items[idx].size, sigs[i]->head, sigs[i]->tail};
                 auto [it, inserted] = bySignature.try_emplace(key);
                 if (inserted) signatureOrder.push_back(key);
@@ -457,11 +547,11 @@ DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, cons
             heads.insert(heads.end(), signatureGroups[gEnd]->size(), &signatureKeys[gEnd]->head);
             ++gEnd;
         }
-        std::vector<std::optional<Digest>> hashes(batch.size());
+        std::vector<std::optional<RawHash>> hashes(batch.size());
         parallelFor(batch.size(), hashWorkers_, [&](size_t i, int worker) {
             if (cancelled.load(std::memory_order_relaxed)) return;
             if (wholeInHead[batch[i]]) {
-                hashes[i] = *heads[i];
+                hashes[i] = RawHash{*heads[i], headState[batch[i]]};
                 return;
             }
             const Candidate& c = set.items[batch[i]];
@@ -474,8 +564,10 @@ DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, cons
             const FileSignature sig{key.size, hexOf(key.head), hexOf(key.tail)};
             std::vector<Digest> hashOrder;
             std::map<Digest, std::vector<DuplicateFile>> byHash;
+            // A path whose file was swapped between the walk and the read for one already read counts once too.
+            std::unordered_set<Identity, IdentityHash> hashed;
             for (size_t m = 0; m < members.size(); ++m, ++at) {
-                if (!hashes[at]) continue;
+                if (!hashes[at] || !hashed.insert({hashes[at]->state.device, hashes[at]->state.inode}).second) continue;
                 const Candidate& c = set.items[members[m]];
                 DuplicateFile f;
                 f.path = set.qpath(c);
@@ -485,8 +577,9 @@ DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, cons
                 if (c.hasDate) f.modifiedDate = QDateTime::fromMSecsSinceEpoch(c.mtimeMs, Qt::UTC);
                 f.signature = sig;
                 f.fileType = c.type;
-                auto [it, inserted] = byHash.try_emplace(*hashes[at]);
-                if (inserted) hashOrder.push_back(*hashes[at]);
+                f.scanned = hashes[at]->state;
+                auto [it, inserted] = byHash.try_emplace(hashes[at]->digest);
+                if (inserted) hashOrder.push_back(hashes[at]->digest);
                 it->second.push_back(std::move(f));
             }
             for (const Digest& d : hashOrder) {
@@ -528,19 +621,97 @@ DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, cons
     return result;
 }
 
-std::pair<int, int> DuplicateFinder::trash(const std::vector<DuplicateFile>& files) {
+namespace {
+
+// One file of a group as it is now, examined relative to its open folder (never following a link at it).
+struct Examined {
+    std::shared_ptr<Fd> folder;
+    TrashTarget target;
+    struct stat st {};
+};
+
+std::optional<Examined> examine(const QString& pathText, QString* error) {
+    const QByteArray path = pathBytes(pathText);
+    auto target = trashTargetOf(path);
+    if (!target) {
+        *error = QStringLiteral("The path cannot name the file that was scanned");
+        return std::nullopt;
+    }
+    auto folder = std::make_shared<Fd>(::open(target->parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Examined e{folder, std::move(*target), {}};
+    if (folder->fd < 0 || ::fstatat(folder->fd, e.target.name.constData(), &e.st, AT_SYMLINK_NOFOLLOW) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return std::nullopt;
+    }
+    if (!S_ISREG(e.st.st_mode)) {
+        *error = QStringLiteral("The file is no longer the one that was scanned");
+        return std::nullopt;
+    }
+    return e;
+}
+
+// True when the examined file still holds the group's content: it is the very file that was hashed (same identity,
+// size and times), or, when that cannot be told (a record read from a report) or anything differs, its content
+// hashed now is the group's.
+bool holdsGroupContent(const Examined& e, const DuplicateFile& f, const QString& fullHash) {
+    if (f.scanned && stateOf(e.st) == *f.scanned && f.scanned->size == f.sizeBytes) return true;
+    struct stat st {};
+    Fd fd(openRegularAt(e.folder->fd, e.target.name.constData(), &st));
+    if (fd.fd < 0 || st.st_dev != e.st.st_dev || st.st_ino != e.st.st_ino || qint64(st.st_size) != f.sizeBytes)
+        return false;
+    std::vector<unsigned char> buf;
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    const auto hash = hashOpenFile(fd.fd, st, buf, ctx, {});
+    EVP_MD_CTX_free(ctx);
+    return hash && hexOf(hash->digest) == fullHash;
+}
+
+}  // namespace
+
+std::pair<int, int> DuplicateFinder::trash(const std::vector<DuplicateFile>& files,
+                                           const std::vector<DuplicateGroup>& groups) {
+    // Each group's kept copy, checked once (on the first file of its group) and only when a file of it is asked for.
+    struct Kept {
+        std::optional<DuplicateFile> file;
+        std::optional<std::optional<Identity>> checked;  // the kept file's identity, or none when it failed
+    };
+    std::unordered_map<QString, size_t> groupOf;
+    for (size_t g = 0; g < groups.size(); ++g)
+        for (const DuplicateFile& f : groups[g].files) groupOf.try_emplace(f.id, g);
+    std::vector<Kept> kept(groups.size());
+
     int trashed = 0;
     int failed = 0;
     for (const DuplicateFile& f : files) {
-        const QByteArray p = QFile::encodeName(f.path);
-        struct stat st {};
         QString error;
-        if (::lstat(p.constData(), &st) != 0) {
-            error = QString::fromLocal8Bit(std::strerror(errno));
-        } else if (!S_ISREG(st.st_mode) || qint64(st.st_size) != f.sizeBytes) {
-            error = QStringLiteral("The file is no longer the one that was scanned");
-        } else if (!trash_.moveItemToTrash(f.path)) {
-            error = QStringLiteral("The file could not be moved to the Trash");
+        const auto found = groupOf.find(f.id);
+        std::optional<Examined> here;
+        if (found == groupOf.end()) {
+            error = QStringLiteral("The file is not part of a group of duplicates");
+        } else {
+            const DuplicateGroup& group = groups[found->second];
+            Kept& keep = kept[found->second];
+            if (!keep.checked) {
+                keep.file = group.suggestedKeep();
+                QString keepError;
+                const auto keepHere = keep.file ? examine(keep.file->path, &keepError) : std::nullopt;
+                if (keepHere && holdsGroupContent(*keepHere, *keep.file, group.fullHash))
+                    keep.checked = std::optional<Identity>(Identity{quint64(keepHere->st.st_dev), quint64(keepHere->st.st_ino)});
+                else
+                    keep.checked = std::optional<Identity>();
+            }
+            if (keep.file && keep.file->id == f.id)
+                error = QStringLiteral("The copy to keep is never moved");
+            else if (!*keep.checked)
+                error = QStringLiteral("The copy to keep is gone or has changed, so no copy of its group is moved");
+            else if ((here = examine(f.path, &error))) {
+                if (Identity{quint64(here->st.st_dev), quint64(here->st.st_ino)} == **keep.checked)
+                    error = QStringLiteral("The file is the copy to keep itself, reached by another path");
+                else if (!holdsGroupContent(*here, f, group.fullHash))
+                    error = QStringLiteral("The file is no longer the one that was scanned");
+                else if (!trash_.moveToTrash(here->folder->fd, here->target.parent, here->target.name))
+                    error = QStringLiteral("The file could not be moved to the Trash");
+            }
         }
         if (error.isEmpty()) {
             ++trashed;

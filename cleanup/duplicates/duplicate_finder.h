@@ -4,8 +4,14 @@
 // (equal size, equal head and tail fingerprint, equal full SHA-256), and the Move to Trash of chosen copies.
 //
 // One scan at a time: the busy and cancel flags change only on the finder's serial queue; a second caller is
-// refused at once. The scanning thread polls the (atomic) cancel flag. Paths that name one file (same device and
-// inode) count once: the first path found stays a candidate and later links to it are passed over.
+// refused at once. The scanning thread polls the (atomic) cancel flag.
+//
+// One identity per file: the start folders are resolved to their real paths and a folder inside another is walked
+// once, and paths that name one file (same device and inode: hard links, a bind mount, a folder reached twice)
+// count once whatever the link count; the first path found stays a candidate. Files are read only through
+// descriptors opened without following a link and without waiting (O_NONBLOCK), and only when fstat says they are
+// regular files, so a FIFO or device never holds a scan. Paths travel as bytes and become path text
+// (platform/path_text.h) in the records.
 
 #include "cleanup/duplicates/duplicate_model.h"
 #include "platform/async_task.h"
@@ -65,16 +71,22 @@ public:
     // The synchronous scan core (see the .cpp). Never fails.
     DuplicateScanResult findDuplicates(DuplicateScanMode mode, const QStringList& roots, const Progress& progress);
 
-    // Moves each file to the Trash in order, on the calling thread (never the main thread). A path that is no
-    // longer a regular file of the recorded size is not touched and counts as failed. Logs each outcome.
-    // Returns (trashed, failed).
-    std::pair<int, int> trash(const std::vector<DuplicateFile>& files);
+    // Moves each file to the Trash in order, on the calling thread (never the main thread). Each file must belong
+    // to one of `groups`, and a group never loses its last copy: the group's suggested keep is never moved, and
+    // nothing of a group moves unless its kept copy is still there with the group's content. Before a move the
+    // file must still be the file that was hashed (device, inode, size, modification and change times, from
+    // DuplicateFile::scanned); when any differs, or the record came from a report, its content is hashed again and
+    // must still be the group's. It must not be the kept copy's own file either. A file that fails a check is
+    // skipped and counts as failed; nothing is moved by a path that was not checked (the move is made relative to
+    // the folder that was opened for the check). Logs each outcome. Returns (trashed, failed).
+    std::pair<int, int> trash(const std::vector<DuplicateFile>& files, const std::vector<DuplicateGroup>& groups);
 
     // SHA-256 of at most 64 KiB at the head and at the tail of the file (the tail starts at size - 65536; files
-    // of at most 128 KiB are read once). None when the file cannot be opened or the head reads nothing.
+    // of at most 128 KiB are read once). None when the file cannot be opened, is not a regular file (a FIFO or
+    // device is refused, never waited on), no longer has the recorded size, or the head reads nothing.
     static std::optional<FileSignature> signature(const QString& path, qint64 recordedSize);
-    // SHA-256 of the whole file in 1 MiB reads, none when it cannot be opened or read or `stop` answers true
-    // after a chunk.
+    // SHA-256 of the whole file in 1 MiB reads, none when it cannot be opened, is not a regular file, changed while
+    // it was read, cannot be read, or `stop` answers true after a chunk.
     static std::optional<QString> fullHash(const QString& path, const std::function<bool()>& stop = {});
 
 private:

@@ -42,15 +42,28 @@ struct FileSignature {
     friend bool operator==(const FileSignature&, const FileSignature&) = default;
 };
 
+// What a scan saw of a file when it read its content: its identity (device, inode), size and change times.
+struct ScannedFileState {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;  // st_mtim
+    qint64 changedNs = 0;   // st_ctim: moves with every write, and no tool can set it back
+    friend bool operator==(const ScannedFileState&, const ScannedFileState&) = default;
+};
+
 // One file of a group. Equality (and the hash below) use `id` alone.
 struct DuplicateFile {
-    QString id;    // the absolute path
+    QString id;    // the absolute path, as path text (platform/path_text.h): a name that is not UTF-8 keeps its bytes
     QString path;  // the same value
-    QString name;
+    QString name;  // last component, path text
     qint64 sizeBytes = 0;
     std::optional<QDateTime> modifiedDate;
     FileSignature signature;
     DuplicateFileType fileType = DuplicateFileType::regular;
+    // The state of the file whose content was hashed, kept in memory only: the report does not store it, so a
+    // record read back from a report has none (and a Move to Trash then reads the file again before it moves it).
+    std::optional<ScannedFileState> scanned;
 
     QJsonObject toJson() const;
     static std::optional<DuplicateFile> fromJson(const QJsonObject& o);

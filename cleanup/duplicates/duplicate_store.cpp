@@ -47,6 +47,10 @@ void DuplicateStore::setScanMode(DuplicateScanMode mode) {
 }
 
 void DuplicateStore::setSelectedFiles(FileSet files) {
+    // The copy a group keeps can never be selected for removal.
+    if (scanResult_)
+        for (const DuplicateGroup& g : scanResult_->groups)
+            if (const auto keep = g.suggestedKeep()) files.erase(*keep);
     selectedFiles_ = std::move(files);
     emit changed();
 }
@@ -208,12 +212,12 @@ void DuplicateStore::requestDeletion() {
 
 Task<void> DuplicateStore::deleteSelected() {
     return runDeletion(QPointer<DuplicateStore>(this), env_.finder,
-                       std::vector<DuplicateFile>(selectedFiles_.begin(), selectedFiles_.end()));
+                       std::vector<DuplicateFile>(selectedFiles_.begin(), selectedFiles_.end()), groups());
 }
 
 Task<void> DuplicateStore::runDeletion(QPointer<DuplicateStore> self, DuplicateFinder* finder,
-                                       std::vector<DuplicateFile> files) {
-    auto work = [finder, files] { return finder->trash(files); };
+                                       std::vector<DuplicateFile> files, std::vector<DuplicateGroup> groups) {
+    auto work = [finder, files, groups] { return finder->trash(files, groups); };
     const std::pair<int, int> outcome = co_await runOffMain(QoS::userInitiated, std::move(work));
     if (!self) co_return;
     self->selectedFiles_.clear();

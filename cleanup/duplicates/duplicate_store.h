@@ -70,6 +70,7 @@ public:
     const std::optional<QDateTime>& lastScanDate() const { return lastScanDate_; }
     const std::optional<QString>& expandedGroupId() const { return expandedGroupId_; }
     const FileSet& selectedFiles() const { return selectedFiles_; }
+    // Sets the selection, leaving out every group's suggested keep: the copy a group keeps is never selected.
     void setSelectedFiles(FileSet files);
     // The busy text of the last scan request refused because another caller held the finder; cleared when the
     // next scan starts.
@@ -94,7 +95,9 @@ public:
     void selectAllButKept();
     // With a selection, starts deleteSelected() in a task of its own.
     void requestDeletion();
-    // Moves the selection to the Trash (off the main thread), clears it, and scans again when anything moved.
+    // Moves the selection to the Trash (off the main thread) through DuplicateFinder::trash with the current groups,
+    // which checks every file and every group's kept copy again first; clears the selection, and scans again when
+    // anything moved.
     Task<void> deleteSelected();
 
     // The running (or last) scan and deletion tasks; for tests and orderly shutdown.
@@ -112,7 +115,8 @@ private:
                               TaskHandle<void> previous);
     static Task<void> loadReport(QPointer<DuplicateStore> self, std::shared_ptr<SerialQueue> queue, ReportsFolder folder,
                                  QString path);
-    static Task<void> runDeletion(QPointer<DuplicateStore> self, DuplicateFinder* finder, std::vector<DuplicateFile> files);
+    static Task<void> runDeletion(QPointer<DuplicateStore> self, DuplicateFinder* finder, std::vector<DuplicateFile> files,
+                                  std::vector<DuplicateGroup> groups);
     void cancelFromJobCenter(const TaskHandle<void>& task, quint64 generation);
     void finishScan(const QUuid& jobId, quint64 generation, std::optional<DuplicateScanResult> result, bool cancelled);
 

@@ -1,6 +1,7 @@
 #include "cleanup/engine/folder_measure.h"
 
 #include "cleanup/model/saturating.h"
+#include "platform/path_text.h"
 #include "storage/tree_walker.h"
 
 #include <QFile>
@@ -12,7 +13,7 @@ namespace tc {
 qint64 allocatedTreeSize(const QString& path) {
     if (path.isEmpty()) return 0;
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+    if (::lstat(pathBytes(path).constData(), &st) != 0) return 0;
     if (S_ISREG(st.st_mode)) return qint64(st.st_blocks) * 512;
     if (!S_ISDIR(st.st_mode)) return 0;
     qint64 total = 0;

@@ -7,6 +7,7 @@
 #include "cleanup/engine/serial_offload.h"
 #include "cleanup/model/saturating.h"
 #include "platform/path_safety.h"
+#include "platform/path_text.h"
 #include "platform/paths.h"
 #include "platform/trash.h"
 #include "platform/serial_queue.h"
@@ -34,7 +35,7 @@ QDateTime nowOf(const QuickWinServices& s) { return s.clock ? s.clock->now() : Q
 
 bool isDirectoryNoFollow(const QString& path) {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::lstat(pathBytes(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The path with its links resolved as far as it exists (a folder not made yet keeps its remaining names).
@@ -93,19 +94,9 @@ private:
     int fd_;
 };
 
-// Moves the item at `path` to the Trash: its folder is opened once, the item is checked there (without following
-// a link at it) and moved relative to that descriptor. A path holding a control character is refused.
-bool trashPath(const QString& path) {
-    if (path.isEmpty() || hasControlCharacter(path) || !QFileInfo(path).isAbsolute()) return false;
-    const QByteArray parent = QFile::encodeName(QFileInfo(path).path());
-    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
-    if (!isPlainEntryName(name)) return false;
-    Fd dir(::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) return false;
-    struct stat st {};
-    if (::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    return DesktopTrash::system().moveAt(dir.get(), parent, name);
-}
+// Moves the item at `path` to the Trash through the one Trash helper: its folder is opened once, the item is
+// checked there (without following a link at it) and moved relative to that descriptor.
+TrashMove trashPath(const QString& path) { return DesktopTrash::system().moveItem(pathBytes(path)); }
 
 CacheCleanOutcome cleanCacheOf(const QuickWinServices& s, const QString& toolId) {
     CacheCleanOutcome outcome;
@@ -123,18 +114,18 @@ CacheCleanOutcome cleanCacheOf(const QuickWinServices& s, const QString& toolId)
     };
     if (definition->removeFolderItself) {
         const qint64 size = allocatedTreeSize(folder);
-        count(trashPath(folder), size);
+        count(bool(trashPath(folder)), size);
         return outcome;
     }
     // The entries are listed and moved through one descriptor of the checked folder, names as bytes.
-    const QByteArray folderBytes = QFile::encodeName(folder);
+    const QByteArray folderBytes = pathBytes(folder);
     Fd dir(openDirectoryAt(AT_FDCWD, folderBytes.constData(), false));
     if (dir.get() < 0) return outcome;
     DirListing listing;
     if (!listing.read(dir.get())) return outcome;
     for (const auto& entry : listing.entries()) {
         const QByteArray name(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
-        const qint64 size = allocatedTreeSize(QFile::decodeName(folderBytes + '/' + name));
+        const qint64 size = allocatedTreeSize(pathText(folderBytes + '/' + name));
         count(DesktopTrash::system().moveAt(dir.get(), folderBytes, name), size);
     }
     return outcome;
@@ -243,8 +234,11 @@ ActionOutcome runAction(const QuickWinServices& s, const QuickWinAction& action)
             using T = std::decay_t<decltype(a)>;
             if constexpr (std::is_same_v<T, QuickWinAction::MoveToTrash>) {
                 for (const QString& path : a.paths) {
-                    const qint64 size = allocatedTreeSize(path);
-                    const bool moved = trashPath(path);
+                    const qint64 measured = allocatedTreeSize(path);
+                    const TrashMove move = trashPath(path);
+                    const bool moved = move.moved;
+                    // A link went as the link: what it points to was neither moved nor freed.
+                    const qint64 size = move.movedLink ? move.linkBytes : measured;
                     o.items.push_back(receiptItem(lastComponent(path), path, size,
                                                   moved ? ReceiptItemStatus::processed : ReceiptItemStatus::failed));
                     if (moved) {

@@ -73,7 +73,8 @@ std::optional<RecencyFilter> recencyFilterFromRaw(const QString& raw);
 // Seconds; none for anyTime.
 std::optional<qint64> maximumAgeSeconds(RecencyFilter filter);
 
-// One item. Equality uses `id` alone.
+// One item. Equality uses `id` alone. `path` is path text (platform/path_text.h): a name that is not UTF-8 keeps
+// its bytes, and the Trash move uses them.
 struct OrphanLeftover {
     QString id;
     QString bundleId;

@@ -6,6 +6,7 @@
 #include "core/logger.h"
 #include "core/security/plist_reader.h"
 #include "platform/off_main.h"
+#include "platform/path_text.h"
 #include "platform/process.h"
 #include "platform/serial_queue.h"
 #include "platform/workspace.h"
@@ -38,10 +39,10 @@ struct OrphanScanner::Flags {
 
 namespace {
 
-// A stable 64-bit string hash (FNV-1a over the UTF-8 bytes), as a signed number.
+// A stable 64-bit hash of a path (FNV-1a over its bytes, the UTF-8 of a plain text path), as a signed number.
 qint64 pathHash(const QString& path) {
     quint64 h = 1469598103934665603ull;
-    for (char c : path.toUtf8()) {
+    for (char c : pathBytes(path)) {
         h ^= static_cast<unsigned char>(c);
         h *= 1099511628211ull;
     }
@@ -56,7 +57,7 @@ QStringList listNames(const QString& folder) {
 
 bool isDirectory(const QString& path) {
     struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(pathBytes(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 void insertBoth(QSet<QString>& set, const QString& id) {
@@ -344,8 +345,8 @@ OrphanClassification OrphanScanner::classify(const QString& bundleId, const QSet
 
 qint64 OrphanScanner::directorySize(const QString& path) const {
     struct stat st {};
-    const QByteArray p = QFile::encodeName(path);
-    if (::lstat(p.constData(), &st) != 0) return 0;
+    const QByteArray p = pathBytes(path);
+    if (p.isEmpty() || ::lstat(p.constData(), &st) != 0) return 0;
     if (!S_ISDIR(st.st_mode)) return qint64(st.st_size);
     if (env_.runner) {
         const ProcessSpec du{QStringLiteral("/usr/bin/du"), {QStringLiteral("-sk"), QStringLiteral("--"), path}, {}, {}};
@@ -383,7 +384,7 @@ void OrphanScanner::appendItem(const QString& path, const QString& bundleId, Lef
     item.sizeBytes = size;
     item.locationType = location;
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+    if (::lstat(pathBytes(path).constData(), &st) == 0)
         item.lastModified = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec, Qt::UTC);
     item.installStatus = installedApp ? AppInstallStatus::installed : AppInstallStatus::notInstalled;
     item.classification = std::move(classification);
@@ -541,9 +542,10 @@ std::pair<int, int> OrphanScanner::trash(const std::vector<OrphanLeftover>& item
     for (const OrphanLeftover& item : items) {
         struct stat st {};
         QString error;
-        if (::lstat(QFile::encodeName(item.path).constData(), &st) != 0)
-            error = QString::fromLocal8Bit(std::strerror(errno));
-        else if (!env_.trash || !env_.trash->moveItemToTrash(item.path))
+        const QByteArray path = pathBytes(item.path);
+        if (path.isEmpty() || ::lstat(path.constData(), &st) != 0)
+            error = QString::fromLocal8Bit(std::strerror(path.isEmpty() ? ENOENT : errno));
+        else if (!env_.trash || !env_.trash->moveItemToTrash(path))
             error = QStringLiteral("The item could not be moved to the Trash");
         if (error.isEmpty()) {
             ++moved;

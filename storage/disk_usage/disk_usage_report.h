@@ -16,7 +16,8 @@ namespace tc {
 
 // One large item: a file, a folder or a package.
 struct DiskUsageEntry {
-    QString path;  // absolute, as the file system spells it, no trailing separator; also the entry's identity
+    QString path;  // absolute, as the file system spells it (path text, platform/path_text.h: a name that is not
+                   // UTF-8 keeps its bytes), no trailing separator; also the entry's identity
     QString name;  // last component of path
     qint64 sizeBytes = 0;
     bool isDirectory = false;  // folders and packages

@@ -1,5 +1,6 @@
 #include "storage/disk_usage/disk_usage_scanner.h"
 
+#include "platform/path_text.h"
 #include "platform/paths.h"
 #include "storage/tree_walker.h"
 
@@ -30,11 +31,10 @@ bool endsWithAsciiCaseInsensitive(std::string_view name, std::string_view suffix
     return true;
 }
 
-QString decode(const QByteArray& bytes) { return QFile::decodeName(bytes); }
+// Path text keeps the bytes of a name that is not UTF-8, so a listed entry can still be moved by its own bytes.
+QString decode(const QByteArray& bytes) { return pathText(bytes); }
 
-QString decode(std::string_view name) {
-    return QFile::decodeName(QByteArray::fromRawData(name.data(), static_cast<qsizetype>(name.size())));
-}
+QString decode(std::string_view name) { return pathText(name); }
 
 QString normalisedHome(QString home) {
     home = home.toLower();
@@ -59,7 +59,7 @@ public:
     bool cancelled() const { return probe_ && probe_(); }
 
     void walkRoot(const QString& root) {
-        QByteArray base = QFile::encodeName(root);
+        QByteArray base = pathBytes(root);
         while (!base.isEmpty() && base.endsWith('/')) base.chop(1);
         const DiskCategory category = categoryForPath(root, home_).value_or(DiskCategory::other);
         path_ = base;

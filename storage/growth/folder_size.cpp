@@ -1,5 +1,6 @@
 #include "storage/growth/folder_size.h"
 
+#include "platform/path_text.h"
 #include "storage/tree_walker.h"
 
 #include <QFile>
@@ -32,8 +33,8 @@ std::optional<quint64> parseDuOutput(const QString& text) {
 
 std::optional<qint64> recursiveAllocatedSize(const QString& path, const std::function<bool()>& cancelled) {
     struct stat st {};
-    const QByteArray encoded = QFile::encodeName(path);
-    if (::lstat(encoded.constData(), &st) != 0) return std::nullopt;
+    const QByteArray encoded = pathBytes(path);
+    if (encoded.isEmpty() || ::lstat(encoded.constData(), &st) != 0) return std::nullopt;
     if (!S_ISDIR(st.st_mode)) return static_cast<qint64>(st.st_blocks) * 512;
     qint64 sum = 0;
     bool stopped = false;
@@ -57,7 +58,8 @@ std::optional<qint64> recursiveAllocatedSize(const QString& path, const std::fun
 
 std::optional<quint64> folderSize(CommandRunning& runner, const QString& path, const std::function<bool()>& cancelled) {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    const QByteArray encoded = pathBytes(path);
+    if (encoded.isEmpty() || ::lstat(encoded.constData(), &st) != 0) return std::nullopt;
     if (cancelled && cancelled()) return std::nullopt;
     ProcessSpec proc;
     proc.executable = QStringLiteral("/usr/bin/du");

@@ -1,6 +1,7 @@
 #include "storage/growth/growth_cleanup.h"
 
 #include "platform/path_safety.h"
+#include "platform/path_text.h"
 #include "platform/trash.h"
 #include "storage/growth/folder_size.h"
 #include "storage/tree_walker.h"
@@ -31,7 +32,7 @@ private:
 
 QByteArray bytesOf(const DirListing::Entry& e) { return QByteArray(e.name.data(), static_cast<qsizetype>(e.name.size())); }
 
-QString nameOf(const DirListing::Entry& e) { return QFile::decodeName(bytesOf(e)); }
+QString nameOf(const DirListing::Entry& e) { return pathText(e.name); }
 
 // The entry's size before it moves and whether it is a real folder; none when it cannot be examined.
 std::optional<std::pair<qint64, bool>> examine(int dirFd, const char* name, const QString& path) {
@@ -62,16 +63,10 @@ std::optional<qint64> trashChildren(int parentFd, const char* name, const QByteA
 
 TrashMover::~TrashMover() = default;
 
-bool TrashMover::moveItemToTrash(const QString& path) {
-    if (path.isEmpty() || hasControlCharacter(path) || !QDir::isAbsolutePath(path)) return false;
-    const QString clean = QDir::cleanPath(path);
-    const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
-    const QByteArray name = QFile::encodeName(clean.mid(slash + 1));
-    if (!isPlainEntryName(name)) return false;
-    const QByteArray parentBytes = QFile::encodeName(slash == 0 ? QStringLiteral("/") : clean.left(slash));
-    Fd parent(openDirectoryAt(AT_FDCWD, parentBytes.constData(), true));
-    if (parent.get() < 0) return false;
-    return moveToTrash(parent.get(), parentBytes, name);
+TrashMove TrashMover::moveItemToTrash(const QByteArray& path) {
+    return moveItemThrough(path, [this](int parentFd, const QByteArray& parentPath, const QByteArray& name) {
+        return moveToTrash(parentFd, parentPath, name);
+    });
 }
 
 bool SystemTrash::moveToTrash(int parentFd, const QByteArray& parentPath, const QByteArray& name) {
@@ -81,7 +76,7 @@ bool SystemTrash::moveToTrash(int parentFd, const QByteArray& parentPath, const 
 CleanupOutcome emptyFolderIntoTrash(const QString& folder, TrashMover& trash) {
     CleanupOutcome out;
     if (folder.isEmpty() || hasControlCharacter(folder)) return out;
-    const QByteArray folderBytes = QFile::encodeName(folder);
+    const QByteArray folderBytes = pathBytes(folder);
     struct stat st {};
     if (::lstat(folderBytes.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return out;
     Fd fd(openDirectoryAt(AT_FDCWD, folderBytes.constData(), false));

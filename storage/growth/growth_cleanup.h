@@ -4,6 +4,8 @@
 // as a whole, when it is a folder, has its immediate children moved one by one. Links are never followed and
 // nothing outside the folder is touched.
 
+#include "platform/trash.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,9 +22,11 @@ public:
     virtual ~TrashMover();
     virtual bool moveToTrash(int parentFd, const QByteArray& parentPath, const QByteArray& name) = 0;
 
-    // The item at the absolute `path`: its parent folder is opened and the last entry moved relative to it (never
-    // following a link at that entry). A relative path, "/", or a path with a control character moves nothing.
-    bool moveItemToTrash(const QString& path);
+    // The item at the absolute byte path `path`, judged and opened by moveItemThrough() (platform/trash.h): its
+    // folder is opened and the last entry moved relative to it, never following a link at that entry. A path that
+    // is relative, "/", ends in "/" or has a "." or ".." component moves nothing. A text path of a record
+    // becomes bytes with pathBytes() (platform/path_text.h).
+    TrashMove moveItemToTrash(const QByteArray& path);
 };
 
 // The desktop Trash (DesktopTrash::system()).

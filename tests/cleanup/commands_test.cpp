@@ -9,6 +9,7 @@
 #include "platform/defaults.h"
 #include "tests/support/fake_command_runner.h"
 #include "tests/support/few_descriptors.h"
+#include "tests/support/mount_namespace.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -326,6 +327,48 @@ TEST_F(CleanupRunner, ADeepBuildFolderIsRemovedWithFewDescriptors) {
     }
     EXPECT_TRUE(removed) << error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(proj));
+}
+
+// Folders mounted inside the tree (bind mounts of the same file system, which share its device number) are left in
+// place with everything in them: one deep inside the removed folder, and one on the removed folder itself.
+TEST_F(CleanupRunner, RemovalNeverCrossesAMountInsideTheTree) {
+    const QString home = dir.file("home");
+    const QString derived = home + "/Library/Developer/Xcode/DerivedData";
+    writeFile(derived + "/Proj/Build/a.o", 1000);
+    writeFile(derived + "/Proj/Build/Sub/b.o", 1000);
+    ASSERT_TRUE(QDir().mkpath(derived + "/Proj/Build/Sub/mnt"));
+    writeFile(derived + "/Other/c.o", 1000);
+    writeFile(home + "/Documents/letter.txt", 10);
+    writeFile(home + "/Documents/Deep/notes.txt", 10);
+    writeFile(home + "/Pictures/photo.jpg", 10);
+
+    const test::NamespaceRun run = test::runInPrivateMountNamespace([&](QByteArray& out) {
+        if (!test::bindMount(home + "/Documents", derived + "/Proj/Build/Sub/mnt")) return 10;
+        if (!test::bindMount(home + "/Pictures", derived + "/Other")) return 11;
+        QString inner, itself;
+        const bool innerRemoved = removeTreeNoFollow(derived + "/Proj", home, &inner);
+        const bool itselfRemoved = removeTreeNoFollow(derived + "/Other", home, &itself);
+        out = inner.toUtf8() + "\n" + itself.toUtf8();
+        return (innerRemoved ? 1 : 0) + (itselfRemoved ? 2 : 0);
+    });
+    TC_SKIP_WITHOUT_MOUNT_NAMESPACE(run);
+    ASSERT_TRUE(run.exitCode.has_value());
+    EXPECT_EQ(*run.exitCode, 0) << run.output.constData();  // neither removal claims success
+    const QList<QByteArray> errors = run.output.split('\n');
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_EQ(errors[0], "Left " + QFile::encodeName(derived) +
+                             "/Proj/Build/Sub/mnt in place: something is mounted there, and its contents are not "
+                             "part of the build folder");
+    EXPECT_TRUE(errors[1].startsWith("Left " + QFile::encodeName(derived) + "/Other in place")) << errors[1].constData();
+
+    EXPECT_TRUE(QFileInfo::exists(home + "/Documents/letter.txt"));
+    EXPECT_TRUE(QFileInfo::exists(home + "/Documents/Deep/notes.txt"));
+    EXPECT_TRUE(QFileInfo::exists(home + "/Pictures/photo.jpg"));
+    // What was the build folder's own went; the mount point stays with the folders that hold it.
+    EXPECT_FALSE(QFileInfo::exists(derived + "/Proj/Build/a.o"));
+    EXPECT_FALSE(QFileInfo::exists(derived + "/Proj/Build/Sub/b.o"));
+    EXPECT_TRUE(QFileInfo(derived + "/Proj/Build/Sub/mnt").isDir());
+    EXPECT_TRUE(QFileInfo::exists(derived + "/Other/c.o"));  // under the mount, never reached
 }
 
 TEST_F(CleanupRunner, DeleteDirectoryRemovesWithoutFollowingLinksAndRecreates) {

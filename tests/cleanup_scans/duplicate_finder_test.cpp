@@ -2,11 +2,15 @@
 #include "core/logger.h"
 #include "platform/clock.h"
 #include "tests/cleanup_scans/scan_test_util.h"
+#include "tests/support/mount_namespace.h"
 
 #include <QCryptographicHash>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tc {
@@ -138,6 +142,154 @@ TEST_F(DuplicateFinderTest, LinksAreNeverTheirOwnDuplicates) {
     EXPECT_EQ(links, 1);
 }
 
+// One file reached by two paths with a single link (a start folder that is a symlink, start folders inside one
+// another, a bind mount) is one file: never a group with itself, counted once. A real copy still pairs.
+TEST_F(DuplicateFinderTest, AFileReachedTwiceIsOneFile) {
+    const QByteArray content = patterned(200000, 11);
+    writeBytes(root() + "/Documents/report.pdf", content);
+    writeBytes(root() + "/Documents/sub/notes.txt", patterned(5000, 12));
+    writeBytes(root() + "/Other/copy.bin", patterned(9000, 13));
+    writeBytes(root() + "/Other/copy2.bin", patterned(9000, 13));
+    ASSERT_TRUE(QFile::link(root() + "/Documents", root() + "/Desktop"));
+    const struct {
+        const char* name;
+        QStringList roots;
+    } rows[] = {
+        {"a start folder that links to another", {root() + "/Documents", root() + "/Desktop", root() + "/Other"}},
+        {"a start folder inside another", {root() + "/Documents/sub", root() + "/Other", root()}},
+        {"the same start folder twice", {root() + "/Other", root() + "/Documents", root() + "/Documents/"}},
+    };
+    for (const auto& row : rows) {
+        const DuplicateScanResult r = scan(row.roots);
+        ASSERT_EQ(r.groups.size(), 1u) << row.name;
+        EXPECT_EQ(r.groups[0].files.size(), 2u) << row.name;
+        EXPECT_TRUE(r.groups[0].files[0].path.startsWith(root() + "/Other/")) << row.name;
+        EXPECT_EQ(r.filesScanned, 4) << row.name;
+    }
+
+    // A bind mount shows the same device and inode under a second path with one link.
+    ASSERT_TRUE(QDir().mkpath(root() + "/Mounted"));
+    const test::NamespaceRun run = test::runInPrivateMountNamespace([&](QByteArray& out) {
+        if (!test::bindMount(root() + "/Documents", root() + "/Mounted")) return 10;
+        const DuplicateScanResult r = scan({root()});
+        for (const DuplicateGroup& g : r.groups)
+            for (const DuplicateFile& f : g.files) out += f.path.toUtf8() + "\n";
+        return int(r.groups.size());
+    });
+    TC_SKIP_WITHOUT_MOUNT_NAMESPACE(run);
+    ASSERT_TRUE(run.exitCode.has_value());
+    EXPECT_EQ(*run.exitCode, 1) << run.output.constData();  // the Other pair only
+    EXPECT_FALSE(run.output.contains("report.pdf")) << run.output.constData();
+}
+
+// Reading for hashes never waits on a FIFO: one in place of a file is refused at once (were the open to wait for
+// a writer, the test frees it after a long wait and fails). A file swapped for a FIFO between the walk and its
+// reading is left out, and the scan ends, cancelled or not.
+TEST_F(DuplicateFinderTest, HashingNeverWaitsOnAFifo) {
+    const QByteArray fifo = QFile::encodeName(dir.file("pipe"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const auto endsAlone = [&fifo](auto work) {
+        auto done = std::async(std::launch::async, work);
+        const bool ended = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+            const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) ::close(writer);
+        }
+        return std::make_pair(ended, done.get());
+    };
+    const auto signature = endsAlone([this] { return DuplicateFinder::signature(dir.file("pipe"), 200000).has_value(); });
+    EXPECT_TRUE(signature.first);
+    EXPECT_FALSE(signature.second);
+    const auto hash = endsAlone([this] { return DuplicateFinder::fullHash(dir.file("pipe")).has_value(); });
+    EXPECT_TRUE(hash.first);
+    EXPECT_FALSE(hash.second);
+    ASSERT_EQ(::unlink(fifo.constData()), 0);
+
+    for (const bool cancel : {false, true}) {
+        const QString folder = root() + (cancel ? "/cancelled" : "/plain");
+        const QByteArray content = patterned(300000, 14);  // over 128 KiB: hashed whole after the fingerprints
+        for (const char* name : {"/a", "/b", "/c"}) writeBytes(folder + name, content);
+        bool swapped = false;
+        const auto result = endsAlone([&] {
+            return scan({folder}, [&](qint64, qint64) {
+                if (swapped) return;
+                swapped = true;
+                // Between the fingerprints and the full hashes, "b" becomes a FIFO of the same name.
+                const QByteArray b = QFile::encodeName(folder + "/b");
+                ::unlink(b.constData());
+                ::mkfifo(b.constData(), 0600);
+                if (cancel) finder.cancel();
+            });
+        });
+        EXPECT_TRUE(result.first) << "cancel " << cancel;
+        EXPECT_TRUE(swapped);
+        if (cancel) continue;
+        ASSERT_EQ(result.second.groups.size(), 1u);
+        QStringList paths;
+        for (const DuplicateFile& f : result.second.groups[0].files) paths << f.path;
+        paths.sort();
+        EXPECT_EQ(paths, QStringList({folder + "/a", folder + "/c"}));
+    }
+}
+
+// Between a scan and its Move to Trash, files change. Nothing moves unless it is still the file that was hashed
+// (or its content, hashed again, is still the group's), and no group loses its kept copy or its last copy.
+TEST_F(DuplicateFinderTest, TrashChecksEveryFileAndTheKeptCopyBeforeItMoves) {
+    const QDateTime base(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC);
+    const QByteArray one = patterned(300000, 21);
+    const QByteArray two = patterned(6000, 22);
+    writeBytes(root() + "/Documents/keep", one, base);
+    for (const char* name : {"/Downloads/same", "/Downloads/edited", "/Downloads/replaced", "/Downloads/relinked",
+                             "/Downloads/fromReport"})
+        writeBytes(root() + name, one, base);
+    writeBytes(root() + "/Documents/keep2", two, base);
+    writeBytes(root() + "/Downloads/orphaned", two, base);
+    const DuplicateScanResult r = scan({root()});
+    ASSERT_EQ(r.groups.size(), 2u);
+    std::vector<DuplicateFile> chosen;
+    for (const DuplicateGroup& g : r.groups) {
+        EXPECT_EQ(g.suggestedKeep()->name.left(4), "keep");
+        for (const DuplicateFile& f : g.files) chosen.push_back(f);  // the kept copies too
+    }
+
+    // Edited in place: same length, modification time set back (only the change time tells).
+    QByteArray edited = one;
+    edited[150000] = char(edited[150000] ^ 1);
+    writeBytes(root() + "/Downloads/edited", edited, base);
+    // Replaced by another file of the same content and size: a new file, hashed again, still a copy.
+    ASSERT_EQ(::unlink(QFile::encodeName(root() + "/Downloads/replaced").constData()), 0);
+    writeBytes(root() + "/Downloads/replaced", one, base);
+    // Made a second name of the kept file itself: moving it would leave no copy outside the Trash.
+    ASSERT_EQ(::unlink(QFile::encodeName(root() + "/Downloads/relinked").constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(root() + "/Documents/keep").constData(),
+                     QFile::encodeName(root() + "/Downloads/relinked").constData()), 0);
+    // The second group's kept copy is deleted meanwhile.
+    ASSERT_TRUE(QFile::remove(root() + "/Documents/keep2"));
+    // A record read back from a report knows nothing of the file's state: it is hashed again.
+    for (DuplicateFile& f : chosen)
+        if (f.name == "fromReport") f.scanned.reset();
+
+    const auto [trashed, failed] = finder.trash(chosen, r.groups);
+    QStringList moved = trash.moved();
+    moved.sort();
+    EXPECT_EQ(moved, QStringList({root() + "/Downloads/fromReport", root() + "/Downloads/replaced",
+                                  root() + "/Downloads/same"}));
+    EXPECT_EQ(trashed, 3);
+    EXPECT_EQ(failed, 5);  // edited, relinked, orphaned, and the two kept copies
+    for (const char* name : {"/Documents/keep", "/Downloads/edited", "/Downloads/relinked", "/Downloads/orphaned"})
+        EXPECT_TRUE(QFile::exists(root() + name)) << name;
+    QStringList errors;
+    for (const LogEntry& e : logger.recentErrors(20))
+        if (e.metadata) errors << e.metadata->at("path").mid(root().size()) + ": " + e.metadata->at("error");
+    errors.sort();
+    EXPECT_EQ(errors.join('\n').toStdString(),
+              "/Documents/keep2: The copy to keep is never moved\n"
+              "/Documents/keep: The copy to keep is never moved\n"
+              "/Downloads/edited: The file is no longer the one that was scanned\n"
+              "/Downloads/orphaned: The copy to keep is gone or has changed, so no copy of its group is moved\n"
+              "/Downloads/relinked: The file is the copy to keep itself, reached by another path");
+}
+
 TEST_F(DuplicateFinderTest, MissingRootAndCancelledWalkGiveTheEmptyResult) {
     const DuplicateScanResult missing = finder.findDuplicates(DuplicateScanMode::full, {dir.file("nope")}, {});
     EXPECT_EQ(missing.mode, DuplicateScanMode::quick);
@@ -182,6 +334,7 @@ TEST_F(DuplicateFinderTest, SecondScanIsRefusedWhileOneRuns) {
 }
 
 TEST_F(DuplicateFinderTest, TrashMovesOnlyUnchangedRegularFiles) {
+    writeBytes(root() + "/Documents/keep", patterned(4096, 1));
     writeBytes(root() + "/same", patterned(4096, 1));
     writeBytes(root() + "/grown", patterned(4096, 1));
     auto make = [this](const QString& name) {
@@ -191,13 +344,16 @@ TEST_F(DuplicateFinderTest, TrashMovesOnlyUnchangedRegularFiles) {
         f.sizeBytes = 4096;
         return f;
     };
+    DuplicateGroup group;
+    group.fullHash = sha(patterned(4096, 1));
+    group.files = {make("Documents/keep"), make("gone"), make("same"), make("grown")};
     writeBytes(root() + "/grown", patterned(5000, 1));  // changed since the scan
-    const auto [trashed, failed] = finder.trash({make("gone"), make("same"), make("grown")});
+    const auto [trashed, failed] = finder.trash({make("gone"), make("same"), make("grown")}, {group});
     EXPECT_EQ(trashed, 1);
     EXPECT_EQ(failed, 2);
     EXPECT_EQ(trash.moved(), QStringList({root() + "/same"}));
     EXPECT_TRUE(QFile::exists(root() + "/grown"));
-    EXPECT_EQ(finder.trash({}), std::make_pair(0, 0));
+    EXPECT_EQ(finder.trash({}, {group}), std::make_pair(0, 0));
     const auto errors = logger.recentErrors(10);
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].message, "Failed to trash duplicate");

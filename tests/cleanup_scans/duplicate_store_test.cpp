@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace tc {
 namespace {
 
@@ -47,6 +49,17 @@ protected:
         writeBytes(root() + "/Documents/a", patterned(8000, 1), clock.now().addDays(-5));
         writeBytes(root() + "/Desktop/x", patterned(3000, 2), clock.now().addDays(-3));
         writeBytes(root() + "/Desktop/y", patterned(3000, 2), clock.now().addDays(-2));
+    }
+
+    // The tree of makeTree() after a full scan: two groups.
+    std::unique_ptr<DuplicateStore> scannedStore() {
+        makeTree();
+        auto store = makeStore();
+        store->setScanMode(DuplicateScanMode::full);
+        store->startScan();
+        EXPECT_TRUE(test::waitDone(store->scanTask()));
+        EXPECT_EQ(store->groups().size(), 2u);
+        return store;
     }
 
     int countLogs(const QString& message) const {
@@ -134,11 +147,7 @@ TEST_F(DuplicateStoreTest, ScanRefusedByTheStartGateStartsNothing) {
 }
 
 TEST_F(DuplicateStoreTest, SelectAllButKeptFollowsTheKeepRules) {
-    makeTree();
-    auto store = makeStore();
-    store->setScanMode(DuplicateScanMode::full);
-    store->startScan();
-    ASSERT_TRUE(test::waitDone(store->scanTask()));
+    auto store = scannedStore();
     ASSERT_EQ(store->groups().size(), 2u);
 
     DuplicateFile manual;
@@ -296,6 +305,63 @@ TEST_F(DuplicateStoreTest, DeletionTrashesThenRescans) {
     EXPECT_EQ(store->lastTrashFailures(), std::optional<int>(1));  // reported, not swallowed
     store->startScan();
     EXPECT_FALSE(store->lastTrashFailures().has_value());
+    ASSERT_TRUE(test::waitDone(store->scanTask()));
+}
+
+// The kept copy of a group can never be selected, whoever sets the selection.
+TEST_F(DuplicateStoreTest, TheKeptCopyCannotBeSelected) {
+    auto store = scannedStore();
+    ASSERT_EQ(store->groups().size(), 2u);
+    DuplicateStore::FileSet all;
+    for (const DuplicateGroup& g : store->groups())
+        for (const DuplicateFile& f : g.files) all.insert(f);
+    store->setSelectedFiles(all);
+    QStringList selected;
+    for (const DuplicateFile& f : store->selectedFiles()) selected << f.path.mid(root().size());
+    selected.sort();
+    EXPECT_EQ(selected, QStringList({"/Desktop/x", "/Downloads/a"}));
+    store->requestDeletion();
+    ASSERT_TRUE(test::waitDone(store->deletionTask()));
+    EXPECT_TRUE(QFile::exists(root() + "/Documents/a"));
+    EXPECT_TRUE(QFile::exists(root() + "/Desktop/y"));
+    ASSERT_TRUE(test::waitDone(store->scanTask()));
+}
+
+// A name that is not UTF-8 goes through the scan, the report, a reload at the next start and the Move to Trash by
+// its own bytes. Decoded with U+FFFD and encoded again it would name its neighbour, which is not a copy at all.
+TEST_F(DuplicateStoreTest, ANameThatIsNotTextIsTrashedByItsOwnBytesAfterAReload) {
+    const QByteArray content = patterned(9000, 31);
+    writeBytes(root() + "/Documents/keep.bin", content, clock.now().addDays(-2));
+    const QByteArray home = QFile::encodeName(root());
+    const QByteArray odd = home + "/Downloads/copy\xff.bin";
+    const QByteArray neighbour = home + "/Downloads/copy\xef\xbf\xbd.bin";  // "copy\uFFFD.bin", other content
+    test::writeBytesAt(odd, content);
+    test::writeBytesAt(neighbour, patterned(9000, 32));
+    {
+        auto scanning = makeStore();
+        scanning->setScanMode(DuplicateScanMode::full);
+        scanning->startScan();
+        ASSERT_TRUE(test::waitDone(scanning->scanTask()));
+        ASSERT_EQ(scanning->groups().size(), 1u);
+        ASSERT_TRUE(pumpUntil([&] { return QFile::exists(scanning->reportPath()); }));  // written atomically
+    }
+    auto store = makeStore();  // the next start: the result comes from duplicates.json
+    ASSERT_TRUE(store->scanResult().has_value());
+    ASSERT_EQ(store->groups().size(), 1u);
+    const DuplicateGroup group = store->groups()[0];
+    ASSERT_EQ(group.files.size(), 2u);
+    EXPECT_FALSE(group.files[0].scanned.has_value());
+    store->selectAllButKept();
+    ASSERT_EQ(store->selectedFiles().size(), 1u);
+    EXPECT_EQ(pathBytes(store->selectedFiles().begin()->path), odd);
+    EXPECT_EQ(pathBytes(store->selectedFiles().begin()->name), QByteArray("copy\xff.bin"));
+    store->requestDeletion();
+    ASSERT_TRUE(test::waitDone(store->deletionTask()));
+    EXPECT_EQ(trash.moved(), QStringList({pathText(odd)}));
+    struct stat st {};
+    EXPECT_NE(::lstat(odd.constData(), &st), 0);
+    EXPECT_EQ(::lstat(neighbour.constData(), &st), 0);
+    EXPECT_TRUE(QFile::exists(root() + "/Documents/keep.bin"));
     ASSERT_TRUE(test::waitDone(store->scanTask()));
 }
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace tc {
 namespace {
 
@@ -230,6 +232,40 @@ TEST_F(LeftoverStoreTest, BusyScannerFailsTheJobAndKeepsTheResult) {
     EXPECT_EQ(store->scanResult()->scanDate, scanned);
     EXPECT_EQ(store->scanResult()->allLeftovers.size(), 3u);
     EXPECT_FALSE(store->isScanning());
+}
+
+// A leftover whose name is not UTF-8 goes through the scan, the report, a reload at the next start and the Move to
+// Trash by its own bytes. Decoded with U+FFFD and encoded again it would name its neighbour.
+TEST_F(LeftoverStoreTest, ANameThatIsNotTextIsTrashedByItsOwnBytesAfterAReload) {
+    const QByteArray folder = QFile::encodeName(leftoverLocationPath(L::applicationSupport, home()));
+    const QByteArray odd = folder + "/com.removed.pl\xff" "ayer";
+    const QByteArray neighbour = folder + "/com.removed.pl\xef\xbf\xbd" "ayer";  // "com.removed.pl\uFFFDayer"
+    test::writeBytesAt(odd + "/data.bin", QByteArray(12 * MiB, 'p'));
+    test::writeBytesAt(neighbour + "/data.bin", QByteArray(11 * MiB, 'n'));
+    {
+        auto scanning = makeStore();
+        scan(*scanning);
+        ASSERT_TRUE(pumpUntil([&] { return QFile::exists(scanning->reportPath()); }));  // written atomically
+    }
+    auto store = makeStore();  // the next start: the result comes from leftovers.json
+    ASSERT_TRUE(store->scanResult().has_value());
+    std::optional<OrphanLeftover> chosen;
+    int found = 0;
+    for (const OrphanLeftover& l : store->scanResult()->allLeftovers) {
+        if (pathBytes(l.path) == odd) chosen = l;
+        found += pathBytes(l.path) == odd || pathBytes(l.path) == neighbour;
+    }
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(found, 2);
+    EXPECT_EQ(chosen->sizeBytes, 12 * MiB);  // measured by its own bytes, not its neighbour's
+    store->toggleSelection(*chosen);
+    store->requestDeletion();
+    ASSERT_TRUE(test::waitDone(store->deletionTask()));
+    EXPECT_EQ(trash.moved(), QStringList({pathText(odd)}));
+    struct stat st {};
+    EXPECT_NE(::lstat(odd.constData(), &st), 0);
+    EXPECT_EQ(::lstat((neighbour + "/data.bin").constData(), &st), 0);
+    ASSERT_TRUE(test::waitDone(store->scanTask()));
 }
 
 }  // namespace

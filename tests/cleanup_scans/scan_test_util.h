@@ -4,6 +4,7 @@
 // was asked to move, and running a task to its end.
 
 #include "platform/async_task.h"
+#include "platform/path_text.h"
 #include "storage/growth/growth_cleanup.h"
 #include "tests/support/test_support.h"
 
@@ -20,6 +21,12 @@
 #include <mutex>
 #include <optional>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <optional>
+
 namespace tc::test {
 
 inline void writeBytes(const QString& path, const QByteArray& bytes, std::optional<QDateTime> modified = {}) {
@@ -34,6 +41,16 @@ inline void writeBytes(const QString& path, const QByteArray& bytes, std::option
     }
 }
 
+// A file by its path bytes (a name that is not UTF-8 cannot pass through QFile), with its folder made first.
+inline void writeBytesAt(const QByteArray& path, const QByteArray& bytes) {
+    for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
+        ::mkdir(path.left(slash).constData(), 0700);  // an existing folder answers EEXIST
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << path.constData();
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+}
+
 // Bytes that differ from file to file: `seed` picks the pattern.
 inline QByteArray patterned(qint64 size, int seed) {
     QByteArray b(size, '\0');
@@ -45,17 +62,16 @@ inline QByteArray patterned(qint64 size, int seed) {
     return b;
 }
 
-// Moves items into a folder of its own (so the item is gone from its place) and records each path.
+// Moves items into a folder of its own (so the item is gone from its place), by bytes and relative to the folder
+// that was checked, as the desktop Trash does, and records each path (as path text).
 class RecordingTrash final : public TrashMover {
 public:
     explicit RecordingTrash(QString folder) : folder_(std::move(folder)) { QDir().mkpath(folder_); }
-    bool moveToTrash(int, const QByteArray& parentPath, const QByteArray& name) override {
-        const QString path = QFile::decodeName(parentPath + '/' + name);
+    bool moveToTrash(int parentFd, const QByteArray& parentPath, const QByteArray& name) override {
         std::lock_guard lock(mutex_);
-        const QString target = folder_ + QLatin1Char('/') + QString::number(moved_.size()) + QLatin1Char('-') +
-                               QFileInfo(path).fileName();
-        if (!QFile::rename(path, target) && !QDir().rename(path, target)) return false;
-        moved_.push_back(path);
+        const QByteArray target = QFile::encodeName(folder_) + '/' + QByteArray::number(moved_.size()) + '-' + name;
+        if (::renameat(parentFd, name.constData(), AT_FDCWD, target.constData()) != 0) return false;
+        moved_.push_back(pathText(parentPath + '/' + name));
         return true;
     }
     QStringList moved() const {

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fcntl.h>
+#include <future>
 #include <limits>
 #include <sys/stat.h>
 #include <thread>
@@ -380,6 +382,25 @@ TEST_F(DefaultsTest, AFifoInPlaceOfTheFileNeverHangs) {
     EXPECT_EQ(d->intValue("k"), std::nullopt);
     d->setInt("k", 1);
     EXPECT_TRUE(problems.filter("not a regular file").size() >= 1) << problems.join('\n').toStdString();
+}
+
+// A FIFO in place of a side file: the value reads as missing at once. Were the open to wait for a writer, the test
+// opens the FIFO for writing after a long wait to free the reader, and fails.
+TEST_F(DefaultsTest, AFifoInPlaceOfASideFileNeverHangs) {
+    make()->setData("large", QByteArray(70 * 1024, 'x'));
+    ASSERT_EQ(sideFiles(path).size(), 1);
+    const QByteArray side = QFile::encodeName(path + ".d/" + sideFiles(path)[0]);
+    ASSERT_EQ(::unlink(side.constData()), 0);
+    ASSERT_EQ(::mkfifo(side.constData(), 0600), 0);
+    auto read = std::async(std::launch::async, [this] { return UserDefaults(path).dataValue("large"); });
+    const bool ended = read.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    // A reader stuck in the open is let go by a writer that opens and closes, as often as it opens again.
+    while (read.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        const int writer = ::open(side.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0) ::close(writer);
+    }
+    EXPECT_TRUE(ended) << "reading the value waited for a writer of the FIFO";
+    EXPECT_EQ(read.get(), std::nullopt);
 }
 
 TEST_F(DefaultsTest, AnOversizedFileIsMovedAsideUnreadAndValuesAreCapped) {

@@ -1,5 +1,6 @@
 #include "platform/path_safety.h"
 #include "platform/trash.h"
+#include "tests/support/mount_namespace.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -94,6 +96,159 @@ TEST_F(TrashFixture, RefusesNamesThatAreNotOneEntry) {
     EXPECT_FALSE(DesktopTrash(QString()).moveAt(fd, folder, "keep"));
     EXPECT_FALSE(DesktopTrash(QStringLiteral("relative/Trash")).moveAt(fd, folder, "keep"));
     EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(folder + "/keep")));
+}
+
+// Where the file system cannot rename without replacing, the move links and unlinks (a folder: renamed onto an
+// empty folder made for it). An entry already at the destination is never replaced, whatever the source is.
+TEST_F(TrashFixture, TheMoveWithoutRenameFlagsNeverReplacesWhatIsThere) {
+    const QByteArray dest = QFile::encodeName(dir.path() + "/dest");
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(dest)));
+    const int destFd = ::open(dest.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(destFd, 0);
+    const struct {
+        const char* kind;
+        std::function<void(const QByteArray&)> make;
+    } sources[] = {
+        {"file", [](const QByteArray& p) { writeText(p, "source"); }},
+        {"link", [](const QByteArray& p) { ASSERT_EQ(::symlink("/nowhere", p.constData()), 0); }},
+        {"folder", [](const QByteArray& p) {
+             ASSERT_EQ(::mkdir(p.constData(), 0700), 0);
+             writeText(p + "/inner", "source");
+         }},
+    };
+    const struct {
+        const char* kind;
+        std::function<void(const QByteArray&)> make;
+    } taken[] = {
+        {"file", [](const QByteArray& p) { writeText(p, "taken"); }},
+        {"empty folder", [](const QByteArray& p) { ASSERT_EQ(::mkdir(p.constData(), 0700), 0); }},
+    };
+    int n = 0;
+    for (const auto& source : sources) {
+        const QByteArray name = QByteArray(source.kind) + QByteArray::number(++n);
+        source.make(folder + '/' + name);
+        // Nothing at the destination: the item moves, the source name is gone.
+        ASSERT_TRUE(renameByLinkWithoutReplacing(fd, name, destFd, name)) << source.kind;
+        struct stat st {};
+        EXPECT_NE(::lstat((folder + '/' + name).constData(), &st), 0) << source.kind;
+        EXPECT_EQ(::lstat((dest + '/' + name).constData(), &st), 0) << source.kind;
+        for (const auto& existing : taken) {
+            const QByteArray other = name + "-" + QByteArray::number(++n);
+            source.make(folder + '/' + other);
+            existing.make(dest + '/' + other);
+            struct stat was {};
+            ASSERT_EQ(::lstat((dest + '/' + other).constData(), &was), 0);
+            EXPECT_FALSE(renameByLinkWithoutReplacing(fd, other, destFd, other)) << source.kind << " onto " << existing.kind;
+            EXPECT_FALSE(renameWithoutReplacing(fd, other, destFd, other)) << source.kind << " onto " << existing.kind;
+            struct stat now {};
+            ASSERT_EQ(::lstat((dest + '/' + other).constData(), &now), 0);
+            EXPECT_EQ(now.st_ino, was.st_ino) << source.kind << " onto " << existing.kind;  // still the one that was there
+            EXPECT_EQ(::lstat((folder + '/' + other).constData(), &st), 0) << source.kind;  // and the source stays
+        }
+    }
+    ::close(destFd);
+}
+
+TEST(TrashTarget, APathIsJudgedOnItsBytesNotCleaned) {
+    const struct {
+        QByteArray path;
+        const char* parent;  // nullptr: refused
+        const char* name;
+    } rows[] = {
+        {"/home/u/item", "/home/u", "item"},
+        {"/item", "/", "item"},
+        {"/home/u/bad\xff", "/home/u", "bad\xff"},
+        {"/home/u/link/", nullptr, nullptr},         // the kernel would reach what the link points to
+        {"/home/u/link/../item", nullptr, nullptr},  // ".." after a link leaves where the text says
+        {"/home/u/./item", nullptr, nullptr},
+        {"/home/u//item", "/home/u", "item"},  // the same path to the kernel
+        {"//home/u/item", "/home/u", "item"},
+        {"/home/u/..", nullptr, nullptr},
+        {"relative/item", nullptr, nullptr},
+        {"/", nullptr, nullptr},
+        {"", nullptr, nullptr},
+        {QByteArray("/home/u/it\0em", 13), nullptr, nullptr},
+    };
+    for (const auto& row : rows) {
+        const auto target = trashTargetOf(row.path);
+        if (!row.parent) {
+            EXPECT_FALSE(target.has_value()) << row.path.constData();
+            continue;
+        }
+        ASSERT_TRUE(target.has_value()) << row.path.constData();
+        EXPECT_EQ(target->parent, row.parent);
+        EXPECT_EQ(target->name, row.name);
+    }
+}
+
+// The folder of a link holds a file of the same name as one beside the link: whichever file the text or the kernel
+// means, a path through the link that ends in "/" or goes ".." moves nothing.
+TEST_F(TrashFixture, APathThroughALinkThatEndsInASlashOrGoesUpMovesNothing) {
+    const QByteArray items = folder;
+    const QByteArray other = QFile::encodeName(dir.path() + "/other");
+    ASSERT_EQ(::mkdir(other.constData(), 0700), 0);
+    ASSERT_EQ(::mkdir((other + "/sub").constData(), 0700), 0);
+    writeText(items + "/x", "mine");
+    writeText(other + "/x", "not mine");
+    ASSERT_EQ(::symlink((other + "/sub").constData(), (items + "/link").constData()), 0);
+
+    for (const QByteArray& path : {items + "/link/", items + "/link/../x", items + "/./x"})
+        EXPECT_FALSE(trash.moveItem(path)) << path.constData();
+    EXPECT_EQ(readAll(items + "/x"), "mine");
+    EXPECT_EQ(readAll(other + "/x"), "not mine");
+    struct stat st {};
+    EXPECT_EQ(::lstat((items + "/link").constData(), &st), 0);
+    EXPECT_TRUE(QFileInfo(QFile::decodeName(other + "/sub")).isDir());
+
+    // The link itself, named plainly, is moved as a link, and the move says so.
+    const TrashMove linkMove = trash.moveItem(items + "/link");
+    EXPECT_TRUE(linkMove.moved);
+    EXPECT_TRUE(linkMove.movedLink);
+    EXPECT_TRUE(QFileInfo(QFile::decodeName(other + "/sub")).isDir());
+    const TrashMove fileMove = trash.moveItem(items + "/x");
+    EXPECT_TRUE(fileMove.moved);
+    EXPECT_FALSE(fileMove.movedLink);
+    EXPECT_EQ(readAll(files() + "/x"), "mine");
+    EXPECT_FALSE(trash.moveItem(items + "/missing"));
+}
+
+// An item on another mount than the home Trash goes to the Trash of its own mount, by rename, names as bytes.
+TEST(DesktopTrashMounts, AnItemOnAnotherMountGoesToThatMountsTrash) {
+    test::TempDir dir;
+    const QString mountAt = dir.file("volume");
+    const QString bindAt = dir.file("bound");
+    ASSERT_TRUE(QDir().mkpath(mountAt));
+    ASSERT_TRUE(QDir().mkpath(bindAt));
+    ASSERT_TRUE(QDir().mkpath(dir.file("source")));
+    const DesktopTrash trash(dir.file("data/Trash"));
+    const QByteArray odd("photo\xff.jpg");
+    const test::NamespaceRun run = test::runInPrivateMountNamespace([&](QByteArray& out) {
+        // A file system of its own, and a bind mount of a folder of this one (same device, another mount).
+        if (!test::mountTmpfs(mountAt) || !test::bindMount(dir.file("source"), bindAt)) return 10;
+        const QByteArray volume = QFile::encodeName(mountAt);
+        const QByteArray bound = QFile::encodeName(bindAt);
+        writeText(volume + "/" + odd, "v");
+        writeText(bound + "/b.txt", "b");
+        const TrashMove a = trash.moveItem(volume + "/" + odd);
+        const TrashMove b = trash.moveItem(bound + "/b.txt");
+        const QByteArray uid = QByteArray::number(::geteuid());
+        out = readAll(volume + "/.Trash-" + uid + "/files/" + odd) + "|" +
+              readAll(volume + "/.Trash-" + uid + "/info/" + odd + ".trashinfo") + "|" +
+              readAll(bound + "/.Trash-" + uid + "/files/b.txt");
+        return (a.moved ? 1 : 0) + (b.moved ? 2 : 0);
+    });
+    TC_SKIP_WITHOUT_MOUNT_NAMESPACE(run);
+    ASSERT_TRUE(run.exitCode.has_value());
+    EXPECT_EQ(*run.exitCode, 3) << run.output.constData();
+    const QList<QByteArray> parts = run.output.split('|');
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_EQ(parts[0], "v");
+    EXPECT_TRUE(parts[1].startsWith("[Trash Info]\nPath=" + (QFile::encodeName(mountAt) + "/" + odd).toPercentEncoding("/")))
+        << parts[1].constData();
+    EXPECT_EQ(parts[2], "b");
+    // The bound folder's Trash is a folder of the file system underneath: the test sees it there.
+    EXPECT_EQ(readAll(dir.file("source") + "/.Trash-" + QString::number(::geteuid()) + "/files/b.txt"), "b");
+    EXPECT_FALSE(QFileInfo::exists(dir.file("source/b.txt")));
 }
 
 TEST(PathSafety, ControlCharactersAndNonPlainNames) {

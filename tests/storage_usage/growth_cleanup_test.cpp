@@ -1,3 +1,4 @@
+#include "platform/path_text.h"
 #include "storage/growth/growth_cleanup.h"
 #include "storage/stores/storage_growth_view_model.h"
 #include "tests/storage_usage/usage_test_util.h"
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
 
@@ -145,6 +147,27 @@ TEST_F(CleanupFixture, TheDesktopTrashTakesNamesThatAreNotValidText) {
     struct stat st {};
     EXPECT_EQ(::lstat(trashed.constData(), &st), 0);
     ::unlink(trashed.constData());
+}
+
+// A folder entry whose name is not UTF-8 is measured by its own bytes: its receipt counts what it held.
+TEST_F(CleanupFixture, AFolderWhoseNameIsNotTextCountsWhatItHeld) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray odd = QFile::encodeName(folder) + "/cache\xff";
+    ASSERT_EQ(::mkdir(odd.constData(), 0700), 0);
+    const int fd = ::open((odd + "/blob").constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    const QByteArray data(64 * 1024, 'b');
+    ASSERT_EQ(::write(fd, data.constData(), size_t(data.size())), data.size());
+    ::fsync(fd);
+    struct stat blob {};
+    ASSERT_EQ(::fstat(fd, &blob), 0);
+    ::close(fd);
+    const CleanupOutcome outcome = emptyFolderIntoTrash(folder, trash);
+    ASSERT_EQ(outcome.items.size(), 1u);
+    EXPECT_TRUE(outcome.items[0].processed);
+    EXPECT_EQ(pathBytes(outcome.items[0].path), odd);
+    ASSERT_TRUE(outcome.items[0].sizeBytes.has_value());
+    EXPECT_EQ(*outcome.items[0].sizeBytes, qint64(blob.st_blocks) * 512);
 }
 
 TEST_F(CleanupFixture, AFolderWithAControlCharacterIsNotUsable) {

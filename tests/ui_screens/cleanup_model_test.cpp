@@ -1,6 +1,7 @@
 #include "ui/screens/cleanup/cleanup_model.h"
 
 #include "core/l10n.h"
+#include "platform/path_text.h"
 
 #include <limits>
 
@@ -46,6 +47,8 @@ TEST(CleanupModel, AbbreviateHomeOnlyAtAFolderBoundary)
     for (const auto& c : cases)
         EXPECT_EQ(displayPath(QString::fromUtf8(c.path), home), QString::fromUtf8(c.shown)) << c.path;
     EXPECT_EQ(displayPath(QStringLiteral("/x"), QString()), QStringLiteral("/x"));
+    // A name that is not UTF-8 is carried with its bytes and shown with U+FFFD in their place.
+    EXPECT_EQ(displayPath(pathText(QByteArray("/home/ann/a\xff.txt")), home), QString::fromUtf8("~/a\xef\xbf\xbd.txt"));
 }
 
 TEST(CleanupModel, StatusLinePrecedence)

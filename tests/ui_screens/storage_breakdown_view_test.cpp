@@ -2,6 +2,7 @@
 #include "core/logger.h"
 #include "monitoring/jobs/job_center.h"
 #include "platform/clock.h"
+#include "platform/path_text.h"
 #include "storage/stores/disk_usage_store.h"
 #include "storage/stores/full_disk_access_gate.h"
 #include "ui/screens/common/failure_note.h"
@@ -14,6 +15,9 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace tc {
 namespace {
@@ -225,6 +229,55 @@ TEST_F(BreakdownViewFixture, MissingOrProtectedPathsAreLoggedAndKept)
         if (e.message == "Failed to trash item" && e.category == LogCategory::disk)
             ++logged;
     EXPECT_GE(logged, 2);
+}
+
+// A large file whose name is not UTF-8 goes through the scan, storage.json, a reload at the next start and the Move
+// to Trash by its own bytes. Decoded with U+FFFD and encoded again it would name its neighbour, which stays.
+TEST_F(BreakdownViewFixture, ANameThatIsNotTextIsTrashedByItsOwnBytesAfterAReload)
+{
+    const QByteArray movies = QFile::encodeName(home + "/Movies");
+    const QByteArray odd = movies + "/clip\xff.mov";
+    const QByteArray neighbour = movies + "/clip\xef\xbf\xbd.mov";  // "clip\uFFFD.mov"
+    ASSERT_TRUE(QDir().mkpath(home + "/Movies"));
+    for (const auto& [path, size] : {std::pair(odd, 64 * 1024), std::pair(neighbour, 8 * 1024)}) {
+        QFile f;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        f.write(QByteArray(size, 'm'));
+    }
+    DiskScanOptions options;
+    options.home = home;
+    options.fileThreshold = 32 * 1024;  // the odd file is listed, its neighbour not
+    const auto makeScanningStore = [&] {
+        DiskUsageStore::Dependencies deps{jobs.get(), &gate, reports, home,
+                                          [](const QString&) { return std::make_pair<qint64, qint64>(1000, 1000); },
+                                          options, [](const QString& k) { return k; }};
+        store = std::make_unique<DiskUsageStore>(std::move(deps));
+        ASSERT_TRUE(test::pumpUntil([&] { return store->isLoaded(); }));
+    };
+    makeScanningStore();
+    store->scan();
+    ASSERT_TRUE(test::pumpUntil([&] { return !store->isScanning(); }, 20000));
+    ASSERT_TRUE(test::pumpUntil([&] { return QFile::exists(reports.fileURL("storage")); }));  // written atomically
+    makeScanningStore();  // the next start: the report comes from storage.json
+    ASSERT_TRUE(store->report());
+    ASSERT_EQ(store->report()->topFiles.size(), 1u);
+    const DiskUsageEntry listed = store->report()->topFiles[0];
+    EXPECT_EQ(pathBytes(listed.path), odd);
+    EXPECT_EQ(pathBytes(listed.name), QByteArray("clip\xff.mov"));
+
+    auto view = makeView();
+    ASSERT_NE(view->fileRow(listed.path), nullptr);
+    view->fileRow(listed.path)->trashButton()->click();
+    ASSERT_NE(view->trashDialog(), nullptr);
+    view->trashDialog()->findChild<QPushButton*>("confirm")->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return view->pendingMoves() == 0; }));
+    EXPECT_EQ(trash.moves.load(), 1);
+    struct stat st {};
+    EXPECT_NE(::lstat(odd.constData(), &st), 0);
+    EXPECT_EQ(::lstat(neighbour.constData(), &st), 0);
+    EXPECT_TRUE(store->report()->topFiles.empty());
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace tc {
 namespace {
 
@@ -88,6 +90,34 @@ TEST_F(StorageViewTest, SafeGroupGoesToTheTrashThroughACleanupJob)
     ASSERT_TRUE(view->receipts().current());
     EXPECT_EQ(view->receipts().current()->status, ActionReceiptStatus::failed);
     EXPECT_FALSE(view->receipts().current()->undoAvailable);
+}
+
+// A cache folder that became a link to a folder elsewhere goes as the link: the receipt counts what moved (the
+// link's own size), not the size measured through it, and the folder it pointed to stays.
+TEST_F(StorageViewTest, AReceiptCountsALinkedFolderAsTheLinkThatMoved)
+{
+    const CleanableGroup caches = group(CleanableCategory::caches);
+    ASSERT_EQ(caches.items.size(), 2u);
+    const CleanableItem& linked = caches.items[1];
+    const QString elsewhere = world.dir.path() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QDir(linked.path).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere, linked.path));
+
+    view->cleanGroup(caches);
+    const auto receipt = waitForReceipt();
+    ASSERT_TRUE(receipt);
+    EXPECT_EQ(receipt->totalImpact.itemsProcessed, 2);
+    QFileInfo link(linked.path);
+    EXPECT_FALSE(link.exists() || link.isSymLink());
+    EXPECT_TRUE(QFileInfo(elsewhere).isDir());
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(world.dir.path() + QStringLiteral("/Trash/files/") + QFileInfo(linked.path).fileName()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    const qint64 linkBytes = qint64(st.st_blocks) * 512;
+    EXPECT_EQ(receipt->totalImpact.bytesFreed, caches.items[0].sizeBytes + linkBytes);
+    ASSERT_EQ(receipt->itemsAffected.size(), 2u);
+    EXPECT_EQ(receipt->itemsAffected[1].sizeBytes, std::optional<qint64>(linkBytes));
 }
 
 TEST_F(StorageViewTest, ReviewGroupAsksFirstAndCancelMovesNothing)

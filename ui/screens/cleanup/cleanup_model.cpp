@@ -1,6 +1,7 @@
 #include "ui/screens/cleanup/cleanup_model.h"
 
 #include "core/format.h"
+#include "platform/path_text.h"
 #include "core/l10n.h"
 
 #include <QStringList>
@@ -266,7 +267,7 @@ std::optional<QString> fileTypeNote(DuplicateFileType type)
 
 QString groupTitle(const DuplicateGroup& group)
 {
-    return group.files.empty() ? L10n::string(key("duplicates.unknown")) : group.files.front().name;
+    return group.files.empty() ? L10n::string(key("duplicates.unknown")) : shownPath(group.files.front().name);
 }
 
 qint64 selectedSize(const DuplicateSet& selected)

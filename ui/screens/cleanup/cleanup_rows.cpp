@@ -3,6 +3,7 @@
 
 #include "core/format.h"
 #include "core/l10n.h"
+#include "platform/path_text.h"
 #include "ui/design/style/tokens.h"
 
 #include "ui/design/containers.h"
@@ -539,7 +540,7 @@ void DuplicateFileRow::fill(const DuplicateFile& file, bool isKeepSuggested, boo
     check_->setClickEnabled(regular);
     check_->setEnabled(regular);
     check_->setOnClick(regular ? std::move(onToggle) : std::function<void()>{});
-    folder_->setText(folderName(file.path));
+    folder_->setText(shownPath(folderName(file.path)));
     const std::optional<QString> note = fileTypeNote(file.fileType);
     note_->setText(note ? QStringLiteral("• ") + *note : QString());
     note_->setVisible(note.has_value());

@@ -1,9 +1,12 @@
 #include "ui/screens/common/home_path.h"
 
+#include "platform/path_text.h"
+
 namespace tc {
 
-QString displayPath(const QString& path, const QString& home)
+QString displayPath(const QString& pathIn, const QString& home)
 {
+    const QString path = shownPath(pathIn);
     if (home.isEmpty() || home == QLatin1String("/"))
         return path;
     QString h = home;

@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/l10n.h"
+#include "platform/path_text.h"
 #include "storage/growth/growth_cleanup.h"
 
 #include <QDir>
@@ -30,7 +31,9 @@ qint64 saturatingSub(qint64 a, qint64 b)
 // Why a move that passed the checks did not happen, as far as the folder that holds the item tells.
 ErrorInfo trashRefusal(const QString& path)
 {
-    const QByteArray parent = QFile::encodeName(QFileInfo(QDir::cleanPath(path)).path());
+    const QByteArray bytes = pathBytes(path);
+    const qsizetype slash = bytes.lastIndexOf('/');
+    const QByteArray parent = slash > 0 ? bytes.left(slash) : QByteArrayLiteral("/");
     struct statvfs volume {};
     if (::statvfs(parent.constData(), &volume) == 0 && (volume.f_flag & ST_RDONLY))
         return {QStringLiteral("ReadOnlyVolume"), QStringLiteral("The item is on a read-only file system")};
@@ -173,7 +176,8 @@ TrashCheck checkTrashTarget(const QString& path, const QString& home)
     if (!mayOfferForTrash(target, lowercasedHome(root)))
         return TrashCheck::protectedFolder;
     struct stat st {};
-    if (::lstat(QFile::encodeName(target).constData(), &st) != 0)
+    const QByteArray bytes = pathBytes(target);
+    if (bytes.isEmpty() || ::lstat(bytes.constData(), &st) != 0)
         return TrashCheck::missing;
     return TrashCheck::ok;
 }
@@ -185,7 +189,7 @@ std::optional<ErrorInfo> moveListedItemToTrash(const QString& path, const QStrin
     case TrashCheck::ok:
         if (!trash)
             failure = ErrorInfo{QStringLiteral("TrashUnavailable"), QStringLiteral("No Trash is available")};
-        else if (!trash->moveItemToTrash(path))
+        else if (!trash->moveItemToTrash(pathBytes(path)))
             failure = trashRefusal(path);
         break;
     case TrashCheck::notAbsolute:

@@ -4,6 +4,7 @@
 #include "core/l10n.h"
 #include "core/logger.h"
 #include "platform/main_executor.h"
+#include "platform/path_text.h"
 #include "platform/reveal.h"
 #include "platform/serial_queue.h"
 #include "platform/thread_pool.h"
@@ -202,7 +203,7 @@ void EntryRowView::fill(const DiskUsageEntry& entry, const QString& home, bool d
     const QColor categoryColor = Color::fromHex(diskCategoryColor(entry.category));
     icon_->setSymbolName(diskCategoryIcon(entry.category));
     icon_->setColorRole(fixedColor(categoryColor));
-    name_->setText(entry.name);
+    name_->setText(shownPath(entry.name));
     path_->setText(displayPath(entry.path, home));
     const DiskCategorySafety safety = diskCategorySafety(entry.category);
     const QColor level = Color::fromHex(safetyColorCode(safety));

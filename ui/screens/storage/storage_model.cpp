@@ -4,6 +4,7 @@
 #include "core/l10n.h"
 #include "diagnosis/policy/optimization_policy.h"
 #include "diagnosis/profiles/user_profile.h"
+#include "platform/path_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -402,12 +403,12 @@ ActionReceipt trashReceipt(const QString& title, const std::vector<TrashAttempt>
         ReceiptItem item;
         item.name = a.item.name;
         item.path = a.item.path;
-        item.sizeBytes = a.item.sizeBytes;
+        item.sizeBytes = a.moved ? a.freedBytes.value_or(a.item.sizeBytes) : a.item.sizeBytes;
         item.status = a.moved ? ReceiptItemStatus::processed : ReceiptItemStatus::failed;
         r.itemsAffected.push_back(item);
         if (a.moved) {
             ++moved;
-            freed = saturatingAdd(freed, a.item.sizeBytes);
+            freed = saturatingAdd(freed, *item.sizeBytes);
         } else {
             ++failed;
         }
@@ -426,7 +427,20 @@ ActionReceipt trashReceipt(const QString& title, const std::vector<TrashAttempt>
 
 ActionReceipt itemReceipt(const CleanableItem& item, bool moved, const QDateTime& now)
 {
-    return trashReceipt(QStringLiteral("Removed ") + item.name, {{item, moved}}, now);
+    return itemReceipt(TrashAttempt{item, moved, std::nullopt}, now);
+}
+
+ActionReceipt itemReceipt(const TrashAttempt& attempt, const QDateTime& now)
+{
+    return trashReceipt(QStringLiteral("Removed ") + attempt.item.name, {attempt}, now);
+}
+
+TrashAttempt trashAttempt(const CleanableItem& item, const TrashMove& move)
+{
+    TrashAttempt a{item, move.moved, std::nullopt};
+    if (move.moved && move.movedLink)
+        a.freedBytes = move.linkBytes;
+    return a;
 }
 
 bool trashTargetAllowed(const QString& path, const QString& home)
@@ -443,7 +457,8 @@ bool trashTargetAllowed(const QString& path, const QString& home)
             return false;
     }
     struct stat st {};
-    return ::lstat(QFile::encodeName(clean).constData(), &st) == 0;
+    const QByteArray bytes = pathBytes(clean);
+    return !bytes.isEmpty() && ::lstat(bytes.constData(), &st) == 0;
 }
 
 double groupProgress(std::size_t index, std::size_t count) { return double(index) / double(std::max<std::size_t>(count, 1)); }

@@ -8,6 +8,7 @@
 #include "cleanup/commands/command_records.h"
 #include "cleanup/model/action_receipt.h"
 #include "cleanup/model/quick_win.h"
+#include "platform/trash.h"
 #include "storage/detected_workflow.h"
 #include "telemetry/records/snapshot_records.h"
 #include "ui/design/style/action_models.h"
@@ -136,11 +137,15 @@ QString categoryIcon(CleanableCategory category);
 QString categoryLabel(CleanableCategory category);
 QString categoryDetail(CleanableCategory category);
 
-// The outcome of one attempted move.
+// The outcome of one attempted move. freedBytes: what the move freed when that is not the item's measured size (an
+// item that was a symbolic link went as the link: only the link's own size, never what was measured through it).
 struct TrashAttempt {
     CleanableItem item;
     bool moved = false;
+    std::optional<qint64> freedBytes = std::nullopt;
 };
+// The attempt of a move to the Trash that did `move`.
+TrashAttempt trashAttempt(const CleanableItem& item, const TrashMove& move);
 // "Cleaning " + label (group), "Removing " + name (item job title), "Removed " + name (item receipt title).
 QString groupJobTitle(CleanableCategory category);
 QString itemJobTitle(const CleanableItem& item);
@@ -149,6 +154,7 @@ QString itemJobTitle(const CleanableItem& item);
 ActionReceipt trashReceipt(const QString& title, const std::vector<TrashAttempt>& attempts, const QDateTime& now);
 // The item receipt's title is "Removed " + name whatever the outcome.
 ActionReceipt itemReceipt(const CleanableItem& item, bool moved, const QDateTime& now);
+ActionReceipt itemReceipt(const TrashAttempt& attempt, const QDateTime& now);
 
 // Whether a listed path may go to the Trash, checked right before the move: an absolute path that exists
 // (lstat, a link counts as itself) and is not "/", the home folder or a folder above the home folder.

@@ -9,6 +9,7 @@
 #include "monitoring/jobs/job_center.h"
 #include "platform/async.h"
 #include "platform/clock.h"
+#include "platform/path_text.h"
 #include "platform/reveal.h"
 #include "platform/thread_pool.h"
 #include "storage/growth/growth_cleanup.h"
@@ -80,9 +81,11 @@ ScreenBox* cardFrame(QWidget* parent)
 }
 
 // The moves of one run, in order, off the UI thread. Each listed path is checked right before its move.
-bool moveListed(TrashMover& trash, const QString& path, const QString& home)
+TrashMove moveListed(TrashMover* trash, const QString& path, const QString& home)
 {
-    return trashTargetAllowed(path, home) && trash.moveItemToTrash(path);
+    if (!trash || !trashTargetAllowed(path, home))
+        return {};
+    return trash->moveItemToTrash(pathBytes(path));
 }
 
 Task<void> runQuickWin(QPointer<StorageView> view, std::shared_ptr<QuickWinEngine> engine, QuickWin win)
@@ -948,7 +951,7 @@ void StorageView::cleanGroup(const CleanableGroup& group)
                 break;
             const CleanableItem& item = group.items[i];
             handle.report(groupProgress(i, n), QStringLiteral("Removing ") + item.name);
-            attempts.push_back({item, trash && moveListed(*trash, item.path, home)});
+            attempts.push_back(trashAttempt(item, moveListed(trash, item.path, home)));
         }
         return trashReceipt(title, attempts, clock->now());
     };
@@ -961,8 +964,7 @@ void StorageView::deleteItem(const CleanableItem& item)
     const Clock* clock = env_.clock ? env_.clock : &Clock::system();
     JobBody<ActionReceipt> body = [item, trash, clock, home = services_.home](const ProgressHandle& handle, const CancelProbe&) {
         handle.report(0.3, item.name);
-        const bool moved = trash && moveListed(*trash, item.path, home);
-        return itemReceipt(item, moved, clock->now());
+        return itemReceipt(trashAttempt(item, moveListed(trash, item.path, home)), clock->now());
     };
     spawn(runReceiptJob(QPointer<StorageView>(this), services_.jobs, itemJobTitle(item), std::move(body)));
 }
@@ -1081,7 +1083,7 @@ void StorageView::cleanAllSafe(const std::vector<CleanableGroup>& groups)
         std::vector<TrashAttempt> attempts;
         for (const CleanableGroup& g : groups)
             for (const CleanableItem& item : g.items)
-                attempts.push_back({item, trash && moveListed(*trash, item.path, home)});
+                attempts.push_back(trashAttempt(item, moveListed(trash, item.path, home)));
         ActionReceipt receipt = trashReceipt(title, attempts, clock->now());
         MainExecutor::post([guard, receipt = std::move(receipt)] {
             if (!guard)
