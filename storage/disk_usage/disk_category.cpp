@@ -28,10 +28,18 @@ constexpr std::array<CategoryRow, 10> kRows{{
 
 const CategoryRow& row(DiskCategory category) { return kRows[static_cast<size_t>(category)]; }
 
-bool beginsWithHome(const QString& p, const QString& home, const char* rest) {
-    if (!p.startsWith(home)) return false;
-    return QStringView(p).mid(home.size()).startsWith(QLatin1String(rest));
+bool beginsWithHome(std::string_view p, std::string_view home, std::string_view rest) {
+    return p.starts_with(home) && p.substr(home.size()).starts_with(rest);
 }
+
+bool contains(std::string_view p, std::string_view part) { return p.find(part) != std::string_view::npos; }
+
+// The developer path fragments, lowercased, in the order they are tested.
+constexpr std::array<std::string_view, 25> kDeveloperMarkers{
+    "/library/developer", "/deriveddata", "/node_modules", "/.gradle", "/library/caches", "/.cache", "/.cocoapods",
+    "/library/containers/com.docker", "/.rustup", "/.cargo", "/.npm", "/coresimulator", "/.android", "/.pub-cache",
+    "/llm-models", "/.ollama", "/models--", "/huggingface", "/.lmstudio", "/.venv", "/venv/", "/__pycache__",
+    "/.conda", "/miniconda", "/anaconda"};
 
 }  // namespace
 
@@ -62,16 +70,12 @@ QString diskSafetyLabelKey(DiskCategorySafety safety) { return QStringLiteral("s
 QString diskSafetyLabel(DiskCategorySafety safety) { return L10n::string(diskSafetyLabelKey(safety)); }
 
 const std::array<QString, 25>& developerPathMarkers() {
-    static const std::array<QString, 25> markers{
-        QStringLiteral("/library/developer"), QStringLiteral("/deriveddata"), QStringLiteral("/node_modules"),
-        QStringLiteral("/.gradle"), QStringLiteral("/library/caches"), QStringLiteral("/.cache"),
-        QStringLiteral("/.cocoapods"), QStringLiteral("/library/containers/com.docker"), QStringLiteral("/.rustup"),
-        QStringLiteral("/.cargo"), QStringLiteral("/.npm"), QStringLiteral("/coresimulator"),
-        QStringLiteral("/.android"), QStringLiteral("/.pub-cache"), QStringLiteral("/llm-models"),
-        QStringLiteral("/.ollama"), QStringLiteral("/models--"), QStringLiteral("/huggingface"),
-        QStringLiteral("/.lmstudio"), QStringLiteral("/.venv"), QStringLiteral("/venv/"),
-        QStringLiteral("/__pycache__"), QStringLiteral("/.conda"), QStringLiteral("/miniconda"),
-        QStringLiteral("/anaconda")};
+    static const std::array<QString, 25> markers = [] {
+        std::array<QString, 25> out;
+        for (size_t i = 0; i < kDeveloperMarkers.size(); ++i)
+            out[i] = QString::fromLatin1(kDeveloperMarkers[i].data(), static_cast<qsizetype>(kDeveloperMarkers[i].size()));
+        return out;
+    }();
     return markers;
 }
 
@@ -80,9 +84,16 @@ std::optional<DiskCategory> categoryForPath(const QString& path, const QString& 
 }
 
 std::optional<DiskCategory> categoryForLowercasedPath(const QString& p, const QString& h) {
-    if (p == QLatin1String("/applications") || p.startsWith(QLatin1String("/applications/"))) return DiskCategory::apps;
+    const QByteArray path = p.toUtf8();
+    const QByteArray home = h.toUtf8();
+    return categoryForLowercasedUtf8(std::string_view(path.constData(), static_cast<size_t>(path.size())),
+                                     std::string_view(home.constData(), static_cast<size_t>(home.size())));
+}
+
+std::optional<DiskCategory> categoryForLowercasedUtf8(std::string_view p, std::string_view h) {
+    if (p == "/applications" || p.starts_with("/applications/")) return DiskCategory::apps;
     if (beginsWithHome(p, h, "/applications")) return DiskCategory::apps;
-    if (p.endsWith(QLatin1String(".photoslibrary"))) return DiskCategory::photos;
+    if (p.ends_with(".photoslibrary")) return DiskCategory::photos;
     if (beginsWithHome(p, h, "/pictures/photos library")) return DiskCategory::photos;
     if (beginsWithHome(p, h, "/pictures")) return DiskCategory::photos;
     if (beginsWithHome(p, h, "/movies")) return DiskCategory::media;
@@ -90,16 +101,15 @@ std::optional<DiskCategory> categoryForLowercasedPath(const QString& p, const QS
     if (beginsWithHome(p, h, "/downloads")) return DiskCategory::downloads;
     if (beginsWithHome(p, h, "/documents")) return DiskCategory::documents;
     if (beginsWithHome(p, h, "/desktop")) return DiskCategory::documents;
-    if (beginsWithHome(p, h, "/.trash") || p.startsWith(QLatin1String("/.trashes"))) return DiskCategory::trash;
-    for (const QString& marker : developerPathMarkers()) {
-        if (p.contains(marker)) return DiskCategory::developer;
+    if (beginsWithHome(p, h, "/.trash") || p.starts_with("/.trashes")) return DiskCategory::trash;
+    for (const std::string_view marker : kDeveloperMarkers) {
+        if (contains(p, marker)) return DiskCategory::developer;
     }
     if (beginsWithHome(p, h, "/library/mail")) return DiskCategory::mail;
-    if (beginsWithHome(p, h, "/library") || p.startsWith(QLatin1String("/library")) ||
-        p.startsWith(QLatin1String("/system"))) {
+    if (beginsWithHome(p, h, "/library") || p.starts_with("/library") || p.starts_with("/system")) {
         return DiskCategory::system;
     }
-    if (p.startsWith(QLatin1String("/private"))) return DiskCategory::system;
+    if (p.starts_with("/private")) return DiskCategory::system;
     return std::nullopt;
 }
 
