@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <sched.h>
@@ -334,6 +335,9 @@ constexpr size_t kKeptEntries = 4096;
 constexpr size_t kRecordsPerChunk = 256;
 // Levels the visit left that wait to be finished (and their descriptors closed) at most.
 constexpr size_t kMostPopped = 16;
+// A folder of more entries than twice this has their stats read in slices of this many, by every thread that is
+// free: one thread reading a folder of thousands of files would hold up the visit while the others wait.
+constexpr size_t kSliceEntries = 256;
 
 // One folder of a parallel walk. Read by a helper or by the caller, visited by the caller. Records come from the
 // walk's pool and go back to it once neither the walk nor a subfolder needs them.
@@ -361,6 +365,7 @@ struct Node {
     Node* next = nullptr;
     State state = State::queued;
     bool inQueue = false;
+    bool queuedRead = false;     // taken from the queue with nextToRead (not the caller's read of what it visits)
     bool dropped = false;        // skipped while being read: its reader finishes it
     bool closeWhenIdle = false;  // close fd once no reader opens a subfolder relative to it
     // Set and read by the caller only: a level of the visit or a folder read ahead whose descriptor was let go, and
@@ -370,6 +375,7 @@ struct Node {
     int fd = -1;
     int error = 0;
     int pins = 0;   // readers opening a subfolder relative to fd right now
+    int slicesLeft = 0;  // slices of its entries' stats not read yet
     int holds = 0;  // 1 while the walk needs it, plus one per subfolder record alive
     dev_t dev = 0;  // its identity, taken when its descriptor is let go
     ino_t ino = 0;
@@ -409,12 +415,26 @@ public:
         rootNode->name = rootPath_.c_str();
         rootNode->holds = 1;
         rootNode->state = Node::State::reading;
-        readNode(*rootNode, AT_FDCWD, callerReader_);
+        listNode(*rootNode, AT_FDCWD, callerReader_);
         if (rootNode->fd < 0) return false;
         threads_.reserve(helperLimit_);
         {
-            std::lock_guard lock(mutex_);
-            queueSubfolders(rootNode);
+            std::unique_lock lock(mutex_);
+            if (needsSlices(*rootNode)) {
+                addSlices(rootNode);
+                while (rootNode->state == Node::State::reading) {
+                    if (runSlice(lock)) continue;
+                    awaited_ = rootNode;
+                    done_.wait(lock, [&] { return rootNode->state != Node::State::reading; });
+                    awaited_ = nullptr;
+                }
+            } else {
+                lock.unlock();
+                statRange(*rootNode, 0, rootNode->entries.size());
+                lock.lock();
+                finishRead(rootNode);
+            }
+            releaseReadAhead();
             rootNode->state = Node::State::visiting;
         }
         consume(rootNode);
@@ -459,9 +479,9 @@ private:
         n->name = nullptr;
         n->prev = n->next = nullptr;
         n->state = Node::State::queued;
-        n->inQueue = n->dropped = n->closeWhenIdle = n->letGo = n->hasParked = false;
+        n->inQueue = n->queuedRead = n->dropped = n->closeWhenIdle = n->letGo = n->hasParked = false;
         n->fd = -1;
-        n->error = n->pins = n->holds = 0;
+        n->error = n->pins = n->holds = n->slicesLeft = 0;
         n->dev = 0;
         n->ino = 0;
         free_.push_back(n);
@@ -549,12 +569,42 @@ private:
         if (!throttled_) {
             for (int i = 0; i < std::min(queued, waiting_); ++i) wake_.notify_one();
         }
-        // Helpers start as the work appears, up to the bound: a folder without subfolders costs no thread, and no
-        // helper starts while the ones there are wait for work.
-        while (!finished_ && threads_.size() < helperLimit_ && queuedCount_ > waiting_) {
+        startHelpers();
+    }
+
+    // Helpers start as the work appears, up to the bound: a folder without subfolders costs no thread, and no
+    // helper starts while the ones there are wait for work.
+    void startHelpers() {
+        while (!finished_ && threads_.size() < helperLimit_ &&
+               std::max(queuedCount_, static_cast<int>(slices_.size())) > waiting_) {
             threads_.emplace_back([this] { helper(); });
-            ++waiting_;  // counted as waiting until it takes its first folder
+            ++waiting_;  // counted as waiting until it takes its first work
         }
+    }
+
+    // The stats of a large folder's entries, for every free thread to read a slice of. Its read ends with the
+    // last slice. The read-ahead bound does not hold slices back: they finish a read already under way.
+    void addSlices(Node* node) {
+        const size_t count = node->entries.size();
+        int added = 0;
+        for (size_t begin = 0; begin < count; begin += kSliceEntries, ++added)
+            slices_.push_back(Slice{node, begin, std::min(count, begin + kSliceEntries)});
+        node->slicesLeft = added;
+        for (int i = 0; i < std::min(added, waiting_); ++i) wake_.notify_one();
+        startHelpers();
+    }
+
+    // Reads the first slice waiting (taken under the lock, read without it); false when there is none.
+    bool runSlice(std::unique_lock<std::mutex>& lock) {
+        if (slices_.empty()) return false;
+        const Slice slice = slices_.front();
+        slices_.pop_front();
+        const bool wanted = !slice.node->dropped;
+        lock.unlock();
+        if (wanted) statRange(*slice.node, slice.begin, slice.end);
+        lock.lock();
+        if (--slice.node->slicesLeft == 0) finishRead(slice.node);
+        return true;
     }
 
     // The first queued folder in visit order, marked as being read, its parent pinned; null when there is none or
@@ -569,6 +619,7 @@ private:
         for (Node* n = head_; n; n = n->next) {
             if (n->state != Node::State::queued) continue;
             n->state = Node::State::reading;
+            n->queuedRead = true;
             --queuedCount_;
             ++n->parent->pins;
             ++helperReads_;
@@ -577,8 +628,10 @@ private:
         return nullptr;
     }
 
-    // A read has ended: one taken with nextToRead (mayPark), or the caller's own read of the folder it visits next.
-    void finishRead(Node* node, bool mayPark) {
+    // A read has ended: one taken with nextToRead, or the caller's own read of the folder it visits next.
+    void finishRead(Node* node) {
+        const bool mayPark = node->queuedRead;
+        if (node == awaited_) done_.notify_one();
         if (node->parent) unpin(node->parent);
         if (mayPark && --helperReads_ == 0 && helpersStopped_) done_.notify_all();
         if (node->dropped) {
@@ -644,8 +697,10 @@ private:
 
     // --- reading (no lock: the record is the reader's alone) ---
 
-    void readNode(Node& node, int parentFd, Reader& reader) {
-        // A folder may be read again after a failed try (out of descriptors).
+    // Opens and lists the folder: every entry with its kind (read with fstatat only where the listing does not say
+    // it), no stat yet. fd < 0 and error set when it cannot be read.
+    void listNode(Node& node, int parentFd, Reader& reader) {
+        // A folder may be listed again after a failed try (out of descriptors).
         node.error = 0;
         node.entries.clear();
         node.names.clear();
@@ -662,29 +717,54 @@ private:
             return;
         }
         forEachDirectoryRecord(reader.buffer.data(), used, [&](std::string_view name, unsigned char dType) {
-            auto type = entryType(node.fd, DirListing::Entry{name, dType});
+            const auto type = entryType(node.fd, DirListing::Entry{name, dType});
             if (!type) return;
-            Node::Entry entry{static_cast<std::uint32_t>(node.names.size()), *type, false, {}, nullptr};
-            if (*type != DirEntryType::directory && options_.statEntries) {
-                if (const auto st = statEntry(node.fd, name.data()); st && st->type != DirEntryType::directory) {
-                    entry.type = st->type;
-                    entry.hasStat = true;
-                    entry.stat = st->stat;
-                }
-            }
-            node.entries.push_back(entry);
+            node.entries.push_back(Node::Entry{static_cast<std::uint32_t>(node.names.size()), *type, false, {}, nullptr});
             node.names.insert(node.names.end(), name.begin(), name.end());
             node.names.push_back('\0');
         });
     }
 
+    // Reads the kind, size, device and inode of entries [begin, end) that are not folders, when the walk was asked
+    // to. An entry replaced by a folder since the listing keeps its listed kind and has no stat.
+    void statRange(Node& node, size_t begin, size_t end) {
+        if (!options_.statEntries) return;
+        for (size_t i = begin; i < end; ++i) {
+            Node::Entry& entry = node.entries[i];
+            if (entry.type == DirEntryType::directory) continue;
+            if (const auto st = statEntry(node.fd, node.entryName(entry)); st && st->type != DirEntryType::directory) {
+                entry.type = st->type;
+                entry.hasStat = true;
+                entry.stat = st->stat;
+            }
+        }
+    }
+
+    bool needsSlices(const Node& node) const {
+        return node.fd >= 0 && options_.statEntries && node.entries.size() > 2 * kSliceEntries;
+    }
+
+    // Reads a folder taken with nextToRead (under the lock on entry and return).
+    void readQueued(std::unique_lock<std::mutex>& lock, Node* node, Reader& reader) {
+        const int parentFd = node->parent->fd;
+        lock.unlock();
+        listNode(*node, parentFd, reader);
+        const bool split = needsSlices(*node);
+        if (!split) statRange(*node, 0, node->entries.size());
+        lock.lock();
+        if (split) addSlices(node);
+        else finishRead(node);
+    }
+
     void helper() {
-        applyThreadPriority(QoS::utility);
+        // Helpers keep the caller's priority (a new thread inherits its creator's): a helper preempted while it
+        // reads the folder the visit needs next would stall the visit.
         Reader reader;
         std::unique_lock lock(mutex_);
         --waiting_;
         for (;;) {
             if (finished_) return;
+            if (runSlice(lock)) continue;
             Node* node = throttled_ ? nullptr : nextToRead();
             if (!node) {
                 ++waiting_;
@@ -692,13 +772,7 @@ private:
                 --waiting_;
                 continue;
             }
-            const int parentFd = node->parent->fd;
-            lock.unlock();
-            readNode(*node, parentFd, reader);
-            lock.lock();
-            const bool awaited = node == awaited_;
-            finishRead(node, true);
-            if (awaited) done_.notify_one();
+            readQueued(lock, node, reader);
         }
     }
 
@@ -715,28 +789,29 @@ private:
                 // No helper has got to it: read it here.
                 if (child->state == Node::State::queued) --queuedCount_;
                 child->state = Node::State::reading;
+                child->queuedRead = false;
                 ++child->parent->pins;
                 const int parentFd = child->parent->fd;
                 lock.unlock();
-                readNode(*child, parentFd, callerReader_);
+                listNode(*child, parentFd, callerReader_);
                 for (int attempt = 0; attempt < 2 && outOfDescriptors(child->error); ++attempt) {
                     lock.lock();
                     relieve(lock, attempt);
                     lock.unlock();
-                    readNode(*child, parentFd, callerReader_);
+                    listNode(*child, parentFd, callerReader_);
                 }
+                const bool split = needsSlices(*child);
+                if (!split) statRange(*child, 0, child->entries.size());
                 lock.lock();
-                finishRead(child, false);
+                if (split) addSlices(child);
+                else finishRead(child);
                 continue;
             }
             case Node::State::reading: {
-                // A helper is reading it. Rather than sleep, read the next queued folder meanwhile.
+                // Being read. Rather than sleep, read a slice of a large folder or the next queued folder meanwhile.
+                if (runSlice(lock)) continue;
                 if (Node* other = nextToRead()) {
-                    const int parentFd = other->parent->fd;
-                    lock.unlock();
-                    readNode(*other, parentFd, callerReader_);
-                    lock.lock();
-                    finishRead(other, true);
+                    readQueued(lock, other, callerReader_);
                     continue;
                 }
                 awaited_ = child;
@@ -855,7 +930,9 @@ private:
     void relieve(std::unique_lock<std::mutex>& lock, int attempt) {
         if (attempt > 0) {
             helpersStopped_ = true;
-            done_.wait(lock, [&] { return helperReads_ == 0; });
+            while (helperReads_ > 0) {
+                if (!runSlice(lock)) done_.wait(lock);
+            }
         }
         finishPopped();
         shedReadAhead();
@@ -1033,6 +1110,12 @@ private:
     std::vector<std::unique_ptr<Node[]>> chunks_;  // every record of the walk, freed together at its end
     size_t chunkUsed_ = 0;
     std::vector<Node*> free_;
+    struct Slice {
+        Node* node;
+        size_t begin;
+        size_t end;
+    };
+    std::deque<Slice> slices_;  // slices of large folders' stats waiting for a thread
     // Folders waiting to be read, and those being read, in the order the visit will reach them: helpers take the
     // first, so what they read ahead is what the caller needs next.
     Node* head_ = nullptr;

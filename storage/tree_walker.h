@@ -121,7 +121,7 @@ bool walkTree(const QString& root, const std::function<WalkControl(const WalkIte
 
 struct WalkOptions {
     // Threads reading folders, the caller included. 1 reads everything on the caller's thread, as walkTree does;
-    // more start up to threads - 1 helpers at utility priority that read folders ahead of the visit.
+    // more start up to threads - 1 helpers, at the caller's priority, that read folders ahead of the visit.
     int threads = 1;
     // Read the kind, allocated size, device and inode of every entry that is not a folder before it is visited.
     bool statEntries = true;

@@ -109,6 +109,29 @@ TEST_F(WalkFixture, ReadAheadWalkGivesTheSingleThreadedItemsInTheSameOrder) {
     }
 }
 
+// Folders of thousands of entries (the root among them) have their stats read in slices by several threads: the
+// items, their order and what was read of them are still those of the one-thread walk, also when the visit stops
+// or skips inside them.
+TEST(WalkLargeFolders, SlicedFoldersGiveTheSingleThreadedItems) {
+    test::TempDir dir;
+    const QString root = dir.path() + QStringLiteral("/wide");
+    QDir().mkpath(root + "/big");
+    for (int i = 0; i < 1500; ++i) {
+        writeFile(root + QStringLiteral("/f%1").arg(i), i % 7 == 0 ? 5000 : 0);
+        if (i % 100 == 0) QDir().mkpath(root + QStringLiteral("/big/skip%1/inner").arg(i));
+        writeFile(root + QStringLiteral("/big/g%1").arg(i), i % 5 == 0 ? 9000 : 1);
+    }
+    ASSERT_EQ(::symlink("f1", QFile::encodeName(root + "/big/link").constData()), 0);
+    for (const Control control : {Control::all, Control::skipNamedSkip, Control::stopAfter150}) {
+        const std::vector<Seen> expected = walk(root, 1, control);
+        ASSERT_GT(expected.size(), control == Control::stopAfter150 ? 100u : 3000u);
+        for (const int threads : {2, 8}) {
+            for (int round = 0; round < 3; ++round)
+                EXPECT_EQ(walk(root, threads, control), expected) << "threads " << threads;
+        }
+    }
+}
+
 TEST_F(WalkFixture, EntriesCarryWhatWasReadOfThemAndFoldersNothing) {
     for (const int threads : {1, 4}) {
         bool sawFifo = false, sawLink = false, sawChainEnd = false;
