@@ -744,16 +744,22 @@ private:
         return node.fd >= 0 && options_.statEntries && node.entries.size() > 2 * kSliceEntries;
     }
 
-    // Reads a folder taken with nextToRead (under the lock on entry and return).
-    void readQueued(std::unique_lock<std::mutex>& lock, Node* node, Reader& reader) {
-        const int parentFd = node->parent->fd;
-        lock.unlock();
-        listNode(*node, parentFd, reader);
+    // The rest of a read once the folder is listed (the lock not held on entry, held on return): its entries'
+    // stats, read here or handed out in slices.
+    void statAndFinish(std::unique_lock<std::mutex>& lock, Node* node) {
         const bool split = needsSlices(*node);
         if (!split) statRange(*node, 0, node->entries.size());
         lock.lock();
         if (split) addSlices(node);
         else finishRead(node);
+    }
+
+    // Reads a folder taken with nextToRead (under the lock on entry and return).
+    void readQueued(std::unique_lock<std::mutex>& lock, Node* node, Reader& reader) {
+        const int parentFd = node->parent->fd;
+        lock.unlock();
+        listNode(*node, parentFd, reader);
+        statAndFinish(lock, node);
     }
 
     void helper() {
@@ -800,11 +806,7 @@ private:
                     lock.unlock();
                     listNode(*child, parentFd, callerReader_);
                 }
-                const bool split = needsSlices(*child);
-                if (!split) statRange(*child, 0, child->entries.size());
-                lock.lock();
-                if (split) addSlices(child);
-                else finishRead(child);
+                statAndFinish(lock, child);
                 continue;
             }
             case Node::State::reading: {

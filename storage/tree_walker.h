@@ -133,7 +133,9 @@ struct WalkOptions {
 // walks that measure. A folder's descriptor is held while it waits for its visit and while it is one of the
 // kMaxHeldLevels deepest levels of the visit; a level let go is opened again by name as FolderChain does, so
 // open descriptors stay bounded (the read-ahead bound plus those levels, about 300) however deep the tree goes.
-// The folders read ahead of the visit are bounded too, so memory does not grow with the size of the tree.
+// When the process runs out of descriptors all the same, the folders read ahead let go of theirs and then the
+// helpers stop, so the walk needs no more than the one-thread walk. The folders read ahead of the visit are
+// bounded too, so memory does not grow with the size of the tree.
 bool walkTree(const QString& root, const WalkOptions& options,
               const std::function<WalkControl(const WalkItem&)>& visit,
               const std::function<void(const QString& relativePath)>& unreadable = {});

@@ -11,6 +11,7 @@
 //   TC_BENCH_SETTLE_SECONDS  wait after the program answers, before the first reading (default 20)
 //   TC_BENCH_SMOKE=1         a home of 120 files, two scans, 2 s: only checks that it runs (CI)
 
+#include "bench/support/program_environment.h"
 #include "platform/defaults.h"
 
 #include <QByteArray>
@@ -176,29 +177,9 @@ int measureInside()
         defaults.setBool(QStringLiteral("TesmirControl.DevAPI.enabled"), true);
     }
 
-    QByteArrayList env;
-    for (char** e = environ; *e; ++e) {
-        const QByteArray entry(*e);
-        static const char* const replaced[] = {"HOME=", "XDG_", "QT_QPA_PLATFORM=", "DBUS_SESSION_BUS_ADDRESS=",
-                                               "DISPLAY=", "WAYLAND_DISPLAY=", "TC_BENCH_"};
-        bool skip = false;
-        for (const char* prefix : replaced)
-            skip = skip || entry.startsWith(prefix);
-        if (!skip)
-            env.push_back(entry);
-    }
     const QByteArray s = QFile::encodeName(state);
-    env.push_back("HOME=" + QFile::encodeName(home));
-    env.push_back("XDG_CONFIG_HOME=" + s + "/config");
-    env.push_back("XDG_DATA_HOME=" + s + "/data");
-    env.push_back("XDG_CACHE_HOME=" + s + "/cache");
-    env.push_back("XDG_STATE_HOME=" + s + "/statehome");
-    env.push_back("XDG_RUNTIME_DIR=" + s + "/run");
-    env.push_back("QT_QPA_PLATFORM=offscreen");
-    std::vector<char*> envp;
-    for (QByteArray& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    bench::ProgramEnvironment env({QFile::encodeName(home), s + "/config", s + "/data", s + "/cache",
+                                   s + "/statehome", s + "/run"});
     std::string program = TC_APP_BINARY;
     char* argv[] = {program.data(), nullptr};
     posix_spawn_file_actions_t actions;
@@ -208,7 +189,7 @@ int measureInside()
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.envp());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return 3;
