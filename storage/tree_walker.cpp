@@ -253,26 +253,49 @@ std::optional<StatResult> statEntry(int dirFd, const char* name) {
 
 bool walkSequential(const QString& root, bool statEntries, const std::function<WalkControl(const WalkItem&)>& visit,
                     const std::function<void(const QString& relativePath)>& unreadable) {
+    // A level's listing, copied out of the walk's one read buffer: only its names, so that a deep tree costs
+    // what its listings hold and not a read buffer per level.
     struct Frame {
-        DirListing listing;
+        std::vector<char> names;
+        std::vector<DirListing::Entry> entries;  // names point into `names`
         size_t next = 0;
+
+        bool read(int fd, std::vector<char>& buffer) {
+            entries.clear();
+            names.clear();
+            next = 0;
+            size_t used = 0;
+            if (!readDirectoryRecords(fd, buffer, used)) return false;
+            size_t bytes = 0;
+            forEachDirectoryRecord(buffer.data(), used,
+                                   [&](std::string_view name, unsigned char) { bytes += name.size() + 1; });
+            names.reserve(bytes);  // filled without moving, so the names stay where the entries point
+            forEachDirectoryRecord(buffer.data(), used, [&](std::string_view name, unsigned char dType) {
+                const size_t offset = names.size();
+                names.insert(names.end(), name.begin(), name.end());
+                names.push_back('\0');
+                entries.push_back(DirListing::Entry{std::string_view(names.data() + offset, name.size()), dType});
+            });
+            return true;
+        }
     };
     const QByteArray encoded = QFile::encodeName(root);
     const int rootFd = openDirectoryAt(AT_FDCWD, encoded.constData(), true);
     if (rootFd < 0) return false;
     FolderChain chain(rootFd);
 
-    // Frames are kept (not destroyed) when a level is left so that their buffers are reused.
+    // Frames are kept (not destroyed) when a level is left so that their storage is reused.
+    std::vector<char> buffer;
     std::vector<Frame> frames(1);
     size_t depth = 0;  // index of the current frame; equals chain.depth()
-    if (!frames[0].listing.read(rootFd)) return false;
+    if (!frames[0].read(rootFd, buffer)) return false;
 
     const auto report = [&](const std::string& path) {
         if (unreadable) unreadable(QFile::decodeName(QByteArray::fromStdString(path)));
     };
     for (;;) {
         Frame& frame = frames[depth];
-        if (frame.next >= frame.listing.entries().size()) {
+        if (frame.next >= frame.entries.size()) {
             if (depth == 0) break;
             chain.pop();
             --depth;
@@ -281,10 +304,10 @@ bool walkSequential(const QString& root, bool statEntries, const std::function<W
         const int fd = chain.current();
         if (fd < 0) {
             report(chain.relativePath());
-            frame.next = frame.listing.entries().size();
+            frame.next = frame.entries.size();
             continue;
         }
-        const DirListing::Entry& entry = frame.listing.entries()[frame.next++];
+        const DirListing::Entry& entry = frame.entries[frame.next++];
         auto type = entryType(fd, entry);
         if (!type) continue;
         std::optional<StatResult> stat;
@@ -305,8 +328,7 @@ bool walkSequential(const QString& root, bool statEntries, const std::function<W
         }
         if (frames.size() <= depth + 1) frames.emplace_back();
         Frame& child = frames[depth + 1];
-        child.next = 0;
-        if (!child.listing.read(chain.current())) {
+        if (!child.read(chain.current(), buffer)) {
             if (unreadable) report(chain.relativePath());
             chain.pop();
             continue;
