@@ -57,16 +57,6 @@ bool smoke()
     return text && std::string(text) == "1";
 }
 
-double envNumber(const char* name, double fallback)
-{
-    const char* text = std::getenv(name);
-    if (!text || !*text)
-        return fallback;
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
-    return end && *end == '\0' && v > 0 ? v : fallback;
-}
-
 void sleepSeconds(double s)
 {
     std::this_thread::sleep_for(std::chrono::duration<double>(s));
@@ -160,8 +150,8 @@ void makeHome(const QString& home, bool small)
 int measureInside()
 {
     const bool quick = smoke();
-    const int scans = quick ? 2 : int(envNumber("TC_BENCH_SCANS", 10));
-    const double settle = quick ? 2 : envNumber("TC_BENCH_SETTLE_SECONDS", 20);
+    const int scans = quick ? 2 : int(bench::positiveSetting("TC_BENCH_SCANS", 10));
+    const double settle = quick ? 2 : bench::positiveSetting("TC_BENCH_SETTLE_SECONDS", 20);
     QTemporaryDir base;
     if (!base.isValid())
         return 2;

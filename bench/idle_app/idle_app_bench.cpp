@@ -37,16 +37,6 @@ extern char** environ;
 
 namespace {
 
-double envSeconds(const char* name, double fallback)
-{
-    const char* text = std::getenv(name);
-    if (!text || !*text)
-        return fallback;
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
-    return end && *end == '\0' && v > 0 ? v : fallback;
-}
-
 bool smoke()
 {
     const char* text = std::getenv("TC_BENCH_SMOKE");
@@ -148,8 +138,8 @@ QString tail(const QString& path)
 void BM_IdleApplication(benchmark::State& state)
 {
     const bool quick = smoke();
-    const double settle = quick ? 3 : envSeconds("TC_BENCH_SETTLE_SECONDS", 30);
-    const double window = quick ? 3 : envSeconds("TC_BENCH_IDLE_SECONDS", 300);
+    const double settle = quick ? 3 : bench::positiveSetting("TC_BENCH_SETTLE_SECONDS", 30);
+    const double window = quick ? 3 : bench::positiveSetting("TC_BENCH_IDLE_SECONDS", 300);
     const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
     for (auto _ : state) {
         QTemporaryDir home;

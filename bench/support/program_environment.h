@@ -8,11 +8,23 @@
 #include <QByteArray>
 #include <QByteArrayList>
 
+#include <cstdlib>
 #include <vector>
 
 extern char** environ;
 
 namespace bench {
+
+// A positive number set in the benchmark's environment (a setting such as TC_BENCH_SETTLE_SECONDS), else fallback.
+inline double positiveSetting(const char* name, double fallback)
+{
+    const char* text = std::getenv(name);
+    if (!text || !*text)
+        return fallback;
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    return end && *end == '\0' && v > 0 ? v : fallback;
+}
 
 struct ProgramFolders {
     QByteArray home;
