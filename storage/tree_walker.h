@@ -122,22 +122,34 @@ bool walkTree(const QString& root, const std::function<WalkControl(const WalkIte
 
 struct WalkOptions {
     // Threads reading folders, the caller included. 1 reads everything on the caller's thread, as walkTree does;
-    // more start threads - 1 helpers at utility priority that read folders ahead of the visit.
+    // more start up to threads - 1 helpers, at the caller's priority, that read folders ahead of the visit.
     int threads = 1;
     // Read the kind, allocated size, device and inode of every entry that is not a folder before it is visited.
     bool statEntries = true;
 };
 
 // The walk of walkTree (same items, same order, same answers to the visit, which always runs on the caller's
-// thread), with folders read ahead by helper threads. Helpers may read a folder the visit then skips or the walk
-// never reaches (after stop); they only read, so this form is for walks that measure. Open descriptors stay
-// bounded (a few hundred at most) and the folders read ahead of the visit are bounded too, so memory does not grow
-// with the size of the tree.
+// thread, and the same folders reported to `unreadable`), with folders read ahead by helper threads. Helpers may
+// read a folder the visit then skips or the walk never reaches (after stop); they only read, so this form is for
+// walks that measure. A folder's descriptor is held while it waits for its visit and while it is one of the
+// kMaxHeldLevels deepest levels of the visit; a level let go is opened again by name as FolderChain does, so
+// open descriptors stay bounded (the read-ahead bound plus those levels, about 300) however deep the tree goes.
+// When the process runs out of descriptors all the same, the folders read ahead let go of theirs and then the
+// helpers stop, so the walk needs no more than the one-thread walk. The folders read ahead of the visit are
+// bounded too, so memory does not grow with the size of the tree.
 bool walkTree(const QString& root, const WalkOptions& options,
-              const std::function<WalkControl(const WalkItem&)>& visit);
+              const std::function<WalkControl(const WalkItem&)>& visit,
+              const std::function<void(const QString& relativePath)>& unreadable = {});
 
-// The number of threads a measuring walk uses: the processors this process may run on, at most 8.
+// The number of threads a measuring walk uses now, the caller included: one, plus a helper for every processor
+// this process may run on that the machine's load leaves idle (walkHelpersFor), at most 8 in all. On a busy
+// machine helpers would only wait for a processor while the visit waits for them, so it is 1 there.
 int defaultWalkThreads();
+
+// The helpers for a walk of at most `wanted` helpers when `runnable` threads of the machine are running or waiting
+// to run (the caller among them) and `allowedCpus` of its `onlineCpus` processors are this process's: one per
+// processor that neither the others nor the caller use. A negative runnable (load unknown) gives `wanted`.
+int walkHelpersFor(int wanted, int allowedCpus, int onlineCpus, int runnable);
 
 // The allocated size of the item when it is a regular file (from item.stat when the walk read it), else none.
 std::optional<qint64> regularFileAllocatedSize(const WalkItem& item);

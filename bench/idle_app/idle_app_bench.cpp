@@ -8,6 +8,7 @@
 //   TC_BENCH_SETTLE_SECONDS  the settle period before it (default 30)
 //   TC_BENCH_SMOKE=1         3 s and 3 s: only checks that the program runs and its CPU time is read (CI)
 
+#include "bench/support/program_environment.h"
 #include "platform/defaults.h"
 
 #include <QByteArray>
@@ -35,16 +36,6 @@
 extern char** environ;
 
 namespace {
-
-double envSeconds(const char* name, double fallback)
-{
-    const char* text = std::getenv(name);
-    if (!text || !*text)
-        return fallback;
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
-    return end && *end == '\0' && v > 0 ? v : fallback;
-}
 
 bool smoke()
 {
@@ -79,31 +70,9 @@ class Program {
 public:
     Program(const QString& home, const QString& log)
     {
-        // QByteArray rather than std::string: g++ 12 at -O2 wrongly reports reads and writes past the strings when
-        // literal entries are moved into a vector of std::string.
-        QByteArrayList env;
-        for (char** e = environ; *e; ++e) {
-            const QByteArray entry(*e);
-            static const char* const replaced[] = {"HOME=", "XDG_", "QT_QPA_PLATFORM=", "DBUS_SESSION_BUS_ADDRESS=",
-                                                   "DISPLAY=", "WAYLAND_DISPLAY="};
-            bool skip = false;
-            for (const char* prefix : replaced)
-                skip = skip || entry.startsWith(prefix);
-            if (!skip)
-                env.push_back(entry);
-        }
         const QByteArray h = QFile::encodeName(home);
-        env.push_back("HOME=" + h);
-        env.push_back("XDG_CONFIG_HOME=" + h + "/.config");
-        env.push_back("XDG_DATA_HOME=" + h + "/.local/share");
-        env.push_back("XDG_CACHE_HOME=" + h + "/.cache");
-        env.push_back("XDG_STATE_HOME=" + h + "/.local/state");
-        env.push_back("XDG_RUNTIME_DIR=" + h + "/run");
-        env.push_back("QT_QPA_PLATFORM=offscreen");
-        std::vector<char*> envp;
-        for (QByteArray& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
+        bench::ProgramEnvironment env({h, h + "/.config", h + "/.local/share", h + "/.cache", h + "/.local/state",
+                                       h + "/run"});
 
         // unshare execs in place (no --fork) and the shell execs the program: one pid throughout.
         std::vector<std::string> args = {"unshare", "-rn", "--", "/bin/sh", "-c", "ip link set lo up 2>/dev/null; exec \"$0\"",
@@ -119,7 +88,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        if (posix_spawnp(&pid_, "unshare", &actions, nullptr, argv.data(), envp.data()) != 0)
+        if (posix_spawnp(&pid_, "unshare", &actions, nullptr, argv.data(), env.envp()) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -169,8 +138,8 @@ QString tail(const QString& path)
 void BM_IdleApplication(benchmark::State& state)
 {
     const bool quick = smoke();
-    const double settle = quick ? 3 : envSeconds("TC_BENCH_SETTLE_SECONDS", 30);
-    const double window = quick ? 3 : envSeconds("TC_BENCH_IDLE_SECONDS", 300);
+    const double settle = quick ? 3 : bench::positiveSetting("TC_BENCH_SETTLE_SECONDS", 30);
+    const double window = quick ? 3 : bench::positiveSetting("TC_BENCH_IDLE_SECONDS", 300);
     const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
     for (auto _ : state) {
         QTemporaryDir home;

@@ -128,6 +128,30 @@ Tree generate() {
     return t;
 }
 
+Tree generateDeep() {
+    const bool small = smoke();
+    const int tops = small ? 3 : 100, levels = small ? 5 : 30, files = small ? 10 : 100;
+    Tree t;
+    t.dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/tc-storage-deep-XXXXXX");
+    t.root = t.dir->path() + "/deep";
+    QDir().mkpath(t.root);
+    for (int a = 0; a < tops; ++a) {
+        QByteArray chain = QFile::encodeName(t.root + QStringLiteral("/project %1").arg(a));
+        ::mkdir(chain.constData(), 0755);
+        t.subtrees.append(QFile::decodeName(chain));
+        for (int level = 0; level < levels; ++level) {
+            const QByteArray side = chain + "/src" + QByteArray::number(level);
+            ::mkdir(side.constData(), 0755);
+            ++t.folders;
+            for (int f = 0; f < files; ++f, ++t.files) makeFile(side + "/file" + QByteArray::number(f) + ".c", f % 10 == 0 ? 0 : 3);
+            chain += "/level" + QByteArray::number(level);
+            ::mkdir(chain.constData(), 0755);
+            ++t.folders;
+        }
+    }
+    return t;
+}
+
 }  // namespace
 
 bool smoke() {
@@ -137,6 +161,11 @@ bool smoke() {
 
 const Tree& tree() {
     static const Tree t = generate();
+    return t;
+}
+
+const Tree& deepTree() {
+    static const Tree t = generateDeep();
     return t;
 }
 

@@ -37,6 +37,10 @@ struct Tree {
 // be followed.
 const Tree& tree();
 
+// A deep tree: 100 top folders, each a chain 30 folders deep with a side folder of 100 files at every level
+// (300,000 files in 6,100 folders, 31 levels; a small one with TC_BENCH_SMOKE=1). Made once per run.
+const Tree& deepTree();
+
 // The minimal walk over root: the reference figures.
 TreeFigures minimalWalk(const QString& root);
 

@@ -10,6 +10,13 @@
 //   BM_PeakMemory        peak resident size of one exec of each, started by the small bench_peak_rss (so that
 //                        the peak is the program's own): bench_storage_walk_runner (scan, folder), du, gdu, and
 //                        the scan over a quarter of the subtrees (the walk's state must stay flat).
+//   BM_Trees             the disk-usage scan with the default threads and with one, `du -s -B1`, `gdu -n -p -s
+//                        --no-prefix` and `find | wc -l` side by side on each tree of TC_BENCH_TREES (default
+//                        "bench,deep,/usr": the generated tree, the generated deep tree of bench_tree.h and /usr),
+//                        quiet and then under a busy process per processor (TC_BENCH_LOADS, default "quiet,hog").
+//                        Checks that both scans give the same bytes.
+//   BM_MemoryAfterScans  resident size of bench_storage_walk_runner after each of ten scans of the generated tree
+//                        in one process (default threads, then 8): the walk must give its memory back.
 //
 // TC_BENCH_ROUNDS sets the rounds (default 7). TC_BENCH_COLD=1 adds a cold-cache row: the kernel's caches are
 // dropped (sync; echo 3 > /proc/sys/vm/drop_caches) before every timed run; the counter cold_unavailable says when
@@ -34,6 +41,10 @@
 #include <map>
 #include <spawn.h>
 #include <string>
+#include <cerrno>
+#include <csignal>
+#include <memory>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +56,57 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kDu = "/usr/bin/du";
 constexpr const char* kGdu = "/usr/bin/gdu";
+
+// A busy-looping process per processor, at normal priority, in a process group of its own; killed when the object
+// goes (and with this process if it ends first).
+class CpuHogs {
+public:
+    explicit CpuHogs(int count) {
+        const pid_t parent = ::getpid();
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = ::fork();
+            if (pid < 0) break;
+            if (pid == 0) {
+                ::setpgid(0, group_);
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (::getppid() != parent) ::_exit(0);
+                for (;;) __asm__ volatile("");
+            }
+            if (group_ == 0) group_ = pid;
+            ::setpgid(pid, group_);
+            pids_.push_back(pid);
+        }
+    }
+    ~CpuHogs() {
+        if (group_ > 0) ::kill(-group_, SIGKILL);
+        for (const pid_t pid : pids_) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    CpuHogs(const CpuHogs&) = delete;
+    CpuHogs& operator=(const CpuHogs&) = delete;
+
+private:
+    pid_t group_ = 0;
+    std::vector<pid_t> pids_;
+};
+
+std::vector<std::string> listSetting(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    const std::string text = v && *v ? v : fallback;
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = text.find(',', start);
+        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!item.empty()) out.push_back(item);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return out;
+}
 
 int rounds() {
     if (bench::smoke()) return 1;
@@ -228,6 +290,109 @@ void BM_SideBySide(benchmark::State& state) {
     std::fflush(stdout);
 }
 BENCHMARK(BM_SideBySide)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Trees(benchmark::State& state) {
+    const bool haveGdu = ::access(kGdu, X_OK) == 0;
+    const std::vector<std::string> trees = listSetting("TC_BENCH_TREES", bench::smoke() ? "bench,deep" : "bench,deep,/usr");
+    const std::vector<std::string> loads = listSetting("TC_BENCH_LOADS", bench::smoke() ? "quiet" : "quiet,hog");
+    const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
+    std::printf("\n%d rounds, medians in ms; scan = scanDiskUsage; default threads chosen per round (last shown)\n",
+                rounds());
+    std::printf("| tree | entries | load | scan, default | scan, 1 thread | du | gdu | find \\| wc | scan / du | scan / gdu "
+                "| default / 1 thread | threads | load average |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    for (auto _ : state) {
+        for (const std::string& name : trees) {
+            QString root;
+            if (name == "bench") root = bench::tree().root;
+            else if (name == "deep") root = bench::deepTree().root;
+            else if (::access(name.c_str(), R_OK | X_OK) == 0) root = QString::fromStdString(name);
+            if (root.isEmpty()) continue;
+            const std::string rootBytes = QFile::encodeName(root).toStdString();
+            const qint64 entries = bench::minimalWalk(root).entries;
+            for (const std::string& load : loads) {
+                std::unique_ptr<CpuHogs> hogs;
+                if (load == "hog") hogs = std::make_unique<CpuHogs>(static_cast<int>(std::max(1L, processors)));
+                qint64 scanned = -1, scanned1 = -1;
+                int threads = 0;
+                std::vector<Row> rows;
+                rows.push_back({"scan, default", [&] {
+                                    threads = tc::defaultWalkThreads();
+                                    return (scanned = scanBytes({root}, 0)) >= 0;
+                                },
+                                {}});
+                rows.push_back({"scan, 1 thread", [&] { return (scanned1 = scanBytes({root}, 1)) >= 0; }, {}});
+                rows.push_back({"du", [&] { return exec(kDu, {"-s", "-B1", rootBytes}).ok; }, {}});
+                if (haveGdu)
+                    rows.push_back({"gdu", [&] { return exec(kGdu, {"-n", "-p", "-s", "--no-prefix", rootBytes}).ok; }, {}});
+                rows.push_back({"find | wc", [&] { return exec("/bin/sh", {"-c", "find \"$0\" | wc -l", rootBytes}).ok; }, {}});
+                for (auto& row : rows) row.run();  // warm-up
+                for (int round = 0; round < rounds(); ++round) {
+                    for (auto& row : rows) {
+                        bool ok = true;
+                        row.ms.push_back(timed([&] { ok = row.run(); }));
+                        if (!ok) state.SkipWithError((name + ": " + row.name + " failed").c_str());
+                    }
+                }
+                // du and gdu may fail on a real tree with unreadable folders; the scans must agree.
+                if (scanned != scanned1) state.SkipWithError((name + ": the scans' totals differ").c_str());
+                std::map<std::string, double> med;
+                for (const auto& row : rows) med[row.name] = median(row.ms);
+                const double scan = med["scan, default"];
+                const std::string key = (name == "bench" || name == "deep" ? name : std::string("real")) + "_" + load;
+                state.counters[key + "_scan_ms"] = scan;
+                state.counters[key + "_scan1_ms"] = med["scan, 1 thread"];
+                state.counters[key + "_du_ms"] = med["du"];
+                state.counters[key + "_find_ms"] = med["find | wc"];
+                state.counters[key + "_scan_vs_du"] = scan / med["du"];
+                state.counters[key + "_scan_vs_1thread"] = scan / med["scan, 1 thread"];
+                if (haveGdu) {
+                    state.counters[key + "_gdu_ms"] = med["gdu"];
+                    state.counters[key + "_scan_vs_gdu"] = scan / med["gdu"];
+                }
+                std::printf("| %s | %lld | %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f | %.2f | %d | %.2f |\n",
+                            name.c_str(), static_cast<long long>(entries), load.c_str(), scan, med["scan, 1 thread"],
+                            med["du"], haveGdu ? med["gdu"] : 0.0, med["find | wc"], scan / med["du"],
+                            haveGdu ? scan / med["gdu"] : 0.0, scan / med["scan, 1 thread"], threads, loadAverage());
+                std::fflush(stdout);
+            }
+        }
+    }
+}
+BENCHMARK(BM_Trees)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MemoryAfterScans(benchmark::State& state) {
+    const auto& t = bench::tree();
+    const std::string runner = binFolder() + "/bench_storage_walk_runner";
+    const std::string root = QFile::encodeName(t.root).toStdString();
+    const int scans = bench::smoke() ? 2 : 10;
+    for (auto _ : state) {
+        for (const char* threads : {"0", "8"}) {
+            const auto r = exec(runner, {"repeat", std::to_string(scans), threads, root});
+            std::vector<long> kib;
+            for (size_t start = 0; start < r.out.size();) {
+                const size_t end = r.out.find('\n', start);
+                int scan = 0;
+                long value = 0;
+                if (std::sscanf(r.out.c_str() + start, "%d %ld", &scan, &value) == 2) kib.push_back(value);
+                if (end == std::string::npos) break;
+                start = end + 1;
+            }
+            if (!r.ok || kib.size() != static_cast<size_t>(scans) + 1) {
+                state.SkipWithError("the runner failed");
+                return;
+            }
+            const std::string key = std::string("threads_") + threads;
+            state.counters[key + "_before_kib"] = static_cast<double>(kib.front());
+            state.counters[key + "_first_kib"] = static_cast<double>(kib[1]);
+            state.counters[key + "_last_kib"] = static_cast<double>(kib.back());
+            state.counters[key + "_growth_kib"] = static_cast<double>(kib.back() - kib[1]);
+            std::printf("\nresident KiB after each scan (threads %s, 0 = default):", threads);
+            for (const long k : kib) std::printf(" %ld", k);
+            std::printf("\n");
+        }
+    }
+}
+BENCHMARK(BM_MemoryAfterScans)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PeakMemory(benchmark::State& state) {
     const auto& t = bench::tree();

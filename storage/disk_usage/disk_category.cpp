@@ -2,8 +2,6 @@
 
 #include "core/l10n.h"
 
-#include <cstring>
-
 namespace tc {
 namespace {
 
@@ -30,31 +28,39 @@ constexpr std::array<CategoryRow, 10> kRows{{
 
 const CategoryRow& row(DiskCategory category) { return kRows[static_cast<size_t>(category)]; }
 
-bool beginsWithHome(const QString& p, const QString& home, const char* rest) {
-    if (!p.startsWith(home)) return false;
-    return QStringView(p).mid(home.size()).startsWith(QLatin1String(rest));
+bool beginsWithHome(std::string_view p, std::string_view home, std::string_view rest) {
+    return p.starts_with(home) && p.substr(home.size()).starts_with(rest);
 }
 
+bool contains(std::string_view p, std::string_view part) { return p.find(part) != std::string_view::npos; }
+
 // The folder home + rest itself or anything below it (whole names only, unlike the plain prefix tests).
-bool atOrBelowHome(const QString& p, const QString& home, const char* rest) {
+bool atOrBelowHome(std::string_view p, std::string_view home, std::string_view rest) {
     if (!beginsWithHome(p, home, rest)) return false;
-    const qsizetype end = home.size() + qsizetype(std::strlen(rest));
-    return p.size() == end || p.at(end) == QLatin1Char('/');
+    const size_t end = home.size() + rest.size();
+    return p.size() == end || p[end] == '/';
 }
 
 // The freedesktop Trash of a volume other than the home folder's: "$topdir/.Trash-$uid", or "$topdir/.Trash/$uid"
 // that an administrator made, anywhere in the (lowercased) path. Runs for every folder a scan meets: no allocation.
-bool isInVolumeTrash(const QString& p) {
-    const QLatin1String mark("/.trash");
-    for (qsizetype from = p.indexOf(mark); from >= 0; from = p.indexOf(mark, from + mark.size())) {
-        const qsizetype sep = from + mark.size();
-        if (sep >= p.size() || (p.at(sep) != QLatin1Char('-') && p.at(sep) != QLatin1Char('/'))) continue;
-        qsizetype end = sep + 1;
-        while (end < p.size() && p.at(end) >= QLatin1Char('0') && p.at(end) <= QLatin1Char('9')) ++end;
-        if (end > sep + 1 && (end == p.size() || p.at(end) == QLatin1Char('/'))) return true;
+bool isInVolumeTrash(std::string_view p) {
+    constexpr std::string_view mark("/.trash");
+    for (size_t from = p.find(mark); from != std::string_view::npos; from = p.find(mark, from + mark.size())) {
+        const size_t sep = from + mark.size();
+        if (sep >= p.size() || (p[sep] != '-' && p[sep] != '/')) continue;
+        size_t end = sep + 1;
+        while (end < p.size() && p[end] >= '0' && p[end] <= '9') ++end;
+        if (end > sep + 1 && (end == p.size() || p[end] == '/')) return true;
     }
     return false;
 }
+
+// The developer path fragments, lowercased, in the order they are tested.
+constexpr std::array<std::string_view, 25> kDeveloperMarkers{
+    "/library/developer", "/deriveddata", "/node_modules", "/.gradle", "/library/caches", "/.cache", "/.cocoapods",
+    "/library/containers/com.docker", "/.rustup", "/.cargo", "/.npm", "/coresimulator", "/.android", "/.pub-cache",
+    "/llm-models", "/.ollama", "/models--", "/huggingface", "/.lmstudio", "/.venv", "/venv/", "/__pycache__",
+    "/.conda", "/miniconda", "/anaconda"};
 
 }  // namespace
 
@@ -85,16 +91,12 @@ QString diskSafetyLabelKey(DiskCategorySafety safety) { return QStringLiteral("s
 QString diskSafetyLabel(DiskCategorySafety safety) { return L10n::string(diskSafetyLabelKey(safety)); }
 
 const std::array<QString, 25>& developerPathMarkers() {
-    static const std::array<QString, 25> markers{
-        QStringLiteral("/library/developer"), QStringLiteral("/deriveddata"), QStringLiteral("/node_modules"),
-        QStringLiteral("/.gradle"), QStringLiteral("/library/caches"), QStringLiteral("/.cache"),
-        QStringLiteral("/.cocoapods"), QStringLiteral("/library/containers/com.docker"), QStringLiteral("/.rustup"),
-        QStringLiteral("/.cargo"), QStringLiteral("/.npm"), QStringLiteral("/coresimulator"),
-        QStringLiteral("/.android"), QStringLiteral("/.pub-cache"), QStringLiteral("/llm-models"),
-        QStringLiteral("/.ollama"), QStringLiteral("/models--"), QStringLiteral("/huggingface"),
-        QStringLiteral("/.lmstudio"), QStringLiteral("/.venv"), QStringLiteral("/venv/"),
-        QStringLiteral("/__pycache__"), QStringLiteral("/.conda"), QStringLiteral("/miniconda"),
-        QStringLiteral("/anaconda")};
+    static const std::array<QString, 25> markers = [] {
+        std::array<QString, 25> out;
+        for (size_t i = 0; i < kDeveloperMarkers.size(); ++i)
+            out[i] = QString::fromLatin1(kDeveloperMarkers[i].data(), static_cast<qsizetype>(kDeveloperMarkers[i].size()));
+        return out;
+    }();
     return markers;
 }
 
@@ -102,15 +104,22 @@ std::optional<DiskCategory> categoryForPath(const QString& path, const QString& 
     return categoryForLowercasedPath(path.toLower(), lowercasedHome);
 }
 
+std::optional<DiskCategory> categoryForLowercasedPath(const QString& p, const QString& h) {
+    const QByteArray path = p.toUtf8();
+    const QByteArray home = h.toUtf8();
+    return categoryForLowercasedUtf8(std::string_view(path.constData(), static_cast<size_t>(path.size())),
+                                     std::string_view(home.constData(), static_cast<size_t>(home.size())));
+}
+
 // The macOS rules, each followed by its Linux counterpart where a Linux home has one: applications installed for
 // the user by Flatpak, the Videos folder, the freedesktop Trash (the home's own and every volume's), and the XDG
 // folders of settings and data (~/.config, ~/.local), which hold what ~/Library holds. ~/.cache, like
 // ~/Library/Caches, is found by the developer markers.
-std::optional<DiskCategory> categoryForLowercasedPath(const QString& p, const QString& h) {
-    if (p == QLatin1String("/applications") || p.startsWith(QLatin1String("/applications/"))) return DiskCategory::apps;
+std::optional<DiskCategory> categoryForLowercasedUtf8(std::string_view p, std::string_view h) {
+    if (p == "/applications" || p.starts_with("/applications/")) return DiskCategory::apps;
     if (beginsWithHome(p, h, "/applications")) return DiskCategory::apps;
     if (atOrBelowHome(p, h, "/.local/share/flatpak")) return DiskCategory::apps;
-    if (p.endsWith(QLatin1String(".photoslibrary"))) return DiskCategory::photos;
+    if (p.ends_with(".photoslibrary")) return DiskCategory::photos;
     if (beginsWithHome(p, h, "/pictures/photos library")) return DiskCategory::photos;
     if (beginsWithHome(p, h, "/pictures")) return DiskCategory::photos;
     if (beginsWithHome(p, h, "/movies")) return DiskCategory::media;
@@ -119,18 +128,17 @@ std::optional<DiskCategory> categoryForLowercasedPath(const QString& p, const QS
     if (beginsWithHome(p, h, "/downloads")) return DiskCategory::downloads;
     if (beginsWithHome(p, h, "/documents")) return DiskCategory::documents;
     if (beginsWithHome(p, h, "/desktop")) return DiskCategory::documents;
-    if (beginsWithHome(p, h, "/.trash") || p.startsWith(QLatin1String("/.trashes"))) return DiskCategory::trash;
+    if (beginsWithHome(p, h, "/.trash") || p.starts_with("/.trashes")) return DiskCategory::trash;
     if (atOrBelowHome(p, h, "/.local/share/trash") || isInVolumeTrash(p)) return DiskCategory::trash;
-    for (const QString& marker : developerPathMarkers()) {
-        if (p.contains(marker)) return DiskCategory::developer;
+    for (const std::string_view marker : kDeveloperMarkers) {
+        if (contains(p, marker)) return DiskCategory::developer;
     }
     if (beginsWithHome(p, h, "/library/mail")) return DiskCategory::mail;
-    if (beginsWithHome(p, h, "/library") || p.startsWith(QLatin1String("/library")) ||
-        p.startsWith(QLatin1String("/system"))) {
+    if (beginsWithHome(p, h, "/library") || p.starts_with("/library") || p.starts_with("/system")) {
         return DiskCategory::system;
     }
     if (atOrBelowHome(p, h, "/.config") || atOrBelowHome(p, h, "/.local")) return DiskCategory::system;
-    if (p.startsWith(QLatin1String("/private"))) return DiskCategory::system;
+    if (p.starts_with("/private")) return DiskCategory::system;
     return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 
 namespace tc {
 
@@ -45,8 +46,12 @@ const std::array<QString, 25>& developerPathMarkers();
 // trailing separator; none when no rule holds (the scanner then uses the containing folder's category).
 // The rules are plain prefix/suffix/substring tests on the Unicode-lowercased path, tried in a fixed order.
 std::optional<DiskCategory> categoryForPath(const QString& path, const QString& lowercasedHome);
-// The same for a path that is already lowercased (the scanner's hot path).
+// The same for a path that is already lowercased.
 std::optional<DiskCategory> categoryForLowercasedPath(const QString& lowercasedPath, const QString& lowercasedHome);
+// The same rules on the UTF-8 bytes of the lowercased path and home (the scanner's hot path). Every rule tests ASCII
+// text only, so for a path that is all ASCII, lowercasing its bytes letter by letter gives the same answer.
+std::optional<DiskCategory> categoryForLowercasedUtf8(std::string_view lowercasedPath,
+                                                      std::string_view lowercasedHome);
 
 // Whether the breakdown's largest-folders and largest-files lists may offer an item for the Trash: never the
 // Trash itself or anything in it, never the home folder or a folder above it, and never as a whole the folders

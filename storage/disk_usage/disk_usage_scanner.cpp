@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -30,6 +31,20 @@ bool endsWithAsciiCaseInsensitive(std::string_view name, std::string_view suffix
     }
     return true;
 }
+
+bool isAscii(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+// Appends the bytes with ASCII letters lowercased (other bytes as they are, so lengths stay equal).
+void appendAsciiLowered(std::string& out, std::string_view bytes) {
+    for (const char c : bytes) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string_view view(const QByteArray& bytes) { return {bytes.constData(), static_cast<size_t>(bytes.size())}; }
 
 // Path text keeps the bytes of a name that is not UTF-8, so a listed entry can still be moved by its own bytes.
 QString decode(const QByteArray& bytes) { return pathText(bytes); }
@@ -54,7 +69,7 @@ public:
     Scan(const CancelProbe& probe, const DiskUsageProgress& progress, const DiskScanOptions& options)
         : probe_(probe), progress_(progress), options_(options),
           home_(normalisedHome(options.home.isEmpty() ? Paths::system().home() : options.home)),
-          lastReport_(SteadyClock::now()) {}
+          homeUtf8_(home_.toUtf8()), lastReport_(SteadyClock::now()) {}
 
     bool cancelled() const { return probe_ && probe_(); }
 
@@ -63,8 +78,10 @@ public:
         while (!base.isEmpty() && base.endsWith('/')) base.chop(1);
         const DiskCategory category = categoryForPath(root, home_).value_or(DiskCategory::other);
         path_ = base;
+        loweredPath_.clear();
+        appendAsciiLowered(loweredPath_, view(base));
         stack_.clear();
-        stack_.push_back(Frame{base.size(), category, 0, 0, Mode::normal});
+        stack_.push_back(Frame{base.size(), category, 0, 0, Mode::normal, isAscii(view(base))});
         WalkOptions walk;
         walk.threads = options_.threads > 0 ? options_.threads : defaultWalkThreads();
         walkTree(root, walk, [this](const WalkItem& item) { return visit(item); });
@@ -101,6 +118,7 @@ private:
         qint64 total;
         int depth;
         Mode mode;
+        bool ascii = true;  // the folder's path is all ASCII
     };
 
     WalkControl visit(const WalkItem& item) {
@@ -122,9 +140,10 @@ private:
         if (item.type == DirEntryType::directory) {
             const qsizetype length = appendToPath(parent.pathLength, name);
             const bool package = options_.isPackage ? options_.isPackage(name) : isPackageName(name);
-            const DiskCategory category =
-                categoryForLowercasedPath(decode(path_).toLower(), home_).value_or(parent.category);
-            stack_.push_back(Frame{length, category, 0, item.depth, package ? Mode::packageRoot : Mode::normal});
+            const bool ascii = parent.ascii && isAscii(name);
+            const DiskCategory category = folderCategory(parent.pathLength, name, ascii).value_or(parent.category);
+            stack_.push_back(
+                Frame{length, category, 0, item.depth, package ? Mode::packageRoot : Mode::normal, ascii});
             return WalkControl::proceed;
         }
         const auto size = item.type == DirEntryType::regularFile ? regularFileAllocatedSize(item)
@@ -161,6 +180,17 @@ private:
         }
     }
 
+    // The category rules of the folder path_ now names, decided on its bytes: lowercased letter by letter while
+    // the path is all ASCII (every rule tests ASCII text only), else decoded and lowercased as Unicode text.
+    std::optional<DiskCategory> folderCategory(qsizetype parentLength, std::string_view name, bool ascii) {
+        loweredPath_.resize(static_cast<size_t>(parentLength));
+        loweredPath_ += '/';
+        appendAsciiLowered(loweredPath_, name);
+        if (ascii) return categoryForLowercasedUtf8(loweredPath_, view(homeUtf8_));
+        const QByteArray lowered = decode(path_).toLower().toUtf8();
+        return categoryForLowercasedUtf8(view(lowered), view(homeUtf8_));
+    }
+
     qsizetype appendToPath(qsizetype parentLength, std::string_view name) {
         path_.truncate(parentLength);
         path_.append('/');
@@ -194,8 +224,10 @@ private:
     const DiskUsageProgress& progress_;
     const DiskScanOptions& options_;
     const QString home_;
+    const QByteArray homeUtf8_;
     SteadyClock::time_point lastReport_;
     QByteArray path_;
+    std::string loweredPath_;  // path_ up to the innermost folder, ASCII letters lowercased
     std::vector<Frame> stack_;
     HardLinkSet links_;  // across all roots: a file linked from two roots is counted once
     std::array<qint64, 10> bytes_{};

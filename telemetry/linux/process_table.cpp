@@ -36,10 +36,15 @@ const ProcEntry* ProcessTable::find(qint32 pid) const
 
 namespace {
 
+// PF_KTHREAD in the flags of a stat line: a kernel thread, which has no executable, an empty command line and the
+// root control group.
+constexpr quint64 kKernelThreadFlag = 0x00200000;
+
 struct StatFields {
     qint32 pid = 0;
     const char* comm = nullptr;
     std::size_t commLength = 0;
+    quint64 flags = 0;
     quint64 userTicks = 0;
     quint64 systemTicks = 0;
     quint64 startTicks = 0;
@@ -111,6 +116,10 @@ bool parseStatText(const char* data, std::size_t size, StatFields& out)
         while (tokenEnd < end && !isSpace(*tokenEnd))
             ++tokenEnd;
         switch (number) {
+        case 9:
+            if (!parseUnsigned(p, tokenEnd, out.flags))
+                out.flags = 0;
+            break;
         case 14: haveUser = parseUnsigned(p, tokenEnd, out.userTicks); break;
         case 15: haveSystem = parseUnsigned(p, tokenEnd, out.systemTicks); break;
         case 22: haveStart = parseUnsigned(p, tokenEnd, out.startTicks); break;
@@ -146,18 +155,30 @@ std::optional<ProcEntry> parseProcStat(const QByteArray& text)
     return entry;
 }
 
-std::optional<QString> appUnitOfCgroup(const QByteArray& text)
+std::optional<QString> appUnitOfCgroup(std::string_view text)
 {
-    for (const QByteArray& line : text.split('\n')) {
-        const qsizetype colon = line.lastIndexOf(':');
-        if (colon < 0)
+    while (!text.empty()) {
+        const std::size_t newline = text.find('\n');
+        const std::string_view line = text.substr(0, newline);
+        text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
+        const std::size_t colon = line.rfind(':');
+        if (colon == std::string_view::npos)
             continue;
-        const QString path = QString::fromUtf8(line.mid(colon + 1)).trimmed();
+        const std::string_view rest = line.substr(colon + 1);
+        // The unit's name starts with "app-", so a line without those bytes cannot name one.
+        if (rest.find("app-") == std::string_view::npos)
+            continue;
+        const QString path = QString::fromUtf8(rest.data(), qsizetype(rest.size())).trimmed();
         const QString last = path.section(QLatin1Char('/'), -1);
         if (last.startsWith(QStringLiteral("app-")))
             return last;
     }
     return std::nullopt;
+}
+
+std::optional<QString> appUnitOfCgroup(const QByteArray& text)
+{
+    return appUnitOfCgroup(std::string_view(text.constData(), std::size_t(text.size())));
 }
 
 static std::optional<qint64> readBootTime(const LinuxRoots& roots)
@@ -180,10 +201,36 @@ namespace {
 
 constexpr std::size_t kStatBuffer = 4096;
 
+struct FdCloser {
+    explicit FdCloser(int fd) : fd(fd) {}
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FdCloser(const FdCloser&) = delete;
+    FdCloser& operator=(const FdCloser&) = delete;
+    int fd;
+};
+
 // "<pid>" + suffix into `out` (NUL-terminated).
 void pidPath(char (&out)[64], qint32 pid, const char* suffix)
 {
     std::snprintf(out, sizeof out, "%d%s", pid, suffix);
+}
+
+std::string_view viewOf(const QByteArray& bytes)
+{
+    return {bytes.constData(), std::size_t(bytes.size())};
+}
+
+// argv[0] of a command line's text; none when it is empty.
+std::optional<QString> firstArgumentOf(std::string_view cmdline)
+{
+    const QString first = QString::fromUtf8(cmdline.data(), qsizetype(cmdline.substr(0, cmdline.find('\0')).size()));
+    if (first.isEmpty())
+        return std::nullopt;
+    return first;
 }
 
 ProcIdentity readIdentity(const LinuxRoots& roots, qint32 pid)
@@ -192,12 +239,8 @@ ProcIdentity readIdentity(const LinuxRoots& roots, qint32 pid)
     const QString base = roots.proc + QLatin1Char('/') + QString::number(pid);
     if (const auto cgroup = readSmallRegularFile(base + QStringLiteral("/cgroup")))
         identity.appUnit = appUnitOfCgroup(*cgroup);
-    if (const auto text = readSmallRegularFile(base + QStringLiteral("/cmdline")); text && !text->isEmpty()) {
-        const qsizetype nul = text->indexOf('\0');
-        const QString first = QString::fromUtf8(nul < 0 ? *text : text->left(nul));
-        if (!first.isEmpty())
-            identity.firstArgument = first;
-    }
+    if (const auto cmdline = readSmallRegularFile(base + QStringLiteral("/cmdline")))
+        identity.firstArgument = firstArgumentOf(viewOf(*cmdline));
     return identity;
 }
 
@@ -228,6 +271,7 @@ struct ProcessTableReader::Cache {
     std::unordered_map<qint32, Known> known;
     std::vector<qint32> pids;
     std::vector<char> buffer = std::vector<char>(kStatBuffer);
+    std::vector<char> fileBuffer = std::vector<char>(kStatBuffer);
 
     ~Cache()
     {
@@ -235,19 +279,19 @@ struct ProcessTableReader::Cache {
             ::close(procFd);
     }
 
-    // The stat text of `pid` in `buffer` (its size), 0 when the process is gone or unreadable.
-    std::size_t readStat(qint32 pid)
+    // The stat text of `pid` in `buffer` (its size), 0 when the process is gone or unreadable. `fd` keeps the stat
+    // file open for the caller to close (-1 when it could not be opened).
+    std::size_t readStat(qint32 pid, int& fd)
     {
         char path[64];
         pidPath(path, pid, "/stat");
-        const int fd = ::openat(procFd, path, O_RDONLY | O_CLOEXEC);
+        fd = ::openat(procFd, path, O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return 0;
         ssize_t n;
         do {
             n = ::pread(fd, buffer.data(), buffer.size(), 0);
         } while (n < 0 && errno == EINTR);
-        ::close(fd);
         if (n <= 0)
             return 0;
         if (std::size_t(n) < buffer.size())
@@ -261,28 +305,74 @@ struct ProcessTableReader::Cache {
         return std::size_t(text->size());
     }
 
-    // Owner, executable and identity of a process seen for the first time; false when it is gone.
-    bool readNew(qint32 pid, Known& k)
+    // The text of the small kernel file <pid>/<name>, read relative to the open /proc folder into a reused buffer
+    // (valid until the next call): O_NONBLOCK, so that nothing put in its place can hang the read, and at most
+    // kSmallFileCap bytes. A read that does not fill the buffer is the end (a first pass reads hundreds of these,
+    // one read each).
+    std::optional<std::string_view> readProcFile(qint32 pid, const char* name)
     {
         char path[64];
-        pidPath(path, pid, "");
+        pidPath(path, pid, name);
+        const int fd = ::openat(procFd, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return std::nullopt;
+        std::size_t used = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, fileBuffer.data() + used, fileBuffer.size() - used);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                ::close(fd);
+                return std::nullopt;
+            }
+            used += std::size_t(n);
+            if (used < fileBuffer.size())
+                break;
+            if (fileBuffer.size() >= std::size_t(kSmallFileCap)) {
+                ::close(fd);
+                return std::nullopt;
+            }
+            fileBuffer.resize(fileBuffer.size() * 2);
+        }
+        ::close(fd);
+        return std::string_view(fileBuffer.data(), used);
+    }
+
+    // Owner, executable and identity of a process seen for the first time; false when it is gone. The owner is
+    // that of its open stat file (the files of /proc/<pid> have the owner of the folder). A kernel thread has no
+    // executable and nothing of an identity to read.
+    bool readNew(qint32 pid, int statFd, bool kernelThread, Known& k)
+    {
+        char path[64];
         struct stat st {};
-        if (::fstatat(procFd, path, &st, 0) != 0)
+        if (::fstat(statFd, &st) != 0)
             return false;
         k.uid = st.st_uid;
+        k.exePath.reset();
+        k.identity.reset();
+        const bool identityWanted = identityOwner && k.uid == *identityOwner;
+        if (kernelThread) {
+            if (identityWanted)
+                k.identity = ProcIdentity{};
+            return true;
+        }
         pidPath(path, pid, "/exe");
         char target[PATH_MAX];
         const ssize_t n = ::readlinkat(procFd, path, target, sizeof target);
-        k.exePath.reset();
         if (n > 0 && std::size_t(n) < sizeof target) {
             QString exe = QFile::decodeName(QByteArray(target, qsizetype(n)));
             if (exe.endsWith(QStringLiteral(" (deleted)")))
                 exe.chop(10);
             k.exePath = exe;
         }
-        k.identity.reset();
-        if (identityOwner && k.uid == *identityOwner)
-            k.identity = readIdentity(roots, pid);
+        if (identityWanted) {
+            ProcIdentity identity;
+            if (const auto cgroup = readProcFile(pid, "/cgroup"))
+                identity.appUnit = appUnitOfCgroup(*cgroup);
+            if (const auto cmdline = readProcFile(pid, "/cmdline"))
+                identity.firstArgument = firstArgumentOf(*cmdline);
+            k.identity = std::move(identity);
+        }
         return true;
     }
 
@@ -318,7 +408,9 @@ struct ProcessTableReader::Cache {
         lastNew = 0;
         table.processes.reserve(pids.size());
         for (qint32 pid : pids) {
-            const std::size_t size = readStat(pid);
+            int statFd = -1;
+            const std::size_t size = readStat(pid, statFd);
+            const FdCloser closeStat(statFd);
             StatFields fields;
             if (size == 0 || !parseStatText(buffer.data(), size, fields) || fields.pid != pid)
                 continue;  // gone meanwhile, or not a process's stat
@@ -329,7 +421,7 @@ struct ProcessTableReader::Cache {
                               std::size_t(k.commBytes.size()) == fields.commLength &&
                               std::memcmp(k.commBytes.constData(), fields.comm, fields.commLength) == 0;
             if (!same) {
-                if (!readNew(pid, k)) {
+                if (!readNew(pid, statFd, (fields.flags & kKernelThreadFlag) != 0, k)) {
                     known.erase(it);
                     continue;
                 }

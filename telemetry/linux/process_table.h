@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace tc {
@@ -52,6 +53,7 @@ struct ProcessTable {
 std::optional<ProcEntry> parseProcStat(const QByteArray& text);
 
 // The "app-..." unit named by the last component of a line of /proc/<pid>/cgroup.
+std::optional<QString> appUnitOfCgroup(std::string_view text);
 std::optional<QString> appUnitOfCgroup(const QByteArray& text);
 
 // Reads the identity of one process now (for a table read without an identity owner).

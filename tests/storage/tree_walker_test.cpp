@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -108,6 +109,29 @@ TEST_F(WalkFixture, ReadAheadWalkGivesTheSingleThreadedItemsInTheSameOrder) {
     }
 }
 
+// Folders of thousands of entries (the root among them) have their stats read in slices by several threads: the
+// items, their order and what was read of them are still those of the one-thread walk, also when the visit stops
+// or skips inside them.
+TEST(WalkLargeFolders, SlicedFoldersGiveTheSingleThreadedItems) {
+    test::TempDir dir;
+    const QString root = dir.path() + QStringLiteral("/wide");
+    QDir().mkpath(root + "/big");
+    for (int i = 0; i < 1500; ++i) {
+        writeFile(root + QStringLiteral("/f%1").arg(i), i % 7 == 0 ? 5000 : 0);
+        if (i % 100 == 0) QDir().mkpath(root + QStringLiteral("/big/skip%1/inner").arg(i));
+        writeFile(root + QStringLiteral("/big/g%1").arg(i), i % 5 == 0 ? 9000 : 1);
+    }
+    ASSERT_EQ(::symlink("f1", QFile::encodeName(root + "/big/link").constData()), 0);
+    for (const Control control : {Control::all, Control::skipNamedSkip, Control::stopAfter150}) {
+        const std::vector<Seen> expected = walk(root, 1, control);
+        ASSERT_GT(expected.size(), control == Control::stopAfter150 ? 100u : 3000u);
+        for (const int threads : {2, 8}) {
+            for (int round = 0; round < 3; ++round)
+                EXPECT_EQ(walk(root, threads, control), expected) << "threads " << threads;
+        }
+    }
+}
+
 TEST_F(WalkFixture, EntriesCarryWhatWasReadOfThemAndFoldersNothing) {
     for (const int threads : {1, 4}) {
         bool sawFifo = false, sawLink = false, sawChainEnd = false;
@@ -167,6 +191,36 @@ TEST_F(WalkFixture, OpenDescriptorsStayBoundedOnAWideTree) {
     EXPECT_EQ(items, 1600);
     EXPECT_LT(most - before, 300);
     EXPECT_EQ(openDescriptors(), before);
+}
+
+// Helpers fit the machine: one per processor this process may use that neither the other runnable threads nor the
+// caller take; none on a busy machine, where they would only wait for a processor.
+TEST(WalkThreads, HelpersFollowTheProcessorsAllowedAndTheLoad) {
+    const struct {
+        int wanted, allowed, online, runnable, helpers;
+        const char* machine;
+    } cases[] = {
+        {7, 8, 8, 1, 7, "quiet, only the caller runs"},
+        {7, 8, 8, 3, 5, "two other threads run"},
+        {7, 8, 8, 5, 3, "half the processors busy"},
+        {7, 8, 8, 9, 0, "a busy thread per processor"},
+        {7, 8, 8, 40, 0, "far more runnable than processors"},
+        {1, 2, 8, 1, 1, "two processors allowed"},
+        {7, 4, 8, 6, 2, "four allowed, five others run"},
+        {7, 1, 8, 1, 0, "one processor allowed"},
+        {3, 8, 8, 1, 3, "fewer wanted than idle"},
+        {0, 8, 8, 1, 0, "none wanted"},
+        {7, 8, 8, -1, 7, "load unknown"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(walkHelpersFor(c.wanted, c.allowed, c.online, c.runnable), c.helpers) << c.machine;
+    const int threads = defaultWalkThreads();
+    EXPECT_GE(threads, 1);
+    EXPECT_LE(threads, 8);
+    // The program's run kept to one processor (TC_TEST_ONE_CPU=1) walks on one thread.
+    if (const char* one = std::getenv("TC_TEST_ONE_CPU"); one && std::string(one) == "1") {
+        EXPECT_EQ(threads, 1);
+    }
 }
 
 TEST_F(WalkFixture, HardLinkedFilesCountOnceInTotalsOfSpaceUsed) {

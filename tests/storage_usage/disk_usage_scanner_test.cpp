@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <numeric>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tc {
@@ -53,6 +56,59 @@ TEST_F(ScanFixture, CountsFilesByInheritedCategoryAndClassifiesFoldersByPath) {
     EXPECT_TRUE(r.finishedAt.isValid());
     ASSERT_EQ(progress.size(), 1u);  // a quick walk: only the call after the root
     EXPECT_EQ(progress[0], std::make_pair(r.scannedBytes, home));
+}
+
+// Folder categories are decided on the path's bytes; the answers are those of the rules on the Unicode-lowercased
+// path: letter case in ASCII names, a name whose letter lowercases to ASCII only as Unicode (KELVIN SIGN in
+// "com.docKer"), names that are not UTF-8, and a folder inheriting its parent's category.
+TEST_F(ScanFixture, FolderCategoriesFromBytesAreThoseOfTheUnicodeRules) {
+    const QByteArray base = QFile::encodeName(home);
+    const QList<QByteArray> folders = {
+        "/DOWNLOADS/Sub",
+        "/Library/CACHES/tool",
+        "/Proj/NODE_MODULES/pkg",
+        "/Library/Containers/com.doc\xe2\x84\xaa" "er/data",  // K is U+212A
+        "/Library/Containers/com.dockxr/data",
+        "/Docs\xff/inner",                                   // not UTF-8
+        "/Downloads/\xfe\xfd/deep",
+        "/code/VENV/lib",
+        "/Pictures Old/x",
+        "/x.PhotosLibrary/y",
+    };
+    // Made by bytes: a name that is not UTF-8 would not survive a QString.
+    const auto blocks = [](const QByteArray& path) {
+        struct stat st {};
+        return ::lstat(path.constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
+    };
+    QDir().mkpath(home);
+    for (const QByteArray& folder : folders) {
+        for (qsizetype slash = folder.indexOf('/', 1); slash != -1; slash = folder.indexOf('/', slash + 1))
+            ::mkdir((base + folder.left(slash)).constData(), 0700);
+        ASSERT_EQ(::mkdir((base + folder).constData(), 0700), 0) << folder.constData();
+        const int fd = ::open((base + folder + "/f").constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, QByteArray(4096, 'x').constData(), 4096), 4096);
+        ::close(fd);
+    }
+    DiskScanOptions options;
+    options.isPackage = [](std::string_view) { return false; };  // every folder judged on its own
+    const DiskUsageReport r = scan({home}, options);
+
+    // The rule of each file's nearest folder that has one, on the decoded, Unicode-lowercased path.
+    const QString lowerHome = home.toLower();
+    std::map<DiskCategory, qint64> expected;
+    for (const QByteArray& folder : folders) {
+        QByteArray path = base + folder;
+        std::optional<DiskCategory> category;
+        while (!category && path.size() >= base.size()) {
+            category = categoryForPath(QFile::decodeName(path), lowerHome);
+            path.truncate(path.lastIndexOf('/'));
+        }
+        expected[category.value_or(DiskCategory::other)] += blocks(base + folder + "/f");
+    }
+    EXPECT_EQ(r.categories, expected);
+    EXPECT_EQ(r.categories.count(DiskCategory::developer), 1u);
+    EXPECT_GE(r.categories.at(DiskCategory::developer), 4 * 4096);  // caches, node_modules, the KELVIN SIGN, venv
 }
 
 TEST_F(ScanFixture, ThresholdsAreInclusiveAndFoldersFollowTheirSubtree) {

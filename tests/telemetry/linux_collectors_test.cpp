@@ -147,6 +147,30 @@ TEST(TelemetryLinux, ProcessTableReaderReadsIdentityOncePerProcess)
         EXPECT_FALSE(e.identity) << e.pid;
 }
 
+// A kernel thread (PF_KTHREAD in its stat line's flags) has no executable, command line or control group of an
+// application: the reader reads its owner only and gives it an empty identity.
+TEST(TelemetryLinux, ProcessTableReaderReadsOnlyTheOwnerOfAKernelThread)
+{
+    test::FixtureTree t;
+    t.process(2, "kthreadd", 0, 0, 1, 0, "/usr/bin/not-read", "/app.slice/app-not-read.scope", QByteArray("not-read\0", 9));
+    t.write("proc/2/stat", "2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 3 4 0 0 20 0 1 0 1 0 0 0\n");  // 0x208040
+    t.process(10, "sh", 1, 0, 110, 10, "/bin/sh", "/app.slice/app-term.scope", QByteArray("sh\0", 3));
+    ProcessTableReader reader(rootsOf(t), getuid());
+    const ProcessTable table = reader.read();
+    const ProcEntry* kernel = table.find(2);
+    ASSERT_TRUE(kernel && kernel->identity);
+    EXPECT_EQ(kernel->uid, getuid());
+    EXPECT_FALSE(kernel->exePath);
+    EXPECT_FALSE(kernel->identity->appUnit);
+    EXPECT_FALSE(kernel->identity->firstArgument);
+    EXPECT_EQ(kernel->userTicks, 3u);
+    const ProcEntry* shell = table.find(10);
+    ASSERT_TRUE(shell && shell->identity);
+    EXPECT_EQ(shell->exePath, std::optional<QString>("/bin/sh"));
+    EXPECT_EQ(shell->identity->appUnit, std::optional<QString>("app-term.scope"));
+    EXPECT_EQ(shell->identity->firstArgument, std::optional<QString>("sh"));
+}
+
 TEST(TelemetryLinux, MemoryFromMeminfoAndPressure)
 {
     test::FixtureTree t;
