@@ -35,6 +35,7 @@
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/paths.h"
+#include "ui/design/keyboard_focus.h"
 #include "ui/design/style/appearance.h"
 #include "ui/screens/common/screen_environment.h"
 
@@ -83,6 +84,7 @@ int runWindowed(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
+    DSKeyboardFocus::install();
 
     LanguageManager& language = LanguageManager::shared();
     UserDefaults& defaults = UserDefaults::standard();

@@ -159,6 +159,8 @@ public:
     std::function<void(bool inside)> onHover;
 
     QSize sizeHint() const override;
+    QRect focusRingRect() const override { return QRect(room_.left(), room_.top(), width_, 48); }
+    double focusRingRadius() const override { return 12; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
