@@ -6,6 +6,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/screen_shell.h"
 #include "app/ui/screens.h"
+#include "app/ui/shell_palette.h"
 #include "app/ui/sidebar.h"
 #include "app/ui/tray_controller.h"
 
@@ -24,6 +25,11 @@
 #include "tests/support/test_support.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolTip>
 #include <QListView>
 #include <QSystemTrayIcon>
 #include <QToolButton>
@@ -317,6 +323,57 @@ TEST_F(ShellFixture, SettingsAppearanceChoiceAssignsTheMode)
     general->appearancePicker()->select(2);
     EXPECT_EQ(appearance.mode(), AppearanceMode::dark);
     EXPECT_EQ(defaults.stringValue("appearanceMode"), "dark");
+}
+
+// The keyboard: Escape leaves the settings (also from inside a field), Ctrl+W closes the window, and the
+// menus show the shortcuts with Ctrl for the Command key.
+TEST_F(ShellFixture, EscapeLeavesSettingsCtrlWClosesAndMenusShowTheShortcuts)
+{
+    defaults.setBool(kHasCompletedOnboardingKey, true);
+    MainWindow window(context());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    navigation.setSelection(SidebarItem::network);
+    navigation.setSelection(SidebarItem::settings);
+    ASSERT_TRUE(test::pumpUntil([&] { return window.settings() != nullptr; }));
+    auto* field = window.settings()->findChild<QLineEdit*>();
+    QWidget* target = field ? static_cast<QWidget*>(field) : window.settings();
+    target->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(target, Qt::Key_Escape);
+    EXPECT_EQ(navigation.selection(), SidebarItem::network);
+    ASSERT_TRUE(test::pumpUntil([&] { return window.sidebar() != nullptr; }));
+
+    const auto shortcutOf = [&](const char* name) {
+        auto* action = window.findChild<QAction*>(QString::fromLatin1(name));
+        return action ? action->shortcut() : QKeySequence();
+    };
+    EXPECT_EQ(shortcutOf("quitAction"), QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_EQ(shortcutOf("closeWindowAction"), QKeySequence(QStringLiteral("Ctrl+W")));
+    EXPECT_EQ(shortcutOf("minimizeAction"), QKeySequence(QStringLiteral("Ctrl+M")));
+    for (QAction* menu : window.menuBar()->actions())
+        for (QAction* item : menu->menu()->actions())
+            EXPECT_FALSE(item->shortcut().toString().contains(QStringLiteral("Meta"))) << item->text().toStdString();
+
+    QTest::keyClick(window.sidebar(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(window.isVisible());
+}
+
+// Menus, the menu bar and tooltips take the palette of the scheme in force, not the one they first met.
+TEST_F(ShellFixture, MenusAndTooltipsFollowTheScheme)
+{
+    for (EffectiveScheme scheme : {EffectiveScheme::light, EffectiveScheme::dark, EffectiveScheme::light}) {
+        applyScheme(scheme);
+        const DSColors c(scheme == EffectiveScheme::dark ? ColorScheme::dark : ColorScheme::light);
+        QMenu menu;
+        QMenuBar bar;
+        menu.ensurePolished();  // as when shown: the class palettes apply
+        bar.ensurePolished();
+        EXPECT_EQ(menu.palette().color(QPalette::Window), c.surface());
+        EXPECT_EQ(bar.palette().color(QPalette::Window), c.background());
+        EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), c.surface());
+        EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipText), shellPalette(scheme).color(QPalette::ToolTipText));
+    }
 }
 
 }  // namespace
