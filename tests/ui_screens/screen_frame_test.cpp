@@ -131,6 +131,67 @@ TEST(ScreenFrameTest, DashboardKeepsItsWidgetsAndScrollThroughPublications)
     EXPECT_EQ(int(view.findChildren<QWidget*>().size()), widgets);
 }
 
+// Counts the paints and layout requests of a widget and everything below it.
+class RepaintCounter : public QObject {
+public:
+    explicit RepaintCounter(QWidget* root)
+    {
+        root->installEventFilter(this);
+        for (QWidget* w : root->findChildren<QWidget*>())
+            w->installEventFilter(this);
+    }
+    int paints = 0;
+    int layouts = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        layouts += event->type() == QEvent::LayoutRequest;
+        return false;
+    }
+};
+
+// Lets every posted event (refreshes, layout requests, update requests and the paints they bring) run.
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The dashboard store publishes every pass; a pass that changes nothing must not lay out or paint the screen
+// again (texts, symbols, colours and frames are set only when they differ).
+TEST(ScreenFrameTest, ARefreshThatChangesNothingLaysOutAndPaintsNothing)
+{
+    test::ScreenWorld world;
+    world.data.setReports(test::problemReports());
+    ComputerDashboardView view(world.environment());
+    view.resize(900, 700);
+    view.show();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    settle();
+    RepaintCounter counter(&view);
+    const int before = view.refreshCount();
+    for (int i = 0; i < 3; ++i) {
+        world.data.setReports(test::problemReports());
+        ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+        settle();
+    }
+    EXPECT_EQ(view.refreshCount(), before + 3);
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(counter.layouts, 0);
+
+    // A real change is drawn.
+    auto reports = test::problemReports();
+    reports.front().diagnostic.observation = QStringLiteral("Something else entirely");
+    world.data.setReports(reports);
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    settle();
+    EXPECT_GT(counter.paints, 0);
+}
+
 TEST(ScreenFrameTest, HiddenScreenDoesNoWorkAndCatchesUpOnceWhenShown)
 {
     test::ScreenWorld world;

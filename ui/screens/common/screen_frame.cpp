@@ -29,8 +29,13 @@ ScreenBox::ScreenBox(FrameFn frame, QWidget* parent) : DSClickable(parent), fram
 
 void ScreenBox::setFrame(FrameFn frame)
 {
+    // A look that draws the same as the one in force (at rest and hovered) needs no repaint; a change of
+    // appearance repaints anyway, with the new look.
+    const DSColors c = colors();
+    const bool same = frame_ && frame && frame_(c, false) == frame(c, false) && frame_(c, true) == frame(c, true);
     frame_ = std::move(frame);
-    update();
+    if (!same)
+        update();
 }
 
 void ScreenBox::setHoverAnimation(int ms)
@@ -48,6 +53,8 @@ void ScreenBox::setOnClick(std::function<void()> action)
 void ScreenBox::setClickEnabled(bool enabled)
 {
     const bool on = enabled && action_;
+    if (on == acceptsClicks() && testAttribute(Qt::WA_SetCursor))
+        return;
     setAcceptsClicks(on);
     setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
     setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
