@@ -21,6 +21,7 @@
 #include "app/ui/monitoring_hosts.h"
 #include "monitoring/config/monitoring_store.h"
 #include "platform/serial_queue.h"
+#include "platform/single_instance.h"
 #include "monitoring/notifications/keychain.h"
 #include "monitoring/notifications/local_notification_manager.h"
 #include "monitoring/notifications/pellostra_client.h"
@@ -81,6 +82,18 @@ int runWindowed(int argc, char** argv)
     }
     QApplication app(argc, argv);
     applyApplicationIdentity();
+    // One windowed instance per user: a second start brings the first one's window forward and ends.
+    SingleInstance instance(SingleInstance::folderFor(Paths::system()));
+    switch (instance.claim()) {
+    case SingleInstance::Claim::forwarded:
+        std::fprintf(stderr, "Tesmir Control is already running: its window was brought forward.\n");
+        return 0;
+    case SingleInstance::Claim::unavailable:
+        std::fprintf(stderr, "Could not reach a running Tesmir Control; starting anyway.\n");
+        break;
+    case SingleInstance::Claim::first:
+        break;
+    }
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
@@ -118,8 +131,15 @@ int runWindowed(int argc, char** argv)
             navigation.navigate(*item);
     });
     const QString executable = QCoreApplication::applicationFilePath();
-    ScreenShell screenShell({&navigation, &appearance, &login, &updater, &appMode,
-                             [executable] { return startDetachedInstance(executable, {}); },
+    // A relaunch starts the new instance while this one still runs: it is told this one is ending, waits for it
+    // and takes over.
+    const auto relaunch = [executable, &instance] {
+        instance.setEnding(true);
+        const bool started = startDetachedInstance(executable, {});
+        instance.setEnding(started);
+        return started;
+    };
+    ScreenShell screenShell({&navigation, &appearance, &login, &updater, &appMode, relaunch,
                              [] { QCoreApplication::quit(); }, &clock});
     // The settings window's services; the firewall's objects are made on first use (FirewallServices below).
     FirewallServices* firewallServices = nullptr;
@@ -180,13 +200,17 @@ int runWindowed(int argc, char** argv)
     FullDiskAccessPrompts prompts(
         PermissionsManager::shared(), clock,
         [&host]() -> QWidget* { return host.mainWindow(); },
-        {[executable] { return startDetachedInstance(executable, {}); }, [] { QCoreApplication::quit(); }});
+        {relaunch, [] { QCoreApplication::quit(); }});
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&delegate] {
         if (delegate.shouldTerminateAfterLastWindowClosed())
             QCoreApplication::quit();
     });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&delegate] { delegate.quitSteps(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&delegate, &instance] {
+        instance.setEnding(true);
+        delegate.quitSteps();
+    });
+    QObject::connect(&instance, &SingleInstance::activationRequested, &host, &WindowHost::bringForward);
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [&services](Qt::ApplicationState state) {
         const char* message = nullptr;
         if (state == Qt::ApplicationActive) {
