@@ -22,6 +22,8 @@
 #include "monitoring/config/monitoring_store.h"
 #include "platform/serial_queue.h"
 #include "platform/single_instance.h"
+#include "platform/thread_pool.h"
+#include "telemetry/workspace/desktop_tools.h"
 #include "monitoring/notifications/keychain.h"
 #include "monitoring/notifications/local_notification_manager.h"
 #include "monitoring/notifications/pellostra_client.h"
@@ -98,6 +100,12 @@ int runWindowed(int argc, char** argv)
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
     DSKeyboardFocus::install();
+    // The desktop's system monitor and settings pages are looked up once off the UI thread; the screens' buttons
+    // then only read the answer.
+    dispatchGlobal(QoS::utility, [] {
+        for (DesktopTool tool : {DesktopTool::systemMonitor, DesktopTool::networkSettings, DesktopTool::powerSettings})
+            DesktopTools::system().isAvailable(tool);
+    });
 
     LanguageManager& language = LanguageManager::shared();
     UserDefaults& defaults = UserDefaults::standard();
