@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QMenuBar>
 #include <QTest>
 #include <QToolTip>
@@ -35,6 +36,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace tc {
 namespace {
@@ -204,6 +207,46 @@ TEST_F(ShellFixture, TrayIconIsDrawnAgainWhenTheSchemeChanges)
     DSAppearance::shared().setScheme(ColorScheme::light);
     EXPECT_NE(light, dark);
     EXPECT_EQ(tray.trayIcon()->icon().pixmap(64, 64).toImage(), light);
+}
+
+// Pixels of the icon, laid over a panel colour, that stand out from the panel (contrast ratio of at least 3).
+int standingOut(const QImage& icon, const QColor& panel)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    QImage over(icon.size(), QImage::Format_ARGB32_Premultiplied);
+    over.fill(panel);
+    {
+        QPainter p(&over);
+        p.drawImage(0, 0, icon);
+    }
+    const double back = luminance(panel);
+    int count = 0;
+    for (int y = 0; y < over.height(); ++y)
+        for (int x = 0; x < over.width(); ++x) {
+            const double l = luminance(over.pixelColor(x, y));
+            count += (std::max(l, back) + 0.05) / (std::min(l, back) + 0.05) >= 3.0;
+        }
+    return count;
+}
+
+// The tray icon stands out on a light and on a dark panel, whichever appearance the application has (it was drawn
+// in one dark or one light colour and all but vanished on a panel of the same lightness).
+TEST_F(ShellFixture, TrayIconStandsOutOnLightAndDarkPanels)
+{
+    TrayController tray(appMode, navigation);
+    tray.install();
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        DSAppearance::shared().setScheme(scheme);
+        const QImage icon = tray.trayIcon()->icon().pixmap(64, 64).toImage();
+        for (const QColor panel : {QColor(0xF2, 0xF2, 0xF2), QColor(0x1E, 0x1E, 0x1E)}) {
+            SCOPED_TRACE(std::string(scheme == ColorScheme::dark ? "dark" : "light") + " app, panel " + panel.name().toStdString());
+            EXPECT_GT(standingOut(icon, panel), 200);
+        }
+    }
+    DSAppearance::shared().setScheme(ColorScheme::light);
 }
 
 TEST_F(ShellFixture, MenuBarButtonSwitchesModeOrIsDisabledWithoutTray)
