@@ -192,6 +192,39 @@ TEST(ScreenFrameTest, ARefreshThatChangesNothingLaysOutAndPaintsNothing)
     EXPECT_GT(counter.paints, 0);
 }
 
+// A page of wrapping texts is as tall as its sections at its width, not as tall as the texts would be at their
+// narrowest: it does not scroll on into blank space below the last section.
+TEST(ScreenFrameTest, APageEndsWhereItsLastSectionEnds)
+{
+    class TextPage : public ScreenPage {
+    public:
+        TextPage()
+        {
+            for (int i = 0; i < 6; ++i) {
+                auto* text = makeText(QString(QStringLiteral("A sentence of several words that wraps. ")).repeated(12),
+                                      DSFont::body(), token(&DSColors::textPrimary), content());
+                addSection(text);
+                last = text;
+            }
+        }
+        QWidget* last = nullptr;
+
+    protected:
+        void refresh() override {}
+    };
+    TextPage page;
+    for (const int width : {600, 900, 1400}) {
+        SCOPED_TRACE(width);
+        page.resize(width, 300);
+        page.show();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const int end = page.last->geometry().bottom() + 1 + 24;
+        EXPECT_LE(page.content()->height(), std::max(end, page.viewport()->height()) + 1);
+        EXPECT_GE(page.content()->height(), end);
+    }
+}
+
 TEST(ScreenFrameTest, HiddenScreenDoesNoWorkAndCatchesUpOnceWhenShown)
 {
     test::ScreenWorld world;

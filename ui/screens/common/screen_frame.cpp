@@ -1,6 +1,7 @@
 #include "ui/screens/common/screen_frame.h"
 
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -11,6 +12,15 @@ namespace {
 class PageContent : public DSWidget {
 public:
     using DSWidget::DSWidget;
+
+    // A page's height follows its width (wrapping texts). The layout's own minimum takes every text at its
+    // narrowest, far taller than at any width the page is shown at, and the scroll area kept that height as blank
+    // space below the last section; without it, the scroll area sizes the page by heightForWidth() at its width.
+    QSize minimumSizeHint() const override
+    {
+        const QSize least = DSWidget::minimumSizeHint();
+        return layout() && layout()->hasHeightForWidth() ? QSize(least.width(), 0) : least;
+    }
 
 protected:
     std::optional<FrameSpec> frameFor(bool) const override
