@@ -1,15 +1,18 @@
 // Keyboard focus: the ring around every kind of focused control in both appearances, shown for the keyboard
 // and text fields but not for a click on a button, following its control; and Tab in the order of the layout.
+// With TC_SCREENSHOT_DIR set, each focused control is also saved as a picture in both appearances.
 
 #include "ui/design/button.h"
 #include "ui/design/controls.h"
 #include "ui/design/keyboard_focus.h"
 #include "ui/design/switch_control.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -80,6 +83,13 @@ TEST_F(KeyboardFocusTest, EveryKindOfControlShowsTheRingInBothAppearances)
             EXPECT_TRUE(overlay->geometry().contains(outline)) << "the ring goes around the control";
             EXPECT_TRUE(near(ringTopColour(window), DSAppearance::shared().colors().primary()))
                 << ringTopColour(window).name().toStdString();
+            const QString dir = qEnvironmentVariable("TC_SCREENSHOT_DIR");
+            if (!dir.isEmpty()) {
+                QDir().mkpath(dir);
+                saveShot(&window, dir,
+                         QStringLiteral("focus-ring-") + QString::fromLatin1(control->metaObject()->className()).remove(QStringLiteral("tc::")) +
+                             (scheme == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+            }
         }
     }
 }
