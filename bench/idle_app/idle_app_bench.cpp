@@ -207,10 +207,11 @@ void BM_IdleApplication(benchmark::State& state, bool guide)
         const std::optional<unsigned long long> before = program.exited() ? std::nullopt : cpuTicks(program.pid());
         const std::set<QString> atStart = threadIds(program.pid());
         std::set<QString> appeared;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(window);
+        const auto end = std::chrono::steady_clock::now() +
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(window));
         while (std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::seconds(1),
-                                                                                      end - std::chrono::steady_clock::now()));
+            const std::chrono::steady_clock::duration left = end - std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::seconds(1), left));
             for (const QString& id : threadIds(program.pid()))
                 if (!atStart.count(id))
                     appeared.insert(id);
