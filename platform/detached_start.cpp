@@ -1,7 +1,11 @@
 #include "platform/detached_start.h"
 
+#include "platform/thread_pool.h"
+
+#include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/wait.h>
 
 #include <string>
 #include <vector>
@@ -38,7 +42,15 @@ bool startDetachedProgram(const QString& executable, const QStringList& argument
     const int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    return rc == 0;
+    if (rc != 0)
+        return false;
+    // Reaped when it ends, so a program started from here (a system monitor, a settings page) that the user
+    // closes leaves no zombie behind for the rest of this run.
+    dispatchGlobal(QoS::background, [pid] {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    });
+    return true;
 }
 
 }  // namespace tc

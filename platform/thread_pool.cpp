@@ -4,79 +4,99 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <algorithm>
 #include <thread>
 
 namespace tc {
 
 namespace {
 
-constexpr auto kIdleExit = std::chrono::seconds(10);
 constexpr int kLowPriorityNice = 5;
 
-// An elastic pool. Every queued work is matched at once with a consumer: an idle thread that is woken
-// for it, or a new thread. So a work never waits behind a busy thread. Threads that stay idle for
-// kIdleExit end. The pool object lives for the whole process (its threads are detached).
-class ElasticPool {
-public:
-    ElasticPool(const char* name, QoS qos) : name_(name), qos_(qos) {}
-
-    void enqueue(std::function<void()> fn) {
-        std::unique_lock lock(mutex_);
-        queue_.push_back(std::move(fn));
-        if (idle_ > 0) {
-            --idle_;      // this idle thread is now promised to the work just queued
-            ++wakeups_;
-            lock.unlock();
-            cv_.notify_one();
-            return;
-        }
-        lock.unlock();
-        std::thread([this] { threadMain(); }).detach();
-    }
-
-private:
-    void threadMain() {
-        pthread_setname_np(pthread_self(), name_);
-        applyThreadPriority(qos_);
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            // Each consumer (new thread or woken thread) takes exactly one queued work.
-            std::function<void()> work = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
-            work();
-            work = nullptr;
-            lock.lock();
-            ++idle_;
-            if (!cv_.wait_for(lock, kIdleExit, [this] { return wakeups_ > 0; })) {
-                --idle_;  // nobody claimed this thread: leave
-                return;
-            }
-            --wakeups_;
-        }
-    }
-
-    const char* name_;
-    QoS qos_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> queue_;
-    int idle_ = 0;
-    int wakeups_ = 0;
-};
-
 ElasticPool& poolFor(QoS qos) {
+    // Enough kept threads for a dashboard pass (every domain at once) and the serial queues beside it, so
+    // the periodic passes of an idle application start no threads.
+    const int cpus = int(std::max(1u, std::thread::hardware_concurrency()));
     // Deliberately never destroyed: detached worker threads may still use them while the process exits.
-    static ElasticPool* normal = new ElasticPool("tc-pool", QoS::defaultQoS);
-    static ElasticPool* low = new ElasticPool("tc-pool-low", QoS::utility);
+    static ElasticPool* normal =
+        new ElasticPool("tc-pool", QoS::defaultQoS, {std::chrono::seconds(10), std::max(12, cpus + 4)});
+    static ElasticPool* low = new ElasticPool("tc-pool-low", QoS::utility, {std::chrono::seconds(10), 4});
     return isLowPriority(qos) ? *low : *normal;
 }
 
 }  // namespace
+
+ElasticPool::ElasticPool(const char* name, QoS qos, Options options) : name_(name), qos_(qos), options_(options) {}
+
+ElasticPool::~ElasticPool() {
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    cv_.notify_all();
+    ended_.wait(lock, [this] { return live_ == 0; });
+}
+
+void ElasticPool::enqueue(std::function<void()> fn) {
+    std::unique_lock lock(mutex_);
+    queue_.push_back(std::move(fn));
+    if (idle_ > 0) {
+        --idle_;  // this idle thread is now promised to the work just queued
+        ++wakeups_;
+        lock.unlock();
+        cv_.notify_one();
+        return;
+    }
+    ++live_;
+    ++started_;
+    lock.unlock();
+    std::thread([this] { threadMain(); }).detach();
+}
+
+int ElasticPool::threadsStarted() const {
+    std::lock_guard lock(mutex_);
+    return started_;
+}
+
+int ElasticPool::liveThreads() const {
+    std::lock_guard lock(mutex_);
+    return live_;
+}
+
+int ElasticPool::idleTimeouts() const {
+    std::lock_guard lock(mutex_);
+    return timeouts_;
+}
+
+void ElasticPool::threadMain() {
+    pthread_setname_np(pthread_self(), name_);
+    applyThreadPriority(qos_);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        // Each consumer (new thread or woken thread) takes exactly one queued work.
+        std::function<void()> work = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        work();
+        work = nullptr;
+        lock.lock();
+        ++idle_;
+        const auto claimed = [this] { return wakeups_ > 0 || stopping_; };
+        if (!cv_.wait_for(lock, options_.idleExit, claimed)) {
+            ++timeouts_;
+            if (idle_ > options_.keptThreads) {
+                --idle_;  // nobody claimed this thread and enough others stay: leave
+                break;
+            }
+            cv_.wait(lock, claimed);  // one of the kept threads: wait for the next work, however long
+        }
+        if (wakeups_ == 0) {  // stopping with nothing queued for this thread
+            --idle_;
+            break;
+        }
+        --wakeups_;
+    }
+    --live_;
+    if (live_ == 0) ended_.notify_all();
+}
 
 bool isLowPriority(QoS qos) { return qos == QoS::utility || qos == QoS::background; }
 

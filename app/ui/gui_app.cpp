@@ -21,6 +21,9 @@
 #include "app/ui/monitoring_hosts.h"
 #include "monitoring/config/monitoring_store.h"
 #include "platform/serial_queue.h"
+#include "platform/single_instance.h"
+#include "platform/thread_pool.h"
+#include "telemetry/workspace/desktop_tools.h"
 #include "monitoring/notifications/keychain.h"
 #include "monitoring/notifications/local_notification_manager.h"
 #include "monitoring/notifications/pellostra_client.h"
@@ -35,6 +38,7 @@
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/paths.h"
+#include "ui/design/keyboard_focus.h"
 #include "ui/design/style/appearance.h"
 #include "ui/screens/common/screen_environment.h"
 
@@ -80,9 +84,28 @@ int runWindowed(int argc, char** argv)
     }
     QApplication app(argc, argv);
     applyApplicationIdentity();
+    // One windowed instance per user: a second start brings the first one's window forward and ends.
+    SingleInstance instance(SingleInstance::folderFor(Paths::system()));
+    switch (instance.claim()) {
+    case SingleInstance::Claim::forwarded:
+        std::fprintf(stderr, "Tesmir Control is already running: its window was brought forward.\n");
+        return 0;
+    case SingleInstance::Claim::unavailable:
+        std::fprintf(stderr, "Could not reach a running Tesmir Control; starting anyway.\n");
+        break;
+    case SingleInstance::Claim::first:
+        break;
+    }
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
+    DSKeyboardFocus::install();
+    // The desktop's system monitor and settings pages are looked up once off the UI thread; the screens' buttons
+    // then only read the answer.
+    dispatchGlobal(QoS::utility, [] {
+        for (DesktopTool tool : {DesktopTool::systemMonitor, DesktopTool::networkSettings, DesktopTool::powerSettings})
+            DesktopTools::system().isAvailable(tool);
+    });
 
     LanguageManager& language = LanguageManager::shared();
     UserDefaults& defaults = UserDefaults::standard();
@@ -116,8 +139,15 @@ int runWindowed(int argc, char** argv)
             navigation.navigate(*item);
     });
     const QString executable = QCoreApplication::applicationFilePath();
-    ScreenShell screenShell({&navigation, &appearance, &login, &updater, &appMode,
-                             [executable] { return startDetachedInstance(executable, {}); },
+    // A relaunch starts the new instance while this one still runs: it is told this one is ending, waits for it
+    // and takes over.
+    const auto relaunch = [executable, &instance] {
+        instance.setEnding(true);
+        const bool started = startDetachedInstance(executable, {});
+        instance.setEnding(started);
+        return started;
+    };
+    ScreenShell screenShell({&navigation, &appearance, &login, &updater, &appMode, relaunch,
                              [] { QCoreApplication::quit(); }, &clock});
     // The settings window's services; the firewall's objects are made on first use (FirewallServices below).
     FirewallServices* firewallServices = nullptr;
@@ -178,13 +208,17 @@ int runWindowed(int argc, char** argv)
     FullDiskAccessPrompts prompts(
         PermissionsManager::shared(), clock,
         [&host]() -> QWidget* { return host.mainWindow(); },
-        {[executable] { return startDetachedInstance(executable, {}); }, [] { QCoreApplication::quit(); }});
+        {relaunch, [] { QCoreApplication::quit(); }});
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&delegate] {
         if (delegate.shouldTerminateAfterLastWindowClosed())
             QCoreApplication::quit();
     });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&delegate] { delegate.quitSteps(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&delegate, &instance] {
+        instance.setEnding(true);
+        delegate.quitSteps();
+    });
+    QObject::connect(&instance, &SingleInstance::activationRequested, &host, &WindowHost::bringForward);
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [&services](Qt::ApplicationState state) {
         const char* message = nullptr;
         if (state == Qt::ApplicationActive) {

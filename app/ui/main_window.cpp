@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QShortcut>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -76,8 +77,21 @@ void MainWindow::buildMenus()
     }
     app->addSeparator();
     QAction* quit = app->addAction(L10n::string(QStringLiteral("shell.menu.quit")));
-    quit->setShortcut(QKeySequence::Quit);
+    quit->setObjectName(QStringLiteral("quitAction"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, qApp, &QApplication::quit);
+
+    // The platform's standard window commands, with Ctrl where the Command key would be.
+    QMenu* file = menuBar()->addMenu(L10n::string(QStringLiteral("shell.menu.file")));
+    QAction* close = file->addAction(L10n::string(QStringLiteral("shell.menu.closeWindow")));
+    close->setObjectName(QStringLiteral("closeWindowAction"));
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    QMenu* window = menuBar()->addMenu(L10n::string(QStringLiteral("shell.menu.window")));
+    QAction* minimize = window->addAction(L10n::string(QStringLiteral("shell.menu.minimize")));
+    minimize->setObjectName(QStringLiteral("minimizeAction"));
+    minimize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    connect(minimize, &QAction::triggered, this, &QWidget::showMinimized);
 }
 
 void MainWindow::buildContent()
@@ -123,6 +137,11 @@ void MainWindow::buildContent()
         // The category another screen asked for is adopted by the settings window when it is shown.
         settings_ = new SettingsView(std::move(env), std::move(inputs), root_);
         layout->addWidget(settings_);
+        // Escape leaves the settings as its back button does (a sheet or popup over it takes its own Escape).
+        auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), settings_);
+        back->setObjectName(QStringLiteral("settingsEscape"));
+        back->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(back, &QShortcut::activated, this, [this] { goBackFromSettings(); });
     } else {
         auto* splitter = new QSplitter(Qt::Horizontal, root_);
         splitter->setObjectName(QStringLiteral("mainSplit"));

@@ -76,6 +76,37 @@ void TrayController::remove()
     }
 }
 
+QImage trayIconImage(const QString& symbol, const QColor& ink)
+{
+    constexpr int kSide = 64;
+    const QRectF box(0, 0, kSide, kSide);
+    // The glyph alone, then a halo of the opposite lightness around it: the panel behind the icon may be light
+    // or dark whatever the application's appearance, and the halo keeps the glyph apart from either.
+    QImage glyph(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    glyph.fill(Qt::transparent);
+    {
+        QPainter p(&glyph);
+        drawSymbol(p, symbol, box.adjusted(4, 4, -4, -4), 44, ink);
+    }
+    const QColor halo = ink.lightnessF() < 0.5 ? QColor(255, 255, 255, 230) : QColor(20, 20, 20, 230);
+    QImage haloMask(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    haloMask.fill(Qt::transparent);
+    {
+        QPainter p(&haloMask);
+        drawSymbol(p, symbol, box.adjusted(4, 4, -4, -4), 44, halo);
+    }
+    QImage out(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    {
+        QPainter p(&out);
+        for (const QPointF offset : {QPointF(-2.5, 0), QPointF(2.5, 0), QPointF(0, -2.5), QPointF(0, 2.5), QPointF(-1.8, -1.8),
+                                     QPointF(1.8, -1.8), QPointF(-1.8, 1.8), QPointF(1.8, 1.8)})
+            p.drawImage(offset, haloMask);
+        p.drawImage(QPointF(0, 0), glyph);
+    }
+    return out;
+}
+
 void TrayController::updateTitle(const QString& symbol, const std::optional<QString>& value, MetricLevel level)
 {
     if (!icon_)
@@ -90,13 +121,7 @@ void TrayController::updateTitle(const QString& symbol, const std::optional<QStr
         color = c.textSecondary();
     else if (!fixedTintHex(tint).isEmpty())
         color = Color::fromHex(fixedTintHex(tint));
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter p(&pixmap);
-        drawSymbol(p, symbol, QRectF(0, 0, 64, 64), 48, color);
-    }
-    icon_->setIcon(QIcon(pixmap));
+    icon_->setIcon(QIcon(QPixmap::fromImage(trayIconImage(symbol, color))));
     icon_->setToolTip(statusItemToolTip(L10n::string(QStringLiteral("app.name")), value));
 }
 

@@ -6,6 +6,7 @@
 #include "ui/screens/menubar/monitoring_inputs.h"
 #include "monitoring/config/monitor_types.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 
@@ -19,6 +20,10 @@ namespace tc {
 class AppModeManager;
 class NavigationCoordinator;
 class StatusItemFeed;
+
+// The tray icon's image: the symbol in `ink` with a halo of the opposite lightness, so that it stands out on a
+// light and on a dark panel alike.
+QImage trayIconImage(const QString& symbol, const QColor& ink);
 
 class TrayController : public QObject {
     Q_OBJECT

@@ -2,6 +2,8 @@
 
 #include "app/ui/tray_controller.h"
 
+#include <QWidget>
+
 namespace tc {
 
 WindowHost::WindowHost(ShellContext context, std::function<void(MainWindow*)> onAppeared, QObject* parent)
@@ -31,6 +33,19 @@ MainWindow* WindowHost::openMainWindow()
     });
     window->show();
     return window;
+}
+
+void WindowHost::bringForward()
+{
+    if (context_.appMode && context_.appMode->mode() == AppMode::menuBar && tray_->isInstalled()) {
+        if (!tray_->popover() || !tray_->popover()->isVisible())
+            tray_->togglePopover();
+        return;
+    }
+    if (!raiseMainWindow()) {
+        openMainWindow();
+        raiseMainWindow();
+    }
 }
 
 void WindowHost::activateApplication()

@@ -24,6 +24,9 @@ public:
 
     // Builds and shows a new main window (closing one deletes it).
     MainWindow* openMainWindow();
+    // What a second start of the application asks for: in window mode the main window comes forward (a new one
+    // when it was closed), in menu-bar mode the tray's panel opens.
+    void bringForward();
     MainWindow* mainWindow() const { return window_; }
     TrayController* tray() const { return tray_; }
 

@@ -1,8 +1,10 @@
 // CPU use of the idle application: the real program, offscreen, in a fresh network namespace with only loopback
-// up and a temporary home that is past the first-launch guide, so the window opens on the dashboard. After a
-// settle period the program's CPU time (utime + stime of all its threads, from /proc/<pid>/stat) is read at the
-// start and the end of the measured window and reported as a share of one core (counter cpu_percent; the
-// manual time is the window).
+// up and a temporary home. BM_IdleApplication/dashboard is past the first-launch guide, so the window opens on the
+// dashboard; BM_IdleApplication/guide opens on the guide. After a settle period the program's CPU time (utime +
+// stime of all its threads, from /proc/<pid>/stat) is read at the start and the end of the measured window and
+// reported as a share of one core (counter cpu_percent; the manual time is the window). The program's threads are
+// listed every second: counter new_threads is how many appeared during the window (threads started again and
+// again show here), threads how many it has at the end.
 //
 //   TC_BENCH_IDLE_SECONDS    the measured window (default 300)
 //   TC_BENCH_SETTLE_SECONDS  the settle period before it (default 30)
@@ -19,12 +21,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <spawn.h>
 #include <string>
 #include <thread>
@@ -126,6 +130,13 @@ private:
     bool reaped_ = false;
 };
 
+// The ids of the program's threads now.
+std::set<QString> threadIds(pid_t pid)
+{
+    const QStringList ids = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return std::set<QString>(ids.begin(), ids.end());
+}
+
 QString tail(const QString& path)
 {
     QFile f(path);
@@ -135,7 +146,7 @@ QString tail(const QString& path)
     return QString::fromUtf8(all.right(2000));
 }
 
-void BM_IdleApplication(benchmark::State& state)
+void BM_IdleApplication(benchmark::State& state, bool guide)
 {
     const bool quick = smoke();
     const double settle = quick ? 3 : bench::positiveSetting("TC_BENCH_SETTLE_SECONDS", 30);
@@ -150,7 +161,7 @@ void BM_IdleApplication(benchmark::State& state)
         QDir(home.path()).mkpath(QStringLiteral("run"));
         QFile::setPermissions(home.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                                        QFileDevice::ExeOwner);
-        {
+        if (!guide) {
             // Past the first-launch guide: the window opens on the dashboard.
             tc::UserDefaults defaults(home.filePath(QStringLiteral(".config/TesmirControl/defaults.json")));
             defaults.setBool(QStringLiteral("hasCompletedOnboarding"), true);
@@ -163,7 +174,18 @@ void BM_IdleApplication(benchmark::State& state)
         }
         std::this_thread::sleep_for(std::chrono::duration<double>(settle));
         const std::optional<unsigned long long> before = program.exited() ? std::nullopt : cpuTicks(program.pid());
-        std::this_thread::sleep_for(std::chrono::duration<double>(window));
+        const std::set<QString> atStart = threadIds(program.pid());
+        std::set<QString> appeared;
+        const auto end = std::chrono::steady_clock::now() +
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(window));
+        while (std::chrono::steady_clock::now() < end) {
+            const std::chrono::steady_clock::duration left = end - std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::seconds(1), left));
+            for (const QString& id : threadIds(program.pid()))
+                if (!atStart.count(id))
+                    appeared.insert(id);
+        }
+        const std::size_t threadsAtEnd = threadIds(program.pid()).size();
         const std::optional<unsigned long long> after = program.exited() ? std::nullopt : cpuTicks(program.pid());
         if (!before || !after) {
             const std::string why = "the program ended early: " + tail(log).toStdString();
@@ -174,8 +196,11 @@ void BM_IdleApplication(benchmark::State& state)
         state.SetIterationTime(window);
         state.counters["cpu_seconds"] = cpuSeconds;
         state.counters["cpu_percent"] = 100.0 * cpuSeconds / window;
+        state.counters["new_threads"] = double(appeared.size());
+        state.counters["threads"] = double(threadsAtEnd);
     }
 }
-BENCHMARK(BM_IdleApplication)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_IdleApplication, dashboard, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_IdleApplication, guide, true)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

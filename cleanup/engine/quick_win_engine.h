@@ -32,6 +32,7 @@ namespace tc {
 
 class SerialQueue;
 struct QuickWinServices;
+class DesktopTools;
 
 // True for this process and for the services' ownPid.
 bool isOwnProcess(const QuickWinServices& services, qint64 pid);
@@ -48,6 +49,7 @@ struct QuickWinServices {
     std::optional<ToolEnvironment> tools;          // where the tools keep their caches; none: defaults below home
     std::optional<QString> ownBundleId;            // never suggested for quitting, never quit
     qint64 ownPid = 0;                             // likewise (this process is always refused as well)
+    const DesktopTools* desktopTools = nullptr;    // the desktop's system monitor and settings pages; none: unavailable
 
     // The machine's real services, the process's home folder and this application's desktop-entry id.
     static QuickWinServices system();
@@ -120,12 +122,18 @@ public:
     // a pid reused meanwhile by another program is never hit. This application itself is always refused.
     // Reads /proc: call off the main thread (execute does).
     bool quitApp(const QString& bundleId, std::optional<qint32> pid = std::nullopt) const;
-    // Settings panes, Activity Monitor and the storage settings do not exist on this platform: these return
-    // false (nothing opened). settingsPaneUrl() (quick_win_tables.h) gives the address a pane would use.
+    // The desktop's own tools stand for the other platform's: its system monitor for the activity monitor, its
+    // network and power settings pages for those panes (DesktopTools). Other panes and the storage settings
+    // have none here: false, nothing opened. settingsPaneUrl() (quick_win_tables.h) gives a pane's address.
     bool openSystemSettingsPane(const QString& pane) const;
     bool openActivityMonitor() const;
     bool openBatterySettings() const;
+    bool openNetworkSettings() const;
     bool openStorageManagement() const;
+    // Whether the open calls above have something to open (reads a few desktop entries the first time).
+    bool canOpenActivityMonitor() const;
+    bool canOpenBatterySettings() const;
+    bool canOpenNetworkSettings() const;
 
     // Allocated bytes below a path (see allocatedTreeSize); unreadable entries are skipped. Blocking.
     static qint64 directorySize(const QString& path);

@@ -12,6 +12,7 @@
 #include "platform/trash.h"
 #include "platform/serial_queue.h"
 #include "storage/tree_walker.h"
+#include "telemetry/workspace/desktop_tools.h"
 #include "telemetry/workspace/desktop_workspace.h"
 
 #include <QDir>
@@ -155,12 +156,18 @@ bool quitAppWith(const QuickWinServices& s, const QString& bundleId, std::option
     return s.terminator->requestTermination(*target, [workspace, t = *target, bundleId] { return runsAs(*workspace, t, bundleId); });
 }
 
-// Settings panes and the two system applications do not exist here; nothing is opened.
-bool openSettingsUrl(const QString& /*url*/) { return false; }
+// A settings pane opens the desktop's page that stands for it, where one is installed; other panes do not
+// exist here and nothing is opened.
+bool openSettingsUrl(const QuickWinServices& s, const QString& url) {
+    const auto tool = desktopToolForAddress(url);
+    return tool && s.desktopTools && s.desktopTools->open(*tool);
+}
 
-bool runCustom(const QString& id) {
-    if (id == QLatin1String("open_activity_monitor")) return false;   // no such application on this platform
-    if (id == QLatin1String("open_storage_management")) return openSettingsUrl(QString::fromLatin1(kStorageSettingsUrl));
+bool canOpenTool(const QuickWinServices& s, DesktopTool tool) { return s.desktopTools && s.desktopTools->isAvailable(tool); }
+
+bool runCustom(const QuickWinServices& s, const QString& id) {
+    if (id == QLatin1String("open_activity_monitor")) return s.desktopTools && s.desktopTools->open(DesktopTool::systemMonitor);
+    if (id == QLatin1String("open_storage_management")) return openSettingsUrl(s, QString::fromLatin1(kStorageSettingsUrl));
     return false;
 }
 
@@ -258,7 +265,7 @@ ActionOutcome runAction(const QuickWinServices& s, const QuickWinAction& action)
                 const bool shown = s.revealer && s.revealer->reveal(a.path);
                 singleOutcome(o, lastComponent(a.path), a.path, shown);
             } else if constexpr (std::is_same_v<T, QuickWinAction::OpenSystemPreference>) {
-                singleOutcome(o, QStringLiteral("System Settings"), std::nullopt, openSettingsUrl(settingsPaneUrl(a.pane)));
+                singleOutcome(o, QStringLiteral("System Settings"), std::nullopt, openSettingsUrl(s, settingsPaneUrl(a.pane)));
             } else if constexpr (std::is_same_v<T, QuickWinAction::CleanCache>) {
                 const CacheCleanOutcome clean = cleanCacheOf(s, a.toolId);
                 if (clean.movedCount > 0) {
@@ -274,7 +281,7 @@ ActionOutcome runAction(const QuickWinServices& s, const QuickWinAction& action)
                     o.status = ActionReceiptStatus::failed;
                 }
             } else {
-                singleOutcome(o, a.id, std::nullopt, runCustom(a.id));
+                singleOutcome(o, a.id, std::nullopt, runCustom(s, a.id));
             }
         },
         action.payload);
@@ -335,6 +342,7 @@ QuickWinServices QuickWinServices::system() {
     s.tools = ToolEnvironment::system();
     s.ownBundleId = QString::fromLatin1(kOwnDesktopId);
     s.ownPid = ::getpid();
+    s.desktopTools = &DesktopTools::system();
     return s;
 }
 
@@ -361,10 +369,14 @@ std::optional<qint32> processPid(qint32 pid) {
     return pid;
 }
 
-bool QuickWinEngine::openSystemSettingsPane(const QString& pane) const { return openSettingsUrl(settingsPaneUrl(pane)); }
-bool QuickWinEngine::openActivityMonitor() const { return runCustom(QStringLiteral("open_activity_monitor")); }
-bool QuickWinEngine::openBatterySettings() const { return openSettingsUrl(QString::fromLatin1(kBatterySettingsUrl)); }
-bool QuickWinEngine::openStorageManagement() const { return runCustom(QStringLiteral("open_storage_management")); }
+bool QuickWinEngine::openSystemSettingsPane(const QString& pane) const { return openSettingsUrl(services_, settingsPaneUrl(pane)); }
+bool QuickWinEngine::openActivityMonitor() const { return runCustom(services_, QStringLiteral("open_activity_monitor")); }
+bool QuickWinEngine::openBatterySettings() const { return openSettingsUrl(services_, QString::fromLatin1(kBatterySettingsUrl)); }
+bool QuickWinEngine::openNetworkSettings() const { return openSettingsUrl(services_, QString::fromLatin1(kNetworkSettingsUrl)); }
+bool QuickWinEngine::openStorageManagement() const { return runCustom(services_, QStringLiteral("open_storage_management")); }
+bool QuickWinEngine::canOpenActivityMonitor() const { return canOpenTool(services_, DesktopTool::systemMonitor); }
+bool QuickWinEngine::canOpenBatterySettings() const { return canOpenTool(services_, DesktopTool::powerSettings); }
+bool QuickWinEngine::canOpenNetworkSettings() const { return canOpenTool(services_, DesktopTool::networkSettings); }
 
 qint64 QuickWinEngine::directorySize(const QString& path) { return allocatedTreeSize(path); }
 

@@ -31,6 +31,7 @@ QString settingsPaneUrl(const QString& pane);
 
 inline constexpr const char* kSettingsStartPage = "x-apple.systempreferences:";
 inline constexpr const char* kBatterySettingsUrl = "x-apple.systempreferences:com.apple.Battery-Settings.extension";
+inline constexpr const char* kNetworkSettingsUrl = "x-apple.systempreferences:com.apple.Network-Settings.extension";
 inline constexpr const char* kStorageSettingsUrl = "x-apple.systempreferences:com.apple.settings.Storage";
 inline constexpr const char* kLoginItemsSettingsUrl =
     "x-apple.systempreferences:com.apple.LoginItems-Settings.extension";

@@ -8,6 +8,7 @@
 #include "core/logger.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "platform/single_instance.h"
 #include "tests/support/isolated_process.h"
 #include "tests/support/test_support.h"
 
@@ -284,6 +285,50 @@ TEST(HeadlessProcessTest, RunScheduledJobsEndsByItselfWithoutADisplay)
     EXPECT_FALSE(QFile::exists(home.file("tesmir_alerttest.log")));
     UserDefaults defaults(home.file("xdg_config_home/TesmirControl/defaults.json"));
     EXPECT_EQ(defaults.boolValue("NSQuitAlwaysKeepsWindows"), false);
+}
+
+// Two windowed starts on one home: the second asks the first to come forward and ends; the first runs on and
+// answers every later newcomer (here the test itself).
+TEST(SingleInstanceProcessTest, ASecondWindowedStartBringsTheFirstForwardAndEnds)
+{
+    TC_SKIP_WITHOUT_NETWORK_ISOLATION();
+    test::TempDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", home.path());
+    for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        env.insert(var, home.file(QString::fromLatin1(var).toLower()));
+    env.insert("XDG_RUNTIME_DIR", home.file("run"));
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.file("no-bus"));
+    const QString folder = home.file("run/TesmirControl");
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    test::startIsolated(first, QStringLiteral(TC_APP_EXECUTABLE), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(test::pumpUntil([&] { return QFile::exists(folder + "/instance.socket"); }, 120000))
+        << first.readAllStandardError().toStdString();
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    test::startIsolated(second, QStringLiteral(TC_APP_EXECUTABLE), {});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    ASSERT_TRUE(second.waitForFinished(120000)) << "the second start kept running";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardError().contains("already running"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // The first instance answers a newcomer once it has brought its window forward.
+    auto claim = std::async(std::launch::async, [folder] { return SingleInstance(folder).claim(std::chrono::seconds(30)); });
+    ASSERT_TRUE(test::pumpUntil([&] { return claim.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
+    EXPECT_EQ(claim.get(), SingleInstance::Claim::forwarded);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(60000));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/screen_shell.h"
 #include "app/ui/screens.h"
+#include "app/ui/shell_palette.h"
 #include "app/ui/sidebar.h"
 #include "app/ui/tray_controller.h"
 
@@ -24,11 +25,19 @@
 #include "tests/support/test_support.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolTip>
 #include <QListView>
 #include <QSystemTrayIcon>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace tc {
 namespace {
@@ -200,6 +209,46 @@ TEST_F(ShellFixture, TrayIconIsDrawnAgainWhenTheSchemeChanges)
     EXPECT_EQ(tray.trayIcon()->icon().pixmap(64, 64).toImage(), light);
 }
 
+// Pixels of the icon, laid over a panel colour, that stand out from the panel (contrast ratio of at least 3).
+int standingOut(const QImage& icon, const QColor& panel)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    QImage over(icon.size(), QImage::Format_ARGB32_Premultiplied);
+    over.fill(panel);
+    {
+        QPainter p(&over);
+        p.drawImage(0, 0, icon);
+    }
+    const double back = luminance(panel);
+    int count = 0;
+    for (int y = 0; y < over.height(); ++y)
+        for (int x = 0; x < over.width(); ++x) {
+            const double l = luminance(over.pixelColor(x, y));
+            count += (std::max(l, back) + 0.05) / (std::min(l, back) + 0.05) >= 3.0;
+        }
+    return count;
+}
+
+// The tray icon stands out on a light and on a dark panel, whichever appearance the application has (it was drawn
+// in one dark or one light colour and all but vanished on a panel of the same lightness).
+TEST_F(ShellFixture, TrayIconStandsOutOnLightAndDarkPanels)
+{
+    TrayController tray(appMode, navigation);
+    tray.install();
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        DSAppearance::shared().setScheme(scheme);
+        const QImage icon = tray.trayIcon()->icon().pixmap(64, 64).toImage();
+        for (const QColor panel : {QColor(0xF2, 0xF2, 0xF2), QColor(0x1E, 0x1E, 0x1E)}) {
+            SCOPED_TRACE(std::string(scheme == ColorScheme::dark ? "dark" : "light") + " app, panel " + panel.name().toStdString());
+            EXPECT_GT(standingOut(icon, panel), 200);
+        }
+    }
+    DSAppearance::shared().setScheme(ColorScheme::light);
+}
+
 TEST_F(ShellFixture, MenuBarButtonSwitchesModeOrIsDisabledWithoutTray)
 {
     SidebarColumn column(navigation, appMode, "system");
@@ -317,6 +366,57 @@ TEST_F(ShellFixture, SettingsAppearanceChoiceAssignsTheMode)
     general->appearancePicker()->select(2);
     EXPECT_EQ(appearance.mode(), AppearanceMode::dark);
     EXPECT_EQ(defaults.stringValue("appearanceMode"), "dark");
+}
+
+// The keyboard: Escape leaves the settings (also from inside a field), Ctrl+W closes the window, and the
+// menus show the shortcuts with Ctrl for the Command key.
+TEST_F(ShellFixture, EscapeLeavesSettingsCtrlWClosesAndMenusShowTheShortcuts)
+{
+    defaults.setBool(kHasCompletedOnboardingKey, true);
+    MainWindow window(context());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    navigation.setSelection(SidebarItem::network);
+    navigation.setSelection(SidebarItem::settings);
+    ASSERT_TRUE(test::pumpUntil([&] { return window.settings() != nullptr; }));
+    auto* field = window.settings()->findChild<QLineEdit*>();
+    QWidget* target = field ? static_cast<QWidget*>(field) : window.settings();
+    target->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(target, Qt::Key_Escape);
+    EXPECT_EQ(navigation.selection(), SidebarItem::network);
+    ASSERT_TRUE(test::pumpUntil([&] { return window.sidebar() != nullptr; }));
+
+    const auto shortcutOf = [&](const char* name) {
+        auto* action = window.findChild<QAction*>(QString::fromLatin1(name));
+        return action ? action->shortcut() : QKeySequence();
+    };
+    EXPECT_EQ(shortcutOf("quitAction"), QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_EQ(shortcutOf("closeWindowAction"), QKeySequence(QStringLiteral("Ctrl+W")));
+    EXPECT_EQ(shortcutOf("minimizeAction"), QKeySequence(QStringLiteral("Ctrl+M")));
+    for (QAction* menu : window.menuBar()->actions())
+        for (QAction* item : menu->menu()->actions())
+            EXPECT_FALSE(item->shortcut().toString().contains(QStringLiteral("Meta"))) << item->text().toStdString();
+
+    QTest::keyClick(window.sidebar(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(window.isVisible());
+}
+
+// Menus, the menu bar and tooltips take the palette of the scheme in force, not the one they first met.
+TEST_F(ShellFixture, MenusAndTooltipsFollowTheScheme)
+{
+    for (EffectiveScheme scheme : {EffectiveScheme::light, EffectiveScheme::dark, EffectiveScheme::light}) {
+        applyScheme(scheme);
+        const DSColors c(scheme == EffectiveScheme::dark ? ColorScheme::dark : ColorScheme::light);
+        QMenu menu;
+        QMenuBar bar;
+        menu.ensurePolished();  // as when shown: the class palettes apply
+        bar.ensurePolished();
+        EXPECT_EQ(menu.palette().color(QPalette::Window), c.surface());
+        EXPECT_EQ(bar.palette().color(QPalette::Window), c.background());
+        EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), c.surface());
+        EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipText), shellPalette(scheme).color(QPalette::ToolTipText));
+    }
 }
 
 }  // namespace

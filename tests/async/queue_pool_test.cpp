@@ -97,3 +97,46 @@ TEST(GlobalPool, LowClassesRunAtNiceFive) {
     EXPECT_GE(low.load(), std::max(baseNice, 5));
     EXPECT_EQ(normal.load(), baseNice);
 }
+
+// A periodic burst of works (a dashboard pass every few seconds) must not start threads again each time: idle
+// threads up to the pool's limit stay after their idle time ran out, the others end.
+TEST(GlobalPool, KeepsIdleThreadsUpToItsLimitAndEndsTheRest) {
+    ElasticPool pool("tc-test-pool", QoS::defaultQoS, {std::chrono::milliseconds(1), 2});
+    constexpr int kBurst = 4;
+    const auto burst = [&pool] {
+        std::atomic<int> arrived{0};
+        std::atomic<int> done{0};
+        test::Gate allArrived;
+        for (int i = 0; i < kBurst; ++i) {
+            pool.enqueue([&] {
+                if (arrived.fetch_add(1) + 1 == kBurst) allArrived.open();
+                allArrived.wait();
+                done.fetch_add(1);
+            });
+        }
+        return test::pumpUntil([&] { return done.load() == kBurst; }, 10000);
+    };
+    ASSERT_TRUE(burst());
+    EXPECT_EQ(pool.threadsStarted(), kBurst);
+
+    // Every thread's idle wait runs out once: two end, two stay.
+    ASSERT_TRUE(test::pumpUntil([&] { return pool.idleTimeouts() >= kBurst && pool.liveThreads() == 2; }, 10000))
+        << pool.idleTimeouts() << " idle timeouts, " << pool.liveThreads() << " threads";
+
+    // The kept threads take the next works; only the missing two are started.
+    ASSERT_TRUE(burst());
+    EXPECT_EQ(pool.threadsStarted(), kBurst + 2);
+    std::atomic<int> single{0};
+    pool.enqueue([&single] { single.store(1); });
+    ASSERT_TRUE(test::pumpUntil([&] { return single.load() == 1; }));
+    EXPECT_LE(pool.threadsStarted(), kBurst + 2);
+}
+
+TEST(GlobalPool, DestroyingAPoolRunsItsQueuedWorksAndEndsItsThreads) {
+    std::atomic<int> ran{0};
+    {
+        ElasticPool pool("tc-test-pool", QoS::utility, {std::chrono::seconds(60), 8});
+        for (int i = 0; i < 10; ++i) pool.enqueue([&ran] { ran.fetch_add(1); });
+    }
+    EXPECT_EQ(ran.load(), 10);
+}

@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 
+#include "tests/support/fake_desktop_tools.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -311,6 +313,23 @@ TEST_F(CleanupExecution, OpenAndRevealSayWhatReallyHappened) {
     for (const char* id : {"open_activity_monitor", "open_storage_management", "something_else"})
         EXPECT_EQ(run(QuickWinAction::custom(id, "handler")).status, ActionReceiptStatus::failed) << id;
     EXPECT_FALSE(engine.openBatterySettings());
+
+    // Where the desktop has its own settings page and system monitor, the network pane, the battery settings
+    // and the activity monitor open them.
+    test::FakeDesktopTools tools;
+    tools.installed = {DesktopTool::networkSettings, DesktopTool::powerSettings, DesktopTool::systemMonitor};
+    QuickWinServices withTools = services();
+    withTools.desktopTools = &tools;
+    QuickWinEngine desktop(withTools);
+    const auto opened = awaitTask(desktop.execute(win(QuickWinAction::openSystemPreference("network"))));
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(opened->status, ActionReceiptStatus::success);
+    EXPECT_TRUE(desktop.openBatterySettings());
+    const auto monitor = awaitTask(desktop.execute(win(QuickWinAction::custom("open_activity_monitor", "handler"))));
+    ASSERT_TRUE(monitor.has_value());
+    EXPECT_EQ(monitor->status, ActionReceiptStatus::success);
+    EXPECT_FALSE(desktop.openStorageManagement());
+    EXPECT_EQ(tools.opened, (std::vector{DesktopTool::networkSettings, DesktopTool::powerSettings, DesktopTool::systemMonitor}));
 
     const auto shown = run(QuickWinAction::revealInFinder(home.file("folder")));
     EXPECT_EQ(shown.status, ActionReceiptStatus::success);

@@ -13,6 +13,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QCoreApplication>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +225,28 @@ TEST_F(ReportIssueViewTest, Screenshots)
             save(view->previewSheet(), "preview");
             view->previewSheet()->close();
             settle();
+        }
+    }
+}
+
+// The page ends where its last section ends: it never scrolls on into blank space (it scrolled about one and a
+// half screens past the form), at the window's smallest and a large size, in both appearances.
+TEST_F(ReportIssueViewTest, ThePageEndsWhereItsLastSectionEnds)
+{
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        DSAppearance::shared().setScheme(scheme);
+        for (const QSize size : {QSize(794, 652), QSize(1370, 952)}) {  // the detail column at 1024x700, 1600x1000
+            SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+            view->resize(size);
+            settle();
+            QCoreApplication::processEvents();
+            int bottom = 0;
+            for (QWidget* section : view->content()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (section->isVisible())
+                    bottom = std::max(bottom, section->geometry().bottom() + 1);
+            const int contentHeight = view->content()->height();
+            EXPECT_LE(contentHeight, bottom + 24 + 1) << "content " << contentHeight << ", last section ends at " << bottom;
+            EXPECT_LE(view->verticalScrollBar()->maximum(), std::max(0, bottom + 24 - view->viewport()->height()) + 1);
         }
     }
 }

@@ -252,16 +252,23 @@ TEST(CompatibilityModelTest, CertaintyAndSource)
 {
     const struct {
         VerdictCertainty certainty;
+        RequirementProvenance source;
+        bool measured;
         const char* symbol;
         const char* colour;
         const char* text;
     } cases[] = {
-        {VerdictCertainty::high, "checkmark.circle.fill", "#34c759", "Based on direct measurement"},
-        {VerdictCertainty::medium, "exclamationmark.circle.fill", "#ffcc00", "Based on available indicators"},
-        {VerdictCertainty::low, "questionmark.circle.fill", "#ff9500", "Limited data available"},
+        // A catalogue verdict is sure, but nothing was measured.
+        {VerdictCertainty::high, RequirementProvenance::catalog, false, "checkmark.circle.fill", "#34c759", "Based on published requirements"},
+        {VerdictCertainty::high, RequirementProvenance::catalog, true, "checkmark.circle.fill", "#34c759", "Based on direct measurement"},
+        {VerdictCertainty::high, RequirementProvenance::computed, false, "checkmark.circle.fill", "#34c759", "Based on available indicators"},
+        {VerdictCertainty::medium, RequirementProvenance::computed, false, "exclamationmark.circle.fill", "#ffcc00", "Based on available indicators"},
+        {VerdictCertainty::medium, RequirementProvenance::ai, true, "exclamationmark.circle.fill", "#ffcc00", "Based on direct measurement"},
+        {VerdictCertainty::low, RequirementProvenance::unknown, false, "questionmark.circle.fill", "#ff9500", "Limited data available"},
     };
     for (const auto& c : cases) {
-        const CertaintyInfo info = certaintyInfo(c.certainty);
+        SCOPED_TRACE(c.text);
+        const CertaintyInfo info = certaintyInfo(c.certainty, c.source, c.measured);
         EXPECT_EQ(info.symbol, QString::fromLatin1(c.symbol));
         EXPECT_EQ(info.color.name(), QString::fromLatin1(c.colour));
         EXPECT_EQ(info.text, QString::fromLatin1(c.text));

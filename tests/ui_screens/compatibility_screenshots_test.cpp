@@ -93,6 +93,15 @@ TEST(ScreenshotsTest, RenderCompatibilityScreen)
             s.search(*v, catalogEntries(SoftwareCategory::threeD).front().name);
             s.shoot(*v, "compat-06-check-catalogue-verdict");
         }
+        // A catalogue verdict with its requirement rows and the machine table at the detail column's width in a
+        // window of 1024x700 and of 1600x1000: every label whole.
+        for (const QSize size : {QSize(794, 652), QSize(1370, 952)}) {
+            auto v = s.view(size.height());
+            v->resize(size);
+            v->setMachineExpanded(true);
+            s.search(*v, QStringLiteral("Blender"));
+            s.shoot(*v, size.width() < 1000 ? "compat-17-verdict-labels-1024x700" : "compat-18-verdict-labels-1600x1000");
+        }
         world.profile = test::appleProfile();
         world.store->setMachine(test::appleProfile());
         {

@@ -257,6 +257,45 @@ TEST_F(CompatibilityViewTest, SourceLinkOnlyForWebAddresses)
     }
 }
 
+// Requirement and machine labels are shown whole ("System ver…" and "Graphics m…" were cut at a fixed 70).
+TEST_F(CompatibilityViewTest, LabelsAreShownWhole)
+{
+    show();
+    VerdictCard card(world.context());
+    RunVerdict v;
+    v.id = newVerdictId();
+    v.software = QStringLiteral("Editor");
+    v.tierRaw = QStringLiteral("green");
+    v.requirements = std::vector<RequirementCheck>{
+        {L10n::string(QStringLiteral("compat.req.macOS")), QStringLiteral("Linux"), QStringLiteral("Debian 12"), "green"},
+        {L10n::string(QStringLiteral("compat.req.vram")), QStringLiteral("4 GB"), QStringLiteral("8 GB"), "green"},
+        {L10n::string(QStringLiteral("compat.req.memory")), QStringLiteral("8 GB"), QStringLiteral("16 GB"), "green"},
+    };
+    card.fill(v);
+    card.resize(520, 600);
+    card.show();
+    QCoreApplication::processEvents();
+    const QList<QWidget*> rows = card.findChildren<QWidget*>(QStringLiteral("requirementRow"));
+    ASSERT_EQ(rows.size(), 3);
+    for (QWidget* row : rows) {
+        const auto texts = row->findChildren<DSText*>();
+        ASSERT_FALSE(texts.isEmpty());
+        DSText* label = texts.front();
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_GE(label->width(), label->sizeHint().width() - 1);
+    }
+
+    find<TextButton>("machineMore")->click();
+    settle();
+    for (QWidget* row : find<QWidget>("machineDetails")->findChildren<QWidget*>()) {
+        if (!row->objectName().startsWith(QStringLiteral("compat.mac.")))
+            continue;
+        DSText* label = row->findChildren<DSText*>().front();
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_GE(label->width(), label->sizeHint().width() - 1);
+    }
+}
+
 TEST_F(CompatibilityViewTest, ModelsTabFollowsItsSettingsBothWays)
 {
     world.defaults.setInt(QStringLiteral("compat.defaultContext"), 3000);

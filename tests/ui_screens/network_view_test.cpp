@@ -22,6 +22,8 @@
 #include <QPointer>
 #include <QVariantAnimation>
 
+#include "ui/design/button.h"
+
 #include <gtest/gtest.h>
 
 namespace tc {
@@ -422,6 +424,30 @@ TEST(NetworkViewTest, TheCardShowsTheHostFirewallAndTheFiltersProgramRules)
     view->refreshAllNow();
     EXPECT_EQ(findNamed<DSText>(page, "firewallBadgeText")->text(), L10n::string(QStringLiteral("domain.status.unknown")));
     EXPECT_EQ(empty->text(), L10n::string(QStringLiteral("network.firewall.filterOff")));
+}
+
+// The overview's system monitor and network settings are the desktop's own: enabled where installed (a click
+// opens them), disabled with the reason where not.
+TEST(NetworkViewTest, SystemMonitorAndNetworkSettingsOpenTheDesktopsTools)
+{
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "installed" : "none installed");
+        NetworkWorld w;
+        if (installed)
+            w.world.desktopTools.installed = {DesktopTool::systemMonitor, DesktopTool::networkSettings};
+        auto view = w.makeView();
+        view->show();
+        QWidget* page = view->page(NetworkTab::overview);
+        auto* monitor = findNamed<DSButton>(page, "activityMonitorButton");
+        auto* settings = findNamed<DSButton>(page, "networkSettingsButton");
+        ASSERT_TRUE(monitor && settings);
+        EXPECT_EQ(monitor->toolTip().isEmpty(), installed);
+        EXPECT_EQ(settings->toolTip().isEmpty(), installed);
+        settings->click();
+        monitor->click();
+        EXPECT_EQ(w.world.desktopTools.opened, installed ? (std::vector{DesktopTool::networkSettings, DesktopTool::systemMonitor})
+                                                         : std::vector<DesktopTool>{});
+    }
 }
 
 TEST(NetworkViewTest, ASwitchDuringTheTabFadeLandsOnTheLastTab)

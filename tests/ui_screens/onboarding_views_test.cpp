@@ -9,6 +9,8 @@
 
 #include "tests/ui_screens/screen_fixtures.h"
 
+#include <QAbstractAnimation>
+
 #include <gtest/gtest.h>
 
 namespace tc {
@@ -76,6 +78,28 @@ TEST_F(OnboardingFixture, SnapshotArrivesOffTheUiThreadAndTheTimetableRevealsSte
     view->continueButton()->finishAnimations();
     EXPECT_DOUBLE_EQ(view->continueButton()->currentScale(), 1.0);
     EXPECT_FALSE(view->state().ctaBreathing);
+}
+
+// The guide left open draws the eye for a few seconds, then comes to rest: no animation of it runs forever (the
+// continue button's breathing kept the guide repainting, at about 13 % of a core, for as long as it was open).
+TEST_F(OnboardingFixture, TheGuideComesToRestAfterItsTimetable)
+{
+    auto view = make();
+    view->show();
+    ASSERT_TRUE(test::pumpUntil([&] { return view->state().snapshotApps == 5; }));
+    world.clock.advance(milliseconds(1700));
+    ASSERT_TRUE(view->continueButton()->isBreathing());
+
+    for (QAbstractAnimation* animation : view->findChildren<QAbstractAnimation*>()) {
+        EXPECT_GE(animation->totalDuration(), 0) << "an endless animation: " << animation->metaObject()->className();
+        if (animation->state() == QAbstractAnimation::Running && animation->totalDuration() >= 0)
+            animation->setCurrentTime(animation->totalDuration());
+    }
+    test::pumpUntil([&] { return !view->continueButton()->isBreathing(); }, 1000);
+    EXPECT_FALSE(view->continueButton()->isBreathing());
+    EXPECT_DOUBLE_EQ(view->continueButton()->currentScale(), 1.0);
+    for (QAbstractAnimation* animation : view->findChildren<QAbstractAnimation*>())
+        EXPECT_NE(animation->state(), QAbstractAnimation::Running) << animation->metaObject()->className();
 }
 
 TEST_F(OnboardingFixture, NoAppsCountedNoSnapshotLine)

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "tests/support/fake_application_terminator.h"
+#include "tests/support/fake_desktop_tools.h"
 #include "tests/support/fake_reveal.h"
 #include "tests/support/fake_workspace.h"
 #include "cleanup/engine/quick_win_engine.h"
@@ -70,6 +71,7 @@ struct ScreenWorld {
     FakeWorkspace workspace;
     FakeApplicationTerminator terminator;
     FakeFileRevealer revealer;
+    test::FakeDesktopTools desktopTools;  // none installed unless a test installs some
     ManualScreenWriter writer;
     FakeShell shell;  // navigation requests land in shell.navigation.navigated
 
@@ -96,6 +98,7 @@ struct ScreenWorld {
         services.home = dir.path();
         services.ownBundleId = QStringLiteral("com.tesmir.control");
         services.ownPid = 424242;
+        services.desktopTools = &desktopTools;
         env.quickWins = std::make_shared<QuickWinEngine>(services);
         env.workspace = &workspace;
         env.own = {QStringLiteral("com.tesmir.control"), 424242};

@@ -131,6 +131,100 @@ TEST(ScreenFrameTest, DashboardKeepsItsWidgetsAndScrollThroughPublications)
     EXPECT_EQ(int(view.findChildren<QWidget*>().size()), widgets);
 }
 
+// Counts the paints and layout requests of a widget and everything below it.
+class RepaintCounter : public QObject {
+public:
+    explicit RepaintCounter(QWidget* root)
+    {
+        root->installEventFilter(this);
+        for (QWidget* w : root->findChildren<QWidget*>())
+            w->installEventFilter(this);
+    }
+    int paints = 0;
+    int layouts = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        layouts += event->type() == QEvent::LayoutRequest;
+        return false;
+    }
+};
+
+// Lets every posted event (refreshes, layout requests, update requests and the paints they bring) run.
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The dashboard store publishes every pass; a pass that changes nothing must not lay out or paint the screen
+// again (texts, symbols, colours and frames are set only when they differ).
+TEST(ScreenFrameTest, ARefreshThatChangesNothingLaysOutAndPaintsNothing)
+{
+    test::ScreenWorld world;
+    world.data.setReports(test::problemReports());
+    ComputerDashboardView view(world.environment());
+    view.resize(900, 700);
+    view.show();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    settle();
+    RepaintCounter counter(&view);
+    const int before = view.refreshCount();
+    for (int i = 0; i < 3; ++i) {
+        world.data.setReports(test::problemReports());
+        ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+        settle();
+    }
+    EXPECT_EQ(view.refreshCount(), before + 3);
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(counter.layouts, 0);
+
+    // A real change is drawn.
+    auto reports = test::problemReports();
+    reports.front().diagnostic.observation = QStringLiteral("Something else entirely");
+    world.data.setReports(reports);
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    settle();
+    EXPECT_GT(counter.paints, 0);
+}
+
+// A page of wrapping texts is as tall as its sections at its width, not as tall as the texts would be at their
+// narrowest: it does not scroll on into blank space below the last section.
+TEST(ScreenFrameTest, APageEndsWhereItsLastSectionEnds)
+{
+    class TextPage : public ScreenPage {
+    public:
+        TextPage()
+        {
+            for (int i = 0; i < 6; ++i) {
+                auto* text = makeText(QString(QStringLiteral("A sentence of several words that wraps. ")).repeated(12),
+                                      DSFont::body(), token(&DSColors::textPrimary), content());
+                addSection(text);
+                last = text;
+            }
+        }
+        QWidget* last = nullptr;
+
+    protected:
+        void refresh() override {}
+    };
+    TextPage page;
+    for (const int width : {600, 900, 1400}) {
+        SCOPED_TRACE(width);
+        page.resize(width, 300);
+        page.show();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const int end = page.last->geometry().bottom() + 1 + 24;
+        EXPECT_LE(page.content()->height(), std::max(end, page.viewport()->height()) + 1);
+        EXPECT_GE(page.content()->height(), end);
+    }
+}
+
 TEST(ScreenFrameTest, HiddenScreenDoesNoWorkAndCatchesUpOnceWhenShown)
 {
     test::ScreenWorld world;

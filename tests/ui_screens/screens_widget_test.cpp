@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QVariantAnimation>
 
+#include "ui/design/button.h"
+
 #include <gtest/gtest.h>
 
 namespace tc {
@@ -215,6 +217,23 @@ TEST(ApplicationsViewTest, ReceiptToastShowsAndHides)
     world.clock.advance(std::chrono::seconds(5));
     EXPECT_FALSE(view->receipts().current());
     EXPECT_FALSE(view->toast());
+}
+
+// The applications screen hands over to the desktop's system monitor where one is installed.
+TEST(ApplicationsViewTest, SystemMonitorButtonOpensTheDesktopsMonitorOrSaysWhyNot)
+{
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "installed" : "none installed");
+        test::ScreenWorld world;
+        if (installed)
+            world.desktopTools.installed = {DesktopTool::systemMonitor};
+        ApplicationsView view(world.environment());
+        auto* button = view.findChild<DSButton*>(QStringLiteral("activityMonitor"));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->toolTip().isEmpty(), installed);
+        button->click();
+        EXPECT_EQ(world.desktopTools.opened, installed ? std::vector{DesktopTool::systemMonitor} : std::vector<DesktopTool>{});
+    }
 }
 
 }  // namespace

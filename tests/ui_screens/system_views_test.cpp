@@ -1,5 +1,6 @@
 #include "ui/design/preflight_view.h"
 #include "ui/design/security_section.h"
+#include "ui/design/button.h"
 #include "ui/screens/system/battery_view.h"
 #include "ui/screens/system/battery_widgets.h"
 #include "ui/screens/system/performance_view.h"
@@ -287,6 +288,44 @@ TEST(PerformanceViewTest, HelperRowsNeverOfferAQuit)
     hover(row, true);
     EXPECT_FALSE(row->quitButton());
     EXPECT_EQ(row->badgeLabel()->text(), label(ProcessBehavior::idleHeavy));
+}
+
+// The system monitor and the power settings are the desktop's own, found by their desktop entries: each button
+// opens its tool where one is installed, and is disabled with the reason only where none is (the applications
+// screen's button: screens_widget_test.cpp).
+TEST(DesktopToolButtonsTest, OpenTheInstalledToolOrSayWhyNot)
+{
+    struct Screen {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>(const ScreenEnvironment&)> make;
+        const char* button;
+        DesktopTool tool;
+    };
+    auto reader = std::make_shared<test::FixedBatteryReader>(test::withBattery(test::batterySource(50, false, false, 200)));
+    const std::vector<Screen> screens = {
+        {"system, power", [](const ScreenEnvironment& env) { return std::make_unique<SystemView>(env, [](auto) {}, ChipType::unknown); },
+         "batterySettings", DesktopTool::powerSettings},
+        {"system, monitor", [](const ScreenEnvironment& env) { return std::make_unique<SystemView>(env, [](auto) {}, ChipType::unknown); },
+         "activityMonitor", DesktopTool::systemMonitor},
+        {"battery", [reader](const ScreenEnvironment& env) { return std::make_unique<BatteryView>(env, reader, test::fixedRandom()); },
+         "learnMore", DesktopTool::powerSettings},
+    };
+    for (const Screen& screen : screens) {
+        for (const bool installed : {false, true}) {
+            SCOPED_TRACE(std::string(screen.name) + (installed ? ", installed" : ", none installed"));
+            test::ScreenWorld world;
+            if (installed)
+                world.desktopTools.installed = {DesktopTool::systemMonitor, DesktopTool::powerSettings};
+            const auto view = screen.make(world.environment());
+            view->resize(900, 1200);
+            view->show();
+            auto* button = view->findChild<DSButton*>(QString::fromLatin1(screen.button));
+            ASSERT_TRUE(button);
+            EXPECT_EQ(button->toolTip().isEmpty(), installed);
+            button->click();
+            EXPECT_EQ(world.desktopTools.opened, installed ? std::vector{screen.tool} : std::vector<DesktopTool>{});
+        }
+    }
 }
 
 }  // namespace

@@ -62,11 +62,6 @@ void DSSwitch::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(dimmed(on_ ? c.onSecondary() : c.surface(), isEnabled()));
     p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (hasFocus()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(c.primary(), 1, Qt::DotLine));
-        p.drawRoundedRect(track.adjusted(-0.5, -0.5, 0.5, 0.5), radius, radius);
-    }
 }
 
 void DSSwitch::mouseReleaseEvent(QMouseEvent* event)
@@ -163,11 +158,6 @@ void DSSegmentedControl::paintEvent(QPaintEvent*)
             p.setPen(Qt::NoPen);
             p.setBrush(dimmed(c.surface(), isEnabled()));
             p.drawRoundedRect(QRectF(r), 6, 6);
-            if (hasFocus()) {
-                p.setBrush(Qt::NoBrush);
-                p.setPen(QPen(c.primary(), 1, Qt::DotLine));
-                p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-            }
         }
         p.setPen(dimmed(i == current_ ? c.textPrimary() : c.textSecondary(), isEnabled()));
         p.drawText(r, Qt::AlignCenter, labels_[i]);

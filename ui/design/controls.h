@@ -27,6 +27,8 @@ public:
     void toggle();
 
     QSize sizeHint() const override { return {36, 20}; }
+    QRect focusRingRect() const override { return QRect(QPoint(0, 0), sizeHint()); }
+    double focusRingRadius() const override { return -1; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,6 +61,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    double focusRingRadius() const override { return 8; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -78,6 +78,11 @@ std::optional<FrameSpec> DSWidget::currentFrame() const {
     return mixFrames(*rest, *hot, t);
 }
 
+double DSWidget::focusRingRadius() const {
+    const auto frame = frameFor(false);
+    return frame ? frame->radius : 6.0;
+}
+
 void DSWidget::paintEvent(QPaintEvent*) {
     const auto frame = currentFrame();
     if (!frame) return;

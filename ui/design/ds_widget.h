@@ -26,6 +26,13 @@ struct FrameSpec {
     double borderWidth = 1;
     double radius = 8;  // < 0: capsule
     ShadowSpec shadow;
+
+    friend bool operator==(const FrameSpec& a, const FrameSpec& b)
+    {
+        return a.fill == b.fill && a.border == b.border && a.borderWidth == b.borderWidth && a.radius == b.radius &&
+               a.shadow.color == b.shadow.color && a.shadow.radius == b.shadow.radius && a.shadow.dx == b.shadow.dx &&
+               a.shadow.dy == b.shadow.dy;
+    }
 };
 
 // Base of every design-system widget: repaints when the app-wide appearance changes and keeps the
@@ -47,6 +54,10 @@ public:
     QRect frameRect() const { return rect().marginsRemoved(shadowRoom_); }
     // The frame as painted now (hover mix included); none when the widget paints no frame.
     std::optional<FrameSpec> currentFrame() const;
+    // Where the keyboard focus ring goes around this widget: its frame, and the frame's corner radius (< 0:
+    // capsule; 6 for a widget without a frame).
+    virtual QRect focusRingRect() const { return frameRect(); }
+    virtual double focusRingRadius() const;
 
 protected:
     // Turns on hover tracking; `animationMs` 0 switches at once.

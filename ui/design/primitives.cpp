@@ -85,8 +85,11 @@ void DSText::setText(const QString& text) {
 }
 
 void DSText::setColorRole(ColorRole color) {
+    // Roles are functions of the tokens: one that gives the colour now shown needs no repaint (a change of
+    // appearance repaints anyway, with the new role).
+    const bool same = color_ && color && color_(colors()) == color(colors());
     color_ = std::move(color);
-    update();
+    if (!same) update();
 }
 
 void DSText::setMaxLines(int lines) {
@@ -101,6 +104,7 @@ void DSText::setSingleLine() {
 }
 
 void DSText::setTextAlignment(Qt::Alignment alignment) {
+    if (alignment == alignment_) return;
     alignment_ = alignment;
     update();
 }
@@ -167,26 +171,31 @@ DSSymbol::DSSymbol(const QString& name, double pointSize, ColorRole color, QWidg
 }
 
 void DSSymbol::setSymbolName(const QString& name) {
+    if (name == name_) return;
     name_ = name;
     update();
 }
 
 void DSSymbol::setColorRole(ColorRole color) {
+    const bool same = color_ && color && color_(colors()) == color(colors());
     color_ = std::move(color);
-    update();
+    if (!same) update();
 }
 
 void DSSymbol::setFrameWidth(int width) {
+    if (width == frameWidth_) return;
     frameWidth_ = width;
     updateGeometry();
 }
 
 void DSSymbol::setFrameSide(int side) {
+    if (side == frameSide_) return;
     frameSide_ = side;
     updateGeometry();
 }
 
 void DSSymbol::setRotation(double degrees) {
+    if (degrees == rotation_) return;
     rotation_ = degrees;
     update();
 }

@@ -1,5 +1,6 @@
 #include "ui/design/switch_control.h"
 
+#include "ui/design/keyboard_focus.h"
 #include "ui/design/painting.h"
 #include "ui/design/style/appearance.h"
 #include "ui/design/style/tokens.h"
@@ -17,6 +18,7 @@ DSSettingSwitch::DSSettingSwitch(bool small, QWidget* parent) : QAbstractButton(
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setProperty(kFocusRingRadiusProperty, -1.0);  // the focus ring follows the capsule
     connect(&DSAppearance::shared(), &DSAppearance::schemeChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -48,11 +50,6 @@ void DSSettingSwitch::paintEvent(QPaintEvent*)
     const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
     p.setBrush(isEnabled() ? QColor(Qt::white) : QColor(255, 255, 255, 160));
     p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (hasFocus()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(c.primary(), 1));
-        p.drawRoundedRect(track.adjusted(-1, -1, 1, 1), track.height() / 2 + 1, track.height() / 2 + 1);
-    }
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "ui/screens/common/screen_frame.h"
 
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -11,6 +12,15 @@ namespace {
 class PageContent : public DSWidget {
 public:
     using DSWidget::DSWidget;
+
+    // A page's height follows its width (wrapping texts). The layout's own minimum takes every text at its
+    // narrowest, far taller than at any width the page is shown at, and the scroll area kept that height as blank
+    // space below the last section; without it, the scroll area sizes the page by heightForWidth() at its width.
+    QSize minimumSizeHint() const override
+    {
+        const QSize least = DSWidget::minimumSizeHint();
+        return layout() && layout()->hasHeightForWidth() ? QSize(least.width(), 0) : least;
+    }
 
 protected:
     std::optional<FrameSpec> frameFor(bool) const override
@@ -29,8 +39,13 @@ ScreenBox::ScreenBox(FrameFn frame, QWidget* parent) : DSClickable(parent), fram
 
 void ScreenBox::setFrame(FrameFn frame)
 {
+    // A look that draws the same as the one in force (at rest and hovered) needs no repaint; a change of
+    // appearance repaints anyway, with the new look.
+    const DSColors c = colors();
+    const bool same = frame_ && frame && frame_(c, false) == frame(c, false) && frame_(c, true) == frame(c, true);
     frame_ = std::move(frame);
-    update();
+    if (!same)
+        update();
 }
 
 void ScreenBox::setHoverAnimation(int ms)
@@ -48,6 +63,8 @@ void ScreenBox::setOnClick(std::function<void()> action)
 void ScreenBox::setClickEnabled(bool enabled)
 {
     const bool on = enabled && action_;
+    if (on == acceptsClicks() && testAttribute(Qt::WA_SetCursor))
+        return;
     setAcceptsClicks(on);
     setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
     setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);

@@ -206,12 +206,20 @@ MeasurementState measurementState(const RunVerdict& verdict, bool isMeasuring,
     return MeasurementState::measureButton;
 }
 
-CertaintyInfo certaintyInfo(VerdictCertainty certainty)
+CertaintyInfo certaintyInfo(VerdictCertainty certainty, RequirementProvenance source, bool measured)
 {
+    // The line says where the verdict came from: only a measured run is a direct measurement; a sure verdict
+    // without one rests on the catalogue's published requirements.
+    if (measured) {
+        CertaintyInfo info = certaintyInfo(certainty, source, false);
+        info.text = QStringLiteral("Based on direct measurement");
+        return info;
+    }
     switch (certainty) {
     case VerdictCertainty::high:
         return {QStringLiteral("checkmark.circle.fill"), Color::fromHex(QStringLiteral("34C759")),
-                QStringLiteral("Based on direct measurement")};
+                source == RequirementProvenance::catalog ? QStringLiteral("Based on published requirements")
+                                                         : QStringLiteral("Based on available indicators")};
     case VerdictCertainty::medium:
         return {QStringLiteral("exclamationmark.circle.fill"), Color::fromHex(QStringLiteral("FFCC00")),
                 QStringLiteral("Based on available indicators")};

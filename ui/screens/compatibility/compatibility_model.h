@@ -115,7 +115,9 @@ struct CertaintyInfo {
     QColor color;
     QString text;  // fixed English
 };
-CertaintyInfo certaintyInfo(VerdictCertainty certainty);
+// The certainty line of a verdict: symbol and colour by its certainty, the text by where it came from (a
+// measured run, the catalogue, indicators).
+CertaintyInfo certaintyInfo(VerdictCertainty certainty, RequirementProvenance source, bool measured);
 
 QString sourceText(RequirementProvenance source);
 // The address of a source link: only an http or https URL with a host; anything else stays plain text.

@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -24,7 +25,6 @@
 #include <QShowEvent>
 
 #include <algorithm>
-
 #include <cmath>
 
 namespace tc {
@@ -32,6 +32,12 @@ namespace tc {
 using namespace compat;
 
 namespace {
+
+// The width a one-line label takes whole.
+int labelColumnWidth(const QString& text, const QFont& font)
+{
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 1;
+}
 
 std::atomic<int> gPendingLookUps{0};
 
@@ -393,6 +399,10 @@ void VerdictCard::fill(const RunVerdict& verdict)
         delete item;
     }
     if (regions.requirements) {
+        // The label column is as wide as the widest label of this verdict (70 at least): no label is cut.
+        int labelWidth = 70;
+        for (const RequirementCheck& r : *verdict.requirements)
+            labelWidth = std::max(labelWidth, labelColumnWidth(r.label, DSFont::small()));
         for (const RequirementCheck& r : *verdict.requirements) {
             auto* row = new QWidget(requirements_);
             row->setObjectName(QStringLiteral("requirementRow"));
@@ -402,7 +412,7 @@ void VerdictCard::fill(const RunVerdict& verdict)
             paintDot(dot, verdictStatusColor(r.statusRaw));
             h->addWidget(dot, 0, Qt::AlignVCenter);
             auto* label = makeText(r.label, DSFont::small(), token(&DSColors::textSecondary), row, 1);
-            label->setFixedWidth(70);
+            label->setFixedWidth(labelWidth);
             h->addWidget(label, 0, Qt::AlignVCenter);
             h->addWidget(makeText(r.required, DSFont::small(), token(&DSColors::textPrimary), row), 1, Qt::AlignVCenter);
             h->addSpacing(8);
@@ -460,7 +470,7 @@ void VerdictCard::fill(const RunVerdict& verdict)
     } else {
         sourceLink_->setOnClick({});
     }
-    const CertaintyInfo certainty = certaintyInfo(verdict.certainty);
+    const CertaintyInfo certainty = certaintyInfo(verdict.certainty, verdict.source, verdict.measured.has_value());
     certaintySymbol_->setSymbolName(certainty.symbol);
     certaintySymbol_->setColorRole(fixedColor(certainty.color));
     certaintyText_->setText(certainty.text);
@@ -1190,14 +1200,18 @@ QWidget* CompatibilityView::makeMachineCard()
     details_->setLayout(detailColumn);
     detailColumn->addWidget(new Divider(details_));
     auto* table = makeColumn(6);
-    for (const char* key : {"compat.mac.chip", "compat.mac.cores", "compat.mac.gpu", "compat.mac.memory",
-                            "compat.mac.bandwidth", "compat.mac.disk", "compat.mac.macos", "compat.mac.media"}) {
+    const auto keys = {"compat.mac.chip", "compat.mac.cores", "compat.mac.gpu", "compat.mac.memory",
+                       "compat.mac.bandwidth", "compat.mac.disk", "compat.mac.macos", "compat.mac.media"};
+    int labelWidth = 120;  // at least; wider when a label needs it
+    for (const char* key : keys)
+        labelWidth = std::max(labelWidth, labelColumnWidth(l10n(key), DSFont::small()));
+    for (const char* key : keys) {
         auto* row = new QWidget(details_);
         row->setObjectName(QString::fromLatin1(key));
         auto* h = makeRow(8);
         row->setLayout(h);
         auto* label = makeText(l10n(key), DSFont::small(), token(&DSColors::textSecondary), row, 1);
-        label->setFixedWidth(120);
+        label->setFixedWidth(labelWidth);
         h->addWidget(label, 0, Qt::AlignTop);
         auto* value = makeText({}, DSFont::small(), token(&DSColors::textPrimary), row);
         h->addWidget(value, 1, Qt::AlignTop);

@@ -399,9 +399,11 @@ QWidget* ApplicationsView::makeActions()
     auto* monitor = named(new DSButton(l10n("actions.activityMonitor"), QStringLiteral("chart.bar"), DSButtonVariant::secondary,
                                        DSButtonSize::sm, [engine = engine_] { engine->openActivityMonitor(); }, holder),
                           "activityMonitor");
-    // There is no system monitor to hand over to here: the engine answers "unavailable".
-    monitor->setDisabledState(true);
-    monitor->setToolTip(l10n("apps.activityMonitorUnavailable"));
+    // The desktop's system monitor; drawn disabled with the reason where none is installed.
+    if (!engine_->canOpenActivityMonitor()) {
+        monitor->setDisabledState(true);
+        monitor->setToolTip(l10n("apps.activityMonitorUnavailable"));
+    }
     row->addWidget(monitor);
     row->addStretch(1);
     return holder;

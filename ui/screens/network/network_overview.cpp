@@ -1,3 +1,4 @@
+#include "cleanup/engine/quick_win_engine.h"
 #include "core/l10n.h"
 #include "ui/screens/common/screen_shorthands.h"
 #include "ui/design/badge.h"
@@ -195,21 +196,37 @@ NetworkOverviewPage::NetworkOverviewPage(NetworkView& view, QWidget* parent) : S
     header->setLayout(headerColumn);
     addSection(header);
 
-    // 2. Buttons: neither the system monitor nor the network settings pane can be opened here.
+    // 2. Buttons: the desktop's system monitor and network settings; drawn disabled with the reason where
+    // none is installed.
     auto* buttons = new QWidget(c);
     auto* buttonRow = makeRow(8);
+    const std::shared_ptr<QuickWinEngine> engine = env.quickWins;
     auto* monitor = new DSButton(l10n("actions.activityMonitor"), QStringLiteral("chart.bar"),
-                                 DSButtonVariant::secondary, DSButtonSize::sm, {}, buttons);
+                                 DSButtonVariant::secondary, DSButtonSize::sm,
+                                 [engine] {
+                                     if (engine)
+                                         engine->openActivityMonitor();
+                                 },
+                                 buttons);
     monitor->setObjectName(QStringLiteral("activityMonitorButton"));
-    monitor->setDisabledState(true);
-    monitor->setToolTip(l10n("apps.activityMonitorUnavailable"));
+    if (!engine || !engine->canOpenActivityMonitor()) {
+        monitor->setDisabledState(true);
+        monitor->setToolTip(l10n("apps.activityMonitorUnavailable"));
+    }
     auto* settings = new DSButton(l10n("network.firewallSettings"), QStringLiteral("network"),
-                                  DSButtonVariant::secondary, DSButtonSize::sm, {}, buttons);
+                                  DSButtonVariant::secondary, DSButtonSize::sm,
+                                  [engine] {
+                                      if (engine)
+                                          engine->openNetworkSettings();
+                                  },
+                                  buttons);
     settings->setObjectName(QStringLiteral("networkSettingsButton"));
-    settings->setDisabledState(true);
-    settings->setToolTip(DSUrlOpening::standard()
-                             .unavailableReason(QStringLiteral("x-apple.systempreferences:com.apple.Network-Settings.extension"))
-                             .value_or(l10n("apps.activityMonitorUnavailable")));
+    if (!engine || !engine->canOpenNetworkSettings()) {
+        settings->setDisabledState(true);
+        settings->setToolTip(DSUrlOpening::standard()
+                                 .unavailableReason(QStringLiteral("x-apple.systempreferences:com.apple.Network-Settings.extension"))
+                                 .value_or(l10n("apps.activityMonitorUnavailable")));
+    }
     buttonRow->addWidget(monitor);
     buttonRow->addWidget(settings);
     buttonRow->addStretch(1);

@@ -370,11 +370,18 @@ void GradientButton::startBreathing()
     breathing_->setStartValue(0.0);
     breathing_->setEndValue(2.0);
     breathing_->setDuration(3600);  // 1.8 s up, 1.8 s down
-    breathing_->setLoopCount(-1);
+    // A few breaths draw the eye; an endless one would repaint the guide for as long as it stays open.
+    breathing_->setLoopCount(kBreaths);
     connect(breathing_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         const double t = v.toDouble();
         const double half = t <= 1 ? t : 2 - t;
         breathingScale_ = 1.0 + 0.015 * QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(half);
+        update();
+    });
+    connect(breathing_, &QAbstractAnimation::finished, this, [this] {
+        breathing_->deleteLater();
+        breathing_ = nullptr;
+        breathingScale_ = 1.0;
         update();
     });
     breathingScale_ = 1.0;
@@ -409,6 +416,8 @@ void GradientButton::finishAnimations()
 {
     scale_->finish();
     reveal_->finish();
+    if (breathing_)
+        breathing_->setCurrentTime(breathing_->totalDuration());  // its last breath ends it
 }
 
 void GradientButton::hoverChanged(bool hovered)

@@ -143,8 +143,9 @@ public:
     QMargins room() const { return room_; }
     // Scale about the centre.
     void setScale(double scale, Animation animation);
-    // An endless breathing 1.0 -> 1.015 -> 1.0, ease-in-out, 1.8 s per half cycle; stops when another scale
-    // is set.
+    // Breathing 1.0 -> 1.015 -> 1.0, ease-in-out, 1.8 s per half cycle, kBreaths times, then at rest at 1.0;
+    // stops when another scale is set.
+    static constexpr int kBreaths = 3;
     void startBreathing();
     bool isBreathing() const;
     double currentScale() const;
@@ -159,6 +160,8 @@ public:
     std::function<void(bool inside)> onHover;
 
     QSize sizeHint() const override;
+    QRect focusRingRect() const override { return QRect(room_.left(), room_.top(), width_, 48); }
+    double focusRingRadius() const override { return 12; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -202,10 +202,15 @@ QWidget* BatteryView::makeBatteryCard()
     warning->setLayout(warningRow);
     warningRow->addWidget(new DSSymbol(QStringLiteral("exclamationmark.triangle.fill"), 12, token(&DSColors::warning), warning));
     warningRow->addWidget(makeText(t("battery.healthWarning"), DSFont::caption(), token(&DSColors::textPrimary), warning), 1);
-    auto* learnMore = new DSButton(t("battery.learnMore"), std::nullopt, DSButtonVariant::link, DSButtonSize::sm, {}, warning);
+    auto* learnMore = new DSButton(t("battery.learnMore"), std::nullopt, DSButtonVariant::link, DSButtonSize::sm,
+                                   [engine = env_.quickWins] {
+                                       if (engine)
+                                           engine->openBatterySettings();
+                                   },
+                                   warning);
     learnMore->setObjectName(QStringLiteral("learnMore"));
-    // No battery settings panel to open here: drawn disabled with the reason.
-    if (!env_.quickWins || !env_.quickWins->openBatterySettings()) {
+    // The desktop's power settings; drawn disabled with the reason where none is installed.
+    if (!env_.quickWins || !env_.quickWins->canOpenBatterySettings()) {
         learnMore->setDisabledState(true);
         learnMore->setToolTip(t("battery.settingsUnavailable"));
     }

@@ -410,7 +410,7 @@ void PerformanceView::refresh()
         [](QWidget* w, const SignalCardModel& c, std::size_t) { static_cast<DSSignalCard*>(w)->setEmphasized(c.emphasized); });
 
     // Hints.
-    const auto hints = actionHints(states, engine_->openActivityMonitor());
+    const auto hints = actionHints(states, engine_->canOpenActivityMonitor());
     QString hintsKey;
     for (const HintModel& h : hints)
         hintsKey += h.title + QLatin1Char('|') + h.subtitle + QLatin1Char(';');

@@ -277,17 +277,17 @@ QWidget* SystemView::makeActions()
     auto* actions = box(row, content());
     const QuickWinEngine& engine = *engine_;
     auto* battery = new DSButton(t("system.batterySettings"), QStringLiteral("battery.100"), DSButtonVariant::secondary,
-                                 DSButtonSize::sm, {}, actions);
+                                 DSButtonSize::sm, [engine = engine_] { engine->openBatterySettings(); }, actions);
     battery->setObjectName(QStringLiteral("batterySettings"));
     auto* monitor = new DSButton(t("actions.activityMonitor"), QStringLiteral("chart.bar"), DSButtonVariant::secondary,
-                                 DSButtonSize::sm, {}, actions);
+                                 DSButtonSize::sm, [engine = engine_] { engine->openActivityMonitor(); }, actions);
     monitor->setObjectName(QStringLiteral("activityMonitor"));
-    // Neither the battery settings nor a system monitor can be opened here: both drawn disabled with the reason.
-    if (!engine.openBatterySettings()) {
+    // The desktop's power settings and system monitor; drawn disabled with the reason where none is installed.
+    if (!engine.canOpenBatterySettings()) {
         battery->setDisabledState(true);
         battery->setToolTip(t("system.settingsUnavailable"));
     }
-    if (!engine.openActivityMonitor()) {
+    if (!engine.canOpenActivityMonitor()) {
         monitor->setDisabledState(true);
         monitor->setToolTip(t("apps.activityMonitorUnavailable"));
     }
