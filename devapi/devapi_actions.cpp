@@ -1,7 +1,7 @@
 #include "devapi/devapi_actions.h"
 
 #include "core/json_coding.h"
-#include "devapi/devapi_request.h"
+#include "devapi/devapi_routes.h"
 #include "devapi/devapi_snapshots.h"
 #include "platform/off_main.h"
 
@@ -9,12 +9,6 @@
 #include <QJsonArray>
 
 namespace tc {
-
-namespace {
-
-const QString kVolumePrefix = QStringLiteral("/v1/actions/scan/volume/");
-
-}  // namespace
 
 QJsonObject CleanupReport::toJson() const
 {
@@ -45,42 +39,9 @@ DevAPIActions::DevAPIActions(DevApiBackend& backend) : backend_(backend) {}
 
 QString DevAPIActions::handle(const QString& path)
 {
-    if (path.startsWith(kVolumePrefix)) {
-        const QString id = path.mid(kVolumePrefix.size());
-        const auto ids = backend_.mountedVolumeIds();
-        const auto volume = ids ? DevAPIRequest::volumeIdOfSegment(id, *ids) : std::nullopt;
-        if (!volume || !backend_.scanVolume(*volume)) {
-            return QStringLiteral("Unknown volume id '") + id + QStringLiteral("' — list /v1/reports/volumes");
-        }
-        return QStringLiteral("Scan started for volume ") + id;
-    }
-    if (path == QLatin1String("/v1/actions/scan/storage")) {
-        backend_.scanStorage();
-        return QStringLiteral("Storage scan started — poll /v1/reports/storage");
-    }
-    if (path == QLatin1String("/v1/actions/scan/duplicates")) {
-        backend_.scanDuplicates();
-        return QStringLiteral("Duplicate scan started — poll /v1/reports/duplicates");
-    }
-    if (path == QLatin1String("/v1/actions/scan/leftovers")) {
-        backend_.scanLeftovers();
-        return QStringLiteral("Leftover scan started — poll /v1/reports/leftovers");
-    }
-    if (path == QLatin1String("/v1/actions/scan/workflows")) {
-        backend_.scanWorkflows();
-        return QStringLiteral("Workflow scan started — poll /v1/reports/workflows");
-    }
-    if (path == QLatin1String("/v1/actions/refresh")) {
-        // The volume list is refreshed directly; the two awaited refreshes start after this handler returns.
-        backend_.refreshVolumes();
-        backend_.refreshDashboard();
-        backend_.refreshNetwork();
-        return QStringLiteral("Refresh started — poll /v1/telemetry, /v1/network, /v1/reports/volumes");
-    }
-    if (path == QLatin1String("/v1/actions/clean/safe")) {
-        return QStringLiteral("Cleaning %1 safe item(s) to the Trash (reversible)").arg(cleanSafe());
-    }
-    return QStringLiteral("Unknown action '") + path + QStringLiteral("' — see /openapi.json");
+    const auto match = DevAPIRoutes::find(DevAPIRoute::Method::post, path);
+    if (!match) return QStringLiteral("Unknown action '") + path + QStringLiteral("' — see /openapi.json");
+    return match->route->start(*this, match->parameter);
 }
 
 int DevAPIActions::cleanSafe()

@@ -37,8 +37,8 @@ class DevAPIActions {
 public:
     explicit DevAPIActions(DevApiBackend& backend);
 
-    // Starts the action that `path` names and returns the one-line description of what happened (which no
-    // client sees: the router has already answered). Main thread.
+    // Starts the action that `path` names in the route table (devapi_routes.h) and returns the one-line
+    // description of what happened (which no client sees: the router has already answered). Main thread.
     QString handle(const QString& path);
 
     // Selects the safe-tier items of the current disk reading and starts moving them to the Trash; returns how
@@ -58,6 +58,8 @@ public:
     void writeCleanupReport(const CleanupReport& report) const;
 
 private:
+    friend struct DevAPIRoutes;
+
     Task<void> runCleanup(std::vector<CleanupTarget> targets);
 
     DevApiBackend& backend_;

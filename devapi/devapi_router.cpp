@@ -4,6 +4,7 @@
 #include "core/small_file.h"
 #include "devapi/devapi_backend.h"
 #include "devapi/devapi_request.h"
+#include "devapi/devapi_routes.h"
 #include "platform/defaults.h"
 #include "platform/folder_changes.h"
 
@@ -18,11 +19,7 @@ namespace tc {
 
 namespace {
 
-const QString kActionsPrefix = QStringLiteral("/v1/actions/");
 const QString kVolumesPrefix = QStringLiteral("/v1/reports/volumes/");
-const QString kMeasuredPrefix = QStringLiteral("/v1/compatibility/measured/");
-const QString kCompatibilityPrefix = QStringLiteral("/v1/compatibility/");
-const QString kVolumeActionPrefix = QStringLiteral("/v1/actions/scan/volume/");
 const QString kSnapshotKey = QStringLiteral("TesmirControl.LastSnapshot");
 
 const QStringList& storedKinds()
@@ -30,11 +27,6 @@ const QStringList& storedKinds()
     static const QStringList kinds{QStringLiteral("storage"), QStringLiteral("duplicates"),
                                    QStringLiteral("leftovers"), QStringLiteral("growth"), QStringLiteral("volumes")};
     return kinds;
-}
-
-QString decodedOrRaw(const QString& text)
-{
-    return DevAPIRequest::percentDecode(text).value_or(text);
 }
 
 // stat() of a path (following links, which a FIFO or device never makes wait).
@@ -73,80 +65,22 @@ DevAPIRouter::DevAPIRouter(const DevApiBackend& backend, ActionHandoff handoff)
 DevAPIRouter::~DevAPIRouter() = default;
 DevAPIRouter::DevAPIRouter(DevAPIRouter&&) noexcept = default;
 
-const QStringList& DevAPIRouter::actionNames()
-{
-    static const QStringList names{QStringLiteral("scan/storage"),  QStringLiteral("scan/duplicates"),
-                                   QStringLiteral("scan/leftovers"), QStringLiteral("scan/workflows"),
-                                   QStringLiteral("scan/volume/{id}"), QStringLiteral("refresh"),
-                                   QStringLiteral("clean/safe")};
-    return names;
-}
-
-bool DevAPIRouter::isKnownActionPath(const QString& path)
-{
-    if (!path.startsWith(kActionsPrefix)) return false;
-    const QString name = path.mid(kActionsPrefix.size());
-    return name != QLatin1String("scan/volume/{id}") && actionNames().contains(name);
-}
-
 HTTPResponse DevAPIRouter::route(const QString& method, const QString& path, const QString& query) const
 {
-    if (path.startsWith(kActionsPrefix)) {
-        if (method != QLatin1String("POST")) return HTTPResponse::error(405, QStringLiteral("Actions require POST"));
-        return actionResponse(path);
-    }
-    if (method != QLatin1String("GET")) return HTTPResponse::error(405, QStringLiteral("Only GET is supported"));
+    const bool action = path.startsWith(DevAPIRoutes::kActionsPrefix);
+    if (action && method != QLatin1String("POST")) return HTTPResponse::error(405, QStringLiteral("Actions require POST"));
+    if (!action && method != QLatin1String("GET")) return HTTPResponse::error(405, QStringLiteral("Only GET is supported"));
 
-    if (path.startsWith(kVolumesPrefix)) {
-        const QString rest = path.mid(kVolumesPrefix.size());
-        const QString dup = QStringLiteral("/duplicates");
-        if (rest.endsWith(dup)) return volumeDuplicatesResponse(rest.left(rest.size() - dup.size()));
-        return volumeReportResponse(rest);
-    }
-    if (path == QLatin1String("/v1/machine/profile")) return machineProfileResponse();
-    if (path == QLatin1String("/v1/catalog")) return catalogResponse();
-    if (path == QLatin1String("/v1/compatibility/check")) return compatibilityCheckResponse(query);
-    if (path.startsWith(kMeasuredPrefix)) return measuredProfileResponse(decodedOrRaw(path.mid(kMeasuredPrefix.size())));
-    if (path.startsWith(kCompatibilityPrefix)) {
-        return compatibilityResponse(decodedOrRaw(path.mid(kCompatibilityPrefix.size())));
-    }
-    if (path == QLatin1String("/") || path == QLatin1String("/v1/health")) return healthResponse();
-    if (path == QLatin1String("/openapi.json")) return openAPIResponse();
-    if (path == QLatin1String("/v1/reports")) return reportsIndexResponse();
-    for (const QString& kind : storedKinds()) {
-        if (kind != QLatin1String("volumes") && path == QLatin1String("/v1/reports/") + kind) {
-            return storedReportResponse(kind);
-        }
-    }
-    if (path == QLatin1String("/v1/reports/volumes")) return volumesResponse();
-    if (path == QLatin1String("/v1/reports/workflows")) return workflowsResponse();
-    if (path == QLatin1String("/v1/telemetry")) {
-        return reportFileResponse(QStringLiteral("telemetry"), QStringLiteral("No telemetry captured yet."));
-    }
-    if (path == QLatin1String("/v1/network")) {
-        return reportFileResponse(QStringLiteral("network"),
-                                  QStringLiteral("No network data captured yet — open the Network tab once."));
-    }
-    if (path == QLatin1String("/v1/reports/cleanup")) {
-        return reportFileResponse(QStringLiteral("cleanup"),
-                                  QStringLiteral("No cleanup has run yet. POST /v1/actions/clean/safe first."));
-    }
-    return HTTPResponse::error(404, QStringLiteral("No route for ") + path + QStringLiteral(". See /openapi.json"));
-}
-
-HTTPResponse DevAPIRouter::actionResponse(const QString& path) const
-{
-    // Only actions that can start are handed over; the rest get a 404 instead of a 202 that would send the
-    // client polling for a report that never comes.
-    if (path.startsWith(kVolumeActionPrefix)) {
-        const QString id = path.mid(kVolumeActionPrefix.size());
-        const auto ids = backend_.mountedVolumeIds();
-        if (!ids || !DevAPIRequest::volumeIdOfSegment(id, *ids)) {
-            return HTTPResponse::error(404, QStringLiteral("Unknown volume id '") + id +
-                                                QStringLiteral("' — list /v1/reports/volumes"));
-        }
-    } else if (!isKnownActionPath(path)) {
+    const auto match = DevAPIRoutes::find(action ? DevAPIRoute::Method::post : DevAPIRoute::Method::get, path);
+    if (!match && action) {
         return HTTPResponse::error(404, QStringLiteral("Unknown action '") + path + QStringLiteral("' — see /openapi.json"));
+    }
+    if (!match) return HTTPResponse::error(404, QStringLiteral("No route for ") + path + QStringLiteral(". See /openapi.json"));
+    if (!action) return match->route->answer(*this, {match->parameter, query});
+
+    // Only actions that can start are handed over; the rest get their refusal instead of a 202.
+    if (match->route->refusal) {
+        if (auto refused = match->route->refusal(*this, match->parameter)) return std::move(*refused);
     }
     HTTPResponse accepted =
         HTTPResponse::built(202, QJsonObject{{QStringLiteral("action"), path}, {QStringLiteral("status"), QStringLiteral("accepted")}});
@@ -219,12 +153,15 @@ HTTPResponse DevAPIRouter::reportFileResponse(const QString& name, const QString
     return HTTPResponse::error(404, notFound);
 }
 
+std::optional<QString> DevAPIRouter::mountedVolumeId(const QString& segment) const
+{
+    const auto ids = backend_.mountedVolumeIds();
+    return ids ? DevAPIRequest::volumeIdOfSegment(segment, *ids) : std::nullopt;
+}
+
 QString DevAPIRouter::volumeIdOf(const QString& segment) const
 {
-    if (const auto ids = backend_.mountedVolumeIds()) {
-        if (auto id = DevAPIRequest::volumeIdOfSegment(segment, *ids)) return *id;
-    }
-    return segment;
+    return mountedVolumeId(segment).value_or(segment);
 }
 
 HTTPResponse DevAPIRouter::volumeReportResponse(const QString& id) const
@@ -332,7 +269,7 @@ HTTPResponse DevAPIRouter::healthResponse() const
                              {QStringLiteral("api"), QStringLiteral("v1")},
                              {QStringLiteral("status"), QStringLiteral("ok")},
                              {QStringLiteral("reports"), reports},
-                             {QStringLiteral("actions"), QJsonArray::fromStringList(actionNames())}};
+                             {QStringLiteral("actions"), QJsonArray::fromStringList(DevAPIRoutes::actionNames())}};
     health_ = HTTPResponse::built(200, health);
     healthState_ = state;
     return health_;

@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tc {
 
@@ -29,12 +30,9 @@ public:
     ~DevAPIRouter();
     DevAPIRouter(DevAPIRouter&&) noexcept;
 
+    // The answer to one request, by the route table (devapi_routes.h). A path under the actions prefix takes
+    // POST only, any other path GET only.
     HTTPResponse route(const QString& method, const QString& path, const QString& query) const;
-
-    // The action names that may follow "/v1/actions/", in the health document's order.
-    static const QStringList& actionNames();
-    // True when `path` (under "/v1/actions/") names one of the fixed actions.
-    static bool isKnownActionPath(const QString& path);
 
     // One route each (public for tests).
     HTTPResponse healthResponse() const;
@@ -56,6 +54,8 @@ public:
     static constexpr qint64 kMaxReportBytes = ReportsFolder::kReportReadCap;
 
 private:
+    friend struct DevAPIRoutes;
+
     // A report file as the bounded reader took it: its bytes, or none. `refusal` says why a file that is there
     // is not served (not a regular file, too large); it is empty when the file is missing or unreadable.
     struct ReportFile {
@@ -77,7 +77,6 @@ private:
         friend bool operator==(const HealthState&, const HealthState&) = default;
     };
 
-    HTTPResponse actionResponse(const QString& path) const;
     HTTPResponse storedReportResponse(const QString& kind) const;
     ReportFile readReport(const QString& name) const;
     static HTTPResponse refusedFile(const QString& name, const QString& refusal);
@@ -86,6 +85,9 @@ private:
     template <std::size_t N>
     std::array<FileState, N> fileStates(const std::array<QString, N>& names) const;
     bool hasWorkflowSnapshot() const;
+    // The id of the mounted volume that a path segment names (as the volumes list writes it, or as it is).
+    std::optional<QString> mountedVolumeId(const QString& segment) const;
+    // That id, or the segment as it came.
     QString volumeIdOf(const QString& segment) const;
 
     const DevApiBackend& backend_;

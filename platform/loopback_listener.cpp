@@ -3,15 +3,11 @@
 #include <QFile>
 #include <QList>
 
-#include <array>
-#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <linux/inet_diag.h>
-#include <linux/netlink.h>
-#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 namespace tc {
@@ -154,11 +150,7 @@ void fillSockId(const sockaddr_storage& address, __be16& port, __be32 (&words)[4
 
 LoopbackPeerOwner::LoopbackPeerOwner() = default;
 
-LoopbackPeerOwner::~LoopbackPeerOwner()
-{
-    if (netlink_ >= 0)
-        ::close(netlink_);
-}
+LoopbackPeerOwner::~LoopbackPeerOwner() = default;
 
 std::optional<uid_t> LoopbackPeerOwner::ownerOf(int connectedFd)
 {
@@ -176,65 +168,26 @@ std::optional<uid_t> LoopbackPeerOwner::ownerOf(const sockaddr_storage& local, c
 {
     if (local.ss_family != peer.ss_family || !isLoopbackAddress(peer) || !isLoopbackAddress(local))
         return std::nullopt;
-    if (netlink_ < 0) {
-        netlink_ = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-        if (netlink_ < 0)
-            return std::nullopt;
-        // The kernel answers an exact lookup while it handles the request; the time-out only guards the thread.
-        timeval limit{0, 200'000};
-        ::setsockopt(netlink_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    }
-
-    struct {
-        nlmsghdr header;
-        inet_diag_req_v2 request;
-    } message{};
-    message.header.nlmsg_len = sizeof message;
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = NLM_F_REQUEST;  // no dump: one socket, looked up by its four addresses
-    message.header.nlmsg_seq = ++sequence_;
-    message.request.sdiag_family = static_cast<__u8>(peer.ss_family);
-    message.request.sdiag_protocol = IPPROTO_TCP;
-    message.request.idiag_states = ~0u;
-    // The socket whose own end ("source") is the peer and whose far end is this server's.
-    fillSockId(peer, message.request.id.idiag_sport, message.request.id.idiag_src);
-    fillSockId(local, message.request.id.idiag_dport, message.request.id.idiag_dst);
-    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
-    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
-
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    ssize_t sent;
-    do {
-        sent = ::sendto(netlink_, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
-    } while (sent < 0 && errno == EINTR);
-    if (sent != static_cast<ssize_t>(sizeof message))
+    // The kernel answers an exact lookup while it handles the request; the time-out only guards the thread.
+    if (!diag_.open(std::chrono::milliseconds(200)))
         return std::nullopt;
 
-    alignas(nlmsghdr) char reply[8192];
-    for (;;) {
-        const ssize_t n = ::recv(netlink_, reply, sizeof reply, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return std::nullopt;
-        int remaining = static_cast<int>(n);
-        for (auto* header = reinterpret_cast<nlmsghdr*>(reply); NLMSG_OK(header, remaining);
-             header = NLMSG_NEXT(header, remaining)) {
-            if (header->nlmsg_seq != message.header.nlmsg_seq)
-                continue;  // a late answer to an earlier request that timed out
-            if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
-                header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
-                return std::nullopt;  // NLMSG_ERROR (ENOENT: no such socket) or something unexpected
-            const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-            // A listener or a closed socket that lingers (no file, reported as root's) owns nothing here.
-            if (found->idiag_state == TCP_LISTEN || found->idiag_state == TCP_TIME_WAIT || found->idiag_inode == 0 ||
-                found->id.idiag_sport != message.request.id.idiag_sport ||
-                found->id.idiag_dport != message.request.id.idiag_dport)
-                return std::nullopt;
-            return static_cast<uid_t>(found->idiag_uid);
-        }
-    }
+    inet_diag_req_v2 request = SockDiag::request(peer.ss_family, IPPROTO_TCP);
+    // The socket whose own end ("source") is the peer and whose far end is this server's.
+    fillSockId(peer, request.id.idiag_sport, request.id.idiag_src);
+    fillSockId(local, request.id.idiag_dport, request.id.idiag_dst);
+    request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+
+    std::optional<uid_t> owner;
+    // No dump: one socket, looked up by its four addresses.
+    diag_.ask(request, false, [&](const inet_diag_msg& found, const rtattr*, int) {
+        // A listener or a closed socket that lingers (no file, reported as root's) owns nothing here.
+        if (found.idiag_state != TCP_LISTEN && found.idiag_state != TCP_TIME_WAIT && found.idiag_inode != 0 &&
+            found.id.idiag_sport == request.id.idiag_sport && found.id.idiag_dport == request.id.idiag_dport)
+            owner = static_cast<uid_t>(found.idiag_uid);
+    });
+    return owner;
 }
 
 }  // namespace tc

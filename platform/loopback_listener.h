@@ -5,6 +5,8 @@
 // the client end of an accepted connection is asked of the kernel's socket diagnostics (sock_diag), used to serve
 // only the user's own programs.
 
+#include "platform/sock_diag.h"
+
 #include <QByteArray>
 
 #include <optional>
@@ -46,8 +48,7 @@ public:
     std::optional<uid_t> ownerOf(int connectedFd);
 
 private:
-    int netlink_ = -1;
-    quint32 sequence_ = 0;
+    SockDiag diag_;
 };
 
 }  // namespace tc

@@ -4,20 +4,18 @@
 #include "lan/port_scanner.h"
 #include "lan/reverse_dns.h"
 #include "network/worker/network_shell.h"
+#include "platform/sock_diag.h"
 #include "platform/thread_pool.h"
 
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
 #include <cstring>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <linux/inet_diag.h>
-#include <linux/netlink.h>
 #include <linux/rtnetlink.h>
-#include <linux/sock_diag.h>
 #include <linux/tcp.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -202,78 +200,34 @@ QString addressText(int family, const __be32* words)
 // One dump of one family and protocol; false when the socket or the request failed.
 bool dumpFamily(int family, int protocol, std::vector<KernelSocket>& out)
 {
-    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-    if (fd < 0)
+    SockDiag diag;
+    if (!diag.open())
         return false;
-    struct {
-        nlmsghdr header;
-        inet_diag_req_v2 request;
-    } message{};
-    message.header.nlmsg_len = sizeof message;
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    message.request.sdiag_family = quint8(family);
-    message.request.sdiag_protocol = quint8(protocol);
-    message.request.idiag_states = ~0u;
+    inet_diag_req_v2 request = SockDiag::request(family, protocol);
     if (protocol == IPPROTO_TCP)
-        message.request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
-        ::close(fd);
-        return false;
-    }
-    alignas(nlmsghdr) char buffer[32768];
-    bool done = false;
-    bool ok = true;
-    while (!done) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        int remaining = int(n);
-        for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, remaining); h = NLMSG_NEXT(h, remaining)) {
-            if (h->nlmsg_type == NLMSG_DONE) {
-                done = true;
-                break;
-            }
-            if (h->nlmsg_type == NLMSG_ERROR) {
-                done = true;
-                ok = false;
-                break;
-            }
-            if (h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
-                continue;
-            const auto* msg = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
-            KernelSocket socket;
-            socket.inode = msg->idiag_inode;
-            socket.tcp = protocol == IPPROTO_TCP;
-            socket.remoteHost = addressText(family, msg->id.idiag_dst);
-            socket.remotePort = ntohs(msg->id.idiag_dport);
-            socket.connected = msg->idiag_state == kTcpEstablished && socket.remotePort != 0;
-            if (socket.tcp) {
-                int attrLength = int(h->nlmsg_len - NLMSG_LENGTH(sizeof(inet_diag_msg)));
-                for (auto* attr = reinterpret_cast<rtattr*>(const_cast<inet_diag_msg*>(msg + 1)); RTA_OK(attr, attrLength);
-                     attr = RTA_NEXT(attr, attrLength)) {
-                    if (attr->rta_type != INET_DIAG_INFO)
-                        continue;
-                    tcp_info info{};
-                    const size_t available = RTA_PAYLOAD(attr);
-                    std::memcpy(&info, RTA_DATA(attr), std::min(available, sizeof info));
-                    if (available >= offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received) {
-                        socket.bytesReceived = info.tcpi_bytes_received;
-                        socket.bytesAcked = info.tcpi_bytes_acked;
-                    }
+        request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
+    return diag.ask(request, true, [&](const inet_diag_msg& msg, const rtattr* attributes, int attributesLength) {
+        KernelSocket socket;
+        socket.inode = msg.idiag_inode;
+        socket.tcp = protocol == IPPROTO_TCP;
+        socket.remoteHost = addressText(family, msg.id.idiag_dst);
+        socket.remotePort = ntohs(msg.id.idiag_dport);
+        socket.connected = msg.idiag_state == kTcpEstablished && socket.remotePort != 0;
+        if (socket.tcp) {
+            for (auto* attr = attributes; RTA_OK(attr, attributesLength); attr = RTA_NEXT(attr, attributesLength)) {
+                if (attr->rta_type != INET_DIAG_INFO)
+                    continue;
+                tcp_info info{};
+                const size_t available = RTA_PAYLOAD(attr);
+                std::memcpy(&info, RTA_DATA(attr), std::min(available, sizeof info));
+                if (available >= offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received) {
+                    socket.bytesReceived = info.tcpi_bytes_received;
+                    socket.bytesAcked = info.tcpi_bytes_acked;
                 }
             }
-            out.push_back(std::move(socket));
         }
-    }
-    ::close(fd);
-    return ok;
+        out.push_back(std::move(socket));
+    });
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "devapi/devapi_router.h"
+#include "devapi/devapi_routes.h"
 #include "tests/devapi/fake_backend.h"
 #include "tests/devapi/json_schema.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace tc {
 namespace {
@@ -93,6 +95,39 @@ TEST_F(OpenAPITest, ServedDocumentIsValidOpenAPI31)
     int templated = 0;
     for (const QString& path : document.value(QStringLiteral("paths")).toObject().keys()) templated += path.contains(u'{');
     EXPECT_EQ(templated, 5);
+}
+
+// The document is the route table: each listed route under its path and method, with its summary, its answer
+// and its path parameter; an unlisted route is not there, and nothing is there that the table does not list.
+TEST_F(OpenAPITest, DocumentDescribesTheRouteTableAndNothingElse)
+{
+    const QJsonObject paths = served().value(QStringLiteral("paths")).toObject();
+    std::map<QString, QStringList> listed;  // path -> methods the table lists for it
+    for (const DevAPIRoute& route : DevAPIRoutes::all()) {
+        const QString path = QString::fromUtf8(route.path);
+        if (!route.summary) {
+            EXPECT_FALSE(paths.contains(path)) << route.path;
+            continue;
+        }
+        const QString method = route.isAction() ? QStringLiteral("post") : QStringLiteral("get");
+        listed[path] << method;
+        const QJsonObject operation = paths.value(path)[method].toObject();
+        ASSERT_FALSE(operation.isEmpty()) << route.path << " has no " << method.toStdString() << " operation";
+        EXPECT_EQ(operation.value(QStringLiteral("summary")).toString(), QString::fromUtf8(route.summary)) << route.path;
+        EXPECT_EQ(operation.value(QStringLiteral("responses")).toObject().keys(),
+                  QStringList{route.isAction() ? QStringLiteral("202") : QStringLiteral("200")})
+            << route.path;
+        QStringList parameters;
+        for (const QJsonValue& parameter : operation.value(QStringLiteral("parameters")).toArray())
+            parameters << parameter[QStringLiteral("name")].toString();
+        const QString name = route.parameterName();
+        EXPECT_EQ(parameters, name.isEmpty() ? QStringList() : QStringList{name}) << route.path;
+    }
+    for (auto item = paths.begin(); item != paths.end(); ++item) {
+        QStringList methods = listed[item.key()];
+        methods.sort();
+        EXPECT_EQ(item.value().toObject().keys(), methods) << item.key().toStdString() << " is not as the table lists it";
+    }
 }
 
 // The checks refuse the faults that matter, so that a passing document means something.
