@@ -170,7 +170,7 @@ const BatteryTelemetry& BatteryTelemetry::unavailable()
 {
     static const BatteryTelemetry record = [] {
         BatteryTelemetry b;
-        b.unavailableReason = QStringLiteral("No battery detected (desktop Mac)");
+        b.unavailableReason = QStringLiteral("No battery detected");
         return b;
     }();
     return record;

@@ -180,7 +180,7 @@ struct BatteryTelemetry {
     // matching estimate. Negative minutes count as 0.
     std::optional<QString> timeRemainingText() const;
 
-    // The record for a machine without a battery ("No battery detected (desktop Mac)").
+    // The record for a machine without a battery ("No battery detected").
     static const BatteryTelemetry& unavailable();
 
     // JSON form (see the notes at the end of this header).

@@ -700,7 +700,7 @@ TEST(TelemetryLinux, BatteryFromPowerSupply)
 
     const auto none = collectBattery(rootsOf(test::FixtureTree()));
     EXPECT_FALSE(none.isAvailable);
-    EXPECT_EQ(none.unavailableReason, "No battery detected (desktop Mac)");
+    EXPECT_EQ(none.unavailableReason, "No battery detected");
 }
 
 TEST(TelemetryLinux, StartupItems)

@@ -118,7 +118,7 @@ TEST(TelemetryParsers, BatteryRegistryHealth)
 
 TEST(TelemetryParsers, BatteryFromDescription)
 {
-    EXPECT_EQ(batteryFromDescription(std::nullopt, std::nullopt).unavailableReason, "No battery detected (desktop Mac)");
+    EXPECT_EQ(batteryFromDescription(std::nullopt, std::nullopt).unavailableReason, "No battery detected");
     const auto unreadable = batteryFromDescription(QVariant(QStringLiteral("x")), std::nullopt);
     EXPECT_FALSE(unreadable.isAvailable);
     EXPECT_EQ(unreadable.unavailableReason, "Could not read battery info");

@@ -227,7 +227,7 @@ TEST(TelemetryJson, BatteryWithoutOptionalsHasExactlyThreeMembers)
     EXPECT_FALSE(back->isAvailable);
     EXPECT_FALSE(back->currentCapacity);
     EXPECT_EQ(BatteryTelemetry::unavailable().toJson().value("unavailableReason").toString(),
-              "No battery detected (desktop Mac)");
+              "No battery detected");
 
     // The capacities' unit travels with them.
     b.maxCapacity = 45000;
