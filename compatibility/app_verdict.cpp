@@ -158,12 +158,15 @@ RunVerdict appVerdict(const SoftwareRequirements& r, const MachineProfile& machi
     QString chip = machine.chipName;
     chip.remove(QStringLiteral("Apple "));
     v.observation = text("compat.app.obs", {r.name, chip, formatGigabytes(memory), machine.systemDisplayName()});
-    v.possibleCause = r.notes;
+    // The catalogue's notes and expected performance describe the published builds; for a program not published
+    // for this system the cause is the platform, and no performance is to be expected.
+    const bool notForThisSystem = judgedByPlatform(r, machine) && !publishedFor(r, machine.platform);
+    if (!notForThisSystem) v.possibleCause = r.notes;
     v.certainty = r.source == RequirementProvenance::catalog ? VerdictCertainty::high : VerdictCertainty::medium;
     v.source = r.source;
     v.checkedAtISO = currentISOTime();
     v.requirements = appRequirementChecks(r, machine);
-    v.expected = r.expected;
+    if (!notForThisSystem) v.expected = r.expected;
     v.sourceURL = r.sourceURL;
     return v;
 }

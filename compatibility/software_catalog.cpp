@@ -31,9 +31,9 @@ struct Row {
 // The published requirements, in catalogue order. Sizes in GB.
 const Row kRows[] = {
     {"DaVinci Resolve", SoftwareCategory::video, 8, 32, 13, "macOS 13 Ventura", false, true, 8, 5,
-     "GPU- and media-engine bound. 4K/HEVC timelines need a strong GPU; ProRes accelerates exports on "
-     "Pro/Max/Ultra.",
-     "1080p edits smooth on most Macs; 4K/HEVC playback and grading want a Pro/Max-class GPU.",
+     "GPU- and media-engine bound. 4K/HEVC timelines need a strong GPU; a hardware video engine "
+     "accelerates exports.",
+     "1080p edits smooth on most computers; 4K/HEVC playback and grading want a high-end GPU.",
      "https://www.blackmagicdesign.com/products/davinciresolve", kMac | kWindows | kLinux},
     {"Adobe Premiere Pro", SoftwareCategory::video, 16, 32, 13, "macOS 13 Ventura", false, true, 6, 8,
      "16 GB for HD, 32 GB+ for 4K.", nullptr, "https://helpx.adobe.com/premiere-pro/system-requirements.html",
@@ -46,7 +46,7 @@ const Row kRows[] = {
      "Tuned for Apple Silicon media engines; smooth ProRes on Pro/Max.", nullptr,
      "https://www.apple.com/final-cut-pro/specs/", kMac},
     {"HandBrake", SoftwareCategory::video, 4, 8, 12, "macOS 12 Monterey", false, false, 0, 1,
-     "Transcoding is CPU/media-engine bound; Apple Silicon hardware encoders are fast.", nullptr,
+     "Transcoding is CPU/media-engine bound; hardware video encoders are fast.", nullptr,
      "https://handbrake.fr/docs/en/latest/technical/system-requirements.html", kMac | kWindows | kLinux},
     {"ScreenFlow", SoftwareCategory::video, 8, 16, 13, "macOS 13 Ventura", false, false, 0, 1, nullptr, nullptr,
      "https://www.telestream.net/screenflow/overview.htm", kMac},
@@ -63,7 +63,7 @@ const Row kRows[] = {
     {"Pixelmator Pro", SoftwareCategory::photo, 4, 8, 13, "macOS 13 Ventura", false, false, 0, 1, nullptr, nullptr,
      "https://www.pixelmator.com/pro/", kMac},
     {"Blender", SoftwareCategory::threeD, 8, 32, 12, "macOS 12 Monterey", false, true, 8, 3,
-     "Metal viewport + GPU rendering scale with GPU cores and memory.", nullptr,
+     "The viewport and GPU rendering scale with GPU cores and memory.", nullptr,
      "https://www.blender.org/download/requirements/", kMac | kWindows | kLinux},
     {"Cinema 4D", SoftwareCategory::threeD, 16, 32, 13, "macOS 13 Ventura", false, true, 8, 5, nullptr, nullptr,
      "https://www.maxon.net/en/requirements", kMac | kWindows},
@@ -102,7 +102,7 @@ const Row kRows[] = {
      "1440p with MetalFX upscaling on Pro/Max; native 4K needs Max/Ultra + 16 GB+.",
      "https://www.cyberpunk.net/", kMac | kWindows},
     {"Minecraft", SoftwareCategory::games, 4, 8, 12, "macOS 12 Monterey", false, false, 0, 4, nullptr,
-     "Runs on any modern Mac; shaders and large render distance want more RAM and GPU.",
+     "Runs on any modern computer; shaders and large render distance want more RAM and GPU.",
      "https://www.minecraft.net/", kMac | kWindows | kLinux},
     {"Microsoft Office", SoftwareCategory::productivity, 4, 8, 13, "macOS 13 Ventura", false, false, 0, 10, nullptr,
      nullptr, "https://www.microsoft.com/microsoft-365/microsoft-365-and-office-resources", kMac | kWindows},

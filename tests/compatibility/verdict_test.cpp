@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <limits>
 
 namespace tc {
@@ -323,8 +325,19 @@ TEST_F(VerdictTest, OnLinuxTheSystemRowJudgesThePublishedPlatforms) {
             EXPECT_EQ(v.interpretation, l10n("compat.app.platform.red", {c.published, "Linux"}));
             EXPECT_EQ(v.bottleneck, RunBottleneck::macOS);
             EXPECT_EQ(v.levers.front(), l10n("compat.app.lever.platform"));
+            // Notes and expected performance of the other systems' builds are not shown.
+            EXPECT_FALSE(v.possibleCause.has_value());
+            EXPECT_FALSE(v.expected.has_value());
         }
         for (const QString& lever : v.levers) EXPECT_NE(lever, l10n("compat.app.lever.updateMacOS"));
+    }
+    // What a verdict on Linux says of a program published for Linux states no fact of a Mac's hardware.
+    static const QRegularExpression macFact(QStringLiteral(R"(\bMac\b|Apple|Metal|M-series|Pro/Max)"));
+    for (const SoftwareRequirements& r : softwareCatalog()) {
+        const RunVerdict v = appVerdict(r, linux);
+        for (const auto& shown : {v.possibleCause, v.expected}) {
+            if (shown) EXPECT_FALSE(macFact.match(*shown).hasMatch()) << r.name.toStdString() << ": " << shown->toStdString();
+        }
     }
     // The GPU row names the graphics device, not the processor.
     const RunVerdict blender = appVerdict(*lookupSoftwareRequirements("Blender"), linux);

@@ -50,8 +50,6 @@ const std::vector<AllowedLiteral>& allowedLiterals()
         {"compatibility/app_verdict.cpp", "macOS ", "reworded by the Linux checks (compatibility)"},
         {"compatibility/software_catalog.cpp", "macOS 1",
          "the macOS versions a program's publisher requires, judged by the Linux checks (compatibility)"},
-        {"compatibility/software_catalog.cpp", "any modern Mac", "reworded by the Linux checks (compatibility)"},
-        {"telemetry/records/snapshot_records.cpp", "desktop Mac", "reworded by the Linux checks (battery)"},
         {"network/firewall/network_filter_manager.cpp", "macOS should now show",
          "a log line of the filter's activation, reworded with the firewall's Linux activation"},
         {"network/firewall/network_filter_manager.cpp", "allow in System Settings",
