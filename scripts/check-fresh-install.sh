@@ -108,6 +108,12 @@ if ! debootstrap --variant=minbase bookworm "$root" "$mirror" >"$log" 2>&1; then
 fi
 printf '%s\n' "${entries[@]}" >"$root/etc/apt/sources.list"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+# The machine's own local certificate authorities (a proxy's, say), so downloads trust what this machine trusts;
+# ca-certificates picks them up when the package list installs it.
+if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+  mkdir -p "$root/usr/local/share/ca-certificates"
+  cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+fi
 
 mount -t proc proc "$root/proc"; mounted+=("$root/proc")
 mount --rbind /dev "$root/dev"; mount --make-rslave "$root/dev"; mounted+=("$root/dev")
