@@ -11,6 +11,8 @@ set -euo pipefail
 TC_PACKAGES=(
   # Build tools.
   cmake ninja-build g++ pkg-config ccache
+  # The layer check (scripts/check_layers.py) and its test.
+  python3
   # Qt: Charts needs OpenGL and OpenGLWidgets, Gui needs WrapOpenGL (libgl-dev).
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6svg6 libqt6opengl6-dev libgl-dev
   libsqlite3-dev libssl-dev
