@@ -4,6 +4,7 @@
 #include "network/firewall/service_activation.h"
 #include "platform/defaults.h"
 #include "platform/system_log.h"
+#include "tests/support/collecting_log_sink.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
