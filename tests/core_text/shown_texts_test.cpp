@@ -26,10 +26,8 @@ const QRegularExpression& macOSFact()
 const std::map<QString, const char*>& allowedKeys()
 {
     static const std::map<QString, const char*> keys{
-        {"privacy.permFullDisk", "reworded by the Linux checks (privacy)"},
-        {"privacy.requiresFullDiskAccess", "reworded by the Linux checks (privacy)"},
-        {"network.firewall.settingsPath", "reworded by the Linux checks (firewall card)"},
-        {"onboarding.openSystemSettings", "reworded by the Linux checks (onboarding access step)"},
+        {"network.firewall.settingsPath", "the hint under the Mac firewall's details, hidden for a Linux host firewall"},
+        {"onboarding.openSystemSettings", "shown only where file access is a separate permission; Linux has none"},
     };
     return keys;
 }
@@ -45,12 +43,10 @@ const std::vector<AllowedLiteral>& allowedLiterals()
 {
     static const std::vector<AllowedLiteral> literals{
         {"ui/screens/jobs/jobs_model.cpp", "Duplicate Finder", "this application's duplicate finder, not a file manager"},
-        {"ui/design/style/security_models.cpp", "Your Mac", "reworded by the Linux checks (security)"},
-        {"ui/design/style/security_models.cpp", "your Mac", "reworded by the Linux checks (security)"},
         {"core/privacy/tcc_database_reader.cpp", "Full Disk Access", "reworded by the Linux checks (privacy)"},
-        {"core/security/security_records.cpp", "Your Mac", "reworded by the Linux checks (security)"},
         {"core/security/security_checks.cpp", "your Mac", "reworded by the Linux checks (security)"},
-        {"ui/screens/compatibility/compatibility_model.cpp", "macOS ", "reworded by the Linux checks (compatibility)"},
+        {"compatibility/compat_records.cpp", "macOS ",
+         "the name of a machine profile recorded without a system name, as profiles made on a Mac are stored"},
         {"compatibility/app_verdict.cpp", "macOS ", "reworded by the Linux checks (compatibility)"},
         {"compatibility/software_catalog.cpp", "macOS 1",
          "the macOS versions a program's publisher requires, judged by the Linux checks (compatibility)"},
