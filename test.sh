@@ -6,6 +6,9 @@ source scripts/deps.sh
 tc_install_deps
 tc_ensure_test_locale
 
+# Every area uses only the areas before it: checked before the long build.
+python3 scripts/check_layers.py
+
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Asan \
   -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null

@@ -5,9 +5,11 @@
 //   tesmircontrol-filter --install --for-uid <uid> --app-binary <path>
 //   tesmircontrol-filter --deactivate
 //
-// Options for tests (service mode): --queue-num <n>, --control-socket <path>, --rules <path>,
-// --served-uid <uid>, --app-binary <path> (the last two together replace the configuration file), --no-table
-// (the test sends flows to the queue itself), --verbose (a debug line per flow).
+// The test build of the same source (TC_FILTER_TEST_OPTIONS, the program tests/support builds for the filter's
+// end-to-end tests and benchmark) also takes, in service mode: --queue-num <n>, --control-socket <path>,
+// --rules <path>, --served-uid <uid> with --app-binary <path> (together in place of the configuration file),
+// --no-table (the test sends flows to the queue itself) and --verbose (a debug line per flow). The shipped
+// program refuses them as unknown options.
 
 #include "filter-extension/daemon/control_service.h"
 #include "filter-extension/daemon/filter_log.h"
@@ -36,7 +38,7 @@ namespace {
 struct Options {
     bool install = false;
     bool deactivate = false;
-    std::optional<uid_t> uid;
+    std::optional<uid_t> uid;  // --for-uid (install) or --served-uid (test build, service)
     QString appBinary;
     int queue = kDefaultQueueNumber;
     QString socketPath = QString::fromLatin1(kControlSocket);
@@ -48,6 +50,8 @@ struct Options {
 std::optional<Options> parse(const QStringList& args, QString* error)
 {
     Options o;
+    bool forUid = false;
+    [[maybe_unused]] bool servedUid = false;
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         auto value = [&](QString* out) {
@@ -59,21 +63,30 @@ std::optional<Options> parse(const QStringList& args, QString* error)
             return true;
         };
         QString v;
-        if (a == QLatin1String("--install")) {
-            o.install = true;
-        } else if (a == QLatin1String("--deactivate")) {
-            o.deactivate = true;
-        } else if (a == QLatin1String("--for-uid") || a == QLatin1String("--served-uid")) {
-            if (!value(&v)) return std::nullopt;
+        auto uidValue = [&]() {
+            if (!value(&v)) return false;
             bool ok = false;
             const uint u = v.toUInt(&ok);
             if (!ok) {
                 *error = QStringLiteral("%1: not a uid: %2").arg(a, v);
-                return std::nullopt;
+                return false;
             }
             o.uid = uid_t(u);
+            return true;
+        };
+        if (a == QLatin1String("--install")) {
+            o.install = true;
+        } else if (a == QLatin1String("--deactivate")) {
+            o.deactivate = true;
+        } else if (a == QLatin1String("--for-uid")) {
+            if (!uidValue()) return std::nullopt;
+            forUid = true;
         } else if (a == QLatin1String("--app-binary")) {
             if (!value(&o.appBinary)) return std::nullopt;
+#ifdef TC_FILTER_TEST_OPTIONS
+        } else if (a == QLatin1String("--served-uid")) {
+            if (!uidValue()) return std::nullopt;
+            servedUid = true;
         } else if (a == QLatin1String("--queue-num")) {
             if (!value(&v)) return std::nullopt;
             bool ok = false;
@@ -90,11 +103,25 @@ std::optional<Options> parse(const QStringList& args, QString* error)
             o.verbose = true;
         } else if (a == QLatin1String("--rules")) {
             if (!value(&o.rulesPath)) return std::nullopt;
+#endif
         } else {
             *error = QStringLiteral("unknown option %1").arg(a);
             return std::nullopt;
         }
     }
+    // The service reads who it serves from its configuration file (the test build: or from --served-uid with
+    // --app-binary); --for-uid and --app-binary name them for --install.
+    const bool service = !o.install && !o.deactivate;
+    if (service && (forUid || (!servedUid && !o.appBinary.isEmpty()))) {
+        *error = QStringLiteral("--for-uid and --app-binary go with --install");
+        return std::nullopt;
+    }
+#ifdef TC_FILTER_TEST_OPTIONS
+    if (servedUid && (!service || o.appBinary.isEmpty())) {
+        *error = QStringLiteral("--served-uid goes with --app-binary, for the service");
+        return std::nullopt;
+    }
+#endif
     return o;
 }
 
@@ -120,9 +147,12 @@ int runService(const Options& o)
 {
     if (o.verbose) setLogThreshold(LogLevel::debug);
     ServiceConfig config;
+#ifdef TC_FILTER_TEST_OPTIONS
     if (o.uid && !o.appBinary.isEmpty()) {
         config = {*o.uid, o.appBinary};
-    } else {
+    } else
+#endif
+    {
         QString problem;
         const std::optional<ServiceConfig> c = readConfigFile(QString::fromLatin1(kConfigPath), &problem);
         if (!c) {

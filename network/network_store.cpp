@@ -1,6 +1,5 @@
 #include "network/network_store.h"
 
-#include "cleanup/engine/serial_offload.h"
 #include "core/format.h"
 #include "core/l10n.h"
 #include "core/logger.h"
@@ -12,6 +11,7 @@
 #include "network/worker/network_worker.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "platform/serial_offload.h"
 #include "platform/serial_queue.h"
 
 #include <QUuid>

@@ -37,11 +37,4 @@ private:
     QString prefix_;
 };
 
-// Keeps every line (tests).
-class CollectingLogSink : public SystemLogSink {
-public:
-    void write(SystemLogLevel, const QString& line) override { lines.append(line); }
-    QStringList lines;
-};
-
 }  // namespace tc

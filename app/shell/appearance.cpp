@@ -69,14 +69,6 @@ QString detailText(AppearanceMode mode)
     return L10n::string(detailKey(mode));
 }
 
-void FixedSchemeSource::setScheme(EffectiveScheme scheme)
-{
-    if (scheme == scheme_)
-        return;
-    scheme_ = scheme;
-    emit schemeChanged();
-}
-
 PortalSchemeSource::PortalSchemeSource(QObject* parent) : SystemSchemeSource(parent) {}
 
 EffectiveScheme PortalSchemeSource::schemeFromPortalValue(const QVariant& value)

@@ -40,19 +40,6 @@ signals:
     void schemeChanged();
 };
 
-// A source whose answer is set by hand (tests, and desktops without a settings portal).
-class FixedSchemeSource : public SystemSchemeSource {
-    Q_OBJECT
-public:
-    explicit FixedSchemeSource(EffectiveScheme scheme = EffectiveScheme::light, QObject* parent = nullptr)
-        : SystemSchemeSource(parent), scheme_(scheme) {}
-    EffectiveScheme scheme() const override { return scheme_; }
-    void setScheme(EffectiveScheme scheme);
-
-private:
-    EffectiveScheme scheme_;
-};
-
 // Reads "org.freedesktop.appearance" / "color-scheme" from the settings portal on the session bus
 // (1 = dark, anything else light) without blocking, and follows its change signal. No bus or no portal:
 // light.

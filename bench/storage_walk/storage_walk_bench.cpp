@@ -14,6 +14,7 @@
 #include "platform/defaults.h"
 #include "storage/storage_growth_tracker.h"
 #include "storage/workflow_scanner.h"
+#include "tests/support/manual_clock.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>

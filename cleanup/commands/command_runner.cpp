@@ -3,7 +3,6 @@
 #include "cleanup/commands/command_history.h"
 #include "cleanup/commands/directory_removal.h"
 #include "cleanup/engine/folder_measure.h"
-#include "cleanup/engine/serial_offload.h"
 #include "core/format.h"
 #include "core/logger.h"
 #include "platform/clock.h"
@@ -11,6 +10,7 @@
 #include "platform/off_main.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/serial_offload.h"
 #include "platform/serial_queue.h"
 
 #include <QDir>

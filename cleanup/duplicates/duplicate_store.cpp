@@ -2,13 +2,13 @@
 
 #include "cleanup/duplicates/duplicate_finder.h"
 #include "cleanup/engine/scan_store_support.h"
-#include "cleanup/engine/serial_offload.h"
 #include "core/format.h"
 #include "core/logger.h"
 #include "core/relative_date.h"
 #include "monitoring/jobs/job_center.h"
 #include "platform/clock.h"
 #include "platform/off_main.h"
+#include "platform/serial_offload.h"
 
 #include <algorithm>
 

@@ -4,11 +4,11 @@
 
 #include "cleanup/engine/folder_measure.h"
 #include "cleanup/engine/quick_win_tables.h"
-#include "cleanup/engine/serial_offload.h"
 #include "cleanup/model/saturating.h"
 #include "platform/path_safety.h"
 #include "platform/path_text.h"
 #include "platform/paths.h"
+#include "platform/serial_offload.h"
 #include "platform/trash.h"
 #include "platform/serial_queue.h"
 #include "storage/tree_walker.h"

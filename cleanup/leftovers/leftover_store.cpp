@@ -1,7 +1,6 @@
 #include "cleanup/leftovers/leftover_store.h"
 
 #include "cleanup/engine/scan_store_support.h"
-#include "cleanup/engine/serial_offload.h"
 #include "cleanup/leftovers/orphan_scanner.h"
 #include "core/format.h"
 #include "core/l10n.h"
@@ -12,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/off_main.h"
+#include "platform/serial_offload.h"
 
 #include <algorithm>
 

@@ -46,18 +46,4 @@ public:
     std::optional<std::vector<PrivacyWindow>> onScreenWindows() const override { return std::nullopt; }
 };
 
-// Scripted answers (tests, screenshots).
-class FixedPrivacyPlatform final : public PrivacyPlatform {
-public:
-    std::optional<int> camera, microphone, location, contacts, calendar, photos;
-    std::optional<bool> trusted;
-    bool windowList = false;
-    std::optional<std::vector<PrivacyWindow>> windows;
-
-    std::optional<int> authorizationValue(PrivacyAuthorizationKind kind) const override;
-    std::optional<bool> accessibilityTrusted() const override { return trusted; }
-    bool hasWindowList() const override { return windowList; }
-    std::optional<std::vector<PrivacyWindow>> onScreenWindows() const override { return windows; }
-};
-
 }  // namespace tc

@@ -1,7 +1,7 @@
 #include "filter-extension/daemon/control_service.h"
 
 #include "filter-extension/daemon/filter_log.h"
-#include "filter-extension/daemon/peer_check.h"
+#include "platform/unix_peer.h"
 
 #include <QFile>
 
@@ -121,7 +121,7 @@ void ControlService::acceptPeers()
     for (;;) {
         const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) return;
-        const QString refusal = peerRefusal(identifyPeer(fd), servedUid_, appBinary_);
+        const QString refusal = unixPeerRefusal(unixPeerOf(fd), servedUid_, appBinary_);
         if (!refusal.isEmpty()) {
             writeLog(LogLevel::error, "xpc", QStringLiteral("control connection refused: %1").arg(refusal));
             ::close(fd);

@@ -28,20 +28,6 @@ namespace {
 constexpr qsizetype kMaxMessageBytes = 4096;
 constexpr double kMaxExactInteger = 9007199254740992.0;
 
-std::optional<quint64> startTimeOf(pid_t pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray stat = f.readAll();
-    const qsizetype close = stat.lastIndexOf(')');
-    if (close < 0) return std::nullopt;
-    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    if (fields.size() < 20) return std::nullopt;
-    bool ok = false;
-    const quint64 v = fields[19].toULongLong(&ok);
-    return ok ? std::optional(v) : std::nullopt;
-}
-
 QString errnoText(int err)
 {
     return QString::fromLocal8Bit(std::strerror(err));
@@ -90,28 +76,9 @@ QByteArray filterRegisterMessage()
     return QByteArrayLiteral("{\"op\":\"registerDecisionEndpoint\"}");
 }
 
-std::optional<UnixPeer> unixPeerOf(int socketFd)
-{
-    struct ucred cred {};
-    socklen_t len = sizeof cred;
-    if (getsockopt(socketFd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred || cred.pid <= 0)
-        return std::nullopt;
-    const std::optional<quint64> before = startTimeOf(cred.pid);
-    if (!before) return std::nullopt;
-    char buf[PATH_MAX + 1];
-    const QByteArray link = QStringLiteral("/proc/%1/exe").arg(cred.pid).toLatin1();
-    const ssize_t n = readlink(link.constData(), buf, PATH_MAX);
-    if (n <= 0) return std::nullopt;
-    const std::optional<quint64> after = startTimeOf(cred.pid);
-    if (!after || *after != *before) return std::nullopt;
-    return UnixPeer{cred.pid, cred.uid, QFile::decodeName(QByteArray(buf, int(n)))};
-}
-
 QString filterPeerRefusal(const std::optional<UnixPeer>& peer, uid_t uid, const QString& executable)
 {
-    if (!peer) return QStringLiteral("the filter process cannot be identified");
-    if (peer->uid != uid) return QStringLiteral("it runs as uid %1, not %2").arg(peer->uid).arg(uid);
-    if (peer->executable != executable) return QStringLiteral("it runs %1, not %2").arg(peer->executable, executable);
+    if (QString refusal = unixPeerRefusal(peer, uid, executable); !refusal.isEmpty()) return refusal;
     struct stat st {};
     if (lstat(QFile::encodeName(executable).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return QStringLiteral("%1 is not a regular file").arg(executable);

@@ -9,6 +9,7 @@
 // which ends the registration at the filter.
 
 #include "network/firewall/decision_channel.h"
+#include "platform/unix_peer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,16 +27,7 @@ std::optional<FilterQuestion> decodeFilterQuestion(const QByteArray& datagram);
 QByteArray encodeFilterReply(quint64 question, bool allow);
 QByteArray filterRegisterMessage();
 
-// Who is at the other end of a Unix socket (SO_PEERCRED, /proc/<pid>/exe, the pid's start time read before
-// and after the executable so a reused pid is never taken for the peer).
-struct UnixPeer {
-    pid_t pid = 0;
-    uid_t uid = 0;
-    QString executable;
-};
-std::optional<UnixPeer> unixPeerOf(int socketFd);
-
-// Empty when `peer` is `uid` running `executable`, a file owned by root that no one else may write;
+// Empty when `peer` (unixPeerOf) is `uid` running `executable`, a file owned by root that no one else may write;
 // otherwise why the peer is refused.
 QString filterPeerRefusal(const std::optional<UnixPeer>& peer, uid_t uid, const QString& executable);
 

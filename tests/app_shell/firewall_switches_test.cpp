@@ -3,6 +3,8 @@
 #include "network/firewall/network_filter_manager.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "tests/support/collecting_log_sink.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "app/shell/login_item.h"
 #include "app/shell/status_item_model.h"
 #include "app/shell/test_reports.h"
+#include "tests/support/manual_clock.h"
 
 #include "core/logger.h"
 #include "platform/clock.h"

@@ -3,6 +3,8 @@
 
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "tests/support/fixed_scheme_source.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "platform/system_log.h"
 #include "app/shell/updater.h"
+#include "tests/support/collecting_log_sink.h"
 
 #include "platform/defaults.h"
 #include "tests/support/test_support.h"

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/system_uptime.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>

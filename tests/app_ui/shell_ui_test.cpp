@@ -12,6 +12,9 @@
 
 #include "core/language_manager.h"
 #include "diagnosis/profiles/profile_manager.h"
+#include "tests/support/fixed_scheme_source.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/screen_fakes.h"
 #include "ui/design/style/appearance.h"
 #include "ui/screens/common/screen_environment.h"
 #include "ui/screens/dashboard/applications_view.h"

@@ -1,5 +1,6 @@
 #include "async_test_util.h"
 #include "platform/clock.h"
+#include "tests/support/manual_clock.h"
 
 #include <atomic>
 #include <thread>

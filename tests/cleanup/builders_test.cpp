@@ -7,6 +7,7 @@
 #include "tests/support/fake_reveal.h"
 #include "tests/support/fake_workspace.h"
 #include "storage/scan_engine.h"
+#include "tests/support/manual_clock.h"
 
 #include <QCoreApplication>
 

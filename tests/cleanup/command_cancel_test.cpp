@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/process.h"
+#include "tests/support/manual_clock.h"
 
 #include <QFileInfo>
 

@@ -9,6 +9,7 @@
 #include "platform/defaults.h"
 #include "tests/support/fake_command_runner.h"
 #include "tests/support/few_descriptors.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/mount_namespace.h"
 
 #include <QJsonArray>

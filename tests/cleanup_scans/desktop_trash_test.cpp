@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "tests/cleanup_scans/scan_test_util.h"
+#include "tests/support/manual_clock.h"
 
 #include <QDir>
 

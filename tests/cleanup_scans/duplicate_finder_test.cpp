@@ -2,6 +2,7 @@
 #include "core/logger.h"
 #include "platform/clock.h"
 #include "tests/cleanup_scans/scan_test_util.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/mount_namespace.h"
 
 #include <QCryptographicHash>

@@ -6,6 +6,7 @@
 #include "monitoring/jobs/job_center.h"
 #include "platform/clock.h"
 #include "tests/cleanup_scans/scan_test_util.h"
+#include "tests/support/manual_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "core/logger.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
 #include <QJsonDocument>

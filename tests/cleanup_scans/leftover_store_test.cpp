@@ -7,6 +7,7 @@
 #include "platform/defaults.h"
 #include "tests/support/fake_command_runner.h"
 #include "tests/cleanup_scans/scan_test_util.h"
+#include "tests/support/manual_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "tests/support/fake_command_runner.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/cleanup_scans/scan_test_util.h"
+#include "tests/support/manual_clock.h"
 
 #include <gtest/gtest.h>
 

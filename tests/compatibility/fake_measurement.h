@@ -2,6 +2,7 @@
 
 #include "compatibility/measurement_worker.h"
 #include "platform/clock.h"
+#include "tests/support/manual_clock.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,5 @@
 #include "fake_measurement.h"
+#include "tests/support/manual_clock.h"
 #include "tests/telemetry/fixture_tree.h"
 
 #include <gtest/gtest.h>

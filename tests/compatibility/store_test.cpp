@@ -8,6 +8,7 @@
 #include "core/logger.h"
 #include "platform/defaults.h"
 #include "tests/support/fake_workspace.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>

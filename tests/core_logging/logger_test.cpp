@@ -3,6 +3,7 @@
 #include "core/format.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>

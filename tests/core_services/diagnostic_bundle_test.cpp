@@ -7,6 +7,7 @@
 #include "tests/support/fake_command_runner.h"
 #include "tests/support/fake_workspace.h"
 #include "platform/process.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>

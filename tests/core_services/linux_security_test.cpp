@@ -3,6 +3,7 @@
 #include "core/security/host_firewall.h"
 #include "core/security/linux_security_checks.h"
 #include "platform/clock.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/private_bus.h"
 #include "tests/support/test_support.h"
 #include "tests/telemetry/fixture_tree.h"

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/defaults_codec.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>

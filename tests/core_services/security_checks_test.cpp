@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "tests/support/fake_command_runner.h"
 #include "security_test_util.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>

@@ -1,6 +1,7 @@
 #include "core/logger.h"
 #include "core/json_coding.h"
 #include "platform/clock.h"
+#include "tests/support/manual_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "tests/support/fake_telemetry_provider.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include "platform/defaults.h"
 #include "platform/system_uptime.h"
 #include "tests/support/fake_telemetry_provider.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,5 @@
 #include "filter-extension/daemon/control_service.h"
 #include "filter-extension/daemon/filter_log.h"
-#include "filter-extension/daemon/peer_check.h"
 #include "tests/support/test_support.h"
 
 #include <QFileInfo>
@@ -216,24 +215,6 @@ TEST_F(ControlServiceTest, PeersOfAnotherUserOrProgramAreRefusedAndLogged)
         EXPECT_FALSE(service->hasDecisionMaker());
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith(QLatin1String("control connection refused")); }));
     }
-}
-
-TEST(PeerCheckTest, ThePeerOfASocketpairIsThisProcess)
-{
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
-    const std::optional<PeerIdentity> peer = identifyPeer(pair[0]);
-    ASSERT_TRUE(peer);
-    EXPECT_EQ(peer->pid, getpid());
-    EXPECT_EQ(peer->uid, getuid());
-    EXPECT_EQ(peer->executable, ownExecutable());
-    EXPECT_TRUE(peerRefusal(peer, getuid(), ownExecutable()).isEmpty());
-    EXPECT_FALSE(peerRefusal(std::nullopt, getuid(), ownExecutable()).isEmpty());
-    PeerIdentity deleted = *peer;
-    deleted.executable += QStringLiteral(" (deleted)");
-    EXPECT_FALSE(peerRefusal(deleted, getuid(), ownExecutable()).isEmpty()) << "a replaced binary is not the application";
-    ::close(pair[0]);
-    ::close(pair[1]);
 }
 
 }  // namespace

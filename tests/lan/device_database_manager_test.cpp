@@ -2,6 +2,7 @@
 #include "lan/device_db.h"
 #include "monitoring/jobs/job_center.h"
 #include "platform/clock.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "monitoring/alerts/alert_engine.h"
 #include "monitoring/config/monitoring_store.h"
 #include "monitoring/notifications/notification_senders.h"
+#include "tests/support/manual_clock.h"
 
 #include <chrono>
 #include <limits>

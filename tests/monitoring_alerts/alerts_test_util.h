@@ -6,6 +6,7 @@
 #include "platform/defaults.h"
 #include "platform/secret_store.h"
 #include "platform/system_uptime.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
 #include <QDateTime>

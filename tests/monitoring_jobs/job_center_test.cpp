@@ -1,4 +1,5 @@
 #include "jobs_test_util.h"
+#include "tests/support/manual_clock.h"
 
 #include <QSignalSpy>
 

@@ -8,6 +8,7 @@
 #include "monitoring/scheduler/scheduler_services.h"
 #include "platform/defaults.h"
 #include "tests/support/fake_command_runner.h"
+#include "tests/support/manual_clock.h"
 
 #include "core/format.h"
 

@@ -7,6 +7,7 @@
 #include "network/firewall/filter_rule_store.h"
 #include "core/format.h"
 #include "platform/clock.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>

@@ -4,6 +4,7 @@
 #include "network/firewall/service_activation.h"
 #include "platform/defaults.h"
 #include "platform/system_log.h"
+#include "tests/support/collecting_log_sink.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -55,6 +56,44 @@ TEST(FilterChannelMessagesTest, QuestionsReadOnlyWhenWellFormed)
         EXPECT_EQ(got->port, c.want->port);
     }
     EXPECT_EQ(encodeFilterReply(9, false), QByteArray(R"({"allow":false,"id":9})"));
+}
+
+// Beyond the peer being root running the filter program, the program must be a regular file owned by root that no
+// one else may write: otherwise whoever could replace it would be trusted as the filter.
+TEST(FilterChannelPeerTest, TheFilterProgramMustBeARootOwnedFileOthersCannotWrite)
+{
+    test::TempDir dir;
+    const QString writable = dir.file(QStringLiteral("writable"));
+    {
+        QFile f(writable);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(writable).constData(), 0775), 0);
+    const QString link = dir.file(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/usr/bin/true"), link));
+    struct stat st {};
+    ASSERT_EQ(stat("/usr/bin/true", &st), 0);
+    ASSERT_TRUE(st.st_uid == 0 && !(st.st_mode & (S_IWGRP | S_IWOTH))) << "/usr/bin/true is expected to be root's";
+
+    struct Case {
+        const char* name;
+        QString program;
+        QString refusal;  // empty: accepted
+    } cases[] = {
+        {"a root-owned program", QStringLiteral("/usr/bin/true"), {}},
+        {"a program others may write (or not root's)", writable,
+         writable + QStringLiteral(" is not owned by root or may be written by others")},
+        {"a link to a root-owned program", link, link + QStringLiteral(" is not a regular file")},
+        {"no such program", dir.file(QStringLiteral("absent")), dir.file(QStringLiteral("absent")) + QStringLiteral(" is not a regular file")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(filterPeerRefusal(UnixPeer{42, 0, c.program}, 0, c.program), c.refusal);
+    }
+    // The peer is checked first: a trusted file does not make another user's process the filter.
+    EXPECT_EQ(filterPeerRefusal(UnixPeer{42, 1000, QStringLiteral("/usr/bin/true")}, 0, QStringLiteral("/usr/bin/true")),
+              QStringLiteral("pid 42 runs as uid 1000, not 0"));
+    EXPECT_EQ(filterPeerRefusal(std::nullopt, 0, QStringLiteral("/usr/bin/true")), QStringLiteral("the peer cannot be identified"));
 }
 
 // --- activation through pkexec and systemd ---

@@ -5,6 +5,8 @@
 #include "platform/defaults.h"
 #include "platform/system_log.h"
 #include "tests/network/firewall_fakes.h"
+#include "tests/support/collecting_log_sink.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>

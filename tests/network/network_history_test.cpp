@@ -1,6 +1,7 @@
 #include "network/history/network_history_store.h"
 #include "platform/clock.h"
 #include "platform/main_executor.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
 #include <QFile>

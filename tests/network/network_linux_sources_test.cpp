@@ -7,6 +7,7 @@
 #include "network/worker/network_worker.h"
 #include "platform/clock.h"
 #include "tests/network/network_fakes.h"
+#include "tests/support/manual_clock.h"
 #include "tests/telemetry/fixture_tree.h"
 
 #include <QFileInfo>

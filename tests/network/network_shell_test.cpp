@@ -1,6 +1,7 @@
 #include "core/logger.h"
 #include "network/worker/network_shell.h"
 #include "platform/clock.h"
+#include "tests/support/manual_clock.h"
 
 #include "tests/support/test_support.h"
 

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "tests/network/network_fakes.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

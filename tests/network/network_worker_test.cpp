@@ -3,6 +3,7 @@
 #include "network/worker/network_worker.h"
 #include "platform/clock.h"
 #include "tests/network/network_fakes.h"
+#include "tests/support/manual_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "reporting/backend_auth_manager.h"
 #include "reporting/support_email_service.h"
 #include "tests/reporting/fake_support_server.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 #include "tests/report_issue/report_issue_fakes.h"
 

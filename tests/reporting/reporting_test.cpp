@@ -8,6 +8,7 @@
 #include "reporting/mailto.h"
 #include "reporting/support_email_service.h"
 #include "reporting/support_settings.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
 #include <QJsonDocument>

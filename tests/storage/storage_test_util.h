@@ -6,6 +6,7 @@
 #include "core/logger.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
 #include <QByteArray>

@@ -7,6 +7,7 @@
 #include "storage/stores/storage_growth_view_model.h"
 #include "tests/storage_usage/stores_test_util.h"
 #include "tests/storage_usage/usage_test_util.h"
+#include "tests/support/manual_clock.h"
 
 #include <QDir>
 #include <QFile>

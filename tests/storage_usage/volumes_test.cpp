@@ -1,6 +1,7 @@
 #include "core/reports.h"
 #include "platform/clock.h"
 #include "storage/volumes/volume_store.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>

@@ -1,6 +1,7 @@
 #include "fixture_tree.h"
 #include "tests/support/fake_telemetry_provider.h"
 #include "telemetry/live_telemetry_provider.h"
+#include "tests/support/manual_clock.h"
 
 #include <gtest/gtest.h>
 

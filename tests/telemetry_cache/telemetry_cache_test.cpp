@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "telemetry/cache/telemetry_cache.h"
 #include "telemetry/snapshots/state_snapshot_capture.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
 #include <QFile>

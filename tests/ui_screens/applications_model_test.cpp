@@ -1,3 +1,4 @@
+#include "tests/support/manual_clock.h"
 #include "ui/screens/dashboard/applications_model.h"
 #include "ui/screens/common/receipt_presenter.h"
 

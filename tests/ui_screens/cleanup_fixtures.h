@@ -16,6 +16,7 @@
 #include "tests/cleanup_scans/scan_test_util.h"
 #include "tests/support/fake_command_runner.h"
 #include "tests/support/fake_reveal.h"
+#include "tests/support/manual_clock.h"
 #include "ui/screens/common/screen_environment.h"
 
 #include <memory>

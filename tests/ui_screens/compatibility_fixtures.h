@@ -9,6 +9,8 @@
 #include "tests/compatibility/fake_hub.h"
 #include "tests/compatibility/fake_measurement.h"
 #include "tests/support/fake_workspace.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/screen_fakes.h"
 #include "tests/support/test_support.h"
 #include "ui/screens/common/screen_environment.h"
 #include "ui/screens/compatibility/compatibility_view.h"

@@ -6,6 +6,7 @@
 #include "network/history/network_history_store.h"
 #include "platform/clock.h"
 #include "tests/support/fake_reveal.h"
+#include "tests/support/manual_clock.h"
 #include "ui/screens/network/network_history_services.h"
 
 #include <QCoreApplication>

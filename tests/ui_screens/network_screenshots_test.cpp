@@ -4,6 +4,8 @@
 
 #include "network/firewall/filter_rule_store.h"
 #include "platform/clock.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/network_screen_fakes.h"
 #include "tests/ui_screens/screen_fixtures.h"
 #include "ui/screens/network/network_pages.h"
 #include "ui/screens/common/tab_bar.h"

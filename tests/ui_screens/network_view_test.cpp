@@ -3,6 +3,8 @@
 
 #include "network/firewall/filter_rule_store.h"
 #include "platform/clock.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/network_screen_fakes.h"
 #include "tests/ui_screens/network_history_fakes.h"
 #include "tests/ui_screens/screen_fixtures.h"
 #include "tests/ui_screens/tab_switch_checks.h"

@@ -1,3 +1,4 @@
+#include "tests/support/manual_clock.h"
 #include "ui/screens/onboarding/how_it_works_model.h"
 #include "ui/screens/onboarding/onboarding_model.h"
 

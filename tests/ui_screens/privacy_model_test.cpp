@@ -5,6 +5,7 @@
 #include "core/privacy/privacy_platform.h"
 #include "tests/support/fake_command_runner.h"
 #include "tests/support/fake_workspace.h"
+#include "tests/support/fixed_privacy_platform.h"
 #include "tests/support/test_support.h"
 #include "tests/telemetry/fixture_tree.h"
 #include "core/security/host_firewall.h"

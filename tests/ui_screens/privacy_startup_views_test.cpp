@@ -1,6 +1,7 @@
 // The privacy and startup screens on fixture probes; with TC_SCREENSHOT_DIR set it also writes their light and
 // dark PNGs (run offscreen, inside a fresh network namespace).
 
+#include "tests/support/fixed_privacy_platform.h"
 #include "tests/support/screenshots.h"
 #include "tests/ui_screens/screen_fixtures.h"
 #include "ui/design/button.h"

@@ -11,8 +11,10 @@
 #include "tests/support/fake_reveal.h"
 #include "tests/support/fake_workspace.h"
 #include "cleanup/engine/quick_win_engine.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/screen_fakes.h"
 #include "ui/screens/common/screen_environment.h"
-#include "ui/screens/contracts/shell_fakes.h"
+#include "tests/support/shell_fakes.h"
 
 #include "core/l10n.h"
 #include "tests/support/test_support.h"

@@ -1,3 +1,4 @@
+#include "tests/support/screen_fakes.h"
 #include "ui/screens/common/screen_frame.h"
 #include "ui/screens/dashboard/applications_view.h"
 #include "ui/screens/dashboard/dashboard_view.h"

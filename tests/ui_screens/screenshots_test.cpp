@@ -2,6 +2,7 @@
 // (skipped otherwise). Run offscreen, inside a fresh network namespace.
 
 #include "tests/support/screenshots.h"
+#include "tests/support/storage_screen_fakes.h"
 #include "ui/screens/dashboard/applications_view.h"
 #include "ui/screens/dashboard/dashboard_view.h"
 #include "ui/screens/dashboard/insights_view.h"

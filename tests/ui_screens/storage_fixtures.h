@@ -9,6 +9,7 @@
 #include "platform/off_main.h"
 #include "platform/trash.h"
 #include "storage/growth/growth_cleanup.h"
+#include "tests/support/storage_screen_fakes.h"
 #include "ui/screens/storage/storage_services.h"
 
 #include "tests/ui_screens/screen_fixtures.h"

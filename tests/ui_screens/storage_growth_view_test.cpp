@@ -1,5 +1,6 @@
 #include "core/l10n.h"
 #include "core/logger.h"
+#include "tests/support/storage_screen_fakes.h"
 #include "ui/design/controls.h"
 #include "ui/screens/storage/storage_growth_chart.h"
 #include "ui/screens/common/failure_note.h"

@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "storage/storage_growth_tracker.h"
+#include "tests/support/manual_clock.h"
 #include "ui/screens/storage/storage_history_model.h"
 
 #include "tests/support/test_support.h"

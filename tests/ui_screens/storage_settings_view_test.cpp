@@ -7,6 +7,7 @@
 #include "platform/defaults.h"
 #include "storage/scan_persistence.h"
 #include "storage/source_registry.h"
+#include "tests/support/storage_screen_fakes.h"
 #include "ui/design/controls.h"
 
 #include "tests/ui_screens/storage_fixtures.h"

@@ -14,6 +14,7 @@
 #include "network/geo/geoip_service.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "tests/support/manual_clock.h"
 #include "ui/design/security_section.h"
 
 #include "tests/support/test_support.h"

@@ -1,6 +1,7 @@
 // The settings panes of the network and system categories, offscreen over the services of
 // settings_system_fixtures.h: what each pane shows of its service, and what its controls ask of it.
 
+#include "tests/support/screen_fakes.h"
 #include "ui/screens/settings/compatibility_settings_pane.h"
 #include "ui/screens/settings/developer_api_pane.h"
 #include "ui/screens/settings/database_panes_model.h"

@@ -2,6 +2,7 @@
 // panes in both appearances when TC_SCREENSHOT_DIR names a folder (skipped otherwise). Run offscreen, inside
 // a fresh network namespace with only loopback up: the developer API listens and is tested on 127.0.0.1.
 
+#include "tests/support/screen_fakes.h"
 #include "ui/screens/settings/compatibility_settings_pane.h"
 #include "ui/screens/settings/developer_api_pane.h"
 #include "ui/screens/settings/device_database_pane.h"

@@ -41,24 +41,6 @@ bool StoreScreenData::isScanningWorkflows() const { return store_.isScanningWork
 void StoreScreenData::requestRefresh() { spawn(store_.refresh()); }
 void StoreScreenData::requestWorkflowScan(bool force) { spawn(store_.startWorkflowScan(force)); }
 
-void FixedScreenData::setReports(std::vector<DomainReport> reports)
-{
-    reports_ = std::move(reports);
-    emit changed();
-}
-
-void FixedScreenData::setSnapshots(dashboard::SnapshotMap snapshots)
-{
-    snapshots_ = std::move(snapshots);
-    emit changed();
-}
-
-void FixedScreenData::setScanState(StorageScanState state)
-{
-    scanState_ = std::move(state);
-    emit scanChanged();
-}
-
 ScreenProfileChipSource::ScreenProfileChipSource(ProfileManager& profiles, ScreenData& data, QObject* parent)
     : DSProfileChipSource(parent), profiles_(profiles), data_(data)
 {
@@ -92,14 +74,6 @@ SerialScreenWriter& SerialScreenWriter::shared()
 {
     static SerialScreenWriter writer;
     return writer;
-}
-
-void ManualScreenWriter::flush()
-{
-    auto pending = std::move(pending_);
-    pending_.clear();
-    for (auto& work : pending)
-        work();
 }
 
 void ScreenEnvironment::navigate(SidebarItem item) const

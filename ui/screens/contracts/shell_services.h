@@ -2,7 +2,7 @@
 
 // What screens may ask of the application shell, each behind a narrow interface: the navigation, the
 // light/dark choice, the login item, the update checks, a relaunch and the tray mode. The shell implements
-// them (app/ui/screen_shell.h); tests use the fakes in shell_fakes.h. Screens include this, never app/.
+// them (app/ui/screen_shell.h); tests use the fakes in tests/support/shell_fakes.h. Screens include this, never app/.
 
 #include "ui/screens/contracts/navigation_targets.h"
 

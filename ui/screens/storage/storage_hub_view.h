@@ -45,22 +45,6 @@ private:
     VolumeStore& store_;
 };
 
-// Set by hand (tests, screenshots).
-class FixedExternalVolumes final : public ExternalVolumeSource {
-    Q_OBJECT
-public:
-    using ExternalVolumeSource::ExternalVolumeSource;
-    bool hasExternalVolumes() const override { return external_; }
-    void setExternal(bool external)
-    {
-        external_ = external;
-        emit changed();
-    }
-
-private:
-    bool external_ = false;
-};
-
 class StorageHubView : public QWidget {
     Q_OBJECT
 public:

@@ -60,27 +60,6 @@ private:
     DashboardStore& store_;
 };
 
-// Set by hand (tests, screenshots); counts the scans asked for.
-class FixedWorkflowScan final : public WorkflowScanSource {
-    Q_OBJECT
-public:
-    using WorkflowScanSource::WorkflowScanSource;
-    bool scanning = false;
-    bool needsScan = false;
-    bool refining = false;
-    std::optional<QString> statusText;
-    std::optional<QString> ageText;
-    int scansStarted = 0;
-
-    bool isScanningWorkflows() const override { return scanning; }
-    bool needsWorkflowScan() const override { return needsScan; }
-    bool isRefining() const override { return refining; }
-    std::optional<QString> scanStatusText() const override { return statusText; }
-    std::optional<QString> lastScanAgeText() const override { return ageText; }
-    void startWorkflowScan(bool) override { ++scansStarted; }
-    void publish() { emit changed(); }
-};
-
 struct StorageServices {
     WorkflowScanSource* scan = nullptr;  // null: no scan state, nothing to start
     JobCenter* jobs = nullptr;           // null: JobCenter::shared()

@@ -44,18 +44,6 @@ void StoreCachedSnapshot::clearCachedSnapshot(std::function<void()> done)
     spawn(clearThen(QPointer<DashboardStore>(&store_), std::move(done)));
 }
 
-void FixedCachedSnapshot::clearCachedSnapshot(std::function<void()> done)
-{
-    ++clears;
-    snapshot.reset();
-    if (logger)
-        logger->info(LogCategory::userAction, QStringLiteral("Cleared cached snapshot"),
-                     LogMetadata{{QStringLiteral("target"), QStringLiteral("storage")}});
-    emit changed();
-    if (done)
-        done();
-}
-
 StorageSettingsServices StorageSettingsServices::system()
 {
     static auto* snapshot = new StoreCachedSnapshot(DashboardStore::shared());

@@ -47,18 +47,6 @@ private:
     DashboardStore& store_;
 };
 
-// Set by hand (tests, screenshots): a clear drops the snapshot and logs as the store does.
-class FixedCachedSnapshot final : public CachedSnapshotSource {
-    Q_OBJECT
-public:
-    using CachedSnapshotSource::CachedSnapshotSource;
-    std::optional<WorkflowSnapshot> snapshot;
-    TesmirLogger* logger = nullptr;
-    int clears = 0;
-    std::optional<WorkflowSnapshot> lastSnapshot() const override { return snapshot; }
-    void clearCachedSnapshot(std::function<void()> done) override;
-};
-
 struct StorageSettingsServices {
     SourceRegistry* registry = nullptr;
     ScanPersistence* persistence = nullptr;

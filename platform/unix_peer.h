@@ -1,19 +1,38 @@
-#include "filter-extension/daemon/peer_check.h"
+#pragma once
 
+// Who is at the other end of a Unix socket: its uid (SO_PEERCRED) and the executable its process runs, and whether
+// that is the peer expected. The filter program checks the application that registers with it, and the
+// application checks the filter, with this one check; it is header-only because the filter links nothing of the
+// application.
+//
+// SO_PEERCRED gives a pid that may be reused by the time /proc is read, so the process's start time is read before
+// and after its executable: a change means another process took the pid, and the peer is not identified.
+
+#include <QByteArray>
 #include <QFile>
+#include <QList>
+#include <QString>
 
-#include <cerrno>
 #include <climits>
+#include <optional>
 #include <sys/socket.h>
+#include <sys/types.h>
 #include <unistd.h>
 
-namespace tc::filter {
+namespace tc {
 
-std::optional<quint64> processStartTime(pid_t pid)
+struct UnixPeer {
+    pid_t pid = 0;
+    uid_t uid = 0;
+    QString executable;  // the /proc/<pid>/exe target, exactly as the kernel gives it
+};
+
+// The start time (clock ticks since boot) of a process, from /proc/<pid>/stat; none when it is gone.
+inline std::optional<quint64> processStartTime(pid_t pid)
 {
     QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray stat = f.readAll();
+    const QByteArray stat = f.read(4096);
     // The command name may hold spaces and parentheses: fields count from the last ')'.
     const qsizetype close = stat.lastIndexOf(')');
     if (close < 0) return std::nullopt;
@@ -26,7 +45,8 @@ std::optional<quint64> processStartTime(pid_t pid)
     return start;
 }
 
-std::optional<PeerIdentity> identifyPeer(int socketFd)
+// None when the peer cannot be identified for certain (no credentials, process gone, pid reused).
+inline std::optional<UnixPeer> unixPeerOf(int socketFd)
 {
     struct ucred cred {};
     socklen_t len = sizeof cred;
@@ -40,10 +60,12 @@ std::optional<PeerIdentity> identifyPeer(int socketFd)
     if (n <= 0) return std::nullopt;
     const std::optional<quint64> after = processStartTime(cred.pid);
     if (!after || *after != *before) return std::nullopt;
-    return PeerIdentity{cred.pid, cred.uid, QFile::decodeName(QByteArray(buf, int(n)))};
+    return UnixPeer{cred.pid, cred.uid, QFile::decodeName(QByteArray(buf, int(n)))};
 }
 
-QString peerRefusal(const std::optional<PeerIdentity>& peer, uid_t uid, const QString& executable)
+// Empty when `peer` is `uid` running `executable`; otherwise why it is refused. A deleted or replaced executable
+// (" (deleted)") never matches.
+inline QString unixPeerRefusal(const std::optional<UnixPeer>& peer, uid_t uid, const QString& executable)
 {
     if (!peer) return QStringLiteral("the peer cannot be identified");
     if (peer->uid != uid) return QStringLiteral("pid %1 runs as uid %2, not %3").arg(peer->pid).arg(peer->uid).arg(uid);
@@ -52,4 +74,4 @@ QString peerRefusal(const std::optional<PeerIdentity>& peer, uid_t uid, const QS
     return {};
 }
 
-}  // namespace tc::filter
+}  // namespace tc
