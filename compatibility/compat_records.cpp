@@ -1,14 +1,13 @@
 #include "compatibility/compat_records.h"
 
 #include "core/format.h"
-#include "core/json_coding.h"
+#include "core/json_fields.h"
 #include "core/l10n.h"
 
 #include <QDateTime>
 #include <QUuid>
 
 #include <array>
-#include <cmath>
 #include <limits>
 
 namespace tc {
@@ -69,35 +68,112 @@ constexpr std::array<json::EnumLabel<SoftwarePlatform>, 3> kPlatformLabels{{
     {SoftwarePlatform::linuxOS, "Linux"},
 }};
 
-std::optional<std::vector<SoftwarePlatform>> platformsOf(const QJsonValue& v) {
-    return json::toList(v, [](const QJsonValue& e) -> std::optional<SoftwarePlatform> {
-        if (!e.isString()) return std::nullopt;
-        return json::valueOf(kPlatformLabels, e.toString());
-    });
-}
+const auto kGPUDeviceFields = json::fields(
+    json::field("name", &GPUDevice::name),
+    json::field("memoryBytes", &GPUDevice::memoryBytes));
 
-QJsonArray platformArray(const std::vector<SoftwarePlatform>& platforms) {
-    QJsonArray array;
-    for (SoftwarePlatform p : platforms) array.append(json::labelOf(kPlatformLabels, p));
-    return array;
-}
+const auto kMachineProfileFields = json::fields(
+    json::field("chipName", &MachineProfile::chipName),
+    json::field("arch", &MachineProfile::arch, json::enumeration(kArchLabels)),
+    json::field("performanceCores", &MachineProfile::performanceCores),
+    json::field("efficiencyCores", &MachineProfile::efficiencyCores),
+    json::field("totalCores", &MachineProfile::totalCores),
+    json::field("gpuCores", &MachineProfile::gpuCores),
+    json::field("memoryBytes", &MachineProfile::memoryBytes),
+    json::field("freeMemoryBytes", &MachineProfile::freeMemoryBytes),
+    json::field("memoryBandwidthGBs", &MachineProfile::memoryBandwidthGBs),
+    json::field("hasProResHardware", &MachineProfile::hasProResHardware),
+    json::field("hasHardwareH265Decode", &MachineProfile::hasHardwareH265Decode),
+    json::field("diskFreeBytes", &MachineProfile::diskFreeBytes),
+    json::field("diskTotalBytes", &MachineProfile::diskTotalBytes),
+    json::field("macOSVersion", &MachineProfile::macOSVersion),
+    json::field("macOSMajor", &MachineProfile::macOSMajor),
+    // Profiles stored before the platform was recorded were taken on macOS.
+    json::field("platform", &MachineProfile::platform, json::enumeration(kPlatformLabels)).orDefault(),
+    json::field("systemName", &MachineProfile::systemName),
+    json::field("kernelVersion", &MachineProfile::kernelVersion),
+    json::field("gpus", &MachineProfile::gpus).omitEmpty());
 
-template <class T>
-std::optional<T> finishWith(const json::Reader& r, T value, QString* failedKey) {
-    if (!r.ok() && failedKey) *failedKey = r.failedKey();
-    return r.finish(std::move(value));
-}
+const auto kRequirementCheckFields = json::fields(
+    json::field("label", &RequirementCheck::label),
+    json::field("required", &RequirementCheck::required),
+    json::field("yours", &RequirementCheck::yours),
+    json::field("statusRaw", &RequirementCheck::statusRaw));
 
-// The nested record decoder that the Reader's record getters need (T::fromJson with one argument).
-template <class T>
-std::optional<T> recordOf(const QJsonValue& v) {
-    if (!v.isObject()) return std::nullopt;
-    return T::fromJson(v.toObject());
-}
+const auto kLLMFitFields = json::fields(
+    json::field("weightsGB", &LLMFit::weightsGB),
+    json::field("kvCacheGB", &LLMFit::kvCacheGB),
+    json::field("overheadGB", &LLMFit::overheadGB),
+    json::field("requiredGB", &LLMFit::requiredGB),
+    json::field("usableGB", &LLMFit::usableGB),
+    // JSON has no infinity: a fit without usable memory leaves the key out and reads back as +infinity.
+    json::field("utilization", &LLMFit::utilization).absentAs(std::numeric_limits<double>::infinity()),
+    json::field("estimatedTokensPerSec", &LLMFit::estimatedTokensPerSec),
+    json::field("tierRaw", &LLMFit::tierRaw));
+
+const auto kMeasuredRunProfileFields = json::fields(
+    json::field("softwareName", &MeasuredRunProfile::softwareName),
+    json::field("peakMemoryGB", &MeasuredRunProfile::peakMemoryGB),
+    json::field("avgMemoryGB", &MeasuredRunProfile::avgMemoryGB),
+    json::field("peakCPUPercent", &MeasuredRunProfile::peakCPUPercent),
+    json::field("avgCPUPercent", &MeasuredRunProfile::avgCPUPercent),
+    json::field("thermalPressure", &MeasuredRunProfile::thermalPressure),
+    json::field("throttled", &MeasuredRunProfile::throttled),
+    json::field("swapUsedGB", &MeasuredRunProfile::swapUsedGB),
+    json::field("sampleCount", &MeasuredRunProfile::sampleCount),
+    json::field("durationSeconds", &MeasuredRunProfile::durationSeconds),
+    json::field("measuredAtISO", &MeasuredRunProfile::measuredAtISO));
+
+const auto kRunVerdictFields = json::fields(
+    json::field("id", &RunVerdict::id),
+    json::field("software", &RunVerdict::software),
+    json::field("category", &RunVerdict::category),
+    json::field("tierRaw", &RunVerdict::tierRaw),
+    json::field("bottleneck", &RunVerdict::bottleneck, json::enumeration(kBottleneckLabels)),
+    json::field("headline", &RunVerdict::headline),
+    json::field("observation", &RunVerdict::observation),
+    json::field("interpretation", &RunVerdict::interpretation),
+    json::field("possibleCause", &RunVerdict::possibleCause),
+    json::field("certainty", &RunVerdict::certainty, json::enumeration(kCertaintyLabels)),
+    json::field("levers", &RunVerdict::levers),
+    json::field("source", &RunVerdict::source, json::enumeration(kProvenanceLabels)),
+    json::field("llmFit", &RunVerdict::llmFit),
+    json::field("measured", &RunVerdict::measured),
+    json::field("checkedAtISO", &RunVerdict::checkedAtISO),
+    json::field("requirements", &RunVerdict::requirements),
+    json::field("expected", &RunVerdict::expected),
+    json::field("sourceURL", &RunVerdict::sourceURL));
+
+const auto kSoftwareRequirementsFields = json::fields(
+    json::field("name", &SoftwareRequirements::name),
+    json::field("category", &SoftwareRequirements::category),
+    json::field("categoryKind", &SoftwareRequirements::categoryKind, json::enumeration(kCategoryLabels)),
+    json::field("minRAMGB", &SoftwareRequirements::minRAMGB),
+    json::field("recommendedRAMGB", &SoftwareRequirements::recommendedRAMGB),
+    json::field("minMacOSMajor", &SoftwareRequirements::minMacOSMajor),
+    json::field("minMacOSLabel", &SoftwareRequirements::minMacOSLabel),
+    json::field("requiresAppleSilicon", &SoftwareRequirements::requiresAppleSilicon),
+    json::field("intelOnly", &SoftwareRequirements::intelOnly),
+    json::field("needsStrongGPU", &SoftwareRequirements::needsStrongGPU),
+    json::field("recommendedVRAMGB", &SoftwareRequirements::recommendedVRAMGB),
+    json::field("needsProRes", &SoftwareRequirements::needsProRes),
+    json::field("diskGB", &SoftwareRequirements::diskGB),
+    json::field("notes", &SoftwareRequirements::notes),
+    json::field("expected", &SoftwareRequirements::expected),
+    json::field("sourceURL", &SoftwareRequirements::sourceURL),
+    json::field("source", &SoftwareRequirements::source, json::enumeration(kProvenanceLabels)),
+    json::field("sourceNote", &SoftwareRequirements::sourceNote),
+    json::field("platforms", &SoftwareRequirements::platforms, json::listOf(json::enumeration(kPlatformLabels))));
+
+const auto kLLMModelSpecFields = json::fields(
+    json::field("name", &LLMModelSpec::name),
+    json::field("paramsBillions", &LLMModelSpec::paramsBillions),
+    json::field("quant", &LLMModelSpec::quant, json::enumeration(kQuantLabels)),
+    json::field("contextLength", &LLMModelSpec::contextLength));
 
 template <class T>
 std::optional<std::vector<T>> recordsOf(const QJsonValue& v) {
-    return json::toList(v, recordOf<T>);
+    return json::toList(v, json::toRecord<T>);
 }
 
 template <class T>
@@ -160,16 +236,10 @@ QString displayName(RunBottleneck value) {
 
 // ---------------------------------------------------------------------------------------------------------------
 
-QJsonObject GPUDevice::toJson() const {
-    return json::Writer().set("name", name).set("memoryBytes", memoryBytes).object();
-}
+QJsonObject GPUDevice::toJson() const { return json::encodeFields(*this, kGPUDeviceFields); }
 
 std::optional<GPUDevice> GPUDevice::fromJson(const QJsonObject& o, QString* failedKey) {
-    json::Reader r(o);
-    GPUDevice g;
-    g.name = r.string("name");
-    g.memoryBytes = r.optInt64("memoryBytes");
-    return finishWith(r, std::move(g), failedKey);
+    return json::decodeFields<GPUDevice>(o, kGPUDeviceFields, failedKey);
 }
 
 QString MachineProfile::systemDisplayName() const {
@@ -177,249 +247,46 @@ QString MachineProfile::systemDisplayName() const {
     return QStringLiteral("macOS ") + macOSVersion;
 }
 
-QJsonObject MachineProfile::toJson() const {
-    json::Writer w;
-    w
-        .set("chipName", chipName)
-        .setEnum("arch", kArchLabels, arch)
-        .set("performanceCores", performanceCores)
-        .set("efficiencyCores", efficiencyCores)
-        .set("totalCores", totalCores)
-        .set("gpuCores", gpuCores)
-        .set("memoryBytes", memoryBytes)
-        .set("freeMemoryBytes", freeMemoryBytes)
-        .set("memoryBandwidthGBs", memoryBandwidthGBs)
-        .set("hasProResHardware", hasProResHardware)
-        .set("hasHardwareH265Decode", hasHardwareH265Decode)
-        .set("diskFreeBytes", diskFreeBytes)
-        .set("diskTotalBytes", diskTotalBytes)
-        .set("macOSVersion", macOSVersion)
-        .set("macOSMajor", macOSMajor)
-        .setEnum("platform", kPlatformLabels, platform)
-        .set("systemName", systemName)
-        .set("kernelVersion", kernelVersion);
-    if (!gpus.empty()) w.setRecords("gpus", gpus);
-    return w.object();
-}
+QJsonObject MachineProfile::toJson() const { return json::encodeFields(*this, kMachineProfileFields); }
 
 std::optional<MachineProfile> MachineProfile::fromJson(const QJsonObject& o, QString* failedKey) {
-    json::Reader r(o);
-    MachineProfile p;
-    p.chipName = r.string("chipName");
-    p.arch = r.enumeration("arch", kArchLabels);
-    p.performanceCores = r.int64("performanceCores");
-    p.efficiencyCores = r.int64("efficiencyCores");
-    p.totalCores = r.int64("totalCores");
-    p.gpuCores = r.optInt64("gpuCores");
-    p.memoryBytes = r.int64("memoryBytes");
-    p.freeMemoryBytes = r.int64("freeMemoryBytes");
-    p.memoryBandwidthGBs = r.optNumber("memoryBandwidthGBs");
-    p.hasProResHardware = r.boolean("hasProResHardware");
-    p.hasHardwareH265Decode = r.boolean("hasHardwareH265Decode");
-    p.diskFreeBytes = r.int64("diskFreeBytes");
-    p.diskTotalBytes = r.int64("diskTotalBytes");
-    p.macOSVersion = r.string("macOSVersion");
-    p.macOSMajor = r.int64("macOSMajor");
-    p.platform = r.optEnumeration("platform", kPlatformLabels).value_or(SoftwarePlatform::macOS);
-    p.systemName = r.optString("systemName");
-    p.kernelVersion = r.optString("kernelVersion");
-    p.gpus = r.optValue("gpus", recordsOf<GPUDevice>).value_or(std::vector<GPUDevice>{});
-    return finishWith(r, std::move(p), failedKey);
+    return json::decodeFields<MachineProfile>(o, kMachineProfileFields, failedKey);
 }
 
-QJsonObject RequirementCheck::toJson() const {
-    return json::Writer()
-        .set("label", label)
-        .set("required", required)
-        .set("yours", yours)
-        .set("statusRaw", statusRaw)
-        .object();
-}
+QJsonObject RequirementCheck::toJson() const { return json::encodeFields(*this, kRequirementCheckFields); }
 
 std::optional<RequirementCheck> RequirementCheck::fromJson(const QJsonObject& o, QString* failedKey) {
-    json::Reader r(o);
-    RequirementCheck c;
-    c.label = r.string("label");
-    c.required = r.string("required");
-    c.yours = r.string("yours");
-    c.statusRaw = r.string("statusRaw");
-    return finishWith(r, std::move(c), failedKey);
+    return json::decodeFields<RequirementCheck>(o, kRequirementCheckFields, failedKey);
 }
 
-QJsonObject LLMFit::toJson() const {
-    json::Writer w;
-    w.set("weightsGB", weightsGB)
-        .set("kvCacheGB", kvCacheGB)
-        .set("overheadGB", overheadGB)
-        .set("requiredGB", requiredGB)
-        .set("usableGB", usableGB)
-        .set("estimatedTokensPerSec", estimatedTokensPerSec)
-        .set("tierRaw", tierRaw);
-    // JSON has no infinity: a fit without usable memory leaves the key out and reads back as +infinity.
-    if (!(std::isinf(utilization) && utilization > 0)) w.set("utilization", utilization);
-    return w.object();
-}
+QJsonObject LLMFit::toJson() const { return json::encodeFields(*this, kLLMFitFields); }
 
 std::optional<LLMFit> LLMFit::fromJson(const QJsonObject& o, QString* failedKey) {
-    json::Reader r(o);
-    LLMFit f;
-    f.weightsGB = r.number("weightsGB");
-    f.kvCacheGB = r.number("kvCacheGB");
-    f.overheadGB = r.number("overheadGB");
-    f.requiredGB = r.number("requiredGB");
-    f.usableGB = r.number("usableGB");
-    f.utilization = r.optNumber("utilization").value_or(std::numeric_limits<double>::infinity());
-    f.estimatedTokensPerSec = r.optNumber("estimatedTokensPerSec");
-    f.tierRaw = r.string("tierRaw");
-    return finishWith(r, std::move(f), failedKey);
+    return json::decodeFields<LLMFit>(o, kLLMFitFields, failedKey);
 }
 
-QJsonObject MeasuredRunProfile::toJson() const {
-    return json::Writer()
-        .set("softwareName", softwareName)
-        .set("peakMemoryGB", peakMemoryGB)
-        .set("avgMemoryGB", avgMemoryGB)
-        .set("peakCPUPercent", peakCPUPercent)
-        .set("avgCPUPercent", avgCPUPercent)
-        .set("thermalPressure", thermalPressure)
-        .set("throttled", throttled)
-        .set("swapUsedGB", swapUsedGB)
-        .set("sampleCount", sampleCount)
-        .set("durationSeconds", durationSeconds)
-        .set("measuredAtISO", measuredAtISO)
-        .object();
-}
+QJsonObject MeasuredRunProfile::toJson() const { return json::encodeFields(*this, kMeasuredRunProfileFields); }
 
 std::optional<MeasuredRunProfile> MeasuredRunProfile::fromJson(const QJsonObject& o, QString* failedKey) {
-    json::Reader r(o);
-    MeasuredRunProfile m;
-    m.softwareName = r.string("softwareName");
-    m.peakMemoryGB = r.number("peakMemoryGB");
-    m.avgMemoryGB = r.number("avgMemoryGB");
-    m.peakCPUPercent = r.number("peakCPUPercent");
-    m.avgCPUPercent = r.number("avgCPUPercent");
-    m.thermalPressure = r.string("thermalPressure");
-    m.throttled = r.boolean("throttled");
-    m.swapUsedGB = r.number("swapUsedGB");
-    m.sampleCount = r.int64("sampleCount");
-    m.durationSeconds = r.number("durationSeconds");
-    m.measuredAtISO = r.string("measuredAtISO");
-    return finishWith(r, std::move(m), failedKey);
+    return json::decodeFields<MeasuredRunProfile>(o, kMeasuredRunProfileFields, failedKey);
 }
 
-QJsonObject RunVerdict::toJson() const {
-    json::Writer w;
-    w.set("id", id)
-        .set("software", software)
-        .set("category", category)
-        .set("tierRaw", tierRaw)
-        .setEnum("bottleneck", kBottleneckLabels, bottleneck)
-        .set("headline", headline)
-        .set("observation", observation)
-        .set("interpretation", interpretation)
-        .set("possibleCause", possibleCause)
-        .setEnum("certainty", kCertaintyLabels, certainty)
-        .set("levers", levers)
-        .setEnum("source", kProvenanceLabels, source)
-        .setRecord("llmFit", llmFit)
-        .setRecord("measured", measured)
-        .set("checkedAtISO", checkedAtISO)
-        .set("expected", expected)
-        .set("sourceURL", sourceURL);
-    if (requirements) w.set("requirements", arrayOf(*requirements));
-    return w.object();
-}
+QJsonObject RunVerdict::toJson() const { return json::encodeFields(*this, kRunVerdictFields); }
 
 std::optional<RunVerdict> RunVerdict::fromJson(const QJsonObject& o, QString* failedKey) {
-    json::Reader r(o);
-    RunVerdict v;
-    v.id = r.string("id");
-    v.software = r.string("software");
-    v.category = r.optString("category");
-    v.tierRaw = r.string("tierRaw");
-    v.bottleneck = r.enumeration("bottleneck", kBottleneckLabels);
-    v.headline = r.string("headline");
-    v.observation = r.string("observation");
-    v.interpretation = r.optString("interpretation");
-    v.possibleCause = r.optString("possibleCause");
-    v.certainty = r.enumeration("certainty", kCertaintyLabels);
-    v.levers = r.strings("levers");
-    v.source = r.enumeration("source", kProvenanceLabels);
-    v.llmFit = r.optValue("llmFit", recordOf<LLMFit>);
-    v.measured = r.optValue("measured", recordOf<MeasuredRunProfile>);
-    v.checkedAtISO = r.string("checkedAtISO");
-    v.requirements = r.optValue("requirements", recordsOf<RequirementCheck>);
-    v.expected = r.optString("expected");
-    v.sourceURL = r.optString("sourceURL");
-    return finishWith(r, std::move(v), failedKey);
+    return json::decodeFields<RunVerdict>(o, kRunVerdictFields, failedKey);
 }
 
-QJsonObject SoftwareRequirements::toJson() const {
-    return json::Writer()
-        .set("name", name)
-        .set("category", category)
-        .setEnum("categoryKind", kCategoryLabels, categoryKind)
-        .set("minRAMGB", minRAMGB)
-        .set("recommendedRAMGB", recommendedRAMGB)
-        .set("minMacOSMajor", minMacOSMajor)
-        .set("minMacOSLabel", minMacOSLabel)
-        .set("requiresAppleSilicon", requiresAppleSilicon)
-        .set("intelOnly", intelOnly)
-        .set("needsStrongGPU", needsStrongGPU)
-        .set("recommendedVRAMGB", recommendedVRAMGB)
-        .set("needsProRes", needsProRes)
-        .set("diskGB", diskGB)
-        .set("notes", notes)
-        .set("expected", expected)
-        .set("sourceURL", sourceURL)
-        .setEnum("source", kProvenanceLabels, source)
-        .set("sourceNote", sourceNote)
-        .set("platforms", platforms ? std::optional<QJsonArray>(platformArray(*platforms)) : std::nullopt)
-        .object();
-}
+QJsonObject SoftwareRequirements::toJson() const { return json::encodeFields(*this, kSoftwareRequirementsFields); }
 
 std::optional<SoftwareRequirements> SoftwareRequirements::fromJson(const QJsonObject& o, QString* failedKey) {
-    json::Reader r(o);
-    SoftwareRequirements s;
-    s.name = r.string("name");
-    s.category = r.optString("category");
-    s.categoryKind = r.optEnumeration("categoryKind", kCategoryLabels);
-    s.minRAMGB = r.optNumber("minRAMGB");
-    s.recommendedRAMGB = r.optNumber("recommendedRAMGB");
-    s.minMacOSMajor = r.optInt64("minMacOSMajor");
-    s.minMacOSLabel = r.optString("minMacOSLabel");
-    s.requiresAppleSilicon = r.optBoolean("requiresAppleSilicon");
-    s.intelOnly = r.optBoolean("intelOnly");
-    s.needsStrongGPU = r.optBoolean("needsStrongGPU");
-    s.recommendedVRAMGB = r.optNumber("recommendedVRAMGB");
-    s.needsProRes = r.optBoolean("needsProRes");
-    s.diskGB = r.optNumber("diskGB");
-    s.notes = r.optString("notes");
-    s.expected = r.optString("expected");
-    s.sourceURL = r.optString("sourceURL");
-    s.source = r.enumeration("source", kProvenanceLabels);
-    s.sourceNote = r.optString("sourceNote");
-    s.platforms = r.optValue("platforms", platformsOf);
-    return finishWith(r, std::move(s), failedKey);
+    return json::decodeFields<SoftwareRequirements>(o, kSoftwareRequirementsFields, failedKey);
 }
 
-QJsonObject LLMModelSpec::toJson() const {
-    return json::Writer()
-        .set("name", name)
-        .set("paramsBillions", paramsBillions)
-        .setEnum("quant", kQuantLabels, quant)
-        .set("contextLength", contextLength)
-        .object();
-}
+QJsonObject LLMModelSpec::toJson() const { return json::encodeFields(*this, kLLMModelSpecFields); }
 
 std::optional<LLMModelSpec> LLMModelSpec::fromJson(const QJsonObject& o, QString* failedKey) {
-    json::Reader r(o);
-    LLMModelSpec s;
-    s.name = r.string("name");
-    s.paramsBillions = r.number("paramsBillions");
-    s.quant = r.enumeration("quant", kQuantLabels);
-    s.contextLength = r.int64("contextLength");
-    return finishWith(r, std::move(s), failedKey);
+    return json::decodeFields<LLMModelSpec>(o, kLLMModelSpecFields, failedKey);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 
 #include "compatibility/model_spec.h"
 #include "core/format.h"
-#include "core/json_coding.h"
+#include "core/json_fields.h"
 #include "core/logger.h"
 #include "platform/defaults.h"
 #include "platform/main_executor.h"
@@ -45,26 +45,18 @@ bool isBlank(const QString& text) {
     return true;
 }
 
+const auto kHFModelFields = json::fields(
+    json::field("id", &HFModel::id),
+    json::field("name", &HFModel::name),
+    json::field("paramsBillions", &HFModel::paramsBillions),
+    json::field("downloads", &HFModel::downloads));
+
 }  // namespace
 
-QJsonObject HFModel::toJson() const {
-    return json::Writer()
-        .set("id", id)
-        .set("name", name)
-        .set("paramsBillions", paramsBillions)
-        .set("downloads", downloads)
-        .object();
-}
+QJsonObject HFModel::toJson() const { return json::encodeFields(*this, kHFModelFields); }
 
 std::optional<HFModel> HFModel::fromJson(const QJsonObject& o, QString* failedKey) {
-    json::Reader r(o);
-    HFModel m;
-    m.id = r.string("id");
-    m.name = r.string("name");
-    m.paramsBillions = r.number("paramsBillions");
-    m.downloads = r.int64("downloads");
-    if (!r.ok() && failedKey) *failedKey = r.failedKey();
-    return r.finish(std::move(m));
+    return json::decodeFields<HFModel>(o, kHFModelFields, failedKey);
 }
 
 std::optional<HuggingFaceProvider::HFRaw> HuggingFaceProvider::HFRaw::fromJson(const QJsonObject& o) {

@@ -48,6 +48,15 @@ std::optional<QDateTime> toDate(const QJsonValue& v) {
     return fmt::parseIsoDate(v.toString());
 }
 
+std::optional<QDateTime> toReferenceDate(const QJsonValue& v) {
+    if (!v.isDouble()) return std::nullopt;
+    const double seconds = v.toDouble();
+    if (!std::isfinite(seconds)) return std::nullopt;
+    QDateTime date = fmt::fromReferenceSeconds(seconds);
+    if (!date.isValid()) return std::nullopt;
+    return date;
+}
+
 std::optional<QUuid> toUuid(const QJsonValue& v) {
     if (!v.isString()) return std::nullopt;
     const QString text = v.toString();
@@ -83,6 +92,8 @@ QJsonValue fromDate(const QDateTime& date) {
 }
 
 QJsonValue fromUuid(const QUuid& uuid) { return fmt::uuidString(uuid); }
+
+QJsonValue fromReferenceDate(const QDateTime& date) { return QJsonValue(fmt::toReferenceSeconds(date)); }
 
 QJsonArray fromStrings(const std::vector<QString>& strings) {
     QJsonArray array;

@@ -86,6 +86,8 @@ std::optional<double> toDouble(const QJsonValue& v);
 std::optional<QDateTime> toDate(const QJsonValue& v);
 // The 36-character hyphenated form, either case, without braces.
 std::optional<QUuid> toUuid(const QJsonValue& v);
+// A finite number of seconds since 2001-01-01T00:00:00Z as a UTC date; none for a number no QDateTime can hold.
+std::optional<QDateTime> toReferenceDate(const QJsonValue& v);
 std::optional<QJsonObject> toObject(const QJsonValue& v);
 std::optional<QJsonArray> toArray(const QJsonValue& v);
 
@@ -136,6 +138,9 @@ auto toMap(const QJsonValue& v, F decode)
 QJsonValue fromDate(const QDateTime& date);
 // Upper-case 36-character text.
 QJsonValue fromUuid(const QUuid& uuid);
+// A date as a JSON number of seconds since 2001-01-01T00:00:00Z (the millisecond fraction kept). An invalid date
+// gives NaN, which encode() refuses.
+QJsonValue fromReferenceDate(const QDateTime& date);
 QJsonArray fromStrings(const std::vector<QString>& strings);
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "core/log_entry.h"
 
+#include "core/json_fields.h"
+
 namespace tc {
 
 QString label(LogLevel level) { return json::labelOf(kLogLevelLabels, level); }
@@ -8,55 +10,34 @@ QString label(LogCategory category) { return json::labelOf(kLogCategoryLabels, c
 
 namespace {
 
-QJsonValue countValue(qint64 n) { return QJsonValue(n); }
+const auto kLogEntryFields = json::fields(
+    json::field("id", &LogEntry::id),
+    json::field("timestamp", &LogEntry::timestamp),
+    json::field("level", &LogEntry::level, json::enumeration(kLogLevelLabels)),
+    json::field("category", &LogEntry::category, json::enumeration(kLogCategoryLabels)),
+    json::field("message", &LogEntry::message),
+    json::field("metadata", &LogEntry::metadata));
+
+const auto kLogStatsFields = json::fields(
+    json::field("totalLogs", &LogStats::totalLogs),
+    json::field("errorCount", &LogStats::errorCount),
+    json::field("snapshotCount", &LogStats::snapshotCount),
+    json::field("sessionDuration", &LogStats::sessionDuration),
+    json::field("categoryBreakdown", &LogStats::categoryBreakdown),
+    json::field("levelBreakdown", &LogStats::levelBreakdown));
 
 }  // namespace
 
-QJsonObject LogEntry::toJson() const {
-    json::Writer w;
-    w.set("id", id)
-        .set("timestamp", timestamp)
-        .setEnum("level", kLogLevelLabels, level)
-        .setEnum("category", kLogCategoryLabels, category)
-        .set("message", message);
-    if (metadata) w.setMap("metadata", *metadata, [](const QString& v) { return QJsonValue(v); });
-    return w.object();
-}
+QJsonObject LogEntry::toJson() const { return json::encodeFields(*this, kLogEntryFields); }
 
 std::optional<LogEntry> LogEntry::fromJson(const QJsonObject& object) {
-    json::Reader r(object);
-    LogEntry e;
-    e.id = r.uuid("id");
-    e.timestamp = r.date("timestamp");
-    e.level = r.enumeration("level", kLogLevelLabels);
-    e.category = r.enumeration("category", kLogCategoryLabels);
-    e.message = r.string("message");
-    e.metadata = r.optValue("metadata", [](const QJsonValue& v) { return json::toMap(v, json::toString); });
-    return r.finish(std::move(e));
+    return json::decodeFields<LogEntry>(object, kLogEntryFields);
 }
 
-QJsonObject LogStats::toJson() const {
-    return json::Writer()
-        .set("totalLogs", totalLogs)
-        .set("errorCount", errorCount)
-        .set("snapshotCount", snapshotCount)
-        .set("sessionDuration", sessionDuration)
-        .setMap("categoryBreakdown", categoryBreakdown, countValue)
-        .setMap("levelBreakdown", levelBreakdown, countValue)
-        .object();
-}
+QJsonObject LogStats::toJson() const { return json::encodeFields(*this, kLogStatsFields); }
 
 std::optional<LogStats> LogStats::fromJson(const QJsonObject& object) {
-    json::Reader r(object);
-    const auto counts = [](const QJsonValue& v) { return json::toMap(v, json::toInt64); };
-    LogStats s;
-    s.totalLogs = r.int64("totalLogs");
-    s.errorCount = r.int64("errorCount");
-    s.snapshotCount = r.int64("snapshotCount");
-    s.sessionDuration = r.number("sessionDuration");
-    s.categoryBreakdown = r.value("categoryBreakdown", counts);
-    s.levelBreakdown = r.value("levelBreakdown", counts);
-    return r.finish(std::move(s));
+    return json::decodeFields<LogStats>(object, kLogStatsFields);
 }
 
 }  // namespace tc

@@ -1,116 +1,100 @@
 #include "core/state_snapshot.h"
 
-#include "core/json_coding.h"
+#include "core/json_fields.h"
 
 namespace tc {
 
-QJsonObject StateSnapshot::ProcessState::toJson() const {
-    return json::Writer().set("name", name).set("pid", pid).set("value", value).object();
-}
+namespace {
+
+using Snapshot = StateSnapshot;
+
+const auto kProcessStateFields = json::fields(
+    json::field("name", &Snapshot::ProcessState::name),
+    json::field("pid", &Snapshot::ProcessState::pid),
+    json::field("value", &Snapshot::ProcessState::value));
+
+const auto kCPUStateFields = json::fields(
+    json::field("usagePercent", &Snapshot::CPUState::usagePercent),
+    json::field("temperature", &Snapshot::CPUState::temperature),
+    json::field("topProcesses", &Snapshot::CPUState::topProcesses));
+
+const auto kMemoryStateFields = json::fields(
+    json::field("usedGB", &Snapshot::MemoryState::usedGB),
+    json::field("totalGB", &Snapshot::MemoryState::totalGB),
+    json::field("pressureLevel", &Snapshot::MemoryState::pressureLevel),
+    json::field("compressedGB", &Snapshot::MemoryState::compressedGB),
+    json::field("swapUsedGB", &Snapshot::MemoryState::swapUsedGB),
+    json::field("topProcesses", &Snapshot::MemoryState::topProcesses));
+
+const auto kDiskStateFields = json::fields(
+    json::field("usedGB", &Snapshot::DiskState::usedGB),
+    json::field("totalGB", &Snapshot::DiskState::totalGB),
+    json::field("freeGB", &Snapshot::DiskState::freeGB),
+    json::field("usedPercent", &Snapshot::DiskState::usedPercent));
+
+const auto kNetworkStateFields = json::fields(
+    json::field("downloadBytesPerSec", &Snapshot::NetworkState::downloadBytesPerSec),
+    json::field("uploadBytesPerSec", &Snapshot::NetworkState::uploadBytesPerSec),
+    json::field("activeConnections", &Snapshot::NetworkState::activeConnections),
+    json::field("topTalkers", &Snapshot::NetworkState::topTalkers));
+
+const auto kBatteryStateFields = json::fields(
+    json::field("percentage", &Snapshot::BatteryState::percentage),
+    json::field("isCharging", &Snapshot::BatteryState::isCharging),
+    json::field("isPluggedIn", &Snapshot::BatteryState::isPluggedIn),
+    json::field("healthPercent", &Snapshot::BatteryState::healthPercent),
+    json::field("cycleCount", &Snapshot::BatteryState::cycleCount));
+
+const auto kStateSnapshotFields = json::fields(
+    json::field("timestamp", &Snapshot::timestamp),
+    json::field("cpu", &Snapshot::cpu),
+    json::field("memory", &Snapshot::memory),
+    json::field("disk", &Snapshot::disk),
+    json::field("network", &Snapshot::network),
+    json::field("battery", &Snapshot::battery));
+
+}  // namespace
+
+QJsonObject StateSnapshot::ProcessState::toJson() const { return json::encodeFields(*this, kProcessStateFields); }
 
 std::optional<StateSnapshot::ProcessState> StateSnapshot::ProcessState::fromJson(const QJsonObject& object) {
-    json::Reader r(object);
-    ProcessState p{r.string("name"), r.int32("pid"), r.number("value")};
-    return r.finish(std::move(p));
+    return json::decodeFields<StateSnapshot::ProcessState>(object, kProcessStateFields);
 }
 
-QJsonObject StateSnapshot::CPUState::toJson() const {
-    return json::Writer()
-        .set("usagePercent", usagePercent)
-        .set("temperature", temperature)
-        .setRecords("topProcesses", topProcesses)
-        .object();
-}
+QJsonObject StateSnapshot::CPUState::toJson() const { return json::encodeFields(*this, kCPUStateFields); }
 
 std::optional<StateSnapshot::CPUState> StateSnapshot::CPUState::fromJson(const QJsonObject& object) {
-    json::Reader r(object);
-    CPUState c{r.number("usagePercent"), r.optNumber("temperature"), r.records<ProcessState>("topProcesses")};
-    return r.finish(std::move(c));
+    return json::decodeFields<StateSnapshot::CPUState>(object, kCPUStateFields);
 }
 
-QJsonObject StateSnapshot::MemoryState::toJson() const {
-    return json::Writer()
-        .set("usedGB", usedGB)
-        .set("totalGB", totalGB)
-        .set("pressureLevel", pressureLevel)
-        .set("compressedGB", compressedGB)
-        .set("swapUsedGB", swapUsedGB)
-        .setRecords("topProcesses", topProcesses)
-        .object();
-}
+QJsonObject StateSnapshot::MemoryState::toJson() const { return json::encodeFields(*this, kMemoryStateFields); }
 
 std::optional<StateSnapshot::MemoryState> StateSnapshot::MemoryState::fromJson(const QJsonObject& object) {
-    json::Reader r(object);
-    MemoryState m{r.number("usedGB"),       r.number("totalGB"),    r.optString("pressureLevel"),
-                  r.number("compressedGB"), r.number("swapUsedGB"), r.records<ProcessState>("topProcesses")};
-    return r.finish(std::move(m));
+    return json::decodeFields<StateSnapshot::MemoryState>(object, kMemoryStateFields);
 }
 
-QJsonObject StateSnapshot::DiskState::toJson() const {
-    return json::Writer()
-        .set("usedGB", usedGB)
-        .set("totalGB", totalGB)
-        .set("freeGB", freeGB)
-        .set("usedPercent", usedPercent)
-        .object();
-}
+QJsonObject StateSnapshot::DiskState::toJson() const { return json::encodeFields(*this, kDiskStateFields); }
 
 std::optional<StateSnapshot::DiskState> StateSnapshot::DiskState::fromJson(const QJsonObject& object) {
-    json::Reader r(object);
-    DiskState d{r.number("usedGB"), r.number("totalGB"), r.number("freeGB"), r.number("usedPercent")};
-    return r.finish(std::move(d));
+    return json::decodeFields<StateSnapshot::DiskState>(object, kDiskStateFields);
 }
 
-QJsonObject StateSnapshot::NetworkState::toJson() const {
-    return json::Writer()
-        .set("downloadBytesPerSec", downloadBytesPerSec)
-        .set("uploadBytesPerSec", uploadBytesPerSec)
-        .set("activeConnections", activeConnections)
-        .set("topTalkers", topTalkers)
-        .object();
-}
+QJsonObject StateSnapshot::NetworkState::toJson() const { return json::encodeFields(*this, kNetworkStateFields); }
 
 std::optional<StateSnapshot::NetworkState> StateSnapshot::NetworkState::fromJson(const QJsonObject& object) {
-    json::Reader r(object);
-    NetworkState n{r.number("downloadBytesPerSec"), r.number("uploadBytesPerSec"), r.int64("activeConnections"),
-                   r.strings("topTalkers")};
-    return r.finish(std::move(n));
+    return json::decodeFields<StateSnapshot::NetworkState>(object, kNetworkStateFields);
 }
 
-QJsonObject StateSnapshot::BatteryState::toJson() const {
-    return json::Writer()
-        .set("percentage", percentage)
-        .set("isCharging", isCharging)
-        .set("isPluggedIn", isPluggedIn)
-        .set("healthPercent", healthPercent)
-        .set("cycleCount", cycleCount)
-        .object();
-}
+QJsonObject StateSnapshot::BatteryState::toJson() const { return json::encodeFields(*this, kBatteryStateFields); }
 
 std::optional<StateSnapshot::BatteryState> StateSnapshot::BatteryState::fromJson(const QJsonObject& object) {
-    json::Reader r(object);
-    BatteryState b{r.int64("percentage"), r.boolean("isCharging"), r.boolean("isPluggedIn"),
-                   r.optInt64("healthPercent"), r.optInt64("cycleCount")};
-    return r.finish(std::move(b));
+    return json::decodeFields<StateSnapshot::BatteryState>(object, kBatteryStateFields);
 }
 
-QJsonObject StateSnapshot::toJson() const {
-    return json::Writer()
-        .set("timestamp", timestamp)
-        .setRecord("cpu", cpu)
-        .setRecord("memory", memory)
-        .setRecord("disk", disk)
-        .setRecord("network", network)
-        .setRecord("battery", battery)
-        .object();
-}
+QJsonObject StateSnapshot::toJson() const { return json::encodeFields(*this, kStateSnapshotFields); }
 
 std::optional<StateSnapshot> StateSnapshot::fromJson(const QJsonObject& object) {
-    json::Reader r(object);
-    StateSnapshot s{r.date("timestamp"),           r.optRecord<CPUState>("cpu"),
-                    r.optRecord<MemoryState>("memory"), r.optRecord<DiskState>("disk"),
-                    r.optRecord<NetworkState>("network"), r.optRecord<BatteryState>("battery")};
-    return r.finish(std::move(s));
+    return json::decodeFields<StateSnapshot>(object, kStateSnapshotFields);
 }
 
 }  // namespace tc

@@ -1,27 +1,15 @@
 #include "storage/defaults_value.h"
 
-#include "core/format.h"
 #include "core/json_coding.h"
 #include "core/logger.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 
-#include <cmath>
-
 namespace tc::storage_json {
 
-QJsonValue fromDate(const QDateTime& date) {
-    return QJsonValue(fmt::toReferenceSeconds(date));
-}
+QJsonValue fromDate(const QDateTime& date) { return json::fromReferenceDate(date); }
 
-std::optional<QDateTime> toDate(const QJsonValue& value) {
-    if (!value.isDouble()) return std::nullopt;
-    const double seconds = value.toDouble();
-    if (!std::isfinite(seconds)) return std::nullopt;
-    QDateTime date = fmt::fromReferenceSeconds(seconds);
-    if (!date.isValid()) return std::nullopt;
-    return date;
-}
+std::optional<QDateTime> toDate(const QJsonValue& value) { return json::toReferenceDate(value); }
 
 std::optional<QByteArray> encodeCompact(const QJsonValue& root) {
     return json::encode(root, json::Layout::compact);

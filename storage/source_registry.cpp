@@ -1,6 +1,6 @@
 #include "storage/source_registry.h"
 
-#include "core/json_coding.h"
+#include "core/json_fields.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/serial_queue.h"
@@ -31,36 +31,23 @@ std::optional<std::vector<QString>> decodeDisabled(const QByteArray& bytes) {
     return json::toList(*root, json::toString);
 }
 
+const auto kCustomSourceFields = json::fields(
+    json::field("id", &CustomSource::id),
+    json::field("name", &CustomSource::name),
+    json::field("path", &CustomSource::path),
+    json::field("workflowId", &CustomSource::workflowId),
+    json::field("groupName", &CustomSource::groupName).orDefault(),
+    json::field("tags", &CustomSource::tags),
+    json::field("notes", &CustomSource::notes),
+    json::field("isEnabled", &CustomSource::isEnabled),
+    json::field("dateAdded", &CustomSource::dateAdded, json::referenceDate()));
+
 }  // namespace
 
-QJsonObject CustomSource::toJson() const {
-    QJsonObject o;
-    o.insert(QStringLiteral("id"), id);
-    o.insert(QStringLiteral("name"), name);
-    o.insert(QStringLiteral("path"), path);
-    if (workflowId) o.insert(QStringLiteral("workflowId"), *workflowId);
-    o.insert(QStringLiteral("groupName"), groupName);
-    o.insert(QStringLiteral("tags"), QJsonArray::fromStringList(tags));
-    o.insert(QStringLiteral("notes"), notes);
-    o.insert(QStringLiteral("isEnabled"), isEnabled);
-    o.insert(QStringLiteral("dateAdded"), storage_json::fromDate(dateAdded));
-    return o;
-}
+QJsonObject CustomSource::toJson() const { return json::encodeFields(*this, kCustomSourceFields); }
 
 std::optional<CustomSource> CustomSource::fromJson(const QJsonObject& object) {
-    json::Reader r(object);
-    CustomSource s;
-    s.id = r.string(QStringLiteral("id"));
-    s.name = r.string(QStringLiteral("name"));
-    s.path = r.string(QStringLiteral("path"));
-    s.workflowId = r.optString(QStringLiteral("workflowId"));
-    s.groupName = r.optString(QStringLiteral("groupName")).value_or(QStringLiteral("Custom"));
-    const auto tags = r.strings(QStringLiteral("tags"));
-    s.tags = QStringList(tags.begin(), tags.end());
-    s.notes = r.string(QStringLiteral("notes"));
-    s.isEnabled = r.boolean(QStringLiteral("isEnabled"));
-    s.dateAdded = r.value(QStringLiteral("dateAdded"), storage_json::toDate);
-    return r.finish(std::move(s));
+    return json::decodeFields<CustomSource>(object, kCustomSourceFields);
 }
 
 SourceRegistry::SourceRegistry(UserDefaults& defaults, const Clock& clock)

@@ -1,6 +1,6 @@
 #include "storage/storage_growth_tracker.h"
 
-#include "core/json_coding.h"
+#include "core/json_fields.h"
 #include "core/logger.h"
 #include "core/saturating.h"
 #include "platform/clock.h"
@@ -45,28 +45,19 @@ std::optional<qint64> sizeIn(const StorageHistory& entry, const QString& path) {
     return it.value();
 }
 
+const auto kStorageHistoryFields = json::fields(
+    json::field("timestamp", &StorageHistory::timestamp, json::referenceDate()),
+    json::field("freeBytes", &StorageHistory::freeBytes),
+    json::field("folderSizes", &StorageHistory::folderSizes));
+
 }  // namespace
 
 QJsonObject storageHistoryToJson(const StorageHistory& entry) {
-    QJsonObject sizes;
-    for (auto it = entry.folderSizes.constBegin(); it != entry.folderSizes.constEnd(); ++it)
-        sizes.insert(it.key(), QJsonValue(it.value()));
-    QJsonObject o;
-    o.insert(QStringLiteral("timestamp"), storage_json::fromDate(entry.timestamp));
-    o.insert(QStringLiteral("freeBytes"), QJsonValue(entry.freeBytes));
-    o.insert(QStringLiteral("folderSizes"), sizes);
-    return o;
+    return json::encodeFields(entry, kStorageHistoryFields);
 }
 
 std::optional<StorageHistory> storageHistoryFromJson(const QJsonObject& object) {
-    json::Reader r(object);
-    StorageHistory entry;
-    entry.timestamp = r.value(QStringLiteral("timestamp"), storage_json::toDate);
-    entry.freeBytes = r.int64(QStringLiteral("freeBytes"));
-    const auto sizes = r.value(QStringLiteral("folderSizes"),
-                               [](const QJsonValue& v) { return json::toMap(v, json::toInt64); });
-    for (const auto& [path, size] : sizes) entry.folderSizes.insert(path, size);
-    return r.finish(std::move(entry));
+    return json::decodeFields<StorageHistory>(object, kStorageHistoryFields);
 }
 
 std::optional<std::vector<StorageHistory>> decodeStorageHistory(const QByteArray& bytes) {

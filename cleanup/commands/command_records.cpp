@@ -1,98 +1,48 @@
 #include "cleanup/commands/command_records.h"
 
-#include "core/format.h"
-
-#include <QJsonValue>
-
-#include <cmath>
-#include <limits>
+#include "core/json_fields.h"
 
 namespace tc {
 
 namespace {
 
-std::optional<QString> stringField(const QJsonObject& o, const char* key) {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (!v.isString()) return std::nullopt;
-    return v.toString();
-}
+const auto kCommandResultFields = json::fields(
+    json::field("commandId", &CommandResult::commandId),
+    json::field("success", &CommandResult::success),
+    json::field("stdout", &CommandResult::stdoutText),
+    json::field("stderr", &CommandResult::stderrText),
+    json::field("exitCode", &CommandResult::exitCode),
+    json::field("duration", &CommandResult::duration));
 
-std::optional<double> numberField(const QJsonObject& o, const char* key) {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (!v.isDouble()) return std::nullopt;
-    const double d = v.toDouble();
-    if (!std::isfinite(d)) return std::nullopt;
-    return d;
+// The result is nested through its own table: its toJson() answers none for a duration that is not finite.
+const auto kCommandRunFields = json::fields(
+    json::field("id", &CommandRun::id),
+    json::field("timestamp", &CommandRun::timestamp, json::referenceDate()),
+    json::field("commandId", &CommandRun::commandId),
+    json::field("commandName", &CommandRun::commandName),
+    json::field("command", &CommandRun::command),
+    json::field("result", &CommandRun::result, json::recordOf<CommandResult>(kCommandResultFields)));
+
+// A record holding a number that is not finite (a NaN duration, an invalid date) is refused.
+std::optional<QJsonObject> finiteOnly(QJsonObject object) {
+    if (!json::allFinite(object)) return std::nullopt;
+    return object;
 }
 
 }  // namespace
 
 std::optional<QJsonObject> CommandResult::toJson() const {
-    if (!std::isfinite(duration)) return std::nullopt;
-    QJsonObject o;
-    o.insert(QStringLiteral("commandId"), commandId);
-    o.insert(QStringLiteral("success"), success);
-    o.insert(QStringLiteral("stdout"), stdoutText);
-    o.insert(QStringLiteral("stderr"), stderrText);
-    o.insert(QStringLiteral("exitCode"), exitCode);
-    o.insert(QStringLiteral("duration"), duration);
-    return o;
+    return finiteOnly(json::encodeFields(*this, kCommandResultFields));
 }
 
 std::optional<CommandResult> CommandResult::fromJson(const QJsonObject& o) {
-    const auto commandId = stringField(o, "commandId");
-    const QJsonValue success = o.value(QLatin1String("success"));
-    const auto out = stringField(o, "stdout");
-    const auto err = stringField(o, "stderr");
-    const auto exitCode = numberField(o, "exitCode");
-    const auto duration = numberField(o, "duration");
-    if (!commandId || !success.isBool() || !out || !err || !exitCode || !duration) return std::nullopt;
-    if (*exitCode != std::floor(*exitCode) || *exitCode < std::numeric_limits<qint32>::min() ||
-        *exitCode > std::numeric_limits<qint32>::max())
-        return std::nullopt;
-    CommandResult r;
-    r.commandId = *commandId;
-    r.success = success.toBool();
-    r.stdoutText = *out;
-    r.stderrText = *err;
-    r.exitCode = qint32(*exitCode);
-    r.duration = *duration;
-    return r;
+    return json::decodeFields<CommandResult>(o, kCommandResultFields);
 }
 
-std::optional<QJsonObject> CommandRun::toJson() const {
-    const auto resultJson = result.toJson();
-    const double seconds = fmt::toReferenceSeconds(timestamp);
-    if (!resultJson || !std::isfinite(seconds)) return std::nullopt;
-    QJsonObject o;
-    o.insert(QStringLiteral("id"), id);
-    o.insert(QStringLiteral("timestamp"), seconds);
-    o.insert(QStringLiteral("commandId"), commandId);
-    o.insert(QStringLiteral("commandName"), commandName);
-    o.insert(QStringLiteral("command"), command);
-    o.insert(QStringLiteral("result"), *resultJson);
-    return o;
-}
+std::optional<QJsonObject> CommandRun::toJson() const { return finiteOnly(json::encodeFields(*this, kCommandRunFields)); }
 
 std::optional<CommandRun> CommandRun::fromJson(const QJsonObject& o) {
-    const auto id = stringField(o, "id");
-    const auto timestamp = numberField(o, "timestamp");
-    const auto commandId = stringField(o, "commandId");
-    const auto commandName = stringField(o, "commandName");
-    const auto command = stringField(o, "command");
-    const QJsonValue resultValue = o.value(QLatin1String("result"));
-    if (!id || !timestamp || !commandId || !commandName || !command || !resultValue.isObject()) return std::nullopt;
-    const auto result = CommandResult::fromJson(resultValue.toObject());
-    const QDateTime when = fmt::fromReferenceSeconds(*timestamp);
-    if (!result || !when.isValid()) return std::nullopt;
-    CommandRun run;
-    run.id = *id;
-    run.timestamp = when;
-    run.commandId = *commandId;
-    run.commandName = *commandName;
-    run.command = *command;
-    run.result = *result;
-    return run;
+    return json::decodeFields<CommandRun>(o, kCommandRunFields);
 }
 
 }  // namespace tc

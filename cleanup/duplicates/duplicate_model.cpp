@@ -1,6 +1,6 @@
 #include "cleanup/duplicates/duplicate_model.h"
 
-#include "core/json_coding.h"
+#include "core/json_fields.h"
 
 #include <QDir>
 #include <QHash>
@@ -25,6 +25,34 @@ constexpr std::array<json::EnumLabel<DuplicateFileType>, 5> kFileTypes{{
     {DuplicateFileType::apfsClone, "apfsClone"},
     {DuplicateFileType::package, "package"},
 }};
+
+const auto kFileSignatureFields = json::fields(
+    json::field("size", &FileSignature::size),
+    json::field("headHash", &FileSignature::headHash),
+    json::field("tailHash", &FileSignature::tailHash));
+
+const auto kDuplicateFileFields = json::fields(
+    json::field("id", &DuplicateFile::id),
+    json::field("path", &DuplicateFile::path),
+    json::field("name", &DuplicateFile::name),
+    json::field("sizeBytes", &DuplicateFile::sizeBytes),
+    json::field("modifiedDate", &DuplicateFile::modifiedDate),
+    json::field("signature", &DuplicateFile::signature),
+    json::field("fileType", &DuplicateFile::fileType, json::enumeration(kFileTypes)));
+
+const auto kDuplicateGroupFields = json::fields(
+    json::field("id", &DuplicateGroup::id),
+    json::field("files", &DuplicateGroup::files),
+    json::field("fullHash", &DuplicateGroup::fullHash));
+
+const auto kDuplicateScanResultFields = json::fields(
+    json::field("groups", &DuplicateScanResult::groups),
+    json::field("totalDuplicateSize", &DuplicateScanResult::totalDuplicateSize),
+    json::field("potentialSavings", &DuplicateScanResult::potentialSavings),
+    json::field("filesScanned", &DuplicateScanResult::filesScanned),
+    json::field("scanDate", &DuplicateScanResult::scanDate),
+    json::field("mode", &DuplicateScanResult::mode, json::enumeration(kModes)),
+    json::field("duration", &DuplicateScanResult::duration));
 
 qint64 dateKey(const std::optional<QDateTime>& d) {
     return d ? d->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
@@ -52,46 +80,20 @@ QStringList duplicateScanRoots(DuplicateScanMode mode) {
 
 // ---- FileSignature
 
-QJsonObject FileSignature::toJson() const {
-    return json::Writer().set("size", size).set("headHash", headHash).set("tailHash", tailHash).object();
-}
+QJsonObject FileSignature::toJson() const { return json::encodeFields(*this, kFileSignatureFields); }
 
 std::optional<FileSignature> FileSignature::fromJson(const QJsonObject& o) {
-    json::Reader r(o);
-    FileSignature s;
-    s.size = r.int64("size");
-    s.headHash = r.string("headHash");
-    s.tailHash = r.string("tailHash");
-    return r.finish(std::move(s));
+    return json::decodeFields<FileSignature>(o, kFileSignatureFields);
 }
 
 // ---- DuplicateFile
 
 size_t DuplicateFileHash::operator()(const DuplicateFile& f) const noexcept { return qHash(f.id); }
 
-QJsonObject DuplicateFile::toJson() const {
-    return json::Writer()
-        .set("id", id)
-        .set("path", path)
-        .set("name", name)
-        .set("sizeBytes", sizeBytes)
-        .set("modifiedDate", modifiedDate)
-        .setRecord("signature", signature)
-        .setEnum("fileType", kFileTypes, fileType)
-        .object();
-}
+QJsonObject DuplicateFile::toJson() const { return json::encodeFields(*this, kDuplicateFileFields); }
 
 std::optional<DuplicateFile> DuplicateFile::fromJson(const QJsonObject& o) {
-    json::Reader r(o);
-    DuplicateFile f;
-    f.id = r.string("id");
-    f.path = r.string("path");
-    f.name = r.string("name");
-    f.sizeBytes = r.int64("sizeBytes");
-    f.modifiedDate = r.optDate("modifiedDate");
-    f.signature = r.record<FileSignature>("signature");
-    f.fileType = r.enumeration("fileType", kFileTypes);
-    return r.finish(std::move(f));
+    return json::decodeFields<DuplicateFile>(o, kDuplicateFileFields);
 }
 
 // ---- DuplicateGroup
@@ -138,17 +140,10 @@ bool DuplicateGroup::containsNonRegularFiles() const {
                        [](const DuplicateFile& f) { return f.fileType != DuplicateFileType::regular; });
 }
 
-QJsonObject DuplicateGroup::toJson() const {
-    return json::Writer().set("id", id).setRecords("files", files).set("fullHash", fullHash).object();
-}
+QJsonObject DuplicateGroup::toJson() const { return json::encodeFields(*this, kDuplicateGroupFields); }
 
 std::optional<DuplicateGroup> DuplicateGroup::fromJson(const QJsonObject& o) {
-    json::Reader r(o);
-    DuplicateGroup g;
-    g.id = r.string("id");
-    g.files = r.records<DuplicateFile>("files");
-    g.fullHash = r.string("fullHash");
-    return r.finish(std::move(g));
+    return json::decodeFields<DuplicateGroup>(o, kDuplicateGroupFields);
 }
 
 // ---- DuplicateScanResult
@@ -163,29 +158,10 @@ const DuplicateScanResult& DuplicateScanResult::empty() {
     return instance;
 }
 
-QJsonObject DuplicateScanResult::toJson() const {
-    return json::Writer()
-        .setRecords("groups", groups)
-        .set("totalDuplicateSize", totalDuplicateSize)
-        .set("potentialSavings", potentialSavings)
-        .set("filesScanned", filesScanned)
-        .set("scanDate", scanDate)
-        .setEnum("mode", kModes, mode)
-        .set("duration", duration)
-        .object();
-}
+QJsonObject DuplicateScanResult::toJson() const { return json::encodeFields(*this, kDuplicateScanResultFields); }
 
 std::optional<DuplicateScanResult> DuplicateScanResult::fromJson(const QJsonObject& o) {
-    json::Reader r(o);
-    DuplicateScanResult d;
-    d.groups = r.records<DuplicateGroup>("groups");
-    d.totalDuplicateSize = r.int64("totalDuplicateSize");
-    d.potentialSavings = r.int64("potentialSavings");
-    d.filesScanned = r.int64("filesScanned");
-    d.scanDate = r.date("scanDate");
-    d.mode = r.enumeration("mode", kModes);
-    d.duration = r.number("duration");
-    return r.finish(std::move(d));
+    return json::decodeFields<DuplicateScanResult>(o, kDuplicateScanResultFields);
 }
 
 }  // namespace tc

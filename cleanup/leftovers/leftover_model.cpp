@@ -1,7 +1,7 @@
 #include "cleanup/leftovers/leftover_model.h"
 
 #include "core/format.h"
-#include "core/json_coding.h"
+#include "core/json_fields.h"
 
 #include <QHash>
 
@@ -56,6 +56,25 @@ constexpr std::array<json::EnumLabel<OrphanClassification::Kind>, 4> kClassifica
 }};
 
 constexpr qint64 kRecentSeconds = 2592000;
+
+const auto kOrphanLeftoverFields = json::fields(
+    json::field("id", &OrphanLeftover::id),
+    json::field("bundleId", &OrphanLeftover::bundleId),
+    json::field("path", &OrphanLeftover::path),
+    json::field("sizeBytes", &OrphanLeftover::sizeBytes),
+    json::field("locationType", &OrphanLeftover::locationType, json::enumeration(kLocations)),
+    json::field("lastModified", &OrphanLeftover::lastModified),
+    json::field("installStatus", &OrphanLeftover::installStatus, json::enumeration(kInstallStatuses)),
+    json::field("classification", &OrphanLeftover::classification));
+
+const auto kOrphanScanResultFields = json::fields(
+    json::field("allLeftovers", &OrphanScanResult::allLeftovers),
+    json::field("totalSize", &OrphanScanResult::totalSize),
+    json::field("scanDate", &OrphanScanResult::scanDate),
+    json::field("installedAppCount", &OrphanScanResult::installedAppCount),
+    json::field("scannedLocations", &OrphanScanResult::scannedLocations),
+    json::field("mode", &OrphanScanResult::mode, json::enumeration(kModes)),
+    json::field("unjudgedPackageSystems", &OrphanScanResult::unjudgedPackageSystems).omitEmpty());
 
 }  // namespace
 
@@ -147,31 +166,10 @@ QString OrphanLeftover::appName() const {
     return piece.left(1).toUpper() + piece.mid(1);
 }
 
-QJsonObject OrphanLeftover::toJson() const {
-    return json::Writer()
-        .set("id", id)
-        .set("bundleId", bundleId)
-        .set("path", path)
-        .set("sizeBytes", sizeBytes)
-        .setEnum("locationType", kLocations, locationType)
-        .set("lastModified", lastModified)
-        .setEnum("installStatus", kInstallStatuses, installStatus)
-        .setRecord("classification", classification)
-        .object();
-}
+QJsonObject OrphanLeftover::toJson() const { return json::encodeFields(*this, kOrphanLeftoverFields); }
 
 std::optional<OrphanLeftover> OrphanLeftover::fromJson(const QJsonObject& o) {
-    json::Reader r(o);
-    OrphanLeftover l;
-    l.id = r.string("id");
-    l.bundleId = r.string("bundleId");
-    l.path = r.string("path");
-    l.sizeBytes = r.int64("sizeBytes");
-    l.locationType = r.enumeration("locationType", kLocations);
-    l.lastModified = r.optDate("lastModified");
-    l.installStatus = r.enumeration("installStatus", kInstallStatuses);
-    l.classification = r.record<OrphanClassification>("classification");
-    return r.finish(std::move(l));
+    return json::decodeFields<OrphanLeftover>(o, kOrphanLeftoverFields);
 }
 
 // ---- LeftoverGroup
@@ -268,33 +266,10 @@ qint64 OrphanScanResult::visibleTotalSize(qint64 threshold, RecencyFilter recenc
     return sum;
 }
 
-QJsonObject OrphanScanResult::toJson() const {
-    return json::Writer()
-        .setRecords("allLeftovers", allLeftovers)
-        .set("totalSize", totalSize)
-        .set("scanDate", scanDate)
-        .set("installedAppCount", installedAppCount)
-        .set("scannedLocations", scannedLocations)
-        .setEnum("mode", kModes, mode)
-        .set("unjudgedPackageSystems", unjudgedPackageSystems.empty()
-                                           ? std::nullopt
-                                           : std::optional<std::vector<QString>>(unjudgedPackageSystems))
-        .object();
-}
+QJsonObject OrphanScanResult::toJson() const { return json::encodeFields(*this, kOrphanScanResultFields); }
 
 std::optional<OrphanScanResult> OrphanScanResult::fromJson(const QJsonObject& o) {
-    json::Reader r(o);
-    OrphanScanResult res;
-    res.allLeftovers = r.records<OrphanLeftover>("allLeftovers");
-    res.totalSize = r.int64("totalSize");
-    res.scanDate = r.date("scanDate");
-    res.installedAppCount = r.int64("installedAppCount");
-    res.scannedLocations = r.int32("scannedLocations");
-    res.mode = r.enumeration("mode", kModes);
-    res.unjudgedPackageSystems =
-        r.optValue("unjudgedPackageSystems", [](const QJsonValue& v) { return json::toList(v, json::toString); })
-            .value_or(std::vector<QString>{});
-    return r.finish(std::move(res));
+    return json::decodeFields<OrphanScanResult>(o, kOrphanScanResultFields);
 }
 
 }  // namespace tc

@@ -1,6 +1,6 @@
 #include "cleanup/leftovers/leftover_settings.h"
 
-#include "core/json_coding.h"
+#include "core/json_fields.h"
 #include "core/logger.h"
 #include "platform/defaults.h"
 #include "storage/defaults_value.h"
@@ -14,27 +14,18 @@ namespace {
 
 const QString kKey = QString::fromLatin1(LeftoverScanSettings::defaultsKey);
 
-std::optional<QStringList> stringList(const QJsonValue& v) {
-    if (!v.isArray()) return std::nullopt;
-    QStringList out;
-    for (const QJsonValue& e : v.toArray()) {
-        if (!e.isString()) return std::nullopt;
-        out.push_back(e.toString());
-    }
-    return out;
-}
-
-std::optional<std::map<QString, QStringList>> stringListMap(const QJsonValue& v) {
-    if (!v.isObject()) return std::nullopt;
-    std::map<QString, QStringList> out;
-    const QJsonObject o = v.toObject();
-    for (auto it = o.begin(); it != o.end(); ++it) {
-        auto list = stringList(it.value());
-        if (!list) return std::nullopt;
-        out.emplace(it.key(), std::move(*list));
-    }
-    return out;
-}
+const auto kLeftoverScanSettingsFields = json::fields(
+    json::field("excludedPrefixes", &LeftoverScanSettings::excludedPrefixes),
+    json::field("helperSuffixes", &LeftoverScanSettings::helperSuffixes),
+    json::field("brandVariations", &LeftoverScanSettings::brandVariations),
+    json::field("minimumSizeFilter", &LeftoverScanSettings::minimumSizeFilter,
+                json::via<MinimumSizeFilter>(
+                    [](MinimumSizeFilter f) { return QJsonValue(rawValue(f)); },
+                    [](const QJsonValue& v) { return v.isString() ? minimumSizeFilterFromRaw(v.toString()) : std::nullopt; })),
+    json::field("recencyFilter", &LeftoverScanSettings::recencyFilter,
+                json::via<RecencyFilter>(
+                    [](RecencyFilter f) { return QJsonValue(rawValue(f)); },
+                    [](const QJsonValue& v) { return v.isString() ? recencyFilterFromRaw(v.toString()) : std::nullopt; })));
 
 std::optional<QJsonObject> storedObject(const QByteArray& bytes) {
     QJsonParseError error{};
@@ -85,16 +76,15 @@ const LeftoverScanSettings& LeftoverScanSettings::defaults() {
     return d;
 }
 
-QJsonObject LeftoverScanSettings::toJson() const {
-    QJsonObject brands;
-    for (const auto& [k, v] : brandVariations) brands.insert(k, QJsonArray::fromStringList(v));
-    QJsonObject o;
-    o.insert(QStringLiteral("excludedPrefixes"), QJsonArray::fromStringList(excludedPrefixes));
-    o.insert(QStringLiteral("helperSuffixes"), QJsonArray::fromStringList(helperSuffixes));
-    o.insert(QStringLiteral("brandVariations"), brands);
-    o.insert(QStringLiteral("minimumSizeFilter"), rawValue(minimumSizeFilter));
-    o.insert(QStringLiteral("recencyFilter"), rawValue(recencyFilter));
-    return o;
+QJsonObject LeftoverScanSettings::toJson() const { return json::encodeFields(*this, kLeftoverScanSettingsFields); }
+
+LeftoverScanSettings LeftoverScanSettings::fromJson(const QJsonObject& object,
+                                                    const std::function<void(const QString&)>& unreadableField) {
+    LeftoverScanSettings s = defaults();
+    json::decodeFieldsInto(object, kLeftoverScanSettingsFields, s, [&](const QString& key) {
+        if (unreadableField) unreadableField(key);
+    });
+    return s;
 }
 
 LeftoverScanSettings LeftoverScanSettings::load(UserDefaults& store, TesmirLogger& logger) {
@@ -112,23 +102,10 @@ LeftoverScanSettings LeftoverScanSettings::load(UserDefaults& store, TesmirLogge
                        LogMetadata{{QStringLiteral("key"), kKey}});
         return s;
     }
-    auto badField = [&logger](const char* field) {
+    return fromJson(*object, [&logger](const QString& field) {
         logger.warning(LogCategory::scan, QStringLiteral("Leftover scan setting unreadable; using its default"),
-                       LogMetadata{{QStringLiteral("key"), kKey}, {QStringLiteral("field"), QString::fromLatin1(field)}});
-    };
-    if (auto v = stringList(object->value(QStringLiteral("excludedPrefixes")))) s.excludedPrefixes = *v;
-    else badField("excludedPrefixes");
-    if (auto v = stringList(object->value(QStringLiteral("helperSuffixes")))) s.helperSuffixes = *v;
-    else badField("helperSuffixes");
-    if (auto v = stringListMap(object->value(QStringLiteral("brandVariations")))) s.brandVariations = *v;
-    else badField("brandVariations");
-    const QJsonValue size = object->value(QStringLiteral("minimumSizeFilter"));
-    if (auto v = size.isString() ? minimumSizeFilterFromRaw(size.toString()) : std::nullopt) s.minimumSizeFilter = *v;
-    else badField("minimumSizeFilter");
-    const QJsonValue recency = object->value(QStringLiteral("recencyFilter"));
-    if (auto v = recency.isString() ? recencyFilterFromRaw(recency.toString()) : std::nullopt) s.recencyFilter = *v;
-    else badField("recencyFilter");
-    return s;
+                       LogMetadata{{QStringLiteral("key"), kKey}, {QStringLiteral("field"), field}});
+    });
 }
 
 void LeftoverScanSettings::save(UserDefaults& store, const Clock& clock) const {

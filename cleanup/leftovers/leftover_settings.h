@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 
 namespace tc {
@@ -44,6 +45,10 @@ struct LeftoverScanSettings {
     QStringList addedHelperSuffixes() const;
 
     QJsonObject toJson() const;
+    // The settings stored in `object`: every field that reads replaces its default; a missing or bad one keeps its
+    // default and is named to `unreadableField`.
+    static LeftoverScanSettings fromJson(const QJsonObject& object,
+                                         const std::function<void(const QString&)>& unreadableField = {});
 
     friend bool operator==(const LeftoverScanSettings&, const LeftoverScanSettings&) = default;
 };

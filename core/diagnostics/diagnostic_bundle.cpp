@@ -1,7 +1,7 @@
 #include "core/diagnostics/diagnostic_bundle.h"
 
 #include "core/diagnostics/system_info.h"
-#include "core/json_coding.h"
+#include "core/json_fields.h"
 #include "core/logger.h"
 #include "core/permissions/permission_platform.h"
 #include "platform/clock.h"
@@ -19,97 +19,63 @@ namespace {
 
 constexpr double kGiB = 1073741824.0;
 
+const auto kSystemSnapshotFields = json::fields(
+    json::field("cpuUsage", &SystemSnapshot::cpuUsage),
+    json::field("memoryPressure", &SystemSnapshot::memoryPressure),
+    json::field("storageUsedPercent", &SystemSnapshot::storageUsedPercent),
+    json::field("storageAvailableGB", &SystemSnapshot::storageAvailableGB),
+    json::field("runningAppCount", &SystemSnapshot::runningAppCount),
+    json::field("topProcesses", &SystemSnapshot::topProcesses));
+
+const auto kThresholdSnapshotFields = json::fields(
+    json::field("cpuThreshold", &ThresholdSnapshot::cpuThreshold),
+    json::field("memoryThreshold", &ThresholdSnapshot::memoryThreshold),
+    json::field("storageThreshold", &ThresholdSnapshot::storageThreshold),
+    json::field("expectedAppCount", &ThresholdSnapshot::expectedAppCount));
+
+const auto kDiagnosticBundleFields = json::fields(
+    json::field("macOSVersion", &DiagnosticBundle::macOSVersion),
+    json::field("macOSBuild", &DiagnosticBundle::macOSBuild),
+    json::field("hardwareModel", &DiagnosticBundle::hardwareModel),
+    json::field("cpuType", &DiagnosticBundle::cpuType),
+    json::field("ramGB", &DiagnosticBundle::ramGB),
+    json::field("locale", &DiagnosticBundle::locale),
+    json::field("timezone", &DiagnosticBundle::timezone),
+    json::field("tesmirVersion", &DiagnosticBundle::tesmirVersion),
+    json::field("tesmirBuild", &DiagnosticBundle::tesmirBuild),
+    json::field("activeProfileId", &DiagnosticBundle::activeProfileId),
+    json::field("activeProfileName", &DiagnosticBundle::activeProfileName),
+    json::field("grantedPermissions", &DiagnosticBundle::grantedPermissions),
+    json::field("firstLaunchDate", &DiagnosticBundle::firstLaunchDate),
+    json::field("sessionDuration", &DiagnosticBundle::sessionDuration),
+    json::field("recentLogs", &DiagnosticBundle::recentLogs),
+    json::field("recentErrors", &DiagnosticBundle::recentErrors),
+    json::field("stateSnapshots", &DiagnosticBundle::stateSnapshots),
+    json::field("logStats", &DiagnosticBundle::logStats),
+    json::field("activeInsights", &DiagnosticBundle::activeInsights),
+    json::field("currentThresholds", &DiagnosticBundle::currentThresholds),
+    json::field("systemSnapshot", &DiagnosticBundle::systemSnapshot),
+    json::field("bundleCreatedAt", &DiagnosticBundle::bundleCreatedAt),
+    json::field("bundleVersion", &DiagnosticBundle::bundleVersion));
+
 }  // namespace
 
-QJsonObject SystemSnapshot::toJson() const {
-    return json::Writer()
-        .set("cpuUsage", cpuUsage)
-        .set("memoryPressure", memoryPressure)
-        .set("storageUsedPercent", storageUsedPercent)
-        .set("storageAvailableGB", storageAvailableGB)
-        .set("runningAppCount", runningAppCount)
-        .set("topProcesses", topProcesses)
-        .object();
-}
+QJsonObject SystemSnapshot::toJson() const { return json::encodeFields(*this, kSystemSnapshotFields); }
 
 std::optional<SystemSnapshot> SystemSnapshot::fromJson(const QJsonObject& object) {
-    json::Reader r(object);
-    SystemSnapshot s{r.number("cpuUsage"),           r.number("memoryPressure"),   r.number("storageUsedPercent"),
-                     r.number("storageAvailableGB"), r.int64("runningAppCount"), r.strings("topProcesses")};
-    return r.finish(std::move(s));
+    return json::decodeFields<SystemSnapshot>(object, kSystemSnapshotFields);
 }
 
-QJsonObject ThresholdSnapshot::toJson() const {
-    return json::Writer()
-        .set("cpuThreshold", cpuThreshold)
-        .set("memoryThreshold", memoryThreshold)
-        .set("storageThreshold", storageThreshold)
-        .set("expectedAppCount", expectedAppCount)
-        .object();
-}
+QJsonObject ThresholdSnapshot::toJson() const { return json::encodeFields(*this, kThresholdSnapshotFields); }
 
 std::optional<ThresholdSnapshot> ThresholdSnapshot::fromJson(const QJsonObject& object) {
-    json::Reader r(object);
-    ThresholdSnapshot t{r.number("cpuThreshold"), r.number("memoryThreshold"), r.number("storageThreshold"),
-                        r.int64("expectedAppCount")};
-    return r.finish(std::move(t));
+    return json::decodeFields<ThresholdSnapshot>(object, kThresholdSnapshotFields);
 }
 
-QJsonObject DiagnosticBundle::toJson() const {
-    return json::Writer()
-        .set("macOSVersion", macOSVersion)
-        .set("macOSBuild", macOSBuild)
-        .set("hardwareModel", hardwareModel)
-        .set("cpuType", cpuType)
-        .set("ramGB", ramGB)
-        .set("locale", locale)
-        .set("timezone", timezone)
-        .set("tesmirVersion", tesmirVersion)
-        .set("tesmirBuild", tesmirBuild)
-        .set("activeProfileId", activeProfileId)
-        .set("activeProfileName", activeProfileName)
-        .set("grantedPermissions", grantedPermissions)
-        .set("firstLaunchDate", firstLaunchDate)
-        .set("sessionDuration", sessionDuration)
-        .setRecords("recentLogs", recentLogs)
-        .setRecords("recentErrors", recentErrors)
-        .setRecords("stateSnapshots", stateSnapshots)
-        .setRecord("logStats", logStats)
-        .set("activeInsights", activeInsights)
-        .setRecord("currentThresholds", currentThresholds)
-        .setRecord("systemSnapshot", systemSnapshot)
-        .set("bundleCreatedAt", bundleCreatedAt)
-        .set("bundleVersion", bundleVersion)
-        .object();
-}
+QJsonObject DiagnosticBundle::toJson() const { return json::encodeFields(*this, kDiagnosticBundleFields); }
 
 std::optional<DiagnosticBundle> DiagnosticBundle::fromJson(const QJsonObject& object) {
-    json::Reader r(object);
-    DiagnosticBundle b;
-    b.macOSVersion = r.string("macOSVersion");
-    b.macOSBuild = r.string("macOSBuild");
-    b.hardwareModel = r.string("hardwareModel");
-    b.cpuType = r.string("cpuType");
-    b.ramGB = r.int64("ramGB");
-    b.locale = r.string("locale");
-    b.timezone = r.string("timezone");
-    b.tesmirVersion = r.string("tesmirVersion");
-    b.tesmirBuild = r.string("tesmirBuild");
-    b.activeProfileId = r.string("activeProfileId");
-    b.activeProfileName = r.string("activeProfileName");
-    b.grantedPermissions = r.strings("grantedPermissions");
-    b.firstLaunchDate = r.optDate("firstLaunchDate");
-    b.sessionDuration = r.number("sessionDuration");
-    b.recentLogs = r.records<LogEntry>("recentLogs");
-    b.recentErrors = r.records<LogEntry>("recentErrors");
-    b.stateSnapshots = r.records<StateSnapshot>("stateSnapshots");
-    b.logStats = r.record<LogStats>("logStats");
-    b.activeInsights = r.strings("activeInsights");
-    b.currentThresholds = r.record<ThresholdSnapshot>("currentThresholds");
-    b.systemSnapshot = r.record<SystemSnapshot>("systemSnapshot");
-    b.bundleCreatedAt = r.date("bundleCreatedAt");
-    b.bundleVersion = r.string("bundleVersion");
-    return r.finish(std::move(b));
+    return json::decodeFields<DiagnosticBundle>(object, kDiagnosticBundleFields);
 }
 
 std::optional<QByteArray> DiagnosticBundle::encodeJSON() const {

@@ -1,7 +1,7 @@
 #include "diagnosis/profiles/user_profile.h"
 
 #include "core/format.h"
-#include "core/json_coding.h"
+#include "core/json_fields.h"
 #include "core/l10n.h"
 
 #include <limits>
@@ -71,6 +71,20 @@ QString profileText(const UserProfile& p, const char* suffix, const QString& fal
     if (p.isCustom && text == key) return fallback;
     return text;
 }
+
+const auto kUserProfileFields = json::fields(
+    json::field("id", &UserProfile::id),
+    json::field("name", &UserProfile::name),
+    json::field("description", &UserProfile::description),
+    json::field("icon", &UserProfile::icon),
+    json::field("expectedCacheSizeGB", &UserProfile::expectedCacheSizeGB),
+    json::field("expectedAppCount", &UserProfile::expectedAppCount),
+    json::field("ignoredFolders", &UserProfile::ignoredFolders),
+    json::field("expectedProcesses", &UserProfile::expectedProcesses),
+    json::field("normalMemoryUsagePercent", &UserProfile::normalMemoryUsagePercent),
+    json::field("expectedFreeSpaceGB", &UserProfile::expectedFreeSpaceGB),
+    json::field("expectedStartupItemCount", &UserProfile::expectedStartupItemCount),
+    json::field("isCustom", &UserProfile::isCustom));
 
 }  // namespace
 
@@ -169,39 +183,12 @@ std::optional<QString> UserProfile::cacheExceedsNote(double cacheSizeGB) const
 
 QJsonObject UserProfile::toJson() const
 {
-    return json::Writer()
-        .set("id", id)
-        .set("name", name)
-        .set("description", description)
-        .set("icon", icon)
-        .set("expectedCacheSizeGB", expectedCacheSizeGB)
-        .set("expectedAppCount", expectedAppCount)
-        .set("ignoredFolders", ignoredFolders)
-        .set("expectedProcesses", expectedProcesses)
-        .set("normalMemoryUsagePercent", normalMemoryUsagePercent)
-        .set("expectedFreeSpaceGB", expectedFreeSpaceGB)
-        .set("expectedStartupItemCount", expectedStartupItemCount)
-        .set("isCustom", isCustom)
-        .object();
+    return json::encodeFields(*this, kUserProfileFields);
 }
 
 std::optional<UserProfile> UserProfile::fromJson(const QJsonObject& object)
 {
-    json::Reader r(object);
-    UserProfile p;
-    p.id = r.string("id");
-    p.name = r.string("name");
-    p.description = r.string("description");
-    p.icon = r.string("icon");
-    p.expectedCacheSizeGB = r.number("expectedCacheSizeGB");
-    p.expectedAppCount = r.int64("expectedAppCount");
-    for (const QString& s : r.strings("ignoredFolders")) p.ignoredFolders.append(s);
-    for (const QString& s : r.strings("expectedProcesses")) p.expectedProcesses.append(s);
-    p.normalMemoryUsagePercent = r.number("normalMemoryUsagePercent");
-    p.expectedFreeSpaceGB = r.optNumber("expectedFreeSpaceGB");
-    p.expectedStartupItemCount = r.optInt64("expectedStartupItemCount");
-    p.isCustom = r.boolean("isCustom");
-    return r.finish(std::move(p));
+    return json::decodeFields<UserProfile>(object, kUserProfileFields);
 }
 
 }  // namespace tc

@@ -1,6 +1,6 @@
 #include "storage/disk_usage/disk_usage_report.h"
 
-#include "core/json_coding.h"
+#include "core/json_fields.h"
 
 #include <QJsonArray>
 
@@ -23,6 +23,18 @@ std::optional<DiskCategory> categoryValue(const QJsonValue& v) {
     return diskCategoryFromRaw(v.toString());
 }
 
+QJsonValue categoryJson(DiskCategory category) { return rawValue(category); }
+
+// Sizes per category as one array alternating raw value and byte count.
+QJsonValue encodeCategories(const std::map<DiskCategory, qint64>& categories) {
+    QJsonArray pairs;
+    for (const auto& [category, bytes] : categories) {
+        pairs.append(rawValue(category));
+        pairs.append(QJsonValue(bytes));
+    }
+    return pairs;
+}
+
 std::optional<std::map<DiskCategory, qint64>> decodeCategories(const QJsonValue& v) {
     if (!v.isArray()) return std::nullopt;
     const QJsonArray array = v.toArray();
@@ -37,69 +49,36 @@ std::optional<std::map<DiskCategory, qint64>> decodeCategories(const QJsonValue&
     return out;
 }
 
-std::optional<std::vector<DiskUsageEntry>> decodeEntries(const QJsonValue& v) {
-    return json::toList(v, json::toRecord<DiskUsageEntry>);
-}
+const auto kDiskUsageEntryFields = json::fields(
+    json::field("path", &DiskUsageEntry::path),
+    json::field("name", &DiskUsageEntry::name),
+    json::field("sizeBytes", &DiskUsageEntry::sizeBytes),
+    json::field("isDirectory", &DiskUsageEntry::isDirectory),
+    json::field("category", &DiskUsageEntry::category, json::via<DiskCategory>(categoryJson, categoryValue)));
 
-QJsonArray encodeEntries(const std::vector<DiskUsageEntry>& entries) {
-    QJsonArray array;
-    for (const auto& e : entries) array.append(e.toJson());
-    return array;
-}
+const auto kDiskUsageReportFields = json::fields(
+    json::field("totalBytes", &DiskUsageReport::totalBytes),
+    json::field("freeBytes", &DiskUsageReport::freeBytes),
+    json::field("scannedBytes", &DiskUsageReport::scannedBytes),
+    json::field("categories", &DiskUsageReport::categories,
+                json::via<std::map<DiskCategory, qint64>>(encodeCategories, decodeCategories)),
+    json::field("topFolders", &DiskUsageReport::topFolders),
+    json::field("topFiles", &DiskUsageReport::topFiles),
+    json::field("hadFullDiskAccess", &DiskUsageReport::hadFullDiskAccess),
+    json::field("finishedAt", &DiskUsageReport::finishedAt));
 
 }  // namespace
 
-QJsonObject DiskUsageEntry::toJson() const {
-    return json::Writer()
-        .set(QStringLiteral("path"), path)
-        .set(QStringLiteral("name"), name)
-        .set(QStringLiteral("sizeBytes"), sizeBytes)
-        .set(QStringLiteral("isDirectory"), isDirectory)
-        .set(QStringLiteral("category"), rawValue(category))
-        .object();
-}
+QJsonObject DiskUsageEntry::toJson() const { return json::encodeFields(*this, kDiskUsageEntryFields); }
 
 std::optional<DiskUsageEntry> DiskUsageEntry::fromJson(const QJsonObject& object) {
-    json::Reader r(object);
-    DiskUsageEntry e;
-    e.path = r.string(QStringLiteral("path"));
-    e.name = r.string(QStringLiteral("name"));
-    e.sizeBytes = r.int64(QStringLiteral("sizeBytes"));
-    e.isDirectory = r.boolean(QStringLiteral("isDirectory"));
-    e.category = r.value(QStringLiteral("category"), categoryValue);
-    return r.finish(std::move(e));
+    return json::decodeFields<DiskUsageEntry>(object, kDiskUsageEntryFields);
 }
 
-QJsonObject DiskUsageReport::toJson() const {
-    QJsonArray pairs;
-    for (const auto& [category, bytes] : categories) {
-        pairs.append(rawValue(category));
-        pairs.append(QJsonValue(bytes));
-    }
-    return json::Writer()
-        .set(QStringLiteral("totalBytes"), totalBytes)
-        .set(QStringLiteral("freeBytes"), freeBytes)
-        .set(QStringLiteral("scannedBytes"), scannedBytes)
-        .set(QStringLiteral("categories"), pairs)
-        .set(QStringLiteral("topFolders"), encodeEntries(topFolders))
-        .set(QStringLiteral("topFiles"), encodeEntries(topFiles))
-        .set(QStringLiteral("hadFullDiskAccess"), hadFullDiskAccess)
-        .set(QStringLiteral("finishedAt"), finishedAt)
-        .object();
-}
+QJsonObject DiskUsageReport::toJson() const { return json::encodeFields(*this, kDiskUsageReportFields); }
 
 std::optional<DiskUsageReport> DiskUsageReport::fromJson(const QJsonObject& object) {
-    json::Reader r(object);
-    DiskUsageReport report;
-    report.totalBytes = r.int64(QStringLiteral("totalBytes"));
-    report.freeBytes = r.int64(QStringLiteral("freeBytes"));
-    report.scannedBytes = r.int64(QStringLiteral("scannedBytes"));
-    report.categories = r.value(QStringLiteral("categories"), decodeCategories);
-    report.topFolders = r.value(QStringLiteral("topFolders"), decodeEntries);
-    report.topFiles = r.value(QStringLiteral("topFiles"), decodeEntries);
-    report.hadFullDiskAccess = r.boolean(QStringLiteral("hadFullDiskAccess"));
-    report.finishedAt = r.date(QStringLiteral("finishedAt"));
-    return r.finish(std::move(report));
+    return json::decodeFields<DiskUsageReport>(object, kDiskUsageReportFields);
 }
 
 DiskUsageReport removingEntry(const DiskUsageReport& report, const DiskUsageEntry& entry) {

@@ -1,65 +1,47 @@
 #include "storage/growth/growth_report.h"
 
-#include "core/json_coding.h"
+#include "core/json_fields.h"
 
 #include <QJsonArray>
 
 namespace tc {
 
-QJsonObject GrowthReport::Bucket::toJson() const {
-    return json::Writer()
-        .set(QStringLiteral("id"), id)
-        .set(QStringLiteral("name"), name)
-        .set(QStringLiteral("sizeBytes"), sizeBytes)
-        .object();
-}
+namespace {
+
+const auto kBucketFields = json::fields(
+    json::field("id", &GrowthReport::Bucket::id),
+    json::field("name", &GrowthReport::Bucket::name),
+    json::field("sizeBytes", &GrowthReport::Bucket::sizeBytes));
+
+const auto kTopFileFields = json::fields(
+    json::field("path", &GrowthReport::TopFile::path),
+    json::field("sizeBytes", &GrowthReport::TopFile::sizeBytes),
+    json::field("isDirectory", &GrowthReport::TopFile::isDirectory));
+
+const auto kGrowthReportFields = json::fields(
+    json::field("buckets", &GrowthReport::buckets),
+    json::field("topFiles", &GrowthReport::topFiles),
+    json::field("scannedAt", &GrowthReport::scannedAt),
+    json::field("schemaVersion", &GrowthReport::schemaVersion));
+
+}  // namespace
+
+QJsonObject GrowthReport::Bucket::toJson() const { return json::encodeFields(*this, kBucketFields); }
 
 std::optional<GrowthReport::Bucket> GrowthReport::Bucket::fromJson(const QJsonObject& o) {
-    json::Reader r(o);
-    Bucket b{r.string(QStringLiteral("id")), r.string(QStringLiteral("name")), r.int64(QStringLiteral("sizeBytes"))};
-    return r.finish(std::move(b));
+    return json::decodeFields<GrowthReport::Bucket>(o, kBucketFields);
 }
 
-QJsonObject GrowthReport::TopFile::toJson() const {
-    return json::Writer()
-        .set(QStringLiteral("path"), path)
-        .set(QStringLiteral("sizeBytes"), sizeBytes)
-        .set(QStringLiteral("isDirectory"), isDirectory)
-        .object();
-}
+QJsonObject GrowthReport::TopFile::toJson() const { return json::encodeFields(*this, kTopFileFields); }
 
 std::optional<GrowthReport::TopFile> GrowthReport::TopFile::fromJson(const QJsonObject& o) {
-    json::Reader r(o);
-    TopFile f{r.string(QStringLiteral("path")), r.int64(QStringLiteral("sizeBytes")),
-              r.boolean(QStringLiteral("isDirectory"))};
-    return r.finish(std::move(f));
+    return json::decodeFields<GrowthReport::TopFile>(o, kTopFileFields);
 }
 
-QJsonObject GrowthReport::toJson() const {
-    QJsonObject files;
-    for (const auto& [id, list] : topFiles) {
-        QJsonArray array;
-        for (const auto& f : list) array.append(f.toJson());
-        files.insert(id, array);
-    }
-    return json::Writer()
-        .setRecords(QStringLiteral("buckets"), buckets)
-        .set(QStringLiteral("topFiles"), files)
-        .set(QStringLiteral("scannedAt"), scannedAt)
-        .set(QStringLiteral("schemaVersion"), schemaVersion)
-        .object();
-}
+QJsonObject GrowthReport::toJson() const { return json::encodeFields(*this, kGrowthReportFields); }
 
 std::optional<GrowthReport> GrowthReport::fromJson(const QJsonObject& o) {
-    json::Reader r(o);
-    GrowthReport report;
-    report.buckets = r.records<Bucket>(QStringLiteral("buckets"));
-    report.topFiles = r.value(QStringLiteral("topFiles"), [](const QJsonValue& v) {
-        return json::toMap(v, [](const QJsonValue& list) { return json::toList(list, json::toRecord<TopFile>); });
-    });
-    report.scannedAt = r.date(QStringLiteral("scannedAt"));
-    report.schemaVersion = r.optInt64(QStringLiteral("schemaVersion"));
-    return r.finish(std::move(report));
+    return json::decodeFields<GrowthReport>(o, kGrowthReportFields);
 }
 
 GrowthReport makeGrowthReport(const std::vector<StorageCategory>& categories, const CategoryTopFiles& topFiles,

@@ -1,6 +1,6 @@
 #include "storage/volumes/volume_info.h"
 
-#include "core/json_coding.h"
+#include "core/json_fields.h"
 
 #include <QCollator>
 #include <QJsonArray>
@@ -9,50 +9,36 @@
 
 namespace tc {
 
-QJsonObject VolumeInfo::toJson() const {
-    return json::Writer()
-        .set(QStringLiteral("id"), id)
-        .set(QStringLiteral("name"), name)
-        .set(QStringLiteral("path"), path)
-        .set(QStringLiteral("isInternal"), isInternal)
-        .set(QStringLiteral("isRemovable"), isRemovable)
-        .set(QStringLiteral("isEjectable"), isEjectable)
-        .set(QStringLiteral("isReadOnly"), isReadOnly)
-        .set(QStringLiteral("totalBytes"), totalBytes)
-        .set(QStringLiteral("freeBytes"), freeBytes)
-        .object();
-}
+namespace {
+
+const auto kVolumeInfoFields = json::fields(
+    json::field("id", &VolumeInfo::id),
+    json::field("name", &VolumeInfo::name),
+    json::field("path", &VolumeInfo::path),
+    json::field("isInternal", &VolumeInfo::isInternal),
+    json::field("isRemovable", &VolumeInfo::isRemovable),
+    json::field("isEjectable", &VolumeInfo::isEjectable),
+    json::field("isReadOnly", &VolumeInfo::isReadOnly),
+    json::field("totalBytes", &VolumeInfo::totalBytes),
+    json::field("freeBytes", &VolumeInfo::freeBytes));
+
+const auto kVolumesReportFields = json::fields(
+    json::field("volumes", &VolumesReport::volumes),
+    json::field("scannedAt", &VolumesReport::scannedAt),
+    json::field("schemaVersion", &VolumesReport::schemaVersion));
+
+}  // namespace
+
+QJsonObject VolumeInfo::toJson() const { return json::encodeFields(*this, kVolumeInfoFields); }
 
 std::optional<VolumeInfo> VolumeInfo::fromJson(const QJsonObject& object) {
-    json::Reader r(object);
-    VolumeInfo v;
-    v.id = r.string(QStringLiteral("id"));
-    v.name = r.string(QStringLiteral("name"));
-    v.path = r.string(QStringLiteral("path"));
-    v.isInternal = r.boolean(QStringLiteral("isInternal"));
-    v.isRemovable = r.boolean(QStringLiteral("isRemovable"));
-    v.isEjectable = r.boolean(QStringLiteral("isEjectable"));
-    v.isReadOnly = r.boolean(QStringLiteral("isReadOnly"));
-    v.totalBytes = r.int64(QStringLiteral("totalBytes"));
-    v.freeBytes = r.int64(QStringLiteral("freeBytes"));
-    return r.finish(std::move(v));
+    return json::decodeFields<VolumeInfo>(object, kVolumeInfoFields);
 }
 
-QJsonObject VolumesReport::toJson() const {
-    return json::Writer()
-        .setRecords(QStringLiteral("volumes"), volumes)
-        .set(QStringLiteral("scannedAt"), scannedAt)
-        .set(QStringLiteral("schemaVersion"), schemaVersion)
-        .object();
-}
+QJsonObject VolumesReport::toJson() const { return json::encodeFields(*this, kVolumesReportFields); }
 
 std::optional<VolumesReport> VolumesReport::fromJson(const QJsonObject& object) {
-    json::Reader r(object);
-    VolumesReport report;
-    report.volumes = r.records<VolumeInfo>(QStringLiteral("volumes"));
-    report.scannedAt = r.date(QStringLiteral("scannedAt"));
-    report.schemaVersion = r.optInt64(QStringLiteral("schemaVersion"));
-    return r.finish(std::move(report));
+    return json::decodeFields<VolumesReport>(object, kVolumesReportFields);
 }
 
 QString volumeReportId(const QString& volumeId) {

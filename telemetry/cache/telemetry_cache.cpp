@@ -1,29 +1,27 @@
 #include "telemetry/cache/telemetry_cache.h"
 
-#include "core/json_coding.h"
+#include "core/json_fields.h"
 #include "core/reports.h"
 
 namespace tc::TelemetryCache {
 
-QJsonObject Snapshot::toJson() const {
-    return json::Writer()
-        .setRecord("cpu", cpu)
-        .setRecord("memory", memory)
-        .setRecord("network", network)
-        .setRecord("apps", apps)
-        .setRecord("energy", energy)
-        .setRecord("battery", battery)
-        .setRecord("startup", startup)
-        .object();
-}
+namespace {
+
+const auto kSnapshotFields = json::fields(
+    json::field("cpu", &Snapshot::cpu),
+    json::field("memory", &Snapshot::memory),
+    json::field("network", &Snapshot::network),
+    json::field("apps", &Snapshot::apps),
+    json::field("energy", &Snapshot::energy),
+    json::field("battery", &Snapshot::battery),
+    json::field("startup", &Snapshot::startup));
+
+}  // namespace
+
+QJsonObject Snapshot::toJson() const { return json::encodeFields(*this, kSnapshotFields); }
 
 std::optional<Snapshot> Snapshot::fromJson(const QJsonObject& object) {
-    json::Reader r(object);
-    Snapshot s{r.optRecord<CPUTelemetry>("cpu"),       r.optRecord<MemoryTelemetry>("memory"),
-               r.optRecord<NetworkTelemetry>("network"), r.optRecord<AppsTelemetry>("apps"),
-               r.optRecord<EnergyTelemetry>("energy"),   r.optRecord<BatteryTelemetry>("battery"),
-               r.optRecord<StartupTelemetry>("startup")};
-    return r.finish(std::move(s));
+    return json::decodeFields<Snapshot>(object, kSnapshotFields);
 }
 
 void save(const ReportsFolder& folder, const std::map<Domain, TelemetrySnapshot>& snapshots) {

@@ -1,6 +1,6 @@
 // JSON forms of the telemetry records.
 
-#include "core/json_coding.h"
+#include "core/json_fields.h"
 #include "telemetry/records/process_records.h"
 #include "telemetry/records/snapshot_records.h"
 #include "telemetry/records/thermal_records.h"
@@ -41,330 +41,239 @@ constexpr std::array<json::EnumLabel<MemoryPressureLevel>, 3> kPressureLevels{{
     {MemoryPressureLevel::critical, "critical"},
 }};
 
-template <class T>
-QJsonArray arrayOf(const std::vector<T>& list)
-{
-    QJsonArray array;
-    for (const auto& element : list)
-        array.append(element.toJson());
-    return array;
-}
+const auto kProcessUsageFields = json::fields(
+    json::field("id", &ProcessUsage::id).writeOnly(),
+    json::field("pid", &ProcessUsage::pid),
+    json::field("name", &ProcessUsage::name),
+    json::field("value", &ProcessUsage::value),
+    json::field("unit", &ProcessUsage::unit),
+    json::field("unavailableReason", &ProcessUsage::unavailableReason),
+    json::field("processType", &ProcessUsage::processType, json::enumeration(kProcessTypes)));
+
+const auto kRunningAppFields = json::fields(
+    json::field("id", &RunningApp::id).writeOnly(),
+    json::field("name", &RunningApp::name),
+    json::field("bundleIdentifier", &RunningApp::bundleIdentifier),
+    json::field("pid", &RunningApp::pid),
+    json::field("lastActivationDate", &RunningApp::lastActivationDate),
+    json::field("launchDate", &RunningApp::launchDate),
+    json::field("isActive", &RunningApp::isActive));
+
+const auto kStartupItemFields = json::fields(
+    json::field("id", &StartupItem::id).writeOnly(),
+    json::field("name", &StartupItem::name),
+    json::field("path", &StartupItem::path),
+    json::field("bundleIdentifier", &StartupItem::bundleIdentifier),
+    json::field("isEnabled", &StartupItem::isEnabled),
+    json::field("source", &StartupItem::source, json::enumeration(kStartupSources)),
+    json::field("canToggle", &StartupItem::canToggle));
+
+const auto kThermalSensorFields = json::fields(
+    json::field("id", &ThermalSensor::id),
+    json::field("name", &ThermalSensor::name),
+    json::field("temperature", &ThermalSensor::temperature),
+    json::field("category", &ThermalSensor::category, json::enumeration(kSensorCategories)));
+
+const auto kThermalTelemetryFields = json::fields(
+    json::field("isAvailable", &ThermalTelemetry::isAvailable),
+    json::field("sensors", &ThermalTelemetry::sensors),
+    json::field("unavailableReason", &ThermalTelemetry::unavailableReason),
+    json::field("chipInfo", &ThermalTelemetry::chipInfo));
+
+const auto kMemoryUnavailableReasonsFields = json::fields(
+    json::field("compressed", &MemoryUnavailableReasons::compressed),
+    json::field("swapUsed", &MemoryUnavailableReasons::swapUsed),
+    json::field("pressure", &MemoryUnavailableReasons::pressure),
+    json::field("perProcess", &MemoryUnavailableReasons::perProcess),
+    json::field("usage", &MemoryUnavailableReasons::usage));
+
+const auto kMemoryTelemetryFields = json::fields(
+    json::field("totalBytes", &MemoryTelemetry::totalBytes),
+    json::field("freeBytes", &MemoryTelemetry::freeBytes),
+    json::field("usedBytes", &MemoryTelemetry::usedBytes),
+    json::field("topProcesses", &MemoryTelemetry::topProcesses),
+    json::field("compressedBytes", &MemoryTelemetry::compressedBytes),
+    json::field("swapUsedBytes", &MemoryTelemetry::swapUsedBytes),
+    json::field("pressureLevel", &MemoryTelemetry::pressureLevel, json::enumeration(kPressureLevels)),
+    json::field("unavailableReasons", &MemoryTelemetry::unavailableReasons));
+
+const auto kCPUTelemetryFields = json::fields(
+    json::field("load1", &CPUTelemetry::load1),
+    json::field("load5", &CPUTelemetry::load5),
+    json::field("load15", &CPUTelemetry::load15),
+    json::field("coreCount", &CPUTelemetry::coreCount),
+    json::field("topProcesses", &CPUTelemetry::topProcesses));
+
+const auto kNetworkTelemetryFields = json::fields(
+    json::field("downRateBytesPerSec", &NetworkTelemetry::downRateBytesPerSec),
+    json::field("upRateBytesPerSec", &NetworkTelemetry::upRateBytesPerSec),
+    json::field("totalReceivedBytes", &NetworkTelemetry::totalReceivedBytes),
+    json::field("totalSentBytes", &NetworkTelemetry::totalSentBytes),
+    json::field("peakDownRate", &NetworkTelemetry::peakDownRate),
+    json::field("peakUpRate", &NetworkTelemetry::peakUpRate));
+
+const auto kAppsTelemetryFields = json::fields(json::field("runningApps", &AppsTelemetry::runningApps));
+
+const auto kEnergyTelemetryFields = json::fields(
+    json::field("isAvailable", &EnergyTelemetry::isAvailable),
+    json::field("thermalData", &EnergyTelemetry::thermalData),
+    json::field("detail", &EnergyTelemetry::detail));
+
+const auto kBatteryTelemetryFields = json::fields(
+    json::field("isAvailable", &BatteryTelemetry::isAvailable),
+    json::field("currentCapacity", &BatteryTelemetry::currentCapacity),
+    json::field("maxCapacity", &BatteryTelemetry::maxCapacity),
+    json::field("designCapacity", &BatteryTelemetry::designCapacity),
+    json::field("capacityUnit", &BatteryTelemetry::capacityUnit),
+    json::field("cycleCount", &BatteryTelemetry::cycleCount),
+    json::field("healthPercentage", &BatteryTelemetry::healthPercentage),
+    json::field("isCharging", &BatteryTelemetry::isCharging),
+    json::field("isPluggedIn", &BatteryTelemetry::isPluggedIn),
+    json::field("timeToEmpty", &BatteryTelemetry::timeToEmpty),
+    json::field("timeToFull", &BatteryTelemetry::timeToFull),
+    json::field("unavailableReason", &BatteryTelemetry::unavailableReason));
+
+const auto kStartupTelemetryFields = json::fields(
+    json::field("items", &StartupTelemetry::items),
+    json::field("isAvailable", &StartupTelemetry::isAvailable),
+    json::field("unavailableReason", &StartupTelemetry::unavailableReason));
 
 }  // namespace
 
-// ---- Part of the process, application and startup-item records --------------------------------
+// ---- Process, application and startup-item records ----------------------------------------------
 
 QJsonObject ProcessUsage::toJson() const
 {
-    return json::Writer()
-        .set("id", id)
-        .set("pid", pid)
-        .set("name", name)
-        .set("value", value)
-        .set("unit", unit)
-        .set("unavailableReason", unavailableReason)
-        .setEnum("processType", kProcessTypes, processType)
-        .object();
+    return json::encodeFields(*this, kProcessUsageFields);
 }
 
 std::optional<ProcessUsage> ProcessUsage::fromJson(const QJsonObject& object)
 {
-    json::Reader r(object);
-    ProcessUsage p;
-    p.pid = r.int32("pid");
-    p.name = r.string("name");
-    p.value = r.optNumber("value");
-    p.unit = r.string("unit");
-    p.unavailableReason = r.optString("unavailableReason");
-    p.processType = r.enumeration("processType", kProcessTypes);
-    return r.finish(std::move(p));
+    return json::decodeFields<ProcessUsage>(object, kProcessUsageFields);
 }
 
 QJsonObject RunningApp::toJson() const
 {
-    return json::Writer()
-        .set("id", id)
-        .set("name", name)
-        .set("bundleIdentifier", bundleIdentifier)
-        .set("pid", pid)
-        .set("lastActivationDate", lastActivationDate)
-        .set("launchDate", launchDate)
-        .set("isActive", isActive)
-        .object();
+    return json::encodeFields(*this, kRunningAppFields);
 }
 
 std::optional<RunningApp> RunningApp::fromJson(const QJsonObject& object)
 {
-    json::Reader r(object);
-    RunningApp a;
-    a.name = r.string("name");
-    a.bundleIdentifier = r.optString("bundleIdentifier");
-    a.pid = r.optInt32("pid");
-    a.lastActivationDate = r.optDate("lastActivationDate");
-    a.launchDate = r.optDate("launchDate");
-    a.isActive = r.boolean("isActive");
-    return r.finish(std::move(a));
+    return json::decodeFields<RunningApp>(object, kRunningAppFields);
 }
 
 QJsonObject StartupItem::toJson() const
 {
-    return json::Writer()
-        .set("id", id)
-        .set("name", name)
-        .set("path", path)
-        .set("bundleIdentifier", bundleIdentifier)
-        .set("isEnabled", isEnabled)
-        .setEnum("source", kStartupSources, source)
-        .set("canToggle", canToggle)
-        .object();
+    return json::encodeFields(*this, kStartupItemFields);
 }
 
 std::optional<StartupItem> StartupItem::fromJson(const QJsonObject& object)
 {
-    json::Reader r(object);
-    StartupItem i;
-    i.name = r.string("name");
-    i.path = r.optString("path");
-    i.bundleIdentifier = r.optString("bundleIdentifier");
-    i.isEnabled = r.boolean("isEnabled");
-    i.source = r.enumeration("source", kStartupSources);
-    i.canToggle = r.boolean("canToggle");
-    return r.finish(std::move(i));
+    return json::decodeFields<StartupItem>(object, kStartupItemFields);
 }
 
 // ---- Thermal records ---------------------------------------------------------------------------
 
 QJsonObject ThermalSensor::toJson() const
 {
-    return json::Writer()
-        .set("id", id)
-        .set("name", name)
-        .set("temperature", temperature)
-        .setEnum("category", kSensorCategories, category)
-        .object();
+    return json::encodeFields(*this, kThermalSensorFields);
 }
 
 std::optional<ThermalSensor> ThermalSensor::fromJson(const QJsonObject& object)
 {
-    json::Reader r(object);
-    ThermalSensor s;
-    s.id = r.string("id");
-    s.name = r.string("name");
-    s.temperature = r.number("temperature");
-    s.category = r.enumeration("category", kSensorCategories);
-    return r.finish(std::move(s));
+    return json::decodeFields<ThermalSensor>(object, kThermalSensorFields);
 }
 
 QJsonObject ThermalTelemetry::toJson() const
 {
-    return json::Writer()
-        .set("isAvailable", isAvailable)
-        .set("sensors", arrayOf(sensors))
-        .set("unavailableReason", unavailableReason)
-        .set("chipInfo", chipInfo)
-        .object();
+    return json::encodeFields(*this, kThermalTelemetryFields);
 }
 
 std::optional<ThermalTelemetry> ThermalTelemetry::fromJson(const QJsonObject& object)
 {
-    json::Reader r(object);
-    ThermalTelemetry t;
-    t.isAvailable = r.boolean("isAvailable");
-    t.sensors = r.records<ThermalSensor>("sensors");
-    t.unavailableReason = r.optString("unavailableReason");
-    t.chipInfo = r.optString("chipInfo");
-    return r.finish(std::move(t));
+    return json::decodeFields<ThermalTelemetry>(object, kThermalTelemetryFields);
 }
 
 // ---- Snapshot payloads -------------------------------------------------------------------------
 
 QJsonObject MemoryUnavailableReasons::toJson() const
 {
-    return json::Writer()
-        .set("compressed", compressed)
-        .set("swapUsed", swapUsed)
-        .set("pressure", pressure)
-        .set("perProcess", perProcess)
-        .set("usage", usage)
-        .object();
+    return json::encodeFields(*this, kMemoryUnavailableReasonsFields);
 }
 
 std::optional<MemoryUnavailableReasons> MemoryUnavailableReasons::fromJson(const QJsonObject& object)
 {
-    json::Reader r(object);
-    MemoryUnavailableReasons m;
-    m.compressed = r.optString("compressed");
-    m.swapUsed = r.optString("swapUsed");
-    m.pressure = r.optString("pressure");
-    m.perProcess = r.optString("perProcess");
-    m.usage = r.optString("usage");
-    return r.finish(std::move(m));
+    return json::decodeFields<MemoryUnavailableReasons>(object, kMemoryUnavailableReasonsFields);
 }
 
 QJsonObject MemoryTelemetry::toJson() const
 {
-    return json::Writer()
-        .set("totalBytes", totalBytes)
-        .set("freeBytes", freeBytes)
-        .set("usedBytes", usedBytes)
-        .set("topProcesses", arrayOf(topProcesses))
-        .set("compressedBytes", compressedBytes)
-        .set("swapUsedBytes", swapUsedBytes)
-        .setEnum("pressureLevel", kPressureLevels, pressureLevel)
-        .set("unavailableReasons", unavailableReasons.toJson())
-        .object();
+    return json::encodeFields(*this, kMemoryTelemetryFields);
 }
 
 std::optional<MemoryTelemetry> MemoryTelemetry::fromJson(const QJsonObject& object)
 {
-    json::Reader r(object);
-    MemoryTelemetry m;
-    m.totalBytes = r.int64("totalBytes");
-    m.freeBytes = r.int64("freeBytes");
-    m.usedBytes = r.int64("usedBytes");
-    m.topProcesses = r.records<ProcessUsage>("topProcesses");
-    m.compressedBytes = r.optInt64("compressedBytes");
-    m.swapUsedBytes = r.optInt64("swapUsedBytes");
-    m.pressureLevel = r.optEnumeration("pressureLevel", kPressureLevels);
-    m.unavailableReasons = r.record<MemoryUnavailableReasons>("unavailableReasons");
-    return r.finish(std::move(m));
+    return json::decodeFields<MemoryTelemetry>(object, kMemoryTelemetryFields);
 }
 
 QJsonObject CPUTelemetry::toJson() const
 {
-    return json::Writer()
-        .set("load1", load1)
-        .set("load5", load5)
-        .set("load15", load15)
-        .set("coreCount", coreCount)
-        .set("topProcesses", arrayOf(topProcesses))
-        .object();
+    return json::encodeFields(*this, kCPUTelemetryFields);
 }
 
 std::optional<CPUTelemetry> CPUTelemetry::fromJson(const QJsonObject& object)
 {
-    json::Reader r(object);
-    CPUTelemetry c;
-    c.load1 = r.number("load1");
-    c.load5 = r.number("load5");
-    c.load15 = r.number("load15");
-    c.coreCount = r.int64("coreCount");
-    c.topProcesses = r.records<ProcessUsage>("topProcesses");
-    return r.finish(std::move(c));
+    return json::decodeFields<CPUTelemetry>(object, kCPUTelemetryFields);
 }
 
 QJsonObject NetworkTelemetry::toJson() const
 {
-    return json::Writer()
-        .set("downRateBytesPerSec", downRateBytesPerSec)
-        .set("upRateBytesPerSec", upRateBytesPerSec)
-        .set("totalReceivedBytes", totalReceivedBytes)
-        .set("totalSentBytes", totalSentBytes)
-        .set("peakDownRate", peakDownRate)
-        .set("peakUpRate", peakUpRate)
-        .object();
+    return json::encodeFields(*this, kNetworkTelemetryFields);
 }
 
 std::optional<NetworkTelemetry> NetworkTelemetry::fromJson(const QJsonObject& object)
 {
-    json::Reader r(object);
-    NetworkTelemetry n;
-    n.downRateBytesPerSec = r.number("downRateBytesPerSec");
-    n.upRateBytesPerSec = r.number("upRateBytesPerSec");
-    n.totalReceivedBytes = r.optNumber("totalReceivedBytes");
-    n.totalSentBytes = r.optNumber("totalSentBytes");
-    n.peakDownRate = r.optNumber("peakDownRate");
-    n.peakUpRate = r.optNumber("peakUpRate");
-    return r.finish(std::move(n));
+    return json::decodeFields<NetworkTelemetry>(object, kNetworkTelemetryFields);
 }
 
 QJsonObject AppsTelemetry::toJson() const
 {
-    return json::Writer().set("runningApps", arrayOf(runningApps)).object();
+    return json::encodeFields(*this, kAppsTelemetryFields);
 }
 
 std::optional<AppsTelemetry> AppsTelemetry::fromJson(const QJsonObject& object)
 {
-    json::Reader r(object);
-    AppsTelemetry a;
-    a.runningApps = r.records<RunningApp>("runningApps");
-    return r.finish(std::move(a));
+    return json::decodeFields<AppsTelemetry>(object, kAppsTelemetryFields);
 }
 
 QJsonObject EnergyTelemetry::toJson() const
 {
-    json::Writer w;
-    w.set("isAvailable", isAvailable);
-    if (thermalData)
-        w.set("thermalData", thermalData->toJson());
-    w.set("detail", detail);
-    return w.object();
+    return json::encodeFields(*this, kEnergyTelemetryFields);
 }
 
 std::optional<EnergyTelemetry> EnergyTelemetry::fromJson(const QJsonObject& object)
 {
-    json::Reader r(object);
-    EnergyTelemetry e;
-    e.isAvailable = r.boolean("isAvailable");
-    e.thermalData = r.optRecord<ThermalTelemetry>("thermalData");
-    e.detail = r.string("detail");
-    return r.finish(std::move(e));
+    return json::decodeFields<EnergyTelemetry>(object, kEnergyTelemetryFields);
 }
 
 QJsonObject BatteryTelemetry::toJson() const
 {
-    return json::Writer()
-        .set("isAvailable", isAvailable)
-        .set("currentCapacity", currentCapacity)
-        .set("maxCapacity", maxCapacity)
-        .set("designCapacity", designCapacity)
-        .set("capacityUnit", capacityUnit)
-        .set("cycleCount", cycleCount)
-        .set("healthPercentage", healthPercentage)
-        .set("isCharging", isCharging)
-        .set("isPluggedIn", isPluggedIn)
-        .set("timeToEmpty", timeToEmpty)
-        .set("timeToFull", timeToFull)
-        .set("unavailableReason", unavailableReason)
-        .object();
+    return json::encodeFields(*this, kBatteryTelemetryFields);
 }
 
 std::optional<BatteryTelemetry> BatteryTelemetry::fromJson(const QJsonObject& object)
 {
-    json::Reader r(object);
-    BatteryTelemetry b;
-    b.isAvailable = r.boolean("isAvailable");
-    b.currentCapacity = r.optInt64("currentCapacity");
-    b.maxCapacity = r.optInt64("maxCapacity");
-    b.designCapacity = r.optInt64("designCapacity");
-    b.capacityUnit = r.optString("capacityUnit");
-    b.cycleCount = r.optInt64("cycleCount");
-    b.healthPercentage = r.optInt64("healthPercentage");
-    b.isCharging = r.boolean("isCharging");
-    b.isPluggedIn = r.boolean("isPluggedIn");
-    b.timeToEmpty = r.optInt64("timeToEmpty");
-    b.timeToFull = r.optInt64("timeToFull");
-    b.unavailableReason = r.optString("unavailableReason");
-    return r.finish(std::move(b));
+    return json::decodeFields<BatteryTelemetry>(object, kBatteryTelemetryFields);
 }
 
 QJsonObject StartupTelemetry::toJson() const
 {
-    return json::Writer()
-        .set("items", arrayOf(items))
-        .set("isAvailable", isAvailable)
-        .set("unavailableReason", unavailableReason)
-        .object();
+    return json::encodeFields(*this, kStartupTelemetryFields);
 }
 
 std::optional<StartupTelemetry> StartupTelemetry::fromJson(const QJsonObject& object)
 {
-    json::Reader r(object);
-    StartupTelemetry s;
-    s.items = r.records<StartupItem>("items");
-    s.isAvailable = r.boolean("isAvailable");
-    s.unavailableReason = r.optString("unavailableReason");
-    return r.finish(std::move(s));
+    return json::decodeFields<StartupTelemetry>(object, kStartupTelemetryFields);
 }
 
 }  // namespace tc
