@@ -82,7 +82,9 @@ StorageGrowthTracker::StorageGrowthTracker(UserDefaults& defaults, const Clock& 
     if (historyKey_ == QLatin1String(kHistoryKey)) migrateLegacyHistory();
 }
 
-StorageGrowthTracker::~StorageGrowthTracker() = default;
+// The queue ends first: a task still running on it reads and writes the members below it, which would otherwise be
+// destroyed before it finishes.
+StorageGrowthTracker::~StorageGrowthTracker() { queue_.reset(); }
 
 StorageGrowthTracker& StorageGrowthTracker::shared() {
     static StorageGrowthTracker* tracker = new StorageGrowthTracker(UserDefaults::standard(), Clock::system());
