@@ -1,12 +1,12 @@
 #include "cleanup/duplicates/duplicate_finder.h"
 
+#include "cleanup/engine/scan_gate.h"
 #include "core/format.h"
 #include "core/logger.h"
 #include "platform/off_main.h"
 #include "platform/path_safety.h"
 #include "platform/path_text.h"
 #include "platform/trash.h"
-#include "platform/serial_queue.h"
 #include "platform/unique_fd.h"
 #include "storage/growth/growth_cleanup.h"
 #include "storage/tree_walker.h"
@@ -33,12 +33,6 @@
 
 namespace tc {
 
-struct DuplicateFinder::Flags {
-    std::shared_ptr<SerialQueue> queue =
-        std::make_shared<SerialQueue>(QStringLiteral("com.tesmircontrol.duplicatefinder"), QoS::defaultQoS);
-    bool isScanning = false;             // changed on `queue` only
-    std::atomic<bool> shouldCancel{false};  // written on `queue`, read by the scanning threads
-};
 
 namespace {
 
@@ -295,7 +289,7 @@ const QStringList& DuplicateFinder::packageExtensions() {
 }
 
 DuplicateFinder::DuplicateFinder(TesmirLogger& logger, TrashMover& trash, int hashWorkers)
-    : flags_(std::make_shared<Flags>()), logger_(logger), trash_(trash), hashWorkers_(std::max(1, hashWorkers)) {}
+    : gate_(std::make_shared<ScanGate>(QStringLiteral("com.tesmircontrol.duplicatefinder"))), logger_(logger), trash_(trash), hashWorkers_(std::max(1, hashWorkers)) {}
 
 DuplicateFinder::~DuplicateFinder() = default;
 
@@ -310,50 +304,18 @@ int DuplicateFinder::defaultHashWorkers() {
     return int(std::clamp(hw, 1u, 4u));
 }
 
-bool DuplicateFinder::tryBeginScan() {
-    Flags* f = flags_.get();
-    return f->queue->sync([f] {
-        if (f->isScanning) return false;
-        f->isScanning = true;
-        f->shouldCancel.store(false);
-        return true;
-    });
-}
+bool DuplicateFinder::tryBeginScan() { return gate_->tryBegin(); }
 
-void DuplicateFinder::endScan() {
-    Flags* f = flags_.get();
-    f->queue->sync([f] {
-        f->isScanning = false;
-        f->shouldCancel.store(false);
-    });
-}
+void DuplicateFinder::endScan() { gate_->end(); }
 
-void DuplicateFinder::cancel() {
-    Flags* f = flags_.get();
-    f->queue->sync([f] { f->shouldCancel.store(true); });
-}
+void DuplicateFinder::cancel() { gate_->cancel(); }
 
-bool DuplicateFinder::isScanning() const {
-    Flags* f = flags_.get();
-    return f->queue->sync([f] { return f->isScanning; });
-}
+bool DuplicateFinder::isScanning() const { return gate_->isScanning(); }
 
 Task<std::optional<DuplicateScanResult>> DuplicateFinder::tryScan(DuplicateScanMode mode, QStringList roots,
                                                                   Progress progress) {
-    if (!tryBeginScan()) co_return std::nullopt;
-    CancelStatePtr cancelState = co_await currentCancelState();
-    std::weak_ptr<Flags> weakFlags = flags_;
-    const CancelState::HandlerId handler = cancelState->addHandler([weakFlags] {
-        if (auto f = weakFlags.lock()) {
-            Flags* raw = f.get();
-            raw->queue->sync([raw] { raw->shouldCancel.store(true); });
-        }
-    });
-    auto work = [this, mode, roots, progress](const CancelProbe&) { return findDuplicates(mode, roots, progress); };
-    DuplicateScanResult result = co_await runOffMainCancellable(QoS::userInitiated, std::move(work));
-    cancelState->removeHandler(handler);
-    endScan();
-    co_return std::optional<DuplicateScanResult>(std::move(result));
+    return ScanGate::run(gate_, QoS::userInitiated,
+                         [this, mode, roots, progress] { return findDuplicates(mode, roots, progress); });
 }
 
 Task<DuplicateScanResult> DuplicateFinder::scan(DuplicateScanMode mode, QStringList roots, Progress progress) {
@@ -384,7 +346,7 @@ std::optional<QString> DuplicateFinder::fullHash(const QString& path, const std:
 DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, const QStringList& rootsIn,
                                                     const Progress& progress) {
     const auto start = std::chrono::steady_clock::now();
-    const std::atomic<bool>& cancelled = flags_->shouldCancel;
+    const std::atomic<bool>& cancelled = gate_->cancelled();
     const QStringList roots = rootsIn.isEmpty() ? duplicateScanRoots(mode) : rootsIn;
     logger_.info(LogCategory::scan, QStringLiteral("Starting duplicate scan"),
                  LogMetadata{{QStringLiteral("mode"),
