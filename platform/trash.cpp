@@ -1,7 +1,9 @@
 #include "platform/trash.h"
 
 #include "platform/path_safety.h"
+#include "platform/path_text.h"
 #include "platform/paths.h"
+#include "platform/unique_fd.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,30 +20,6 @@
 namespace tc {
 
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-    Fd& operator=(Fd&& o) noexcept {
-        std::swap(fd_, o.fd_);
-        return *this;
-    }
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 int openOrMakeDir(int parentFd, const char* name) {
     int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -76,11 +54,11 @@ bool sameMount(const Place& a, const Place& b) {
 // The top folder of the mount that holds the open folder fd, reached by "..": the last folder before ".." leaves
 // the mount (or stays where it is, at "/"). -1 when a step cannot be opened.
 int openMountTop(int fd) {
-    Fd current(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    UniqueFd current(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     std::optional<Place> here = current.get() >= 0 ? placeOf(current.get()) : std::nullopt;
     if (!here) return -1;
     for (int step = 0; step < 4096; ++step) {
-        Fd up(::openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd up(::openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         const std::optional<Place> above = up.get() >= 0 ? placeOf(up.get()) : std::nullopt;
         if (!above) return -1;
         if (!sameMount(*above, *here) || (above->dev == here->dev && above->ino == here->ino)) return current.release();
@@ -94,7 +72,7 @@ int openMountTop(int fd) {
 // is a real folder of this user that nobody else may write to.
 int openMountTrash(int topFd) {
     const QByteArray name = ".Trash-" + QByteArray::number(::geteuid());
-    Fd fd(openOrMakeDir(topFd, name.constData()));
+    UniqueFd fd(openOrMakeDir(topFd, name.constData()));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return -1;
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0) return -1;
@@ -105,8 +83,8 @@ int openMountTrash(int topFd) {
 // "files": "name", then "name.2", "name.3" ...; the info file is made first and exclusively, so two moves never
 // pick the same name, and the rename never replaces an entry.
 bool moveIntoTrash(int trashFd, int parentFd, const QByteArray& parentPath, const QByteArray& name) {
-    Fd files(openOrMakeDir(trashFd, "files"));
-    Fd info(openOrMakeDir(trashFd, "info"));
+    UniqueFd files(openOrMakeDir(trashFd, "files"));
+    UniqueFd info(openOrMakeDir(trashFd, "info"));
     if (files.get() < 0 || info.get() < 0) return false;
     const QByteArray base = name.left(200);
     const QByteArray original = parentPath == "/" ? "/" + name : parentPath + '/' + name;
@@ -118,7 +96,7 @@ bool moveIntoTrash(int trashFd, int parentFd, const QByteArray& parentPath, cons
         const QByteArray infoName = candidate + ".trashinfo";
         struct stat existing {};
         if (::fstatat(files.get(), candidate.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) continue;
-        Fd infoFd(::openat(info.get(), infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+        UniqueFd infoFd(::openat(info.get(), infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                            0600));
         if (infoFd.get() < 0) {
             if (errno == EEXIST) continue;
@@ -186,7 +164,7 @@ TrashMove moveItemThrough(const QByteArray& path, const TrashMoveAt& move) {
     TrashMove out;
     const std::optional<TrashTarget> target = trashTargetOf(path);
     if (!target || !move) return out;
-    Fd parent(::open(target->parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd parent(::open(target->parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (parent.get() < 0) return out;
     struct stat item {};
     if (::fstatat(parent.get(), target->name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0) return out;
@@ -195,6 +173,14 @@ TrashMove moveItemThrough(const QByteArray& path, const TrashMoveAt& move) {
     out.movedLink = S_ISLNK(item.st_mode);
     out.linkBytes = out.movedLink ? qint64(item.st_blocks) * 512 : 0;
     return out;
+}
+
+UniqueFd openFolderToEmpty(const QByteArray& path) {
+    const std::optional<TrashTarget> target = trashTargetOf(path);
+    if (!target || hasControlCharacter(pathText(path))) return UniqueFd();
+    const UniqueFd parent(::open(target->parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.get() < 0) return UniqueFd();
+    return UniqueFd(::openat(parent.get(), target->name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 DesktopTrash::DesktopTrash(QString trashDir) : dir_(std::move(trashDir)) {}
@@ -214,9 +200,9 @@ bool DesktopTrash::moveAt(int parentFd, const QByteArray& parentPath, const QByt
 
     const QString dataDir = QFileInfo(dir_).path();
     if (!QDir().mkpath(dataDir)) return false;
-    Fd data(::open(QFile::encodeName(dataDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd data(::open(QFile::encodeName(dataDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (data.get() < 0) return false;
-    Fd trash(openOrMakeDir(data.get(), QFile::encodeName(QFileInfo(dir_).fileName()).constData()));
+    UniqueFd trash(openOrMakeDir(data.get(), QFile::encodeName(QFileInfo(dir_).fileName()).constData()));
     if (trash.get() < 0) return false;
     const std::optional<Place> trashPlace = placeOf(trash.get());
     const std::optional<Place> parentPlace = placeOf(parentFd);
@@ -224,9 +210,9 @@ bool DesktopTrash::moveAt(int parentFd, const QByteArray& parentPath, const QByt
     if (sameMount(*trashPlace, *parentPlace)) return moveIntoTrash(trash.get(), parentFd, parentPath, name);
 
     // Another mount: the Trash at the top of the item's own mount, so the move stays a rename.
-    Fd top(openMountTop(parentFd));
+    UniqueFd top(openMountTop(parentFd));
     if (top.get() < 0) return false;
-    Fd mountTrash(openMountTrash(top.get()));
+    UniqueFd mountTrash(openMountTrash(top.get()));
     if (mountTrash.get() < 0) return false;
     return moveIntoTrash(mountTrash.get(), parentFd, parentPath, name);
 }

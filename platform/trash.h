@@ -9,6 +9,8 @@
 //
 // Every move to the Trash by path goes through moveItemThrough(), which judges the path on its bytes.
 
+#include "platform/unique_fd.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -67,6 +69,12 @@ std::optional<TrashTarget> trashTargetOf(const QByteArray& path);
 // refused or the entry is missing.
 using TrashMoveAt = std::function<bool(int parentFd, const QByteArray& parentPath, const QByteArray& name)>;
 TrashMove moveItemThrough(const QByteArray& path, const TrashMoveAt& move);
+
+// The one way to open a folder whose entries go to the Trash one by one: the path is judged by trashTargetOf() as
+// an item's path is, and must hold no control character; the folders on the way are followed as the path means,
+// the folder itself never (a link there, or anything that is not a folder, opens nothing). An empty descriptor
+// when refused or not opened.
+UniqueFd openFolderToEmpty(const QByteArray& path);
 
 // Renames the entry `from` of fromFd to `to` in toFd without ever replacing an entry that is there: renameat2
 // with RENAME_NOREPLACE, and where the file system does not take that flag, link then unlink (a folder: an empty

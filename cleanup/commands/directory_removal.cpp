@@ -2,6 +2,7 @@
 
 #include "platform/error_text.h"
 #include "platform/path_safety.h"
+#include "platform/unique_fd.h"
 #include "storage/tree_walker.h"
 #include "storage/workflow_catalogue.h"
 
@@ -25,20 +26,6 @@ bool isInsideOrEqual(const QString& path, const QString& folder) {
 }
 
 QString errnoText(int err) { return errnoDescription(err); }
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { if (fd_ >= 0) ::close(fd_); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-    Fd& operator=(Fd&& o) noexcept { std::swap(fd_, o.fd_); return *this; }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 struct Removal {
     QString firstError;
@@ -194,12 +181,12 @@ bool removeTreeNoFollow(const QString& path, const QString& homeIn, QString* err
             return failWith(QStringLiteral("Refused: the path has an empty, \".\" or \"..\" component"));
     }
 
-    Fd dir(::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) return failWith(QStringLiteral("Could not open %1: %2").arg(home, errnoText(errno)));
     QString shown = home;
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         shown += QLatin1Char('/') + parts[i];
-        Fd next(::openat(dir.get(), encoded[static_cast<size_t>(i)].constData(),
+        UniqueFd next(::openat(dir.get(), encoded[static_cast<size_t>(i)].constData(),
                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (next.get() < 0) return failWith(QStringLiteral("Could not open %1: %2").arg(shown, errnoText(errno)));
         dir = std::move(next);

@@ -1,12 +1,13 @@
 #include "cleanup/duplicates/duplicate_finder.h"
 
+#include "cleanup/engine/scan_gate.h"
 #include "core/format.h"
 #include "core/logger.h"
 #include "platform/off_main.h"
 #include "platform/path_safety.h"
 #include "platform/path_text.h"
 #include "platform/trash.h"
-#include "platform/serial_queue.h"
+#include "platform/unique_fd.h"
 #include "storage/growth/growth_cleanup.h"
 #include "storage/tree_walker.h"
 
@@ -32,12 +33,6 @@
 
 namespace tc {
 
-struct DuplicateFinder::Flags {
-    std::shared_ptr<SerialQueue> queue =
-        std::make_shared<SerialQueue>(QStringLiteral("com.tesmircontrol.duplicatefinder"), QoS::defaultQoS);
-    bool isScanning = false;             // changed on `queue` only
-    std::atomic<bool> shouldCancel{false};  // written on `queue`, read by the scanning threads
-};
 
 namespace {
 
@@ -59,17 +54,6 @@ Digest sha256(const unsigned char* data, size_t len) {
     EVP_Digest(data, len, d.data(), &outLen, EVP_sha256(), nullptr);
     return d;
 }
-
-// Closes a descriptor at the end of a scope.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-};
 
 ScannedFileState stateOf(const struct stat& st) {
     return ScannedFileState{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
@@ -113,11 +97,11 @@ struct RawSignature {
 
 std::optional<RawSignature> rawSignature(const char* path, qint64 recordedSize, std::vector<unsigned char>& buf) {
     struct stat st {};
-    Fd f(openRegularAt(AT_FDCWD, path, &st));
-    if (f.fd < 0 || qint64(st.st_size) != recordedSize) return std::nullopt;
+    UniqueFd f(openRegularAt(AT_FDCWD, path, &st));
+    if (f.get() < 0 || qint64(st.st_size) != recordedSize) return std::nullopt;
     const size_t chunk = size_t(DuplicateFinder::signatureChunkSize);
     buf.resize(chunk);
-    const ssize_t n = preadFully(f.fd, buf.data(), chunk, 0);
+    const ssize_t n = preadFully(f.get(), buf.data(), chunk, 0);
     if (n <= 0) return std::nullopt;
     RawSignature s;
     s.state = stateOf(st);
@@ -125,12 +109,12 @@ std::optional<RawSignature> rawSignature(const char* path, qint64 recordedSize, 
     s.tail = s.head;
     s.wholeFile = recordedSize < DuplicateFinder::signatureChunkSize && n == recordedSize;
     if (recordedSize > 2 * DuplicateFinder::signatureChunkSize) {
-        const ssize_t t = preadFully(f.fd, buf.data(), chunk, off_t(recordedSize - DuplicateFinder::signatureChunkSize));
+        const ssize_t t = preadFully(f.get(), buf.data(), chunk, off_t(recordedSize - DuplicateFinder::signatureChunkSize));
         if (t > 0) s.tail = sha256(buf.data(), size_t(t));
     }
     // The head stands for the whole content only when nothing wrote to the file while it was read.
     struct stat after {};
-    if (s.wholeFile && (::fstat(f.fd, &after) != 0 || !(stateOf(after) == s.state))) s.wholeFile = false;
+    if (s.wholeFile && (::fstat(f.get(), &after) != 0 || !(stateOf(after) == s.state))) s.wholeFile = false;
     return s;
 }
 
@@ -168,9 +152,9 @@ std::optional<RawHash> hashOpenFile(int fd, const struct stat& st, std::vector<u
 std::optional<RawHash> rawFullHash(const char* path, std::vector<unsigned char>& buf, EVP_MD_CTX* ctx,
                                    const std::function<bool()>& stop) {
     struct stat st {};
-    Fd f(openRegularAt(AT_FDCWD, path, &st));
-    if (f.fd < 0) return std::nullopt;
-    return hashOpenFile(f.fd, st, buf, ctx, stop);
+    UniqueFd f(openRegularAt(AT_FDCWD, path, &st));
+    if (f.get() < 0) return std::nullopt;
+    return hashOpenFile(f.get(), st, buf, ctx, stop);
 }
 
 // Runs fn(index, worker) for every index below count on `workers` threads (the calling one included).
@@ -305,7 +289,7 @@ const QStringList& DuplicateFinder::packageExtensions() {
 }
 
 DuplicateFinder::DuplicateFinder(TesmirLogger& logger, TrashMover& trash, int hashWorkers)
-    : flags_(std::make_shared<Flags>()), logger_(logger), trash_(trash), hashWorkers_(std::max(1, hashWorkers)) {}
+    : gate_(std::make_shared<ScanGate>(QStringLiteral("com.tesmircontrol.duplicatefinder"))), logger_(logger), trash_(trash), hashWorkers_(std::max(1, hashWorkers)) {}
 
 DuplicateFinder::~DuplicateFinder() = default;
 
@@ -320,50 +304,18 @@ int DuplicateFinder::defaultHashWorkers() {
     return int(std::clamp(hw, 1u, 4u));
 }
 
-bool DuplicateFinder::tryBeginScan() {
-    Flags* f = flags_.get();
-    return f->queue->sync([f] {
-        if (f->isScanning) return false;
-        f->isScanning = true;
-        f->shouldCancel.store(false);
-        return true;
-    });
-}
+bool DuplicateFinder::tryBeginScan() { return gate_->tryBegin(); }
 
-void DuplicateFinder::endScan() {
-    Flags* f = flags_.get();
-    f->queue->sync([f] {
-        f->isScanning = false;
-        f->shouldCancel.store(false);
-    });
-}
+void DuplicateFinder::endScan() { gate_->end(); }
 
-void DuplicateFinder::cancel() {
-    Flags* f = flags_.get();
-    f->queue->sync([f] { f->shouldCancel.store(true); });
-}
+void DuplicateFinder::cancel() { gate_->cancel(); }
 
-bool DuplicateFinder::isScanning() const {
-    Flags* f = flags_.get();
-    return f->queue->sync([f] { return f->isScanning; });
-}
+bool DuplicateFinder::isScanning() const { return gate_->isScanning(); }
 
 Task<std::optional<DuplicateScanResult>> DuplicateFinder::tryScan(DuplicateScanMode mode, QStringList roots,
                                                                   Progress progress) {
-    if (!tryBeginScan()) co_return std::nullopt;
-    CancelStatePtr cancelState = co_await currentCancelState();
-    std::weak_ptr<Flags> weakFlags = flags_;
-    const CancelState::HandlerId handler = cancelState->addHandler([weakFlags] {
-        if (auto f = weakFlags.lock()) {
-            Flags* raw = f.get();
-            raw->queue->sync([raw] { raw->shouldCancel.store(true); });
-        }
-    });
-    auto work = [this, mode, roots, progress](const CancelProbe&) { return findDuplicates(mode, roots, progress); };
-    DuplicateScanResult result = co_await runOffMainCancellable(QoS::userInitiated, std::move(work));
-    cancelState->removeHandler(handler);
-    endScan();
-    co_return std::optional<DuplicateScanResult>(std::move(result));
+    return ScanGate::run(gate_, QoS::userInitiated,
+                         [this, mode, roots, progress] { return findDuplicates(mode, roots, progress); });
 }
 
 Task<DuplicateScanResult> DuplicateFinder::scan(DuplicateScanMode mode, QStringList roots, Progress progress) {
@@ -394,7 +346,7 @@ std::optional<QString> DuplicateFinder::fullHash(const QString& path, const std:
 DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, const QStringList& rootsIn,
                                                     const Progress& progress) {
     const auto start = std::chrono::steady_clock::now();
-    const std::atomic<bool>& cancelled = flags_->shouldCancel;
+    const std::atomic<bool>& cancelled = gate_->cancelled();
     const QStringList roots = rootsIn.isEmpty() ? duplicateScanRoots(mode) : rootsIn;
     logger_.info(LogCategory::scan, QStringLiteral("Starting duplicate scan"),
                  LogMetadata{{QStringLiteral("mode"),
@@ -625,7 +577,7 @@ namespace {
 
 // One file of a group as it is now, examined relative to its open folder (never following a link at it).
 struct Examined {
-    std::shared_ptr<Fd> folder;
+    std::shared_ptr<UniqueFd> folder;
     TrashTarget target;
     struct stat st {};
 };
@@ -637,9 +589,9 @@ std::optional<Examined> examine(const QString& pathText, QString* error) {
         *error = QStringLiteral("The path cannot name the file that was scanned");
         return std::nullopt;
     }
-    auto folder = std::make_shared<Fd>(::open(target->parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    auto folder = std::make_shared<UniqueFd>(::open(target->parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     Examined e{folder, std::move(*target), {}};
-    if (folder->fd < 0 || ::fstatat(folder->fd, e.target.name.constData(), &e.st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (folder->get() < 0 || ::fstatat(folder->get(), e.target.name.constData(), &e.st, AT_SYMLINK_NOFOLLOW) != 0) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return std::nullopt;
     }
@@ -656,12 +608,12 @@ std::optional<Examined> examine(const QString& pathText, QString* error) {
 bool holdsGroupContent(const Examined& e, const DuplicateFile& f, const QString& fullHash) {
     if (f.scanned && stateOf(e.st) == *f.scanned && f.scanned->size == f.sizeBytes) return true;
     struct stat st {};
-    Fd fd(openRegularAt(e.folder->fd, e.target.name.constData(), &st));
-    if (fd.fd < 0 || st.st_dev != e.st.st_dev || st.st_ino != e.st.st_ino || qint64(st.st_size) != f.sizeBytes)
+    UniqueFd fd(openRegularAt(e.folder->get(), e.target.name.constData(), &st));
+    if (fd.get() < 0 || st.st_dev != e.st.st_dev || st.st_ino != e.st.st_ino || qint64(st.st_size) != f.sizeBytes)
         return false;
     std::vector<unsigned char> buf;
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    const auto hash = hashOpenFile(fd.fd, st, buf, ctx, {});
+    const auto hash = hashOpenFile(fd.get(), st, buf, ctx, {});
     EVP_MD_CTX_free(ctx);
     return hash && hexOf(hash->digest) == fullHash;
 }
@@ -709,7 +661,7 @@ std::pair<int, int> DuplicateFinder::trash(const std::vector<DuplicateFile>& fil
                     error = QStringLiteral("The file is the copy to keep itself, reached by another path");
                 else if (!holdsGroupContent(*here, f, group.fullHash))
                     error = QStringLiteral("The file is no longer the one that was scanned");
-                else if (!trash_.moveToTrash(here->folder->fd, here->target.parent, here->target.name))
+                else if (!trash_.moveToTrash(here->folder->get(), here->target.parent, here->target.name))
                     error = QStringLiteral("The file could not be moved to the Trash");
             }
         }

@@ -28,6 +28,8 @@
 
 namespace tc {
 
+class ScanGate;
+
 class SerialQueue;
 class TesmirLogger;
 class TrashMover;
@@ -90,8 +92,7 @@ public:
     static std::optional<QString> fullHash(const QString& path, const std::function<bool()>& stop = {});
 
 private:
-    struct Flags;
-    std::shared_ptr<Flags> flags_;
+    std::shared_ptr<ScanGate> gate_;
     TesmirLogger& logger_;
     TrashMover& trash_;
     int hashWorkers_;

@@ -1,7 +1,6 @@
 #include "cleanup/duplicates/duplicate_store.h"
 
 #include "cleanup/duplicates/duplicate_finder.h"
-#include "cleanup/engine/scan_store_support.h"
 #include "core/format.h"
 #include "core/logger.h"
 #include "core/relative_date.h"
@@ -27,9 +26,12 @@ DuplicateStoreEnvironment DuplicateStoreEnvironment::system() {
 DuplicateStore::DuplicateStore(DuplicateStoreEnvironment env, QObject* parent)
     : QObject(parent),
       env_(std::move(env)),
-      reportQueue_(std::make_shared<SerialQueue>(QStringLiteral("com.tesmircontrol.duplicates.report"), QoS::utility)) {
+      session_(ScanSessionSetup{JobKind::duplicates, QString::fromUtf8(jobTitle), QString::fromUtf8(busyError),
+                                QStringLiteral("duplicates"), QStringLiteral("com.tesmircontrol.duplicates.report")},
+               ScanSessionServices{env_.jobs, env_.reports, env_.logger, env_.clock},
+               ScanSessionHooks{[this] { emit changed(); }, [finder = env_.finder] { finder->cancel(); },
+                                [this] { scanApplied(); }}) {
     env_.logger->info(LogCategory::lifecycle, QStringLiteral("DuplicateStore initialized"));
-    spawn(loadReport(QPointer<DuplicateStore>(this), reportQueue_, *env_.reports, reportPath()));
 }
 
 DuplicateStore::~DuplicateStore() = default;
@@ -39,8 +41,6 @@ DuplicateStore& DuplicateStore::shared() {
     return *store;
 }
 
-QString DuplicateStore::reportPath() const { return env_.reports->fileURL(QStringLiteral("duplicates")); }
-
 void DuplicateStore::setScanMode(DuplicateScanMode mode) {
     scanMode_ = mode;
     emit changed();
@@ -48,148 +48,58 @@ void DuplicateStore::setScanMode(DuplicateScanMode mode) {
 
 void DuplicateStore::setSelectedFiles(FileSet files) {
     // The copy a group keeps can never be selected for removal.
-    if (scanResult_)
-        for (const DuplicateGroup& g : scanResult_->groups)
+    if (scanResult())
+        for (const DuplicateGroup& g : scanResult()->groups)
             if (const auto keep = g.suggestedKeep()) files.erase(*keep);
     selectedFiles_ = std::move(files);
     emit changed();
 }
 
-Task<void> DuplicateStore::loadReport(QPointer<DuplicateStore> self, std::shared_ptr<SerialQueue> queue,
-                                      ReportsFolder folder, QString path) {
-    auto read = [folder, path] { return readRecord<DuplicateScanResult>(folder, path); };
-    std::optional<DuplicateScanResult> loaded = co_await onSerialQueue(queue, std::move(read));
-    if (!self) co_return;
-    self->reportLoadFinished_ = true;
-    // A scan that finished meanwhile is newer than the file.
-    if (loaded && !self->resultFromScan_) {
-        self->lastScanDate_ = loaded->scanDate;
-        self->scanResult_ = std::move(loaded);
-    }
-    emit self->changed();
-}
-
 void DuplicateStore::startScan() {
     // Another instance of the application is scanning this kind: listed as a failed job, nothing here changes.
-    if (env_.jobs->refuseStart(JobKind::duplicates, QString::fromUtf8(jobTitle))) return;
-    TaskHandle<void> previous = scanTask_;
-    if (previous.cancelState() && !previous.isDone()) previous.cancel();
-    const quint64 generation = ++generation_;
-    isScanning_ = true;
+    if (!session_.mayStart()) return;
     selectedFiles_.clear();
     expandedGroupId_.reset();
-    lastScanError_.reset();
-    lastTrashFailures_.reset();
-    progress_ = 0;
-    QPointer<DuplicateStore> self(this);
-    // The hook stops the task of its own job, which a restart may already have replaced.
-    auto task = std::make_shared<TaskHandle<void>>();
-    const QUuid jobId =
-        env_.jobs->beginExternalJob(JobKind::duplicates, QString::fromUtf8(jobTitle), [self, task, generation] {
-            if (self) self->cancelFromJobCenter(*task, generation);
-        });
-    scanJobId_ = jobId;
-    scanTask_ = spawn(runScan(self, env_, jobId, generation, previous));
-    *task = scanTask_;
-    emit changed();
+    // The mode is read when the scan starts, after the one it replaces has ended.
+    session_.start([this](ScanSessionBase::Progress progress) {
+        DuplicateFinder::Progress hashed = [progress = std::move(progress)](qint64 processed, qint64 total) {
+            progress(double(processed) / double(std::max<qint64>(total, 1)),
+                     QStringLiteral("Hashed ") + QString::number(processed) + QStringLiteral(" of ") +
+                         QString::number(total) + QStringLiteral(" files"));
+        };
+        return env_.finder->tryScan(scanMode_, env_.roots, std::move(hashed));
+    });
 }
 
-void DuplicateStore::cancelScan() {
-    // Through the job centre, as its Cancel would: the job ends cancelled and the result stays as it was.
-    if (isScanning_ && !scanJobId_.isNull()) env_.jobs->cancel(scanJobId_);
-}
+void DuplicateStore::cancelScan() { session_.cancel(); }
 
-void DuplicateStore::cancelFromJobCenter(const TaskHandle<void>& task, quint64 generation) {
-    task.cancel();
-    env_.finder->cancel();
-    if (generation == generation_) isScanning_ = false;
-    emit changed();
-}
-
-Task<void> DuplicateStore::runScan(QPointer<DuplicateStore> self, DuplicateStoreEnvironment env, QUuid jobId,
-                                   quint64 generation, TaskHandle<void> previous) {
-    // A restart waits for the scan it replaced, so the finder is free when this one starts.
-    cleanup_detail::TaskEnd previousEnd{previous};
-    co_await previousEnd;
-    const bool cancelledBefore = co_await currentTaskCancelled();
-    if (cancelledBefore || !self) {
-        env.jobs->finish(jobId, JobState::cancelled);
-        co_return;
-    }
-    const DuplicateScanMode mode = self->scanMode_;
-    JobCenter* jobs = env.jobs;
-    DuplicateFinder::Progress progress = [self, jobs, jobId, generation](qint64 processed, qint64 total) {
-        MainExecutor::post([self, jobs, jobId, generation, processed, total] {
-            const double fraction = double(processed) / double(std::max<qint64>(total, 1));
-            if (self && self->generation_ == generation) {
-                self->progress_ = fraction;
-                emit self->changed();
-            }
-            jobs->update(jobId, fraction,
-                         QStringLiteral("Hashed ") + QString::number(processed) + QStringLiteral(" of ") +
-                             QString::number(total) + QStringLiteral(" files"));
-        });
-    };
-    Task<std::optional<DuplicateScanResult>> scan = env.finder->tryScan(mode, env.roots, std::move(progress));
-    std::optional<DuplicateScanResult> result = co_await scan;
-    const bool cancelled = co_await currentTaskCancelled();
-    if (!self) {
-        env.jobs->finish(jobId, cancelled ? JobState::cancelled : JobState::completed);
-        co_return;
-    }
-    self->finishScan(jobId, generation, std::move(result), cancelled);
-}
-
-void DuplicateStore::finishScan(const QUuid& jobId, quint64 generation, std::optional<DuplicateScanResult> result,
-                                bool cancelled) {
-    const bool current = generation == generation_;
-    if (!result) {
-        // The finder was held by another caller: nothing was scanned, so nothing is applied.
-        env_.jobs->finish(jobId, JobState::failed, QString::fromUtf8(busyError));
-        if (current) {
-            isScanning_ = false;
-            lastScanError_ = QString::fromUtf8(busyError);
-        }
-        emit changed();
-        return;
-    }
-    if (cancelled || !current) {
-        env_.jobs->finish(jobId, JobState::cancelled);
-        if (current) isScanning_ = false;
-        emit changed();
-        return;
-    }
-    env_.jobs->finish(jobId, JobState::completed);
-    scanResult_ = std::move(result);
-    resultFromScan_ = true;
-    cleanup_detail::writeReportInOrder(reportQueue_, *env_.reports, reportPath(), *scanResult_, *env_.logger);
-    isScanning_ = false;
-    progress_ = 1.0;
-    lastScanDate_ = env_.clock->now();
-    if (!scanResult_->groups.empty()) expandedGroupId_ = scanResult_->groups.front().id;
+void DuplicateStore::scanApplied() {
+    const DuplicateScanResult& result = *scanResult();
+    if (!result.groups.empty()) expandedGroupId_ = result.groups.front().id;
     env_.logger->info(LogCategory::scan, QStringLiteral("Duplicate scan completed"),
-                      LogMetadata{{QStringLiteral("groups"), QString::number(scanResult_->groups.size())},
+                      LogMetadata{{QStringLiteral("groups"), QString::number(result.groups.size())},
                                   {QStringLiteral("savings"), formattedSavings()},
-                                  {QStringLiteral("filesScanned"), QString::number(scanResult_->filesScanned)}});
-    emit changed();
+                                  {QStringLiteral("filesScanned"), QString::number(result.filesScanned)}});
 }
 
 std::vector<DuplicateGroup> DuplicateStore::groups() const {
-    return scanResult_ ? scanResult_->groups : std::vector<DuplicateGroup>{};
+    return scanResult() ? scanResult()->groups : std::vector<DuplicateGroup>{};
 }
 
-QString DuplicateStore::formattedSavings() const { return fmt::byteCount(scanResult_ ? scanResult_->potentialSavings : 0); }
+QString DuplicateStore::formattedSavings() const {
+    return fmt::byteCount(scanResult() ? scanResult()->potentialSavings : 0);
+}
 
 int DuplicateStore::duplicateFileCount() const {
     int n = 0;
-    if (scanResult_)
-        for (const DuplicateGroup& g : scanResult_->groups) n += int(g.files.size());
+    if (scanResult())
+        for (const DuplicateGroup& g : scanResult()->groups) n += int(g.files.size());
     return n;
 }
 
 std::optional<QString> DuplicateStore::lastScanText() const {
-    if (!lastScanDate_) return std::nullopt;
-    return fmt::scanAgeText(*lastScanDate_, env_.clock->now());
+    if (!lastScanDate()) return std::nullopt;
+    return fmt::scanAgeText(*lastScanDate(), env_.clock->now());
 }
 
 void DuplicateStore::toggleExpanded(const QString& id) {
@@ -199,8 +109,8 @@ void DuplicateStore::toggleExpanded(const QString& id) {
 }
 
 void DuplicateStore::selectAllButKept() {
-    if (scanResult_)
-        for (const DuplicateGroup& g : scanResult_->groups)
+    if (scanResult())
+        for (const DuplicateGroup& g : scanResult()->groups)
             for (DuplicateFile& f : g.removalCandidates()) selectedFiles_.insert(std::move(f));
     emit changed();
 }
@@ -221,9 +131,8 @@ Task<void> DuplicateStore::runDeletion(QPointer<DuplicateStore> self, DuplicateF
     const std::pair<int, int> outcome = co_await runOffMain(QoS::userInitiated, std::move(work));
     if (!self) co_return;
     self->selectedFiles_.clear();
-    if (outcome.first > 0) self->startScan();
-    if (outcome.second > 0) self->lastTrashFailures_ = outcome.second;
-    emit self->changed();
+    DuplicateStore* store = self.data();
+    self->session_.trashFinished(outcome, [store] { store->startScan(); });
 }
 
 }  // namespace tc

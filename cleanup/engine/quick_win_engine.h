@@ -69,6 +69,11 @@ struct CacheCleanOutcome {
     qint64 failedCount = 0;
 };
 
+// Moves each top-level entry of the cache folder `folder` to the desktop Trash, in listing order, through one
+// descriptor of the folder opened by openFolderToEmpty() (platform/trash.h); an entry's size is measured before it
+// moves and only what moved counts. A folder that cannot be opened or listed moves nothing. Blocking.
+CacheCleanOutcome moveCacheEntriesToTrash(const QString& folder);
+
 class QuickWinEngine {
 public:
     static constexpr qint64 kCacheSuggestionBytes = 500'000'000;  // inclusive

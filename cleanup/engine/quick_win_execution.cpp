@@ -11,6 +11,7 @@
 #include "platform/serial_offload.h"
 #include "platform/trash.h"
 #include "platform/serial_queue.h"
+#include "platform/unique_fd.h"
 #include "storage/tree_walker.h"
 #include "telemetry/workspace/desktop_tools.h"
 #include "telemetry/workspace/desktop_workspace.h"
@@ -65,7 +66,7 @@ QString cacheFolderOf(const QuickWinServices& s, const QString& toolId) {
     const auto folder = cacheFolderForTool(toolId);
     if (!folder || s.home.isEmpty() || folder->linuxPlace.isEmpty()) return {};
     const ToolEnvironment tools = s.tools ? *s.tools : ToolEnvironment::forHome(s.home);
-    const QString path = QDir::cleanPath(tools.resolve(folder->linuxPlace));
+    const QString path = tools.resolve(folder->linuxPlace);
     // What a quick win empties into the Trash stays inside the home folder, wherever a variable points the tool.
     if (!isInsideHome(path, QDir::cleanPath(s.home))) return {};
     return path;
@@ -81,54 +82,27 @@ CacheInfo cacheInfoOf(const QuickWinServices& s, const QString& toolId) {
     return info;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // Moves the item at `path` to the Trash through the one Trash helper: its folder is opened once, the item is
 // checked there (without following a link at it) and moved relative to that descriptor.
 TrashMove trashPath(const QString& path) { return DesktopTrash::system().moveItem(pathBytes(path)); }
 
+void countMove(CacheCleanOutcome& outcome, bool moved, qint64 size) {
+    if (moved) {
+        outcome.bytesMoved = saturatingAdd(outcome.bytesMoved, size);
+        ++outcome.movedCount;
+    } else {
+        ++outcome.failedCount;
+    }
+}
+
 CacheCleanOutcome cleanCacheOf(const QuickWinServices& s, const QString& toolId) {
-    CacheCleanOutcome outcome;
     const auto definition = cacheFolderForTool(toolId);
     const QString folder = cacheFolderOf(s, toolId);
-    if (!definition || folder.isEmpty() || hasControlCharacter(folder) || !isDirectoryNoFollow(folder)) return outcome;
-
-    auto count = [&outcome](bool moved, qint64 size) {
-        if (moved) {
-            outcome.bytesMoved = saturatingAdd(outcome.bytesMoved, size);
-            ++outcome.movedCount;
-        } else {
-            ++outcome.failedCount;
-        }
-    };
-    if (definition->removeFolderItself) {
-        const qint64 size = allocatedTreeSize(folder);
-        count(bool(trashPath(folder)), size);
-        return outcome;
-    }
-    // The entries are listed and moved through one descriptor of the checked folder, names as bytes.
-    const QByteArray folderBytes = pathBytes(folder);
-    Fd dir(openDirectoryAt(AT_FDCWD, folderBytes.constData(), false));
-    if (dir.get() < 0) return outcome;
-    DirListing listing;
-    if (!listing.read(dir.get())) return outcome;
-    for (const auto& entry : listing.entries()) {
-        const QByteArray name(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
-        const qint64 size = allocatedTreeSize(pathText(folderBytes + '/' + name));
-        count(DesktopTrash::system().moveAt(dir.get(), folderBytes, name), size);
-    }
+    if (!definition || folder.isEmpty() || hasControlCharacter(folder) || !isDirectoryNoFollow(folder)) return {};
+    if (!definition->removeFolderItself) return moveCacheEntriesToTrash(folder);
+    CacheCleanOutcome outcome;
+    const qint64 size = allocatedTreeSize(folder);
+    countMove(outcome, bool(trashPath(folder)), size);
     return outcome;
 }
 
@@ -331,6 +305,22 @@ Task<T> queued(std::shared_ptr<SerialQueue> queue, std::function<T()> work) {
 }
 
 }  // namespace
+
+CacheCleanOutcome moveCacheEntriesToTrash(const QString& folder) {
+    CacheCleanOutcome outcome;
+    // The entries are listed and moved through one descriptor of the checked folder, names as bytes.
+    const QByteArray folderBytes = pathBytes(folder);
+    const UniqueFd dir = openFolderToEmpty(folderBytes);
+    if (dir.get() < 0) return outcome;
+    DirListing listing;
+    if (!listing.read(dir.get())) return outcome;
+    for (const auto& entry : listing.entries()) {
+        const QByteArray name(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
+        const qint64 size = allocatedTreeSize(pathText(folderBytes + '/' + name));
+        countMove(outcome, DesktopTrash::system().moveAt(dir.get(), folderBytes, name), size);
+    }
+    return outcome;
+}
 
 QuickWinServices QuickWinServices::system() {
     QuickWinServices s;

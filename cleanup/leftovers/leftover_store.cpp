@@ -1,6 +1,5 @@
 #include "cleanup/leftovers/leftover_store.h"
 
-#include "cleanup/engine/scan_store_support.h"
 #include "cleanup/leftovers/orphan_scanner.h"
 #include "core/format.h"
 #include "core/l10n.h"
@@ -32,12 +31,15 @@ LeftoverStoreEnvironment LeftoverStoreEnvironment::system() {
 LeftoverStore::LeftoverStore(LeftoverStoreEnvironment env, QObject* parent)
     : QObject(parent),
       env_(std::move(env)),
-      reportQueue_(std::make_shared<SerialQueue>(QStringLiteral("com.tesmircontrol.leftovers.report"), QoS::utility)) {
+      session_(ScanSessionSetup{JobKind::orphans, QString::fromUtf8(jobTitle), QString::fromUtf8(busyError),
+                                QStringLiteral("leftovers"), QStringLiteral("com.tesmircontrol.leftovers.report")},
+               ScanSessionServices{env_.jobs, env_.reports, env_.logger, env_.clock},
+               ScanSessionHooks{[this] { emit changed(); }, [scanner = env_.scanner] { scanner->cancel(); },
+                                [this] { scanApplied(); }}) {
     settings_ = LeftoverScanSettings::load(*env_.defaults, *env_.logger);
     minimumSizeFilter_ = settings_.minimumSizeFilter;
     recencyFilter_ = settings_.recencyFilter;
     env_.logger->info(LogCategory::lifecycle, QStringLiteral("LeftoverStore initialized"));
-    spawn(loadReport(QPointer<LeftoverStore>(this), reportQueue_, *env_.reports, reportPath()));
 }
 
 LeftoverStore::~LeftoverStore() = default;
@@ -45,21 +47,6 @@ LeftoverStore::~LeftoverStore() = default;
 LeftoverStore& LeftoverStore::shared() {
     static LeftoverStore* store = new LeftoverStore(LeftoverStoreEnvironment::system());
     return *store;
-}
-
-QString LeftoverStore::reportPath() const { return env_.reports->fileURL(QStringLiteral("leftovers")); }
-
-Task<void> LeftoverStore::loadReport(QPointer<LeftoverStore> self, std::shared_ptr<SerialQueue> queue,
-                                     ReportsFolder folder, QString path) {
-    auto read = [folder, path] { return readRecord<OrphanScanResult>(folder, path); };
-    std::optional<OrphanScanResult> loaded = co_await onSerialQueue(queue, std::move(read));
-    if (!self) co_return;
-    self->reportLoadFinished_ = true;
-    if (loaded && !self->resultFromScan_) {
-        self->lastScanDate_ = loaded->scanDate;
-        self->scanResult_ = std::move(loaded);
-    }
-    emit self->changed();
 }
 
 // ---- settings and filters
@@ -136,117 +123,45 @@ void LeftoverStore::resetSettingsToDefaults() { setSettings(LeftoverScanSettings
 
 void LeftoverStore::startScan() {
     // Another instance of the application is scanning this kind: listed as a failed job, nothing here changes.
-    if (env_.jobs->refuseStart(JobKind::orphans, QString::fromUtf8(jobTitle))) return;
+    if (!session_.mayStart()) return;
     if (env_.requestFullDiskAccess) env_.requestFullDiskAccess(L10n::string(QStringLiteral("permissions.fda.reason.leftovers")));
-    TaskHandle<void> previous = scanTask_;
-    if (previous.cancelState() && !previous.isDone()) previous.cancel();
-    const quint64 generation = ++generation_;
-    isScanning_ = true;
     selectedOrphans_.clear();
     expandedBundleIds_.clear();
-    lastTrashFailures_.reset();
-    progress_ = 0;
-    QPointer<LeftoverStore> self(this);
-    // The hook stops the task of its own job, which a restart may already have replaced.
-    auto task = std::make_shared<TaskHandle<void>>();
-    const QUuid jobId =
-        env_.jobs->beginExternalJob(JobKind::orphans, QString::fromUtf8(jobTitle), [self, task, generation] {
-            if (self) self->cancelFromJobCenter(*task, generation);
-        });
-    scanJobId_ = jobId;
-    scanTask_ = spawn(runScan(self, env_, jobId, generation, previous));
-    *task = scanTask_;
-    emit changed();
+    // The mode and settings are read when the scan starts, after the one it replaces has ended.
+    session_.start([this](ScanSessionBase::Progress progress) {
+        const OrphanScanExtras extras{settings_.addedExcludedPrefixes(), settings_.addedHelperSuffixes()};
+        OrphanScanner::Progress checked = [progress = std::move(progress)](int done, int total) {
+            progress(double(done) / double(std::max(total, 1)),
+                     QStringLiteral("Checked ") + QString::number(done) + QStringLiteral(" of ") +
+                         QString::number(total) + QStringLiteral(" locations"));
+        };
+        return env_.scanner->tryScan(scanMode_, std::move(checked), extras);
+    });
 }
 
-void LeftoverStore::cancelScan() {
-    // Through the job centre, as its Cancel would: the job ends cancelled and the result stays as it was.
-    if (isScanning_ && !scanJobId_.isNull()) env_.jobs->cancel(scanJobId_);
-}
+void LeftoverStore::cancelScan() { session_.cancel(); }
 
-void LeftoverStore::cancelFromJobCenter(const TaskHandle<void>& task, quint64 generation) {
-    task.cancel();
-    env_.scanner->cancel();
-    if (generation == generation_) isScanning_ = false;
-    emit changed();
-}
-
-Task<void> LeftoverStore::runScan(QPointer<LeftoverStore> self, LeftoverStoreEnvironment env, QUuid jobId,
-                                  quint64 generation, TaskHandle<void> previous) {
-    cleanup_detail::TaskEnd previousEnd{previous};
-    co_await previousEnd;
-    const bool cancelledBefore = co_await currentTaskCancelled();
-    if (cancelledBefore || !self) {
-        env.jobs->finish(jobId, JobState::cancelled);
-        co_return;
-    }
-    const LeftoverScanMode mode = self->scanMode_;
-    const OrphanScanExtras extras{self->settings_.addedExcludedPrefixes(), self->settings_.addedHelperSuffixes()};
-    JobCenter* jobs = env.jobs;
-    OrphanScanner::Progress progress = [self, jobs, jobId, generation](int done, int total) {
-        MainExecutor::post([self, jobs, jobId, generation, done, total] {
-            const double fraction = double(done) / double(std::max(total, 1));
-            if (self && self->generation_ == generation) {
-                self->progress_ = fraction;
-                emit self->changed();
-            }
-            jobs->update(jobId, fraction,
-                         QStringLiteral("Checked ") + QString::number(done) + QStringLiteral(" of ") +
-                             QString::number(total) + QStringLiteral(" locations"));
-        });
-    };
-    Task<std::optional<OrphanScanResult>> scan = env.scanner->tryScan(mode, std::move(progress), extras);
-    std::optional<OrphanScanResult> result = co_await scan;
-    const bool cancelled = co_await currentTaskCancelled();
-    if (!self) {
-        env.jobs->finish(jobId, cancelled ? JobState::cancelled : JobState::completed);
-        co_return;
-    }
-    self->finishScan(jobId, generation, std::move(result), cancelled);
-}
-
-void LeftoverStore::finishScan(const QUuid& jobId, quint64 generation, std::optional<OrphanScanResult> result,
-                               bool cancelled) {
-    const bool current = generation == generation_;
-    if (!result) {
-        env_.jobs->finish(jobId, JobState::failed, QString::fromUtf8(busyError));
-        if (current) isScanning_ = false;
-        emit changed();
-        return;
-    }
-    if (cancelled || !current) {
-        env_.jobs->finish(jobId, JobState::cancelled);
-        if (current) isScanning_ = false;
-        emit changed();
-        return;
-    }
-    env_.jobs->finish(jobId, JobState::completed);
-    scanResult_ = std::move(result);
-    resultFromScan_ = true;
-    cleanup_detail::writeReportInOrder(reportQueue_, *env_.reports, reportPath(), *scanResult_, *env_.logger);
-    isScanning_ = false;
-    progress_ = 1.0;
-    lastScanDate_ = env_.clock->now();
-    const std::vector<LeftoverGroup> safe = scanResult_->safeGroups();
+void LeftoverStore::scanApplied() {
+    const OrphanScanResult& result = *scanResult();
+    const std::vector<LeftoverGroup> safe = result.safeGroups();
     if (!safe.empty()) expandedBundleIds_.insert(safe.front().bundleId);
     env_.logger->info(LogCategory::scan, QStringLiteral("Orphan scan completed"),
                       LogMetadata{{QStringLiteral("safeToRemove"), QString::number(safe.size())},
                                   {QStringLiteral("needsReview"),
-                                   QString::number(scanResult_->needsReviewGroups(env_.clock->now()).size())},
-                                  {QStringLiteral("cleanableSize"), fmt::byteCount(scanResult_->cleanableSize())}});
-    emit changed();
+                                   QString::number(result.needsReviewGroups(env_.clock->now()).size())},
+                                  {QStringLiteral("cleanableSize"), fmt::byteCount(result.cleanableSize())}});
 }
 
 // ---- derived values
 
 std::vector<LeftoverGroup> LeftoverStore::visibleLeftovers() const {
-    if (!scanResult_) return {};
-    return scanResult_->visibleGroups(minimumSizeBytes(minimumSizeFilter_), recencyFilter_, env_.clock->now());
+    if (!scanResult()) return {};
+    return scanResult()->visibleGroups(minimumSizeBytes(minimumSizeFilter_), recencyFilter_, env_.clock->now());
 }
 
 qint64 LeftoverStore::visibleTotalSize() const {
-    if (!scanResult_) return 0;
-    return scanResult_->visibleTotalSize(minimumSizeBytes(minimumSizeFilter_), recencyFilter_, env_.clock->now());
+    if (!scanResult()) return 0;
+    return scanResult()->visibleTotalSize(minimumSizeBytes(minimumSizeFilter_), recencyFilter_, env_.clock->now());
 }
 
 bool LeftoverStore::hasVisibleLeftovers() const { return !visibleLeftovers().empty(); }
@@ -265,8 +180,8 @@ std::vector<OrphanLeftover> LeftoverStore::selectedHelperLeftovers() const {
 }
 
 std::optional<QString> LeftoverStore::lastScanText() const {
-    if (!lastScanDate_) return std::nullopt;
-    return fmt::scanAgeText(*lastScanDate_, env_.clock->now());
+    if (!lastScanDate()) return std::nullopt;
+    return fmt::scanAgeText(*lastScanDate(), env_.clock->now());
 }
 
 // ---- selection and deletion
@@ -313,9 +228,8 @@ Task<void> LeftoverStore::runDeletion(QPointer<LeftoverStore> self, OrphanScanne
     const std::pair<int, int> outcome = co_await runOffMain(QoS::userInitiated, std::move(work));
     if (!self) co_return;
     self->selectedOrphans_.clear();
-    if (outcome.first > 0) self->startScan();
-    if (outcome.second > 0) self->lastTrashFailures_ = outcome.second;
-    emit self->changed();
+    LeftoverStore* store = self.data();
+    self->session_.trashFinished(outcome, [store] { store->startScan(); });
 }
 
 }  // namespace tc

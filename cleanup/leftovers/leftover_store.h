@@ -1,14 +1,14 @@
 #pragma once
 
 // The state behind the application-leftovers screen: asks for Full Disk Access, starts and cancels leftover scans
-// as job-centre jobs (kind orphans, listed running at once outside the lanes), forwards the scanner's progress,
-// keeps the last result and writes it as leftovers.json, loads that report at creation, keeps the user's leftover
-// settings (saved on every change, its two filters mirrored in the published filters), and turns a selection
-// into a Move to Trash, asking first when the selection holds more than confirmed orphans.
+// as job-centre jobs (kind orphans), forwards the scanner's progress, keeps the last result as leftovers.json (a
+// ScanSession: restarts, cancellation, a busy scanner and the report file behave as scan_session.h says), keeps
+// the user's leftover settings (saved on every change, its two filters mirrored in the published filters), and
+// turns a selection into a Move to Trash, asking first when the selection holds more than confirmed orphans.
 //
-// Main thread only. Scans, restarts, cancellation, a busy scanner and the report file behave as in the duplicate
-// store.
+// Main thread only.
 
+#include "cleanup/engine/scan_session.h"
 #include "cleanup/leftovers/leftover_model.h"
 #include "cleanup/leftovers/leftover_settings.h"
 #include "core/reports.h"
@@ -19,10 +19,8 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
-#include <QUuid>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -32,7 +30,6 @@ namespace tc {
 class Clock;
 class JobCenter;
 class OrphanScanner;
-class SerialQueue;
 class TesmirLogger;
 class UserDefaults;
 
@@ -62,8 +59,8 @@ public:
 
     static LeftoverStore& shared();
 
-    const std::optional<OrphanScanResult>& scanResult() const { return scanResult_; }
-    bool isScanning() const { return isScanning_; }
+    const std::optional<OrphanScanResult>& scanResult() const { return session_.result(); }
+    bool isScanning() const { return session_.isScanning(); }
     LeftoverScanMode scanMode() const { return scanMode_; }
     const LeftoverScanSettings& settings() const { return settings_; }
     void setSettings(LeftoverScanSettings settings);
@@ -73,15 +70,15 @@ public:
     void setRecencyFilter(RecencyFilter filter);
     bool showSettings() const { return showSettings_; }
     void setShowSettings(bool show);
-    double progress() const { return progress_; }
-    const std::optional<QDateTime>& lastScanDate() const { return lastScanDate_; }
+    double progress() const { return session_.progress(); }
+    const std::optional<QDateTime>& lastScanDate() const { return session_.lastScanDate(); }
     const QSet<QString>& expandedBundleIds() const { return expandedBundleIds_; }
     const LeftoverSet& selectedOrphans() const { return selectedOrphans_; }
     bool showRiskyDeletionConfirmation() const { return showRiskyDeletionConfirmation_; }
     void setShowRiskyDeletionConfirmation(bool show);
     // How many items the last deletion failed to move to the Trash (none when all moved); cleared when the
     // next scan starts (the rescan a partly successful deletion starts itself keeps it).
-    const std::optional<int>& lastTrashFailures() const { return lastTrashFailures_; }
+    const std::optional<int>& lastTrashFailures() const { return session_.lastTrashFailures(); }
 
     // Asks for Full Disk Access, then starts a scan and returns at once. The entry point of the screen, the
     // scheduler and the developer API.
@@ -108,45 +105,30 @@ public:
     void removeHelperSuffix(const QString& suffix);
     void resetSettingsToDefaults();
 
-    TaskHandle<void> scanTask() const { return scanTask_; }
+    TaskHandle<void> scanTask() const { return session_.scanTask(); }
     TaskHandle<void> deletionTask() const { return deletionTask_; }
-    bool reportLoadFinished() const { return reportLoadFinished_; }
-    QString reportPath() const;
+    bool reportLoadFinished() const { return session_.reportLoadFinished(); }
+    QString reportPath() const { return session_.reportPath(); }
 
 signals:
     void changed();
 
 private:
-    static Task<void> runScan(QPointer<LeftoverStore> self, LeftoverStoreEnvironment env, QUuid jobId,
-                              quint64 generation, TaskHandle<void> previous);
-    static Task<void> loadReport(QPointer<LeftoverStore> self, std::shared_ptr<SerialQueue> queue, ReportsFolder folder,
-                                 QString path);
     static Task<void> runDeletion(QPointer<LeftoverStore> self, OrphanScanner* scanner, std::vector<OrphanLeftover> items);
-    void cancelFromJobCenter(const TaskHandle<void>& task, quint64 generation);
-    void finishScan(const QUuid& jobId, quint64 generation, std::optional<OrphanScanResult> result, bool cancelled);
+    void scanApplied();
     void saveSettings();
 
     LeftoverStoreEnvironment env_;
-    std::shared_ptr<SerialQueue> reportQueue_;
-    std::optional<OrphanScanResult> scanResult_;
-    bool isScanning_ = false;
+    ScanSession<OrphanScanResult> session_;
     LeftoverScanMode scanMode_ = LeftoverScanMode::orphansOnly;
     LeftoverScanSettings settings_;
     MinimumSizeFilter minimumSizeFilter_ = MinimumSizeFilter::mb10;
     RecencyFilter recencyFilter_ = RecencyFilter::anyTime;
     bool showSettings_ = false;
-    double progress_ = 0.0;
-    std::optional<QDateTime> lastScanDate_;
     QSet<QString> expandedBundleIds_;
     LeftoverSet selectedOrphans_;
     bool showRiskyDeletionConfirmation_ = false;
-    std::optional<int> lastTrashFailures_;
-    TaskHandle<void> scanTask_;
     TaskHandle<void> deletionTask_;
-    quint64 generation_ = 0;
-    QUuid scanJobId_;  // the job of the newest scan
-    bool resultFromScan_ = false;
-    bool reportLoadFinished_ = false;
 };
 
 }  // namespace tc

@@ -1,5 +1,6 @@
 #include "cleanup/leftovers/orphan_scanner.h"
 
+#include "cleanup/engine/scan_gate.h"
 #include "cleanup/leftovers/leftover_settings.h"
 
 #include "core/format.h"
@@ -8,7 +9,6 @@
 #include "platform/off_main.h"
 #include "platform/path_text.h"
 #include "platform/process.h"
-#include "platform/serial_queue.h"
 #include "platform/workspace.h"
 #include "storage/tool_environment.h"
 #include "storage/growth/folder_size.h"
@@ -30,12 +30,6 @@
 
 namespace tc {
 
-struct OrphanScanner::Flags {
-    std::shared_ptr<SerialQueue> queue =
-        std::make_shared<SerialQueue>(QStringLiteral("com.tesmircontrol.orphanscanner"), QoS::defaultQoS);
-    bool isScanning = false;                // changed on `queue` only
-    std::atomic<bool> shouldCancel{false};  // written on `queue`, read by the scanning thread
-};
 
 namespace {
 
@@ -110,7 +104,7 @@ OrphanScannerEnvironment OrphanScannerEnvironment::system() {
     return env;
 }
 
-OrphanScanner::OrphanScanner(OrphanScannerEnvironment env) : flags_(std::make_shared<Flags>()), env_(std::move(env)) {}
+OrphanScanner::OrphanScanner(OrphanScannerEnvironment env) : gate_(std::make_shared<ScanGate>(QStringLiteral("com.tesmircontrol.orphanscanner"))), env_(std::move(env)) {}
 OrphanScanner::~OrphanScanner() = default;
 
 OrphanScanner& OrphanScanner::shared() {
@@ -182,50 +176,18 @@ const QStringList& OrphanScanner::stripSuffixes() {
     return table;
 }
 
-bool OrphanScanner::tryBeginScan() {
-    Flags* f = flags_.get();
-    return f->queue->sync([f] {
-        if (f->isScanning) return false;
-        f->isScanning = true;
-        f->shouldCancel.store(false);
-        return true;
-    });
-}
+bool OrphanScanner::tryBeginScan() { return gate_->tryBegin(); }
 
-void OrphanScanner::endScan() {
-    Flags* f = flags_.get();
-    f->queue->sync([f] {
-        f->isScanning = false;
-        f->shouldCancel.store(false);
-    });
-}
+void OrphanScanner::endScan() { gate_->end(); }
 
-void OrphanScanner::cancel() {
-    Flags* f = flags_.get();
-    f->queue->sync([f] { f->shouldCancel.store(true); });
-}
+void OrphanScanner::cancel() { gate_->cancel(); }
 
-bool OrphanScanner::isScanning() const {
-    Flags* f = flags_.get();
-    return f->queue->sync([f] { return f->isScanning; });
-}
+bool OrphanScanner::isScanning() const { return gate_->isScanning(); }
 
 Task<std::optional<OrphanScanResult>> OrphanScanner::tryScan(LeftoverScanMode mode, Progress progress,
                                                              OrphanScanExtras extras) {
-    if (!tryBeginScan()) co_return std::nullopt;
-    CancelStatePtr cancelState = co_await currentCancelState();
-    std::weak_ptr<Flags> weakFlags = flags_;
-    const CancelState::HandlerId handler = cancelState->addHandler([weakFlags] {
-        if (auto f = weakFlags.lock()) {
-            Flags* raw = f.get();
-            raw->queue->sync([raw] { raw->shouldCancel.store(true); });
-        }
-    });
-    auto work = [this, mode, progress, extras](const CancelProbe&) { return scanCore(mode, progress, extras); };
-    OrphanScanResult result = co_await runOffMainCancellable(QoS::utility, std::move(work));
-    cancelState->removeHandler(handler);
-    endScan();
-    co_return std::optional<OrphanScanResult>(std::move(result));
+    return ScanGate::run(gate_, QoS::utility,
+                         [this, mode, progress, extras] { return scanCore(mode, progress, extras); });
 }
 
 Task<OrphanScanResult> OrphanScanner::scan(LeftoverScanMode mode, Progress progress, OrphanScanExtras extras) {
@@ -361,7 +323,7 @@ qint64 OrphanScanner::directorySize(const QString& path) const {
 }
 
 qint64 OrphanScanner::enumeratedSize(const QString& path) const {
-    const std::atomic<bool>& cancelled = flags_->shouldCancel;
+    const std::atomic<bool>& cancelled = gate_->cancelled();
     qint64 sum = 0;
     walkTree(path, [&](const WalkItem& item) {
         if (cancelled.load(std::memory_order_relaxed)) return WalkControl::stop;
@@ -393,7 +355,7 @@ void OrphanScanner::appendItem(const QString& path, const QString& bundleId, Lef
 
 void OrphanScanner::scanFolder(const QString& folder, LeftoverLocationType location, const QSet<QString>& installed,
                                const OrphanScanExtras& extras, std::vector<OrphanLeftover>& out) {
-    const std::atomic<bool>& cancelled = flags_->shouldCancel;
+    const std::atomic<bool>& cancelled = gate_->cancelled();
     for (const QString& name : listNames(folder)) {
         if (cancelled.load()) return;
         const QString path = folder + QLatin1Char('/') + name;
@@ -410,7 +372,7 @@ void OrphanScanner::judgeNamedFolders(const QString& folder, LeftoverLocationTyp
                                       std::vector<OrphanLeftover>& out) {
     const PackageRecords& owner = bySnap ? installed.snap : installed.dpkg;
     if (folder.isEmpty() || !owner.readable) return;
-    const std::atomic<bool>& cancelled = flags_->shouldCancel;
+    const std::atomic<bool>& cancelled = gate_->cancelled();
     QStringList installedPackages;  // sorted once, for the "<name>-..." packages below
     for (const QString& name : listNames(folder)) {
         if (cancelled.load()) return;
@@ -484,7 +446,7 @@ OrphanScanResult OrphanScanner::scanCore(LeftoverScanMode mode, const Progress& 
                                          const OrphanScanExtras& extras) {
     TesmirLogger& log = env_.logger ? *env_.logger : TesmirLogger::shared();
     const auto start = std::chrono::steady_clock::now();
-    const std::atomic<bool>& cancelled = flags_->shouldCancel;
+    const std::atomic<bool>& cancelled = gate_->cancelled();
     const InstalledPrograms installed = installedPrograms();
     log.debug(LogCategory::scan, QStringLiteral("Found installed apps"),
               LogMetadata{{QStringLiteral("count"), QString::number(installed.bundleIds.size())}});

@@ -30,6 +30,8 @@
 
 namespace tc {
 
+class ScanGate;
+
 class CommandRunning;
 class TesmirLogger;
 class TrashMover;
@@ -130,8 +132,7 @@ private:
     void appendItem(const QString& path, const QString& name, LeftoverLocationType location, bool installedApp,
                     OrphanClassification classification, std::vector<OrphanLeftover>& out) const;
 
-    struct Flags;
-    std::shared_ptr<Flags> flags_;
+    std::shared_ptr<ScanGate> gate_;
     OrphanScannerEnvironment env_;
 };
 

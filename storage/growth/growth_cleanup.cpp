@@ -3,6 +3,7 @@
 #include "platform/path_safety.h"
 #include "platform/path_text.h"
 #include "platform/trash.h"
+#include "platform/unique_fd.h"
 #include "storage/growth/folder_size.h"
 #include "storage/tree_walker.h"
 
@@ -15,20 +16,6 @@
 
 namespace tc {
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 QByteArray bytesOf(const DirListing::Entry& e) { return QByteArray(e.name.data(), static_cast<qsizetype>(e.name.size())); }
 
@@ -45,7 +32,7 @@ std::optional<std::pair<qint64, bool>> examine(int dirFd, const char* name, cons
 // Moves the children of the folder entry `name` one by one; the sum of the moved ones, none when none moved.
 std::optional<qint64> trashChildren(int parentFd, const char* name, const QByteArray& pathBytes, const QString& path,
                                     TrashMover& trash) {
-    Fd fd(openDirectoryAt(parentFd, name, false));
+    UniqueFd fd(openDirectoryAt(parentFd, name, false));
     if (fd.get() < 0) return std::nullopt;
     DirListing listing;
     if (!listing.read(fd.get())) return std::nullopt;
@@ -75,11 +62,8 @@ bool SystemTrash::moveToTrash(int parentFd, const QByteArray& parentPath, const 
 
 CleanupOutcome emptyFolderIntoTrash(const QString& folder, TrashMover& trash) {
     CleanupOutcome out;
-    if (folder.isEmpty() || hasControlCharacter(folder)) return out;
     const QByteArray folderBytes = pathBytes(folder);
-    struct stat st {};
-    if (::lstat(folderBytes.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return out;
-    Fd fd(openDirectoryAt(AT_FDCWD, folderBytes.constData(), false));
+    const UniqueFd fd = openFolderToEmpty(folderBytes);
     if (fd.get() < 0) return out;
     DirListing listing;
     if (!listing.read(fd.get())) return out;

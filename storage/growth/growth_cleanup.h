@@ -50,8 +50,9 @@ struct CleanupOutcome {
 
 // Moves every entry of `folder` to the Trash. An entry's size is measured before it moves: a file's own allocated
 // size, a folder's recursive allocated size. A folder entry that cannot be moved counts as processed with the sum
-// of the children that moved, as failed when none did. A missing, linked, non-folder or unlistable folder gives
-// folderUsable false and no items. Blocks (never on the main thread).
+// of the children that moved, as failed when none did. A missing, linked, non-folder or unlistable folder, or a path
+// that openFolderToEmpty() (platform/trash.h) refuses, gives folderUsable false and no items. Blocks (never on the
+// main thread).
 CleanupOutcome emptyFolderIntoTrash(const QString& folder, TrashMover& trash);
 
 }  // namespace tc

@@ -8,8 +8,10 @@
 
 #include "ui/design/containers.h"
 
+#include <QDialog>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QScrollArea>
 
 namespace tc {
 
@@ -51,6 +53,43 @@ ScreenBox* makeSymbolButton(const QString& symbol, double size, ColorRole color,
     l->addWidget(new DSSymbol(symbol, size, std::move(color), box));
     box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return box;
+}
+
+SheetFrame makeSheetFrame(QDialog* dialog, const QString& title,
+                          const std::function<DSText*(QWidget* header)>& secondLine)
+{
+    auto* background = new DSBox(token(&DSColors::background), std::nullopt, 0, dialog);
+    auto* outer = makeColumn(0);
+    dialog->setLayout(outer);
+    outer->addWidget(background);
+    auto* stack = makeColumn(0);
+    background->setLayout(stack);
+
+    auto* header = new QWidget(background);
+    auto* hrow = makeRow(8, QMargins(16, 16, 16, 16));
+    header->setLayout(hrow);
+    auto* texts = makeColumn(4);
+    texts->addWidget(makeText(title, DSFont::headline(), token(&DSColors::textPrimary), header));
+    texts->addWidget(secondLine(header));
+    hrow->addLayout(texts, 1);
+    auto* close = makeSymbolButton(QStringLiteral("xmark.circle.fill"), 20, token(&DSColors::textSecondary), header);
+    close->setObjectName(QStringLiteral("sheetClose"));
+    close->setOnClick([dialog] { dialog->reject(); });
+    hrow->addWidget(close, 0, Qt::AlignVCenter);
+    stack->addWidget(header);
+    stack->addWidget(makeDivider(background));
+
+    SheetFrame frame;
+    frame.scroll = new QScrollArea(background);
+    frame.scroll->setWidgetResizable(true);
+    frame.scroll->setFrameShape(QFrame::NoFrame);
+    frame.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frame.content = new DSBox(token(&DSColors::background), std::nullopt, 0, nullptr);
+    frame.column = makeColumn(24, QMargins(24, 24, 24, 24));
+    frame.content->setLayout(frame.column);
+    frame.scroll->setWidget(frame.content);
+    stack->addWidget(frame.scroll, 1);
+    return frame;
 }
 
 // ---- MiddleElidedText ----

@@ -14,6 +14,9 @@
 #include <memory>
 #include <optional>
 
+class QDialog;
+class QScrollArea;
+
 namespace tc {
 
 class DSSpinner;
@@ -113,6 +116,18 @@ class DSCard;
 DSCard* makeCard(QVBoxLayout*& column, int spacing, QWidget* parent, const QMargins& inner = {});
 // A plain symbol button.
 ScreenBox* makeSymbolButton(const QString& symbol, double size, ColorRole color, QWidget* parent);
+
+// The frame of a settings sheet laid into `dialog`: its background, a header (the title, under it the line that
+// secondLine makes on the header, and the close button, which rejects the dialog), a divider, and a scrolling
+// content box whose column (spacing 24, margins 24) is handed back for the sheet's sections.
+class DSBox;
+struct SheetFrame {
+    QScrollArea* scroll = nullptr;
+    DSBox* content = nullptr;
+    QVBoxLayout* column = nullptr;
+};
+SheetFrame makeSheetFrame(QDialog* dialog, const QString& title,
+                          const std::function<DSText*(QWidget* header)>& secondLine);
 
 // ---- Leftovers ----
 

@@ -11,7 +11,6 @@
 #include "ui/design/style/tokens.h"
 
 #include <QDir>
-#include <QScrollArea>
 #include <QThreadPool>
 
 namespace tc {
@@ -46,36 +45,11 @@ DuplicateSettingsView::DuplicateSettingsView(DuplicateStore& store, QWidget* par
     setWindowTitle(l10n("duplicateSettings.title"));
     setFixedSize(500, 450);
     setWindowModality(Qt::WindowModal);
-    auto* background = new DSBox(token(&DSColors::background), std::nullopt, 0, this);
-    auto* outer = makeColumn(0);
-    setLayout(outer);
-    outer->addWidget(background);
-    auto* stack = makeColumn(0);
-    background->setLayout(stack);
-
-    auto* header = new QWidget(background);
-    auto* hrow = makeRow(8, QMargins(16, 16, 16, 16));
-    header->setLayout(hrow);
-    auto* texts = makeColumn(4);
-    texts->addWidget(makeText(l10n("duplicateSettings.title"), DSFont::headline(), token(&DSColors::textPrimary), header));
-    texts->addWidget(makeText(l10n("duplicateSettings.subtitle"), DSFont::caption(), token(&DSColors::textSecondary), header));
-    hrow->addLayout(texts, 1);
-    auto* close = makeSymbolButton(QStringLiteral("xmark.circle.fill"), 20, token(&DSColors::textSecondary), header);
-    close->setObjectName(QStringLiteral("sheetClose"));
-    close->setOnClick([this] { reject(); });
-    hrow->addWidget(close, 0, Qt::AlignVCenter);
-    stack->addWidget(header);
-    stack->addWidget(makeDivider(background));
-
-    auto* scroll = new QScrollArea(background);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new DSBox(token(&DSColors::background), std::nullopt, 0, nullptr);
-    auto* col = makeColumn(24, QMargins(24, 24, 24, 24));
-    content->setLayout(col);
-    scroll->setWidget(content);
-    stack->addWidget(scroll, 1);
+    const SheetFrame frame = makeSheetFrame(this, l10n("duplicateSettings.title"), [](QWidget* header) {
+        return makeText(l10n("duplicateSettings.subtitle"), DSFont::caption(), token(&DSColors::textSecondary), header);
+    });
+    DSBox* content = frame.content;
+    QVBoxLayout* col = frame.column;
 
     auto* modes = makeColumn(12);
     modes->addWidget(sheetSectionHeader(QStringLiteral("folder.badge.gearshape"), l10n("duplicateSettings.scanMode"), content));

@@ -177,39 +177,14 @@ LeftoverSettingsView::LeftoverSettingsView(LeftoverStore& store, QWidget* parent
     setWindowTitle(l10n("leftoverSettings.title"));
     setFixedSize(600, 700);
     setWindowModality(Qt::WindowModal);
-    auto* background = new DSBox(token(&DSColors::background), std::nullopt, 0, this);
-    auto* outer = makeColumn(0);
-    setLayout(outer);
-    outer->addWidget(background);
-    auto* stack = makeColumn(0);
-    background->setLayout(stack);
-
-    // Header.
-    auto* header = new QWidget(background);
-    auto* hrow = makeRow(8, QMargins(16, 16, 16, 16));
-    header->setLayout(hrow);
-    auto* htexts = makeColumn(4);
-    htexts->addWidget(makeText(l10n("leftoverSettings.title"), DSFont::headline(), token(&DSColors::textPrimary), header));
-    headerStatus_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), header);
-    htexts->addWidget(headerStatus_);
-    hrow->addLayout(htexts, 1);
-    auto* close = makeSymbolButton(QStringLiteral("xmark.circle.fill"), 20, token(&DSColors::textSecondary), header);
-    close->setObjectName(QStringLiteral("sheetClose"));
-    close->setOnClick([this] { reject(); });
-    hrow->addWidget(close, 0, Qt::AlignVCenter);
-    stack->addWidget(header);
-    stack->addWidget(makeDivider(background));
-
-    auto* scroll = new QScrollArea(background);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* content = new DSBox(token(&DSColors::background), std::nullopt, 0, nullptr);
-    auto* col = makeColumn(24, QMargins(24, 24, 24, 24));
-    content->setLayout(col);
-    scroll->setWidget(content);
-    stack->addWidget(scroll, 1);
+    // The header's second line is the settings status.
+    const SheetFrame frame = makeSheetFrame(this, l10n("leftoverSettings.title"), [this](QWidget* header) {
+        headerStatus_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), header);
+        return headerStatus_;
+    });
+    frame.scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    DSBox* content = frame.content;
+    QVBoxLayout* col = frame.column;
 
     auto section = [&](const char* icon, const char* title, const char* desc) {
         auto* w = new QWidget(content);

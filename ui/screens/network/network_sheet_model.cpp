@@ -1,25 +1,12 @@
 #include "ui/screens/network/network_sheet_model.h"
 
 #include "core/l10n.h"
+#include "ui/screens/network/model/network_model.h"
 #include "ui/screens/network/network_history_model.h"
 
 namespace tc::netsheet {
 
-QString typeLabel(LANDeviceType type)
-{
-    switch (type) {
-    case LANDeviceType::router: return QStringLiteral("Router");
-    case LANDeviceType::apple: return QStringLiteral("Apple Device");
-    case LANDeviceType::smartHome: return QStringLiteral("Smart Home");
-    case LANDeviceType::gaming: return QStringLiteral("Gaming");
-    case LANDeviceType::tv: return QStringLiteral("TV/Streaming");
-    case LANDeviceType::printer: return QStringLiteral("Printer");
-    case LANDeviceType::mobile: return QStringLiteral("Mobile");
-    case LANDeviceType::pc: return QStringLiteral("Computer");
-    case LANDeviceType::unknown: return QStringLiteral("Device");
-    }
-    return QStringLiteral("Device");
-}
+QString typeLabel(LANDeviceType type) { return deviceTypeLabel(type); }
 
 std::optional<QString> openPortsText(const std::optional<std::set<quint16>>& ports)
 {

@@ -19,7 +19,7 @@
 
 namespace tc::netsheet {
 
-// "Router", "Apple Device", …, "Device" (fixed texts).
+// The device type's label, as deviceTypeLabel() of the network model gives it.
 QString typeLabel(LANDeviceType type);
 // The open ports ascending, joined by ", "; nothing for no set or an empty one.
 std::optional<QString> openPortsText(const std::optional<std::set<quint16>>& ports);

@@ -1,0 +1,114 @@
+#include "cleanup/engine/scan_session.h"
+
+#include "core/logger.h"
+#include "monitoring/jobs/job_center.h"
+#include "platform/clock.h"
+
+namespace tc {
+
+ScanSessionBase::ScanSessionBase(ScanSessionSetup setup, ScanSessionServices services, ScanSessionHooks hooks)
+    : setup_(std::move(setup)),
+      services_(services),
+      hooks_(std::move(hooks)),
+      reportQueue_(std::make_shared<SerialQueue>(setup_.queueName, QoS::utility)) {}
+
+ScanSessionBase::~ScanSessionBase() = default;
+
+QString ScanSessionBase::reportPath() const { return services_.reports->fileURL(setup_.reportName); }
+
+void ScanSessionBase::notifyChanged() {
+    if (hooks_.changed) hooks_.changed();
+}
+
+bool ScanSessionBase::mayStart() { return !services_.jobs->refuseStart(setup_.kind, setup_.jobTitle); }
+
+std::pair<quint64, QUuid> ScanSessionBase::beginScan(std::shared_ptr<TaskHandle<void>> task) {
+    if (scanTask_.cancelState() && !scanTask_.isDone()) scanTask_.cancel();
+    const quint64 generation = ++generation_;
+    isScanning_ = true;
+    lastScanError_.reset();
+    lastTrashFailures_.reset();
+    progress_ = 0;
+    QPointer<ScanSessionBase> self(this);
+    // The hook stops the task of its own job, which a restart may already have replaced.
+    scanJobId_ = services_.jobs->beginExternalJob(setup_.kind, setup_.jobTitle, [self, task, generation] {
+        if (self) self->cancelFromJobCenter(*task, generation);
+    });
+    return {generation, scanJobId_};
+}
+
+void ScanSessionBase::cancel() {
+    if (isScanning_ && !scanJobId_.isNull()) services_.jobs->cancel(scanJobId_);
+}
+
+void ScanSessionBase::cancelFromJobCenter(const TaskHandle<void>& task, quint64 generation) {
+    task.cancel();
+    if (hooks_.stopWork) hooks_.stopWork();
+    if (generation == generation_) isScanning_ = false;
+    notifyChanged();
+}
+
+ScanSessionBase::Progress ScanSessionBase::progressSink(QUuid jobId, quint64 generation) {
+    QPointer<ScanSessionBase> self(this);
+    JobCenter* jobs = services_.jobs;
+    return [self, jobs, jobId, generation](double fraction, QString detail) {
+        MainExecutor::post([self, jobs, jobId, generation, fraction, detail = std::move(detail)] {
+            if (self && self->generation_ == generation) {
+                self->progress_ = fraction;
+                self->notifyChanged();
+            }
+            jobs->update(jobId, fraction, detail);
+        });
+    };
+}
+
+bool ScanSessionBase::endScan(const QUuid& jobId, quint64 generation, bool hasResult, bool cancelled) {
+    const bool current = generation == generation_;
+    if (!hasResult) {
+        // The scanner was held by another caller: nothing was scanned, so nothing is applied.
+        services_.jobs->finish(jobId, JobState::failed, setup_.busyError);
+        if (current) {
+            isScanning_ = false;
+            lastScanError_ = setup_.busyError;
+        }
+        notifyChanged();
+        return false;
+    }
+    if (cancelled || !current) {
+        services_.jobs->finish(jobId, JobState::cancelled);
+        if (current) isScanning_ = false;
+        notifyChanged();
+        return false;
+    }
+    services_.jobs->finish(jobId, JobState::completed);
+    resultFromScan_ = true;
+    return true;
+}
+
+void ScanSessionBase::scanApplied() {
+    isScanning_ = false;
+    progress_ = 1.0;
+    lastScanDate_ = services_.clock->now();
+    if (hooks_.applied) hooks_.applied();
+    notifyChanged();
+}
+
+bool ScanSessionBase::reportLoaded() {
+    reportLoadFinished_ = true;
+    return !resultFromScan_;
+}
+
+void ScanSessionBase::trashFinished(std::pair<int, int> outcome, const std::function<void()>& rescan) {
+    if (outcome.first > 0) rescan();
+    if (outcome.second > 0) lastTrashFailures_ = outcome.second;
+    notifyChanged();
+}
+
+void ScanSessionBase::finishJob(JobCenter* jobs, const QUuid& jobId, JobState state) { jobs->finish(jobId, state); }
+
+void scan_session_detail::logReportWriteFailure(TesmirLogger& logger, const QString& path) {
+    logger.error(LogCategory::scan, QStringLiteral("Failed to write report"), std::nullopt,
+                 LogMetadata{{QStringLiteral("path"), path}});
+}
+
+}  // namespace tc
