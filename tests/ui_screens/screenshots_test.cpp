@@ -20,6 +20,7 @@
 #include "tests/ui_screens/screen_fixture_data.h"
 #include "tests/ui_screens/storage_fixtures.h"
 
+#include "ui/design/button.h"
 #include "ui/design/preflight_view.h"
 
 #include <QDir>
@@ -176,6 +177,18 @@ TEST(ScreenshotsTest, RenderStorage)
         ASSERT_TRUE(view->cleanAllSheet());
         saveShot(view->cleanAllSheet(), dir, "storage-clean-all" + suffix);
         view->cleanAllSheet()->reject();
+        // One item of a group, then the Derived Data removal of the open Xcode workflow.
+        view->requestDeleteItem(view->cleanableGroups().front().items.front());
+        test::pumpFor(50);
+        ASSERT_TRUE(view->itemDialog());
+        saveShot(view->itemDialog(), dir, "storage-item-dialog" + suffix);
+        view->itemDialog()->reject();
+        ASSERT_TRUE(xcode->derivedDataButton());
+        xcode->derivedDataButton()->click();
+        test::pumpFor(50);
+        ASSERT_TRUE(view->derivedDataAlert());
+        saveShot(view->derivedDataAlert(), dir, "storage-derived-data-alert" + suffix);
+        view->derivedDataAlert()->reject();
         ActionReceipt receipt = trashReceipt(QStringLiteral("Cleaning ") + label(CleanableCategory::caches),
                                              {{CleanableItem{QUuid::createUuid(), QStringLiteral("thumbnails"), QStringLiteral("/x"), 820'000'000,
                                                CleanableCategory::caches, std::nullopt, std::nullopt}, true}},
