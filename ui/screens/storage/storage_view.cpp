@@ -13,6 +13,7 @@
 #include "platform/reveal.h"
 #include "platform/thread_pool.h"
 #include "storage/growth/growth_cleanup.h"
+#include "storage/stores/growth_environment.h"
 #include "ui/design/badge.h"
 #include "ui/design/button.h"
 #include "ui/design/confirmation.h"
@@ -107,6 +108,8 @@ Task<void> loadPreflight(QPointer<StorageView> view, std::shared_ptr<QuickWinEng
 
 Task<void> runReceiptJob(QPointer<StorageView> view, JobCenter* jobs, QString title, JobBody<ActionReceipt> body)
 {
+    if (!jobs)
+        co_return;
     Task<std::optional<ActionReceipt>> pending = jobs->runReceiptJob(JobKind::cleanup, std::move(title), std::move(body));
     std::optional<ActionReceipt> receipt = co_await std::move(pending);
     if (view && receipt)
@@ -171,8 +174,8 @@ StorageView::StorageView(ScreenEnvironment env, StorageServices services, QWidge
     setObjectName(QStringLiteral("storageScreen"));
     if (!engine_)
         engine_ = std::make_shared<QuickWinEngine>();
-    if (!services_.jobs)
-        services_.jobs = &JobCenter::shared();
+    if (!services_.jobs && env_.growth)
+        services_.jobs = env_.growth->jobs;
     receipts_ = new ReceiptPresenter(env_.clock ? *env_.clock : Clock::system(), this);
     toastSlot_.emplace(*receipts_, *this);
     connect(receipts_, &ReceiptPresenter::changed, this, [this] {
