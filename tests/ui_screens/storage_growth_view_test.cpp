@@ -7,6 +7,7 @@
 #include "ui/screens/storage/storage_growth_view.h"
 #include "ui/screens/storage/storage_history_sheet.h"
 #include "ui/screens/storage/storage_hub_view.h"
+#include "ui/screens/storage/storage_view.h"
 #include "ui/screens/storage/volumes_view.h"
 
 #include "tests/ui_screens/growth_fixtures.h"
@@ -300,6 +301,50 @@ TEST(StorageHubTabs, GrowthAndVolumesTabsShowTheirScreens)
     hub.selectTab(StorageTab::volumes);
     EXPECT_NE(hub.findChild<VolumesView*>(), nullptr);
     test::pumpUntil([&] { return !world.jobs->hasActiveJobs(); }, 20000);
+}
+
+// Given no volume source of its own, the hub reads the volume store of the environment it was built with (one
+// external volume here), so the volumes tab follows that store and not any other.
+TEST(StorageHubTabs, WithoutAVolumeSourceTheHubFollowsTheEnvironmentsVolumeStore)
+{
+    GrowthWorld world;
+    world.startVolumes();
+    ASSERT_TRUE(test::pumpUntil([&] { return world.volumes->hasRefreshed(); }));
+    ASSERT_FALSE(world.volumes->externalVolumes().empty());
+    world.seedCategories({}, {});
+    StorageHubView hub(world.growthEnvironment(), world.services(), nullptr);
+    const std::vector<StorageTab> tabs = hub.visibleTabs();
+    EXPECT_NE(std::find(tabs.begin(), tabs.end(), StorageTab::volumes), tabs.end());
+
+    // With no store at all there is no volumes tab and nothing else is read.
+    ScreenEnvironment bare = world.growthEnvironment();
+    bare.volumes = nullptr;
+    StorageHubView noVolumes(bare, world.services(), nullptr);
+    const std::vector<StorageTab> bareTabs = noVolumes.visibleTabs();
+    EXPECT_EQ(std::find(bareTabs.begin(), bareTabs.end(), StorageTab::volumes), bareTabs.end());
+    test::pumpUntil([&] { return !world.jobs->hasActiveJobs(); }, 20000);
+}
+
+// A storage overview whose services name no job centre cleans through the job centre of the environment it was
+// given: the job is listed there.
+TEST(StorageOverviewJobs, WithoutAJobCentreOfItsOwnTheOverviewUsesTheEnvironments)
+{
+    GrowthWorld world;
+    world.publishDisk();
+    StorageServices services = world.services();
+    services.jobs = nullptr;
+    QWidget window;
+    auto* view = new StorageView(world.growthEnvironment(), services, &window);
+    ASSERT_TRUE(test::pumpUntil([&] { return !view->derivationPending(); }));
+    const std::vector<CleanableGroup> groups = view->cleanableGroups();
+    const auto caches = std::find_if(groups.begin(), groups.end(),
+                                     [](const CleanableGroup& g) { return g.category == CleanableCategory::caches; });
+    ASSERT_NE(caches, groups.end());
+    view->cleanGroup(*caches);
+    ASSERT_TRUE(test::pumpUntil([&] { return view->receipts().current().has_value(); }));
+    ASSERT_FALSE(world.jobs->jobs().empty());
+    EXPECT_EQ(world.jobs->jobs().front().kind, JobKind::cleanup);
+    EXPECT_EQ(world.jobs->jobs().front().state, JobState::completed);
 }
 
 }  // namespace

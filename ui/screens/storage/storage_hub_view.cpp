@@ -48,8 +48,8 @@ StorageHubView::StorageHubView(ScreenEnvironment env, StorageServices services, 
                                QWidget* parent)
     : QWidget(parent), env_(std::move(env)), services_(std::move(services)), volumes_(volumes)
 {
-    if (!volumes_)
-        volumes_ = new StoreExternalVolumes(VolumeStore::shared(), this);
+    if (!volumes_ && env_.volumes)
+        volumes_ = new StoreExternalVolumes(*env_.volumes, this);
     setObjectName(QStringLiteral("storageHub"));
     setWindowTitle(L10n::string(QStringLiteral("nav.storage")));
     setAutoFillBackground(true);
@@ -66,7 +66,8 @@ StorageHubView::StorageHubView(ScreenEnvironment env, StorageServices services, 
 
     if (ScreenNavigation* navigation = env_.shell.navigation)
         connect(navigation, &ScreenNavigation::storageTabChanged, this, [this] { sync(); });
-    connect(volumes_, &ExternalVolumeSource::changed, this, [this] { sync(); });
+    if (volumes_)
+        connect(volumes_, &ExternalVolumeSource::changed, this, [this] { sync(); });
     shownTab_ = activeTab();
     screen_ = makeTabScreen(shownTab_);
     root_->addWidget(screen_, 1);
@@ -82,12 +83,12 @@ StorageTab StorageHubView::storedTab() const
 
 std::vector<StorageTab> StorageHubView::visibleTabs() const
 {
-    return storage::visibleTabs(volumes_->hasExternalVolumes());
+    return storage::visibleTabs(volumes_ && volumes_->hasExternalVolumes());
 }
 
 StorageTab StorageHubView::activeTab() const
 {
-    return storage::activeTab(storedTab(), volumes_->hasExternalVolumes());
+    return storage::activeTab(storedTab(), volumes_ && volumes_->hasExternalVolumes());
 }
 
 void StorageHubView::selectTab(StorageTab tab)

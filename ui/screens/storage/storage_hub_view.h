@@ -48,7 +48,7 @@ private:
 class StorageHubView : public QWidget {
     Q_OBJECT
 public:
-    // `volumes` null: the shared volume store's. `services` go to the overview tab.
+    // `volumes` null: the environment's volume store's (none: no volumes tab). `services` go to the overview tab.
     StorageHubView(ScreenEnvironment env, StorageServices services, ExternalVolumeSource* volumes = nullptr,
                    QWidget* parent = nullptr);
     ~StorageHubView() override;
@@ -72,7 +72,7 @@ private:
 
     ScreenEnvironment env_;
     StorageServices services_;
-    ExternalVolumeSource* volumes_;
+    ExternalVolumeSource* volumes_;  // may be null: no external volumes
     ScreenTabBar* tabBar_ = nullptr;
     bool animateNextSync_ = false;
     QVBoxLayout* root_ = nullptr;

@@ -62,7 +62,7 @@ private:
 
 struct StorageServices {
     WorkflowScanSource* scan = nullptr;  // null: no scan state, nothing to start
-    JobCenter* jobs = nullptr;           // null: JobCenter::shared()
+    JobCenter* jobs = nullptr;           // null: the environment's growth job centre; with neither, nothing is cleaned
     TrashMover* trash = nullptr;         // must be thread-safe: the moves run on workers
     FileRevealing* revealer = nullptr;   // blocking; called off the UI thread
     QString home;                        // the user's home folder

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/main_executor.h"
 #include "platform/thread_pool.h"
+#include "storage/stores/growth_environment.h"
 #include "ui/screens/common/receipt_toast_slot.h"
 
 #include <chrono>
@@ -25,8 +26,8 @@ StorageView::StorageView(ScreenEnvironment env, StorageServices services, QWidge
     setObjectName(QStringLiteral("storageScreen"));
     if (!engine_)
         engine_ = std::make_shared<QuickWinEngine>();
-    if (!services_.jobs)
-        services_.jobs = &JobCenter::shared();
+    if (!services_.jobs && env_.growth)
+        services_.jobs = env_.growth->jobs;
     receipts_ = new ReceiptPresenter(env_.clock ? *env_.clock : Clock::system(), this);
     toastSlot_.emplace(*receipts_, *this);
     connect(receipts_, &ReceiptPresenter::changed, this, [this] {

@@ -66,6 +66,8 @@ Task<void> loadPreflight(QPointer<StorageView> view, std::shared_ptr<QuickWinEng
 
 Task<void> runReceiptJob(QPointer<StorageView> view, JobCenter* jobs, QString title, JobBody<ActionReceipt> body)
 {
+    if (!jobs)
+        co_return;
     Task<std::optional<ActionReceipt>> pending = jobs->runReceiptJob(JobKind::cleanup, std::move(title), std::move(body));
     std::optional<ActionReceipt> receipt = co_await std::move(pending);
     if (view && receipt)
