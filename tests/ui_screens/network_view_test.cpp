@@ -179,6 +179,53 @@ TEST(NetworkViewTest, HeadersSortWithoutMovingThePageAndAShrunkListShowsTheLastP
               L10n::format(QStringLiteral("pagination.pageOf"), {L10n::arg(2), L10n::arg(2)}));
 }
 
+// Every pass makes its records afresh (new ids); a row stays the same widget while it shows the same process, host
+// or device, so selection, hover and scroll survive a refresh.
+TEST(NetworkViewTest, RowsStayWhilePassesShowTheSameProcessesHostsAndDevices)
+{
+    NetworkWorld w;
+    const auto pass = [] {
+        NetworkConnectionData data;
+        data.topTalkers = {talker(7, QStringLiteral("curl"), 5000), talker(8, QStringLiteral("ssh"), 4000)};
+        AggregatedDestination d;
+        d.host = QStringLiteral("example.com");
+        d.connectionCount = 1;
+        data.allDestinations = {d};
+        return data;
+    };
+    const auto lanPass = [] {
+        LANDiscoveryData lan;
+        LANDevice device;
+        device.ipAddress = QStringLiteral("127.0.0.2");
+        device.macAddress = QStringLiteral("02:00:00:00:00:02");
+        device.interface = QStringLiteral("lo");
+        lan.devices = {device};
+        return lan;
+    };
+    w.source.setRefreshCount(3);
+    w.source.setConnectionData(pass());
+    w.source.setLanData(lanPass());
+    auto view = w.makeView();
+    view->show();
+    const struct {
+        NetworkTab tab;
+        const char* row;
+    } tabs[] = {{NetworkTab::apps, "appRow"}, {NetworkTab::destinations, "destinationRow"},
+                {NetworkTab::devices, "deviceRow"}};
+    for (const auto& t : tabs) {
+        SCOPED_TRACE(t.row);
+        view->selectTab(t.tab);
+        settle(*view, t.tab);
+        QWidget* page = view->page(t.tab);
+        const QList<QWidget*> before = page->findChildren<QWidget*>(QString::fromLatin1(t.row));
+        ASSERT_FALSE(before.isEmpty());
+        w.source.setConnectionData(pass());
+        w.source.setLanData(lanPass());
+        settle(*view, t.tab);
+        EXPECT_EQ(page->findChildren<QWidget*>(QString::fromLatin1(t.row)), before);
+    }
+}
+
 TEST(NetworkViewTest, ABlockWritesAHostOrApplicationRuleAndAFailedSaveIsNoSuccess)
 {
     NetworkWorld w;

@@ -144,7 +144,7 @@ NetworkAppsPage::NetworkAppsPage(NetworkView& view, QWidget* parent) : ScreenPag
             requestRefresh();
         });
     }
-    rows_ = std::make_unique<KeyedRows<QUuid>>(parts_.rows);
+    rows_ = std::make_unique<KeyedRows<QString>>(parts_.rows);
 }
 
 void NetworkAppsPage::toggleBlock(const QString& ruleName)
@@ -196,7 +196,7 @@ void NetworkAppsPage::refresh()
     const std::optional<QString> unavailable =
         services.rules ? services.rules->unavailableReason() : std::optional<QString>(l10n("network.block.unavailable"));
     rows_->sync(
-        page, [](const ProcessNetworkUsage& p) { return p.id; },
+        page, [](const ProcessNetworkUsage& p) { return applicationRowKey(p); },
         [this](const ProcessNetworkUsage&) { return new AppRowView(parts_.tableBox); },
         [this, &page, &services, unavailable](QWidget* w, const ProcessNetworkUsage& p, std::size_t index) {
             const auto exe = view_.executableOf(p.pid);

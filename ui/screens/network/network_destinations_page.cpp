@@ -177,7 +177,7 @@ NetworkDestinationsPage::NetworkDestinationsPage(NetworkView& view, QWidget* par
             requestRefresh();
         });
     }
-    rows_ = std::make_unique<KeyedRows<QUuid>>(parts_.rows);
+    rows_ = std::make_unique<KeyedRows<QString>>(parts_.rows);
 }
 
 void NetworkDestinationsPage::toggleBlock(const QString& host)
@@ -227,7 +227,7 @@ void NetworkDestinationsPage::refresh()
     // Destination rows have no tap action of their own; they report activation only while something listens.
     const bool activatable = view_.destinationActivationConnected();
     rows_->sync(
-        page, [](const AggregatedDestination& d) { return d.id; },
+        page, [](const AggregatedDestination& d) { return destinationRowKey(d); },
         [this](const AggregatedDestination&) { return new DestRowView(parts_.tableBox); },
         [this, &page, &services, unavailable, activatable](QWidget* w, const AggregatedDestination& d, std::size_t index) {
             const bool blocked = services.rules && services.rules->isHostBlocked(d.host);

@@ -288,7 +288,7 @@ NetworkDevicesPage::NetworkDevicesPage(NetworkView& view, QWidget* parent) : Scr
         parts_.headerRow->addWidget(handle);
     }
     layoutHeader();
-    rows_ = std::make_unique<KeyedRows<QUuid>>(parts_.rows);
+    rows_ = std::make_unique<KeyedRows<QString>>(parts_.rows);
 }
 
 void NetworkDevicesPage::layoutHeader()
@@ -332,7 +332,7 @@ void NetworkDevicesPage::refresh()
     const std::vector<double> widths{st.lanColType, st.lanColHostname, st.lanColIP, st.lanColVendor,
                                      st.lanColOUI,  st.lanColMAC,      st.lanColInterface};
     rows_->sync(
-        page, [](const LANDevice& d) { return d.id; },
+        page, [](const LANDevice& d) { return deviceRowKey(d); },
         [this](const LANDevice&) { return new DeviceRowView(view_, parts_.tableBox); },
         [this, &page, &lan, &widths](QWidget* w, const LANDevice& d, std::size_t index) {
             DeviceRowInput in{d, lan.gatewayIP && *lan.gatewayIP == d.ipAddress, index + 1 < page.size(), widths,

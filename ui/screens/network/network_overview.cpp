@@ -382,7 +382,7 @@ NetworkOverviewPage::NetworkOverviewPage(NetworkView& view, QWidget* parent) : S
     consumersBox_->setObjectName(QStringLiteral("topConsumers"));
     auto* consumerRowsLayout = makeColumn(8, QMargins(12, 12, 12, 12));
     consumersBox_->setLayout(consumerRowsLayout);
-    consumerRows_ = std::make_unique<KeyedRows<QUuid>>(consumerRowsLayout);
+    consumerRows_ = std::make_unique<KeyedRows<QString>>(consumerRowsLayout);
     consumersColumn->addWidget(consumersBox_);
     consumersEmpty_ = makeText(l10n("network.noConsumers"), DSFont::caption(), token(&DSColors::textSecondary), consumers);
     consumersEmpty_->setContentsMargins(0, 8, 0, 8);
@@ -484,7 +484,7 @@ void NetworkOverviewPage::refresh()
     consumersBox_->setVisible(!bars.empty());
     consumersEmpty_->setVisible(bars.empty());
     consumerRows_->sync(
-        bars, [](const TopConsumerBar& b) { return b.id; },
+        bars, [](const TopConsumerBar& b) { return b.key; },
         [this](const TopConsumerBar&) { return new ConsumerRow(consumersBox_); },
         [](QWidget* w, const TopConsumerBar& b, std::size_t) { static_cast<ConsumerRow*>(w)->fill(b); });
 

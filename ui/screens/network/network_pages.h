@@ -162,7 +162,7 @@ private:
     std::vector<StatCardValues> totalsShown_;
     ScreenBox* consumersBox_;
     DSText* consumersEmpty_;
-    std::unique_ptr<KeyedRows<QUuid>> consumerRows_;
+    std::unique_ptr<KeyedRows<QString>> consumerRows_;
     std::unique_ptr<KeyedRows<QString>> insightRows_;
     QWidget* banner_;
 };
@@ -183,7 +183,7 @@ private:
     TableTabParts parts_;
     DSText* topApp_;
     std::vector<std::pair<AppsSortColumn, SortHeaderView*>> headers_;
-    std::unique_ptr<KeyedRows<QUuid>> rows_;
+    std::unique_ptr<KeyedRows<QString>> rows_;
 };
 
 class NetworkDestinationsPage : public ScreenPage {
@@ -203,7 +203,7 @@ private:
     DSSymbol* chipSymbol_;
     DSText* chipText_;
     std::vector<std::pair<DestSortColumn, SortHeaderView*>> headers_;
-    std::unique_ptr<KeyedRows<QUuid>> rows_;
+    std::unique_ptr<KeyedRows<QString>> rows_;
 };
 
 class NetworkDevicesPage : public ScreenPage {
@@ -224,7 +224,7 @@ private:
     DSSymbol* scanSymbol_;
     DSText* scanText_;
     std::vector<std::pair<LANSortColumn, SortHeaderView*>> headers_;
-    std::unique_ptr<KeyedRows<QUuid>> rows_;
+    std::unique_ptr<KeyedRows<QString>> rows_;
 };
 
 // Builds the parts every table tab shares into `page`.

@@ -22,10 +22,7 @@ namespace {
 
 }  // namespace
 
-QString applicationRowKey(const ProcessNetworkUsage& process)
-{
-    return QString::number(process.pid) + u'/' + process.processName;
-}
+QString applicationRowKey(const ProcessNetworkUsage& process) { return processRowKey(process); }
 
 QString destinationRowKey(const AggregatedDestination& destination) { return destination.host; }
 

@@ -118,7 +118,7 @@ private:
     DSText* chipTagText_ = nullptr;
     ScreenBox* reportDot_ = nullptr;
     DSText* reportStatus_ = nullptr;
-    std::unique_ptr<KeyedRows<QUuid>> metricRows_;
+    std::unique_ptr<KeyedRows<QString>> metricRows_;
     DSText* observation_ = nullptr;
     DSText* interpretation_ = nullptr;
     DSText* fallbackChip_ = nullptr;

@@ -179,7 +179,7 @@ QWidget* SystemView::makeEnergy()
     report->addWidget(divider(reportBody_));
     auto* metrics = makeColumn(8);
     report->addLayout(metrics);
-    metricRows_ = std::make_unique<KeyedRows<QUuid>>(metrics);
+    metricRows_ = std::make_unique<KeyedRows<QString>>(metrics);
     report->addWidget(divider(reportBody_));
     observation_ = makeText({}, DSFont::body(), token(&DSColors::textPrimary), reportBody_);
     interpretation_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), reportBody_);
@@ -285,7 +285,7 @@ void SystemView::refreshEnergy(const std::optional<EnergyTelemetry>& energy)
         tintDot(reportDot_, tintRole(tint));
         reportStatus_->setText(localizedLabel(report->status));
         metricRows_->sync(
-            report->metrics, [](const Metric& m) { return m.id; },
+            report->metrics, [](const Metric& m) { return m.title; },
             [this](const Metric&) -> QWidget* {
                 auto* value = makeText({}, DSFont::bodyMedium(), token(&DSColors::textPrimary), nullptr);
                 value->setSingleLine();

@@ -355,6 +355,11 @@ std::vector<StatCardValues> totalsCards(const std::optional<NetworkTelemetry>& t
     return cards;
 }
 
+QString processRowKey(const ProcessNetworkUsage& process)
+{
+    return QString::number(process.pid) + u'/' + process.processName;
+}
+
 std::vector<TopConsumerBar> topConsumers(const std::vector<ProcessNetworkUsage>& talkers)
 {
     double total = 0;
@@ -370,7 +375,7 @@ std::vector<TopConsumerBar> topConsumers(const std::vector<ProcessNetworkUsage>&
         const double t = traffic(order[i]);
         double share = (std::isfinite(total) && total > 0 && std::isfinite(t)) ? t / total : 0.0;
         share = std::clamp(share, 0.0, 1.0);
-        bars.push_back({p.id, int(i) + 1, p.processName, t, share});
+        bars.push_back({processRowKey(p), int(i) + 1, p.processName, t, share});
     }
     return bars;
 }

@@ -126,12 +126,14 @@ QString byteTotalText(const std::optional<double>& bytes);
 
 // One row of the top consumers.
 struct TopConsumerBar {
-    QUuid id;
+    QString key;  // the process it shows (processRowKey)
     int rank = 0;
     QString name;
     double traffic = 0;
     double percentage = 0;  // 0...1 of all talkers
 };
+// What a process's row is known by from one pass to the next: its pid and name.
+QString processRowKey(const ProcessNetworkUsage& process);
 // The five heaviest talkers (stable, largest first); shares of all talkers, 0 when the total is not above 0
 // or not finite.
 std::vector<TopConsumerBar> topConsumers(const std::vector<ProcessNetworkUsage>& talkers);
