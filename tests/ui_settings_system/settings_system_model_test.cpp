@@ -118,9 +118,9 @@ TEST(DevAPIPaneModel, AssistantPromptIsSixAlignedLinesWithTheBaseAddress)
     const QStringList lines = prompt.split(u'\n');
     ASSERT_EQ(lines.size(), 6);
     EXPECT_FALSE(prompt.endsWith(u'\n'));
-    EXPECT_EQ(lines[0], QStringLiteral("Tesmir Control exposes a localhost read-only HTTP API. Discover endpoints from its "
-                                       "OpenAPI spec at http://127.0.0.1:2000/openapi.json, then GET the reports you "
-                                       "need, e.g.:"));
+    EXPECT_EQ(lines[0], QStringLiteral("Tesmir Control exposes a localhost HTTP API (its POST actions change files). "
+                                       "Discover endpoints from its OpenAPI spec at http://127.0.0.1:2000/openapi.json, "
+                                       "then GET the reports you need, e.g.:"));
     EXPECT_EQ(lines[1], QStringLiteral("  curl http://127.0.0.1:2000/v1/reports/storage     # disk usage breakdown"));
     EXPECT_EQ(lines[2], QStringLiteral("  curl http://127.0.0.1:2000/v1/reports/duplicates  # duplicate files"));
     EXPECT_EQ(lines[3], QStringLiteral("  curl http://127.0.0.1:2000/v1/reports/leftovers   # leftover app data"));

@@ -83,7 +83,7 @@ QString assistantPrompt(const QString& baseURL)
 {
     const QString& b = baseURL;
     const QStringList lines = {
-        QStringLiteral("Tesmir Control exposes a localhost read-only HTTP API. Discover endpoints from its OpenAPI "
+        QStringLiteral("Tesmir Control exposes a localhost HTTP API (its POST actions change files). Discover endpoints from its OpenAPI "
                        "spec at ") + b + QStringLiteral("/openapi.json, then GET the reports you need, e.g.:"),
         QStringLiteral("  curl ") + b + QStringLiteral("/v1/reports/storage     # disk usage breakdown"),
         QStringLiteral("  curl ") + b + QStringLiteral("/v1/reports/duplicates  # duplicate files"),
