@@ -65,6 +65,12 @@ void StoreNetworkSource::scanLAN()
         store_->scanLAN();
 }
 
+void StoreNetworkSource::cancelLANScan()
+{
+    if (store_)
+        store_->cancelLANScan();
+}
+
 // ---- FixedNetworkSource ----
 
 void FixedNetworkSource::startRefresh(double intervalSeconds)
