@@ -39,6 +39,8 @@ public:
     virtual std::optional<QString> lastScanAgeText() const = 0;
     // Starts a scan (cancelling a running one); returns at once.
     virtual void startWorkflowScan(bool force) = 0;
+    // Stops the running scan; what it found so far stays.
+    virtual void cancelWorkflowScan() = 0;
 
 signals:
     void changed();
@@ -55,12 +57,13 @@ public:
     std::optional<QString> scanStatusText() const override;
     std::optional<QString> lastScanAgeText() const override;
     void startWorkflowScan(bool force) override;
+    void cancelWorkflowScan() override;
 
 private:
     DashboardStore& store_;
 };
 
-// Set by hand (tests, screenshots); counts the scans asked for.
+// Set by hand (tests, screenshots); counts the scans asked for and cancelled.
 class FixedWorkflowScan final : public WorkflowScanSource {
     Q_OBJECT
 public:
@@ -71,6 +74,7 @@ public:
     std::optional<QString> statusText;
     std::optional<QString> ageText;
     int scansStarted = 0;
+    int scansCancelled = 0;
 
     bool isScanningWorkflows() const override { return scanning; }
     bool needsWorkflowScan() const override { return needsScan; }
@@ -78,6 +82,7 @@ public:
     std::optional<QString> scanStatusText() const override { return statusText; }
     std::optional<QString> lastScanAgeText() const override { return ageText; }
     void startWorkflowScan(bool) override { ++scansStarted; }
+    void cancelWorkflowScan() override { ++scansCancelled; }
     void publish() { emit changed(); }
 };
 
