@@ -238,6 +238,21 @@ TEST(NetworkLinuxSourcesTest, SocketsWhoseTrafficStaysOnTheMachineCountForNothin
     EXPECT_EQ(connections.at(100)[0].remoteHost, QStringLiteral("93.184.216.34"));
 }
 
+// The worker of the sweep tests: the real neighbour tables and sweep tool of the calling thread's namespace, no
+// connections, enrichment by a fake.
+NetworkWorkerServices sweepServices(TesmirLogger& logger, Clock& clock, std::shared_ptr<NetworkShell> shell)
+{
+    NetworkWorkerServices s;
+    s.logger = &logger;
+    s.clock = &clock;
+    s.shell = shell;
+    s.connections = std::make_shared<FakeConnections>();
+    s.neighbours = std::make_shared<LinuxNeighbourSource>(shell);
+    s.enrichment = std::make_shared<FakeEnrichment>();
+    s.fileExists = [](const QString& path) { return QFileInfo::exists(path); };
+    return s;
+}
+
 // Two peer namespaces behind a bridge on 198.18.0.0/24, no default route: the sweep puts the peers into the
 // neighbour table and the LAN pass lists them with their own hardware addresses.
 TEST(NetworkLinuxSourcesTest, SweepAndLanPassFindThePeersInsideANamespace)
@@ -273,15 +288,9 @@ TEST(NetworkLinuxSourcesTest, SweepAndLanPassFindThePeersInsideANamespace)
                   QStringLiteral("0\n0\n"));
         QThread::sleep(2);  // the bridge ports leave their learning state
 
-        NetworkWorkerServices s;
-        s.logger = &logger;
-        s.clock = &clock;
-        s.shell = shell;
-        s.connections = std::make_shared<FakeConnections>();
-        s.neighbours = std::make_shared<LinuxNeighbourSource>(shell);
+        NetworkWorkerServices s = sweepServices(logger, clock, shell);
         auto enrichment = std::make_shared<FakeEnrichment>();
         s.enrichment = enrichment;
-        s.fileExists = [](const QString& path) { return QFileInfo::exists(path); };
         NetworkWorker worker(s);
         worker.pingSweep();
         const LANDiscoveryData data = worker.fetchLANDevices();
@@ -347,14 +356,7 @@ TEST(NetworkLinuxSourcesTest, ACancelledSweepStopsItsPingsAtOnce)
         sh(QStringLiteral("ip link set lo up; ip link add tcv0 type veth peer name tcv1;"
                           " ip addr add 198.18.4.1/22 dev tcv0; ip link set tcv1 up; ip link set tcv0 up"));
 
-        NetworkWorkerServices s;
-        s.logger = &logger;
-        s.clock = &clock;
-        s.shell = shell;
-        s.connections = std::make_shared<FakeConnections>();
-        s.neighbours = std::make_shared<LinuxNeighbourSource>(shell);
-        s.enrichment = std::make_shared<FakeEnrichment>();
-        s.fileExists = [](const QString& path) { return QFileInfo::exists(path); };
+        const NetworkWorkerServices s = sweepServices(logger, clock, shell);
         NetworkWorker worker(s);
         // The link is running once both ends are up.
         const auto linkDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
