@@ -56,6 +56,8 @@ NetworkStore::~NetworkStore()
 {
     if (refreshTask_)
         refreshTask_->cancel();
+    if (scanCancel_)
+        scanCancel_->cancel();
 }
 
 namespace {
@@ -237,22 +239,29 @@ void NetworkStore::scanLAN()
     if (isScanningLAN_)
         return;
     isScanningLAN_ = true;
+    scanCancel_ = CancelState::make();
     emit changed();
-    spawn(scan(QPointer<NetworkStore>(this)));
+    spawn(scan(QPointer<NetworkStore>(this), scanCancel_));
 }
 
-Task<void> NetworkStore::scan(QPointer<NetworkStore> self)
+void NetworkStore::cancelLANScan()
+{
+    if (!isScanningLAN_ || !scanCancel_)
+        return;
+    scanCancel_->cancel();
+    isScanningLAN_ = false;
+    emit changed();
+}
+
+Task<void> NetworkStore::scan(QPointer<NetworkStore> self, CancelStatePtr cancel)
 {
     if (!self)
         co_return;
     std::shared_ptr<NetworkWorker> worker = self->services_.worker;
-    auto work = [worker] {
-        worker->pingSweep();
-        return true;
-    };
+    auto work = [worker, cancel] { return worker->pingSweep([cancel] { return cancel->isCancelled(); }); };
     const bool swept = co_await onSerialQueue(self->queue_, std::move(work));
-    (void)swept;
-    if (!self)
+    // A cancelled scan was let go of when it was cancelled (a newer one may run by now): no LAN pass follows.
+    if (!self || !swept || cancel->isCancelled())
         co_return;
     self->isScanningLAN_ = false;
     emit self->changed();

@@ -85,6 +85,9 @@ public:
     Task<void> refresh();
     // A ping sweep, then a LAN pass; returns at once.
     void scanLAN();
+    // Stops a running scan at once: the running pings are stopped, no LAN pass follows, and the devices
+    // published before the scan stay. Nothing when no scan runs.
+    void cancelLANScan();
 
     // NetworkCountsSource
     std::vector<qint64> topTalkerConnectionCounts() const override;
@@ -103,7 +106,7 @@ private:
     Task<void> refreshConnections();
     Task<void> refreshLAN();
     static Task<void> loop(QPointer<NetworkStore> self, std::chrono::milliseconds interval, Clock* clock);
-    static Task<void> scan(QPointer<NetworkStore> self);
+    static Task<void> scan(QPointer<NetworkStore> self, CancelStatePtr cancel);
 
     void writeReport();
     void alertNewDestinations(const std::vector<AggregatedDestination>& destinations);
@@ -118,6 +121,7 @@ private:
     bool isLoadingConnections_ = false;
     bool isLoadingLAN_ = false;
     bool isScanningLAN_ = false;
+    CancelStatePtr scanCancel_;  // the running scan's
     qint64 refreshCount_ = 0;
     std::optional<QDateTime> lastConnectionUpdate_;
     std::optional<QDateTime> lastLANUpdate_;

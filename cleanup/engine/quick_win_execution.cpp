@@ -137,6 +137,16 @@ bool openSettingsUrl(const QuickWinServices& s, const QString& url) {
     return tool && s.desktopTools && s.desktopTools->open(*tool);
 }
 
+// The settings quick win's item, named after what it opens here: the desktop's network or power settings page,
+// else its settings as a whole (which nothing opens for panes without a page of their own).
+QString settingsItemName(const QString& pane) {
+    const std::optional<DesktopTool> tool = desktopToolForAddress(settingsPaneUrl(pane));
+    if (tool == DesktopTool::networkSettings) return QStringLiteral("Network Settings");
+    if (tool == DesktopTool::powerSettings) return QStringLiteral("Power Settings");
+    if (tool == DesktopTool::systemMonitor) return QStringLiteral("System Monitor");
+    return QStringLiteral("Settings");
+}
+
 bool canOpenTool(const QuickWinServices& s, DesktopTool tool) { return s.desktopTools && s.desktopTools->isAvailable(tool); }
 
 bool runCustom(const QuickWinServices& s, const QString& id) {
@@ -174,7 +184,7 @@ PreflightParts preflightParts(const QuickWinServices& s, const QuickWinAction& a
             } else if constexpr (std::is_same_v<T, QuickWinAction::RevealInFinder>) {
                 p.items.push_back(item(lastComponent(a.path), a.path, std::nullopt, AffectedItemType::folder));
             } else if constexpr (std::is_same_v<T, QuickWinAction::OpenSystemPreference>) {
-                p.items.push_back(item(QStringLiteral("System Settings"), std::nullopt, std::nullopt, AffectedItemType::app));
+                p.items.push_back(item(settingsItemName(a.pane), std::nullopt, std::nullopt, AffectedItemType::app));
             } else if constexpr (std::is_same_v<T, QuickWinAction::CleanCache>) {
                 const CacheInfo info = cacheInfoOf(s, a.toolId);
                 p.items.push_back(item(a.toolId, std::nullopt, info.bytes, AffectedItemType::cache));
@@ -239,7 +249,7 @@ ActionOutcome runAction(const QuickWinServices& s, const QuickWinAction& action)
                 const bool shown = s.revealer && s.revealer->reveal(a.path);
                 singleOutcome(o, lastComponent(a.path), a.path, shown);
             } else if constexpr (std::is_same_v<T, QuickWinAction::OpenSystemPreference>) {
-                singleOutcome(o, QStringLiteral("System Settings"), std::nullopt, openSettingsUrl(s, settingsPaneUrl(a.pane)));
+                singleOutcome(o, settingsItemName(a.pane), std::nullopt, openSettingsUrl(s, settingsPaneUrl(a.pane)));
             } else if constexpr (std::is_same_v<T, QuickWinAction::CleanCache>) {
                 const CacheCleanOutcome clean = cleanCacheOf(s, a.toolId);
                 if (clean.movedCount > 0) {

@@ -5,6 +5,7 @@
 #include "core/logger.h"
 #include "diagnosis/dashboard/dashboard_store.h"
 #include "monitoring/jobs/job_center.h"
+#include "monitoring/jobs/job_registration_watch.h"
 #include "platform/clock.h"
 
 #include <QSet>
@@ -25,6 +26,9 @@ struct ScanJobRecord {
     // Main thread only: the scan ids this job's events carried, and those that reached `complete`.
     std::optional<QString> lastScanId;
     QSet<QString> completedIds;
+    // Main thread only: the job's id once the job centre registered it, and whether the store cancelled it.
+    std::optional<QUuid> jobId;
+    bool cancelled = false;
 };
 
 namespace {
@@ -80,6 +84,7 @@ void runOnMainAndWait(std::function<void()> fn)
 Task<void> dashboardScanSink(QPointer<DashboardStore> weak, ScanEvent event, ProgressHandle progress,
                              std::shared_ptr<ScanJobRecord> record, QString home)
 {
+    if (record->cancelled) co_return;  // the scan was let go of; what it still sends changes nothing
     progress.report(progressOf(event.result.phase), std::nullopt);
     if (!weak) co_return;
     record->lastScanId = event.scanId;
@@ -90,7 +95,7 @@ Task<void> dashboardScanSink(QPointer<DashboardStore> weak, ScanEvent event, Pro
     if (needsDiskEntry) {
         auto measure = [home] { return dashboard::readVolumeSize(home); };
         volume = co_await runOffMain(QoS::utility, std::move(measure));
-        if (!weak) co_return;
+        if (!weak || record->cancelled) co_return;
     }
     weak->handleScanEvent(event, volume);
 }
@@ -125,6 +130,7 @@ Task<void> dashboardScanJob(QPointer<DashboardStore> weak, bool force, qint64 st
     if (!weak) co_return;
     auto record = std::make_shared<ScanJobRecord>();
     record->generation = ++weak->scanJobGeneration_;
+    weak->currentScanJob_ = record;
     const QString title = L10n::format(QStringLiteral("storage.scan.jobTitle"), {});
     JobCenter* jobs = weak->services_.jobs;
     auto scan = weak->services_.progressiveScan;
@@ -163,9 +169,11 @@ Task<void> dashboardScanJob(QPointer<DashboardStore> weak, bool force, qint64 st
         });
         return true;
     };
+    JobRegistrationWatch watch(*jobs, JobKind::diskScan, [record](QUuid id) { record->jobId = id; });
     std::optional<bool> outcome = co_await jobs->run<bool>(JobKind::diskScan, title, std::move(body));
     (void)outcome;
     if (!weak) co_return;
+    if (weak->currentScanJob_ == record) weak->currentScanJob_.reset();
     if (!record->bodyStarted) weak->letGoOfScan(*record);  // cancelled while it waited for its lane
 }
 
@@ -177,6 +185,7 @@ Task<void> DashboardStore::runWorkflowScanJob(bool force, qint64 startDelayMs)
 Task<void> dashboardStartScan(QPointer<DashboardStore> weak, bool force)
 {
     if (!weak) co_return;
+    const quint64 start = ++weak->scanStarts_;
     if (weak->isScanningWorkflows_) {
         TesmirLogger::shared().info(LogCategory::scan, QStringLiteral("Cancelling previous scan to start new one"));
         auto cancelEngine = weak->services_.cancelEngineScan;
@@ -187,6 +196,8 @@ Task<void> dashboardStartScan(QPointer<DashboardStore> weak, bool force)
         const bool cancelled = co_await runOffMain(QoS::userInitiated, std::move(work));
         (void)cancelled;
         if (!weak) co_return;
+        // Cancelled meanwhile, or a newer start took over.
+        if (weak->scanStarts_ != start) co_return;
     }
     weak->changeScanState([&] {
         weak->isScanningWorkflows_ = true;
@@ -198,6 +209,18 @@ Task<void> dashboardStartScan(QPointer<DashboardStore> weak, bool force)
 Task<void> DashboardStore::startWorkflowScan(bool force)
 {
     return dashboardStartScan(QPointer<DashboardStore>(this), force);
+}
+
+void DashboardStore::cancelWorkflowScan()
+{
+    ++scanStarts_;
+    const std::shared_ptr<ScanJobRecord> record = currentScanJob_;
+    if (!record || record->cancelled) return;
+    TesmirLogger::shared().info(LogCategory::scan, QStringLiteral("Workflow scan cancelled"));
+    record->cancelled = true;
+    // The job's body stops the engine's scan and ends; a job still waiting for its lane never starts.
+    if (record->jobId && services_.jobs) services_.jobs->cancel(*record->jobId);
+    letGoOfScan(*record);
 }
 
 void DashboardStore::letGoOfScan(const ScanJobRecord& record)

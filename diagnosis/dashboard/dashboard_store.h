@@ -112,6 +112,11 @@ public:
     // Runs one scan as a "diskScan" job, after `startDelayMs`; returns when the job has ended. A job that ends
     // without the complete event of the scan it adopted lets go of that scan (see the .cpp).
     Task<void> runWorkflowScanJob(bool force, qint64 startDelayMs);
+    // Stops the scan job that runs or waits for its lane through the job centre, as the job list's Cancel does,
+    // and lets go of its scan at once: the scan state is idle again, what the scan published so far stays, and
+    // events it still sends are ignored. A start still stopping the scan before it goes no further.
+    // Nothing when no scan job is under way.
+    void cancelWorkflowScan();
     // Applies one scan event (stale ones are ignored and logged). `volume` sizes a disk entry that has to
     // be made.
     void handleScanEvent(const ScanEvent& event, const dashboard::VolumeSize& volume = {});
@@ -176,6 +181,8 @@ private:
     bool autoScanOnLaunch_ = true;
     bool started_ = false;
     quint64 scanJobGeneration_ = 0;
+    quint64 scanStarts_ = 0;                          // one more at every start and every cancel
+    std::shared_ptr<ScanJobRecord> currentScanJob_;  // the latest scan job until it ends
     dashboard::PassGate passGate_;
     TaskHandle<void> refreshTask_;
     std::unique_ptr<SerialQueue> reportWrites_;

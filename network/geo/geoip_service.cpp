@@ -348,18 +348,27 @@ std::optional<GeoImportError> GeoIPService::importDatabase(const QString& path)
     return std::nullopt;
 }
 
-void GeoIPService::removeImportedDatabases()
+std::optional<QString> GeoIPService::removeImportedDatabases()
 {
+    std::optional<QString> failure;
     if (!geoDir_.isEmpty()) {
         const QFileInfoList entries = QDir(geoDir_).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QFileInfo& e : entries) {
-            if (e.isDir() && !e.isSymLink())
-                QDir(e.filePath()).removeRecursively();
-            else
-                QFile::remove(e.filePath());
+            std::optional<QString> why;
+            if (e.isDir() && !e.isSymLink()) {
+                if (!QDir(e.filePath()).removeRecursively())
+                    why = QStringLiteral("the folder could not be emptied");
+            } else {
+                QFile file(e.filePath());
+                if (!file.remove())
+                    why = file.errorString();
+            }
+            if (why && !failure)
+                failure = e.fileName() + QStringLiteral(": ") + *why;
         }
     }
     reload();
+    return failure;
 }
 
 QString GeoIPService::attributionText()

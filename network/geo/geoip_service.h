@@ -81,7 +81,9 @@ public:
     // Checks the file, then writes the checked contents to imported-asn.mmdb or imported-location.mmdb in the
     // Geo folder (atomically) and reloads.
     std::optional<GeoImportError> importDatabase(const QString& path);
-    void removeImportedDatabases();
+    // Empties the Geo folder and reloads. What could not be removed, and why (the first such entry); none when
+    // everything went.
+    std::optional<QString> removeImportedDatabases();
     QString attributionText();
     void reload();
 

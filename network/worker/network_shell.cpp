@@ -11,7 +11,8 @@ namespace tc {
 NetworkShell::~NetworkShell() = default;
 
 std::optional<QString> runNetworkShell(const QString& command, const std::optional<QString>& stdinText,
-                                       double timeoutSeconds, TesmirLogger& logger)
+                                       double timeoutSeconds, TesmirLogger& logger,
+                                       const ShellCancelProbe& isCancelled)
 {
     detail::ChildLaunch launch;
     launch.executable = "/bin/sh";
@@ -21,7 +22,7 @@ std::optional<QString> runNetworkShell(const QString& command, const std::option
         launch.stdinBytes = stdinText->toStdString();
     const std::chrono::milliseconds timeout = ShellCommandRunner::resolveTimeout(timeoutSeconds);
     ProcessStop stop = ProcessStop::none;
-    const std::optional<ShellResult> result = detail::runChild(launch, timeout, {}, &stop);
+    const std::optional<ShellResult> result = detail::runChild(launch, timeout, isCancelled, &stop);
     if (stop == ProcessStop::timedOut)
         logger.warning(LogCategory::network, QStringLiteral("Shell command timed out"),
                        LogMetadata{{QStringLiteral("command"), command.left(50)}});

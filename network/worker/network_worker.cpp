@@ -256,20 +256,26 @@ LANDiscoveryData NetworkWorker::fetchLANDevices()
     return data;
 }
 
-void NetworkWorker::pingSweep()
+bool NetworkWorker::pingSweep(const ShellCancelProbe& isCancelled)
 {
     TesmirLogger& log = *services_.logger;
+    const auto cancelled = [&isCancelled] { return isCancelled && isCancelled(); };
+    if (cancelled())
+        return false;
     const std::vector<LocalInterface> interfaces = services_.neighbours->localInterfaces();
     if (interfaces.empty())
-        return;
+        return true;
     const QDateTime now = services_.clock->now();
     if (lastPingSweep_ && double(lastPingSweep_->msecsTo(now)) / 1000.0 < kSweepSpacingSeconds) {
         log.debug(LogCategory::network, QStringLiteral("Skipping ping sweep - too recent"));
-        return;
+        return true;
     }
+    const std::optional<QDateTime> previousSweep = lastPingSweep_;
     lastPingSweep_ = now;
     const bool fping = services_.fileExists && services_.fileExists(QString::fromLatin1(kFpingPath));
     for (const LocalInterface& i : interfaces) {
+        if (cancelled())
+            break;
         const int prefix = netmaskPrefixLength(i.netmask);
         if (prefix >= 31) {
             // Such an address has no neighbours on a local link: nothing to sweep.
@@ -288,11 +294,17 @@ void NetworkWorker::pingSweep()
         // The addresses travel on standard input only, never inside the command line.
         const QString input = targets.join(QLatin1Char('\n'));
         if (fping)
-            services_.shell->run(QString::fromLatin1(kFpingCommand), input, 20.0);
+            services_.shell->run(QString::fromLatin1(kFpingCommand), input, 20.0, isCancelled);
         else
-            services_.shell->run(QString::fromLatin1(kPingCommand), input, 25.0);
+            services_.shell->run(QString::fromLatin1(kPingCommand), input, 25.0, isCancelled);
+    }
+    if (cancelled()) {
+        lastPingSweep_ = previousSweep;
+        log.info(LogCategory::network, QStringLiteral("LAN ping sweep cancelled"));
+        return false;
     }
     log.info(LogCategory::network, QStringLiteral("LAN ping sweep completed"));
+    return true;
 }
 
 }  // namespace tc

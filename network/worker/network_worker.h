@@ -7,6 +7,7 @@
 
 #include "lan/lan_device.h"
 #include "network/network_types.h"
+#include "network/worker/network_shell.h"
 #include "network/worker/network_sources.h"
 
 #include <QDateTime>
@@ -20,7 +21,6 @@
 namespace tc {
 
 class Clock;
-class NetworkShell;
 class TesmirLogger;
 
 struct NetworkWorkerServices {
@@ -52,7 +52,11 @@ public:
 
     NetworkConnectionData fetchConnections();
     LANDiscoveryData fetchLANDevices();
-    void pingSweep();
+    // Pings every address of each local IPv4 network (at most kSweepCap each), so the neighbour tables fill.
+    // `isCancelled` (may be empty) is asked before each network and while the pings run: once true, the
+    // running pings are stopped, no further network is swept, and the sweep does not count as the last one
+    // (the next is not held back by the spacing). False when it was cancelled.
+    bool pingSweep(const ShellCancelProbe& isCancelled = {});
 
     // The IPv4 devices with the IPv6 neighbours merged in, then the IPv6-only devices.
     std::vector<LANDevice> mergeNDPNeighbours(std::vector<LANDevice> devices);

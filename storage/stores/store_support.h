@@ -4,6 +4,7 @@
 // noting the id of the job a store registers.
 
 #include "monitoring/jobs/job_center.h"
+#include "monitoring/jobs/job_registration_watch.h"
 #include "platform/async.h"
 #include "storage/stores/full_disk_access_gate.h"
 
@@ -19,18 +20,5 @@ namespace tc {
 // and `reason` is given, the prompt is raised with it and the flag read again. Main thread; `gate` must outlive
 // the task.
 Task<bool> checkFullDiskAccess(FullDiskAccessGate* gate, std::optional<QString> reason);
-
-// Notes the id of the next job of `kind` that `center` registers (JobCenter::run registers synchronously when
-// awaited). Main thread; disconnects itself after the first match or when destroyed.
-class JobRegistrationWatch {
-public:
-    JobRegistrationWatch(JobCenter& center, JobKind kind, std::function<void(QUuid)> onRegistered);
-    ~JobRegistrationWatch();
-    JobRegistrationWatch(const JobRegistrationWatch&) = delete;
-    JobRegistrationWatch& operator=(const JobRegistrationWatch&) = delete;
-
-private:
-    QMetaObject::Connection connection_;
-};
 
 }  // namespace tc

@@ -5,6 +5,7 @@
 #include "tests/support/fake_application_terminator.h"
 #include "tests/support/fake_reveal.h"
 #include "tests/support/fake_workspace.h"
+#include "tests/support/immutable_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,8 +19,6 @@
 
 #include <atomic>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,8 +144,11 @@ TEST_F(CleanupExecution, PreflightOfOtherActions) {
     ASSERT_EQ(quit.itemsToProcess.size(), 1u);
     EXPECT_EQ(quit.itemsToProcess[0].itemType, AffectedItemType::app);
 
-    auto settings = pre(QuickWinAction::openSystemPreference("network"));
-    EXPECT_EQ(settings.itemsToProcess[0].name, "System Settings");
+    // The item is named after what opens here: the desktop's page for the pane, else its settings.
+    EXPECT_EQ(pre(QuickWinAction::openSystemPreference("network")).itemsToProcess[0].name, "Network Settings");
+    EXPECT_EQ(pre(QuickWinAction::openSystemPreference("battery")).itemsToProcess[0].name, "Power Settings");
+    EXPECT_EQ(pre(QuickWinAction::openSystemPreference("displays")).itemsToProcess[0].name, "Settings");
+    EXPECT_EQ(pre(QuickWinAction::openSystemPreference(kLoginItemsSettingsUrl)).itemsToProcess[0].name, "Settings");
     auto custom = pre(QuickWinAction::custom("open_activity_monitor", "x"));
     EXPECT_EQ(custom.itemsToProcess[0].name, "open_activity_monitor");
     EXPECT_EQ(custom.itemsToProcess[0].itemType, AffectedItemType::folder);
@@ -308,7 +310,7 @@ TEST_F(CleanupExecution, OpenAndRevealSayWhatReallyHappened) {
     const auto settings = run(QuickWinAction::openSystemPreference("network"));
     EXPECT_EQ(settings.status, ActionReceiptStatus::failed);
     ASSERT_EQ(settings.itemsAffected.size(), 1u);
-    EXPECT_EQ(settings.itemsAffected[0].name, "System Settings");
+    EXPECT_EQ(settings.itemsAffected[0].name, "Network Settings");
     EXPECT_EQ(settings.itemsAffected[0].status, ReceiptItemStatus::failed);
     for (const char* id : {"open_activity_monitor", "open_storage_management", "something_else"})
         EXPECT_EQ(run(QuickWinAction::custom(id, "handler")).status, ActionReceiptStatus::failed) << id;
@@ -369,20 +371,6 @@ TEST_F(CleanupExecution, CleanCacheCountsWhatWentToTheTrash) {
         EXPECT_EQ(none.totalImpact.itemsSkipped, 1);
         EXPECT_FALSE(none.undoAvailable);
     }
-}
-
-// Sets or clears the immutable attribute of a file or folder; false where the file system has none.
-bool setImmutable(const QString& path, bool on) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
 }
 
 // One entry of the cache cannot be moved (immutable: not even root may rename it). The others go to the Trash;

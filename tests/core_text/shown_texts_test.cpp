@@ -54,8 +54,6 @@ const std::vector<AllowedLiteral>& allowedLiterals()
          "a log line of the filter's activation, reworded with the firewall's Linux activation"},
         {"network/firewall/network_filter_manager.cpp", "allow in System Settings",
          "a log line of the filter's activation, reworded with the firewall's Linux activation"},
-        {"cleanup/engine/quick_win_execution.cpp", "System Settings",
-         "the settings quick win's item, reworded with the quick wins' Linux counterparts"},
         {"core/diagnostics/diagnostic_bundle.cpp", "Full Disk Access",
          "the name of the granted access in the diagnostic record, a stored value that readers of the file expect"},
         {"storage/growth/growth_sources.cpp", "~/Library/",

@@ -5,8 +5,11 @@
 #include "network/worker/network_shell.h"
 #include "network/worker/network_sources.h"
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace tc {
@@ -19,11 +22,24 @@ struct ShellCall {
 
 class RecordingShell : public NetworkShell {
 public:
-    std::optional<QString> run(const QString& command, const std::optional<QString>& stdinText, double timeout) override {
+    std::optional<QString> run(const QString& command, const std::optional<QString>& stdinText, double timeout,
+                               const ShellCancelProbe& isCancelled) override {
         calls.push_back({command, stdinText, timeout});
+        if (holdUntilCancelled) {
+            // A command that runs until it is stopped (or 30 s pass), as a sweep of a large network would.
+            running = true;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!(isCancelled && isCancelled()) && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            stoppedByCancel = isCancelled && isCancelled();
+            running = false;
+        }
         return QString();
     }
     std::vector<ShellCall> calls;
+    bool holdUntilCancelled = false;
+    std::atomic<bool> running{false};
+    std::atomic<bool> stoppedByCancel{false};
 };
 
 class FakeConnections : public ConnectionSource {

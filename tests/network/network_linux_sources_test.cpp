@@ -10,6 +10,8 @@
 #include "tests/support/manual_clock.h"
 #include "tests/telemetry/fixture_tree.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,8 @@
 #include <QThread>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <future>
 #include <thread>
@@ -235,6 +239,21 @@ TEST(NetworkLinuxSourcesTest, SocketsWhoseTrafficStaysOnTheMachineCountForNothin
     EXPECT_EQ(connections.at(100)[0].remoteHost, QStringLiteral("93.184.216.34"));
 }
 
+// The worker of the sweep tests: the real neighbour tables and sweep tool of the calling thread's namespace, no
+// connections, enrichment by a fake.
+NetworkWorkerServices sweepServices(TesmirLogger& logger, Clock& clock, std::shared_ptr<NetworkShell> shell)
+{
+    NetworkWorkerServices s;
+    s.logger = &logger;
+    s.clock = &clock;
+    s.shell = shell;
+    s.connections = std::make_shared<FakeConnections>();
+    s.neighbours = std::make_shared<LinuxNeighbourSource>(shell);
+    s.enrichment = std::make_shared<FakeEnrichment>();
+    s.fileExists = [](const QString& path) { return QFileInfo::exists(path); };
+    return s;
+}
+
 // Two peer namespaces behind a bridge on 198.18.0.0/24, no default route: the sweep puts the peers into the
 // neighbour table and the LAN pass lists them with their own hardware addresses.
 TEST(NetworkLinuxSourcesTest, SweepAndLanPassFindThePeersInsideANamespace)
@@ -270,15 +289,9 @@ TEST(NetworkLinuxSourcesTest, SweepAndLanPassFindThePeersInsideANamespace)
                   QStringLiteral("0\n0\n"));
         QThread::sleep(2);  // the bridge ports leave their learning state
 
-        NetworkWorkerServices s;
-        s.logger = &logger;
-        s.clock = &clock;
-        s.shell = shell;
-        s.connections = std::make_shared<FakeConnections>();
-        s.neighbours = std::make_shared<LinuxNeighbourSource>(shell);
+        NetworkWorkerServices s = sweepServices(logger, clock, shell);
         auto enrichment = std::make_shared<FakeEnrichment>();
         s.enrichment = enrichment;
-        s.fileExists = [](const QString& path) { return QFileInfo::exists(path); };
         NetworkWorker worker(s);
         worker.pingSweep();
         const LANDiscoveryData data = worker.fetchLANDevices();
@@ -294,6 +307,91 @@ TEST(NetworkLinuxSourcesTest, SweepAndLanPassFindThePeersInsideANamespace)
     });
     if (!peers.isEmpty())
         runNetworkShell(QStringLiteral("kill %1").arg(peers.join(QLatin1Char(' '))), std::nullopt, 5.0, logger);
+    if (!skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+}
+
+// The pids of the children that thread `tid` of process `pid` started.
+QStringList childrenOf(qint64 pid, qint64 tid)
+{
+    QFile file(QStringLiteral("/proc/%1/task/%2/children").arg(pid).arg(tid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+QString commandNameOf(const QString& pid)
+{
+    QFile file(QStringLiteral("/proc/%1/comm").arg(pid));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : QString();
+}
+
+// Whether the pinging program runs below thread `tid` of this process (started by the shell, or in its place).
+bool pingerRunsBelow(qint64 tid)
+{
+    for (const QString& child : childrenOf(::getpid(), tid)) {
+        QStringList below{child};
+        below += childrenOf(child.toLongLong(), child.toLongLong());
+        for (const QString& pid : below) {
+            const QString name = commandNameOf(pid);
+            if (name == QLatin1String("fping") || name == QLatin1String("xargs") || name == QLatin1String("ping"))
+                return true;
+        }
+    }
+    return false;
+}
+
+// A /22 without a single peer keeps the sweep's program busy for its whole allowance (20 s); cancelled once it
+// runs, the sweep returns at once, leaves nothing running and does not count as the last sweep.
+TEST(NetworkLinuxSourcesTest, ACancelledSweepStopsItsPingsAtOnce)
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/sbin/ip")))
+        GTEST_SKIP() << "ip is needed";
+    ManualClock clock;
+    TesmirLogger logger(QString(), clock);
+    auto shell = std::make_shared<SystemNetworkShell>(logger);
+    const QString skip = inFreshNamespace([&] {
+        auto sh = [&](const QString& line) { return runNetworkShell(line, std::nullopt, 10.0, logger).value_or(QString()); };
+        ASSERT_EQ(sh(QStringLiteral("ip -o link show | wc -l; ip route show default | wc -l")), QStringLiteral("1\n0\n"));
+        // A veth pair whose other end holds no address: every ping goes unanswered.
+        sh(QStringLiteral("ip link set lo up; ip link add tcv0 type veth peer name tcv1;"
+                          " ip addr add 198.18.4.1/22 dev tcv0; ip link set tcv1 up; ip link set tcv0 up"));
+
+        const NetworkWorkerServices s = sweepServices(logger, clock, shell);
+        NetworkWorker worker(s);
+        // The link is running once both ends are up.
+        const auto linkDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (s.neighbours->localInterfaces().empty() && std::chrono::steady_clock::now() < linkDeadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(s.neighbours->localInterfaces().size(), 1u);
+
+        const qint64 sweeper = ::gettid();
+        std::atomic<bool> cancel{false};
+        std::atomic<qint64> cancelledAt{0};
+        QElapsedTimer timer;
+        timer.start();
+        std::thread canceller([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+            while (std::chrono::steady_clock::now() < deadline) {
+                if (pingerRunsBelow(sweeper)) {
+                    cancelledAt = timer.elapsed();
+                    cancel = true;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        const bool finished = worker.pingSweep([&] { return cancel.load(); });
+        const qint64 returnedAt = timer.elapsed();
+        canceller.join();
+        ASSERT_TRUE(cancel.load()) << "the sweep's program never started";
+        EXPECT_FALSE(finished);
+        EXPECT_LT(returnedAt - cancelledAt.load(), 3000);
+        EXPECT_TRUE(childrenOf(::getpid(), sweeper).isEmpty());
+        EXPECT_FALSE(worker.lastPingSweep());
+        for (const LogEntry& e : logger.recentLogs(100))
+            EXPECT_NE(e.message, QStringLiteral("Shell command timed out"));
+    });
     if (!skip.isEmpty())
         GTEST_SKIP() << skip.toStdString();
 }

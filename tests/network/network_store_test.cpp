@@ -47,7 +47,7 @@ protected:
           history(dir.file(QStringLiteral("history.sqlite")), clock)
     {
         NetworkWorkerServices s;
-        s.shell = std::make_shared<RecordingShell>();
+        s.shell = shell;
         s.connections = connections;
         s.neighbours = neighbours;
         s.enrichment = std::make_shared<FakeEnrichment>();
@@ -122,6 +122,7 @@ protected:
     NetworkHistoryStore history;
     FakeLocal local;
     FakeCompanion companion;
+    std::shared_ptr<RecordingShell> shell = std::make_shared<RecordingShell>();
     std::shared_ptr<FakeConnections> connections = std::make_shared<FakeConnections>();
     std::shared_ptr<FakeNeighbours> neighbours = std::make_shared<FakeNeighbours>();
     std::vector<DevAPISnapshots::NetworkReportFigures> reports;
@@ -278,6 +279,44 @@ TEST_F(NetworkStoreTest, ScanRunsOnceAtATimeAndClearsBeforeItsLanPass)
     EXPECT_FALSE(store->isScanningLAN());
     EXPECT_EQ(store->refreshCount(), 0);  // a scan is not a refresh
     EXPECT_EQ(logCount("Starting LAN ping sweep"), 1);
+}
+
+// A cancelled scan lets go at once: its pings are stopped, no LAN pass follows (the devices listed before
+// stay), and a new scan sweeps again at once rather than waiting out the spacing between sweeps.
+TEST_F(NetworkStoreTest, ACancelledScanStopsItsPingsAndKeepsTheListedDevices)
+{
+    neighbours->interfaces = {{QStringLiteral("eth0"), QStringLiteral("192.168.7.5"), QStringLiteral("255.255.255.0")}};
+    setDevices(2, 10);
+    spawn(store->refresh());
+    ASSERT_TRUE(test::pumpUntil([&] { return store->refreshCount() == 1; }));
+    setDevices(3, 20);  // what a LAN pass would publish now
+    int lanPublications = 0;
+    QObject::connect(store.get(), &NetworkStore::lanDataChanged, [&] { ++lanPublications; });
+
+    shell->holdUntilCancelled = true;
+    store->scanLAN();
+    ASSERT_TRUE(test::pumpUntil([&] { return shell->running.load(); }));
+    store->cancelLANScan();
+    EXPECT_FALSE(store->isScanningLAN());
+    ASSERT_TRUE(test::pumpUntil([&] { return !shell->running.load(); }, 2000)) << "the pings were not stopped";
+    EXPECT_TRUE(shell->stoppedByCancel.load());
+    test::pumpFor(50);
+    EXPECT_EQ(lanPublications, 0);
+    EXPECT_EQ(store->lanDeviceCount(), 2);
+    EXPECT_EQ(logCount("LAN ping sweep cancelled"), 1);
+    EXPECT_EQ(logCount("LAN ping sweep completed"), 0);
+
+    // A new scan runs its sweep now and ends with its LAN pass.
+    shell->holdUntilCancelled = false;
+    store->scanLAN();
+    ASSERT_TRUE(test::pumpUntil([&] { return lanPublications == 1; }));
+    EXPECT_FALSE(store->isScanningLAN());
+    EXPECT_EQ(shell->calls.size(), 2u);
+    EXPECT_EQ(logCount("LAN ping sweep completed"), 1);
+    EXPECT_EQ(store->lanDeviceCount(), 3);
+
+    store->cancelLANScan();  // nothing runs: nothing changes
+    EXPECT_FALSE(store->isScanningLAN());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ public:
     void startRefresh(double intervalSeconds) override;
     void stopRefresh() override;
     void scanLAN() override { ++scanRequests; }
+    void cancelLANScan() override { ++cancelRequests; }
 
     // Each replaces its value and emits changed().
     void setConnectionData(NetworkConnectionData data);
@@ -29,6 +30,7 @@ public:
     int startRequests = 0;
     int stopRequests = 0;
     int scanRequests = 0;
+    int cancelRequests = 0;
     double lastInterval = 0;
     bool running = false;
 

@@ -4,6 +4,7 @@
 
 #include "ui/design/style/appearance.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QString>
 #include <QWidget>
@@ -23,14 +24,18 @@ inline QString screenshotFolder()
 }
 
 // Draws once in the light and once in the dark appearance, handing over the file-name suffix ("-light", "-dark"),
-// and leaves the light appearance set.
+// and leaves the light appearance set. As the application does, the appearance comes with its widget palette, so
+// plain widgets (message boxes, their buttons) are drawn as users see them.
 inline void inBothAppearances(const std::function<void(const QString& suffix)>& draw)
 {
+    const QPalette before = QApplication::palette();
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         DSAppearance::shared().setScheme(scheme);
+        QApplication::setPalette(dsPalette(scheme));
         draw(scheme == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
     }
     DSAppearance::shared().setScheme(ColorScheme::light);
+    QApplication::setPalette(before);
 }
 
 // Saves what the widget draws as <dir>/<name>.png.

@@ -23,6 +23,7 @@ public:
     std::optional<QString> statusText;
     std::optional<QString> ageText;
     int scansStarted = 0;
+    int scansCancelled = 0;
 
     bool isScanningWorkflows() const override { return scanning; }
     bool needsWorkflowScan() const override { return needsScan; }
@@ -30,6 +31,7 @@ public:
     std::optional<QString> scanStatusText() const override { return statusText; }
     std::optional<QString> lastScanAgeText() const override { return ageText; }
     void startWorkflowScan(bool) override { ++scansStarted; }
+    void cancelWorkflowScan() override { ++scansCancelled; }
     void publish() { emit changed(); }
 };
 

@@ -565,6 +565,27 @@ TEST(DestructiveConfirmations, Screenshots)
     });
 }
 
+// Every question is drawn in the appearance in force, with the palette the application puts in force with it: dark
+// in the dark appearance, light in the light one (its top-left corner, clear of text and buttons).
+TEST(DestructiveConfirmations, EveryQuestionIsDrawnInTheAppearanceInForce)
+{
+    inBothAppearances([&](const QString& suffix) {
+        const bool dark = suffix == QLatin1String("-dark");
+        for (const Case& c : everyConfirmation()) {
+            SCOPED_TRACE(std::string(c.name) + suffix.toStdString());
+            std::unique_ptr<Scene> s = c.make();
+            s->open();
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            const QColor corner = s->dialog()->grab().toImage().pixelColor(3, 3);
+            if (dark)
+                EXPECT_LT(corner.lightness(), 90) << corner.name().toStdString();
+            else
+                EXPECT_GT(corner.lightness(), 200) << corner.name().toStdString();
+            s->dialog()->reject();
+        }
+    });
+}
+
 // A question made any other way would escape the walk above: only the shared confirmation adds a destructive
 // button or picks a default button.
 TEST(DestructiveConfirmations, OnlyTheSharedConfirmationMakesThem)

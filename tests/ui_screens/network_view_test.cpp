@@ -1,6 +1,7 @@
 // The network screen over a fixed source: the loop follows the screen, sorting and paging, block toggles
 // against a temporary rules folder, resizing and the row hooks. No store, worker or network is involved.
 
+#include "core/l10n.h"
 #include "network/firewall/filter_rule_store.h"
 #include "platform/clock.h"
 #include "tests/support/manual_clock.h"
@@ -347,6 +348,44 @@ TEST(NetworkViewTest, DevicesResizeOnReleaseAndRowsReportActivationAndCopy)
     settle(*view, NetworkTab::devices);
     findNamed<ScreenBox>(page, "pingButton")->click();
     EXPECT_EQ(w.actions.started, QStringList{QStringLiteral("/usr/bin/x-terminal-emulator -e ping -c 5 127.0.0.1")});
+}
+
+// The scan button starts a scan; while one runs it reads Cancel and stops it, and the page is idle again once
+// the source says the scan ended.
+TEST(NetworkViewTest, TheScanButtonCancelsARunningScan)
+{
+    NetworkWorld w;
+    w.source.setRefreshCount(3);
+    auto view = w.makeView();
+    view->selectTab(NetworkTab::devices);
+    view->show();
+    settle(*view, NetworkTab::devices);
+    QWidget* page = view->page(NetworkTab::devices);
+    auto* button = findNamed<ScreenBox>(page, "scanButton");
+    const auto label = [button] { return button->findChild<DSText*>()->text(); };
+    const auto scanningShown = [page] {
+        for (DSText* text : page->findChildren<DSText*>())
+            if (text->text() == L10n::string(QStringLiteral("status.scanning")) && text->isVisibleTo(page))
+                return true;
+        return false;
+    };
+    EXPECT_EQ(label(), L10n::string(QStringLiteral("actions.scan")));
+    button->click();
+    EXPECT_EQ(w.source.scanRequests, 1);
+
+    w.source.setLoading(false, true);
+    settle(*view, NetworkTab::devices);
+    EXPECT_EQ(label(), L10n::string(QStringLiteral("actions.cancel")));
+    EXPECT_TRUE(button->isClickEnabled());
+    EXPECT_TRUE(scanningShown());
+    button->click();
+    EXPECT_EQ(w.source.cancelRequests, 1);
+    EXPECT_EQ(w.source.scanRequests, 1);
+
+    w.source.setLoading(false, false);
+    settle(*view, NetworkTab::devices);
+    EXPECT_EQ(label(), L10n::string(QStringLiteral("actions.scan")));
+    EXPECT_FALSE(scanningShown());
 }
 
 TEST(NetworkViewTest, TheHistorySlotIsHiddenUntilASectionIsPut)

@@ -253,6 +253,12 @@ TEST(StorageModelTest, QuickActionsOfferReviewElseFixPaths)
     EXPECT_EQ(ids(storage::quickActions(ws, QStringLiteral("xcode"), true)), QStringLiteral("scan-now,storage-settings,review-xcode"));
     // A focus id that no workflow carries offers no review.
     EXPECT_EQ(ids(storage::quickActions(ws, QStringLiteral("gone"), false)), QStringLiteral("scan-now,storage-settings"));
+    // While a scan runs, the scan chip is the same chip and cancels it.
+    const std::vector<storage::QuickAction> scanning = storage::quickActions({}, std::nullopt, false, true);
+    EXPECT_EQ(ids(scanning), QStringLiteral("scan-now,storage-settings"));
+    EXPECT_EQ(scanning[0].title(), L10n::string(QStringLiteral("actions.cancel")));
+    EXPECT_EQ(scanning[0].icon(), QStringLiteral("xmark"));
+    EXPECT_EQ(storage::quickActions({}, std::nullopt, false)[0].title(), L10n::string(QStringLiteral("actions.scan")));
 
     const auto actions = storage::quickActions(ws, QStringLiteral("xcode"), false);
     EXPECT_FALSE(actions[0].isPrimary());

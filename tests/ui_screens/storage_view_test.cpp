@@ -234,6 +234,22 @@ TEST_F(StorageViewTest, ChipsScanOpenSettingsAndReviewTheFocusWorkflow)
     EXPECT_FALSE(view->chip(QStringLiteral("scan-now"))->isPrimaryStyle());
     view->chip(QStringLiteral("scan-now"))->click();
     EXPECT_EQ(world.scan.scansStarted, 1);
+    // While the scan runs the same chip cancels it.
+    QuickActionChipView* scanChip = view->chip(QStringLiteral("scan-now"));
+    const auto chipText = [&] { return view->chip(QStringLiteral("scan-now"))->findChild<DSText*>()->text(); };
+    EXPECT_EQ(chipText(), L10n::string(QStringLiteral("actions.scan")));
+    world.scan.scanning = true;
+    world.scan.publish();
+    test::pumpUntil([&] { return !view->refreshPending() && !view->derivationPending(); });
+    EXPECT_EQ(view->chip(QStringLiteral("scan-now")), scanChip);
+    EXPECT_EQ(chipText(), L10n::string(QStringLiteral("actions.cancel")));
+    scanChip->click();
+    EXPECT_EQ(world.scan.scansCancelled, 1);
+    EXPECT_EQ(world.scan.scansStarted, 1);
+    world.scan.scanning = false;
+    world.scan.publish();
+    test::pumpUntil([&] { return !view->refreshPending() && !view->derivationPending(); });
+    EXPECT_EQ(chipText(), L10n::string(QStringLiteral("actions.scan")));
     view->chip(QStringLiteral("review-") + *focus)->click();
     EXPECT_EQ(view->expandedWorkflow(), focus);
     view->chip(QStringLiteral("review-") + *focus)->click();  // does not toggle

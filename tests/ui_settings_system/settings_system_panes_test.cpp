@@ -19,6 +19,7 @@
 #include "ui/screens/common/screen_environment.h"
 #include "ui/screens/common/screen_frame.h"
 
+#include "tests/support/immutable_file.h"
 #include "tests/ui_settings_system/settings_system_fixtures.h"
 
 #include <QCheckBox>
@@ -169,25 +170,56 @@ TEST(LocationDatabasePaneTest, ImportsResetsAndLogsFailures)
     EXPECT_TRUE(shown(child<DSText>(pane, "geoCredit"), pane));
     EXPECT_EQ(textOf(pane, "geoCredit"), QStringLiteral("IP geolocation by MaxMind GeoLite2"));
 
-    // A damaged file changes nothing on screen and writes one ERROR entry.
+    // A damaged file changes no row, says why under the buttons and writes one ERROR entry.
+    EXPECT_FALSE(shown(child<DSText>(pane, "geoError"), pane));
     pane.importDatabaseFile(testdata("bad/libmaxminddb-metadata-marker-only.mmdb"));
-    ASSERT_TRUE(test::pumpUntil([&] { return !world.logger.recentErrors(10).empty(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return !world.logger.recentErrors(10).empty() && !pane.refreshPending(); }));
     const auto errors = world.logger.recentErrors(10);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].message, QStringLiteral("Geo database import failed"));
     EXPECT_EQ(errors[0].category, LogCategory::network);
     ASSERT_TRUE(errors[0].metadata);
     EXPECT_EQ(errors[0].metadata->at(QStringLiteral("error_type")), QStringLiteral("MMDBError"));
-    EXPECT_FALSE(errors[0].metadata->at(QStringLiteral("error_description")).isEmpty());
+    const QString why = errors[0].metadata->at(QStringLiteral("error_description"));
+    EXPECT_FALSE(why.isEmpty());
     EXPECT_EQ(pane.geoRefresh(), 1);
     EXPECT_EQ(textOf(pane, "asnType"), QStringLiteral("GeoLite2-ASN"));
+    EXPECT_TRUE(shown(child<DSText>(pane, "geoError"), pane));
+    EXPECT_EQ(textOf(pane, "geoError"), L10n::format(QStringLiteral("settings.geoDatabase.importFailed"), {L10n::arg(why)}));
 
-    // A reset returns to what ships (nothing here) and rebuilds the rows.
+    // A reset returns to what ships (nothing here), rebuilds the rows and clears the last failure.
     pane.resetDatabases();
     ASSERT_TRUE(test::pumpUntil([&] { return pane.readingsApplied() == 3 && !pane.refreshPending(); }));
     EXPECT_EQ(pane.geoRefresh(), 2);
     EXPECT_EQ(textOf(pane, "asnType"), none);
     EXPECT_FALSE(shown(child<DSText>(pane, "geoCredit"), pane));
+    EXPECT_FALSE(shown(child<DSText>(pane, "geoError"), pane));
+}
+
+// A file of the Geo folder the system refuses to remove (marked immutable): the reset says which and why,
+// removes the rest and reads the service again.
+TEST(LocationDatabasePaneTest, AResetThatCannotRemoveAFileSaysWhy)
+{
+    test::SystemPaneWorld world;
+    LocationDatabasePane pane(world.geo.get(), world.logger);
+    ASSERT_TRUE(test::pumpUntil([&] { return pane.readingsApplied() == 1 && !pane.refreshPending(); }));
+    const QString geo = world.geo->geoDir();
+    writeFile(geo + QStringLiteral("/stuck.mmdb"), "x");
+    writeFile(geo + QStringLiteral("/other.txt"), "y");
+    test::ImmutableFile stuck(geo + QStringLiteral("/stuck.mmdb"));
+    if (!stuck.isSet())
+        GTEST_SKIP() << "files cannot be made immutable here";
+
+    pane.resetDatabases();
+    ASSERT_TRUE(test::pumpUntil([&] { return pane.readingsApplied() == 2 && !pane.refreshPending(); }));
+    EXPECT_EQ(pane.geoRefresh(), 1);
+    EXPECT_FALSE(QFile::exists(geo + QStringLiteral("/other.txt")));
+    ASSERT_TRUE(pane.failure());
+    EXPECT_TRUE(pane.failure()->contains(QLatin1String("stuck.mmdb"))) << pane.failure()->toStdString();
+    EXPECT_TRUE(shown(child<DSText>(pane, "geoError"), pane));
+    EXPECT_TRUE(textOf(pane, "geoError").contains(QLatin1String("stuck.mmdb")));
+    ASSERT_EQ(world.logger.recentErrors(10).size(), 1u);
+    EXPECT_EQ(world.logger.recentErrors(10)[0].message, QStringLiteral("Geo database reset failed"));
 }
 
 // ---- Compatibility settings ------------------------------------------------------------------------------

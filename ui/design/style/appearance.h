@@ -3,6 +3,7 @@
 #include "ui/design/style/tokens.h"
 
 #include <QObject>
+#include <QPalette>
 #include <QString>
 
 namespace tc {
@@ -27,6 +28,10 @@ signals:
 private:
     ColorScheme scheme_ = ColorScheme::light;
 };
+
+// The widget palette of a scheme, made from the design tokens: what plain widgets (message boxes, menus,
+// tooltips, the standard buttons under the Fusion style) are drawn with.
+QPalette dsPalette(ColorScheme scheme);
 
 // Navigation requests of the design system. The profile chip asks for the sidebar item "profiles", the
 // firewall row's link for "network" (raw values of the sidebar items); the shell connects

@@ -244,9 +244,13 @@ NetworkDevicesPage::NetworkDevicesPage(NetworkView& view, QWidget* parent) : Scr
     scanRow->addWidget(scanSymbol_);
     scanRow->addWidget(scanText_);
     scanButton_->setLayout(scanRow);
+    // While a scan runs the button cancels it.
     scanButton_->setOnClick([this] {
-        if (view_.services().source)
-            view_.services().source->scanLAN();
+        NetworkScreenSource* source = view_.services().source;
+        if (source && source->isScanningLAN())
+            source->cancelLANScan();
+        else if (source)
+            source->scanLAN();
     });
     parts_.titleRow->insertWidget(parts_.titleRow->indexOf(parts_.menu), scanButton_);
 
@@ -321,9 +325,9 @@ void NetworkDevicesPage::refresh()
     const bool scanning = source.isScanningLAN();
     showTableTabParts(parts_, n, scanning || source.refreshCount() <= 1, st.lanPageSize, st.lanCurrentPage);
     parts_.progress->setVisible(scanning);
-    scanButton_->setClickEnabled(!scanning);
-    scanSymbol_->setColorRole(scanning ? token(&DSColors::textSecondary) : token(&DSColors::primary));
-    scanText_->setColorRole(scanning ? token(&DSColors::textSecondary) : token(&DSColors::primary));
+    scanSymbol_->setSymbolName(scanning ? QStringLiteral("xmark") : QStringLiteral("arrow.clockwise"));
+    scanText_->setText(l10n(scanning ? "actions.cancel" : "actions.scan"));
+    scanButton_->setToolTip(scanning ? QString() : l10n("network.scanHelp"));
     for (auto& [column, header] : headers_)
         header->fill(column == st.lanSortColumn, st.lanSortAscending);
 

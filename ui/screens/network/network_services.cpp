@@ -65,6 +65,12 @@ void StoreNetworkSource::scanLAN()
         store_->scanLAN();
 }
 
+void StoreNetworkSource::cancelLANScan()
+{
+    if (store_)
+        store_->cancelLANScan();
+}
+
 // ---- Rules ----
 
 bool rulesBlockApp(const std::vector<FilterRule>& rules, const QString& appName)

@@ -42,6 +42,8 @@ public:
     virtual void startRefresh(double intervalSeconds) = 0;
     virtual void stopRefresh() = 0;
     virtual void scanLAN() = 0;
+    // Stops a running scan; what was listed before it stays.
+    virtual void cancelLANScan() = 0;
 
 signals:
     void changed();
@@ -62,6 +64,7 @@ public:
     void startRefresh(double intervalSeconds) override;
     void stopRefresh() override;
     void scanLAN() override;
+    void cancelLANScan() override;
 
 private:
     QPointer<NetworkStore> store_;

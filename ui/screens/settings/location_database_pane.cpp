@@ -1,5 +1,6 @@
 #include "ui/screens/settings/location_database_pane.h"
 
+#include "core/l10n.h"
 #include "core/logger.h"
 #include "network/geo/geoip_service.h"
 #include "ui/design/button.h"
@@ -78,6 +79,15 @@ LocationDatabasePane::LocationDatabasePane(GeoIPService* service, TesmirLogger& 
     buttonRow->addStretch(1);
     content->addWidget(buttons);
 
+    errorRow_ = new QWidget(card);
+    auto* errorLayout = makeRow(0, QMargins(16, 0, 16, 16));
+    errorRow_->setLayout(errorLayout);
+    error_ = makeText({}, DSFont::small(), token(&DSColors::error), errorRow_);
+    error_->setObjectName(QStringLiteral("geoError"));
+    errorLayout->addWidget(error_, 1);
+    errorRow_->hide();
+    content->addWidget(errorRow_);
+
     credit_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), this);
     credit_->setObjectName(QStringLiteral("geoCredit"));
     credit_->hide();
@@ -105,7 +115,11 @@ void LocationDatabasePane::readService()
 
 void LocationDatabasePane::refresh()
 {
-    if (!service_ || readingsApplied_ == 0)
+    if (!service_)
+        return;
+    error_->setText(failure_.value_or(QString()));
+    errorRow_->setVisible(failure_.has_value());
+    if (readingsApplied_ == 0)
         return;  // nothing read yet: the rows stay empty rather than saying "none"
     locationValue_->setText(database_panes::databaseTypeText(reading_.locationType));
     asnValue_->setText(database_panes::databaseTypeText(reading_.asnType));
@@ -135,18 +149,28 @@ void LocationDatabasePane::openImportDialog()
     dialog->open();
 }
 
+void LocationDatabasePane::showFailure(std::optional<QString> failure)
+{
+    failure_ = std::move(failure);
+    requestRefresh();
+}
+
 void LocationDatabasePane::importDatabaseFile(const QString& path)
 {
     if (!service_)
         return;
+    showFailure(std::nullopt);
     QPointer<LocationDatabasePane> self(this);
     TesmirLogger* logger = &logger_;
     service_->perform<std::optional<GeoImportError>>(
         [path](GeoIPService& s) { return s.importDatabase(path); },
         [self, logger](std::optional<GeoImportError> error) {
             if (error) {
-                // The pane stays as it was; the failure is only logged.
+                // The rows stay as they were; the reason shows under the buttons.
                 logger->error(LogCategory::network, QStringLiteral("Geo database import failed"), errorInfo(*error));
+                if (self)
+                    self->showFailure(L10n::format(QStringLiteral("settings.geoDatabase.importFailed"),
+                                                   {L10n::arg(error->description())}));
                 return;
             }
             if (!self)
@@ -160,14 +184,23 @@ void LocationDatabasePane::resetDatabases()
 {
     if (!service_)
         return;
+    showFailure(std::nullopt);
     QPointer<LocationDatabasePane> self(this);
-    service_->performVoid([](GeoIPService& s) { s.removeImportedDatabases(); },
-                          [self] {
-                              if (!self)
-                                  return;
-                              ++self->geoRefresh_;
-                              self->readService();
-                          });
+    TesmirLogger* logger = &logger_;
+    service_->perform<std::optional<QString>>(
+        [](GeoIPService& s) { return s.removeImportedDatabases(); },
+        [self, logger](std::optional<QString> failure) {
+            if (failure)
+                logger->error(LogCategory::network, QStringLiteral("Geo database reset failed"),
+                              ErrorInfo{QStringLiteral("FileError"), *failure});
+            if (!self)
+                return;
+            // Whatever could be removed is gone and the service reloaded: the rows are read again either way.
+            ++self->geoRefresh_;
+            if (failure)
+                self->showFailure(L10n::format(QStringLiteral("settings.geoDatabase.resetFailed"), {L10n::arg(*failure)}));
+            self->readService();
+        });
 }
 
 }  // namespace tc

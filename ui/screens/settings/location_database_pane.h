@@ -4,6 +4,7 @@
 // import of a MaxMind DB file, the return to the shipped databases, and the credit line of the data's
 // sources. The service is not observed: the pane reads it when it is made and again after each import and
 // reset (the generation counter `geoRefresh` counts those rebuilds). File work runs on the service's queue.
+// An import or reset that fails says why under the buttons until the next one starts.
 
 #include "ui/screens/settings/system_pane.h"
 
@@ -36,6 +37,8 @@ public:
     // How many readings of the service arrived (tests wait for them).
     int readingsApplied() const { return readingsApplied_; }
     QFileDialog* importDialog() const { return dialog_; }
+    // Why the last import or reset failed; none when it did not (or is still running).
+    const std::optional<QString>& failure() const { return failure_; }
 
 protected:
     void refresh() override;
@@ -48,6 +51,7 @@ private:
     };
     void readService();
     void openImportDialog();
+    void showFailure(std::optional<QString> failure);
 
     GeoIPService* service_;
     TesmirLogger& logger_;
@@ -58,6 +62,9 @@ private:
     DSText* locationValue_ = nullptr;
     DSText* asnValue_ = nullptr;
     DSText* credit_ = nullptr;
+    QWidget* errorRow_ = nullptr;
+    DSText* error_ = nullptr;
+    std::optional<QString> failure_;
     QPointer<QFileDialog> dialog_;
 };
 

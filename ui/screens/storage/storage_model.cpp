@@ -291,7 +291,7 @@ QString QuickAction::title() const
     switch (kind) {
     case Kind::reviewFocusWorkflow:
         return tr("status.review") + QLatin1Char(' ') + (workflow ? workflow->workflow.name : QString());
-    case Kind::scanNow: return tr("actions.scan");
+    case Kind::scanNow: return tr(cancelsScan ? "actions.cancel" : "actions.scan");
     case Kind::storageSettings: return tr("actions.settings");
     case Kind::fixMissingPaths: return tr("actions.fixPaths");
     }
@@ -302,7 +302,7 @@ QString QuickAction::icon() const
 {
     switch (kind) {
     case Kind::reviewFocusWorkflow: return workflow ? workflow->workflow.icon : QString();
-    case Kind::scanNow: return QStringLiteral("arrow.clockwise");
+    case Kind::scanNow: return cancelsScan ? QStringLiteral("xmark") : QStringLiteral("arrow.clockwise");
     case Kind::storageSettings: return QStringLiteral("gearshape");
     case Kind::fixMissingPaths: return QStringLiteral("exclamationmark.triangle");
     }
@@ -312,9 +312,10 @@ QString QuickAction::icon() const
 bool QuickAction::isPrimary() const { return kind == Kind::reviewFocusWorkflow || kind == Kind::fixMissingPaths; }
 
 std::vector<QuickAction> quickActions(const std::vector<DetectedWorkflow>& workflows,
-                                      const std::optional<QString>& mostRelevantId, bool hasSourceOverrides)
+                                      const std::optional<QString>& mostRelevantId, bool hasSourceOverrides,
+                                      bool scanning)
 {
-    std::vector<QuickAction> out{{QuickAction::Kind::scanNow, std::nullopt},
+    std::vector<QuickAction> out{{QuickAction::Kind::scanNow, std::nullopt, scanning},
                                  {QuickAction::Kind::storageSettings, std::nullopt}};
     std::optional<DetectedWorkflow> focus;
     if (mostRelevantId) {

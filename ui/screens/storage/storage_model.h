@@ -108,6 +108,7 @@ namespace storage {
 struct QuickAction {
     enum class Kind { reviewFocusWorkflow, scanNow, storageSettings, fixMissingPaths } kind = Kind::scanNow;
     std::optional<DetectedWorkflow> workflow;  // reviewFocusWorkflow only
+    bool cancelsScan = false;                  // scanNow only: a scan runs, and the chip stops it
 
     QString id() const;
     QString title() const;
@@ -115,8 +116,10 @@ struct QuickAction {
     bool isPrimary() const;
 };
 // scan-now, storage-settings, then the review of the focus workflow, else fix-paths when overrides exist.
+// While a scan runs, scan-now (the same chip, so it keeps its place and focus) cancels it.
 std::vector<QuickAction> quickActions(const std::vector<DetectedWorkflow>& workflows,
-                                      const std::optional<QString>& mostRelevantId, bool hasSourceOverrides);
+                                      const std::optional<QString>& mostRelevantId, bool hasSourceOverrides,
+                                      bool scanning = false);
 
 }  // namespace storage
 

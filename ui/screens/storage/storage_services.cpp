@@ -25,6 +25,7 @@ bool StoreWorkflowScan::isRefining() const { return store_.isRefining(); }
 std::optional<QString> StoreWorkflowScan::scanStatusText() const { return store_.scanStatusText(); }
 std::optional<QString> StoreWorkflowScan::lastScanAgeText() const { return store_.lastScanAgeText(); }
 void StoreWorkflowScan::startWorkflowScan(bool force) { spawn(store_.startWorkflowScan(force)); }
+void StoreWorkflowScan::cancelWorkflowScan() { store_.cancelWorkflowScan(); }
 
 StorageServices StorageServices::system()
 {

@@ -39,6 +39,8 @@ public:
     virtual std::optional<QString> lastScanAgeText() const = 0;
     // Starts a scan (cancelling a running one); returns at once.
     virtual void startWorkflowScan(bool force) = 0;
+    // Stops the running scan; what it found so far stays.
+    virtual void cancelWorkflowScan() = 0;
 
 signals:
     void changed();
@@ -55,6 +57,7 @@ public:
     std::optional<QString> scanStatusText() const override;
     std::optional<QString> lastScanAgeText() const override;
     void startWorkflowScan(bool force) override;
+    void cancelWorkflowScan() override;
 
 private:
     DashboardStore& store_;

@@ -76,7 +76,8 @@ std::optional<QString> StorageView::mostRelevantWorkflowId() const
 
 std::vector<storage::QuickAction> StorageView::quickActions() const
 {
-    return storage::quickActions(workflows_, mostRelevantWorkflowId(), hasOverrides_);
+    return storage::quickActions(workflows_, mostRelevantWorkflowId(), hasOverrides_,
+                                 services_.scan && services_.scan->isScanningWorkflows());
 }
 
 CleanableGroupRowView* StorageView::groupRow(CleanableCategory category) const

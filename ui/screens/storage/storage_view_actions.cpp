@@ -89,7 +89,10 @@ void StorageView::performQuickAction(const storage::QuickAction& action)
 {
     switch (action.kind) {
     case storage::QuickAction::Kind::scanNow:
-        if (services_.scan)
+        // Asked at the click, as the chip may show a state a moment old.
+        if (services_.scan && services_.scan->isScanningWorkflows())
+            services_.scan->cancelWorkflowScan();
+        else if (services_.scan)
             services_.scan->startWorkflowScan(true);
         return;
     case storage::QuickAction::Kind::storageSettings:
