@@ -5,7 +5,6 @@
 int main(int argc, char** argv)
 {
     // Decided before any application object exists: the headless run must never load GUI code.
-    if (tc::isHeadlessRun(argc, argv))
-        return tc::runHeadless(argc, argv);
+    if (tc::isHeadlessRun(argc, argv)) return tc::runHeadless(argc, argv);
     return tc::runWindowed(argc, argv);
 }

@@ -15,7 +15,8 @@ namespace {
 constexpr double kMemoryTolerance = 0.5;
 constexpr qint64 kStrongGPUCores = 10;
 
-QString text(const char* key, const std::vector<QString>& args = {}) {
+QString text(const char* key, const std::vector<QString>& args = {})
+{
     L10n::Args list;
     for (const QString& a : args) list.push_back(L10n::arg(a));
     return L10n::format(QString::fromLatin1(key), list);
@@ -30,25 +31,29 @@ struct Finding {
     std::optional<QString> lever;
 };
 
-QString macOSRequired(const SoftwareRequirements& r) {
+QString macOSRequired(const SoftwareRequirements& r)
+{
     if (r.minMacOSLabel) return *r.minMacOSLabel;
     return QStringLiteral("macOS ") + QString::number(*r.minMacOSMajor);
 }
 
 // The platforms joined for a text: "macOS, Windows".
-QString platformList(const std::vector<SoftwarePlatform>& platforms) {
+QString platformList(const std::vector<SoftwarePlatform>& platforms)
+{
     QStringList names;
     for (SoftwarePlatform p : platforms) names << rawValue(p);
     return names.join(QStringLiteral(", "));
 }
 
-bool publishedFor(const SoftwareRequirements& r, SoftwarePlatform platform) {
+bool publishedFor(const SoftwareRequirements& r, SoftwarePlatform platform)
+{
     return std::find(r.platforms->begin(), r.platforms->end(), platform) != r.platforms->end();
 }
 
 // Whether the system row is judged by published platforms (a machine that is not a Mac, with the platforms
 // known) rather than by the macOS version.
-bool judgedByPlatform(const SoftwareRequirements& r, const MachineProfile& m) {
+bool judgedByPlatform(const SoftwareRequirements& r, const MachineProfile& m)
+{
     return m.platform != SoftwarePlatform::macOS && r.platforms.has_value();
 }
 
@@ -56,20 +61,23 @@ bool judgedByPlatform(const SoftwareRequirements& r, const MachineProfile& m) {
 QString trimmed(const QString& s) { return s.trimmed(); }
 
 // A strong GPU: Apple silicon with a known count above 10 cores.
-bool strongGPU(const MachineProfile& m) {
+bool strongGPU(const MachineProfile& m)
+{
     return m.arch == MachineArch::appleSilicon && m.gpuCores && *m.gpuCores > kStrongGPUCores;
 }
 
 }  // namespace
 
-RunVerdict compatibilityVerdict(const QString& name, const MachineProfile& machine) {
+RunVerdict compatibilityVerdict(const QString& name, const MachineProfile& machine)
+{
     const QString query = trimmed(name);
     if (const auto model = parseLLMModelSpec(query)) return llmVerdict(*model, machine);
     if (const auto row = lookupSoftwareRequirements(query)) return appVerdict(*row, machine);
     return unknownSoftwareVerdict(query);
 }
 
-RunVerdict appVerdict(const SoftwareRequirements& r, const MachineProfile& machine) {
+RunVerdict appVerdict(const SoftwareRequirements& r, const MachineProfile& machine)
+{
     const double memory = bytesToGB(machine.memoryBytes);
     const double freeDisk = bytesToGB(machine.diskFreeBytes);
     std::vector<Finding> findings;
@@ -79,8 +87,8 @@ RunVerdict appVerdict(const SoftwareRequirements& r, const MachineProfile& machi
     const bool macBuildRules = !judgedByPlatform(r, machine);
     bool archFailed = false;
     if (macBuildRules && r.requiresAppleSilicon.value_or(false) && machine.arch != MachineArch::appleSilicon) {
-        findings.push_back({Level::red, text("compat.app.arch.redNeedsAS"), RunBottleneck::arch,
-                            text("compat.app.lever.lighter")});
+        findings.push_back(
+            {Level::red, text("compat.app.arch.redNeedsAS"), RunBottleneck::arch, text("compat.app.lever.lighter")});
         archFailed = true;
     }
     if (macBuildRules && !archFailed && r.intelOnly.value_or(false) && machine.arch == MachineArch::appleSilicon) {
@@ -99,29 +107,33 @@ RunVerdict appVerdict(const SoftwareRequirements& r, const MachineProfile& machi
     }
     bool ramFailed = false;
     if (r.minRAMGB && *r.minRAMGB > memory + kMemoryTolerance) {
-        findings.push_back({Level::red, text("compat.app.ram.red", {formatGigabytes(memory), formatGigabytes(*r.minRAMGB)}),
+        findings.push_back({Level::red,
+                            text("compat.app.ram.red", {formatGigabytes(memory), formatGigabytes(*r.minRAMGB)}),
                             RunBottleneck::ram, text("compat.app.lever.lighter")});
         ramFailed = true;
     }
     if (!ramFailed && r.recommendedRAMGB && *r.recommendedRAMGB > memory + kMemoryTolerance) {
-        findings.push_back({Level::yellow,
-                            text("compat.app.ram.yellow", {formatGigabytes(memory), formatGigabytes(*r.recommendedRAMGB)}),
-                            RunBottleneck::ram, text("compat.app.lever.freeRAM")});
+        findings.push_back(
+            {Level::yellow,
+             text("compat.app.ram.yellow", {formatGigabytes(memory), formatGigabytes(*r.recommendedRAMGB)}),
+             RunBottleneck::ram, text("compat.app.lever.freeRAM")});
     }
     if (r.diskGB && *r.diskGB > freeDisk) {
-        findings.push_back({Level::red, text("compat.app.disk.red", {formatGigabytes(freeDisk), formatGigabytes(*r.diskGB)}),
+        findings.push_back({Level::red,
+                            text("compat.app.disk.red", {formatGigabytes(freeDisk), formatGigabytes(*r.diskGB)}),
                             RunBottleneck::disk, text("compat.app.lever.freeDisk")});
     }
     if (r.needsStrongGPU.value_or(false) && !strongGPU(machine)) {
-        findings.push_back({Level::yellow, text("compat.app.gpu.yellow"), RunBottleneck::gpu,
-                            text("compat.app.lever.proxies")});
+        findings.push_back(
+            {Level::yellow, text("compat.app.gpu.yellow"), RunBottleneck::gpu, text("compat.app.lever.proxies")});
     }
     if (r.needsProRes.value_or(false) && !machine.hasProResHardware) {
         findings.push_back({Level::yellow, text("compat.app.prores.yellow"), RunBottleneck::gpu,
                             text("compat.app.lever.lowerSettings")});
     }
 
-    const auto firstRed = std::find_if(findings.begin(), findings.end(), [](const Finding& f) { return f.level == Level::red; });
+    const auto firstRed =
+        std::find_if(findings.begin(), findings.end(), [](const Finding& f) { return f.level == Level::red; });
     const Finding* deciding = nullptr;
     if (firstRed != findings.end()) {
         deciding = &*firstRed;
@@ -171,7 +183,8 @@ RunVerdict appVerdict(const SoftwareRequirements& r, const MachineProfile& machi
     return v;
 }
 
-std::vector<RequirementCheck> appRequirementChecks(const SoftwareRequirements& r, const MachineProfile& machine) {
+std::vector<RequirementCheck> appRequirementChecks(const SoftwareRequirements& r, const MachineProfile& machine)
+{
     const double memory = bytesToGB(machine.memoryBytes);
     const double freeDisk = bytesToGB(machine.diskFreeBytes);
     const QString green = QStringLiteral("green");
@@ -189,7 +202,8 @@ std::vector<RequirementCheck> appRequirementChecks(const SoftwareRequirements& r
         } else if (r.recommendedRAMGB && *r.recommendedRAMGB > memory + kMemoryTolerance) {
             status = yellow;
         }
-        rows.push_back({text("compat.req.memory"), parts.join(QStringLiteral(" \u00B7 ")), formatGigabytes(memory), status});
+        rows.push_back(
+            {text("compat.req.memory"), parts.join(QStringLiteral(" \u00B7 ")), formatGigabytes(memory), status});
     }
     if (judgedByPlatform(r, machine)) {
         rows.push_back({text("compat.req.macOS"), platformList(*r.platforms), machine.systemDisplayName(),
@@ -202,12 +216,12 @@ std::vector<RequirementCheck> appRequirementChecks(const SoftwareRequirements& r
         QStringList gpuNames;
         for (const GPUDevice& g : machine.gpus) gpuNames << g.name;
         // A Mac's graphics are its chip's; elsewhere a machine without a graphics device found shows none.
-        const QString yours = machine.gpuCores ? text("compat.req.gpuCores", {QString::number(*machine.gpuCores)})
-                              : !gpuNames.isEmpty()                          ? gpuNames.join(QStringLiteral(", "))
+        const QString yours = machine.gpuCores      ? text("compat.req.gpuCores", {QString::number(*machine.gpuCores)})
+                              : !gpuNames.isEmpty() ? gpuNames.join(QStringLiteral(", "))
                               : machine.platform == SoftwarePlatform::macOS ? machine.chipName
-                                                                             : QStringLiteral("\u2014");
-        rows.push_back({text("compat.req.gpu"), text("compat.req.strongGPU"), yours,
-                        strongGPU(machine) ? green : yellow});
+                                                                            : QStringLiteral("\u2014");
+        rows.push_back(
+            {text("compat.req.gpu"), text("compat.req.strongGPU"), yours, strongGPU(machine) ? green : yellow});
     }
     if (r.recommendedVRAMGB) {
         const QString yours = machine.arch == MachineArch::appleSilicon
@@ -223,7 +237,8 @@ std::vector<RequirementCheck> appRequirementChecks(const SoftwareRequirements& r
     return rows;
 }
 
-RunVerdict unknownSoftwareVerdict(const QString& name) {
+RunVerdict unknownSoftwareVerdict(const QString& name)
+{
     RunVerdict v;
     v.id = newVerdictId();
     v.software = name;

@@ -68,17 +68,15 @@ constexpr std::array<json::EnumLabel<SoftwarePlatform>, 3> kPlatformLabels{{
     {SoftwarePlatform::linuxOS, "Linux"},
 }};
 
-const auto kGPUDeviceFields = json::fields(
-    json::field("name", &GPUDevice::name),
-    json::field("memoryBytes", &GPUDevice::memoryBytes));
+const auto kGPUDeviceFields =
+    json::fields(json::field("name", &GPUDevice::name), json::field("memoryBytes", &GPUDevice::memoryBytes));
 
 const auto kMachineProfileFields = json::fields(
     json::field("chipName", &MachineProfile::chipName),
     json::field("arch", &MachineProfile::arch, json::enumeration(kArchLabels)),
     json::field("performanceCores", &MachineProfile::performanceCores),
     json::field("efficiencyCores", &MachineProfile::efficiencyCores),
-    json::field("totalCores", &MachineProfile::totalCores),
-    json::field("gpuCores", &MachineProfile::gpuCores),
+    json::field("totalCores", &MachineProfile::totalCores), json::field("gpuCores", &MachineProfile::gpuCores),
     json::field("memoryBytes", &MachineProfile::memoryBytes),
     json::field("freeMemoryBytes", &MachineProfile::freeMemoryBytes),
     json::field("memoryBandwidthGBs", &MachineProfile::memoryBandwidthGBs),
@@ -86,8 +84,7 @@ const auto kMachineProfileFields = json::fields(
     json::field("hasHardwareH265Decode", &MachineProfile::hasHardwareH265Decode),
     json::field("diskFreeBytes", &MachineProfile::diskFreeBytes),
     json::field("diskTotalBytes", &MachineProfile::diskTotalBytes),
-    json::field("macOSVersion", &MachineProfile::macOSVersion),
-    json::field("macOSMajor", &MachineProfile::macOSMajor),
+    json::field("macOSVersion", &MachineProfile::macOSVersion), json::field("macOSMajor", &MachineProfile::macOSMajor),
     // Profiles stored before the platform was recorded were taken on macOS.
     json::field("platform", &MachineProfile::platform, json::enumeration(kPlatformLabels)).orDefault(),
     json::field("systemName", &MachineProfile::systemName),
@@ -95,58 +92,46 @@ const auto kMachineProfileFields = json::fields(
     json::field("gpus", &MachineProfile::gpus).omitEmpty());
 
 const auto kRequirementCheckFields = json::fields(
-    json::field("label", &RequirementCheck::label),
-    json::field("required", &RequirementCheck::required),
-    json::field("yours", &RequirementCheck::yours),
-    json::field("statusRaw", &RequirementCheck::statusRaw));
+    json::field("label", &RequirementCheck::label), json::field("required", &RequirementCheck::required),
+    json::field("yours", &RequirementCheck::yours), json::field("statusRaw", &RequirementCheck::statusRaw));
 
 const auto kLLMFitFields = json::fields(
-    json::field("weightsGB", &LLMFit::weightsGB),
-    json::field("kvCacheGB", &LLMFit::kvCacheGB),
-    json::field("overheadGB", &LLMFit::overheadGB),
-    json::field("requiredGB", &LLMFit::requiredGB),
+    json::field("weightsGB", &LLMFit::weightsGB), json::field("kvCacheGB", &LLMFit::kvCacheGB),
+    json::field("overheadGB", &LLMFit::overheadGB), json::field("requiredGB", &LLMFit::requiredGB),
     json::field("usableGB", &LLMFit::usableGB),
     // JSON has no infinity: a fit without usable memory leaves the key out and reads back as +infinity.
     json::field("utilization", &LLMFit::utilization).absentAs(std::numeric_limits<double>::infinity()),
-    json::field("estimatedTokensPerSec", &LLMFit::estimatedTokensPerSec),
-    json::field("tierRaw", &LLMFit::tierRaw));
+    json::field("estimatedTokensPerSec", &LLMFit::estimatedTokensPerSec), json::field("tierRaw", &LLMFit::tierRaw));
 
-const auto kMeasuredRunProfileFields = json::fields(
-    json::field("softwareName", &MeasuredRunProfile::softwareName),
-    json::field("peakMemoryGB", &MeasuredRunProfile::peakMemoryGB),
-    json::field("avgMemoryGB", &MeasuredRunProfile::avgMemoryGB),
-    json::field("peakCPUPercent", &MeasuredRunProfile::peakCPUPercent),
-    json::field("avgCPUPercent", &MeasuredRunProfile::avgCPUPercent),
-    json::field("thermalPressure", &MeasuredRunProfile::thermalPressure),
-    json::field("throttled", &MeasuredRunProfile::throttled),
-    json::field("swapUsedGB", &MeasuredRunProfile::swapUsedGB),
-    json::field("sampleCount", &MeasuredRunProfile::sampleCount),
-    json::field("durationSeconds", &MeasuredRunProfile::durationSeconds),
-    json::field("measuredAtISO", &MeasuredRunProfile::measuredAtISO));
+const auto kMeasuredRunProfileFields =
+    json::fields(json::field("softwareName", &MeasuredRunProfile::softwareName),
+                 json::field("peakMemoryGB", &MeasuredRunProfile::peakMemoryGB),
+                 json::field("avgMemoryGB", &MeasuredRunProfile::avgMemoryGB),
+                 json::field("peakCPUPercent", &MeasuredRunProfile::peakCPUPercent),
+                 json::field("avgCPUPercent", &MeasuredRunProfile::avgCPUPercent),
+                 json::field("thermalPressure", &MeasuredRunProfile::thermalPressure),
+                 json::field("throttled", &MeasuredRunProfile::throttled),
+                 json::field("swapUsedGB", &MeasuredRunProfile::swapUsedGB),
+                 json::field("sampleCount", &MeasuredRunProfile::sampleCount),
+                 json::field("durationSeconds", &MeasuredRunProfile::durationSeconds),
+                 json::field("measuredAtISO", &MeasuredRunProfile::measuredAtISO));
 
 const auto kRunVerdictFields = json::fields(
-    json::field("id", &RunVerdict::id),
-    json::field("software", &RunVerdict::software),
-    json::field("category", &RunVerdict::category),
-    json::field("tierRaw", &RunVerdict::tierRaw),
+    json::field("id", &RunVerdict::id), json::field("software", &RunVerdict::software),
+    json::field("category", &RunVerdict::category), json::field("tierRaw", &RunVerdict::tierRaw),
     json::field("bottleneck", &RunVerdict::bottleneck, json::enumeration(kBottleneckLabels)),
-    json::field("headline", &RunVerdict::headline),
-    json::field("observation", &RunVerdict::observation),
+    json::field("headline", &RunVerdict::headline), json::field("observation", &RunVerdict::observation),
     json::field("interpretation", &RunVerdict::interpretation),
     json::field("possibleCause", &RunVerdict::possibleCause),
     json::field("certainty", &RunVerdict::certainty, json::enumeration(kCertaintyLabels)),
     json::field("levers", &RunVerdict::levers),
     json::field("source", &RunVerdict::source, json::enumeration(kProvenanceLabels)),
-    json::field("llmFit", &RunVerdict::llmFit),
-    json::field("measured", &RunVerdict::measured),
-    json::field("checkedAtISO", &RunVerdict::checkedAtISO),
-    json::field("requirements", &RunVerdict::requirements),
-    json::field("expected", &RunVerdict::expected),
-    json::field("sourceURL", &RunVerdict::sourceURL));
+    json::field("llmFit", &RunVerdict::llmFit), json::field("measured", &RunVerdict::measured),
+    json::field("checkedAtISO", &RunVerdict::checkedAtISO), json::field("requirements", &RunVerdict::requirements),
+    json::field("expected", &RunVerdict::expected), json::field("sourceURL", &RunVerdict::sourceURL));
 
 const auto kSoftwareRequirementsFields = json::fields(
-    json::field("name", &SoftwareRequirements::name),
-    json::field("category", &SoftwareRequirements::category),
+    json::field("name", &SoftwareRequirements::name), json::field("category", &SoftwareRequirements::category),
     json::field("categoryKind", &SoftwareRequirements::categoryKind, json::enumeration(kCategoryLabels)),
     json::field("minRAMGB", &SoftwareRequirements::minRAMGB),
     json::field("recommendedRAMGB", &SoftwareRequirements::recommendedRAMGB),
@@ -157,27 +142,25 @@ const auto kSoftwareRequirementsFields = json::fields(
     json::field("needsStrongGPU", &SoftwareRequirements::needsStrongGPU),
     json::field("recommendedVRAMGB", &SoftwareRequirements::recommendedVRAMGB),
     json::field("needsProRes", &SoftwareRequirements::needsProRes),
-    json::field("diskGB", &SoftwareRequirements::diskGB),
-    json::field("notes", &SoftwareRequirements::notes),
+    json::field("diskGB", &SoftwareRequirements::diskGB), json::field("notes", &SoftwareRequirements::notes),
     json::field("expected", &SoftwareRequirements::expected),
     json::field("sourceURL", &SoftwareRequirements::sourceURL),
     json::field("source", &SoftwareRequirements::source, json::enumeration(kProvenanceLabels)),
     json::field("sourceNote", &SoftwareRequirements::sourceNote),
     json::field("platforms", &SoftwareRequirements::platforms, json::listOf(json::enumeration(kPlatformLabels))));
 
-const auto kLLMModelSpecFields = json::fields(
-    json::field("name", &LLMModelSpec::name),
-    json::field("paramsBillions", &LLMModelSpec::paramsBillions),
-    json::field("quant", &LLMModelSpec::quant, json::enumeration(kQuantLabels)),
-    json::field("contextLength", &LLMModelSpec::contextLength));
+const auto kLLMModelSpecFields =
+    json::fields(json::field("name", &LLMModelSpec::name), json::field("paramsBillions", &LLMModelSpec::paramsBillions),
+                 json::field("quant", &LLMModelSpec::quant, json::enumeration(kQuantLabels)),
+                 json::field("contextLength", &LLMModelSpec::contextLength));
 
-template <class T>
-std::optional<std::vector<T>> recordsOf(const QJsonValue& v) {
+template <class T> std::optional<std::vector<T>> recordsOf(const QJsonValue& v)
+{
     return json::toList(v, json::toRecord<T>);
 }
 
-template <class T>
-QJsonArray arrayOf(const std::vector<T>& records) {
+template <class T> QJsonArray arrayOf(const std::vector<T>& records)
+{
     QJsonArray array;
     for (const T& r : records) array.append(r.toJson());
     return array;
@@ -193,43 +176,51 @@ QString rawValue(LLMQuant value) { return json::labelOf(kQuantLabels, value); }
 QString rawValue(SoftwareCategory value) { return json::labelOf(kCategoryLabels, value); }
 QString rawValue(SoftwarePlatform value) { return json::labelOf(kPlatformLabels, value); }
 
-std::optional<RequirementProvenance> requirementProvenanceFromRawValue(const QString& text) {
+std::optional<RequirementProvenance> requirementProvenanceFromRawValue(const QString& text)
+{
     return json::valueOf(kProvenanceLabels, text);
 }
-std::optional<VerdictCertainty> verdictCertaintyFromRawValue(const QString& text) {
+std::optional<VerdictCertainty> verdictCertaintyFromRawValue(const QString& text)
+{
     return json::valueOf(kCertaintyLabels, text);
 }
-std::optional<RunBottleneck> runBottleneckFromRawValue(const QString& text) {
+std::optional<RunBottleneck> runBottleneckFromRawValue(const QString& text)
+{
     return json::valueOf(kBottleneckLabels, text);
 }
 std::optional<MachineArch> machineArchFromRawValue(const QString& text) { return json::valueOf(kArchLabels, text); }
 std::optional<LLMQuant> llmQuantFromRawValue(const QString& text) { return json::valueOf(kQuantLabels, text); }
-std::optional<SoftwareCategory> softwareCategoryFromRawValue(const QString& text) {
+std::optional<SoftwareCategory> softwareCategoryFromRawValue(const QString& text)
+{
     return json::valueOf(kCategoryLabels, text);
 }
-std::optional<SoftwarePlatform> softwarePlatformFromRawValue(const QString& text) {
+std::optional<SoftwarePlatform> softwarePlatformFromRawValue(const QString& text)
+{
     return json::valueOf(kPlatformLabels, text);
 }
 
-const std::vector<LLMQuant>& allLLMQuants() {
+const std::vector<LLMQuant>& allLLMQuants()
+{
     static const std::vector<LLMQuant> all{LLMQuant::Q4, LLMQuant::Q5, LLMQuant::Q6, LLMQuant::Q8, LLMQuant::FP16};
     return all;
 }
 
-const std::vector<SoftwareCategory>& allSoftwareCategories() {
-    static const std::vector<SoftwareCategory> all{SoftwareCategory::video, SoftwareCategory::photo,
-                                                   SoftwareCategory::threeD, SoftwareCategory::audio,
-                                                   SoftwareCategory::dev, SoftwareCategory::games,
-                                                   SoftwareCategory::productivity};
+const std::vector<SoftwareCategory>& allSoftwareCategories()
+{
+    static const std::vector<SoftwareCategory> all{
+        SoftwareCategory::video, SoftwareCategory::photo, SoftwareCategory::threeD,      SoftwareCategory::audio,
+        SoftwareCategory::dev,   SoftwareCategory::games, SoftwareCategory::productivity};
     return all;
 }
 
-QString displayName(SoftwareCategory value) {
+QString displayName(SoftwareCategory value)
+{
     const QString key = QStringLiteral("compat.cat.") + rawValue(value);
     return L10n::format(key, {});
 }
 
-QString displayName(RunBottleneck value) {
+QString displayName(RunBottleneck value)
+{
     const QString key = QStringLiteral("compat.bottleneck.") + rawValue(value);
     return L10n::format(key, {});
 }
@@ -238,54 +229,63 @@ QString displayName(RunBottleneck value) {
 
 QJsonObject GPUDevice::toJson() const { return json::encodeFields(*this, kGPUDeviceFields); }
 
-std::optional<GPUDevice> GPUDevice::fromJson(const QJsonObject& o, QString* failedKey) {
+std::optional<GPUDevice> GPUDevice::fromJson(const QJsonObject& o, QString* failedKey)
+{
     return json::decodeFields<GPUDevice>(o, kGPUDeviceFields, failedKey);
 }
 
-QString MachineProfile::systemDisplayName() const {
+QString MachineProfile::systemDisplayName() const
+{
     if (systemName) return *systemName;
     return QStringLiteral("macOS ") + macOSVersion;
 }
 
 QJsonObject MachineProfile::toJson() const { return json::encodeFields(*this, kMachineProfileFields); }
 
-std::optional<MachineProfile> MachineProfile::fromJson(const QJsonObject& o, QString* failedKey) {
+std::optional<MachineProfile> MachineProfile::fromJson(const QJsonObject& o, QString* failedKey)
+{
     return json::decodeFields<MachineProfile>(o, kMachineProfileFields, failedKey);
 }
 
 QJsonObject RequirementCheck::toJson() const { return json::encodeFields(*this, kRequirementCheckFields); }
 
-std::optional<RequirementCheck> RequirementCheck::fromJson(const QJsonObject& o, QString* failedKey) {
+std::optional<RequirementCheck> RequirementCheck::fromJson(const QJsonObject& o, QString* failedKey)
+{
     return json::decodeFields<RequirementCheck>(o, kRequirementCheckFields, failedKey);
 }
 
 QJsonObject LLMFit::toJson() const { return json::encodeFields(*this, kLLMFitFields); }
 
-std::optional<LLMFit> LLMFit::fromJson(const QJsonObject& o, QString* failedKey) {
+std::optional<LLMFit> LLMFit::fromJson(const QJsonObject& o, QString* failedKey)
+{
     return json::decodeFields<LLMFit>(o, kLLMFitFields, failedKey);
 }
 
 QJsonObject MeasuredRunProfile::toJson() const { return json::encodeFields(*this, kMeasuredRunProfileFields); }
 
-std::optional<MeasuredRunProfile> MeasuredRunProfile::fromJson(const QJsonObject& o, QString* failedKey) {
+std::optional<MeasuredRunProfile> MeasuredRunProfile::fromJson(const QJsonObject& o, QString* failedKey)
+{
     return json::decodeFields<MeasuredRunProfile>(o, kMeasuredRunProfileFields, failedKey);
 }
 
 QJsonObject RunVerdict::toJson() const { return json::encodeFields(*this, kRunVerdictFields); }
 
-std::optional<RunVerdict> RunVerdict::fromJson(const QJsonObject& o, QString* failedKey) {
+std::optional<RunVerdict> RunVerdict::fromJson(const QJsonObject& o, QString* failedKey)
+{
     return json::decodeFields<RunVerdict>(o, kRunVerdictFields, failedKey);
 }
 
 QJsonObject SoftwareRequirements::toJson() const { return json::encodeFields(*this, kSoftwareRequirementsFields); }
 
-std::optional<SoftwareRequirements> SoftwareRequirements::fromJson(const QJsonObject& o, QString* failedKey) {
+std::optional<SoftwareRequirements> SoftwareRequirements::fromJson(const QJsonObject& o, QString* failedKey)
+{
     return json::decodeFields<SoftwareRequirements>(o, kSoftwareRequirementsFields, failedKey);
 }
 
 QJsonObject LLMModelSpec::toJson() const { return json::encodeFields(*this, kLLMModelSpecFields); }
 
-std::optional<LLMModelSpec> LLMModelSpec::fromJson(const QJsonObject& o, QString* failedKey) {
+std::optional<LLMModelSpec> LLMModelSpec::fromJson(const QJsonObject& o, QString* failedKey)
+{
     return json::decodeFields<LLMModelSpec>(o, kLLMModelSpecFields, failedKey);
 }
 
@@ -294,11 +294,13 @@ std::optional<LLMModelSpec> LLMModelSpec::fromJson(const QJsonObject& o, QString
 QJsonArray toJsonArray(const std::vector<RunVerdict>& verdicts) { return arrayOf(verdicts); }
 QJsonArray toJsonArray(const std::vector<MeasuredRunProfile>& runs) { return arrayOf(runs); }
 
-std::optional<std::vector<RunVerdict>> runVerdictsFromJson(const QJsonValue& value) {
+std::optional<std::vector<RunVerdict>> runVerdictsFromJson(const QJsonValue& value)
+{
     return recordsOf<RunVerdict>(value);
 }
 
-std::optional<std::vector<MeasuredRunProfile>> measuredRunsFromJson(const QJsonValue& value) {
+std::optional<std::vector<MeasuredRunProfile>> measuredRunsFromJson(const QJsonValue& value)
+{
     return recordsOf<MeasuredRunProfile>(value);
 }
 

@@ -26,7 +26,8 @@ namespace {
 const QString kRecentName = QStringLiteral("compatibility-recent");
 const QString kMeasuredName = QStringLiteral("compatibility-measured");
 
-CompatibilityStore::Dependencies normalized(CompatibilityStore::Dependencies deps) {
+CompatibilityStore::Dependencies normalized(CompatibilityStore::Dependencies deps)
+{
     if (!deps.probe) deps.probe = [] { return probeMachineProfile(); };
     if (!deps.workspace) deps.workspace = &DesktopWorkspace::shared();
     if (!deps.measurement) deps.measurement = std::make_shared<LinuxMeasurementSystem>();
@@ -62,8 +63,8 @@ namespace {
 
 // The list in `path`: empty when the file is missing; empty and flagged when it exists but cannot be read or
 // decoded.
-template <class T, class Decode>
-std::vector<T> readList(const QString& path, bool& unreadable, Decode decode) {
+template <class T, class Decode> std::vector<T> readList(const QString& path, bool& unreadable, Decode decode)
+{
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return {};
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
@@ -86,11 +87,13 @@ CompatibilityStore::CompatibilityStore(Dependencies deps, QObject* parent)
       load_(std::make_shared<LoadResult>()),
       recentFile_(std::make_shared<FileState>(FileState{kRecentName, deps_.reports.fileURL(kRecentName)})),
       measuredFile_(std::make_shared<FileState>(FileState{kMeasuredName, deps_.reports.fileURL(kMeasuredName)})),
-      worker_(deps_.measurement, *deps_.clock) {
+      worker_(deps_.measurement, *deps_.clock)
+{
     QPointer<CompatibilityStore> self(this);
     io_->async([self, load = load_, probe = deps_.probe, recent = recentFile_, measured = measuredFile_] {
         MachineProfile machine = probe();
-        std::vector<RunVerdict> recentList = readList<RunVerdict>(recent->path, recent->unreadable, runVerdictsFromJson);
+        std::vector<RunVerdict> recentList =
+            readList<RunVerdict>(recent->path, recent->unreadable, runVerdictsFromJson);
         std::vector<MeasuredRunProfile> measuredList =
             readList<MeasuredRunProfile>(measured->path, measured->unreadable, measuredRunsFromJson);
         {
@@ -108,12 +111,15 @@ CompatibilityStore::CompatibilityStore(Dependencies deps, QObject* parent)
 
 CompatibilityStore::~CompatibilityStore() = default;
 
-CompatibilityStore& CompatibilityStore::shared() {
-    static CompatibilityStore* store = new CompatibilityStore(Dependencies{ReportsFolder::system(), {}, {}, {}, {}, {}, {}, {}});
+CompatibilityStore& CompatibilityStore::shared()
+{
+    static CompatibilityStore* store =
+        new CompatibilityStore(Dependencies{ReportsFolder::system(), {}, {}, {}, {}, {}, {}, {}});
     return *store;
 }
 
-void CompatibilityStore::publishLoad() {
+void CompatibilityStore::publishLoad()
+{
     {
         std::lock_guard lock(load_->mutex);
         if (!load_->done || load_->taken) return;
@@ -132,20 +138,23 @@ void CompatibilityStore::publishLoad() {
     emit loaded();
 }
 
-void CompatibilityStore::waitForLoad() {
+void CompatibilityStore::waitForLoad()
+{
     if (loaded_) return;
     io_->sync([] {});  // the creation's work is the first on the queue
     publishLoad();
 }
 
-void CompatibilityStore::setMachine(MachineProfile machine) {
+void CompatibilityStore::setMachine(MachineProfile machine)
+{
     waitForLoad();
     ++machineVersion_;
     machine_ = std::move(machine);
     emit machineChanged();
 }
 
-void CompatibilityStore::refreshMachine() {
+void CompatibilityStore::refreshMachine()
+{
     QPointer<CompatibilityStore> self(this);
     const quint64 version = machineVersion_;
     io_->async([self, probe = deps_.probe, version] {
@@ -157,7 +166,8 @@ void CompatibilityStore::refreshMachine() {
     });
 }
 
-std::optional<RunVerdict> CompatibilityStore::check(const QString& query) {
+std::optional<RunVerdict> CompatibilityStore::check(const QString& query)
+{
     const QString name = query.trimmed();
     if (name.isEmpty()) return std::nullopt;
     waitForLoad();
@@ -166,7 +176,8 @@ std::optional<RunVerdict> CompatibilityStore::check(const QString& query) {
     return verdict;
 }
 
-void CompatibilityStore::addRecentCheck(RunVerdict verdict) {
+void CompatibilityStore::addRecentCheck(RunVerdict verdict)
+{
     waitForLoad();
     std::erase_if(recentChecks_, [&](const RunVerdict& v) { return sameSoftware(v.software, verdict.software); });
     recentChecks_.insert(recentChecks_.begin(), std::move(verdict));
@@ -175,7 +186,8 @@ void CompatibilityStore::addRecentCheck(RunVerdict verdict) {
     writeRecent();
 }
 
-void CompatibilityStore::clearRecentChecks() {
+void CompatibilityStore::clearRecentChecks()
+{
     waitForLoad();
     recentChecks_.clear();
     emit recentChecksChanged();
@@ -186,7 +198,8 @@ void CompatibilityStore::writeRecent() { writeList(recentFile_, toJsonArray(rece
 
 void CompatibilityStore::writeMeasured() { writeList(measuredFile_, toJsonArray(measuredHistory_)); }
 
-void CompatibilityStore::writeList(const std::shared_ptr<FileState>& file, const QJsonArray& array) {
+void CompatibilityStore::writeList(const std::shared_ptr<FileState>& file, const QJsonArray& array)
+{
     TesmirLogger* logger = deps_.logger;
     const ReportsFolder reports = deps_.reports;
     io_->async([file, array, logger, reports] {
@@ -197,8 +210,8 @@ void CompatibilityStore::writeList(const std::shared_ptr<FileState>& file, const
         }
         if (file->unreadable) {
             if (QFileInfo::exists(file->path)) {
-                const QString aside = file->path + QStringLiteral(".unreadable-") +
-                                      QString::number(QDateTime::currentSecsSinceEpoch());
+                const QString aside =
+                    file->path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentSecsSinceEpoch());
                 if (!QFile::copy(file->path, aside)) {
                     logger->warning(LogCategory::app, QStringLiteral("Unreadable compatibility report not set aside"),
                                     fileMeta);
@@ -216,13 +229,15 @@ void CompatibilityStore::writeList(const std::shared_ptr<FileState>& file, const
     });
 }
 
-void CompatibilityStore::setMeasuring(bool measuring, std::optional<QString> name) {
+void CompatibilityStore::setMeasuring(bool measuring, std::optional<QString> name)
+{
     isMeasuring_ = measuring;
     measuringName_ = std::move(name);
     emit isMeasuringChanged();
 }
 
-TaskHandle<void> CompatibilityStore::measure(RunVerdict verdict, double durationSeconds) {
+TaskHandle<void> CompatibilityStore::measure(RunVerdict verdict, double durationSeconds)
+{
     if (isMeasuring_) return {};
     const std::optional<qint32> pid = findRunningAppPID(verdict.software);
     if (!pid) return {};
@@ -231,7 +246,8 @@ TaskHandle<void> CompatibilityStore::measure(RunVerdict verdict, double duration
 }
 
 Task<void> CompatibilityStore::runMeasure(QPointer<CompatibilityStore> self, RunVerdict verdict, qint32 pid,
-                                          double durationSeconds) {
+                                          double durationSeconds)
+{
     if (!self) co_return;
     auto sampling = self->worker_.measure(pid, verdict.software, durationSeconds);
     std::optional<MeasuredRunProfile> profile = co_await sampling;
@@ -239,14 +255,16 @@ Task<void> CompatibilityStore::runMeasure(QPointer<CompatibilityStore> self, Run
     if (profile) {
         self->waitForLoad();
         auto& recent = self->recentChecks_;
-        const auto it = std::find_if(recent.begin(), recent.end(), [&](const RunVerdict& v) { return v.id == verdict.id; });
+        const auto it =
+            std::find_if(recent.begin(), recent.end(), [&](const RunVerdict& v) { return v.id == verdict.id; });
         if (it != recent.end()) {
             it->measured = *profile;
             emit self->recentChecksChanged();
             self->writeRecent();
         }
         auto& history = self->measuredHistory_;
-        std::erase_if(history, [&](const MeasuredRunProfile& m) { return sameSoftware(m.softwareName, profile->softwareName); });
+        std::erase_if(history,
+                      [&](const MeasuredRunProfile& m) { return sameSoftware(m.softwareName, profile->softwareName); });
         history.insert(history.begin(), *profile);
         emit self->measuredHistoryChanged();
         self->writeMeasured();
@@ -254,7 +272,8 @@ Task<void> CompatibilityStore::runMeasure(QPointer<CompatibilityStore> self, Run
     self->setMeasuring(false, std::nullopt);
 }
 
-TaskHandle<void> CompatibilityStore::loadHuggingFaceModels(std::optional<QString> search) {
+TaskHandle<void> CompatibilityStore::loadHuggingFaceModels(std::optional<QString> search)
+{
     if (!deps_.defaults->boolValue(QString::fromLatin1(kAllowHuggingFaceKey)).value_or(false)) return {};
     if (isLoadingHF_) return {};
     isLoadingHF_ = true;
@@ -262,7 +281,8 @@ TaskHandle<void> CompatibilityStore::loadHuggingFaceModels(std::optional<QString
     return spawn(runHubLoad(QPointer<CompatibilityStore>(this), std::move(search)));
 }
 
-Task<void> CompatibilityStore::runHubLoad(QPointer<CompatibilityStore> self, std::optional<QString> search) {
+Task<void> CompatibilityStore::runHubLoad(QPointer<CompatibilityStore> self, std::optional<QString> search)
+{
     if (!self) co_return;
     auto fetching = self->deps_.hub->fetchListing(std::move(search), kHubListingLimit);
     HFListing listing = co_await fetching;
@@ -277,7 +297,8 @@ Task<void> CompatibilityStore::runHubLoad(QPointer<CompatibilityStore> self, std
     emit self->isLoadingHFChanged();
 }
 
-std::optional<qint32> CompatibilityStore::findRunningAppPID(const QString& softwareName) const {
+std::optional<qint32> CompatibilityStore::findRunningAppPID(const QString& softwareName) const
+{
     const QString query = normalizeSoftwareName(softwareName);
     if (query.isEmpty()) return std::nullopt;
     std::vector<WorkspaceApplication> apps = deps_.workspace->runningApplications();

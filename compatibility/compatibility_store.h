@@ -43,8 +43,8 @@ class CompatibilityStore : public QObject {
 public:
     struct Dependencies {
         ReportsFolder reports;
-        std::function<MachineProfile()> probe;        // run off the main thread
-        const Workspace* workspace = nullptr;         // running applications
+        std::function<MachineProfile()> probe;  // run off the main thread
+        const Workspace* workspace = nullptr;   // running applications
         std::shared_ptr<MeasurementSystem> measurement;
         Clock* clock = nullptr;
         TesmirLogger* logger = nullptr;
@@ -117,8 +117,8 @@ private:
                                  double durationSeconds);
     static Task<void> runHubLoad(QPointer<CompatibilityStore> self, std::optional<QString> search);
 
-    void publishLoad();          // main thread: takes the load result if not yet taken
-    void waitForLoad();          // main thread: blocks until the creation's work is done and publishes it
+    void publishLoad();  // main thread: takes the load result if not yet taken
+    void waitForLoad();  // main thread: blocks until the creation's work is done and publishes it
     void writeRecent();
     void writeMeasured();
     void writeList(const std::shared_ptr<FileState>& file, const QJsonArray& array);

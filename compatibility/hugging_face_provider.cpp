@@ -30,7 +30,8 @@ const QString kFetchFailed = QStringLiteral("Hugging Face fetch failed");
 struct ReplyFinished {
     QNetworkReply* reply;
     bool await_ready() const { return reply->isFinished(); }
-    void await_suspend(std::coroutine_handle<> h) {
+    void await_suspend(std::coroutine_handle<> h)
+    {
         QObject::connect(
             reply, &QNetworkReply::finished, reply, [h] { MainExecutor::post([h] { h.resume(); }); },
             Qt::SingleShotConnection);
@@ -38,28 +39,29 @@ struct ReplyFinished {
     void await_resume() const {}
 };
 
-bool isBlank(const QString& text) {
+bool isBlank(const QString& text)
+{
     for (QChar c : text) {
         if (c != QLatin1Char(' ') && c != QLatin1Char('\t')) return false;
     }
     return true;
 }
 
-const auto kHFModelFields = json::fields(
-    json::field("id", &HFModel::id),
-    json::field("name", &HFModel::name),
-    json::field("paramsBillions", &HFModel::paramsBillions),
-    json::field("downloads", &HFModel::downloads));
+const auto kHFModelFields = json::fields(json::field("id", &HFModel::id), json::field("name", &HFModel::name),
+                                         json::field("paramsBillions", &HFModel::paramsBillions),
+                                         json::field("downloads", &HFModel::downloads));
 
 }  // namespace
 
 QJsonObject HFModel::toJson() const { return json::encodeFields(*this, kHFModelFields); }
 
-std::optional<HFModel> HFModel::fromJson(const QJsonObject& o, QString* failedKey) {
+std::optional<HFModel> HFModel::fromJson(const QJsonObject& o, QString* failedKey)
+{
     return json::decodeFields<HFModel>(o, kHFModelFields, failedKey);
 }
 
-std::optional<HuggingFaceProvider::HFRaw> HuggingFaceProvider::HFRaw::fromJson(const QJsonObject& o) {
+std::optional<HuggingFaceProvider::HFRaw> HuggingFaceProvider::HFRaw::fromJson(const QJsonObject& o)
+{
     json::Reader r(o);
     HFRaw raw;
     raw.id = r.string("id");
@@ -69,7 +71,8 @@ std::optional<HuggingFaceProvider::HFRaw> HuggingFaceProvider::HFRaw::fromJson(c
 
 HuggingFaceProvider::HuggingFaceProvider(UserDefaults& defaults, TesmirLogger& logger, QObject* parent)
     : QObject(parent), defaults_(defaults), logger_(logger), timeout_(kTimeout),
-      network_(new QNetworkAccessManager(this)) {
+      network_(new QNetworkAccessManager(this))
+{
     baseUrl_.setScheme(QStringLiteral("https"));
     baseUrl_.setHost(kHubHost);
 }
@@ -77,18 +80,21 @@ HuggingFaceProvider::HuggingFaceProvider(UserDefaults& defaults, TesmirLogger& l
 HuggingFaceProvider::HuggingFaceProvider(UserDefaults& defaults, TesmirLogger& logger, QUrl baseUrl,
                                          std::chrono::milliseconds timeout, QObject* parent)
     : QObject(parent), defaults_(defaults), logger_(logger), baseUrl_(std::move(baseUrl)), timeout_(timeout),
-      network_(new QNetworkAccessManager(this)) {
+      network_(new QNetworkAccessManager(this))
+{
     network_->setProxy(QNetworkProxy::NoProxy);  // the fixture is on the loopback
 }
 
 HuggingFaceProvider::~HuggingFaceProvider() = default;
 
-HuggingFaceProvider& HuggingFaceProvider::shared() {
+HuggingFaceProvider& HuggingFaceProvider::shared()
+{
     static HuggingFaceProvider* provider = new HuggingFaceProvider(UserDefaults::standard(), TesmirLogger::shared());
     return *provider;
 }
 
-QUrl HuggingFaceProvider::requestUrl(const std::optional<QString>& search, int limit) const {
+QUrl HuggingFaceProvider::requestUrl(const std::optional<QString>& search, int limit) const
+{
     QUrl url = baseUrl_;
     url.setPath(QStringLiteral("/api/models"));
     QUrlQuery query;
@@ -105,7 +111,8 @@ QUrl HuggingFaceProvider::requestUrl(const std::optional<QString>& search, int l
 }
 
 std::optional<std::vector<HuggingFaceProvider::HFRaw>> HuggingFaceProvider::decodeEntries(const QByteArray& body,
-                                                                                          QString* error) {
+                                                                                          QString* error)
+{
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
@@ -130,7 +137,8 @@ std::optional<std::vector<HuggingFaceProvider::HFRaw>> HuggingFaceProvider::deco
     return entries;
 }
 
-std::vector<HFModel> HuggingFaceProvider::modelsFromEntries(const std::vector<HFRaw>& entries) {
+std::vector<HFModel> HuggingFaceProvider::modelsFromEntries(const std::vector<HFRaw>& entries)
+{
     std::vector<HFModel> models;
     std::set<QString> taken;
     for (const HFRaw& entry : entries) {
@@ -146,18 +154,20 @@ std::vector<HFModel> HuggingFaceProvider::modelsFromEntries(const std::vector<HF
     return models;
 }
 
-Task<HFListing> HuggingFaceProvider::fetchListing(std::optional<QString> search, int limit) {
+Task<HFListing> HuggingFaceProvider::fetchListing(std::optional<QString> search, int limit)
+{
     return fetch(QPointer<HuggingFaceProvider>(this), std::move(search), limit);
 }
 
-Task<std::vector<HFModel>> HuggingFaceProvider::fetchModels(std::optional<QString> search, int limit) {
+Task<std::vector<HFModel>> HuggingFaceProvider::fetchModels(std::optional<QString> search, int limit)
+{
     auto listing = fetchListing(std::move(search), limit);
     HFListing result = co_await listing;
     co_return std::move(result.models);
 }
 
-Task<HFListing> HuggingFaceProvider::fetch(QPointer<HuggingFaceProvider> self, std::optional<QString> search,
-                                           int limit) {
+Task<HFListing> HuggingFaceProvider::fetch(QPointer<HuggingFaceProvider> self, std::optional<QString> search, int limit)
+{
     if (!self) co_return HFListing{};
     if (!self->defaults_.boolValue(QString::fromLatin1(kAllowHuggingFaceKey)).value_or(false)) co_return HFListing{};
     const QUrl url = self->requestUrl(search, limit);
@@ -176,7 +186,8 @@ Task<HFListing> HuggingFaceProvider::fetch(QPointer<HuggingFaceProvider> self, s
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() != 200) co_return HFListing{{}, true};  // no log for a status
     if (reply->error() != QNetworkReply::NoError) {
-        self->logger_.warning(LogCategory::network, kFetchFailed, LogMetadata{{QStringLiteral("error"), reply->errorString()}});
+        self->logger_.warning(LogCategory::network, kFetchFailed,
+                              LogMetadata{{QStringLiteral("error"), reply->errorString()}});
         co_return HFListing{{}, true};
     }
     if (!status.isValid()) co_return HFListing{{}, true};  // not an HTTP answer

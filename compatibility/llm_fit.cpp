@@ -23,7 +23,8 @@ constexpr double kAdviceHeldBackGB = 1.0;
 
 QString text(const char* key) { return L10n::format(QString::fromLatin1(key), {}); }
 
-QString text(const char* key, const std::vector<QString>& args) {
+QString text(const char* key, const std::vector<QString>& args)
+{
     L10n::Args list;
     for (const QString& a : args) list.push_back(L10n::arg(a));
     return L10n::format(QString::fromLatin1(key), list);
@@ -31,7 +32,8 @@ QString text(const char* key, const std::vector<QString>& args) {
 
 }  // namespace
 
-double gigabytesPerBillionParameters(LLMQuant quant) {
+double gigabytesPerBillionParameters(LLMQuant quant)
+{
     switch (quant) {
     case LLMQuant::Q4: return 0.56;
     case LLMQuant::Q5: return 0.68;
@@ -42,7 +44,8 @@ double gigabytesPerBillionParameters(LLMQuant quant) {
     return 0.56;
 }
 
-LLMFit computeLLMFit(LLMQuant quant, qint64 contextLength, const MachineProfile& machine, double paramsBillions) {
+LLMFit computeLLMFit(LLMQuant quant, qint64 contextLength, const MachineProfile& machine, double paramsBillions)
+{
     const double p = paramsBillions;
     const double k = static_cast<double>(contextLength) / 1000.0;
     LLMFit fit;
@@ -51,8 +54,7 @@ LLMFit computeLLMFit(LLMQuant quant, qint64 contextLength, const MachineProfile&
     fit.overheadGB = kOverheadGB;
     fit.requiredGB = fit.kvCacheGB + fit.weightsGB + kOverheadGB;
     fit.usableGB = usableModelMemoryGB(machine);
-    fit.utilization =
-        fit.usableGB > 0 ? fit.requiredGB / fit.usableGB : std::numeric_limits<double>::infinity();
+    fit.utilization = fit.usableGB > 0 ? fit.requiredGB / fit.usableGB : std::numeric_limits<double>::infinity();
     if (fit.utilization < kGreenBelow) {
         fit.tierRaw = QStringLiteral("green");
     } else if (fit.utilization < kYellowBelow) {
@@ -66,7 +68,8 @@ LLMFit computeLLMFit(LLMQuant quant, qint64 contextLength, const MachineProfile&
     return fit;
 }
 
-RunVerdict llmVerdict(const LLMModelSpec& model, const MachineProfile& machine) {
+RunVerdict llmVerdict(const LLMModelSpec& model, const MachineProfile& machine)
+{
     const LLMFit fit = computeLLMFit(model.quant, model.contextLength, machine, model.paramsBillions);
     const DomainStatus status = domainStatusFromRawText(fit.tierRaw).value_or(DomainStatus::unknown);
 
@@ -83,10 +86,10 @@ RunVerdict llmVerdict(const LLMModelSpec& model, const MachineProfile& machine) 
     default: v.headline = text("compat.llm.head.red"); break;
     }
 
-    v.observation = text("compat.llm.obs", {model.name, formatGigabytes(fit.requiredGB), formatGigabytes(fit.weightsGB),
-                                            formatGigabytes(fit.kvCacheGB), formatGigabytes(fit.overheadGB),
-                                            formatGigabytes(fit.usableGB),
-                                            formatGigabytes(bytesToGB(machine.memoryBytes))});
+    v.observation =
+        text("compat.llm.obs", {model.name, formatGigabytes(fit.requiredGB), formatGigabytes(fit.weightsGB),
+                                formatGigabytes(fit.kvCacheGB), formatGigabytes(fit.overheadGB),
+                                formatGigabytes(fit.usableGB), formatGigabytes(bytesToGB(machine.memoryBytes))});
 
     if (status == DomainStatus::yellow) {
         v.interpretation = text("compat.llm.interp.tight");
@@ -138,7 +141,8 @@ RunVerdict llmVerdict(const LLMModelSpec& model, const MachineProfile& machine) 
     return v;
 }
 
-QString formatGigabytes(double gigabytes) {
+QString formatGigabytes(double gigabytes)
+{
     if (gigabytes >= 100) {
         const auto rounded = fmt::roundToInt64(gigabytes);
         const QString figure = rounded ? QString::number(*rounded) : fmt::fixed(gigabytes, 0);

@@ -29,17 +29,20 @@ namespace {
 constexpr double kDefaultWiredFactor = 0.7;
 
 // A JSON number as a 64-bit integer (fraction dropped); 0 when it is no number or out of range.
-qint64 attributeBytes(const std::optional<QJsonValue>& value) {
+qint64 attributeBytes(const std::optional<QJsonValue>& value)
+{
     if (!value || !value->isDouble()) return 0;
     return fmt::truncToInt64(value->toDouble()).value_or(0);
 }
 
-bool probeIsAppleSilicon(const MacSystemReads& reads) {
+bool probeIsAppleSilicon(const MacSystemReads& reads)
+{
     const auto arm64 = readSysctlInt64(reads, "hw.optional.arm64");
     return arm64 && *arm64 == 1;
 }
 
-qint64 probeFreeMemoryBytes(const MacSystemReads& reads) {
+qint64 probeFreeMemoryBytes(const MacSystemReads& reads)
+{
     const auto stats = reads.hostVMStatistics64();
     if (!stats) return 0;
     const quint64 pages = quint64(stats->freeCount) + quint64(stats->inactiveCount) + quint64(stats->speculativeCount);
@@ -50,19 +53,22 @@ qint64 probeFreeMemoryBytes(const MacSystemReads& reads) {
     return qint64(pages * pageSize);
 }
 
-std::pair<qint64, qint64> probeHomeVolumeSpace(const MacSystemReads& reads) {
+std::pair<qint64, qint64> probeHomeVolumeSpace(const MacSystemReads& reads)
+{
     const auto attributes = reads.homeFileSystemAttributes();
     if (!attributes) return {0, 0};
     return {attributeBytes(attributes->freeSize), attributeBytes(attributes->totalSize)};
 }
 
-std::optional<qint64> probeGPUCoreCount(const MacSystemReads& reads) {
+std::optional<qint64> probeGPUCoreCount(const MacSystemReads& reads)
+{
     const auto value = reads.registryProperty(QStringLiteral("AGXAccelerator"), QStringLiteral("gpu-core-count"));
     if (!value || !value->isDouble()) return std::nullopt;
     return fmt::truncToInt64(value->toDouble());
 }
 
-bool hasProRes(const QString& chipName, bool appleSilicon) {
+bool hasProRes(const QString& chipName, bool appleSilicon)
+{
     if (!appleSilicon) return false;
     const QString lower = chipName.toLower();
     return lower.contains(QLatin1String("pro")) || lower.contains(QLatin1String("max")) ||
@@ -70,9 +76,10 @@ bool hasProRes(const QString& chipName, bool appleSilicon) {
 }
 
 // The text of a device-tree property: its first NUL-terminated string, trimmed; none when missing or empty.
-std::optional<QString> deviceTreeString(const LinuxRoots& roots, const QString& property) {
-    const auto bytes = readSmallRegularFile(roots.sys + QStringLiteral("/firmware/devicetree/base/") + property,
-                                            64 * 1024);
+std::optional<QString> deviceTreeString(const LinuxRoots& roots, const QString& property)
+{
+    const auto bytes =
+        readSmallRegularFile(roots.sys + QStringLiteral("/firmware/devicetree/base/") + property, 64 * 1024);
     if (!bytes) return std::nullopt;
     const qsizetype nul = bytes->indexOf('\0');
     const QString text = QString::fromUtf8(nul >= 0 ? bytes->left(nul) : *bytes).trimmed();
@@ -80,13 +87,15 @@ std::optional<QString> deviceTreeString(const LinuxRoots& roots, const QString& 
     return text;
 }
 
-QString readTrimmedText(const QString& path) {
+QString readTrimmedText(const QString& path)
+{
     const auto bytes = readSmallRegularFile(path, 64 * 1024);
     return bytes ? QString::fromUtf8(*bytes).trimmed() : QString();
 }
 
 // A "0x1002" id file as four lower-case hex digits; empty when missing or malformed.
-QString pciIdText(const QString& path) {
+QString pciIdText(const QString& path)
+{
     QString text = readTrimmedText(path).toLower();
     if (text.startsWith(QLatin1String("0x"))) text = text.mid(2);
     bool ok = false;
@@ -97,7 +106,8 @@ QString pciIdText(const QString& path) {
 
 // The bracketed short name of a PCI names entry ("Advanced Micro Devices, Inc. [AMD/ATI]" gives "AMD/ATI"), else
 // the whole name.
-QString shortPciName(const QString& name) {
+QString shortPciName(const QString& name)
+{
     const qsizetype open = name.lastIndexOf(u'[');
     const qsizetype close = name.lastIndexOf(u']');
     if (open >= 0 && close > open + 1) return name.mid(open + 1, close - open - 1).trimmed();
@@ -106,7 +116,8 @@ QString shortPciName(const QString& name) {
 
 // Vendor and device names of the PCI names database; none when the file or the vendor is missing. The file is
 // read line by line and at most 32 MiB of it.
-std::optional<QString> pciDeviceName(const QString& database, const QString& vendor, const QString& device) {
+std::optional<QString> pciDeviceName(const QString& database, const QString& vendor, const QString& device)
+{
     QFile file(database);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     constexpr qint64 kLimit = 32ll << 20;
@@ -116,7 +127,7 @@ std::optional<QString> pciDeviceName(const QString& database, const QString& ven
         if (raw.isEmpty() || raw.startsWith('#')) continue;
         const QString line = QString::fromUtf8(raw).remove(u'\n');
         if (!line.startsWith(u'\t')) {
-            if (vendorName) break;  // the vendor's devices have ended
+            if (vendorName) break;                            // the vendor's devices have ended
             if (line.startsWith(QLatin1String("C "))) break;  // the class list follows the vendors
             if (line.left(4).toLower() == vendor) vendorName = shortPciName(line.mid(4));
             continue;
@@ -129,7 +140,8 @@ std::optional<QString> pciDeviceName(const QString& database, const QString& ven
 
 }  // namespace
 
-QString linuxSystemName(const LinuxProbeSources& sources) {
+QString linuxSystemName(const LinuxProbeSources& sources)
+{
     std::optional<QByteArray> text = readSmallRegularFile(sources.roots.etc + QStringLiteral("/os-release"), 64 * 1024);
     if (!text) text = readSmallRegularFile(sources.usrLibOsRelease, 64 * 1024);
     if (text) {
@@ -143,7 +155,8 @@ QString linuxSystemName(const LinuxProbeSources& sources) {
     return QStringLiteral("Linux");
 }
 
-std::vector<GPUDevice> linuxGraphicsDevices(const LinuxProbeSources& sources) {
+std::vector<GPUDevice> linuxGraphicsDevices(const LinuxProbeSources& sources)
+{
     const QString drm = sources.roots.sys + QStringLiteral("/class/drm");
     static const QRegularExpression card(QStringLiteral("^card(\\d+)$"));
     std::vector<std::pair<qint64, QString>> cards;
@@ -184,7 +197,8 @@ std::vector<GPUDevice> linuxGraphicsDevices(const LinuxProbeSources& sources) {
     return gpus;
 }
 
-std::optional<QString> readSysctlString(const MacSystemReads& reads, const char* name) {
+std::optional<QString> readSysctlString(const MacSystemReads& reads, const char* name)
+{
     std::size_t size = 0;
     if (!reads.sysctlByName(name, nullptr, &size) || size == 0) return std::nullopt;
     std::vector<char> buffer(size, 0);
@@ -195,7 +209,8 @@ std::optional<QString> readSysctlString(const MacSystemReads& reads, const char*
     return QString::fromUtf8(buffer.data(), static_cast<qsizetype>(nul - buffer.begin()));
 }
 
-std::optional<qint64> readSysctlInt64(const MacSystemReads& reads, const char* name) {
+std::optional<qint64> readSysctlInt64(const MacSystemReads& reads, const char* name)
+{
     unsigned char buffer[8] = {};
     std::size_t size = sizeof buffer;
     if (!reads.sysctlByName(name, buffer, &size)) return std::nullopt;
@@ -204,7 +219,8 @@ std::optional<qint64> readSysctlInt64(const MacSystemReads& reads, const char* n
     return value;
 }
 
-MachineProfile probeMachineProfile(const MacSystemReads& reads) {
+MachineProfile probeMachineProfile(const MacSystemReads& reads)
+{
     MachineProfile p;
     std::optional<QString> chip = readSysctlString(reads, "machdep.cpu.brand_string");
     if (!chip) chip = readSysctlString(reads, "hw.model");
@@ -232,7 +248,8 @@ MachineProfile probeMachineProfile(const MacSystemReads& reads) {
     return p;
 }
 
-LinuxProbeSources LinuxProbeSources::system() {
+LinuxProbeSources LinuxProbeSources::system()
+{
     LinuxProbeSources s;
     s.info = LinuxSystemInfo::current();
     struct utsname names {};
@@ -241,7 +258,8 @@ LinuxProbeSources LinuxProbeSources::system() {
     return s;
 }
 
-MachineProfile probeMachineProfile(const LinuxProbeSources& sources) {
+MachineProfile probeMachineProfile(const LinuxProbeSources& sources)
+{
     MachineProfile p;
     std::optional<QString> chip = readCpuModelName(sources.roots);
     if (chip && chip->isEmpty()) chip.reset();
@@ -292,7 +310,8 @@ MachineProfile probeMachineProfile(const LinuxProbeSources& sources) {
 
 MachineProfile probeMachineProfile() { return probeMachineProfile(LinuxProbeSources::system()); }
 
-std::optional<double> estimateMemoryBandwidthGBs(const QString& chipName, bool isAppleSilicon) {
+std::optional<double> estimateMemoryBandwidthGBs(const QString& chipName, bool isAppleSilicon)
+{
     if (!isAppleSilicon) return std::nullopt;
     const QString name = chipName.toLower();
     auto has = [&name](const char* part) { return name.contains(QLatin1String(part)); };
@@ -313,7 +332,8 @@ std::optional<double> estimateMemoryBandwidthGBs(const QString& chipName, bool i
     return 68;
 }
 
-double usableModelMemoryGB(const MachineProfile& machine, std::optional<double> factorSetting) {
+double usableModelMemoryGB(const MachineProfile& machine, std::optional<double> factorSetting)
+{
     const double memory = bytesToGB(machine.memoryBytes);
     if (machine.arch == MachineArch::appleSilicon) {
         const double stored = factorSetting.value_or(0);
@@ -324,11 +344,13 @@ double usableModelMemoryGB(const MachineProfile& machine, std::optional<double> 
     return usable < 0 ? 0 : usable;
 }
 
-double usableModelMemoryGB(const MachineProfile& machine, const UserDefaults& defaults) {
+double usableModelMemoryGB(const MachineProfile& machine, const UserDefaults& defaults)
+{
     return usableModelMemoryGB(machine, defaults.doubleValue(QString::fromLatin1(kWiredMemoryFactorKey)));
 }
 
-double usableModelMemoryGB(const MachineProfile& machine) {
+double usableModelMemoryGB(const MachineProfile& machine)
+{
     return usableModelMemoryGB(machine, UserDefaults::standard());
 }
 

@@ -20,7 +20,8 @@ namespace {
 
 constexpr double kBytesPerGB = 1073741824.0;
 
-std::optional<qint64> readNumber(const QString& path) {
+std::optional<qint64> readNumber(const QString& path)
+{
     const auto bytes = readSmallRegularFile(path, 4096);
     if (!bytes) return std::nullopt;
     bool ok = false;
@@ -29,14 +30,16 @@ std::optional<qint64> readNumber(const QString& path) {
     return value;
 }
 
-std::optional<QString> readWord(const QString& path) {
+std::optional<QString> readWord(const QString& path)
+{
     const auto bytes = readSmallRegularFile(path, 4096);
     if (!bytes) return std::nullopt;
     return QString::fromUtf8(bytes->trimmed());
 }
 
 // The VmRSS line of a status file, in bytes.
-std::optional<quint64> vmRSSBytes(const QByteArray& status) {
+std::optional<quint64> vmRSSBytes(const QByteArray& status)
+{
     for (const QByteArray& line : status.split('\n')) {
         if (!line.startsWith("VmRSS:")) continue;
         const QList<QByteArray> fields = line.mid(6).simplified().split(' ');
@@ -49,7 +52,8 @@ std::optional<quint64> vmRSSBytes(const QByteArray& status) {
     return std::nullopt;
 }
 
-int stateOfTrip(const QString& type) {
+int stateOfTrip(const QString& type)
+{
     if (type == QLatin1String("critical")) return 3;
     if (type == QLatin1String("hot") || type == QLatin1String("passive")) return 2;
     if (type == QLatin1String("active")) return 1;
@@ -58,7 +62,8 @@ int stateOfTrip(const QString& type) {
 
 }  // namespace
 
-int linuxThermalState(const LinuxRoots& roots) {
+int linuxThermalState(const LinuxRoots& roots)
+{
     const QString base = roots.sys + QStringLiteral("/class/thermal");
     const QStringList zones =
         QDir(base).entryList({QStringLiteral("thermal_zone*")}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
@@ -67,8 +72,8 @@ int linuxThermalState(const LinuxRoots& roots) {
         const QString dir = base + QLatin1Char('/') + zone;
         const auto temp = readNumber(dir + QStringLiteral("/temp"));
         if (!temp) continue;
-        const QStringList trips =
-            QDir(dir).entryList({QStringLiteral("trip_point_*_temp")}, QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+        const QStringList trips = QDir(dir).entryList({QStringLiteral("trip_point_*_temp")},
+                                                      QDir::Files | QDir::System | QDir::NoDotAndDotDot);
         for (const QString& trip : trips) {
             const auto tripTemp = readNumber(dir + QLatin1Char('/') + trip);
             // A trip point at 0 or below is a disabled one; it never counts as reached.
@@ -82,7 +87,8 @@ int linuxThermalState(const LinuxRoots& roots) {
     return worst;
 }
 
-QString thermalPressureText(int state) {
+QString thermalPressureText(int state)
+{
     switch (state) {
     case 1: return QStringLiteral("fair");
     case 2: return QStringLiteral("serious");
@@ -94,10 +100,13 @@ QString thermalPressureText(int state) {
 // ---------------------------------------------------------------------------------------------------------------
 
 LinuxMeasurementSystem::LinuxMeasurementSystem(LinuxRoots roots, LinuxSystemInfo info)
-    : roots_(std::move(roots)), info_(info) {}
+    : roots_(std::move(roots)), info_(info)
+{}
 
-std::optional<ProcEntry> LinuxMeasurementSystem::currentEntry(qint32 pid) {
-    const auto text = readSmallRegularFile(roots_.proc + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/stat"), 64 * 1024);
+std::optional<ProcEntry> LinuxMeasurementSystem::currentEntry(qint32 pid)
+{
+    const auto text = readSmallRegularFile(
+        roots_.proc + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/stat"), 64 * 1024);
     if (!text) return std::nullopt;
     auto entry = parseProcStat(*text);
     if (!entry) return std::nullopt;
@@ -107,15 +116,17 @@ std::optional<ProcEntry> LinuxMeasurementSystem::currentEntry(qint32 pid) {
     return entry;
 }
 
-void LinuxMeasurementSystem::beginRun(qint32 pid) {
+void LinuxMeasurementSystem::beginRun(qint32 pid)
+{
     std::lock_guard lock(mutex_);
     startTicks_.erase(pid);  // a later run of the same pid may be another process: pin it afresh
 }
 
-std::optional<quint64> LinuxMeasurementSystem::physicalFootprintBytes(qint32 pid) {
+std::optional<quint64> LinuxMeasurementSystem::physicalFootprintBytes(qint32 pid)
+{
     if (!currentEntry(pid)) return std::nullopt;
-    const auto status =
-        readSmallRegularFile(roots_.proc + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/status"), 64 * 1024);
+    const auto status = readSmallRegularFile(
+        roots_.proc + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/status"), 64 * 1024);
     if (!status) return std::nullopt;
     const auto rss = vmRSSBytes(*status);
     // Checked again: the status file must belong to the process whose start time was pinned.
@@ -123,7 +134,8 @@ std::optional<quint64> LinuxMeasurementSystem::physicalFootprintBytes(qint32 pid
     return rss;
 }
 
-std::optional<quint64> LinuxMeasurementSystem::cpuTimeNanoseconds(qint32 pid) {
+std::optional<quint64> LinuxMeasurementSystem::cpuTimeNanoseconds(qint32 pid)
+{
     const auto entry = currentEntry(pid);
     if (!entry || info_.clockTicksPerSecond <= 0) return std::nullopt;
     const quint64 ticks = entry->userTicks + entry->systemTicks;
@@ -135,7 +147,8 @@ std::optional<quint64> LinuxMeasurementSystem::cpuTimeNanoseconds(qint32 pid) {
     return seconds * 1000000000ull + rest * 1000000000ull / perSecond;
 }
 
-quint64 LinuxMeasurementSystem::uptimeNanoseconds() {
+quint64 LinuxMeasurementSystem::uptimeNanoseconds()
+{
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return quint64(ts.tv_sec) * 1000000000ull + quint64(ts.tv_nsec);
@@ -143,7 +156,8 @@ quint64 LinuxMeasurementSystem::uptimeNanoseconds() {
 
 int LinuxMeasurementSystem::thermalState() { return linuxThermalState(roots_); }
 
-std::optional<quint64> LinuxMeasurementSystem::swapUsedBytes() {
+std::optional<quint64> LinuxMeasurementSystem::swapUsedBytes()
+{
     const auto meminfo = readMeminfo(roots_);
     if (!meminfo) return std::nullopt;
     const auto total = meminfo->find(QStringLiteral("SwapTotal"));
@@ -156,23 +170,27 @@ std::optional<quint64> LinuxMeasurementSystem::swapUsedBytes() {
 // ---------------------------------------------------------------------------------------------------------------
 
 CompatibilityMeasurementWorker::CompatibilityMeasurementWorker(std::shared_ptr<MeasurementSystem> system, Clock& clock)
-    : system_(std::move(system)), clock_(&clock) {}
+    : system_(std::move(system)), clock_(&clock)
+{}
 
-qint64 CompatibilityMeasurementWorker::sampleTarget(double durationSeconds) {
+qint64 CompatibilityMeasurementWorker::sampleTarget(double durationSeconds)
+{
     const std::optional<qint64> whole = fmt::truncToInt64(durationSeconds);
     if (!whole || *whole < 4) return 3;
     return *whole;
 }
 
 Task<std::optional<MeasuredRunProfile>> CompatibilityMeasurementWorker::measure(qint32 pid, QString softwareName,
-                                                                                double durationSeconds) {
+                                                                                double durationSeconds)
+{
     return run(system_, clock_, pid, std::move(softwareName), durationSeconds);
 }
 
 Task<std::optional<MeasuredRunProfile>> CompatibilityMeasurementWorker::run(std::shared_ptr<MeasurementSystem> system,
                                                                             Clock* clock, qint32 pid,
                                                                             QString softwareName,
-                                                                            double durationSeconds) {
+                                                                            double durationSeconds)
+{
     const qint64 target = sampleTarget(durationSeconds);
     std::vector<double> memorySamples;
     std::vector<double> cpuSamples;

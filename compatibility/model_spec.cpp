@@ -17,7 +17,8 @@ bool isNumeric(char32_t c) { return QChar::isNumber(c); }
 
 // The buffer parsed as a C-locale decimal number; none unless the whole buffer is one ASCII number such as "7",
 // "3.8" or ".5" (other numeric characters never parse).
-std::optional<double> parseDecimal(const std::u32string& buffer) {
+std::optional<double> parseDecimal(const std::u32string& buffer)
+{
     std::string ascii;
     bool digit = false;
     int dots = 0;
@@ -54,7 +55,8 @@ std::optional<double> parseDecimal(const std::u32string& buffer) {
 
 // A base-10 integer of ASCII digits only (an optional leading sign is not produced by the tokeniser); none when
 // empty, not all ASCII digits or out of the 64-bit range.
-std::optional<qint64> parseInteger(const std::u32string& token) {
+std::optional<qint64> parseInteger(const std::u32string& token)
+{
     if (token.empty()) return std::nullopt;
     qint64 value = 0;
     for (char32_t c : token) {
@@ -66,14 +68,16 @@ std::optional<qint64> parseInteger(const std::u32string& token) {
     return value;
 }
 
-std::u32string toUtf32(const QString& text) {
+std::u32string toUtf32(const QString& text)
+{
     const QList<uint> ucs4 = text.toUcs4();
     return std::u32string(ucs4.begin(), ucs4.end());
 }
 
 }  // namespace
 
-std::optional<LLMModelSpec> parseLLMModelSpec(const QString& name) {
+std::optional<LLMModelSpec> parseLLMModelSpec(const QString& name)
+{
     const QString lower = name.toLower();
     const std::optional<double> params = parseParamsBillions(lower);
     if (!params) return std::nullopt;
@@ -91,7 +95,8 @@ std::optional<LLMModelSpec> parseLLMModelSpec(const QString& name) {
     return model;
 }
 
-std::optional<double> parseParamsBillions(const QString& lowerCasedName) {
+std::optional<double> parseParamsBillions(const QString& lowerCasedName)
+{
     QString text = lowerCasedName;
     text.remove(QLatin1Char(' '));
     std::u32string buffer;
@@ -109,7 +114,8 @@ std::optional<double> parseParamsBillions(const QString& lowerCasedName) {
     return std::nullopt;
 }
 
-LLMQuant detectLLMQuant(const QString& lowerCasedName) {
+LLMQuant detectLLMQuant(const QString& lowerCasedName)
+{
     if (lowerCasedName.contains(QLatin1String("fp16"))) return LLMQuant::FP16;
     if (lowerCasedName.contains(QLatin1String("f16"))) return LLMQuant::FP16;
     if (lowerCasedName.contains(QLatin1String("q8"))) return LLMQuant::Q8;
@@ -118,7 +124,8 @@ LLMQuant detectLLMQuant(const QString& lowerCasedName) {
     return LLMQuant::Q4;
 }
 
-std::optional<qint64> parseContextLength(const QString& lowerCasedName) {
+std::optional<qint64> parseContextLength(const QString& lowerCasedName)
+{
     std::u32string token;
     auto take = [](std::u32string t) -> std::optional<qint64> {
         // Only a thousands figure counts: the token must end in "k".
@@ -141,7 +148,8 @@ std::optional<qint64> parseContextLength(const QString& lowerCasedName) {
     return take(std::move(token));
 }
 
-QString normalizeSoftwareName(const QString& name) {
+QString normalizeSoftwareName(const QString& name)
+{
     const QString lower = name.toLower();
     QString out;
     out.reserve(lower.size());

@@ -69,7 +69,8 @@ const Row kRows[] = {
      "https://www.maxon.net/en/requirements", kMac | kWindows},
     {"Autodesk Maya", SoftwareCategory::threeD, 16, 32, 13, "macOS 13 Ventura", false, true, 8, 10, nullptr, nullptr,
      "https://www.autodesk.com/support/technical/article/caas/sfdcarticles/sfdcarticles/"
-     "System-requirements-for-Autodesk-Maya-2025.html", kMac | kWindows | kLinux},
+     "System-requirements-for-Autodesk-Maya-2025.html",
+     kMac | kWindows | kLinux},
     {"SideFX Houdini", SoftwareCategory::threeD, 16, 64, 13, "macOS 13 Ventura", false, true, 8, 8,
      "Simulation is heavily RAM + CPU bound.", nullptr, "https://www.sidefx.com/Support/system-requirements/",
      kMac | kWindows | kLinux},
@@ -99,8 +100,8 @@ const Row kRows[] = {
      "~1080p High playable on M-series Pro; 4K/Ultra wants Max/Ultra.", "https://baldursgate3.game/", kMac | kWindows},
     {"Cyberpunk 2077", SoftwareCategory::games, 16, 24, 15, "macOS 15 Sequoia", true, true, 12, 90,
      "Apple Silicon only; heavy GPU + memory at higher presets.",
-     "1440p with MetalFX upscaling on Pro/Max; native 4K needs Max/Ultra + 16 GB+.",
-     "https://www.cyberpunk.net/", kMac | kWindows},
+     "1440p with MetalFX upscaling on Pro/Max; native 4K needs Max/Ultra + 16 GB+.", "https://www.cyberpunk.net/",
+     kMac | kWindows},
     {"Minecraft", SoftwareCategory::games, 4, 8, 12, "macOS 12 Monterey", false, false, 0, 4, nullptr,
      "Runs on any modern computer; shaders and large render distance want more RAM and GPU.",
      "https://www.minecraft.net/", kMac | kWindows | kLinux},
@@ -110,12 +111,14 @@ const Row kRows[] = {
      "https://www.notion.com/desktop", kMac | kWindows},
 };
 
-std::optional<QString> text(const char* s) {
+std::optional<QString> text(const char* s)
+{
     if (!s) return std::nullopt;
     return QString::fromUtf8(s);
 }
 
-SoftwareRequirements requirementsOf(const Row& row) {
+SoftwareRequirements requirementsOf(const Row& row)
+{
     SoftwareRequirements r;
     r.name = QString::fromUtf8(row.name);
     r.categoryKind = row.kind;
@@ -141,7 +144,8 @@ SoftwareRequirements requirementsOf(const Row& row) {
 
 }  // namespace
 
-const std::vector<SoftwareRequirements>& softwareCatalog() {
+const std::vector<SoftwareRequirements>& softwareCatalog()
+{
     static const std::vector<SoftwareRequirements> catalog = [] {
         std::vector<SoftwareRequirements> rows;
         for (const Row& row : kRows) rows.push_back(requirementsOf(row));
@@ -150,7 +154,8 @@ const std::vector<SoftwareRequirements>& softwareCatalog() {
     return catalog;
 }
 
-std::optional<SoftwareRequirements> lookupSoftwareRequirements(const QString& name) {
+std::optional<SoftwareRequirements> lookupSoftwareRequirements(const QString& name)
+{
     const QString key = normalizeSoftwareName(name);
     if (key.isEmpty()) return std::nullopt;
     const auto& rows = softwareCatalog();
@@ -164,7 +169,8 @@ std::optional<SoftwareRequirements> lookupSoftwareRequirements(const QString& na
     return std::nullopt;
 }
 
-std::vector<SoftwareRequirements> catalogEntries(SoftwareCategory category) {
+std::vector<SoftwareRequirements> catalogEntries(SoftwareCategory category)
+{
     std::vector<SoftwareRequirements> out;
     for (const SoftwareRequirements& row : softwareCatalog()) {
         if (row.categoryKind == category) out.push_back(row);
@@ -172,7 +178,8 @@ std::vector<SoftwareRequirements> catalogEntries(SoftwareCategory category) {
     return out;
 }
 
-std::vector<SoftwareCategory> categoriesWithCatalogEntries() {
+std::vector<SoftwareCategory> categoriesWithCatalogEntries()
+{
     std::vector<SoftwareCategory> out;
     for (SoftwareCategory category : allSoftwareCategories()) {
         if (!catalogEntries(category).empty()) out.push_back(category);

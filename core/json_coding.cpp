@@ -10,17 +10,20 @@
 
 namespace tc::json {
 
-std::optional<QString> toString(const QJsonValue& v) {
+std::optional<QString> toString(const QJsonValue& v)
+{
     if (!v.isString()) return std::nullopt;
     return v.toString();
 }
 
-std::optional<bool> toBool(const QJsonValue& v) {
+std::optional<bool> toBool(const QJsonValue& v)
+{
     if (!v.isBool()) return std::nullopt;
     return v.toBool();
 }
 
-std::optional<qint64> toInt64(const QJsonValue& v) {
+std::optional<qint64> toInt64(const QJsonValue& v)
+{
     if (!v.isDouble()) return std::nullopt;
     // toInteger() answers the default for fractions and for values outside the 64-bit range; two different
     // defaults tell a real result from the fallback.
@@ -30,7 +33,8 @@ std::optional<qint64> toInt64(const QJsonValue& v) {
     return a;
 }
 
-std::optional<int> toInt32(const QJsonValue& v) {
+std::optional<int> toInt32(const QJsonValue& v)
+{
     const auto wide = toInt64(v);
     if (!wide || *wide < std::numeric_limits<int>::min() || *wide > std::numeric_limits<int>::max()) {
         return std::nullopt;
@@ -38,17 +42,20 @@ std::optional<int> toInt32(const QJsonValue& v) {
     return static_cast<int>(*wide);
 }
 
-std::optional<double> toDouble(const QJsonValue& v) {
+std::optional<double> toDouble(const QJsonValue& v)
+{
     if (!v.isDouble()) return std::nullopt;
     return v.toDouble();
 }
 
-std::optional<QDateTime> toDate(const QJsonValue& v) {
+std::optional<QDateTime> toDate(const QJsonValue& v)
+{
     if (!v.isString()) return std::nullopt;
     return fmt::parseIsoDate(v.toString());
 }
 
-std::optional<QDateTime> toReferenceDate(const QJsonValue& v) {
+std::optional<QDateTime> toReferenceDate(const QJsonValue& v)
+{
     if (!v.isDouble()) return std::nullopt;
     const double seconds = v.toDouble();
     if (!std::isfinite(seconds)) return std::nullopt;
@@ -57,7 +64,8 @@ std::optional<QDateTime> toReferenceDate(const QJsonValue& v) {
     return date;
 }
 
-std::optional<QUuid> toUuid(const QJsonValue& v) {
+std::optional<QUuid> toUuid(const QJsonValue& v)
+{
     if (!v.isString()) return std::nullopt;
     const QString text = v.toString();
     if (text.size() != 36) return std::nullopt;
@@ -76,17 +84,20 @@ std::optional<QUuid> toUuid(const QJsonValue& v) {
     return uuid;
 }
 
-std::optional<QJsonObject> toObject(const QJsonValue& v) {
+std::optional<QJsonObject> toObject(const QJsonValue& v)
+{
     if (!v.isObject()) return std::nullopt;
     return v.toObject();
 }
 
-std::optional<QJsonArray> toArray(const QJsonValue& v) {
+std::optional<QJsonArray> toArray(const QJsonValue& v)
+{
     if (!v.isArray()) return std::nullopt;
     return v.toArray();
 }
 
-QJsonValue fromDate(const QDateTime& date) {
+QJsonValue fromDate(const QDateTime& date)
+{
     if (!date.isValid()) return QJsonValue(QJsonValue::Null);
     return fmt::isoDate(date);
 }
@@ -95,16 +106,17 @@ QJsonValue fromUuid(const QUuid& uuid) { return fmt::uuidString(uuid); }
 
 QJsonValue fromReferenceDate(const QDateTime& date) { return QJsonValue(fmt::toReferenceSeconds(date)); }
 
-QJsonArray fromStrings(const std::vector<QString>& strings) {
+QJsonArray fromStrings(const std::vector<QString>& strings)
+{
     QJsonArray array;
     for (const QString& s : strings) array.append(s);
     return array;
 }
 
-bool allFinite(const QJsonValue& v) {
+bool allFinite(const QJsonValue& v)
+{
     switch (v.type()) {
-    case QJsonValue::Double:
-        return std::isfinite(v.toDouble());
+    case QJsonValue::Double: return std::isfinite(v.toDouble());
     case QJsonValue::Array: {
         const QJsonArray array = v.toArray();
         for (const QJsonValue& element : array) {
@@ -119,12 +131,12 @@ bool allFinite(const QJsonValue& v) {
         }
         return true;
     }
-    default:
-        return true;
+    default: return true;
     }
 }
 
-std::optional<QByteArray> encode(const QJsonValue& root, Layout layout) {
+std::optional<QByteArray> encode(const QJsonValue& root, Layout layout)
+{
     if (!root.isObject() && !root.isArray()) return std::nullopt;
     if (!allFinite(root)) return std::nullopt;
     // QJsonObject keeps its keys sorted, so the text comes out with sorted keys.
@@ -132,7 +144,8 @@ std::optional<QByteArray> encode(const QJsonValue& root, Layout layout) {
     return doc.toJson(layout == Layout::pretty ? QJsonDocument::Indented : QJsonDocument::Compact);
 }
 
-std::optional<QJsonValue> decode(const QByteArray& bytes) {
+std::optional<QJsonValue> decode(const QByteArray& bytes)
+{
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) return std::nullopt;

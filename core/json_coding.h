@@ -44,18 +44,16 @@ namespace tc::json {
 // ---------------------------------------------------------------------------------------------------------------
 // Enumerations stored by label. A table is any range of EnumLabel<E>, e.g. a constexpr std::array or C array.
 
-template <class E>
-struct EnumLabel {
+template <class E> struct EnumLabel {
     E value;
     const char* label;
 };
 
-template <class Table>
-using EnumOf = std::remove_cvref_t<decltype(std::begin(std::declval<const Table&>())->value)>;
+template <class Table> using EnumOf = std::remove_cvref_t<decltype(std::begin(std::declval<const Table&>())->value)>;
 
 // The label of `value` in `table`; an empty string when the table has no row for it.
-template <class Table>
-QString labelOf(const Table& table, EnumOf<Table> value) {
+template <class Table> QString labelOf(const Table& table, EnumOf<Table> value)
+{
     for (const auto& row : table) {
         if (row.value == value) return QString::fromUtf8(row.label);
     }
@@ -63,8 +61,8 @@ QString labelOf(const Table& table, EnumOf<Table> value) {
 }
 
 // The value whose label is exactly `label` (case-sensitive); none for an unknown label.
-template <class Table>
-std::optional<EnumOf<Table>> valueOf(const Table& table, const QString& label) {
+template <class Table> std::optional<EnumOf<Table>> valueOf(const Table& table, const QString& label)
+{
     for (const auto& row : table) {
         if (label == QLatin1StringView(row.label)) return row.value;
     }
@@ -92,8 +90,8 @@ std::optional<QJsonObject> toObject(const QJsonValue& v);
 std::optional<QJsonArray> toArray(const QJsonValue& v);
 
 // A nested record through T::fromJson(const QJsonObject&).
-template <class T>
-std::optional<T> toRecord(const QJsonValue& v) {
+template <class T> std::optional<T> toRecord(const QJsonValue& v)
+{
     if (!v.isObject()) return std::nullopt;
     return T::fromJson(v.toObject());
 }
@@ -101,7 +99,8 @@ std::optional<T> toRecord(const QJsonValue& v) {
 // An array whose every element decodes with `decode` (QJsonValue -> std::optional<T>); none if any element fails.
 template <class F>
 auto toList(const QJsonValue& v, F decode)
-    -> std::optional<std::vector<typename std::invoke_result_t<F, const QJsonValue&>::value_type>> {
+    -> std::optional<std::vector<typename std::invoke_result_t<F, const QJsonValue&>::value_type>>
+{
     using T = typename std::invoke_result_t<F, const QJsonValue&>::value_type;
     if (!v.isArray()) return std::nullopt;
     const QJsonArray array = v.toArray();
@@ -118,7 +117,8 @@ auto toList(const QJsonValue& v, F decode)
 // An object whose every member decodes with `decode`; none if any member fails.
 template <class F>
 auto toMap(const QJsonValue& v, F decode)
-    -> std::optional<std::map<QString, typename std::invoke_result_t<F, const QJsonValue&>::value_type>> {
+    -> std::optional<std::map<QString, typename std::invoke_result_t<F, const QJsonValue&>::value_type>>
+{
     using T = typename std::invoke_result_t<F, const QJsonValue&>::value_type;
     if (!v.isObject()) return std::nullopt;
     const QJsonObject object = v.toObject();
@@ -157,8 +157,8 @@ public:
     const QString& failedKey() const { return failedKey_; }
 
     // The record when every read succeeded, else none.
-    template <class T>
-    std::optional<T> finish(T value) const {
+    template <class T> std::optional<T> finish(T value) const
+    {
         if (!ok()) return std::nullopt;
         return std::optional<T>(std::move(value));
     }
@@ -173,26 +173,21 @@ public:
     QUuid uuid(const QString& key) { return req(key, toUuid); }
     QJsonObject object(const QString& key) { return req(key, toObject); }
     QJsonArray array(const QString& key) { return req(key, toArray); }
-    std::vector<QString> strings(const QString& key) {
+    std::vector<QString> strings(const QString& key)
+    {
         return req(key, [](const QJsonValue& v) { return toList(v, toString); });
     }
-    template <class Table>
-    EnumOf<Table> enumeration(const QString& key, const Table& table) {
+    template <class Table> EnumOf<Table> enumeration(const QString& key, const Table& table)
+    {
         return req(key, [&table](const QJsonValue& v) { return enumValue(v, table); });
     }
-    template <class T>
-    T record(const QString& key) {
-        return req(key, toRecord<T>);
-    }
-    template <class T>
-    std::vector<T> records(const QString& key) {
+    template <class T> T record(const QString& key) { return req(key, toRecord<T>); }
+    template <class T> std::vector<T> records(const QString& key)
+    {
         return req(key, [](const QJsonValue& v) { return toList(v, toRecord<T>); });
     }
     // Any member with a custom decoder (QJsonValue -> std::optional<T>).
-    template <class F>
-    auto value(const QString& key, F decode) {
-        return req(key, decode);
-    }
+    template <class F> auto value(const QString& key, F decode) { return req(key, decode); }
 
     // Optional members: none when missing or null; a present value of the wrong type fails the record.
     std::optional<QString> optString(const QString& key) { return opt(key, toString); }
@@ -204,36 +199,30 @@ public:
     std::optional<QUuid> optUuid(const QString& key) { return opt(key, toUuid); }
     std::optional<QJsonObject> optObject(const QString& key) { return opt(key, toObject); }
     std::optional<QJsonArray> optArray(const QString& key) { return opt(key, toArray); }
-    template <class Table>
-    std::optional<EnumOf<Table>> optEnumeration(const QString& key, const Table& table) {
+    template <class Table> std::optional<EnumOf<Table>> optEnumeration(const QString& key, const Table& table)
+    {
         return opt(key, [&table](const QJsonValue& v) { return enumValue(v, table); });
     }
-    template <class T>
-    std::optional<T> optRecord(const QString& key) {
-        return opt(key, toRecord<T>);
-    }
-    template <class F>
-    auto optValue(const QString& key, F decode) {
-        return opt(key, decode);
-    }
+    template <class T> std::optional<T> optRecord(const QString& key) { return opt(key, toRecord<T>); }
+    template <class F> auto optValue(const QString& key, F decode) { return opt(key, decode); }
 
 private:
-    template <class Table>
-    static std::optional<EnumOf<Table>> enumValue(const QJsonValue& v, const Table& table) {
+    template <class Table> static std::optional<EnumOf<Table>> enumValue(const QJsonValue& v, const Table& table)
+    {
         if (!v.isString()) return std::nullopt;
         return valueOf(table, v.toString());
     }
 
-    void fail(const QString& key) {
+    void fail(const QString& key)
+    {
         if (ok_) failedKey_ = key;
         ok_ = false;
     }
 
-    template <class F>
-    using Decoded = typename std::invoke_result_t<F, const QJsonValue&>::value_type;
+    template <class F> using Decoded = typename std::invoke_result_t<F, const QJsonValue&>::value_type;
 
-    template <class F>
-    Decoded<F> req(const QString& key, F decode) {
+    template <class F> Decoded<F> req(const QString& key, F decode)
+    {
         using T = Decoded<F>;
         const QJsonValue v = object_.value(key);
         if (v.isUndefined()) {
@@ -248,8 +237,8 @@ private:
         return std::move(*decoded);
     }
 
-    template <class F>
-    std::optional<Decoded<F>> opt(const QString& key, F decode) {
+    template <class F> std::optional<Decoded<F>> opt(const QString& key, F decode)
+    {
         using T = Decoded<F>;
         const QJsonValue v = object_.value(key);
         if (v.isUndefined() || v.isNull()) return std::optional<T>();
@@ -273,8 +262,8 @@ public:
     Writer& set(const QString& key, const char* v) { return put(key, QString::fromUtf8(v)); }
     Writer& set(const QString& key, bool v) { return put(key, v); }
     template <std::integral I>
-        requires(!std::same_as<I, bool>)
-    Writer& set(const QString& key, I v) {
+    requires(!std::same_as<I, bool>) Writer& set(const QString& key, I v)
+    {
         static_assert(std::is_signed_v<I> || sizeof(I) < sizeof(qint64),
                       "unsigned 64-bit values must be range-checked and cast to qint64 by the caller");
         return put(key, static_cast<qint64>(v));
@@ -289,43 +278,41 @@ public:
     Writer& set(const QString& key, const QStringList& v) { return put(key, QJsonArray::fromStringList(v)); }
 
     // Leaves the key out when the value is absent.
-    template <class T>
-    Writer& set(const QString& key, const std::optional<T>& v) {
+    template <class T> Writer& set(const QString& key, const std::optional<T>& v)
+    {
         if (v) set(key, *v);
         return *this;
     }
 
     // An enumeration by its label.
-    template <class Table>
-    Writer& setEnum(const QString& key, const Table& table, EnumOf<Table> v) {
+    template <class Table> Writer& setEnum(const QString& key, const Table& table, EnumOf<Table> v)
+    {
         return put(key, labelOf(table, v));
     }
     template <class Table>
-    Writer& setEnum(const QString& key, const Table& table, const std::optional<EnumOf<Table>>& v) {
+    Writer& setEnum(const QString& key, const Table& table, const std::optional<EnumOf<Table>>& v)
+    {
         if (v) setEnum(key, table, *v);
         return *this;
     }
 
     // A nested record through T::toJson().
-    template <class T>
-    Writer& setRecord(const QString& key, const T& v) {
-        return put(key, v.toJson());
-    }
-    template <class T>
-    Writer& setRecord(const QString& key, const std::optional<T>& v) {
+    template <class T> Writer& setRecord(const QString& key, const T& v) { return put(key, v.toJson()); }
+    template <class T> Writer& setRecord(const QString& key, const std::optional<T>& v)
+    {
         if (v) put(key, v->toJson());
         return *this;
     }
     // An array of records through T::toJson().
-    template <class T>
-    Writer& setRecords(const QString& key, const std::vector<T>& v) {
+    template <class T> Writer& setRecords(const QString& key, const std::vector<T>& v)
+    {
         QJsonArray array;
         for (const T& element : v) array.append(element.toJson());
         return put(key, array);
     }
     // An object from a map, each value through `encode` (T -> QJsonValue).
-    template <class T, class F>
-    Writer& setMap(const QString& key, const std::map<QString, T>& v, F encode) {
+    template <class T, class F> Writer& setMap(const QString& key, const std::map<QString, T>& v, F encode)
+    {
         QJsonObject object;
         for (const auto& [k, value] : v) object.insert(k, encode(value));
         return put(key, object);
@@ -334,7 +321,8 @@ public:
     const QJsonObject& object() const { return object_; }
 
 private:
-    Writer& put(const QString& key, const QJsonValue& v) {
+    Writer& put(const QString& key, const QJsonValue& v)
+    {
         object_.insert(key, v);
         return *this;
     }

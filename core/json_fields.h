@@ -40,29 +40,19 @@ namespace tc::json {
 
 namespace detail {
 
-template <class T>
-struct IsStdMap : std::false_type {};
-template <class K, class V>
-struct IsStdMap<std::map<K, V>> : std::true_type {};
-template <class T>
-struct IsQMap : std::false_type {};
-template <class K, class V>
-struct IsQMap<QMap<K, V>> : std::true_type {};
-template <class T>
-struct IsVector : std::false_type {};
-template <class V>
-struct IsVector<std::vector<V>> : std::true_type {};
-template <class T>
-struct IsOptional : std::false_type {};
-template <class V>
-struct IsOptional<std::optional<V>> : std::true_type {};
+template <class T> struct IsStdMap : std::false_type {};
+template <class K, class V> struct IsStdMap<std::map<K, V>> : std::true_type {};
+template <class T> struct IsQMap : std::false_type {};
+template <class K, class V> struct IsQMap<QMap<K, V>> : std::true_type {};
+template <class T> struct IsVector : std::false_type {};
+template <class V> struct IsVector<std::vector<V>> : std::true_type {};
+template <class T> struct IsOptional : std::false_type {};
+template <class V> struct IsOptional<std::optional<V>> : std::true_type {};
 
-template <class T>
-struct Unwrapped {
+template <class T> struct Unwrapped {
     using type = T;
 };
-template <class T>
-struct Unwrapped<std::optional<T>> {
+template <class T> struct Unwrapped<std::optional<T>> {
     using type = T;
 };
 
@@ -73,10 +63,10 @@ struct Unwrapped<std::optional<T>> {
 // `std::optional<Value> decode(const QJsonValue&) const` (none for a value of another type or form).
 
 // A value written as QJsonValue(v) (integers widened to 64 bits) and read with one of the value decoders.
-template <class V, auto Decode>
-struct ScalarCodec {
+template <class V, auto Decode> struct ScalarCodec {
     using Value = V;
-    QJsonValue encode(const V& v) const {
+    QJsonValue encode(const V& v) const
+    {
         if constexpr (std::is_integral_v<V> && !std::is_same_v<V, bool>) {
             return QJsonValue(static_cast<qint64>(v));
         } else {
@@ -107,7 +97,8 @@ struct UuidCodec {
 struct StringListCodec {
     using Value = QStringList;
     QJsonValue encode(const QStringList& v) const { return QJsonArray::fromStringList(v); }
-    std::optional<QStringList> decode(const QJsonValue& v) const {
+    std::optional<QStringList> decode(const QJsonValue& v) const
+    {
         const auto list = toList(v, toString);
         if (!list) return std::nullopt;
         return QStringList(list->begin(), list->end());
@@ -115,46 +106,46 @@ struct StringListCodec {
 };
 
 // A nested record through T::toJson() and T::fromJson(const QJsonObject&).
-template <class T>
-struct RecordCodec {
+template <class T> struct RecordCodec {
     using Value = T;
     QJsonValue encode(const T& v) const { return v.toJson(); }
     std::optional<T> decode(const QJsonValue& v) const { return toRecord<T>(v); }
 };
 
 // An enumeration by its label in `table` (see EnumLabel).
-template <class Table>
-struct EnumCodec {
+template <class Table> struct EnumCodec {
     using Value = EnumOf<Table>;
     const Table* table;
     QJsonValue encode(const Value& v) const { return labelOf(*table, v); }
-    std::optional<Value> decode(const QJsonValue& v) const {
+    std::optional<Value> decode(const QJsonValue& v) const
+    {
         if (!v.isString()) return std::nullopt;
         return valueOf(*table, v.toString());
     }
 };
 
 // An array, each element through `element`; one bad element fails the whole array.
-template <class C>
-struct ListCodec {
+template <class C> struct ListCodec {
     using Value = std::vector<typename C::Value>;
     C element;
-    QJsonValue encode(const Value& v) const {
+    QJsonValue encode(const Value& v) const
+    {
         QJsonArray array;
         for (const auto& e : v) array.append(element.encode(e));
         return array;
     }
-    std::optional<Value> decode(const QJsonValue& v) const {
+    std::optional<Value> decode(const QJsonValue& v) const
+    {
         return toList(v, [this](const QJsonValue& e) { return element.decode(e); });
     }
 };
 
 // An object keyed by text (std::map or QMap), each value through `element`; one bad value fails the whole object.
-template <class C, class Map>
-struct MapCodec {
+template <class C, class Map> struct MapCodec {
     using Value = Map;
     C element;
-    QJsonValue encode(const Map& v) const {
+    QJsonValue encode(const Map& v) const
+    {
         QJsonObject object;
         for (auto it = v.begin(); it != v.end(); ++it) {
             if constexpr (requires { it.key(); }) {
@@ -165,7 +156,8 @@ struct MapCodec {
         }
         return object;
     }
-    std::optional<Map> decode(const QJsonValue& v) const {
+    std::optional<Map> decode(const QJsonValue& v) const
+    {
         if (!v.isObject()) return std::nullopt;
         const QJsonObject object = v.toObject();
         Map out;
@@ -183,8 +175,7 @@ struct MapCodec {
 };
 
 // A value with a form of its own: `encode` (V -> QJsonValue) and `decode` (QJsonValue -> std::optional<V>).
-template <class V, class E, class D>
-struct FunctionCodec {
+template <class V, class E, class D> struct FunctionCodec {
     using Value = V;
     E encoder;
     D decoder;
@@ -193,14 +184,19 @@ struct FunctionCodec {
 };
 
 template <class T>
-concept JsonRecord = requires(const T& t, const QJsonObject& o) {
-    { t.toJson() } -> std::same_as<QJsonObject>;
-    { T::fromJson(o) } -> std::same_as<std::optional<T>>;
+concept JsonRecord = requires(const T& t, const QJsonObject& o)
+{
+    {
+        t.toJson()
+        } -> std::same_as<QJsonObject>;
+    {
+        T::fromJson(o)
+        } -> std::same_as<std::optional<T>>;
 };
 
 // The codec a value of type V takes when a field names none.
-template <class V>
-constexpr auto codecFor() {
+template <class V> constexpr auto codecFor()
+{
     if constexpr (std::is_same_v<V, QString>) {
         return ScalarCodec<QString, toString>{};
     } else if constexpr (std::is_same_v<V, bool>) {
@@ -238,20 +234,14 @@ constexpr auto codecFor() {
     }
 }
 
-template <class Table>
-constexpr EnumCodec<Table> enumeration(const Table& table) {
-    return EnumCodec<Table>{&table};
-}
+template <class Table> constexpr EnumCodec<Table> enumeration(const Table& table) { return EnumCodec<Table>{&table}; }
 
-template <class C>
-constexpr ListCodec<C> listOf(C element) {
-    return ListCodec<C>{element};
-}
+template <class C> constexpr ListCodec<C> listOf(C element) { return ListCodec<C>{element}; }
 
 constexpr ReferenceDateCodec referenceDate() { return {}; }
 
-template <class V, class E, class D>
-constexpr FunctionCodec<V, E, D> via(E encode, D decode) {
+template <class V, class E, class D> constexpr FunctionCodec<V, E, D> via(E encode, D decode)
+{
     return FunctionCodec<V, E, D>{encode, decode};
 }
 
@@ -259,16 +249,14 @@ constexpr FunctionCodec<V, E, D> via(E encode, D decode) {
 // Fields.
 
 struct NoAbsentValue {};
-template <class V>
-struct AbsentValue {
+template <class V> struct AbsentValue {
     V value;
 };
 
 // One member of record R, stored under `key` through `codec`. M is the member's type: the codec's Value, or
 // std::optional of it. A std::optional member is left out when absent and reads as absent when its key is missing
 // or null; any other member is always written and its key is required, unless the field says otherwise.
-template <class R, class M, class C, class A = NoAbsentValue>
-struct Field {
+template <class R, class M, class C, class A = NoAbsentValue> struct Field {
     using Record = R;
     using Value = typename C::Value;
     static constexpr bool isOptional = detail::IsOptional<M>::value;
@@ -285,26 +273,30 @@ struct Field {
 
     // A missing or null key leaves the member as it is (in a strict decode: as a fresh record has it). The value is
     // still always written.
-    constexpr Field orDefault() const {
+    constexpr Field orDefault() const
+    {
         Field f = *this;
         f.keepsWhenMissing = true;
         return f;
     }
     // Written, never read (a record that makes the value afresh when it is read back).
-    constexpr Field writeOnly() const {
+    constexpr Field writeOnly() const
+    {
         Field f = *this;
         f.isWriteOnly = true;
         return f;
     }
     // A member equal to `value` is left out when writing, and a missing or null key reads as `value`.
-    constexpr Field<R, M, C, AbsentValue<Value>> absentAs(Value value) const {
+    constexpr Field<R, M, C, AbsentValue<Value>> absentAs(Value value) const
+    {
         static_assert(!isOptional, "an optional member is already left out when absent");
         return {key, member, codec, keepsWhenMissing, isWriteOnly, AbsentValue<Value>{std::move(value)}};
     }
     // Written only when not empty; a missing or null key reads as empty.
     Field<R, M, C, AbsentValue<Value>> omitEmpty() const { return absentAs(Value{}); }
 
-    void write(const R& record, QJsonObject& out) const {
+    void write(const R& record, QJsonObject& out) const
+    {
         const M& v = record.*member;
         if constexpr (isOptional) {
             if (v) out.insert(QLatin1String(key), codec.encode(*v));
@@ -317,7 +309,8 @@ struct Field {
     }
 
     // Reads the key into `record`. False, with the member untouched, when the key makes the record unreadable.
-    bool read(const QJsonObject& object, R& record) const {
+    bool read(const QJsonObject& object, R& record) const
+    {
         if (isWriteOnly) return true;
         const QJsonValue v = object.value(QLatin1String(key));
         if (v.isUndefined() || v.isNull()) {
@@ -341,27 +334,24 @@ struct Field {
 };
 
 // A field coded by the member's type (see codecFor).
-template <class R, class M>
-constexpr auto field(const char* key, M R::*member) {
+template <class R, class M> constexpr auto field(const char* key, M R::*member)
+{
     using C = decltype(codecFor<typename detail::Unwrapped<M>::type>());
     return Field<R, M, C>{key, member, C{}};
 }
 
 // A field coded by `codec`.
-template <class R, class M, class C>
-constexpr auto field(const char* key, M R::*member, C codec) {
+template <class R, class M, class C> constexpr auto field(const char* key, M R::*member, C codec)
+{
     return Field<R, M, C>{key, member, codec};
 }
 
 // A record's table: its fields in reading order (a strict decode reports the first key that fails).
-template <class... F>
-constexpr std::tuple<F...> fields(F... f) {
-    return std::tuple<F...>{f...};
-}
+template <class... F> constexpr std::tuple<F...> fields(F... f) { return std::tuple<F...>{f...}; }
 
 // The object of every field of `record`.
-template <class R, class... F>
-QJsonObject encodeFields(const R& record, const std::tuple<F...>& table) {
+template <class R, class... F> QJsonObject encodeFields(const R& record, const std::tuple<F...>& table)
+{
     static_assert((std::is_same_v<typename F::Record, R> && ...), "every field of the table belongs to the record");
     QJsonObject out;
     std::apply([&](const auto&... f) { (f.write(record, out), ...); }, table);
@@ -370,7 +360,8 @@ QJsonObject encodeFields(const R& record, const std::tuple<F...>& table) {
 
 // Strict decoding: the record, or none when a field fails; `failedKey` (when given) receives that field's key.
 template <class R, class... F>
-std::optional<R> decodeFields(const QJsonObject& object, const std::tuple<F...>& table, QString* failedKey = nullptr) {
+std::optional<R> decodeFields(const QJsonObject& object, const std::tuple<F...>& table, QString* failedKey = nullptr)
+{
     static_assert((std::is_same_v<typename F::Record, R> && ...), "every field of the table belongs to the record");
     R record{};
     const char* failed = nullptr;
@@ -385,29 +376,28 @@ std::optional<R> decodeFields(const QJsonObject& object, const std::tuple<F...>&
 // Lenient decoding into `record`: every field that reads replaces its member; a field that fails (a missing key
 // included, unless the field says otherwise) keeps the member's current value and is reported to `failed(key)`.
 template <class R, class... F, class OnFailure>
-void decodeFieldsInto(const QJsonObject& object, const std::tuple<F...>& table, R& record, OnFailure&& failed) {
+void decodeFieldsInto(const QJsonObject& object, const std::tuple<F...>& table, R& record, OnFailure&& failed)
+{
     static_assert((std::is_same_v<typename F::Record, R> && ...), "every field of the table belongs to the record");
     std::apply(
-        [&](const auto&... f) {
-            ((f.read(object, record) ? void() : void(failed(QString::fromLatin1(f.key)))), ...);
-        },
+        [&](const auto&... f) { ((f.read(object, record) ? void() : void(failed(QString::fromLatin1(f.key)))), ...); },
         table);
 }
 
 // A nested record through its own table, for a record whose toJson() is not a plain object.
-template <class T, class Table>
-struct TableCodec {
+template <class T, class Table> struct TableCodec {
     using Value = T;
     const Table* table;
     QJsonValue encode(const T& v) const { return encodeFields(v, *table); }
-    std::optional<T> decode(const QJsonValue& v) const {
+    std::optional<T> decode(const QJsonValue& v) const
+    {
         if (!v.isObject()) return std::nullopt;
         return decodeFields<T>(v.toObject(), *table);
     }
 };
 
-template <class T, class Table>
-constexpr TableCodec<T, Table> recordOf(const Table& table) {
+template <class T, class Table> constexpr TableCodec<T, Table> recordOf(const Table& table)
+{
     return TableCodec<T, Table>{&table};
 }
 

@@ -28,8 +28,7 @@ struct L10n {
     using Args = l10n_detail::Args;
 
     // Wraps a value as an Arg: integers as qint64, floating-point numbers as double, texts as QString.
-    template <class T>
-    static Arg arg(const T& value)
+    template <class T> static Arg arg(const T& value)
     {
         if constexpr (std::is_same_v<T, bool>)
             return Arg(qint64(value ? 1 : 0));

@@ -17,10 +17,7 @@ constexpr int kMaxFieldNumber = 4096;
 // Digits after "." are rendered up to this many; more would only repeat zeros of the exact value.
 constexpr int kMaxRenderedPrecision = 100;
 
-bool isFlag(char32_t c)
-{
-    return c == U'-' || c == U'+' || c == U'0' || c == U'#' || c == U' ';
-}
+bool isFlag(char32_t c) { return c == U'-' || c == U'+' || c == U'0' || c == U'#' || c == U' '; }
 
 bool isLengthModifier(char32_t c)
 {
@@ -34,11 +31,9 @@ qint64 positionalIndex(const std::u32string& t, size_t from, size_t to)
     qint64 value = 0;
     for (size_t i = from; i < to; ++i) {
         const char32_t c = t[i];
-        if (c < U'0' || c > U'9')
-            return -1;
+        if (c < U'0' || c > U'9') return -1;
         const int d = int(c - U'0');
-        if (value > (std::numeric_limits<qint64>::max() - d) / 10)
-            return -1;
+        if (value > (std::numeric_limits<qint64>::max() - d) / 10) return -1;
         value = value * 10 + d;
     }
     return value - 1;
@@ -59,11 +54,9 @@ int fieldNumber(const std::u32string& t, size_t from, size_t to)
 QString padded(const QString& body, const ScannedSpec& parsed, qsizetype zeroInsertAt)
 {
     const qsizetype length = body.toUcs4().size();
-    if (parsed.width <= length)
-        return body;
+    if (parsed.width <= length) return body;
     const qsizetype fill = parsed.width - length;
-    if (parsed.minus)
-        return body + QString(fill, QLatin1Char(' '));
+    if (parsed.minus) return body + QString(fill, QLatin1Char(' '));
     if (zeroInsertAt >= 0) {
         QString s = body;
         s.insert(zeroInsertAt, QString(fill, QLatin1Char('0')));
@@ -80,8 +73,7 @@ bool hasModifier(const ScannedSpec& parsed, const char32_t* mod)
 QString renderCharacter(const ScannedSpec& parsed, qint64 value)
 {
     char32_t cp = static_cast<char32_t>(value);
-    if (value <= 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        cp = value == 0 ? 0 : 0xFFFD;
+    if (value <= 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) cp = value == 0 ? 0 : 0xFFFD;
     const QString body = cp == 0 ? QString() : fromUtf32(std::u32string(1, cp));
     return padded(body, parsed, -1);
 }
@@ -89,8 +81,7 @@ QString renderCharacter(const ScannedSpec& parsed, qint64 value)
 QString renderInteger(const ScannedSpec& parsed, qint64 value)
 {
     const char32_t conv = parsed.conversion;
-    if (conv == U'c' || conv == U'C')
-        return renderCharacter(parsed, value);
+    if (conv == U'c' || conv == U'C') return renderCharacter(parsed, value);
 
     const bool isSigned = conv == U'd' || conv == U'i';
     const bool hh = hasModifier(parsed, U"hh");
@@ -118,8 +109,7 @@ QString renderInteger(const ScannedSpec& parsed, qint64 value)
     std::array<char, 72> buf{};
     const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude, base);
     QString digits = QString::fromLatin1(buf.data(), int(res.ptr - buf.data()));
-    if (conv == U'X')
-        digits = digits.toUpper();
+    if (conv == U'X') digits = digits.toUpper();
 
     if (parsed.precision >= 0) {
         if (parsed.precision == 0 && magnitude == 0)
@@ -152,8 +142,7 @@ QString charsOf(double v, std::chars_format format, int precision)
     std::array<char, 512> buf{};
     const auto res = precision < 0 ? std::to_chars(buf.data(), buf.data() + buf.size(), v, format)
                                    : std::to_chars(buf.data(), buf.data() + buf.size(), v, format, precision);
-    if (res.ec != std::errc())
-        return {};
+    if (res.ec != std::errc()) return {};
     return QString::fromLatin1(buf.data(), int(res.ptr - buf.data()));
 }
 
@@ -164,10 +153,8 @@ QString withoutTrailingZeros(const QString& s, QChar exponentMark)
     QString mantissa = e < 0 ? s : s.left(e);
     const QString exponent = e < 0 ? QString() : s.mid(e);
     if (mantissa.contains(QLatin1Char('.'))) {
-        while (mantissa.endsWith(QLatin1Char('0')))
-            mantissa.chop(1);
-        if (mantissa.endsWith(QLatin1Char('.')))
-            mantissa.chop(1);
+        while (mantissa.endsWith(QLatin1Char('0'))) mantissa.chop(1);
+        if (mantissa.endsWith(QLatin1Char('.'))) mantissa.chop(1);
     }
     return mantissa + exponent;
 }
@@ -175,8 +162,7 @@ QString withoutTrailingZeros(const QString& s, QChar exponentMark)
 // Makes sure the number has a "." (the "#" flag), before any exponent.
 QString withPoint(const QString& s, QChar exponentMark)
 {
-    if (s.contains(QLatin1Char('.')))
-        return s;
+    if (s.contains(QLatin1Char('.'))) return s;
     const qsizetype e = s.indexOf(exponentMark);
     QString r = s;
     r.insert(e < 0 ? r.size() : e, QLatin1Char('.'));
@@ -190,8 +176,7 @@ QString generalDigits(double magnitude, int precision, bool keepZeros)
     const QString sci = charsOf(magnitude, std::chars_format::scientific, p - 1);
     const qsizetype e = sci.indexOf(QLatin1Char('e'));
     const int exponent = e < 0 ? 0 : sci.mid(e + 1).toInt();
-    QString s = (exponent >= -4 && exponent < p) ? charsOf(magnitude, std::chars_format::fixed, p - 1 - exponent)
-                                                  : sci;
+    QString s = (exponent >= -4 && exponent < p) ? charsOf(magnitude, std::chars_format::fixed, p - 1 - exponent) : sci;
     return keepZeros ? withPoint(s, QLatin1Char('e')) : withoutTrailingZeros(s, QLatin1Char('e'));
 }
 
@@ -213,8 +198,7 @@ QString renderReal(const ScannedSpec& parsed, double value)
 
     if (!std::isfinite(value)) {
         QString body = std::isnan(value) ? QStringLiteral("nan") : QStringLiteral("inf");
-        if (upper)
-            body = body.toUpper();
+        if (upper) body = body.toUpper();
         return padded(prefix + body, parsed, -1);
     }
 
@@ -222,21 +206,16 @@ QString renderReal(const ScannedSpec& parsed, double value)
     switch (lower) {
     case U'f':
         body = charsOf(magnitude, std::chars_format::fixed, precision < 0 ? 6 : precision);
-        if (parsed.hash)
-            body = withPoint(body, QLatin1Char('e'));
+        if (parsed.hash) body = withPoint(body, QLatin1Char('e'));
         break;
     case U'e':
         body = charsOf(magnitude, std::chars_format::scientific, precision < 0 ? 6 : precision);
-        if (parsed.hash)
-            body = withPoint(body, QLatin1Char('e'));
+        if (parsed.hash) body = withPoint(body, QLatin1Char('e'));
         break;
-    case U'g':
-        body = generalDigits(magnitude, precision, parsed.hash);
-        break;
+    case U'g': body = generalDigits(magnitude, precision, parsed.hash); break;
     default:  // 'a'
         body = charsOf(magnitude, std::chars_format::hex, precision);
-        if (parsed.hash)
-            body = withPoint(body, QLatin1Char('p'));
+        if (parsed.hash) body = withPoint(body, QLatin1Char('p'));
         prefix += QStringLiteral("0x");
         break;
     }
@@ -253,8 +232,7 @@ QString renderObject(const ScannedSpec& parsed, const QString& text)
     QString body = text;
     if (parsed.precision >= 0) {
         const std::u32string chars = toUtf32(text);
-        if (chars.size() > size_t(parsed.precision))
-            body = fromUtf32(chars.substr(0, size_t(parsed.precision)));
+        if (chars.size() > size_t(parsed.precision)) body = fromUtf32(chars.substr(0, size_t(parsed.precision)));
     }
     return padded(body, parsed, -1);
 }
@@ -266,27 +244,35 @@ bool isDigitChar(char32_t c)
     switch (QChar::category(c)) {
     case QChar::Number_DecimalDigit:
     case QChar::Number_Letter:
-    case QChar::Number_Other:
-        return true;
-    default:
-        return false;
+    case QChar::Number_Other: return true;
+    default: return false;
     }
 }
 
 bool kindOf(char32_t c, Kind* kind)
 {
     switch (c) {
-    case U'@': case U's': case U'S': case U'p':
-        *kind = Kind::object;
-        return true;
-    case U'd': case U'i': case U'o': case U'u': case U'x': case U'X': case U'c': case U'C':
-        *kind = Kind::integer;
-        return true;
-    case U'e': case U'E': case U'f': case U'F': case U'g': case U'G': case U'a': case U'A':
-        *kind = Kind::real;
-        return true;
-    default:
-        return false;
+    case U'@':
+    case U's':
+    case U'S':
+    case U'p': *kind = Kind::object; return true;
+    case U'd':
+    case U'i':
+    case U'o':
+    case U'u':
+    case U'x':
+    case U'X':
+    case U'c':
+    case U'C': *kind = Kind::integer; return true;
+    case U'e':
+    case U'E':
+    case U'f':
+    case U'F':
+    case U'g':
+    case U'G':
+    case U'a':
+    case U'A': *kind = Kind::real; return true;
+    default: return false;
     }
 }
 
@@ -296,8 +282,7 @@ ScannedSpec scanSpecifier(const std::u32string& t, size_t start)
     size_t i = start;
 
     size_t run = i;
-    while (run < t.size() && isDigitChar(t[run]))
-        ++run;
+    while (run < t.size() && isDigitChar(t[run])) ++run;
     if (run > i && run < t.size() && t[run] == U'$') {
         s.positional = true;
         s.position = positionalIndex(t, i, run);
@@ -315,21 +300,17 @@ ScannedSpec scanSpecifier(const std::u32string& t, size_t start)
     }
 
     const size_t widthStart = i;
-    while (i < t.size() && isDigitChar(t[i]))
-        ++i;
-    if (i > widthStart)
-        s.width = fieldNumber(t, widthStart, i);
+    while (i < t.size() && isDigitChar(t[i])) ++i;
+    if (i > widthStart) s.width = fieldNumber(t, widthStart, i);
 
     if (i < t.size() && t[i] == U'.') {
         ++i;
         const size_t precisionStart = i;
-        while (i < t.size() && isDigitChar(t[i]))
-            ++i;
+        while (i < t.size() && isDigitChar(t[i])) ++i;
         s.precision = fieldNumber(t, precisionStart, i);
     }
 
-    while (i < t.size() && isLengthModifier(t[i]))
-        s.lengthModifiers.push_back(t[i++]);
+    while (i < t.size() && isLengthModifier(t[i])) s.lengthModifiers.push_back(t[i++]);
 
     if (i >= t.size()) {
         s.status = ScanStatus::endOfText;
@@ -351,16 +332,13 @@ QString renderSpecifier(const ScannedSpec& parsed, const Arg& arg)
 {
     switch (parsed.kind) {
     case Kind::object:
-        if (const auto* text = std::get_if<QString>(&arg))
-            return renderObject(parsed, *text);
+        if (const auto* text = std::get_if<QString>(&arg)) return renderObject(parsed, *text);
         return {};
     case Kind::integer:
-        if (const auto* number = std::get_if<qint64>(&arg))
-            return renderInteger(parsed, *number);
+        if (const auto* number = std::get_if<qint64>(&arg)) return renderInteger(parsed, *number);
         return {};
     case Kind::real:
-        if (const auto* number = std::get_if<double>(&arg))
-            return renderReal(parsed, *number);
+        if (const auto* number = std::get_if<double>(&arg)) return renderReal(parsed, *number);
         return {};
     }
     return {};
@@ -372,9 +350,6 @@ std::u32string toUtf32(const QString& s)
     return std::u32string(ucs4.begin(), ucs4.end());
 }
 
-QString fromUtf32(const std::u32string& s)
-{
-    return QString::fromUcs4(s.data(), qsizetype(s.size()));
-}
+QString fromUtf32(const std::u32string& s) { return QString::fromUcs4(s.data(), qsizetype(s.size())); }
 
 }  // namespace tc::l10n_detail

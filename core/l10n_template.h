@@ -37,8 +37,8 @@ struct ScannedSpec {
     bool positional = false;
     qint64 position = 0;  // 0-based argument index of a positional specifier (-1 for "0$" or an unreadable run)
     bool minus = false, plus = false, zero = false, hash = false, space = false;
-    int width = -1;       // -1: none given
-    int precision = -1;   // -1: none given; "." alone gives 0
+    int width = -1;      // -1: none given
+    int precision = -1;  // -1: none given; "." alone gives 0
     std::u32string lengthModifiers;
     char32_t conversion = 0;
     Kind kind = Kind::object;

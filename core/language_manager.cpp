@@ -23,16 +23,13 @@ QHash<QString, QString> loadTables(const QDir& folder)
     const QStringList files = folder.entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Readable, QDir::Name);
     for (const QString& name : files) {
         QFile file(folder.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
+        if (!file.open(QIODevice::ReadOnly)) continue;
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-        if (error.error != QJsonParseError::NoError || !doc.isObject())
-            continue;
+        if (error.error != QJsonParseError::NoError || !doc.isObject()) continue;
         const QJsonObject object = doc.object();
         for (auto it = object.begin(); it != object.end(); ++it) {
-            if (it.value().isString() && !strings.contains(it.key()))
-                strings.insert(it.key(), it.value().toString());
+            if (it.value().isString() && !strings.contains(it.key())) strings.insert(it.key(), it.value().toString());
         }
     }
     return strings;
@@ -45,13 +42,12 @@ std::optional<QString> offeredCodeFor(const QString& uiLanguage)
     tag.replace(QLatin1Char('_'), QLatin1Char('-'));
     while (!tag.isEmpty()) {
         for (const OfferedLanguage& lang : LanguageManager::offeredLanguages()) {
-            if (lang.code != QLatin1String(LanguageManager::kSystem)
-                && lang.code.compare(tag, Qt::CaseInsensitive) == 0)
+            if (lang.code != QLatin1String(LanguageManager::kSystem) &&
+                lang.code.compare(tag, Qt::CaseInsensitive) == 0)
                 return lang.code;
         }
         const qsizetype dash = tag.lastIndexOf(QLatin1Char('-'));
-        if (dash < 0)
-            break;
+        if (dash < 0) break;
         tag.truncate(dash);
     }
     return std::nullopt;
@@ -61,22 +57,18 @@ std::optional<QString> offeredCodeFor(const QString& uiLanguage)
 
 StringBundle::StringBundle(QString languageCode, QHash<QString, QString> strings)
     : code_(std::move(languageCode)), strings_(std::move(strings))
-{
-}
+{}
 
 std::optional<QString> StringBundle::lookup(const QString& key) const
 {
     const auto it = strings_.constFind(key);
-    if (it == strings_.constEnd())
-        return std::nullopt;
+    if (it == strings_.constEnd()) return std::nullopt;
     return *it;
 }
 
 LanguageManager::LanguageManager(UserDefaults& defaults, QString resourceRoot,
                                  std::optional<QStringList> systemLanguages, QObject* parent)
-    : QObject(parent),
-      defaults_(defaults),
-      resourceRoot_(std::move(resourceRoot)),
+    : QObject(parent), defaults_(defaults), resourceRoot_(std::move(resourceRoot)),
       systemLanguages_(systemLanguages ? *systemLanguages : QLocale::system().uiLanguages())
 {
     applyPlatformLanguage(selectedLanguage());
@@ -142,11 +134,9 @@ const std::vector<OfferedLanguage>& LanguageManager::offeredLanguages()
 
 bool LanguageManager::isOfferedLanguageCode(const QString& code)
 {
-    if (code == QLatin1String(kSystem))
-        return false;
+    if (code == QLatin1String(kSystem)) return false;
     for (const OfferedLanguage& lang : offeredLanguages()) {
-        if (lang.code == code)
-            return true;
+        if (lang.code == code) return true;
     }
     return false;
 }
@@ -177,12 +167,10 @@ void LanguageManager::applyPlatformLanguage(const QString& code)
 StringBundlePtr LanguageManager::bundle() const
 {
     const QString code = selectedLanguage();
-    if (code == QLatin1String(kSystem))
-        return mainBundle();
+    if (code == QLatin1String(kSystem)) return mainBundle();
     // Only offered codes ever become a path into the resources; any other code falls back.
     if (isOfferedLanguageCode(code)) {
-        if (StringBundlePtr b = openBundle(code))
-            return b;
+        if (StringBundlePtr b = openBundle(code)) return b;
     }
     return mainBundle();
 }
@@ -191,8 +179,7 @@ StringBundlePtr LanguageManager::lookupBundle() const
 {
     const quint64 generation = generation_.load();
     std::shared_ptr<const CacheEntry> cached = cache_.load();
-    if (cached && cached->generation == generation)
-        return cached->bundle;
+    if (cached && cached->generation == generation) return cached->bundle;
     StringBundlePtr fresh = bundle();
     auto entry = std::make_shared<const CacheEntry>(CacheEntry{generation, fresh});
     // Store only over what we saw; a change of language meanwhile has its own newer generation, so
@@ -204,8 +191,7 @@ StringBundlePtr LanguageManager::lookupBundle() const
 StringBundlePtr LanguageManager::cachedBundle() const
 {
     std::shared_ptr<const CacheEntry> cached = cache_.load();
-    if (cached && cached->generation == generation_.load())
-        return cached->bundle;
+    if (cached && cached->generation == generation_.load()) return cached->bundle;
     return nullptr;
 }
 
@@ -213,45 +199,34 @@ StringBundlePtr LanguageManager::mainBundle() const
 {
     {
         std::lock_guard lock(bundlesMutex_);
-        if (mainBundle_)
-            return mainBundle_;
+        if (mainBundle_) return mainBundle_;
     }
     StringBundlePtr chosen;
     for (const QString& uiLanguage : systemLanguages_) {
         if (const auto code = offeredCodeFor(uiLanguage)) {
             chosen = openBundle(*code);
-            if (chosen)
-                break;
+            if (chosen) break;
         }
     }
-    if (!chosen)
-        chosen = englishBundle();
-    if (!chosen)
-        chosen = std::make_shared<const StringBundle>(QString(), QHash<QString, QString>());
+    if (!chosen) chosen = englishBundle();
+    if (!chosen) chosen = std::make_shared<const StringBundle>(QString(), QHash<QString, QString>());
     std::lock_guard lock(bundlesMutex_);
-    if (!mainBundle_)
-        mainBundle_ = chosen;
+    if (!mainBundle_) mainBundle_ = chosen;
     return mainBundle_;
 }
 
-StringBundlePtr LanguageManager::englishBundle() const
-{
-    return openBundle(QStringLiteral("en"));
-}
+StringBundlePtr LanguageManager::englishBundle() const { return openBundle(QStringLiteral("en")); }
 
 StringBundlePtr LanguageManager::openBundle(const QString& code) const
 {
-    if (!isOfferedLanguageCode(code))
-        return nullptr;
+    if (!isOfferedLanguageCode(code)) return nullptr;
     {
         std::lock_guard lock(bundlesMutex_);
-        if (const auto it = openedBundles_.find(code); it != openedBundles_.end())
-            return it->second;
+        if (const auto it = openedBundles_.find(code); it != openedBundles_.end()) return it->second;
     }
     const QDir folder(resourceRoot_ + QLatin1Char('/') + code + QStringLiteral(".lproj"));
     StringBundlePtr opened;
-    if (folder.exists())
-        opened = std::make_shared<const StringBundle>(code, loadTables(folder));
+    if (folder.exists()) opened = std::make_shared<const StringBundle>(code, loadTables(folder));
     std::lock_guard lock(bundlesMutex_);
     return openedBundles_.emplace(code, opened).first->second;
 }

@@ -10,19 +10,15 @@ QString label(LogCategory category) { return json::labelOf(kLogCategoryLabels, c
 
 namespace {
 
-const auto kLogEntryFields = json::fields(
-    json::field("id", &LogEntry::id),
-    json::field("timestamp", &LogEntry::timestamp),
-    json::field("level", &LogEntry::level, json::enumeration(kLogLevelLabels)),
-    json::field("category", &LogEntry::category, json::enumeration(kLogCategoryLabels)),
-    json::field("message", &LogEntry::message),
-    json::field("metadata", &LogEntry::metadata));
+const auto kLogEntryFields =
+    json::fields(json::field("id", &LogEntry::id), json::field("timestamp", &LogEntry::timestamp),
+                 json::field("level", &LogEntry::level, json::enumeration(kLogLevelLabels)),
+                 json::field("category", &LogEntry::category, json::enumeration(kLogCategoryLabels)),
+                 json::field("message", &LogEntry::message), json::field("metadata", &LogEntry::metadata));
 
 const auto kLogStatsFields = json::fields(
-    json::field("totalLogs", &LogStats::totalLogs),
-    json::field("errorCount", &LogStats::errorCount),
-    json::field("snapshotCount", &LogStats::snapshotCount),
-    json::field("sessionDuration", &LogStats::sessionDuration),
+    json::field("totalLogs", &LogStats::totalLogs), json::field("errorCount", &LogStats::errorCount),
+    json::field("snapshotCount", &LogStats::snapshotCount), json::field("sessionDuration", &LogStats::sessionDuration),
     json::field("categoryBreakdown", &LogStats::categoryBreakdown),
     json::field("levelBreakdown", &LogStats::levelBreakdown));
 
@@ -30,13 +26,15 @@ const auto kLogStatsFields = json::fields(
 
 QJsonObject LogEntry::toJson() const { return json::encodeFields(*this, kLogEntryFields); }
 
-std::optional<LogEntry> LogEntry::fromJson(const QJsonObject& object) {
+std::optional<LogEntry> LogEntry::fromJson(const QJsonObject& object)
+{
     return json::decodeFields<LogEntry>(object, kLogEntryFields);
 }
 
 QJsonObject LogStats::toJson() const { return json::encodeFields(*this, kLogStatsFields); }
 
-std::optional<LogStats> LogStats::fromJson(const QJsonObject& object) {
+std::optional<LogStats> LogStats::fromJson(const QJsonObject& object)
+{
     return json::decodeFields<LogStats>(object, kLogStatsFields);
 }
 

@@ -20,8 +20,23 @@ enum class LogLevel { debug, info, warning, error, critical };
 
 // The seventeen categories.
 enum class LogCategory {
-    app, lifecycle, navigation, cpu, memory, disk, network, battery, privacy, security,
-    permissions, profile, userAction, cleanup, scan, error, performance
+    app,
+    lifecycle,
+    navigation,
+    cpu,
+    memory,
+    disk,
+    network,
+    battery,
+    privacy,
+    security,
+    permissions,
+    profile,
+    userAction,
+    cleanup,
+    scan,
+    error,
+    performance
 };
 
 // Stored and displayed labels.
@@ -65,11 +80,11 @@ using LogMetadata = std::map<QString, QString>;
 // One record of the log, a plain value.
 struct LogEntry {
     QUuid id;
-    QDateTime timestamp;                   // UTC, when the logger's queue recorded it
+    QDateTime timestamp;  // UTC, when the logger's queue recorded it
     LogLevel level = LogLevel::info;
     LogCategory category = LogCategory::app;
     QString message;
-    std::optional<LogMetadata> metadata;   // absent when the caller gave none
+    std::optional<LogMetadata> metadata;  // absent when the caller gave none
 
     // {"id","timestamp","level","category","message"[,"metadata"]}; "metadata" is left out when absent and an
     // empty map is written as {}.
@@ -81,10 +96,10 @@ struct LogEntry {
 
 // Counts over what a logger holds.
 struct LogStats {
-    qint64 totalLogs = 0;                     // entries held (at most 1000)
-    qint64 errorCount = 0;                    // entries of the error list (at most 100)
-    qint64 snapshotCount = 0;                 // state snapshots held
-    double sessionDuration = 0;               // seconds since the logger was created
+    qint64 totalLogs = 0;                         // entries held (at most 1000)
+    qint64 errorCount = 0;                        // entries of the error list (at most 100)
+    qint64 snapshotCount = 0;                     // state snapshots held
+    double sessionDuration = 0;                   // seconds since the logger was created
     std::map<QString, qint64> categoryBreakdown;  // held entries per category label; no key when none
     std::map<QString, qint64> levelBreakdown;     // held entries per level label; no key when none
 

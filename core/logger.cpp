@@ -20,20 +20,22 @@ namespace {
 
 const QString kQueueLabel = QStringLiteral("com.tesmir.logger");
 
-template <class T>
-std::vector<T> lastOf(const std::deque<T>& list, int count) {
+template <class T> std::vector<T> lastOf(const std::deque<T>& list, int count)
+{
     const auto n = static_cast<std::size_t>(std::max(0, count));
     const std::size_t take = std::min(n, list.size());
     return std::vector<T>(list.end() - static_cast<std::ptrdiff_t>(take), list.end());
 }
 
 // One entry's text may not make the list (held in memory, rewritten on every error) grow without bound.
-QString capped(const QString& text) {
+QString capped(const QString& text)
+{
     if (text.size() <= TesmirLogger::maxEntryTextLength) return text;
     return text.left(TesmirLogger::maxEntryTextLength) + QStringLiteral("… (cut)");
 }
 
-void capEntry(QString& message, std::optional<LogMetadata>& metadata) {
+void capEntry(QString& message, std::optional<LogMetadata>& metadata)
+{
     message = capped(message);
     if (!metadata) return;
     LogMetadata kept;
@@ -44,10 +46,9 @@ void capEntry(QString& message, std::optional<LogMetadata>& metadata) {
 }  // namespace
 
 TesmirLogger::TesmirLogger(QString logsFilePath, const Clock& clock)
-    : logsFile_(std::move(logsFilePath)),
-      clock_(clock),
-      sessionStart_(clock.now()),
-      queue_(std::make_unique<SerialQueue>(kQueueLabel, QoS::utility)) {
+    : logsFile_(std::move(logsFilePath)), clock_(clock), sessionStart_(clock.now()),
+      queue_(std::make_unique<SerialQueue>(kQueueLabel, QoS::utility))
+{
     // Creation runs on the queue, so nothing else touches the lists meanwhile. Order: the "initialized" entry is
     // recorded first; a successful load then replaces the list with the loaded entries (so the "initialized"
     // entry is replaced by them and the list stays oldest first), followed by the "Loaded N persisted logs"
@@ -59,20 +60,23 @@ TesmirLogger::TesmirLogger(QString logsFilePath, const Clock& clock)
     });
 }
 
-TesmirLogger::~TesmirLogger() {
+TesmirLogger::~TesmirLogger()
+{
     // Runs what is still queued while the lists and the queue are alive: a queued snapshot capture records
     // its entry through the queue, so the queue must exist until that entry has run too.
     flush();
     queue_.reset();
 }
 
-void TesmirLogger::flush() const {
+void TesmirLogger::flush() const
+{
     // The first pass runs everything queued now, the second what those blocks queued in turn.
     queue_->sync([] {});
     queue_->sync([] {});
 }
 
-TesmirLogger& TesmirLogger::shared() {
+TesmirLogger& TesmirLogger::shared()
+{
     // Kept until the process ends and never destroyed, so nothing runs (or is written) at exit.
     static TesmirLogger* const instance = [] {
         const QString file = Paths::system().logsFile();
@@ -84,26 +88,31 @@ TesmirLogger& TesmirLogger::shared() {
 }
 
 void TesmirLogger::log(LogLevel level, LogCategory category, const QString& message,
-                       std::optional<LogMetadata> metadata) {
+                       std::optional<LogMetadata> metadata)
+{
     queue_->async([this, level, category, message, metadata = std::move(metadata)]() mutable {
         record(level, category, message, std::move(metadata));
     });
 }
 
-void TesmirLogger::debug(LogCategory category, const QString& message, std::optional<LogMetadata> metadata) {
+void TesmirLogger::debug(LogCategory category, const QString& message, std::optional<LogMetadata> metadata)
+{
     log(LogLevel::debug, category, message, std::move(metadata));
 }
 
-void TesmirLogger::info(LogCategory category, const QString& message, std::optional<LogMetadata> metadata) {
+void TesmirLogger::info(LogCategory category, const QString& message, std::optional<LogMetadata> metadata)
+{
     log(LogLevel::info, category, message, std::move(metadata));
 }
 
-void TesmirLogger::warning(LogCategory category, const QString& message, std::optional<LogMetadata> metadata) {
+void TesmirLogger::warning(LogCategory category, const QString& message, std::optional<LogMetadata> metadata)
+{
     log(LogLevel::warning, category, message, std::move(metadata));
 }
 
 void TesmirLogger::error(LogCategory category, const QString& message, const std::optional<ErrorInfo>& err,
-                         std::optional<LogMetadata> metadata) {
+                         std::optional<LogMetadata> metadata)
+{
     LogMetadata md = metadata ? std::move(*metadata) : LogMetadata{};
     if (err) {
         md[QStringLiteral("error_type")] = err->typeName;
@@ -112,15 +121,18 @@ void TesmirLogger::error(LogCategory category, const QString& message, const std
     log(LogLevel::error, category, message, std::move(md));
 }
 
-std::vector<LogEntry> TesmirLogger::recentLogs(int count) const {
+std::vector<LogEntry> TesmirLogger::recentLogs(int count) const
+{
     return queue_->sync([&] { return lastOf(logs_, count); });
 }
 
-std::vector<LogEntry> TesmirLogger::recentErrors(int count) const {
+std::vector<LogEntry> TesmirLogger::recentErrors(int count) const
+{
     return queue_->sync([&] { return lastOf(errorStack_, count); });
 }
 
-LogStats TesmirLogger::logStats() const {
+LogStats TesmirLogger::logStats() const
+{
     return queue_->sync([&] {
         LogStats stats;
         stats.totalLogs = static_cast<qint64>(logs_.size());
@@ -139,7 +151,8 @@ void TesmirLogger::captureStateSnapshot(std::optional<StateSnapshot::CPUState> c
                                         std::optional<StateSnapshot::MemoryState> memory,
                                         std::optional<StateSnapshot::DiskState> disk,
                                         std::optional<StateSnapshot::NetworkState> network,
-                                        std::optional<StateSnapshot::BatteryState> battery) {
+                                        std::optional<StateSnapshot::BatteryState> battery)
+{
     queue_->async([this, snapshot = StateSnapshot{QDateTime(), std::move(cpu), std::move(memory), std::move(disk),
                                                   std::move(network), std::move(battery)}]() mutable {
         snapshot.timestamp = clock_.now();
@@ -150,12 +163,14 @@ void TesmirLogger::captureStateSnapshot(std::optional<StateSnapshot::CPUState> c
     });
 }
 
-std::vector<StateSnapshot> TesmirLogger::recentSnapshots(int count) const {
+std::vector<StateSnapshot> TesmirLogger::recentSnapshots(int count) const
+{
     return queue_->sync([&] { return lastOf(stateSnapshots_, count); });
 }
 
 void TesmirLogger::record(LogLevel level, LogCategory category, const QString& messageIn,
-                          std::optional<LogMetadata> metadata) {
+                          std::optional<LogMetadata> metadata)
+{
     QString message = messageIn;
     capEntry(message, metadata);
     // The set-aside notice goes in before the error entry that triggers the first write.
@@ -179,7 +194,8 @@ void TesmirLogger::record(LogLevel level, LogCategory category, const QString& m
     if (isErrorLevel(level) && !unreadableFileFound_) persist();
 }
 
-void TesmirLogger::loadPersistedLogs() {
+void TesmirLogger::loadPersistedLogs()
+{
     if (logsFile_.isEmpty()) return;
     const QFileInfo info(logsFile_);
     if (!info.exists() && !info.isSymLink()) return;
@@ -204,21 +220,22 @@ void TesmirLogger::loadPersistedLogs() {
     }
     const auto keptCount = static_cast<qint64>(kept.size());
     logs_ = std::move(kept);  // not trimmed here; the next recording trims
-    record(LogLevel::info, LogCategory::lifecycle,
-           QStringLiteral("Loaded %1 persisted logs").arg(keptCount), std::nullopt);
+    record(LogLevel::info, LogCategory::lifecycle, QStringLiteral("Loaded %1 persisted logs").arg(keptCount),
+           std::nullopt);
 }
 
-TesmirLogger::SetAside TesmirLogger::setAsideUnreadableFile() {
+TesmirLogger::SetAside TesmirLogger::setAsideUnreadableFile()
+{
     const QFileInfo info(logsFile_);
     if (!info.exists() && !info.isSymLink()) return SetAside::gone;
-    const QString aside =
-        logsFile_ + QStringLiteral(".unreadable-") + QString::number(clock_.now().toSecsSinceEpoch());
+    const QString aside = logsFile_ + QStringLiteral(".unreadable-") + QString::number(clock_.now().toSecsSinceEpoch());
     // QFile::rename never replaces an existing file, so an earlier set-aside copy is kept; on failure the
     // unreadable file stays and logs.json is not written until a later attempt succeeds.
     return QFile::rename(logsFile_, aside) ? SetAside::moved : SetAside::failed;
 }
 
-void TesmirLogger::persist() {
+void TesmirLogger::persist()
+{
     if (logsFile_.isEmpty()) return;
     QJsonArray array;
     const std::size_t from = logs_.size() > static_cast<std::size_t>(persistedLogs)

@@ -97,18 +97,18 @@ public:
 private:
     void record(LogLevel level, LogCategory category, const QString& message,
                 std::optional<LogMetadata> metadata);  // on the queue
-    void loadPersistedLogs();                           // on the queue
+    void loadPersistedLogs();                          // on the queue
     enum class SetAside { moved, gone, failed };
-    SetAside setAsideUnreadableFile();                  // on the queue
-    void persist();                                     // on the queue
+    SetAside setAsideUnreadableFile();  // on the queue
+    void persist();                     // on the queue
 
     const QString logsFile_;
     const Clock& clock_;
     const QDateTime sessionStart_;
-    std::deque<LogEntry> logs_;         // oldest first, at most maxLogs after each recording
-    std::deque<LogEntry> errorStack_;   // oldest first, at most maxErrors
+    std::deque<LogEntry> logs_;                 // oldest first, at most maxLogs after each recording
+    std::deque<LogEntry> errorStack_;           // oldest first, at most maxErrors
     std::deque<StateSnapshot> stateSnapshots_;  // oldest first, at most maxSnapshots
-    bool unreadableFileFound_ = false;  // logs.json could not be read at creation; set it aside before writing
+    bool unreadableFileFound_ = false;          // logs.json could not be read at creation; set it aside before writing
     std::unique_ptr<SerialQueue> queue_;
 };
 

@@ -26,7 +26,8 @@ constexpr std::array<Unit, 7> kUnits{{
 
 }  // namespace
 
-QString relativeDateTime(const QDateTime& date, const QDateTime& now, RelativeStyle style) {
+QString relativeDateTime(const QDateTime& date, const QDateTime& now, RelativeStyle style)
+{
     if (!date.isValid() || !now.isValid()) return {};
     const qint64 delta = date.secsTo(now);  // positive: in the past
     const qint64 distance = delta < 0 ? -delta : delta;
@@ -43,7 +44,8 @@ QString relativeDateTime(const QDateTime& date, const QDateTime& now, RelativeSt
     return {};
 }
 
-QString scanAgeText(const QDateTime& date, const QDateTime& now) {
+QString scanAgeText(const QDateTime& date, const QDateTime& now)
+{
     const double x = static_cast<double>(date.msecsTo(now)) / 1000.0;
     if (x < 60) return QStringLiteral("just now");
     if (x < 3600) return QString::number(static_cast<qint64>(x / 60)) + QStringLiteral("m ago");

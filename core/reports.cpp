@@ -21,7 +21,8 @@ const QString kDupPrefix = QStringLiteral("volume-dup-");
 const QString kVolumePrefix = QStringLiteral("volume-");
 
 // The volume identifier of a per-volume report file name, or none when the name is not one.
-std::optional<QString> volumeIdOf(const QString& fileName) {
+std::optional<QString> volumeIdOf(const QString& fileName)
+{
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     if (dot <= 0) return std::nullopt;  // no extension (a leading dot only names a hidden file)
     if (fileName.mid(dot + 1) != kJsonExtension) return std::nullopt;
@@ -35,11 +36,11 @@ std::optional<QString> volumeIdOf(const QString& fileName) {
 
 ReportsFolder::ReportsFolder(QString directory) : directory_(std::move(directory)) {}
 
-const ReportsFolder& ReportsFolder::system() {
+const ReportsFolder& ReportsFolder::system()
+{
     static const ReportsFolder folder = [] {
         ReportsFolder f(Paths::system().reportsDir());
-        if (f.directory().isEmpty())
-            qWarning("No home or data folder is known: reports are not kept on disk");
+        if (f.directory().isEmpty()) qWarning("No home or data folder is known: reports are not kept on disk");
         f.ensureExists();  // a failure is dropped; every write tries again
         // Temporary files of report writes that a killed run left behind.
         if (!f.directory().isEmpty()) sweepStaleTemporaryFiles(f.directory(), {});
@@ -50,14 +51,16 @@ const ReportsFolder& ReportsFolder::system() {
 
 bool ReportsFolder::ensureExists() const { return Paths::ensurePrivateDir(directory_); }
 
-QString ReportsFolder::fileURL(const QString& name) const {
+QString ReportsFolder::fileURL(const QString& name) const
+{
     if (!QDir::isAbsolutePath(directory_)) return {};  // no folder: no place for any report
     QString safe = name;
     safe.replace(QLatin1Char('/'), QLatin1Char('_'));
     return directory_ + QLatin1Char('/') + safe + QStringLiteral(".json");
 }
 
-bool ReportsFolder::write(const QString& path, const QJsonValue& root) const {
+bool ReportsFolder::write(const QString& path, const QJsonValue& root) const
+{
     const auto bytes = json::encode(root, json::Layout::pretty);
     if (!bytes || !QDir::isAbsolutePath(path)) return false;
     // A path outside this folder gets its own parent folder created too (default attributes); our own folder
@@ -80,7 +83,8 @@ bool ReportsFolder::write(const QString& path, const QJsonValue& root) const {
     return true;
 }
 
-std::optional<QJsonDocument> ReportsFolder::read(const QString& path) const {
+std::optional<QJsonDocument> ReportsFolder::read(const QString& path) const
+{
     // Never blocks on a FIFO or device and never reads without bound.
     const auto bytes = readSmallRegularFile(path, kReportReadCap);
     if (!bytes) return std::nullopt;
@@ -89,7 +93,8 @@ std::optional<QJsonDocument> ReportsFolder::read(const QString& path) const {
     return value->isObject() ? QJsonDocument(value->toObject()) : QJsonDocument(value->toArray());
 }
 
-void ReportsFolder::pruneVolumeReports(const std::set<QString>& keep) const {
+void ReportsFolder::pruneVolumeReports(const std::set<QString>& keep) const
+{
     const QDir dir(directory_);
     if (!dir.exists()) return;
     const QStringList entries =

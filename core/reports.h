@@ -71,12 +71,12 @@ void pruneVolumeReports(const std::set<QString>& keep);
 // Record helpers: T has `QJsonObject toJson() const` and `static std::optional<T> fromJson(const QJsonObject&)`.
 // writeRecord returns false (writing nothing) when the encode or the write fails; readRecord gives none when the
 // file is missing, unreadable, not an object or not a valid T.
-template <class T>
-bool writeRecord(const ReportsFolder& folder, const QString& path, const T& record) {
+template <class T> bool writeRecord(const ReportsFolder& folder, const QString& path, const T& record)
+{
     return folder.write(path, record.toJson());
 }
-template <class T>
-std::optional<T> readRecord(const ReportsFolder& folder, const QString& path) {
+template <class T> std::optional<T> readRecord(const ReportsFolder& folder, const QString& path)
+{
     const auto doc = folder.read(path);
     if (!doc || !doc->isObject()) return std::nullopt;
     return T::fromJson(doc->object());

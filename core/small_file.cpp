@@ -13,8 +13,7 @@ std::optional<QByteArray> readSmallRegularFile(const QString& path, qint64 cap)
 {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return std::nullopt;
+    if (fd < 0) return std::nullopt;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > cap) {
         ::close(fd);
@@ -25,13 +24,11 @@ std::optional<QByteArray> readSmallRegularFile(const QString& path, qint64 cap)
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             ::close(fd);
             return std::nullopt;
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         if (data.size() + n > cap) {
             ::close(fd);
             return std::nullopt;

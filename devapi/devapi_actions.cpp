@@ -14,7 +14,11 @@ QJsonObject CleanupReport::toJson() const
 {
     QJsonArray list;
     for (const Item& item : items) {
-        list.append(json::Writer().set("path", item.path).set("sizeBytes", item.sizeBytes).set("removed", item.removed).object());
+        list.append(json::Writer()
+                        .set("path", item.path)
+                        .set("sizeBytes", item.sizeBytes)
+                        .set("removed", item.removed)
+                        .object());
     }
     return json::Writer()
         .set("items", list)

@@ -22,9 +22,9 @@ namespace tc {
 
 namespace {
 
-const QString kUsage = QStringLiteral(
-    "Provide ?name=...&minRAMGB=&recRAMGB=&minMacOS=&needsGPU=&diskGB=&appleSilicon=&proRes= or "
-    "type=llm&params=&quant=&context=");
+const QString kUsage =
+    QStringLiteral("Provide ?name=...&minRAMGB=&recRAMGB=&minMacOS=&needsGPU=&diskGB=&appleSilicon=&proRes= or "
+                   "type=llm&params=&quant=&context=");
 
 std::optional<QString> valueOf(const std::map<QString, QString>& query, const char* name)
 {
@@ -56,43 +56,39 @@ bool hasUnusableNumber(const std::map<QString, QString>& query)
         if (const auto value = intOf(query, name); value && *value <= 0) return true;
     }
     // The default model name uses the integer part of params, which must fit 64 bits.
-    if (const auto params = doubleOf(query, "params");
-        params && std::trunc(*params) >= 9223372036854775808.0) {
+    if (const auto params = doubleOf(query, "params"); params && std::trunc(*params) >= 9223372036854775808.0) {
         return true;
     }
     return false;
 }
 
-HTTPResponse encoded(const QJsonValue& value)
-{
-    return HTTPResponse::built(200, value);
-}
+HTTPResponse encoded(const QJsonValue& value) { return HTTPResponse::built(200, value); }
 
 }  // namespace
 
-HTTPResponse DevAPIRouter::machineProfileResponse() const
-{
-    return encoded(backend_.probeMachine().toJson());
-}
+HTTPResponse DevAPIRouter::machineProfileResponse() const { return encoded(backend_.probeMachine().toJson()); }
 
 HTTPResponse DevAPIRouter::catalogResponse() const
 {
     QJsonArray entries;
     for (const SoftwareRequirements& row : softwareCatalog()) entries.append(row.toJson());
-    return encoded(QJsonObject{{QStringLiteral("catalogDate"), softwareCatalogDate}, {QStringLiteral("entries"), entries}});
+    return encoded(
+        QJsonObject{{QStringLiteral("catalogDate"), softwareCatalogDate}, {QStringLiteral("entries"), entries}});
 }
 
 HTTPResponse DevAPIRouter::compatibilityResponse(const QString& software) const
 {
     if (software.isEmpty()) {
-        return HTTPResponse::error(400, QStringLiteral("Provide a software name, e.g. /v1/compatibility/DaVinci%20Resolve"));
+        return HTTPResponse::error(400,
+                                   QStringLiteral("Provide a software name, e.g. /v1/compatibility/DaVinci%20Resolve"));
     }
     return encoded(compatibilityVerdict(software, backend_.probeMachine()).toJson());
 }
 
 HTTPResponse DevAPIRouter::compatibilityCheckResponse(const QString& rawQuery) const
 {
-    if (backend_.defaults().boolValue(QString::fromLatin1(DevAPISettings::kAllowAIFillKey)) != std::optional<bool>(true)) {
+    if (backend_.defaults().boolValue(QString::fromLatin1(DevAPISettings::kAllowAIFillKey)) !=
+        std::optional<bool>(true)) {
         return HTTPResponse::error(403, QStringLiteral("AI-supplied checks are off. Enable 'Let an AI fill in missing "
                                                        "data' in Settings → Compatibility."));
     }
@@ -105,7 +101,7 @@ HTTPResponse DevAPIRouter::compatibilityCheckResponse(const QString& rawQuery) c
         LLMModelSpec model;
         model.paramsBillions = *params;
         model.quant = llmQuantFromRawValue(valueOf(query, "quant").value_or(QStringLiteral("Q4")).toUpper())
-                         .value_or(LLMQuant::Q4);
+                          .value_or(LLMQuant::Q4);
         model.contextLength = intOf(query, "context").value_or(8192);
         if (const auto name = valueOf(query, "name")) {
             model.name = *name;

@@ -19,10 +19,11 @@ QJsonArray pathParameters(const DevAPIRoute& route)
 {
     const QString name = route.parameterName();
     if (name.isEmpty()) return {};
-    return QJsonArray{QJsonObject{{QStringLiteral("name"), name},
-                                  {QStringLiteral("in"), QStringLiteral("path")},
-                                  {QStringLiteral("required"), true},
-                                  {QStringLiteral("schema"), QJsonObject{{QStringLiteral("type"), QStringLiteral("string")}}}}};
+    return QJsonArray{
+        QJsonObject{{QStringLiteral("name"), name},
+                    {QStringLiteral("in"), QStringLiteral("path")},
+                    {QStringLiteral("required"), true},
+                    {QStringLiteral("schema"), QJsonObject{{QStringLiteral("type"), QStringLiteral("string")}}}}};
 }
 
 QJsonObject operation(const DevAPIRoute& route)
@@ -32,8 +33,8 @@ QJsonObject operation(const DevAPIRoute& route)
     if (route.isAction()) {
         result = QJsonObject{{QStringLiteral("summary"), summary},
                              {QStringLiteral("responses"),
-                              QJsonObject{{QStringLiteral("202"), QJsonObject{{QStringLiteral("description"),
-                                                                               QStringLiteral("Accepted")}}}}}};
+                              QJsonObject{{QStringLiteral("202"),
+                                           QJsonObject{{QStringLiteral("description"), QStringLiteral("Accepted")}}}}}};
     } else {
         const QJsonObject content{
             {QStringLiteral("application/json"),
@@ -41,8 +42,8 @@ QJsonObject operation(const DevAPIRoute& route)
         result = QJsonObject{
             {QStringLiteral("summary"), summary},
             {QStringLiteral("responses"),
-             QJsonObject{{QStringLiteral("200"),
-                          QJsonObject{{QStringLiteral("description"), QStringLiteral("OK")}, {QStringLiteral("content"), content}}}}}};
+             QJsonObject{{QStringLiteral("200"), QJsonObject{{QStringLiteral("description"), QStringLiteral("OK")},
+                                                             {QStringLiteral("content"), content}}}}}};
     }
     if (const QJsonArray parameters = pathParameters(route); !parameters.isEmpty())
         result.insert(QStringLiteral("parameters"), parameters);
@@ -53,8 +54,8 @@ QJsonObject operation(const DevAPIRoute& route)
 
 HTTPResponse DevAPIRouter::openAPIResponse() const
 {
-    const qint64 port =
-        DevAPISettings::effectivePort(backend_.defaults().intValue(QString::fromLatin1(DevAPISettings::kPortKey)).value_or(0));
+    const qint64 port = DevAPISettings::effectivePort(
+        backend_.defaults().intValue(QString::fromLatin1(DevAPISettings::kPortKey)).value_or(0));
     QJsonObject paths;
     for (const DevAPIRoute& route : DevAPIRoutes::all()) {
         if (!route.summary) continue;

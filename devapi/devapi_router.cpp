@@ -24,8 +24,8 @@ const QString kSnapshotKey = QStringLiteral("TesmirControl.LastSnapshot");
 
 const QStringList& storedKinds()
 {
-    static const QStringList kinds{QStringLiteral("storage"), QStringLiteral("duplicates"),
-                                   QStringLiteral("leftovers"), QStringLiteral("growth"), QStringLiteral("volumes")};
+    static const QStringList kinds{QStringLiteral("storage"), QStringLiteral("duplicates"), QStringLiteral("leftovers"),
+                                   QStringLiteral("growth"), QStringLiteral("volumes")};
     return kinds;
 }
 
@@ -35,16 +35,10 @@ bool statPath(const QString& path, struct stat& st)
     return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-bool isServable(const struct stat& st)
-{
-    return S_ISREG(st.st_mode) && st.st_size <= DevAPIRouter::kMaxReportBytes;
-}
+bool isServable(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_size <= DevAPIRouter::kMaxReportBytes; }
 
 // ISO 8601 in UTC, whole seconds, of a modification time.
-QJsonValue dateText(qint64 modifiedMs)
-{
-    return json::fromDate(QDateTime::fromMSecsSinceEpoch(modifiedMs, Qt::UTC));
-}
+QJsonValue dateText(qint64 modifiedMs) { return json::fromDate(QDateTime::fromMSecsSinceEpoch(modifiedMs, Qt::UTC)); }
 
 const std::array<QString, 5>& storedKindFiles()
 {
@@ -59,8 +53,7 @@ DevApiBackend::~DevApiBackend() = default;
 
 DevAPIRouter::DevAPIRouter(const DevApiBackend& backend, ActionHandoff handoff)
     : backend_(backend), handoff_(std::move(handoff))
-{
-}
+{}
 
 DevAPIRouter::~DevAPIRouter() = default;
 DevAPIRouter::DevAPIRouter(DevAPIRouter&&) noexcept = default;
@@ -68,22 +61,26 @@ DevAPIRouter::DevAPIRouter(DevAPIRouter&&) noexcept = default;
 HTTPResponse DevAPIRouter::route(const QString& method, const QString& path, const QString& query) const
 {
     const bool action = path.startsWith(DevAPIRoutes::kActionsPrefix);
-    if (action && method != QLatin1String("POST")) return HTTPResponse::error(405, QStringLiteral("Actions require POST"));
-    if (!action && method != QLatin1String("GET")) return HTTPResponse::error(405, QStringLiteral("Only GET is supported"));
+    if (action && method != QLatin1String("POST"))
+        return HTTPResponse::error(405, QStringLiteral("Actions require POST"));
+    if (!action && method != QLatin1String("GET"))
+        return HTTPResponse::error(405, QStringLiteral("Only GET is supported"));
 
     const auto match = DevAPIRoutes::find(action ? DevAPIRoute::Method::post : DevAPIRoute::Method::get, path);
     if (!match && action) {
-        return HTTPResponse::error(404, QStringLiteral("Unknown action '") + path + QStringLiteral("' — see /openapi.json"));
+        return HTTPResponse::error(404,
+                                   QStringLiteral("Unknown action '") + path + QStringLiteral("' — see /openapi.json"));
     }
-    if (!match) return HTTPResponse::error(404, QStringLiteral("No route for ") + path + QStringLiteral(". See /openapi.json"));
+    if (!match)
+        return HTTPResponse::error(404, QStringLiteral("No route for ") + path + QStringLiteral(". See /openapi.json"));
     if (!action) return match->route->answer(*this, {match->parameter, query});
 
     // Only actions that can start are handed over; the rest get their refusal instead of a 202.
     if (match->route->refusal) {
         if (auto refused = match->route->refusal(*this, match->parameter)) return std::move(*refused);
     }
-    HTTPResponse accepted =
-        HTTPResponse::built(202, QJsonObject{{QStringLiteral("action"), path}, {QStringLiteral("status"), QStringLiteral("accepted")}});
+    HTTPResponse accepted = HTTPResponse::built(
+        202, QJsonObject{{QStringLiteral("action"), path}, {QStringLiteral("status"), QStringLiteral("accepted")}});
     if (handoff_) handoff_(path);
     return accepted;
 }
@@ -159,16 +156,14 @@ std::optional<QString> DevAPIRouter::mountedVolumeId(const QString& segment) con
     return ids ? DevAPIRequest::volumeIdOfSegment(segment, *ids) : std::nullopt;
 }
 
-QString DevAPIRouter::volumeIdOf(const QString& segment) const
-{
-    return mountedVolumeId(segment).value_or(segment);
-}
+QString DevAPIRouter::volumeIdOf(const QString& segment) const { return mountedVolumeId(segment).value_or(segment); }
 
 HTTPResponse DevAPIRouter::volumeReportResponse(const QString& id) const
 {
-    return reportFileResponse(QStringLiteral("volume-") + volumeIdOf(id),
-                              QStringLiteral("No scan for volume '") + id +
-                                  QStringLiteral("' yet. List volumes at /v1/reports/volumes, then scan it in the app."));
+    return reportFileResponse(
+        QStringLiteral("volume-") + volumeIdOf(id),
+        QStringLiteral("No scan for volume '") + id +
+            QStringLiteral("' yet. List volumes at /v1/reports/volumes, then scan it in the app."));
 }
 
 HTTPResponse DevAPIRouter::volumeDuplicatesResponse(const QString& id) const
@@ -227,7 +222,8 @@ HTTPResponse DevAPIRouter::reportsIndexResponse() const
     const auto states = fileStates(storedKindFiles());
     for (std::size_t i = 0; i < states.size(); ++i) {
         const QString& kind = storedKinds()[qsizetype(i)];
-        QJsonObject entry{{QStringLiteral("name"), kind}, {QStringLiteral("endpoint"), QStringLiteral("/v1/reports/") + kind}};
+        QJsonObject entry{{QStringLiteral("name"), kind},
+                          {QStringLiteral("endpoint"), QStringLiteral("/v1/reports/") + kind}};
         entry.insert(QStringLiteral("available"), states[i].servable);
         if (states[i].servable) entry.insert(QStringLiteral("updatedAt"), dateText(states[i].modifiedMs));
         reports.append(entry);

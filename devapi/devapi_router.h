@@ -82,8 +82,7 @@ private:
     static HTTPResponse refusedFile(const QString& name, const QString& refusal);
     bool canReadWhole(const QString& name) const;
     // The states of the named report files, each looked up by name in the reports folder opened once.
-    template <std::size_t N>
-    std::array<FileState, N> fileStates(const std::array<QString, N>& names) const;
+    template <std::size_t N> std::array<FileState, N> fileStates(const std::array<QString, N>& names) const;
     bool hasWorkflowSnapshot() const;
     // The id of the mounted volume that a path segment names (as the volumes list writes it, or as it is).
     std::optional<QString> mountedVolumeId(const QString& segment) const;

@@ -14,10 +14,7 @@ namespace {
 using Method = DevAPIRoute::Method;
 
 // A path segment as the compatibility routes take it: percent-decoded when it decodes, else as sent.
-QString decodedSegment(const QString& text)
-{
-    return DevAPIRequest::percentDecode(text).value_or(text);
-}
+QString decodedSegment(const QString& text) { return DevAPIRequest::percentDecode(text).value_or(text); }
 
 // A route's path split around its parameter.
 struct Pattern {
@@ -49,10 +46,7 @@ const std::vector<Pattern>& patterns()
 
 }  // namespace
 
-QString DevAPIRoute::parameterName() const
-{
-    return patternOf(*this).name;
-}
+QString DevAPIRoute::parameterName() const { return patternOf(*this).name; }
 
 std::span<const DevAPIRoute> DevAPIRoutes::all()
 {

@@ -158,8 +158,7 @@ void DevAPIWorker::acceptPending()
         switch (errno) {
         case EINTR:
         case ECONNABORTED:
-        case EPROTO:
-            continue;
+        case EPROTO: continue;
         case EMFILE:
         case ENFILE:
         case ENOBUFS:
@@ -172,8 +171,7 @@ void DevAPIWorker::acceptPending()
             }
             pauseAccepting();
             return;
-        default:
-            return;  // EAGAIN: nothing more waiting
+        default: return;  // EAGAIN: nothing more waiting
         }
     }
 }
@@ -225,8 +223,7 @@ void DevAPIWorker::readFrom(Connection& c)
             c.request.append(chunk, n);
             if (c.request.size() > DevAPIServer::kMaxRequestBytes) return finish(c, true);
             // Only the new bytes (and the three before them) can complete the blank line.
-            if (c.request.indexOf("\r\n\r\n", searchFrom) >= 0)
-                return respond(c);
+            if (c.request.indexOf("\r\n\r\n", searchFrom) >= 0) return respond(c);
             continue;
         }
         if (n == 0) {  // the client finished sending
@@ -407,10 +404,7 @@ DevAPIServer* DevAPIServer::shared()
 
 void DevAPIServer::setSharedMaker(std::function<DevAPIServer&()> maker) { sharedMaker() = std::move(maker); }
 
-QString DevAPIServer::baseURLString() const
-{
-    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
-}
+QString DevAPIServer::baseURLString() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
 
 void DevAPIServer::setPort(qint64 port)
 {
@@ -431,7 +425,8 @@ void DevAPIServer::stop()
     ++generation_;
     if (listening_) {
         DevAPIWorker* worker = worker_;
-        QMetaObject::invokeMethod(worker, [worker] { worker->close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            worker, [worker] { worker->close(); }, Qt::QueuedConnection);
     }
     listening_ = false;
     const bool changed = running_;
@@ -458,7 +453,8 @@ void DevAPIServer::start()
         });
     };
     DevAPIWorker* worker = worker_;
-    QMetaObject::invokeMethod(worker, [worker, port, report] { worker->listen(port, report); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker, port, report] { worker->listen(port, report); }, Qt::QueuedConnection);
 }
 
 void DevAPIServer::onListenResult(quint64 generation, bool ok, const QString& error)

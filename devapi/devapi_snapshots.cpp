@@ -64,7 +64,8 @@ QJsonObject telemetryReport(const std::map<Domain, TelemetrySnapshot>& snapshots
         if (const auto* disk = std::get_if<DiskTelemetry>(&snapshot)) report.set("disk", diskSection(*disk));
         if (const auto* memory = std::get_if<MemoryTelemetry>(&snapshot)) report.set("memory", memorySection(*memory));
         if (const auto* cpu = std::get_if<CPUTelemetry>(&snapshot)) report.set("cpu", cpuSection(*cpu));
-        if (const auto* battery = std::get_if<BatteryTelemetry>(&snapshot)) report.set("battery", batterySection(*battery));
+        if (const auto* battery = std::get_if<BatteryTelemetry>(&snapshot))
+            report.set("battery", batterySection(*battery));
     }
     report.set("capturedAt", capturedAt).set("schemaVersion", 1);
     return report.object();
@@ -104,13 +105,16 @@ struct Writers {
     std::mutex mutex;
     std::map<QString, std::shared_ptr<SerialQueue>> queues;
 
-    std::shared_ptr<SerialQueue> queueFor(const QString& path) {
+    std::shared_ptr<SerialQueue> queueFor(const QString& path)
+    {
         std::lock_guard lock(mutex);
         auto& queue = queues[path];
-        if (!queue) queue = std::make_shared<SerialQueue>(QStringLiteral("com.tesmircontrol.devapi.writer"), QoS::utility);
+        if (!queue)
+            queue = std::make_shared<SerialQueue>(QStringLiteral("com.tesmircontrol.devapi.writer"), QoS::utility);
         return queue;
     }
-    std::vector<std::shared_ptr<SerialQueue>> all() {
+    std::vector<std::shared_ptr<SerialQueue>> all()
+    {
         std::lock_guard lock(mutex);
         std::vector<std::shared_ptr<SerialQueue>> out;
         for (const auto& [path, queue] : queues) out.push_back(queue);

@@ -33,8 +33,7 @@ class DevAPIWorker : public QObject {
 public:
     using ListenReport = std::function<void(bool ok, const QString& error)>;
 
-    DevAPIWorker(const DevApiBackend& backend, DevAPIRouter::ActionHandoff handoff, int maxConnections,
-                 int deadlineMs);
+    DevAPIWorker(const DevApiBackend& backend, DevAPIRouter::ActionHandoff handoff, int maxConnections, int deadlineMs);
     ~DevAPIWorker() override;
 
     // Worker thread.
@@ -48,14 +47,14 @@ private:
     struct Connection {
         std::list<Connection>::iterator self;
         int fd = -1;
-        qint64 deadline = 0;      // on the worker's clock (ms)
+        qint64 deadline = 0;  // on the worker's clock (ms)
         Phase phase = Phase::reading;
-        bool foreign = false;     // the client belongs to another user (or its owner cannot be told)
-        bool peerDone = false;    // the client has finished sending
+        bool foreign = false;   // the client belongs to another user (or its owner cannot be told)
+        bool peerDone = false;  // the client has finished sending
         bool closed = false;
-        quint32 events = 0;       // what the epoll set watches for (0: not in the set)
+        quint32 events = 0;  // what the epoll set watches for (0: not in the set)
         QByteArray request;
-        QByteArray head;          // the answer is sent as head then body, without joining them
+        QByteArray head;  // the answer is sent as head then body, without joining them
         QByteArray body;
         qsizetype sent = 0;
     };
@@ -93,9 +92,9 @@ private:
     bool acceptPaused_ = false;
     sockaddr_storage listenAddress_{};
     quint16 port_ = 0;
-    Connections active_;       // reading or writing, in deadline order
-    Connections draining_;     // whole answer sent, waiting for the client to close; in deadline order
-    Connections finished_;     // closed during the current batch of events, freed after it
+    Connections active_;    // reading or writing, in deadline order
+    Connections draining_;  // whole answer sent, waiting for the client to close; in deadline order
+    Connections finished_;  // closed during the current batch of events, freed after it
     int openConnections_ = 0;
 };
 

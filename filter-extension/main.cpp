@@ -139,7 +139,8 @@ void notifyReady()
     const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
     static const char ready[] = "READY=1";
-    sendto(fd, ready, sizeof ready - 1, 0, reinterpret_cast<sockaddr*>(&addr), socklen_t(offsetof(sockaddr_un, sun_path) + len));
+    sendto(fd, ready, sizeof ready - 1, 0, reinterpret_cast<sockaddr*>(&addr),
+           socklen_t(offsetof(sockaddr_un, sun_path) + len));
     ::close(fd);
 }
 
@@ -180,9 +181,10 @@ int runService(const Options& o)
     DnsSnoop dns;
     QueueSource queue;
     FlowDecider* deciderPtr = nullptr;
-    ControlService control(loop, config.servedUid, config.appBinary, [&deciderPtr](quint64 q, std::optional<bool> allow) {
-        if (deciderPtr) deciderPtr->answer(q, allow, FlowDecider::Clock::now());
-    });
+    ControlService control(loop, config.servedUid, config.appBinary,
+                           [&deciderPtr](quint64 q, std::optional<bool> allow) {
+                               if (deciderPtr) deciderPtr->answer(q, allow, FlowDecider::Clock::now());
+                           });
     FlowDecider decider(rules, owners, control, queue, &names);
     deciderPtr = &decider;
 
@@ -193,7 +195,8 @@ int runService(const Options& o)
     // The control socket listens first, then the queue is bound, then the table sends flows to it.
     control.start(o.socketPath);
     if (const std::optional<QString> error = dns.open())
-        writeLog(LogLevel::warning, "filter", QStringLiteral("host names from DNS answers are not available: %1").arg(*error));
+        writeLog(LogLevel::warning, "filter",
+                 QStringLiteral("host names from DNS answers are not available: %1").arg(*error));
     if (const std::optional<QString> error = queue.open(o.queue)) {
         writeLog(LogLevel::error, "filter", QStringLiteral("startFilter apply failed: %1").arg(*error));
         return 1;
@@ -202,7 +205,8 @@ int runService(const Options& o)
         writeLog(LogLevel::error, "filter", QStringLiteral("startFilter apply failed: %1").arg(*error));
         return 1;
     }
-    writeLog(LogLevel::info, "filter", QStringLiteral("filter started: queue %1, serving uid %2").arg(o.queue).arg(config.servedUid));
+    writeLog(LogLevel::info, "filter",
+             QStringLiteral("filter started: queue %1, serving uid %2").arg(o.queue).arg(config.servedUid));
 
     loop.add(queue.fd(), [&](std::uint32_t) {
         // Answers that arrived before these flows' first packets name their addresses already.
@@ -232,7 +236,8 @@ int runService(const Options& o)
         // Arm the timer for the earliest deadline of a held flow.
         itimerspec due{};
         if (const auto next = decider.nextDeadline()) {
-            const auto wait = std::max<FlowDecider::Clock::duration>(*next - FlowDecider::Clock::now(), std::chrono::milliseconds(1));
+            const auto wait =
+                std::max<FlowDecider::Clock::duration>(*next - FlowDecider::Clock::now(), std::chrono::milliseconds(1));
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
             due.it_value.tv_sec = time_t(ns / 1000000000);
             due.it_value.tv_nsec = long(ns % 1000000000);
@@ -242,7 +247,8 @@ int runService(const Options& o)
     }
 
     // Every held flow gets its verdict, then the table goes: new flows pass untouched from here on.
-    writeLog(LogLevel::info, "filter", QStringLiteral("filter stopping: %1 held flow(s) allowed").arg(decider.heldFlows()));
+    writeLog(LogLevel::info, "filter",
+             QStringLiteral("filter stopping: %1 held flow(s) allowed").arg(decider.heldFlows()));
     decider.stop(FlowDecider::Clock::now());
     if (const std::optional<QString> error = o.installTable ? runNftScript(nftRemoveScript()) : std::nullopt)
         writeLog(LogLevel::error, "filter", QStringLiteral("removing the nftables table failed: %1").arg(*error));

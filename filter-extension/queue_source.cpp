@@ -23,10 +23,7 @@ QueueSource::~QueueSource()
     if (nl_) mnl_socket_close(nl_);
 }
 
-int QueueSource::fd() const
-{
-    return nl_ ? mnl_socket_get_fd(nl_) : -1;
-}
+int QueueSource::fd() const { return nl_ ? mnl_socket_get_fd(nl_) : -1; }
 
 bool QueueSource::request(nlmsghdr* nlh)
 {
@@ -72,7 +69,8 @@ std::optional<QString> QueueSource::open(int number)
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     // Room for a full queue of messages, so that a burst waits in the queue rather than being lost.
     int size = 1 << 23;
-    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     return std::nullopt;
 }
 
@@ -119,10 +117,12 @@ void QueueSource::receive(const PacketHandler& handler)
             if (errno == ENOBUFS) {
                 // The kernel could not hand over some packets (our buffer was full) and dropped them: their
                 // senders retransmit or see the loss. Keep going.
-                writeLog(LogLevel::warning, "filter", QStringLiteral("queue receive: ENOBUFS (packets were dropped); continuing"));
+                writeLog(LogLevel::warning, "filter",
+                         QStringLiteral("queue receive: ENOBUFS (packets were dropped); continuing"));
                 continue;
             }
-            writeLog(LogLevel::error, "filter", QStringLiteral("queue receive: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            writeLog(LogLevel::error, "filter",
+                     QStringLiteral("queue receive: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
             return;
         }
         mnl_cb_run(buf.data(), std::size_t(n), 0, portId_, onPacket, &r);
@@ -135,7 +135,10 @@ void QueueSource::verdict(std::uint32_t packetId, bool accept)
     nlmsghdr* nlh = nfq_nlmsg_put(buf, NFQNL_MSG_VERDICT, std::uint32_t(number_));
     nfq_nlmsg_verdict_put(nlh, int(packetId), accept ? NF_ACCEPT : NF_DROP);
     if (mnl_socket_sendto(nl_, nlh, nlh->nlmsg_len) < 0)
-        writeLog(LogLevel::error, "filter", QStringLiteral("verdict for packet %1: %2").arg(packetId).arg(QString::fromLocal8Bit(std::strerror(errno))));
+        writeLog(LogLevel::error, "filter",
+                 QStringLiteral("verdict for packet %1: %2")
+                     .arg(packetId)
+                     .arg(QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 }  // namespace tc::filter

@@ -38,11 +38,9 @@ const std::array<BonjourBrowser::ServiceType, 17>& BonjourBrowser::serviceTypes(
 }
 
 BonjourBrowser::BonjourBrowser(std::shared_ptr<BonjourBackend> backend, double resolveTimeoutSeconds)
-    : backend_(std::move(backend)),
-      resolveTimeout_(resolveTimeoutSeconds),
+    : backend_(std::move(backend)), resolveTimeout_(resolveTimeoutSeconds),
       queue_(std::make_unique<SerialQueue>(QStringLiteral("com.tesmircontrol.bonjour"), QoS::defaultQoS))
-{
-}
+{}
 
 std::shared_ptr<BonjourBrowser> BonjourBrowser::create(std::shared_ptr<BonjourBackend> backend,
                                                        double resolveTimeoutSeconds)
@@ -52,7 +50,8 @@ std::shared_ptr<BonjourBrowser> BonjourBrowser::create(std::shared_ptr<BonjourBa
 
 BonjourBrowser& BonjourBrowser::shared()
 {
-    static auto* instance = new std::shared_ptr<BonjourBrowser>(create(makeAvahiBonjourBackend(QDBusConnection::systemBus())));
+    static auto* instance =
+        new std::shared_ptr<BonjourBrowser>(create(makeAvahiBonjourBackend(QDBusConnection::systemBus())));
     return **instance;
 }
 
@@ -60,26 +59,22 @@ void BonjourBrowser::start()
 {
     std::weak_ptr<BonjourBrowser> weak = weak_from_this();
     queue_->async([weak] {
-        if (auto self = weak.lock())
-            self->startWork();
+        if (auto self = weak.lock()) self->startWork();
     });
 }
 
 void BonjourBrowser::startWork()
 {
-    if (started_)
-        return;
+    if (started_) return;
     started_ = true;
     std::weak_ptr<BonjourBrowser> weak = weak_from_this();
     for (const ServiceType& row : serviceTypes()) {
         const std::optional<LANDeviceType> hint = row.device;
         backend_->browse(QString::fromLatin1(row.type), [weak, hint](const std::vector<BonjourService>& results) {
             auto self = weak.lock();
-            if (!self)
-                return;
+            if (!self) return;
             self->queue_->async([weak, results, hint] {
-                if (auto alive = weak.lock())
-                    alive->handleResults(results, hint);
+                if (auto alive = weak.lock()) alive->handleResults(results, hint);
             });
         });
         ++browsers_;
@@ -93,13 +88,11 @@ void BonjourBrowser::handleResults(const std::vector<BonjourService>& results, s
         const QString key = service.name + u'|' + service.type;
         {
             std::lock_guard guard(lock_);
-            if (seen_.contains(key))
-                continue;
+            if (seen_.contains(key)) continue;
             seen_.insert(key);
         }
         MainExecutor::post([weak, service, hint] {
-            if (auto self = weak.lock())
-                self->startResolution(service, hint);
+            if (auto self = weak.lock()) self->startResolution(service, hint);
         });
     }
 }
@@ -109,10 +102,8 @@ void BonjourBrowser::startResolution(const BonjourService& service, std::optiona
     std::weak_ptr<BonjourBrowser> weak = weak_from_this();
     backend_->resolve(service, resolveTimeout_, [weak, hint](std::optional<BonjourResolution> resolution) {
         // A failed or timed-out resolution leaves nothing behind; its key stays seen.
-        if (!resolution)
-            return;
-        if (auto self = weak.lock())
-            self->didResolve(*resolution, hint);
+        if (!resolution) return;
+        if (auto self = weak.lock()) self->didResolve(*resolution, hint);
     });
 }
 
@@ -128,8 +119,7 @@ void BonjourBrowser::didResolve(const BonjourResolution& resolution, std::option
     // No IPv4 record: the host name's IPv4 addresses, asked asynchronously.
     std::weak_ptr<BonjourBrowser> weak = weak_from_this();
     backend_->resolveHostIPv4(*resolution.hostName, resolveTimeout_, [weak, name, hint, model](QStringList found) {
-        if (auto self = weak.lock())
-            self->record(ipv4Addresses(found), name, hint, model);
+        if (auto self = weak.lock()) self->record(ipv4Addresses(found), name, hint, model);
     });
 }
 
@@ -151,8 +141,7 @@ std::optional<BonjourBrowser::Info> BonjourBrowser::info(const QString& ipv4Addr
 {
     std::lock_guard guard(lock_);
     const auto it = byIP_.constFind(ipv4Address);
-    if (it == byIP_.cend())
-        return std::nullopt;
+    if (it == byIP_.cend()) return std::nullopt;
     return it.value();
 }
 
@@ -170,33 +159,28 @@ bool BonjourBrowser::hasSeen(const QString& name, const QString& type) const
 QString BonjourBrowser::cleanServiceName(const QString& name)
 {
     const qsizetype at = name.indexOf(u'@');
-    if (at < 0)
-        return name;
+    if (at < 0) return name;
     const QString after = trimBlanks(QStringView(name).mid(at + 1));
     return after.isEmpty() ? name : after;
 }
 
 std::optional<QString> BonjourBrowser::modelFromTXT(const std::optional<QList<QByteArray>>& txt)
 {
-    if (!txt || txt->isEmpty())
-        return std::nullopt;
+    if (!txt || txt->isEmpty()) return std::nullopt;
     // Key map as DNS-SD reads it: split at the first "="; the first occurrence of a key counts.
     std::map<QByteArray, QByteArray> keys;
     for (const QByteArray& item : *txt) {
         const qsizetype eq = item.indexOf('=');
         const QByteArray key = eq < 0 ? item : item.left(eq);
-        if (key.isEmpty())
-            continue;
+        if (key.isEmpty()) continue;
         keys.emplace(key, eq < 0 ? QByteArray() : item.mid(eq + 1));
     }
     for (const char* wanted : {"model", "am", "ty"}) {
         const auto it = keys.find(QByteArray(wanted));
-        if (it == keys.end())
-            continue;
+        if (it == keys.end()) continue;
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString text = decoder.decode(it->second);
-        if (decoder.hasError())
-            return std::nullopt;
+        if (decoder.hasError()) return std::nullopt;
         return text;
     }
     return std::nullopt;
@@ -208,8 +192,7 @@ QStringList BonjourBrowser::ipv4Addresses(const QStringList& addresses)
     for (const QString& address : addresses) {
         in_addr raw{};
         const QByteArray text = address.toLatin1();
-        if (address.contains(u':') || ::inet_pton(AF_INET, text.constData(), &raw) != 1)
-            continue;
+        if (address.contains(u':') || ::inet_pton(AF_INET, text.constData(), &raw) != 1) continue;
         char buffer[16] = {};
         if (::inet_ntop(AF_INET, &raw, buffer, sizeof buffer) && buffer[0] != '\0')
             out.append(QString::fromLatin1(buffer));

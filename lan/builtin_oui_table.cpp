@@ -51,9 +51,6 @@ std::vector<BuiltInOUIShortfallRow> builtInOUIShortfalls()
     return rows;
 }
 
-QString builtInOUIRegistryVersion()
-{
-    return QString::fromUtf8(kBuiltInOUIRegistryVersion);
-}
+QString builtInOUIRegistryVersion() { return QString::fromUtf8(kBuiltInOUIRegistryVersion); }
 
 }  // namespace tc

@@ -27,18 +27,14 @@ namespace {
 // The whole file as UTF-8 text; none when it cannot be read or is not valid UTF-8.
 std::optional<QString> readUtf8(const QString& path)
 {
-    if (path.isEmpty())
-        return std::nullopt;
+    if (path.isEmpty()) return std::nullopt;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
+    if (decoder.hasError()) return std::nullopt;
     return text;
 }
 
@@ -47,8 +43,7 @@ bool firstLineHasTab(const QString& text)
     bool first = true;
     bool tab = false;
     forEachLine(text, [&](QStringView line) {
-        if (first)
-            tab = line.contains(u'\t');
+        if (first) tab = line.contains(u'\t');
         first = false;
     });
     return tab;
@@ -72,16 +67,14 @@ DeviceDatabaseLocations DeviceDatabaseLocations::system()
 {
     DeviceDatabaseLocations locations;
     const QString appData = Paths::system().appDataDir();
-    if (!appData.isEmpty())
-        locations.folder = appData + QStringLiteral("/DeviceDB");
+    if (!appData.isEmpty()) locations.folder = appData + QStringLiteral("/DeviceDB");
     return locations;
 }
 
 DeviceDatabaseManager::DeviceDatabaseManager(DeviceDB& db, JobCenter& jobs, const Clock& clock,
                                              DeviceDatabaseLocations locations, QObject* parent)
     : QObject(parent), db_(db), jobs_(jobs), clock_(clock), locations_(std::move(locations))
-{
-}
+{}
 
 DeviceDatabaseManager& DeviceDatabaseManager::shared()
 {
@@ -90,10 +83,7 @@ DeviceDatabaseManager& DeviceDatabaseManager::shared()
     return *instance;
 }
 
-QUrl DeviceDatabaseManager::ieeeOUIURL()
-{
-    return QUrl(QStringLiteral("https://standards-oui.ieee.org/oui/oui.csv"));
-}
+QUrl DeviceDatabaseManager::ieeeOUIURL() { return QUrl(QStringLiteral("https://standards-oui.ieee.org/oui/oui.csv")); }
 
 namespace {
 
@@ -129,8 +119,7 @@ Task<void> runLoad(QPointer<DeviceDatabaseManager> self, DeviceDB* db, JobCenter
     const QString title = L10n::format(QStringLiteral("jobs.loadDeviceDB"), {});
     auto job = jobs->runBoolJob(JobKind::other, title, std::move(body));
     const std::optional<bool> done = co_await job;
-    if (done && self)
-        publish(*result);
+    if (done && self) publish(*result);
 }
 
 }  // namespace
@@ -139,12 +128,10 @@ TaskHandle<void> DeviceDatabaseManager::loadInBackground()
 {
     QPointer<DeviceDatabaseManager> self(this);
     auto publish = [self](const LoadResult& result) {
-        if (!self)
-            return;
+        if (!self) return;
         self->ouiVendorCount_ = result.count;
         self->ouiUpdatedDate_ = result.label;
-        if (result.version)
-            self->typeRulesVersion_ = *result.version;
+        if (result.version) self->typeRulesVersion_ = *result.version;
         emit self->changed();
     };
     return spawn(runLoad(self, &db_, &jobs_, locations_, std::move(publish)));
@@ -152,8 +139,7 @@ TaskHandle<void> DeviceDatabaseManager::loadInBackground()
 
 Task<void> DeviceDatabaseManager::importVendorList(QString path)
 {
-    if (isUpdatingOUI_)
-        co_return;
+    if (isUpdatingOUI_) co_return;
     isUpdatingOUI_ = true;
     lastUpdateError_.reset();
     emit changed();
@@ -162,11 +148,9 @@ Task<void> DeviceDatabaseManager::importVendorList(QString path)
     JobBody<QString> body = [path, fileName](const ProgressHandle& progress, const CancelProbe&) {
         progress.report(0.2, QStringLiteral("Reading ") + fileName + QStringLiteral("\u2026"));
         const QString text = readUtf8(path).value_or(QString());
-        if (text.isEmpty())
-            return text;
+        if (text.isEmpty()) return text;
         progress.report(0.6, QStringLiteral("Parsing\u2026"));
-        if (firstLineHasTab(text))
-            return text;
+        if (firstLineHasTab(text)) return text;
         return convertIEEEOUICSV(text);
     };
     auto job = jobs_.runStringJob(JobKind::other, QStringLiteral("Importing vendor database"), std::move(body));
@@ -200,8 +184,9 @@ Task<void> DeviceDatabaseManager::importVendorList(QString path)
             ouiVendorCount_ = outcome.count;
             ouiUpdatedDate_ = today + QStringLiteral(" (imported)");
             if (!outcome.saved) {
-                TesmirLogger::shared().error(LogCategory::disk, QStringLiteral("Couldn't save the imported vendor list"),
-                                             std::nullopt, LogMetadata{{QStringLiteral("folder"), locations_.folder}});
+                TesmirLogger::shared().error(LogCategory::disk,
+                                             QStringLiteral("Couldn't save the imported vendor list"), std::nullopt,
+                                             LogMetadata{{QStringLiteral("folder"), locations_.folder}});
                 lastUpdateError_ = kNotSavedError;
             }
         }

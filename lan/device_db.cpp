@@ -14,20 +14,17 @@ namespace {
 // Each reader returns false when the value has the wrong JSON type.
 bool readString(const QJsonValue& v, QString& out)
 {
-    if (!v.isString())
-        return false;
+    if (!v.isString()) return false;
     out = v.toString();
     return true;
 }
 
 bool readStringList(const QJsonValue& v, QStringList& out)
 {
-    if (!v.isArray())
-        return false;
+    if (!v.isArray()) return false;
     out.clear();
     for (const QJsonValue& item : v.toArray()) {
-        if (!item.isString())
-            return false;
+        if (!item.isString()) return false;
         out.append(item.toString());
     }
     return true;
@@ -38,19 +35,16 @@ template <class T, class Read>
 bool readOptional(const QJsonObject& o, const char* key, std::optional<T>& out, Read read)
 {
     const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull())
-        return true;
+    if (v.isUndefined() || v.isNull()) return true;
     T value;
-    if (!read(v, value))
-        return false;
+    if (!read(v, value)) return false;
     out = std::move(value);
     return true;
 }
 
 bool readVendorRule(const QJsonValue& v, DeviceTypeRules::VendorRule& rule)
 {
-    if (!v.isObject())
-        return false;
+    if (!v.isObject()) return false;
     const QJsonObject o = v.toObject();
     return readString(o.value(QLatin1String("type")), rule.type) &&
            readStringList(o.value(QLatin1String("match")), rule.match);
@@ -58,24 +52,19 @@ bool readVendorRule(const QJsonValue& v, DeviceTypeRules::VendorRule& rule)
 
 bool readHostnameRule(const QJsonValue& v, DeviceTypeRules::HostnameRule& rule)
 {
-    if (!v.isObject())
-        return false;
+    if (!v.isObject()) return false;
     const QJsonObject o = v.toObject();
     return readString(o.value(QLatin1String("type")), rule.type) &&
            readOptional(o, "prefix", rule.prefix, readStringList) &&
-           readOptional(o, "contains", rule.contains, readStringList) &&
-           readOptional(o, "name", rule.name, readString);
+           readOptional(o, "contains", rule.contains, readStringList) && readOptional(o, "name", rule.name, readString);
 }
 
-template <class Rule, class Read>
-bool readRuleList(const QJsonValue& v, std::vector<Rule>& out, Read read)
+template <class Rule, class Read> bool readRuleList(const QJsonValue& v, std::vector<Rule>& out, Read read)
 {
-    if (!v.isArray())
-        return false;
+    if (!v.isArray()) return false;
     for (const QJsonValue& item : v.toArray()) {
         Rule rule;
-        if (!read(item, rule))
-            return false;
+        if (!read(item, rule)) return false;
         out.push_back(std::move(rule));
     }
     return true;
@@ -83,12 +72,10 @@ bool readRuleList(const QJsonValue& v, std::vector<Rule>& out, Read read)
 
 bool readTypeMap(const QJsonValue& v, QHash<QString, QString>& out)
 {
-    if (!v.isObject())
-        return false;
+    if (!v.isObject()) return false;
     const QJsonObject o = v.toObject();
     for (auto it = o.begin(); it != o.end(); ++it) {
-        if (!it.value().isString())
-            return false;
+        if (!it.value().isString()) return false;
         out.insert(it.key(), it.value().toString());
     }
     return true;
@@ -100,21 +87,20 @@ std::optional<DeviceTypeRules> DeviceTypeRules::decode(const QByteArray& json)
 {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
     const QJsonObject o = doc.object();
     DeviceTypeRules rules;
     const bool ok =
         readString(o.value(QLatin1String("version")), rules.version) &&
         readOptional(o, "updated", rules.updated, readString) &&
         readOptional(o, "ouiTypes", rules.ouiTypes, readTypeMap) &&
-        readOptional(o, "vendorRules", rules.vendorRules,
-                     [](const QJsonValue& v, std::vector<VendorRule>& out) { return readRuleList(v, out, readVendorRule); }) &&
+        readOptional(
+            o, "vendorRules", rules.vendorRules,
+            [](const QJsonValue& v, std::vector<VendorRule>& out) { return readRuleList(v, out, readVendorRule); }) &&
         readOptional(o, "hostnameRules", rules.hostnameRules, [](const QJsonValue& v, std::vector<HostnameRule>& out) {
             return readRuleList(v, out, readHostnameRule);
         });
-    if (!ok)
-        return std::nullopt;
+    if (!ok) return std::nullopt;
     return rules;
 }
 
@@ -124,8 +110,7 @@ OUIVendorMap parseVendorList(QStringView text)
     map.reserve(40000);
     forEachLine(text, [&map](QStringView line) {
         const qsizetype tab = line.indexOf(u'\t');
-        if (tab != 6 || line.size() <= tab + 1)
-            return;
+        if (tab != 6 || line.size() <= tab + 1) return;
         map.insert(line.left(6).toString(), line.mid(tab + 1).toString());
     });
     return map;
@@ -140,44 +125,36 @@ DeviceDB& DeviceDB::shared()
 std::optional<LANDeviceType> DeviceDB::typeForOUI(const QString& key) const
 {
     std::lock_guard guard(lock_);
-    if (!rules_.ouiTypes || rules_.ouiTypes->isEmpty())
-        return std::nullopt;
+    if (!rules_.ouiTypes || rules_.ouiTypes->isEmpty()) return std::nullopt;
     const auto it = rules_.ouiTypes->constFind(key);
-    if (it == rules_.ouiTypes->cend())
-        return std::nullopt;
+    if (it == rules_.ouiTypes->cend()) return std::nullopt;
     return lanDeviceTypeFromRaw(it.value());
 }
 
 std::optional<LANDeviceType> DeviceDB::typeForVendor(const std::optional<QString>& vendor) const
 {
-    if (!vendor)
-        return std::nullopt;
+    if (!vendor) return std::nullopt;
     const QString lower = vendor->toLower();
     std::vector<DeviceTypeRules::VendorRule> rules;
     {
         std::lock_guard guard(lock_);
-        if (rules_.vendorRules)
-            rules = *rules_.vendorRules;
+        if (rules_.vendorRules) rules = *rules_.vendorRules;
     }
     for (const auto& rule : rules)
         for (const QString& text : rule.match)
-            if (lower.contains(text))
-                return lanDeviceTypeFromRaw(rule.type);
+            if (lower.contains(text)) return lanDeviceTypeFromRaw(rule.type);
     return std::nullopt;
 }
 
 std::optional<HostnameRuleMatch> DeviceDB::matchHostnameRule(const std::optional<QString>& hostName) const
 {
-    if (!hostName)
-        return std::nullopt;
+    if (!hostName) return std::nullopt;
     const QString lower = hostName->toLower();
-    if (lower.isEmpty())
-        return std::nullopt;
+    if (lower.isEmpty()) return std::nullopt;
     std::vector<DeviceTypeRules::HostnameRule> rules;
     {
         std::lock_guard guard(lock_);
-        if (rules_.hostnameRules)
-            rules = *rules_.hostnameRules;
+        if (rules_.hostnameRules) rules = *rules_.hostnameRules;
     }
     for (const auto& rule : rules) {
         bool matched = false;
@@ -193,10 +170,8 @@ std::optional<HostnameRuleMatch> DeviceDB::matchHostnameRule(const std::optional
                     matched = true;
                     break;
                 }
-        if (!matched)
-            continue;
-        if (const auto type = lanDeviceTypeFromRaw(rule.type))
-            return HostnameRuleMatch{*type, rule.name};
+        if (!matched) continue;
+        if (const auto type = lanDeviceTypeFromRaw(rule.type)) return HostnameRuleMatch{*type, rule.name};
     }
     return std::nullopt;
 }
@@ -205,8 +180,7 @@ std::optional<QString> DeviceDB::vendorForKey(const QString& key) const
 {
     std::lock_guard guard(lock_);
     const auto it = ouiVendors_.constFind(key);
-    if (it == ouiVendors_.cend())
-        return std::nullopt;
+    if (it == ouiVendors_.cend()) return std::nullopt;
     return it.value();
 }
 

@@ -23,16 +23,14 @@ QString rawValue(LANDeviceType type)
 std::optional<LANDeviceType> lanDeviceTypeFromRaw(const QString& raw)
 {
     for (LANDeviceType type : kAllLANDeviceTypes)
-        if (rawValue(type) == raw)
-            return type;
+        if (rawValue(type) == raw) return type;
     return std::nullopt;
 }
 
 std::optional<QString> vendorPrefixOf(const QString& hardwareAddress)
 {
     const QStringList pieces = hardwareAddress.split(u':', Qt::SkipEmptyParts);
-    if (pieces.size() < 3)
-        return std::nullopt;
+    if (pieces.size() < 3) return std::nullopt;
     QStringList first;
     for (int i = 0; i < 3; ++i) {
         const QString& piece = pieces.at(i);
@@ -41,10 +39,7 @@ std::optional<QString> vendorPrefixOf(const QString& hardwareAddress)
     return first.join(u':');
 }
 
-QString LANDevice::ouiPrefix() const
-{
-    return vendorPrefixOf(macAddress).value_or(QString());
-}
+QString LANDevice::ouiPrefix() const { return vendorPrefixOf(macAddress).value_or(QString()); }
 
 size_t qHash(const LANDevice& device, size_t seed) noexcept
 {

@@ -22,9 +22,8 @@ namespace tc {
 enum class LANDeviceType { router, apple, smartHome, gaming, tv, printer, mobile, pc, unknown };
 
 inline constexpr std::array<LANDeviceType, 9> kAllLANDeviceTypes{
-    LANDeviceType::router, LANDeviceType::apple,  LANDeviceType::smartHome,
-    LANDeviceType::gaming, LANDeviceType::tv,     LANDeviceType::printer,
-    LANDeviceType::mobile, LANDeviceType::pc,     LANDeviceType::unknown};
+    LANDeviceType::router,  LANDeviceType::apple,  LANDeviceType::smartHome, LANDeviceType::gaming, LANDeviceType::tv,
+    LANDeviceType::printer, LANDeviceType::mobile, LANDeviceType::pc,        LANDeviceType::unknown};
 
 QString rawValue(LANDeviceType type);
 // Exact, case-sensitive: any other text ("Router", the empty text) gives no type, never `unknown`.
@@ -57,7 +56,8 @@ struct LANDevice {
     QString displayName() const;
     LANDeviceType resolvedType() const;
 
-    friend bool operator==(const LANDevice& a, const LANDevice& b) {
+    friend bool operator==(const LANDevice& a, const LANDevice& b)
+    {
         return a.ipAddress == b.ipAddress && a.macAddress == b.macAddress;
     }
 };
@@ -89,7 +89,6 @@ std::optional<OUIVendor> lookupOUIVendor(const QString& hardwareAddress);
 
 }  // namespace tc
 
-template <>
-struct std::hash<tc::LANDevice> {
+template <> struct std::hash<tc::LANDevice> {
     size_t operator()(const tc::LANDevice& device) const noexcept { return tc::qHash(device); }
 };

@@ -16,12 +16,14 @@ struct PortScanCallSlots {
     std::condition_variable cv;
     int free = PortScanner::kHostsPerCall;
 
-    void acquire() {
+    void acquire()
+    {
         std::unique_lock guard(mutex);
         cv.wait(guard, [this] { return free > 0; });
         --free;
     }
-    void release() {
+    void release()
+    {
         {
             std::lock_guard guard(mutex);
             ++free;
@@ -49,8 +51,7 @@ bool isNumericAddress(const QString& host)
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* list = nullptr;
     const QByteArray node = host.toUtf8();
-    if (::getaddrinfo(node.constData(), nullptr, &hints, &list) != 0)
-        return false;
+    if (::getaddrinfo(node.constData(), nullptr, &hints, &list) != 0) return false;
     ::freeaddrinfo(list);
     return true;
 }
@@ -77,19 +78,17 @@ void PortScanner::probeHost(const QStringList& hosts, double timeoutSeconds)
 {
     QStringList toProbe;
     for (const QString& host : hosts) {
-        if (host.isEmpty())
-            continue;
+        if (host.isEmpty()) continue;
         std::lock_guard guard(lock_);
-        if (openCache_.contains(host) || inProgress_.contains(host))
-            continue;
+        if (openCache_.contains(host) || inProgress_.contains(host)) continue;
         inProgress_.insert(host);
         toProbe.append(host);
     }
-    if (toProbe.isEmpty())
-        return;
+    if (toProbe.isEmpty()) return;
     auto callSlots = std::make_shared<PortScanCallSlots>();
     for (const QString& host : toProbe)
-        dispatchGlobal(QoS::defaultQoS, [this, host, callSlots, timeoutSeconds] { probePorts(host, callSlots, timeoutSeconds); });
+        dispatchGlobal(QoS::defaultQoS,
+                       [this, host, callSlots, timeoutSeconds] { probePorts(host, callSlots, timeoutSeconds); });
 }
 
 void PortScanner::probePorts(const QString& host, std::shared_ptr<PortScanCallSlots> callSlots, double timeoutSeconds)
@@ -118,16 +117,14 @@ void PortScanner::probePorts(const QString& host, std::shared_ptr<PortScanCallSl
                 std::function<void()> cancel;
                 {
                     std::lock_guard guard(attempt->mutex);
-                    if (attempt->done)
-                        return;
+                    if (attempt->done) return;
                     attempt->done = true;
                     if (attempt->cancel)
                         cancel = attempt->cancel;
                     else
                         attempt->cancelWanted = true;  // start() has not returned yet
                 }
-                if (cancel)
-                    cancel();
+                if (cancel) cancel();
                 if (open) {
                     std::lock_guard guard(lock_);
                     probe->open.insert(port);
@@ -146,8 +143,7 @@ void PortScanner::probePorts(const QString& host, std::shared_ptr<PortScanCallSl
                 attempt->cancel = cancel;
                 cancelNow = attempt->cancelWanted;
             }
-            if (cancelNow && cancel)
-                cancel();
+            if (cancelNow && cancel) cancel();
         }
         std::unique_lock guard(probe->mutex);
         probe->cv.wait(guard, [&] { return probe->remaining == 0; });
@@ -173,12 +169,10 @@ std::optional<LANDeviceType> PortScanner::guessTypeFromPorts(const std::set<quin
         {LANDeviceType::smartHome, {1883, 8123, 8883}},
         {LANDeviceType::pc, {445, 139, 5000, 5001, 22}},
     };
-    if (open.empty())
-        return std::nullopt;
+    if (open.empty()) return std::nullopt;
     for (const Rule& rule : rules)
         for (const quint16 port : rule.ports)
-            if (open.count(port))
-                return rule.type;
+            if (open.count(port)) return rule.type;
     return std::nullopt;
 }
 
@@ -188,8 +182,7 @@ std::optional<LANDeviceType> PortScanner::guessType(const QString& ipAddress) co
     {
         std::lock_guard guard(lock_);
         const auto it = openCache_.constFind(ipAddress);
-        if (it == openCache_.cend())
-            return std::nullopt;
+        if (it == openCache_.cend()) return std::nullopt;
         open = it.value();
     }
     return guessTypeFromPorts(open);
@@ -199,8 +192,7 @@ std::optional<std::set<quint16>> PortScanner::openPorts(const QString& host) con
 {
     std::lock_guard guard(lock_);
     const auto it = openCache_.constFind(host);
-    if (it == openCache_.cend())
-        return std::nullopt;
+    if (it == openCache_.cend()) return std::nullopt;
     return it.value();
 }
 

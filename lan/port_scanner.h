@@ -26,7 +26,7 @@ class PortScanner {
 public:
     // Tried in this order.
     static constexpr std::array<quint16, 17> kProbePorts{22,   80,   443,  139,  445,  515,  631,   9100, 554,
-                                                          5000, 5001, 8080, 8009, 8123, 1883, 32400, 62078};
+                                                         5000, 5001, 8080, 8009, 8123, 1883, 32400, 62078};
     static constexpr int kHostsPerCall = 8;
     static constexpr int kAttemptsPerHost = 6;
 

@@ -28,14 +28,12 @@ std::optional<QString> systemReverseLookup(const QString& address)
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* list = nullptr;
     const QByteArray node = address.toUtf8();
-    if (::getaddrinfo(node.constData(), nullptr, &hints, &list) != 0 || !list)
-        return std::nullopt;
+    if (::getaddrinfo(node.constData(), nullptr, &hints, &list) != 0 || !list) return std::nullopt;
     char host[1025];
     std::memset(host, 0, sizeof host);
     const int rc = ::getnameinfo(list->ai_addr, list->ai_addrlen, host, sizeof host, nullptr, 0, NI_NAMEREQD);
     ::freeaddrinfo(list);
-    if (rc != 0)
-        return std::nullopt;
+    if (rc != 0) return std::nullopt;
     return QString::fromUtf8(host, qsizetype(::strnlen(host, sizeof host)));
 }
 
@@ -44,24 +42,25 @@ struct ReverseDNSResolver::State {
     ReverseLookupFunction lookup;
     int maxThreads = kLookupThreads;
 
-    mutable std::mutex lock;  // guards everything below
+    mutable std::mutex lock;          // guards everything below
     std::condition_variable changed;  // a lookup ended or work was queued
     QHash<QString, std::optional<QString>> cache;
-    QSet<QString> inFlight;       // queued or running lookups
-    std::deque<QString> queue;    // lookups waiting for a thread
+    QSet<QString> inFlight;     // queued or running lookups
+    std::deque<QString> queue;  // lookups waiting for a thread
     int threads = 0;
     int idle = 0;
     bool stopping = false;
 
-    void store(const QString& address, std::optional<QString> name) {
+    void store(const QString& address, std::optional<QString> name)
+    {
         std::lock_guard guard(lock);
         cache.insert(address, std::move(name));
     }
 
     // Called with `lock` held: queues a lookup unless it is cached or already in flight.
-    void submitLocked(const std::shared_ptr<State>& self, const QString& address) {
-        if (cache.contains(address) || inFlight.contains(address))
-            return;
+    void submitLocked(const std::shared_ptr<State>& self, const QString& address)
+    {
+        if (cache.contains(address) || inFlight.contains(address)) return;
         inFlight.insert(address);
         queue.push_back(address);
         if (idle == 0 && threads < maxThreads) {
@@ -72,11 +71,13 @@ struct ReverseDNSResolver::State {
         }
     }
 
-    void work() {
+    void work()
+    {
         std::unique_lock guard(lock);
         for (;;) {
             ++idle;
-            const bool got = changed.wait_for(guard, std::chrono::seconds(5), [this] { return stopping || !queue.empty(); });
+            const bool got =
+                changed.wait_for(guard, std::chrono::seconds(5), [this] { return stopping || !queue.empty(); });
             --idle;
             if (!got || queue.empty()) {
                 --threads;
@@ -92,16 +93,15 @@ struct ReverseDNSResolver::State {
         }
     }
 
-    std::optional<QString> lookupAndStore(const QString& address) {
+    std::optional<QString> lookupAndStore(const QString& address)
+    {
         {
             std::lock_guard guard(lock);
             const auto it = cache.constFind(address);
-            if (it != cache.cend())
-                return it.value();
+            if (it != cache.cend()) return it.value();
         }
         std::optional<QString> name = lookup ? lookup(address) : std::nullopt;
-        if (name && (name->isEmpty() || *name == address))
-            name.reset();
+        if (name && (name->isEmpty() || *name == address)) name.reset();
         store(address, name);
         return name;
     }
@@ -145,12 +145,10 @@ void runBatch(const std::shared_ptr<ReverseDNSResolver::State>& state, const QSt
         const QStringList group = batch.mid(start, limit);
         const auto deadline = deadlineAfter(timeoutSeconds);
         std::unique_lock guard(state->lock);
-        for (const QString& address : group)
-            state->submitLocked(state, address);
+        for (const QString& address : group) state->submitLocked(state, address);
         state->changed.wait_until(guard, deadline, [&] {
             for (const QString& address : group)
-                if (!state->cache.contains(address))
-                    return false;
+                if (!state->cache.contains(address)) return false;
             return true;
         });
     }
@@ -164,11 +162,9 @@ void ReverseDNSResolver::resolveNames(const QStringList& addresses, int concurre
     {
         std::lock_guard guard(state_->lock);
         for (const QString& address : addresses)
-            if (!state_->cache.contains(address))
-                batch.append(address);
+            if (!state_->cache.contains(address)) batch.append(address);
     }
-    if (batch.isEmpty())
-        return;
+    if (batch.isEmpty()) return;
     const int limit = concurrencyLimit > 0 ? concurrencyLimit : 1;
     if (MainExecutor::isMainThread()) {
         // The main thread never waits for the resolver: the batch goes on in the background.
@@ -186,8 +182,7 @@ std::optional<QString> ReverseDNSResolver::resolveName(const QString& address, d
     std::unique_lock guard(state_->lock);
     state_->submitLocked(state_, address);
     const bool done = state_->changed.wait_until(guard, deadline, [&] { return state_->cache.contains(address); });
-    if (!done)
-        return std::nullopt;
+    if (!done) return std::nullopt;
     return state_->cache.value(address);
 }
 

@@ -31,7 +31,8 @@ using SteadyClock = std::chrono::steady_clock;
 
 class EpollTcpProbeConnector : public TcpProbeConnector {
 public:
-    EpollTcpProbeConnector() {
+    EpollTcpProbeConnector()
+    {
         epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
         wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (epoll_ >= 0 && wake_ >= 0) {
@@ -44,7 +45,8 @@ public:
     }
 
     std::function<void()> start(const QString& host, quint16 port, double timeoutSeconds,
-                                std::function<void(TcpProbeEvent)> onEvent) override {
+                                std::function<void(TcpProbeEvent)> onEvent) override
+    {
         sockaddr_storage addr{};
         socklen_t len = 0;
         if (epoll_ < 0 || !numericAddress(host, port, addr, len)) {
@@ -69,8 +71,8 @@ public:
             return [] {};
         }
         const double seconds = timeoutSeconds > 0 && timeoutSeconds < 3600 ? timeoutSeconds : 0;
-        const auto deadline =
-            SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
+        const auto deadline = SteadyClock::now() +
+                              std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
         quint64 id = 0;
         {
             std::lock_guard guard(mutex_);
@@ -92,7 +94,8 @@ private:
         std::function<void(TcpProbeEvent)> onEvent;
     };
 
-    static bool numericAddress(const QString& host, quint16 port, sockaddr_storage& out, socklen_t& len) {
+    static bool numericAddress(const QString& host, quint16 port, sockaddr_storage& out, socklen_t& len)
+    {
         addrinfo hints{};
         hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
         hints.ai_family = AF_UNSPEC;
@@ -108,22 +111,24 @@ private:
         return true;
     }
 
-    void poke() {
+    void poke()
+    {
         const quint64 one = 1;
         [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
     }
 
-    void abandon(quint64 id) {
+    void abandon(quint64 id)
+    {
         std::lock_guard guard(mutex_);
         const auto it = attempts_.find(id);
-        if (it == attempts_.end())
-            return;
+        if (it == attempts_.end()) return;
         ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->second.fd, nullptr);
         ::close(it->second.fd);
         attempts_.erase(it);
     }
 
-    void loop() {
+    void loop()
+    {
         pthread_setname_np(pthread_self(), "tesmir.portscan");
         std::vector<epoll_event> events(64);
         for (;;) {
@@ -134,8 +139,7 @@ private:
                 for (const auto& [id, attempt] : attempts_) {
                     const auto left = std::chrono::ceil<std::chrono::milliseconds>(attempt.deadline - now).count();
                     const int ms = left < 0 ? 0 : int(std::min<long long>(left, 60000));
-                    if (waitMs < 0 || ms < waitMs)
-                        waitMs = ms;
+                    if (waitMs < 0 || ms < waitMs) waitMs = ms;
                 }
             }
             const int n = ::epoll_wait(epoll_, events.data(), int(events.size()), waitMs);
@@ -150,12 +154,10 @@ private:
                         continue;
                     }
                     const auto it = attempts_.find(id);
-                    if (it == attempts_.end())
-                        continue;
+                    if (it == attempts_.end()) continue;
                     int err = 0;
                     socklen_t errLen = sizeof err;
-                    if (::getsockopt(it->second.fd, SOL_SOCKET, SO_ERROR, &err, &errLen) != 0)
-                        err = errno;
+                    if (::getsockopt(it->second.fd, SOL_SOCKET, SO_ERROR, &err, &errLen) != 0) err = errno;
                     const TcpProbeEvent outcome = err == 0              ? TcpProbeEvent::ready
                                                   : err == ECONNREFUSED ? TcpProbeEvent::waiting
                                                                         : TcpProbeEvent::failed;
@@ -172,12 +174,12 @@ private:
                     }
                 }
             }
-            for (auto& [onEvent, event] : fired)
-                onEvent(event);
+            for (auto& [onEvent, event] : fired) onEvent(event);
         }
     }
 
-    std::map<quint64, Attempt>::iterator finish(std::map<quint64, Attempt>::iterator it) {
+    std::map<quint64, Attempt>::iterator finish(std::map<quint64, Attempt>::iterator it)
+    {
         ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->second.fd, nullptr);
         ::close(it->second.fd);
         return attempts_.erase(it);

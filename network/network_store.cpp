@@ -29,8 +29,7 @@ namespace {
 std::chrono::milliseconds intervalMillis(double seconds)
 {
     constexpr double kMaxSeconds = 86400.0;
-    if (!(seconds > 0))
-        return std::chrono::milliseconds(0);
+    if (!(seconds > 0)) return std::chrono::milliseconds(0);
     const double clamped = std::min(seconds, kMaxSeconds);
     return std::chrono::milliseconds(fmt::truncToInt64(clamped * 1000.0).value_or(0));
 }
@@ -43,31 +42,24 @@ HistoryDevice historyDevice(const LANDevice& device)
 }  // namespace
 
 NetworkStore::NetworkStore(Services services, QObject* parent)
-    : QObject(parent),
-      services_(std::move(services)),
+    : QObject(parent), services_(std::move(services)),
       queue_(std::make_shared<SerialQueue>(QStringLiteral("com.tesmircontrol.networkworker"), QoS::utility)),
-      connectionData_(NetworkConnectionData::empty()),
-      lanData_(LANDiscoveryData::empty())
+      connectionData_(NetworkConnectionData::empty()), lanData_(LANDiscoveryData::empty())
 {
     services_.logger.info(LogCategory::lifecycle, QStringLiteral("NetworkStore initialized"));
 }
 
 NetworkStore::~NetworkStore()
 {
-    if (refreshTask_)
-        refreshTask_->cancel();
-    if (scanCancel_)
-        scanCancel_->cancel();
+    if (refreshTask_) refreshTask_->cancel();
+    if (scanCancel_) scanCancel_->cancel();
 }
 
 namespace {
 std::atomic<NetworkStore*> sharedStore{nullptr};
 }
 
-NetworkStore* NetworkStore::existing()
-{
-    return sharedStore.load();
-}
+NetworkStore* NetworkStore::existing() { return sharedStore.load(); }
 
 NetworkStore& NetworkStore::shared()
 {
@@ -98,12 +90,9 @@ void NetworkStore::setNotificationSenders(LocalNotificationPosting* local, Compa
 
 void NetworkStore::startRefresh(double intervalSeconds)
 {
-    if (refreshTask_)
-        return;
-    if (!armedAt_)
-        armedAt_ = services_.clock.now().addSecs(kArmingDelaySeconds);
-    if (services_.startBonjour)
-        services_.startBonjour();
+    if (refreshTask_) return;
+    if (!armedAt_) armedAt_ = services_.clock.now().addSecs(kArmingDelaySeconds);
+    if (services_.startBonjour) services_.startBonjour();
     services_.logger.info(LogCategory::network, QStringLiteral("Starting network refresh"),
                           LogMetadata{{QStringLiteral("interval"), fmt::fixed(intervalSeconds, 0) + QLatin1Char('s')}});
     refreshTask_ = spawn(loop(QPointer<NetworkStore>(this), intervalMillis(intervalSeconds), &services_.clock));
@@ -112,8 +101,7 @@ void NetworkStore::startRefresh(double intervalSeconds)
 void NetworkStore::stopRefresh()
 {
     services_.logger.debug(LogCategory::network, QStringLiteral("Stopping network refresh"));
-    if (refreshTask_)
-        refreshTask_->cancel();
+    if (refreshTask_) refreshTask_->cancel();
     refreshTask_.reset();
 }
 
@@ -121,8 +109,7 @@ Task<void> NetworkStore::loop(QPointer<NetworkStore> self, std::chrono::millisec
 {
     for (;;) {
         const bool cancelled = co_await currentTaskCancelled();
-        if (cancelled || !self)
-            co_return;
+        if (cancelled || !self) co_return;
         if (!self->isRefreshing_) {
             Task<void> refresh = self->refreshBothPasses();
             co_await std::move(refresh);
@@ -136,10 +123,8 @@ Task<void> NetworkStore::refresh()
 {
     // A refresh asked for outside the loop (the developer API) browses for services as the loop does, so a
     // device gets the same name whichever started the passes. The browser starts only once per process.
-    if (services_.startBonjour)
-        services_.startBonjour();
-    if (isRefreshing_)
-        co_return;
+    if (services_.startBonjour) services_.startBonjour();
+    if (isRefreshing_) co_return;
     Task<void> both = refreshBothPasses();
     co_await std::move(both);
 }
@@ -147,16 +132,14 @@ Task<void> NetworkStore::refresh()
 Task<void> NetworkStore::refreshBothPasses()
 {
     // Tested and set before the first suspension, so the loop and callers never overlap.
-    if (isRefreshing_)
-        co_return;
+    if (isRefreshing_) co_return;
     isRefreshing_ = true;
     QPointer<NetworkStore> self(this);
     std::vector<Task<void>> passes;
     passes.push_back(refreshConnections());
     passes.push_back(refreshLAN());
     co_await whenAll(std::move(passes));
-    if (!self)
-        co_return;
+    if (!self) co_return;
     ++refreshCount_;
     isRefreshing_ = false;
     emit refreshCountChanged();
@@ -171,8 +154,7 @@ Task<void> NetworkStore::refreshConnections()
     std::shared_ptr<NetworkWorker> worker = services_.worker;
     auto work = [worker] { return worker->fetchConnections(); };
     NetworkConnectionData data = co_await onSerialQueue(queue_, std::move(work));
-    if (!self)
-        co_return;
+    if (!self) co_return;
     connectionData_ = std::move(data);
     lastConnectionUpdate_ = services_.clock.now();
     isLoadingConnections_ = false;
@@ -190,8 +172,7 @@ Task<void> NetworkStore::refreshConnections()
     services_.history.recordAppTraffic(connectionData_.topTalkers, now);
     services_.history.recordDestinations(connectionData_.allDestinations, now,
                                          [self](std::vector<AggregatedDestination> fresh) {
-                                             if (self && !fresh.empty())
-                                                 self->alertNewDestinations(fresh);
+                                             if (self && !fresh.empty()) self->alertNewDestinations(fresh);
                                          });
 }
 
@@ -203,8 +184,7 @@ Task<void> NetworkStore::refreshLAN()
     std::shared_ptr<NetworkWorker> worker = services_.worker;
     auto work = [worker] { return worker->fetchLANDevices(); };
     LANDiscoveryData data = co_await onSerialQueue(queue_, std::move(work));
-    if (!self)
-        co_return;
+    if (!self) co_return;
     lanData_ = std::move(data);
     lastLANUpdate_ = services_.clock.now();
     isLoadingLAN_ = false;
@@ -214,30 +194,25 @@ Task<void> NetworkStore::refreshLAN()
     writeReport();
     std::vector<HistoryDevice> records;
     records.reserve(lanData_.devices.size());
-    for (const LANDevice& d : lanData_.devices)
-        records.push_back(historyDevice(d));
+    for (const LANDevice& d : lanData_.devices) records.push_back(historyDevice(d));
     std::vector<LANDevice> passDevices = lanData_.devices;
-    services_.history.recordDevices(std::move(records), services_.clock.now(),
-                                    [self, passDevices](std::vector<HistoryDevice> fresh) {
-                                        if (!self)
-                                            return;
-                                        // Back to the pass's records, by hardware address.
-                                        std::vector<LANDevice> devices;
-                                        for (const HistoryDevice& h : fresh) {
-                                            const auto it = std::find_if(
-                                                passDevices.begin(), passDevices.end(),
-                                                [&](const LANDevice& d) { return d.macAddress == h.macAddress; });
-                                            if (it != passDevices.end())
-                                                devices.push_back(*it);
-                                        }
-                                        self->alertNewDevices(devices);
-                                    });
+    services_.history.recordDevices(
+        std::move(records), services_.clock.now(), [self, passDevices](std::vector<HistoryDevice> fresh) {
+            if (!self) return;
+            // Back to the pass's records, by hardware address.
+            std::vector<LANDevice> devices;
+            for (const HistoryDevice& h : fresh) {
+                const auto it = std::find_if(passDevices.begin(), passDevices.end(),
+                                             [&](const LANDevice& d) { return d.macAddress == h.macAddress; });
+                if (it != passDevices.end()) devices.push_back(*it);
+            }
+            self->alertNewDevices(devices);
+        });
 }
 
 void NetworkStore::scanLAN()
 {
-    if (isScanningLAN_)
-        return;
+    if (isScanningLAN_) return;
     isScanningLAN_ = true;
     scanCancel_ = CancelState::make();
     emit changed();
@@ -246,8 +221,7 @@ void NetworkStore::scanLAN()
 
 void NetworkStore::cancelLANScan()
 {
-    if (!isScanningLAN_ || !scanCancel_)
-        return;
+    if (!isScanningLAN_ || !scanCancel_) return;
     scanCancel_->cancel();
     isScanningLAN_ = false;
     emit changed();
@@ -255,14 +229,12 @@ void NetworkStore::cancelLANScan()
 
 Task<void> NetworkStore::scan(QPointer<NetworkStore> self, CancelStatePtr cancel)
 {
-    if (!self)
-        co_return;
+    if (!self) co_return;
     std::shared_ptr<NetworkWorker> worker = self->services_.worker;
     auto work = [worker, cancel] { return worker->pingSweep([cancel] { return cancel->isCancelled(); }); };
     const bool swept = co_await onSerialQueue(self->queue_, std::move(work));
     // A cancelled scan was let go of when it was cancelled (a newer one may run by now): no LAN pass follows.
-    if (!self || !swept || cancel->isCancelled())
-        co_return;
+    if (!self || !swept || cancel->isCancelled()) co_return;
     self->isScanningLAN_ = false;
     emit self->changed();
     Task<void> pass = self->refreshLAN();
@@ -271,8 +243,7 @@ Task<void> NetworkStore::scan(QPointer<NetworkStore> self, CancelStatePtr cancel
 
 void NetworkStore::writeReport()
 {
-    if (!services_.writeReport)
-        return;
+    if (!services_.writeReport) return;
     DevAPISnapshots::NetworkReportFigures figures;
     figures.downRateBytesPerSec = connectionData_.totalDownRate;
     figures.upRateBytesPerSec = connectionData_.totalUpRate;
@@ -285,34 +256,26 @@ void NetworkStore::writeReport()
     services_.writeReport(figures, services_.clock.now());
 }
 
-bool NetworkStore::alertsArmed() const
-{
-    return armedAt_ && services_.clock.now() >= *armedAt_;
-}
+bool NetworkStore::alertsArmed() const { return armedAt_ && services_.clock.now() >= *armedAt_; }
 
 void NetworkStore::post(const QString& title, const QString& body)
 {
     const QString identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const NotificationRoute route = currentNotificationRoute(services_.defaults);
-    if (includesLocal(route) && services_.local)
-        services_.local->post(title, body, identifier);
+    if (includesLocal(route) && services_.local) services_.local->post(title, body, identifier);
     if (includesCompanion(route) && services_.companion)
         services_.companion->send(title, body, QStringLiteral("info"), std::nullopt);
 }
 
 void NetworkStore::alertNewDestinations(const std::vector<AggregatedDestination>& destinations)
 {
-    if (!services_.defaults.boolValue(QString::fromLatin1(kDestinationAlertsKey)).value_or(false))
-        return;
-    if (!alertsArmed())
-        return;
+    if (!services_.defaults.boolValue(QString::fromLatin1(kDestinationAlertsKey)).value_or(false)) return;
+    if (!alertsArmed()) return;
     std::vector<const AggregatedDestination*> reported;
     for (const AggregatedDestination& d : destinations) {
-        if (d.category >= DestinationCategory::developer)
-            reported.push_back(&d);
+        if (d.category >= DestinationCategory::developer) reported.push_back(&d);
     }
-    if (reported.empty())
-        return;
+    if (reported.empty()) return;
     if (reported.size() < 4) {
         for (const AggregatedDestination* d : reported) {
             const QString where = d->countryName ? *d->countryName : destinationCategoryLabel(d->category);
@@ -323,17 +286,15 @@ void NetworkStore::alertNewDestinations(const std::vector<AggregatedDestination>
         return;
     }
     post(L10n::string(QStringLiteral("network.notification.newDestinations.title")),
-         L10n::format(QStringLiteral("network.notification.newDestinations.body"), {L10n::arg(qint64(reported.size()))}));
+         L10n::format(QStringLiteral("network.notification.newDestinations.body"),
+                      {L10n::arg(qint64(reported.size()))}));
 }
 
 void NetworkStore::alertNewDevices(const std::vector<LANDevice>& devices)
 {
-    if (devices.empty())
-        return;
-    if (!services_.defaults.boolValue(QString::fromLatin1(kDeviceAlertsKey)).value_or(false))
-        return;
-    if (!alertsArmed())
-        return;
+    if (devices.empty()) return;
+    if (!services_.defaults.boolValue(QString::fromLatin1(kDeviceAlertsKey)).value_or(false)) return;
+    if (!alertsArmed()) return;
     if (devices.size() < 4) {
         for (const LANDevice& d : devices) {
             post(L10n::string(QStringLiteral("network.notification.newDevice.title")),
@@ -350,19 +311,12 @@ std::vector<qint64> NetworkStore::topTalkerConnectionCounts() const
 {
     std::vector<qint64> out;
     out.reserve(connectionData_.topTalkers.size());
-    for (const ProcessNetworkUsage& p : connectionData_.topTalkers)
-        out.push_back(p.connectionCount);
+    for (const ProcessNetworkUsage& p : connectionData_.topTalkers) out.push_back(p.connectionCount);
     return out;
 }
 
-qint64 NetworkStore::destinationCount() const
-{
-    return qint64(connectionData_.allDestinations.size());
-}
+qint64 NetworkStore::destinationCount() const { return qint64(connectionData_.allDestinations.size()); }
 
-qint64 NetworkStore::lanDeviceCount() const
-{
-    return qint64(lanData_.devices.size());
-}
+qint64 NetworkStore::lanDeviceCount() const { return qint64(lanData_.devices.size()); }
 
 }  // namespace tc

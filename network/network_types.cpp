@@ -40,22 +40,17 @@ size_t qHash(const NetworkDestination& destination, size_t seed) noexcept
 
 QString AggregatedDestination::displayHost() const
 {
-    if (resolvedHost && !resolvedHost->isEmpty())
-        return *resolvedHost;
-    if (host.count(QLatin1Char(':')) == 1)
-        return host.section(QLatin1Char(':'), 0, 0);
+    if (resolvedHost && !resolvedHost->isEmpty()) return *resolvedHost;
+    if (host.count(QLatin1Char(':')) == 1) return host.section(QLatin1Char(':'), 0, 0);
     return host;
 }
 
 std::optional<QString> AggregatedDestination::geoSummary() const
 {
     QStringList parts;
-    if (countryName)
-        parts << *countryName;
-    if (asnOrg)
-        parts << *asnOrg;
-    if (parts.isEmpty())
-        return std::nullopt;
+    if (countryName) parts << *countryName;
+    if (asnOrg) parts << *asnOrg;
+    if (parts.isEmpty()) return std::nullopt;
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 
@@ -80,8 +75,7 @@ std::optional<DestinationCategory> firstMatch(const QString& lowered, std::initi
 {
     for (const KeywordGroup& group : groups) {
         for (const char* keyword : group.keywords) {
-            if (lowered.contains(QLatin1String(keyword)))
-                return group.category;
+            if (lowered.contains(QLatin1String(keyword))) return group.category;
         }
     }
     return std::nullopt;
@@ -103,20 +97,19 @@ DestinationCategory categorizeDestination(const QString& host, const std::option
                          C::cloud},
                         {{"meta", "facebook", "tiktok", "bytedance", "snap", "twitter", "automattic"}, C::social},
                         {{"github", "gitlab"}, C::developer}});
-            if (byOwner)
-                return *byOwner;
+            if (byOwner) return *byOwner;
         }
     }
     const QString name = host.toLower();
     const auto byHost = firstMatch(
-        name, {{{"apple.com", "icloud.com", "mzstatic.com", "aaplimg.com"}, C::apple},
-               {{"amazonaws.com", "aws.", "azure.", "microsoft.com", "googleapis.com", "google.com", "gcp.",
-                 "cloudflare"},
-                C::cloud},
-               {{"akamai", "fastly", "cloudfront", "cdn", "edgecast"}, C::cdn},
-               {{"github", "gitlab", "npmjs", "cocoapods", "brew.sh", "docker", "pypi", "rubygems"}, C::developer},
-               {{"facebook", "twitter", "instagram", "linkedin", "slack", "discord"}, C::social},
-               {{"analytics", "telemetry", "crashlytics", "sentry", "segment", "mixpanel"}, C::analytics}});
+        name,
+        {{{"apple.com", "icloud.com", "mzstatic.com", "aaplimg.com"}, C::apple},
+         {{"amazonaws.com", "aws.", "azure.", "microsoft.com", "googleapis.com", "google.com", "gcp.", "cloudflare"},
+          C::cloud},
+         {{"akamai", "fastly", "cloudfront", "cdn", "edgecast"}, C::cdn},
+         {{"github", "gitlab", "npmjs", "cocoapods", "brew.sh", "docker", "pypi", "rubygems"}, C::developer},
+         {{"facebook", "twitter", "instagram", "linkedin", "slack", "discord"}, C::social},
+         {{"analytics", "telemetry", "crashlytics", "sentry", "segment", "mixpanel"}, C::analytics}});
     return byHost.value_or(C::unknown);
 }
 
@@ -155,10 +148,8 @@ std::vector<AggregatedDestination> buildAggregatedDestinations(const std::map<QS
 
 QString formatByteRate(double bytesPerSecond)
 {
-    if (bytesPerSecond >= 1048576.0)
-        return fmt::fixed(bytesPerSecond / 1048576.0, 1) + QStringLiteral(" MB/s");
-    if (bytesPerSecond >= 1024.0)
-        return fmt::fixed(bytesPerSecond / 1024.0, 0) + QStringLiteral(" KB/s");
+    if (bytesPerSecond >= 1048576.0) return fmt::fixed(bytesPerSecond / 1048576.0, 1) + QStringLiteral(" MB/s");
+    if (bytesPerSecond >= 1024.0) return fmt::fixed(bytesPerSecond / 1024.0, 0) + QStringLiteral(" KB/s");
     return fmt::fixed(bytesPerSecond, 0) + QStringLiteral(" B/s");
 }
 

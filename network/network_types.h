@@ -20,8 +20,6 @@
 
 namespace tc {
 
-
-
 enum class NetworkConnectionState { idle, normal, active, highTraffic };
 
 // "Idle", "Normal", "Active", "High Traffic".
@@ -43,7 +41,8 @@ struct NetworkDestination {
     qint64 bytesTransferred = 0;
     bool isKnown = false;
 
-    friend bool operator==(const NetworkDestination& a, const NetworkDestination& b) {
+    friend bool operator==(const NetworkDestination& a, const NetworkDestination& b)
+    {
         return a.host == b.host && a.port == b.port;
     }
 };

@@ -8,12 +8,14 @@
 
 namespace tc::detail {
 
-void taskMisuse(const char* what) {
+void taskMisuse(const char* what)
+{
     std::fprintf(stderr, "tc::Task misuse: %s\n", what);
     std::abort();
 }
 
-void reportSpawnedTaskError(std::exception_ptr error) {
+void reportSpawnedTaskError(std::exception_ptr error)
+{
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {

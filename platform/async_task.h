@@ -33,25 +33,24 @@
 
 namespace tc {
 
-template <class T = void>
-class Task;
+template <class T = void> class Task;
 
 namespace detail {
 
 // State shared by every promise type, whatever the task's value.
 struct PromiseBase {
-    CancelStatePtr cancelState;                          // set when the task is started
-    std::coroutine_handle<> continuation;                // the awaiting parent, if any
-    std::function<std::coroutine_handle<>()> onComplete; // used by spawn and whenAll; returns what to resume next
+    CancelStatePtr cancelState;                           // set when the task is started
+    std::coroutine_handle<> continuation;                 // the awaiting parent, if any
+    std::function<std::coroutine_handle<>()> onComplete;  // used by spawn and whenAll; returns what to resume next
     std::exception_ptr error;
-    bool selfDestroy = false;                            // a spawned task frees its own frame when done
+    bool selfDestroy = false;  // a spawned task frees its own frame when done
 
     std::suspend_always initial_suspend() noexcept { return {}; }
 
     struct FinalAwaiter {
         bool await_ready() noexcept { return false; }
-        template <class P>
-        std::coroutine_handle<> await_suspend(std::coroutine_handle<P> h) noexcept {
+        template <class P> std::coroutine_handle<> await_suspend(std::coroutine_handle<P> h) noexcept
+        {
             PromiseBase& p = h.promise();
             if (p.continuation) return p.continuation;
             std::coroutine_handle<> next = std::noop_coroutine();
@@ -69,25 +68,20 @@ struct PromiseBase {
     void unhandled_exception() noexcept { error = std::current_exception(); }
 };
 
-template <class T>
-struct Promise : PromiseBase {
+template <class T> struct Promise : PromiseBase {
     std::optional<T> value;
     Task<T> get_return_object() noexcept;
-    template <class U>
-    void return_value(U&& v) {
-        value.emplace(std::forward<U>(v));
-    }
+    template <class U> void return_value(U&& v) { value.emplace(std::forward<U>(v)); }
 };
 
-template <>
-struct Promise<void> : PromiseBase {
+template <> struct Promise<void> : PromiseBase {
     Task<void> get_return_object() noexcept;
     void return_void() noexcept {}
 };
 
 // The cancellation state of the coroutine behind h; null when it is not a Task.
-template <class P>
-CancelStatePtr cancelStateOf(std::coroutine_handle<P> h) {
+template <class P> CancelStatePtr cancelStateOf(std::coroutine_handle<P> h)
+{
     if constexpr (std::is_base_of_v<PromiseBase, P>) {
         return h.promise().cancelState;
     } else {
@@ -99,8 +93,7 @@ CancelStatePtr cancelStateOf(std::coroutine_handle<P> h) {
 
 }  // namespace detail
 
-template <class T>
-class [[nodiscard]] Task {
+template <class T> class [[nodiscard]] Task {
 public:
     using promise_type = detail::Promise<T>;
     using Handle = std::coroutine_handle<promise_type>;
@@ -108,7 +101,8 @@ public:
     Task() noexcept = default;
     explicit Task(Handle h) noexcept : h_(h) {}
     Task(Task&& other) noexcept : h_(std::exchange(other.h_, {})) {}
-    Task& operator=(Task&& other) noexcept {
+    Task& operator=(Task&& other) noexcept
+    {
         if (this != &other) {
             reset();
             h_ = std::exchange(other.h_, {});
@@ -127,15 +121,16 @@ public:
     struct Awaiter {
         Handle child;
         bool await_ready() const noexcept { return !child || child.done(); }
-        template <class P>
-        std::coroutine_handle<> await_suspend(std::coroutine_handle<P> parent) noexcept {
+        template <class P> std::coroutine_handle<> await_suspend(std::coroutine_handle<P> parent) noexcept
+        {
             auto& pr = child.promise();
             pr.cancelState = detail::cancelStateOf(parent);
             if (!pr.cancelState) pr.cancelState = CancelState::make();
             pr.continuation = parent;
             return child;
         }
-        T await_resume() {
+        T await_resume()
+        {
             if (!child) detail::taskMisuse("awaited an empty Task");
             auto& pr = child.promise();
             if (pr.error) std::rethrow_exception(pr.error);
@@ -153,7 +148,8 @@ public:
     Handle release() noexcept { return std::exchange(h_, {}); }
 
 private:
-    void reset() noexcept {
+    void reset() noexcept
+    {
         if (h_) h_.destroy();
         h_ = {};
     }
@@ -162,17 +158,17 @@ private:
 
 namespace detail {
 
-template <class T>
-Task<T> Promise<T>::get_return_object() noexcept {
+template <class T> Task<T> Promise<T>::get_return_object() noexcept
+{
     return Task<T>(std::coroutine_handle<Promise<T>>::from_promise(*this));
 }
-inline Task<void> Promise<void>::get_return_object() noexcept {
+inline Task<void> Promise<void>::get_return_object() noexcept
+{
     return Task<void>(std::coroutine_handle<Promise<void>>::from_promise(*this));
 }
 
 // What a spawned task leaves behind; shared by its handles and by the running coroutine.
-template <class T>
-struct SpawnState {
+template <class T> struct SpawnState {
     CancelStatePtr cancel = CancelState::make();
     mutable std::mutex mutex;
     bool done = false;
@@ -180,7 +176,8 @@ struct SpawnState {
     std::exception_ptr error;
     std::vector<std::function<void()>> callbacks;
 
-    void finish(Promise<T>& pr) {
+    void finish(Promise<T>& pr)
+    {
         std::vector<std::function<void()>> toRun;
         {
             std::lock_guard lock(mutex);
@@ -203,10 +200,12 @@ public:
     explicit SpawnStarter(std::coroutine_handle<> h) noexcept : h_(h) {}
     SpawnStarter(const SpawnStarter&) = delete;
     SpawnStarter& operator=(const SpawnStarter&) = delete;
-    ~SpawnStarter() {
+    ~SpawnStarter()
+    {
         if (h_) h_.destroy();
     }
-    void start() {
+    void start()
+    {
         auto h = std::exchange(h_, {});
         if (h) h.resume();
     }
@@ -221,28 +220,28 @@ void reportSpawnedTaskError(std::exception_ptr error);
 
 // A view on a spawned task. Copyable; every copy sees the same task. Thread-safe. A default-made handle
 // refers to no task (cancel does nothing, isDone is false).
-template <class T = void>
-class TaskHandle {
+template <class T = void> class TaskHandle {
 public:
     TaskHandle() = default;
     explicit TaskHandle(std::shared_ptr<detail::SpawnState<T>> state) : state_(std::move(state)) {}
 
     // Cancels the task (any thread): runs its cancellation handlers once. Idempotent.
-    void cancel() const {
+    void cancel() const
+    {
         if (state_) state_->cancel->cancel();
     }
     bool isCancelled() const { return state_ && state_->cancel->isCancelled(); }
 
     // True once the body has ended (normally or by an exception).
-    bool isDone() const {
+    bool isDone() const
+    {
         if (!state_) return false;
         std::lock_guard lock(state_->mutex);
         return state_->done;
     }
 
     // The body's value; empty while running and when the body ended by an exception.
-    std::optional<T> result() const
-        requires(!std::is_void_v<T>)
+    std::optional<T> result() const requires(!std::is_void_v<T>)
     {
         if (!state_) return std::nullopt;
         std::lock_guard lock(state_->mutex);
@@ -250,7 +249,8 @@ public:
     }
 
     // True once the body has ended normally (without an exception).
-    bool finished() const {
+    bool finished() const
+    {
         if (!state_) return false;
         std::lock_guard lock(state_->mutex);
         if constexpr (std::is_void_v<T>) {
@@ -261,7 +261,8 @@ public:
     }
 
     // The exception that ended the body, or null.
-    std::exception_ptr error() const {
+    std::exception_ptr error() const
+    {
         if (!state_) return nullptr;
         std::lock_guard lock(state_->mutex);
         return state_->error;
@@ -269,7 +270,8 @@ public:
 
     // Runs fn on the main thread after the body has ended. When it already has, fn is posted to the main
     // thread at once. Callbacks run in the order they were added.
-    void onFinished(std::function<void()> fn) const {
+    void onFinished(std::function<void()> fn) const
+    {
         if (!state_) return;
         {
             std::lock_guard lock(state_->mutex);
@@ -291,8 +293,8 @@ private:
 // Starts task on the main thread (always posted, also when called there) and returns its handle. The
 // coroutine keeps itself alive until its body ends, whatever happens to the handle. An invalid task gives
 // a default handle.
-template <class T>
-TaskHandle<T> spawn(Task<T> task) {
+template <class T> TaskHandle<T> spawn(Task<T> task)
+{
     auto h = task.release();
     if (!h) return TaskHandle<T>();
     auto state = std::make_shared<detail::SpawnState<T>>();
@@ -313,8 +315,8 @@ TaskHandle<T> spawn(Task<T> task) {
 struct CurrentTaskCancelledAwaiter {
     CancelStatePtr state;
     bool await_ready() const noexcept { return false; }
-    template <class P>
-    bool await_suspend(std::coroutine_handle<P> h) noexcept {
+    template <class P> bool await_suspend(std::coroutine_handle<P> h) noexcept
+    {
         state = detail::cancelStateOf(h);
         return false;  // never suspends
     }
@@ -327,8 +329,8 @@ inline CurrentTaskCancelledAwaiter currentTaskCancelled() noexcept { return {}; 
 struct CurrentCancelStateAwaiter {
     CancelStatePtr state;
     bool await_ready() const noexcept { return false; }
-    template <class P>
-    bool await_suspend(std::coroutine_handle<P> h) noexcept {
+    template <class P> bool await_suspend(std::coroutine_handle<P> h) noexcept
+    {
         state = detail::cancelStateOf(h);
         return false;
     }
@@ -340,16 +342,15 @@ inline CurrentCancelStateAwaiter currentCancelState() noexcept { return {}; }
 // each sharing the caller's cancellation, and resumes the caller once all have ended. Values come in the
 // order of the tasks. When some ended by an exception, the first of them (in task order) is rethrown after
 // all have ended. An empty list completes at once.
-template <class T>
-class WhenAllAwaiter {
+template <class T> class WhenAllAwaiter {
 public:
     explicit WhenAllAwaiter(std::vector<Task<T>> tasks) : tasks_(std::move(tasks)) {}
     WhenAllAwaiter(WhenAllAwaiter&&) = default;
 
     bool await_ready() const noexcept { return tasks_.empty(); }
 
-    template <class P>
-    bool await_suspend(std::coroutine_handle<P> parent) {
+    template <class P> bool await_suspend(std::coroutine_handle<P> parent)
+    {
         CancelStatePtr cs = detail::cancelStateOf(parent);
         if (!cs) cs = CancelState::make();
         parent_ = parent;
@@ -367,7 +368,8 @@ public:
         return --remaining_ != 0;  // everything ended synchronously: continue at once
     }
 
-    auto await_resume() {
+    auto await_resume()
+    {
         for (auto& t : tasks_) {
             if (t.handle().promise().error) std::rethrow_exception(t.handle().promise().error);
         }
@@ -389,9 +391,6 @@ private:
     std::coroutine_handle<> parent_;
 };
 
-template <class T>
-WhenAllAwaiter<T> whenAll(std::vector<Task<T>> tasks) {
-    return WhenAllAwaiter<T>(std::move(tasks));
-}
+template <class T> WhenAllAwaiter<T> whenAll(std::vector<Task<T>> tasks) { return WhenAllAwaiter<T>(std::move(tasks)); }
 
 }  // namespace tc

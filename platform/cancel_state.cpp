@@ -4,7 +4,8 @@
 
 namespace tc {
 
-void CancelState::cancel() {
+void CancelState::cancel()
+{
     std::map<HandlerId, std::function<void()>> toRun;
     {
         std::lock_guard lock(mutex_);
@@ -17,7 +18,8 @@ void CancelState::cancel() {
     }
 }
 
-CancelState::HandlerId CancelState::addHandler(std::function<void()> fn) {
+CancelState::HandlerId CancelState::addHandler(std::function<void()> fn)
+{
     {
         std::lock_guard lock(mutex_);
         if (!cancelled_.load(std::memory_order_relaxed)) {
@@ -30,7 +32,8 @@ CancelState::HandlerId CancelState::addHandler(std::function<void()> fn) {
     return 0;
 }
 
-void CancelState::removeHandler(HandlerId id) {
+void CancelState::removeHandler(HandlerId id)
+{
     if (id == 0) return;
     std::function<void()> removed;  // destroyed outside the lock
     std::lock_guard lock(mutex_);

@@ -33,7 +33,8 @@ using std::chrono::milliseconds;
 // Without a pidfd the end of the leader is noticed by polling waitid at this interval.
 constexpr milliseconds kExitPollInterval{10};
 
-void closeFd(int& fd) {
+void closeFd(int& fd)
+{
     if (fd >= 0) {
         ::close(fd);
         fd = -1;
@@ -42,9 +43,9 @@ void closeFd(int& fd) {
 
 // Moves a descriptor to a number above the standard three, so that the spawn's own redirections of
 // 0, 1 and 2 can never clobber it (possible when the application runs with a closed standard stream).
-bool moveAboveStandardStreams(int& fd) {
-    if (fd > 2)
-        return true;
+bool moveAboveStandardStreams(int& fd)
+{
+    if (fd > 2) return true;
     const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
     ::close(fd);
     fd = moved;
@@ -54,14 +55,15 @@ bool moveAboveStandardStreams(int& fd) {
 struct Pipe {
     int readEnd = -1;
     int writeEnd = -1;
-    ~Pipe() {
+    ~Pipe()
+    {
         closeFd(readEnd);
         closeFd(writeEnd);
     }
-    bool open() {
+    bool open()
+    {
         int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            return false;
+        if (::pipe2(fds, O_CLOEXEC) != 0) return false;
         readEnd = fds[0];
         writeEnd = fds[1];
         return moveAboveStandardStreams(readEnd) && moveAboveStandardStreams(writeEnd);
@@ -80,7 +82,8 @@ struct Stream {
     bool open() const { return fd >= 0; }
 
     // Reads everything available now; on end of file or a read error the descriptor is closed.
-    void drain() {
+    void drain()
+    {
         char buffer[64 * 1024];
         for (;;) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -89,8 +92,7 @@ struct Stream {
                     overflowed = true;
                     bytes = QByteArray();
                 }
-                if (!overflowed)
-                    bytes.append(buffer, static_cast<qsizetype>(n));
+                if (!overflowed) bytes.append(buffer, static_cast<qsizetype>(n));
                 continue;
             }
             if (n == 0) {
@@ -110,7 +112,8 @@ struct Stream {
     bool complete() const { return ended && !failed; }
 };
 
-int openPidfd(pid_t pid) {
+int openPidfd(pid_t pid)
+{
 #ifdef SYS_pidfd_open
     const long fd = ::syscall(SYS_pidfd_open, pid, 0);
     return fd >= 0 ? static_cast<int>(fd) : -1;
@@ -121,42 +124,42 @@ int openPidfd(pid_t pid) {
 }
 
 // Milliseconds from now until `when` for poll(), rounded up so a timer is never polled early; at least 0.
-int pollMillisUntil(SteadyClock::time_point now, SteadyClock::time_point when) {
-    if (when <= now)
-        return 0;
+int pollMillisUntil(SteadyClock::time_point now, SteadyClock::time_point when)
+{
+    if (when <= now) return 0;
     const auto ms = std::chrono::ceil<milliseconds>(when - now).count();
     return static_cast<int>(std::min<long long>(ms, INT_MAX));
 }
 
 class SpawnSetup {
 public:
-    SpawnSetup() {
+    SpawnSetup()
+    {
         okActions_ = ::posix_spawn_file_actions_init(&actions_) == 0;
         okAttr_ = ::posix_spawnattr_init(&attr_) == 0;
     }
-    ~SpawnSetup() {
-        if (okActions_)
-            ::posix_spawn_file_actions_destroy(&actions_);
-        if (okAttr_)
-            ::posix_spawnattr_destroy(&attr_);
+    ~SpawnSetup()
+    {
+        if (okActions_) ::posix_spawn_file_actions_destroy(&actions_);
+        if (okAttr_) ::posix_spawnattr_destroy(&attr_);
     }
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-    bool prepare(const ChildLaunch& launch, int stdinFd, int stdoutFd, int stderrFd) {
-        if (!okActions_ || !okAttr_)
+    bool prepare(const ChildLaunch& launch, int stdinFd, int stdoutFd, int stderrFd)
+    {
+        if (!okActions_ || !okAttr_) return false;
+        const bool stdinOk = stdinFd >= 0
+                                 ? ::posix_spawn_file_actions_adddup2(&actions_, stdinFd, 0) == 0
+                                 : ::posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0) == 0;
+        if (!stdinOk || ::posix_spawn_file_actions_adddup2(&actions_, stdoutFd, 1) != 0 ||
+            ::posix_spawn_file_actions_adddup2(&actions_, stderrFd, 2) != 0)
             return false;
-        const bool stdinOk = stdinFd >= 0 ? ::posix_spawn_file_actions_adddup2(&actions_, stdinFd, 0) == 0
-                                          : ::posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0) == 0;
-        if (!stdinOk || ::posix_spawn_file_actions_adddup2(&actions_, stdoutFd, 1) != 0
-            || ::posix_spawn_file_actions_adddup2(&actions_, stderrFd, 2) != 0)
-            return false;
-        if (!launch.workingDirectory.empty()
-            && ::posix_spawn_file_actions_addchdir_np(&actions_, launch.workingDirectory.c_str()) != 0)
+        if (!launch.workingDirectory.empty() &&
+            ::posix_spawn_file_actions_addchdir_np(&actions_, launch.workingDirectory.c_str()) != 0)
             return false;
         // Whatever else the application has open (including other calls' pipes) stays out of the child.
-        if (::posix_spawn_file_actions_addclosefrom_np(&actions_, 3) != 0)
-            return false;
+        if (::posix_spawn_file_actions_addclosefrom_np(&actions_, 3) != 0) return false;
 
         // Own process group (so a time-out reaches grandchildren), empty signal mask and default
         // dispositions for the classic signals (an ignored SIGPIPE or SIGTERM must not be inherited).
@@ -165,14 +168,12 @@ public:
         sigset_t defaults;
         sigemptyset(&defaults);
         for (int sig = 1; sig < SIGRTMIN; ++sig) {
-            if (sig != SIGKILL && sig != SIGSTOP)
-                sigaddset(&defaults, sig);
+            if (sig != SIGKILL && sig != SIGSTOP) sigaddset(&defaults, sig);
         }
-        return ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK
-                                                      | POSIX_SPAWN_SETSIGDEF)
-                   == 0
-               && ::posix_spawnattr_setpgroup(&attr_, 0) == 0 && ::posix_spawnattr_setsigmask(&attr_, &mask) == 0
-               && ::posix_spawnattr_setsigdefault(&attr_, &defaults) == 0;
+        return ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
+                                                      POSIX_SPAWN_SETSIGDEF) == 0 &&
+               ::posix_spawnattr_setpgroup(&attr_, 0) == 0 && ::posix_spawnattr_setsigmask(&attr_, &mask) == 0 &&
+               ::posix_spawnattr_setsigdefault(&attr_, &defaults) == 0;
     }
 
     const posix_spawn_file_actions_t* actions() const { return &actions_; }
@@ -185,25 +186,23 @@ private:
     bool okAttr_ = false;
 };
 
-std::vector<char*> pointersOf(const std::vector<std::string>& strings) {
+std::vector<char*> pointersOf(const std::vector<std::string>& strings)
+{
     std::vector<char*> out;
     out.reserve(strings.size() + 1);
-    for (const std::string& s : strings)
-        out.push_back(const_cast<char*>(s.c_str()));
+    for (const std::string& s : strings) out.push_back(const_cast<char*>(s.c_str()));
     out.push_back(nullptr);
     return out;
 }
 
-std::optional<pid_t> spawnChild(const ChildLaunch& launch, int stdinFd, int stdoutFd, int stderrFd) {
-    if (launch.executable.empty())
-        return std::nullopt;
+std::optional<pid_t> spawnChild(const ChildLaunch& launch, int stdinFd, int stdoutFd, int stderrFd)
+{
+    if (launch.executable.empty()) return std::nullopt;
     SpawnSetup setup;
-    if (!setup.prepare(launch, stdinFd, stdoutFd, stderrFd))
-        return std::nullopt;
+    if (!setup.prepare(launch, stdinFd, stdoutFd, stderrFd)) return std::nullopt;
 
     std::vector<std::string> argv = launch.argv;
-    if (argv.empty())
-        argv.push_back(launch.executable);
+    if (argv.empty()) argv.push_back(launch.executable);
     std::vector<char*> argvPointers = pointersOf(argv);
     std::vector<char*> envPointers;
     char** envp = environ;
@@ -214,8 +213,7 @@ std::optional<pid_t> spawnChild(const ChildLaunch& launch, int stdinFd, int stdo
 
     pid_t pid = -1;
     // glibc reports a failed exec (missing file, no permission, bad folder) as the return value.
-    if (::posix_spawn(&pid, launch.executable.c_str(), setup.actions(), setup.attr(), argvPointers.data(), envp)
-        != 0)
+    if (::posix_spawn(&pid, launch.executable.c_str(), setup.actions(), setup.attr(), argvPointers.data(), envp) != 0)
         return std::nullopt;
     return pid;
 }
@@ -230,7 +228,8 @@ struct StdinFeed {
 
     bool open() const { return fd >= 0; }
 
-    void feed() {
+    void feed()
+    {
         sigset_t pipeOnly;
         sigemptyset(&pipeOnly);
         sigaddset(&pipeOnly, SIGPIPE);
@@ -248,21 +247,17 @@ struct StdinFeed {
                 written += size_t(n);
                 continue;
             }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                break;
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
             broken = true;
             break;
         }
         if (broken && !wasPending) {
             const timespec zero{0, 0};
-            while (::sigtimedwait(&pipeOnly, nullptr, &zero) < 0 && errno == EINTR) {
-            }
+            while (::sigtimedwait(&pipeOnly, nullptr, &zero) < 0 && errno == EINTR) {}
         }
         ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-        if (broken || written >= bytes.size())
-            closeFd(fd);
+        if (broken || written >= bytes.size()) closeFd(fd);
     }
 };
 
@@ -270,67 +265,59 @@ struct StdinFeed {
 struct ExitState {
     bool ended = false;
     bool statusKnown = false;
-    int code = 0;      // exit status, or the signal number for a process ended by a signal
+    int code = 0;  // exit status, or the signal number for a process ended by a signal
 };
 
-void checkExited(pid_t pid, ExitState& state) {
+void checkExited(pid_t pid, ExitState& state)
+{
     siginfo_t info;
     std::memset(&info, 0, sizeof info);
     for (;;) {
-        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0)
-            break;
-        if (errno == EINTR)
-            continue;
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0) break;
+        if (errno == EINTR) continue;
         // Someone else reaped it (for instance SIGCHLD set to be ignored): it ended, status unknown.
         state.ended = true;
         return;
     }
-    if (info.si_pid != pid)
-        return;
+    if (info.si_pid != pid) return;
     state.ended = true;
     state.statusKnown = true;
     state.code = info.si_status;  // CLD_EXITED: exit status; CLD_KILLED/CLD_DUMPED: signal number
 }
 
-void reap(pid_t pid, bool ended) {
+void reap(pid_t pid, bool ended)
+{
     int status = 0;
     if (ended) {
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         return;
     }
     // The leader did not end even after SIGKILL (stuck in the kernel). Reap it whenever it goes.
-    if (::waitpid(pid, &status, WNOHANG) != 0)
-        return;
+    if (::waitpid(pid, &status, WNOHANG) != 0) return;
     std::thread([pid] {
         int st = 0;
-        while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
     }).detach();
 }
 
 }  // namespace
 
 std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<milliseconds> timeout,
-                                    const std::function<bool()>& isCancelled, ProcessStop* stop) {
-    if (stop)
-        *stop = ProcessStop::none;
+                                    const std::function<bool()>& isCancelled, ProcessStop* stop)
+{
+    if (stop) *stop = ProcessStop::none;
     if (isCancelled && isCancelled()) {
-        if (stop)
-            *stop = ProcessStop::cancelled;
+        if (stop) *stop = ProcessStop::cancelled;
         return ShellResult{QString(), QString(), -1};
     }
     Pipe outPipe;
     Pipe errPipe;
     Pipe inPipe;
-    if (!outPipe.open() || !errPipe.open())
-        return std::nullopt;
-    if (launch.stdinBytes && !inPipe.open())
-        return std::nullopt;
+    if (!outPipe.open() || !errPipe.open()) return std::nullopt;
+    if (launch.stdinBytes && !inPipe.open()) return std::nullopt;
 
     const std::optional<pid_t> spawned = spawnChild(launch, inPipe.readEnd, outPipe.writeEnd, errPipe.writeEnd);
-    if (!spawned)
-        return std::nullopt;
+    if (!spawned) return std::nullopt;
     const pid_t pid = *spawned;
     const auto start = SteadyClock::now();
     closeFd(outPipe.writeEnd);
@@ -347,24 +334,20 @@ std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<mil
     Stream streams[2];
     streams[0].fd = std::exchange(outPipe.readEnd, -1);
     streams[1].fd = std::exchange(errPipe.readEnd, -1);
-    for (Stream& s : streams)
-        s.cap = launch.maxStreamBytes;
-    for (Stream& s : streams)
-        ::fcntl(s.fd, F_SETFL, ::fcntl(s.fd, F_GETFL) | O_NONBLOCK);
+    for (Stream& s : streams) s.cap = launch.maxStreamBytes;
+    for (Stream& s : streams) ::fcntl(s.fd, F_SETFL, ::fcntl(s.fd, F_GETFL) | O_NONBLOCK);
     int pidfd = launch.usePidfd ? openPidfd(pid) : -1;
 
     std::optional<SteadyClock::time_point> deadline;
-    if (timeout)
-        deadline = start + *timeout;
+    if (timeout) deadline = start + *timeout;
     ExitState leader;
-    bool timedOut = false;   // stopping: after the time-out or a cancel
-    bool cancelled = false;  // the stop came from the cancel probe
-    std::optional<SteadyClock::time_point> nextProbe;    // next time the cancel probe is asked
-    if (isCancelled)
-        nextProbe = start + kCancelPollInterval;
-    std::optional<SteadyClock::time_point> killAt;       // SIGKILL to the group pending
-    std::optional<SteadyClock::time_point> giveUpAt;     // stop waiting for the leader
-    std::optional<SteadyClock::time_point> streamsUntil; // last moment a stream may still end
+    bool timedOut = false;                             // stopping: after the time-out or a cancel
+    bool cancelled = false;                            // the stop came from the cancel probe
+    std::optional<SteadyClock::time_point> nextProbe;  // next time the cancel probe is asked
+    if (isCancelled) nextProbe = start + kCancelPollInterval;
+    std::optional<SteadyClock::time_point> killAt;        // SIGKILL to the group pending
+    std::optional<SteadyClock::time_point> giveUpAt;      // stop waiting for the leader
+    std::optional<SteadyClock::time_point> streamsUntil;  // last moment a stream may still end
 
     for (;;) {
         const auto now = SteadyClock::now();
@@ -382,21 +365,18 @@ std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<mil
         if (killAt && now >= *killAt) {
             ::kill(-pid, SIGKILL);
             killAt.reset();
-            if (!leader.ended)
-                giveUpAt = now + ShellCommandRunner::kKillGrace;
+            if (!leader.ended) giveUpAt = now + ShellCommandRunner::kKillGrace;
         }
         if (!leader.ended && giveUpAt && now >= *giveUpAt && !streamsUntil)
             streamsUntil = now + ShellCommandRunner::kStreamGrace;
 
         const bool streamsDone = !streams[0].open() && !streams[1].open();
-        if (streamsUntil && (streamsDone || now >= *streamsUntil))
-            break;
+        if (streamsUntil && (streamsDone || now >= *streamsUntil)) break;
 
         // Sleep until the next timer, a stream event or the leader's end.
         int waitMs = -1;
         auto consider = [&](const std::optional<SteadyClock::time_point>& when) {
-            if (!when)
-                return;
+            if (!when) return;
             const int ms = pollMillisUntil(now, *when);
             waitMs = waitMs < 0 ? ms : std::min(waitMs, ms);
         };
@@ -405,8 +385,7 @@ std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<mil
             consider(nextProbe);
         }
         consider(killAt);
-        if (!leader.ended)
-            consider(giveUpAt);
+        if (!leader.ended) consider(giveUpAt);
         consider(streamsUntil);
         if (!leader.ended && pidfd < 0)
             waitMs = waitMs < 0 ? int(kExitPollInterval.count()) : std::min(waitMs, int(kExitPollInterval.count()));
@@ -422,34 +401,26 @@ std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<mil
         }
         const bool watchStdin = input.open();
         const nfds_t stdinIndex = count;
-        if (watchStdin)
-            fds[count++] = pollfd{input.fd, POLLOUT, 0};
+        if (watchStdin) fds[count++] = pollfd{input.fd, POLLOUT, 0};
         const bool watchPidfd = !leader.ended && pidfd >= 0;
-        if (watchPidfd)
-            fds[count++] = pollfd{pidfd, POLLIN, 0};
+        if (watchPidfd) fds[count++] = pollfd{pidfd, POLLIN, 0};
 
         const int ready = ::poll(fds, count, waitMs);
-        if (ready < 0 && errno != EINTR)
-            break;  // cannot wait any more; report what is complete
+        if (ready < 0 && errno != EINTR) break;  // cannot wait any more; report what is complete
         for (nfds_t i = 0; i < count; ++i) {
-            if (owners[i] && fds[i].revents != 0)
-                owners[i]->drain();
+            if (owners[i] && fds[i].revents != 0) owners[i]->drain();
         }
-        if (watchStdin && fds[stdinIndex].revents != 0)
-            input.feed();
-        if (input.open() && (leader.ended || timedOut))
-            closeFd(input.fd);  // nobody left to read the rest
+        if (watchStdin && fds[stdinIndex].revents != 0) input.feed();
+        if (input.open() && (leader.ended || timedOut)) closeFd(input.fd);  // nobody left to read the rest
         if (!leader.ended && (!watchPidfd || fds[count - 1].revents != 0)) {
             checkExited(pid, leader);
-            if (leader.ended)
-                streamsUntil = SteadyClock::now() + ShellCommandRunner::kStreamGrace;
+            if (leader.ended) streamsUntil = SteadyClock::now() + ShellCommandRunner::kStreamGrace;
         }
     }
 
     // After a time-out, whatever is left of the group goes before the leader is reaped (while the
     // group id cannot have been handed to anyone else).
-    if (timedOut)
-        ::kill(-pid, SIGKILL);
+    if (timedOut) ::kill(-pid, SIGKILL);
     closeFd(input.fd);
     closeFd(pidfd);
     reap(pid, leader.ended);
@@ -457,8 +428,7 @@ std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<mil
     ShellResult result;
     std::optional<QString> texts[2];
     for (int i = 0; i < 2; ++i) {
-        if (streams[i].complete() && !streams[i].overflowed)
-            texts[i] = decodeUtf8Strictly(streams[i].bytes);
+        if (streams[i].complete() && !streams[i].overflowed) texts[i] = decodeUtf8Strictly(streams[i].bytes);
         result.outputOverflowed = result.outputOverflowed || streams[i].overflowed;
         closeFd(streams[i].fd);
     }
@@ -466,35 +436,33 @@ std::optional<ShellResult> runChild(const ChildLaunch& launch, std::optional<mil
     result.stdoutText = texts[0].value_or(QString());
     result.stderrText = texts[1].value_or(QString());
     result.exitCode = (timedOut || !leader.statusKnown) ? -1 : leader.code;
-    if (stop && timedOut)
-        *stop = cancelled ? ProcessStop::cancelled : ProcessStop::timedOut;
+    if (stop && timedOut) *stop = cancelled ? ProcessStop::cancelled : ProcessStop::timedOut;
     return result;
 }
 
-std::vector<std::string> environmentWithPath(const std::string& path) {
+std::vector<std::string> environmentWithPath(const std::string& path)
+{
     std::vector<std::string> out;
     bool replaced = false;
     for (char** entry = environ; entry && *entry; ++entry) {
         std::string item(*entry);
         if (item.rfind("PATH=", 0) == 0) {
-            if (replaced)
-                continue;  // a duplicated PATH would leave the choice to the child
+            if (replaced) continue;  // a duplicated PATH would leave the choice to the child
             item = "PATH=" + path;
             replaced = true;
         }
         out.push_back(std::move(item));
     }
-    if (!replaced)
-        out.push_back("PATH=" + path);
+    if (!replaced) out.push_back("PATH=" + path);
     return out;
 }
 
-std::optional<QString> decodeUtf8Strictly(const QByteArray& bytes) {
+std::optional<QString> decodeUtf8Strictly(const QByteArray& bytes)
+{
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
+    if (decoder.hasError()) return std::nullopt;
     return text;
 }
 

@@ -17,10 +17,10 @@ namespace tc::detail {
 
 // One child ready to start, already in the bytes the system call takes.
 struct ChildLaunch {
-    std::string executable;                              // path; no PATH search
-    std::vector<std::string> argv;                       // argv[0] included
-    std::optional<std::vector<std::string>> environment; // KEY=VALUE; nullopt inherits ours
-    std::string workingDirectory;                        // empty keeps ours
+    std::string executable;                               // path; no PATH search
+    std::vector<std::string> argv;                        // argv[0] included
+    std::optional<std::vector<std::string>> environment;  // KEY=VALUE; nullopt inherits ours
+    std::string workingDirectory;                         // empty keeps ours
     bool usePidfd = true;  // false waits by polling waitid, as on kernels without pidfds (for tests)
     // Given: standard input is a pipe that receives these bytes, then its end (the child may stop reading
     // early; what it did not take is dropped). Absent: standard input is /dev/null.

@@ -23,7 +23,8 @@ struct SleepState {
 };
 }  // namespace detail
 
-bool SleepAwaiter::begin(CancelStatePtr cancel, std::coroutine_handle<> h) {
+bool SleepAwaiter::begin(CancelStatePtr cancel, std::coroutine_handle<> h)
+{
     const bool cancelled = cancel && cancel->isCancelled();
     if (cancelled || duration_.count() <= 0) {
         immediateResult_ = !cancelled;
@@ -67,12 +68,14 @@ class SystemClock final : public Clock {
 public:
     QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
 
-    std::chrono::nanoseconds monotonic() const override {
+    std::chrono::nanoseconds monotonic() const override
+    {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(
             std::chrono::steady_clock::now().time_since_epoch());
     }
 
-    quint64 schedule(std::chrono::milliseconds delay, std::function<void()> fn) override {
+    quint64 schedule(std::chrono::milliseconds delay, std::function<void()> fn) override
+    {
         const quint64 id = nextId_.fetch_add(1);
         {
             std::lock_guard lock(mutex_);
@@ -84,7 +87,8 @@ public:
         return id;
     }
 
-    void cancelScheduled(quint64 id) override {
+    void cancelScheduled(quint64 id) override
+    {
         if (MainExecutor::isMainThread()) {
             cancelOnMain(id);
         } else {
@@ -94,7 +98,8 @@ public:
 
 private:
     // Main thread only from here on.
-    void start(quint64 id, qint64 ms, std::function<void()> fn) {
+    void start(quint64 id, qint64 ms, std::function<void()> fn)
+    {
         {
             std::lock_guard lock(mutex_);
             if (notStarted_.erase(id) == 0) return;  // withdrawn before the timer existed
@@ -112,7 +117,8 @@ private:
         timer->start(static_cast<int>(std::min<qint64>(ms, std::numeric_limits<int>::max())));
     }
 
-    void cancelOnMain(quint64 id) {
+    void cancelOnMain(quint64 id)
+    {
         {
             std::lock_guard lock(mutex_);
             if (notStarted_.erase(id) > 0) return;  // its queued start will now do nothing
@@ -127,13 +133,14 @@ private:
 
     std::atomic<quint64> nextId_{1};
     std::mutex mutex_;
-    std::set<quint64> notStarted_;                  // scheduled, QTimer not made yet (any thread)
+    std::set<quint64> notStarted_;                 // scheduled, QTimer not made yet (any thread)
     std::unordered_map<quint64, QTimer*> timers_;  // main thread only
 };
 
 }  // namespace
 
-Clock& Clock::system() {
+Clock& Clock::system()
+{
     // Never destroyed: timers and posted work may refer to it until the process ends.
     static SystemClock* clock = new SystemClock;
     return *clock;

@@ -27,10 +27,7 @@ public:
     SleepAwaiter(Clock& clock, std::chrono::milliseconds d) : clock_(&clock), duration_(d) {}
 
     bool await_ready() const noexcept { return false; }
-    template <class P>
-    bool await_suspend(std::coroutine_handle<P> h) {
-        return begin(detail::cancelStateOf(h), h);
-    }
+    template <class P> bool await_suspend(std::coroutine_handle<P> h) { return begin(detail::cancelStateOf(h), h); }
     bool await_resume() const noexcept;
 
 private:

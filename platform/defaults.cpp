@@ -31,13 +31,13 @@ struct UserDefaults::Impl {
     FileSignature signature;
     FileSignature reportedUnreadable;
     std::optional<FileSignature> failedSignature;  // stat of a file that could not be read
-    QHash<QString, QByteArray> sideCache;  // side-file name -> bytes
+    QHash<QString, QByteArray> sideCache;          // side-file name -> bytes
     std::function<void(const QString&)> reporter;
     QStringList pendingProblems;  // found while constructing, before a reporter could be set
 
-    std::mutex writeMutex;                   // one write of this object at a time
-    QFileSystemWatcher* watcher = nullptr;   // lives on the object's thread
-    bool watching = false;                   // the folder is watched (object's thread only)
+    std::mutex writeMutex;                  // one write of this object at a time
+    QFileSystemWatcher* watcher = nullptr;  // lives on the object's thread
+    bool watching = false;                  // the folder is watched (object's thread only)
 
     // Re-reads the file when forced or when its stat changed; appends changed keys and problems.
     void refreshLocked(bool force, QStringList& changed, QStringList& problems);
@@ -47,7 +47,8 @@ struct UserDefaults::Impl {
     std::optional<QByteArray> sideBytesLocked(const QString& key, const codec::DataFileRef& ref);
 };
 
-void UserDefaults::Impl::replaceLocked(const QJsonObject& next, const FileSignature& sig, QStringList& changed) {
+void UserDefaults::Impl::replaceLocked(const QJsonObject& next, const FileSignature& sig, QStringList& changed)
+{
     QStringList keys = values.keys();
     for (const QString& k : next.keys()) {
         if (!values.contains(k)) keys << k;
@@ -67,7 +68,8 @@ void UserDefaults::Impl::replaceLocked(const QJsonObject& next, const FileSignat
     }
 }
 
-void UserDefaults::Impl::refreshLocked(bool force, QStringList& changed, QStringList& problems) {
+void UserDefaults::Impl::refreshLocked(bool force, QStringList& changed, QStringList& problems)
+{
     if (path.isEmpty()) return;
     const FileSignature now = defaults_file::statSignature(path);
     if (!force && (now == signature || (failedSignature && now == *failedSignature))) return;
@@ -89,14 +91,14 @@ void UserDefaults::Impl::refreshLocked(bool force, QStringList& changed, QString
         }
         break;
     case LoadState::missing:
-    case LoadState::ok:
-        break;
+    case LoadState::ok: break;
     }
     failedSignature.reset();
     replaceLocked(loaded.object, loaded.signature, changed);
 }
 
-std::optional<QByteArray> UserDefaults::Impl::sideBytesLocked(const QString& key, const codec::DataFileRef& ref) {
+std::optional<QByteArray> UserDefaults::Impl::sideBytesLocked(const QString& key, const codec::DataFileRef& ref)
+{
     if (!codec::isSideFileNameFor(key, ref.name)) return std::nullopt;
     const auto cached = sideCache.constFind(ref.name);
     if (cached != sideCache.constEnd()) return *cached;
@@ -105,7 +107,8 @@ std::optional<QByteArray> UserDefaults::Impl::sideBytesLocked(const QString& key
     return bytes;
 }
 
-UserDefaults::UserDefaults(QString filePath, QObject* parent) : QObject(parent), d_(std::make_unique<Impl>()) {
+UserDefaults::UserDefaults(QString filePath, QObject* parent) : QObject(parent), d_(std::make_unique<Impl>())
+{
     if (!filePath.isEmpty()) {
         d_->path = QDir::cleanPath(QDir(filePath).absolutePath());
         d_->folder = QFileInfo(d_->path).absolutePath();
@@ -125,7 +128,8 @@ UserDefaults::UserDefaults(QString filePath, QObject* parent) : QObject(parent),
 
 UserDefaults::~UserDefaults() = default;
 
-UserDefaults& UserDefaults::standard() {
+UserDefaults& UserDefaults::standard()
+{
     // Never destroyed: services may still read settings while the process exits.
     static UserDefaults* const instance = [] {
         const QString file = Paths::system().defaultsFile();
@@ -136,7 +140,8 @@ UserDefaults& UserDefaults::standard() {
         // folder watcher runs on the main event loop (a read there starts it).
         if (QCoreApplication* app = QCoreApplication::instance(); app && defaults->thread() != app->thread()) {
             defaults->moveToThread(app->thread());
-            QMetaObject::invokeMethod(defaults, [defaults] { defaults->contains(QString()); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                defaults, [defaults] { defaults->contains(QString()); }, Qt::QueuedConnection);
         }
         return defaults;
     }();
@@ -145,12 +150,14 @@ UserDefaults& UserDefaults::standard() {
 
 QString UserDefaults::filePath() const { return d_->path; }
 
-void UserDefaults::setProblemReporter(std::function<void(const QString&)> reporter) {
+void UserDefaults::setProblemReporter(std::function<void(const QString&)> reporter)
+{
     std::lock_guard lock(d_->mutex);
     d_->reporter = std::move(reporter);
 }
 
-void UserDefaults::report(const QStringList& problems) const {
+void UserDefaults::report(const QStringList& problems) const
+{
     std::function<void(const QString&)> reporter;
     QStringList all;
     {
@@ -162,7 +169,8 @@ void UserDefaults::report(const QStringList& problems) const {
     for (const QString& p : all) reporter(p);
 }
 
-void UserDefaults::watchFolder() {
+void UserDefaults::watchFolder()
+{
     // Only the object's thread touches the watcher; `watching` is read by that thread only. The watcher is
     // made on first use on a thread that runs an event loop (the main thread for the application's store).
     if (d_->watching || d_->path.isEmpty() || QThread::currentThread() != thread()) return;
@@ -177,7 +185,8 @@ void UserDefaults::watchFolder() {
     if (QFileInfo(d_->folder).isDir()) d_->watching = d_->watcher->addPath(d_->folder);
 }
 
-void UserDefaults::emitChanges(const QStringList& keys, bool allowDirect) {
+void UserDefaults::emitChanges(const QStringList& keys, bool allowDirect)
+{
     if (keys.isEmpty()) return;
     if (allowDirect && QThread::currentThread() == thread()) {
         for (const QString& k : keys) emit valueChanged(k);
@@ -191,7 +200,8 @@ void UserDefaults::emitChanges(const QStringList& keys, bool allowDirect) {
         Qt::QueuedConnection);
 }
 
-QJsonValue UserDefaults::storedValue(const QString& key) const {
+QJsonValue UserDefaults::storedValue(const QString& key) const
+{
     QStringList changed, problems;
     QJsonValue v;
     {
@@ -210,24 +220,30 @@ QJsonValue UserDefaults::storedValue(const QString& key) const {
 bool UserDefaults::contains(const QString& key) const { return !storedValue(key).isUndefined(); }
 std::optional<bool> UserDefaults::boolValue(const QString& key) const { return codec::decodeBool(storedValue(key)); }
 std::optional<qint64> UserDefaults::intValue(const QString& key) const { return codec::decodeInt(storedValue(key)); }
-std::optional<double> UserDefaults::doubleValue(const QString& key) const {
+std::optional<double> UserDefaults::doubleValue(const QString& key) const
+{
     return codec::decodeDouble(storedValue(key));
 }
-std::optional<QString> UserDefaults::stringValue(const QString& key) const {
+std::optional<QString> UserDefaults::stringValue(const QString& key) const
+{
     return codec::decodeString(storedValue(key));
 }
-std::optional<QDateTime> UserDefaults::dateValue(const QString& key) const {
+std::optional<QDateTime> UserDefaults::dateValue(const QString& key) const
+{
     return codec::decodeDate(storedValue(key));
 }
-std::optional<QJsonArray> UserDefaults::arrayValue(const QString& key) const {
+std::optional<QJsonArray> UserDefaults::arrayValue(const QString& key) const
+{
     return codec::decodeArray(storedValue(key));
 }
-std::optional<QJsonObject> UserDefaults::objectValue(const QString& key) const {
+std::optional<QJsonObject> UserDefaults::objectValue(const QString& key) const
+{
     return codec::decodeObject(storedValue(key));
 }
 QJsonValue UserDefaults::rawValue(const QString& key) const { return storedValue(key); }
 
-std::optional<QByteArray> UserDefaults::dataValue(const QString& key) const {
+std::optional<QByteArray> UserDefaults::dataValue(const QString& key) const
+{
     const QJsonValue v = storedValue(key);
     if (auto inlineBytes = codec::decodeInlineData(v)) return inlineBytes;
     const auto ref = codec::decodeDataFileRef(v);
@@ -259,7 +275,8 @@ void UserDefaults::setArray(const QString& key, const QJsonArray& value) { store
 void UserDefaults::setObject(const QString& key, const QJsonObject& value) { store(key, codec::encodeObject(value)); }
 void UserDefaults::remove(const QString& key) { store(key, std::nullopt); }
 
-void UserDefaults::setRaw(const QString& key, const QJsonValue& value) {
+void UserDefaults::setRaw(const QString& key, const QJsonValue& value)
+{
     if (value.isUndefined()) {
         store(key, std::nullopt);
     } else {
@@ -267,7 +284,8 @@ void UserDefaults::setRaw(const QString& key, const QJsonValue& value) {
     }
 }
 
-void UserDefaults::setDouble(const QString& key, double value) {
+void UserDefaults::setDouble(const QString& key, double value)
+{
     const auto stored = codec::encodeDouble(value);
     if (!stored) {
         report({QStringLiteral("Refused to store a number that is not finite under \"%1\"").arg(key)});
@@ -276,7 +294,8 @@ void UserDefaults::setDouble(const QString& key, double value) {
     store(key, *stored);
 }
 
-void UserDefaults::setDate(const QString& key, const QDateTime& value) {
+void UserDefaults::setDate(const QString& key, const QDateTime& value)
+{
     const auto stored = codec::encodeDate(value);
     if (!stored) {
         report({QStringLiteral("Refused to store an invalid date under \"%1\"").arg(key)});
@@ -285,7 +304,8 @@ void UserDefaults::setDate(const QString& key, const QDateTime& value) {
     store(key, *stored);
 }
 
-void UserDefaults::setData(const QString& key, const QByteArray& value) {
+void UserDefaults::setData(const QString& key, const QByteArray& value)
+{
     if (value.size() > codec::kInlineDataLimit) {
         store(key, std::nullopt, &value);
     } else {
@@ -295,7 +315,8 @@ void UserDefaults::setData(const QString& key, const QByteArray& value) {
 
 void UserDefaults::reload() { refresh(true); }
 
-void UserDefaults::refresh(bool force) {
+void UserDefaults::refresh(bool force)
+{
     QStringList changed, problems;
     {
         std::lock_guard lock(d_->mutex);
@@ -305,13 +326,15 @@ void UserDefaults::refresh(bool force) {
     emitChanges(changed, true);
 }
 
-void UserDefaults::updateData(
-    const QString& key, const std::function<std::optional<QByteArray>(const std::optional<QByteArray>&)>& change) {
+void UserDefaults::updateData(const QString& key,
+                              const std::function<std::optional<QByteArray>(const std::optional<QByteArray>&)>& change)
+{
     store(key, std::nullopt, nullptr, &change);
 }
 
 void UserDefaults::store(const QString& key, std::optional<QJsonValue> value, const QByteArray* sideBytes,
-                         const std::function<std::optional<QByteArray>(const std::optional<QByteArray>&)>* change) {
+                         const std::function<std::optional<QByteArray>(const std::optional<QByteArray>&)>* change)
+{
     if (d_->path.isEmpty()) {
         report({QStringLiteral("Could not store \"%1\": there is no defaults file").arg(key)});
         return;
@@ -342,7 +365,8 @@ void UserDefaults::store(const QString& key, std::optional<QJsonValue> value, co
                 const QJsonValue stored = tx.resultObject().value(key);
                 std::optional<QByteArray> current = codec::decodeInlineData(stored);
                 if (!current) {
-                    if (const auto ref = codec::decodeDataFileRef(stored); ref && codec::isSideFileNameFor(key, ref->name))
+                    if (const auto ref = codec::decodeDataFileRef(stored);
+                        ref && codec::isSideFileNameFor(key, ref->name))
                         current = defaults_file::readSideFile(d_->sideFolder + QLatin1Char('/') + ref->name, ref->size);
                 }
                 if (std::optional<QByteArray> given = (*change)(current)) {

@@ -58,8 +58,8 @@ public:
 
     bool contains(const QString& key) const;
     std::optional<bool> boolValue(const QString& key) const;
-    std::optional<qint64> intValue(const QString& key) const;       // exact 64-bit; a double reads as nullopt
-    std::optional<double> doubleValue(const QString& key) const;    // integers read as double too
+    std::optional<qint64> intValue(const QString& key) const;     // exact 64-bit; a double reads as nullopt
+    std::optional<double> doubleValue(const QString& key) const;  // integers read as double too
     std::optional<QString> stringValue(const QString& key) const;
     std::optional<QByteArray> dataValue(const QString& key) const;  // inline Base64 or side file
     std::optional<QDateTime> dateValue(const QString& key) const;   // UTC, millisecond precision

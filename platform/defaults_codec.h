@@ -44,13 +44,13 @@ QJsonValue encodeObject(const QJsonObject& o);
 
 // Readers of stored forms: nullopt when `v` is missing or holds another type.
 std::optional<bool> decodeBool(const QJsonValue& v);
-std::optional<qint64> decodeInt(const QJsonValue& v);      // plain integers only, exact
-std::optional<double> decodeDouble(const QJsonValue& v);   // $double, plain numbers (integers converted)
+std::optional<qint64> decodeInt(const QJsonValue& v);     // plain integers only, exact
+std::optional<double> decodeDouble(const QJsonValue& v);  // $double, plain numbers (integers converted)
 std::optional<QString> decodeString(const QJsonValue& v);
 std::optional<QByteArray> decodeInlineData(const QJsonValue& v);  // $base64 with valid Base64 only
 std::optional<QDateTime> decodeDate(const QJsonValue& v);         // UTC; nullopt beyond +/- 1e14 seconds
 std::optional<QJsonArray> decodeArray(const QJsonValue& v);
-std::optional<QJsonObject> decodeObject(const QJsonValue& v);     // plain or $object; not the tagged types
+std::optional<QJsonObject> decodeObject(const QJsonValue& v);  // plain or $object; not the tagged types
 
 struct DataFileRef {
     QString name;

@@ -29,7 +29,8 @@ namespace {
 
 QString errnoText(int err) { return errnoDescription(err); }
 
-FileSignature signatureOf(const struct stat& st) {
+FileSignature signatureOf(const struct stat& st)
+{
     FileSignature s;
     s.exists = true;
     s.device = static_cast<quint64>(st.st_dev);
@@ -43,7 +44,8 @@ FileSignature signatureOf(const struct stat& st) {
 }
 
 // Reads the whole of `fd`; false on a read error or once more than `cap` bytes were read.
-bool readAll(int fd, QByteArray& out, qint64 cap = std::numeric_limits<qint64>::max()) {
+bool readAll(int fd, QByteArray& out, qint64 cap = std::numeric_limits<qint64>::max())
+{
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -59,7 +61,8 @@ bool readAll(int fd, QByteArray& out, qint64 cap = std::numeric_limits<qint64>::
 
 // Moves the file at `path` aside as "<path>.unreadable-<unix seconds>" (a "-<n>" suffix when that exists),
 // without copying it. Returns the new path, or empty on failure.
-QString renameAside(const QString& path) {
+QString renameAside(const QString& path)
+{
     const QString base = path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentSecsSinceEpoch());
     const QByteArray from = QFile::encodeName(path);
     for (int n = 1; n <= 100; ++n) {
@@ -72,14 +75,15 @@ QString renameAside(const QString& path) {
     return {};
 }
 
-
 // Why the side-file folder cannot be used, from the errno of opening it without following a link.
-QString sideFolderProblem(int err) {
+QString sideFolderProblem(int err)
+{
     if (err == ELOOP || err == ENOTDIR) return QStringLiteral("it is a symbolic link or not a folder");
     return errnoText(err);
 }
 
-QSet<QString> referencedSideFiles(const QJsonObject& o) {
+QSet<QString> referencedSideFiles(const QJsonObject& o)
+{
     QSet<QString> names;
     for (auto it = o.begin(); it != o.end(); ++it) {
         if (const auto ref = defaults_codec::decodeDataFileRef(it.value())) names.insert(ref->name);
@@ -89,13 +93,15 @@ QSet<QString> referencedSideFiles(const QJsonObject& o) {
 
 }  // namespace
 
-FileSignature statSignature(const QString& path) {
+FileSignature statSignature(const QString& path)
+{
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
     return signatureOf(st);
 }
 
-Loaded load(const QString& path) {
+Loaded load(const QString& path)
+{
     Loaded out;
     // Non-blocking: a FIFO or device in the file's place must never hang the program.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -137,20 +143,23 @@ Loaded load(const QString& path) {
     return out;
 }
 
-std::optional<QByteArray> readSideFile(const QString& path, qint64 expectedSize) {
+std::optional<QByteArray> readSideFile(const QString& path, qint64 expectedSize)
+{
     // Non-blocking: a FIFO or device in the side file's place is refused by the type check, never waited on.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     struct stat st {};
     QByteArray bytes;
-    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == expectedSize &&
-                    readAll(fd, bytes) && bytes.size() == expectedSize;
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == expectedSize && readAll(fd, bytes) &&
+                    bytes.size() == expectedSize;
     ::close(fd);
     if (!ok) return std::nullopt;
     return bytes;
 }
 
-QString setAside(const QString& path, const QByteArray& bytes) {
+QString setAside(const QString& path, const QByteArray& bytes)
+{
     const QString base = path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentSecsSinceEpoch());
     for (int n = 1; n <= 100; ++n) {
         const QString candidate = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
@@ -170,13 +179,16 @@ QString setAside(const QString& path, const QByteArray& bytes) {
 }
 
 Transaction::Transaction(QString path, QString lockPath, QString sideFolder)
-    : path_(std::move(path)), lockPath_(std::move(lockPath)), sideFolder_(std::move(sideFolder)) {}
+    : path_(std::move(path)), lockPath_(std::move(lockPath)), sideFolder_(std::move(sideFolder))
+{}
 
-Transaction::~Transaction() {
+Transaction::~Transaction()
+{
     if (lockFd_ >= 0) ::close(lockFd_);  // releases the flock
 }
 
-bool Transaction::begin() {
+bool Transaction::begin()
+{
     const QString folder = QFileInfo(path_).absolutePath();
     if (!Paths::ensurePrivateDir(folder)) {
         error_ = QStringLiteral("could not create the folder %1").arg(folder);
@@ -203,7 +215,8 @@ bool Transaction::begin() {
     return true;
 }
 
-std::optional<QJsonValue> Transaction::writeSideFile(const QString& key, const QByteArray& bytes) {
+std::optional<QJsonValue> Transaction::writeSideFile(const QString& key, const QByteArray& bytes)
+{
     struct stat st {};
     if (::lstat(QFile::encodeName(sideFolder_).constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
         error_ = QStringLiteral("Refused to use %1: %2").arg(sideFolder_, sideFolderProblem(ELOOP));
@@ -223,12 +236,14 @@ std::optional<QJsonValue> Transaction::writeSideFile(const QString& key, const Q
     return defaults_codec::encodeDataFileRef(name, bytes.size());
 }
 
-void Transaction::discardNewSideFile() {
+void Transaction::discardNewSideFile()
+{
     if (!newSideFile_.isEmpty()) ::unlink(QFile::encodeName(newSideFile_).constData());
     newSideFile_.clear();
 }
 
-bool Transaction::commit(const QString& key, const std::optional<QJsonValue>& value) {
+bool Transaction::commit(const QString& key, const std::optional<QJsonValue>& value)
+{
     QJsonObject next = loaded_.object;
     if (value) {
         next.insert(key, *value);
@@ -264,7 +279,8 @@ bool Transaction::commit(const QString& key, const std::optional<QJsonValue>& va
     return true;
 }
 
-void Transaction::sweepSideFolder() {
+void Transaction::sweepSideFolder()
+{
     // Under the lock every side file is either referenced by the file just written or left over from an
     // older value (or an interrupted write). The folder is opened once without following a link and swept
     // relative to that descriptor: a side folder that is a link is never listed, let alone swept.

@@ -32,15 +32,13 @@ DesktopNotifying::~DesktopNotifying() = default;
 
 DBusDesktopNotifier::DBusDesktopNotifier(QDBusConnection connection, QString desktopEntryId, QObject* parent)
     : QObject(parent), connection_(std::move(connection)), desktopEntryId_(std::move(desktopEntryId))
-{
-}
+{}
 
 DBusDesktopNotifier::~DBusDesktopNotifier() = default;
 
 QString DBusDesktopNotifier::bodyForServer(const QString& body, bool serverRendersMarkup)
 {
-    if (!serverRendersMarkup)
-        return body;
+    if (!serverRendersMarkup) return body;
     QString escaped;
     escaped.reserve(body.size());
     for (QChar c : body) {
@@ -76,8 +74,8 @@ void DBusDesktopNotifier::isAvailable(std::function<void(bool)> done)
             done(false);
             return;
         }
-        auto activatable = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService,
-                                                          QStringLiteral("ListActivatableNames"));
+        auto activatable =
+            QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService, QStringLiteral("ListActivatableNames"));
         whenFinished(self, self->connection_.asyncCall(activatable), [name, done](QDBusPendingCallWatcher* w2) {
             QDBusPendingReply<QStringList> names = *w2;
             done(names.isValid() && names.value().contains(name));
@@ -90,7 +88,8 @@ void DBusDesktopNotifier::notify(const QString& title, const QString& body, cons
 {
     if (!connection_.isConnected()) {
         if (done)
-            done(DesktopNotificationError{QStringLiteral("NoUserBus"), QStringLiteral("No D-Bus session bus is available")});
+            done(DesktopNotificationError{QStringLiteral("NoUserBus"),
+                                          QStringLiteral("No D-Bus session bus is available")});
         return;
     }
     const QString service = QString::fromLatin1(serviceName);
@@ -100,8 +99,7 @@ void DBusDesktopNotifier::notify(const QString& title, const QString& body, cons
         QDBusPendingReply<QStringList> reply = *w;
         // An unanswered capability query assumes markup, so the body can never be read as markup.
         const bool markup = !reply.isValid() || reply.value().contains(QStringLiteral("body-markup"));
-        if (self)
-            self->sendNotify(title, body, identifier, markup, done);
+        if (self) self->sendNotify(title, body, identifier, markup, done);
     });
 }
 
@@ -111,21 +109,19 @@ void DBusDesktopNotifier::sendNotify(const QString& title, const QString& body, 
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), desktopEntryId_);
     hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
-    auto call = QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), kPath, kInterface, QStringLiteral("Notify"));
+    auto call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), kPath, kInterface, QStringLiteral("Notify"));
     call << QStringLiteral("TesmirControl") << uint(serverIds_.value(identifier, 0)) << QString() << title
          << bodyForServer(body, markup) << QStringList() << hints << int(-1);
     QPointer<DBusDesktopNotifier> self(this);
     whenFinished(this, connection_.asyncCall(call), [self, identifier, done](QDBusPendingCallWatcher* w) {
         QDBusPendingReply<uint> reply = *w;
         if (reply.isError()) {
-            if (done)
-                done(DesktopNotificationError{reply.error().name(), reply.error().message()});
+            if (done) done(DesktopNotificationError{reply.error().name(), reply.error().message()});
             return;
         }
-        if (self)
-            self->serverIds_.insert(identifier, reply.value());
-        if (done)
-            done(std::nullopt);
+        if (self) self->serverIds_.insert(identifier, reply.value());
+        if (done) done(std::nullopt);
     });
 }
 

@@ -39,7 +39,8 @@ public:
 
     // Talks to the service on `connection` (the session bus in the application, a private bus in tests).
     // `desktopEntryId` goes into the "desktop-entry" hint.
-    explicit DBusDesktopNotifier(QDBusConnection connection, QString desktopEntryId = QString::fromLatin1(defaultDesktopEntryId),
+    explicit DBusDesktopNotifier(QDBusConnection connection,
+                                 QString desktopEntryId = QString::fromLatin1(defaultDesktopEntryId),
                                  QObject* parent = nullptr);
     ~DBusDesktopNotifier() override;
 

@@ -16,21 +16,17 @@ namespace tc {
 
 bool startDetachedProgram(const QString& executable, const QStringList& arguments)
 {
-    if (executable.isEmpty())
-        return false;
+    if (executable.isEmpty()) return false;
     const std::string path = executable.toStdString();
     std::vector<std::string> args{path};
-    for (const auto& a : arguments)
-        args.push_back(a.toStdString());
+    for (const auto& a : arguments) args.push_back(a.toStdString());
     std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
+    for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
-    if (posix_spawn_file_actions_init(&actions) != 0)
-        return false;
+    if (posix_spawn_file_actions_init(&actions) != 0) return false;
     if (posix_spawnattr_init(&attr) != 0) {
         posix_spawn_file_actions_destroy(&actions);
         return false;
@@ -42,13 +38,11 @@ bool startDetachedProgram(const QString& executable, const QStringList& argument
     const int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    if (rc != 0)
-        return false;
+    if (rc != 0) return false;
     // Reaped when it ends, so a program started from here (a system monitor, a settings page) that the user
     // closes leaves no zombie behind for the rest of this run.
     dispatchGlobal(QoS::background, [pid] {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
     });
     return true;
 }

@@ -7,8 +7,7 @@ namespace tc {
 QString errnoDescription(int errorNumber)
 {
     const char* text = strerrordesc_np(errorNumber);
-    if (!text)
-        return QStringLiteral("Unknown error ") + QString::number(errorNumber);
+    if (!text) return QStringLiteral("Unknown error ") + QString::number(errorNumber);
     return QString::fromUtf8(text);
 }
 

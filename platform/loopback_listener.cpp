@@ -20,14 +20,12 @@ constexpr const char* kListenState = "0A";
 // address bytes in network order.
 std::optional<QByteArray> addressBytes(const QByteArray& hex)
 {
-    if (hex.size() != 8 && hex.size() != 32)
-        return std::nullopt;
+    if (hex.size() != 8 && hex.size() != 32) return std::nullopt;
     QByteArray bytes;
     for (int i = 0; i < hex.size(); i += 8) {
         bool ok = false;
         const quint32 word = hex.mid(i, 8).toUInt(&ok, 16);
-        if (!ok)
-            return std::nullopt;
+        if (!ok) return std::nullopt;
         char raw[4];
         std::memcpy(raw, &word, 4);
         bytes.append(raw, 4);
@@ -41,8 +39,7 @@ bool reachableFromIPv4Loopback(const QByteArray& address)
     static const QByteArray any4(4, '\0');
     static const QByteArray any6(16, '\0');
     static const QByteArray mapped = QByteArray(10, '\0') + QByteArray("\xff\xff", 2) + loopback4;
-    if (address.size() == 4)
-        return address == loopback4 || address == any4;
+    if (address.size() == 4) return address == loopback4 || address == any4;
     return address == any6 || address == mapped;
 }
 
@@ -51,23 +48,18 @@ void collect(quint16 port, const QByteArray& table, std::vector<uid_t>& uids)
     const QList<QByteArray> lines = table.split('\n');
     for (int i = 1; i < lines.size(); ++i) {  // the first line is the header
         const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
-        if (fields.size() < 8)
-            continue;
+        if (fields.size() < 8) continue;
         const QByteArray& local = fields.at(1);
         const int colon = local.indexOf(':');
-        if (colon < 0 || fields.at(3) != kListenState)
-            continue;
+        if (colon < 0 || fields.at(3) != kListenState) continue;
         bool portOk = false;
         const uint localPort = local.mid(colon + 1).toUInt(&portOk, 16);
-        if (!portOk || localPort != port)
-            continue;
+        if (!portOk || localPort != port) continue;
         const auto address = addressBytes(local.left(colon));
-        if (!address || !reachableFromIPv4Loopback(*address))
-            continue;
+        if (!address || !reachableFromIPv4Loopback(*address)) continue;
         bool uidOk = false;
         const qulonglong uid = fields.at(7).toULongLong(&uidOk, 10);
-        if (uidOk)
-            uids.push_back(static_cast<uid_t>(uid));
+        if (uidOk) uids.push_back(static_cast<uid_t>(uid));
     }
 }
 
@@ -83,7 +75,8 @@ QByteArray readProcFile(const char* path, bool& ok)
 
 }  // namespace
 
-std::vector<uid_t> LoopbackListeners::listenerUids(quint16 port, const QByteArray& tcpTable, const QByteArray& tcp6Table)
+std::vector<uid_t> LoopbackListeners::listenerUids(quint16 port, const QByteArray& tcpTable,
+                                                   const QByteArray& tcp6Table)
 {
     std::vector<uid_t> uids;
     collect(port, tcpTable, uids);
@@ -94,11 +87,9 @@ std::vector<uid_t> LoopbackListeners::listenerUids(quint16 port, const QByteArra
 bool LoopbackListeners::onlyOwnedBy(quint16 port, uid_t uid, const QByteArray& tcpTable, const QByteArray& tcp6Table)
 {
     const auto uids = listenerUids(port, tcpTable, tcp6Table);
-    if (uids.empty())
-        return false;
+    if (uids.empty()) return false;
     for (uid_t u : uids) {
-        if (u != uid)
-            return false;
+        if (u != uid) return false;
     }
     return true;
 }
@@ -109,8 +100,7 @@ bool LoopbackListeners::isOwnListener(quint16 port)
     bool ok6 = true;
     const QByteArray tcp = readProcFile("/proc/net/tcp", ok4);
     const QByteArray tcp6 = readProcFile("/proc/net/tcp6", ok6);  // missing when IPv6 is off
-    if (!ok4)
-        return false;
+    if (!ok4) return false;
     return onlyOwnedBy(port, getuid(), tcp, ok6 ? tcp6 : QByteArray());
 }
 
@@ -124,8 +114,7 @@ bool isLoopbackAddress(const sockaddr_storage& address)
     }
     if (address.ss_family == AF_INET6) {
         const in6_addr& v6 = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
-        if (IN6_IS_ADDR_LOOPBACK(&v6))
-            return true;
+        if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
         return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
     }
     return false;
@@ -166,11 +155,9 @@ std::optional<uid_t> LoopbackPeerOwner::ownerOf(int connectedFd)
 
 std::optional<uid_t> LoopbackPeerOwner::ownerOf(const sockaddr_storage& local, const sockaddr_storage& peer)
 {
-    if (local.ss_family != peer.ss_family || !isLoopbackAddress(peer) || !isLoopbackAddress(local))
-        return std::nullopt;
+    if (local.ss_family != peer.ss_family || !isLoopbackAddress(peer) || !isLoopbackAddress(local)) return std::nullopt;
     // The kernel answers an exact lookup while it handles the request; the time-out only guards the thread.
-    if (!diag_.open(std::chrono::milliseconds(200)))
-        return std::nullopt;
+    if (!diag_.open(std::chrono::milliseconds(200))) return std::nullopt;
 
     inet_diag_req_v2 request = SockDiag::request(peer.ss_family, IPPROTO_TCP);
     // The socket whose own end ("source") is the peer and whose far end is this server's.

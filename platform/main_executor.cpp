@@ -15,7 +15,8 @@ namespace {
 // nested event loop inside one work still lets the following works run.
 class MainQueue {
 public:
-    void post(QCoreApplication* app, std::function<void()> fn) {
+    void post(QCoreApplication* app, std::function<void()> fn)
+    {
         std::lock_guard lock(mutex_);
         works_.push_back(std::move(fn));
         if (!wakePending_) {
@@ -25,11 +26,14 @@ public:
     }
 
 private:
-    void wake(QCoreApplication* app) {
-        QMetaObject::invokeMethod(app, [this] { runOne(); }, Qt::QueuedConnection);
+    void wake(QCoreApplication* app)
+    {
+        QMetaObject::invokeMethod(
+            app, [this] { runOne(); }, Qt::QueuedConnection);
     }
 
-    void runOne() {
+    void runOne()
+    {
         std::function<void()> work;
         {
             std::lock_guard lock(mutex_);
@@ -53,7 +57,8 @@ private:
     bool wakePending_ = false;
 };
 
-MainQueue& mainQueue() {
+MainQueue& mainQueue()
+{
     // Never destroyed: works may be posted from other threads while the process exits.
     static MainQueue* queue = new MainQueue;
     return *queue;
@@ -61,13 +66,15 @@ MainQueue& mainQueue() {
 
 }  // namespace
 
-void MainExecutor::post(std::function<void()> fn) {
+void MainExecutor::post(std::function<void()> fn)
+{
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || !fn) return;
     mainQueue().post(app, std::move(fn));
 }
 
-bool MainExecutor::isMainThread() {
+bool MainExecutor::isMainThread()
+{
     QCoreApplication* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
 }

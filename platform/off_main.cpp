@@ -3,7 +3,8 @@
 namespace tc {
 
 namespace detail {
-void onMain(std::function<void()> start) {
+void onMain(std::function<void()> start)
+{
     if (MainExecutor::isMainThread()) {
         start();
     } else {
@@ -14,10 +15,10 @@ void onMain(std::function<void()> start) {
 
 ProgressSink::~ProgressSink() = default;
 
-ProgressHandle::ProgressHandle(QUuid jobID, std::weak_ptr<ProgressSink> sink)
-    : jobID_(jobID), sink_(std::move(sink)) {}
+ProgressHandle::ProgressHandle(QUuid jobID, std::weak_ptr<ProgressSink> sink) : jobID_(jobID), sink_(std::move(sink)) {}
 
-void ProgressHandle::report(std::optional<double> progress, std::optional<QString> detail) const {
+void ProgressHandle::report(std::optional<double> progress, std::optional<QString> detail) const
+{
     MainExecutor::post([sink = sink_, id = jobID_, progress, detail = std::move(detail)] {
         if (auto target = sink.lock()) target->update(id, progress, detail);
     });

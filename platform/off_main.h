@@ -29,13 +29,12 @@ private:
 namespace detail {
 
 // Holds a work's value (or its exception) until the awaiting task picks it up.
-template <class T>
-struct OffMainSlot {
+template <class T> struct OffMainSlot {
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
     std::exception_ptr error;
 
-    template <class F>
-    void run(F& work) {
+    template <class F> void run(F& work)
+    {
         try {
             if constexpr (std::is_void_v<T>) {
                 work();
@@ -47,7 +46,8 @@ struct OffMainSlot {
             error = std::current_exception();
         }
     }
-    T take() {
+    T take()
+    {
         if (error) std::rethrow_exception(error);
         if constexpr (!std::is_void_v<T>) return std::move(*value);
     }
@@ -63,15 +63,15 @@ void onMain(std::function<void()> start);
 // resumed on the main thread (through MainExecutor) with the value. Cancellation of the caller is not
 // looked at: the work runs to its end and its value is returned. An exception thrown by work is rethrown
 // to the caller. Never block the main thread waiting for such a run: it would never complete.
-template <class F>
-class RunOffMainAwaiter {
+template <class F> class RunOffMainAwaiter {
 public:
     using T = std::invoke_result_t<F&>;
 
     RunOffMainAwaiter(QoS qos, F work) : qos_(qos), work_(std::make_shared<F>(std::move(work))) {}
 
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) {
+    void await_suspend(std::coroutine_handle<> h)
+    {
         auto slot = slot_;
         auto work = work_;
         const QoS qos = qos_;
@@ -90,8 +90,8 @@ private:
     std::shared_ptr<detail::OffMainSlot<T>> slot_ = std::make_shared<detail::OffMainSlot<T>>();
 };
 
-template <class F>
-RunOffMainAwaiter<std::decay_t<F>> runOffMain(QoS qos, F&& work) {
+template <class F> RunOffMainAwaiter<std::decay_t<F>> runOffMain(QoS qos, F&& work)
+{
     return RunOffMainAwaiter<std::decay_t<F>>(qos, std::forward<F>(work));
 }
 
@@ -104,16 +104,15 @@ using CancelProbe = std::function<bool()>;
 // token from its first poll). work(probe) runs once on the pool; when it returns, the handler is removed
 // on the main thread and the caller resumes there with the value. Cancelling never stops the work nor
 // makes this fail: whatever the work returns (for example what it gathered so far) is the result.
-template <class F>
-class RunOffMainCancellableAwaiter {
+template <class F> class RunOffMainCancellableAwaiter {
 public:
     using T = std::invoke_result_t<F&, const CancelProbe&>;
 
     RunOffMainCancellableAwaiter(QoS qos, F work) : qos_(qos), work_(std::make_shared<F>(std::move(work))) {}
 
     bool await_ready() const noexcept { return false; }
-    template <class P>
-    void await_suspend(std::coroutine_handle<P> h) {
+    template <class P> void await_suspend(std::coroutine_handle<P> h)
+    {
         CancelStatePtr cancel = detail::cancelStateOf(h);
         auto slot = slot_;
         auto work = work_;
@@ -141,8 +140,8 @@ private:
     std::shared_ptr<detail::OffMainSlot<T>> slot_ = std::make_shared<detail::OffMainSlot<T>>();
 };
 
-template <class F>
-RunOffMainCancellableAwaiter<std::decay_t<F>> runOffMainCancellable(QoS qos, F&& work) {
+template <class F> RunOffMainCancellableAwaiter<std::decay_t<F>> runOffMainCancellable(QoS qos, F&& work)
+{
     return RunOffMainCancellableAwaiter<std::decay_t<F>>(qos, std::forward<F>(work));
 }
 

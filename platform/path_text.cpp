@@ -10,7 +10,8 @@ bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // The length of the valid UTF-8 sequence at s[i], 0 when there is none (overlong forms, surrogates and code
 // points above U+10FFFF are not valid).
-size_t validSequenceLength(std::string_view s, size_t i) {
+size_t validSequenceLength(std::string_view s, size_t i)
+{
     const auto at = [&s](size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char b0 = at(i);
     const size_t left = s.size() - i;
@@ -18,21 +19,22 @@ size_t validSequenceLength(std::string_view s, size_t i) {
     if (b0 >= 0xC2 && b0 <= 0xDF) return left >= 2 && isContinuation(at(i + 1)) ? 2 : 0;
     if (b0 >= 0xE0 && b0 <= 0xEF) {
         if (left < 3 || !isContinuation(at(i + 1)) || !isContinuation(at(i + 2))) return 0;
-        if (b0 == 0xE0 && at(i + 1) < 0xA0) return 0;   // overlong
-        if (b0 == 0xED && at(i + 1) > 0x9F) return 0;   // a surrogate
+        if (b0 == 0xE0 && at(i + 1) < 0xA0) return 0;  // overlong
+        if (b0 == 0xED && at(i + 1) > 0x9F) return 0;  // a surrogate
         return 3;
     }
     if (b0 >= 0xF0 && b0 <= 0xF4) {
         if (left < 4 || !isContinuation(at(i + 1)) || !isContinuation(at(i + 2)) || !isContinuation(at(i + 3)))
             return 0;
-        if (b0 == 0xF0 && at(i + 1) < 0x90) return 0;   // overlong
-        if (b0 == 0xF4 && at(i + 1) > 0x8F) return 0;   // above U+10FFFF
+        if (b0 == 0xF0 && at(i + 1) < 0x90) return 0;  // overlong
+        if (b0 == 0xF4 && at(i + 1) > 0x8F) return 0;  // above U+10FFFF
         return 4;
     }
     return 0;
 }
 
-void appendUtf8(QByteArray& out, char32_t c) {
+void appendUtf8(QByteArray& out, char32_t c)
+{
     if (c < 0x80) {
         out.append(char(c));
     } else if (c < 0x800) {
@@ -54,7 +56,8 @@ bool isEscapedByte(char16_t c) { return c >= kEscapeBase + 0x80 && c <= kEscapeB
 
 }  // namespace
 
-QString pathText(std::string_view bytes) {
+QString pathText(std::string_view bytes)
+{
     QString out;
     out.reserve(static_cast<qsizetype>(bytes.size()));
     size_t i = 0;
@@ -72,11 +75,13 @@ QString pathText(std::string_view bytes) {
     return out;
 }
 
-QString pathText(const QByteArray& bytes) {
+QString pathText(const QByteArray& bytes)
+{
     return pathText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
-QByteArray pathBytes(const QString& text) {
+QByteArray pathBytes(const QString& text)
+{
     QByteArray out;
     out.reserve(text.size());
     const qsizetype n = text.size();
@@ -96,7 +101,8 @@ QByteArray pathBytes(const QString& text) {
     return out;
 }
 
-QString shownPath(const QString& text) {
+QString shownPath(const QString& text)
+{
     QString out = text;
     const qsizetype n = out.size();
     for (qsizetype i = 0; i < n; ++i) {

@@ -24,19 +24,22 @@ bool isAbsolute(const QString& p) { return p.startsWith(QLatin1Char('/')); }
 QString cleanAbsolute(const QString& p) { return isAbsolute(p) ? QDir::cleanPath(p) : QString(); }
 
 // The XDG variable when usable, else <home>/<fallback>, else empty.
-QString xdgOrDefault(const QString& value, const QString& home, const char* fallback) {
+QString xdgOrDefault(const QString& value, const QString& home, const char* fallback)
+{
     const QString v = cleanAbsolute(value);
     if (!v.isEmpty()) return v;
     if (home.isEmpty()) return {};
     return home + QLatin1Char('/') + QLatin1String(fallback);
 }
 
-QString below(const QString& base, const char* rest) {
+QString below(const QString& base, const char* rest)
+{
     if (base.isEmpty()) return {};
     return base + QLatin1Char('/') + QLatin1String(rest);
 }
 
-QString accountHome() {
+QString accountHome()
+{
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     if (size <= 0) size = 16384;
     std::vector<char> buf(static_cast<size_t>(size));
@@ -46,8 +49,8 @@ QString accountHome() {
     return QString::fromLocal8Bit(result->pw_dir);
 }
 
-
-void fsyncDirectory(const QByteArray& dir) {
+void fsyncDirectory(const QByteArray& dir)
+{
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
@@ -56,7 +59,8 @@ void fsyncDirectory(const QByteArray& dir) {
 
 }  // namespace
 
-PathEnvironment PathEnvironment::fromProcess() {
+PathEnvironment PathEnvironment::fromProcess()
+{
     PathEnvironment env;
     env.home = qEnvironmentVariable("HOME");
     // A relative HOME would put our files below whatever folder the program was started in (or, once the
@@ -73,12 +77,14 @@ PathEnvironment PathEnvironment::fromProcess() {
 struct Paths::TempState {
     std::mutex mutex;
     QString dir;
-    ~TempState() {
+    ~TempState()
+    {
         if (!dir.isEmpty()) QDir(dir).removeRecursively();
     }
 };
 
-Paths::Paths(PathEnvironment env) : temp_(std::make_shared<TempState>()) {
+Paths::Paths(PathEnvironment env) : temp_(std::make_shared<TempState>())
+{
     home_ = cleanAbsolute(env.home);
     dataHome_ = xdgOrDefault(env.xdgDataHome, home_, ".local/share");
     configHome_ = xdgOrDefault(env.xdgConfigHome, home_, ".config");
@@ -87,7 +93,8 @@ Paths::Paths(PathEnvironment env) : temp_(std::make_shared<TempState>()) {
     runtimeDir_ = cleanAbsolute(env.xdgRuntimeDir);
 }
 
-const Paths& Paths::system() {
+const Paths& Paths::system()
+{
     static const Paths paths(PathEnvironment::fromProcess());
     return paths;
 }
@@ -106,7 +113,8 @@ QString Paths::defaultsFile() const { return below(configHome_, "TesmirControl/d
 QString Paths::systemdUserDir() const { return below(configHome_, "systemd/user"); }
 QString Paths::autostartDir() const { return below(configHome_, "autostart"); }
 
-bool Paths::ensurePrivateDir(const QString& dir) {
+bool Paths::ensurePrivateDir(const QString& dir)
+{
     if (!isAbsolute(dir)) return false;
     const QString clean = QDir::cleanPath(dir);
     // Walk down from the root, making each missing folder with mode 0700.
@@ -131,7 +139,8 @@ bool Paths::ensurePrivateDir(const QString& dir) {
     return ok;
 }
 
-QString Paths::privateTempDir() const {
+QString Paths::privateTempDir() const
+{
     std::lock_guard lock(temp_->mutex);
     if (!temp_->dir.isEmpty()) return temp_->dir;
     QStringList bases;
@@ -152,7 +161,8 @@ QString Paths::privateTempDir() const {
     return {};
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
+bool writeFileAtomically(const QString& path, const QByteArray& bytes)
+{
     const QString clean = QDir::cleanPath(path);
     const int slash = clean.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : clean.left(slash));
@@ -182,7 +192,8 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
     return true;
 }
 
-int sweepStaleTemporaryFiles(const QString& folder, const QStringList& names, qint64 minAgeSeconds) {
+int sweepStaleTemporaryFiles(const QString& folder, const QStringList& names, qint64 minAgeSeconds)
+{
     if (!isAbsolute(folder)) return 0;
     const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirFd < 0) return 0;
@@ -217,7 +228,8 @@ int sweepStaleTemporaryFiles(const QString& folder, const QStringList& names, qi
     return removed;
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
+bool writeAll(int fd, const QByteArray& bytes)
+{
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {

@@ -20,7 +20,8 @@ constexpr double kMaxTimeoutSeconds = 2'000'000.0;
 
 #ifdef TC_DEBUG_CHECKS
 // Blocking runs must not freeze the interface: in debug builds a call from the main thread aborts.
-void assertOffMain(const char* function) {
+void assertOffMain(const char* function)
+{
     if (MainExecutor::isMainThread())
         qFatal("%s called on the main thread; use the Async form from the main thread", function);
 }
@@ -31,18 +32,17 @@ void assertOffMain(const char*) {}
 // An argument that is a path keeps the bytes of a name that is not UTF-8 (path text, platform/path_text.h).
 std::string bytesOf(const QString& text) { return pathBytes(text).toStdString(); }
 
-detail::ChildLaunch launchOf(const ProcessSpec& proc) {
+detail::ChildLaunch launchOf(const ProcessSpec& proc)
+{
     detail::ChildLaunch launch;
     launch.executable = bytesOf(proc.executable);
     launch.argv.reserve(size_t(proc.arguments.size()) + 1);
     launch.argv.push_back(launch.executable);
-    for (const QString& argument : proc.arguments)
-        launch.argv.push_back(bytesOf(argument));
+    for (const QString& argument : proc.arguments) launch.argv.push_back(bytesOf(argument));
     if (proc.environment) {
         std::vector<std::string> environment;
         environment.reserve(size_t(proc.environment->size()));
-        for (const QString& entry : *proc.environment)
-            environment.push_back(bytesOf(entry));
+        for (const QString& entry : *proc.environment) environment.push_back(bytesOf(entry));
         launch.environment = std::move(environment);
     }
     launch.workingDirectory = bytesOf(proc.workingDirectory);
@@ -51,16 +51,17 @@ detail::ChildLaunch launchOf(const ProcessSpec& proc) {
 
 }  // namespace
 
-std::chrono::milliseconds ShellCommandRunner::resolveTimeout(std::optional<double> timeoutSeconds) {
+std::chrono::milliseconds ShellCommandRunner::resolveTimeout(std::optional<double> timeoutSeconds)
+{
     double seconds = timeoutSeconds.value_or(kDefaultTimeoutSeconds);
-    if (std::isnan(seconds))
-        seconds = kDefaultTimeoutSeconds;
+    if (std::isnan(seconds)) seconds = kDefaultTimeoutSeconds;
     seconds = std::clamp(seconds, 0.0, kMaxTimeoutSeconds);
     return std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000.0)));
 }
 
 std::optional<ShellResult> ShellCommandRunner::runDetailed(const QString& commandLine,
-                                                           std::optional<double> timeoutSeconds) {
+                                                           std::optional<double> timeoutSeconds)
+{
     assertOffMain("ShellCommandRunner::runDetailed");
     detail::ChildLaunch launch;
     launch.executable = "/bin/sh";
@@ -69,28 +70,29 @@ std::optional<ShellResult> ShellCommandRunner::runDetailed(const QString& comman
     return detail::runChild(launch, resolveTimeout(timeoutSeconds));
 }
 
-std::optional<ShellResult> ShellCommandRunner::runProcess(const ProcessSpec& proc,
-                                                          std::optional<double> timeoutSeconds) {
+std::optional<ShellResult> ShellCommandRunner::runProcess(const ProcessSpec& proc, std::optional<double> timeoutSeconds)
+{
     assertOffMain("ShellCommandRunner::runProcess");
     return detail::runChild(launchOf(proc), resolveTimeout(timeoutSeconds));
 }
 
-std::optional<ShellResult> ShellCommandRunner::runToCompletion(const ProcessSpec& proc) {
+std::optional<ShellResult> ShellCommandRunner::runToCompletion(const ProcessSpec& proc)
+{
     assertOffMain("ShellCommandRunner::runToCompletion");
     return detail::runChild(launchOf(proc), std::nullopt);
 }
 
-std::optional<ShellResult> ShellCommandRunner::runProcess(const ProcessSpec& proc,
-                                                          std::optional<double> timeoutSeconds,
-                                                          const std::function<bool()>& isCancelled,
-                                                          ProcessStop* stop) {
+std::optional<ShellResult> ShellCommandRunner::runProcess(const ProcessSpec& proc, std::optional<double> timeoutSeconds,
+                                                          const std::function<bool()>& isCancelled, ProcessStop* stop)
+{
     assertOffMain("ShellCommandRunner::runProcess");
     return detail::runChild(launchOf(proc), resolveTimeout(timeoutSeconds), isCancelled, stop);
 }
 
 std::optional<ShellResult> ShellCommandRunner::runToCompletion(const ProcessSpec& proc,
                                                                const std::function<bool()>& isCancelled,
-                                                               ProcessStop* stop) {
+                                                               ProcessStop* stop)
+{
     assertOffMain("ShellCommandRunner::runToCompletion");
     return detail::runChild(launchOf(proc), std::nullopt, isCancelled, stop);
 }
@@ -98,7 +100,8 @@ std::optional<ShellResult> ShellCommandRunner::runToCompletion(const ProcessSpec
 // g++ 12 destroys a capturing lambda written inside a co_await expression twice (its captures are released
 // twice), so the work is a named local here, and so is its awaiter.
 Task<std::optional<ShellResult>> ShellCommandRunner::runDetailedAsync(QString commandLine,
-                                                                     std::optional<double> timeoutSeconds) {
+                                                                      std::optional<double> timeoutSeconds)
+{
     auto work = [commandLine, timeoutSeconds] { return runDetailed(commandLine, timeoutSeconds); };
     auto awaiter = runOffMain(QoS::utility, std::move(work));
     std::optional<ShellResult> result = co_await awaiter;
@@ -106,14 +109,16 @@ Task<std::optional<ShellResult>> ShellCommandRunner::runDetailedAsync(QString co
 }
 
 Task<std::optional<ShellResult>> ShellCommandRunner::runProcessAsync(ProcessSpec proc,
-                                                                    std::optional<double> timeoutSeconds) {
+                                                                     std::optional<double> timeoutSeconds)
+{
     auto work = [proc, timeoutSeconds] { return runProcess(proc, timeoutSeconds); };
     auto awaiter = runOffMain(QoS::utility, std::move(work));
     std::optional<ShellResult> result = co_await awaiter;
     co_return result;
 }
 
-QString shellQuote(const QString& text) {
+QString shellQuote(const QString& text)
+{
     QString quoted;
     quoted.reserve(text.size() + 2);
     quoted += QLatin1Char('\'');
@@ -129,13 +134,12 @@ QString shellQuote(const QString& text) {
 
 CommandRunning::~CommandRunning() = default;
 
-std::optional<ShellResult> CommandRunning::runProcessCancellable(const ProcessSpec& proc,
-                                                                 std::optional<double> timeout,
+std::optional<ShellResult> CommandRunning::runProcessCancellable(const ProcessSpec& proc, std::optional<double> timeout,
                                                                  const std::function<bool()>& isCancelled,
-                                                                 ProcessStop* stop) {
+                                                                 ProcessStop* stop)
+{
     (void)isCancelled;
-    if (stop)
-        *stop = ProcessStop::none;
+    if (stop) *stop = ProcessStop::none;
     return runProcess(proc, timeout);
 }
 
@@ -143,22 +147,26 @@ namespace {
 
 class SystemCommandRunner final : public CommandRunning {
 public:
-    std::optional<ShellResult> runDetailed(const QString& line, std::optional<double> timeout) override {
+    std::optional<ShellResult> runDetailed(const QString& line, std::optional<double> timeout) override
+    {
         return ShellCommandRunner::runDetailed(line, timeout);
     }
-    std::optional<ShellResult> runProcess(const ProcessSpec& proc, std::optional<double> timeout) override {
+    std::optional<ShellResult> runProcess(const ProcessSpec& proc, std::optional<double> timeout) override
+    {
         return ShellCommandRunner::runProcess(proc, timeout);
     }
     std::optional<ShellResult> runProcessCancellable(const ProcessSpec& proc, std::optional<double> timeout,
                                                      const std::function<bool()>& isCancelled,
-                                                     ProcessStop* stop) override {
+                                                     ProcessStop* stop) override
+    {
         return ShellCommandRunner::runProcess(proc, timeout, isCancelled, stop);
     }
 };
 
 }  // namespace
 
-CommandRunning& systemCommandRunner() {
+CommandRunning& systemCommandRunner()
+{
     static SystemCommandRunner runner;  // stateless
     return runner;
 }

@@ -97,8 +97,7 @@ struct ShellCommandRunner {
     // Runs a prepared child (see ProcessSpec) with the same waiting rules as runDetailed.
     // nullopt when it cannot be started (missing or non-executable file, unusable working directory,
     // no resources). Off the main thread only (aborts in debug builds).
-    static std::optional<ShellResult> runProcess(const ProcessSpec& proc,
-                                                 std::optional<double> timeoutSeconds = {});
+    static std::optional<ShellResult> runProcess(const ProcessSpec& proc, std::optional<double> timeoutSeconds = {});
 
     // runProcess that the caller can cancel. isCancelled (empty: never) is asked on the calling thread
     // before the start and about every 50 ms while the child runs. Already true before the start: nothing
@@ -107,8 +106,7 @@ struct ShellCommandRunner {
     // After the cancel the call returns within the same bounds as after a time-out (at most about 7 s,
     // usually at once or 2 s later when the group ignores SIGTERM). Off the main thread only.
     static std::optional<ShellResult> runProcess(const ProcessSpec& proc, std::optional<double> timeoutSeconds,
-                                                 const std::function<bool()>& isCancelled,
-                                                 ProcessStop* stop = nullptr);
+                                                 const std::function<bool()>& isCancelled, ProcessStop* stop = nullptr);
 
     // runDetailed / runProcess as one work on the utility pool (runOffMain); the awaiting task is not
     // blocked and resumes on the main thread with the same result. For main-thread callers.
@@ -123,8 +121,7 @@ struct ShellCommandRunner {
     static std::optional<ShellResult> runToCompletion(const ProcessSpec& proc);
     // The same, stopped only when isCancelled answers true (see the cancellable runProcess); stop (may be
     // null) receives none or cancelled.
-    static std::optional<ShellResult> runToCompletion(const ProcessSpec& proc,
-                                                      const std::function<bool()>& isCancelled,
+    static std::optional<ShellResult> runToCompletion(const ProcessSpec& proc, const std::function<bool()>& isCancelled,
                                                       ProcessStop* stop = nullptr);
 };
 

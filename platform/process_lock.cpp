@@ -15,7 +15,8 @@ ProcessLock::~ProcessLock() { release(); }
 
 ProcessLock::ProcessLock(ProcessLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
 
-ProcessLock& ProcessLock::operator=(ProcessLock&& other) noexcept {
+ProcessLock& ProcessLock::operator=(ProcessLock&& other) noexcept
+{
     if (this != &other) {
         release();
         fd_ = other.fd_;
@@ -24,12 +25,14 @@ ProcessLock& ProcessLock::operator=(ProcessLock&& other) noexcept {
     return *this;
 }
 
-void ProcessLock::release() {
+void ProcessLock::release()
+{
     if (fd_ >= 0) ::close(fd_);  // closing the only descriptor of the open file gives the flock up
     fd_ = -1;
 }
 
-ProcessLock ProcessLock::tryTake(const QString& folder, const QString& name) {
+ProcessLock ProcessLock::tryTake(const QString& folder, const QString& name)
+{
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || name.isEmpty() || name.contains(QLatin1Char('/')))
         return {};
     const QByteArray encodedFolder = QFile::encodeName(folder);

@@ -16,7 +16,8 @@ namespace {
 
 class SystemFileRevealer final : public FileRevealing {
 public:
-    bool reveal(const QString& path) override {
+    bool reveal(const QString& path) override
+    {
         if (path.isEmpty() || !QDir::isAbsolutePath(path)) return false;
         const QString clean = QDir::cleanPath(path);
         if (showItems(clean)) return true;
@@ -24,7 +25,8 @@ public:
     }
 
 private:
-    static bool showItems(const QString& path) {
+    static bool showItems(const QString& path)
+    {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected()) return false;
         QDBusMessage call = QDBusMessage::createMethodCall(
@@ -35,7 +37,8 @@ private:
         return reply.type() == QDBusMessage::ReplyMessage;
     }
 
-    static bool openParent(const QString& path) {
+    static bool openParent(const QString& path)
+    {
         const QString parent = QFileInfo(path).absolutePath();
         ProcessSpec proc;
         proc.executable = QStringLiteral("/usr/bin/xdg-open");
@@ -47,7 +50,8 @@ private:
 
 }  // namespace
 
-FileRevealing& systemFileRevealer() {
+FileRevealing& systemFileRevealer()
+{
     static SystemFileRevealer revealer;
     return revealer;
 }

@@ -26,10 +26,7 @@ const QString kNoPath = QStringLiteral("/");
 using Reply = std::function<void(const QDBusMessage&)>;
 using ObjectPaths = QList<QDBusObjectPath>;
 
-bool ok(const QDBusMessage& reply)
-{
-    return reply.type() == QDBusMessage::ReplyMessage;
-}
+bool ok(const QDBusMessage& reply) { return reply.type() == QDBusMessage::ReplyMessage; }
 
 QVariant argAt(const QDBusMessage& reply, int i)
 {
@@ -37,22 +34,15 @@ QVariant argAt(const QDBusMessage& reply, int i)
     return i < args.size() ? args.at(i) : QVariant();
 }
 
-ObjectPaths pathsAt(const QDBusMessage& reply, int i)
-{
-    return qdbus_cast<ObjectPaths>(argAt(reply, i));
-}
+ObjectPaths pathsAt(const QDBusMessage& reply, int i) { return qdbus_cast<ObjectPaths>(argAt(reply, i)); }
 
-QDBusObjectPath pathAt(const QDBusMessage& reply, int i)
-{
-    return qdbus_cast<QDBusObjectPath>(argAt(reply, i));
-}
+QDBusObjectPath pathAt(const QDBusMessage& reply, int i) { return qdbus_cast<QDBusObjectPath>(argAt(reply, i)); }
 
 std::optional<QString> strictUtf8(const QByteArray& bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
+    if (decoder.hasError()) return std::nullopt;
     return text;
 }
 
@@ -66,8 +56,7 @@ struct SecretServiceStore::Ops {
     void call(const QString& path, const QString& interface, const QString& method, const QVariantList& args,
               Reply handler) const
     {
-        if (!store)
-            return;
+        if (!store) return;
         auto message = QDBusMessage::createMethodCall(kService, path, interface, method);
         message.setArguments(args);
         auto* watcher = new QDBusPendingCallWatcher(store->connection_.asyncCall(message), store);
@@ -142,13 +131,12 @@ struct SecretServiceStore::Ops {
         }
         const QDBusObjectPath first = items.takeFirst();
         Ops self = *this;
-        call(first.path(), kItemInterface, QStringLiteral("Delete"), {},
-             [self, items, done](const QDBusMessage& r) {
-                 if (!ok(r) || pathAt(r, 0).path() != kNoPath)
-                     done(false);
-                 else
-                     self.deleteAll(items, done);
-             });
+        call(first.path(), kItemInterface, QStringLiteral("Delete"), {}, [self, items, done](const QDBusMessage& r) {
+            if (!ok(r) || pathAt(r, 0).path() != kNoPath)
+                done(false);
+            else
+                self.deleteAll(items, done);
+        });
     }
 };
 

@@ -49,7 +49,8 @@ public:
     explicit SecretServiceStore(QDBusConnection connection, QObject* parent = nullptr);
     ~SecretServiceStore() override;
 
-    void read(const QString& service, const QString& account, std::function<void(std::optional<QString>)> done) override;
+    void read(const QString& service, const QString& account,
+              std::function<void(std::optional<QString>)> done) override;
     void readDetailed(const QString& service, const QString& account, std::function<void(SecretRead)> done) override;
     void save(const QString& service, const QString& account, const QString& secret,
               std::function<void(bool)> done) override;

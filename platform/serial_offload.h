@@ -15,16 +15,17 @@
 
 namespace tc {
 
-template <class F>
-class SerialOffloadAwaiter {
+template <class F> class SerialOffloadAwaiter {
 public:
     using T = std::invoke_result_t<F&>;
 
     SerialOffloadAwaiter(std::shared_ptr<SerialQueue> queue, F work)
-        : queue_(std::move(queue)), work_(std::make_shared<F>(std::move(work))) {}
+        : queue_(std::move(queue)), work_(std::make_shared<F>(std::move(work)))
+    {}
 
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) {
+    void await_suspend(std::coroutine_handle<> h)
+    {
         auto slot = slot_;
         auto work = work_;
         queue_->async([slot, work, h] {
@@ -40,8 +41,8 @@ private:
     std::shared_ptr<detail::OffMainSlot<T>> slot_ = std::make_shared<detail::OffMainSlot<T>>();
 };
 
-template <class F>
-SerialOffloadAwaiter<std::decay_t<F>> onSerialQueue(std::shared_ptr<SerialQueue> queue, F&& work) {
+template <class F> SerialOffloadAwaiter<std::decay_t<F>> onSerialQueue(std::shared_ptr<SerialQueue> queue, F&& work)
+{
     return SerialOffloadAwaiter<std::decay_t<F>>(std::move(queue), std::forward<F>(work));
 }
 

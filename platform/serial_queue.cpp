@@ -23,7 +23,8 @@ namespace {
 // The queue whose work is running on this thread, if any.
 thread_local const void* tCurrentQueue = nullptr;
 
-void queueMain(std::shared_ptr<SerialQueue::Impl> impl, QoS qos, QByteArray name) {
+void queueMain(std::shared_ptr<SerialQueue::Impl> impl, QoS qos, QByteArray name)
+{
     // Thread names are limited to 15 bytes.
     pthread_setname_np(pthread_self(), name.left(15).constData());
     applyThreadPriority(qos);
@@ -43,11 +44,13 @@ void queueMain(std::shared_ptr<SerialQueue::Impl> impl, QoS qos, QByteArray name
 }
 }  // namespace
 
-SerialQueue::SerialQueue(QString label, QoS qos) : label_(std::move(label)), impl_(std::make_shared<Impl>()) {
+SerialQueue::SerialQueue(QString label, QoS qos) : label_(std::move(label)), impl_(std::make_shared<Impl>())
+{
     impl_->thread = std::thread(queueMain, impl_, qos, label_.toUtf8());
 }
 
-SerialQueue::~SerialQueue() {
+SerialQueue::~SerialQueue()
+{
     {
         std::lock_guard lock(impl_->mutex);
         impl_->stopping = true;
@@ -60,7 +63,8 @@ SerialQueue::~SerialQueue() {
     }
 }
 
-void SerialQueue::async(std::function<void()> fn) {
+void SerialQueue::async(std::function<void()> fn)
+{
     if (!fn) return;
     {
         std::lock_guard lock(impl_->mutex);
@@ -71,7 +75,8 @@ void SerialQueue::async(std::function<void()> fn) {
 
 bool SerialQueue::isCurrent() const { return tCurrentQueue == impl_.get(); }
 
-void SerialQueue::syncFromOwnQueue() const {
+void SerialQueue::syncFromOwnQueue() const
+{
 #ifdef TC_DEBUG_CHECKS
     std::fprintf(stderr, "SerialQueue \"%s\": sync called from a work of the same queue (deadlock)\n",
                  label_.toUtf8().constData());

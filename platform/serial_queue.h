@@ -28,8 +28,8 @@ public:
     // Runs fn on the queue after every work queued before it, waits for it and returns its value (an
     // exception thrown by fn is rethrown here). Calling sync from one of the queue's own works would wait
     // for itself: debug builds abort with a message naming the label; release builds run fn inline.
-    template <class F>
-    auto sync(F&& fn) -> std::invoke_result_t<F&> {
+    template <class F> auto sync(F&& fn) -> std::invoke_result_t<F&>
+    {
         using R = std::invoke_result_t<F&>;
         if (isCurrent()) {
             syncFromOwnQueue();

@@ -28,8 +28,7 @@ struct Descriptor {
     int fd = -1;
     ~Descriptor()
     {
-        if (fd >= 0)
-            ::close(fd);
+        if (fd >= 0) ::close(fd);
     }
 };
 
@@ -46,8 +45,7 @@ SingleInstance::SingleInstance(QString folder, QObject* parent) : QObject(parent
 
 SingleInstance::~SingleInstance()
 {
-    if (server_)
-        server_->close();  // removes the socket file while the lock is still held
+    if (server_) server_->close();  // removes the socket file while the lock is still held
 }
 
 QString SingleInstance::folderFor(const ::tc::Paths& paths)
@@ -56,15 +54,11 @@ QString SingleInstance::folderFor(const ::tc::Paths& paths)
     return base.isEmpty() ? QString() : base + QStringLiteral("/TesmirControl");
 }
 
-QString SingleInstance::socketPath() const
-{
-    return folder_ + QStringLiteral("/instance.socket");
-}
+QString SingleInstance::socketPath() const { return folder_ + QStringLiteral("/instance.socket"); }
 
 SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds patience)
 {
-    if (folder_.isEmpty() || !::tc::Paths::ensurePrivateDir(folder_))
-        return Claim::unavailable;
+    if (folder_.isEmpty() || !::tc::Paths::ensurePrivateDir(folder_)) return Claim::unavailable;
     const auto deadline = std::chrono::steady_clock::now() + patience;
     for (;;) {
         lock_ = ProcessLock::tryTake(folder_, QStringLiteral("instance.lock"));
@@ -72,11 +66,9 @@ SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds patience)
             listen();
             return Claim::first;
         }
-        if (ask() == Answer::ok)
-            return Claim::forwarded;
+        if (ask() == Answer::ok) return Claim::forwarded;
         // The holder is ending (a relaunch) or not listening yet: try again until the patience runs out.
-        if (std::chrono::steady_clock::now() >= deadline)
-            return Claim::unavailable;
+        if (std::chrono::steady_clock::now() >= deadline) return Claim::unavailable;
         std::this_thread::sleep_for(kRetryPause);
     }
 }
@@ -86,8 +78,7 @@ SingleInstance::Answer SingleInstance::ask() const
     const QByteArray path = QFile::encodeName(socketPath());
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (std::size_t(path.size()) >= sizeof address.sun_path)
-        return Answer::none;
+    if (std::size_t(path.size()) >= sizeof address.sun_path) return Answer::none;
     std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
     Descriptor socket{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
     if (socket.fd < 0 || ::connect(socket.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
@@ -98,28 +89,22 @@ SingleInstance::Answer SingleInstance::ask() const
     QByteArray answer;
     const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
     while (!answer.contains('\n') && answer.size() < kLongestLine) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return Answer::none;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return Answer::none;
         pollfd wait{socket.fd, POLLIN, 0};
         const int ready = ::poll(&wait, 1, int(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return Answer::none;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return Answer::none;
         char buffer[kLongestLine];
         const ssize_t got = ::recv(socket.fd, buffer, sizeof buffer, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
         answer.append(buffer, got);
     }
     const QByteArray line = answer.left(answer.indexOf('\n')).trimmed();
-    if (line == "ok")
-        return Answer::ok;
-    if (line == "ending")
-        return Answer::ending;
+    if (line == "ok") return Answer::ok;
+    if (line == "ending") return Answer::ending;
     return Answer::none;
 }
 
@@ -152,8 +137,7 @@ void SingleInstance::serve()
             socket->deleteLater();
         });
         const auto read = [this, socket] {
-            if (!socket->canReadLine() && socket->bytesAvailable() < kLongestLine)
-                return;
+            if (!socket->canReadLine() && socket->bytesAvailable() < kLongestLine) return;
             const QByteArray line = socket->readLine(kLongestLine).trimmed();
             if (line == "activate") {
                 if (ending_) {
@@ -168,8 +152,7 @@ void SingleInstance::serve()
             socket->disconnectFromServer();
         };
         connect(socket, &QLocalSocket::readyRead, this, read);
-        if (socket->bytesAvailable() > 0)
-            read();
+        if (socket->bytesAvailable() > 0) read();
     }
 }
 

@@ -14,17 +14,14 @@ SockDiag::SockDiag() = default;
 
 SockDiag::~SockDiag()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 bool SockDiag::open(std::chrono::milliseconds receiveLimit)
 {
-    if (fd_ >= 0)
-        return true;
+    if (fd_ >= 0) return true;
     fd_ = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-    if (fd_ < 0)
-        return false;
+    if (fd_ < 0) return false;
     if (receiveLimit.count() > 0) {
         const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(receiveLimit).count();
         timeval limit{static_cast<time_t>(micros / 1'000'000), static_cast<suseconds_t>(micros % 1'000'000)};
@@ -44,8 +41,7 @@ inet_diag_req_v2 SockDiag::request(int family, int protocol)
 
 bool SockDiag::ask(const inet_diag_req_v2& request, bool dump, const Visit& visit)
 {
-    if (fd_ < 0)
-        return false;
+    if (fd_ < 0) return false;
     struct {
         nlmsghdr header;
         inet_diag_req_v2 request;
@@ -62,31 +58,26 @@ bool SockDiag::ask(const inet_diag_req_v2& request, bool dump, const Visit& visi
     do {
         sent = ::sendto(fd_, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
     } while (sent < 0 && errno == EINTR);
-    if (sent != static_cast<ssize_t>(sizeof message))
-        return false;
+    if (sent != static_cast<ssize_t>(sizeof message)) return false;
 
     alignas(nlmsghdr) char buffer[32768];
     for (;;) {
         const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         int remaining = static_cast<int>(n);
         for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, remaining);
              header = NLMSG_NEXT(header, remaining)) {
             if (header->nlmsg_seq != message.header.nlmsg_seq)
                 continue;  // a late answer to an earlier request that timed out
-            if (header->nlmsg_type == NLMSG_DONE)
-                return true;
+            if (header->nlmsg_type == NLMSG_DONE) return true;
             // NLMSG_ERROR (ENOENT for a lookup of a socket that is not there), or something that is no socket.
             if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
                 return false;
             const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
             const int attributesLength = static_cast<int>(header->nlmsg_len - NLMSG_LENGTH(sizeof(inet_diag_msg)));
             visit(*socket, reinterpret_cast<const rtattr*>(socket + 1), attributesLength);
-            if (!dump)
-                return true;
+            if (!dump) return true;
         }
     }
 }

@@ -29,7 +29,9 @@ public:
 // passes on (the firewall log is CategoryLogSink(sink, "firewall")).
 class CategoryLogSink : public SystemLogSink {
 public:
-    CategoryLogSink(SystemLogSink& target, QString category) : target_(target), prefix_(QLatin1Char('[') + category + QStringLiteral("] ")) {}
+    CategoryLogSink(SystemLogSink& target, QString category)
+        : target_(target), prefix_(QLatin1Char('[') + category + QStringLiteral("] "))
+    {}
     void write(SystemLogLevel level, const QString& line) override { target_.write(level, prefix_ + line); }
 
 private:

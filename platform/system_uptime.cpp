@@ -13,14 +13,11 @@ UptimeSource::~UptimeSource() = default;
 
 bool ProcUptime::parse(const char* text, double& seconds)
 {
-    if (!text)
-        return false;
+    if (!text) return false;
     char* end = nullptr;
     const double v = std::strtod(text, &end);
-    if (end == text || !std::isfinite(v) || v < 0)
-        return false;
-    if (*end != '\0' && *end != ' ' && *end != '\n' && *end != '\t')
-        return false;
+    if (end == text || !std::isfinite(v) || v < 0) return false;
+    if (*end != '\0' && *end != ' ' && *end != '\n' && *end != '\t') return false;
     seconds = v;
     return true;
 }
@@ -35,12 +32,10 @@ public:
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray text = file.read(128);
             double seconds = 0;
-            if (ProcUptime::parse(text.constData(), seconds))
-                return seconds;
+            if (ProcUptime::parse(text.constData(), seconds)) return seconds;
         }
         timespec ts{};
-        if (clock_gettime(CLOCK_BOOTTIME, &ts) == 0)
-            return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+        if (clock_gettime(CLOCK_BOOTTIME, &ts) == 0) return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
         return 0;
     }
 };

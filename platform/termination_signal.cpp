@@ -16,7 +16,8 @@ namespace {
 std::atomic<int> writeEnd{-1};
 struct sigaction previousAction {};
 
-void onSignal(int) {
+void onSignal(int)
+{
     const int saved = errno;
     const int fd = writeEnd.load();
     if (fd >= 0) {
@@ -29,7 +30,8 @@ void onSignal(int) {
 }  // namespace
 
 TerminationSignal::TerminationSignal(std::function<void()> onTerminate, QObject* parent)
-    : QObject(parent), onTerminate_(std::move(onTerminate)) {
+    : QObject(parent), onTerminate_(std::move(onTerminate))
+{
     if (writeEnd.load() >= 0) return;  // another one is active
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds_) != 0) return;
     writeEnd = fds_[1];
@@ -45,13 +47,13 @@ TerminationSignal::TerminationSignal(std::function<void()> onTerminate, QObject*
     notifier_ = new QSocketNotifier(fds_[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         char buffer[16];
-        while (::read(fds_[0], buffer, sizeof buffer) > 0) {
-        }
+        while (::read(fds_[0], buffer, sizeof buffer) > 0) {}
         if (onTerminate_) onTerminate_();
     });
 }
 
-TerminationSignal::~TerminationSignal() {
+TerminationSignal::~TerminationSignal()
+{
     if (installed_) {
         ::sigaction(SIGTERM, &previousAction, nullptr);
         writeEnd = -1;

@@ -13,7 +13,8 @@ namespace {
 
 constexpr int kLowPriorityNice = 5;
 
-ElasticPool& poolFor(QoS qos) {
+ElasticPool& poolFor(QoS qos)
+{
     // Enough kept threads for a dashboard pass (every domain at once) and the serial queues beside it, so
     // the periodic passes of an idle application start no threads.
     const int cpus = int(std::max(1u, std::thread::hardware_concurrency()));
@@ -28,14 +29,16 @@ ElasticPool& poolFor(QoS qos) {
 
 ElasticPool::ElasticPool(const char* name, QoS qos, Options options) : name_(name), qos_(qos), options_(options) {}
 
-ElasticPool::~ElasticPool() {
+ElasticPool::~ElasticPool()
+{
     std::unique_lock lock(mutex_);
     stopping_ = true;
     cv_.notify_all();
     ended_.wait(lock, [this] { return live_ == 0; });
 }
 
-void ElasticPool::enqueue(std::function<void()> fn) {
+void ElasticPool::enqueue(std::function<void()> fn)
+{
     std::unique_lock lock(mutex_);
     queue_.push_back(std::move(fn));
     if (idle_ > 0) {
@@ -51,22 +54,26 @@ void ElasticPool::enqueue(std::function<void()> fn) {
     std::thread([this] { threadMain(); }).detach();
 }
 
-int ElasticPool::threadsStarted() const {
+int ElasticPool::threadsStarted() const
+{
     std::lock_guard lock(mutex_);
     return started_;
 }
 
-int ElasticPool::liveThreads() const {
+int ElasticPool::liveThreads() const
+{
     std::lock_guard lock(mutex_);
     return live_;
 }
 
-int ElasticPool::idleTimeouts() const {
+int ElasticPool::idleTimeouts() const
+{
     std::lock_guard lock(mutex_);
     return timeouts_;
 }
 
-void ElasticPool::threadMain() {
+void ElasticPool::threadMain()
+{
     pthread_setname_np(pthread_self(), name_);
     applyThreadPriority(qos_);
     std::unique_lock lock(mutex_);
@@ -100,13 +107,15 @@ void ElasticPool::threadMain() {
 
 bool isLowPriority(QoS qos) { return qos == QoS::utility || qos == QoS::background; }
 
-bool applyThreadPriority(QoS qos) {
+bool applyThreadPriority(QoS qos)
+{
     if (!isLowPriority(qos)) return true;
     // On Linux the nice value is per thread when addressed by the thread id.
     return setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kLowPriorityNice) == 0;
 }
 
-void dispatchGlobal(QoS qos, std::function<void()> fn) {
+void dispatchGlobal(QoS qos, std::function<void()> fn)
+{
     if (!fn) return;
     poolFor(qos).enqueue(std::move(fn));
 }

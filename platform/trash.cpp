@@ -21,7 +21,8 @@ namespace tc {
 
 namespace {
 
-int openOrMakeDir(int parentFd, const char* name) {
+int openOrMakeDir(int parentFd, const char* name)
+{
     int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0 || errno != ENOENT) return fd;
     if (::mkdirat(parentFd, name, 0700) != 0 && errno != EEXIST) return -1;
@@ -35,7 +36,8 @@ struct Place {
     ino_t ino = 0;
 };
 
-std::optional<Place> placeOf(int fd) {
+std::optional<Place> placeOf(int fd)
+{
     struct statx stx {};
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_MNT_ID, &stx) != 0) return std::nullopt;
     Place p;
@@ -46,14 +48,16 @@ std::optional<Place> placeOf(int fd) {
 }
 
 // True when a and b lie on one mount, so that a rename between them can succeed. Without mount ids, the device.
-bool sameMount(const Place& a, const Place& b) {
+bool sameMount(const Place& a, const Place& b)
+{
     if (a.mount && b.mount) return *a.mount == *b.mount;
     return a.dev == b.dev;
 }
 
 // The top folder of the mount that holds the open folder fd, reached by "..": the last folder before ".." leaves
 // the mount (or stays where it is, at "/"). -1 when a step cannot be opened.
-int openMountTop(int fd) {
+int openMountTop(int fd)
+{
     UniqueFd current(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     std::optional<Place> here = current.get() >= 0 ? placeOf(current.get()) : std::nullopt;
     if (!here) return -1;
@@ -70,7 +74,8 @@ int openMountTop(int fd) {
 
 // The Trash of the mount whose top folder is topFd: "<top>/.Trash-<uid>", made 0700 when missing. Used only when it
 // is a real folder of this user that nobody else may write to.
-int openMountTrash(int topFd) {
+int openMountTrash(int topFd)
+{
     const QByteArray name = ".Trash-" + QByteArray::number(::geteuid());
     UniqueFd fd(openOrMakeDir(topFd, name.constData()));
     struct stat st {};
@@ -82,7 +87,8 @@ int openMountTrash(int topFd) {
 // Moves the entry `name` of parentFd into the Trash folder trashFd (on the same mount) under a name of its own in
 // "files": "name", then "name.2", "name.3" ...; the info file is made first and exclusively, so two moves never
 // pick the same name, and the rename never replaces an entry.
-bool moveIntoTrash(int trashFd, int parentFd, const QByteArray& parentPath, const QByteArray& name) {
+bool moveIntoTrash(int trashFd, int parentFd, const QByteArray& parentPath, const QByteArray& name)
+{
     UniqueFd files(openOrMakeDir(trashFd, "files"));
     UniqueFd info(openOrMakeDir(trashFd, "info"));
     if (files.get() < 0 || info.get() < 0) return false;
@@ -96,8 +102,8 @@ bool moveIntoTrash(int trashFd, int parentFd, const QByteArray& parentPath, cons
         const QByteArray infoName = candidate + ".trashinfo";
         struct stat existing {};
         if (::fstatat(files.get(), candidate.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) continue;
-        UniqueFd infoFd(::openat(info.get(), infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           0600));
+        UniqueFd infoFd(
+            ::openat(info.get(), infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (infoFd.get() < 0) {
             if (errno == EEXIST) continue;
             return false;
@@ -116,7 +122,8 @@ bool moveIntoTrash(int trashFd, int parentFd, const QByteArray& parentPath, cons
 
 }  // namespace
 
-bool renameByLinkWithoutReplacing(int fromFd, const QByteArray& from, int toFd, const QByteArray& to) {
+bool renameByLinkWithoutReplacing(int fromFd, const QByteArray& from, int toFd, const QByteArray& to)
+{
     struct stat before {};
     if (::fstatat(fromFd, from.constData(), &before, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (S_ISDIR(before.st_mode)) {
@@ -142,13 +149,15 @@ bool renameByLinkWithoutReplacing(int fromFd, const QByteArray& from, int toFd, 
     return false;
 }
 
-bool renameWithoutReplacing(int fromFd, const QByteArray& from, int toFd, const QByteArray& to) {
+bool renameWithoutReplacing(int fromFd, const QByteArray& from, int toFd, const QByteArray& to)
+{
     if (::renameat2(fromFd, from.constData(), toFd, to.constData(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     return renameByLinkWithoutReplacing(fromFd, from, toFd, to);
 }
 
-std::optional<TrashTarget> trashTargetOf(const QByteArray& path) {
+std::optional<TrashTarget> trashTargetOf(const QByteArray& path)
+{
     if (path.size() < 2 || !path.startsWith('/') || path.endsWith('/') || path.contains('\0')) return std::nullopt;
     QByteArray clean;  // the same path with repeated slashes made one, which changes nothing the kernel sees
     for (const QByteArray& part : path.split('/')) {
@@ -160,7 +169,8 @@ std::optional<TrashTarget> trashTargetOf(const QByteArray& path) {
     return TrashTarget{slash == 0 ? QByteArray("/") : clean.left(slash), clean.mid(slash + 1)};
 }
 
-TrashMove moveItemThrough(const QByteArray& path, const TrashMoveAt& move) {
+TrashMove moveItemThrough(const QByteArray& path, const TrashMoveAt& move)
+{
     TrashMove out;
     const std::optional<TrashTarget> target = trashTargetOf(path);
     if (!target || !move) return out;
@@ -175,7 +185,8 @@ TrashMove moveItemThrough(const QByteArray& path, const TrashMoveAt& move) {
     return out;
 }
 
-UniqueFd openFolderToEmpty(const QByteArray& path) {
+UniqueFd openFolderToEmpty(const QByteArray& path)
+{
     const std::optional<TrashTarget> target = trashTargetOf(path);
     if (!target || hasControlCharacter(pathText(path))) return UniqueFd();
     const UniqueFd parent(::open(target->parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -185,14 +196,15 @@ UniqueFd openFolderToEmpty(const QByteArray& path) {
 
 DesktopTrash::DesktopTrash(QString trashDir) : dir_(std::move(trashDir)) {}
 
-const DesktopTrash& DesktopTrash::system() {
-    static const DesktopTrash trash(Paths::system().dataHome().isEmpty()
-                                        ? QString()
-                                        : Paths::system().dataHome() + QStringLiteral("/Trash"));
+const DesktopTrash& DesktopTrash::system()
+{
+    static const DesktopTrash trash(
+        Paths::system().dataHome().isEmpty() ? QString() : Paths::system().dataHome() + QStringLiteral("/Trash"));
     return trash;
 }
 
-bool DesktopTrash::moveAt(int parentFd, const QByteArray& parentPath, const QByteArray& name) const {
+bool DesktopTrash::moveAt(int parentFd, const QByteArray& parentPath, const QByteArray& name) const
+{
     if (parentFd < 0 || !isPlainEntryName(name) || parentPath.contains('\0')) return false;
     struct stat item {};
     if (::fstatat(parentFd, name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0) return false;
@@ -217,7 +229,8 @@ bool DesktopTrash::moveAt(int parentFd, const QByteArray& parentPath, const QByt
     return moveIntoTrash(mountTrash.get(), parentFd, parentPath, name);
 }
 
-TrashMove DesktopTrash::moveItem(const QByteArray& path) const {
+TrashMove DesktopTrash::moveItem(const QByteArray& path) const
+{
     return moveItemThrough(path, [this](int parentFd, const QByteArray& parentPath, const QByteArray& name) {
         return moveAt(parentFd, parentPath, name);
     });

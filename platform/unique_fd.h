@@ -12,13 +12,15 @@ namespace tc {
 class UniqueFd {
 public:
     explicit UniqueFd(int fd = -1) noexcept : fd_(fd) {}
-    ~UniqueFd() {
+    ~UniqueFd()
+    {
         if (fd_ >= 0) ::close(fd_);
     }
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
     UniqueFd(UniqueFd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& o) noexcept {
+    UniqueFd& operator=(UniqueFd&& o) noexcept
+    {
         std::swap(fd_, o.fd_);
         return *this;
     }

@@ -32,8 +32,8 @@ struct WorkspaceApplication {
 // One installed application found by bundle id.
 struct InstalledApplication {
     QString bundleIdentifier;
-    std::optional<QString> name;    // Name (CFBundleName on macOS)
-    std::optional<QString> icon;    // Icon: a theme name or an absolute path
+    std::optional<QString> name;  // Name (CFBundleName on macOS)
+    std::optional<QString> icon;  // Icon: a theme name or an absolute path
 };
 
 class Workspace {

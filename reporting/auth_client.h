@@ -38,15 +38,15 @@ struct AuthError {
     QString description;
 };
 
-template <class T>
-using AuthResult = std::variant<T, AuthError>;
+template <class T> using AuthResult = std::variant<T, AuthError>;
 
 class AuthClient {
 public:
     virtual ~AuthClient();
     virtual std::optional<AuthUser> currentUser() const = 0;
     virtual void signInAnonymously(std::function<void(AuthResult<AuthUser>)> done) = 0;
-    virtual void idTokenResult(const AuthUser& user, bool forceRefresh, std::function<void(AuthResult<IdTokenResult>)> done) = 0;
+    virtual void idTokenResult(const AuthUser& user, bool forceRefresh,
+                               std::function<void(AuthResult<IdTokenResult>)> done) = 0;
     virtual bool hasDefaultConfiguration() const = 0;
 };
 
@@ -58,12 +58,14 @@ public:
 
     // `keychain` may be null (the credential stays in memory); it must outlive the client. When configured, the
     // stored credential is read once at creation (asynchronously).
-    HttpAuthClient(SupportSettings settings, Keychain* keychain, int timeoutMs = defaultTimeoutMs, QObject* parent = nullptr);
+    HttpAuthClient(SupportSettings settings, Keychain* keychain, int timeoutMs = defaultTimeoutMs,
+                   QObject* parent = nullptr);
     ~HttpAuthClient() override;
 
     std::optional<AuthUser> currentUser() const override { return user_; }
     void signInAnonymously(std::function<void(AuthResult<AuthUser>)> done) override;
-    void idTokenResult(const AuthUser& user, bool forceRefresh, std::function<void(AuthResult<IdTokenResult>)> done) override;
+    void idTokenResult(const AuthUser& user, bool forceRefresh,
+                       std::function<void(AuthResult<IdTokenResult>)> done) override;
     bool hasDefaultConfiguration() const override { return settings_.isConfigured(); }
 
     // Decoders of the two replies (exposed for tests).

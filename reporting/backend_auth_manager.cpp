@@ -10,8 +10,7 @@ IdTokenSource::~IdTokenSource() = default;
 
 BackendAuthManager::BackendAuthManager(AuthClient& client, const Clock& clock, TesmirLogger& logger)
     : client_(client), clock_(clock), logger_(logger)
-{
-}
+{}
 
 QString BackendAuthManager::expiresInText(const QDateTime& now, const QDateTime& expiration)
 {
@@ -38,8 +37,7 @@ void BackendAuthManager::idToken(std::function<void(std::optional<QString>)> don
     logger_.info(LogCategory::app, QStringLiteral("No current user, signing in anonymously..."));
     std::weak_ptr<bool> alive = alive_;
     client_.signInAnonymously([this, alive, done = std::move(done)](AuthResult<AuthUser> result) mutable {
-        if (alive.expired())
-            return done(std::nullopt);
+        if (alive.expired()) return done(std::nullopt);
         if (const auto* error = std::get_if<AuthError>(&result)) {
             logger_.error(LogCategory::app, QStringLiteral("Anonymous sign in failed"), std::nullopt,
                           LogMetadata{{QStringLiteral("error"), error->description}});
@@ -55,8 +53,7 @@ void BackendAuthManager::fetchToken(AuthUser user, std::function<void(std::optio
     logger_.debug(LogCategory::app, QStringLiteral("Getting ID token..."));
     std::weak_ptr<bool> alive = alive_;
     client_.idTokenResult(user, false, [this, alive, done = std::move(done)](AuthResult<IdTokenResult> result) {
-        if (alive.expired())
-            return done(std::nullopt);
+        if (alive.expired()) return done(std::nullopt);
         if (const auto* error = std::get_if<AuthError>(&result)) {
             logger_.error(LogCategory::app, QStringLiteral("Failed to get ID token"), std::nullopt,
                           LogMetadata{{QStringLiteral("error"), error->description}});

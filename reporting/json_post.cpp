@@ -18,13 +18,13 @@ QNetworkAccessManager* makeReportingNetwork(QObject* parent)
     return network;
 }
 
-void postJson(QNetworkAccessManager& network, const QUrl& url, const std::vector<std::pair<QByteArray, QByteArray>>& headers,
-              const QByteArray& body, int timeoutMs, std::function<void(PostOutcome)> done)
+void postJson(QNetworkAccessManager& network, const QUrl& url,
+              const std::vector<std::pair<QByteArray, QByteArray>>& headers, const QByteArray& body, int timeoutMs,
+              std::function<void(PostOutcome)> done)
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    for (const auto& [name, value] : headers)
-        request.setRawHeader(name, value);
+    for (const auto& [name, value] : headers) request.setRawHeader(name, value);
     request.setTransferTimeout(timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -42,8 +42,7 @@ void postJson(QNetworkAccessManager& network, const QUrl& url, const std::vector
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, received, tooLarge, done = std::move(done)] {
         reply->deleteLater();
-        if (!*tooLarge && reply->isOpen())
-            *received += reply->readAll();
+        if (!*tooLarge && reply->isOpen()) *received += reply->readAll();
         PostOutcome outcome;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (*tooLarge) {
@@ -52,7 +51,8 @@ void postJson(QNetworkAccessManager& network, const QUrl& url, const std::vector
         } else if (status.isValid()) {
             outcome.status = status.toInt();
             outcome.body = *received;
-        } else if (reply->error() == QNetworkReply::ProtocolFailure || reply->error() == QNetworkReply::RemoteHostClosedError) {
+        } else if (reply->error() == QNetworkReply::ProtocolFailure ||
+                   reply->error() == QNetworkReply::RemoteHostClosedError) {
             // The connection was accepted but no HTTP status line came back: an answer that is not HTTP.
         } else if (reply->error() != QNetworkReply::NoError) {
             outcome.transportFailed = true;

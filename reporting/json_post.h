@@ -27,8 +27,9 @@ inline constexpr qint64 kMaxReplyBytes = 1024 * 1024;
 
 // Posts `body` as "application/json" with `headers` added; `done` runs once on the main thread. `network` must
 // outlive the request.
-void postJson(QNetworkAccessManager& network, const QUrl& url, const std::vector<std::pair<QByteArray, QByteArray>>& headers,
-              const QByteArray& body, int timeoutMs, std::function<void(PostOutcome)> done);
+void postJson(QNetworkAccessManager& network, const QUrl& url,
+              const std::vector<std::pair<QByteArray, QByteArray>>& headers, const QByteArray& body, int timeoutMs,
+              std::function<void(PostOutcome)> done);
 
 // A network access manager with that posture, owned by `parent`.
 QNetworkAccessManager* makeReportingNetwork(QObject* parent);

@@ -6,8 +6,8 @@ namespace {
 
 bool isUnreserved(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_'
-           || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
 }
 
 QString encodeBytes(const QByteArray& bytes, bool keepAt)
@@ -47,8 +47,7 @@ std::optional<QUrl> buildMailtoUrl(const QString& recipient, const std::vector<s
         text += percentEncodeMailtoItem(items[i].first) + QLatin1Char('=') + percentEncodeMailtoItem(items[i].second);
     }
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
+    if (!url.isValid()) return std::nullopt;
     return url;
 }
 

@@ -27,20 +27,18 @@ std::optional<SendEmailResponse> SendEmailResponse::decode(const QByteArray& bod
 {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
     const QJsonObject object = doc.object();
     const QJsonValue success = object.value(QStringLiteral("success"));
-    if (!success.isBool())
-        return std::nullopt;
+    if (!success.isBool()) return std::nullopt;
     SendEmailResponse response;
     response.success = success.toBool();
     response.message = optionalString(object, "message");
     response.emailId = optionalString(object, "emailId");
     response.error = optionalString(object, "error");
     const QJsonValue retry = object.value(QStringLiteral("retryAfter"));
-    if (retry.isDouble() && std::isfinite(retry.toDouble()) && retry.toDouble() == std::floor(retry.toDouble())
-        && std::fabs(retry.toDouble()) < 1e15)
+    if (retry.isDouble() && std::isfinite(retry.toDouble()) && retry.toDouble() == std::floor(retry.toDouble()) &&
+        std::fabs(retry.toDouble()) < 1e15)
         response.retryAfter = qint64(retry.toDouble());
     return response;
 }
@@ -48,43 +46,36 @@ std::optional<SendEmailResponse> SendEmailResponse::decode(const QByteArray& bod
 QString SendEmailError::description() const
 {
     switch (kind) {
-    case Kind::networkError:
-        return QStringLiteral("Network error: ") + text;
-    case Kind::serverError:
-        return QStringLiteral("Server error: ") + text;
+    case Kind::networkError: return QStringLiteral("Network error: ") + text;
+    case Kind::serverError: return QStringLiteral("Server error: ") + text;
     case Kind::rateLimited:
-        return QStringLiteral("Too many requests. Please wait ") + QString::number(seconds) + QStringLiteral(" seconds.");
-    case Kind::notAuthenticated:
-        return QStringLiteral("Not authenticated. Please try again.");
-    case Kind::invalidResponse:
-        return QStringLiteral("Invalid response from server.");
-    case Kind::encodingError:
-        return QStringLiteral("Failed to encode request data.");
+        return QStringLiteral("Too many requests. Please wait ") + QString::number(seconds) +
+               QStringLiteral(" seconds.");
+    case Kind::notAuthenticated: return QStringLiteral("Not authenticated. Please try again.");
+    case Kind::invalidResponse: return QStringLiteral("Invalid response from server.");
+    case Kind::encodingError: return QStringLiteral("Failed to encode request data.");
     }
     return {};
 }
 
 SupportEmailService::SupportEmailService(std::optional<QUrl> endpoint, IdTokenSource& auth, const Clock& clock,
                                          TesmirLogger& logger, int timeoutMs, QObject* parent)
-    : QObject(parent), endpoint_(std::move(endpoint)), auth_(auth), clock_(clock), logger_(logger), timeoutMs_(timeoutMs),
-      network_(makeReportingNetwork(this))
-{
-}
+    : QObject(parent), endpoint_(std::move(endpoint)), auth_(auth), clock_(clock), logger_(logger),
+      timeoutMs_(timeoutMs), network_(makeReportingNetwork(this))
+{}
 
 SupportEmailService::~SupportEmailService() = default;
 
 std::optional<double> SupportEmailService::elapsedSinceLastSend() const
 {
-    if (!lastSent_)
-        return std::nullopt;
+    if (!lastSent_) return std::nullopt;
     return std::chrono::duration<double>(clock_.monotonic() - *lastSent_).count();
 }
 
 qint64 SupportEmailService::remainingCooldownSeconds() const
 {
     const std::optional<double> elapsed = elapsedSinceLastSend();
-    if (!elapsed)
-        return 0;
+    if (!elapsed) return 0;
     const double remaining = std::trunc(cooldownInterval - *elapsed);
     return remaining < 1 ? 0 : qint64(remaining);
 }
@@ -99,8 +90,7 @@ QByteArray SupportEmailService::requestBody(const QString& name, const QString& 
     object.insert(QStringLiteral("message"), message);
     object.insert(QStringLiteral("platform"), QString::fromLatin1(platform));
     object.insert(QStringLiteral("appIdentifier"), QString::fromLatin1(appIdentifier));
-    if (diagnosticInfo)
-        object.insert(QStringLiteral("diagnosticInfo"), *diagnosticInfo);
+    if (diagnosticInfo) object.insert(QStringLiteral("diagnosticInfo"), *diagnosticInfo);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -117,7 +107,8 @@ void SupportEmailService::send(const QString& name, const QString& email, const 
     logger_.info(LogCategory::app, QStringLiteral("Sending support email via web service"),
                  LogMetadata{{QStringLiteral("endpoint"), endpoint_ ? endpoint_->toString() : QString()},
                              {QStringLiteral("reason"), reason},
-                             {QStringLiteral("hasDiagnostics"), diagnosticInfo ? QStringLiteral("true") : QStringLiteral("false")}});
+                             {QStringLiteral("hasDiagnostics"),
+                              diagnosticInfo ? QStringLiteral("true") : QStringLiteral("false")}});
     logger_.debug(LogCategory::app, QStringLiteral("Fetching auth token for support email"));
     if (!endpoint_) {
         logger_.error(LogCategory::app, QStringLiteral("Failed to get auth token for support email"));
@@ -127,8 +118,7 @@ void SupportEmailService::send(const QString& name, const QString& email, const 
     QPointer<SupportEmailService> self(this);
     const QByteArray body = requestBody(name, email, reason, message, diagnosticInfo);
     auth_.idToken([self, body, done = std::move(done)](std::optional<QString> token) mutable {
-        if (!self)
-            return done(SendEmailError{SendEmailError::Kind::notAuthenticated, {}, 0});
+        if (!self) return done(SendEmailError{SendEmailError::Kind::notAuthenticated, {}, 0});
         if (!token || token->isEmpty()) {
             self->logger_.error(LogCategory::app, QStringLiteral("Failed to get auth token for support email"));
             return done(SendEmailError{SendEmailError::Kind::notAuthenticated, {}, 0});
@@ -142,8 +132,9 @@ void SupportEmailService::send(const QString& name, const QString& email, const 
                 return done(SendEmailError{SendEmailError::Kind::notAuthenticated, {}, 0});
             }
         }
-        self->logger_.debug(LogCategory::app, QStringLiteral("Request body encoded"),
-                            LogMetadata{{QStringLiteral("size"), QString::number(body.size()) + QStringLiteral(" bytes")}});
+        self->logger_.debug(
+            LogCategory::app, QStringLiteral("Request body encoded"),
+            LogMetadata{{QStringLiteral("size"), QString::number(body.size()) + QStringLiteral(" bytes")}});
         self->logger_.debug(LogCategory::app, QStringLiteral("Sending HTTP POST request"));
         postJson(*self->network_, *self->endpoint_,
                  {{QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token->toLatin1()}}, body,
@@ -152,7 +143,8 @@ void SupportEmailService::send(const QString& name, const QString& email, const 
                          return done(SendEmailError{SendEmailError::Kind::networkError,
                                                     QStringLiteral("The support service is gone"), 0});
                      if (outcome.transportFailed) {
-                         self->logger_.error(LogCategory::app, QStringLiteral("Support email network error"), std::nullopt,
+                         self->logger_.error(LogCategory::app, QStringLiteral("Support email network error"),
+                                             std::nullopt,
                                              LogMetadata{{QStringLiteral("error"), outcome.errorDescription}});
                          return done(SendEmailError{SendEmailError::Kind::networkError, outcome.errorDescription, 0});
                      }
@@ -176,13 +168,13 @@ void SupportEmailService::handleReply(int status, const QByteArray& body, std::f
         const QString text = decoded.message ? *decoded.message
                              : decoded.error ? *decoded.error
                                              : QStringLiteral("Unknown error");
-        logger_.error(LogCategory::app, QStringLiteral("Support email server error"), std::nullopt,
-                      LogMetadata{{QStringLiteral("statusCode"), QString::number(status)}, {QStringLiteral("error"), text}});
+        logger_.error(
+            LogCategory::app, QStringLiteral("Support email server error"), std::nullopt,
+            LogMetadata{{QStringLiteral("statusCode"), QString::number(status)}, {QStringLiteral("error"), text}});
         done(SendEmailError{SendEmailError::Kind::serverError, text, 0});
     };
     if (status == 429) {
-        if (!reply)
-            return done(SendEmailError{SendEmailError::Kind::rateLimited, {}, 60});
+        if (!reply) return done(SendEmailError{SendEmailError::Kind::rateLimited, {}, 60});
         const qint64 retry = reply->retryAfter.value_or(60);
         logger_.warning(LogCategory::app, QStringLiteral("Support email rate limited"),
                         LogMetadata{{QStringLiteral("retryAfter"), QString::number(retry)}});
@@ -197,8 +189,7 @@ void SupportEmailService::handleReply(int status, const QByteArray& body, std::f
             logger_.error(LogCategory::app, QStringLiteral("Could not decode success response"));
             return done(SendEmailError{SendEmailError::Kind::invalidResponse, {}, 0});
         }
-        if (!reply->success)
-            return serverError(*reply);
+        if (!reply->success) return serverError(*reply);
         lastSent_ = clock_.monotonic();
         logger_.info(LogCategory::app, QStringLiteral("Support email sent successfully"),
                      LogMetadata{{QStringLiteral("emailId"), reply->emailId.value_or(QStringLiteral("unknown"))}});
@@ -207,7 +198,8 @@ void SupportEmailService::handleReply(int status, const QByteArray& body, std::f
     if (!reply) {
         logger_.error(LogCategory::app, QStringLiteral("Could not decode error response"), std::nullopt,
                       LogMetadata{{QStringLiteral("statusCode"), QString::number(status)}});
-        return done(SendEmailError{SendEmailError::Kind::serverError, QStringLiteral("HTTP ") + QString::number(status), 0});
+        return done(
+            SendEmailError{SendEmailError::Kind::serverError, QStringLiteral("HTTP ") + QString::number(status), 0});
     }
     serverError(*reply);
 }

@@ -38,8 +38,8 @@ struct SendEmailResponse {
 struct SendEmailError {
     enum class Kind { networkError, serverError, rateLimited, notAuthenticated, invalidResponse, encodingError };
     Kind kind = Kind::invalidResponse;
-    QString text;         // networkError: the transport error's description; serverError: the server's text
-    qint64 seconds = 0;   // rateLimited
+    QString text;        // networkError: the transport error's description; serverError: the server's text
+    qint64 seconds = 0;  // rateLimited
 
     QString description() const;
     bool operator==(const SendEmailError&) const = default;

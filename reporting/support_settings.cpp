@@ -7,15 +7,11 @@ namespace tc {
 
 bool isAcceptableServiceUrl(const QUrl& url)
 {
-    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
-        return false;
-    if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
-        return false;
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return false;
+    if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment()) return false;
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    if (scheme != QLatin1String("http"))
-        return false;
+    if (scheme == QLatin1String("https")) return true;
+    if (scheme != QLatin1String("http")) return false;
     const QString host = url.host().toLower();
     return host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") || host == QLatin1String("localhost");
 }
@@ -30,14 +26,13 @@ namespace {
 std::optional<QUrl> readUrl(const UserDefaults& defaults, const char* key, bool support, TesmirLogger& logger)
 {
     const std::optional<QString> text = defaults.stringValue(QString::fromLatin1(key));
-    if (!text || text->trimmed().isEmpty())
-        return std::nullopt;
+    if (!text || text->trimmed().isEmpty()) return std::nullopt;
     const QUrl url(text->trimmed(), QUrl::StrictMode);
     const bool ok = support ? isAcceptableSupportEndpoint(url) : isAcceptableServiceUrl(url);
     if (!ok) {
-        logger.warning(LogCategory::app, QStringLiteral("Support endpoint rejected; reports fall back to e-mail"),
-                       LogMetadata{{QStringLiteral("key"), QString::fromLatin1(key)},
-                                   {QStringLiteral("scheme"), url.scheme()}});
+        logger.warning(
+            LogCategory::app, QStringLiteral("Support endpoint rejected; reports fall back to e-mail"),
+            LogMetadata{{QStringLiteral("key"), QString::fromLatin1(key)}, {QStringLiteral("scheme"), url.scheme()}});
         return std::nullopt;
     }
     return url;

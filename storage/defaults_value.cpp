@@ -11,12 +11,11 @@ QJsonValue fromDate(const QDateTime& date) { return json::fromReferenceDate(date
 
 std::optional<QDateTime> toDate(const QJsonValue& value) { return json::toReferenceDate(value); }
 
-std::optional<QByteArray> encodeCompact(const QJsonValue& root) {
-    return json::encode(root, json::Layout::compact);
-}
+std::optional<QByteArray> encodeCompact(const QJsonValue& root) { return json::encode(root, json::Layout::compact); }
 
 bool preserveUnreadable(UserDefaults& defaults, const Clock& clock, const QString& key,
-                        const std::function<bool(const QByteArray&)>& decodes) {
+                        const std::function<bool(const QByteArray&)>& decodes)
+{
     if (!defaults.contains(key)) return true;
     const auto data = defaults.dataValue(key);
     if (data && decodes(*data)) return true;
@@ -31,7 +30,8 @@ bool preserveUnreadable(UserDefaults& defaults, const Clock& clock, const QStrin
         defaults.setRaw(backupKey, raw);
         if (defaults.rawValue(backupKey) != raw) return false;
     }
-    TesmirLogger::shared().warning(LogCategory::scan, QStringLiteral("Kept unreadable stored value before replacing it"),
+    TesmirLogger::shared().warning(LogCategory::scan,
+                                   QStringLiteral("Kept unreadable stored value before replacing it"),
                                    LogMetadata{{QStringLiteral("key"), key}, {QStringLiteral("backupKey"), backupKey}});
     return true;
 }

@@ -33,7 +33,7 @@ std::optional<QByteArray> encodeCompact(const QJsonValue& root);
 // Does nothing when the key is absent or its value decodes. Returns false when a backup was needed but could
 // not be stored: the caller must then leave the value as it is.
 [[nodiscard]] bool preserveUnreadable(UserDefaults& defaults, const Clock& clock, const QString& key,
-                        const std::function<bool(const QByteArray&)>& decodes);
+                                      const std::function<bool(const QByteArray&)>& decodes);
 
 }  // namespace storage_json
 }  // namespace tc

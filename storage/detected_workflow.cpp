@@ -10,11 +10,10 @@ namespace {
 constexpr qint64 kLargeFolderBytes = 500'000'000;
 
 // 1.5 x value, truncated toward zero; nullopt when the product does not fit in 64 bits.
-std::optional<qint64> oneAndAHalfTimes(qint64 value) {
-    return fmt::truncToInt64(1.5 * static_cast<double>(value));
-}
+std::optional<qint64> oneAndAHalfTimes(qint64 value) { return fmt::truncToInt64(1.5 * static_cast<double>(value)); }
 
-qint64 thresholdBytes(TimePeriod period) {
+qint64 thresholdBytes(TimePeriod period)
+{
     switch (period) {
     case TimePeriod::sevenDays: return 10'000'000;
     case TimePeriod::thirtyDays: return 50'000'000;
@@ -26,7 +25,8 @@ qint64 thresholdBytes(TimePeriod period) {
 
 }  // namespace
 
-QString rawValue(TimePeriod period) {
+QString rawValue(TimePeriod period)
+{
     switch (period) {
     case TimePeriod::sevenDays: return QStringLiteral("7 days");
     case TimePeriod::thirtyDays: return QStringLiteral("30 days");
@@ -36,20 +36,23 @@ QString rawValue(TimePeriod period) {
     return {};
 }
 
-std::optional<TimePeriod> timePeriodFromRaw(const QString& raw) {
+std::optional<TimePeriod> timePeriodFromRaw(const QString& raw)
+{
     for (auto p : allTimePeriods()) {
         if (rawValue(p) == raw) return p;
     }
     return std::nullopt;
 }
 
-const std::vector<TimePeriod>& allTimePeriods() {
+const std::vector<TimePeriod>& allTimePeriods()
+{
     static const std::vector<TimePeriod> all{TimePeriod::sevenDays, TimePeriod::thirtyDays, TimePeriod::sixMonths,
                                              TimePeriod::oneYear};
     return all;
 }
 
-QString rawValue(WorkflowGrowthStatus status) {
+QString rawValue(WorkflowGrowthStatus status)
+{
     switch (status) {
     case WorkflowGrowthStatus::expected: return QStringLiteral("Expected growth");
     case WorkflowGrowthStatus::faster: return QStringLiteral("Faster than usual");
@@ -61,16 +64,18 @@ QString rawValue(WorkflowGrowthStatus status) {
     return {};
 }
 
-std::optional<WorkflowGrowthStatus> workflowGrowthStatusFromRaw(const QString& raw) {
-    for (auto s : {WorkflowGrowthStatus::expected, WorkflowGrowthStatus::faster,
-                   WorkflowGrowthStatus::fasterThanBaseline, WorkflowGrowthStatus::stable,
-                   WorkflowGrowthStatus::shrinking, WorkflowGrowthStatus::collectingBaseline}) {
+std::optional<WorkflowGrowthStatus> workflowGrowthStatusFromRaw(const QString& raw)
+{
+    for (auto s :
+         {WorkflowGrowthStatus::expected, WorkflowGrowthStatus::faster, WorkflowGrowthStatus::fasterThanBaseline,
+          WorkflowGrowthStatus::stable, WorkflowGrowthStatus::shrinking, WorkflowGrowthStatus::collectingBaseline}) {
         if (rawValue(s) == raw) return s;
     }
     return std::nullopt;
 }
 
-QString shortLabelKey(WorkflowGrowthStatus status) {
+QString shortLabelKey(WorkflowGrowthStatus status)
+{
     switch (status) {
     case WorkflowGrowthStatus::expected: return QStringLiteral("trend.expected.short");
     case WorkflowGrowthStatus::faster:
@@ -82,7 +87,8 @@ QString shortLabelKey(WorkflowGrowthStatus status) {
     return {};
 }
 
-QString descriptionKey(WorkflowGrowthStatus status) {
+QString descriptionKey(WorkflowGrowthStatus status)
+{
     switch (status) {
     case WorkflowGrowthStatus::expected: return QStringLiteral("trend.expected.desc");
     case WorkflowGrowthStatus::faster:
@@ -94,15 +100,12 @@ QString descriptionKey(WorkflowGrowthStatus status) {
     return {};
 }
 
-QString shortLabel(WorkflowGrowthStatus status) {
-    return L10n::string(shortLabelKey(status));
-}
+QString shortLabel(WorkflowGrowthStatus status) { return L10n::string(shortLabelKey(status)); }
 
-QString statusDescription(WorkflowGrowthStatus status) {
-    return L10n::string(descriptionKey(status));
-}
+QString statusDescription(WorkflowGrowthStatus status) { return L10n::string(descriptionKey(status)); }
 
-std::optional<qint64> DetectedWorkflowSource::pastSize(TimePeriod period) const {
+std::optional<qint64> DetectedWorkflowSource::pastSize(TimePeriod period) const
+{
     switch (period) {
     case TimePeriod::sevenDays: return size7DaysAgo;
     case TimePeriod::thirtyDays: return size30DaysAgo;
@@ -112,7 +115,8 @@ std::optional<qint64> DetectedWorkflowSource::pastSize(TimePeriod period) const 
     return std::nullopt;
 }
 
-bool DetectedWorkflowSource::isGrowingFasterThanBaseline() const {
+bool DetectedWorkflowSource::isGrowingFasterThanBaseline() const
+{
     if (!size7DaysAgo || !averageBaseline7Days) return false;
     if (*averageBaseline7Days <= 0) return false;
     if (sizeBytes <= kLargeFolderBytes) return false;
@@ -121,7 +125,8 @@ bool DetectedWorkflowSource::isGrowingFasterThanBaseline() const {
     return sat::sub(sizeBytes, *size7DaysAgo) > *limit;
 }
 
-std::optional<qint64> DetectedWorkflow::delta(TimePeriod period) const {
+std::optional<qint64> DetectedWorkflow::delta(TimePeriod period) const
+{
     std::optional<qint64> sum;
     for (const auto& s : sources) {
         const auto past = s.pastSize(period);
@@ -131,7 +136,8 @@ std::optional<qint64> DetectedWorkflow::delta(TimePeriod period) const {
     return sum;
 }
 
-std::optional<qint64> DetectedWorkflow::baseline7Days() const {
+std::optional<qint64> DetectedWorkflow::baseline7Days() const
+{
     std::optional<qint64> sum;
     for (const auto& s : sources) {
         if (s.averageBaseline7Days) sum = sat::add(sum.value_or(0), *s.averageBaseline7Days);
@@ -139,13 +145,15 @@ std::optional<qint64> DetectedWorkflow::baseline7Days() const {
     return sum;
 }
 
-qint64 DetectedWorkflow::totalSizeBytes() const {
+qint64 DetectedWorkflow::totalSizeBytes() const
+{
     qint64 total = 0;
     for (const auto& s : sources) total = sat::add(total, s.sizeBytes);
     return total;
 }
 
-bool DetectedWorkflow::isGrowingFasterThanSourceBaselines() const {
+bool DetectedWorkflow::isGrowingFasterThanSourceBaselines() const
+{
     for (const auto& s : sources) {
         if (s.isGrowingFasterThanBaseline()) return true;
     }
@@ -158,7 +166,8 @@ bool DetectedWorkflow::isGrowingFasterThanSourceBaselines() const {
     return *d7 > *limit;
 }
 
-bool DetectedWorkflow::isGrowingFasterThanBaseline() const {
+bool DetectedWorkflow::isGrowingFasterThanBaseline() const
+{
     for (const auto& s : sources) {
         if (s.averageBaseline7Days) return isGrowingFasterThanSourceBaselines();
     }
@@ -170,7 +179,8 @@ bool DetectedWorkflow::isGrowingFasterThanBaseline() const {
     return daily30 > 0 && daily7 > 1.5 * daily30 && daily7 > 1'000'000.0;
 }
 
-WorkflowGrowthStatus DetectedWorkflow::growthStatus(TimePeriod period) const {
+WorkflowGrowthStatus DetectedWorkflow::growthStatus(TimePeriod period) const
+{
     const auto d = delta(period);
     if (!d) return WorkflowGrowthStatus::collectingBaseline;
     if (period == TimePeriod::sevenDays && isGrowingFasterThanBaseline())
@@ -181,7 +191,8 @@ WorkflowGrowthStatus DetectedWorkflow::growthStatus(TimePeriod period) const {
     return WorkflowGrowthStatus::stable;
 }
 
-QStringList DetectedWorkflow::guidance() const {
+QStringList DetectedWorkflow::guidance() const
+{
     QStringList lines;
     for (const auto& key : guidanceKeys(workflow.id)) lines.append(L10n::string(key));
     return lines;

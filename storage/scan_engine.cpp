@@ -22,19 +22,20 @@
 namespace tc {
 namespace {
 
-QString scanKey() {
-    return QStringLiteral("scanId");
-}
+QString scanKey() { return QStringLiteral("scanId"); }
 
-void logScan(LogLevel level, const QString& message, LogMetadata metadata) {
+void logScan(LogLevel level, const QString& message, LogMetadata metadata)
+{
     TesmirLogger::shared().log(level, LogCategory::scan, message, std::move(metadata));
 }
 
-double secondsSince(const QDateTime& start, const QDateTime& now) {
+double secondsSince(const QDateTime& start, const QDateTime& now)
+{
     return static_cast<double>(now.toMSecsSinceEpoch() - start.toMSecsSinceEpoch()) / 1000.0;
 }
 
-bool isExistingDirectory(const QString& path) {
+bool isExistingDirectory(const QString& path)
+{
     struct stat st {};
     const QByteArray encoded = QFile::encodeName(path);
     return ::stat(encoded.constData(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -43,29 +44,32 @@ bool isExistingDirectory(const QString& path) {
 // Whether a catalogue folder below the home folder really lies there once links are resolved: a folder that
 // is (or passes through) a link leading out of the home folder is not this user's build data and is never
 // walked (a "~/.cargo" linked to "/" would otherwise walk the whole machine).
-bool resolvesInsideHome(const QString& path, const QString& home) {
+bool resolvesInsideHome(const QString& path, const QString& home)
+{
     const QString realHome = QFileInfo(home).canonicalFilePath();
     const QString realPath = QFileInfo(path).canonicalFilePath();
     if (realHome.isEmpty() || realPath.isEmpty()) return false;
     return realPath.startsWith(realHome + QLatin1Char('/'));
 }
 
-bool isBelow(const QString& path, const QString& home) {
+bool isBelow(const QString& path, const QString& home)
+{
     return !home.isEmpty() && path.startsWith(home + QLatin1Char('/'));
 }
 
-std::optional<qint64> sizeAt(const std::optional<StorageHistory>& entry, const QString& path) {
+std::optional<qint64> sizeAt(const std::optional<StorageHistory>& entry, const QString& path)
+{
     if (!entry) return std::nullopt;
     const auto it = entry->folderSizes.constFind(path);
     if (it == entry->folderSizes.constEnd()) return std::nullopt;
     return it.value();
 }
 
-void sortBySizeDescending(std::vector<DetectedWorkflowSource>& sources) {
-    std::stable_sort(sources.begin(), sources.end(), [](const DetectedWorkflowSource& a,
-                                                        const DetectedWorkflowSource& b) {
-        return a.sizeBytes > b.sizeBytes;
-    });
+void sortBySizeDescending(std::vector<DetectedWorkflowSource>& sources)
+{
+    std::stable_sort(
+        sources.begin(), sources.end(),
+        [](const DetectedWorkflowSource& a, const DetectedWorkflowSource& b) { return a.sizeBytes > b.sizeBytes; });
 }
 
 }  // namespace
@@ -73,7 +77,8 @@ void sortBySizeDescending(std::vector<DetectedWorkflowSource>& sources) {
 struct ScanEngine::Impl {
     Impl(ToolEnvironment e, ScanPersistence& p, SourceRegistry& r, StorageGrowthTracker& t, const Clock& c,
          WorkflowScanner s)
-        : tools(std::move(e)), home(tools.home()), persistence(p), registry(r), tracker(t), clock(c), scanner(s) {}
+        : tools(std::move(e)), home(tools.home()), persistence(p), registry(r), tracker(t), clock(c), scanner(s)
+    {}
 
     const ToolEnvironment tools;
     const QString home;
@@ -92,7 +97,8 @@ struct ScanEngine::Impl {
     PhaseHook hook;
     CompletionHook completionHook;  // main thread only
 
-    void runHook(const QString& scanId, ScanPhase phase) const {
+    void runHook(const QString& scanId, ScanPhase phase) const
+    {
         PhaseHook h;
         {
             std::lock_guard lock(hookMutex);
@@ -104,37 +110,41 @@ struct ScanEngine::Impl {
 
 ScanEngine::ScanEngine(QString home, ScanPersistence& persistence, SourceRegistry& registry,
                        StorageGrowthTracker& tracker, const Clock& clock, WorkflowScanner scanner)
-    : ScanEngine(ToolEnvironment::forHome(home), persistence, registry, tracker, clock, scanner) {}
+    : ScanEngine(ToolEnvironment::forHome(home), persistence, registry, tracker, clock, scanner)
+{}
 
 ScanEngine::ScanEngine(ToolEnvironment tools, ScanPersistence& persistence, SourceRegistry& registry,
                        StorageGrowthTracker& tracker, const Clock& clock, WorkflowScanner scanner)
-    : d_(std::make_unique<Impl>(std::move(tools), persistence, registry, tracker, clock, scanner)) {}
+    : d_(std::make_unique<Impl>(std::move(tools), persistence, registry, tracker, clock, scanner))
+{}
 
 ScanEngine::~ScanEngine() = default;
 
-ScanEngine& ScanEngine::shared() {
-    static ScanEngine* engine = new ScanEngine(ToolEnvironment::system(), ScanPersistence::shared(),
-                                               SourceRegistry::shared(), StorageGrowthTracker::shared(),
-                                               Clock::system());
+ScanEngine& ScanEngine::shared()
+{
+    static ScanEngine* engine =
+        new ScanEngine(ToolEnvironment::system(), ScanPersistence::shared(), SourceRegistry::shared(),
+                       StorageGrowthTracker::shared(), Clock::system());
     return *engine;
 }
 
-ScanEngine::State ScanEngine::state() const {
+ScanEngine::State ScanEngine::state() const
+{
     return d_->queue.sync([this] { return d_->state; });
 }
 
-void ScanEngine::setPhaseHook(PhaseHook hook) {
+void ScanEngine::setPhaseHook(PhaseHook hook)
+{
     std::lock_guard lock(d_->hookMutex);
     d_->hook = std::move(hook);
 }
 
-void ScanEngine::setCompletionHook(CompletionHook hook) {
-    d_->completionHook = std::move(hook);
-}
+void ScanEngine::setCompletionHook(CompletionHook hook) { d_->completionHook = std::move(hook); }
 
 // ---- state operations, each one synchronous step on the engine's queue ----
 
-void ScanEngine::beginScan(const QString& scanId) {
+void ScanEngine::beginScan(const QString& scanId)
+{
     d_->queue.sync([&] {
         State& s = d_->state;
         if (s.isScanning) {
@@ -148,21 +158,24 @@ void ScanEngine::beginScan(const QString& scanId) {
     });
 }
 
-bool ScanEngine::isScanActive(const QString& scanId) const {
+bool ScanEngine::isScanActive(const QString& scanId) const
+{
     return d_->queue.sync([&] {
         const State& s = d_->state;
         return !s.scanCancelled && s.activeScanId && *s.activeScanId == scanId;
     });
 }
 
-void ScanEngine::finishScan(const QString& scanId) {
+void ScanEngine::finishScan(const QString& scanId)
+{
     d_->queue.sync([&] {
         State& s = d_->state;
         if (s.activeScanId && *s.activeScanId == scanId) s.isScanning = false;
     });
 }
 
-void ScanEngine::markScanCompleted(const QString& scanId) {
+void ScanEngine::markScanCompleted(const QString& scanId)
+{
     d_->queue.sync([&] {
         State& s = d_->state;
         s.lastDeepScanTime = d_->clock.now();
@@ -174,7 +187,8 @@ void ScanEngine::markScanCompleted(const QString& scanId) {
     });
 }
 
-void ScanEngine::cancelScan() {
+void ScanEngine::cancelScan()
+{
     d_->queue.sync([&] {
         State& s = d_->state;
         if (!s.isScanning) return;
@@ -186,7 +200,8 @@ void ScanEngine::cancelScan() {
 
 // ---- the scan ----
 
-Task<void> ScanEngine::progressiveScan(bool force, EventSink onEvent) {
+Task<void> ScanEngine::progressiveScan(bool force, EventSink onEvent)
+{
     const QString scanId = fmt::uuidString(QUuid::createUuid());
 
     if (!force) {
@@ -277,7 +292,8 @@ Task<void> ScanEngine::progressiveScan(bool force, EventSink onEvent) {
 }
 
 WorkflowSnapshot ScanEngine::storeCompletedScan(const std::vector<DetectedWorkflow>& refined, double duration,
-                                                const QString& scanId) {
+                                                const QString& scanId)
+{
     ScanPersistence& persistence = d_->persistence;
     const std::optional<WorkflowSnapshot> previous = persistence.loadSnapshot();
     WorkflowSnapshot snapshot = persistence.makeSnapshot(refined, ScanMode::deep);
@@ -299,7 +315,8 @@ WorkflowSnapshot ScanEngine::storeCompletedScan(const std::vector<DetectedWorkfl
     return snapshot;
 }
 
-std::vector<DetectedWorkflow> ScanEngine::detectWorkflows() const {
+std::vector<DetectedWorkflow> ScanEngine::detectWorkflows() const
+{
     std::vector<DetectedWorkflow> detected;
     for (const auto& workflow : DeveloperWorkflow::catalogue()) {
         auto sources = measureWorkflowSources(workflow);
@@ -313,12 +330,17 @@ std::vector<DetectedWorkflow> ScanEngine::detectWorkflows() const {
             auto sources = customSourceWorkflows(members);
             if (sources.empty()) continue;
             // Groups whose names differ only in case or spacing would share an id; later ones get "-2", "-3"...
-            const QString baseId = QStringLiteral("custom-") + group.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+            const QString baseId =
+                QStringLiteral("custom-") + group.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
             QString id = baseId;
             for (int n = 2; usedIds.contains(id); ++n) id = baseId + QLatin1Char('-') + QString::number(n);
             usedIds.insert(id);
-            DeveloperWorkflow workflow{id, group, QStringLiteral("folder.badge.person.crop"), WorkflowDomain::system,
-                                       {}, QStringLiteral("Custom: ") + group};
+            DeveloperWorkflow workflow{id,
+                                       group,
+                                       QStringLiteral("folder.badge.person.crop"),
+                                       WorkflowDomain::system,
+                                       {},
+                                       QStringLiteral("Custom: ") + group};
             detected.push_back(DetectedWorkflow{id, std::move(workflow), std::move(sources)});
         }
     }
@@ -329,7 +351,8 @@ std::vector<DetectedWorkflow> ScanEngine::detectWorkflows() const {
     return detected;
 }
 
-std::vector<DetectedWorkflowSource> ScanEngine::measureWorkflowSources(const DeveloperWorkflow& workflow) const {
+std::vector<DetectedWorkflowSource> ScanEngine::measureWorkflowSources(const DeveloperWorkflow& workflow) const
+{
     std::vector<DetectedWorkflowSource> sources;
     for (const auto& definition : workflow.sources) {
         if (d_->registry.isSourceDisabled(definition.id)) continue;
@@ -361,7 +384,8 @@ std::vector<DetectedWorkflowSource> ScanEngine::measureWorkflowSources(const Dev
     return sources;
 }
 
-std::vector<DetectedWorkflowSource> ScanEngine::customSourceWorkflows(const std::vector<CustomSource>& custom) const {
+std::vector<DetectedWorkflowSource> ScanEngine::customSourceWorkflows(const std::vector<CustomSource>& custom) const
+{
     std::vector<DetectedWorkflowSource> sources;
     for (const auto& c : custom) {
         if (!c.isEnabled) continue;
@@ -370,9 +394,14 @@ std::vector<DetectedWorkflowSource> ScanEngine::customSourceWorkflows(const std:
         if (size <= 0) continue;
         DetectedWorkflowSource source;
         source.id = c.id;
-        source.definition = WorkflowSourceDefinition{c.id, c.name, c.path, true,
+        source.definition = WorkflowSourceDefinition{c.id,
+                                                     c.name,
+                                                     c.path,
+                                                     true,
                                                      c.notes.isEmpty() ? QStringLiteral("Custom folder") : c.notes,
-                                                     SourceSemantics::mixed, {}, false};
+                                                     SourceSemantics::mixed,
+                                                     {},
+                                                     false};
         source.path = c.path;
         source.sizeBytes = size;
         source.lastModified = lastModifiedDate(c.path);
@@ -383,7 +412,8 @@ std::vector<DetectedWorkflowSource> ScanEngine::customSourceWorkflows(const std:
     return sources;
 }
 
-void ScanEngine::fillPastSizes(DetectedWorkflowSource& source) const {
+void ScanEngine::fillPastSizes(DetectedWorkflowSource& source) const
+{
     StorageGrowthTracker& tracker = d_->tracker;
     source.previousSizeBytes = sizeAt(tracker.previousEntry(), source.path);
     source.size7DaysAgo = sizeAt(tracker.entryDaysAgo(7), source.path);
@@ -394,7 +424,8 @@ void ScanEngine::fillPastSizes(DetectedWorkflowSource& source) const {
 }
 
 std::vector<DetectedWorkflow> ScanEngine::refineTopSubfolders(std::vector<DetectedWorkflow> workflows,
-                                                              const QString& scanId) const {
+                                                              const QString& scanId) const
+{
     for (auto& workflow : workflows) {
         if (!isScanActive(scanId)) {
             // The phase body runs on a pool thread, outside the scan's task, so it never sees that task cancelled.
@@ -410,7 +441,8 @@ std::vector<DetectedWorkflow> ScanEngine::refineTopSubfolders(std::vector<Detect
     return workflows;
 }
 
-void ScanEngine::recordGrowthHistory(const std::vector<DetectedWorkflow>& workflows) {
+void ScanEngine::recordGrowthHistory(const std::vector<DetectedWorkflow>& workflows)
+{
     QMap<QString, qint64> sizes;
     for (const auto& w : workflows) {
         for (const auto& s : w.sources) sizes.insert(s.path, s.sizeBytes);
@@ -418,8 +450,9 @@ void ScanEngine::recordGrowthHistory(const std::vector<DetectedWorkflow>& workfl
     d_->tracker.record(freeBytes(d_->home), sizes);
 }
 
-std::vector<std::pair<QString, std::vector<CustomSource>>> ScanEngine::groupCustomSources(
-    const std::vector<CustomSource>& sources) {
+std::vector<std::pair<QString, std::vector<CustomSource>>>
+ScanEngine::groupCustomSources(const std::vector<CustomSource>& sources)
+{
     std::vector<std::pair<QString, std::vector<CustomSource>>> groups;
     for (const auto& s : sources) {
         auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == s.groupName; });
@@ -432,17 +465,18 @@ std::vector<std::pair<QString, std::vector<CustomSource>>> ScanEngine::groupCust
     return groups;
 }
 
-QString ScanEngine::catalogueSourceId(const QString& workflowId, const QString& definitionId, const QString& path) {
+QString ScanEngine::catalogueSourceId(const QString& workflowId, const QString& definitionId, const QString& path)
+{
     quint64 hash = 14695981039346656037ULL;
     for (const char byte : path.toUtf8()) {
         hash ^= static_cast<unsigned char>(byte);
         hash *= 1099511628211ULL;
     }
-    return workflowId + QLatin1Char('-') + definitionId + QLatin1Char('-') +
-           QString::number(static_cast<qint64>(hash));
+    return workflowId + QLatin1Char('-') + definitionId + QLatin1Char('-') + QString::number(static_cast<qint64>(hash));
 }
 
-std::optional<QDateTime> ScanEngine::lastModifiedDate(const QString& path) {
+std::optional<QDateTime> ScanEngine::lastModifiedDate(const QString& path)
+{
     struct stat st {};
     const QByteArray encoded = QFile::encodeName(path);
     if (::lstat(encoded.constData(), &st) != 0) return std::nullopt;
@@ -450,7 +484,8 @@ std::optional<QDateTime> ScanEngine::lastModifiedDate(const QString& path) {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
 }
 
-qint64 ScanEngine::freeBytes(const QString& path) {
+qint64 ScanEngine::freeBytes(const QString& path)
+{
     struct statvfs vfs {};
     const QByteArray encoded = QFile::encodeName(path);
     if (path.isEmpty() || ::statvfs(encoded.constData(), &vfs) != 0) return 0;

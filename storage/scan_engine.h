@@ -93,8 +93,8 @@ public:
                                                       const QString& scanId) const;
 
     // The custom sources grouped by groupName in order of first appearance, each group in list order.
-    static std::vector<std::pair<QString, std::vector<CustomSource>>> groupCustomSources(
-        const std::vector<CustomSource>& sources);
+    static std::vector<std::pair<QString, std::vector<CustomSource>>>
+    groupCustomSources(const std::vector<CustomSource>& sources);
 
     // A catalogue source's id: workflow id, "-", definition id, "-", signed decimal FNV-1a 64 of the path.
     static QString catalogueSourceId(const QString& workflowId, const QString& definitionId, const QString& path);

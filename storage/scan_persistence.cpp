@@ -20,7 +20,8 @@
 namespace tc {
 namespace {
 
-std::optional<qint64> sumOfPresent(const std::vector<std::optional<qint64>>& values) {
+std::optional<qint64> sumOfPresent(const std::vector<std::optional<qint64>>& values)
+{
     std::optional<qint64> sum;
     for (const auto& v : values) {
         if (v) sum = sat::add(sum.value_or(0), *v);
@@ -28,53 +29,57 @@ std::optional<qint64> sumOfPresent(const std::vector<std::optional<qint64>>& val
     return sum;
 }
 
-std::optional<qint64> deltaFrom(qint64 size, const std::optional<qint64>& past) {
+std::optional<qint64> deltaFrom(qint64 size, const std::optional<qint64>& past)
+{
     if (!past) return std::nullopt;
     return sat::sub(size, *past);
 }
 
-qint64 magnitude(qint64 v) {
+qint64 magnitude(qint64 v)
+{
     // The magnitude of the most negative value does not fit; it is the largest anyway.
     return v == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::max() : std::llabs(v);
 }
 
 }  // namespace
 
-std::optional<WorkflowSnapshot> decodeWorkflowSnapshot(const QByteArray& bytes) {
+std::optional<WorkflowSnapshot> decodeWorkflowSnapshot(const QByteArray& bytes)
+{
     const auto root = json::decode(bytes);
     if (!root) return std::nullopt;
     return json::toRecord<WorkflowSnapshot>(*root);
 }
 
-std::optional<std::vector<ScanRun>> decodeScanRuns(const QByteArray& bytes) {
+std::optional<std::vector<ScanRun>> decodeScanRuns(const QByteArray& bytes)
+{
     const auto root = json::decode(bytes);
     if (!root) return std::nullopt;
     return json::toList(*root, json::toRecord<ScanRun>);
 }
 
 ScanPersistence::ScanPersistence(UserDefaults& defaults, const Clock& clock)
-    : defaults_(defaults),
-      clock_(clock),
-      queue_(std::make_unique<SerialQueue>(QStringLiteral("com.tesmircontrol.scanpersistence"), QoS::defaultQoS)) {}
+    : defaults_(defaults), clock_(clock),
+      queue_(std::make_unique<SerialQueue>(QStringLiteral("com.tesmircontrol.scanpersistence"), QoS::defaultQoS))
+{}
 
 ScanPersistence::~ScanPersistence() = default;
 
-ScanPersistence& ScanPersistence::shared() {
+ScanPersistence& ScanPersistence::shared()
+{
     static ScanPersistence* persistence = new ScanPersistence(UserDefaults::standard(), Clock::system());
     return *persistence;
 }
 
-SerialQueue& ScanPersistence::queue() const {
-    return *queue_;
-}
+SerialQueue& ScanPersistence::queue() const { return *queue_; }
 
-template <class F>
-auto ScanPersistence::onQueue(F&& fn) const {
+template <class F> auto ScanPersistence::onQueue(F&& fn) const
+{
     if (queue_->isCurrent()) return fn();
     return queue_->sync(std::forward<F>(fn));
 }
 
-WorkflowSnapshot ScanPersistence::makeSnapshot(const std::vector<DetectedWorkflow>& workflows, ScanMode mode) const {
+WorkflowSnapshot ScanPersistence::makeSnapshot(const std::vector<DetectedWorkflow>& workflows, ScanMode mode) const
+{
     WorkflowSnapshot snapshot;
     for (const auto& w : workflows) {
         WorkflowSnapshotData data;
@@ -117,7 +122,8 @@ WorkflowSnapshot ScanPersistence::makeSnapshot(const std::vector<DetectedWorkflo
     return snapshot;
 }
 
-void ScanPersistence::saveSnapshot(const WorkflowSnapshot& snapshot) {
+void ScanPersistence::saveSnapshot(const WorkflowSnapshot& snapshot)
+{
     onQueue([&] {
         const auto bytes = storage_json::encodeCompact(snapshot.toJson());
         if (!bytes) return;
@@ -125,7 +131,8 @@ void ScanPersistence::saveSnapshot(const WorkflowSnapshot& snapshot) {
     });
 }
 
-std::optional<WorkflowSnapshot> ScanPersistence::loadSnapshot() const {
+std::optional<WorkflowSnapshot> ScanPersistence::loadSnapshot() const
+{
     return onQueue([this]() -> std::optional<WorkflowSnapshot> {
         const auto data = defaults_.dataValue(QString::fromLatin1(kSnapshotKey));
         if (!data) return std::nullopt;
@@ -133,12 +140,14 @@ std::optional<WorkflowSnapshot> ScanPersistence::loadSnapshot() const {
     });
 }
 
-void ScanPersistence::clearSnapshot() {
+void ScanPersistence::clearSnapshot()
+{
     onQueue([this] { defaults_.remove(QString::fromLatin1(kSnapshotKey)); });
 }
 
 std::vector<ScanChange> ScanPersistence::detectChanges(const std::optional<WorkflowSnapshot>& previous,
-                                                       const WorkflowSnapshot& current) {
+                                                       const WorkflowSnapshot& current)
+{
     std::vector<ScanChange> changes;
     if (!previous) return changes;
     QHash<QString, const WorkflowSnapshotData*> index;
@@ -167,19 +176,21 @@ std::vector<ScanChange> ScanPersistence::detectChanges(const std::optional<Workf
     return changes;
 }
 
-void ScanPersistence::saveHistory(const std::vector<ScanRun>& runs) {
+void ScanPersistence::saveHistory(const std::vector<ScanRun>& runs)
+{
     QJsonArray array;
     for (const auto& run : runs) array.append(run.toJson());
     const auto bytes = storage_json::encodeCompact(array);
     if (!bytes) return;
     const QString key = QString::fromLatin1(kRunHistoryKey);
     if (!storage_json::preserveUnreadable(defaults_, clock_, key,
-                                     [](const QByteArray& b) { return decodeScanRuns(b).has_value(); }))
+                                          [](const QByteArray& b) { return decodeScanRuns(b).has_value(); }))
         return;
     defaults_.setData(key, *bytes);
 }
 
-void ScanPersistence::recordRun(const ScanRun& run) {
+void ScanPersistence::recordRun(const ScanRun& run)
+{
     onQueue([&] {
         const QString key = QString::fromLatin1(kRunHistoryKey);
         if (!storage_json::preserveUnreadable(defaults_, clock_, key,
@@ -198,7 +209,8 @@ void ScanPersistence::recordRun(const ScanRun& run) {
     });
 }
 
-std::vector<ScanRun> ScanPersistence::loadHistory() const {
+std::vector<ScanRun> ScanPersistence::loadHistory() const
+{
     return onQueue([this] {
         const auto data = defaults_.dataValue(QString::fromLatin1(kRunHistoryKey));
         if (!data) return std::vector<ScanRun>{};
@@ -206,7 +218,8 @@ std::vector<ScanRun> ScanPersistence::loadHistory() const {
     });
 }
 
-void ScanPersistence::clearHistory() {
+void ScanPersistence::clearHistory()
+{
     onQueue([this] { defaults_.remove(QString::fromLatin1(kRunHistoryKey)); });
 }
 

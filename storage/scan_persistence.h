@@ -55,8 +55,7 @@ public:
     void clearHistory();
 
 private:
-    template <class F>
-    auto onQueue(F&& fn) const;
+    template <class F> auto onQueue(F&& fn) const;
     void saveHistory(const std::vector<ScanRun>& runs);  // on the queue
 
     UserDefaults& defaults_;

@@ -2,7 +2,8 @@
 
 namespace tc {
 
-QString rawValue(ScanPhase phase) {
+QString rawValue(ScanPhase phase)
+{
     switch (phase) {
     case ScanPhase::fast: return QStringLiteral("Fast");
     case ScanPhase::deep: return QStringLiteral("Deep");
@@ -11,14 +12,16 @@ QString rawValue(ScanPhase phase) {
     return {};
 }
 
-std::optional<ScanPhase> scanPhaseFromRaw(const QString& raw) {
+std::optional<ScanPhase> scanPhaseFromRaw(const QString& raw)
+{
     for (auto p : {ScanPhase::fast, ScanPhase::deep, ScanPhase::complete}) {
         if (rawValue(p) == raw) return p;
     }
     return std::nullopt;
 }
 
-bool StorageScanState::hasCachedSnapshot() const {
+bool StorageScanState::hasCachedSnapshot() const
+{
     struct Visitor {
         bool operator()(const Idle& s) const { return s.hasCachedSnapshot; }
         bool operator()(const Scanning& s) const { return s.hasCachedSnapshot; }

@@ -71,13 +71,16 @@ public:
     explicit StorageScanState(Value value) : value_(std::move(value)) {}
 
     static StorageScanState idle(bool hasCachedSnapshot) { return StorageScanState(Value(Idle{hasCachedSnapshot})); }
-    static StorageScanState scanning(QString scanId, ScanPhase phase, QDateTime startedAt, bool hasCachedSnapshot) {
+    static StorageScanState scanning(QString scanId, ScanPhase phase, QDateTime startedAt, bool hasCachedSnapshot)
+    {
         return StorageScanState(Value(Scanning{std::move(scanId), phase, std::move(startedAt), hasCachedSnapshot}));
     }
-    static StorageScanState completed(QString scanId, QDateTime finishedAt) {
+    static StorageScanState completed(QString scanId, QDateTime finishedAt)
+    {
         return StorageScanState(Value(Completed{std::move(scanId), std::move(finishedAt)}));
     }
-    static StorageScanState failed(QString errorMessage, bool hasCachedSnapshot) {
+    static StorageScanState failed(QString errorMessage, bool hasCachedSnapshot)
+    {
         return StorageScanState(Value(Failed{std::move(errorMessage), hasCachedSnapshot}));
     }
 

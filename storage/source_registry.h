@@ -87,8 +87,7 @@ public:
     QStringList groupNames() const;
 
 private:
-    template <class F>
-    auto onQueue(F&& fn) const;
+    template <class F> auto onQueue(F&& fn) const;
     std::map<QString, QString> readOverrides() const;
     std::vector<CustomSource> readCustomSources() const;
     void writeOverrides(const std::map<QString, QString>& overrides);

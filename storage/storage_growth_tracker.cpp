@@ -21,12 +21,14 @@ namespace {
 constexpr qint64 kDayMs = 86'400'000;
 constexpr qint64 kHourMs = 3'600'000;
 
-double secondsBetween(const QDateTime& a, const QDateTime& b) {
+double secondsBetween(const QDateTime& a, const QDateTime& b)
+{
     return static_cast<double>(a.toMSecsSinceEpoch() - b.toMSecsSinceEpoch()) / 1000.0;
 }
 
 // Keeps the oldest entry of a band and then every entry at least spacingMs after the last kept one.
-std::vector<StorageHistory> thinBucket(std::vector<StorageHistory> band, qint64 spacingMs) {
+std::vector<StorageHistory> thinBucket(std::vector<StorageHistory> band, qint64 spacingMs)
+{
     std::stable_sort(band.begin(), band.end(),
                      [](const StorageHistory& a, const StorageHistory& b) { return a.timestamp < b.timestamp; });
     std::vector<StorageHistory> kept;
@@ -39,7 +41,8 @@ std::vector<StorageHistory> thinBucket(std::vector<StorageHistory> band, qint64 
     return kept;
 }
 
-std::optional<qint64> sizeIn(const StorageHistory& entry, const QString& path) {
+std::optional<qint64> sizeIn(const StorageHistory& entry, const QString& path)
+{
     const auto it = entry.folderSizes.constFind(path);
     if (it == entry.folderSizes.constEnd()) return std::nullopt;
     return it.value();
@@ -47,20 +50,22 @@ std::optional<qint64> sizeIn(const StorageHistory& entry, const QString& path) {
 
 const auto kStorageHistoryFields = json::fields(
     json::field("timestamp", &StorageHistory::timestamp, json::referenceDate()),
-    json::field("freeBytes", &StorageHistory::freeBytes),
-    json::field("folderSizes", &StorageHistory::folderSizes));
+    json::field("freeBytes", &StorageHistory::freeBytes), json::field("folderSizes", &StorageHistory::folderSizes));
 
 }  // namespace
 
-QJsonObject storageHistoryToJson(const StorageHistory& entry) {
+QJsonObject storageHistoryToJson(const StorageHistory& entry)
+{
     return json::encodeFields(entry, kStorageHistoryFields);
 }
 
-std::optional<StorageHistory> storageHistoryFromJson(const QJsonObject& object) {
+std::optional<StorageHistory> storageHistoryFromJson(const QJsonObject& object)
+{
     return json::decodeFields<StorageHistory>(object, kStorageHistoryFields);
 }
 
-std::optional<std::vector<StorageHistory>> decodeStorageHistory(const QByteArray& bytes) {
+std::optional<std::vector<StorageHistory>> decodeStorageHistory(const QByteArray& bytes)
+{
     const auto root = json::decode(bytes);
     if (!root) return std::nullopt;
     return json::toList(*root, [](const QJsonValue& v) -> std::optional<StorageHistory> {
@@ -71,14 +76,14 @@ std::optional<std::vector<StorageHistory>> decodeStorageHistory(const QByteArray
 
 StorageGrowthTracker::StorageGrowthTracker(UserDefaults& defaults, const Clock& clock)
     : StorageGrowthTracker(defaults, clock, QString::fromLatin1(kHistoryKey),
-                           QStringLiteral("com.tesmircontrol.storagegrowthtracker")) {}
+                           QStringLiteral("com.tesmircontrol.storagegrowthtracker"))
+{}
 
 StorageGrowthTracker::StorageGrowthTracker(UserDefaults& defaults, const Clock& clock, QString historyKey,
                                            QString queueLabel)
-    : defaults_(defaults),
-      clock_(clock),
-      historyKey_(std::move(historyKey)),
-      queue_(std::make_unique<SerialQueue>(std::move(queueLabel), QoS::defaultQoS)) {
+    : defaults_(defaults), clock_(clock), historyKey_(std::move(historyKey)),
+      queue_(std::make_unique<SerialQueue>(std::move(queueLabel), QoS::defaultQoS))
+{
     if (historyKey_ == QLatin1String(kHistoryKey)) migrateLegacyHistory();
 }
 
@@ -86,22 +91,22 @@ StorageGrowthTracker::StorageGrowthTracker(UserDefaults& defaults, const Clock& 
 // destroyed before it finishes.
 StorageGrowthTracker::~StorageGrowthTracker() { queue_.reset(); }
 
-StorageGrowthTracker& StorageGrowthTracker::shared() {
+StorageGrowthTracker& StorageGrowthTracker::shared()
+{
     static StorageGrowthTracker* tracker = new StorageGrowthTracker(UserDefaults::standard(), Clock::system());
     return *tracker;
 }
 
-SerialQueue& StorageGrowthTracker::queue() const {
-    return *queue_;
-}
+SerialQueue& StorageGrowthTracker::queue() const { return *queue_; }
 
-template <class F>
-auto StorageGrowthTracker::onQueue(F&& fn) const {
+template <class F> auto StorageGrowthTracker::onQueue(F&& fn) const
+{
     if (queue_->isCurrent()) return fn();
     return queue_->sync(std::forward<F>(fn));
 }
 
-std::shared_ptr<const std::vector<StorageHistory>> StorageGrowthTracker::history() const {
+std::shared_ptr<const std::vector<StorageHistory>> StorageGrowthTracker::history() const
+{
     // The stored form is small (inline Base64 up to 64 KiB, else a reference to a side file with a fresh name per
     // write), so comparing it notices every change, also one made by another process, without decoding.
     QJsonValue raw = defaults_.rawValue(historyKey_);
@@ -116,26 +121,27 @@ std::shared_ptr<const std::vector<StorageHistory>> StorageGrowthTracker::history
     return cached_;
 }
 
-void StorageGrowthTracker::store(const std::vector<StorageHistory>& history) {
+void StorageGrowthTracker::store(const std::vector<StorageHistory>& history)
+{
     QJsonArray array;
     for (const auto& entry : history) array.append(storageHistoryToJson(entry));
     const auto bytes = storage_json::encodeCompact(array);
     if (!bytes) return;
     if (!storage_json::preserveUnreadable(defaults_, clock_, historyKey_,
-                                     [](const QByteArray& b) { return decodeStorageHistory(b).has_value(); }))
+                                          [](const QByteArray& b) { return decodeStorageHistory(b).has_value(); }))
         return;
     defaults_.setData(historyKey_, *bytes);
     cached_.reset();
     cachedRaw_ = QJsonValue();
 }
 
-void StorageGrowthTracker::record(qint64 freeBytes, const QMap<QString, qint64>& folderSizes) {
+void StorageGrowthTracker::record(qint64 freeBytes, const QMap<QString, qint64>& folderSizes)
+{
     onQueue([&] {
         const QDateTime now = clock_.now();
         if (lastRecordTime_ && secondsBetween(now, *lastRecordTime_) < kMinRecordIntervalSeconds) return;
-        if (!storage_json::preserveUnreadable(defaults_, clock_, historyKey_, [](const QByteArray& b) {
-                return decodeStorageHistory(b).has_value();
-            }))
+        if (!storage_json::preserveUnreadable(defaults_, clock_, historyKey_,
+                                              [](const QByteArray& b) { return decodeStorageHistory(b).has_value(); }))
             return;
         // Read, changed and written in one locked transaction: entries recorded by other processes meanwhile stay.
         std::size_t total = 0;
@@ -157,31 +163,38 @@ void StorageGrowthTracker::record(qint64 freeBytes, const QMap<QString, qint64>&
     });
 }
 
-std::vector<StorageHistory> StorageGrowthTracker::loadHistory() const {
+std::vector<StorageHistory> StorageGrowthTracker::loadHistory() const
+{
     return onQueue([this] { return *history(); });
 }
 
-void StorageGrowthTracker::saveHistory(const std::vector<StorageHistory>& list) {
+void StorageGrowthTracker::saveHistory(const std::vector<StorageHistory>& list)
+{
     onQueue([&] { store(list); });
 }
 
-std::vector<StorageHistory> StorageGrowthTracker::thinHistory(std::vector<StorageHistory> list) const {
+std::vector<StorageHistory> StorageGrowthTracker::thinHistory(std::vector<StorageHistory> list) const
+{
     if (list.empty()) return list;
     const qint64 now = clock_.now().toMSecsSinceEpoch();
     std::vector<StorageHistory> recent, weekToMonth, monthToHalfYear, halfYearToYear, older;
     for (auto& entry : list) {
         const qint64 t = entry.timestamp.toMSecsSinceEpoch();
-        if (t > now - 7 * kDayMs) recent.push_back(std::move(entry));
-        else if (t > now - 30 * kDayMs) weekToMonth.push_back(std::move(entry));
-        else if (t > now - 180 * kDayMs) monthToHalfYear.push_back(std::move(entry));
-        else if (t > now - 365 * kDayMs) halfYearToYear.push_back(std::move(entry));
-        else older.push_back(std::move(entry));
+        if (t > now - 7 * kDayMs)
+            recent.push_back(std::move(entry));
+        else if (t > now - 30 * kDayMs)
+            weekToMonth.push_back(std::move(entry));
+        else if (t > now - 180 * kDayMs)
+            monthToHalfYear.push_back(std::move(entry));
+        else if (t > now - 365 * kDayMs)
+            halfYearToYear.push_back(std::move(entry));
+        else
+            older.push_back(std::move(entry));
     }
     std::vector<StorageHistory> result = std::move(recent);
-    for (auto&& kept : {thinBucket(std::move(weekToMonth), 6 * kHourMs),
-                        thinBucket(std::move(monthToHalfYear), 24 * kHourMs),
-                        thinBucket(std::move(halfYearToYear), 168 * kHourMs),
-                        thinBucket(std::move(older), 720 * kHourMs)}) {
+    for (auto&& kept :
+         {thinBucket(std::move(weekToMonth), 6 * kHourMs), thinBucket(std::move(monthToHalfYear), 24 * kHourMs),
+          thinBucket(std::move(halfYearToYear), 168 * kHourMs), thinBucket(std::move(older), 720 * kHourMs)}) {
         result.insert(result.end(), kept.begin(), kept.end());
     }
     std::stable_sort(result.begin(), result.end(),
@@ -190,7 +203,8 @@ std::vector<StorageHistory> StorageGrowthTracker::thinHistory(std::vector<Storag
 }
 
 std::optional<StorageHistory> StorageGrowthTracker::closestIn(const std::vector<StorageHistory>& list,
-                                                              const QDateTime& target, double toleranceSeconds) {
+                                                              const QDateTime& target, double toleranceSeconds)
+{
     const StorageHistory* best = nullptr;
     double bestDistance = std::numeric_limits<double>::max();
     for (const auto& entry : list) {
@@ -204,19 +218,21 @@ std::optional<StorageHistory> StorageGrowthTracker::closestIn(const std::vector<
     return *best;
 }
 
-double StorageGrowthTracker::toleranceForDays(qint64 days) {
+double StorageGrowthTracker::toleranceForDays(qint64 days)
+{
     if (days < 8) return 172800;
     if (days <= 30) return 432000;
     if (days <= 180) return 1209600;
     return 2592000;
 }
 
-std::optional<StorageHistory> StorageGrowthTracker::closestEntry(const QDateTime& target,
-                                                                 double toleranceSeconds) const {
+std::optional<StorageHistory> StorageGrowthTracker::closestEntry(const QDateTime& target, double toleranceSeconds) const
+{
     return onQueue([&] { return closestIn(*history(), target, toleranceSeconds); });
 }
 
-std::optional<StorageHistory> StorageGrowthTracker::entryDaysAgo(qint64 days) const {
+std::optional<StorageHistory> StorageGrowthTracker::entryDaysAgo(qint64 days) const
+{
     return onQueue([&]() -> std::optional<StorageHistory> {
         // Days beyond what a date can express match nothing.
         qint64 offsetMs = 0;
@@ -227,7 +243,8 @@ std::optional<StorageHistory> StorageGrowthTracker::entryDaysAgo(qint64 days) co
     });
 }
 
-std::optional<StorageHistory> StorageGrowthTracker::previousEntry() const {
+std::optional<StorageHistory> StorageGrowthTracker::previousEntry() const
+{
     return onQueue([this]() -> std::optional<StorageHistory> {
         const auto list = history();
         if (list->size() < 2) return std::nullopt;
@@ -235,7 +252,8 @@ std::optional<StorageHistory> StorageGrowthTracker::previousEntry() const {
     });
 }
 
-std::optional<qint64> StorageGrowthTracker::averageWeeklyGrowth(qint64 days, const QString& path) const {
+std::optional<qint64> StorageGrowthTracker::averageWeeklyGrowth(qint64 days, const QString& path) const
+{
     return onQueue([&]() -> std::optional<qint64> {
         const auto list = history();
         if (list->size() < 2) return std::nullopt;
@@ -263,7 +281,8 @@ std::optional<qint64> StorageGrowthTracker::averageWeeklyGrowth(qint64 days, con
     });
 }
 
-void StorageGrowthTracker::deleteEntries(const std::set<QDateTime>& timestamps) {
+void StorageGrowthTracker::deleteEntries(const std::set<QDateTime>& timestamps)
+{
     onQueue([&] {
         std::vector<StorageHistory> list = *history();
         list.erase(std::remove_if(list.begin(), list.end(),
@@ -276,7 +295,8 @@ void StorageGrowthTracker::deleteEntries(const std::set<QDateTime>& timestamps) 
     });
 }
 
-qint64 StorageGrowthTracker::historyDays() const {
+qint64 StorageGrowthTracker::historyDays() const
+{
     return onQueue([this]() -> qint64 {
         const auto list = history();
         if (list->empty()) return 0;
@@ -284,7 +304,8 @@ qint64 StorageGrowthTracker::historyDays() const {
     });
 }
 
-void StorageGrowthTracker::migrateLegacyHistory() {
+void StorageGrowthTracker::migrateLegacyHistory()
+{
     onQueue([this] {
         if (defaults_.contains(historyKey_)) return;
         const auto legacy = defaults_.dataValue(QString::fromLatin1(kLegacyHistoryKey));

@@ -89,8 +89,7 @@ public:
     static double toleranceForDays(qint64 days);
 
 private:
-    template <class F>
-    auto onQueue(F&& fn) const;
+    template <class F> auto onQueue(F&& fn) const;
     // The decoded history, decoded again only when the stored value changed. On the queue only.
     std::shared_ptr<const std::vector<StorageHistory>> history() const;
     void store(const std::vector<StorageHistory>& history);  // on the queue

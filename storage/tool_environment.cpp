@@ -20,11 +20,10 @@ constexpr std::array<std::pair<const char*, const char*>, 6> kUserDirs{{
     {"XDG_VIDEOS_DIR", "Videos"},
 }};
 
-QString cleanAbsolute(const QString& p) {
-    return p.startsWith(QLatin1Char('/')) ? QDir::cleanPath(p) : QString();
-}
+QString cleanAbsolute(const QString& p) { return p.startsWith(QLatin1Char('/')) ? QDir::cleanPath(p) : QString(); }
 
-bool isVariableNameChar(QChar c, bool first) {
+bool isVariableNameChar(QChar c, bool first)
+{
     const char16_t u = c.unicode();
     if (u == '_' || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')) return true;
     return !first && u >= '0' && u <= '9';
@@ -32,7 +31,8 @@ bool isVariableNameChar(QChar c, bool first) {
 
 }  // namespace
 
-const QStringList& ToolEnvironment::toolVariableNames() {
+const QStringList& ToolEnvironment::toolVariableNames()
+{
     // Each is the tool's own documented way to move the data a catalogue row measures.
     static const QStringList names{
         QStringLiteral("PIP_CACHE_DIR"),      // pip: every option as PIP_<OPTION>, --cache-dir
@@ -43,24 +43,22 @@ const QStringList& ToolEnvironment::toolVariableNames() {
         QStringLiteral("GRADLE_USER_HOME"),   // Gradle: replaces ~/.gradle
         QStringLiteral("ANDROID_HOME"),       // Android SDK, and its older name below
         QStringLiteral("ANDROID_SDK_ROOT"),
-        QStringLiteral("HOMEBREW_CACHE"),     // Homebrew: the download cache
-        QStringLiteral("CARGO_HOME"),         // Cargo: replaces ~/.cargo
-        QStringLiteral("RUSTUP_HOME"),        // rustup: replaces ~/.rustup
-        QStringLiteral("PYENV_ROOT"),         // pyenv: replaces ~/.pyenv
-        QStringLiteral("DOCKER_CONFIG"),      // Docker CLI: replaces ~/.docker
-        QStringLiteral("FLATPAK_USER_DIR"),   // Flatpak: the per-user installation
-        QStringLiteral("FLATPAK_SYSTEM_DIR"), // Flatpak: the system installation
+        QStringLiteral("HOMEBREW_CACHE"),      // Homebrew: the download cache
+        QStringLiteral("CARGO_HOME"),          // Cargo: replaces ~/.cargo
+        QStringLiteral("RUSTUP_HOME"),         // rustup: replaces ~/.rustup
+        QStringLiteral("PYENV_ROOT"),          // pyenv: replaces ~/.pyenv
+        QStringLiteral("DOCKER_CONFIG"),       // Docker CLI: replaces ~/.docker
+        QStringLiteral("FLATPAK_USER_DIR"),    // Flatpak: the per-user installation
+        QStringLiteral("FLATPAK_SYSTEM_DIR"),  // Flatpak: the system installation
     };
     return names;
 }
 
 ToolEnvironment::ToolEnvironment(const Paths& paths, std::map<QString, QString> variables,
                                  std::map<QString, QString> userDirs)
-    : home_(paths.home()),
-      cacheHome_(paths.cacheHome()),
-      configHome_(paths.configHome()),
-      dataHome_(paths.dataHome()),
-      variables_(std::move(variables)) {
+    : home_(paths.home()), cacheHome_(paths.cacheHome()), configHome_(paths.configHome()), dataHome_(paths.dataHome()),
+      variables_(std::move(variables))
+{
     for (const auto& [name, fallback] : kUserDirs) {
         const QString key = QString::fromLatin1(name);
         const auto it = userDirs.find(key);
@@ -73,13 +71,15 @@ ToolEnvironment::ToolEnvironment(const Paths& paths, std::map<QString, QString> 
     }
 }
 
-ToolEnvironment ToolEnvironment::forHome(const QString& home) {
+ToolEnvironment ToolEnvironment::forHome(const QString& home)
+{
     PathEnvironment env;
     env.home = home;
     return ToolEnvironment(Paths(env));
 }
 
-const ToolEnvironment& ToolEnvironment::system() {
+const ToolEnvironment& ToolEnvironment::system()
+{
     static const ToolEnvironment env = [] {
         const Paths& paths = Paths::system();
         std::map<QString, QString> variables;
@@ -89,7 +89,8 @@ const ToolEnvironment& ToolEnvironment::system() {
         }
         std::map<QString, QString> userDirs;
         if (!paths.configHome().isEmpty()) {
-            if (const auto text = readSmallRegularFile(paths.configHome() + QStringLiteral("/user-dirs.dirs"), 64 * 1024))
+            if (const auto text =
+                    readSmallRegularFile(paths.configHome() + QStringLiteral("/user-dirs.dirs"), 64 * 1024))
                 userDirs = parseUserDirs(*text, paths.home());
         }
         return ToolEnvironment(paths, std::move(variables), std::move(userDirs));
@@ -97,7 +98,8 @@ const ToolEnvironment& ToolEnvironment::system() {
     return env;
 }
 
-std::map<QString, QString> ToolEnvironment::parseUserDirs(const QByteArray& text, const QString& home) {
+std::map<QString, QString> ToolEnvironment::parseUserDirs(const QByteArray& text, const QString& home)
+{
     std::map<QString, QString> dirs;
     for (const QByteArray& rawLine : text.split('\n')) {
         const QString line = QString::fromUtf8(rawLine).trimmed();
@@ -119,12 +121,14 @@ std::map<QString, QString> ToolEnvironment::parseUserDirs(const QByteArray& text
     return dirs;
 }
 
-QString ToolEnvironment::userDir(const QString& name) const {
+QString ToolEnvironment::userDir(const QString& name) const
+{
     const auto it = userDirs_.find(name);
     return it == userDirs_.end() ? QString() : it->second;
 }
 
-QString ToolEnvironment::variable(const QString& name) const {
+QString ToolEnvironment::variable(const QString& name) const
+{
     const auto it = variables_.find(name);
     if (it == variables_.end()) return {};
     const QString value = cleanAbsolute(it->second);
@@ -134,7 +138,8 @@ QString ToolEnvironment::variable(const QString& name) const {
     return value;
 }
 
-QString ToolEnvironment::base(const QString& name, bool* known) const {
+QString ToolEnvironment::base(const QString& name, bool* known) const
+{
     *known = true;
     if (name == QLatin1String("XDG_CACHE_HOME")) return cacheHome_;
     if (name == QLatin1String("XDG_CONFIG_HOME")) return configHome_;
@@ -144,7 +149,8 @@ QString ToolEnvironment::base(const QString& name, bool* known) const {
     return variable(name);
 }
 
-QString ToolEnvironment::resolve(const QString& placeTemplate) const {
+QString ToolEnvironment::resolve(const QString& placeTemplate) const
+{
     for (const QString& raw : placeTemplate.split(QLatin1Char('|'))) {
         const QString alternative = raw.trimmed();
         if (alternative.isEmpty()) continue;

@@ -42,7 +42,8 @@ constexpr size_t kMinListingRoom = 4096;
 class FdCloser {
 public:
     explicit FdCloser(int fd) : fd_(fd) {}
-    ~FdCloser() {
+    ~FdCloser()
+    {
         if (fd_ >= 0) ::close(fd_);
     }
     FdCloser(const FdCloser&) = delete;
@@ -54,8 +55,8 @@ private:
 };
 
 // Calls fn(name, d_type) for every record of a getdents64 listing but "." and "..". Names are NUL-terminated.
-template <class Fn>
-void forEachDirectoryRecord(const char* data, size_t used, Fn&& fn) {
+template <class Fn> void forEachDirectoryRecord(const char* data, size_t used, Fn&& fn)
+{
     size_t offset = 0;
     while (offset < used) {
         const auto* d = reinterpret_cast<const LinuxDirent64*>(data + offset);
@@ -69,7 +70,8 @@ void forEachDirectoryRecord(const char* data, size_t used, Fn&& fn) {
 }
 
 // Reads every getdents64 record of the open folder into buffer (its first `used` bytes).
-bool readDirectoryRecords(int dirFd, std::vector<char>& buffer, size_t& used) {
+bool readDirectoryRecords(int dirFd, std::vector<char>& buffer, size_t& used)
+{
     used = 0;
     if (buffer.size() < kInitialBuffer) buffer.resize(kInitialBuffer);
     for (;;) {
@@ -87,17 +89,20 @@ bool readDirectoryRecords(int dirFd, std::vector<char>& buffer, size_t& used) {
 
 }  // namespace
 
-bool DirListing::read(int dirFd) {
+bool DirListing::read(int dirFd)
+{
     entries_.clear();
     size_t used = 0;
     if (!readDirectoryRecords(dirFd, buffer_, used)) return false;
     // Entries point into the buffer, so they are collected only once it no longer moves.
-    forEachDirectoryRecord(buffer_.data(), used,
-                           [&](std::string_view name, unsigned char dType) { entries_.push_back(Entry{name, dType}); });
+    forEachDirectoryRecord(buffer_.data(), used, [&](std::string_view name, unsigned char dType) {
+        entries_.push_back(Entry{name, dType});
+    });
     return true;
 }
 
-int openDirectoryAt(int parentFd, const char* name, bool followLink) {
+int openDirectoryAt(int parentFd, const char* name, bool followLink)
+{
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     if (!followLink) flags |= O_NOFOLLOW;
     for (;;) {
@@ -106,7 +111,8 @@ int openDirectoryAt(int parentFd, const char* name, bool followLink) {
     }
 }
 
-std::optional<DirEntryType> entryType(int dirFd, const DirListing::Entry& entry) {
+std::optional<DirEntryType> entryType(int dirFd, const DirListing::Entry& entry)
+{
     switch (entry.dType) {
     case DT_DIR: return DirEntryType::directory;
     case DT_REG: return DirEntryType::regularFile;
@@ -122,25 +128,27 @@ std::optional<DirEntryType> entryType(int dirFd, const DirListing::Entry& entry)
     return DirEntryType::other;
 }
 
-std::optional<qint64> regularFileAllocatedSize(int dirFd, const char* name) {
+std::optional<qint64> regularFileAllocatedSize(int dirFd, const char* name)
+{
     struct stat st {};
     if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
     if (!S_ISREG(st.st_mode)) return std::nullopt;
     return static_cast<qint64>(st.st_blocks) * 512;
 }
 
-bool listDirectoryNames(const QString& path, const std::function<void(const QString& name)>& onName) {
+bool listDirectoryNames(const QString& path, const std::function<void(const QString& name)>& onName)
+{
     const QByteArray encoded = pathBytes(path);
     FdCloser fd(openDirectoryAt(AT_FDCWD, encoded.constData(), true));
     if (fd.get() < 0) return false;
     DirListing listing;
     if (!listing.read(fd.get())) return false;
-    for (const auto& e : listing.entries())
-        onName(pathText(e.name));
+    for (const auto& e : listing.entries()) onName(pathText(e.name));
     return true;
 }
 
-FolderChain::FolderChain(int rootFd) {
+FolderChain::FolderChain(int rootFd)
+{
     Level root;
     root.fd = rootFd;
     struct stat st {};
@@ -151,13 +159,15 @@ FolderChain::FolderChain(int rootFd) {
     levels_.push_back(std::move(root));
 }
 
-FolderChain::~FolderChain() {
+FolderChain::~FolderChain()
+{
     for (Level& level : levels_) {
         if (level.fd >= 0) ::close(level.fd);
     }
 }
 
-void FolderChain::letGoOfAncestors() {
+void FolderChain::letGoOfAncestors()
+{
     // Every level above the deepest kMaxHeldLevels lets go of its descriptor (the root keeps its own).
     if (levels_.size() <= kMaxHeldLevels + 1) return;
     for (size_t i = 1; i + kMaxHeldLevels < levels_.size(); ++i) {
@@ -168,7 +178,8 @@ void FolderChain::letGoOfAncestors() {
     }
 }
 
-int FolderChain::current() {
+int FolderChain::current()
+{
     if (levels_.back().fd >= 0) return levels_.back().fd;
     if (levels_.front().fd < 0) {
         errno = EBADF;
@@ -197,7 +208,8 @@ int FolderChain::current() {
     return levels_.back().fd;
 }
 
-bool FolderChain::push(const char* name, struct stat* opened) {
+bool FolderChain::push(const char* name, struct stat* opened)
+{
     const int parent = current();
     if (parent < 0) return false;
     const int fd = openDirectoryAt(parent, name, false);
@@ -215,13 +227,15 @@ bool FolderChain::push(const char* name, struct stat* opened) {
     return true;
 }
 
-void FolderChain::pop() {
+void FolderChain::pop()
+{
     if (levels_.size() <= 1) return;
     if (levels_.back().fd >= 0) ::close(levels_.back().fd);
     levels_.pop_back();
 }
 
-std::string FolderChain::relativePath() const {
+std::string FolderChain::relativePath() const
+{
     std::string out;
     for (size_t i = 1; i < levels_.size(); ++i) {
         if (i > 1) out += '/';
@@ -240,20 +254,25 @@ struct StatResult {
     DirEntryType type;
 };
 
-std::optional<StatResult> statEntry(int dirFd, const char* name) {
+std::optional<StatResult> statEntry(int dirFd, const char* name)
+{
     struct statx sx {};
     if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, kStatMask, &sx) != 0)
         return std::nullopt;
     DirEntryType type = DirEntryType::other;
-    if (S_ISDIR(sx.stx_mode)) type = DirEntryType::directory;
-    else if (S_ISREG(sx.stx_mode)) type = DirEntryType::regularFile;
-    else if (S_ISLNK(sx.stx_mode)) type = DirEntryType::symlink;
+    if (S_ISDIR(sx.stx_mode))
+        type = DirEntryType::directory;
+    else if (S_ISREG(sx.stx_mode))
+        type = DirEntryType::regularFile;
+    else if (S_ISLNK(sx.stx_mode))
+        type = DirEntryType::symlink;
     const std::uint64_t device = (std::uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
     return StatResult{EntryStat{static_cast<qint64>(sx.stx_blocks) * 512, device, sx.stx_ino, sx.stx_nlink}, type};
 }
 
 bool walkSequential(const QString& root, bool statEntries, const std::function<WalkControl(const WalkItem&)>& visit,
-                    const std::function<void(const QString& relativePath)>& unreadable) {
+                    const std::function<void(const QString& relativePath)>& unreadable)
+{
     // A level's listing, copied out of the walk's one read buffer: only its names, so that a deep tree costs
     // what its listings hold and not a read buffer per level.
     struct Frame {
@@ -261,7 +280,8 @@ bool walkSequential(const QString& root, bool statEntries, const std::function<W
         std::vector<DirListing::Entry> entries;  // names point into `names`
         size_t next = 0;
 
-        bool read(int fd, std::vector<char>& buffer) {
+        bool read(int fd, std::vector<char>& buffer)
+        {
             entries.clear();
             names.clear();
             next = 0;
@@ -315,8 +335,10 @@ bool walkSequential(const QString& root, bool statEntries, const std::function<W
         if (statEntries && *type != DirEntryType::directory) {
             stat = statEntry(fd, entry.name.data());
             // An entry replaced since the listing is reported as what it is now.
-            if (stat && stat->type == DirEntryType::directory) stat.reset();
-            else if (stat) type = stat->type;
+            if (stat && stat->type == DirEntryType::directory)
+                stat.reset();
+            else if (stat)
+                type = stat->type;
         }
         const WalkItem item{fd, entry.name.data(), *type, static_cast<int>(depth) + 1, stat ? &stat->stat : nullptr};
         const WalkControl control = visit(item);
@@ -342,7 +364,8 @@ bool walkSequential(const QString& root, bool statEntries, const std::function<W
 }  // namespace
 
 bool walkTree(const QString& root, const std::function<WalkControl(const WalkItem&)>& visit,
-              const std::function<void(const QString& relativePath)>& unreadable) {
+              const std::function<void(const QString& relativePath)>& unreadable)
+{
     return walkSequential(root, false, visit, unreadable);
 }
 
@@ -397,10 +420,10 @@ struct Node {
     bool hasParked = false;
     int fd = -1;
     int error = 0;
-    int pins = 0;   // readers opening a subfolder relative to fd right now
+    int pins = 0;        // readers opening a subfolder relative to fd right now
     int slicesLeft = 0;  // slices of its entries' stats not read yet
-    int holds = 0;  // 1 while the walk needs it, plus one per subfolder record alive
-    dev_t dev = 0;  // its identity, taken when its descriptor is let go
+    int holds = 0;       // 1 while the walk needs it, plus one per subfolder record alive
+    dev_t dev = 0;       // its identity, taken when its descriptor is let go
     ino_t ino = 0;
     std::vector<Entry> entries;
     std::vector<char> names;  // every entry's name, NUL-terminated
@@ -420,9 +443,11 @@ public:
     ParallelWalk(const WalkOptions& options, int helpers, const std::function<WalkControl(const WalkItem&)>& visit,
                  const std::function<void(const QString&)>& unreadable)
         : options_(options), helperLimit_(static_cast<size_t>(std::max(0, helpers))), visit_(visit),
-          unreadable_(unreadable) {}
+          unreadable_(unreadable)
+    {}
 
-    ~ParallelWalk() {
+    ~ParallelWalk()
+    {
         // Nothing should be open by now; never leave a descriptor behind if something was.
         for (size_t c = 0; c < chunks_.size(); ++c) {
             const size_t used = c + 1 == chunks_.size() ? chunkUsed_ : kRecordsPerChunk;
@@ -432,7 +457,8 @@ public:
         }
     }
 
-    bool run(const QString& root) {
+    bool run(const QString& root)
+    {
         rootPath_ = pathBytes(root).toStdString();
         Node* rootNode = allocNode();
         rootNode->name = rootPath_.c_str();
@@ -480,7 +506,8 @@ private:
 
     // --- records and the read queue (under the lock) ---
 
-    Node* allocNode() {
+    Node* allocNode()
+    {
         if (!free_.empty()) {
             Node* n = free_.back();
             free_.pop_back();
@@ -493,7 +520,8 @@ private:
         return &chunks_.back()[chunkUsed_++];
     }
 
-    void recycle(Node* n) {
+    void recycle(Node* n)
+    {
         n->entries.clear();
         if (n->entries.capacity() > kKeptEntries) std::vector<Node::Entry>().swap(n->entries);
         n->names.clear();
@@ -511,25 +539,32 @@ private:
     }
 
     // Inserts n after `after` (at the head when null).
-    void insertAfter(Node* after, Node* n) {
+    void insertAfter(Node* after, Node* n)
+    {
         n->prev = after;
         n->next = after ? after->next : head_;
         if (n->next) n->next->prev = n;
-        if (after) after->next = n;
-        else head_ = n;
+        if (after)
+            after->next = n;
+        else
+            head_ = n;
         n->inQueue = true;
     }
 
-    void unlink(Node* n) {
+    void unlink(Node* n)
+    {
         if (!n->inQueue) return;
-        if (n->prev) n->prev->next = n->next;
-        else head_ = n->next;
+        if (n->prev)
+            n->prev->next = n->next;
+        else
+            head_ = n->next;
         if (n->next) n->next->prev = n->prev;
         n->prev = n->next = nullptr;
         n->inQueue = false;
     }
 
-    void closeFd(Node* n) {
+    void closeFd(Node* n)
+    {
         if (n->fd < 0) return;
         if (n->pins > 0) {
             n->closeWhenIdle = true;
@@ -540,12 +575,14 @@ private:
         n->closeWhenIdle = false;
     }
 
-    void unpin(Node* n) {
+    void unpin(Node* n)
+    {
         if (--n->pins == 0 && n->closeWhenIdle) closeFd(n);
     }
 
     // Lets go of one hold; a record no longer held goes back to the pool, and lets go of its parent's hold.
-    void unhold(Node* n) {
+    void unhold(Node* n)
+    {
         while (n && --n->holds == 0) {
             Node* parent = n->parent;
             recycle(n);
@@ -554,20 +591,23 @@ private:
     }
 
     // The walk needs the record no more.
-    void finish(Node* n) {
+    void finish(Node* n)
+    {
         n->state = Node::State::done;
         closeFd(n);
         unhold(n);
     }
 
-    void finishPopped() {
+    void finishPopped()
+    {
         for (Node* n : popped_) finish(n);
         popped_.clear();
     }
 
     // The read folder's subfolders join the queue at its place: the visit reaches them right after it and before
     // anything that follows it, so the queue stays in visit order without being sorted.
-    void queueSubfolders(Node* node) {
+    void queueSubfolders(Node* node)
+    {
         Node* after = node->inQueue ? node : nullptr;
         int queued = 0;
         for (auto& e : node->entries) {
@@ -587,7 +627,8 @@ private:
         workAppeared(queued);
     }
 
-    void workAppeared(int queued) {
+    void workAppeared(int queued)
+    {
         // One waiting helper per new folder (each one re-checks the queue under the lock), unless they wait for room.
         if (!throttled_) {
             for (int i = 0; i < std::min(queued, waiting_); ++i) wake_.notify_one();
@@ -597,7 +638,8 @@ private:
 
     // Helpers start as the work appears, up to the bound: a folder without subfolders costs no thread, and no
     // helper starts while the ones there are wait for work.
-    void startHelpers() {
+    void startHelpers()
+    {
         while (!finished_ && threads_.size() < helperLimit_ &&
                std::max(queuedCount_, static_cast<int>(slices_.size())) > waiting_) {
             threads_.emplace_back([this] { helper(); });
@@ -607,7 +649,8 @@ private:
 
     // The stats of a large folder's entries, for every free thread to read a slice of. Its read ends with the
     // last slice. The read-ahead bound does not hold slices back: they finish a read already under way.
-    void addSlices(Node* node) {
+    void addSlices(Node* node)
+    {
         const size_t count = node->entries.size();
         int added = 0;
         for (size_t begin = 0; begin < count; begin += kSliceEntries, ++added)
@@ -618,7 +661,8 @@ private:
     }
 
     // Reads the first slice waiting (taken under the lock, read without it); false when there is none.
-    bool runSlice(std::unique_lock<std::mutex>& lock) {
+    bool runSlice(std::unique_lock<std::mutex>& lock)
+    {
         if (slices_.empty()) return false;
         const Slice slice = slices_.front();
         slices_.pop_front();
@@ -632,7 +676,8 @@ private:
 
     // The first queued folder in visit order, marked as being read, its parent pinned; null when there is none or
     // the read-ahead bound is reached.
-    Node* nextToRead() {
+    Node* nextToRead()
+    {
         if (helpersStopped_) return nullptr;
         if (readyAhead_ >= readAheadLimit_) {
             throttled_ = true;
@@ -652,7 +697,8 @@ private:
     }
 
     // A read has ended: one taken with nextToRead, or the caller's own read of the folder it visits next.
-    void finishRead(Node* node) {
+    void finishRead(Node* node)
+    {
         const bool mayPark = node->queuedRead;
         if (node == awaited_) done_.notify_one();
         if (node->parent) unpin(node->parent);
@@ -682,7 +728,8 @@ private:
     // A folder read ahead has been visited or dropped. Helpers that stopped at the read-ahead bound go on only once
     // half of it is free again, all together: waking one helper per visited folder would cost a sleep and a
     // wake-up for every folder.
-    void releaseReadAhead() {
+    void releaseReadAhead()
+    {
         --readyAhead_;
         if (throttled_ && readyAhead_ <= readAheadLimit_ / 2) {
             throttled_ = false;
@@ -691,7 +738,8 @@ private:
     }
 
     // Nothing below this folder is wanted any more.
-    void drop(Node* n) {
+    void drop(Node* n)
+    {
         switch (n->state) {
         case Node::State::queued:
             unlink(n);
@@ -722,7 +770,8 @@ private:
 
     // Opens and lists the folder: every entry with its kind (read with fstatat only where the listing does not say
     // it), no stat yet. fd < 0 and error set when it cannot be read.
-    void listNode(Node& node, int parentFd, Reader& reader) {
+    void listNode(Node& node, int parentFd, Reader& reader)
+    {
         // A folder may be listed again after a failed try (out of descriptors).
         node.error = 0;
         node.entries.clear();
@@ -742,7 +791,8 @@ private:
         forEachDirectoryRecord(reader.buffer.data(), used, [&](std::string_view name, unsigned char dType) {
             const auto type = entryType(node.fd, DirListing::Entry{name, dType});
             if (!type) return;
-            node.entries.push_back(Node::Entry{static_cast<std::uint32_t>(node.names.size()), *type, false, {}, nullptr});
+            node.entries.push_back(
+                Node::Entry{static_cast<std::uint32_t>(node.names.size()), *type, false, {}, nullptr});
             node.names.insert(node.names.end(), name.begin(), name.end());
             node.names.push_back('\0');
         });
@@ -750,7 +800,8 @@ private:
 
     // Reads the kind, size, device and inode of entries [begin, end) that are not folders, when the walk was asked
     // to. An entry replaced by a folder since the listing keeps its listed kind and has no stat.
-    void statRange(Node& node, size_t begin, size_t end) {
+    void statRange(Node& node, size_t begin, size_t end)
+    {
         if (!options_.statEntries) return;
         for (size_t i = begin; i < end; ++i) {
             Node::Entry& entry = node.entries[i];
@@ -763,29 +814,35 @@ private:
         }
     }
 
-    bool needsSlices(const Node& node) const {
+    bool needsSlices(const Node& node) const
+    {
         return node.fd >= 0 && options_.statEntries && node.entries.size() > 2 * kSliceEntries;
     }
 
     // The rest of a read once the folder is listed (the lock not held on entry, held on return): its entries'
     // stats, read here or handed out in slices.
-    void statAndFinish(std::unique_lock<std::mutex>& lock, Node* node) {
+    void statAndFinish(std::unique_lock<std::mutex>& lock, Node* node)
+    {
         const bool split = needsSlices(*node);
         if (!split) statRange(*node, 0, node->entries.size());
         lock.lock();
-        if (split) addSlices(node);
-        else finishRead(node);
+        if (split)
+            addSlices(node);
+        else
+            finishRead(node);
     }
 
     // Reads a folder taken with nextToRead (under the lock on entry and return).
-    void readQueued(std::unique_lock<std::mutex>& lock, Node* node, Reader& reader) {
+    void readQueued(std::unique_lock<std::mutex>& lock, Node* node, Reader& reader)
+    {
         const int parentFd = node->parent->fd;
         lock.unlock();
         listNode(*node, parentFd, reader);
         statAndFinish(lock, node);
     }
 
-    void helper() {
+    void helper()
+    {
         // Helpers keep the caller's priority (a new thread inherits its creator's): a helper preempted while it
         // reads the folder the visit needs next would stall the visit.
         Reader reader;
@@ -808,7 +865,8 @@ private:
     // --- the visit (the caller's thread) ---
 
     // The folder below an entry, read by now and ready for its visit; null (errno set) when it could not be read.
-    Node* take(Node* child) {
+    Node* take(Node* child)
+    {
         std::unique_lock lock(mutex_);
         finishPopped();
         for (;;) {
@@ -877,7 +935,8 @@ private:
 
     // A folder read ahead whose descriptor was let go, opened again relative to its parent (the deepest level of
     // the visit, which holds its own) and accepted only when it is still the same folder. Under the lock.
-    bool reopenTaken(Node* n) {
+    bool reopenTaken(Node* n)
+    {
         const int fd = openDirectoryAt(n->parent->fd, n->name, false);
         if (fd < 0) return false;
         struct stat st {};
@@ -891,14 +950,16 @@ private:
         return true;
     }
 
-    void skip(Node* child) {
+    void skip(Node* child)
+    {
         std::lock_guard lock(mutex_);
         finishPopped();
         drop(child);
     }
 
     // The names from the root down to the level `depth` of the visit (and `name` below it), joined with "/".
-    std::string relativePath(size_t depth, const char* name = nullptr) const {
+    std::string relativePath(size_t depth, const char* name = nullptr) const
+    {
         std::string out;
         for (size_t i = 1; i <= depth && i < frames_.size(); ++i) {
             if (!out.empty()) out += '/';
@@ -911,12 +972,14 @@ private:
         return out;
     }
 
-    void report(const std::string& path) {
+    void report(const std::string& path)
+    {
         if (unreadable_) unreadable_(pathText(QByteArray::fromStdString(path)));
     }
 
     // A new level: only the deepest kMaxHeldLevels levels below the root keep their descriptors, as in FolderChain.
-    void enter(Node* node) {
+    void enter(Node* node)
+    {
         frames_.push_back(Frame{node, 0});
         if (frames_.size() > FolderChain::kMaxHeldLevels + 1) {
             const size_t level = frames_.size() - 1 - FolderChain::kMaxHeldLevels;
@@ -927,12 +990,14 @@ private:
 
     // Lets go of a level's descriptor. Its queued subfolders are parked first (no helper may open them relative
     // to it any more); the caller reads them, or queues them again, when the visit is back at this level.
-    void letGo(Node* n) {
+    void letGo(Node* n)
+    {
         std::lock_guard lock(mutex_);
         letGoLocked(n);
     }
 
-    void letGoLocked(Node* n) {
+    void letGoLocked(Node* n)
+    {
         struct stat st {};
         if (::fstat(n->fd, &st) == 0) {
             n->dev = st.st_dev;
@@ -952,7 +1017,8 @@ private:
     // Frees descriptors for the caller when the process has run out (under the lock): the first time those the
     // read-ahead holds; the second time the helpers also stop for the rest of the walk, after their reads in hand,
     // so that the walk then needs no more descriptors than the one-thread walk does.
-    void relieve(std::unique_lock<std::mutex>& lock, int attempt) {
+    void relieve(std::unique_lock<std::mutex>& lock, int attempt)
+    {
         if (attempt > 0) {
             helpersStopped_ = true;
             while (helperReads_ > 0) {
@@ -965,7 +1031,8 @@ private:
 
     // The process is out of descriptors: every folder read ahead lets go of its own (it is opened again by name
     // from its parent when the visit takes it), and helpers keep to the least read-ahead from now on.
-    void shedReadAhead() {
+    void shedReadAhead()
+    {
         for (size_t c = 0; c < chunks_.size(); ++c) {
             const size_t used = c + 1 == chunks_.size() ? chunkUsed_ : kRecordsPerChunk;
             for (size_t i = 0; i < used; ++i) {
@@ -979,7 +1046,8 @@ private:
     // Opens the levels from the nearest one holding its descriptor down to `level` again, each relative to the
     // one above without following a link, and accepts each only when it is still the same folder. Keeps the
     // deepest kMaxHeldLevels of them. False (errno set) when a level cannot be opened again.
-    bool reopen(size_t level) {
+    bool reopen(size_t level)
+    {
         size_t held = level;
         {
             std::lock_guard lock(mutex_);
@@ -1029,7 +1097,8 @@ private:
     }
 
     // The visit is back at the deepest level after leaving one below it.
-    void returnTo(Frame& frame) {
+    void returnTo(Frame& frame)
+    {
         Node* n = frame.node;
         bool opened = !n->letGo || reopen(frames_.size() - 1);
         for (int attempt = 0; !opened && attempt < 2 && outOfDescriptors(errno); ++attempt) {
@@ -1052,7 +1121,8 @@ private:
     }
 
     // The deepest level's parked subfolders come next in the visit: back to the head of the queue, for the helpers.
-    void unpark(Frame& frame) {
+    void unpark(Frame& frame)
+    {
         Node* n = frame.node;
         if (!n->hasParked) return;
         std::lock_guard lock(mutex_);
@@ -1071,7 +1141,8 @@ private:
         if (queued) workAppeared(queued);
     }
 
-    void consume(Node* root) {
+    void consume(Node* root)
+    {
         frames_.push_back(Frame{root, 0});
         while (!frames_.empty()) {
             Frame& frame = frames_.back();
@@ -1130,8 +1201,8 @@ private:
     std::vector<Node*> popped_;  // levels the visit left, finished at its next look at the queue
 
     std::mutex mutex_;
-    std::condition_variable wake_;  // helpers: work queued or room to read ahead, or the walk finished
-    std::condition_variable done_;  // caller: a folder has been read
+    std::condition_variable wake_;                 // helpers: work queued or room to read ahead, or the walk finished
+    std::condition_variable done_;                 // caller: a folder has been read
     std::vector<std::unique_ptr<Node[]>> chunks_;  // every record of the walk, freed together at its end
     size_t chunkUsed_ = 0;
     std::vector<Node*> free_;
@@ -1152,13 +1223,14 @@ private:
     int readAheadLimit_ = kMaxReadAhead;
     bool throttled_ = false;  // the read-ahead bound was reached: helpers wait until half of it is free
     bool finished_ = false;
-    int helperReads_ = 0;           // reads taken with nextToRead and not finished
-    bool helpersStopped_ = false;   // out of descriptors even after the read-ahead let go of its own: no more reads
-                                    // but the caller's
+    int helperReads_ = 0;          // reads taken with nextToRead and not finished
+    bool helpersStopped_ = false;  // out of descriptors even after the read-ahead let go of its own: no more reads
+                                   // but the caller's
 };
 
 // The runnable threads of the machine (the reader included), from /proc/loadavg; -1 when unknown.
-int runnableThreads() {
+int runnableThreads()
+{
     const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return -1;
     char text[128];
@@ -1172,7 +1244,8 @@ int runnableThreads() {
     return running;
 }
 
-int allowedProcessors() {
+int allowedProcessors()
+{
     cpu_set_t set;
     CPU_ZERO(&set);
     int count = 0;
@@ -1183,7 +1256,8 @@ int allowedProcessors() {
 
 }  // namespace
 
-int walkHelpersFor(int wanted, int allowedCpus, int onlineCpus, int runnable) {
+int walkHelpersFor(int wanted, int allowedCpus, int onlineCpus, int runnable)
+{
     if (wanted <= 0) return 0;
     if (runnable < 0) return wanted;  // the load is unknown
     const int others = std::max(0, runnable - 1);
@@ -1191,15 +1265,16 @@ int walkHelpersFor(int wanted, int allowedCpus, int onlineCpus, int runnable) {
     return std::clamp(idle, 0, wanted);
 }
 
-bool walkTree(const QString& root, const WalkOptions& options,
-              const std::function<WalkControl(const WalkItem&)>& visit,
-              const std::function<void(const QString& relativePath)>& unreadable) {
+bool walkTree(const QString& root, const WalkOptions& options, const std::function<WalkControl(const WalkItem&)>& visit,
+              const std::function<void(const QString& relativePath)>& unreadable)
+{
     if (options.threads <= 1) return walkSequential(root, options.statEntries, visit, unreadable);
     ParallelWalk walk(options, options.threads - 1, visit, unreadable);
     return walk.run(root);
 }
 
-int defaultWalkThreads() {
+int defaultWalkThreads()
+{
     constexpr int kMostThreads = 8;
     const int allowed = allowedProcessors();
     const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
@@ -1207,25 +1282,29 @@ int defaultWalkThreads() {
                               online > 0 ? static_cast<int>(online) : allowed, runnableThreads());
 }
 
-std::optional<qint64> regularFileAllocatedSize(const WalkItem& item) {
+std::optional<qint64> regularFileAllocatedSize(const WalkItem& item)
+{
     if (item.type != DirEntryType::regularFile) return std::nullopt;
     if (item.stat) return item.stat->allocatedBytes;
     return regularFileAllocatedSize(item.parentFd, item.name);
 }
 
-std::optional<qint64> allocatedSizeNoFollow(const WalkItem& item) {
+std::optional<qint64> allocatedSizeNoFollow(const WalkItem& item)
+{
     if (item.stat) return item.stat->allocatedBytes;
     struct stat st {};
     if (::fstatat(item.parentFd, item.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
     return static_cast<qint64>(st.st_blocks) * 512;
 }
 
-bool HardLinkSet::firstSighting(const EntryStat& stat) {
+bool HardLinkSet::firstSighting(const EntryStat& stat)
+{
     if (stat.linkCount <= 1) return true;
     return seen_.insert(Key{stat.device, stat.inode}).second;
 }
 
-bool HardLinkSet::firstSighting(const WalkItem& item) {
+bool HardLinkSet::firstSighting(const WalkItem& item)
+{
     if (item.stat) return firstSighting(*item.stat);
     struct stat st {};
     if (::fstatat(item.parentFd, item.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;

@@ -64,10 +64,10 @@ struct EntryStat {
 };
 
 struct WalkItem {
-    int parentFd;           // the open folder holding the item
-    const char* name;       // its name within that folder
+    int parentFd;      // the open folder holding the item
+    const char* name;  // its name within that folder
     DirEntryType type;
-    int depth;              // 1 for the root's own entries
+    int depth;                        // 1 for the root's own entries
     const EntryStat* stat = nullptr;  // set for a non-folder entry when the walk was asked to read it and could
 };
 
@@ -137,8 +137,7 @@ struct WalkOptions {
 // When the process runs out of descriptors all the same, the folders read ahead let go of theirs and then the
 // helpers stop, so the walk needs no more than the one-thread walk. The folders read ahead of the visit are
 // bounded too, so memory does not grow with the size of the tree.
-bool walkTree(const QString& root, const WalkOptions& options,
-              const std::function<WalkControl(const WalkItem&)>& visit,
+bool walkTree(const QString& root, const WalkOptions& options, const std::function<WalkControl(const WalkItem&)>& visit,
               const std::function<void(const QString& relativePath)>& unreadable = {});
 
 // The number of threads a measuring walk uses now, the caller included: one, plus a helper for every processor

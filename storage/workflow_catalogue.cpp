@@ -8,7 +8,8 @@
 
 namespace tc {
 
-QString rawValue(SourceSemantics semantics) {
+QString rawValue(SourceSemantics semantics)
+{
     switch (semantics) {
     case SourceSemantics::regenerable: return QStringLiteral("regenerable");
     case SourceSemantics::userAsset: return QStringLiteral("userAsset");
@@ -18,7 +19,8 @@ QString rawValue(SourceSemantics semantics) {
     return {};
 }
 
-std::optional<SourceSemantics> sourceSemanticsFromRaw(const QString& raw) {
+std::optional<SourceSemantics> sourceSemanticsFromRaw(const QString& raw)
+{
     for (auto s : {SourceSemantics::regenerable, SourceSemantics::userAsset, SourceSemantics::mixed,
                    SourceSemantics::observeOnly}) {
         if (rawValue(s) == raw) return s;
@@ -26,7 +28,8 @@ std::optional<SourceSemantics> sourceSemanticsFromRaw(const QString& raw) {
     return std::nullopt;
 }
 
-QString rawValue(WorkflowDomain domain) {
+QString rawValue(WorkflowDomain domain)
+{
     switch (domain) {
     case WorkflowDomain::developer: return QStringLiteral("Developer");
     case WorkflowDomain::creative: return QStringLiteral("Creative");
@@ -36,20 +39,23 @@ QString rawValue(WorkflowDomain domain) {
     return {};
 }
 
-std::optional<WorkflowDomain> workflowDomainFromRaw(const QString& raw) {
+std::optional<WorkflowDomain> workflowDomainFromRaw(const QString& raw)
+{
     for (auto d : allWorkflowDomains()) {
         if (rawValue(d) == raw) return d;
     }
     return std::nullopt;
 }
 
-const std::vector<WorkflowDomain>& allWorkflowDomains() {
+const std::vector<WorkflowDomain>& allWorkflowDomains()
+{
     static const std::vector<WorkflowDomain> all{WorkflowDomain::developer, WorkflowDomain::creative,
                                                  WorkflowDomain::media, WorkflowDomain::system};
     return all;
 }
 
-QString localizationKey(WorkflowDomain domain) {
+QString localizationKey(WorkflowDomain domain)
+{
     switch (domain) {
     case WorkflowDomain::developer: return QStringLiteral("domain.developer");
     case WorkflowDomain::creative: return QStringLiteral("domain.creative");
@@ -59,16 +65,16 @@ QString localizationKey(WorkflowDomain domain) {
     return {};
 }
 
-QString localizedName(WorkflowDomain domain) {
-    return L10n::string(localizationKey(domain));
-}
+QString localizedName(WorkflowDomain domain) { return L10n::string(localizationKey(domain)); }
 
-QString WorkflowSourceDefinition::basePath(const QString& home) const {
+QString WorkflowSourceDefinition::basePath(const QString& home) const
+{
     if (isAbsolute) return relativePath;
     return home + QLatin1Char('/') + relativePath;
 }
 
-QStringList WorkflowSourceDefinition::linuxBasePaths(const ToolEnvironment& env) const {
+QStringList WorkflowSourceDefinition::linuxBasePaths(const ToolEnvironment& env) const
+{
     QStringList bases;
     for (const QString& place : linuxPlaces) {
         const QString base = env.resolve(place);
@@ -77,7 +83,8 @@ QStringList WorkflowSourceDefinition::linuxBasePaths(const ToolEnvironment& env)
     return bases;
 }
 
-QStringList WorkflowSourceDefinition::resolvedPaths(const ToolEnvironment& env) const {
+QStringList WorkflowSourceDefinition::resolvedPaths(const ToolEnvironment& env) const
+{
     QStringList paths;
     for (const QString& place : linuxPlaces) {
         const QString base = env.resolve(place);
@@ -91,11 +98,13 @@ QStringList WorkflowSourceDefinition::resolvedPaths(const ToolEnvironment& env) 
     return paths;
 }
 
-QStringList WorkflowSourceDefinition::resolvedPaths(const QString& home) const {
+QStringList WorkflowSourceDefinition::resolvedPaths(const QString& home) const
+{
     return resolvedPaths(ToolEnvironment::forHome(home));
 }
 
-QStringList expandWildcardPath(const QString& path) {
+QStringList expandWildcardPath(const QString& path)
+{
     const QStringList parts = path.split(QLatin1Char('*'));
     if (parts.size() != 2) return {path};
     const QString& head = parts[0];
@@ -113,7 +122,8 @@ QStringList expandWildcardPath(const QString& path) {
     return result;
 }
 
-QStringList guidanceKeys(const QString& workflowId) {
+QStringList guidanceKeys(const QString& workflowId)
+{
     static const QHash<QString, std::pair<QString, int>> table{
         {QStringLiteral("xcode"), {QStringLiteral("xcode"), 4}},
         {QStringLiteral("android"), {QStringLiteral("android"), 4}},
@@ -174,159 +184,569 @@ constexpr const char* kLinuxbrewCellar = "/home/linuxbrew/.linuxbrew/Cellar";
 //   "CacheClip" folder at its first media storage location; the row looks where that location defaults to, in the
 //   Videos folder (the Linux counterpart of the Movies folder it uses on macOS).
 // - The Downloads folder is the user's XDG download folder (user-dirs.dirs), ~/Downloads by default.
-const std::vector<DeveloperWorkflow>& DeveloperWorkflow::catalogue() {
+const std::vector<DeveloperWorkflow>& DeveloperWorkflow::catalogue()
+{
     // A function-local static: built once, thread-safe on first use, immutable afterwards.
     static const std::vector<DeveloperWorkflow> list{
-    {"xcode", "Xcode", "hammer.fill", WorkflowDomain::developer,
-     {
-         {"xcode-derived", "DerivedData", "Library/Developer/Xcode/DerivedData", false, "Build artifacts generated during compilation", SourceSemantics::regenerable, {}},
-         {"xcode-archives", "Archives", "Library/Developer/Xcode/Archives", false, "App archives for distribution", SourceSemantics::mixed, {}},
-         {"xcode-simulators", "iOS Simulators", "Library/Developer/CoreSimulator", false, "Simulator runtimes and device data", SourceSemantics::regenerable, {}},
-         {"xcode-device-support", "Device Support", "Library/Developer/Xcode/iOS DeviceSupport", false, "Debug symbols for connected iOS devices", SourceSemantics::regenerable, {}},
-     },
-     "Build artifacts and simulators generated by Xcode development"},
-    {"android", "Android Studio", "cpu.fill", WorkflowDomain::developer,
-     {
-         {"gradle-caches", "Gradle Caches", ".gradle/caches", false, "Cached dependencies and build outputs", SourceSemantics::regenerable, {"$GRADLE_USER_HOME/caches | ~/.gradle/caches"}},
-         {"gradle-wrapper", "Gradle Wrapper", ".gradle/wrapper", false, "Gradle distribution files", SourceSemantics::regenerable, {"$GRADLE_USER_HOME/wrapper | ~/.gradle/wrapper"}},
-         {"android-caches", "Android Studio Caches", "Library/Caches/Google/AndroidStudio*", false, "IDE caches and indexes", SourceSemantics::regenerable, {"$XDG_CACHE_HOME/Google/AndroidStudio*"}},
-         {"android-support", "Android Studio Support", "Library/Application Support/Google/AndroidStudio*", false, "IDE configuration and plugins", SourceSemantics::mixed, {"$XDG_CONFIG_HOME/Google/AndroidStudio*", "$XDG_DATA_HOME/Google/AndroidStudio*"}},
-         {"android-sdk", "Android SDK", "Library/Android/sdk", false, "Android SDK tools, platforms, and emulator images", SourceSemantics::mixed, {"$ANDROID_HOME | $ANDROID_SDK_ROOT | ~/Android/Sdk"}},
-     },
-     "Build caches and IDE data for Android development"},
-    {"homebrew", "Homebrew", "shippingbox.fill", WorkflowDomain::system,
-     {
-         {"brew-cellar-arm", "Cellar (Apple Silicon)", "/opt/homebrew/Cellar", true, "Installed package files", SourceSemantics::mixed, kArmBuild ? QStringList{kLinuxbrewCellar} : QStringList{}},
-         {"brew-cellar-intel", "Cellar (Intel)", "/usr/local/Cellar", true, "Installed package files", SourceSemantics::mixed, kArmBuild ? QStringList{} : QStringList{kLinuxbrewCellar}},
-         {"brew-caches", "Homebrew Caches", "Library/Caches/Homebrew", false, "Downloaded formula archives", SourceSemantics::regenerable, {"$HOMEBREW_CACHE | $XDG_CACHE_HOME/Homebrew"}},
-         {"brew-caskroom-arm", "Caskroom (Apple Silicon)", "/opt/homebrew/Caskroom", true, "Installed cask applications", SourceSemantics::mixed, {}},
-         {"brew-caskroom-intel", "Caskroom (Intel)", "/usr/local/Caskroom", true, "Installed cask applications", SourceSemantics::mixed, {}},
-     },
-     "Package manager installations and download caches"},
-    {"vscode", "VS Code", "chevron.left.forwardslash.chevron.right", WorkflowDomain::developer,
-     {
-         {"vscode-extensions", "Extensions", ".vscode/extensions", false, "Installed editor extensions", SourceSemantics::mixed, {"~/.vscode/extensions"}},
-         {"vscode-support", "Application Data", "Library/Application Support/Code", false, "Editor state, caches, and workspaces", SourceSemantics::mixed, {"$XDG_CONFIG_HOME/Code/User"}},
-         {"vscode-caches", "Caches", "Library/Caches/com.microsoft.VSCode", false, "Editor caches and temporary data", SourceSemantics::regenerable, {"$XDG_CONFIG_HOME/Code/Cache*", "$XDG_CONFIG_HOME/Code/Code Cache", "$XDG_CONFIG_HOME/Code/GPUCache", "$XDG_CONFIG_HOME/Code/Service Worker"}},
-         {"vscode-insiders", "Insiders Data", "Library/Application Support/Code - Insiders", false, "Insiders edition data", SourceSemantics::mixed, {"$XDG_CONFIG_HOME/Code - Insiders"}},
-     },
-     "Editor extensions and workspace data"},
-    {"jetbrains", "JetBrains IDEs", "laptopcomputer", WorkflowDomain::developer,
-     {
-         {"jetbrains-caches", "JetBrains Caches", "Library/Caches/JetBrains", false, "IDE caches and indexes", SourceSemantics::regenerable, {"$XDG_CACHE_HOME/JetBrains"}},
-         {"jetbrains-support", "Application Support", "Library/Application Support/JetBrains", false, "IDE configuration and plugins", SourceSemantics::mixed, {"$XDG_CONFIG_HOME/JetBrains", "$XDG_DATA_HOME/JetBrains"}},
-         {"jetbrains-logs", "Logs", "Library/Logs/JetBrains", false, "IDE log files", SourceSemantics::regenerable, {}},
-     },
-     "IntelliJ, WebStorm, PyCharm, and other JetBrains IDE data"},
-    {"docker", "Docker", "shippingbox.2.fill", WorkflowDomain::developer,
-     {
-         {"docker-data", "Docker Data", "Library/Containers/com.docker.docker/Data", false, "Container images, volumes, and build cache", SourceSemantics::mixed, {"$XDG_DATA_HOME/docker"}},
-         {"docker-group", "Docker Images & Volumes", "Library/Group Containers/group.com.docker", false, "Shared Docker data between processes", SourceSemantics::mixed, {}},
-         {"docker-config", "Docker Config", ".docker", false, "Docker CLI configuration", SourceSemantics::mixed, {"$DOCKER_CONFIG | ~/.docker"}},
-     },
-     "Container images and volumes"},
-    {"nodejs", "Node.js", "cube.fill", WorkflowDomain::developer,
-     {
-         {"npm-cache", "npm Cache", ".npm", false, "Cached npm packages", SourceSemantics::regenerable, {"$npm_config_cache | ~/.npm"}},
-         {"yarn-cache", "Yarn Cache", "Library/Caches/Yarn", false, "Cached Yarn packages", SourceSemantics::regenerable, {"$YARN_CACHE_FOLDER | $XDG_CACHE_HOME/yarn"}},
-         {"pnpm-store", "pnpm Store", "Library/pnpm/store", false, "pnpm content-addressable store", SourceSemantics::regenerable, {"$PNPM_HOME/store | $XDG_DATA_HOME/pnpm/store"}},
-         {"nvm-versions", "nvm Versions", ".nvm", false, "Node version manager installations", SourceSemantics::mixed, {"$NVM_DIR | ~/.nvm"}},
-     },
-     "Package manager caches for JavaScript development"},
-    {"cocoapods", "CocoaPods", "puzzlepiece.fill", WorkflowDomain::developer,
-     {
-         {"cocoapods-cache", "Pods Cache", "Library/Caches/CocoaPods", false, "Cached pod specifications and sources", SourceSemantics::regenerable, {}},
-         {"cocoapods-repos", "Spec Repos", ".cocoapods/repos", false, "Pod index repositories", SourceSemantics::regenerable, {"~/.cocoapods/repos"}},
-     },
-     "iOS dependency manager caches"},
-    {"carthage", "Carthage", "puzzlepiece.extension.fill", WorkflowDomain::developer,
-     {
-         {"carthage-cache", "Carthage Cache", "Library/Caches/org.carthage.CarthageKit", false, "Cached Carthage builds and dependencies", SourceSemantics::regenerable, {}},
-     },
-     "iOS dependency manager build caches"},
-    {"spm", "Swift Package Manager", "shippingbox.fill", WorkflowDomain::developer,
-     {
-         {"spm-cache", "SPM Cache", "Library/Caches/org.swift.swiftpm", false, "Cached Swift packages and builds", SourceSemantics::regenerable, {"$XDG_CACHE_HOME/org.swift.swiftpm"}},
-     },
-     "Swift dependency caches"},
-    {"rust", "Rust", "gearshape.2.fill", WorkflowDomain::developer,
-     {
-         {"cargo-cache", "Cargo Cache", ".cargo", false, "Cargo registry and git checkouts", SourceSemantics::regenerable, {"$CARGO_HOME | ~/.cargo"}},
-         {"rustup", "Rustup Toolchains", ".rustup", false, "Rust toolchain installations", SourceSemantics::mixed, {"$RUSTUP_HOME | ~/.rustup"}},
-     },
-     "Rust toolchains and dependency caches"},
-    {"python", "Python", "terminal.fill", WorkflowDomain::developer,
-     {
-         {"pip-cache", "pip Cache", "Library/Caches/pip", false, "Cached Python packages", SourceSemantics::regenerable, {"$PIP_CACHE_DIR | $XDG_CACHE_HOME/pip"}},
-         {"pyenv", "pyenv Versions", ".pyenv/versions", false, "Python version installations", SourceSemantics::mixed, {"$PYENV_ROOT/versions | ~/.pyenv/versions"}},
-         {"conda", "Conda Environments", ".conda", false, "Conda environments and packages", SourceSemantics::mixed, {"~/.conda"}},
-     },
-     "Python interpreters and package caches"},
-    {"adobe", "Adobe Creative Cloud", "paintbrush.fill", WorkflowDomain::creative,
-     {
-         {"adobe-support", "Application Support", "Library/Application Support/Adobe", false, "Adobe app preferences and plugins", SourceSemantics::mixed, {}},
-         {"adobe-caches", "Caches", "Library/Caches/Adobe", false, "Adobe application caches", SourceSemantics::regenerable, {}},
-         {"adobe-media-cache", "Media Cache", "Documents/Adobe/Common/Media Cache Files", false, "Premiere Pro and After Effects media cache", SourceSemantics::regenerable, {}},
-     },
-     "Photoshop, Illustrator, Premiere Pro, After Effects data"},
-    {"figma", "Figma", "rectangle.3.group.fill", WorkflowDomain::creative,
-     {
-         {"figma-support", "Application Support", "Library/Application Support/Figma", false, "Figma app data and font cache", SourceSemantics::mixed, {}},
-         {"figma-caches", "Caches", "Library/Caches/Figma", false, "Figma document and image caches", SourceSemantics::regenerable, {}},
-     },
-     "Figma desktop app data and caches"},
-    {"sketch", "Sketch", "pencil.and.outline", WorkflowDomain::creative,
-     {
-         {"sketch-support", "Application Support", "Library/Application Support/com.bohemiancoding.sketch3", false, "Sketch plugins and preferences", SourceSemantics::mixed, {}},
-         {"sketch-caches", "Caches", "Library/Caches/com.bohemiancoding.sketch3", false, "Sketch preview and render caches", SourceSemantics::regenerable, {}},
-     },
-     "Sketch app data and caches"},
-    {"finalcut", "Final Cut Pro", "film.fill", WorkflowDomain::media,
-     {
-         {"finalcut-support", "Application Support", "Library/Application Support/Final Cut Pro", false, "Final Cut Pro preferences and settings", SourceSemantics::mixed, {}},
-         {"finalcut-caches", "Caches", "Library/Caches/com.apple.FinalCut", false, "Render cache and analysis files", SourceSemantics::regenerable, {}},
-         {"finalcut-backups", "Backups", "Movies/Final Cut Pro Backups", false, "Automatic project backups", SourceSemantics::regenerable, {}, true},
-     },
-     "Final Cut Pro caches, preferences, and backups"},
-    {"davinci", "DaVinci Resolve", "film.stack.fill", WorkflowDomain::media,
-     {
-         {"davinci-cache", "Cache", "Movies/DaVinci Resolve Cache", false, "Render cache and optimized media", SourceSemantics::regenerable, {"$XDG_VIDEOS_DIR/CacheClip"}},
-         {"davinci-support", "Application Support", "Library/Application Support/Blackmagic Design", false, "DaVinci Resolve databases and preferences", SourceSemantics::mixed, {"$XDG_DATA_HOME/DaVinciResolve"}},
-     },
-     "DaVinci Resolve caches and project data"},
-    {"logic", "Logic Pro", "waveform", WorkflowDomain::media,
-     {
-         {"logic-audio", "Audio Music Apps", "Music/Audio Music Apps", false, "Logic Pro projects and audio files", SourceSemantics::userAsset, {}},
-         {"logic-support", "Application Support", "Library/Application Support/Logic", false, "Logic Pro preferences and plugins", SourceSemantics::mixed, {}},
-     },
-     "Logic Pro projects and sound libraries"},
-    {"ableton", "Ableton Live", "waveform.path", WorkflowDomain::media,
-     {
-         {"ableton-projects", "Projects", "Music/Ableton", false, "Ableton Live sets and samples", SourceSemantics::mixed, {}},
-         {"ableton-caches", "Caches", "Library/Caches/Ableton", false, "Ableton waveform and analysis caches", SourceSemantics::regenerable, {}},
-     },
-     "Ableton Live projects and caches"},
-    {"downloads", "Downloads", "arrow.down.circle.fill", WorkflowDomain::system,
-     {
-         {"downloads-folder", "Downloads", "Downloads", false, "User download folder", SourceSemantics::userAsset, {"$XDG_DOWNLOAD_DIR"}},
-     },
-     "Downloaded files and installers"},
-    {"ios-backups", "iOS Backups", "iphone", WorkflowDomain::system,
-     {
-         {"mobile-backup", "Device Backups", "Library/Application Support/MobileSync/Backup", false, "Local iPhone and iPad backups", SourceSemantics::userAsset, {}},
-     },
-     "Local iOS device backups"},
-    {"mail", "Mail", "envelope.fill", WorkflowDomain::system,
-     {
-         {"mail-data", "Mail Data", "Library/Mail", false, "Email messages and account data", SourceSemantics::userAsset, {}},
-         {"mail-downloads", "Mail Attachments", "Library/Containers/com.apple.mail/Data/Library/Mail Downloads", false, "Cached email attachments", SourceSemantics::regenerable, {}},
-     },
-     "Email data and cached attachments"},
-    {"photos", "Photos Library", "photo.fill", WorkflowDomain::system,
-     {
-         {"photos-library", "Photos Library", "Pictures/Photos Library.photoslibrary", false, "Apple Photos library", SourceSemantics::observeOnly, {}},
-     },
-     "Apple Photos library (observation only)"},
+        {"xcode",
+         "Xcode",
+         "hammer.fill",
+         WorkflowDomain::developer,
+         {
+             {"xcode-derived",
+              "DerivedData",
+              "Library/Developer/Xcode/DerivedData",
+              false,
+              "Build artifacts generated during compilation",
+              SourceSemantics::regenerable,
+              {}},
+             {"xcode-archives",
+              "Archives",
+              "Library/Developer/Xcode/Archives",
+              false,
+              "App archives for distribution",
+              SourceSemantics::mixed,
+              {}},
+             {"xcode-simulators",
+              "iOS Simulators",
+              "Library/Developer/CoreSimulator",
+              false,
+              "Simulator runtimes and device data",
+              SourceSemantics::regenerable,
+              {}},
+             {"xcode-device-support",
+              "Device Support",
+              "Library/Developer/Xcode/iOS DeviceSupport",
+              false,
+              "Debug symbols for connected iOS devices",
+              SourceSemantics::regenerable,
+              {}},
+         },
+         "Build artifacts and simulators generated by Xcode development"},
+        {"android",
+         "Android Studio",
+         "cpu.fill",
+         WorkflowDomain::developer,
+         {
+             {"gradle-caches",
+              "Gradle Caches",
+              ".gradle/caches",
+              false,
+              "Cached dependencies and build outputs",
+              SourceSemantics::regenerable,
+              {"$GRADLE_USER_HOME/caches | ~/.gradle/caches"}},
+             {"gradle-wrapper",
+              "Gradle Wrapper",
+              ".gradle/wrapper",
+              false,
+              "Gradle distribution files",
+              SourceSemantics::regenerable,
+              {"$GRADLE_USER_HOME/wrapper | ~/.gradle/wrapper"}},
+             {"android-caches",
+              "Android Studio Caches",
+              "Library/Caches/Google/AndroidStudio*",
+              false,
+              "IDE caches and indexes",
+              SourceSemantics::regenerable,
+              {"$XDG_CACHE_HOME/Google/AndroidStudio*"}},
+             {"android-support",
+              "Android Studio Support",
+              "Library/Application Support/Google/AndroidStudio*",
+              false,
+              "IDE configuration and plugins",
+              SourceSemantics::mixed,
+              {"$XDG_CONFIG_HOME/Google/AndroidStudio*", "$XDG_DATA_HOME/Google/AndroidStudio*"}},
+             {"android-sdk",
+              "Android SDK",
+              "Library/Android/sdk",
+              false,
+              "Android SDK tools, platforms, and emulator images",
+              SourceSemantics::mixed,
+              {"$ANDROID_HOME | $ANDROID_SDK_ROOT | ~/Android/Sdk"}},
+         },
+         "Build caches and IDE data for Android development"},
+        {"homebrew",
+         "Homebrew",
+         "shippingbox.fill",
+         WorkflowDomain::system,
+         {
+             {"brew-cellar-arm", "Cellar (Apple Silicon)", "/opt/homebrew/Cellar", true, "Installed package files",
+              SourceSemantics::mixed, kArmBuild ? QStringList{kLinuxbrewCellar} : QStringList{}},
+             {"brew-cellar-intel", "Cellar (Intel)", "/usr/local/Cellar", true, "Installed package files",
+              SourceSemantics::mixed, kArmBuild ? QStringList{} : QStringList{kLinuxbrewCellar}},
+             {"brew-caches",
+              "Homebrew Caches",
+              "Library/Caches/Homebrew",
+              false,
+              "Downloaded formula archives",
+              SourceSemantics::regenerable,
+              {"$HOMEBREW_CACHE | $XDG_CACHE_HOME/Homebrew"}},
+             {"brew-caskroom-arm",
+              "Caskroom (Apple Silicon)",
+              "/opt/homebrew/Caskroom",
+              true,
+              "Installed cask applications",
+              SourceSemantics::mixed,
+              {}},
+             {"brew-caskroom-intel",
+              "Caskroom (Intel)",
+              "/usr/local/Caskroom",
+              true,
+              "Installed cask applications",
+              SourceSemantics::mixed,
+              {}},
+         },
+         "Package manager installations and download caches"},
+        {"vscode",
+         "VS Code",
+         "chevron.left.forwardslash.chevron.right",
+         WorkflowDomain::developer,
+         {
+             {"vscode-extensions",
+              "Extensions",
+              ".vscode/extensions",
+              false,
+              "Installed editor extensions",
+              SourceSemantics::mixed,
+              {"~/.vscode/extensions"}},
+             {"vscode-support",
+              "Application Data",
+              "Library/Application Support/Code",
+              false,
+              "Editor state, caches, and workspaces",
+              SourceSemantics::mixed,
+              {"$XDG_CONFIG_HOME/Code/User"}},
+             {"vscode-caches",
+              "Caches",
+              "Library/Caches/com.microsoft.VSCode",
+              false,
+              "Editor caches and temporary data",
+              SourceSemantics::regenerable,
+              {"$XDG_CONFIG_HOME/Code/Cache*", "$XDG_CONFIG_HOME/Code/Code Cache", "$XDG_CONFIG_HOME/Code/GPUCache",
+               "$XDG_CONFIG_HOME/Code/Service Worker"}},
+             {"vscode-insiders",
+              "Insiders Data",
+              "Library/Application Support/Code - Insiders",
+              false,
+              "Insiders edition data",
+              SourceSemantics::mixed,
+              {"$XDG_CONFIG_HOME/Code - Insiders"}},
+         },
+         "Editor extensions and workspace data"},
+        {"jetbrains",
+         "JetBrains IDEs",
+         "laptopcomputer",
+         WorkflowDomain::developer,
+         {
+             {"jetbrains-caches",
+              "JetBrains Caches",
+              "Library/Caches/JetBrains",
+              false,
+              "IDE caches and indexes",
+              SourceSemantics::regenerable,
+              {"$XDG_CACHE_HOME/JetBrains"}},
+             {"jetbrains-support",
+              "Application Support",
+              "Library/Application Support/JetBrains",
+              false,
+              "IDE configuration and plugins",
+              SourceSemantics::mixed,
+              {"$XDG_CONFIG_HOME/JetBrains", "$XDG_DATA_HOME/JetBrains"}},
+             {"jetbrains-logs",
+              "Logs",
+              "Library/Logs/JetBrains",
+              false,
+              "IDE log files",
+              SourceSemantics::regenerable,
+              {}},
+         },
+         "IntelliJ, WebStorm, PyCharm, and other JetBrains IDE data"},
+        {"docker",
+         "Docker",
+         "shippingbox.2.fill",
+         WorkflowDomain::developer,
+         {
+             {"docker-data",
+              "Docker Data",
+              "Library/Containers/com.docker.docker/Data",
+              false,
+              "Container images, volumes, and build cache",
+              SourceSemantics::mixed,
+              {"$XDG_DATA_HOME/docker"}},
+             {"docker-group",
+              "Docker Images & Volumes",
+              "Library/Group Containers/group.com.docker",
+              false,
+              "Shared Docker data between processes",
+              SourceSemantics::mixed,
+              {}},
+             {"docker-config",
+              "Docker Config",
+              ".docker",
+              false,
+              "Docker CLI configuration",
+              SourceSemantics::mixed,
+              {"$DOCKER_CONFIG | ~/.docker"}},
+         },
+         "Container images and volumes"},
+        {"nodejs",
+         "Node.js",
+         "cube.fill",
+         WorkflowDomain::developer,
+         {
+             {"npm-cache",
+              "npm Cache",
+              ".npm",
+              false,
+              "Cached npm packages",
+              SourceSemantics::regenerable,
+              {"$npm_config_cache | ~/.npm"}},
+             {"yarn-cache",
+              "Yarn Cache",
+              "Library/Caches/Yarn",
+              false,
+              "Cached Yarn packages",
+              SourceSemantics::regenerable,
+              {"$YARN_CACHE_FOLDER | $XDG_CACHE_HOME/yarn"}},
+             {"pnpm-store",
+              "pnpm Store",
+              "Library/pnpm/store",
+              false,
+              "pnpm content-addressable store",
+              SourceSemantics::regenerable,
+              {"$PNPM_HOME/store | $XDG_DATA_HOME/pnpm/store"}},
+             {"nvm-versions",
+              "nvm Versions",
+              ".nvm",
+              false,
+              "Node version manager installations",
+              SourceSemantics::mixed,
+              {"$NVM_DIR | ~/.nvm"}},
+         },
+         "Package manager caches for JavaScript development"},
+        {"cocoapods",
+         "CocoaPods",
+         "puzzlepiece.fill",
+         WorkflowDomain::developer,
+         {
+             {"cocoapods-cache",
+              "Pods Cache",
+              "Library/Caches/CocoaPods",
+              false,
+              "Cached pod specifications and sources",
+              SourceSemantics::regenerable,
+              {}},
+             {"cocoapods-repos",
+              "Spec Repos",
+              ".cocoapods/repos",
+              false,
+              "Pod index repositories",
+              SourceSemantics::regenerable,
+              {"~/.cocoapods/repos"}},
+         },
+         "iOS dependency manager caches"},
+        {"carthage",
+         "Carthage",
+         "puzzlepiece.extension.fill",
+         WorkflowDomain::developer,
+         {
+             {"carthage-cache",
+              "Carthage Cache",
+              "Library/Caches/org.carthage.CarthageKit",
+              false,
+              "Cached Carthage builds and dependencies",
+              SourceSemantics::regenerable,
+              {}},
+         },
+         "iOS dependency manager build caches"},
+        {"spm",
+         "Swift Package Manager",
+         "shippingbox.fill",
+         WorkflowDomain::developer,
+         {
+             {"spm-cache",
+              "SPM Cache",
+              "Library/Caches/org.swift.swiftpm",
+              false,
+              "Cached Swift packages and builds",
+              SourceSemantics::regenerable,
+              {"$XDG_CACHE_HOME/org.swift.swiftpm"}},
+         },
+         "Swift dependency caches"},
+        {"rust",
+         "Rust",
+         "gearshape.2.fill",
+         WorkflowDomain::developer,
+         {
+             {"cargo-cache",
+              "Cargo Cache",
+              ".cargo",
+              false,
+              "Cargo registry and git checkouts",
+              SourceSemantics::regenerable,
+              {"$CARGO_HOME | ~/.cargo"}},
+             {"rustup",
+              "Rustup Toolchains",
+              ".rustup",
+              false,
+              "Rust toolchain installations",
+              SourceSemantics::mixed,
+              {"$RUSTUP_HOME | ~/.rustup"}},
+         },
+         "Rust toolchains and dependency caches"},
+        {"python",
+         "Python",
+         "terminal.fill",
+         WorkflowDomain::developer,
+         {
+             {"pip-cache",
+              "pip Cache",
+              "Library/Caches/pip",
+              false,
+              "Cached Python packages",
+              SourceSemantics::regenerable,
+              {"$PIP_CACHE_DIR | $XDG_CACHE_HOME/pip"}},
+             {"pyenv",
+              "pyenv Versions",
+              ".pyenv/versions",
+              false,
+              "Python version installations",
+              SourceSemantics::mixed,
+              {"$PYENV_ROOT/versions | ~/.pyenv/versions"}},
+             {"conda",
+              "Conda Environments",
+              ".conda",
+              false,
+              "Conda environments and packages",
+              SourceSemantics::mixed,
+              {"~/.conda"}},
+         },
+         "Python interpreters and package caches"},
+        {"adobe",
+         "Adobe Creative Cloud",
+         "paintbrush.fill",
+         WorkflowDomain::creative,
+         {
+             {"adobe-support",
+              "Application Support",
+              "Library/Application Support/Adobe",
+              false,
+              "Adobe app preferences and plugins",
+              SourceSemantics::mixed,
+              {}},
+             {"adobe-caches",
+              "Caches",
+              "Library/Caches/Adobe",
+              false,
+              "Adobe application caches",
+              SourceSemantics::regenerable,
+              {}},
+             {"adobe-media-cache",
+              "Media Cache",
+              "Documents/Adobe/Common/Media Cache Files",
+              false,
+              "Premiere Pro and After Effects media cache",
+              SourceSemantics::regenerable,
+              {}},
+         },
+         "Photoshop, Illustrator, Premiere Pro, After Effects data"},
+        {"figma",
+         "Figma",
+         "rectangle.3.group.fill",
+         WorkflowDomain::creative,
+         {
+             {"figma-support",
+              "Application Support",
+              "Library/Application Support/Figma",
+              false,
+              "Figma app data and font cache",
+              SourceSemantics::mixed,
+              {}},
+             {"figma-caches",
+              "Caches",
+              "Library/Caches/Figma",
+              false,
+              "Figma document and image caches",
+              SourceSemantics::regenerable,
+              {}},
+         },
+         "Figma desktop app data and caches"},
+        {"sketch",
+         "Sketch",
+         "pencil.and.outline",
+         WorkflowDomain::creative,
+         {
+             {"sketch-support",
+              "Application Support",
+              "Library/Application Support/com.bohemiancoding.sketch3",
+              false,
+              "Sketch plugins and preferences",
+              SourceSemantics::mixed,
+              {}},
+             {"sketch-caches",
+              "Caches",
+              "Library/Caches/com.bohemiancoding.sketch3",
+              false,
+              "Sketch preview and render caches",
+              SourceSemantics::regenerable,
+              {}},
+         },
+         "Sketch app data and caches"},
+        {"finalcut",
+         "Final Cut Pro",
+         "film.fill",
+         WorkflowDomain::media,
+         {
+             {"finalcut-support",
+              "Application Support",
+              "Library/Application Support/Final Cut Pro",
+              false,
+              "Final Cut Pro preferences and settings",
+              SourceSemantics::mixed,
+              {}},
+             {"finalcut-caches",
+              "Caches",
+              "Library/Caches/com.apple.FinalCut",
+              false,
+              "Render cache and analysis files",
+              SourceSemantics::regenerable,
+              {}},
+             {"finalcut-backups",
+              "Backups",
+              "Movies/Final Cut Pro Backups",
+              false,
+              "Automatic project backups",
+              SourceSemantics::regenerable,
+              {},
+              true},
+         },
+         "Final Cut Pro caches, preferences, and backups"},
+        {"davinci",
+         "DaVinci Resolve",
+         "film.stack.fill",
+         WorkflowDomain::media,
+         {
+             {"davinci-cache",
+              "Cache",
+              "Movies/DaVinci Resolve Cache",
+              false,
+              "Render cache and optimized media",
+              SourceSemantics::regenerable,
+              {"$XDG_VIDEOS_DIR/CacheClip"}},
+             {"davinci-support",
+              "Application Support",
+              "Library/Application Support/Blackmagic Design",
+              false,
+              "DaVinci Resolve databases and preferences",
+              SourceSemantics::mixed,
+              {"$XDG_DATA_HOME/DaVinciResolve"}},
+         },
+         "DaVinci Resolve caches and project data"},
+        {"logic",
+         "Logic Pro",
+         "waveform",
+         WorkflowDomain::media,
+         {
+             {"logic-audio",
+              "Audio Music Apps",
+              "Music/Audio Music Apps",
+              false,
+              "Logic Pro projects and audio files",
+              SourceSemantics::userAsset,
+              {}},
+             {"logic-support",
+              "Application Support",
+              "Library/Application Support/Logic",
+              false,
+              "Logic Pro preferences and plugins",
+              SourceSemantics::mixed,
+              {}},
+         },
+         "Logic Pro projects and sound libraries"},
+        {"ableton",
+         "Ableton Live",
+         "waveform.path",
+         WorkflowDomain::media,
+         {
+             {"ableton-projects",
+              "Projects",
+              "Music/Ableton",
+              false,
+              "Ableton Live sets and samples",
+              SourceSemantics::mixed,
+              {}},
+             {"ableton-caches",
+              "Caches",
+              "Library/Caches/Ableton",
+              false,
+              "Ableton waveform and analysis caches",
+              SourceSemantics::regenerable,
+              {}},
+         },
+         "Ableton Live projects and caches"},
+        {"downloads",
+         "Downloads",
+         "arrow.down.circle.fill",
+         WorkflowDomain::system,
+         {
+             {"downloads-folder",
+              "Downloads",
+              "Downloads",
+              false,
+              "User download folder",
+              SourceSemantics::userAsset,
+              {"$XDG_DOWNLOAD_DIR"}},
+         },
+         "Downloaded files and installers"},
+        {"ios-backups",
+         "iOS Backups",
+         "iphone",
+         WorkflowDomain::system,
+         {
+             {"mobile-backup",
+              "Device Backups",
+              "Library/Application Support/MobileSync/Backup",
+              false,
+              "Local iPhone and iPad backups",
+              SourceSemantics::userAsset,
+              {}},
+         },
+         "Local iOS device backups"},
+        {"mail",
+         "Mail",
+         "envelope.fill",
+         WorkflowDomain::system,
+         {
+             {"mail-data",
+              "Mail Data",
+              "Library/Mail",
+              false,
+              "Email messages and account data",
+              SourceSemantics::userAsset,
+              {}},
+             {"mail-downloads",
+              "Mail Attachments",
+              "Library/Containers/com.apple.mail/Data/Library/Mail Downloads",
+              false,
+              "Cached email attachments",
+              SourceSemantics::regenerable,
+              {}},
+         },
+         "Email data and cached attachments"},
+        {"photos",
+         "Photos Library",
+         "photo.fill",
+         WorkflowDomain::system,
+         {
+             {"photos-library",
+              "Photos Library",
+              "Pictures/Photos Library.photoslibrary",
+              false,
+              "Apple Photos library",
+              SourceSemantics::observeOnly,
+              {}},
+         },
+         "Apple Photos library (observation only)"},
     };
     return list;
 }

@@ -34,7 +34,7 @@ QString localizedName(WorkflowDomain domain);
 
 // One folder that a workflow keeps its data in.
 struct WorkflowSourceDefinition {
-    QString id;            // unique across the catalogue; key of overrides and disabled sources
+    QString id;  // unique across the catalogue; key of overrides and disabled sources
     QString name;
     QString relativePath;  // macOS: below the home folder, or absolute when isAbsolute; may hold one "*"
     bool isAbsolute = false;

@@ -14,7 +14,8 @@
 namespace tc {
 namespace {
 
-qint64 saturatingAdd(qint64 a, qint64 b) {
+qint64 saturatingAdd(qint64 a, qint64 b)
+{
     qint64 sum = 0;
     if (__builtin_add_overflow(a, b, &sum)) return std::numeric_limits<qint64>::max();
     return sum;
@@ -24,7 +25,8 @@ qint64 saturatingAdd(qint64 a, qint64 b) {
 
 qint64 WorkflowScanner::folderSize(const QString& path) const { return folderSize(path, path); }
 
-qint64 WorkflowScanner::folderSize(const QString& walkPath, const QString& path) const {
+qint64 WorkflowScanner::folderSize(const QString& walkPath, const QString& path) const
+{
     qint64 total = 0;
     qint64 count = 0;
     bool capped = false;
@@ -37,8 +39,7 @@ qint64 WorkflowScanner::folderSize(const QString& walkPath, const QString& path)
             return WalkControl::stop;
         }
         if (item.type == DirEntryType::regularFile) {
-            if (const auto size = regularFileAllocatedSize(item))
-                total = saturatingAdd(total, *size);
+            if (const auto size = regularFileAllocatedSize(item)) total = saturatingAdd(total, *size);
         }
         return WalkControl::proceed;
     });
@@ -55,11 +56,10 @@ qint64 WorkflowScanner::folderSize(const QString& walkPath, const QString& path)
     return total;
 }
 
-qint64 WorkflowScanner::cappedEstimate(qint64 total) {
-    return saturatingAdd(total, (total / 100'000) * 10'000);
-}
+qint64 WorkflowScanner::cappedEstimate(qint64 total) { return saturatingAdd(total, (total / 100'000) * 10'000); }
 
-qint64 WorkflowScanner::subfolderSize(const QString& path) const {
+qint64 WorkflowScanner::subfolderSize(const QString& path) const
+{
     const QByteArray encoded = QFile::encodeName(path);
     const int fd = openDirectoryAt(AT_FDCWD, encoded.constData(), true);
     if (fd < 0) return 0;
@@ -68,7 +68,8 @@ qint64 WorkflowScanner::subfolderSize(const QString& path) const {
     return size;
 }
 
-qint64 WorkflowScanner::subfolderSize(int fd, const QString& path) const {
+qint64 WorkflowScanner::subfolderSize(int fd, const QString& path) const
+{
     DirListing listing;
     const bool read = listing.read(fd);
     qint64 direct = 0;
@@ -76,7 +77,8 @@ qint64 WorkflowScanner::subfolderSize(int fd, const QString& path) const {
         for (const auto& entry : listing.entries()) {
             const auto type = entryType(fd, entry);
             if (type != DirEntryType::regularFile) continue;
-            if (const auto size = regularFileAllocatedSize(fd, entry.name.data())) direct = saturatingAdd(direct, *size);
+            if (const auto size = regularFileAllocatedSize(fd, entry.name.data()))
+                direct = saturatingAdd(direct, *size);
         }
     }
     if (!read) return 0;
@@ -86,7 +88,8 @@ qint64 WorkflowScanner::subfolderSize(int fd, const QString& path) const {
     return folderSize(QStringLiteral("/proc/self/fd/") + QString::number(fd), path);
 }
 
-std::vector<Subfolder> WorkflowScanner::topSubfolders(const QString& path, int limit) const {
+std::vector<Subfolder> WorkflowScanner::topSubfolders(const QString& path, int limit) const
+{
     std::vector<Subfolder> result;
     const QByteArray encoded = QFile::encodeName(path);
     const int fd = openDirectoryAt(AT_FDCWD, encoded.constData(), true);

@@ -11,24 +11,20 @@ namespace {
 std::optional<qint64> integerValue(const QVariantMap& map, const QString& key)
 {
     const auto it = map.find(key);
-    if (it == map.end())
-        return std::nullopt;
+    if (it == map.end()) return std::nullopt;
     switch (it->typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::Long:
-    case QMetaType::Short:
-        return it->toLongLong();
+    case QMetaType::Short: return it->toLongLong();
     case QMetaType::ULongLong:
     case QMetaType::ULong: {
         const qulonglong v = it->toULongLong();
-        if (v > qulonglong(std::numeric_limits<qint64>::max()))
-            return std::nullopt;
+        if (v > qulonglong(std::numeric_limits<qint64>::max())) return std::nullopt;
         return qint64(v);
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
@@ -36,8 +32,7 @@ std::optional<qint64> healthFrom(qint64 capacity, qint64 design)
 {
     const double percent = double(capacity) / double(design) * 100.0;
     const auto whole = fmt::truncToInt64(percent);
-    if (!whole)
-        return std::nullopt;
+    if (!whole) return std::nullopt;
     return std::min<qint64>(*whole, 100);
 }
 
@@ -46,14 +41,14 @@ std::optional<qint64> healthFrom(qint64 capacity, qint64 design)
 BatteryRegistryValues readBatteryRegistry(const std::optional<QVariantMap>& properties)
 {
     BatteryRegistryValues values;
-    if (!properties)
-        return values;
+    if (!properties) return values;
     values.cycleCount = integerValue(*properties, QStringLiteral("CycleCount"));
     values.designCapacity = integerValue(*properties, QStringLiteral("DesignCapacity"));
     const auto design = values.designCapacity;
     if (auto percent = integerValue(*properties, QStringLiteral("BatteryHealthMaximumCapacityPercent"))) {
         values.healthPercentage = percent;
-    } else if (auto raw = integerValue(*properties, QStringLiteral("AppleRawMaxCapacity")); raw && design && *design > 0) {
+    } else if (auto raw = integerValue(*properties, QStringLiteral("AppleRawMaxCapacity"));
+               raw && design && *design > 0) {
         values.healthPercentage = healthFrom(*raw, *design);
     } else if (auto max = integerValue(*properties, QStringLiteral("MaxCapacity"));
                max && design && *design > 0 && *max != *design) {
@@ -65,8 +60,7 @@ BatteryRegistryValues readBatteryRegistry(const std::optional<QVariantMap>& prop
 BatteryTelemetry batteryFromDescription(const std::optional<QVariant>& firstSource,
                                         const std::optional<QVariantMap>& registry)
 {
-    if (!firstSource)
-        return BatteryTelemetry::unavailable();
+    if (!firstSource) return BatteryTelemetry::unavailable();
     if (firstSource->typeId() != QMetaType::QVariantMap) {
         BatteryTelemetry b;
         b.unavailableReason = QStringLiteral("Could not read battery info");
@@ -83,8 +77,7 @@ BatteryTelemetry batteryFromDescription(const std::optional<QVariant>& firstSour
     b.isPluggedIn = state.typeId() == QMetaType::QString && state.toString() == QStringLiteral("AC Power");
     auto minutes = [&](const char* key) -> std::optional<qint64> {
         auto v = integerValue(d, QLatin1StringView(key));
-        if (v && *v == -1)
-            return std::nullopt;
+        if (v && *v == -1) return std::nullopt;
         return v;
     };
     b.timeToEmpty = minutes("Time to Empty");

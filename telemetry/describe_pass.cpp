@@ -5,10 +5,7 @@ namespace tc {
 
 namespace {
 
-QString bytes(qint64 v, fmt::ByteStyle style = fmt::ByteStyle::file)
-{
-    return fmt::byteCount(v, style);
-}
+QString bytes(qint64 v, fmt::ByteStyle style = fmt::ByteStyle::file) { return fmt::byteCount(v, style); }
 
 QString optionalBytes(const std::optional<qint64>& v)
 {
@@ -22,7 +19,8 @@ struct Describer {
     {
         lines << QStringLiteral("disk: %1 free of %2%3")
                      .arg(bytes(d.freeBytes), bytes(d.totalBytes),
-                          d.unavailableReason ? QStringLiteral(" (") + *d.unavailableReason + QLatin1Char(')') : QString());
+                          d.unavailableReason ? QStringLiteral(" (") + *d.unavailableReason + QLatin1Char(')')
+                                              : QString());
     }
     void operator()(const MemoryTelemetry& m) const
     {
@@ -51,10 +49,11 @@ struct Describer {
     void operator()(const AppsTelemetry& a) const
     {
         QStringList names;
-        for (const auto& app : a.runningApps)
-            names << app.name;
-        lines << QStringLiteral("apps: %1 running%2").arg(QString::number(a.runningApps.size()),
-                                                         names.isEmpty() ? QString() : QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        for (const auto& app : a.runningApps) names << app.name;
+        lines << QStringLiteral("apps: %1 running%2")
+                     .arg(QString::number(a.runningApps.size()),
+                          names.isEmpty() ? QString()
+                                          : QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QLatin1Char(')'));
     }
     void operator()(const EnergyTelemetry& e) const
     {
@@ -79,7 +78,8 @@ struct Describer {
     {
         lines << QStringLiteral("startup: %1 items, %2 enabled%3")
                      .arg(QString::number(s.items.size()), QString::number(countEnabledStartupItems(s.items)),
-                          s.unavailableReason ? QStringLiteral(" (") + *s.unavailableReason + QLatin1Char(')') : QString());
+                          s.unavailableReason ? QStringLiteral(" (") + *s.unavailableReason + QLatin1Char(')')
+                                              : QString());
     }
 };
 
@@ -88,8 +88,7 @@ struct Describer {
 QString describePass(const std::vector<TelemetrySnapshot>& snapshots)
 {
     QStringList lines;
-    for (const auto& snapshot : snapshots)
-        std::visit(Describer{lines}, snapshot);
+    for (const auto& snapshot : snapshots) std::visit(Describer{lines}, snapshot);
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -8,8 +8,14 @@ std::vector<TelemetrySnapshot> emptyTelemetryPass()
     startup.unavailableReason = QStringLiteral("No user-accessible startup items found");
     EnergyTelemetry energy;
     energy.detail = QStringLiteral("Temperature sensors unavailable.");
-    return {DiskTelemetry{}, MemoryTelemetry{}, CPUTelemetry{}, NetworkTelemetry{}, AppsTelemetry{},
-            energy, BatteryTelemetry::unavailable(), startup};
+    return {DiskTelemetry{},
+            MemoryTelemetry{},
+            CPUTelemetry{},
+            NetworkTelemetry{},
+            AppsTelemetry{},
+            energy,
+            BatteryTelemetry::unavailable(),
+            startup};
 }
 
 }  // namespace tc

@@ -22,8 +22,7 @@ QStringList environmentFolders(const char* name, const QString& fallback)
 {
     QStringList folders;
     for (const QString& f : qEnvironmentVariable(name).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-        if (f.startsWith(QLatin1Char('/')))
-            folders.append(f);
+        if (f.startsWith(QLatin1Char('/'))) folders.append(f);
     }
     return folders.isEmpty() ? fallback.split(QLatin1Char(':')) : folders;
 }
@@ -41,7 +40,8 @@ LiveTelemetryConfig LiveTelemetryConfig::system()
     c.dataFolders = QStringList{paths.dataHome()} +
                     environmentFolders("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
     c.systemUnitFolder = c.roots.etc + QStringLiteral("/systemd/user");
-    c.currentDesktops = QString::fromLocal8Bit(qgetenv("XDG_CURRENT_DESKTOP")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    c.currentDesktops =
+        QString::fromLocal8Bit(qgetenv("XDG_CURRENT_DESKTOP")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
     c.language = QLocale::system().name();
     return c;
 }
@@ -51,8 +51,7 @@ struct LiveTelemetryProvider::State {
     explicit State(LiveTelemetryConfig c)
         : config(std::move(c)), catalogue(config.dataFolders), processes(config.roots, config.info.uid)
     {
-        if (!config.history)
-            config.history = std::make_shared<NoStorageHistory>();
+        if (!config.history) config.history = std::make_shared<NoStorageHistory>();
     }
 
     CpuSampleTable& cpuSamples() { return config.cpuSamples ? *config.cpuSamples : CpuSampleTable::shared(); }
@@ -131,7 +130,8 @@ Task<Pieces> processChild(StatePtr s, QDateTime now, std::chrono::nanoseconds mo
     auto work = runOffMain(QoS::utility, [s, now, monotonicNow] {
         const auto& c = s->config;
         const ProcessTable table = s->processes.read();
-        const RunningApplications apps = matchRunningApplications(table, s->catalogue.entries(), c.roots, c.info, c.language);
+        const RunningApplications apps =
+            matchRunningApplications(table, s->catalogue.entries(), c.roots, c.info, c.language);
         MemoryTelemetry memory = collectMemory(c.roots, c.info, table, apps);
         const LoadAverages loads = readLoadAverages(c.roots);
         CPUTelemetry cpu;
@@ -203,14 +203,10 @@ Task<std::vector<TelemetrySnapshot>> runPass(StatePtr s)
 
 LiveTelemetryProvider::LiveTelemetryProvider(LiveTelemetryConfig config)
     : state_(std::make_shared<State>(std::move(config)))
-{
-}
+{}
 
 LiveTelemetryProvider::~LiveTelemetryProvider() = default;
 
-Task<std::vector<TelemetrySnapshot>> LiveTelemetryProvider::fetchSnapshots()
-{
-    return runPass(state_);
-}
+Task<std::vector<TelemetrySnapshot>> LiveTelemetryProvider::fetchSnapshots() { return runPass(state_); }
 
 }  // namespace tc

@@ -9,20 +9,17 @@ ProcessType classifyProcess(const QString& name, qint32 pid, const RunningApplic
             return ProcessType::userApp;
     }
     const QString lower = name.toLower();
-    static const char* const systemTexts[] = {"com.apple", "launchd", "kernel", "mds", "spotlight",
-                                              "coreaudio", "windowserver", "dock", "finder"};
+    static const char* const systemTexts[] = {"com.apple", "launchd",      "kernel", "mds",   "spotlight",
+                                              "coreaudio", "windowserver", "dock",   "finder"};
     for (const char* text : systemTexts) {
-        if (lower.contains(QLatin1StringView(text)))
-            return ProcessType::systemDaemon;
+        if (lower.contains(QLatin1StringView(text))) return ProcessType::systemDaemon;
     }
     static const char* const helperTexts[] = {"helper", "agent", "daemon", "service"};
     for (const char* text : helperTexts) {
-        if (lower.contains(QLatin1StringView(text)))
-            return ProcessType::helper;
+        if (lower.contains(QLatin1StringView(text))) return ProcessType::helper;
     }
     for (const auto& app : apps) {
-        if (app.pid == pid)
-            return ProcessType::userApp;
+        if (app.pid == pid) return ProcessType::userApp;
     }
     return ProcessType::unknown;
 }

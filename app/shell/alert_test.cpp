@@ -18,8 +18,7 @@ MonitorItemConfig alertTestSavedItem(const MonitoringStore& store, const QString
     const auto it = stored.find(profileId);
     const MonitorConfig config = (it != stored.end() ? it->second : MonitorConfig::defaultConfig()).normalized();
     for (const MonitorItemConfig& item : config.items) {
-        if (item.kind == MetricKind::memory)
-            return item;
+        if (item.kind == MetricKind::memory) return item;
     }
     return MonitorItemConfig::defaultItem(MetricKind::memory);
 }
@@ -43,8 +42,7 @@ MonitorItemConfig alertTestItem(const MonitorItemConfig& saved)
 bool restoreKeptMonitorItem(MonitoringStore& store, const QString& profileId, const QJsonObject& item)
 {
     const auto decoded = monitorItemFromJson(item);
-    if (!decoded)
-        return false;
+    if (!decoded) return false;
     store.updateItem(*decoded, profileId);
     return true;
 }
@@ -55,8 +53,7 @@ Task<bool> runAlertTest(AlertTestServices s)
     const QString profileId = s.profiles.currentProfile().id;
     const MonitorItemConfig saved = alertTestSavedItem(s.store, profileId);
     // Kept before the test rule is stored, so that an interruption can be undone.
-    if (const auto json = toJson(saved))
-        s.backup.keep(profileId, *json);
+    if (const auto json = toJson(saved)) s.backup.keep(profileId, *json);
     // 3-4.
     s.store.updateItem(alertTestItem(saved), profileId);
     s.engine.states().clear();
@@ -67,8 +64,7 @@ Task<bool> runAlertTest(AlertTestServices s)
         collected = co_await std::move(fetch);
     }
     SnapshotMap snapshots;
-    for (const TelemetrySnapshot& snapshot : collected)
-        snapshots.insert_or_assign(domainOf(snapshot), snapshot);
+    for (const TelemetrySnapshot& snapshot : collected) snapshots.insert_or_assign(domainOf(snapshot), snapshot);
     // 6. The first call may only warm the engine up.
     s.engine.evaluate(snapshots);
     s.engine.evaluate(snapshots);

@@ -15,10 +15,8 @@ namespace tc {
 
 using namespace std::chrono_literals;
 
-AppDelegate::AppDelegate(Dependencies deps, QObject* parent)
-    : QObject(parent), deps_(deps), alertBackup_(deps.defaults)
-{
-}
+AppDelegate::AppDelegate(Dependencies deps, QObject* parent) : QObject(parent), deps_(deps), alertBackup_(deps.defaults)
+{}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -48,22 +46,19 @@ std::map<LaunchStep, std::function<void()>> AppDelegate::performers()
     map[LaunchStep::firewallDeactivate] = [log] {
         log->write(SystemLogLevel::info, QStringLiteral("CLI --fw-deactivate → disable()"));
     };
-    for (const auto& [step, perform] : extraPerformers_)
-        map[step] = perform;
+    for (const auto& [step, perform] : extraPerformers_) map[step] = perform;
     return map;
 }
 
 void AppDelegate::addPerformers(const std::map<LaunchStep, std::function<void()>>& extra)
 {
-    for (const auto& [step, perform] : extra)
-        extraPerformers_[step] = perform;
+    for (const auto& [step, perform] : extra) extraPerformers_[step] = perform;
 }
 
 void AppDelegate::quitSteps()
 {
     JobCenter::shared().cancelAll();
-    if (NetworkStore* network = NetworkStore::existing())
-        network->stopRefresh();
+    if (NetworkStore* network = NetworkStore::existing()) network->stopRefresh();
     alertBackup_.restorePending(restoreItem_);
 }
 
@@ -76,8 +71,7 @@ bool AppDelegate::shouldTerminateAfterLastWindowClosed() const
 
 void AppDelegate::runNotificationTest(std::function<void()> done)
 {
-    if (!notifications_)
-        notifications_ = new DesktopNotifications(deps_.notifier, this);
+    if (!notifications_) notifications_ = new DesktopNotifications(deps_.notifier, this);
     auto result = std::make_shared<NotificationTestResult>();
     const QString home = deps_.home;
     Clock* clock = &deps_.clock;
@@ -88,8 +82,7 @@ void AppDelegate::runNotificationTest(std::function<void()> done)
         result->delivered = delivered.contains(QStringLiteral("tesmir.integ.test"));
         result->deliveredTotal = delivered.size();
         writeHomeReport(home, QString::fromLatin1(kNotificationTestReport), formatNotificationReport(*result));
-        if (done)
-            done();
+        if (done) done();
     };
     notifications->requestAuthorization([result, notifications, clock, finish](bool granted) {
         result->granted = granted;

@@ -28,8 +28,7 @@ QString applicationBuild()
 void applyApplicationIdentity()
 {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
+    if (!app) return;
     QCoreApplication::setApplicationName(QStringLiteral("TesmirControl"));
     QCoreApplication::setApplicationVersion(applicationVersion());
     app->setProperty(kApplicationBuildProperty, applicationBuild());

@@ -31,23 +31,18 @@ QString rawValue(AppearanceMode mode)
 std::optional<AppearanceMode> appearanceModeFromRaw(const QString& text)
 {
     for (auto mode : allAppearanceModes()) {
-        if (text == rawValue(mode))
-            return mode;
+        if (text == rawValue(mode)) return mode;
     }
     return std::nullopt;
 }
 
 const std::vector<AppearanceMode>& allAppearanceModes()
 {
-    static const std::vector<AppearanceMode> modes{AppearanceMode::system, AppearanceMode::light,
-                                                   AppearanceMode::dark};
+    static const std::vector<AppearanceMode> modes{AppearanceMode::system, AppearanceMode::light, AppearanceMode::dark};
     return modes;
 }
 
-QString titleKey(AppearanceMode mode)
-{
-    return QStringLiteral("appearance.") + rawValue(mode);
-}
+QString titleKey(AppearanceMode mode) { return QStringLiteral("appearance.") + rawValue(mode); }
 
 QString detailKey(AppearanceMode mode)
 {
@@ -59,15 +54,9 @@ QString detailKey(AppearanceMode mode)
     return QStringLiteral("appearance.followsSystem");
 }
 
-QString titleText(AppearanceMode mode)
-{
-    return L10n::string(titleKey(mode));
-}
+QString titleText(AppearanceMode mode) { return L10n::string(titleKey(mode)); }
 
-QString detailText(AppearanceMode mode)
-{
-    return L10n::string(detailKey(mode));
-}
+QString detailText(AppearanceMode mode) { return L10n::string(detailKey(mode)); }
 
 PortalSchemeSource::PortalSchemeSource(QObject* parent) : SystemSchemeSource(parent) {}
 
@@ -89,32 +78,28 @@ EffectiveScheme PortalSchemeSource::schemeFromPortalValue(const QVariant& value)
 void PortalSchemeSource::start()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
+    if (!bus.isConnected()) return;
     bus.connect(kPortalService, kPortalPath, kPortalInterface, QStringLiteral("SettingChanged"), this,
                 SLOT(onSettingChanged(QString, QString, QDBusVariant)));
-    QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalInterface,
-                                                       QStringLiteral("Read"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalInterface, QStringLiteral("Read"));
     call << kAppearanceNamespace << kColorSchemeKey;
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 3000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         QDBusPendingReply<QVariant> reply = *w;
-        if (!reply.isError())
-            setScheme(schemeFromPortalValue(reply.value()));
+        if (!reply.isError()) setScheme(schemeFromPortalValue(reply.value()));
         w->deleteLater();
     });
 }
 
 void PortalSchemeSource::onSettingChanged(const QString& ns, const QString& key, const QDBusVariant& value)
 {
-    if (ns == kAppearanceNamespace && key == kColorSchemeKey)
-        setScheme(schemeFromPortalValue(value.variant()));
+    if (ns == kAppearanceNamespace && key == kColorSchemeKey) setScheme(schemeFromPortalValue(value.variant()));
 }
 
 void PortalSchemeSource::setScheme(EffectiveScheme scheme)
 {
-    if (scheme == scheme_)
-        return;
+    if (scheme == scheme_) return;
     scheme_ = scheme;
     emit schemeChanged();
 }
@@ -125,8 +110,7 @@ AppearanceManager::AppearanceManager(UserDefaults& defaults, SystemSchemeSource&
     const auto stored = defaults_.stringValue(QString::fromLatin1(kDefaultsKey));
     mode_ = appearanceModeFromRaw(stored.value_or(QStringLiteral("system"))).value_or(AppearanceMode::system);
     connect(&source_, &SystemSchemeSource::schemeChanged, this, [this] {
-        if (mode_ == AppearanceMode::system)
-            emit schemeApplied(effectiveScheme());
+        if (mode_ == AppearanceMode::system) emit schemeApplied(effectiveScheme());
     });
     apply();
 }
@@ -135,8 +119,7 @@ void AppearanceManager::setMode(AppearanceMode mode)
 {
     const bool changed = mode != mode_;
     mode_ = mode;
-    if (changed)
-        emit modeChanged(mode_);
+    if (changed) emit modeChanged(mode_);
     defaults_.setString(QString::fromLatin1(kDefaultsKey), rawValue(mode_));
     apply();
 }
@@ -152,9 +135,6 @@ void AppearanceManager::apply()
     emit schemeApplied(effectiveScheme());
 }
 
-EffectiveScheme AppearanceManager::effectiveScheme() const
-{
-    return applied_.value_or(source_.scheme());
-}
+EffectiveScheme AppearanceManager::effectiveScheme() const { return applied_.value_or(source_.scheme()); }
 
 }  // namespace tc

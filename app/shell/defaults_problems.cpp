@@ -14,10 +14,8 @@ DefaultsProblemEntry defaultsProblemEntry(const QString& problem)
     if (match.hasMatch()) {
         // The reason is the store's own text around the key (it never holds the value).
         QString reason = problem.mid(match.capturedEnd());
-        while (reason.startsWith(QLatin1Char(':')) || reason.startsWith(QLatin1Char(' ')))
-            reason.remove(0, 1);
-        if (reason.isEmpty())
-            reason = problem.left(match.capturedStart()).trimmed();
+        while (reason.startsWith(QLatin1Char(':')) || reason.startsWith(QLatin1Char(' '))) reason.remove(0, 1);
+        if (reason.isEmpty()) reason = problem.left(match.capturedStart()).trimmed();
         return {QStringLiteral("User defaults write failed"),
                 LogMetadata{{QStringLiteral("key"), match.captured(1)}, {QStringLiteral("reason"), reason}}};
     }

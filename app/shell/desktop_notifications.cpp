@@ -11,7 +11,8 @@ DesktopNotifications::DesktopNotifications(std::shared_ptr<DesktopNotifying> not
     : QObject(parent), notifier_(std::move(notifier))
 {
     if (!notifier_)
-        notifier_ = std::make_shared<DBusDesktopNotifier>(QDBusConnection::sessionBus(), QString::fromLatin1(kDesktopId));
+        notifier_ =
+            std::make_shared<DBusDesktopNotifier>(QDBusConnection::sessionBus(), QString::fromLatin1(kDesktopId));
 }
 
 DesktopNotifications::~DesktopNotifications() = default;
@@ -19,8 +20,7 @@ DesktopNotifications::~DesktopNotifications() = default;
 void DesktopNotifications::requestAuthorization(std::function<void(bool)> done)
 {
     notifier_->isAvailable([done](bool available) {
-        if (done)
-            done(available);
+        if (done) done(available);
     });
 }
 
@@ -30,10 +30,8 @@ void DesktopNotifications::post(const QString& title, const QString& body, const
     QPointer<DesktopNotifications> self(this);
     notifier_->notify(title, body, identifier, [self, identifier, done](std::optional<DesktopNotificationError> error) {
         const bool delivered = !error.has_value();
-        if (self && delivered && !self->delivered_.contains(identifier))
-            self->delivered_.append(identifier);
-        if (done)
-            done(delivered);
+        if (self && delivered && !self->delivered_.contains(identifier)) self->delivered_.append(identifier);
+        if (done) done(delivered);
     });
 }
 

@@ -31,7 +31,10 @@ public:
     QStringList deliveredIdentifiers() const { return delivered_; }
 
     // The "authStatus" word for an authorisation answer.
-    static QString authStatus(bool granted) { return granted ? QStringLiteral("authorized") : QStringLiteral("denied"); }
+    static QString authStatus(bool granted)
+    {
+        return granted ? QStringLiteral("authorized") : QStringLiteral("denied");
+    }
 
 private:
     std::shared_ptr<DesktopNotifying> notifier_;

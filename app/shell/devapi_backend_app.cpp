@@ -26,25 +26,16 @@ namespace tc {
 
 static_assert(DevAPISettings::kDefaultPort == kDeveloperAPIDefaultPort);
 
-const ReportsFolder& AppDevApiBackend::reports() const
-{
-    return ReportsFolder::system();
-}
+const ReportsFolder& AppDevApiBackend::reports() const { return ReportsFolder::system(); }
 
-UserDefaults& AppDevApiBackend::defaults() const
-{
-    return UserDefaults::standard();
-}
+UserDefaults& AppDevApiBackend::defaults() const { return UserDefaults::standard(); }
 
 std::shared_ptr<const std::set<QString>> AppDevApiBackend::mountedVolumeIds() const
 {
     return VolumeStore::shared().publishedVolumeIds();
 }
 
-MachineProfile AppDevApiBackend::probeMachine() const
-{
-    return probeMachineProfile();
-}
+MachineProfile AppDevApiBackend::probeMachine() const { return probeMachineProfile(); }
 
 bool AppDevApiBackend::moveToTrash(const QString& path) const
 {
@@ -52,15 +43,9 @@ bool AppDevApiBackend::moveToTrash(const QString& path) const
     return bool(trash.moveItemToTrash(pathBytes(path)));
 }
 
-QString AppDevApiBackend::homeDirectory() const
-{
-    return QDir::homePath();
-}
+QString AppDevApiBackend::homeDirectory() const { return QDir::homePath(); }
 
-QDateTime AppDevApiBackend::now() const
-{
-    return Clock::system().now();
-}
+QDateTime AppDevApiBackend::now() const { return Clock::system().now(); }
 
 bool AppDevApiBackend::scanVolume(const QString& id)
 {
@@ -82,40 +67,19 @@ bool AppDevApiBackend::scanVolume(const QString& id)
     return true;
 }
 
-void AppDevApiBackend::scanStorage()
-{
-    DiskUsageStore::shared().scan();
-}
+void AppDevApiBackend::scanStorage() { DiskUsageStore::shared().scan(); }
 
-void AppDevApiBackend::scanDuplicates()
-{
-    DuplicateStore::shared().startScan();
-}
+void AppDevApiBackend::scanDuplicates() { DuplicateStore::shared().startScan(); }
 
-void AppDevApiBackend::scanLeftovers()
-{
-    LeftoverStore::shared().startScan();
-}
+void AppDevApiBackend::scanLeftovers() { LeftoverStore::shared().startScan(); }
 
-void AppDevApiBackend::scanWorkflows()
-{
-    spawn(createSharedDashboard().startWorkflowScan(true));
-}
+void AppDevApiBackend::scanWorkflows() { spawn(createSharedDashboard().startWorkflowScan(true)); }
 
-void AppDevApiBackend::refreshDashboard()
-{
-    spawn(createSharedDashboard().refresh());
-}
+void AppDevApiBackend::refreshDashboard() { spawn(createSharedDashboard().refresh()); }
 
-void AppDevApiBackend::refreshNetwork()
-{
-    spawn(NetworkStore::shared().refresh());
-}
+void AppDevApiBackend::refreshNetwork() { spawn(NetworkStore::shared().refresh()); }
 
-void AppDevApiBackend::refreshVolumes()
-{
-    VolumeStore::shared().refresh();
-}
+void AppDevApiBackend::refreshVolumes() { VolumeStore::shared().refresh(); }
 
 std::optional<std::vector<CleanupTargetGroup>> AppDevApiBackend::cleanableGroups()
 {

@@ -21,12 +21,9 @@ DiskScanTestInput diskScanTestInput(const DiskUsageReport& report)
     in.scannedBytes = report.scannedBytes;
     in.volumeTotalBytes = report.totalBytes;
     in.volumeFreeBytes = report.freeBytes;
-    for (const auto& [category, size] : report.categories)
-        in.categories.emplace_back(rawValue(category), size);
-    for (const auto& entry : report.topFolders)
-        in.topFolders.emplace_back(entry.path, entry.sizeBytes);
-    for (const auto& entry : report.topFiles)
-        in.topFiles.emplace_back(entry.path, entry.sizeBytes);
+    for (const auto& [category, size] : report.categories) in.categories.emplace_back(rawValue(category), size);
+    for (const auto& entry : report.topFolders) in.topFolders.emplace_back(entry.path, entry.sizeBytes);
+    for (const auto& entry : report.topFiles) in.topFiles.emplace_back(entry.path, entry.sizeBytes);
     return in;
 }
 

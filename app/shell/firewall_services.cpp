@@ -8,34 +8,27 @@
 
 namespace tc {
 
-FirewallServices::FirewallServices(UserDefaults& defaults, const Clock& clock, SystemLogSink& log, DecisionPrompt& prompt)
-    : defaults_(defaults),
-      clock_(clock),
-      firewallLog_(log, QStringLiteral("firewall")),
-      prompt_(prompt),
+FirewallServices::FirewallServices(UserDefaults& defaults, const Clock& clock, SystemLogSink& log,
+                                   DecisionPrompt& prompt)
+    : defaults_(defaults), clock_(clock), firewallLog_(log, QStringLiteral("firewall")), prompt_(prompt),
       activation_(std::make_unique<ServiceFilterActivation>(ServiceFilterActivation::settingsForThisProcess())),
       channel_(std::make_unique<UnixDecisionChannel>(UnixDecisionChannel::Settings{}, &firewallLog_))
-{
-}
+{}
 
-FirewallServices::FirewallServices(UserDefaults& defaults, const Clock& clock, SystemLogSink& log, DecisionPrompt& prompt,
-                                   std::unique_ptr<FilterActivation> activation, std::unique_ptr<DecisionChannel> channel)
-    : defaults_(defaults),
-      clock_(clock),
-      firewallLog_(log, QStringLiteral("firewall")),
-      prompt_(prompt),
-      activation_(std::move(activation)),
-      channel_(std::move(channel))
-{
-}
+FirewallServices::FirewallServices(UserDefaults& defaults, const Clock& clock, SystemLogSink& log,
+                                   DecisionPrompt& prompt, std::unique_ptr<FilterActivation> activation,
+                                   std::unique_ptr<DecisionChannel> channel)
+    : defaults_(defaults), clock_(clock), firewallLog_(log, QStringLiteral("firewall")), prompt_(prompt),
+      activation_(std::move(activation)), channel_(std::move(channel))
+{}
 
 FirewallServices::~FirewallServices() = default;
 
 NetworkFilterManager& FirewallServices::manager()
 {
     if (!manager_) {
-        center_ = std::make_unique<FilterDecisionCenter>(*channel_, prompt_,
-                                                         FilterDecisionCenter::storeWriter(FilterRuleStore::shared()), clock_);
+        center_ = std::make_unique<FilterDecisionCenter>(
+            *channel_, prompt_, FilterDecisionCenter::storeWriter(FilterRuleStore::shared()), clock_);
         manager_ = std::make_unique<NetworkFilterManager>(NetworkFilterManager::Dependencies{
             defaults_, *activation_, firewallLog_, center_.get(), QCoreApplication::applicationDirPath()});
     }

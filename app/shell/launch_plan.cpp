@@ -9,16 +9,12 @@ namespace tc {
 
 using namespace std::chrono_literals;
 
-bool isHeadlessRun(const QStringList& arguments)
-{
-    return arguments.contains(QString::fromLatin1(kHeadlessRunSwitch));
-}
+bool isHeadlessRun(const QStringList& arguments) { return arguments.contains(QString::fromLatin1(kHeadlessRunSwitch)); }
 
 bool isHeadlessRun(int argc, const char* const* argv)
 {
     for (int i = 0; i < argc; ++i) {
-        if (argv[i] && std::string_view(argv[i]) == kHeadlessRunSwitch)
-            return true;
+        if (argv[i] && std::string_view(argv[i]) == kHeadlessRunSwitch) return true;
     }
     return false;
 }
@@ -53,12 +49,9 @@ std::vector<PlannedStep> windowedLaunchPlan(const QStringList& arguments, const 
     plan.push_back({0ms, LaunchStep::loadDeviceDatabase});
     plan.push_back({1500ms, LaunchStep::startScheduler});
     plan.push_back({0ms, LaunchStep::startServices});
-    if (has("--test-notification"))
-        plan.push_back({1000ms, LaunchStep::testNotification});
-    if (has("--test-alert"))
-        plan.push_back({2000ms, LaunchStep::testAlert});
-    if (has("--test-diskscan"))
-        plan.push_back({1000ms, LaunchStep::testDiskScan});
+    if (has("--test-notification")) plan.push_back({1000ms, LaunchStep::testNotification});
+    if (has("--test-alert")) plan.push_back({2000ms, LaunchStep::testAlert});
+    if (has("--test-diskscan")) plan.push_back({1000ms, LaunchStep::testDiskScan});
     if (has("--fw-activate"))
         plan.push_back({500ms, LaunchStep::firewallActivate});
     else if (has("--fw-deactivate"))
@@ -66,18 +59,14 @@ std::vector<PlannedStep> windowedLaunchPlan(const QStringList& arguments, const 
     return plan;
 }
 
-bool runsInline(LaunchStep step)
-{
-    return step == LaunchStep::accessoryPolicy;
-}
+bool runsInline(LaunchStep step) { return step == LaunchStep::accessoryPolicy; }
 
 void runLaunchPlan(const std::vector<PlannedStep>& plan, Clock& clock,
                    const std::map<LaunchStep, std::function<void()>>& performers)
 {
     for (const auto& planned : plan) {
         const auto it = performers.find(planned.step);
-        if (it == performers.end() || !it->second)
-            continue;
+        if (it == performers.end() || !it->second) continue;
         const std::function<void()> perform = it->second;
         if (runsInline(planned.step))
             perform();

@@ -25,8 +25,7 @@ LoginItemManager::LoginItemManager(QString autostartDir, QString desktopId, QStr
 
 QString LoginItemManager::entryPath() const
 {
-    if (dir_.isEmpty())
-        return {};
+    if (dir_.isEmpty()) return {};
     return QDir(dir_).filePath(desktopId_ + QStringLiteral(".desktop"));
 }
 
@@ -42,8 +41,7 @@ QString LoginItemManager::execValue(const QString& path)
             break;
         }
     }
-    if (!needsQuotes)
-        return escaped;
+    if (!needsQuotes) return escaped;
     QString quoted;
     for (QChar c : escaped) {
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
@@ -68,13 +66,11 @@ QString LoginItemManager::entryText(const QString& executablePath)
 
 bool LoginItemManager::entryRegisters(const QString& path)
 {
-    if (path.isEmpty())
-        return false;
+    if (path.isEmpty()) return false;
     // The entry is read without blocking and only when it is a small regular file: a FIFO or a link to a
     // device in its place must neither hang the start nor fill the memory.
     const std::optional<QByteArray> text = readSmallRegularFile(path, kMaxEntryBytes);
-    if (!text)
-        return false;
+    if (!text) return false;
     bool inMainGroup = false;
     const QList<QByteArray> lines = text->split('\n');
     for (QByteArray line : lines) {
@@ -83,13 +79,10 @@ bool LoginItemManager::entryRegisters(const QString& path)
             inMainGroup = line == "[Desktop Entry]";
             continue;
         }
-        if (!inMainGroup)
-            continue;
+        if (!inMainGroup) continue;
         const int eq = line.indexOf('=');
-        if (eq < 0)
-            continue;
-        if (line.left(eq).trimmed() == "Hidden" && line.mid(eq + 1).trimmed() == "true")
-            return false;
+        if (eq < 0) continue;
+        if (line.left(eq).trimmed() == "Hidden" && line.mid(eq + 1).trimmed() == "true") return false;
     }
     return true;
 }
@@ -111,8 +104,7 @@ void LoginItemManager::setEnabled(bool wish)
 void LoginItemManager::refresh()
 {
     const bool now = entryRegisters(entryPath());
-    if (now == enabled_)
-        return;
+    if (now == enabled_) return;
     enabled_ = now;
     emit isEnabledChanged(enabled_);
 }

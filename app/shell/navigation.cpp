@@ -4,8 +4,7 @@ namespace tc {
 
 NavigationCoordinator::NavigationCoordinator(std::optional<SidebarItem> selection, QObject* parent)
     : QObject(parent), selection_(selection)
-{
-}
+{}
 
 NavigationCoordinator& NavigationCoordinator::shared()
 {
@@ -15,8 +14,7 @@ NavigationCoordinator& NavigationCoordinator::shared()
 
 void NavigationCoordinator::setSelection(std::optional<SidebarItem> item)
 {
-    if (item == selection_)
-        return;
+    if (item == selection_) return;
     const auto previous = selection_;
     selection_ = item;
     emit selectionChanged(previous, selection_);
@@ -24,16 +22,14 @@ void NavigationCoordinator::setSelection(std::optional<SidebarItem> item)
 
 void NavigationCoordinator::setStorageTab(StorageTab tab)
 {
-    if (tab == storageTab_)
-        return;
+    if (tab == storageTab_) return;
     storageTab_ = tab;
     emit storageTabChanged(tab);
 }
 
 void NavigationCoordinator::setSettingsCategory(std::optional<SettingsCategory> category)
 {
-    if (category == settingsCategory_)
-        return;
+    if (category == settingsCategory_) return;
     settingsCategory_ = category;
     emit settingsCategoryChanged(category);
 }
@@ -53,8 +49,7 @@ void NavigationCoordinator::navigate(SidebarItem to)
 SidebarItem nextPreviousSelection(SidebarItem remembered, std::optional<SidebarItem> previous,
                                   std::optional<SidebarItem> current)
 {
-    if (current == SidebarItem::settings && previous && *previous != SidebarItem::settings)
-        return *previous;
+    if (current == SidebarItem::settings && previous && *previous != SidebarItem::settings) return *previous;
     return remembered;
 }
 

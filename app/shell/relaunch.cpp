@@ -22,8 +22,7 @@ bool startDetachedInstance(const QString& executable, const QStringList& argumen
 
 bool relaunchThenQuit(const std::function<bool()>& start, Clock& clock, std::function<void()> quit)
 {
-    if (!start || !start())
-        return false;
+    if (!start || !start()) return false;
     clock.schedule(std::chrono::milliseconds(300), std::move(quit));
     return true;
 }

@@ -13,8 +13,7 @@ StatusItemFeed::StatusItemFeed(DashboardStore& dashboard, MonitoringStore& monit
     : QObject(parent), dashboard_(dashboard), monitoring_(monitoring), profiles_(profiles), uptime_(uptime),
       network_(network)
 {
-    if (network)
-        connect(network, &NetworkStore::changed, this, &StatusItemFeed::changed, Qt::QueuedConnection);
+    if (network) connect(network, &NetworkStore::changed, this, &StatusItemFeed::changed, Qt::QueuedConnection);
     connect(&dashboard, &DashboardStore::snapshotsChanged, this, &StatusItemFeed::changed, Qt::QueuedConnection);
     connect(&monitoring, &MonitoringStore::revisionChanged, this, &StatusItemFeed::changed, Qt::QueuedConnection);
     connect(&profileManager, &ProfileManager::currentProfileChanged, this, &StatusItemFeed::changed,
@@ -29,8 +28,7 @@ StatusItemState StatusItemFeed::current() const
 
 void StatusItemFeed::startNetworkIfNeeded()
 {
-    if (network_ && monitoring_.needsNetworkContext())
-        network_->startRefresh(5);
+    if (network_ && monitoring_.needsNetworkContext()) network_->startRefresh(5);
 }
 
 }  // namespace tc

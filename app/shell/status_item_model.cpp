@@ -55,9 +55,6 @@ QString statusItemToolTip(const QString& appName, const std::optional<QString>& 
     return value ? appName + QLatin1Char('\n') + *value : appName;
 }
 
-QString metricDescriptionKey(const QString& metricRaw)
-{
-    return QStringLiteral("metric.") + metricRaw;
-}
+QString metricDescriptionKey(const QString& metricRaw) { return QStringLiteral("metric.") + metricRaw; }
 
 }  // namespace tc

@@ -10,10 +10,7 @@
 namespace tc {
 
 namespace {
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
+QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 // One line of a line-based report may not be split or forged by a name: control characters are written as
 // escapes ("\n", "\t", "\r", "\xNN") and a backslash as "\\", so every name reads back unambiguously.
@@ -70,8 +67,7 @@ QString formatDiskScanReport(const DiskScanTestInput& in, const QString& home)
     const qint64 used = std::max<qint64>(in.volumeTotalBytes - in.volumeFreeBytes, 0);
     const qint64 systemOther = std::max<qint64>(used - in.scannedBytes, 0);
     const auto shown = [&](QString path) {
-        if (!home.isEmpty())
-            path.replace(home, QStringLiteral("~"));
+        if (!home.isEmpty()) path.replace(home, QStringLiteral("~"));
         return escapedName(path);
     };
 
@@ -83,7 +79,8 @@ QString formatDiskScanReport(const DiskScanTestInput& in, const QString& home)
     std::stable_sort(categories.begin(), categories.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
     for (const auto& [name, size] : categories)
-        out += QStringLiteral("  ") + escapedName(name) + QStringLiteral(": ") + formatReportGigabytes(size) + QLatin1Char('\n');
+        out += QStringLiteral("  ") + escapedName(name) + QStringLiteral(": ") + formatReportGigabytes(size) +
+               QLatin1Char('\n');
     const auto list = [&](const char* heading, const std::vector<std::pair<QString, qint64>>& entries) {
         out += QStringLiteral("\n") + QString::fromLatin1(heading) + QLatin1Char('\n');
         const std::size_t n = std::min<std::size_t>(entries.size(), 8);
@@ -98,8 +95,7 @@ QString formatDiskScanReport(const DiskScanTestInput& in, const QString& home)
 
 bool writeHomeReport(const QString& home, const QString& fileName, const QString& text)
 {
-    if (home.isEmpty() || !QDir(home).exists())
-        return false;
+    if (home.isEmpty() || !QDir(home).exists()) return false;
     return writeFileAtomically(QDir(home).filePath(fileName), text.toUtf8());
 }
 

@@ -19,8 +19,7 @@ constexpr qint64 kMaxFeedBytes = 4 * 1024 * 1024;
 QString attributeEndingWith(const QXmlStreamAttributes& attributes, const QString& localName)
 {
     for (const auto& a : attributes) {
-        if (a.name() == localName)
-            return a.value().toString();
+        if (a.name() == localName) return a.value().toString();
     }
     return {};
 }
@@ -43,31 +42,24 @@ std::optional<std::vector<AppcastItem>> parseAppcast(const QByteArray& xml)
             else if (current && name == QLatin1String("enclosure")) {
                 const auto attrs = reader.attributes();
                 const QString url = attrs.value(QLatin1String("url")).toString();
-                if (!url.isEmpty())
-                    current->downloadUrl = QUrl(url);
+                if (!url.isEmpty()) current->downloadUrl = QUrl(url);
                 const QString version = attributeEndingWith(attrs, QStringLiteral("version"));
                 const QString shortVersion = attributeEndingWith(attrs, QStringLiteral("shortVersionString"));
-                if (!version.isEmpty())
-                    current->version = version;
-                if (!shortVersion.isEmpty())
-                    current->shortVersion = shortVersion;
+                if (!version.isEmpty()) current->version = version;
+                if (!shortVersion.isEmpty()) current->shortVersion = shortVersion;
             } else if (current && name == QLatin1String("version")) {
                 current->version = reader.readElementText().trimmed();
             } else if (current && name == QLatin1String("shortVersionString")) {
                 current->shortVersion = reader.readElementText().trimmed();
             }
         } else if (reader.isEndElement() && reader.name() == QLatin1String("item") && current) {
-            if (current->shortVersion.isEmpty())
-                current->shortVersion = current->version;
-            if (current->version.isEmpty())
-                current->version = current->shortVersion;
-            if (!current->version.isEmpty())
-                items.push_back(*current);
+            if (current->shortVersion.isEmpty()) current->shortVersion = current->version;
+            if (current->version.isEmpty()) current->version = current->shortVersion;
+            if (!current->version.isEmpty()) items.push_back(*current);
             current.reset();
         }
     }
-    if (reader.hasError() || !sawRss)
-        return std::nullopt;
+    if (reader.hasError() || !sawRss) return std::nullopt;
     return items;
 }
 
@@ -80,18 +72,13 @@ int compareVersions(const QString& a, const QString& b)
         const QString x = i < pa.size() ? pa[i] : QStringLiteral("0");
         const QString y = i < pb.size() ? pb[i] : QStringLiteral("0");
         qsizetype dx = 0, dy = 0;
-        while (dx < x.size() && x[dx].isDigit())
-            ++dx;
-        while (dy < y.size() && y[dy].isDigit())
-            ++dy;
+        while (dx < x.size() && x[dx].isDigit()) ++dx;
+        while (dy < y.size() && y[dy].isDigit()) ++dy;
         const QString nx = x.left(dx).remove(QRegularExpression(QStringLiteral("^0+")));
         const QString ny = y.left(dy).remove(QRegularExpression(QStringLiteral("^0+")));
-        if (nx.size() != ny.size())
-            return nx.size() < ny.size() ? -1 : 1;
-        if (const int c = nx.compare(ny); c != 0)
-            return c < 0 ? -1 : 1;
-        if (const int c = x.mid(dx).compare(y.mid(dy)); c != 0)
-            return c < 0 ? -1 : 1;
+        if (nx.size() != ny.size()) return nx.size() < ny.size() ? -1 : 1;
+        if (const int c = nx.compare(ny); c != 0) return c < 0 ? -1 : 1;
+        if (const int c = x.mid(dx).compare(y.mid(dy)); c != 0) return c < 0 ? -1 : 1;
     }
     return 0;
 }
@@ -101,8 +88,7 @@ std::optional<AppcastItem> newestUpdate(const std::vector<AppcastItem>& items, c
     std::optional<AppcastItem> best;
     for (const auto& item : items) {
         const QString v = item.shortVersion.isEmpty() ? item.version : item.shortVersion;
-        if (compareVersions(v, currentVersion) <= 0)
-            continue;
+        if (compareVersions(v, currentVersion) <= 0) continue;
         if (!best || compareVersions(v, best->shortVersion.isEmpty() ? best->version : best->shortVersion) > 0)
             best = item;
     }
@@ -111,14 +97,10 @@ std::optional<AppcastItem> newestUpdate(const std::vector<AppcastItem>& items, c
 
 bool isAcceptableFeedUrl(const QUrl& url)
 {
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    if (url.scheme() != QLatin1String("http"))
-        return false;
-    if (url.host() == QLatin1String("localhost"))
-        return true;
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    if (url.scheme() == QLatin1String("https")) return true;
+    if (url.scheme() != QLatin1String("http")) return false;
+    if (url.host() == QLatin1String("localhost")) return true;
     const QHostAddress address(url.host());
     return !address.isNull() && address.isLoopback();
 }
@@ -135,13 +117,14 @@ UpdateChecker::UpdateChecker(UserDefaults& defaults, SystemLogSink& log, std::op
                              QString currentVersion, QObject* parent)
     : QObject(parent), defaults_(defaults), log_(log), currentVersion_(std::move(currentVersion))
 {
-    if (feed && isAcceptableFeedUrl(*feed))
-        feed_ = feed;
+    if (feed && isAcceptableFeedUrl(*feed)) feed_ = feed;
 }
 
 void UpdateChecker::log(const QString& line, int level)
 {
-    log_.write(level == 0 ? SystemLogLevel::info : level == 1 ? SystemLogLevel::warning : SystemLogLevel::error,
+    log_.write(level == 0   ? SystemLogLevel::info
+               : level == 1 ? SystemLogLevel::warning
+                            : SystemLogLevel::error,
                QString::fromLatin1(kUpdaterLogPrefix) + line);
 }
 
@@ -159,8 +142,7 @@ void UpdateChecker::configure()
 
 bool UpdateChecker::start()
 {
-    if (started_)
-        return true;
+    if (started_) return true;
     if (!feed_) {
         log(QStringLiteral("❌ Updater start failed: no update feed is configured"), 2);
         return false;
@@ -170,8 +152,7 @@ bool UpdateChecker::start()
     timer_ = new QTimer(this);
     timer_->setInterval(interval_ * 1000);
     connect(timer_, &QTimer::timeout, this, [this] {
-        if (automaticChecks())
-            checkInBackground();
+        if (automaticChecks()) checkInBackground();
     });
     timer_->start();
     emit canCheckForUpdatesChanged(canCheckForUpdates());
@@ -183,25 +164,16 @@ bool UpdateChecker::automaticChecks() const
     return defaults_.boolValue(QString::fromLatin1(kAutomaticChecksKey)).value_or(true);
 }
 
-void UpdateChecker::setAutomaticChecks(bool on)
-{
-    defaults_.setBool(QString::fromLatin1(kAutomaticChecksKey), on);
-}
+void UpdateChecker::setAutomaticChecks(bool on) { defaults_.setBool(QString::fromLatin1(kAutomaticChecksKey), on); }
 
 bool UpdateChecker::automaticDownloads() const
 {
     return defaults_.boolValue(QString::fromLatin1(kAutomaticDownloadsKey)).value_or(false);
 }
 
-void UpdateChecker::checkInBackground()
-{
-    check(false);
-}
+void UpdateChecker::checkInBackground() { check(false); }
 
-void UpdateChecker::checkForUpdates()
-{
-    check(true);
-}
+void UpdateChecker::checkForUpdates() { check(true); }
 
 void UpdateChecker::startupBackgroundCheck()
 {
@@ -213,16 +185,13 @@ void UpdateChecker::setInFlight(bool inFlight)
 {
     const bool before = canCheckForUpdates();
     inFlight_ = inFlight;
-    if (before != canCheckForUpdates())
-        emit canCheckForUpdatesChanged(canCheckForUpdates());
+    if (before != canCheckForUpdates()) emit canCheckForUpdatesChanged(canCheckForUpdates());
 }
 
 void UpdateChecker::check(bool userInitiated)
 {
-    if (!canCheckForUpdates() || !feed_)
-        return;
-    if (!network_)
-        network_ = new QNetworkAccessManager(this);
+    if (!canCheckForUpdates() || !feed_) return;
+    if (!network_) network_ = new QNetworkAccessManager(this);
     log(QStringLiteral("feedURL requested → ") + feed_->toString());
     QNetworkRequest request(*feed_);
     request.setTransferTimeout(30000);
@@ -230,8 +199,7 @@ void UpdateChecker::check(bool userInitiated)
     QNetworkReply* reply = network_->get(request);
     setInFlight(true);
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxFeedBytes)
-            reply->abort();
+        if (received > kMaxFeedBytes) reply->abort();
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, userInitiated] { finished(reply, userInitiated); });
 }

@@ -26,8 +26,8 @@ inline constexpr const char* kUpdaterLogPrefix = "[Updater] ";
 
 // One item of a feed.
 struct AppcastItem {
-    QString version;                // build version
-    QString shortVersion;           // display version
+    QString version;       // build version
+    QString shortVersion;  // display version
     std::optional<QUrl> downloadUrl;
 };
 

@@ -75,9 +75,14 @@ std::map<LaunchStep, std::function<void()>> WindowedServices::performers(AlertTe
     map[LaunchStep::testDiskScan] = [home = home_] { spawn(runDiskScanTest(home)); };
     AlertTestBackup* kept = &backup;
     map[LaunchStep::testAlert] = [this, kept] {
-        AlertTestServices services{MonitoringStore::shared(), AlertEngine::shared(), sharedProfileSource(), *kept,
-                                   clock_, [] { return collectOnce(); },
-                                   [notifier = notifier_] { return notifier->delivered(); }, home_};
+        AlertTestServices services{MonitoringStore::shared(),
+                                   AlertEngine::shared(),
+                                   sharedProfileSource(),
+                                   *kept,
+                                   clock_,
+                                   [] { return collectOnce(); },
+                                   [notifier = notifier_] { return notifier->delivered(); },
+                                   home_};
         spawn(runAlertTest(std::move(services)));
     };
     return map;
@@ -88,10 +93,7 @@ bool WindowedServices::restoreMonitorItem(const QString& profileId, const QJsonO
     return restoreKeptMonitorItem(MonitoringStore::shared(), profileId, item);
 }
 
-DashboardStore& WindowedServices::dashboardStore()
-{
-    return createSharedDashboard();
-}
+DashboardStore& WindowedServices::dashboardStore() { return createSharedDashboard(); }
 
 StatusItemFeed& WindowedServices::statusItemFeed()
 {
@@ -101,19 +103,10 @@ StatusItemFeed& WindowedServices::statusItemFeed()
     return *feed_;
 }
 
-std::shared_ptr<DesktopNotifying> WindowedServices::notifier() const
-{
-    return notifier_;
-}
+std::shared_ptr<DesktopNotifying> WindowedServices::notifier() const { return notifier_; }
 
-QStringList WindowedServices::deliveredIdentifiers() const
-{
-    return notifier_->delivered();
-}
+QStringList WindowedServices::deliveredIdentifiers() const { return notifier_->delivered(); }
 
-void WindowedServices::applicationDidBecomeActive()
-{
-    recheck_->applicationDidBecomeActive();
-}
+void WindowedServices::applicationDidBecomeActive() { recheck_->applicationDidBecomeActive(); }
 
 }  // namespace tc

@@ -37,8 +37,7 @@ void DetailColumn::refresh()
 {
     const auto selection = navigation_.selection();
     const QString identity = detailColumnIdentity(selection, language_);
-    if (identity == identity_ && current_)
-        return;
+    if (identity == identity_ && current_) return;
     identity_ = identity;
     screen_ = detailScreenFor(selection);
     if (current_) {
@@ -46,8 +45,7 @@ void DetailColumn::refresh()
         current_->deleteLater();
     }
     current_ = factory_ ? factory_(screen_, selection, this) : nullptr;
-    if (!current_)
-        current_ = makeDetailScreen(screen_, selection, this);
+    if (!current_) current_ = makeDetailScreen(screen_, selection, this);
     current_->setProperty("columnIdentity", identity_);
     layout_->addWidget(current_, 1);
 }
@@ -65,8 +63,7 @@ void DetailColumn::rebuildToolbar()
         chip_->deleteLater();
         chip_ = nullptr;
     }
-    if (!showsProfileChip(profile_.id))
-        return;
+    if (!showsProfileChip(profile_.id)) return;
     chip_ = new QToolButton(toolbar_);
     chip_->setObjectName(QStringLiteral("profileChip"));
     chip_->setAutoRaise(true);

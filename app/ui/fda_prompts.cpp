@@ -20,10 +20,13 @@ FullDiskAccessPrompts::FullDiskAccessPrompts(PermissionsManager& manager, Clock&
             Qt::QueuedConnection);
     connect(&manager, &PermissionsManager::showRestartForFDAPromptChanged, this,
             &FullDiskAccessPrompts::syncRestartAlert, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(this, [this] {
-        syncAccessAlert();
-        syncRestartAlert();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            syncAccessAlert();
+            syncRestartAlert();
+        },
+        Qt::QueuedConnection);
 }
 
 void FullDiskAccessPrompts::syncAccessAlert()
@@ -31,16 +34,15 @@ void FullDiskAccessPrompts::syncAccessAlert()
     const QString message =
         L10n::format(QStringLiteral("permissions.fda.message"), {L10n::arg(manager_.fullDiskAccessReason())});
     if (!manager_.showFullDiskAccessPrompt()) {
-        if (accessAlert_)
-            accessAlert_->close();
+        if (accessAlert_) accessAlert_->close();
         return;
     }
     if (accessAlert_) {
         accessAlert_->setText(message);
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Information, L10n::string(QStringLiteral("permissions.fda.title")), message,
-                                QMessageBox::NoButton, window_ ? window_() : nullptr);
+    auto* box = new QMessageBox(QMessageBox::Information, L10n::string(QStringLiteral("permissions.fda.title")),
+                                message, QMessageBox::NoButton, window_ ? window_() : nullptr);
     box->setObjectName(QStringLiteral("fullDiskAccessAlert"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* open = box->addButton(L10n::string(QStringLiteral("action.openSettings")), QMessageBox::AcceptRole);
@@ -62,12 +64,10 @@ void FullDiskAccessPrompts::syncAccessAlert()
 void FullDiskAccessPrompts::syncRestartAlert()
 {
     if (!manager_.showRestartForFDAPrompt()) {
-        if (restartAlert_)
-            restartAlert_->close();
+        if (restartAlert_) restartAlert_->close();
         return;
     }
-    if (restartAlert_)
-        return;
+    if (restartAlert_) return;
     auto* box = new QMessageBox(QMessageBox::Information, L10n::string(QStringLiteral("permissions.fda.restartTitle")),
                                 L10n::string(QStringLiteral("permissions.fda.restartMessage")), QMessageBox::NoButton,
                                 window_ ? window_() : nullptr);
@@ -81,8 +81,7 @@ void FullDiskAccessPrompts::syncRestartAlert()
     connect(box, &QMessageBox::finished, this, [this, box, restart, manager] {
         const bool restartChosen = box->clickedButton() == restart;
         manager->dismissRestartHint();
-        if (restartChosen)
-            restartNow();
+        if (restartChosen) restartNow();
     });
     restartAlert_ = box;
     box->open();
@@ -90,8 +89,7 @@ void FullDiskAccessPrompts::syncRestartAlert()
 
 void FullDiskAccessPrompts::restartNow()
 {
-    if (relaunchThenQuit(actions_.startNewInstance, clock_, actions_.quit))
-        return;
+    if (relaunchThenQuit(actions_.startNewInstance, clock_, actions_.quit)) return;
     TesmirLogger::shared().error(LogCategory::app, QStringLiteral("Relaunch failed"));
     auto* box = new QMessageBox(QMessageBox::Warning, L10n::string(QStringLiteral("shell.relaunch.failedTitle")),
                                 L10n::string(QStringLiteral("shell.relaunch.failedMessage")), QMessageBox::Ok,

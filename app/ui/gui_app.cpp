@@ -67,8 +67,7 @@ std::optional<QUrl> configuredFeed()
 {
 #ifdef TC_UPDATE_FEED_URL
     const QString url = QStringLiteral(TC_UPDATE_FEED_URL);
-    if (!url.isEmpty())
-        return QUrl(url);
+    if (!url.isEmpty()) return QUrl(url);
 #endif
     return std::nullopt;
 }
@@ -93,12 +92,10 @@ int runWindowed(int argc, char** argv)
     case SingleInstance::Claim::unavailable:
         std::fprintf(stderr, "Could not reach a running Tesmir Control; starting anyway.\n");
         break;
-    case SingleInstance::Claim::first:
-        break;
+    case SingleInstance::Claim::first: break;
     }
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
     DSKeyboardFocus::install();
     // The desktop's system monitor and settings pages are looked up once off the UI thread; the screens' buttons
     // then only read the answer.
@@ -120,8 +117,9 @@ int runWindowed(int argc, char** argv)
     PortalSchemeSource portal;
     portal.start();
     AppearanceManager appearance(defaults, portal);
-    QObject::connect(&appearance, &AppearanceManager::schemeApplied, &app, [](EffectiveScheme s) { applyScheme(s); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        &appearance, &AppearanceManager::schemeApplied, &app, [](EffectiveScheme s) { applyScheme(s); },
+        Qt::QueuedConnection);
     applyScheme(appearance.effectiveScheme());
 
     AppModeManager appMode(defaults, clock, QSystemTrayIcon::isSystemTrayAvailable());
@@ -134,10 +132,10 @@ int runWindowed(int argc, char** argv)
     WindowedServices services(clock, Paths::system().home());
     // The shared dashboard store starts its refresh loop when it is made; the screens read it from here.
     StoreScreenData screenData(services.dashboardStore());
-    QObject::connect(&DSNavigation::shared(), &DSNavigation::selectionRequested, &navigation, [&navigation](const QString& raw) {
-        if (const auto item = sidebarItemFromRaw(raw))
-            navigation.navigate(*item);
-    });
+    QObject::connect(&DSNavigation::shared(), &DSNavigation::selectionRequested, &navigation,
+                     [&navigation](const QString& raw) {
+                         if (const auto item = sidebarItemFromRaw(raw)) navigation.navigate(*item);
+                     });
     const QString executable = QCoreApplication::applicationFilePath();
     // A relaunch starts the new instance while this one still runs: it is told this one is ending, waits for it
     // and takes over.
@@ -147,17 +145,18 @@ int runWindowed(int argc, char** argv)
         instance.setEnding(started);
         return started;
     };
-    ScreenShell screenShell({&navigation, &appearance, &login, &updater, &appMode, relaunch,
-                             [] { QCoreApplication::quit(); }, &clock});
+    ScreenShell screenShell(
+        {&navigation, &appearance, &login, &updater, &appMode, relaunch, [] { QCoreApplication::quit(); }, &clock});
     // The settings window's services; the firewall's objects are made on first use (FirewallServices below).
     FirewallServices* firewallServices = nullptr;
     ServiceSettingsFirewall settingsFirewall(
-        [&firewallServices]() -> NetworkFilterManager& { return firewallServices->manager(); }, FilterRuleStore::shared());
+        [&firewallServices]() -> NetworkFilterManager& { return firewallServices->manager(); },
+        FilterRuleStore::shared());
     ServiceSettingsNotifications settingsNotifications(LocalNotificationManager::shared(),
                                                        PellostraNotificationClient::shared(), Keychain::shared(),
                                                        TesmirLogger::shared());
-    ShellContext context{&defaults, &navigation, &appMode, &appearance, &language, &login, &updater,
-                         makeDetailScreenFactory(screenData, screenShell.services())};
+    ShellContext context{&defaults, &navigation, &appMode, &appearance,
+                         &language, &login,      &updater, makeDetailScreenFactory(screenData, screenShell.services())};
     context.screenData = &screenData;
     context.profiles = &ProfileManager::shared();
     // The monitoring saves leave the UI thread (a slider drag saves at every step); drained before exit.
@@ -179,8 +178,7 @@ int runWindowed(int argc, char** argv)
     auto onAppeared = [&appMode, &updater, &clock, &hostPtr](MainWindow* window) {
         TesmirLogger::shared().info(LogCategory::lifecycle, QStringLiteral("Main window appeared"));
         appMode.setReopenMainWindow([&hostPtr] {
-            if (hostPtr)
-                hostPtr->openMainWindow();
+            if (hostPtr) hostPtr->openMainWindow();
         });
         QPointer<MainWindow> guard(window);
         QTimer::singleShot(0, window, [&appMode, guard] {
@@ -205,14 +203,12 @@ int runWindowed(int argc, char** argv)
 
     firewallServices = &firewall;
 
-    FullDiskAccessPrompts prompts(
-        PermissionsManager::shared(), clock,
-        [&host]() -> QWidget* { return host.mainWindow(); },
-        {relaunch, [] { QCoreApplication::quit(); }});
+    FullDiskAccessPrompts prompts(PermissionsManager::shared(), clock,
+                                  [&host]() -> QWidget* { return host.mainWindow(); },
+                                  {relaunch, [] { QCoreApplication::quit(); }});
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&delegate] {
-        if (delegate.shouldTerminateAfterLastWindowClosed())
-            QCoreApplication::quit();
+        if (delegate.shouldTerminateAfterLastWindowClosed()) QCoreApplication::quit();
     });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&delegate, &instance] {
         instance.setEnding(true);
@@ -228,15 +224,16 @@ int runWindowed(int argc, char** argv)
             message = "App became inactive";
         else if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended)
             message = "App moved to background";
-        if (message)
-            TesmirLogger::shared().info(LogCategory::lifecycle, QString::fromLatin1(message));
+        if (message) TesmirLogger::shared().info(LogCategory::lifecycle, QString::fromLatin1(message));
     });
-    QObject::connect(&language, &LanguageManager::languageChanged, &app, [&host, &services] {
-        if (MainWindow* window = host.mainWindow())
-            window->rebuild();
-        // The reports again, with texts in the new language.
-        spawn(services.dashboardStore().refresh());
-    }, Qt::QueuedConnection);
+    QObject::connect(
+        &language, &LanguageManager::languageChanged, &app,
+        [&host, &services] {
+            if (MainWindow* window = host.mainWindow()) window->rebuild();
+            // The reports again, with texts in the new language.
+            spawn(services.dashboardStore().refresh());
+        },
+        Qt::QueuedConnection);
 
     delegate.launchWindowed(QCoreApplication::arguments());
     host.tray()->setFeed(&services.statusItemFeed());
@@ -252,7 +249,7 @@ int runWindowed(int argc, char** argv)
     appMode.setHost(nullptr);
     appMode.setReopenMainWindow({});
     MonitoringStore::shared().setSaveQueue(nullptr);
-    monitoringSaves.reset();  // the last saves reach the defaults
+    monitoringSaves.reset();         // the last saves reach the defaults
     TesmirLogger::shared().flush();  // this run's entries reach logs.json before the process ends
     return status;
 }

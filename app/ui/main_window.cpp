@@ -32,16 +32,13 @@ MainWindow::MainWindow(ShellContext context, QWidget* parent) : QMainWindow(pare
     resize(1180, 760);
     connect(context_.navigation, &NavigationCoordinator::selectionChanged, this, &MainWindow::onSelectionChanged);
     if (!context_.settingsEnvironment)
-        ownShell_ = std::make_unique<ScreenShell>(ScreenShellParts{context_.navigation, context_.appearance,
-                                                                   context_.loginItem, context_.updater,
-                                                                   context_.appMode});
+        ownShell_ = std::make_unique<ScreenShell>(ScreenShellParts{
+            context_.navigation, context_.appearance, context_.loginItem, context_.updater, context_.appMode});
     connect(context_.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == QLatin1String(kHasCompletedOnboardingKey))
-            buildContent();
+        if (key == QLatin1String(kHasCompletedOnboardingKey)) buildContent();
     });
     connect(&DSAppearance::shared(), &DSAppearance::schemeChanged, this, [this] {
-        if (root_)
-            root_->update();
+        if (root_) root_->update();
     });
     rebuild();
 }
@@ -110,7 +107,8 @@ void MainWindow::buildContent()
     layout->setContentsMargins(0, 0, 0, 0);
     const QString language = context_.language ? context_.language->selectedLanguage() : QStringLiteral("system");
 
-    const bool onboarded = context_.defaults->boolValue(QString::fromLatin1(kHasCompletedOnboardingKey)).value_or(false);
+    const bool onboarded =
+        context_.defaults->boolValue(QString::fromLatin1(kHasCompletedOnboardingKey)).value_or(false);
     const auto selection = context_.navigation->selection();
     showingSettings_ = onboarded && selection == SidebarItem::settings;
     if (!onboarded) {
@@ -187,17 +185,14 @@ void MainWindow::onSelectionChanged(std::optional<SidebarItem> previous, std::op
     const bool wantSettings = current == SidebarItem::settings;
     if (wantSettings != showingSettings_ || (!sidebar_ && !settings_ && !onboarding_)) {
         // Leave the signal's stack before the widget that sent it is deleted.
-        QMetaObject::invokeMethod(this, [this] { buildContent(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { buildContent(); }, Qt::QueuedConnection);
         return;
     }
-    if (detail_)
-        detail_->refresh();
+    if (detail_) detail_->refresh();
 }
 
-void MainWindow::goBackFromSettings()
-{
-    context_.navigation->setSelection(previousSelection_);
-}
+void MainWindow::goBackFromSettings() { context_.navigation->setSelection(previousSelection_); }
 
 void MainWindow::showEvent(QShowEvent* event)
 {

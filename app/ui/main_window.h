@@ -39,8 +39,8 @@ struct ShellContext {
     LanguageManager* language = nullptr;
     LoginItemManager* loginItem = nullptr;
     UpdateChecker* updater = nullptr;
-    DetailScreenFactory screens{};  // the real detail screens; empty shows placeholders
-    ScreenData* screenData = nullptr;  // feeds the sidebar's status dots; null: no dots
+    DetailScreenFactory screens{};       // the real detail screens; empty shows placeholders
+    ScreenData* screenData = nullptr;    // feeds the sidebar's status dots; null: no dots
     ProfileManager* profiles = nullptr;  // feeds the toolbar's profile chip; null: no chip
     // The settings window's screen environment (empty: the user defaults and this context's shell objects
     // alone) and its services; the window fills in the language and the back action.

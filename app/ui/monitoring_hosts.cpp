@@ -20,15 +20,9 @@ ShellAppModeSwitch::ShellAppModeSwitch(AppModeManager& manager, QObject* parent)
     connect(&manager_, &AppModeManager::modeChanged, this, &AppModeSwitch::changed);
 }
 
-bool ShellAppModeSwitch::isMenuBar() const
-{
-    return manager_.mode() == AppMode::menuBar;
-}
+bool ShellAppModeSwitch::isMenuBar() const { return manager_.mode() == AppMode::menuBar; }
 
-bool ShellAppModeSwitch::trayAvailable() const
-{
-    return manager_.trayAvailable();
-}
+bool ShellAppModeSwitch::trayAvailable() const { return manager_.trayAvailable(); }
 
 void ShellAppModeSwitch::setMenuBar(bool on)
 {
@@ -40,9 +34,10 @@ void requestNotificationAuthorization()
 {
     LocalNotificationManager::shared().isAuthorized([](bool granted) {
         if (!granted)
-            TesmirLogger::shared().error(LogCategory::app, QStringLiteral("Local notification authorization failed"),
-                                         ErrorInfo{QStringLiteral("NotificationServiceUnavailable"),
-                                                   QStringLiteral("No notification service on the user's session bus")});
+            TesmirLogger::shared().error(
+                LogCategory::app, QStringLiteral("Local notification authorization failed"),
+                ErrorInfo{QStringLiteral("NotificationServiceUnavailable"),
+                          QStringLiteral("No notification service on the user's session bus")});
     });
 }
 

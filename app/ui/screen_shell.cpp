@@ -85,8 +85,7 @@ class ShellRelaunch final : public RelaunchControl {
 public:
     ShellRelaunch(std::function<bool()> start, std::function<void()> quit, Clock& clock)
         : start_(std::move(start)), quit_(std::move(quit)), clock_(clock)
-    {
-    }
+    {}
     bool relaunch() override { return relaunchThenQuit(start_, clock_, quit_); }
 
 private:
@@ -113,18 +112,13 @@ private:
 
 ScreenShell::ScreenShell(const ScreenShellParts& parts)
 {
-    if (parts.navigation)
-        navigation_ = std::make_unique<CoordinatorNavigation>(*parts.navigation);
-    if (parts.appearance)
-        appearance_ = std::make_unique<ManagerAppearance>(*parts.appearance);
-    if (parts.loginItem)
-        loginItem_ = std::make_unique<ManagerLoginItem>(*parts.loginItem);
-    if (parts.updater)
-        updates_ = std::make_unique<CheckerUpdates>(*parts.updater);
+    if (parts.navigation) navigation_ = std::make_unique<CoordinatorNavigation>(*parts.navigation);
+    if (parts.appearance) appearance_ = std::make_unique<ManagerAppearance>(*parts.appearance);
+    if (parts.loginItem) loginItem_ = std::make_unique<ManagerLoginItem>(*parts.loginItem);
+    if (parts.updater) updates_ = std::make_unique<CheckerUpdates>(*parts.updater);
     if (parts.startNewInstance && parts.quit && parts.clock)
         relaunch_ = std::make_unique<ShellRelaunch>(parts.startNewInstance, parts.quit, *parts.clock);
-    if (parts.appMode)
-        trayMode_ = std::make_unique<ManagerTrayMode>(*parts.appMode);
+    if (parts.appMode) trayMode_ = std::make_unique<ManagerTrayMode>(*parts.appMode);
 }
 
 ScreenShell::~ScreenShell() = default;

@@ -13,19 +13,15 @@ namespace tc {
 namespace {
 QString screenSymbol(DetailScreen screen, std::optional<SidebarItem> selection)
 {
-    if (screen == DetailScreen::dashboard)
-        return symbolName(SidebarItem::overview);
-    if (screen == DetailScreen::storageHub)
-        return symbolName(SidebarItem::storage);
+    if (screen == DetailScreen::dashboard) return symbolName(SidebarItem::overview);
+    if (screen == DetailScreen::storageHub) return symbolName(SidebarItem::storage);
     return selection ? symbolName(*selection) : symbolName(SidebarItem::overview);
 }
 
 QString screenTitle(DetailScreen screen, std::optional<SidebarItem> selection)
 {
-    if (screen == DetailScreen::dashboard)
-        return title(SidebarItem::overview);
-    if (screen == DetailScreen::storageHub)
-        return title(SidebarItem::storage);
+    if (screen == DetailScreen::dashboard) return title(SidebarItem::overview);
+    if (screen == DetailScreen::storageHub) return title(SidebarItem::storage);
     return selection ? title(*selection) : title(SidebarItem::overview);
 }
 }  // namespace

@@ -15,8 +15,7 @@ QPalette shellPalette(EffectiveScheme scheme)
 void applyScheme(EffectiveScheme scheme)
 {
     DSAppearance::shared().setScheme(scheme == EffectiveScheme::dark ? ColorScheme::dark : ColorScheme::light);
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     const QPalette palette = shellPalette(scheme);
     QApplication::setPalette(palette);
     // The desktop's theme gives menus, the menu bar and tooltips palettes of their own, and tooltips keep the

@@ -21,10 +21,7 @@ namespace {
 constexpr int kHeaderHeight = 30;
 constexpr int kRowHeight = 30;
 
-DSColors currentColors()
-{
-    return DSAppearance::shared().colors();
-}
+DSColors currentColors() { return DSAppearance::shared().colors(); }
 
 // A small widget that paints one symbol in a token colour (used for the toolbar button's icon).
 QIcon symbolIcon(const QString& name, const QColor& color)
@@ -42,20 +39,15 @@ SidebarModel::SidebarModel(QObject* parent) : QAbstractListModel(parent)
 {
     for (const auto& section : sidebarSections()) {
         rows_.push_back({true, section.headingKey, SidebarItem::overview});
-        for (auto item : section.rows)
-            rows_.push_back({false, QString(), item});
+        for (auto item : section.rows) rows_.push_back({false, QString(), item});
     }
 }
 
-int SidebarModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(rows_.size());
-}
+int SidebarModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
 QVariant SidebarModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= int(rows_.size()))
-        return {};
+    if (!index.isValid() || index.row() < 0 || index.row() >= int(rows_.size())) return {};
     const Row& row = rows_[std::size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole: return row.header ? L10n::string(row.headingKey) : title(row.item);
@@ -64,8 +56,7 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
     case ItemRole: return row.header ? QVariant() : QVariant(rawValue(row.item));
     case SymbolRole: return row.header ? QVariant() : QVariant(symbolName(row.item));
     case StatusRole: {
-        if (row.header)
-            return {};
+        if (row.header) return {};
         const auto dot = dotStatus(row.item);
         return dot ? QVariant(rawText(*dot)) : QVariant();
     }
@@ -75,41 +66,35 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags SidebarModel::flags(const QModelIndex& index) const
 {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    if (rows_[std::size_t(index.row())].header)
-        return Qt::NoItemFlags;
+    if (!index.isValid()) return Qt::NoItemFlags;
+    if (rows_[std::size_t(index.row())].header) return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
 int SidebarModel::rowOf(SidebarItem item) const
 {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (!rows_[i].header && rows_[i].item == item)
-            return int(i);
+        if (!rows_[i].header && rows_[i].item == item) return int(i);
     }
     return -1;
 }
 
 std::optional<SidebarItem> SidebarModel::itemAt(int row) const
 {
-    if (row < 0 || row >= int(rows_.size()) || rows_[std::size_t(row)].header)
-        return std::nullopt;
+    if (row < 0 || row >= int(rows_.size()) || rows_[std::size_t(row)].header) return std::nullopt;
     return rows_[std::size_t(row)].item;
 }
 
 void SidebarModel::setReports(std::vector<DomainReport> reports)
 {
     reports_ = std::move(reports);
-    if (!rows_.empty())
-        emit dataChanged(index(0), index(int(rows_.size()) - 1), {StatusRole});
+    if (!rows_.empty()) emit dataChanged(index(0), index(int(rows_.size()) - 1), {StatusRole});
 }
 
 std::optional<DomainStatus> SidebarModel::dotStatus(SidebarItem item) const
 {
     const auto status = sidebarStatus(item, reports_);
-    if (status == DomainStatus::yellow || status == DomainStatus::red)
-        return status;
+    if (status == DomainStatus::yellow || status == DomainStatus::red) return status;
     return std::nullopt;
 }
 
@@ -242,13 +227,11 @@ SidebarColumn::SidebarColumn(NavigationCoordinator& navigation, AppModeManager& 
 
     connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
-                if (syncing_)
-                    return;
+                if (syncing_) return;
                 navigation_.setSelection(current.isValid() ? model_->itemAt(current.row()) : std::nullopt);
             });
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!syncing_ && list_->selectionModel()->selectedIndexes().isEmpty())
-            navigation_.setSelection(std::nullopt);
+        if (!syncing_ && list_->selectionModel()->selectedIndexes().isEmpty()) navigation_.setSelection(std::nullopt);
     });
     connect(&navigation_, &NavigationCoordinator::selectionChanged, this, [this] { syncSelection(); });
     const auto paintColumn = [this, divider] {
@@ -270,12 +253,12 @@ void SidebarColumn::syncSelection()
 {
     syncing_ = true;
     const auto selection = navigation_.selection();
-    const int row = selection ? model_->rowOf(*selection == SidebarItem::storageGrowth ||
-                                                      *selection == SidebarItem::appLeftovers ||
-                                                      *selection == SidebarItem::duplicates
-                                                  ? SidebarItem::storage
-                                                  : *selection)
-                              : -1;
+    const int row =
+        selection ? model_->rowOf(*selection == SidebarItem::storageGrowth || *selection == SidebarItem::appLeftovers ||
+                                          *selection == SidebarItem::duplicates
+                                      ? SidebarItem::storage
+                                      : *selection)
+                  : -1;
     if (row < 0) {
         list_->selectionModel()->clear();
     } else {

@@ -23,22 +23,16 @@ namespace tc {
 
 TrayController::TrayController(AppModeManager& appMode, NavigationCoordinator& navigation, QObject* parent)
     : QObject(parent), appMode_(appMode), navigation_(navigation)
-{
-}
+{}
 
-TrayController::~TrayController()
-{
-    remove();
-}
+TrayController::~TrayController() { remove(); }
 
 void TrayController::install()
 {
-    if (icon_)
-        return;
+    if (icon_) return;
     icon_ = new QSystemTrayIcon(this);
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
-            togglePopover();
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) togglePopover();
     });
     updateTitle(QStringLiteral("cpu"), std::nullopt, MetricLevel::unknown);
     schemeConnection_ = connect(&DSAppearance::shared(), &DSAppearance::schemeChanged, this,
@@ -53,8 +47,7 @@ void TrayController::install()
 
 void TrayController::updateFromFeed()
 {
-    if (!icon_ || !feed_)
-        return;
+    if (!icon_ || !feed_) return;
     const StatusItemState state = feed_->current();
     updateTitle(state.symbol, state.value, state.level);
 }
@@ -99,8 +92,8 @@ QImage trayIconImage(const QString& symbol, const QColor& ink)
     out.fill(Qt::transparent);
     {
         QPainter p(&out);
-        for (const QPointF offset : {QPointF(-2.5, 0), QPointF(2.5, 0), QPointF(0, -2.5), QPointF(0, 2.5), QPointF(-1.8, -1.8),
-                                     QPointF(1.8, -1.8), QPointF(-1.8, 1.8), QPointF(1.8, 1.8)})
+        for (const QPointF offset : {QPointF(-2.5, 0), QPointF(2.5, 0), QPointF(0, -2.5), QPointF(0, 2.5),
+                                     QPointF(-1.8, -1.8), QPointF(1.8, -1.8), QPointF(-1.8, 1.8), QPointF(1.8, 1.8)})
             p.drawImage(offset, haloMask);
         p.drawImage(QPointF(0, 0), glyph);
     }
@@ -109,8 +102,7 @@ QImage trayIconImage(const QString& symbol, const QColor& ink)
 
 void TrayController::updateTitle(const QString& symbol, const std::optional<QString>& value, MetricLevel level)
 {
-    if (!icon_)
-        return;
+    if (!icon_) return;
     symbol_ = symbol;
     value_ = value;
     level_ = level;
@@ -145,8 +137,7 @@ QWidget* TrayController::buildPopover()
 
 void TrayController::togglePopover()
 {
-    if (!icon_)
-        return;
+    if (!icon_) return;
     if (popover_ && popover_->isVisible()) {
         popover_->close();
         return;

@@ -9,13 +9,11 @@ namespace tc {
 WindowHost::WindowHost(ShellContext context, std::function<void(MainWindow*)> onAppeared, QObject* parent)
     : QObject(parent), context_(context), onAppeared_(std::move(onAppeared)),
       tray_(new TrayController(*context.appMode, *context.navigation, this))
-{
-}
+{}
 
 WindowHost::~WindowHost()
 {
-    if (window_)
-        delete window_.data();
+    if (window_) delete window_.data();
 }
 
 MainWindow* WindowHost::openMainWindow()
@@ -28,8 +26,7 @@ MainWindow* WindowHost::openMainWindow()
     window->setAttribute(Qt::WA_DeleteOnClose);
     window_ = window;
     connect(window, &MainWindow::appeared, this, [this, window] {
-        if (onAppeared_)
-            onAppeared_(window);
+        if (onAppeared_) onAppeared_(window);
     });
     window->show();
     return window;
@@ -38,8 +35,7 @@ MainWindow* WindowHost::openMainWindow()
 void WindowHost::bringForward()
 {
     if (context_.appMode && context_.appMode->mode() == AppMode::menuBar && tray_->isInstalled()) {
-        if (!tray_->popover() || !tray_->popover()->isVisible())
-            tray_->togglePopover();
+        if (!tray_->popover() || !tray_->popover()->isVisible()) tray_->togglePopover();
         return;
     }
     if (!raiseMainWindow()) {
@@ -50,14 +46,12 @@ void WindowHost::bringForward()
 
 void WindowHost::activateApplication()
 {
-    if (window_)
-        window_->activateWindow();
+    if (window_) window_->activateWindow();
 }
 
 bool WindowHost::raiseMainWindow()
 {
-    if (!window_)
-        return false;
+    if (!window_) return false;
     window_->show();
     window_->raise();
     window_->activateWindow();
@@ -66,18 +60,11 @@ bool WindowHost::raiseMainWindow()
 
 void WindowHost::hideMainWindows()
 {
-    if (window_ && window_->isVisible())
-        window_->hide();
+    if (window_ && window_->isVisible()) window_->hide();
 }
 
-void WindowHost::installStatusItem()
-{
-    tray_->install();
-}
+void WindowHost::installStatusItem() { tray_->install(); }
 
-void WindowHost::removeStatusItem()
-{
-    tray_->remove();
-}
+void WindowHost::removeStatusItem() { tray_->remove(); }
 
 }  // namespace tc

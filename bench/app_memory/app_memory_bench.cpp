@@ -57,18 +57,14 @@ bool smoke()
     return text && std::string(text) == "1";
 }
 
-void sleepSeconds(double s)
-{
-    std::this_thread::sleep_for(std::chrono::duration<double>(s));
-}
+void sleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
 
 // One HTTP/1.1 exchange with the program on loopback (Connection: close); the status and the body, none when the
 // program does not answer.
 std::optional<std::pair<int, QByteArray>> http(const char* method, const char* path)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return std::nullopt;
+    if (fd < 0) return std::nullopt;
     const timeval timeout{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
@@ -80,31 +76,28 @@ std::optional<std::pair<int, QByteArray>> http(const char* method, const char* p
         ::close(fd);
         return std::nullopt;
     }
-    const QByteArray request = QByteArray(method) + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                               QByteArray::number(kPort) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    const QByteArray request = QByteArray(method) + ' ' + path +
+                               " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(kPort) +
+                               "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size()) {
         ::close(fd);
         return std::nullopt;
     }
     QByteArray answer;
     char buffer[16384];
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-        answer.append(buffer, qsizetype(n));
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, qsizetype(n));
     ::close(fd);
     const qsizetype headEnd = answer.indexOf("\r\n\r\n");
-    if (!answer.startsWith("HTTP/1.1 ") || headEnd < 0)
-        return std::nullopt;
+    if (!answer.startsWith("HTTP/1.1 ") || headEnd < 0) return std::nullopt;
     return std::make_pair(answer.mid(9, 3).toInt(), answer.mid(headEnd + 4));
 }
 
 long residentKib(pid_t pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
+    if (!status.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
     }
     return -1;
 }
@@ -113,16 +106,16 @@ long residentKib(pid_t pid)
 QString reportTime()
 {
     const auto answer = http("GET", "/v1/reports/storage");
-    if (!answer || answer->first != 200)
-        return {};
+    if (!answer || answer->first != 200) return {};
     return QJsonDocument::fromJson(answer->second).object().value(QStringLiteral("finishedAt")).toString();
 }
 
 // A home like a user's: folders of documents, downloads, caches and a project, 20 files each, one in five written.
 void makeHome(const QString& home, bool small)
 {
-    const char* tops[] = {"Documents",     "Downloads", "Pictures",     "Music",       ".cache/pip",
-                          ".local/share/x", "code/app/node_modules", "Videos", ".config/tool", "misc"};
+    const char* tops[] = {
+        "Documents", "Downloads",    "Pictures", "Music", ".cache/pip", ".local/share/x", "code/app/node_modules",
+        "Videos",    ".config/tool", "misc"};
     const int outer = small ? 2 : 30, inner = small ? 3 : 25, files = small ? 2 : 20;
     const QByteArray block(4096, 'x');
     for (int t = 0; t < (small ? 2 : 10); ++t) {
@@ -134,10 +127,8 @@ void makeHome(const QString& home, bool small)
                 for (int f = 0; f < files; ++f) {
                     const int fd = ::open((base + "/f" + QByteArray::number(f)).constData(),
                                           O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
-                    if (fd < 0)
-                        continue;
-                    if (f % 5 == 0)
-                        (void)!::write(fd, block.constData(), size_t(block.size()));
+                    if (fd < 0) continue;
+                    if (f % 5 == 0) (void)!::write(fd, block.constData(), size_t(block.size()));
                     ::close(fd);
                 }
             }
@@ -153,8 +144,7 @@ int measureInside()
     const int scans = quick ? 2 : int(bench::positiveSetting("TC_BENCH_SCANS", 10));
     const double settle = quick ? 2 : bench::positiveSetting("TC_BENCH_SETTLE_SECONDS", 20);
     QTemporaryDir base;
-    if (!base.isValid())
-        return 2;
+    if (!base.isValid()) return 2;
     const QString home = base.filePath(QStringLiteral("home"));
     const QString state = base.filePath(QStringLiteral("state"));
     makeHome(home, quick);
@@ -168,8 +158,8 @@ int measureInside()
     }
 
     const QByteArray s = QFile::encodeName(state);
-    bench::ProgramEnvironment env({QFile::encodeName(home), s + "/config", s + "/data", s + "/cache",
-                                   s + "/statehome", s + "/run"});
+    bench::ProgramEnvironment env(
+        {QFile::encodeName(home), s + "/config", s + "/data", s + "/cache", s + "/statehome", s + "/run"});
     std::string program = TC_APP_BINARY;
     char* argv[] = {program.data(), nullptr};
     posix_spawn_file_actions_t actions;
@@ -181,13 +171,11 @@ int measureInside()
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.envp());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return 3;
+    if (spawned != 0) return 3;
     const auto stop = [pid] {
         ::kill(pid, SIGTERM);
         for (int i = 0; i < 100; ++i) {
-            if (::waitpid(pid, nullptr, WNOHANG) == pid)
-                return;
+            if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
             sleepSeconds(0.05);
         }
         ::kill(pid, SIGKILL);
@@ -198,8 +186,7 @@ int measureInside()
     for (int i = 0; i < 600 && !answering; ++i) {
         const auto health = http("GET", "/v1/health");
         answering = health && health->first == 200;
-        if (!answering)
-            sleepSeconds(0.1);
+        if (!answering) sleepSeconds(0.1);
     }
     if (!answering) {
         stop();
@@ -219,8 +206,7 @@ int measureInside()
         while (std::chrono::duration<double>(Clock::now() - start).count() < 600) {
             sleepSeconds(0.2);
             now = reportTime();
-            if (!now.isEmpty() && now != last)
-                break;
+            if (!now.isEmpty() && now != last) break;
         }
         if (now.isEmpty() || now == last) {
             stop();
@@ -241,19 +227,16 @@ std::pair<int, std::string> runInsideNamespace()
 {
     char self[4096];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return {-1, {}};
+    if (n <= 0) return {-1, {}};
     self[n] = '\0';
-    std::vector<std::string> args = {"unshare", "-rn", "--", "/bin/sh", "-c",
-                                     "ip link set lo up 2>/dev/null; exec \"$0\" \"$1\"", self, kInside};
+    std::vector<std::string> args = {
+        "unshare", "-rn", "--", "/bin/sh", "-c", "ip link set lo up 2>/dev/null; exec \"$0\" \"$1\"", self, kInside};
     std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
+    for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     char outPath[] = "/tmp/tc-app-memory-XXXXXX";
     const int out = ::mkstemp(outPath);
-    if (out < 0)
-        return {-1, {}};
+    if (out < 0) return {-1, {}};
     ::unlink(outPath);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -264,14 +247,12 @@ std::pair<int, std::string> runInsideNamespace()
     posix_spawn_file_actions_destroy(&actions);
     int status = -1;
     if (spawned == 0) {
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }
     std::string text;
     char buffer[4096];
     ::lseek(out, 0, SEEK_SET);
-    for (ssize_t r; (r = ::read(out, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, size_t(r));
+    for (ssize_t r; (r = ::read(out, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(r));
     ::close(out);
     return {spawned == 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
 }
@@ -295,8 +276,7 @@ void BM_AppMemory(benchmark::State& state)
                 std::printf(" before %ld", before);
             } else if (fields.value(0) == "scan") {
                 last = fields.value(2).toLong();
-                if (first < 0)
-                    first = last;
+                if (first < 0) first = last;
                 std::printf(", scan %s %ld (%s s)", fields.value(1).constData(), last, fields.value(3).constData());
             }
         }
@@ -317,11 +297,9 @@ BENCHMARK(BM_AppMemory)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], kInside) == 0)
-        return measureInside();
+    if (argc == 2 && std::strcmp(argv[1], kInside) == 0) return measureInside();
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

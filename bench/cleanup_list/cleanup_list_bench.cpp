@@ -74,7 +74,8 @@ public:
     {
         const QString home = QStringLiteral("/home/user");
         rows->sync(
-            groups(), [](const DuplicateGroup& g) { return g.id; }, [](QWidget* parent) { return new DuplicateGroupCard(parent); },
+            groups(), [](const DuplicateGroup& g) { return g.id; },
+            [](QWidget* parent) { return new DuplicateGroupCard(parent); },
             [home](DuplicateGroupCard* card, const DuplicateGroup& g, std::size_t index) {
                 card->fill(g, {}, index == 0, home, {[] {}, [](const DuplicateFile&) {}, [](const DuplicateFile&) {}});
             });
@@ -121,8 +122,7 @@ void BM_Resync(benchmark::State& state)
 {
     BenchPage page;
     page.sync();
-    for (auto _ : state)
-        page.sync();
+    for (auto _ : state) page.sync();
     state.counters["groups"] = kGroups;
     state.counters["built_rows"] = page.rows->builtRowCount();
 }
@@ -133,8 +133,7 @@ void BM_ScrollThrough(benchmark::State& state)
     BenchPage page;
     page.sync();
     int steps = 0;
-    for (auto _ : state)
-        steps += page.scrollThrough();
+    for (auto _ : state) steps += page.scrollThrough();
     state.counters["groups"] = kGroups;
     state.counters["built_rows"] = page.rows->builtRowCount();
     state.counters["steps_per_pass"] = double(steps) / double(state.iterations());
@@ -163,11 +162,9 @@ int runSmoke()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (smoke())
-        return runSmoke();
+    if (smoke()) return runSmoke();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

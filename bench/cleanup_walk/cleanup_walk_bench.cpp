@@ -27,12 +27,14 @@
 
 namespace {
 
-bool smoke() {
+bool smoke()
+{
     const char* v = std::getenv("TC_BENCH_SMOKE");
     return v && *v && *v != '0';
 }
 
-QString buildFolder() {
+QString buildFolder()
+{
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     return QString::fromStdString(exe.parent_path().parent_path().string());
@@ -48,12 +50,14 @@ struct Shape {
 
 Shape shape() { return smoke() ? Shape{4, 5, 10} : Shape{100, 100, 20}; }
 
-QString treeRoot() {
+QString treeRoot()
+{
     const Shape s = shape();
     return buildFolder() + QStringLiteral("/cleanup_walk_tree_%1_%2_%3").arg(s.top).arg(s.sub).arg(s.files);
 }
 
-const QString& ensureTree() {
+const QString& ensureTree()
+{
     static const QString root = [] {
         const QString r = treeRoot();
         const QString stamp = r + QStringLiteral("/.complete");
@@ -83,7 +87,8 @@ const QString& ensureTree() {
     return root;
 }
 
-qint64 referenceTotal(const QString& root) {
+qint64 referenceTotal(const QString& root)
+{
     qint64 total = 0;
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(root.toStdString(), ec);
@@ -94,7 +99,8 @@ qint64 referenceTotal(const QString& root) {
     return total;
 }
 
-void finish(benchmark::State& state, qint64 total) {
+void finish(benchmark::State& state, qint64 total)
+{
     const Shape s = shape();
     state.counters["files"] = double(s.top) * s.sub * s.files;
     struct rusage usage {};
@@ -104,7 +110,8 @@ void finish(benchmark::State& state, qint64 total) {
     if (smoke() && total != referenceTotal(ensureTree())) state.SkipWithError("total differs from the reference walk");
 }
 
-void BM_QuickWinDirectorySize(benchmark::State& state) {
+void BM_QuickWinDirectorySize(benchmark::State& state)
+{
     const QString& root = ensureTree();
     qint64 total = tc::QuickWinEngine::directorySize(root);  // warm the cache
     for (auto _ : state) {
@@ -115,7 +122,8 @@ void BM_QuickWinDirectorySize(benchmark::State& state) {
 }
 BENCHMARK(BM_QuickWinDirectorySize)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_CommandRunnerDirectorySize(benchmark::State& state) {
+void BM_CommandRunnerDirectorySize(benchmark::State& state)
+{
     const QString& root = ensureTree();
     qint64 total = tc::CommandRunner::directorySize(root);
     for (auto _ : state) {
@@ -126,7 +134,8 @@ void BM_CommandRunnerDirectorySize(benchmark::State& state) {
 }
 BENCHMARK(BM_CommandRunnerDirectorySize)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_DuSummary(benchmark::State& state) {
+void BM_DuSummary(benchmark::State& state)
+{
     const QString& root = ensureTree();
     const tc::ProcessSpec proc{QStringLiteral("/usr/bin/du"), QStringList{"-s", "-B1", root}, std::nullopt, {}};
     (void)tc::ShellCommandRunner::runProcess(proc, 600.0);

@@ -51,8 +51,7 @@ class BenchBackend final : public DevApiBackend {
 public:
     explicit BenchBackend(const QString& dir)
         : reports_(dir + QStringLiteral("/reports")), defaults_(dir + QStringLiteral("/defaults.json"))
-    {
-    }
+    {}
     const ReportsFolder& reports() const override { return reports_; }
     UserDefaults& defaults() const override { return defaults_; }
     std::shared_ptr<const std::set<QString>> mountedVolumeIds() const override
@@ -83,8 +82,8 @@ QByteArray fixtureReport()
     QByteArray out = "{\n  \"folders\": [\n";
     int i = 0;
     while (out.size() < 100 * 1024) {
-        out += "    {\"path\": \"/home/user/project-" + QByteArray::number(i) + "/node_modules\", \"sizeBytes\": " +
-               QByteArray::number(1000000 + i) + "},\n";
+        out += "    {\"path\": \"/home/user/project-" + QByteArray::number(i) +
+               "/node_modules\", \"sizeBytes\": " + QByteArray::number(1000000 + i) + "},\n";
         ++i;
     }
     out += "    {\"path\": \"/\", \"sizeBytes\": 0}\n  ]\n}\n";
@@ -105,8 +104,8 @@ int fetchStatus(quint16 port, const QByteArray& path)
         ::close(fd);
         return 0;
     }
-    const QByteArray request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
-                               "\r\nConnection: close\r\n\r\n";
+    const QByteArray request =
+        "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\nConnection: close\r\n\r\n";
     ::send(fd, request.constData(), request.size(), MSG_NOSIGNAL);
     QByteArray reply;
     char buf[65536];
@@ -120,8 +119,8 @@ int runWrk(const QString& wrk, quint16 port, const QString& path, const char* la
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(wrk, {QStringLiteral("-t2"), QStringLiteral("-c32"), QStringLiteral("-d10s"), QStringLiteral("--latency"),
-                        QStringLiteral("-H"), QStringLiteral("Connection: close"),
+    process.start(wrk, {QStringLiteral("-t2"), QStringLiteral("-c32"), QStringLiteral("-d10s"),
+                        QStringLiteral("--latency"), QStringLiteral("-H"), QStringLiteral("Connection: close"),
                         QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)});
     if (!process.waitForFinished(60000)) {
         std::printf("%s: wrk did not finish\n", qPrintable(path));
@@ -129,7 +128,8 @@ int runWrk(const QString& wrk, quint16 port, const QString& path, const char* la
     }
     const QString out = QString::fromUtf8(process.readAll());
     const auto rps = QRegularExpression(QStringLiteral("Requests/sec:\\s+([0-9.]+)")).match(out);
-    const auto p99 = QRegularExpression(QStringLiteral("^\\s+99%\\s+(\\S+)"), QRegularExpression::MultilineOption).match(out);
+    const auto p99 =
+        QRegularExpression(QStringLiteral("^\\s+99%\\s+(\\S+)"), QRegularExpression::MultilineOption).match(out);
     const auto errors = QRegularExpression(QStringLiteral("Socket errors:[^\\n]*")).match(out);
     const auto non2xx = QRegularExpression(QStringLiteral("Non-2xx or 3xx responses: (\\d+)")).match(out);
     std::printf("%-22s%-28s %10s req/s   p99 %-9s %s%s\n", qPrintable(path), label,
@@ -220,12 +220,15 @@ bool probeWhileStalled(quint16 port, int seconds)
     while (std::chrono::steady_clock::now() < end) {
         const auto start = std::chrono::steady_clock::now();
         const bool ok = fetchStatus(port, "/v1/health") == 200;
-        latencies.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        latencies.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         failures += ok ? 0 : 1;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     std::sort(latencies.begin(), latencies.end());
-    const auto at = [&](double q) { return latencies[std::min(latencies.size() - 1, size_t(q * double(latencies.size())))]; };
+    const auto at = [&](double q) {
+        return latencies[std::min(latencies.size() - 1, size_t(q * double(latencies.size())))];
+    };
     std::printf("%-22s%-28s %6zu probes  p50 %.2f ms  p99 %.2f ms  max %.2f ms  failed %d\n", "/v1/health",
                 " (1 holds, 130 dribble)", latencies.size(), at(0.5), at(0.99), latencies.back(), failures);
     return failures == 0;

@@ -32,13 +32,15 @@ namespace {
 
 using Groups = std::set<std::set<QString>>;
 
-bool smoke() {
+bool smoke()
+{
     const char* v = std::getenv("TC_BENCH_SMOKE");
     return v && *v && *v != '0';
 }
 
 // Groups separated by blank lines, one path a line (jdupes and the fdupes format).
-Groups parseBlankSeparated(const QString& text) {
+Groups parseBlankSeparated(const QString& text)
+{
     Groups groups;
     std::set<QString> current;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
@@ -53,7 +55,8 @@ Groups parseBlankSeparated(const QString& text) {
     return groups;
 }
 
-Groups ours(const tc::DuplicateScanResult& r) {
+Groups ours(const tc::DuplicateScanResult& r)
+{
     Groups groups;
     for (const auto& g : r.groups) {
         std::set<QString> paths;
@@ -63,27 +66,33 @@ Groups ours(const tc::DuplicateScanResult& r) {
     return groups;
 }
 
-double seconds(std::chrono::steady_clock::time_point start) {
+double seconds(std::chrono::steady_clock::time_point start)
+{
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Runs a tool to its end (on a thread of its own: the runner never blocks the main thread).
-std::optional<tc::ShellResult> runTool(const QString& exe, const QStringList& args, const QString& cwd) {
+std::optional<tc::ShellResult> runTool(const QString& exe, const QStringList& args, const QString& cwd)
+{
     if (!QFile::exists(exe)) return std::nullopt;
     std::optional<tc::ShellResult> out;
-    std::thread worker([&] { out = tc::ShellCommandRunner::runToCompletion(tc::ProcessSpec{exe, args, std::nullopt, cwd}); });
+    std::thread worker([&] {
+        out = tc::ShellCommandRunner::runToCompletion(tc::ProcessSpec{exe, args, std::nullopt, cwd});
+    });
     worker.join();
     return out;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+void writeFile(const QString& path, const QByteArray& bytes)
+{
     QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
     QFile f(path);
     if (f.open(QIODevice::WriteOnly)) f.write(bytes);
 }
 
 // A small tree with every kind of case the large one holds.
-void makeSmokeTree(const QString& root) {
+void makeSmokeTree(const QString& root)
+{
     auto bytes = [](int size, int seed) {
         QByteArray b(size, '\0');
         quint32 x = 2654435761u * quint32(seed + 1);
@@ -104,7 +113,8 @@ void makeSmokeTree(const QString& root) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     QTemporaryDir temp;
     QString root;
@@ -154,7 +164,8 @@ int main(int argc, char** argv) {
     const double rmlintTime = seconds(start);
     if (rmlint) {
         QFile f(fdupesFile);
-        const Groups theirs = f.open(QIODevice::ReadOnly) ? parseBlankSeparated(QString::fromUtf8(f.readAll())) : Groups{};
+        const Groups theirs =
+            f.open(QIODevice::ReadOnly) ? parseBlankSeparated(QString::fromUtf8(f.readAll())) : Groups{};
         std::printf("rmlint:  %8.2f s  %zu groups  ratio finder/rmlint %.2f  groups %s\n", rmlintTime, theirs.size(),
                     ourTime / rmlintTime, theirs == mine ? "identical" : "different");
     } else {

@@ -157,7 +157,8 @@ public:
         for (const std::vector<std::string>& cmd : std::vector<std::vector<std::string>>{
                  {"/usr/sbin/ip", "netns", "add", server_},
                  {"/usr/sbin/ip", "netns", "add", client_},
-                 {"/usr/sbin/ip", "-n", client_, "link", "add", vc, "type", "veth", "peer", "name", vs, "netns", server_},
+                 {"/usr/sbin/ip", "-n", client_, "link", "add", vc, "type", "veth", "peer", "name", vs, "netns",
+                  server_},
                  {"/usr/sbin/ip", "-n", server_, "addr", "add", std::string(kServerAddress) + "/30", "dev", vs},
                  {"/usr/sbin/ip", "-n", client_, "addr", "add", std::string(kClientAddress) + "/30", "dev", vc},
                  {"/usr/sbin/ip", "-n", server_, "link", "set", vs, "up"},
@@ -172,7 +173,8 @@ public:
             }
             if (cmd[2] == "add" && cmd[1] == "netns") made_.push_back(cmd[3]);
         }
-        counters_ = static_cast<Counters*>(mmap(nullptr, sizeof(Counters), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        counters_ = static_cast<Counters*>(
+            mmap(nullptr, sizeof(Counters), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
         new (counters_) Counters;
         startServer();
 
@@ -196,7 +198,9 @@ public:
         const Run probe = run({"/usr/sbin/ip", "netns", "exec", client_, "/usr/sbin/nft", "-f", "-"},
                               tc::filter::nftInstallScript(4711).toStdString());
         nftQueue_ = probe.exitCode == 0;
-        if (nftQueue_) run({"/usr/sbin/ip", "netns", "exec", client_, "/usr/sbin/nft", "-f", "-"}, tc::filter::nftRemoveScript().toStdString());
+        if (nftQueue_)
+            run({"/usr/sbin/ip", "netns", "exec", client_, "/usr/sbin/nft", "-f", "-"},
+                tc::filter::nftRemoveScript().toStdString());
         ready = true;
     }
 
@@ -213,12 +217,16 @@ public:
     {
         const std::string path = dir_ + "/lib/firewall-rules.json";
         std::ofstream(path, std::ios::trunc)
-            << (programRule ? R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","appName":"blocked-sender","createdAt":0}])"
-                            : R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","port":9,"createdAt":0}])");
+            << (programRule
+                    ? R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","appName":"blocked-sender","createdAt":0}])"
+                    : R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","port":9,"createdAt":0}])");
         chmod(path.c_str(), 0644);
     }
 
-    const char* queuePath() const { return nftQueue_ ? "nftables table of the filter" : "iptables-legacy NFQUEUE (no nft queue statement)"; }
+    const char* queuePath() const
+    {
+        return nftQueue_ ? "nftables table of the filter" : "iptables-legacy NFQUEUE (no nft queue statement)";
+    }
 
     // The listener (accepts and closes) and the datagram counter, in the server namespace.
     void startServer()
@@ -292,15 +300,27 @@ public:
     {
         const std::string log = dir_ + "/filter.log";
         writeRules(programRule);
-        std::vector<std::string> argv{"/usr/sbin/ip", "netns", "exec", client_, TC_FILTER_PROGRAM, "--queue-num", "4711",
-                                      "--control-socket", dir_ + "/control.sock", "--rules", dir_ + "/lib/firewall-rules.json",
-                                      "--served-uid", "0", "--app-binary", "/nonexistent"};
+        std::vector<std::string> argv{"/usr/sbin/ip",
+                                      "netns",
+                                      "exec",
+                                      client_,
+                                      TC_FILTER_PROGRAM,
+                                      "--queue-num",
+                                      "4711",
+                                      "--control-socket",
+                                      dir_ + "/control.sock",
+                                      "--rules",
+                                      dir_ + "/lib/firewall-rules.json",
+                                      "--served-uid",
+                                      "0",
+                                      "--app-binary",
+                                      "/nonexistent"};
         if (!nftQueue_) {
             argv.push_back("--no-table");
             for (const char* tool : {"iptables-legacy", "ip6tables-legacy"}) {
                 run({"/usr/sbin/ip", "netns", "exec", client_, tool, "-A", "OUTPUT", "-o", "lo", "-j", "ACCEPT"});
-                run({"/usr/sbin/ip", "netns", "exec", client_, tool, "-A", "OUTPUT", "-m", "conntrack", "--ctstate", "NEW", "-j",
-                     "NFQUEUE", "--queue-num", "4711", "--queue-bypass"});
+                run({"/usr/sbin/ip", "netns", "exec", client_, tool, "-A", "OUTPUT", "-m", "conntrack", "--ctstate",
+                     "NEW", "-j", "NFQUEUE", "--queue-num", "4711", "--queue-bypass"});
             }
         }
         posix_spawn_file_actions_t actions;
@@ -335,7 +355,8 @@ public:
             filter_ = -1;
         }
         if (!nftQueue_)
-            for (const char* tool : {"iptables-legacy", "ip6tables-legacy"}) run({"/usr/sbin/ip", "netns", "exec", client_, tool, "-F", "OUTPUT"});
+            for (const char* tool : {"iptables-legacy", "ip6tables-legacy"})
+                run({"/usr/sbin/ip", "netns", "exec", client_, tool, "-F", "OUTPUT"});
     }
 
     // Sends `count` datagrams from the blocked program, then a marker from this one; the datagrams that got
@@ -344,8 +365,8 @@ public:
     {
         counters_->burst = 0;
         const long markersBefore = counters_->markers;
-        run({"/usr/sbin/ip", "netns", "exec", client_, dir_ + "/blocked-sender", "--burst", kServerAddress, std::to_string(kUdpPort),
-             std::to_string(count)});
+        run({"/usr/sbin/ip", "netns", "exec", client_, dir_ + "/blocked-sender", "--burst", kServerAddress,
+             std::to_string(kUdpPort), std::to_string(count)});
         const pid_t pid = fork();
         if (pid == 0) {
             if (!enterNamespace(client_)) _exit(1);
@@ -407,8 +428,8 @@ double loadAverage()
 
 struct Scenario {
     const char* name;
-    int idle;         // extra idle processes
-    int descriptors;  // descriptors held by one extra process
+    int idle;                 // extra idle processes
+    int descriptors;          // descriptors held by one extra process
     bool programRule = true;  // the rules name a program: every flow's program is looked up
 };
 
@@ -440,7 +461,6 @@ void makeScenario(Children& extra, const Scenario& s)
         extra.pids.push_back(pid);
     }
 }
-
 
 void connectBench(benchmark::State& state, Scenario s)
 {
@@ -474,9 +494,10 @@ void connectBench(benchmark::State& state, Scenario s)
         state.counters["added_p50_us"] = f50 - p50;
         state.counters["added_p99_us"] = f99 - p99;
         state.counters["load"] = loadAverage();
-        std::printf("%-22s %5d processes  no filter p50 %7.1f us p99 %7.1f us   filter p50 %7.1f us p99 %7.1f us   added p50 %7.1f us "
-                    "p99 %7.1f us   (%s, load %.2f)\n",
-                    s.name, processes, p50, p99, f50, f99, f50 - p50, f99 - p99, b.queuePath(), loadAverage());
+        std::printf(
+            "%-22s %5d processes  no filter p50 %7.1f us p99 %7.1f us   filter p50 %7.1f us p99 %7.1f us   added p50 %7.1f us "
+            "p99 %7.1f us   (%s, load %.2f)\n",
+            s.name, processes, p50, p99, f50, f99, f50 - p50, f99 - p99, b.queuePath(), loadAverage());
     }
 }
 
@@ -499,7 +520,8 @@ void BM_BlockedBurst(benchmark::State& state)
         state.counters["datagrams"] = count;
         state.counters["reached_peer"] = double(reached);
         std::printf("blocked burst: %d datagrams sent, %ld reached the peer\n", count, reached);
-        if (reached != 0) failures.push_back("blocked burst: " + std::to_string(reached) + " datagram(s) reached the peer");
+        if (reached != 0)
+            failures.push_back("blocked burst: " + std::to_string(reached) + " datagram(s) reached the peer");
     }
 }
 
@@ -550,7 +572,8 @@ void ownerLookupBench(benchmark::State& state, Scenario s)
     state.counters["p50_us"] = percentile(us, 0.5);
     state.counters["p99_us"] = percentile(us, 0.99);
     state.counters["not_found"] = double(missed);
-    if (missed) failures.push_back(std::string("owner lookup, ") + s.name + ": " + std::to_string(missed) + " not found");
+    if (missed)
+        failures.push_back(std::string("owner lookup, ") + s.name + ": " + std::to_string(missed) + " not found");
 }
 
 // The blocked program's part: sends the datagrams and exits.
@@ -561,7 +584,8 @@ int burstSender(char** argv)
     setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size);
     const sockaddr_in to = address(argv[2], std::atoi(argv[3]));
     const int count = std::atoi(argv[4]);
-    for (int i = 0; i < count; ++i) sendto(fd, "burst", 5, MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    for (int i = 0; i < count; ++i)
+        sendto(fd, "burst", 5, MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     return 0;
 }
 
@@ -571,8 +595,9 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::strcmp(argv[1], "--burst") == 0) return burstSender(argv);
     std::signal(SIGPIPE, SIG_IGN);
-    for (const Scenario s : {Scenario{"machine as it is", 0, 0}, Scenario{"1,000 idle processes", 1000, 0},
-                             Scenario{"10,000 descriptors", 0, 10000}, Scenario{"no rule needs a program", 0, 0, false}})
+    for (const Scenario s :
+         {Scenario{"machine as it is", 0, 0}, Scenario{"1,000 idle processes", 1000, 0},
+          Scenario{"10,000 descriptors", 0, 10000}, Scenario{"no rule needs a program", 0, 0, false}})
         benchmark::RegisterBenchmark((std::string("BM_Connect/") + s.name).c_str(), connectBench, s)
             ->Iterations(1)
             ->UseManualTime()

@@ -51,21 +51,17 @@ bool smoke()
 std::optional<unsigned long long> cpuTicks(pid_t pid)
 {
     QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray text = file.readAll();
     const qsizetype close = text.lastIndexOf(')');
-    if (close < 0)
-        return std::nullopt;
+    if (close < 0) return std::nullopt;
     const QList<QByteArray> fields = text.mid(close + 1).simplified().split(' ');
     // Fields after the name are numbered from 3: utime is 14, stime 15.
-    if (fields.size() < 13)
-        return std::nullopt;
+    if (fields.size() < 13) return std::nullopt;
     bool a = false, b = false;
     const unsigned long long user = fields[14 - 3].toULongLong(&a);
     const unsigned long long system = fields[15 - 3].toULongLong(&b);
-    if (!a || !b)
-        return std::nullopt;
+    if (!a || !b) return std::nullopt;
     return user + system;
 }
 
@@ -75,15 +71,14 @@ public:
     Program(const QString& home, const QString& log)
     {
         const QByteArray h = QFile::encodeName(home);
-        bench::ProgramEnvironment env({h, h + "/.config", h + "/.local/share", h + "/.cache", h + "/.local/state",
-                                       h + "/run"});
+        bench::ProgramEnvironment env(
+            {h, h + "/.config", h + "/.local/share", h + "/.cache", h + "/.local/state", h + "/run"});
 
         // unshare execs in place (no --fork) and the shell execs the program: one pid throughout.
-        std::vector<std::string> args = {"unshare", "-rn", "--", "/bin/sh", "-c", "ip link set lo up 2>/dev/null; exec \"$0\"",
-                                         TC_APP_BINARY};
+        std::vector<std::string> args = {
+            "unshare", "-rn", "--", "/bin/sh", "-c", "ip link set lo up 2>/dev/null; exec \"$0\"", TC_APP_BINARY};
         std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
+        for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
 
         posix_spawn_file_actions_t actions;
@@ -92,22 +87,18 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        if (posix_spawnp(&pid_, "unshare", &actions, nullptr, argv.data(), env.envp()) != 0)
-            pid_ = -1;
+        if (posix_spawnp(&pid_, "unshare", &actions, nullptr, argv.data(), env.envp()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
 
     ~Program()
     {
-        if (pid_ <= 0 || exited())
-            return;
+        if (pid_ <= 0 || exited()) return;
         ::kill(pid_, SIGTERM);
-        for (int i = 0; i < 100 && !exited(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int i = 0; i < 100 && !exited(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!exited()) {
             ::kill(pid_, SIGKILL);
-            while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
         }
     }
 
@@ -116,12 +107,10 @@ public:
     // True once the program has ended (and was reaped).
     bool exited()
     {
-        if (reaped_)
-            return true;
+        if (reaped_) return true;
         int status = 0;
         const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-        if (r == pid_ || (r < 0 && errno == ECHILD))
-            reaped_ = true;
+        if (r == pid_ || (r < 0 && errno == ECHILD)) reaped_ = true;
         return reaped_;
     }
 
@@ -140,8 +129,7 @@ std::set<QString> threadIds(pid_t pid)
 QString tail(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     const QByteArray all = f.readAll();
     return QString::fromUtf8(all.right(2000));
 }
@@ -159,8 +147,8 @@ void BM_IdleApplication(benchmark::State& state, bool guide)
             return;
         }
         QDir(home.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(home.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                       QFileDevice::ExeOwner);
+        QFile::setPermissions(home.filePath(QStringLiteral("run")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         if (!guide) {
             // Past the first-launch guide: the window opens on the dashboard.
             tc::UserDefaults defaults(home.filePath(QStringLiteral(".config/TesmirControl/defaults.json")));
@@ -176,14 +164,14 @@ void BM_IdleApplication(benchmark::State& state, bool guide)
         const std::optional<unsigned long long> before = program.exited() ? std::nullopt : cpuTicks(program.pid());
         const std::set<QString> atStart = threadIds(program.pid());
         std::set<QString> appeared;
-        const auto end = std::chrono::steady_clock::now() +
-                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(window));
+        const auto end =
+            std::chrono::steady_clock::now() +
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(window));
         while (std::chrono::steady_clock::now() < end) {
             const std::chrono::steady_clock::duration left = end - std::chrono::steady_clock::now();
             std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::seconds(1), left));
             for (const QString& id : threadIds(program.pid()))
-                if (!atStart.count(id))
-                    appeared.insert(id);
+                if (!atStart.count(id)) appeared.insert(id);
         }
         const std::size_t threadsAtEnd = threadIds(program.pid()).size();
         const std::optional<unsigned long long> after = program.exited() ? std::nullopt : cpuTicks(program.pid());

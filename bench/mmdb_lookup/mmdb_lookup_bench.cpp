@@ -85,8 +85,7 @@ std::vector<std::string> addresses(std::size_t n)
     return out;
 }
 
-template <class F>
-double bestRate(const std::vector<std::string>& list, int rounds, F&& lookupAll)
+template <class F> double bestRate(const std::vector<std::string>& list, int rounds, F&& lookupAll)
 {
     double best = 0;
     for (int r = 0; r < rounds; ++r) {
@@ -131,7 +130,8 @@ int craftedFigures()
                 else
                     refused = std::get<0>(r)->lookupChecked("1.2.3.4").damaged;
             });
-            best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            best = std::min(best,
+                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
             peak = std::max(peak, growth ? (long long)*growth : -1LL);
         }
         std::printf("  %-34s %7.0f KB  %s in %.2f ms, peak memory growth %.1f MiB\n", c.name, c.bytes.size() / 1024.0,

@@ -17,7 +17,8 @@
 namespace bench {
 namespace {
 
-void makeFile(const QByteArray& path, int kind) {
+void makeFile(const QByteArray& path, int kind)
+{
     const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return;
     if (kind == 0) {
@@ -39,7 +40,8 @@ struct LinuxDirent64 {
     char d_name[];
 };
 
-void walkFolder(int fd, TreeFigures& f, std::set<std::pair<dev_t, ino_t>>& seen, std::vector<char>& buffer) {
+void walkFolder(int fd, TreeFigures& f, std::set<std::pair<dev_t, ino_t>>& seen, std::vector<char>& buffer)
+{
     std::vector<std::pair<std::string, bool>> names;
     for (;;) {
         const long n = ::syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
@@ -72,7 +74,8 @@ void walkFolder(int fd, TreeFigures& f, std::set<std::pair<dev_t, ino_t>>& seen,
     }
 }
 
-Tree generate() {
+Tree generate()
+{
     const bool small = smoke();
     const int tops = small ? 3 : 20, mids = small ? 3 : 25, leaves = small ? 4 : 20, files = small ? 5 : 20;
     Tree t;
@@ -128,7 +131,8 @@ Tree generate() {
     return t;
 }
 
-Tree generateDeep() {
+Tree generateDeep()
+{
     const bool small = smoke();
     const int tops = small ? 3 : 100, levels = small ? 5 : 30, files = small ? 10 : 100;
     Tree t;
@@ -143,7 +147,8 @@ Tree generateDeep() {
             const QByteArray side = chain + "/src" + QByteArray::number(level);
             ::mkdir(side.constData(), 0755);
             ++t.folders;
-            for (int f = 0; f < files; ++f, ++t.files) makeFile(side + "/file" + QByteArray::number(f) + ".c", f % 10 == 0 ? 0 : 3);
+            for (int f = 0; f < files; ++f, ++t.files)
+                makeFile(side + "/file" + QByteArray::number(f) + ".c", f % 10 == 0 ? 0 : 3);
             chain += "/level" + QByteArray::number(level);
             ::mkdir(chain.constData(), 0755);
             ++t.folders;
@@ -154,22 +159,26 @@ Tree generateDeep() {
 
 }  // namespace
 
-bool smoke() {
+bool smoke()
+{
     const char* v = std::getenv("TC_BENCH_SMOKE");
     return v && *v && *v != '0';
 }
 
-const Tree& tree() {
+const Tree& tree()
+{
     static const Tree t = generate();
     return t;
 }
 
-const Tree& deepTree() {
+const Tree& deepTree()
+{
     static const Tree t = generateDeep();
     return t;
 }
 
-TreeFigures minimalWalk(const QString& root) {
+TreeFigures minimalWalk(const QString& root)
+{
     TreeFigures f;
     std::set<std::pair<dev_t, ino_t>> seen;
     std::vector<char> buffer(64 * 1024);

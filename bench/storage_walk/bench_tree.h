@@ -16,10 +16,10 @@ namespace bench {
 bool smoke();
 
 struct TreeFigures {
-    qint64 fileBytes = 0;    // blocks x 512 of every entry that is neither a folder nor a link, hard links once
+    qint64 fileBytes = 0;       // blocks x 512 of every entry that is neither a folder nor a link, hard links once
     qint64 everyFileBytes = 0;  // the same with every hard link counted each time it is met (regular files only)
-    qint64 linkBytes = 0;    // blocks of the symbolic links
-    qint64 folderBytes = 0;  // blocks of the folders themselves, the root included
+    qint64 linkBytes = 0;       // blocks of the symbolic links
+    qint64 folderBytes = 0;     // blocks of the folders themselves, the root included
     qint64 entries = 0;
 };
 

@@ -27,7 +27,8 @@ namespace {
 
 using bench::smoke;
 
-void BM_FolderSize(benchmark::State& state) {
+void BM_FolderSize(benchmark::State& state)
+{
     const auto& t = bench::tree();
     const tc::WorkflowScanner scanner;
     qint64 total = 0;
@@ -43,7 +44,8 @@ void BM_FolderSize(benchmark::State& state) {
 }
 BENCHMARK(BM_FolderSize)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ReferenceWalk(benchmark::State& state) {
+void BM_ReferenceWalk(benchmark::State& state)
+{
     const auto& t = bench::tree();
     for (auto _ : state) benchmark::DoNotOptimize(bench::minimalWalk(t.root));
 }
@@ -58,7 +60,8 @@ struct HistoryFixture {
     QStringList paths;
     QByteArray stored;
 
-    HistoryFixture() {
+    HistoryFixture()
+    {
         defaults = std::make_unique<tc::UserDefaults>(dir.filePath("defaults.json"));
         tracker = std::make_unique<tc::StorageGrowthTracker>(*defaults, clock);
         for (int p = 0; p < 60; ++p) paths.append(QStringLiteral("/home/user/Library/Caches/tool-%1").arg(p));
@@ -76,13 +79,15 @@ struct HistoryFixture {
     }
 };
 
-HistoryFixture& historyFixture() {
+HistoryFixture& historyFixture()
+{
     static HistoryFixture f;
     return f;
 }
 
 // The 14 questions the fast phase asks per path, answered by the tracker.
-qint64 askTracker(const tc::StorageGrowthTracker& tracker, const QString& path) {
+qint64 askTracker(const tc::StorageGrowthTracker& tracker, const QString& path)
+{
     qint64 sum = 0;
     if (auto e = tracker.previousEntry()) sum += e->folderSizes.value(path);
     for (int days : {7, 30, 180, 365}) {
@@ -93,7 +98,8 @@ qint64 askTracker(const tc::StorageGrowthTracker& tracker, const QString& path) 
 }
 
 // The same questions, decoding the stored bytes for every one of the 14 lookups.
-qint64 askPerCall(const QByteArray& stored, const QDateTime& now, const QString& path) {
+qint64 askPerCall(const QByteArray& stored, const QDateTime& now, const QString& path)
+{
     auto decoded = [&] { return tc::decodeStorageHistory(stored).value_or(std::vector<tc::StorageHistory>{}); };
     auto closest = [&](const QDateTime& target, double tolerance) {
         return tc::StorageGrowthTracker::closestIn(decoded(), target, tolerance);
@@ -127,7 +133,8 @@ qint64 askPerCall(const QByteArray& stored, const QDateTime& now, const QString&
     return sum;
 }
 
-void BM_HistoryCached(benchmark::State& state) {
+void BM_HistoryCached(benchmark::State& state)
+{
     auto& f = historyFixture();
     qint64 expected = 0;
     for (const auto& p : f.paths) expected += askPerCall(f.stored, f.clock.now(), p);
@@ -141,7 +148,8 @@ void BM_HistoryCached(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryCached)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_HistoryPerCall(benchmark::State& state) {
+void BM_HistoryPerCall(benchmark::State& state)
+{
     auto& f = historyFixture();
     for (auto _ : state) {
         qint64 total = 0;

@@ -61,7 +61,8 @@ constexpr const char* kGdu = "/usr/bin/gdu";
 // goes (and with this process if it ends first).
 class CpuHogs {
 public:
-    explicit CpuHogs(int count) {
+    explicit CpuHogs(int count)
+    {
         const pid_t parent = ::getpid();
         for (int i = 0; i < count; ++i) {
             const pid_t pid = ::fork();
@@ -77,12 +78,12 @@ public:
             pids_.push_back(pid);
         }
     }
-    ~CpuHogs() {
+    ~CpuHogs()
+    {
         if (group_ > 0) ::kill(-group_, SIGKILL);
         for (const pid_t pid : pids_) {
             ::kill(pid, SIGKILL);
-            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
         }
     }
     CpuHogs(const CpuHogs&) = delete;
@@ -93,7 +94,8 @@ private:
     std::vector<pid_t> pids_;
 };
 
-std::vector<std::string> listSetting(const char* name, const char* fallback) {
+std::vector<std::string> listSetting(const char* name, const char* fallback)
+{
     const char* v = std::getenv(name);
     const std::string text = v && *v ? v : fallback;
     std::vector<std::string> out;
@@ -108,13 +110,15 @@ std::vector<std::string> listSetting(const char* name, const char* fallback) {
     return out;
 }
 
-int rounds() {
+int rounds()
+{
     if (bench::smoke()) return 1;
     const char* v = std::getenv("TC_BENCH_ROUNDS");
     return v ? std::max(1, std::atoi(v)) : 7;
 }
 
-std::string binFolder() {
+std::string binFolder()
+{
     std::error_code ec;
     return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
 }
@@ -128,7 +132,8 @@ struct ExecResult {
 
 // Runs a program (not through a shell), its output into a temporary file; times it and reads its peak resident
 // size. posix_spawn shares the parent's memory until exec, so the peak is the program's own.
-ExecResult exec(const std::string& program, const std::vector<std::string>& arguments) {
+ExecResult exec(const std::string& program, const std::vector<std::string>& arguments)
+{
     ExecResult r;
     std::vector<std::string> args{program};
     args.insert(args.end(), arguments.begin(), arguments.end());
@@ -163,13 +168,15 @@ ExecResult exec(const std::string& program, const std::vector<std::string>& argu
     return r;
 }
 
-double timed(const std::function<void()>& fn) {
+double timed(const std::function<void()>& fn)
+{
     const auto start = Clock::now();
     fn();
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double median(std::vector<double> v) {
+double median(std::vector<double> v)
+{
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
@@ -177,7 +184,8 @@ double median(std::vector<double> v) {
 }
 
 // Drops the kernel's page, dentry and inode caches; false when the machine does not allow it.
-bool dropCaches() {
+bool dropCaches()
+{
     ::sync();
     const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -186,26 +194,30 @@ bool dropCaches() {
     return ok;
 }
 
-double loadAverage() {
+double loadAverage()
+{
     double load[1] = {0};
     return ::getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
-qint64 scanBytes(const QStringList& roots, int threads) {
+qint64 scanBytes(const QStringList& roots, int threads)
+{
     tc::DiskScanOptions options;
     options.home = QStringLiteral("/nonexistent-home");
     options.threads = threads;
     return tc::scanDiskUsage([] { return false; }, roots, 0, 0, true, {}, options).scannedBytes;
 }
 
-qint64 folderBytes(const QStringList& roots) {
+qint64 folderBytes(const QStringList& roots)
+{
     const tc::WorkflowScanner scanner;
     qint64 total = 0;
     for (const QString& root : roots) total += scanner.folderSize(root);
     return total;
 }
 
-std::vector<std::string> toStd(const QStringList& list) {
+std::vector<std::string> toStd(const QStringList& list)
+{
     std::vector<std::string> out;
     for (const QString& s : list) out.push_back(QFile::encodeName(s).toStdString());
     return out;
@@ -217,7 +229,8 @@ struct Row {
     std::vector<double> ms;
 };
 
-void BM_SideBySide(benchmark::State& state) {
+void BM_SideBySide(benchmark::State& state)
+{
     const auto& t = bench::tree();
     const bench::TreeFigures figures = bench::minimalWalk(t.root);
     const std::string root = QFile::encodeName(t.root).toStdString();
@@ -227,15 +240,22 @@ void BM_SideBySide(benchmark::State& state) {
 
     std::vector<Row> rows;
     rows.push_back({"scanDiskUsage", [&] { return (scanned = scanBytes({t.root}, 0)) >= 0; }, {}});
-    rows.push_back({"du -s -B1 (root)", [&] {
+    rows.push_back({"du -s -B1 (root)",
+                    [&] {
                         const auto r = exec(kDu, {"-s", "-B1", root});
                         duTotal = std::atoll(r.out.c_str());
                         return r.ok;
                     },
                     {}});
-    if (haveGdu) rows.push_back({"gdu -n -p (root)", [&] { return exec(kGdu, {"-n", "-p", "-s", "--no-prefix", root}).ok; }, {}});
+    if (haveGdu)
+        rows.push_back({"gdu -n -p (root)",
+                        [&] {
+                            return exec(kGdu, {"-n", "-p", "-s", "--no-prefix", root}).ok;
+                        },
+                        {}});
     rows.push_back({"folderSize (subtrees)", [&] { return (measured = folderBytes(t.subtrees)) >= 0; }, {}});
-    rows.push_back({"du -s -B1 (subtrees)", [&] {
+    rows.push_back({"du -s -B1 (subtrees)",
+                    [&] {
                         std::vector<std::string> args{"-s", "-B1"};
                         for (auto& s : toStd(t.subtrees)) args.push_back(s);
                         return exec(kDu, args).ok;
@@ -277,7 +297,8 @@ void BM_SideBySide(benchmark::State& state) {
         state.counters["scan_vs_gdu"] = med["scanDiskUsage"] / med["gdu -n -p (root)"];
         state.counters["folder_vs_gdu"] = med["folderSize (subtrees)"] / med["gdu -n -p (root)"];
     }
-    state.counters["ns_per_entry_min_walk"] = med["minimal C walk, 1 thread"] * 1e6 / static_cast<double>(figures.entries);
+    state.counters["ns_per_entry_min_walk"] =
+        med["minimal C walk, 1 thread"] * 1e6 / static_cast<double>(figures.entries);
     state.counters["cold"] = cold ? 1 : 0;
     if (cold) state.counters["cold_unavailable"] = coldUnavailable ? 1 : 0;
     state.counters["threads"] = threads;
@@ -291,21 +312,27 @@ void BM_SideBySide(benchmark::State& state) {
 }
 BENCHMARK(BM_SideBySide)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Trees(benchmark::State& state) {
+void BM_Trees(benchmark::State& state)
+{
     const bool haveGdu = ::access(kGdu, X_OK) == 0;
-    const std::vector<std::string> trees = listSetting("TC_BENCH_TREES", bench::smoke() ? "bench,deep" : "bench,deep,/usr");
+    const std::vector<std::string> trees =
+        listSetting("TC_BENCH_TREES", bench::smoke() ? "bench,deep" : "bench,deep,/usr");
     const std::vector<std::string> loads = listSetting("TC_BENCH_LOADS", bench::smoke() ? "quiet" : "quiet,hog");
     const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
     std::printf("\n%d rounds, medians in ms; scan = scanDiskUsage; default threads chosen per round (last shown)\n",
                 rounds());
-    std::printf("| tree | entries | load | scan, default | scan, 1 thread | du | gdu | find \\| wc | scan / du | scan / gdu "
-                "| default / 1 thread | threads | load average |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "| tree | entries | load | scan, default | scan, 1 thread | du | gdu | find \\| wc | scan / du | scan / gdu "
+        "| default / 1 thread | threads | load average |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (auto _ : state) {
         for (const std::string& name : trees) {
             QString root;
-            if (name == "bench") root = bench::tree().root;
-            else if (name == "deep") root = bench::deepTree().root;
-            else if (::access(name.c_str(), R_OK | X_OK) == 0) root = QString::fromStdString(name);
+            if (name == "bench")
+                root = bench::tree().root;
+            else if (name == "deep")
+                root = bench::deepTree().root;
+            else if (::access(name.c_str(), R_OK | X_OK) == 0)
+                root = QString::fromStdString(name);
             if (root.isEmpty()) continue;
             const std::string rootBytes = QFile::encodeName(root).toStdString();
             const qint64 entries = bench::minimalWalk(root).entries;
@@ -315,7 +342,8 @@ void BM_Trees(benchmark::State& state) {
                 qint64 scanned = -1, scanned1 = -1;
                 int threads = 0;
                 std::vector<Row> rows;
-                rows.push_back({"scan, default", [&] {
+                rows.push_back({"scan, default",
+                                [&] {
                                     threads = tc::defaultWalkThreads();
                                     return (scanned = scanBytes({root}, 0)) >= 0;
                                 },
@@ -323,8 +351,16 @@ void BM_Trees(benchmark::State& state) {
                 rows.push_back({"scan, 1 thread", [&] { return (scanned1 = scanBytes({root}, 1)) >= 0; }, {}});
                 rows.push_back({"du", [&] { return exec(kDu, {"-s", "-B1", rootBytes}).ok; }, {}});
                 if (haveGdu)
-                    rows.push_back({"gdu", [&] { return exec(kGdu, {"-n", "-p", "-s", "--no-prefix", rootBytes}).ok; }, {}});
-                rows.push_back({"find | wc", [&] { return exec("/bin/sh", {"-c", "find \"$0\" | wc -l", rootBytes}).ok; }, {}});
+                    rows.push_back({"gdu",
+                                    [&] {
+                                        return exec(kGdu, {"-n", "-p", "-s", "--no-prefix", rootBytes}).ok;
+                                    },
+                                    {}});
+                rows.push_back({"find | wc",
+                                [&] {
+                                    return exec("/bin/sh", {"-c", "find \"$0\" | wc -l", rootBytes}).ok;
+                                },
+                                {}});
                 for (auto& row : rows) row.run();  // warm-up
                 for (int round = 0; round < rounds(); ++round) {
                     for (auto& row : rows) {
@@ -360,7 +396,8 @@ void BM_Trees(benchmark::State& state) {
 }
 BENCHMARK(BM_Trees)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_MemoryAfterScans(benchmark::State& state) {
+void BM_MemoryAfterScans(benchmark::State& state)
+{
     const auto& t = bench::tree();
     const std::string runner = binFolder() + "/bench_storage_walk_runner";
     const std::string root = QFile::encodeName(t.root).toStdString();
@@ -394,7 +431,8 @@ void BM_MemoryAfterScans(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryAfterScans)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_PeakMemory(benchmark::State& state) {
+void BM_PeakMemory(benchmark::State& state)
+{
     const auto& t = bench::tree();
     const std::string runner = binFolder() + "/bench_storage_walk_runner";
     const std::string peakRunner = binFolder() + "/bench_peak_rss";

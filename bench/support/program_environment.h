@@ -19,8 +19,7 @@ namespace bench {
 inline double positiveSetting(const char* name, double fallback)
 {
     const char* text = std::getenv(name);
-    if (!text || !*text)
-        return fallback;
+    if (!text || !*text) return fallback;
     char* end = nullptr;
     const double v = std::strtod(text, &end);
     return end && *end == '\0' && v > 0 ? v : fallback;
@@ -35,21 +34,19 @@ class ProgramEnvironment {
 public:
     explicit ProgramEnvironment(const ProgramFolders& f)
     {
-        static const char* const replaced[] = {"HOME=", "XDG_", "QT_QPA_PLATFORM=", "DBUS_SESSION_BUS_ADDRESS=",
-                                               "DISPLAY=", "WAYLAND_DISPLAY=", "TC_BENCH_"};
+        static const char* const replaced[] = {
+            "HOME=",    "XDG_", "QT_QPA_PLATFORM=", "DBUS_SESSION_BUS_ADDRESS=", "DISPLAY=", "WAYLAND_DISPLAY=",
+            "TC_BENCH_"};
         for (char** e = environ; *e; ++e) {
             const QByteArray entry(*e);
             bool skip = false;
-            for (const char* prefix : replaced)
-                skip = skip || entry.startsWith(prefix);
-            if (!skip)
-                entries_.push_back(entry);
+            for (const char* prefix : replaced) skip = skip || entry.startsWith(prefix);
+            if (!skip) entries_.push_back(entry);
         }
         entries_ << "HOME=" + f.home << "XDG_CONFIG_HOME=" + f.config << "XDG_DATA_HOME=" + f.data
                  << "XDG_CACHE_HOME=" + f.cache << "XDG_STATE_HOME=" + f.state << "XDG_RUNTIME_DIR=" + f.runtime
                  << "QT_QPA_PLATFORM=offscreen";
-        for (QByteArray& e : entries_)
-            pointers_.push_back(e.data());
+        for (QByteArray& e : entries_) pointers_.push_back(e.data());
         pointers_.push_back(nullptr);
     }
     ProgramEnvironment(const ProgramEnvironment&) = delete;

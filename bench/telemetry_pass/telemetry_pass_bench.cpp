@@ -37,10 +37,7 @@ namespace {
 
 constexpr int kIdleChildren = 500;
 
-double seconds(const timeval& tv)
-{
-    return double(tv.tv_sec) + double(tv.tv_usec) / 1e6;
-}
+double seconds(const timeval& tv) { return double(tv.tv_sec) + double(tv.tv_usec) / 1e6; }
 
 // User + system CPU seconds of `who` (RUSAGE_SELF or RUSAGE_CHILDREN).
 double cpuSeconds(int who)
@@ -58,18 +55,14 @@ public:
         const pid_t parent = ::getpid();
         for (int i = 0; i < count; ++i) {
             const pid_t pid = ::fork();
-            if (pid < 0)
-                break;
+            if (pid < 0) break;
             if (pid == 0) {
                 ::setpgid(0, group_);  // group_ is 0 for the first child: it leads the new group
                 ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-                if (::getppid() != parent)
-                    ::_exit(0);
-                for (;;)
-                    ::pause();
+                if (::getppid() != parent) ::_exit(0);
+                for (;;) ::pause();
             }
-            if (group_ == 0)
-                group_ = pid;
+            if (group_ == 0) group_ = pid;
             ::setpgid(pid, group_);
             pids_.push_back(pid);
         }
@@ -77,12 +70,10 @@ public:
 
     ~IdleChildren()
     {
-        if (group_ > 0)
-            ::kill(-group_, SIGKILL);
+        if (group_ > 0) ::kill(-group_, SIGKILL);
         for (pid_t pid : pids_) {
             ::kill(pid, SIGKILL);  // in case it had not joined the group yet
-            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
         }
     }
 
@@ -151,7 +142,8 @@ void BM_PsCommand(benchmark::State& state)
         }
         lines = result->stdoutText.count(QLatin1Char('\n'));
     }
-    state.counters["self_ms"] = benchmark::Counter(selfTotal * 1e3 / double(std::max<benchmark::IterationCount>(state.iterations(), 1)));
+    state.counters["self_ms"] =
+        benchmark::Counter(selfTotal * 1e3 / double(std::max<benchmark::IterationCount>(state.iterations(), 1)));
     state.counters["processes"] = double(lines);
 }
 BENCHMARK(BM_PsCommand)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
@@ -161,8 +153,7 @@ BENCHMARK(BM_PsCommand)->UseManualTime()->Iterations(20)->Unit(benchmark::kMilli
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     // Forked before any thread exists; the children only wait.
     const IdleChildren children(kIdleChildren);
     std::fprintf(stderr, "idle children: %zu\n", children.size());

@@ -14,7 +14,8 @@ namespace {
 const QString kKeyText = QString::fromLatin1(CommandHistory::kKey);
 
 // The stored array, or nullopt when a value is stored but is not a byte value holding a JSON array.
-std::optional<QJsonArray> storedArray(const UserDefaults& defaults) {
+std::optional<QJsonArray> storedArray(const UserDefaults& defaults)
+{
     if (!defaults.contains(kKeyText)) return QJsonArray();
     const auto bytes = defaults.dataValue(kKeyText);
     if (!bytes) return std::nullopt;
@@ -24,7 +25,8 @@ std::optional<QJsonArray> storedArray(const UserDefaults& defaults) {
     return doc.array();
 }
 
-std::vector<CommandRun> decodeRuns(const QJsonArray& array) {
+std::vector<CommandRun> decodeRuns(const QJsonArray& array)
+{
     std::vector<CommandRun> runs;
     for (const QJsonValue& v : array) {
         if (!v.isObject()) continue;
@@ -35,13 +37,15 @@ std::vector<CommandRun> decodeRuns(const QJsonArray& array) {
 
 }  // namespace
 
-std::vector<CommandRun> CommandHistory::load() const {
+std::vector<CommandRun> CommandHistory::load() const
+{
     const auto array = storedArray(defaults_);
     if (!array) return {};
     return decodeRuns(*array);
 }
 
-void CommandHistory::append(const CommandRun& run) {
+void CommandHistory::append(const CommandRun& run)
+{
     const auto newest = run.toJson();
     if (!newest) return;
 
@@ -51,13 +55,15 @@ void CommandHistory::append(const CommandRun& run) {
         // history is left as it is rather than replaced.
         const auto kept = keepStoredValue(defaults_, kKeyText);
         if (kept && !writeKeptValue(defaults_, QString::fromLatin1(kUnreadableKey), *kept)) {
-            TesmirLogger::shared().error(LogCategory::scan,
-                                         QStringLiteral("Command history not saved: the unreadable stored value could not be kept aside"),
-                                         std::nullopt, LogMetadata{{QStringLiteral("key"), kKeyText}});
+            TesmirLogger::shared().error(
+                LogCategory::scan,
+                QStringLiteral("Command history not saved: the unreadable stored value could not be kept aside"),
+                std::nullopt, LogMetadata{{QStringLiteral("key"), kKeyText}});
             return;
         }
         TesmirLogger::shared().error(LogCategory::scan, QStringLiteral("Command history unreadable; kept aside"),
-                                     std::nullopt, LogMetadata{{QStringLiteral("key"), QString::fromLatin1(kUnreadableKey)}});
+                                     std::nullopt,
+                                     LogMetadata{{QStringLiteral("key"), QString::fromLatin1(kUnreadableKey)}});
     }
     QJsonArray out;
     out.append(*newest);

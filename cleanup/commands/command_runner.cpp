@@ -27,11 +27,13 @@ namespace {
 
 using Config = std::shared_ptr<const CommandRunnerConfig>;
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-QStringList commandEnvironment() {
+QStringList commandEnvironment()
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PATH"), QString::fromLatin1(CommandRunner::kCommandPath));
     return env.toStringList();
@@ -40,12 +42,14 @@ QStringList commandEnvironment() {
 // Appended to stderr when the awaiting task was cancelled while the command ran.
 constexpr const char* kCancelledText = "Command cancelled while running";
 
-QString timeoutText(double seconds) {
+QString timeoutText(double seconds)
+{
     return QStringLiteral("Command stopped after the time-out of %1 s").arg(fmt::fixed(seconds, 0));
 }
 
 // Starts the shell on `line` and waits for it (blocking, off the main thread).
-CommandResult executeLine(const Config& config, const QString& id, const QString& line, const CancelProbe& cancelled) {
+CommandResult executeLine(const Config& config, const QString& id, const QString& line, const CancelProbe& cancelled)
+{
     const auto start = std::chrono::steady_clock::now();
     CommandResult result;
     result.commandId = id;
@@ -73,8 +77,8 @@ CommandResult executeLine(const Config& config, const QString& id, const QString
     result.stdoutText = shell->stdoutText.trimmed();
     result.stderrText = shell->stderrText.trimmed();
     if (stop == ProcessStop::cancelled || stop == ProcessStop::timedOut) {
-        const QString note = stop == ProcessStop::cancelled ? QString::fromLatin1(kCancelledText)
-                                                             : timeoutText(config->timeoutSeconds);
+        const QString note =
+            stop == ProcessStop::cancelled ? QString::fromLatin1(kCancelledText) : timeoutText(config->timeoutSeconds);
         result.exitCode = -1;
         result.success = false;
         result.stderrText = result.stderrText.isEmpty() ? note : result.stderrText + QLatin1Char('\n') + note;
@@ -82,7 +86,8 @@ CommandResult executeLine(const Config& config, const QString& id, const QString
     return result;
 }
 
-CommandResult deletionResult(bool success, QString out, QString err, double duration) {
+CommandResult deletionResult(bool success, QString out, QString err, double duration)
+{
     CommandResult r;
     r.commandId = QStringLiteral("delete");
     r.success = success;
@@ -93,7 +98,8 @@ CommandResult deletionResult(bool success, QString out, QString err, double dura
     return r;
 }
 
-CommandResult deleteNow(const Config& config, const QString& path, bool recreate) {
+CommandResult deleteNow(const Config& config, const QString& path, bool recreate)
+{
     const auto start = std::chrono::steady_clock::now();
     if (const auto refusal = deletionRefusal(path, config->home)) return deletionResult(false, {}, *refusal, 0);
     const QString clean = QDir::cleanPath(path);
@@ -111,7 +117,8 @@ CommandResult deleteNow(const Config& config, const QString& path, bool recreate
     return deletionResult(true, text, {}, secondsSince(start));
 }
 
-CommandResult refused(const QString& id) {
+CommandResult refused(const QString& id)
+{
     CommandResult r;
     r.commandId = id;
     r.exitCode = -1;
@@ -119,7 +126,8 @@ CommandResult refused(const QString& id) {
     return r;
 }
 
-Task<CommandResult> runTask(Config config, std::shared_ptr<SerialQueue> historyQueue, ApprovedCommand requested) {
+Task<CommandResult> runTask(Config config, std::shared_ptr<SerialQueue> historyQueue, ApprovedCommand requested)
+{
     const ApprovedCommand* row = nullptr;
     for (const auto& candidate : config->table) {
         if (candidate.id == requested.id) {
@@ -157,7 +165,8 @@ Task<CommandResult> runTask(Config config, std::shared_ptr<SerialQueue> historyQ
     co_return result;
 }
 
-Task<CommandResult> deleteTask(Config config, QString path, bool recreate) {
+Task<CommandResult> deleteTask(Config config, QString path, bool recreate)
+{
     auto work = [config, path, recreate] { return deleteNow(config, path, recreate); };
     CommandResult result = co_await runOffMain(QoS::userInitiated, std::move(work));
     co_return result;
@@ -165,7 +174,8 @@ Task<CommandResult> deleteTask(Config config, QString path, bool recreate) {
 
 }  // namespace
 
-CommandRunnerConfig CommandRunnerConfig::system() {
+CommandRunnerConfig CommandRunnerConfig::system()
+{
     CommandRunnerConfig c;
     c.defaults = &UserDefaults::standard();
     c.runner = &systemCommandRunner();
@@ -176,26 +186,31 @@ CommandRunnerConfig CommandRunnerConfig::system() {
 
 CommandRunner::CommandRunner(CommandRunnerConfig config)
     : config_(std::make_shared<const CommandRunnerConfig>(std::move(config))),
-      historyQueue_(std::make_shared<SerialQueue>(QStringLiteral("com.tesmircontrol.commandrunner"), QoS::defaultQoS)) {}
+      historyQueue_(std::make_shared<SerialQueue>(QStringLiteral("com.tesmircontrol.commandrunner"), QoS::defaultQoS))
+{}
 
 CommandRunner::~CommandRunner() = default;
 
-CommandRunner& CommandRunner::shared() {
+CommandRunner& CommandRunner::shared()
+{
     static CommandRunner runner(CommandRunnerConfig::system());
     return runner;
 }
 
-Task<CommandResult> CommandRunner::run(ApprovedCommand command) const {
+Task<CommandResult> CommandRunner::run(ApprovedCommand command) const
+{
     return runTask(config_, historyQueue_, std::move(command));
 }
 
-Task<CommandResult> CommandRunner::deleteDirectory(QString path, bool recreate) const {
+Task<CommandResult> CommandRunner::deleteDirectory(QString path, bool recreate) const
+{
     return deleteTask(config_, std::move(path), recreate);
 }
 
 qint64 CommandRunner::directorySize(const QString& path) { return allocatedTreeSize(path); }
 
-std::vector<CommandRun> CommandRunner::loadHistory() const {
+std::vector<CommandRun> CommandRunner::loadHistory() const
+{
     if (!config_->defaults) return {};
     return CommandHistory(*config_->defaults).load();
 }

@@ -24,10 +24,10 @@ class SerialQueue;
 class UserDefaults;
 
 struct CommandRunnerConfig {
-    UserDefaults* defaults = nullptr;   // the history's store
-    CommandRunning* runner = nullptr;   // starts the shell
-    const Clock* clock = nullptr;       // history timestamps
-    QString home;                       // deletions are limited to build folders below it
+    UserDefaults* defaults = nullptr;  // the history's store
+    CommandRunning* runner = nullptr;  // starts the shell
+    const Clock* clock = nullptr;      // history timestamps
+    QString home;                      // deletions are limited to build folders below it
     std::vector<ApprovedCommand> table = ApprovedCommand::all();
     QString shell = QStringLiteral("/bin/zsh");
     double timeoutSeconds = 600;

@@ -21,7 +21,8 @@ namespace {
 
 QString cleanAbsolute(const QString& path) { return QDir::cleanPath(path); }
 
-bool isInsideOrEqual(const QString& path, const QString& folder) {
+bool isInsideOrEqual(const QString& path, const QString& folder)
+{
     return path == folder || path.startsWith(folder + QLatin1Char('/'));
 }
 
@@ -29,18 +30,22 @@ QString errnoText(int err) { return errnoDescription(err); }
 
 struct Removal {
     QString firstError;
-    void fail(const QString& what, int err) {
+    void fail(const QString& what, int err)
+    {
         if (firstError.isEmpty()) firstError = QStringLiteral("Could not remove %1: %2").arg(what, errnoText(err));
     }
-    void leftInPlace(const QString& what) {
+    void leftInPlace(const QString& what)
+    {
         if (firstError.isEmpty())
             firstError = QStringLiteral("Left %1 in place: something is mounted there, and its contents are not part "
-                                        "of the build folder").arg(what);
+                                        "of the build folder")
+                             .arg(what);
     }
 };
 
 // The mount of an open folder; none when the kernel cannot say.
-std::optional<quint64> mountOf(int fd) {
+std::optional<quint64> mountOf(int fd)
+{
     struct statx stx {};
     if (fd < 0 || ::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &stx) != 0 || !(stx.stx_mask & STATX_MNT_ID))
         return std::nullopt;
@@ -59,7 +64,8 @@ struct RemovalPlace {
 // the removed folder, bind mounts of the same file system included) is neither entered nor removed: it is left in
 // place with its contents and reported.
 void removeFolderAt(FolderChain& chain, const char* name, const QString& shownPath, Removal& r,
-                    const RemovalPlace& place) {
+                    const RemovalPlace& place)
+{
     struct Frame {
         std::string name;
         QString shown;
@@ -119,12 +125,14 @@ void removeFolderAt(FolderChain& chain, const char* name, const QString& shownPa
 
 }  // namespace
 
-const QStringList& deletableBuildSourceIds() {
+const QStringList& deletableBuildSourceIds()
+{
     static const QStringList ids{QStringLiteral("xcode-derived")};
     return ids;
 }
 
-QStringList deletableBuildFolders(const QString& home) {
+QStringList deletableBuildFolders(const QString& home)
+{
     QStringList folders;
     if (home.isEmpty()) return folders;
     for (const auto& workflow : DeveloperWorkflow::catalogue())
@@ -135,7 +143,8 @@ QStringList deletableBuildFolders(const QString& home) {
     return folders;
 }
 
-std::optional<QString> deletionRefusal(const QString& path, const QString& homeIn) {
+std::optional<QString> deletionRefusal(const QString& path, const QString& homeIn)
+{
     // Judged before anything else: the text is checked but its encoded bytes are used, and those end at a NUL.
     if (hasControlCharacter(path) || hasControlCharacter(homeIn))
         return QStringLiteral("Refused: the path contains a control character");
@@ -145,7 +154,8 @@ std::optional<QString> deletionRefusal(const QString& path, const QString& homeI
     const QString home = cleanAbsolute(homeIn);
     if (clean == QLatin1String("/")) return QStringLiteral("Refused: cannot delete the root folder");
     if (clean == home) return QStringLiteral("Refused: cannot delete the home folder");
-    if (!clean.startsWith(home + QLatin1Char('/'))) return QStringLiteral("Refused: the path is outside the home folder");
+    if (!clean.startsWith(home + QLatin1Char('/')))
+        return QStringLiteral("Refused: the path is outside the home folder");
     bool allowed = false;
     for (const QString& folder : deletableBuildFolders(home))
         if (isInsideOrEqual(clean, folder)) allowed = true;
@@ -162,7 +172,8 @@ std::optional<QString> deletionRefusal(const QString& path, const QString& homeI
     return std::nullopt;
 }
 
-bool removeTreeNoFollow(const QString& path, const QString& homeIn, QString* error) {
+bool removeTreeNoFollow(const QString& path, const QString& homeIn, QString* error)
+{
     const QString clean = cleanAbsolute(path);
     const QString home = cleanAbsolute(homeIn);
     const QStringList parts = clean.mid(home.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -187,7 +198,7 @@ bool removeTreeNoFollow(const QString& path, const QString& homeIn, QString* err
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         shown += QLatin1Char('/') + parts[i];
         UniqueFd next(::openat(dir.get(), encoded[static_cast<size_t>(i)].constData(),
-                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (next.get() < 0) return failWith(QStringLiteral("Could not open %1: %2").arg(shown, errnoText(errno)));
         dir = std::move(next);
     }

@@ -33,12 +33,12 @@
 
 namespace tc {
 
-
 namespace {
 
 using Digest = std::array<unsigned char, 32>;
 
-QString hexOf(const Digest& d) {
+QString hexOf(const Digest& d)
+{
     static const char* digits = "0123456789abcdef";
     QString out(64, QLatin1Char('0'));
     for (size_t i = 0; i < d.size(); ++i) {
@@ -48,14 +48,16 @@ QString hexOf(const Digest& d) {
     return out;
 }
 
-Digest sha256(const unsigned char* data, size_t len) {
+Digest sha256(const unsigned char* data, size_t len)
+{
     Digest d{};
     unsigned int outLen = 0;
     EVP_Digest(data, len, d.data(), &outLen, EVP_sha256(), nullptr);
     return d;
 }
 
-ScannedFileState stateOf(const struct stat& st) {
+ScannedFileState stateOf(const struct stat& st)
+{
     return ScannedFileState{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
                             qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
                             qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
@@ -63,7 +65,8 @@ ScannedFileState stateOf(const struct stat& st) {
 
 // Opens the entry `name` of dirFd (AT_FDCWD: a path) for reading its content: never following a link, never
 // waiting (a FIFO would wait for a writer), and only when fstat says it is a regular file. -1 otherwise.
-int openRegularAt(int dirFd, const char* name, struct stat* st) {
+int openRegularAt(int dirFd, const char* name, struct stat* st)
+{
     const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return -1;
     if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
@@ -74,7 +77,8 @@ int openRegularAt(int dirFd, const char* name, struct stat* st) {
 }
 
 // Reads up to `len` bytes at `offset`, retrying short reads; the number read, -1 on an error.
-ssize_t preadFully(int fd, unsigned char* buf, size_t len, off_t offset) {
+ssize_t preadFully(int fd, unsigned char* buf, size_t len, off_t offset)
+{
     size_t done = 0;
     while (done < len) {
         const ssize_t n = ::pread(fd, buf + done, len - done, offset + off_t(done));
@@ -95,7 +99,8 @@ struct RawSignature {
     ScannedFileState state;  // of the file that was read
 };
 
-std::optional<RawSignature> rawSignature(const char* path, qint64 recordedSize, std::vector<unsigned char>& buf) {
+std::optional<RawSignature> rawSignature(const char* path, qint64 recordedSize, std::vector<unsigned char>& buf)
+{
     struct stat st {};
     UniqueFd f(openRegularAt(AT_FDCWD, path, &st));
     if (f.get() < 0 || qint64(st.st_size) != recordedSize) return std::nullopt;
@@ -109,7 +114,8 @@ std::optional<RawSignature> rawSignature(const char* path, qint64 recordedSize, 
     s.tail = s.head;
     s.wholeFile = recordedSize < DuplicateFinder::signatureChunkSize && n == recordedSize;
     if (recordedSize > 2 * DuplicateFinder::signatureChunkSize) {
-        const ssize_t t = preadFully(f.get(), buf.data(), chunk, off_t(recordedSize - DuplicateFinder::signatureChunkSize));
+        const ssize_t t =
+            preadFully(f.get(), buf.data(), chunk, off_t(recordedSize - DuplicateFinder::signatureChunkSize));
         if (t > 0) s.tail = sha256(buf.data(), size_t(t));
     }
     // The head stands for the whole content only when nothing wrote to the file while it was read.
@@ -126,7 +132,8 @@ struct RawHash {
 // The SHA-256 of the open regular file fd (whose fstat is `st`), none when it cannot be read, `stop` answers true,
 // or the file changed while it was read.
 std::optional<RawHash> hashOpenFile(int fd, const struct stat& st, std::vector<unsigned char>& buf, EVP_MD_CTX* ctx,
-                                    const std::function<bool()>& stop) {
+                                    const std::function<bool()>& stop)
+{
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     buf.resize(size_t(DuplicateFinder::fullHashChunkSize));
     if (EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) return std::nullopt;
@@ -150,7 +157,8 @@ std::optional<RawHash> hashOpenFile(int fd, const struct stat& st, std::vector<u
 }
 
 std::optional<RawHash> rawFullHash(const char* path, std::vector<unsigned char>& buf, EVP_MD_CTX* ctx,
-                                   const std::function<bool()>& stop) {
+                                   const std::function<bool()>& stop)
+{
     struct stat st {};
     UniqueFd f(openRegularAt(AT_FDCWD, path, &st));
     if (f.get() < 0) return std::nullopt;
@@ -158,8 +166,8 @@ std::optional<RawHash> rawFullHash(const char* path, std::vector<unsigned char>&
 }
 
 // Runs fn(index, worker) for every index below count on `workers` threads (the calling one included).
-template <class F>
-void parallelFor(size_t count, int workers, F&& fn) {
+template <class F> void parallelFor(size_t count, int workers, F&& fn)
+{
     if (count == 0) return;
     const int n = int(std::min<size_t>(size_t(std::max(workers, 1)), count));
     std::atomic<size_t> next{0};
@@ -192,9 +200,7 @@ struct Identity {
 };
 
 struct IdentityHash {
-    size_t operator()(const Identity& i) const noexcept {
-        return std::hash<quint64>()(i.inode * 1000003u ^ i.device);
-    }
+    size_t operator()(const Identity& i) const noexcept { return std::hash<quint64>()(i.inode * 1000003u ^ i.device); }
 };
 
 // Candidates of one scan: paths (bytes) in one arena, records in found order, indexes by size in first-seen order.
@@ -206,14 +212,16 @@ struct CandidateSet {
 
     const char* path(const Candidate& c) const { return arena.data() + c.pathOffset; }
     QString qpath(const Candidate& c) const { return pathText(std::string_view(path(c), c.pathLength)); }
-    QString qname(const Candidate& c) const {
+    QString qname(const Candidate& c) const
+    {
         return pathText(std::string_view(path(c) + c.nameStart, c.pathLength - c.nameStart));
     }
 };
 
 // Keeps the first path of every file in each list (paths of one device and inode name one file: hard links, a
 // bind mount, a folder reached twice). Returns how many paths were dropped.
-size_t dropRepeatedFiles(const std::vector<Candidate>& items, std::vector<uint32_t>& list) {
+size_t dropRepeatedFiles(const std::vector<Candidate>& items, std::vector<uint32_t>& list)
+{
     if (list.size() < 2) return 0;
     std::unordered_set<Identity, IdentityHash> seen;
     const size_t before = list.size();
@@ -221,29 +229,33 @@ size_t dropRepeatedFiles(const std::vector<Candidate>& items, std::vector<uint32
     return before - list.size();
 }
 
-bool isExcludedName(std::string_view name) {
-    static const std::array<std::string_view, 7> names{".Trash", "Library", ".git", "node_modules", ".npm",
-                                                       "DerivedData", "Caches"};
+bool isExcludedName(std::string_view name)
+{
+    static const std::array<std::string_view, 7> names{".Trash", "Library",     ".git",  "node_modules",
+                                                       ".npm",   "DerivedData", "Caches"};
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-bool hasPackageExtension(std::string_view name) {
+bool hasPackageExtension(std::string_view name)
+{
     const size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0 || dot + 1 >= name.size()) return false;
     std::string ext(name.substr(dot + 1));
     for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    static const std::array<std::string_view, 9> exts{"app",    "pkg",  "bundle",        "framework",    "plugin",
-                                                      "kext",   "photoslibrary", "musiclibrary", "aplibrary"};
+    static const std::array<std::string_view, 9> exts{"app",  "pkg",           "bundle",       "framework", "plugin",
+                                                      "kext", "photoslibrary", "musiclibrary", "aplibrary"};
     return std::find(exts.begin(), exts.end(), ext) != exts.end();
 }
 
-bool rootIsExcluded(const QByteArray& root) {
+bool rootIsExcluded(const QByteArray& root)
+{
     for (const QByteArray& part : root.split('/'))
         if (isExcludedName(std::string_view(part.constData(), size_t(part.size())))) return true;
     return false;
 }
 
-bool isInsideOrEqual(const QByteArray& path, const QByteArray& folder) {
+bool isInsideOrEqual(const QByteArray& path, const QByteArray& folder)
+{
     if (folder == "/") return true;
     return path == folder || (path.startsWith(folder) && path.at(folder.size()) == '/');
 }
@@ -251,7 +263,8 @@ bool isInsideOrEqual(const QByteArray& path, const QByteArray& folder) {
 // The start folders as they are walked: each resolved to its real path (links on the way followed, so two
 // spellings of one folder meet), a missing one or one under an excluded name left out, and one inside (or equal
 // to) another walked as part of that one, at the place of the first of them.
-std::vector<QByteArray> walkRoots(const QStringList& roots) {
+std::vector<QByteArray> walkRoots(const QStringList& roots)
+{
     std::vector<QByteArray> out;
     for (const QString& root : roots) {
         const QByteArray given = pathBytes(root);
@@ -263,13 +276,15 @@ std::vector<QByteArray> walkRoots(const QStringList& roots) {
         if (rootIsExcluded(real)) continue;
         if (std::any_of(out.begin(), out.end(), [&](const QByteArray& kept) { return isInsideOrEqual(real, kept); }))
             continue;
-        const auto inside = std::find_if(out.begin(), out.end(), [&](const QByteArray& kept) { return isInsideOrEqual(kept, real); });
+        const auto inside =
+            std::find_if(out.begin(), out.end(), [&](const QByteArray& kept) { return isInsideOrEqual(kept, real); });
         if (inside == out.end()) {
             out.push_back(real);
             continue;
         }
         *inside = real;
-        out.erase(std::remove_if(std::next(inside), out.end(), [&](const QByteArray& kept) { return isInsideOrEqual(kept, real); }),
+        out.erase(std::remove_if(std::next(inside), out.end(),
+                                 [&](const QByteArray& kept) { return isInsideOrEqual(kept, real); }),
                   out.end());
     }
     return out;
@@ -277,29 +292,35 @@ std::vector<QByteArray> walkRoots(const QStringList& roots) {
 
 }  // namespace
 
-const QStringList& DuplicateFinder::excludedDirectoryNames() {
+const QStringList& DuplicateFinder::excludedDirectoryNames()
+{
     static const QStringList names{".Trash", "Library", ".git", "node_modules", ".npm", "DerivedData", "Caches"};
     return names;
 }
 
-const QStringList& DuplicateFinder::packageExtensions() {
+const QStringList& DuplicateFinder::packageExtensions()
+{
     static const QStringList exts{"app",  "pkg",           "bundle",       "framework", "plugin",
                                   "kext", "photoslibrary", "musiclibrary", "aplibrary"};
     return exts;
 }
 
 DuplicateFinder::DuplicateFinder(TesmirLogger& logger, TrashMover& trash, int hashWorkers)
-    : gate_(std::make_shared<ScanGate>(QStringLiteral("com.tesmircontrol.duplicatefinder"))), logger_(logger), trash_(trash), hashWorkers_(std::max(1, hashWorkers)) {}
+    : gate_(std::make_shared<ScanGate>(QStringLiteral("com.tesmircontrol.duplicatefinder"))), logger_(logger),
+      trash_(trash), hashWorkers_(std::max(1, hashWorkers))
+{}
 
 DuplicateFinder::~DuplicateFinder() = default;
 
-DuplicateFinder& DuplicateFinder::shared() {
+DuplicateFinder& DuplicateFinder::shared()
+{
     static SystemTrash trash;
     static DuplicateFinder* finder = new DuplicateFinder(TesmirLogger::shared(), trash);
     return *finder;
 }
 
-int DuplicateFinder::defaultHashWorkers() {
+int DuplicateFinder::defaultHashWorkers()
+{
     const unsigned hw = std::thread::hardware_concurrency();
     return int(std::clamp(hw, 1u, 4u));
 }
@@ -313,19 +334,22 @@ void DuplicateFinder::cancel() { gate_->cancel(); }
 bool DuplicateFinder::isScanning() const { return gate_->isScanning(); }
 
 Task<std::optional<DuplicateScanResult>> DuplicateFinder::tryScan(DuplicateScanMode mode, QStringList roots,
-                                                                  Progress progress) {
+                                                                  Progress progress)
+{
     return ScanGate::run(gate_, QoS::userInitiated,
                          [this, mode, roots, progress] { return findDuplicates(mode, roots, progress); });
 }
 
-Task<DuplicateScanResult> DuplicateFinder::scan(DuplicateScanMode mode, QStringList roots, Progress progress) {
+Task<DuplicateScanResult> DuplicateFinder::scan(DuplicateScanMode mode, QStringList roots, Progress progress)
+{
     Task<std::optional<DuplicateScanResult>> inner = tryScan(mode, std::move(roots), std::move(progress));
     std::optional<DuplicateScanResult> result = co_await inner;
     if (!result) co_return DuplicateScanResult::empty();
     co_return std::move(*result);
 }
 
-std::optional<FileSignature> DuplicateFinder::signature(const QString& path, qint64 recordedSize) {
+std::optional<FileSignature> DuplicateFinder::signature(const QString& path, qint64 recordedSize)
+{
     std::vector<unsigned char> buf;
     const QByteArray p = pathBytes(path);
     const auto raw = rawSignature(p.constData(), recordedSize, buf);
@@ -333,7 +357,8 @@ std::optional<FileSignature> DuplicateFinder::signature(const QString& path, qin
     return FileSignature{recordedSize, hexOf(raw->head), hexOf(raw->tail)};
 }
 
-std::optional<QString> DuplicateFinder::fullHash(const QString& path, const std::function<bool()>& stop) {
+std::optional<QString> DuplicateFinder::fullHash(const QString& path, const std::function<bool()>& stop)
+{
     std::vector<unsigned char> buf;
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     const QByteArray p = pathBytes(path);
@@ -344,13 +369,14 @@ std::optional<QString> DuplicateFinder::fullHash(const QString& path, const std:
 }
 
 DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, const QStringList& rootsIn,
-                                                    const Progress& progress) {
+                                                    const Progress& progress)
+{
     const auto start = std::chrono::steady_clock::now();
     const std::atomic<bool>& cancelled = gate_->cancelled();
     const QStringList roots = rootsIn.isEmpty() ? duplicateScanRoots(mode) : rootsIn;
     logger_.info(LogCategory::scan, QStringLiteral("Starting duplicate scan"),
-                 LogMetadata{{QStringLiteral("mode"),
-                              mode == DuplicateScanMode::full ? QStringLiteral("Full Scan") : QStringLiteral("Quick Scan")}});
+                 LogMetadata{{QStringLiteral("mode"), mode == DuplicateScanMode::full ? QStringLiteral("Full Scan")
+                                                                                      : QStringLiteral("Quick Scan")}});
 
     // Candidate walk: names are judged before any stat; one statx per possible candidate.
     CandidateSet set;
@@ -426,7 +452,8 @@ DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, cons
         bool operator==(const SigKey& o) const { return size == o.size && head == o.head && tail == o.tail; }
     };
     struct SigKeyHash {
-        size_t operator()(const SigKey& k) const noexcept {
+        size_t operator()(const SigKey& k) const noexcept
+        {
             size_t h;
             std::memcpy(&h, k.head.data(), sizeof h);
             size_t t;
@@ -538,8 +565,10 @@ DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, cons
                 auto& files = byHash[d];
                 if (files.size() < 2) continue;
                 std::stable_sort(files.begin(), files.end(), [](const DuplicateFile& a, const DuplicateFile& b) {
-                    const qint64 da = a.modifiedDate ? a.modifiedDate->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-                    const qint64 db = b.modifiedDate ? b.modifiedDate->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+                    const qint64 da =
+                        a.modifiedDate ? a.modifiedDate->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+                    const qint64 db =
+                        b.modifiedDate ? b.modifiedDate->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
                     return da > db;
                 });
                 DuplicateGroup group;
@@ -582,7 +611,8 @@ struct Examined {
     struct stat st {};
 };
 
-std::optional<Examined> examine(const QString& pathText, QString* error) {
+std::optional<Examined> examine(const QString& pathText, QString* error)
+{
     const QByteArray path = pathBytes(pathText);
     auto target = trashTargetOf(path);
     if (!target) {
@@ -605,7 +635,8 @@ std::optional<Examined> examine(const QString& pathText, QString* error) {
 // True when the examined file still holds the group's content: it is the very file that was hashed (same identity,
 // size and times), or, when that cannot be told (a record read from a report) or anything differs, its content
 // hashed now is the group's.
-bool holdsGroupContent(const Examined& e, const DuplicateFile& f, const QString& fullHash) {
+bool holdsGroupContent(const Examined& e, const DuplicateFile& f, const QString& fullHash)
+{
     if (f.scanned && stateOf(e.st) == *f.scanned && f.scanned->size == f.sizeBytes) return true;
     struct stat st {};
     UniqueFd fd(openRegularAt(e.folder->get(), e.target.name.constData(), &st));
@@ -621,7 +652,8 @@ bool holdsGroupContent(const Examined& e, const DuplicateFile& f, const QString&
 }  // namespace
 
 std::pair<int, int> DuplicateFinder::trash(const std::vector<DuplicateFile>& files,
-                                           const std::vector<DuplicateGroup>& groups) {
+                                           const std::vector<DuplicateGroup>& groups)
+{
     // Each group's kept copy, checked once (on the first file of its group) and only when a file of it is asked for.
     struct Kept {
         std::optional<DuplicateFile> file;
@@ -648,7 +680,8 @@ std::pair<int, int> DuplicateFinder::trash(const std::vector<DuplicateFile>& fil
                 QString keepError;
                 const auto keepHere = keep.file ? examine(keep.file->path, &keepError) : std::nullopt;
                 if (keepHere && holdsGroupContent(*keepHere, *keep.file, group.fullHash))
-                    keep.checked = std::optional<Identity>(Identity{quint64(keepHere->st.st_dev), quint64(keepHere->st.st_ino)});
+                    keep.checked =
+                        std::optional<Identity>(Identity{quint64(keepHere->st.st_dev), quint64(keepHere->st.st_ino)});
                 else
                     keep.checked = std::optional<Identity>();
             }
@@ -667,7 +700,8 @@ std::pair<int, int> DuplicateFinder::trash(const std::vector<DuplicateFile>& fil
         }
         if (error.isEmpty()) {
             ++trashed;
-            logger_.info(LogCategory::scan, QStringLiteral("Trashed duplicate"), LogMetadata{{QStringLiteral("path"), f.path}});
+            logger_.info(LogCategory::scan, QStringLiteral("Trashed duplicate"),
+                         LogMetadata{{QStringLiteral("path"), f.path}});
         } else {
             ++failed;
             logger_.error(LogCategory::scan, QStringLiteral("Failed to trash duplicate"), std::nullopt,

@@ -26,35 +26,31 @@ constexpr std::array<json::EnumLabel<DuplicateFileType>, 5> kFileTypes{{
     {DuplicateFileType::package, "package"},
 }};
 
-const auto kFileSignatureFields = json::fields(
-    json::field("size", &FileSignature::size),
-    json::field("headHash", &FileSignature::headHash),
-    json::field("tailHash", &FileSignature::tailHash));
+const auto kFileSignatureFields =
+    json::fields(json::field("size", &FileSignature::size), json::field("headHash", &FileSignature::headHash),
+                 json::field("tailHash", &FileSignature::tailHash));
 
 const auto kDuplicateFileFields = json::fields(
-    json::field("id", &DuplicateFile::id),
-    json::field("path", &DuplicateFile::path),
-    json::field("name", &DuplicateFile::name),
-    json::field("sizeBytes", &DuplicateFile::sizeBytes),
-    json::field("modifiedDate", &DuplicateFile::modifiedDate),
-    json::field("signature", &DuplicateFile::signature),
+    json::field("id", &DuplicateFile::id), json::field("path", &DuplicateFile::path),
+    json::field("name", &DuplicateFile::name), json::field("sizeBytes", &DuplicateFile::sizeBytes),
+    json::field("modifiedDate", &DuplicateFile::modifiedDate), json::field("signature", &DuplicateFile::signature),
     json::field("fileType", &DuplicateFile::fileType, json::enumeration(kFileTypes)));
 
-const auto kDuplicateGroupFields = json::fields(
-    json::field("id", &DuplicateGroup::id),
-    json::field("files", &DuplicateGroup::files),
-    json::field("fullHash", &DuplicateGroup::fullHash));
+const auto kDuplicateGroupFields =
+    json::fields(json::field("id", &DuplicateGroup::id), json::field("files", &DuplicateGroup::files),
+                 json::field("fullHash", &DuplicateGroup::fullHash));
 
-const auto kDuplicateScanResultFields = json::fields(
-    json::field("groups", &DuplicateScanResult::groups),
-    json::field("totalDuplicateSize", &DuplicateScanResult::totalDuplicateSize),
-    json::field("potentialSavings", &DuplicateScanResult::potentialSavings),
-    json::field("filesScanned", &DuplicateScanResult::filesScanned),
-    json::field("scanDate", &DuplicateScanResult::scanDate),
-    json::field("mode", &DuplicateScanResult::mode, json::enumeration(kModes)),
-    json::field("duration", &DuplicateScanResult::duration));
+const auto kDuplicateScanResultFields =
+    json::fields(json::field("groups", &DuplicateScanResult::groups),
+                 json::field("totalDuplicateSize", &DuplicateScanResult::totalDuplicateSize),
+                 json::field("potentialSavings", &DuplicateScanResult::potentialSavings),
+                 json::field("filesScanned", &DuplicateScanResult::filesScanned),
+                 json::field("scanDate", &DuplicateScanResult::scanDate),
+                 json::field("mode", &DuplicateScanResult::mode, json::enumeration(kModes)),
+                 json::field("duration", &DuplicateScanResult::duration));
 
-qint64 dateKey(const std::optional<QDateTime>& d) {
+qint64 dateKey(const std::optional<QDateTime>& d)
+{
     return d ? d->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
 }
 
@@ -63,16 +59,17 @@ qint64 dateKey(const std::optional<QDateTime>& d) {
 QString rawValue(DuplicateScanMode mode) { return json::labelOf(kModes, mode); }
 std::optional<DuplicateScanMode> duplicateScanModeFromRaw(const QString& raw) { return json::valueOf(kModes, raw); }
 QString rawValue(DuplicateFileType type) { return json::labelOf(kFileTypes, type); }
-std::optional<DuplicateFileType> duplicateFileTypeFromRaw(const QString& raw) {
-    return json::valueOf(kFileTypes, raw);
-}
+std::optional<DuplicateFileType> duplicateFileTypeFromRaw(const QString& raw) { return json::valueOf(kFileTypes, raw); }
 
-QStringList duplicateScanRoots(DuplicateScanMode mode, const QString& home) {
+QStringList duplicateScanRoots(DuplicateScanMode mode, const QString& home)
+{
     if (mode == DuplicateScanMode::full) return {home};
-    return {home + QStringLiteral("/Documents"), home + QStringLiteral("/Desktop"), home + QStringLiteral("/Downloads")};
+    return {home + QStringLiteral("/Documents"), home + QStringLiteral("/Desktop"),
+            home + QStringLiteral("/Downloads")};
 }
 
-QStringList duplicateScanRoots(DuplicateScanMode mode) {
+QStringList duplicateScanRoots(DuplicateScanMode mode)
+{
     QString home = QDir::homePath();
     while (home.size() > 1 && home.endsWith(QLatin1Char('/'))) home.chop(1);
     return duplicateScanRoots(mode, home);
@@ -82,7 +79,8 @@ QStringList duplicateScanRoots(DuplicateScanMode mode) {
 
 QJsonObject FileSignature::toJson() const { return json::encodeFields(*this, kFileSignatureFields); }
 
-std::optional<FileSignature> FileSignature::fromJson(const QJsonObject& o) {
+std::optional<FileSignature> FileSignature::fromJson(const QJsonObject& o)
+{
     return json::decodeFields<FileSignature>(o, kFileSignatureFields);
 }
 
@@ -92,41 +90,47 @@ size_t DuplicateFileHash::operator()(const DuplicateFile& f) const noexcept { re
 
 QJsonObject DuplicateFile::toJson() const { return json::encodeFields(*this, kDuplicateFileFields); }
 
-std::optional<DuplicateFile> DuplicateFile::fromJson(const QJsonObject& o) {
+std::optional<DuplicateFile> DuplicateFile::fromJson(const QJsonObject& o)
+{
     return json::decodeFields<DuplicateFile>(o, kDuplicateFileFields);
 }
 
 // ---- DuplicateGroup
 
-qint64 DuplicateGroup::potentialSavings() const {
+qint64 DuplicateGroup::potentialSavings() const
+{
     if (files.size() < 2) return 0;
     qint64 sum = 0;
     for (const DuplicateFile& f : files) sum += f.sizeBytes;
     return sum - files.front().sizeBytes;
 }
 
-int DuplicateGroup::keepPriority(const QString& path) {
+int DuplicateGroup::keepPriority(const QString& path)
+{
     if (path.contains(QStringLiteral("/Documents/"))) return 0;
     if (path.contains(QStringLiteral("/Desktop/"))) return 1;
     if (path.contains(QStringLiteral("/Downloads/"))) return 2;
     return 3;
 }
 
-bool DuplicateGroup::keepOrder(const DuplicateFile& a, const DuplicateFile& b) {
+bool DuplicateGroup::keepOrder(const DuplicateFile& a, const DuplicateFile& b)
+{
     const int pa = keepPriority(a.path);
     const int pb = keepPriority(b.path);
     if (pa != pb) return pa < pb;
     return dateKey(a.modifiedDate) > dateKey(b.modifiedDate);
 }
 
-std::optional<DuplicateFile> DuplicateGroup::suggestedKeep() const {
+std::optional<DuplicateFile> DuplicateGroup::suggestedKeep() const
+{
     if (files.empty()) return std::nullopt;
     std::vector<DuplicateFile> sorted = files;
     std::stable_sort(sorted.begin(), sorted.end(), &DuplicateGroup::keepOrder);
     return sorted.front();
 }
 
-std::vector<DuplicateFile> DuplicateGroup::removalCandidates() const {
+std::vector<DuplicateFile> DuplicateGroup::removalCandidates() const
+{
     std::vector<DuplicateFile> out;
     const auto keep = suggestedKeep();
     if (!keep) return out;
@@ -135,20 +139,23 @@ std::vector<DuplicateFile> DuplicateGroup::removalCandidates() const {
     return out;
 }
 
-bool DuplicateGroup::containsNonRegularFiles() const {
+bool DuplicateGroup::containsNonRegularFiles() const
+{
     return std::any_of(files.begin(), files.end(),
                        [](const DuplicateFile& f) { return f.fileType != DuplicateFileType::regular; });
 }
 
 QJsonObject DuplicateGroup::toJson() const { return json::encodeFields(*this, kDuplicateGroupFields); }
 
-std::optional<DuplicateGroup> DuplicateGroup::fromJson(const QJsonObject& o) {
+std::optional<DuplicateGroup> DuplicateGroup::fromJson(const QJsonObject& o)
+{
     return json::decodeFields<DuplicateGroup>(o, kDuplicateGroupFields);
 }
 
 // ---- DuplicateScanResult
 
-const DuplicateScanResult& DuplicateScanResult::empty() {
+const DuplicateScanResult& DuplicateScanResult::empty()
+{
     static const DuplicateScanResult instance = [] {
         DuplicateScanResult r;
         r.scanDate = QDateTime::currentDateTimeUtc();
@@ -160,7 +167,8 @@ const DuplicateScanResult& DuplicateScanResult::empty() {
 
 QJsonObject DuplicateScanResult::toJson() const { return json::encodeFields(*this, kDuplicateScanResultFields); }
 
-std::optional<DuplicateScanResult> DuplicateScanResult::fromJson(const QJsonObject& o) {
+std::optional<DuplicateScanResult> DuplicateScanResult::fromJson(const QJsonObject& o)
+{
     return json::decodeFields<DuplicateScanResult>(o, kDuplicateScanResultFields);
 }
 

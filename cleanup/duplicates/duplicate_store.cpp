@@ -13,7 +13,8 @@
 
 namespace tc {
 
-DuplicateStoreEnvironment DuplicateStoreEnvironment::system() {
+DuplicateStoreEnvironment DuplicateStoreEnvironment::system()
+{
     DuplicateStoreEnvironment env;
     env.jobs = &JobCenter::shared();
     env.reports = &ReportsFolder::system();
@@ -24,29 +25,32 @@ DuplicateStoreEnvironment DuplicateStoreEnvironment::system() {
 }
 
 DuplicateStore::DuplicateStore(DuplicateStoreEnvironment env, QObject* parent)
-    : QObject(parent),
-      env_(std::move(env)),
+    : QObject(parent), env_(std::move(env)),
       session_(ScanSessionSetup{JobKind::duplicates, QString::fromUtf8(jobTitle), QString::fromUtf8(busyError),
                                 QStringLiteral("duplicates"), QStringLiteral("com.tesmircontrol.duplicates.report")},
                ScanSessionServices{env_.jobs, env_.reports, env_.logger, env_.clock},
                ScanSessionHooks{[this] { emit changed(); }, [finder = env_.finder] { finder->cancel(); },
-                                [this] { scanApplied(); }}) {
+                                [this] { scanApplied(); }})
+{
     env_.logger->info(LogCategory::lifecycle, QStringLiteral("DuplicateStore initialized"));
 }
 
 DuplicateStore::~DuplicateStore() = default;
 
-DuplicateStore& DuplicateStore::shared() {
+DuplicateStore& DuplicateStore::shared()
+{
     static DuplicateStore* store = new DuplicateStore(DuplicateStoreEnvironment::system());
     return *store;
 }
 
-void DuplicateStore::setScanMode(DuplicateScanMode mode) {
+void DuplicateStore::setScanMode(DuplicateScanMode mode)
+{
     scanMode_ = mode;
     emit changed();
 }
 
-void DuplicateStore::setSelectedFiles(FileSet files) {
+void DuplicateStore::setSelectedFiles(FileSet files)
+{
     // The copy a group keeps can never be selected for removal.
     if (scanResult())
         for (const DuplicateGroup& g : scanResult()->groups)
@@ -55,7 +59,8 @@ void DuplicateStore::setSelectedFiles(FileSet files) {
     emit changed();
 }
 
-void DuplicateStore::startScan() {
+void DuplicateStore::startScan()
+{
     // Another instance of the application is scanning this kind: listed as a failed job, nothing here changes.
     if (!session_.mayStart()) return;
     selectedFiles_.clear();
@@ -73,7 +78,8 @@ void DuplicateStore::startScan() {
 
 void DuplicateStore::cancelScan() { session_.cancel(); }
 
-void DuplicateStore::scanApplied() {
+void DuplicateStore::scanApplied()
+{
     const DuplicateScanResult& result = *scanResult();
     if (!result.groups.empty()) expandedGroupId_ = result.groups.front().id;
     env_.logger->info(LogCategory::scan, QStringLiteral("Duplicate scan completed"),
@@ -82,51 +88,62 @@ void DuplicateStore::scanApplied() {
                                   {QStringLiteral("filesScanned"), QString::number(result.filesScanned)}});
 }
 
-std::vector<DuplicateGroup> DuplicateStore::groups() const {
+std::vector<DuplicateGroup> DuplicateStore::groups() const
+{
     return scanResult() ? scanResult()->groups : std::vector<DuplicateGroup>{};
 }
 
-QString DuplicateStore::formattedSavings() const {
+QString DuplicateStore::formattedSavings() const
+{
     return fmt::byteCount(scanResult() ? scanResult()->potentialSavings : 0);
 }
 
-int DuplicateStore::duplicateFileCount() const {
+int DuplicateStore::duplicateFileCount() const
+{
     int n = 0;
     if (scanResult())
         for (const DuplicateGroup& g : scanResult()->groups) n += int(g.files.size());
     return n;
 }
 
-std::optional<QString> DuplicateStore::lastScanText() const {
+std::optional<QString> DuplicateStore::lastScanText() const
+{
     if (!lastScanDate()) return std::nullopt;
     return fmt::scanAgeText(*lastScanDate(), env_.clock->now());
 }
 
-void DuplicateStore::toggleExpanded(const QString& id) {
-    if (expandedGroupId_ == id) expandedGroupId_.reset();
-    else expandedGroupId_ = id;
+void DuplicateStore::toggleExpanded(const QString& id)
+{
+    if (expandedGroupId_ == id)
+        expandedGroupId_.reset();
+    else
+        expandedGroupId_ = id;
     emit changed();
 }
 
-void DuplicateStore::selectAllButKept() {
+void DuplicateStore::selectAllButKept()
+{
     if (scanResult())
         for (const DuplicateGroup& g : scanResult()->groups)
             for (DuplicateFile& f : g.removalCandidates()) selectedFiles_.insert(std::move(f));
     emit changed();
 }
 
-void DuplicateStore::requestDeletion() {
+void DuplicateStore::requestDeletion()
+{
     if (selectedFiles_.empty()) return;
     deletionTask_ = spawn(deleteSelected());
 }
 
-Task<void> DuplicateStore::deleteSelected() {
+Task<void> DuplicateStore::deleteSelected()
+{
     return runDeletion(QPointer<DuplicateStore>(this), env_.finder,
                        std::vector<DuplicateFile>(selectedFiles_.begin(), selectedFiles_.end()), groups());
 }
 
 Task<void> DuplicateStore::runDeletion(QPointer<DuplicateStore> self, DuplicateFinder* finder,
-                                       std::vector<DuplicateFile> files, std::vector<DuplicateGroup> groups) {
+                                       std::vector<DuplicateFile> files, std::vector<DuplicateGroup> groups)
+{
     auto work = [finder, files, groups] { return finder->trash(files, groups); };
     const std::pair<int, int> outcome = co_await runOffMain(QoS::userInitiated, std::move(work));
     if (!self) co_return;

@@ -104,8 +104,8 @@ signals:
     void changed();
 
 private:
-    static Task<void> runDeletion(QPointer<DuplicateStore> self, DuplicateFinder* finder, std::vector<DuplicateFile> files,
-                                  std::vector<DuplicateGroup> groups);
+    static Task<void> runDeletion(QPointer<DuplicateStore> self, DuplicateFinder* finder,
+                                  std::vector<DuplicateFile> files, std::vector<DuplicateGroup> groups);
     void scanApplied();
 
     DuplicateStoreEnvironment env_;

@@ -10,7 +10,8 @@
 
 namespace tc {
 
-qint64 allocatedTreeSize(const QString& path) {
+qint64 allocatedTreeSize(const QString& path)
+{
     if (path.isEmpty()) return 0;
     struct stat st {};
     if (::lstat(pathBytes(path).constData(), &st) != 0) return 0;
@@ -21,8 +22,7 @@ qint64 allocatedTreeSize(const QString& path) {
     walk.threads = defaultWalkThreads();
     walkTree(path, walk, [&total](const WalkItem& item) {
         if (item.type == DirEntryType::regularFile) {
-            if (const auto size = regularFileAllocatedSize(item))
-                total = saturatingAdd(total, *size);
+            if (const auto size = regularFileAllocatedSize(item)) total = saturatingAdd(total, *size);
         }
         return WalkControl::proceed;
     });

@@ -21,7 +21,8 @@ namespace tc {
 namespace {
 
 // Empty policies' categories gate: ignored wins over enabled.
-bool categoryAllowed(const OptimizationPolicy& policy, QuickWinCategory category) {
+bool categoryAllowed(const OptimizationPolicy& policy, QuickWinCategory category)
+{
     if (policy.ignoredAlertCategories.count(category)) return false;
     return policy.enabledQuickWinCategories.count(category) > 0;
 }
@@ -31,47 +32,54 @@ QString lastComponent(const QString& path) { return QFileInfo(path).fileName(); 
 QString text(const char* key) { return L10n::string(QString::fromLatin1(key)); }
 QString textWith(const char* key, const L10n::Arg& arg) { return L10n::format(QString::fromLatin1(key), {arg}); }
 
-bool titleIsPrioritised(const QuickWin& win, const QStringList& targets) {
+bool titleIsPrioritised(const QuickWin& win, const QStringList& targets)
+{
     for (const QString& t : targets)
         if (win.title.contains(t, Qt::CaseInsensitive)) return true;
     return false;
 }
 
 // The whole part of a finite figure that fits 64 bits; none otherwise.
-std::optional<qint64> wholePart(const std::optional<double>& value) {
+std::optional<qint64> wholePart(const std::optional<double>& value)
+{
     if (!value) return std::nullopt;
     return fmt::truncToInt64(*value);
 }
 
 }  // namespace
 
-std::vector<WorkspaceApplication> QuickWinEngine::runningApps() const {
+std::vector<WorkspaceApplication> QuickWinEngine::runningApps() const
+{
     if (!services_.workspace) return {};
     return services_.workspace->runningApplications();
 }
 
-bool QuickWinEngine::isOwnBundleId(const QString& bundleId) const {
+bool QuickWinEngine::isOwnBundleId(const QString& bundleId) const
+{
     return services_.ownBundleId && *services_.ownBundleId == bundleId;
 }
 
 bool QuickWinEngine::isOwnPid(qint64 pid) const { return isOwnProcess(services_, pid); }
 
 std::optional<QString> QuickWinEngine::bundleIdFor(const QString& name,
-                                                   const std::vector<WorkspaceApplication>& running) const {
+                                                   const std::vector<WorkspaceApplication>& running) const
+{
     if (auto known = knownAppBundleIdentifier(name)) return known;
     for (const auto& app : running)
         if (app.localizedName && *app.localizedName == name) return app.bundleIdentifier;
     return std::nullopt;
 }
 
-std::optional<QString> QuickWinEngine::bundleIdentifierForApp(const QString& name) const {
+std::optional<QString> QuickWinEngine::bundleIdentifierForApp(const QString& name) const
+{
     if (auto known = knownAppBundleIdentifier(name)) return known;
     return bundleIdFor(name, runningApps());
 }
 
 std::vector<QuickWin> QuickWinEngine::storageQuickWins(const DiskTelemetry& disk,
                                                        const std::vector<DetectedWorkflow>& workflows,
-                                                       const std::optional<OptimizationPolicy>& policyArg) const {
+                                                       const std::optional<OptimizationPolicy>& policyArg) const
+{
     const OptimizationPolicy policy = policyArg.value_or(defaultOptimizationPolicy());
     if (!categoryAllowed(policy, QuickWinCategory::storage)) return {};
     const QDateTime now = services_.clock ? services_.clock->now() : QDateTime::currentDateTimeUtc();
@@ -88,15 +96,14 @@ std::vector<QuickWin> QuickWinEngine::storageQuickWins(const DiskTelemetry& disk
             win.description = source.definition.explanation;
             win.category = QuickWinCategory::storage;
             win.safetyTier = SafetyTier::safe;
-            win.confidence = policy.prioritizedWorkflowIDs.contains(*tool) ? QuickWinConfidence::high
-                                                                           : QuickWinConfidence::medium;
+            win.confidence =
+                policy.prioritizedWorkflowIDs.contains(*tool) ? QuickWinConfidence::high : QuickWinConfidence::medium;
             win.impact.freedBytes = source.sizeBytes;
             win.impact.note = text("quickwin.regeneratesAuto");
             win.action = QuickWinAction::cleanCache(*tool);
             win.createdAt = now;
-            win.affectedItems.push_back(
-                AffectedItem{QUuid::createUuid(), source.definition.name, source.path, source.sizeBytes,
-                             AffectedItemType::cache});
+            win.affectedItems.push_back(AffectedItem{QUuid::createUuid(), source.definition.name, source.path,
+                                                     source.sizeBytes, AffectedItemType::cache});
             wins.push_back(std::move(win));
         }
     }
@@ -135,7 +142,8 @@ std::vector<QuickWin> QuickWinEngine::storageQuickWins(const DiskTelemetry& disk
 }
 
 std::vector<QuickWin> QuickWinEngine::memoryQuickWins(const MemoryTelemetry& memory,
-                                                      const std::optional<OptimizationPolicy>& policyArg) const {
+                                                      const std::optional<OptimizationPolicy>& policyArg) const
+{
     const OptimizationPolicy policy = policyArg.value_or(defaultOptimizationPolicy());
     if (!categoryAllowed(policy, QuickWinCategory::memory)) return {};
 
@@ -165,7 +173,8 @@ std::vector<QuickWin> QuickWinEngine::memoryQuickWins(const MemoryTelemetry& mem
         win.description = text("quickwin.memoryConstrained");
         win.category = QuickWinCategory::memory;
         win.safetyTier = SafetyTier::review;
-        win.confidence = pressure == MemoryPressureLevel::critical ? QuickWinConfidence::high : QuickWinConfidence::medium;
+        win.confidence =
+            pressure == MemoryPressureLevel::critical ? QuickWinConfidence::high : QuickWinConfidence::medium;
         win.impact.freedMemoryBytes = *bytes;
         win.impact.note = textWith("quickwin.freeMemory", L10n::arg(fmt::byteCount(*bytes, fmt::ByteStyle::file)));
         win.action = QuickWinAction::quitApp(*bundleId, process.name, processPid(process.pid));
@@ -178,7 +187,8 @@ std::vector<QuickWin> QuickWinEngine::memoryQuickWins(const MemoryTelemetry& mem
 }
 
 std::vector<QuickWin> QuickWinEngine::cpuQuickWins(const CPUTelemetry& cpu,
-                                                   const std::optional<OptimizationPolicy>& policyArg) const {
+                                                   const std::optional<OptimizationPolicy>& policyArg) const
+{
     const OptimizationPolicy policy = policyArg.value_or(defaultOptimizationPolicy());
     if (!categoryAllowed(policy, QuickWinCategory::performance)) return {};
 
@@ -220,7 +230,8 @@ std::vector<QuickWin> QuickWinEngine::cpuQuickWins(const CPUTelemetry& cpu,
 }
 
 std::vector<QuickWin> QuickWinEngine::startupQuickWins(const std::vector<StartupItem>& items,
-                                                       const UserProfile& profile) const {
+                                                       const UserProfile& profile) const
+{
     qint64 expected = profile.expectedStartupItemCount.value_or(4);
     if (expected < 2) expected = 1;
     const qint64 enabled = countEnabledStartupItems(items);
@@ -243,7 +254,8 @@ std::vector<QuickWin> QuickWinEngine::startupQuickWins(const std::vector<Startup
 }
 
 std::vector<CleanableGroup> QuickWinEngine::cleanableGroups(const DiskTelemetry& disk,
-                                                            const std::vector<DetectedWorkflow>& workflows) const {
+                                                            const std::vector<DetectedWorkflow>& workflows) const
+{
     std::map<CleanableCategory, std::vector<CleanableItem>> lists;
     QSet<QString> seenPaths;
     const QString home = QDir::cleanPath(services_.home);
@@ -298,7 +310,8 @@ std::vector<CleanableGroup> QuickWinEngine::cleanableGroups(const DiskTelemetry&
     return groups;
 }
 
-qint64 QuickWinEngine::safeCleanableGroups(const std::vector<CleanableGroup>& groups) {
+qint64 QuickWinEngine::safeCleanableGroups(const std::vector<CleanableGroup>& groups)
+{
     qint64 total = 0;
     for (const auto& group : groups) {
         if (safetyTier(group.category) != SafetyTier::safe) continue;

@@ -97,7 +97,8 @@ public:
     std::vector<QuickWin> memoryQuickWins(const MemoryTelemetry& memory,
                                           const std::optional<OptimizationPolicy>& policy = {}) const;
     // Quit suggestions for busy user applications when the per-core load passes the tolerance's test.
-    std::vector<QuickWin> cpuQuickWins(const CPUTelemetry& cpu, const std::optional<OptimizationPolicy>& policy = {}) const;
+    std::vector<QuickWin> cpuQuickWins(const CPUTelemetry& cpu,
+                                       const std::optional<OptimizationPolicy>& policy = {}) const;
     // Empty, or one suggestion to review login items when more are enabled than the profile expects.
     std::vector<QuickWin> startupQuickWins(const std::vector<StartupItem>& items, const UserProfile& profile) const;
     // Regenerable workflow sources (> 10,000,000 bytes) and cache folders as groups, one item per path (a path

@@ -35,13 +35,15 @@ QString lastComponent(const QString& path) { return QFileInfo(path).fileName(); 
 
 QDateTime nowOf(const QuickWinServices& s) { return s.clock ? s.clock->now() : QDateTime::currentDateTimeUtc(); }
 
-bool isDirectoryNoFollow(const QString& path) {
+bool isDirectoryNoFollow(const QString& path)
+{
     struct stat st {};
     return ::lstat(pathBytes(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The path with its links resolved as far as it exists (a folder not made yet keeps its remaining names).
-QString resolvedAsFarAsItExists(const QString& path) {
+QString resolvedAsFarAsItExists(const QString& path)
+{
     QString existing = path;
     QString rest;
     while (existing.size() > 1 && !QFileInfo::exists(existing)) {
@@ -55,14 +57,16 @@ QString resolvedAsFarAsItExists(const QString& path) {
 }
 
 // Whether `path` lies strictly inside `home`, as written and once links are resolved.
-bool isInsideHome(const QString& path, const QString& home) {
+bool isInsideHome(const QString& path, const QString& home)
+{
     if (home.isEmpty() || !path.startsWith(home + QLatin1Char('/'))) return false;
     const QString realHome = QFileInfo(home).canonicalFilePath();
     const QString realPath = resolvedAsFarAsItExists(path);
     return !realHome.isEmpty() && realPath.startsWith(realHome + QLatin1Char('/'));
 }
 
-QString cacheFolderOf(const QuickWinServices& s, const QString& toolId) {
+QString cacheFolderOf(const QuickWinServices& s, const QString& toolId)
+{
     const auto folder = cacheFolderForTool(toolId);
     if (!folder || s.home.isEmpty() || folder->linuxPlace.isEmpty()) return {};
     const ToolEnvironment tools = s.tools ? *s.tools : ToolEnvironment::forHome(s.home);
@@ -72,7 +76,8 @@ QString cacheFolderOf(const QuickWinServices& s, const QString& toolId) {
     return path;
 }
 
-CacheInfo cacheInfoOf(const QuickWinServices& s, const QString& toolId) {
+CacheInfo cacheInfoOf(const QuickWinServices& s, const QString& toolId)
+{
     const QString folder = cacheFolderOf(s, toolId);
     if (folder.isEmpty() || !isDirectoryNoFollow(folder)) return {};
     CacheInfo info;
@@ -86,7 +91,8 @@ CacheInfo cacheInfoOf(const QuickWinServices& s, const QString& toolId) {
 // checked there (without following a link at it) and moved relative to that descriptor.
 TrashMove trashPath(const QString& path) { return DesktopTrash::system().moveItem(pathBytes(path)); }
 
-void countMove(CacheCleanOutcome& outcome, bool moved, qint64 size) {
+void countMove(CacheCleanOutcome& outcome, bool moved, qint64 size)
+{
     if (moved) {
         outcome.bytesMoved = saturatingAdd(outcome.bytesMoved, size);
         ++outcome.movedCount;
@@ -95,7 +101,8 @@ void countMove(CacheCleanOutcome& outcome, bool moved, qint64 size) {
     }
 }
 
-CacheCleanOutcome cleanCacheOf(const QuickWinServices& s, const QString& toolId) {
+CacheCleanOutcome cleanCacheOf(const QuickWinServices& s, const QString& toolId)
+{
     const auto definition = cacheFolderForTool(toolId);
     const QString folder = cacheFolderOf(s, toolId);
     if (!definition || folder.isEmpty() || hasControlCharacter(folder) || !isDirectoryNoFollow(folder)) return {};
@@ -106,13 +113,15 @@ CacheCleanOutcome cleanCacheOf(const QuickWinServices& s, const QString& toolId)
     return outcome;
 }
 
-bool runsAs(const Workspace& workspace, qint32 pid, const QString& bundleId) {
+bool runsAs(const Workspace& workspace, qint32 pid, const QString& bundleId)
+{
     for (const auto& app : workspace.runningApplications())
         if (app.pid == pid && app.bundleIdentifier && *app.bundleIdentifier == bundleId) return true;
     return false;
 }
 
-bool quitAppWith(const QuickWinServices& s, const QString& bundleId, std::optional<qint32> pid) {
+bool quitAppWith(const QuickWinServices& s, const QString& bundleId, std::optional<qint32> pid)
+{
     if (!s.workspace || !s.terminator || bundleId.isEmpty() || hasControlCharacter(bundleId)) return false;
     if (s.ownBundleId && *s.ownBundleId == bundleId) return false;
     if (pid && (*pid <= 0 || isOwnProcess(s, *pid))) return false;
@@ -127,19 +136,22 @@ bool quitAppWith(const QuickWinServices& s, const QString& bundleId, std::option
     if (!target) return false;
     // Checked again once the process handle is held: the pid may have been reused since the table was read.
     const Workspace* workspace = s.workspace;
-    return s.terminator->requestTermination(*target, [workspace, t = *target, bundleId] { return runsAs(*workspace, t, bundleId); });
+    return s.terminator->requestTermination(
+        *target, [workspace, t = *target, bundleId] { return runsAs(*workspace, t, bundleId); });
 }
 
 // A settings pane opens the desktop's page that stands for it, where one is installed; other panes do not
 // exist here and nothing is opened.
-bool openSettingsUrl(const QuickWinServices& s, const QString& url) {
+bool openSettingsUrl(const QuickWinServices& s, const QString& url)
+{
     const auto tool = desktopToolForAddress(url);
     return tool && s.desktopTools && s.desktopTools->open(*tool);
 }
 
 // The settings quick win's item, named after what it opens here: the desktop's network or power settings page,
 // else its settings as a whole (which nothing opens for panes without a page of their own).
-QString settingsItemName(const QString& pane) {
+QString settingsItemName(const QString& pane)
+{
     const std::optional<DesktopTool> tool = desktopToolForAddress(settingsPaneUrl(pane));
     if (tool == DesktopTool::networkSettings) return QStringLiteral("Network Settings");
     if (tool == DesktopTool::powerSettings) return QStringLiteral("Power Settings");
@@ -147,11 +159,17 @@ QString settingsItemName(const QString& pane) {
     return QStringLiteral("Settings");
 }
 
-bool canOpenTool(const QuickWinServices& s, DesktopTool tool) { return s.desktopTools && s.desktopTools->isAvailable(tool); }
+bool canOpenTool(const QuickWinServices& s, DesktopTool tool)
+{
+    return s.desktopTools && s.desktopTools->isAvailable(tool);
+}
 
-bool runCustom(const QuickWinServices& s, const QString& id) {
-    if (id == QLatin1String("open_activity_monitor")) return s.desktopTools && s.desktopTools->open(DesktopTool::systemMonitor);
-    if (id == QLatin1String("open_storage_management")) return openSettingsUrl(s, QString::fromLatin1(kStorageSettingsUrl));
+bool runCustom(const QuickWinServices& s, const QString& id)
+{
+    if (id == QLatin1String("open_activity_monitor"))
+        return s.desktopTools && s.desktopTools->open(DesktopTool::systemMonitor);
+    if (id == QLatin1String("open_storage_management"))
+        return openSettingsUrl(s, QString::fromLatin1(kStorageSettingsUrl));
     return false;
 }
 
@@ -163,7 +181,8 @@ struct PreflightParts {
     QStringList warnings;
 };
 
-PreflightParts preflightParts(const QuickWinServices& s, const QuickWinAction& action) {
+PreflightParts preflightParts(const QuickWinServices& s, const QuickWinAction& action)
+{
     PreflightParts p;
     const auto item = [](QString name, std::optional<QString> path, std::optional<qint64> size, AffectedItemType type) {
         return AffectedItem{QUuid::createUuid(), std::move(name), std::move(path), size, type};
@@ -173,8 +192,9 @@ PreflightParts preflightParts(const QuickWinServices& s, const QuickWinAction& a
             using T = std::decay_t<decltype(a)>;
             if constexpr (std::is_same_v<T, QuickWinAction::MoveToTrash>) {
                 for (const QString& path : a.paths)
-                    p.items.push_back(item(lastComponent(path), path, allocatedTreeSize(path),
-                                           isDirectoryNoFollow(path) ? AffectedItemType::folder : AffectedItemType::file));
+                    p.items.push_back(
+                        item(lastComponent(path), path, allocatedTreeSize(path),
+                             isDirectoryNoFollow(path) ? AffectedItemType::folder : AffectedItemType::file));
                 if (a.paths.size() > 10)
                     p.warnings << QStringLiteral("This will move ") + QString::number(a.paths.size()) +
                                       QStringLiteral(" items to Trash");
@@ -206,19 +226,22 @@ struct ActionOutcome {
     bool movedToTrash = false;  // at least one item went to the Trash
 };
 
-ReceiptItem receiptItem(QString name, std::optional<QString> path, std::optional<qint64> size, ReceiptItemStatus st) {
+ReceiptItem receiptItem(QString name, std::optional<QString> path, std::optional<qint64> size, ReceiptItemStatus st)
+{
     return ReceiptItem{QUuid::createUuid(), std::move(name), std::move(path), size, st};
 }
 
 // One handled item without a path or size: processed on success, failed otherwise.
-void singleOutcome(ActionOutcome& o, const QString& name, std::optional<QString> path, bool ok) {
+void singleOutcome(ActionOutcome& o, const QString& name, std::optional<QString> path, bool ok)
+{
     o.items.push_back(receiptItem(name, std::move(path), std::nullopt,
                                   ok ? ReceiptItemStatus::processed : ReceiptItemStatus::failed));
     (ok ? o.impact.itemsProcessed : o.impact.itemsFailed) = 1;
     o.status = ok ? ActionReceiptStatus::success : ActionReceiptStatus::failed;
 }
 
-ActionOutcome runAction(const QuickWinServices& s, const QuickWinAction& action) {
+ActionOutcome runAction(const QuickWinServices& s, const QuickWinAction& action)
+{
     ActionOutcome o;
     std::visit(
         [&](const auto& a) {
@@ -240,9 +263,12 @@ ActionOutcome runAction(const QuickWinServices& s, const QuickWinAction& action)
                     }
                 }
                 o.movedToTrash = o.impact.itemsProcessed > 0;
-                if (o.impact.itemsFailed == 0) o.status = ActionReceiptStatus::success;
-                else if (o.impact.itemsProcessed > 0) o.status = ActionReceiptStatus::partialSuccess;
-                else o.status = ActionReceiptStatus::failed;
+                if (o.impact.itemsFailed == 0)
+                    o.status = ActionReceiptStatus::success;
+                else if (o.impact.itemsProcessed > 0)
+                    o.status = ActionReceiptStatus::partialSuccess;
+                else
+                    o.status = ActionReceiptStatus::failed;
             } else if constexpr (std::is_same_v<T, QuickWinAction::QuitApp>) {
                 singleOutcome(o, a.name, std::nullopt, quitAppWith(s, a.bundleId, a.pid));
             } else if constexpr (std::is_same_v<T, QuickWinAction::RevealInFinder>) {
@@ -253,12 +279,14 @@ ActionOutcome runAction(const QuickWinServices& s, const QuickWinAction& action)
             } else if constexpr (std::is_same_v<T, QuickWinAction::CleanCache>) {
                 const CacheCleanOutcome clean = cleanCacheOf(s, a.toolId);
                 if (clean.movedCount > 0) {
-                    o.items.push_back(receiptItem(a.toolId, std::nullopt, clean.bytesMoved, ReceiptItemStatus::processed));
+                    o.items.push_back(
+                        receiptItem(a.toolId, std::nullopt, clean.bytesMoved, ReceiptItemStatus::processed));
                     o.impact.bytesFreed = clean.bytesMoved;
                     o.impact.itemsProcessed = 1;
                     o.impact.itemsFailed = clean.failedCount;
                     o.movedToTrash = true;
-                    o.status = clean.failedCount == 0 ? ActionReceiptStatus::success : ActionReceiptStatus::partialSuccess;
+                    o.status =
+                        clean.failedCount == 0 ? ActionReceiptStatus::success : ActionReceiptStatus::partialSuccess;
                 } else {
                     o.items.push_back(receiptItem(a.toolId, std::nullopt, qint64(0), ReceiptItemStatus::skipped));
                     o.impact.itemsSkipped = 1;
@@ -272,7 +300,8 @@ ActionOutcome runAction(const QuickWinServices& s, const QuickWinAction& action)
     return o;
 }
 
-Task<ActionPreflight> preflightTask(QuickWinServices services, std::shared_ptr<SerialQueue> queue, QuickWin win) {
+Task<ActionPreflight> preflightTask(QuickWinServices services, std::shared_ptr<SerialQueue> queue, QuickWin win)
+{
     auto work = [services, action = win.action] { return preflightParts(services, action); };
     PreflightParts parts = co_await onSerialQueue(queue, std::move(work));
     ActionPreflight preflight;
@@ -285,7 +314,8 @@ Task<ActionPreflight> preflightTask(QuickWinServices services, std::shared_ptr<S
     co_return preflight;
 }
 
-Task<ActionReceipt> executeTask(QuickWinServices services, std::shared_ptr<SerialQueue> queue, QuickWin win) {
+Task<ActionReceipt> executeTask(QuickWinServices services, std::shared_ptr<SerialQueue> queue, QuickWin win)
+{
     const QDateTime started = nowOf(services);
     auto work = [services, action = win.action] { return runAction(services, action); };
     ActionOutcome outcome = co_await onSerialQueue(queue, std::move(work));
@@ -308,15 +338,16 @@ Task<ActionReceipt> executeTask(QuickWinServices services, std::shared_ptr<Seria
     co_return receipt;
 }
 
-template <class T>
-Task<T> queued(std::shared_ptr<SerialQueue> queue, std::function<T()> work) {
+template <class T> Task<T> queued(std::shared_ptr<SerialQueue> queue, std::function<T()> work)
+{
     T value = co_await onSerialQueue(queue, std::move(work));
     co_return value;
 }
 
 }  // namespace
 
-CacheCleanOutcome moveCacheEntriesToTrash(const QString& folder) {
+CacheCleanOutcome moveCacheEntriesToTrash(const QString& folder)
+{
     CacheCleanOutcome outcome;
     // The entries are listed and moved through one descriptor of the checked folder, names as bytes.
     const QByteArray folderBytes = pathBytes(folder);
@@ -332,7 +363,8 @@ CacheCleanOutcome moveCacheEntriesToTrash(const QString& folder) {
     return outcome;
 }
 
-QuickWinServices QuickWinServices::system() {
+QuickWinServices QuickWinServices::system()
+{
     QuickWinServices s;
     s.workspace = &DesktopWorkspace::shared();
     s.terminator = &systemApplicationTerminator();
@@ -348,32 +380,57 @@ QuickWinServices QuickWinServices::system() {
 
 QuickWinEngine::QuickWinEngine(QuickWinServices services)
     : services_(std::move(services)),
-      queue_(std::make_shared<SerialQueue>(QStringLiteral("com.tesmircontrol.quickwins"), QoS::userInitiated)) {}
+      queue_(std::make_shared<SerialQueue>(QStringLiteral("com.tesmircontrol.quickwins"), QoS::userInitiated))
+{}
 
 QuickWinEngine::~QuickWinEngine() = default;
 
-Task<ActionPreflight> QuickWinEngine::preflight(QuickWin win) const { return preflightTask(services_, queue_, std::move(win)); }
+Task<ActionPreflight> QuickWinEngine::preflight(QuickWin win) const
+{
+    return preflightTask(services_, queue_, std::move(win));
+}
 
-Task<ActionReceipt> QuickWinEngine::execute(QuickWin win) const { return executeTask(services_, queue_, std::move(win)); }
+Task<ActionReceipt> QuickWinEngine::execute(QuickWin win) const
+{
+    return executeTask(services_, queue_, std::move(win));
+}
 
-bool QuickWinEngine::quitApp(const QString& bundleId, std::optional<qint32> pid) const {
+bool QuickWinEngine::quitApp(const QString& bundleId, std::optional<qint32> pid) const
+{
     return quitAppWith(services_, bundleId, pid);
 }
 
-bool isOwnProcess(const QuickWinServices& services, qint64 pid) {
+bool isOwnProcess(const QuickWinServices& services, qint64 pid)
+{
     return pid > 0 && (pid == qint64(::getpid()) || pid == services.ownPid);
 }
 
-std::optional<qint32> processPid(qint32 pid) {
+std::optional<qint32> processPid(qint32 pid)
+{
     if (pid <= 0) return std::nullopt;
     return pid;
 }
 
-bool QuickWinEngine::openSystemSettingsPane(const QString& pane) const { return openSettingsUrl(services_, settingsPaneUrl(pane)); }
-bool QuickWinEngine::openActivityMonitor() const { return runCustom(services_, QStringLiteral("open_activity_monitor")); }
-bool QuickWinEngine::openBatterySettings() const { return openSettingsUrl(services_, QString::fromLatin1(kBatterySettingsUrl)); }
-bool QuickWinEngine::openNetworkSettings() const { return openSettingsUrl(services_, QString::fromLatin1(kNetworkSettingsUrl)); }
-bool QuickWinEngine::openStorageManagement() const { return runCustom(services_, QStringLiteral("open_storage_management")); }
+bool QuickWinEngine::openSystemSettingsPane(const QString& pane) const
+{
+    return openSettingsUrl(services_, settingsPaneUrl(pane));
+}
+bool QuickWinEngine::openActivityMonitor() const
+{
+    return runCustom(services_, QStringLiteral("open_activity_monitor"));
+}
+bool QuickWinEngine::openBatterySettings() const
+{
+    return openSettingsUrl(services_, QString::fromLatin1(kBatterySettingsUrl));
+}
+bool QuickWinEngine::openNetworkSettings() const
+{
+    return openSettingsUrl(services_, QString::fromLatin1(kNetworkSettingsUrl));
+}
+bool QuickWinEngine::openStorageManagement() const
+{
+    return runCustom(services_, QStringLiteral("open_storage_management"));
+}
 bool QuickWinEngine::canOpenActivityMonitor() const { return canOpenTool(services_, DesktopTool::systemMonitor); }
 bool QuickWinEngine::canOpenBatterySettings() const { return canOpenTool(services_, DesktopTool::powerSettings); }
 bool QuickWinEngine::canOpenNetworkSettings() const { return canOpenTool(services_, DesktopTool::networkSettings); }
@@ -384,13 +441,15 @@ CacheInfo QuickWinEngine::cacheInfoNow(const QString& toolId) const { return cac
 
 CacheCleanOutcome QuickWinEngine::cleanCacheNow(const QString& toolId) const { return cleanCacheOf(services_, toolId); }
 
-Task<CacheInfo> QuickWinEngine::cacheInfo(QString toolId) const {
+Task<CacheInfo> QuickWinEngine::cacheInfo(QString toolId) const
+{
     const QuickWinServices s = services_;
     std::function<CacheInfo()> work = [s, toolId] { return cacheInfoOf(s, toolId); };
     return queued<CacheInfo>(queue_, std::move(work));
 }
 
-Task<qint64> QuickWinEngine::cleanCache(QString toolId) const {
+Task<qint64> QuickWinEngine::cleanCache(QString toolId) const
+{
     const QuickWinServices s = services_;
     std::function<qint64()> work = [s, toolId] { return cleanCacheOf(s, toolId).bytesMoved; };
     return queued<qint64>(queue_, std::move(work));

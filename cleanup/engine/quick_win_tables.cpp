@@ -48,8 +48,8 @@ constexpr std::array<Row, 10> kPanes{{
     {"displays", "x-apple.systempreferences:com.apple.Displays-Settings.extension"},
 }};
 
-template <std::size_t N>
-std::optional<QString> lookup(const std::array<Row, N>& table, const QString& key) {
+template <std::size_t N> std::optional<QString> lookup(const std::array<Row, N>& table, const QString& key)
+{
     for (const auto& [k, v] : table)
         if (key == QLatin1String(k)) return QString::fromLatin1(v);
     return std::nullopt;
@@ -61,7 +61,8 @@ std::optional<QString> knownAppBundleIdentifier(const QString& displayName) { re
 
 std::optional<QString> toolIdForSource(const QString& sourceId) { return lookup(kSourceTools, sourceId); }
 
-std::optional<CacheFolder> cacheFolderForTool(const QString& toolId) {
+std::optional<CacheFolder> cacheFolderForTool(const QString& toolId)
+{
     // Each row: the tool, its macOS folder, the same cache on Linux (the places of the catalogue's rows for these
     // tools), and whether the folder itself or its entries go. Xcode and CocoaPods have no such cache on Linux.
     struct Row {
@@ -85,7 +86,8 @@ std::optional<CacheFolder> cacheFolderForTool(const QString& toolId) {
     return std::nullopt;
 }
 
-QString settingsPaneUrl(const QString& pane) {
+QString settingsPaneUrl(const QString& pane)
+{
     if (const auto url = lookup(kPanes, pane.toLower())) return *url;
     if (pane.startsWith(QLatin1String("x-apple."))) return pane;
     return QString::fromLatin1(kSettingsStartPage);

@@ -17,9 +17,9 @@ std::optional<QString> toolIdForSource(const QString& sourceId);
 
 // A developer tool's cache folder below the home folder, in both forms.
 struct CacheFolder {
-    QString relativePath;       // macOS: begins with "/", appended to the home folder
-    QString linuxPlace;         // where the same cache is on Linux (tool_environment.h); empty: no such cache there
-    bool removeFolderItself;    // true: the folder goes to the Trash; false: each top-level entry does
+    QString relativePath;     // macOS: begins with "/", appended to the home folder
+    QString linuxPlace;       // where the same cache is on Linux (tool_environment.h); empty: no such cache there
+    bool removeFolderItself;  // true: the folder goes to the Trash; false: each top-level entry does
 };
 // The cache folder of a tool identifier, or none for an identifier outside the table.
 std::optional<CacheFolder> cacheFolderForTool(const QString& toolId);

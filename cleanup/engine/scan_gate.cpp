@@ -2,10 +2,10 @@
 
 namespace tc {
 
-ScanGate::ScanGate(const QString& queueLabel)
-    : queue_(std::make_shared<SerialQueue>(queueLabel, QoS::defaultQoS)) {}
+ScanGate::ScanGate(const QString& queueLabel) : queue_(std::make_shared<SerialQueue>(queueLabel, QoS::defaultQoS)) {}
 
-bool ScanGate::tryBegin() {
+bool ScanGate::tryBegin()
+{
     return queue_->sync([this] {
         if (isScanning_) return false;
         isScanning_ = true;
@@ -14,18 +14,21 @@ bool ScanGate::tryBegin() {
     });
 }
 
-void ScanGate::end() {
+void ScanGate::end()
+{
     queue_->sync([this] {
         isScanning_ = false;
         shouldCancel_.store(false);
     });
 }
 
-void ScanGate::cancel() {
+void ScanGate::cancel()
+{
     queue_->sync([this] { shouldCancel_.store(true); });
 }
 
-bool ScanGate::isScanning() const {
+bool ScanGate::isScanning() const
+{
     return queue_->sync([this] { return isScanning_; });
 }
 

@@ -46,7 +46,8 @@ private:
 };
 
 template <class Work>
-Task<std::optional<std::invoke_result_t<Work&>>> ScanGate::run(std::shared_ptr<ScanGate> gate, QoS qos, Work work) {
+Task<std::optional<std::invoke_result_t<Work&>>> ScanGate::run(std::shared_ptr<ScanGate> gate, QoS qos, Work work)
+{
     using Result = std::invoke_result_t<Work&>;
     if (!gate->tryBegin()) co_return std::nullopt;
     CancelStatePtr cancelState = co_await currentCancelState();

@@ -7,22 +7,23 @@
 namespace tc {
 
 ScanSessionBase::ScanSessionBase(ScanSessionSetup setup, ScanSessionServices services, ScanSessionHooks hooks)
-    : setup_(std::move(setup)),
-      services_(services),
-      hooks_(std::move(hooks)),
-      reportQueue_(std::make_shared<SerialQueue>(setup_.queueName, QoS::utility)) {}
+    : setup_(std::move(setup)), services_(services), hooks_(std::move(hooks)),
+      reportQueue_(std::make_shared<SerialQueue>(setup_.queueName, QoS::utility))
+{}
 
 ScanSessionBase::~ScanSessionBase() = default;
 
 QString ScanSessionBase::reportPath() const { return services_.reports->fileURL(setup_.reportName); }
 
-void ScanSessionBase::notifyChanged() {
+void ScanSessionBase::notifyChanged()
+{
     if (hooks_.changed) hooks_.changed();
 }
 
 bool ScanSessionBase::mayStart() { return !services_.jobs->refuseStart(setup_.kind, setup_.jobTitle); }
 
-std::pair<quint64, QUuid> ScanSessionBase::beginScan(std::shared_ptr<TaskHandle<void>> task) {
+std::pair<quint64, QUuid> ScanSessionBase::beginScan(std::shared_ptr<TaskHandle<void>> task)
+{
     if (scanTask_.cancelState() && !scanTask_.isDone()) scanTask_.cancel();
     const quint64 generation = ++generation_;
     isScanning_ = true;
@@ -37,18 +38,21 @@ std::pair<quint64, QUuid> ScanSessionBase::beginScan(std::shared_ptr<TaskHandle<
     return {generation, scanJobId_};
 }
 
-void ScanSessionBase::cancel() {
+void ScanSessionBase::cancel()
+{
     if (isScanning_ && !scanJobId_.isNull()) services_.jobs->cancel(scanJobId_);
 }
 
-void ScanSessionBase::cancelFromJobCenter(const TaskHandle<void>& task, quint64 generation) {
+void ScanSessionBase::cancelFromJobCenter(const TaskHandle<void>& task, quint64 generation)
+{
     task.cancel();
     if (hooks_.stopWork) hooks_.stopWork();
     if (generation == generation_) isScanning_ = false;
     notifyChanged();
 }
 
-ScanSessionBase::Progress ScanSessionBase::progressSink(QUuid jobId, quint64 generation) {
+ScanSessionBase::Progress ScanSessionBase::progressSink(QUuid jobId, quint64 generation)
+{
     QPointer<ScanSessionBase> self(this);
     JobCenter* jobs = services_.jobs;
     return [self, jobs, jobId, generation](double fraction, QString detail) {
@@ -62,7 +66,8 @@ ScanSessionBase::Progress ScanSessionBase::progressSink(QUuid jobId, quint64 gen
     };
 }
 
-bool ScanSessionBase::endScan(const QUuid& jobId, quint64 generation, bool hasResult, bool cancelled) {
+bool ScanSessionBase::endScan(const QUuid& jobId, quint64 generation, bool hasResult, bool cancelled)
+{
     const bool current = generation == generation_;
     if (!hasResult) {
         // The scanner was held by another caller: nothing was scanned, so nothing is applied.
@@ -85,7 +90,8 @@ bool ScanSessionBase::endScan(const QUuid& jobId, quint64 generation, bool hasRe
     return true;
 }
 
-void ScanSessionBase::scanApplied() {
+void ScanSessionBase::scanApplied()
+{
     isScanning_ = false;
     progress_ = 1.0;
     lastScanDate_ = services_.clock->now();
@@ -93,12 +99,14 @@ void ScanSessionBase::scanApplied() {
     notifyChanged();
 }
 
-bool ScanSessionBase::reportLoaded() {
+bool ScanSessionBase::reportLoaded()
+{
     reportLoadFinished_ = true;
     return !resultFromScan_;
 }
 
-void ScanSessionBase::trashFinished(std::pair<int, int> outcome, const std::function<void()>& rescan) {
+void ScanSessionBase::trashFinished(std::pair<int, int> outcome, const std::function<void()>& rescan)
+{
     if (outcome.first > 0) rescan();
     if (outcome.second > 0) lastTrashFailures_ = outcome.second;
     notifyChanged();
@@ -106,7 +114,8 @@ void ScanSessionBase::trashFinished(std::pair<int, int> outcome, const std::func
 
 void ScanSessionBase::finishJob(JobCenter* jobs, const QUuid& jobId, JobState state) { jobs->finish(jobId, state); }
 
-void scan_session_detail::logReportWriteFailure(TesmirLogger& logger, const QString& path) {
+void scan_session_detail::logReportWriteFailure(TesmirLogger& logger, const QString& path)
+{
     logger.error(LogCategory::scan, QStringLiteral("Failed to write report"), std::nullopt,
                  LogMetadata{{QStringLiteral("path"), path}});
 }

@@ -141,7 +141,8 @@ namespace scan_session_detail {
 struct TaskEnd {
     TaskHandle<void> handle;
     bool await_ready() const { return !handle.cancelState() || handle.isDone(); }
-    void await_suspend(std::coroutine_handle<> h) const {
+    void await_suspend(std::coroutine_handle<> h) const
+    {
         handle.onFinished([h] { MainExecutor::post([h] { h.resume(); }); });
     }
     void await_resume() const noexcept {}
@@ -151,8 +152,9 @@ struct TaskEnd {
 // same file. A failure is logged at ERROR with the file's path.
 void logReportWriteFailure(TesmirLogger& logger, const QString& path);
 template <class T>
-void writeReportInOrder(const std::shared_ptr<SerialQueue>& queue, const ReportsFolder& folder, QString path,
-                        T record, TesmirLogger& logger) {
+void writeReportInOrder(const std::shared_ptr<SerialQueue>& queue, const ReportsFolder& folder, QString path, T record,
+                        TesmirLogger& logger)
+{
     ReportsFolder target = folder;
     queue->async([target, path = std::move(path), record = std::move(record), &logger] {
         if (!writeRecord(target, path, record)) logReportWriteFailure(logger, path);
@@ -162,8 +164,7 @@ void writeReportInOrder(const std::shared_ptr<SerialQueue>& queue, const Reports
 }  // namespace scan_session_detail
 
 // A session whose scans give a Result (a record with a scanDate, coded to and from JSON).
-template <class Result>
-class ScanSession : public ScanSessionBase {
+template <class Result> class ScanSession : public ScanSessionBase {
 public:
     // Starts the scanner's work; called on the main thread once the scan it replaced has ended. Answers no result
     // when another caller holds the scanner.
@@ -171,25 +172,29 @@ public:
 
     // Starts loading the saved report.
     ScanSession(ScanSessionSetup setup, ScanSessionServices services, ScanSessionHooks hooks)
-        : ScanSessionBase(std::move(setup), services, std::move(hooks)) {
+        : ScanSessionBase(std::move(setup), services, std::move(hooks))
+    {
         spawn(loadReport(QPointer<ScanSession>(this), reportQueue_, *services_.reports, reportPath()));
     }
 
     const std::optional<Result>& result() const { return result_; }
 
     // Starts a scan and returns at once (after mayStart() said yes). Emits changed.
-    void start(Scan scan) {
+    void start(Scan scan)
+    {
         auto task = std::make_shared<TaskHandle<void>>();
         const TaskHandle<void> previous = scanTask_;
         const auto [generation, jobId] = beginScan(task);
-        scanTask_ = spawn(run(QPointer<ScanSession>(this), services_.jobs, std::move(scan), jobId, generation, previous));
+        scanTask_ =
+            spawn(run(QPointer<ScanSession>(this), services_.jobs, std::move(scan), jobId, generation, previous));
         *task = scanTask_;
         notifyChanged();
     }
 
 private:
     static Task<void> loadReport(QPointer<ScanSession> self, std::shared_ptr<SerialQueue> queue, ReportsFolder folder,
-                                 QString path) {
+                                 QString path)
+    {
         auto read = [folder, path] { return readRecord<Result>(folder, path); };
         std::optional<Result> loaded = co_await onSerialQueue(queue, std::move(read));
         if (!self) co_return;
@@ -202,7 +207,8 @@ private:
     }
 
     static Task<void> run(QPointer<ScanSession> self, JobCenter* jobs, Scan scan, QUuid jobId, quint64 generation,
-                          TaskHandle<void> previous) {
+                          TaskHandle<void> previous)
+    {
         // A restart waits for the scan it replaced, so the scanner is free when this one starts.
         scan_session_detail::TaskEnd previousEnd{previous};
         co_await previousEnd;

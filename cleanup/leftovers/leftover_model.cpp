@@ -57,20 +57,17 @@ constexpr std::array<json::EnumLabel<OrphanClassification::Kind>, 4> kClassifica
 
 constexpr qint64 kRecentSeconds = 2592000;
 
-const auto kOrphanLeftoverFields = json::fields(
-    json::field("id", &OrphanLeftover::id),
-    json::field("bundleId", &OrphanLeftover::bundleId),
-    json::field("path", &OrphanLeftover::path),
-    json::field("sizeBytes", &OrphanLeftover::sizeBytes),
-    json::field("locationType", &OrphanLeftover::locationType, json::enumeration(kLocations)),
-    json::field("lastModified", &OrphanLeftover::lastModified),
-    json::field("installStatus", &OrphanLeftover::installStatus, json::enumeration(kInstallStatuses)),
-    json::field("classification", &OrphanLeftover::classification));
+const auto kOrphanLeftoverFields =
+    json::fields(json::field("id", &OrphanLeftover::id), json::field("bundleId", &OrphanLeftover::bundleId),
+                 json::field("path", &OrphanLeftover::path), json::field("sizeBytes", &OrphanLeftover::sizeBytes),
+                 json::field("locationType", &OrphanLeftover::locationType, json::enumeration(kLocations)),
+                 json::field("lastModified", &OrphanLeftover::lastModified),
+                 json::field("installStatus", &OrphanLeftover::installStatus, json::enumeration(kInstallStatuses)),
+                 json::field("classification", &OrphanLeftover::classification));
 
 const auto kOrphanScanResultFields = json::fields(
     json::field("allLeftovers", &OrphanScanResult::allLeftovers),
-    json::field("totalSize", &OrphanScanResult::totalSize),
-    json::field("scanDate", &OrphanScanResult::scanDate),
+    json::field("totalSize", &OrphanScanResult::totalSize), json::field("scanDate", &OrphanScanResult::scanDate),
     json::field("installedAppCount", &OrphanScanResult::installedAppCount),
     json::field("scannedLocations", &OrphanScanResult::scannedLocations),
     json::field("mode", &OrphanScanResult::mode, json::enumeration(kModes)),
@@ -79,9 +76,13 @@ const auto kOrphanScanResultFields = json::fields(
 }  // namespace
 
 QString rawValue(LeftoverLocationType type) { return json::labelOf(kLocations, type); }
-std::optional<LeftoverLocationType> leftoverLocationFromRaw(const QString& raw) { return json::valueOf(kLocations, raw); }
+std::optional<LeftoverLocationType> leftoverLocationFromRaw(const QString& raw)
+{
+    return json::valueOf(kLocations, raw);
+}
 
-QString leftoverLocationPath(LeftoverLocationType type, const QString& home) {
+QString leftoverLocationPath(LeftoverLocationType type, const QString& home)
+{
     QString folder;
     switch (type) {
     case LeftoverLocationType::applicationSupport: folder = QStringLiteral("/Application Support"); break;
@@ -100,7 +101,8 @@ QString rawValue(AppInstallStatus status) { return json::labelOf(kInstallStatuse
 QString rawValue(LeftoverScanMode mode) { return json::labelOf(kModes, mode); }
 QString rawValue(MinimumSizeFilter filter) { return json::labelOf(kSizeFilters, filter); }
 // The labels hold non-Latin-1 text, so they are compared as decoded UTF-8.
-std::optional<MinimumSizeFilter> minimumSizeFilterFromRaw(const QString& raw) {
+std::optional<MinimumSizeFilter> minimumSizeFilterFromRaw(const QString& raw)
+{
     for (MinimumSizeFilter f : kAllMinimumSizeFilters)
         if (rawValue(f) == raw) return f;
     return std::nullopt;
@@ -108,7 +110,8 @@ std::optional<MinimumSizeFilter> minimumSizeFilterFromRaw(const QString& raw) {
 QString rawValue(RecencyFilter filter) { return json::labelOf(kRecencyFilters, filter); }
 std::optional<RecencyFilter> recencyFilterFromRaw(const QString& raw) { return json::valueOf(kRecencyFilters, raw); }
 
-qint64 minimumSizeBytes(MinimumSizeFilter filter) {
+qint64 minimumSizeBytes(MinimumSizeFilter filter)
+{
     switch (filter) {
     case MinimumSizeFilter::none: return 0;
     case MinimumSizeFilter::mb1: return 1048576;
@@ -119,7 +122,8 @@ qint64 minimumSizeBytes(MinimumSizeFilter filter) {
     return 0;
 }
 
-std::optional<qint64> maximumAgeSeconds(RecencyFilter filter) {
+std::optional<qint64> maximumAgeSeconds(RecencyFilter filter)
+{
     switch (filter) {
     case RecencyFilter::anyTime: return std::nullopt;
     case RecencyFilter::days7: return 604800;
@@ -131,7 +135,8 @@ std::optional<qint64> maximumAgeSeconds(RecencyFilter filter) {
 
 // ---- OrphanClassification
 
-QJsonObject OrphanClassification::toJson() const {
+QJsonObject OrphanClassification::toJson() const
+{
     QJsonObject inner;
     if (kind == Kind::helperOfInstalledApp) inner.insert(QStringLiteral("parentBundleId"), parentBundleId);
     QJsonObject o;
@@ -139,7 +144,8 @@ QJsonObject OrphanClassification::toJson() const {
     return o;
 }
 
-std::optional<OrphanClassification> OrphanClassification::fromJson(const QJsonObject& o) {
+std::optional<OrphanClassification> OrphanClassification::fromJson(const QJsonObject& o)
+{
     if (o.size() != 1) return std::nullopt;
     const auto kind = json::valueOf(kClassifications, o.begin().key());
     if (!kind || !o.begin().value().isObject()) return std::nullopt;
@@ -156,7 +162,8 @@ std::optional<OrphanClassification> OrphanClassification::fromJson(const QJsonOb
 
 size_t OrphanLeftoverHash::operator()(const OrphanLeftover& l) const noexcept { return qHash(l.id); }
 
-QString OrphanLeftover::appName() const {
+QString OrphanLeftover::appName() const
+{
     const QStringList pieces = bundleId.split(QLatin1Char('.'), Qt::SkipEmptyParts);
     if (pieces.size() < 2) return bundleId;
     QString piece = pieces.last();
@@ -168,26 +175,30 @@ QString OrphanLeftover::appName() const {
 
 QJsonObject OrphanLeftover::toJson() const { return json::encodeFields(*this, kOrphanLeftoverFields); }
 
-std::optional<OrphanLeftover> OrphanLeftover::fromJson(const QJsonObject& o) {
+std::optional<OrphanLeftover> OrphanLeftover::fromJson(const QJsonObject& o)
+{
     return json::decodeFields<OrphanLeftover>(o, kOrphanLeftoverFields);
 }
 
 // ---- LeftoverGroup
 
-qint64 LeftoverGroup::totalSize() const {
+qint64 LeftoverGroup::totalSize() const
+{
     qint64 sum = 0;
     for (const OrphanLeftover& l : items) sum += l.sizeBytes;
     return sum;
 }
 
-std::optional<QDateTime> LeftoverGroup::lastModified() const {
+std::optional<QDateTime> LeftoverGroup::lastModified() const
+{
     std::optional<QDateTime> latest;
     for (const OrphanLeftover& l : items)
         if (l.lastModified && (!latest || *l.lastModified > *latest)) latest = l.lastModified;
     return latest;
 }
 
-bool LeftoverGroup::isRecent(const QDateTime& now) const {
+bool LeftoverGroup::isRecent(const QDateTime& now) const
+{
     const auto last = lastModified();
     return last && *last > now.addSecs(-kRecentSeconds);
 }
@@ -196,7 +207,8 @@ QString LeftoverGroup::formattedSize() const { return fmt::byteCount(totalSize()
 
 // ---- OrphanScanResult
 
-const OrphanScanResult& OrphanScanResult::empty() {
+const OrphanScanResult& OrphanScanResult::empty()
+{
     static const OrphanScanResult instance = [] {
         OrphanScanResult r;
         r.scanDate = QDateTime::currentDateTimeUtc();
@@ -206,7 +218,8 @@ const OrphanScanResult& OrphanScanResult::empty() {
     return instance;
 }
 
-std::vector<LeftoverGroup> OrphanScanResult::groups() const {
+std::vector<LeftoverGroup> OrphanScanResult::groups() const
+{
     std::vector<LeftoverGroup> out;
     std::map<QString, size_t> index;
     for (const OrphanLeftover& l : allLeftovers) {
@@ -219,20 +232,23 @@ std::vector<LeftoverGroup> OrphanScanResult::groups() const {
     return out;
 }
 
-std::vector<LeftoverGroup> OrphanScanResult::safeGroups() const {
+std::vector<LeftoverGroup> OrphanScanResult::safeGroups() const
+{
     std::vector<LeftoverGroup> out;
     for (LeftoverGroup& g : groups())
         if (g.classification.kind == OrphanClassification::Kind::confirmedOrphan) out.push_back(std::move(g));
     return out;
 }
 
-qint64 OrphanScanResult::cleanableSize() const {
+qint64 OrphanScanResult::cleanableSize() const
+{
     qint64 sum = 0;
     for (const LeftoverGroup& g : safeGroups()) sum += g.totalSize();
     return sum;
 }
 
-std::vector<LeftoverGroup> OrphanScanResult::needsReviewGroups(const QDateTime& now) const {
+std::vector<LeftoverGroup> OrphanScanResult::needsReviewGroups(const QDateTime& now) const
+{
     std::vector<LeftoverGroup> out;
     for (LeftoverGroup& g : groups()) {
         if (g.classification.kind == OrphanClassification::Kind::helperOfInstalledApp) {
@@ -245,7 +261,8 @@ std::vector<LeftoverGroup> OrphanScanResult::needsReviewGroups(const QDateTime& 
 }
 
 std::vector<LeftoverGroup> OrphanScanResult::visibleGroups(qint64 threshold, RecencyFilter recency,
-                                                           const QDateTime& now) const {
+                                                           const QDateTime& now) const
+{
     std::vector<LeftoverGroup> out;
     const auto maxAge = maximumAgeSeconds(recency);
     for (LeftoverGroup& g : groups()) {
@@ -260,7 +277,8 @@ std::vector<LeftoverGroup> OrphanScanResult::visibleGroups(qint64 threshold, Rec
     return out;
 }
 
-qint64 OrphanScanResult::visibleTotalSize(qint64 threshold, RecencyFilter recency, const QDateTime& now) const {
+qint64 OrphanScanResult::visibleTotalSize(qint64 threshold, RecencyFilter recency, const QDateTime& now) const
+{
     qint64 sum = 0;
     for (const LeftoverGroup& g : visibleGroups(threshold, recency, now)) sum += g.totalSize();
     return sum;
@@ -268,7 +286,8 @@ qint64 OrphanScanResult::visibleTotalSize(qint64 threshold, RecencyFilter recenc
 
 QJsonObject OrphanScanResult::toJson() const { return json::encodeFields(*this, kOrphanScanResultFields); }
 
-std::optional<OrphanScanResult> OrphanScanResult::fromJson(const QJsonObject& o) {
+std::optional<OrphanScanResult> OrphanScanResult::fromJson(const QJsonObject& o)
+{
     return json::decodeFields<OrphanScanResult>(o, kOrphanScanResultFields);
 }
 

@@ -19,13 +19,24 @@
 namespace tc {
 
 enum class LeftoverLocationType {
-    applicationSupport, preferences, caches, containers, savedState, httpStorages, logs, crashReporter
+    applicationSupport,
+    preferences,
+    caches,
+    containers,
+    savedState,
+    httpStorages,
+    logs,
+    crashReporter
 };
 
-inline constexpr std::array<LeftoverLocationType, 8> kAllLeftoverLocations{
-    LeftoverLocationType::applicationSupport, LeftoverLocationType::preferences, LeftoverLocationType::caches,
-    LeftoverLocationType::containers,         LeftoverLocationType::savedState,  LeftoverLocationType::httpStorages,
-    LeftoverLocationType::logs,               LeftoverLocationType::crashReporter};
+inline constexpr std::array<LeftoverLocationType, 8> kAllLeftoverLocations{LeftoverLocationType::applicationSupport,
+                                                                           LeftoverLocationType::preferences,
+                                                                           LeftoverLocationType::caches,
+                                                                           LeftoverLocationType::containers,
+                                                                           LeftoverLocationType::savedState,
+                                                                           LeftoverLocationType::httpStorages,
+                                                                           LeftoverLocationType::logs,
+                                                                           LeftoverLocationType::crashReporter};
 
 QString rawValue(LeftoverLocationType type);
 std::optional<LeftoverLocationType> leftoverLocationFromRaw(const QString& raw);
@@ -43,13 +54,15 @@ struct OrphanClassification {
     static OrphanClassification confirmedOrphan() { return {Kind::confirmedOrphan, {}}; }
     static OrphanClassification activeApp() { return {Kind::activeApp, {}}; }
     static OrphanClassification systemComponent() { return {Kind::systemComponent, {}}; }
-    static OrphanClassification helperOfInstalledApp(QString parent) {
+    static OrphanClassification helperOfInstalledApp(QString parent)
+    {
         return {Kind::helperOfInstalledApp, std::move(parent)};
     }
 
     QJsonObject toJson() const;
     static std::optional<OrphanClassification> fromJson(const QJsonObject& o);
-    friend bool operator==(const OrphanClassification& a, const OrphanClassification& b) {
+    friend bool operator==(const OrphanClassification& a, const OrphanClassification& b)
+    {
         return a.kind == b.kind && (a.kind != Kind::helperOfInstalledApp || a.parentBundleId == b.parentBundleId);
     }
 };
@@ -67,7 +80,7 @@ qint64 minimumSizeBytes(MinimumSizeFilter filter);
 
 enum class RecencyFilter { anyTime, days7, days30, days90 };
 inline constexpr std::array<RecencyFilter, 4> kAllRecencyFilters{RecencyFilter::anyTime, RecencyFilter::days7,
-                                                                  RecencyFilter::days30, RecencyFilter::days90};
+                                                                 RecencyFilter::days30, RecencyFilter::days90};
 QString rawValue(RecencyFilter filter);
 std::optional<RecencyFilter> recencyFilterFromRaw(const QString& raw);
 // Seconds; none for anyTime.

@@ -19,22 +19,27 @@ const auto kLeftoverScanSettingsFields = json::fields(
     json::field("helperSuffixes", &LeftoverScanSettings::helperSuffixes),
     json::field("brandVariations", &LeftoverScanSettings::brandVariations),
     json::field("minimumSizeFilter", &LeftoverScanSettings::minimumSizeFilter,
-                json::via<MinimumSizeFilter>(
-                    [](MinimumSizeFilter f) { return QJsonValue(rawValue(f)); },
-                    [](const QJsonValue& v) { return v.isString() ? minimumSizeFilterFromRaw(v.toString()) : std::nullopt; })),
+                json::via<MinimumSizeFilter>([](MinimumSizeFilter f) { return QJsonValue(rawValue(f)); },
+                                             [](const QJsonValue& v) {
+                                                 return v.isString() ? minimumSizeFilterFromRaw(v.toString())
+                                                                     : std::nullopt;
+                                             })),
     json::field("recencyFilter", &LeftoverScanSettings::recencyFilter,
-                json::via<RecencyFilter>(
-                    [](RecencyFilter f) { return QJsonValue(rawValue(f)); },
-                    [](const QJsonValue& v) { return v.isString() ? recencyFilterFromRaw(v.toString()) : std::nullopt; })));
+                json::via<RecencyFilter>([](RecencyFilter f) { return QJsonValue(rawValue(f)); },
+                                         [](const QJsonValue& v) {
+                                             return v.isString() ? recencyFilterFromRaw(v.toString()) : std::nullopt;
+                                         })));
 
-std::optional<QJsonObject> storedObject(const QByteArray& bytes) {
+std::optional<QJsonObject> storedObject(const QByteArray& bytes)
+{
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
     return doc.object();
 }
 
-QString listPart(const QStringList& list, const QStringList& defaults, const QString& noun) {
+QString listPart(const QStringList& list, const QStringList& defaults, const QString& noun)
+{
     if (list == defaults) return {};
     const qint64 diff = qint64(list.size()) - qint64(defaults.size());
     if (diff > 0) return QStringLiteral("+") + QString::number(diff) + QLatin1Char(' ') + noun;
@@ -42,7 +47,8 @@ QString listPart(const QStringList& list, const QStringList& defaults, const QSt
     return QString::number(diff) + QLatin1Char(' ') + noun;
 }
 
-QStringList added(const QStringList& list, const QStringList& defaults) {
+QStringList added(const QStringList& list, const QStringList& defaults)
+{
     QStringList out;
     for (const QString& s : list)
         if (!defaults.contains(s) && !out.contains(s)) out.push_back(s);
@@ -51,7 +57,8 @@ QStringList added(const QStringList& list, const QStringList& defaults) {
 
 }  // namespace
 
-const LeftoverScanSettings& LeftoverScanSettings::defaults() {
+const LeftoverScanSettings& LeftoverScanSettings::defaults()
+{
     static const LeftoverScanSettings d = [] {
         LeftoverScanSettings s;
         s.excludedPrefixes = {"com.apple.",
@@ -62,13 +69,24 @@ const LeftoverScanSettings& LeftoverScanSettings::defaults() {
                               own_components::problemReporterPrefix,
                               "com.apple.dt.",
                               "com.robotsandpencils.xcodes"};
-        s.helperSuffixes = {".helper",   ".Helper",   ".agent",        ".Agent",
-                            ".launcher", ".Launcher", ".updater",      ".Updater",
-                            ".UpdateHelper", ".ShipIt", own_components::updaterSuffix, ".CrashReporter",
-                            ".DiagnosticExtension", ".BackgroundService", ".XPCService"};
-        s.brandVariations = {{"com.logitech", {"com.logi"}},      {"com.logi", {"com.logitech"}},
-                             {"com.microsoft", {"com.ms"}},       {"com.ms", {"com.microsoft"}},
-                             {"com.adobe", {"com.macromedia"}},   {"com.macromedia", {"com.adobe"}}};
+        s.helperSuffixes = {".helper",
+                            ".Helper",
+                            ".agent",
+                            ".Agent",
+                            ".launcher",
+                            ".Launcher",
+                            ".updater",
+                            ".Updater",
+                            ".UpdateHelper",
+                            ".ShipIt",
+                            own_components::updaterSuffix,
+                            ".CrashReporter",
+                            ".DiagnosticExtension",
+                            ".BackgroundService",
+                            ".XPCService"};
+        s.brandVariations = {{"com.logitech", {"com.logi"}},    {"com.logi", {"com.logitech"}},
+                             {"com.microsoft", {"com.ms"}},     {"com.ms", {"com.microsoft"}},
+                             {"com.adobe", {"com.macromedia"}}, {"com.macromedia", {"com.adobe"}}};
         s.minimumSizeFilter = MinimumSizeFilter::mb10;
         s.recencyFilter = RecencyFilter::anyTime;
         return s;
@@ -79,7 +97,8 @@ const LeftoverScanSettings& LeftoverScanSettings::defaults() {
 QJsonObject LeftoverScanSettings::toJson() const { return json::encodeFields(*this, kLeftoverScanSettingsFields); }
 
 LeftoverScanSettings LeftoverScanSettings::fromJson(const QJsonObject& object,
-                                                    const std::function<void(const QString&)>& unreadableField) {
+                                                    const std::function<void(const QString&)>& unreadableField)
+{
     LeftoverScanSettings s = defaults();
     json::decodeFieldsInto(object, kLeftoverScanSettingsFields, s, [&](const QString& key) {
         if (unreadableField) unreadableField(key);
@@ -87,7 +106,8 @@ LeftoverScanSettings LeftoverScanSettings::fromJson(const QJsonObject& object,
     return s;
 }
 
-LeftoverScanSettings LeftoverScanSettings::load(UserDefaults& store, TesmirLogger& logger) {
+LeftoverScanSettings LeftoverScanSettings::load(UserDefaults& store, TesmirLogger& logger)
+{
     LeftoverScanSettings s = defaults();
     const auto data = store.dataValue(kKey);
     if (!data) {
@@ -108,7 +128,8 @@ LeftoverScanSettings LeftoverScanSettings::load(UserDefaults& store, TesmirLogge
     });
 }
 
-void LeftoverScanSettings::save(UserDefaults& store, const Clock& clock) const {
+void LeftoverScanSettings::save(UserDefaults& store, const Clock& clock) const
+{
     const auto bytes = storage_json::encodeCompact(toJson());
     if (!bytes) return;
     // An unreadable stored value that could not be set aside is kept rather than overwritten.
@@ -118,7 +139,8 @@ void LeftoverScanSettings::save(UserDefaults& store, const Clock& clock) const {
     store.setData(kKey, *bytes);
 }
 
-QString LeftoverScanSettings::statusSummary() const {
+QString LeftoverScanSettings::statusSummary() const
+{
     const LeftoverScanSettings& d = defaults();
     QStringList parts;
     if (QString p = listPart(excludedPrefixes, d.excludedPrefixes, QStringLiteral("excluded prefixes")); !p.isEmpty())
@@ -126,16 +148,21 @@ QString LeftoverScanSettings::statusSummary() const {
     if (QString p = listPart(helperSuffixes, d.helperSuffixes, QStringLiteral("helper suffixes")); !p.isEmpty())
         parts.push_back(p);
     if (brandVariations != d.brandVariations) parts.push_back(QStringLiteral("modified brand variations"));
-    if (minimumSizeFilter != MinimumSizeFilter::mb10) parts.push_back(QStringLiteral("size: ") + rawValue(minimumSizeFilter));
+    if (minimumSizeFilter != MinimumSizeFilter::mb10)
+        parts.push_back(QStringLiteral("size: ") + rawValue(minimumSizeFilter));
     if (recencyFilter != RecencyFilter::anyTime) parts.push_back(QStringLiteral("recency: ") + rawValue(recencyFilter));
     if (parts.isEmpty()) return QStringLiteral("Using defaults");
     return parts.join(QStringLiteral(", "));
 }
 
-QStringList LeftoverScanSettings::addedExcludedPrefixes() const {
+QStringList LeftoverScanSettings::addedExcludedPrefixes() const
+{
     return added(excludedPrefixes, defaults().excludedPrefixes);
 }
 
-QStringList LeftoverScanSettings::addedHelperSuffixes() const { return added(helperSuffixes, defaults().helperSuffixes); }
+QStringList LeftoverScanSettings::addedHelperSuffixes() const
+{
+    return added(helperSuffixes, defaults().helperSuffixes);
+}
 
 }  // namespace tc

@@ -16,7 +16,8 @@
 
 namespace tc {
 
-LeftoverStoreEnvironment LeftoverStoreEnvironment::system() {
+LeftoverStoreEnvironment LeftoverStoreEnvironment::system()
+{
     LeftoverStoreEnvironment env;
     env.jobs = &JobCenter::shared();
     env.reports = &ReportsFolder::system();
@@ -24,18 +25,20 @@ LeftoverStoreEnvironment LeftoverStoreEnvironment::system() {
     env.logger = &TesmirLogger::shared();
     env.clock = &Clock::system();
     env.defaults = &UserDefaults::standard();
-    env.requestFullDiskAccess = [](const QString& reason) { PermissionsManager::shared().ensureFullDiskAccess(reason); };
+    env.requestFullDiskAccess = [](const QString& reason) {
+        PermissionsManager::shared().ensureFullDiskAccess(reason);
+    };
     return env;
 }
 
 LeftoverStore::LeftoverStore(LeftoverStoreEnvironment env, QObject* parent)
-    : QObject(parent),
-      env_(std::move(env)),
+    : QObject(parent), env_(std::move(env)),
       session_(ScanSessionSetup{JobKind::orphans, QString::fromUtf8(jobTitle), QString::fromUtf8(busyError),
                                 QStringLiteral("leftovers"), QStringLiteral("com.tesmircontrol.leftovers.report")},
                ScanSessionServices{env_.jobs, env_.reports, env_.logger, env_.clock},
                ScanSessionHooks{[this] { emit changed(); }, [scanner = env_.scanner] { scanner->cancel(); },
-                                [this] { scanApplied(); }}) {
+                                [this] { scanApplied(); }})
+{
     settings_ = LeftoverScanSettings::load(*env_.defaults, *env_.logger);
     minimumSizeFilter_ = settings_.minimumSizeFilter;
     recencyFilter_ = settings_.recencyFilter;
@@ -44,7 +47,8 @@ LeftoverStore::LeftoverStore(LeftoverStoreEnvironment env, QObject* parent)
 
 LeftoverStore::~LeftoverStore() = default;
 
-LeftoverStore& LeftoverStore::shared() {
+LeftoverStore& LeftoverStore::shared()
+{
     static LeftoverStore* store = new LeftoverStore(LeftoverStoreEnvironment::system());
     return *store;
 }
@@ -53,7 +57,8 @@ LeftoverStore& LeftoverStore::shared() {
 
 void LeftoverStore::saveSettings() { settings_.save(*env_.defaults, *env_.clock); }
 
-void LeftoverStore::setSettings(LeftoverScanSettings settings) {
+void LeftoverStore::setSettings(LeftoverScanSettings settings)
+{
     settings_ = std::move(settings);
     saveSettings();
     minimumSizeFilter_ = settings_.minimumSizeFilter;
@@ -61,7 +66,8 @@ void LeftoverStore::setSettings(LeftoverScanSettings settings) {
     emit changed();
 }
 
-void LeftoverStore::setMinimumSizeFilter(MinimumSizeFilter filter) {
+void LeftoverStore::setMinimumSizeFilter(MinimumSizeFilter filter)
+{
     minimumSizeFilter_ = filter;
     if (filter != settings_.minimumSizeFilter) {
         LeftoverScanSettings copy = settings_;
@@ -71,7 +77,8 @@ void LeftoverStore::setMinimumSizeFilter(MinimumSizeFilter filter) {
     emit changed();
 }
 
-void LeftoverStore::setRecencyFilter(RecencyFilter filter) {
+void LeftoverStore::setRecencyFilter(RecencyFilter filter)
+{
     recencyFilter_ = filter;
     if (filter != settings_.recencyFilter) {
         LeftoverScanSettings copy = settings_;
@@ -81,37 +88,43 @@ void LeftoverStore::setRecencyFilter(RecencyFilter filter) {
     emit changed();
 }
 
-void LeftoverStore::setShowSettings(bool show) {
+void LeftoverStore::setShowSettings(bool show)
+{
     showSettings_ = show;
     emit changed();
 }
 
-void LeftoverStore::setShowRiskyDeletionConfirmation(bool show) {
+void LeftoverStore::setShowRiskyDeletionConfirmation(bool show)
+{
     showRiskyDeletionConfirmation_ = show;
     emit changed();
 }
 
-void LeftoverStore::addExcludedPrefix(const QString& prefix) {
+void LeftoverStore::addExcludedPrefix(const QString& prefix)
+{
     if (prefix.isEmpty() || settings_.excludedPrefixes.contains(prefix)) return;
     LeftoverScanSettings copy = settings_;
     copy.excludedPrefixes.push_back(prefix);
     setSettings(std::move(copy));
 }
 
-void LeftoverStore::removeExcludedPrefix(const QString& prefix) {
+void LeftoverStore::removeExcludedPrefix(const QString& prefix)
+{
     LeftoverScanSettings copy = settings_;
     copy.excludedPrefixes.removeAll(prefix);
     setSettings(std::move(copy));
 }
 
-void LeftoverStore::addHelperSuffix(const QString& suffix) {
+void LeftoverStore::addHelperSuffix(const QString& suffix)
+{
     if (suffix.isEmpty() || settings_.helperSuffixes.contains(suffix)) return;
     LeftoverScanSettings copy = settings_;
     copy.helperSuffixes.push_back(suffix);
     setSettings(std::move(copy));
 }
 
-void LeftoverStore::removeHelperSuffix(const QString& suffix) {
+void LeftoverStore::removeHelperSuffix(const QString& suffix)
+{
     LeftoverScanSettings copy = settings_;
     copy.helperSuffixes.removeAll(suffix);
     setSettings(std::move(copy));
@@ -121,19 +134,21 @@ void LeftoverStore::resetSettingsToDefaults() { setSettings(LeftoverScanSettings
 
 // ---- scans
 
-void LeftoverStore::startScan() {
+void LeftoverStore::startScan()
+{
     // Another instance of the application is scanning this kind: listed as a failed job, nothing here changes.
     if (!session_.mayStart()) return;
-    if (env_.requestFullDiskAccess) env_.requestFullDiskAccess(L10n::string(QStringLiteral("permissions.fda.reason.leftovers")));
+    if (env_.requestFullDiskAccess)
+        env_.requestFullDiskAccess(L10n::string(QStringLiteral("permissions.fda.reason.leftovers")));
     selectedOrphans_.clear();
     expandedBundleIds_.clear();
     // The mode and settings are read when the scan starts, after the one it replaces has ended.
     session_.start([this](ScanSessionBase::Progress progress) {
         const OrphanScanExtras extras{settings_.addedExcludedPrefixes(), settings_.addedHelperSuffixes()};
         OrphanScanner::Progress checked = [progress = std::move(progress)](int done, int total) {
-            progress(double(done) / double(std::max(total, 1)),
-                     QStringLiteral("Checked ") + QString::number(done) + QStringLiteral(" of ") +
-                         QString::number(total) + QStringLiteral(" locations"));
+            progress(double(done) / double(std::max(total, 1)), QStringLiteral("Checked ") + QString::number(done) +
+                                                                    QStringLiteral(" of ") + QString::number(total) +
+                                                                    QStringLiteral(" locations"));
         };
         return env_.scanner->tryScan(scanMode_, std::move(checked), extras);
     });
@@ -141,7 +156,8 @@ void LeftoverStore::startScan() {
 
 void LeftoverStore::cancelScan() { session_.cancel(); }
 
-void LeftoverStore::scanApplied() {
+void LeftoverStore::scanApplied()
+{
     const OrphanScanResult& result = *scanResult();
     const std::vector<LeftoverGroup> safe = result.safeGroups();
     if (!safe.empty()) expandedBundleIds_.insert(safe.front().bundleId);
@@ -154,61 +170,74 @@ void LeftoverStore::scanApplied() {
 
 // ---- derived values
 
-std::vector<LeftoverGroup> LeftoverStore::visibleLeftovers() const {
+std::vector<LeftoverGroup> LeftoverStore::visibleLeftovers() const
+{
     if (!scanResult()) return {};
     return scanResult()->visibleGroups(minimumSizeBytes(minimumSizeFilter_), recencyFilter_, env_.clock->now());
 }
 
-qint64 LeftoverStore::visibleTotalSize() const {
+qint64 LeftoverStore::visibleTotalSize() const
+{
     if (!scanResult()) return 0;
     return scanResult()->visibleTotalSize(minimumSizeBytes(minimumSizeFilter_), recencyFilter_, env_.clock->now());
 }
 
 bool LeftoverStore::hasVisibleLeftovers() const { return !visibleLeftovers().empty(); }
 
-bool LeftoverStore::selectionNeedsRiskConfirmation() const {
+bool LeftoverStore::selectionNeedsRiskConfirmation() const
+{
     return std::any_of(selectedOrphans_.begin(), selectedOrphans_.end(), [](const OrphanLeftover& l) {
         return l.classification.kind != OrphanClassification::Kind::confirmedOrphan;
     });
 }
 
-std::vector<OrphanLeftover> LeftoverStore::selectedHelperLeftovers() const {
+std::vector<OrphanLeftover> LeftoverStore::selectedHelperLeftovers() const
+{
     std::vector<OrphanLeftover> out;
     for (const OrphanLeftover& l : selectedOrphans_)
         if (l.classification.kind == OrphanClassification::Kind::helperOfInstalledApp) out.push_back(l);
     return out;
 }
 
-std::optional<QString> LeftoverStore::lastScanText() const {
+std::optional<QString> LeftoverStore::lastScanText() const
+{
     if (!lastScanDate()) return std::nullopt;
     return fmt::scanAgeText(*lastScanDate(), env_.clock->now());
 }
 
 // ---- selection and deletion
 
-void LeftoverStore::toggleExpanded(const QString& bundleId) {
-    if (expandedBundleIds_.contains(bundleId)) expandedBundleIds_.remove(bundleId);
-    else expandedBundleIds_.insert(bundleId);
+void LeftoverStore::toggleExpanded(const QString& bundleId)
+{
+    if (expandedBundleIds_.contains(bundleId))
+        expandedBundleIds_.remove(bundleId);
+    else
+        expandedBundleIds_.insert(bundleId);
     emit changed();
 }
 
-void LeftoverStore::toggleSelection(const OrphanLeftover& leftover) {
+void LeftoverStore::toggleSelection(const OrphanLeftover& leftover)
+{
     if (selectedOrphans_.erase(leftover) == 0) selectedOrphans_.insert(leftover);
     emit changed();
 }
 
-void LeftoverStore::toggleSelectAll(const std::vector<OrphanLeftover>& items) {
+void LeftoverStore::toggleSelectAll(const std::vector<OrphanLeftover>& items)
+{
     if (items.empty()) return;
     const bool all = std::all_of(items.begin(), items.end(),
                                  [this](const OrphanLeftover& l) { return selectedOrphans_.count(l) != 0; });
     for (const OrphanLeftover& l : items) {
-        if (all) selectedOrphans_.erase(l);
-        else selectedOrphans_.insert(l);
+        if (all)
+            selectedOrphans_.erase(l);
+        else
+            selectedOrphans_.insert(l);
     }
     emit changed();
 }
 
-void LeftoverStore::requestDeletion() {
+void LeftoverStore::requestDeletion()
+{
     if (selectedOrphans_.empty()) return;
     if (selectionNeedsRiskConfirmation()) {
         setShowRiskyDeletionConfirmation(true);
@@ -217,13 +246,15 @@ void LeftoverStore::requestDeletion() {
     deletionTask_ = spawn(deleteSelected());
 }
 
-Task<void> LeftoverStore::deleteSelected() {
+Task<void> LeftoverStore::deleteSelected()
+{
     return runDeletion(QPointer<LeftoverStore>(this), env_.scanner,
                        std::vector<OrphanLeftover>(selectedOrphans_.begin(), selectedOrphans_.end()));
 }
 
 Task<void> LeftoverStore::runDeletion(QPointer<LeftoverStore> self, OrphanScanner* scanner,
-                                      std::vector<OrphanLeftover> items) {
+                                      std::vector<OrphanLeftover> items)
+{
     auto work = [scanner, items] { return scanner->trash(items); };
     const std::pair<int, int> outcome = co_await runOffMain(QoS::userInitiated, std::move(work));
     if (!self) co_return;

@@ -114,7 +114,8 @@ signals:
     void changed();
 
 private:
-    static Task<void> runDeletion(QPointer<LeftoverStore> self, OrphanScanner* scanner, std::vector<OrphanLeftover> items);
+    static Task<void> runDeletion(QPointer<LeftoverStore> self, OrphanScanner* scanner,
+                                  std::vector<OrphanLeftover> items);
     void scanApplied();
     void saveSettings();
 

@@ -30,11 +30,11 @@
 
 namespace tc {
 
-
 namespace {
 
 // A stable 64-bit hash of a path (FNV-1a over its bytes, the UTF-8 of a plain text path), as a signed number.
-qint64 pathHash(const QString& path) {
+qint64 pathHash(const QString& path)
+{
     quint64 h = 1469598103934665603ull;
     for (char c : pathBytes(path)) {
         h ^= static_cast<unsigned char>(c);
@@ -43,23 +43,27 @@ qint64 pathHash(const QString& path) {
     return static_cast<qint64>(h);
 }
 
-QStringList listNames(const QString& folder) {
+QStringList listNames(const QString& folder)
+{
     QStringList names;
     if (!listDirectoryNames(folder, [&names](const QString& n) { names.push_back(n); })) return {};
     return names;
 }
 
-bool isDirectory(const QString& path) {
+bool isDirectory(const QString& path)
+{
     struct stat st {};
     return ::stat(pathBytes(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void insertBoth(QSet<QString>& set, const QString& id) {
+void insertBoth(QSet<QString>& set, const QString& id)
+{
     set.insert(id.toLower());
     set.insert(id);
 }
 
-void addBundle(QSet<QString>& set, const QString& bundlePath) {
+void addBundle(QSet<QString>& set, const QString& bundlePath)
+{
     const auto dict = plist::readTopDictionary(bundlePath + QStringLiteral("/Contents/Info.plist"));
     if (!dict) return;
     const auto it = dict->find(QStringLiteral("CFBundleIdentifier"));
@@ -67,20 +71,23 @@ void addBundle(QSet<QString>& set, const QString& bundlePath) {
     insertBoth(set, it->second.text);
 }
 
-bool containsId(const QSet<QString>& installed, const QString& id) {
+bool containsId(const QSet<QString>& installed, const QString& id)
+{
     return installed.contains(id.toLower()) || installed.contains(id);
 }
 
 // Folders of the XDG folders that are never judged, whatever a package system says: this application's own and
 // the desktop's Trash.
-bool isNeverJudged(const QString& lowerName) {
+bool isNeverJudged(const QString& lowerName)
+{
     return lowerName == QLatin1String("tesmircontrol") || lowerName == QLatin1String("com.tesmir.control") ||
            lowerName == QLatin1String("trash");
 }
 
 }  // namespace
 
-OrphanScannerEnvironment OrphanScannerEnvironment::system() {
+OrphanScannerEnvironment OrphanScannerEnvironment::system()
+{
     OrphanScannerEnvironment env;
     const ToolEnvironment& tools = ToolEnvironment::system();
     QString home = tools.home().isEmpty() ? QDir::homePath() : tools.home();
@@ -88,8 +95,7 @@ OrphanScannerEnvironment OrphanScannerEnvironment::system() {
     env.home = home;
     env.libraryFolders = false;  // a Linux home has no Library folder; its programs keep their data below
     env.applicationFolders = {QStringLiteral("/Applications"), home + QStringLiteral("/Applications"),
-                              QStringLiteral("/System/Applications"),
-                              QStringLiteral("/System/Applications/Utilities")};
+                              QStringLiteral("/System/Applications"), QStringLiteral("/System/Applications/Utilities")};
     env.xdgDataFolder = tools.dataHome();
     env.xdgConfigFolder = tools.configHome();
     env.xdgCacheFolder = tools.cacheHome();
@@ -104,15 +110,19 @@ OrphanScannerEnvironment OrphanScannerEnvironment::system() {
     return env;
 }
 
-OrphanScanner::OrphanScanner(OrphanScannerEnvironment env) : gate_(std::make_shared<ScanGate>(QStringLiteral("com.tesmircontrol.orphanscanner"))), env_(std::move(env)) {}
+OrphanScanner::OrphanScanner(OrphanScannerEnvironment env)
+    : gate_(std::make_shared<ScanGate>(QStringLiteral("com.tesmircontrol.orphanscanner"))), env_(std::move(env))
+{}
 OrphanScanner::~OrphanScanner() = default;
 
-OrphanScanner& OrphanScanner::shared() {
+OrphanScanner& OrphanScanner::shared()
+{
     static OrphanScanner* scanner = new OrphanScanner(OrphanScannerEnvironment::system());
     return *scanner;
 }
 
-const QStringList& OrphanScanner::helperAppSuffixes() {
+const QStringList& OrphanScanner::helperAppSuffixes()
+{
     static const QStringList table{".ShipIt",
                                    ".updater",
                                    ".Updater",
@@ -149,7 +159,8 @@ const QStringList& OrphanScanner::helperAppSuffixes() {
     return table;
 }
 
-const QStringList& OrphanScanner::excludedPrefixes() {
+const QStringList& OrphanScanner::excludedPrefixes()
+{
     static const QStringList table{"com.apple.",
                                    "com.morvavandel.",
                                    "org.swift.",
@@ -159,19 +170,22 @@ const QStringList& OrphanScanner::excludedPrefixes() {
     return table;
 }
 
-const QStringList& OrphanScanner::devToolBundleIds() {
+const QStringList& OrphanScanner::devToolBundleIds()
+{
     static const QStringList table{"com.robotsandpencils.xcodes", "com.apple.dt."};
     return table;
 }
 
-const std::map<QString, QStringList>& OrphanScanner::brandVariations() {
+const std::map<QString, QStringList>& OrphanScanner::brandVariations()
+{
     static const std::map<QString, QStringList> table{
-        {"com.logitech", {"com.logi"}},    {"com.logi", {"com.logitech"}}, {"com.microsoft", {"com.ms"}},
-        {"com.ms", {"com.microsoft"}},     {"com.adobe", {"com.macromedia"}}, {"com.macromedia", {"com.adobe"}}};
+        {"com.logitech", {"com.logi"}}, {"com.logi", {"com.logitech"}},    {"com.microsoft", {"com.ms"}},
+        {"com.ms", {"com.microsoft"}},  {"com.adobe", {"com.macromedia"}}, {"com.macromedia", {"com.adobe"}}};
     return table;
 }
 
-const QStringList& OrphanScanner::stripSuffixes() {
+const QStringList& OrphanScanner::stripSuffixes()
+{
     static const QStringList table{".binarycookies"};
     return table;
 }
@@ -185,19 +199,22 @@ void OrphanScanner::cancel() { gate_->cancel(); }
 bool OrphanScanner::isScanning() const { return gate_->isScanning(); }
 
 Task<std::optional<OrphanScanResult>> OrphanScanner::tryScan(LeftoverScanMode mode, Progress progress,
-                                                             OrphanScanExtras extras) {
+                                                             OrphanScanExtras extras)
+{
     return ScanGate::run(gate_, QoS::utility,
                          [this, mode, progress, extras] { return scanCore(mode, progress, extras); });
 }
 
-Task<OrphanScanResult> OrphanScanner::scan(LeftoverScanMode mode, Progress progress, OrphanScanExtras extras) {
+Task<OrphanScanResult> OrphanScanner::scan(LeftoverScanMode mode, Progress progress, OrphanScanExtras extras)
+{
     Task<std::optional<OrphanScanResult>> inner = tryScan(mode, std::move(progress), std::move(extras));
     std::optional<OrphanScanResult> result = co_await inner;
     if (!result) co_return OrphanScanResult::empty();
     co_return std::move(*result);
 }
 
-OrphanScanner::InstalledPrograms OrphanScanner::installedPrograms() const {
+OrphanScanner::InstalledPrograms OrphanScanner::installedPrograms() const
+{
     InstalledPrograms programs;
     QSet<QString>& set = programs.bundleIds;
     for (const QString& folder : env_.applicationFolders) {
@@ -224,15 +241,14 @@ OrphanScanner::InstalledPrograms OrphanScanner::installedPrograms() const {
     return programs;
 }
 
-std::optional<QString> OrphanScanner::extractBundleId(const QString& name, LeftoverLocationType location) {
+std::optional<QString> OrphanScanner::extractBundleId(const QString& name, LeftoverLocationType location)
+{
     auto qualifies = [](const QString& s) { return s.count(QLatin1Char('.')) >= 2; };
     QString candidate;
     switch (location) {
     case LeftoverLocationType::applicationSupport:
     case LeftoverLocationType::caches:
-    case LeftoverLocationType::containers:
-        candidate = name;
-        break;
+    case LeftoverLocationType::containers: candidate = name; break;
     case LeftoverLocationType::preferences:
         if (!name.endsWith(QStringLiteral(".plist"))) return std::nullopt;
         candidate = name.chopped(6);
@@ -254,14 +270,14 @@ std::optional<QString> OrphanScanner::extractBundleId(const QString& name, Lefto
         // Only a trailing ".log" is a file extension; one inside the name is part of the vendor's id.
         if (!qualifies(name)) return std::nullopt;
         return name.endsWith(QStringLiteral(".log")) ? name.chopped(4) : name;
-    case LeftoverLocationType::crashReporter:
-        return std::nullopt;
+    case LeftoverLocationType::crashReporter: return std::nullopt;
     }
     if (!qualifies(candidate)) return std::nullopt;
     return candidate;
 }
 
-bool OrphanScanner::isExcluded(const QString& bundleId, const OrphanScanExtras& extras) const {
+bool OrphanScanner::isExcluded(const QString& bundleId, const OrphanScanExtras& extras) const
+{
     const QString lower = bundleId.toLower();
     auto startsWithAny = [&lower](const QStringList& prefixes) {
         return std::any_of(prefixes.begin(), prefixes.end(),
@@ -271,7 +287,8 @@ bool OrphanScanner::isExcluded(const QString& bundleId, const OrphanScanExtras& 
            startsWithAny(extras.excludedPrefixes);
 }
 
-std::optional<QString> OrphanScanner::brandParent(const QString& bundleId, const QSet<QString>& installed) {
+std::optional<QString> OrphanScanner::brandParent(const QString& bundleId, const QSet<QString>& installed)
+{
     const QStringList pieces = bundleId.split(QLatin1Char('.'), Qt::SkipEmptyParts);
     if (pieces.size() < 2) return std::nullopt;
     const QString key = (pieces[0] + QLatin1Char('.') + pieces[1]).toLower();
@@ -289,14 +306,21 @@ std::optional<QString> OrphanScanner::brandParent(const QString& bundleId, const
 }
 
 OrphanClassification OrphanScanner::classify(const QString& bundleId, const QSet<QString>& installed,
-                                             const OrphanScanExtras& extras) const {
+                                             const OrphanScanExtras& extras) const
+{
     if (containsId(installed, bundleId)) return OrphanClassification::activeApp();
     std::optional<QString> suffix;
     for (const QString& s : helperAppSuffixes())
-        if (bundleId.endsWith(s)) { suffix = s; break; }
+        if (bundleId.endsWith(s)) {
+            suffix = s;
+            break;
+        }
     if (!suffix)
         for (const QString& s : extras.helperSuffixes)
-            if (!s.isEmpty() && bundleId.endsWith(s)) { suffix = s; break; }
+            if (!s.isEmpty() && bundleId.endsWith(s)) {
+                suffix = s;
+                break;
+            }
     if (suffix) {
         const QString parent = bundleId.chopped(suffix->size());
         if (containsId(installed, parent)) return OrphanClassification::helperOfInstalledApp(parent);
@@ -305,13 +329,15 @@ OrphanClassification OrphanScanner::classify(const QString& bundleId, const QSet
     return OrphanClassification::confirmedOrphan();
 }
 
-qint64 OrphanScanner::directorySize(const QString& path) const {
+qint64 OrphanScanner::directorySize(const QString& path) const
+{
     struct stat st {};
     const QByteArray p = pathBytes(path);
     if (p.isEmpty() || ::lstat(p.constData(), &st) != 0) return 0;
     if (!S_ISDIR(st.st_mode)) return qint64(st.st_size);
     if (env_.runner) {
-        const ProcessSpec du{QStringLiteral("/usr/bin/du"), {QStringLiteral("-sk"), QStringLiteral("--"), path}, {}, {}};
+        const ProcessSpec du{
+            QStringLiteral("/usr/bin/du"), {QStringLiteral("-sk"), QStringLiteral("--"), path}, {}, {}};
         const auto result = env_.runner->runProcess(du, 15.0);
         if (result && result->exitCode == 0) {
             if (const auto bytes = parseDuOutput(result->stdoutText);
@@ -322,7 +348,8 @@ qint64 OrphanScanner::directorySize(const QString& path) const {
     return enumeratedSize(path);
 }
 
-qint64 OrphanScanner::enumeratedSize(const QString& path) const {
+qint64 OrphanScanner::enumeratedSize(const QString& path) const
+{
     const std::atomic<bool>& cancelled = gate_->cancelled();
     qint64 sum = 0;
     walkTree(path, [&](const WalkItem& item) {
@@ -336,7 +363,8 @@ qint64 OrphanScanner::enumeratedSize(const QString& path) const {
 
 void OrphanScanner::appendItem(const QString& path, const QString& bundleId, LeftoverLocationType location,
                                bool installedApp, OrphanClassification classification,
-                               std::vector<OrphanLeftover>& out) const {
+                               std::vector<OrphanLeftover>& out) const
+{
     const qint64 size = directorySize(path);
     if (size < minSize) return;
     OrphanLeftover item;
@@ -354,7 +382,8 @@ void OrphanScanner::appendItem(const QString& path, const QString& bundleId, Lef
 }
 
 void OrphanScanner::scanFolder(const QString& folder, LeftoverLocationType location, const QSet<QString>& installed,
-                               const OrphanScanExtras& extras, std::vector<OrphanLeftover>& out) {
+                               const OrphanScanExtras& extras, std::vector<OrphanLeftover>& out)
+{
     const std::atomic<bool>& cancelled = gate_->cancelled();
     for (const QString& name : listNames(folder)) {
         if (cancelled.load()) return;
@@ -369,7 +398,8 @@ void OrphanScanner::scanFolder(const QString& folder, LeftoverLocationType locat
 
 void OrphanScanner::judgeNamedFolders(const QString& folder, LeftoverLocationType location,
                                       const InstalledPrograms& installed, bool bySnap, const OrphanScanExtras& extras,
-                                      std::vector<OrphanLeftover>& out) {
+                                      std::vector<OrphanLeftover>& out)
+{
     const PackageRecords& owner = bySnap ? installed.snap : installed.dpkg;
     if (folder.isEmpty() || !owner.readable) return;
     const std::atomic<bool>& cancelled = gate_->cancelled();
@@ -408,14 +438,16 @@ void OrphanScanner::judgeNamedFolders(const QString& folder, LeftoverLocationTyp
             }
         }
         appendItem(path, key, location, false,
-                   parent ? OrphanClassification::helperOfInstalledApp(*parent) : OrphanClassification::confirmedOrphan(),
+                   parent ? OrphanClassification::helperOfInstalledApp(*parent)
+                          : OrphanClassification::confirmedOrphan(),
                    out);
     }
 }
 
 std::vector<OrphanLeftover> OrphanScanner::scanLocation(LeftoverLocationType location,
                                                         const InstalledPrograms& installed,
-                                                        const OrphanScanExtras& extras) {
+                                                        const OrphanScanExtras& extras)
+{
     std::vector<OrphanLeftover> items;
     if (env_.libraryFolders)
         scanFolder(leftoverLocationPath(location, env_.home), location, installed.bundleIds, extras, items);
@@ -436,14 +468,14 @@ std::vector<OrphanLeftover> OrphanScanner::scanLocation(LeftoverLocationType loc
             scanFolder(env_.flatpakDataFolder, location, installed.bundleIds, extras, items);
         judgeNamedFolders(env_.snapDataFolder, location, installed, true, extras, items);
         break;
-    default:
-        break;
+    default: break;
     }
     return items;
 }
 
 OrphanScanResult OrphanScanner::scanCore(LeftoverScanMode mode, const Progress& progress,
-                                         const OrphanScanExtras& extras) {
+                                         const OrphanScanExtras& extras)
+{
     TesmirLogger& log = env_.logger ? *env_.logger : TesmirLogger::shared();
     const auto start = std::chrono::steady_clock::now();
     const std::atomic<bool>& cancelled = gate_->cancelled();
@@ -497,7 +529,8 @@ OrphanScanResult OrphanScanner::scanCore(LeftoverScanMode mode, const Progress& 
     return result;
 }
 
-std::pair<int, int> OrphanScanner::trash(const std::vector<OrphanLeftover>& items) {
+std::pair<int, int> OrphanScanner::trash(const std::vector<OrphanLeftover>& items)
+{
     TesmirLogger& log = env_.logger ? *env_.logger : TesmirLogger::shared();
     int moved = 0;
     int failed = 0;
@@ -511,7 +544,8 @@ std::pair<int, int> OrphanScanner::trash(const std::vector<OrphanLeftover>& item
             error = QStringLiteral("The item could not be moved to the Trash");
         if (error.isEmpty()) {
             ++moved;
-            log.info(LogCategory::scan, QStringLiteral("Trashed orphan"), LogMetadata{{QStringLiteral("path"), item.path}});
+            log.info(LogCategory::scan, QStringLiteral("Trashed orphan"),
+                     LogMetadata{{QStringLiteral("path"), item.path}});
         } else {
             ++failed;
             log.error(LogCategory::scan, QStringLiteral("Failed to trash orphan"), std::nullopt,

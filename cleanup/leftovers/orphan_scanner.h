@@ -39,15 +39,15 @@ class Workspace;
 
 // Where the scanner looks and what it uses. Every path is injectable so tests run on fixture homes.
 struct OrphanScannerEnvironment {
-    QString home;                        // the user's home folder, no trailing slash
-    bool libraryFolders = true;          // judge the macOS Library locations below home (system(): false)
-    QStringList applicationFolders;      // listed with one level of subfolders for "*.app" bundles
-    QString xdgDataFolder;               // $XDG_DATA_HOME: judged as Application Support, by dpkg's records
-    QString xdgConfigFolder;             // $XDG_CONFIG_HOME: judged as Preferences, by dpkg's records
-    QString xdgCacheFolder;              // $XDG_CACHE_HOME: judged as Caches, by dpkg's records
-    QString flatpakDataFolder;           // "<home>/.var/app": one folder per application id, judged as Containers
-    QString snapDataFolder;              // "<home>/snap": one folder per snap, judged as Containers
-    PackageSystemRoots packages;         // the package systems' records (empty paths: nothing readable)
+    QString home;                          // the user's home folder, no trailing slash
+    bool libraryFolders = true;            // judge the macOS Library locations below home (system(): false)
+    QStringList applicationFolders;        // listed with one level of subfolders for "*.app" bundles
+    QString xdgDataFolder;                 // $XDG_DATA_HOME: judged as Application Support, by dpkg's records
+    QString xdgConfigFolder;               // $XDG_CONFIG_HOME: judged as Preferences, by dpkg's records
+    QString xdgCacheFolder;                // $XDG_CACHE_HOME: judged as Caches, by dpkg's records
+    QString flatpakDataFolder;             // "<home>/.var/app": one folder per application id, judged as Containers
+    QString snapDataFolder;                // "<home>/snap": one folder per snap, judged as Containers
+    PackageSystemRoots packages;           // the package systems' records (empty paths: nothing readable)
     const Workspace* workspace = nullptr;  // running applications (may be null)
     CommandRunning* runner = nullptr;      // runs du (null: the file-by-file measurement only)
     TrashMover* trash = nullptr;
@@ -78,9 +78,9 @@ public:
 
     static OrphanScanner& shared();
 
-    static const QStringList& helperAppSuffixes();     // table A (33)
-    static const QStringList& excludedPrefixes();      // table B (6)
-    static const QStringList& devToolBundleIds();      // table C (2)
+    static const QStringList& helperAppSuffixes();                   // table A (33)
+    static const QStringList& excludedPrefixes();                    // table B (6)
+    static const QStringList& devToolBundleIds();                    // table C (2)
     static const std::map<QString, QStringList>& brandVariations();  // table D (6)
     static const QStringList& stripSuffixes();
 
@@ -101,7 +101,8 @@ public:
 
     // The scan off the main thread at utility priority; none when another scan holds the scanner. Cancelling the
     // awaiting task cancels the scan.
-    Task<std::optional<OrphanScanResult>> tryScan(LeftoverScanMode mode, Progress progress, OrphanScanExtras extras = {});
+    Task<std::optional<OrphanScanResult>> tryScan(LeftoverScanMode mode, Progress progress,
+                                                  OrphanScanExtras extras = {});
     // As tryScan, with OrphanScanResult::empty() for a refused start.
     Task<OrphanScanResult> scan(LeftoverScanMode mode, Progress progress, OrphanScanExtras extras = {});
 

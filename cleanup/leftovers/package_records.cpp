@@ -20,26 +20,30 @@ constexpr qint64 kLogCap = 32LL * 1024 * 1024;
 constexpr qint64 kConfCap = 64 * 1024;
 constexpr double kFlatpakListSeconds = 10.0;
 
-QStringList namesInFolder(const QString& folder, bool* listed = nullptr) {
+QStringList namesInFolder(const QString& folder, bool* listed = nullptr)
+{
     QStringList names;
     const bool ok = !folder.isEmpty() && listDirectoryNames(folder, [&names](const QString& n) { names.append(n); });
     if (listed) *listed = ok;
     return ok ? names : QStringList{};
 }
 
-bool pathIsThere(const QString& path) {
+bool pathIsThere(const QString& path)
+{
     struct stat st {};
     return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-bool isExecutableRegularFile(const QString& path) {
+bool isExecutableRegularFile(const QString& path)
+{
     struct stat st {};
     return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
            ::access(QFile::encodeName(path).constData(), X_OK) == 0;
 }
 
 // Application ids are reverse-DNS names: letters, digits, "_", "-" and ".".
-bool isFlatpakAppId(const QString& id) {
+bool isFlatpakAppId(const QString& id)
+{
     if (id.isEmpty() || id.startsWith(QLatin1Char('.')) || !id.contains(QLatin1Char('.'))) return false;
     for (QChar c : id) {
         const char16_t u = c.unicode();
@@ -52,7 +56,8 @@ bool isFlatpakAppId(const QString& id) {
 
 }  // namespace
 
-PackageSystemRoots PackageSystemRoots::system(const ToolEnvironment& tools) {
+PackageSystemRoots PackageSystemRoots::system(const ToolEnvironment& tools)
+{
     PackageSystemRoots r;
     r.dpkgStatus = QStringLiteral("/var/lib/dpkg/status");
     r.dpkgLogFolder = QStringLiteral("/var/log");
@@ -65,7 +70,8 @@ PackageSystemRoots PackageSystemRoots::system(const ToolEnvironment& tools) {
     return r;
 }
 
-QSet<QString> parseDpkgInstalled(const QByteArray& status) {
+QSet<QString> parseDpkgInstalled(const QByteArray& status)
+{
     QSet<QString> installed;
     QString package;
     QString state;
@@ -91,7 +97,8 @@ QSet<QString> parseDpkgInstalled(const QByteArray& status) {
     return installed;
 }
 
-QSet<QString> parseDpkgRemovals(const QByteArray& log) {
+QSet<QString> parseDpkgRemovals(const QByteArray& log)
+{
     QSet<QString> removed;
     // "2024-05-01 10:00:00 remove gimp:amd64 2.10.34-1 <none>" (and "purge").
     for (const QByteArray& line : log.split('\n')) {
@@ -105,7 +112,8 @@ QSet<QString> parseDpkgRemovals(const QByteArray& log) {
     return removed;
 }
 
-QByteArray readGzipFile(const QString& path, qint64 cap) {
+QByteArray readGzipFile(const QString& path, qint64 cap)
+{
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return {};
     struct stat st {};
@@ -133,7 +141,8 @@ QByteArray readGzipFile(const QString& path, qint64 cap) {
     return out;
 }
 
-PackageRecords readDpkgRecords(const QString& statusPath, const QString& logFolder) {
+PackageRecords readDpkgRecords(const QString& statusPath, const QString& logFolder)
+{
     PackageRecords records;
     const auto status = statusPath.isEmpty() ? std::nullopt : readSmallRegularFile(statusPath, kStatusCap);
     if (!status) return records;
@@ -151,7 +160,8 @@ PackageRecords readDpkgRecords(const QString& statusPath, const QString& logFold
     return records;
 }
 
-PackageRecords readSnapRecords(const PackageSystemRoots& roots) {
+PackageRecords readSnapRecords(const PackageSystemRoots& roots)
+{
     PackageRecords records;
     bool listed = false;
     const QStringList snaps = namesInFolder(roots.snapdSnapsFolder, &listed);
@@ -171,7 +181,8 @@ PackageRecords readSnapRecords(const PackageSystemRoots& roots) {
     return records;
 }
 
-QStringList parseFlatpakInstallationPaths(const QByteArray& conf) {
+QStringList parseFlatpakInstallationPaths(const QByteArray& conf)
+{
     QStringList paths;
     for (const QByteArray& raw : conf.split('\n')) {
         const QByteArray line = raw.trimmed();
@@ -184,7 +195,8 @@ QStringList parseFlatpakInstallationPaths(const QByteArray& conf) {
     return paths;
 }
 
-PackageRecords readFlatpakRecords(const PackageSystemRoots& roots, CommandRunning* runner) {
+PackageRecords readFlatpakRecords(const PackageSystemRoots& roots, CommandRunning* runner)
+{
     PackageRecords records;
     QStringList installations{roots.flatpakUserInstallation, roots.flatpakSystemInstallation};
     for (const QString& name : namesInFolder(roots.flatpakInstallationsConf)) {
@@ -196,10 +208,11 @@ PackageRecords readFlatpakRecords(const PackageSystemRoots& roots, CommandRunnin
     bool listedByProgram = false;
     const bool program = isExecutableRegularFile(roots.flatpakProgram);
     if (program && runner) {
-        const ProcessSpec list{roots.flatpakProgram,
-                               {QStringLiteral("list"), QStringLiteral("--app"), QStringLiteral("--columns=application")},
-                               {},
-                               {}};
+        const ProcessSpec list{
+            roots.flatpakProgram,
+            {QStringLiteral("list"), QStringLiteral("--app"), QStringLiteral("--columns=application")},
+            {},
+            {}};
         const auto result = runner->runProcess(list, kFlatpakListSeconds);
         if (result && result->exitCode == 0 && !result->stdoutUndecodable && !result->outputOverflowed) {
             listedByProgram = true;

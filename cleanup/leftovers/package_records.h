@@ -20,14 +20,14 @@ class CommandRunning;
 class ToolEnvironment;
 
 struct PackageSystemRoots {
-    QString dpkgStatus;                // /var/lib/dpkg/status
-    QString dpkgLogFolder;             // /var/log: dpkg.log, dpkg.log.1, dpkg.log.N.gz
-    QString snapMountFolder;           // /snap: one folder per installed snap
-    QString snapdSnapsFolder;          // /var/lib/snapd/snaps: "<name>_<revision>.snap" per installed revision
-    QString flatpakUserInstallation;   // $FLATPAK_USER_DIR, else $XDG_DATA_HOME/flatpak
-    QString flatpakSystemInstallation; // $FLATPAK_SYSTEM_DIR, else /var/lib/flatpak
-    QString flatpakInstallationsConf;  // /etc/flatpak/installations.d: more installations, "Path=" of each
-    QString flatpakProgram;            // /usr/bin/flatpak, asked with `flatpak list --app` when it is there
+    QString dpkgStatus;                 // /var/lib/dpkg/status
+    QString dpkgLogFolder;              // /var/log: dpkg.log, dpkg.log.1, dpkg.log.N.gz
+    QString snapMountFolder;            // /snap: one folder per installed snap
+    QString snapdSnapsFolder;           // /var/lib/snapd/snaps: "<name>_<revision>.snap" per installed revision
+    QString flatpakUserInstallation;    // $FLATPAK_USER_DIR, else $XDG_DATA_HOME/flatpak
+    QString flatpakSystemInstallation;  // $FLATPAK_SYSTEM_DIR, else /var/lib/flatpak
+    QString flatpakInstallationsConf;   // /etc/flatpak/installations.d: more installations, "Path=" of each
+    QString flatpakProgram;             // /usr/bin/flatpak, asked with `flatpak list --app` when it is there
 
     // This machine's places, with the Flatpak variables and XDG_DATA_HOME of `tools`.
     static PackageSystemRoots system(const ToolEnvironment& tools);
@@ -35,9 +35,9 @@ struct PackageSystemRoots {
 
 // One package system's answer. Names are as the system writes them (dpkg's are lower case).
 struct PackageRecords {
-    bool readable = false;   // the installed list could be read: the answer below is complete
+    bool readable = false;  // the installed list could be read: the answer below is complete
     QSet<QString> installed;
-    QSet<QString> removed;   // dpkg only: packages its log records as removed or purged (maybe installed again)
+    QSet<QString> removed;  // dpkg only: packages its log records as removed or purged (maybe installed again)
 };
 
 // dpkg: readable when the status file can be read. A package counts as installed in every state but

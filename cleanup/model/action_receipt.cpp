@@ -5,7 +5,8 @@
 
 namespace tc {
 
-QString rawValue(ActionReceiptStatus v) {
+QString rawValue(ActionReceiptStatus v)
+{
     switch (v) {
     case ActionReceiptStatus::success: return QStringLiteral("success");
     case ActionReceiptStatus::partialSuccess: return QStringLiteral("partialSuccess");
@@ -15,7 +16,8 @@ QString rawValue(ActionReceiptStatus v) {
     return {};
 }
 
-QString rawValue(ReceiptItemStatus v) {
+QString rawValue(ReceiptItemStatus v)
+{
     switch (v) {
     case ReceiptItemStatus::processed: return QStringLiteral("processed");
     case ReceiptItemStatus::skipped: return QStringLiteral("skipped");
@@ -24,24 +26,26 @@ QString rawValue(ReceiptItemStatus v) {
     return {};
 }
 
-std::optional<ActionReceiptStatus> actionReceiptStatusFromRaw(const QString& raw) {
+std::optional<ActionReceiptStatus> actionReceiptStatusFromRaw(const QString& raw)
+{
     for (auto v : {ActionReceiptStatus::success, ActionReceiptStatus::partialSuccess, ActionReceiptStatus::failed,
                    ActionReceiptStatus::cancelled})
         if (rawValue(v) == raw) return v;
     return std::nullopt;
 }
 
-std::optional<ReceiptItemStatus> receiptItemStatusFromRaw(const QString& raw) {
+std::optional<ReceiptItemStatus> receiptItemStatusFromRaw(const QString& raw)
+{
     for (auto v : {ReceiptItemStatus::processed, ReceiptItemStatus::skipped, ReceiptItemStatus::failed})
         if (rawValue(v) == raw) return v;
     return std::nullopt;
 }
 
-QString ReceiptImpact::summaryText() const {
+QString ReceiptImpact::summaryText() const
+{
     QStringList parts;
     if (bytesFreed > 0) parts << fmt::byteCount(bytesFreed, fmt::ByteStyle::file) + QStringLiteral(" freed");
-    if (memoryFreed > 0)
-        parts << fmt::byteCount(memoryFreed, fmt::ByteStyle::memory) + QStringLiteral(" memory freed");
+    if (memoryFreed > 0) parts << fmt::byteCount(memoryFreed, fmt::ByteStyle::memory) + QStringLiteral(" memory freed");
     if (itemsProcessed > 0)
         parts << QString::number(itemsProcessed) + QStringLiteral(" item") +
                      (itemsProcessed == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" cleaned");
@@ -51,7 +55,8 @@ QString ReceiptImpact::summaryText() const {
     return parts.join(QStringLiteral(", "));
 }
 
-bool ActionReceipt::canUndo(const QDateTime& now) const {
+bool ActionReceipt::canUndo(const QDateTime& now) const
+{
     if (!undoAvailable) return false;
     if (!undoExpiresAt) return true;
     return now < *undoExpiresAt;

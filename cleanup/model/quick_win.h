@@ -75,19 +75,35 @@ struct QuickWinImpact {
 
 // What executing a quick win does. Equal when the case and the first payload field are equal.
 struct QuickWinAction {
-    struct MoveToTrash { QStringList paths; };
+    struct MoveToTrash {
+        QStringList paths;
+    };
     // pid: the instance the suggestion was made for; without one the first instance of the id is asked.
-    struct QuitApp { QString bundleId; QString name; std::optional<qint32> pid; };
-    struct RevealInFinder { QString path; };
-    struct OpenSystemPreference { QString pane; };  // a pane word or a full "x-apple." address
-    struct CleanCache { QString toolId; };
-    struct Custom { QString id; QString handler; };  // dispatched on id alone; handler is never read
+    struct QuitApp {
+        QString bundleId;
+        QString name;
+        std::optional<qint32> pid;
+    };
+    struct RevealInFinder {
+        QString path;
+    };
+    struct OpenSystemPreference {
+        QString pane;
+    };  // a pane word or a full "x-apple." address
+    struct CleanCache {
+        QString toolId;
+    };
+    struct Custom {
+        QString id;
+        QString handler;
+    };  // dispatched on id alone; handler is never read
 
     using Payload = std::variant<MoveToTrash, QuitApp, RevealInFinder, OpenSystemPreference, CleanCache, Custom>;
     Payload payload;
 
     static QuickWinAction moveToTrash(QStringList paths) { return {MoveToTrash{std::move(paths)}}; }
-    static QuickWinAction quitApp(QString bundleId, QString name, std::optional<qint32> pid = std::nullopt) {
+    static QuickWinAction quitApp(QString bundleId, QString name, std::optional<qint32> pid = std::nullopt)
+    {
         return {QuitApp{std::move(bundleId), std::move(name), pid}};
     }
     static QuickWinAction revealInFinder(QString path) { return {RevealInFinder{std::move(path)}}; }

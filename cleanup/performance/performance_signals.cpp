@@ -6,11 +6,13 @@ namespace tc {
 
 namespace {
 
-QString key(const char* prefix, const QString& raw, const char* suffix = "") {
+QString key(const char* prefix, const QString& raw, const char* suffix = "")
+{
     return QString::fromLatin1(prefix) + raw + QString::fromLatin1(suffix);
 }
 
-QString rawValue(StartupLoadLevel v) {
+QString rawValue(StartupLoadLevel v)
+{
     switch (v) {
     case StartupLoadLevel::light: return QStringLiteral("light");
     case StartupLoadLevel::moderate: return QStringLiteral("moderate");
@@ -19,7 +21,8 @@ QString rawValue(StartupLoadLevel v) {
     return {};
 }
 
-QString rawValue(ProcessClassification v) {
+QString rawValue(ProcessClassification v)
+{
     switch (v) {
     case ProcessClassification::essential: return QStringLiteral("essential");
     case ProcessClassification::optional: return QStringLiteral("optional");
@@ -30,7 +33,8 @@ QString rawValue(ProcessClassification v) {
 
 }  // namespace
 
-QString rawValue(CPUStateLevel v) {
+QString rawValue(CPUStateLevel v)
+{
     switch (v) {
     case CPUStateLevel::normal: return QStringLiteral("normal");
     case CPUStateLevel::active: return QStringLiteral("active");
@@ -39,7 +43,8 @@ QString rawValue(CPUStateLevel v) {
     return {};
 }
 
-QString rawValue(MemoryStateLevel v) {
+QString rawValue(MemoryStateLevel v)
+{
     switch (v) {
     case MemoryStateLevel::normal: return QStringLiteral("normal");
     case MemoryStateLevel::elevated: return QStringLiteral("elevated");
@@ -48,7 +53,8 @@ QString rawValue(MemoryStateLevel v) {
     return {};
 }
 
-QString rawValue(BackgroundLoadLevel v) {
+QString rawValue(BackgroundLoadLevel v)
+{
     switch (v) {
     case BackgroundLoadLevel::quiet: return QStringLiteral("quiet");
     case BackgroundLoadLevel::active: return QStringLiteral("active");
@@ -57,7 +63,8 @@ QString rawValue(BackgroundLoadLevel v) {
     return {};
 }
 
-PrimaryConstraint PrimaryConstraint::from(CPUStateLevel cpu, MemoryStateLevel memory, BackgroundLoadLevel background) {
+PrimaryConstraint PrimaryConstraint::from(CPUStateLevel cpu, MemoryStateLevel memory, BackgroundLoadLevel background)
+{
     std::vector<PrimaryConstraint> list;
     if (memory == MemoryStateLevel::constrained) list.push_back(single(Kind::memory));
     if (cpu == CPUStateLevel::elevated) list.push_back(single(Kind::cpu));
@@ -68,7 +75,8 @@ PrimaryConstraint PrimaryConstraint::from(CPUStateLevel cpu, MemoryStateLevel me
     return multipleOf(std::move(list));
 }
 
-QString PrimaryConstraint::labelKey() const {
+QString PrimaryConstraint::labelKey() const
+{
     switch (kind) {
     case Kind::multiple: return QStringLiteral("perf.constraint.multiple");
     case Kind::none: return {};
@@ -79,21 +87,25 @@ QString PrimaryConstraint::labelKey() const {
     return {};
 }
 
-QString PrimaryConstraint::label() const {
+QString PrimaryConstraint::label() const
+{
     const QString k = labelKey();
     return k.isEmpty() ? QString() : L10n::string(k);
 }
 
-PerformanceState PerformanceState::from(CPUStateLevel cpu, MemoryStateLevel memory, BackgroundLoadLevel background) {
+PerformanceState PerformanceState::from(CPUStateLevel cpu, MemoryStateLevel memory, BackgroundLoadLevel background)
+{
     const PrimaryConstraint c = PrimaryConstraint::from(cpu, memory, background);
     if (memory == MemoryStateLevel::constrained) return {Kind::pressure, c};
     if (cpu == CPUStateLevel::elevated && memory == MemoryStateLevel::elevated) return {Kind::pressure, c};
-    if (cpu == CPUStateLevel::elevated || memory == MemoryStateLevel::elevated || background == BackgroundLoadLevel::busy)
+    if (cpu == CPUStateLevel::elevated || memory == MemoryStateLevel::elevated ||
+        background == BackgroundLoadLevel::busy)
         return {Kind::monitoring, c};
     return {Kind::normal, PrimaryConstraint{}};
 }
 
-QString PerformanceState::title() const {
+QString PerformanceState::title() const
+{
     switch (kind) {
     case Kind::normal: return L10n::string(QStringLiteral("perf.state.normalTitle"));
     case Kind::pressure:
@@ -106,7 +118,8 @@ QString PerformanceState::title() const {
     return {};
 }
 
-QString PerformanceState::subtitle() const {
+QString PerformanceState::subtitle() const
+{
     switch (kind) {
     case Kind::normal: return L10n::string(QStringLiteral("perf.state.normalSubtitle"));
     case Kind::monitoring: return L10n::string(QStringLiteral("perf.state.monitoringSubtitle"));
@@ -118,7 +131,8 @@ QString PerformanceState::subtitle() const {
     return {};
 }
 
-MemoryStateLevel memoryStateFromTelemetry(const MemoryTelemetry& memory) {
+MemoryStateLevel memoryStateFromTelemetry(const MemoryTelemetry& memory)
+{
     if (memory.pressureLevel) {
         switch (*memory.pressureLevel) {
         case MemoryPressureLevel::nominal: return MemoryStateLevel::normal;
@@ -133,7 +147,8 @@ MemoryStateLevel memoryStateFromTelemetry(const MemoryTelemetry& memory) {
     return MemoryStateLevel::normal;
 }
 
-QString rawValue(ProcessBehavior v) {
+QString rawValue(ProcessBehavior v)
+{
     switch (v) {
     case ProcessBehavior::steady: return QStringLiteral("steady");
     case ProcessBehavior::bursty: return QStringLiteral("bursty");
@@ -143,8 +158,10 @@ QString rawValue(ProcessBehavior v) {
     return {};
 }
 
-std::optional<ProcessBehavior> processBehaviorFromRaw(const QString& raw) {
-    for (auto v : {ProcessBehavior::steady, ProcessBehavior::bursty, ProcessBehavior::idleHeavy, ProcessBehavior::growing})
+std::optional<ProcessBehavior> processBehaviorFromRaw(const QString& raw)
+{
+    for (auto v :
+         {ProcessBehavior::steady, ProcessBehavior::bursty, ProcessBehavior::idleHeavy, ProcessBehavior::growing})
         if (rawValue(v) == raw) return v;
     return std::nullopt;
 }
@@ -154,12 +171,14 @@ QString cpuStateDetail(CPUStateLevel v) { return L10n::string(key("perf.cpu.", r
 QString memoryStateLabel(MemoryStateLevel v) { return L10n::string(key("perf.memory.", rawValue(v))); }
 QString memoryStateDetail(MemoryStateLevel v) { return L10n::string(key("perf.memory.", rawValue(v), "Desc")); }
 QString backgroundLoadLabel(BackgroundLoadLevel v) { return L10n::string(key("perf.background.", rawValue(v))); }
-QString backgroundLoadDetail(BackgroundLoadLevel v) {
+QString backgroundLoadDetail(BackgroundLoadLevel v)
+{
     return L10n::string(key("perf.background.", rawValue(v), "Desc"));
 }
 QString startupLoadLabel(StartupLoadLevel v) { return L10n::string(key("perf.startup.", rawValue(v))); }
 QString startupLoadDetail(StartupLoadLevel v) { return L10n::string(key("perf.startup.", rawValue(v), "Desc")); }
-QString processClassificationLabel(ProcessClassification v) {
+QString processClassificationLabel(ProcessClassification v)
+{
     return L10n::string(key("perf.classification.", rawValue(v)));
 }
 

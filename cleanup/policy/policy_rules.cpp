@@ -2,18 +2,21 @@
 
 namespace tc {
 
-OptimizationPolicy defaultOptimizationPolicy() {
+OptimizationPolicy defaultOptimizationPolicy()
+{
     // The per-profile table gives every id other than the two named ones this row.
     return OptimizationPolicy::forProfileId(QStringLiteral("general"));
 }
 
-bool ignoresProcess(const OptimizationPolicy& policy, const QString& name) {
+bool ignoresProcess(const OptimizationPolicy& policy, const QString& name)
+{
     for (const QString& pattern : policy.ignoredProcessPatterns)
         if (name.contains(pattern, Qt::CaseInsensitive)) return true;
     return false;
 }
 
-QString rawValue(SpikeTolerance v) {
+QString rawValue(SpikeTolerance v)
+{
     switch (v) {
     case SpikeTolerance::low: return QStringLiteral("low");
     case SpikeTolerance::medium: return QStringLiteral("medium");
@@ -22,13 +25,15 @@ QString rawValue(SpikeTolerance v) {
     return {};
 }
 
-std::optional<SpikeTolerance> spikeToleranceFromRaw(const QString& raw) {
+std::optional<SpikeTolerance> spikeToleranceFromRaw(const QString& raw)
+{
     for (auto v : {SpikeTolerance::low, SpikeTolerance::medium, SpikeTolerance::high})
         if (rawValue(v) == raw) return v;
     return std::nullopt;
 }
 
-double cpuThresholdPercent(SpikeTolerance v) {
+double cpuThresholdPercent(SpikeTolerance v)
+{
     switch (v) {
     case SpikeTolerance::low: return 70.0;
     case SpikeTolerance::medium: return 80.0;
@@ -39,12 +44,14 @@ double cpuThresholdPercent(SpikeTolerance v) {
 
 QJsonValue encodeSpikeTolerance(SpikeTolerance v) { return QJsonValue(rawValue(v)); }
 
-std::optional<SpikeTolerance> decodeSpikeTolerance(const QJsonValue& value) {
+std::optional<SpikeTolerance> decodeSpikeTolerance(const QJsonValue& value)
+{
     if (!value.isString()) return std::nullopt;
     return spikeToleranceFromRaw(value.toString());
 }
 
-QString rawValue(ResourceLevel v) {
+QString rawValue(ResourceLevel v)
+{
     switch (v) {
     case ResourceLevel::normal: return QStringLiteral("normal");
     case ResourceLevel::elevated: return QStringLiteral("elevated");
@@ -54,19 +61,22 @@ QString rawValue(ResourceLevel v) {
     return {};
 }
 
-std::optional<ResourceLevel> resourceLevelFromRaw(const QString& raw) {
+std::optional<ResourceLevel> resourceLevelFromRaw(const QString& raw)
+{
     for (auto v : allResourceLevels())
         if (rawValue(v) == raw) return v;
     return std::nullopt;
 }
 
-const std::vector<ResourceLevel>& allResourceLevels() {
+const std::vector<ResourceLevel>& allResourceLevels()
+{
     static const std::vector<ResourceLevel> all{ResourceLevel::normal, ResourceLevel::elevated, ResourceLevel::heavy,
                                                 ResourceLevel::critical};
     return all;
 }
 
-ResourceLevel resourceLevel(qint64 megabytes, qint64 heavyThresholdMB) {
+ResourceLevel resourceLevel(qint64 megabytes, qint64 heavyThresholdMB)
+{
     const qint64 t = heavyThresholdMB;
     // 2t in 128 bits, so no threshold can overflow the comparison.
     if (static_cast<__int128>(megabytes) >= static_cast<__int128>(t) * 2) return ResourceLevel::critical;

@@ -7,9 +7,11 @@ namespace tc {
 
 CleanupTaskRunner::CleanupTaskRunner(std::function<DuplicateStore&()> duplicates,
                                      std::function<LeftoverStore&()> leftovers, ScheduledTaskRunning* others)
-    : duplicates_(std::move(duplicates)), leftovers_(std::move(leftovers)), others_(others) {}
+    : duplicates_(std::move(duplicates)), leftovers_(std::move(leftovers)), others_(others)
+{}
 
-bool CleanupTaskRunner::startTaskWork(ScheduledTaskKind kind) {
+bool CleanupTaskRunner::startTaskWork(ScheduledTaskKind kind)
+{
     switch (kind) {
     case ScheduledTaskKind::duplicates: duplicates_().startScan(); return true;
     case ScheduledTaskKind::leftovers: leftovers_().startScan(); return true;
@@ -18,7 +20,8 @@ bool CleanupTaskRunner::startTaskWork(ScheduledTaskKind kind) {
     return others_ && others_->startTaskWork(kind);
 }
 
-std::optional<QDateTime> CleanupTaskRunner::lastScanDate(ScheduledTaskKind kind) const {
+std::optional<QDateTime> CleanupTaskRunner::lastScanDate(ScheduledTaskKind kind) const
+{
     switch (kind) {
     case ScheduledTaskKind::duplicates: return duplicates_().lastScanDate();
     case ScheduledTaskKind::leftovers: return leftovers_().lastScanDate();

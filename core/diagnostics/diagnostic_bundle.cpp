@@ -19,66 +19,67 @@ namespace {
 
 constexpr double kGiB = 1073741824.0;
 
-const auto kSystemSnapshotFields = json::fields(
-    json::field("cpuUsage", &SystemSnapshot::cpuUsage),
-    json::field("memoryPressure", &SystemSnapshot::memoryPressure),
-    json::field("storageUsedPercent", &SystemSnapshot::storageUsedPercent),
-    json::field("storageAvailableGB", &SystemSnapshot::storageAvailableGB),
-    json::field("runningAppCount", &SystemSnapshot::runningAppCount),
-    json::field("topProcesses", &SystemSnapshot::topProcesses));
+const auto kSystemSnapshotFields = json::fields(json::field("cpuUsage", &SystemSnapshot::cpuUsage),
+                                                json::field("memoryPressure", &SystemSnapshot::memoryPressure),
+                                                json::field("storageUsedPercent", &SystemSnapshot::storageUsedPercent),
+                                                json::field("storageAvailableGB", &SystemSnapshot::storageAvailableGB),
+                                                json::field("runningAppCount", &SystemSnapshot::runningAppCount),
+                                                json::field("topProcesses", &SystemSnapshot::topProcesses));
 
-const auto kThresholdSnapshotFields = json::fields(
-    json::field("cpuThreshold", &ThresholdSnapshot::cpuThreshold),
-    json::field("memoryThreshold", &ThresholdSnapshot::memoryThreshold),
-    json::field("storageThreshold", &ThresholdSnapshot::storageThreshold),
-    json::field("expectedAppCount", &ThresholdSnapshot::expectedAppCount));
+const auto kThresholdSnapshotFields =
+    json::fields(json::field("cpuThreshold", &ThresholdSnapshot::cpuThreshold),
+                 json::field("memoryThreshold", &ThresholdSnapshot::memoryThreshold),
+                 json::field("storageThreshold", &ThresholdSnapshot::storageThreshold),
+                 json::field("expectedAppCount", &ThresholdSnapshot::expectedAppCount));
 
-const auto kDiagnosticBundleFields = json::fields(
-    json::field("macOSVersion", &DiagnosticBundle::macOSVersion),
-    json::field("macOSBuild", &DiagnosticBundle::macOSBuild),
-    json::field("hardwareModel", &DiagnosticBundle::hardwareModel),
-    json::field("cpuType", &DiagnosticBundle::cpuType),
-    json::field("ramGB", &DiagnosticBundle::ramGB),
-    json::field("locale", &DiagnosticBundle::locale),
-    json::field("timezone", &DiagnosticBundle::timezone),
-    json::field("tesmirVersion", &DiagnosticBundle::tesmirVersion),
-    json::field("tesmirBuild", &DiagnosticBundle::tesmirBuild),
-    json::field("activeProfileId", &DiagnosticBundle::activeProfileId),
-    json::field("activeProfileName", &DiagnosticBundle::activeProfileName),
-    json::field("grantedPermissions", &DiagnosticBundle::grantedPermissions),
-    json::field("firstLaunchDate", &DiagnosticBundle::firstLaunchDate),
-    json::field("sessionDuration", &DiagnosticBundle::sessionDuration),
-    json::field("recentLogs", &DiagnosticBundle::recentLogs),
-    json::field("recentErrors", &DiagnosticBundle::recentErrors),
-    json::field("stateSnapshots", &DiagnosticBundle::stateSnapshots),
-    json::field("logStats", &DiagnosticBundle::logStats),
-    json::field("activeInsights", &DiagnosticBundle::activeInsights),
-    json::field("currentThresholds", &DiagnosticBundle::currentThresholds),
-    json::field("systemSnapshot", &DiagnosticBundle::systemSnapshot),
-    json::field("bundleCreatedAt", &DiagnosticBundle::bundleCreatedAt),
-    json::field("bundleVersion", &DiagnosticBundle::bundleVersion));
+const auto kDiagnosticBundleFields =
+    json::fields(json::field("macOSVersion", &DiagnosticBundle::macOSVersion),
+                 json::field("macOSBuild", &DiagnosticBundle::macOSBuild),
+                 json::field("hardwareModel", &DiagnosticBundle::hardwareModel),
+                 json::field("cpuType", &DiagnosticBundle::cpuType), json::field("ramGB", &DiagnosticBundle::ramGB),
+                 json::field("locale", &DiagnosticBundle::locale), json::field("timezone", &DiagnosticBundle::timezone),
+                 json::field("tesmirVersion", &DiagnosticBundle::tesmirVersion),
+                 json::field("tesmirBuild", &DiagnosticBundle::tesmirBuild),
+                 json::field("activeProfileId", &DiagnosticBundle::activeProfileId),
+                 json::field("activeProfileName", &DiagnosticBundle::activeProfileName),
+                 json::field("grantedPermissions", &DiagnosticBundle::grantedPermissions),
+                 json::field("firstLaunchDate", &DiagnosticBundle::firstLaunchDate),
+                 json::field("sessionDuration", &DiagnosticBundle::sessionDuration),
+                 json::field("recentLogs", &DiagnosticBundle::recentLogs),
+                 json::field("recentErrors", &DiagnosticBundle::recentErrors),
+                 json::field("stateSnapshots", &DiagnosticBundle::stateSnapshots),
+                 json::field("logStats", &DiagnosticBundle::logStats),
+                 json::field("activeInsights", &DiagnosticBundle::activeInsights),
+                 json::field("currentThresholds", &DiagnosticBundle::currentThresholds),
+                 json::field("systemSnapshot", &DiagnosticBundle::systemSnapshot),
+                 json::field("bundleCreatedAt", &DiagnosticBundle::bundleCreatedAt),
+                 json::field("bundleVersion", &DiagnosticBundle::bundleVersion));
 
 }  // namespace
 
 QJsonObject SystemSnapshot::toJson() const { return json::encodeFields(*this, kSystemSnapshotFields); }
 
-std::optional<SystemSnapshot> SystemSnapshot::fromJson(const QJsonObject& object) {
+std::optional<SystemSnapshot> SystemSnapshot::fromJson(const QJsonObject& object)
+{
     return json::decodeFields<SystemSnapshot>(object, kSystemSnapshotFields);
 }
 
 QJsonObject ThresholdSnapshot::toJson() const { return json::encodeFields(*this, kThresholdSnapshotFields); }
 
-std::optional<ThresholdSnapshot> ThresholdSnapshot::fromJson(const QJsonObject& object) {
+std::optional<ThresholdSnapshot> ThresholdSnapshot::fromJson(const QJsonObject& object)
+{
     return json::decodeFields<ThresholdSnapshot>(object, kThresholdSnapshotFields);
 }
 
 QJsonObject DiagnosticBundle::toJson() const { return json::encodeFields(*this, kDiagnosticBundleFields); }
 
-std::optional<DiagnosticBundle> DiagnosticBundle::fromJson(const QJsonObject& object) {
+std::optional<DiagnosticBundle> DiagnosticBundle::fromJson(const QJsonObject& object)
+{
     return json::decodeFields<DiagnosticBundle>(object, kDiagnosticBundleFields);
 }
 
-std::optional<QByteArray> DiagnosticBundle::encodeJSON() const {
+std::optional<QByteArray> DiagnosticBundle::encodeJSON() const
+{
     auto bytes = json::encode(toJson(), json::Layout::pretty);
     if (!bytes) return std::nullopt;
     // A "/" can only occur inside a JSON string, so escaping every one keeps the document valid.
@@ -86,12 +87,14 @@ std::optional<QByteArray> DiagnosticBundle::encodeJSON() const {
     return bytes;
 }
 
-std::vector<QString> DiagnosticBundle::detectGrantedPermissions(const FullDiskAccessProbe& probe) {
+std::vector<QString> DiagnosticBundle::detectGrantedPermissions(const FullDiskAccessProbe& probe)
+{
     if (probe.probe()) return {QStringLiteral("Full Disk Access")};
     return {};
 }
 
-SystemSnapshot DiagnosticBundle::captureSystemSnapshot(const Sources& sources) {
+SystemSnapshot DiagnosticBundle::captureSystemSnapshot(const Sources& sources)
+{
     SystemSnapshot s;
     if (const auto volume = volumeCapacity(sources.home)) {
         const qint64 total = std::max<qint64>(0, volume->totalBytes);
@@ -113,8 +116,9 @@ SystemSnapshot DiagnosticBundle::captureSystemSnapshot(const Sources& sources) {
     return s;
 }
 
-DiagnosticBundle DiagnosticBundle::collect(const DiagnosticProfile& profile,
-                                           const std::vector<QString>& activeInsights, const Sources& sources) {
+DiagnosticBundle DiagnosticBundle::collect(const DiagnosticProfile& profile, const std::vector<QString>& activeInsights,
+                                           const Sources& sources)
+{
     DiagnosticBundle b;
     const DiagnosticSystemInfo info = sources.systemInfo ? sources.systemInfo() : readSystemInfo();
     QString version = sources.version;
@@ -160,11 +164,10 @@ DiagnosticBundle DiagnosticBundle::collect(const DiagnosticProfile& profile,
 }
 
 Task<DiagnosticBundle> collectDiagnosticBundle(DiagnosticProfile profile, std::vector<QString> activeInsights,
-                                               DiagnosticBundle::Sources sources) {
-    auto work = [profile = std::move(profile), insights = std::move(activeInsights),
-                 sources = std::move(sources)](const CancelProbe&) {
-        return DiagnosticBundle::collect(profile, insights, sources);
-    };
+                                               DiagnosticBundle::Sources sources)
+{
+    auto work = [profile = std::move(profile), insights = std::move(activeInsights), sources = std::move(sources)](
+                    const CancelProbe&) { return DiagnosticBundle::collect(profile, insights, sources); };
     DiagnosticBundle bundle = co_await runOffMainCancellable(QoS::utility, std::move(work));
     co_return bundle;
 }

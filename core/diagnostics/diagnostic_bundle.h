@@ -107,10 +107,10 @@ struct DiagnosticBundle {
         const FullDiskAccessProbe* fullDiskAccessProbe = nullptr;
         UserDefaults* defaults = nullptr;
         const Clock* clock = nullptr;
-        QString home;                              // its volume is measured
-        std::function<DiagnosticSystemInfo()> systemInfo;   // default: readSystemInfo()
-        std::function<double()> cpuUsage;          // default: load average / cores from /proc
-        std::function<double()> memoryPressure;    // default: 1 - MemAvailable/MemTotal from /proc
+        QString home;                                      // its volume is measured
+        std::function<DiagnosticSystemInfo()> systemInfo;  // default: readSystemInfo()
+        std::function<double()> cpuUsage;                  // default: load average / cores from /proc
+        std::function<double()> memoryPressure;            // default: 1 - MemAvailable/MemTotal from /proc
         // Empty: QCoreApplication::applicationVersion() and the application's "applicationBuild" property (both
         // set by the application at launch); "Unknown" when those are empty too.
         QString version;

@@ -20,8 +20,8 @@ constexpr double kZipTimeoutSeconds = 120;
 QString percent(double fraction) { return fmt::fixed(fraction * 100.0, 1); }
 
 // The last `n` items of a list, oldest first.
-template <class T>
-std::vector<T> lastOf(const std::vector<T>& list, std::size_t n) {
+template <class T> std::vector<T> lastOf(const std::vector<T>& list, std::size_t n)
+{
     const std::size_t take = std::min(n, list.size());
     return std::vector<T>(list.end() - static_cast<std::ptrdiff_t>(take), list.end());
 }
@@ -30,13 +30,15 @@ QString unixSeconds(const Clock& clock) { return QString::number(clock.now().toS
 
 }  // namespace
 
-QString diagnosticDurationText(double seconds) {
+QString diagnosticDurationText(double seconds)
+{
     const qint64 minutes = fmt::truncToInt64(seconds / 60.0).value_or(0);
     if (minutes < 60) return QString::number(minutes) + u'm';
     return QString::number(minutes / 60) + QStringLiteral("h ") + QString::number(minutes % 60) + u'm';
 }
 
-QString DiagnosticBundle::snapshotSummary(const StateSnapshot& snapshot) {
+QString DiagnosticBundle::snapshotSummary(const StateSnapshot& snapshot)
+{
     QStringList lines;
     lines << QStringLiteral("Snapshot at ") + fmt::defaultDate(snapshot.timestamp);
     if (snapshot.cpu) lines << QStringLiteral("  CPU: ") + fmt::fixed(snapshot.cpu->usagePercent, 1) + u'%';
@@ -44,7 +46,8 @@ QString DiagnosticBundle::snapshotSummary(const StateSnapshot& snapshot) {
         lines << QStringLiteral("  Memory: ") + fmt::fixed(snapshot.memory->usedGB, 1) + u'/' +
                      fmt::fixed(snapshot.memory->totalGB, 1) + QStringLiteral(" GB");
     }
-    if (snapshot.disk) lines << QStringLiteral("  Disk: ") + percent(snapshot.disk->usedPercent) + QStringLiteral("% used");
+    if (snapshot.disk)
+        lines << QStringLiteral("  Disk: ") + percent(snapshot.disk->usedPercent) + QStringLiteral("% used");
     if (snapshot.battery) {
         lines << QStringLiteral("  Battery: ") + QString::number(snapshot.battery->percentage) + QStringLiteral("% ") +
                      (snapshot.battery->isCharging ? QStringLiteral("(charging)") : QString());
@@ -52,7 +55,8 @@ QString DiagnosticBundle::snapshotSummary(const StateSnapshot& snapshot) {
     return lines.join(u'\n');
 }
 
-QString DiagnosticBundle::textReport() const {
+QString DiagnosticBundle::textReport() const
+{
     QStringList l;
     l << QStringLiteral("Tesmir Diagnostic Report v") + bundleVersion;
     l << QString(42, u'=');
@@ -113,7 +117,8 @@ QString DiagnosticBundle::textReport() const {
 
 std::optional<QString> DiagnosticBundle::exportZip(const QString& tempDir, const QString& keepDir,
                                                    CommandRunning& runner, const Clock& clock,
-                                                   TesmirLogger& logger) const {
+                                                   TesmirLogger& logger) const
+{
     const auto json = encodeJSON();
     if (!json) return std::nullopt;
     const auto fail = [&logger](const QString& description) -> std::optional<QString> {
@@ -136,7 +141,8 @@ std::optional<QString> DiagnosticBundle::exportZip(const QString& tempDir, const
         return fail(QStringLiteral("Could not write summary.txt"));
     }
 
-    const QString archive = tempDir + QStringLiteral("/TesmirDiagnostic_") + unixSeconds(clock) + QStringLiteral(".zip");
+    const QString archive =
+        tempDir + QStringLiteral("/TesmirDiagnostic_") + unixSeconds(clock) + QStringLiteral(".zip");
     ProcessSpec proc;
     proc.executable = QStringLiteral("/usr/bin/zip");
     proc.arguments = {QStringLiteral("-r"), QStringLiteral("-j"), archive, working};
@@ -160,7 +166,8 @@ std::optional<QString> DiagnosticBundle::exportZip(const QString& tempDir, const
 
 Task<std::optional<QString>> exportDiagnosticBundle(std::shared_ptr<const DiagnosticBundle> bundle, QString tempDir,
                                                     QString keepDir, CommandRunning* runner, const Clock* clock,
-                                                    TesmirLogger* logger) {
+                                                    TesmirLogger* logger)
+{
     auto work = [bundle, tempDir, keepDir, runner, clock, logger](const CancelProbe&) {
         return bundle->exportZip(tempDir, keepDir, *runner, *clock, *logger);
     };

@@ -16,14 +16,16 @@ namespace {
 
 constexpr qint64 kMaxSmallFile = 1 << 20;
 
-QByteArray readSmall(const QString& path) {
+QByteArray readSmall(const QString& path)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.read(kMaxSmallFile);  // /proc and /sys files report size 0, so read up to the cap
 }
 
 // The value of an os-release assignment: double or single quotes removed, backslash escapes resolved.
-QString unquote(const QString& raw) {
+QString unquote(const QString& raw)
+{
     QString v = raw.trimmed();
     if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front()) {
         v = v.mid(1, v.size() - 2);
@@ -36,7 +38,8 @@ QString unquote(const QString& raw) {
     return out;
 }
 
-std::optional<qint64> memInfoKiB(const QByteArray& text, const char* key) {
+std::optional<qint64> memInfoKiB(const QByteArray& text, const char* key)
+{
     for (const QByteArray& line : text.split('\n')) {
         if (!line.startsWith(key)) continue;
         const QByteArray rest = line.mid(qsizetype(qstrlen(key))).trimmed();
@@ -51,7 +54,8 @@ std::optional<qint64> memInfoKiB(const QByteArray& text, const char* key) {
 
 }  // namespace
 
-QString parseOsReleaseValue(const QByteArray& text, const QString& key) {
+QString parseOsReleaseValue(const QByteArray& text, const QString& key)
+{
     const QString prefix = key + u'=';
     for (const QByteArray& line : text.split('\n')) {
         const QString s = QString::fromUtf8(line).trimmed();
@@ -60,11 +64,13 @@ QString parseOsReleaseValue(const QByteArray& text, const QString& key) {
     return {};
 }
 
-QString parseOsReleasePrettyName(const QByteArray& text) {
+QString parseOsReleasePrettyName(const QByteArray& text)
+{
     return parseOsReleaseValue(text, QStringLiteral("PRETTY_NAME"));
 }
 
-std::optional<double> parseOneMinuteLoad(const QByteArray& text) {
+std::optional<double> parseOneMinuteLoad(const QByteArray& text)
+{
     const QList<QByteArray> words = text.simplified().split(' ');
     if (words.isEmpty()) return std::nullopt;
     bool ok = false;
@@ -73,7 +79,8 @@ std::optional<double> parseOneMinuteLoad(const QByteArray& text) {
     return v;
 }
 
-std::optional<double> parseMemoryPressure(const QByteArray& text) {
+std::optional<double> parseMemoryPressure(const QByteArray& text)
+{
     const auto total = memInfoKiB(text, "MemTotal:");
     const auto available = memInfoKiB(text, "MemAvailable:");
     if (!total || !available || *total <= 0) return std::nullopt;
@@ -81,7 +88,8 @@ std::optional<double> parseMemoryPressure(const QByteArray& text) {
     return std::clamp(p, 0.0, 1.0);
 }
 
-DiagnosticSystemInfo readSystemInfo(const SystemInfoFiles& files) {
+DiagnosticSystemInfo readSystemInfo(const SystemInfoFiles& files)
+{
     DiagnosticSystemInfo info;
     info.macOSVersion = parseOsReleasePrettyName(readSmall(files.osRelease));
     utsname names{};
@@ -102,18 +110,21 @@ DiagnosticSystemInfo readSystemInfo(const SystemInfoFiles& files) {
     return info;
 }
 
-double readCpuUsage(const SystemInfoFiles& files) {
+double readCpuUsage(const SystemInfoFiles& files)
+{
     const auto load = parseOneMinuteLoad(readSmall(files.loadAverage));
     if (!load) return 0;
     const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
     return cores >= 1 ? *load / static_cast<double>(cores) : *load;
 }
 
-double readMemoryPressure(const SystemInfoFiles& files) {
+double readMemoryPressure(const SystemInfoFiles& files)
+{
     return parseMemoryPressure(readSmall(files.memInfo)).value_or(0.0);
 }
 
-std::optional<VolumeCapacity> volumeCapacity(const QString& path) {
+std::optional<VolumeCapacity> volumeCapacity(const QString& path)
+{
     struct statvfs st {};
     if (path.isEmpty() || ::statvfs(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
     const auto mul = [](unsigned long long a, unsigned long long b) -> qint64 {

@@ -2,7 +2,8 @@
 
 namespace tc {
 
-QString rawValue(AppPermission::PermissionCategory category) {
+QString rawValue(AppPermission::PermissionCategory category)
+{
     switch (category) {
     case AppPermission::PermissionCategory::fileAccess: return QStringLiteral("File Access");
     case AppPermission::PermissionCategory::system: return QStringLiteral("System");
@@ -11,7 +12,8 @@ QString rawValue(AppPermission::PermissionCategory category) {
     return {};
 }
 
-std::optional<AppPermission::PermissionCategory> permissionCategoryFromRawValue(const QString& raw) {
+std::optional<AppPermission::PermissionCategory> permissionCategoryFromRawValue(const QString& raw)
+{
     using C = AppPermission::PermissionCategory;
     for (C c : {C::fileAccess, C::system, C::privacy}) {
         if (rawValue(c) == raw) return c;

@@ -8,7 +8,8 @@
 
 namespace tc {
 
-bool canListFolder(const QString& path) {
+bool canListFolder(const QString& path)
+{
     if (path.isEmpty()) return false;
     DIR* dir = ::opendir(QFile::encodeName(path).constData());
     if (!dir) return false;
@@ -23,7 +24,8 @@ FullDiskAccessProbe::~FullDiskAccessProbe() = default;
 
 bool HomeListingProbe::probe() const { return canListFolder(home_); }
 
-bool ProtectedFoldersProbe::probe() const {
+bool ProtectedFoldersProbe::probe() const
+{
     for (const char* sub : {"/Library/Mail", "/Library/Messages", "/Library/Safari"}) {
         const QString path = home_ + QString::fromLatin1(sub);
         if (QFileInfo::exists(path) && canListFolder(path)) return true;
@@ -31,7 +33,8 @@ bool ProtectedFoldersProbe::probe() const {
     return false;
 }
 
-bool MailSafariFoldersProbe::probe() const {
+bool MailSafariFoldersProbe::probe() const
+{
     for (const char* sub : {"/Library/Mail", "/Library/Safari"}) {
         const QString path = home_ + QString::fromLatin1(sub);
         if (QFileInfo::exists(path) && canListFolder(path)) return true;
@@ -41,14 +44,16 @@ bool MailSafariFoldersProbe::probe() const {
 
 FolderBookmarks::~FolderBookmarks() = default;
 
-std::variant<QByteArray, FolderBookmarks::Failure> PathBookmarks::create(const QString& folderPath) const {
+std::variant<QByteArray, FolderBookmarks::Failure> PathBookmarks::create(const QString& folderPath) const
+{
     if (folderPath.isEmpty() || !QDir::isAbsolutePath(folderPath)) {
         return Failure{QStringLiteral("Not an absolute folder path")};
     }
     return folderPath.toUtf8();
 }
 
-std::variant<FolderBookmarks::Resolved, FolderBookmarks::Failure> PathBookmarks::resolve(const QByteArray& data) const {
+std::variant<FolderBookmarks::Resolved, FolderBookmarks::Failure> PathBookmarks::resolve(const QByteArray& data) const
+{
     const QString path = QString::fromUtf8(data);
     if (path.isEmpty() || !QDir::isAbsolutePath(path) || !QFileInfo(path).isDir()) {
         return Failure{QStringLiteral("The bookmarked folder does not exist: ") + path};

@@ -90,7 +90,7 @@ public:
     struct Request {
         QString title;
         QString message;
-        QString prompt;       // the confirm button
+        QString prompt;  // the confirm button
         QString startFolder;
     };
     virtual ~FolderPicker();

@@ -17,19 +17,22 @@ namespace {
 const QString kFullDiskRowId = QStringLiteral("full_disk");
 
 // `path` with the home folder written as "~".
-QString tildePath(const QString& path, const QString& home) {
+QString tildePath(const QString& path, const QString& home)
+{
     if (!home.isEmpty() && (path == home || path.startsWith(home + u'/'))) return u'~' + path.mid(home.size());
     return path;
 }
 
-QString withoutTrailingSlash(QString path) {
+QString withoutTrailingSlash(QString path)
+{
     while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
     return path;
 }
 
 }  // namespace
 
-std::shared_ptr<PermissionsManager> PermissionsManager::create(Dependencies deps) {
+std::shared_ptr<PermissionsManager> PermissionsManager::create(Dependencies deps)
+{
     std::shared_ptr<PermissionsManager> manager(new PermissionsManager(std::move(deps)));
     manager->setupPermissions();
     manager->restoreBookmarks();
@@ -37,7 +40,8 @@ std::shared_ptr<PermissionsManager> PermissionsManager::create(Dependencies deps
     return manager;
 }
 
-PermissionsManager& PermissionsManager::shared() {
+PermissionsManager& PermissionsManager::shared()
+{
     static const std::shared_ptr<PermissionsManager>* const instance = [] {
         const Paths& paths = Paths::system();
         Dependencies deps;
@@ -58,7 +62,8 @@ PermissionsManager::PermissionsManager(Dependencies deps) : deps_(std::move(deps
 
 PermissionsManager::~PermissionsManager() = default;
 
-void PermissionsManager::setupPermissions() {
+void PermissionsManager::setupPermissions()
+{
     using C = AppPermission::PermissionCategory;
     using M = AppPermission::CheckMethod;
     const QString home = withoutTrailingSlash(deps_.home);
@@ -82,16 +87,17 @@ void PermissionsManager::setupPermissions() {
          QStringLiteral("settings.permission.developer.desc"), C::fileAccess, M::folderAccess(developer),
          QStringLiteral("Click 'Grant Access' and navigate to %1.").arg(tildePath(developer, home)), false,
          std::nullopt},
-        {kFullDiskRowId, QStringLiteral("settings.fullDiskAccess"), QStringLiteral("settings.fullDiskAccessExplanation"),
-         C::privacy, M::fullDiskAccess(),
+        {kFullDiskRowId, QStringLiteral("settings.fullDiskAccess"),
+         QStringLiteral("settings.fullDiskAccessExplanation"), C::privacy, M::fullDiskAccess(),
          QStringLiteral("Make sure your account may read and open your home folder, and that no security policy "
-                        "(AppArmor or SELinux) keeps TesmirControl from reading it"), false,
-         std::nullopt},
+                        "(AppArmor or SELinux) keeps TesmirControl from reading it"),
+         false, std::nullopt},
     };
     emit permissionsChanged();
 }
 
-std::map<QString, QByteArray> PermissionsManager::loadBookmarks() const {
+std::map<QString, QByteArray> PermissionsManager::loadBookmarks() const
+{
     std::map<QString, QByteArray> out;
     const QJsonValue stored = deps_.defaults->rawValue(QString::fromLatin1(bookmarksKey));
     if (stored.isUndefined()) return out;
@@ -111,7 +117,8 @@ std::map<QString, QByteArray> PermissionsManager::loadBookmarks() const {
     return out;
 }
 
-void PermissionsManager::restoreBookmarks() {
+void PermissionsManager::restoreBookmarks()
+{
     for (const auto& [id, data] : loadBookmarks()) {
         const auto resolved = deps_.bookmarks->resolve(data);
         if (const auto* failure = std::get_if<FolderBookmarks::Failure>(&resolved)) {
@@ -125,7 +132,8 @@ void PermissionsManager::restoreBookmarks() {
     }
 }
 
-void PermissionsManager::saveBookmark(const QString& folderPath, const QString& permissionId) {
+void PermissionsManager::saveBookmark(const QString& folderPath, const QString& permissionId)
+{
     const auto created = deps_.bookmarks->create(folderPath);
     if (const auto* failure = std::get_if<FolderBookmarks::Failure>(&created)) {
         deps_.logger->error(LogCategory::app, QStringLiteral("Failed to create bookmark"), std::nullopt,
@@ -141,9 +149,10 @@ void PermissionsManager::saveBookmark(const QString& folderPath, const QString& 
         const QString backup = QString::fromLatin1(bookmarksBackupKey);
         const auto kept = keepStoredValue(*deps_.defaults, key);
         if (kept && !writeKeptValue(*deps_.defaults, backup, *kept)) {
-            deps_.logger->error(LogCategory::app,
-                                QStringLiteral("Bookmark not saved: the unreadable bookmark store could not be backed up"),
-                                std::nullopt, LogMetadata{{QStringLiteral("key"), key}});
+            deps_.logger->error(
+                LogCategory::app,
+                QStringLiteral("Bookmark not saved: the unreadable bookmark store could not be backed up"),
+                std::nullopt, LogMetadata{{QStringLiteral("key"), key}});
             addGrantedFolder(folderPath);
             return;
         }
@@ -156,19 +165,22 @@ void PermissionsManager::saveBookmark(const QString& folderPath, const QString& 
     addGrantedFolder(folderPath);
 }
 
-void PermissionsManager::addGrantedFolder(const QString& path) {
+void PermissionsManager::addGrantedFolder(const QString& path)
+{
     grantedFolders_[path] = path;
     emit grantedFoldersChanged();
 }
 
 bool PermissionsManager::probeFullDiskAccess() const { return deps_.probe->probe(); }
 
-bool PermissionsManager::hasFullDiskAccess() {
+bool PermissionsManager::hasFullDiskAccess()
+{
     if (!cachedFDA_) cachedFDA_ = probeFullDiskAccess();
     return *cachedFDA_;
 }
 
-bool PermissionsManager::ensureFullDiskAccess(const QString& reason) {
+bool PermissionsManager::ensureFullDiskAccess(const QString& reason)
+{
     if (hasFullDiskAccess()) return true;
     if (lastDismissed_ && lastDismissed_->msecsTo(deps_.clock->now()) < qint64(promptCoolDownSeconds) * 1000) {
         return false;
@@ -183,7 +195,8 @@ bool PermissionsManager::ensureFullDiskAccess(const QString& reason) {
 
 void PermissionsManager::refreshFullDiskAccess() { applyFullDiskAccess(probeFullDiskAccess()); }
 
-void PermissionsManager::applyFullDiskAccess(bool granted) {
+void PermissionsManager::applyFullDiskAccess(bool granted)
+{
     cachedFDA_ = granted;
     if (granted) setShowPrompt(false);
     for (std::size_t i = 0; i < permissions_.size(); ++i) {
@@ -194,21 +207,24 @@ void PermissionsManager::applyFullDiskAccess(bool granted) {
     }
 }
 
-void PermissionsManager::openSettingsFromPrompt() {
+void PermissionsManager::openSettingsFromPrompt()
+{
     setShowPrompt(false);
     lastDismissed_ = deps_.clock->now();
     awaitingGrant_ = true;
     openFullDiskAccessSettings();
 }
 
-void PermissionsManager::dismissFullDiskAccessPrompt() {
+void PermissionsManager::dismissFullDiskAccessPrompt()
+{
     setShowPrompt(false);
     lastDismissed_ = deps_.clock->now();
 }
 
 void PermissionsManager::applicationDidBecomeActive() { applyActivationCheck(probeFullDiskAccess()); }
 
-void PermissionsManager::applyActivationCheck(bool granted) {
+void PermissionsManager::applyActivationCheck(bool granted)
+{
     applyFullDiskAccess(granted);
     if (awaitingGrant_) {
         awaitingGrant_ = false;
@@ -220,19 +236,22 @@ void PermissionsManager::dismissRestartHint() { setShowRestartHint(false); }
 
 void PermissionsManager::openFullDiskAccessSettings() const {}
 
-void PermissionsManager::setShowPrompt(bool value) {
+void PermissionsManager::setShowPrompt(bool value)
+{
     if (showPrompt_ == value) return;
     showPrompt_ = value;
     emit showFullDiskAccessPromptChanged();
 }
 
-void PermissionsManager::setShowRestartHint(bool value) {
+void PermissionsManager::setShowRestartHint(bool value)
+{
     if (showRestartHint_ == value) return;
     showRestartHint_ = value;
     emit showRestartForFDAPromptChanged();
 }
 
-void PermissionsManager::markRow(std::size_t index, bool granted) {
+void PermissionsManager::markRow(std::size_t index, bool granted)
+{
     if (index >= permissions_.size()) return;
     permissions_[index].isGranted = granted;
     permissions_[index].lastChecked = deps_.clock->now();
@@ -241,7 +260,8 @@ void PermissionsManager::markRow(std::size_t index, bool granted) {
 
 Task<void> PermissionsManager::checkPermissions() { return runPass(shared_from_this()); }
 
-Task<void> PermissionsManager::runPass(std::shared_ptr<PermissionsManager> self) {
+Task<void> PermissionsManager::runPass(std::shared_ptr<PermissionsManager> self)
+{
     self->isChecking_ = true;
     emit self->isCheckingChanged();
     const std::size_t count = self->permissions_.size();
@@ -255,7 +275,8 @@ Task<void> PermissionsManager::runPass(std::shared_ptr<PermissionsManager> self)
     emit self->isCheckingChanged();
 }
 
-Task<bool> PermissionsManager::checkPermission(AppPermission permission) {
+Task<bool> PermissionsManager::checkPermission(AppPermission permission)
+{
     if (permission.checkMethod.kind == AppPermission::CheckMethod::Kind::folderAccess) {
         if (grantedFolders_.count(permission.checkMethod.path) > 0) co_return true;
         auto listing = [path = permission.checkMethod.path](const CancelProbe&) { return canListFolder(path); };
@@ -267,13 +288,15 @@ Task<bool> PermissionsManager::checkPermission(AppPermission permission) {
     co_return granted;
 }
 
-void PermissionsManager::requestFolderAccess(const QString& permissionId) {
+void PermissionsManager::requestFolderAccess(const QString& permissionId)
+{
     const auto it = std::find_if(permissions_.begin(), permissions_.end(),
                                  [&](const AppPermission& p) { return p.id == permissionId; });
     if (it == permissions_.end() || it->checkMethod.kind != AppPermission::CheckMethod::Kind::folderAccess) return;
     if (!deps_.picker) return;
     FolderPicker::Request request;
-    request.title = L10n::format(QStringLiteral("settings.permission.grantAccessTo"), {L10n::arg(L10n::string(it->nameKey))});
+    request.title =
+        L10n::format(QStringLiteral("settings.permission.grantAccessTo"), {L10n::arg(L10n::string(it->nameKey))});
     request.message = L10n::string(it->descriptionKey);
     request.prompt = L10n::string(QStringLiteral("settings.permission.grantAccess"));
     request.startFolder = it->checkMethod.path;
@@ -285,7 +308,8 @@ void PermissionsManager::requestFolderAccess(const QString& permissionId) {
 }
 
 Task<void> PermissionsManager::saveAndRecheck(std::shared_ptr<PermissionsManager> self, QString folder,
-                                              QString permissionId) {
+                                              QString permissionId)
+{
     self->saveBookmark(folder, permissionId);
     co_await self->checkPermissions();
 }

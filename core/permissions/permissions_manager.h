@@ -37,9 +37,9 @@ public:
     static constexpr int promptCoolDownSeconds = 600;
 
     struct Dependencies {
-        QString home;           // the user's home folder
-        QString cacheHome;      // the "library_caches" folder
-        QString dataHome;       // the "library_app_support" folder
+        QString home;       // the user's home folder
+        QString cacheHome;  // the "library_caches" folder
+        QString dataHome;   // the "library_app_support" folder
         UserDefaults* defaults = nullptr;
         const Clock* clock = nullptr;
         TesmirLogger* logger = nullptr;

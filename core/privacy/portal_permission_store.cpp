@@ -24,7 +24,8 @@ const QString kStoreInterface = QStringLiteral("org.freedesktop.impl.portal.Perm
 using AllowedRule = bool (*)(const QStringList& values);
 
 bool saysYes(const QStringList& values) { return !values.isEmpty() && values.front() == QLatin1String("yes"); }
-bool hasAccuracy(const QStringList& values) {
+bool hasAccuracy(const QStringList& values)
+{
     return !values.isEmpty() && !values.front().isEmpty() && values.front() != QLatin1String("NONE");
 }
 
@@ -32,7 +33,8 @@ struct StoreCall {
     QDBusConnection bus;
     int timeoutMs;
 
-    QDBusMessage call(const QString& method, const QVariantList& arguments) const {
+    QDBusMessage call(const QString& method, const QVariantList& arguments) const
+    {
         QDBusMessage message =
             QDBusMessage::createMethodCall(QString::fromLatin1(PortalPermissionStore::kService),
                                            QString::fromLatin1(PortalPermissionStore::kPath), kStoreInterface, method);
@@ -41,7 +43,8 @@ struct StoreCall {
     }
 
     // The grants of one resource: empty when the store has none (NotFound); an error text when it failed.
-    std::variant<Grants, QString> lookup(const QString& table, const QString& id) const {
+    std::variant<Grants, QString> lookup(const QString& table, const QString& id) const
+    {
         const QDBusMessage reply = call(QStringLiteral("Lookup"), {table, id});
         if (reply.type() == QDBusMessage::ErrorMessage) {
             if (reply.errorName().endsWith(QLatin1String(".NotFound"))) return Grants{};
@@ -57,7 +60,8 @@ struct StoreCall {
     }
 
     // The resources of a table; an error text when the store failed.
-    std::variant<QStringList, QString> list(const QString& table) const {
+    std::variant<QStringList, QString> list(const QString& table) const
+    {
         const QDBusMessage reply = call(QStringLiteral("List"), {table});
         if (reply.type() == QDBusMessage::ErrorMessage) {
             if (reply.errorName().endsWith(QLatin1String(".NotFound"))) return QStringList{};
@@ -68,7 +72,8 @@ struct StoreCall {
     }
 };
 
-TCCDatabaseReader::ReadResult failed(const QString& why) {
+TCCDatabaseReader::ReadResult failed(const QString& why)
+{
     TCCDatabaseReader::ReadResult result;
     result.error = TCCDatabaseReader::ReadError{TCCDatabaseReader::ReadError::Kind::storeFailed, why};
     return result;
@@ -77,9 +82,11 @@ TCCDatabaseReader::ReadResult failed(const QString& why) {
 }  // namespace
 
 PortalPermissionStore::PortalPermissionStore(QDBusConnection bus, const Workspace& workspace, int timeoutMs)
-    : bus_(std::move(bus)), workspace_(workspace), timeoutMs_(timeoutMs) {}
+    : bus_(std::move(bus)), workspace_(workspace), timeoutMs_(timeoutMs)
+{}
 
-bool PortalPermissionStore::checkDatabaseAccess() const {
+bool PortalPermissionStore::checkDatabaseAccess() const
+{
     if (!bus_.isConnected() || !bus_.interface()) return false;
     const QString name = QString::fromLatin1(kService);
     const QDBusReply<bool> registered = bus_.interface()->isServiceRegistered(name);
@@ -88,7 +95,8 @@ bool PortalPermissionStore::checkDatabaseAccess() const {
     return activatable.isValid() && activatable.value().contains(name);
 }
 
-TCCDatabaseReader::ReadResult PortalPermissionStore::readService(Service service) const {
+TCCDatabaseReader::ReadResult PortalPermissionStore::readService(Service service) const
+{
     struct Resource {
         QString table;
         QString id;  // empty: every resource of the table

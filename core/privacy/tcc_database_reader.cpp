@@ -21,11 +21,10 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcTcc, "TCCDatabaseReader")
 
-const char* const kQuery =
-    "    SELECT client, auth_value, last_modified\n"
-    "    FROM access\n"
-    "    WHERE service = ?\n"
-    "    ORDER BY client ASC";
+const char* const kQuery = "    SELECT client, auth_value, last_modified\n"
+                           "    FROM access\n"
+                           "    WHERE service = ?\n"
+                           "    ORDER BY client ASC";
 
 struct ServiceRow {
     TCCDatabaseReader::Service service;
@@ -51,7 +50,8 @@ constexpr std::array<ServiceRow, 14> kServices{{
     {S::developerTools, "kTCCServiceDeveloperTool", "Developer Tools"},
 }};
 
-const ServiceRow& rowOf(S service) {
+const ServiceRow& rowOf(S service)
+{
     for (const auto& row : kServices) {
         if (row.service == service) return row;
     }
@@ -60,7 +60,8 @@ const ServiceRow& rowOf(S service) {
 
 const char* yesNo(bool b) { return b ? "true" : "false"; }
 
-bool isReadable(const QString& path) {
+bool isReadable(const QString& path)
+{
     const QByteArray native = QFile::encodeName(path);
     // With the effective identity, as the open that follows uses it (access() would ask for the real one).
     return !native.isEmpty() && ::faccessat(AT_FDCWD, native.constData(), R_OK, AT_EACCESS) == 0;
@@ -70,7 +71,8 @@ bool isReadable(const QString& path) {
 struct Connection {
     sqlite3* db = nullptr;
     sqlite3_stmt* stmt = nullptr;
-    ~Connection() {
+    ~Connection()
+    {
         if (stmt) sqlite3_finalize(stmt);
         if (db) sqlite3_close(db);
     }
@@ -78,7 +80,8 @@ struct Connection {
 
 }  // namespace
 
-const std::vector<TCCDatabaseReader::Service>& TCCDatabaseReader::allServices() {
+const std::vector<TCCDatabaseReader::Service>& TCCDatabaseReader::allServices()
+{
     static const std::vector<Service> all = [] {
         std::vector<Service> v;
         for (const auto& row : kServices) v.push_back(row.service);
@@ -89,7 +92,8 @@ const std::vector<TCCDatabaseReader::Service>& TCCDatabaseReader::allServices() 
 
 QString TCCDatabaseReader::rawValue(Service service) { return QString::fromLatin1(rowOf(service).raw); }
 
-std::optional<TCCDatabaseReader::Service> TCCDatabaseReader::serviceFromRawValue(const QString& raw) {
+std::optional<TCCDatabaseReader::Service> TCCDatabaseReader::serviceFromRawValue(const QString& raw)
+{
     for (const auto& row : kServices) {
         if (raw == QLatin1StringView(row.raw)) return row.service;
     }
@@ -98,7 +102,8 @@ std::optional<TCCDatabaseReader::Service> TCCDatabaseReader::serviceFromRawValue
 
 QString TCCDatabaseReader::displayName(Service service) { return QString::fromLatin1(rowOf(service).name); }
 
-QString TCCDatabaseReader::ReadError::description() const {
+QString TCCDatabaseReader::ReadError::description() const
+{
     switch (kind) {
     case Kind::databaseOpenFailed: return QStringLiteral("Failed to open TCC database: ") + message;
     case Kind::queryFailed: return QStringLiteral("Failed to query TCC database: ") + message;
@@ -113,17 +118,21 @@ QString TCCDatabaseReader::ReadError::description() const {
 }
 
 TCCDatabaseReader::TCCDatabaseReader(QString userDatabasePath, QString systemDatabasePath, const Workspace& workspace)
-    : userPath_(std::move(userDatabasePath)), systemPath_(std::move(systemDatabasePath)), workspace_(workspace) {}
+    : userPath_(std::move(userDatabasePath)), systemPath_(std::move(systemDatabasePath)), workspace_(workspace)
+{}
 
-QString TCCDatabaseReader::defaultUserDatabasePath(const Paths& paths) {
+QString TCCDatabaseReader::defaultUserDatabasePath(const Paths& paths)
+{
     return paths.home() + QStringLiteral("/Library/Application Support/com.apple.TCC/TCC.db");
 }
 
-QString TCCDatabaseReader::defaultSystemDatabasePath() {
+QString TCCDatabaseReader::defaultSystemDatabasePath()
+{
     return QStringLiteral("/Library/Application Support/com.apple.TCC/TCC.db");
 }
 
-bool TCCDatabaseReader::checkDatabaseAccess() const {
+bool TCCDatabaseReader::checkDatabaseAccess() const
+{
     qCInfo(lcTcc, "🔍 Checking TCC database access...");
     qCInfo(lcTcc, "📂 User database path: %s", qUtf8Printable(userPath_));
     const QFileInfo info(userPath_);
@@ -153,7 +162,8 @@ bool TCCDatabaseReader::checkDatabaseAccess() const {
 }
 
 std::optional<std::vector<TCCDatabaseReader::AppEntry>> TCCDatabaseReader::queryDatabase(const QString& path,
-                                                                                          Service service) const {
+                                                                                         Service service) const
+{
     qCInfo(lcTcc, "🔍 queryDatabase called for path: %s", qUtf8Printable(path));
     if (!isReadable(path)) {
         qCCritical(lcTcc, "❌ File not readable at path: %s", qUtf8Printable(path));
@@ -213,7 +223,8 @@ std::optional<std::vector<TCCDatabaseReader::AppEntry>> TCCDatabaseReader::query
     return entries;
 }
 
-TCCDatabaseReader::ReadResult TCCDatabaseReader::readService(Service service) const {
+TCCDatabaseReader::ReadResult TCCDatabaseReader::readService(Service service) const
+{
     qCInfo(lcTcc, "📋 Reading permissions for service: %s", qUtf8Printable(rawValue(service)));
     ReadResult result;
     if (!QFileInfo::exists(userPath_)) {
@@ -253,9 +264,12 @@ TCCDatabaseReader::ReadResult TCCDatabaseReader::readService(Service service) co
     if (!result.apps.empty() || sources > 0) {
         qCInfo(lcTcc, "✅ Total apps found: %ld from %ld source(s)", static_cast<long>(result.apps.size()),
                static_cast<long>(sources));
-        if (sources == 2) result.source = ReadResult::DataSource::combined;
-        else if (userAnswered) result.source = ReadResult::DataSource::userDatabase;
-        else if (systemAnswered) result.source = ReadResult::DataSource::systemDatabase;
+        if (sources == 2)
+            result.source = ReadResult::DataSource::combined;
+        else if (userAnswered)
+            result.source = ReadResult::DataSource::userDatabase;
+        else if (systemAnswered)
+            result.source = ReadResult::DataSource::systemDatabase;
         return result;
     }
     qCCritical(lcTcc, "❌ No data retrieved from any database");
@@ -263,7 +277,8 @@ TCCDatabaseReader::ReadResult TCCDatabaseReader::readService(Service service) co
     return result;
 }
 
-TCCDatabaseReader::AccessResult TCCDatabaseReader::splitByAccess(ReadResult read) {
+TCCDatabaseReader::AccessResult TCCDatabaseReader::splitByAccess(ReadResult read)
+{
     AccessResult out;
     if (read.error) {
         out.error = read.error;
@@ -273,18 +288,21 @@ TCCDatabaseReader::AccessResult TCCDatabaseReader::splitByAccess(ReadResult read
     return out;
 }
 
-TCCDatabaseReader::AccessResult TCCDatabaseReader::readServiceByAccess(Service service) const {
+TCCDatabaseReader::AccessResult TCCDatabaseReader::readServiceByAccess(Service service) const
+{
     return splitByAccess(readService(service));
 }
 
-QString TCCDatabaseReader::clientDisplayName(const QString& client) const {
+QString TCCDatabaseReader::clientDisplayName(const QString& client) const
+{
     if (const auto app = workspace_.applicationForBundleIdentifier(client); app && app->name) return *app->name;
     if (client.startsWith(u'/')) return pathDisplayName(client);
     const QStringList parts = client.split(u'.', Qt::SkipEmptyParts);
     return parts.isEmpty() ? client : parts.last();
 }
 
-QString TCCDatabaseReader::pathDisplayName(const QString& path) {
+QString TCCDatabaseReader::pathDisplayName(const QString& path)
+{
     const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
     for (auto it = parts.crbegin(); it != parts.crend(); ++it) {
         if (it->endsWith(QStringLiteral(".app"))) return it->chopped(4);
@@ -295,7 +313,8 @@ QString TCCDatabaseReader::pathDisplayName(const QString& path) {
     return parts.isEmpty() ? path : parts.last();
 }
 
-std::optional<QString> TCCDatabaseReader::clientIcon(const QString& client) const {
+std::optional<QString> TCCDatabaseReader::clientIcon(const QString& client) const
+{
     if (const auto app = workspace_.applicationForBundleIdentifier(client)) return app->icon;
     if (client.startsWith(u'/') && QFileInfo::exists(client)) return client;
     return std::nullopt;
@@ -303,25 +322,29 @@ std::optional<QString> TCCDatabaseReader::clientIcon(const QString& client) cons
 
 PermissionGrantReader::~PermissionGrantReader() = default;
 
-TCCDatabaseReader::AccessResult PermissionGrantReader::readServiceByAccess(TCCDatabaseReader::Service service) const {
+TCCDatabaseReader::AccessResult PermissionGrantReader::readServiceByAccess(TCCDatabaseReader::Service service) const
+{
     return TCCDatabaseReader::splitByAccess(readService(service));
 }
 
-Task<bool> checkDatabaseAccessAsync(std::shared_ptr<const TCCDatabaseReader> reader) {
+Task<bool> checkDatabaseAccessAsync(std::shared_ptr<const TCCDatabaseReader> reader)
+{
     auto work = [reader](const CancelProbe&) { return reader->checkDatabaseAccess(); };
     const bool result = co_await runOffMainCancellable(QoS::userInitiated, std::move(work));
     co_return result;
 }
 
 Task<TCCDatabaseReader::ReadResult> readServiceAsync(std::shared_ptr<const TCCDatabaseReader> reader,
-                                                     TCCDatabaseReader::Service service) {
+                                                     TCCDatabaseReader::Service service)
+{
     auto work = [reader, service](const CancelProbe&) { return reader->readService(service); };
     TCCDatabaseReader::ReadResult result = co_await runOffMainCancellable(QoS::userInitiated, std::move(work));
     co_return result;
 }
 
 Task<TCCDatabaseReader::AccessResult> readServiceByAccessAsync(std::shared_ptr<const TCCDatabaseReader> reader,
-                                                               TCCDatabaseReader::Service service) {
+                                                               TCCDatabaseReader::Service service)
+{
     auto work = [reader, service](const CancelProbe&) { return reader->readServiceByAccess(service); };
     TCCDatabaseReader::AccessResult result = co_await runOffMainCancellable(QoS::userInitiated, std::move(work));
     co_return result;

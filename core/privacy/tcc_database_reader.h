@@ -28,8 +28,20 @@ class TCCDatabaseReader {
 public:
     // The readable permissions, in this order.
     enum class Service {
-        camera, microphone, location, contacts, calendar, reminders, photos, fullDiskAccess, accessibility,
-        screenRecording, automation, inputMonitoring, speechRecognition, developerTools
+        camera,
+        microphone,
+        location,
+        contacts,
+        calendar,
+        reminders,
+        photos,
+        fullDiskAccess,
+        accessibility,
+        screenRecording,
+        automation,
+        inputMonitoring,
+        speechRecognition,
+        developerTools
     };
     static const std::vector<Service>& allServices();
     // The service column's text ("kTCCServiceCamera").
@@ -42,12 +54,12 @@ public:
     // One client row of one service.
     struct AppEntry {
         QUuid id = QUuid::createUuid();
-        QString bundleIdentifier;          // the client column as stored (bundle id or absolute path)
+        QString bundleIdentifier;  // the client column as stored (bundle id or absolute path)
         QString displayName;
-        std::optional<QString> subtitle;   // the client path when path-based
-        bool isPathBased = false;          // client begins with "/"
+        std::optional<QString> subtitle;  // the client path when path-based
+        bool isPathBased = false;         // client begins with "/"
         Service service = Service::camera;
-        bool isAllowed = false;            // auth_value == 2 only
+        bool isAllowed = false;  // auth_value == 2 only
         std::optional<QDateTime> lastModified;
         // The application's icon (theme name or file path) from the workspace, or the client's own file path when
         // it is an existing file; none otherwise.
@@ -57,8 +69,15 @@ public:
     struct ReadError {
         // notRecorded: the system keeps no per-application record of this permission; storeFailed: the desktop
         // portal's permission store did not answer.
-        enum class Kind { databaseOpenFailed, queryFailed, unknownError, fullDiskAccessRequired, databaseNotFound,
-                          notRecorded, storeFailed };
+        enum class Kind {
+            databaseOpenFailed,
+            queryFailed,
+            unknownError,
+            fullDiskAccessRequired,
+            databaseNotFound,
+            notRecorded,
+            storeFailed
+        };
         Kind kind = Kind::unknownError;
         QString message;  // for the first three kinds
 
@@ -138,7 +157,8 @@ class TCCGrantReader final : public PermissionGrantReader {
 public:
     explicit TCCGrantReader(std::shared_ptr<const TCCDatabaseReader> reader) : reader_(std::move(reader)) {}
     bool checkDatabaseAccess() const override { return reader_->checkDatabaseAccess(); }
-    TCCDatabaseReader::ReadResult readService(TCCDatabaseReader::Service service) const override {
+    TCCDatabaseReader::ReadResult readService(TCCDatabaseReader::Service service) const override
+    {
         return reader_->readService(service);
     }
 

@@ -24,7 +24,8 @@ struct SourceReading {
 };
 
 // The value of `key` in a shell-style assignment file ("ENABLED=yes"), quotes removed; none when missing.
-std::optional<QString> assignment(const QByteArray& text, const QString& key) {
+std::optional<QString> assignment(const QByteArray& text, const QString& key)
+{
     for (const QByteArray& raw : text.split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
         if (line.startsWith(u'#') || !line.startsWith(key + u'=')) continue;
@@ -36,7 +37,8 @@ std::optional<QString> assignment(const QByteArray& text, const QString& key) {
     return std::nullopt;
 }
 
-SourceReading readOwnFilter(const HostFirewallReader::Sources& s, std::optional<bool>& running) {
+SourceReading readOwnFilter(const HostFirewallReader::Sources& s, std::optional<bool>& running)
+{
     if (!s.ownFilter) return {};
     running = s.ownFilter();
     if (!running) return {};
@@ -44,7 +46,8 @@ SourceReading readOwnFilter(const HostFirewallReader::Sources& s, std::optional<
     return {Answer::off, QStringLiteral("TesmirControl's filter is installed but not running")};
 }
 
-SourceReading readFirewalld(const HostFirewallReader::Sources& s) {
+SourceReading readFirewalld(const HostFirewallReader::Sources& s)
+{
     const bool installed = QFileInfo::exists(s.root + QStringLiteral("/usr/sbin/firewalld"));
     if (!s.systemBus || !s.systemBus->isConnected()) {
         return installed ? SourceReading{Answer::unreadable, {}} : SourceReading{};
@@ -69,7 +72,8 @@ SourceReading readFirewalld(const HostFirewallReader::Sources& s) {
     return {Answer::off, QStringLiteral("firewalld is not running (state %1)").arg(state)};
 }
 
-SourceReading readUfw(const HostFirewallReader::Sources& s) {
+SourceReading readUfw(const HostFirewallReader::Sources& s)
+{
     const QString conf = s.root + QStringLiteral("/etc/ufw/ufw.conf");
     if (!QFileInfo::exists(conf)) return {};
     const auto text = readSmallRegularFile(conf, 64 * 1024);
@@ -80,7 +84,8 @@ SourceReading readUfw(const HostFirewallReader::Sources& s) {
 }
 
 // A systemd unit enabled for start-up (its link in a .wants folder of the machine's configuration).
-bool unitEnabled(const QString& root, const QString& unit) {
+bool unitEnabled(const QString& root, const QString& unit)
+{
     for (const char* target : {"sysinit.target.wants", "multi-user.target.wants", "basic.target.wants"}) {
         const QFileInfo link(root + QStringLiteral("/etc/systemd/system/") + QLatin1String(target) + u'/' + unit);
         if (link.exists() || link.isSymLink()) return true;
@@ -88,7 +93,8 @@ bool unitEnabled(const QString& root, const QString& unit) {
     return false;
 }
 
-SourceReading readStartupRules(const HostFirewallReader::Sources& s) {
+SourceReading readStartupRules(const HostFirewallReader::Sources& s)
+{
     if (unitEnabled(s.root, QStringLiteral("nftables.service")))
         return {Answer::inForce, QStringLiteral("nftables rules are loaded at start-up")};
     if (unitEnabled(s.root, QStringLiteral("netfilter-persistent.service")))
@@ -98,14 +104,16 @@ SourceReading readStartupRules(const HostFirewallReader::Sources& s) {
 
 }  // namespace
 
-HostFirewallReader HostFirewallReader::system(std::function<std::optional<bool>()> ownFilter) {
+HostFirewallReader HostFirewallReader::system(std::function<std::optional<bool>()> ownFilter)
+{
     Sources s;
     s.ownFilter = std::move(ownFilter);
     s.systemBus = QDBusConnection::systemBus();
     return HostFirewallReader(std::move(s));
 }
 
-HostFirewallState HostFirewallReader::read() const {
+HostFirewallState HostFirewallReader::read() const
+{
     struct Named {
         const char* name;
         SourceReading reading;

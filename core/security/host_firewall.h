@@ -22,8 +22,8 @@ struct HostFirewallState {
     // active: at least one firewall is in force; inactive: none is (one may be installed but off); unknown: nothing
     // in force and at least one source could not be read.
     FeatureState state = FeatureState::unknown;
-    QString note;          // one sentence on what was found
-    QStringList inForce;   // the firewalls in force, in source order ("TesmirControl filter", "firewalld", ...)
+    QString note;         // one sentence on what was found
+    QStringList inForce;  // the firewalls in force, in source order ("TesmirControl filter", "firewalld", ...)
     std::optional<bool> ownFilterRunning;  // what the filter source said (none: not installed or not asked)
 };
 

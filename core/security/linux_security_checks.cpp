@@ -17,19 +17,22 @@ namespace {
 
 constexpr const char* kGlobalVariableGuid = "8be4df61-93ca-11d2-aa0d-00e098032b8c";
 
-QString sysfsText(const QString& path) {
+QString sysfsText(const QString& path)
+{
     const auto bytes = readSmallRegularFile(path, 64 * 1024);
     return bytes ? QString::fromUtf8(*bytes).trimmed() : QString();
 }
 
-bool existsOrLink(const QString& path) {
+bool existsOrLink(const QString& path)
+{
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
 }
 
 // The first `count` bytes of a regular file (opened without blocking, refused unless regular); none when it cannot
 // be read.
-std::optional<QByteArray> readFilePrefix(const QString& path, qsizetype count) {
+std::optional<QByteArray> readFilePrefix(const QString& path, qsizetype count)
+{
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     struct stat st {};
@@ -52,7 +55,8 @@ std::optional<QByteArray> readFilePrefix(const QString& path, qsizetype count) {
 }
 
 // The value byte of an EFI variable file: efivarfs puts four attribute bytes before the data.
-std::optional<int> efiVariableByte(const QString& efi, const QString& name) {
+std::optional<int> efiVariableByte(const QString& efi, const QString& name)
+{
     const QString file = efi + QStringLiteral("/efivars/") + name + u'-' + QLatin1String(kGlobalVariableGuid);
     if (const auto bytes = readFilePrefix(file, 5); bytes && bytes->size() == 5) return int(quint8(bytes->at(4)));
     const QString legacy =
@@ -72,7 +76,8 @@ struct Mount {
 };
 
 // A mountinfo field with its octal escapes ("\040" for a space) resolved.
-QString unescapeMountField(const QByteArray& field) {
+QString unescapeMountField(const QByteArray& field)
+{
     QByteArray out;
     for (qsizetype i = 0; i < field.size(); ++i) {
         if (field[i] == '\\' && i + 3 < field.size()) {
@@ -89,7 +94,8 @@ QString unescapeMountField(const QByteArray& field) {
     return QString::fromUtf8(out);
 }
 
-std::vector<Mount> readMounts(const QString& root) {
+std::vector<Mount> readMounts(const QString& root)
+{
     std::vector<Mount> mounts;
     const auto text = readSmallRegularFile(root + QStringLiteral("/proc/self/mountinfo"), 8 * kSmallFileCap);
     if (!text) return mounts;
@@ -105,7 +111,8 @@ std::vector<Mount> readMounts(const QString& root) {
 
 // The mount that holds `path`: the longest mount point that is `path` or one of its parent folders; of equal ones
 // the last listed (mounted last, so on top).
-const Mount* mountOf(const std::vector<Mount>& mounts, const QString& path) {
+const Mount* mountOf(const std::vector<Mount>& mounts, const QString& path)
+{
     const Mount* best = nullptr;
     for (const Mount& m : mounts) {
         const bool holds =
@@ -117,7 +124,8 @@ const Mount* mountOf(const std::vector<Mount>& mounts, const QString& path) {
 
 // The sysfs folder of a mount's block device: by its device number, else (file systems with an anonymous number,
 // such as btrfs) by the device file it was mounted from.
-std::optional<QString> blockDeviceFolder(const QString& root, const Mount& mount) {
+std::optional<QString> blockDeviceFolder(const QString& root, const Mount& mount)
+{
     if (!mount.majorMinor.startsWith(QLatin1String("0:"))) {
         const QString byNumber =
             QFileInfo(root + QStringLiteral("/sys/dev/block/") + mount.majorMinor).canonicalFilePath();
@@ -135,7 +143,8 @@ std::optional<QString> blockDeviceFolder(const QString& root, const Mount& mount
 }
 
 // Whether a block device sits on dm-crypt: it is a dm-crypt target itself, or every device it is built on is.
-bool onDmCrypt(const QString& folder, int depth = 0) {
+bool onDmCrypt(const QString& folder, int depth = 0)
+{
     if (depth > 16) return false;
     if (sysfsText(folder + QStringLiteral("/dm/uuid")).startsWith(QLatin1String("CRYPT-"))) return true;
     const QDir slaves(folder + QStringLiteral("/slaves"));
@@ -150,14 +159,16 @@ bool onDmCrypt(const QString& folder, int depth = 0) {
 
 enum class Encryption { encrypted, plain, unknown };
 
-Encryption encryptionOf(const QString& root, const Mount& mount) {
+Encryption encryptionOf(const QString& root, const Mount& mount)
+{
     if (mount.fsType == QLatin1String("ecryptfs")) return Encryption::encrypted;
     const auto folder = blockDeviceFolder(root, mount);
     if (!folder) return Encryption::unknown;
     return onDmCrypt(*folder) ? Encryption::encrypted : Encryption::plain;
 }
 
-void applyReading(SecurityFeature& f, const LinuxSecurityReading& r) {
+void applyReading(SecurityFeature& f, const LinuxSecurityReading& r)
+{
     f.state = r.state;
     f.technicalNote = r.note;
     f.technicalName = r.technicalName;
@@ -170,7 +181,8 @@ const char* const kScanners[] = {"/usr/sbin/clamd", "/usr/bin/clamdscan", "/usr/
 
 // ---------------------------------------------------------------------------------------------------------------
 
-LinuxSecurityReading readSecureBoot(const QString& root) {
+LinuxSecurityReading readSecureBoot(const QString& root)
+{
     const QString name = QStringLiteral("Secure Boot");
     if (!existsOrLink(root + QStringLiteral("/sys/firmware"))) {
         return {FeatureState::unknown, QStringLiteral("Unable to determine Secure Boot status"), name};
@@ -200,7 +212,8 @@ LinuxSecurityReading readSecureBoot(const QString& root) {
     return {FeatureState::unknown, QStringLiteral("Unable to determine Secure Boot status"), name};
 }
 
-LinuxSecurityReading readMandatoryAccessControl(const QString& root) {
+LinuxSecurityReading readMandatoryAccessControl(const QString& root)
+{
     const QString enforce = root + QStringLiteral("/sys/fs/selinux/enforce");
     if (existsOrLink(enforce)) {
         const QString value = sysfsText(enforce);
@@ -256,7 +269,8 @@ LinuxSecurityReading readMandatoryAccessControl(const QString& root) {
             QStringLiteral("Mandatory access control")};
 }
 
-LinuxSecurityReading readDiskEncryption(const QString& root, const QString& home) {
+LinuxSecurityReading readDiskEncryption(const QString& root, const QString& home)
+{
     const QString name = QStringLiteral("dm-crypt");
     const QString unknownNote = QStringLiteral("Unable to determine encryption status");
     const std::vector<Mount> mounts = readMounts(root);
@@ -282,7 +296,8 @@ LinuxSecurityReading readDiskEncryption(const QString& root, const QString& home
     return {FeatureState::unknown, unknownNote, name};
 }
 
-std::optional<MalwareSignatures> readClamAVSignatures(const QString& root) {
+std::optional<MalwareSignatures> readClamAVSignatures(const QString& root)
+{
     const QString folder = root + QStringLiteral("/var/lib/clamav/");
     for (const char* base : {"daily", "main"}) {
         for (const char* ext : {".cld", ".cvd"}) {
@@ -314,9 +329,11 @@ std::optional<MalwareSignatures> readClamAVSignatures(const QString& root) {
 // ---------------------------------------------------------------------------------------------------------------
 
 LinuxSecurityChecks::LinuxSecurityChecks(const Clock& clock, QString root, QString home, HostFirewallReader firewall)
-    : SecurityChecking(clock), root_(std::move(root)), home_(std::move(home)), firewall_(std::move(firewall)) {}
+    : SecurityChecking(clock), root_(std::move(root)), home_(std::move(home)), firewall_(std::move(firewall))
+{}
 
-SecurityFeature LinuxSecurityChecks::malwareProtection() const {
+SecurityFeature LinuxSecurityChecks::malwareProtection() const
+{
     SecurityFeature f =
         SecurityFeature::described("Malware Protection", "Signatures that let a scanner recognise known malware",
                                    SecurityCategory::malwareProtection, "shield.fill");
@@ -338,7 +355,8 @@ SecurityFeature LinuxSecurityChecks::malwareProtection() const {
     return f;
 }
 
-SecurityFeature LinuxSecurityChecks::threatRemoval() const {
+SecurityFeature LinuxSecurityChecks::threatRemoval() const
+{
     SecurityFeature f = SecurityFeature::described("Threat Removal", "Scans files and removes known malware it finds",
                                                    SecurityCategory::malwareProtection, "trash.slash.fill");
     QString scanner;
@@ -372,7 +390,8 @@ SecurityFeature LinuxSecurityChecks::threatRemoval() const {
     return f;
 }
 
-SecurityFeature LinuxSecurityChecks::appVerification() const {
+SecurityFeature LinuxSecurityChecks::appVerification() const
+{
     SecurityFeature f =
         SecurityFeature::described("App Verification", "Confines programs to what their security profiles allow",
                                    SecurityCategory::malwareProtection, "checkmark.seal.fill");
@@ -380,7 +399,8 @@ SecurityFeature LinuxSecurityChecks::appVerification() const {
     return f;
 }
 
-SecurityFeature LinuxSecurityChecks::diskEncryption() const {
+SecurityFeature LinuxSecurityChecks::diskEncryption() const
+{
     SecurityFeature f =
         SecurityFeature::described("Disk Encryption", "Encrypts the system and home file systems on disk",
                                    SecurityCategory::systemProtection, "lock.fill");
@@ -388,7 +408,8 @@ SecurityFeature LinuxSecurityChecks::diskEncryption() const {
     return f;
 }
 
-SecurityFeature LinuxSecurityChecks::networkProtection() const {
+SecurityFeature LinuxSecurityChecks::networkProtection() const
+{
     SecurityFeature f =
         SecurityFeature::described("Network Protection", "Controls which network connections are allowed",
                                    SecurityCategory::systemProtection, "flame.fill");
@@ -401,7 +422,8 @@ SecurityFeature LinuxSecurityChecks::networkProtection() const {
     return f;
 }
 
-SecurityFeature LinuxSecurityChecks::systemProtection() const {
+SecurityFeature LinuxSecurityChecks::systemProtection() const
+{
     SecurityFeature f =
         SecurityFeature::described("System Protection", "Lets only signed boot loaders and kernels start",
                                    SecurityCategory::systemProtection, "cpu.fill");

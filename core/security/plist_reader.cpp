@@ -24,7 +24,8 @@ constexpr quint64 kStringOverhead = 16;
 // Skips the current element with everything inside it.
 void skipElement(QXmlStreamReader& xml) { xml.skipCurrentElement(); }
 
-std::optional<Value> readXmlValue(QXmlStreamReader& xml) {
+std::optional<Value> readXmlValue(QXmlStreamReader& xml)
+{
     const QStringView name = xml.name();
     if (name == u"string") return Value::ofText(xml.readElementText());
     if (name == u"integer") {
@@ -64,7 +65,8 @@ std::optional<Value> readXmlValue(QXmlStreamReader& xml) {
     return Value::other();
 }
 
-std::optional<Dictionary> parseXml(const QByteArray& bytes) {
+std::optional<Dictionary> parseXml(const QByteArray& bytes)
+{
     QXmlStreamReader xml(bytes);
     // Find <plist>, then its one top element.
     while (xml.readNextStartElement()) {
@@ -90,10 +92,12 @@ std::optional<Dictionary> parseXml(const QByteArray& bytes) {
 
 class Binary {
 public:
-    explicit Binary(const QByteArray& bytes) : data_(reinterpret_cast<const unsigned char*>(bytes.constData())),
-                                               size_(static_cast<quint64>(bytes.size())) {}
+    explicit Binary(const QByteArray& bytes)
+        : data_(reinterpret_cast<const unsigned char*>(bytes.constData())), size_(static_cast<quint64>(bytes.size()))
+    {}
 
-    std::optional<Dictionary> parse() {
+    std::optional<Dictionary> parse()
+    {
         if (size_ < 8 + 32 || std::memcmp(data_, "bplist00", 8) != 0) return std::nullopt;
         const unsigned char* trailer = data_ + size_ - 32;
         offsetSize_ = trailer[6];
@@ -134,14 +138,16 @@ public:
 private:
     static bool validWidth(unsigned w) { return w == 1 || w == 2 || w == 4 || w == 8; }
 
-    static quint64 be(const unsigned char* p, unsigned width) {
+    static quint64 be(const unsigned char* p, unsigned width)
+    {
         quint64 v = 0;
         for (unsigned i = 0; i < width; ++i) v = (v << 8) | p[i];
         return v;
     }
 
     // The offset of object `ref`, checked to lie inside the object area.
-    std::optional<quint64> objectOffset(quint64 ref) const {
+    std::optional<quint64> objectOffset(quint64 ref) const
+    {
         if (ref >= numObjects_) return std::nullopt;
         const quint64 offset = be(data_ + tableOffset_ + ref * offsetSize_, offsetSize_);
         if (offset < 8 || offset >= tableOffset_) return std::nullopt;
@@ -153,7 +159,8 @@ private:
 
     // The count of a marker at `pos` (low nibble, or a following integer when it is 0xF) and where the payload
     // starts.
-    std::optional<std::pair<quint64, quint64>> lengthOf(unsigned char marker, quint64 pos) const {
+    std::optional<std::pair<quint64, quint64>> lengthOf(unsigned char marker, quint64 pos) const
+    {
         const unsigned nibble = marker & 0x0F;
         if (nibble != 0x0F) return std::make_pair(quint64(nibble), pos + 1);
         if (room(pos + 1) < 1) return std::nullopt;
@@ -165,14 +172,16 @@ private:
     }
 
     // Charges `cost` to the decode budget; false once the budget is spent.
-    bool charge(quint64 cost) {
+    bool charge(quint64 cost)
+    {
         if (cost > budget_) return false;
         budget_ -= cost;
         return true;
     }
 
     // A value of the top dictionary: an array is read one level deep (see stringArrayAt), anything else as a scalar.
-    std::optional<Value> valueAt(quint64 ref) {
+    std::optional<Value> valueAt(quint64 ref)
+    {
         const auto offset = objectOffset(ref);
         if (!offset) return std::nullopt;
         const unsigned char marker = data_[*offset];
@@ -183,7 +192,8 @@ private:
     // The array whose marker is at `pos`: a stringArray when every element is a string, else `other`. Elements are
     // read as scalars only, so a container inside (this array or the top dictionary included) is never followed.
     // Every element reference is checked; a damaged one refuses the whole list.
-    std::optional<Value> stringArrayAt(quint64 pos, unsigned char marker) {
+    std::optional<Value> stringArrayAt(quint64 pos, unsigned char marker)
+    {
         const auto count = lengthOf(marker, pos);
         if (!count) return std::nullopt;
         const quint64 n = count->first;
@@ -209,7 +219,8 @@ private:
         return allStrings ? Value::ofStrings(std::move(strings)) : Value::other();
     }
 
-    std::optional<Value> scalarAt(quint64 ref) {
+    std::optional<Value> scalarAt(quint64 ref)
+    {
         const auto offset = objectOffset(ref);
         if (!offset) return std::nullopt;
         const quint64 pos = *offset;
@@ -225,8 +236,10 @@ private:
             const quint64 raw = be(data_ + pos + 1, width);
             // 8-byte integers are signed; narrower ones are unsigned.
             qint64 v = 0;
-            if (width == 8) std::memcpy(&v, &raw, sizeof v);
-            else v = static_cast<qint64>(raw);
+            if (width == 8)
+                std::memcpy(&v, &raw, sizeof v);
+            else
+                v = static_cast<qint64>(raw);
             return Value::ofInteger(v);
         }
         case 0x2: {
@@ -251,7 +264,7 @@ private:
             if (!len || room(len->second) < len->first) return std::nullopt;
             if (!charge(len->first + kStringOverhead)) return std::nullopt;
             return Value::ofText(QString::fromLatin1(reinterpret_cast<const char*>(data_ + len->second),
-                                             static_cast<qsizetype>(len->first)));
+                                                     static_cast<qsizetype>(len->first)));
         }
         case 0x6: {
             const auto len = lengthOf(marker, pos);
@@ -264,8 +277,7 @@ private:
             }
             return Value::ofText(s);
         }
-        default:
-            return Value::other();  // dates, data, containers: not followed
+        default: return Value::other();  // dates, data, containers: not followed
         }
     }
 
@@ -280,18 +292,21 @@ private:
 
 }  // namespace
 
-std::optional<Dictionary> parseTopDictionary(const QByteArray& bytes) {
+std::optional<Dictionary> parseTopDictionary(const QByteArray& bytes)
+{
     if (bytes.startsWith("bplist00")) return Binary(bytes).parse();
     return parseXml(bytes);
 }
 
-std::optional<Dictionary> readTopDictionary(const QString& path) {
+std::optional<Dictionary> readTopDictionary(const QString& path)
+{
     const auto bytes = readSmallRegularFile(path, kMaxFileSize);
     if (!bytes) return std::nullopt;
     return parseTopDictionary(*bytes);
 }
 
-std::optional<QString> stringValue(const Dictionary& dictionary, const QString& key) {
+std::optional<QString> stringValue(const Dictionary& dictionary, const QString& key)
+{
     const auto it = dictionary.find(key);
     if (it == dictionary.end()) return std::nullopt;
     const Value& v = it->second;
@@ -308,7 +323,8 @@ std::optional<QString> stringValue(const Dictionary& dictionary, const QString& 
     return std::nullopt;
 }
 
-std::optional<QStringList> stringArrayValue(const Dictionary& dictionary, const QString& key) {
+std::optional<QStringList> stringArrayValue(const Dictionary& dictionary, const QString& key)
+{
     const auto it = dictionary.find(key);
     if (it == dictionary.end() || it->second.kind != Value::Kind::stringArray) return std::nullopt;
     return it->second.strings;

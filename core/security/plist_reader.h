@@ -27,11 +27,41 @@ struct Value {
     bool boolean = false;
     QStringList strings;  // the elements of a stringArray, in order
 
-    static Value ofText(QString s) { Value v; v.kind = Kind::text; v.text = std::move(s); return v; }
-    static Value ofInteger(qint64 n) { Value v; v.kind = Kind::integer; v.integer = n; return v; }
-    static Value ofReal(double d) { Value v; v.kind = Kind::real; v.real = d; return v; }
-    static Value ofBoolean(bool b) { Value v; v.kind = Kind::boolean; v.boolean = b; return v; }
-    static Value ofStrings(QStringList list) { Value v; v.kind = Kind::stringArray; v.strings = std::move(list); return v; }
+    static Value ofText(QString s)
+    {
+        Value v;
+        v.kind = Kind::text;
+        v.text = std::move(s);
+        return v;
+    }
+    static Value ofInteger(qint64 n)
+    {
+        Value v;
+        v.kind = Kind::integer;
+        v.integer = n;
+        return v;
+    }
+    static Value ofReal(double d)
+    {
+        Value v;
+        v.kind = Kind::real;
+        v.real = d;
+        return v;
+    }
+    static Value ofBoolean(bool b)
+    {
+        Value v;
+        v.kind = Kind::boolean;
+        v.boolean = b;
+        return v;
+    }
+    static Value ofStrings(QStringList list)
+    {
+        Value v;
+        v.kind = Kind::stringArray;
+        v.strings = std::move(list);
+        return v;
+    }
     static Value other() { return {}; }
 };
 using Dictionary = std::map<QString, Value>;

@@ -20,7 +20,8 @@ const QString kXProtectBundles[] = {
 };
 const QString kThreatRemovalApp = QStringLiteral("/Library/Apple/System/Library/CoreServices/XProtect.app");
 
-QString trimBlanks(const QString& s) {
+QString trimBlanks(const QString& s)
+{
     qsizetype from = 0;
     qsizetype to = s.size();
     auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
@@ -30,7 +31,8 @@ QString trimBlanks(const QString& s) {
 }
 
 // A decimal integer: optional sign, then digits only, within the 64-bit range.
-std::optional<qint64> parseDecimalInteger(const QString& text) {
+std::optional<qint64> parseDecimalInteger(const QString& text)
+{
     if (text.isEmpty()) return std::nullopt;
     qsizetype i = 0;
     if (text[0] == u'+' || text[0] == u'-') i = 1;
@@ -44,9 +46,9 @@ std::optional<qint64> parseDecimalInteger(const QString& text) {
     return v;
 }
 
-
 // Disk encryption, network and system protection: current when active, else unknown.
-FreshnessStatus systemFreshness(FeatureState state) {
+FreshnessStatus systemFreshness(FeatureState state)
+{
     return state == FeatureState::active ? FreshnessStatus::current : FreshnessStatus::unknown;
 }
 
@@ -56,9 +58,11 @@ SecurityChecking::~SecurityChecking() = default;
 
 SecurityChecks::SecurityChecks(CommandRunning& runner, const Clock& clock, QString rootPrefix, QString systemVersion)
     : SecurityChecking(clock), runner_(runner), rootPrefix_(std::move(rootPrefix)),
-      systemVersion_(std::move(systemVersion)) {}
+      systemVersion_(std::move(systemVersion))
+{}
 
-QString SecurityChecks::currentSystemVersion() {
+QString SecurityChecks::currentSystemVersion()
+{
     QStringList parts = QSysInfo::productVersion().split(u'.', Qt::SkipEmptyParts);
     QStringList numbers;
     for (const QString& p : parts) {
@@ -72,7 +76,8 @@ QString SecurityChecks::currentSystemVersion() {
     return numbers.join(u'.');
 }
 
-std::optional<QString> SecurityChecks::run(const QString& line) const {
+std::optional<QString> SecurityChecks::run(const QString& line) const
+{
     const auto result = runner_.runDetailed(line, std::nullopt);
     if (!result) return std::nullopt;
     return result->stdoutText;
@@ -82,7 +87,8 @@ QString SecurityChecks::rooted(const QString& path) const { return rootPrefix_ +
 
 bool SecurityChecks::exists(const QString& path) const { return QFileInfo::exists(rooted(path)); }
 
-std::optional<QString> SecurityChecks::pkgInfoValue(const QString& output, const QString& key) {
+std::optional<QString> SecurityChecks::pkgInfoValue(const QString& output, const QString& key)
+{
     const QString prefix = key.toLower() + u':';
     for (const QString& raw : output.split(u'\n', Qt::SkipEmptyParts)) {
         const QString line = trimBlanks(raw);
@@ -94,7 +100,8 @@ std::optional<QString> SecurityChecks::pkgInfoValue(const QString& output, const
     return std::nullopt;
 }
 
-std::optional<QDateTime> SecurityChecks::packageInstallTime(const QString& output) {
+std::optional<QDateTime> SecurityChecks::packageInstallTime(const QString& output)
+{
     const auto text = pkgInfoValue(output, QStringLiteral("install-time"));
     if (!text) return std::nullopt;
     bool ok = false;
@@ -107,13 +114,15 @@ std::optional<QDateTime> SecurityChecks::packageInstallTime(const QString& outpu
     return date;
 }
 
-std::optional<QString> SecurityChecks::plistStringValue(const QString& path, const QString& key) const {
+std::optional<QString> SecurityChecks::plistStringValue(const QString& path, const QString& key) const
+{
     const auto dict = plist::readTopDictionary(rooted(path));
     if (!dict) return std::nullopt;
     return plist::stringValue(*dict, key);
 }
 
-std::optional<QDateTime> SecurityChecks::fileModificationDate(const QString& path) const {
+std::optional<QDateTime> SecurityChecks::fileModificationDate(const QString& path) const
+{
     const QFileInfo info(rooted(path));
     if (!info.exists()) return std::nullopt;
     const QDateTime date = info.lastModified().toUTC();
@@ -121,7 +130,8 @@ std::optional<QDateTime> SecurityChecks::fileModificationDate(const QString& pat
     return date;
 }
 
-SecurityChecks::PackageInfo SecurityChecks::readXProtectInfo() const {
+SecurityChecks::PackageInfo SecurityChecks::readXProtectInfo() const
+{
     if (const auto out = run(QStringLiteral("pkgutil --pkg-info com.apple.pkg.XProtectPlistConfigData 2>/dev/null"))) {
         return {pkgInfoValue(*out, QStringLiteral("version")), packageInstallTime(*out)};
     }
@@ -140,7 +150,8 @@ SecurityChecks::PackageInfo SecurityChecks::readXProtectInfo() const {
     return {};
 }
 
-SecurityChecks::ThreatRemovalInfo SecurityChecks::readThreatRemovalInfo() const {
+SecurityChecks::ThreatRemovalInfo SecurityChecks::readThreatRemovalInfo() const
+{
     const QString remediator = QStringLiteral("XProtect Remediator");
     if (const auto out = run(QStringLiteral("pkgutil --pkg-info com.apple.pkg.XProtectPayloads 2>/dev/null"))) {
         ThreatRemovalInfo info{pkgInfoValue(*out, QStringLiteral("version")), packageInstallTime(*out), remediator};
@@ -161,7 +172,8 @@ SecurityChecks::ThreatRemovalInfo SecurityChecks::readThreatRemovalInfo() const 
     return {std::nullopt, std::nullopt, remediator};
 }
 
-FeatureState SecurityChecks::probeGatekeeper() const {
+FeatureState SecurityChecks::probeGatekeeper() const
+{
     const auto out = run(QStringLiteral("spctl --status"));
     if (!out) return FeatureState::unknown;
     const QString lower = out->toLower();
@@ -170,12 +182,14 @@ FeatureState SecurityChecks::probeGatekeeper() const {
     return FeatureState::unknown;
 }
 
-SecurityChecks::Probe SecurityChecks::probeFileVault() const {
+SecurityChecks::Probe SecurityChecks::probeFileVault() const
+{
     const QString unknownNote = QStringLiteral("Unable to determine encryption status");
     const auto out = run(QStringLiteral("fdesetup status 2>/dev/null"));
     if (!out) return {FeatureState::unknown, unknownNote};
     const QString lower = out->toLower();
-    if (lower.contains(u"filevault is on")) return {FeatureState::active, QStringLiteral("Your disk is fully encrypted")};
+    if (lower.contains(u"filevault is on"))
+        return {FeatureState::active, QStringLiteral("Your disk is fully encrypted")};
     if (lower.contains(u"filevault is off"))
         return {FeatureState::inactive, QStringLiteral("Disk encryption is not enabled")};
     if (lower.contains(u"encryption in progress"))
@@ -185,12 +199,13 @@ SecurityChecks::Probe SecurityChecks::probeFileVault() const {
     return {FeatureState::unknown, unknownNote};
 }
 
-SecurityChecks::Probe SecurityChecks::probeFirewall() const {
+SecurityChecks::Probe SecurityChecks::probeFirewall() const
+{
     const QString on = QStringLiteral("Blocking unauthorized incoming connections");
     const QString off = QStringLiteral("Not blocking incoming connections");
     const QString unknownNote = QStringLiteral("Unable to determine firewall status");
-    if (const auto out = run(QStringLiteral(
-            "/usr/libexec/ApplicationFirewall/socketfilterfw --getglobalstate 2>/dev/null"))) {
+    if (const auto out =
+            run(QStringLiteral("/usr/libexec/ApplicationFirewall/socketfilterfw --getglobalstate 2>/dev/null"))) {
         const QString lower = out->toLower();
         if (lower.contains(u"enabled")) return {FeatureState::active, on};
         if (lower.contains(u"disabled")) return {FeatureState::inactive, off};
@@ -202,7 +217,8 @@ SecurityChecks::Probe SecurityChecks::probeFirewall() const {
     return *number > 0 ? Probe{FeatureState::active, on} : Probe{FeatureState::inactive, off};
 }
 
-SecurityChecks::Probe SecurityChecks::probeSystemIntegrity() const {
+SecurityChecks::Probe SecurityChecks::probeSystemIntegrity() const
+{
     const QString unknownNote = QStringLiteral("Unable to determine SIP status");
     const auto out = run(QStringLiteral("csrutil status 2>/dev/null"));
     if (!out) return {FeatureState::unknown, unknownNote};
@@ -214,10 +230,11 @@ SecurityChecks::Probe SecurityChecks::probeSystemIntegrity() const {
     return {FeatureState::unknown, unknownNote};
 }
 
-SecurityFeature SecurityChecks::malwareProtection() const {
-    SecurityFeature f = SecurityFeature::described("Malware Protection",
-                                                   "Blocks known malware from running on your Mac",
-                                    SecurityCategory::malwareProtection, "shield.fill");
+SecurityFeature SecurityChecks::malwareProtection() const
+{
+    SecurityFeature f =
+        SecurityFeature::described("Malware Protection", "Blocks known malware from running on your Mac",
+                                   SecurityCategory::malwareProtection, "shield.fill");
     const PackageInfo info = readXProtectInfo();
     f.technicalName = QStringLiteral("XProtect");
     f.version = info.version;
@@ -228,9 +245,10 @@ SecurityFeature SecurityChecks::malwareProtection() const {
     return f;
 }
 
-SecurityFeature SecurityChecks::threatRemoval() const {
+SecurityFeature SecurityChecks::threatRemoval() const
+{
     SecurityFeature f = SecurityFeature::described("Threat Removal", "Automatically removes known malware if detected",
-                                    SecurityCategory::malwareProtection, "trash.slash.fill");
+                                                   SecurityCategory::malwareProtection, "trash.slash.fill");
     const ThreatRemovalInfo info = readThreatRemovalInfo();
     f.technicalName = info.technicalName;
     f.version = info.version;
@@ -241,10 +259,11 @@ SecurityFeature SecurityChecks::threatRemoval() const {
     return f;
 }
 
-SecurityFeature SecurityChecks::appVerification() const {
-    SecurityFeature f = SecurityFeature::described("App Verification",
-                                                   "Checks that apps are signed and notarized before opening",
-                                    SecurityCategory::malwareProtection, "checkmark.seal.fill");
+SecurityFeature SecurityChecks::appVerification() const
+{
+    SecurityFeature f =
+        SecurityFeature::described("App Verification", "Checks that apps are signed and notarized before opening",
+                                   SecurityCategory::malwareProtection, "checkmark.seal.fill");
     f.technicalName = QStringLiteral("Gatekeeper");
     f.state = probeGatekeeper();
     f.freshnessStatus = f.isKnown() ? FreshnessStatus::current : FreshnessStatus::unknown;
@@ -261,9 +280,10 @@ SecurityFeature SecurityChecks::appVerification() const {
     return f;
 }
 
-SecurityFeature SecurityChecks::diskEncryption() const {
+SecurityFeature SecurityChecks::diskEncryption() const
+{
     SecurityFeature f = SecurityFeature::described("Disk Encryption", "Encrypts all data on your startup disk",
-                                    SecurityCategory::systemProtection, "lock.fill");
+                                                   SecurityCategory::systemProtection, "lock.fill");
     f.technicalName = QStringLiteral("FileVault");
     const Probe p = probeFileVault();
     f.state = p.state;
@@ -272,10 +292,11 @@ SecurityFeature SecurityChecks::diskEncryption() const {
     return f;
 }
 
-SecurityFeature SecurityChecks::networkProtection() const {
-    SecurityFeature f = SecurityFeature::described("Network Protection",
-                                                   "Controls incoming network connections to your Mac",
-                                    SecurityCategory::systemProtection, "flame.fill");
+SecurityFeature SecurityChecks::networkProtection() const
+{
+    SecurityFeature f =
+        SecurityFeature::described("Network Protection", "Controls incoming network connections to your Mac",
+                                   SecurityCategory::systemProtection, "flame.fill");
     f.technicalName = QStringLiteral("Firewall");
     const Probe p = probeFirewall();
     f.state = p.state;
@@ -284,10 +305,11 @@ SecurityFeature SecurityChecks::networkProtection() const {
     return f;
 }
 
-SecurityFeature SecurityChecks::systemProtection() const {
-    SecurityFeature f = SecurityFeature::described("System Protection",
-                                                   "Prevents modifications to critical system files",
-                                    SecurityCategory::systemProtection, "cpu.fill");
+SecurityFeature SecurityChecks::systemProtection() const
+{
+    SecurityFeature f =
+        SecurityFeature::described("System Protection", "Prevents modifications to critical system files",
+                                   SecurityCategory::systemProtection, "cpu.fill");
     f.technicalName = QStringLiteral("System Integrity Protection");
     const Probe p = probeSystemIntegrity();
     f.state = p.state;
@@ -296,12 +318,12 @@ SecurityFeature SecurityChecks::systemProtection() const {
     return f;
 }
 
-SecurityStatus SecurityChecking::checkAll(const std::function<bool()>& isCancelled) const {
+SecurityStatus SecurityChecking::checkAll(const std::function<bool()>& isCancelled) const
+{
     using Builder = SecurityFeature (SecurityChecking::*)() const;
     static constexpr Builder kBuilders[] = {
-        &SecurityChecking::malwareProtection, &SecurityChecking::threatRemoval,
-        &SecurityChecking::appVerification,   &SecurityChecking::diskEncryption,
-        &SecurityChecking::networkProtection, &SecurityChecking::systemProtection,
+        &SecurityChecking::malwareProtection, &SecurityChecking::threatRemoval,     &SecurityChecking::appVerification,
+        &SecurityChecking::diskEncryption,    &SecurityChecking::networkProtection, &SecurityChecking::systemProtection,
     };
     SecurityStatus status;
     for (Builder build : kBuilders) {
@@ -313,7 +335,8 @@ SecurityStatus SecurityChecking::checkAll(const std::function<bool()>& isCancell
     return status;
 }
 
-Task<SecurityStatus> runSecurityChecks(std::shared_ptr<const SecurityChecking> checks) {
+Task<SecurityStatus> runSecurityChecks(std::shared_ptr<const SecurityChecking> checks)
+{
     auto work = [checks](const CancelProbe& cancelled) { return checks->checkAll(cancelled); };
     SecurityStatus status = co_await runOffMainCancellable(QoS::utility, std::move(work));
     co_return status;

@@ -4,7 +4,8 @@
 
 namespace tc {
 
-QString rawValue(SecurityCategory category) {
+QString rawValue(SecurityCategory category)
+{
     switch (category) {
     case SecurityCategory::malwareProtection: return QStringLiteral("Malware Protection");
     case SecurityCategory::systemProtection: return QStringLiteral("System Protection");
@@ -12,20 +13,23 @@ QString rawValue(SecurityCategory category) {
     return {};
 }
 
-std::optional<SecurityCategory> securityCategoryFromRawValue(const QString& raw) {
+std::optional<SecurityCategory> securityCategoryFromRawValue(const QString& raw)
+{
     for (SecurityCategory c : allSecurityCategories()) {
         if (rawValue(c) == raw) return c;
     }
     return std::nullopt;
 }
 
-const std::vector<SecurityCategory>& allSecurityCategories() {
+const std::vector<SecurityCategory>& allSecurityCategories()
+{
     static const std::vector<SecurityCategory> all{SecurityCategory::malwareProtection,
                                                    SecurityCategory::systemProtection};
     return all;
 }
 
-FreshnessStatus freshnessForLastUpdate(const std::optional<QDateTime>& date, const QDateTime& now) {
+FreshnessStatus freshnessForLastUpdate(const std::optional<QDateTime>& date, const QDateTime& now)
+{
     if (!date) return FreshnessStatus::unknown;
     if (!date->isValid() || !now.isValid()) return FreshnessStatus::current;
     const QDateTime from = date->toLocalTime();
@@ -39,7 +43,8 @@ FreshnessStatus freshnessForLastUpdate(const std::optional<QDateTime>& date, con
 }
 
 SecurityFeature SecurityFeature::described(const char* humanName, const char* humanDescription,
-                                           SecurityCategory category, const char* icon) {
+                                           SecurityCategory category, const char* icon)
+{
     SecurityFeature f;
     f.humanName = QString::fromUtf8(humanName);
     f.humanDescription = QString::fromUtf8(humanDescription);
@@ -48,20 +53,23 @@ SecurityFeature SecurityFeature::described(const char* humanName, const char* hu
     return f;
 }
 
-std::optional<QString> SecurityFeature::lastUpdatedRelativeText(const QDateTime& now) const {
+std::optional<QString> SecurityFeature::lastUpdatedRelativeText(const QDateTime& now) const
+{
     if (!lastUpdateDate) return std::nullopt;
     return fmt::relativeDateTime(*lastUpdateDate, now, fmt::RelativeStyle::full);
 }
 
-const QStringList& SecurityStatus::criticalTechnicalNames() {
+const QStringList& SecurityStatus::criticalTechnicalNames()
+{
     // The Mac's two, and what stands in their place on Linux: the mandatory access control and Secure Boot.
-    static const QStringList names{QStringLiteral("Gatekeeper"),  QStringLiteral("System Integrity Protection"),
-                                   QStringLiteral("AppArmor"),    QStringLiteral("SELinux"),
-                                   QStringLiteral("Mandatory access control"), QStringLiteral("Secure Boot")};
+    static const QStringList names{
+        QStringLiteral("Gatekeeper"), QStringLiteral("System Integrity Protection"), QStringLiteral("AppArmor"),
+        QStringLiteral("SELinux"),    QStringLiteral("Mandatory access control"),    QStringLiteral("Secure Boot")};
     return names;
 }
 
-SecurityOverallStatus SecurityStatus::fromFeatures(const std::vector<SecurityFeature>& features) {
+SecurityOverallStatus SecurityStatus::fromFeatures(const std::vector<SecurityFeature>& features)
+{
     bool anyKnown = false;
     bool anyInactive = false;
     for (const SecurityFeature& f : features) {
@@ -76,7 +84,8 @@ SecurityOverallStatus SecurityStatus::fromFeatures(const std::vector<SecurityFea
     return anyInactive ? SecurityOverallStatus::attention : SecurityOverallStatus::protected_;
 }
 
-std::vector<SecurityFeature> SecurityStatus::malwareFeatures() const {
+std::vector<SecurityFeature> SecurityStatus::malwareFeatures() const
+{
     std::vector<SecurityFeature> out;
     for (const auto& f : features) {
         if (f.category == SecurityCategory::malwareProtection) out.push_back(f);
@@ -84,7 +93,8 @@ std::vector<SecurityFeature> SecurityStatus::malwareFeatures() const {
     return out;
 }
 
-std::vector<SecurityFeature> SecurityStatus::systemFeatures() const {
+std::vector<SecurityFeature> SecurityStatus::systemFeatures() const
+{
     std::vector<SecurityFeature> out;
     for (const auto& f : features) {
         if (f.category == SecurityCategory::systemProtection) out.push_back(f);
@@ -92,7 +102,8 @@ std::vector<SecurityFeature> SecurityStatus::systemFeatures() const {
     return out;
 }
 
-QString SecurityStatus::summaryText() const {
+QString SecurityStatus::summaryText() const
+{
     switch (overallStatus) {
     case SecurityOverallStatus::protected_: return QStringLiteral("All security features are active and up to date.");
     case SecurityOverallStatus::atRisk:

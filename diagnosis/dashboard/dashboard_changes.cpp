@@ -22,10 +22,7 @@ bool integerDiffExceeds(qint64 a, qint64 b, qint64 limit)
 }
 
 // |a - b| > limit in doubles; a NaN difference is not a change.
-bool realDiffExceeds(double a, double b, double limit)
-{
-    return std::fabs(a - b) > limit;
-}
+bool realDiffExceeds(double a, double b, double limit) { return std::fabs(a - b) > limit; }
 
 int thermalLevelOf(const EnergyTelemetry& energy)
 {
@@ -37,8 +34,8 @@ bool changed(const TelemetrySnapshot& oldSnap, const TelemetrySnapshot& newSnap)
     if (oldSnap.index() != newSnap.index()) return true;
     switch (domainOf(oldSnap)) {
     case Domain::disk:
-        return integerDiffExceeds(std::get<DiskTelemetry>(oldSnap).freeBytes, std::get<DiskTelemetry>(newSnap).freeBytes,
-                                  10'000'000);
+        return integerDiffExceeds(std::get<DiskTelemetry>(oldSnap).freeBytes,
+                                  std::get<DiskTelemetry>(newSnap).freeBytes, 10'000'000);
     case Domain::memory: {
         const auto& a = std::get<MemoryTelemetry>(oldSnap);
         const auto& b = std::get<MemoryTelemetry>(newSnap);
@@ -60,8 +57,7 @@ bool changed(const TelemetrySnapshot& oldSnap, const TelemetrySnapshot& newSnap)
         return a.currentCapacity != b.currentCapacity || a.isCharging != b.isCharging;
     }
     case Domain::apps:
-    case Domain::startup:
-        return true;
+    case Domain::startup: return true;
     }
     return true;
 }
@@ -107,7 +103,8 @@ CapturedState buildCapturedState(const SnapshotMap& snapshots)
     for (const auto& [domain, snapshot] : snapshots) {
         if (const auto* cpu = std::get_if<CPUTelemetry>(&snapshot)) {
             StateSnapshot::CPUState c;
-            c.usagePercent = cpu->coreCount > 0 ? cpu->load1 / static_cast<double>(cpu->coreCount) * 100 : cpu->load1 * 100;
+            c.usagePercent =
+                cpu->coreCount > 0 ? cpu->load1 / static_cast<double>(cpu->coreCount) * 100 : cpu->load1 * 100;
             c.topProcesses = firstFive(cpu->topProcesses);
             s.cpu = c;
         } else if (const auto* memory = std::get_if<MemoryTelemetry>(&snapshot)) {

@@ -57,12 +57,9 @@ struct Completion {
 double progressOf(ScanPhase phase)
 {
     switch (phase) {
-    case ScanPhase::fast:
-        return 0.4;
-    case ScanPhase::deep:
-        return 0.8;
-    case ScanPhase::complete:
-        return 1.0;
+    case ScanPhase::fast: return 0.4;
+    case ScanPhase::deep: return 0.8;
+    case ScanPhase::complete: return 1.0;
     }
     return 1.0;
 }
@@ -75,8 +72,7 @@ void runOnMainAndWait(std::function<void()> fn)
         fn();
         done->signal();
     });
-    while (!done->waitFor(100)) {
-    }
+    while (!done->waitFor(100)) {}
 }
 
 }  // namespace
@@ -90,8 +86,8 @@ Task<void> dashboardScanSink(QPointer<DashboardStore> weak, ScanEvent event, Pro
     record->lastScanId = event.scanId;
     if (event.result.phase == ScanPhase::complete) record->completedIds.insert(event.scanId);
     dashboard::VolumeSize volume;
-    const bool needsDiskEntry = !weak->snapshots().count(Domain::disk) && !event.result.wasThrottled &&
-                                !event.result.workflows.empty();
+    const bool needsDiskEntry =
+        !weak->snapshots().count(Domain::disk) && !event.result.wasThrottled && !event.result.workflows.empty();
     if (needsDiskEntry) {
         auto measure = [home] { return dashboard::readVolumeSize(home); };
         volume = co_await runOffMain(QoS::utility, std::move(measure));
@@ -143,7 +139,7 @@ Task<void> dashboardScanJob(QPointer<DashboardStore> weak, bool force, qint64 st
     }
 
     JobBody<bool> body = [weak, record, force, startDelayMs, scan, cancelEngine, home](const ProgressHandle& progress,
-                                                                                    const CancelProbe& cancelled) {
+                                                                                       const CancelProbe& cancelled) {
         record->bodyStarted = true;
         // The start delay; a cancellation cuts it short and the body goes on.
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(startDelayMs);
@@ -269,9 +265,7 @@ void DashboardStore::handleScanEvent(const ScanEvent& event, const dashboard::Vo
             scanState_ = StorageScanState::scanning(event.scanId, ScanPhase::deep, event.timestamp, hadSnapshot);
             currentScanMode_ = ScanMode::deep;
             break;
-        case ScanPhase::complete:
-            scanState_ = StorageScanState::completed(event.scanId, services_.clock->now());
-            break;
+        case ScanPhase::complete: scanState_ = StorageScanState::completed(event.scanId, services_.clock->now()); break;
         }
         if (result.wasThrottled && result.snapshot) lastSnapshot_ = result.snapshot;
     });
@@ -283,9 +277,10 @@ void DashboardStore::handleScanEvent(const ScanEvent& event, const dashboard::Vo
         isScanningWorkflows_ = false;
         currentScanMode_.reset();
     });
-    TesmirLogger::shared().info(LogCategory::scan, QStringLiteral("Scan completed"),
-                                LogMetadata{{QStringLiteral("scanId"), event.scanId},
-                                            {QStringLiteral("workflowCount"), QString::number(result.workflows.size())}});
+    TesmirLogger::shared().info(
+        LogCategory::scan, QStringLiteral("Scan completed"),
+        LogMetadata{{QStringLiteral("scanId"), event.scanId},
+                    {QStringLiteral("workflowCount"), QString::number(result.workflows.size())}});
     changeScanState([&] { activeScanId_.reset(); });
 }
 
@@ -315,7 +310,8 @@ void DashboardStore::setDiskWorkflows(std::vector<DetectedWorkflowRef> workflows
         it->second = std::move(disk);
     } else {
         if (!createWhenMissing || workflows.empty()) return;
-        next.insert_or_assign(Domain::disk, TelemetrySnapshot(dashboard::homeDiskTelemetry(volume, std::move(workflows))));
+        next.insert_or_assign(Domain::disk,
+                              TelemetrySnapshot(dashboard::homeDiskTelemetry(volume, std::move(workflows))));
     }
     setSnapshots(std::move(next));
 }

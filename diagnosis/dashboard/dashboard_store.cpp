@@ -87,18 +87,14 @@ Task<void> dashboardRefreshPass(QPointer<DashboardStore> weak)
 }
 
 DashboardStore::DashboardStore(DashboardServices services, QObject* parent)
-    : QObject(parent),
-      services_(std::move(services)),
+    : QObject(parent), services_(std::move(services)),
       reportWrites_(std::make_unique<SerialQueue>(QStringLiteral("com.tesmir.dashboard.reports"), QoS::utility))
 {
     autoScanOnLaunch_ = services_.defaults->boolValue(QStringLiteral("storage.autoScanOnLaunch")).value_or(true);
     spawn(dashboardStartUp(QPointer<DashboardStore>(this)));
 }
 
-DashboardStore::~DashboardStore()
-{
-    refreshTask_.cancel();
-}
+DashboardStore::~DashboardStore() { refreshTask_.cancel(); }
 
 namespace {
 DashboardStore*& sharedDashboardSlot()
@@ -111,15 +107,11 @@ DashboardStore*& sharedDashboardSlot()
 DashboardStore& DashboardStore::createShared(AlertEvaluating& alerts)
 {
     DashboardStore*& store = sharedDashboardSlot();
-    if (!store)
-        store = new DashboardStore(DashboardServices::system(alerts));
+    if (!store) store = new DashboardStore(DashboardServices::system(alerts));
     return *store;
 }
 
-DashboardStore& DashboardStore::shared()
-{
-    return createShared(NoAlertEvaluation::shared());
-}
+DashboardStore& DashboardStore::shared() { return createShared(NoAlertEvaluation::shared()); }
 
 // GCC 12 reports a false "may be used uninitialized" inside the inlined variant moves of StorageScanState
 // here (only with the sanitizer build's -O1).
@@ -136,9 +128,10 @@ void DashboardStore::finishStartUp(StartupData data)
         lastWorkflowScanTime_ = snapshot.timestamp;
         lastCompleteTime_ = snapshot.timestamp;
         applyCachedSnapshot(snapshot, data.volume);
-        TesmirLogger::shared().info(LogCategory::disk, QStringLiteral("Loaded cached snapshot"),
-                                    LogMetadata{{QStringLiteral("age"), snapshot.ageDescription(services_.clock->now())},
-                                                {QStringLiteral("workflowCount"), QString::number(snapshot.workflows.size())}});
+        TesmirLogger::shared().info(
+            LogCategory::disk, QStringLiteral("Loaded cached snapshot"),
+            LogMetadata{{QStringLiteral("age"), snapshot.ageDescription(services_.clock->now())},
+                        {QStringLiteral("workflowCount"), QString::number(snapshot.workflows.size())}});
     }
     changeScanState([&] { scanState_ = StorageScanState::idle(lastSnapshot_.has_value()); });
     if (services_.startRefreshLoop) startRefreshLoop();
@@ -179,15 +172,9 @@ void DashboardStore::startRefreshLoop()
     refreshTask_ = spawn(dashboardRefreshLoop(QPointer<DashboardStore>(this)));
 }
 
-void DashboardStore::stopRefreshLoop()
-{
-    refreshTask_.cancel();
-}
+void DashboardStore::stopRefreshLoop() { refreshTask_.cancel(); }
 
-Task<void> DashboardStore::refresh()
-{
-    return dashboardRefreshPass(QPointer<DashboardStore>(this));
-}
+Task<void> DashboardStore::refresh() { return dashboardRefreshPass(QPointer<DashboardStore>(this)); }
 
 void DashboardStore::finishPass(const std::vector<TelemetrySnapshot>& collected)
 {

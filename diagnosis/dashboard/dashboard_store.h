@@ -41,12 +41,12 @@ struct ScanJobRecord;
 struct DashboardServices {
     std::shared_ptr<TelemetryProviding> provider;  // one provider for every pass
     ProfileManager* profiles = nullptr;
-    LanguageManager* language = nullptr;           // may be null (no language subscription)
+    LanguageManager* language = nullptr;  // may be null (no language subscription)
     Clock* clock = nullptr;
     UserDefaults* defaults = nullptr;
     ReportsFolder reports{QString()};
     AlertEvaluating* alerts = nullptr;
-    QString homeFolder;                             // the volume measured for a synthesised disk entry
+    QString homeFolder;  // the volume measured for a synthesised disk entry
     // Blocking operations of the scan persistence and engine, run off the main thread by the store.
     std::function<std::optional<WorkflowSnapshot>()> loadWorkflowSnapshot;
     std::function<void()> clearWorkflowSnapshot;
@@ -54,7 +54,7 @@ struct DashboardServices {
     // Starts one progressive scan (main thread) and delivers its events to the sink, awaited in turn.
     std::function<Task<void>(bool force, std::function<Task<void>(ScanEvent)> sink)> progressiveScan;
     JobCenter* jobs = nullptr;
-    bool startRefreshLoop = true;                   // tests drive refresh() themselves
+    bool startRefreshLoop = true;  // tests drive refresh() themselves
 
     // The application's services: live provider, shared profile/language managers, system clock, standard
     // defaults, the reports folder, the shared scan engine/persistence and the shared job centre.
@@ -155,8 +155,7 @@ private:
     void setDiskWorkflows(std::vector<DetectedWorkflowRef> workflows, bool createWhenMissing,
                           const dashboard::VolumeSize& volume);
     // Runs `change` on the scan fields between scanStateWillChange and scanStateChanged.
-    template <class F>
-    void changeScanState(F&& change)
+    template <class F> void changeScanState(F&& change)
     {
         emit scanStateWillChange();
         change();
@@ -181,7 +180,7 @@ private:
     bool autoScanOnLaunch_ = true;
     bool started_ = false;
     quint64 scanJobGeneration_ = 0;
-    quint64 scanStarts_ = 0;                          // one more at every start and every cancel
+    quint64 scanStarts_ = 0;                         // one more at every start and every cancel
     std::shared_ptr<ScanJobRecord> currentScanJob_;  // the latest scan job until it ends
     dashboard::PassGate passGate_;
     TaskHandle<void> refreshTask_;

@@ -16,7 +16,8 @@ namespace {
 std::optional<qint64> product(unsigned long long a, unsigned long long b)
 {
     unsigned long long out = 0;
-    if (__builtin_mul_overflow(a, b, &out) || out > static_cast<unsigned long long>(std::numeric_limits<qint64>::max())) {
+    if (__builtin_mul_overflow(a, b, &out) ||
+        out > static_cast<unsigned long long>(std::numeric_limits<qint64>::max())) {
         return std::nullopt;
     }
     return static_cast<qint64>(out);
@@ -49,8 +50,7 @@ DiskTelemetry homeDiskTelemetry(const VolumeSize& volume, std::vector<DetectedWo
     DiskTelemetry disk;
     disk.totalBytes = volume.totalBytes;
     disk.freeBytes = volume.freeBytes;
-    if (volume.totalBytes <= 0)
-        disk.unavailableReason = QStringLiteral("Home volume size unavailable.");
+    if (volume.totalBytes <= 0) disk.unavailableReason = QStringLiteral("Home volume size unavailable.");
     disk.detectedWorkflows = std::move(workflows);
     return disk;
 }
@@ -73,7 +73,8 @@ DetectedWorkflowSource sourceFromSnapshotData(const SourceSnapshotData& data)
     s.size1YearAgo = pastSize(data.sizeBytes, data.delta1Year);
     if (data.subfolders) {
         std::vector<Subfolder> subfolders;
-        for (const SubfolderSnapshotData& sub : *data.subfolders) subfolders.push_back({sub.id, sub.name, sub.path, sub.sizeBytes});
+        for (const SubfolderSnapshotData& sub : *data.subfolders)
+            subfolders.push_back({sub.id, sub.name, sub.path, sub.sizeBytes});
         s.topSubfolders = std::move(subfolders);
     }
     return s;
@@ -100,7 +101,8 @@ std::vector<DetectedWorkflowRef> workflowsFromSnapshot(const WorkflowSnapshot& s
             workflow->workflow.domain = WorkflowDomain::system;
             workflow->workflow.explanation = QStringLiteral("Custom: ") + data.name;
         }
-        for (const SourceSnapshotData& source : data.sources) workflow->sources.push_back(sourceFromSnapshotData(source));
+        for (const SourceSnapshotData& source : data.sources)
+            workflow->sources.push_back(sourceFromSnapshotData(source));
         out.push_back(std::move(workflow));
     }
     return out;

@@ -18,25 +18,29 @@ namespace tc {
 
 namespace {
 
-const FullDiskAccessProbe& systemProbe() {
+const FullDiskAccessProbe& systemProbe()
+{
     static const HomeListingProbe* const probe = new HomeListingProbe(Paths::system().home());
     return *probe;
 }
 
 }  // namespace
 
-DiagnosticProfile currentDiagnosticProfile() {
+DiagnosticProfile currentDiagnosticProfile()
+{
     const UserProfile p = ProfileManager::shared().currentProfile();
     return DiagnosticProfile{p.id, p.displayName(), p.expectedAppCount, p.normalMemoryUsagePercent};
 }
 
-std::vector<QString> currentInsightTitles() {
+std::vector<QString> currentInsightTitles()
+{
     std::vector<QString> titles;
     for (const QString& t : AnomalyDetector::shared().recentInsightTitles()) titles.push_back(t);
     return titles;
 }
 
-DiagnosticBundle::Sources systemDiagnosticSources() {
+DiagnosticBundle::Sources systemDiagnosticSources()
+{
     DiagnosticBundle::Sources s;
     s.logger = &TesmirLogger::shared();
     s.workspace = &DesktopWorkspace::shared();
@@ -51,7 +55,8 @@ DiagnosticBundle::Sources systemDiagnosticSources() {
     return s;
 }
 
-Task<DiagnosticBundle> collectSystemDiagnosticBundle() {
+Task<DiagnosticBundle> collectSystemDiagnosticBundle()
+{
     DiagnosticProfile profile = currentDiagnosticProfile();
     std::vector<QString> insights = currentInsightTitles();
     DiagnosticBundle bundle =
@@ -59,7 +64,8 @@ Task<DiagnosticBundle> collectSystemDiagnosticBundle() {
     co_return bundle;
 }
 
-Task<std::optional<QString>> exportSystemDiagnosticBundle() {
+Task<std::optional<QString>> exportSystemDiagnosticBundle()
+{
     DiagnosticBundle collected = co_await collectSystemDiagnosticBundle();
     auto bundle = std::make_shared<const DiagnosticBundle>(std::move(collected));
     std::optional<QString> archive = co_await exportDiagnosticBundle(
@@ -68,7 +74,8 @@ Task<std::optional<QString>> exportSystemDiagnosticBundle() {
     co_return archive;
 }
 
-std::shared_ptr<const TCCDatabaseReader> sharedTCCDatabaseReader() {
+std::shared_ptr<const TCCDatabaseReader> sharedTCCDatabaseReader()
+{
     static const std::shared_ptr<const TCCDatabaseReader>* const reader =
         new std::shared_ptr<const TCCDatabaseReader>(std::make_shared<TCCDatabaseReader>(
             TCCDatabaseReader::defaultUserDatabasePath(Paths::system()), TCCDatabaseReader::defaultSystemDatabasePath(),
@@ -76,7 +83,8 @@ std::shared_ptr<const TCCDatabaseReader> sharedTCCDatabaseReader() {
     return *reader;
 }
 
-Task<void> runDiagnosticSmoke(std::function<void(const QString&)> print) {
+Task<void> runDiagnosticSmoke(std::function<void(const QString&)> print)
+{
     const std::optional<QString> archive = co_await exportSystemDiagnosticBundle();
     print(QStringLiteral("Diagnostic archive: ") + (archive ? *archive : QStringLiteral("failed")));
     auto checks = std::make_shared<const LinuxSecurityChecks>(Clock::system(), QString(), Paths::system().home(),

@@ -29,7 +29,8 @@ DomainReport DiagnosticsEngine::appsReport(const AppsTelemetry& apps, const QDat
     report.metrics.push_back(diag::metric("diag.apps.running", QString::number(count)));
     if (active) {
         std::optional<QString> detail;
-        if (const auto uptime = active->uptimeText(now)) detail = diag::format("diag.apps.uptime", {L10n::arg(*uptime)});
+        if (const auto uptime = active->uptimeText(now))
+            detail = diag::format("diag.apps.uptime", {L10n::arg(*uptime)});
         report.metrics.push_back(diag::metric("diag.apps.currentlyActive", active->name, detail));
     }
     if (longest) {
@@ -55,10 +56,12 @@ DomainReport DiagnosticsEngine::appsReport(const AppsTelemetry& apps, const QDat
 
     if (count >= 11 && longest && longest->bundleIdentifier) {
         report.actions.push_back(diag::suggestion(diag::format("diag.apps.review", {L10n::arg(longest->name)}),
-                                                  diag::text("diag.apps.runningSinceLaunch"), ActionType::informational()));
+                                                  diag::text("diag.apps.runningSinceLaunch"),
+                                                  ActionType::informational()));
     }
-    report.actions.push_back(diag::suggestion(diag::text("diag.openActivityMonitor"), diag::text("diag.apps.viewProcesses"),
-                                              ActionType::openSystemPrefs(QString::fromUtf8(diag::kActivityMonitorPane))));
+    report.actions.push_back(
+        diag::suggestion(diag::text("diag.openActivityMonitor"), diag::text("diag.apps.viewProcesses"),
+                         ActionType::openSystemPrefs(QString::fromUtf8(diag::kActivityMonitorPane))));
     return report;
 }
 

@@ -20,15 +20,16 @@ DomainReport DiagnosticsEngine::cpuReport(const CPUTelemetry& cpu, const QDateTi
     report.status = perCore > 1.5 ? DomainStatus::red : perCore > 0.9 ? DomainStatus::yellow : DomainStatus::green;
 
     report.metrics.push_back(diag::metric("diag.cpu.loadAvg1m", fmt::fixed(cpu.load1, 2), cores));
-    report.metrics.push_back(diag::metric("diag.cpu.loadPerCore", fmt::fixed(perCore, 2),
-                                          diag::text(perCore > 1.0 ? "diag.cpu.loadExceedsCoresShort"
-                                                                   : "diag.cpu.loadWithinCapacity")));
+    report.metrics.push_back(
+        diag::metric("diag.cpu.loadPerCore", fmt::fixed(perCore, 2),
+                     diag::text(perCore > 1.0 ? "diag.cpu.loadExceedsCoresShort" : "diag.cpu.loadWithinCapacity")));
     report.metrics.push_back(diag::metric("diag.cpu.loadAvg5m15m",
                                           fmt::fixed(cpu.load5, 2) + QStringLiteral(" / ") + fmt::fixed(cpu.load15, 2),
                                           diag::text("diag.cpu.trendIndicator")));
     if (top) {
-        report.metrics.push_back(diag::metric("diag.cpu.topConsumer", top->name,
-                                              top->formattedValue() + QStringLiteral(" \u2022 ") + rawText(top->processType)));
+        report.metrics.push_back(
+            diag::metric("diag.cpu.topConsumer", top->name,
+                         top->formattedValue() + QStringLiteral(" \u2022 ") + rawText(top->processType)));
     }
 
     EvidenceBasedDiagnostic& d = report.diagnostic;
@@ -54,17 +55,18 @@ DomainReport DiagnosticsEngine::cpuReport(const CPUTelemetry& cpu, const QDateTi
     d.certainty = DiagnosticCertainty::high;
 
     if (perCore > 0.9) {
-        report.actions.push_back(diag::suggestion(diag::text("diag.openActivityMonitor"), diag::text("diag.cpu.reviewUsage"),
-                                                  ActionType::openSystemPrefs(QString::fromUtf8(diag::kActivityMonitorPane))));
+        report.actions.push_back(
+            diag::suggestion(diag::text("diag.openActivityMonitor"), diag::text("diag.cpu.reviewUsage"),
+                             ActionType::openSystemPrefs(QString::fromUtf8(diag::kActivityMonitorPane))));
     }
     QStringList userApps;
     for (const ProcessUsage& process : cpu.topProcesses) {
         if (process.processType == ProcessType::userApp && userApps.size() < 3) userApps.append(process.name);
     }
     if (!userApps.isEmpty()) {
-        report.actions.push_back(diag::suggestion(
-            diag::format("diag.cpu.userAppsUsing", {L10n::arg(userApps.join(QStringLiteral(", ")))}),
-            diag::text("diag.cpu.userAppsDetail"), ActionType::informational()));
+        report.actions.push_back(
+            diag::suggestion(diag::format("diag.cpu.userAppsUsing", {L10n::arg(userApps.join(QStringLiteral(", ")))}),
+                             diag::text("diag.cpu.userAppsDetail"), ActionType::informational()));
     }
     return report;
 }

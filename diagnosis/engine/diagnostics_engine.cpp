@@ -29,22 +29,14 @@ std::optional<DomainReport> DiagnosticsEngine::domainReport(Domain domain,
     const TelemetrySnapshot& snapshot = found->second;
     if (domainOf(snapshot) != domain) return std::nullopt;
     switch (domain) {
-    case Domain::disk:
-        return diskReport(std::get<DiskTelemetry>(snapshot), snapshot, now, profile);
-    case Domain::memory:
-        return memoryReport(std::get<MemoryTelemetry>(snapshot), snapshot, now);
-    case Domain::cpu:
-        return cpuReport(std::get<CPUTelemetry>(snapshot), now);
-    case Domain::network:
-        return networkReport(std::get<NetworkTelemetry>(snapshot), now);
-    case Domain::apps:
-        return appsReport(std::get<AppsTelemetry>(snapshot), now, profile);
-    case Domain::energy:
-        return energyReport(std::get<EnergyTelemetry>(snapshot), now);
-    case Domain::battery:
-        return batteryReport(std::get<BatteryTelemetry>(snapshot), now);
-    case Domain::startup:
-        return std::nullopt;
+    case Domain::disk: return diskReport(std::get<DiskTelemetry>(snapshot), snapshot, now, profile);
+    case Domain::memory: return memoryReport(std::get<MemoryTelemetry>(snapshot), snapshot, now);
+    case Domain::cpu: return cpuReport(std::get<CPUTelemetry>(snapshot), now);
+    case Domain::network: return networkReport(std::get<NetworkTelemetry>(snapshot), now);
+    case Domain::apps: return appsReport(std::get<AppsTelemetry>(snapshot), now, profile);
+    case Domain::energy: return energyReport(std::get<EnergyTelemetry>(snapshot), now);
+    case Domain::battery: return batteryReport(std::get<BatteryTelemetry>(snapshot), now);
+    case Domain::startup: return std::nullopt;
     }
     return std::nullopt;
 }

@@ -22,7 +22,8 @@ struct DiagnosticsEngine {
     // The reports of disk, memory, cpu, network, apps, energy and battery, in that order, for the
     // domains whose snapshot is present (a later snapshot of one domain replaces an earlier one). There
     // is never a startup report. Every report carries `now` (the current UTC time when not given).
-    std::vector<DomainReport> analyze(const std::vector<TelemetrySnapshot>& snapshots, const UserProfile& profile) const;
+    std::vector<DomainReport> analyze(const std::vector<TelemetrySnapshot>& snapshots,
+                                      const UserProfile& profile) const;
     std::vector<DomainReport> analyze(const std::vector<TelemetrySnapshot>& snapshots, const UserProfile& profile,
                                       const QDateTime& now) const;
 

@@ -43,7 +43,8 @@ DomainReport DiagnosticsEngine::diskReport(const DiskTelemetry& disk, const Tele
                                            const QDateTime& now, const UserProfile& profile) const
 {
     const bool hasSize = disk.totalBytes > 0;
-    const double freeFraction = hasSize ? static_cast<double>(disk.freeBytes) / static_cast<double>(disk.totalBytes) : 1.0;
+    const double freeFraction =
+        hasSize ? static_cast<double>(disk.freeBytes) / static_cast<double>(disk.totalBytes) : 1.0;
     const double freeGB = static_cast<double>(disk.freeBytes) * std::ldexp(1.0, -30);
     const qint64 used = saturatingDifference(disk.totalBytes, disk.freeBytes);
     const FolderSize* largest = disk.largestFolders.empty() ? nullptr : &disk.largestFolders.front();
@@ -59,18 +60,18 @@ DomainReport DiagnosticsEngine::diskReport(const DiskTelemetry& disk, const Tele
         report.metrics.push_back(diag::unavailableMetric("diag.disk.freeSpace", *disk.unavailableReason));
         report.metrics.push_back(diag::unavailableMetric("diag.disk.usedSpace", *disk.unavailableReason));
     } else {
-        report.metrics.push_back(diag::metric(
-            "diag.disk.freeSpace", diag::bytes(disk.freeBytes),
-            percentText("diag.disk.percentOfTotal", freeFraction * 100, diag::bytes(disk.totalBytes))));
+        report.metrics.push_back(
+            diag::metric("diag.disk.freeSpace", diag::bytes(disk.freeBytes),
+                         percentText("diag.disk.percentOfTotal", freeFraction * 100, diag::bytes(disk.totalBytes))));
         const double usedPercent =
             hasSize ? (1 - static_cast<double>(disk.freeBytes) / static_cast<double>(disk.totalBytes)) * 100 : 0.0;
         report.metrics.push_back(
             diag::metric("diag.disk.usedSpace", diag::bytes(used), percentText("diag.disk.percentUsed", usedPercent)));
     }
     if (largest) {
-        report.metrics.push_back(diag::metric("diag.disk.largestFolder", folderName(largest->path),
-                                              diag::bytes(largest->sizeBytes) + QStringLiteral(" \u2022 ") +
-                                                  rawText(largest->category)));
+        report.metrics.push_back(
+            diag::metric("diag.disk.largestFolder", folderName(largest->path),
+                         diag::bytes(largest->sizeBytes) + QStringLiteral(" \u2022 ") + rawText(largest->category)));
     }
     const qint64 regeneratable = disk.regeneratableBytes();
     if (regeneratable >= 1073741825LL) {
@@ -114,10 +115,10 @@ DomainReport DiagnosticsEngine::diskReport(const DiskTelemetry& disk, const Tele
     }
 
     if (largest) {
-        report.actions.push_back(diag::suggestion(
-            diag::format("diag.disk.revealInFinder", {L10n::arg(folderName(largest->path))}),
-            diag::text("diag.disk.revealDetail"), ActionType::reveal(largest->path),
-            simulation.estimate(ActionKind::reviewLargeFolders, snapshot)));
+        report.actions.push_back(
+            diag::suggestion(diag::format("diag.disk.revealInFinder", {L10n::arg(folderName(largest->path))}),
+                             diag::text("diag.disk.revealDetail"), ActionType::reveal(largest->path),
+                             simulation.estimate(ActionKind::reviewLargeFolders, snapshot)));
     }
     for (const FolderSize& folder : disk.largestFolders) {
         if (!folder.path.contains(QStringLiteral("DerivedData"), Qt::CaseSensitive)) continue;

@@ -51,11 +51,11 @@ DomainReport DiagnosticsEngine::memoryReport(const MemoryTelemetry& memory, cons
         const double usedPercent =
             hasTotal ? static_cast<double>(memory.usedBytes) / static_cast<double>(memory.totalBytes) * 100 : 0.0;
         const auto usedWhole = diag::whole(usedPercent);
-        report.metrics.push_back(diag::metric(
-            "diag.mem.usedMemory", diag::bytes(memory.usedBytes),
-            usedWhole ? diag::format("diag.disk.percentOfTotal",
-                                     {L10n::arg(*usedWhole), L10n::arg(diag::bytes(memory.totalBytes))})
-                      : diag::dash()));
+        report.metrics.push_back(
+            diag::metric("diag.mem.usedMemory", diag::bytes(memory.usedBytes),
+                         usedWhole ? diag::format("diag.disk.percentOfTotal",
+                                                  {L10n::arg(*usedWhole), L10n::arg(diag::bytes(memory.totalBytes))})
+                                   : diag::dash()));
         const auto freeWhole = diag::whole(freeFraction * 100);
         report.metrics.push_back(
             diag::metric("diag.mem.freeMemory", diag::bytes(memory.freeBytes),
@@ -83,13 +83,14 @@ DomainReport DiagnosticsEngine::memoryReport(const MemoryTelemetry& memory, cons
         d.dataPoints.push_back(diag::dataPoint("diag.mem.usedMemory", unavailable));
         d.dataPoints.push_back(diag::dataPoint("diag.common.total", unavailable));
     } else {
-        d.dataPoints.push_back(diag::dataPoint("diag.mem.freeMemory", diag::bytes(memory.freeBytes) + QStringLiteral(" (") +
-                                                                          freePercent + QStringLiteral("%)")));
+        d.dataPoints.push_back(
+            diag::dataPoint("diag.mem.freeMemory",
+                            diag::bytes(memory.freeBytes) + QStringLiteral(" (") + freePercent + QStringLiteral("%)")));
         d.dataPoints.push_back(diag::dataPoint("diag.mem.usedMemory", diag::bytes(memory.usedBytes)));
         d.dataPoints.push_back(diag::dataPoint("diag.common.total", diag::bytes(memory.totalBytes)));
     }
-    d.dataPoints.push_back(
-        diag::dataPoint("diag.mem.compressed", memory.compressedBytes ? diag::bytes(*memory.compressedBytes) : unavailable));
+    d.dataPoints.push_back(diag::dataPoint(
+        "diag.mem.compressed", memory.compressedBytes ? diag::bytes(*memory.compressedBytes) : unavailable));
     d.dataPoints.push_back(
         diag::dataPoint("diag.mem.swapUsed", memory.swapUsedBytes ? diag::bytes(*memory.swapUsedBytes) : unavailable));
 
@@ -104,7 +105,8 @@ DomainReport DiagnosticsEngine::memoryReport(const MemoryTelemetry& memory, cons
     }
 
     if (top && freeFraction < 0.15) {
-        d.interpretation = diag::format("diag.mem.topConsumerInterp", {L10n::arg(top->name), L10n::arg(fmt::fixed(topShare, 1))});
+        d.interpretation =
+            diag::format("diag.mem.topConsumerInterp", {L10n::arg(top->name), L10n::arg(fmt::fixed(topShare, 1))});
         d.possibleCause = diag::format("diag.mem.pressureDriven", {L10n::arg(top->name)});
         d.certainty = DiagnosticCertainty::high;
     } else if (top) {
@@ -118,11 +120,12 @@ DomainReport DiagnosticsEngine::memoryReport(const MemoryTelemetry& memory, cons
 
     if (freeFraction < 0.2 && top) {
         const auto megabytes = diag::whole(topValue);
-        const QString title = megabytes ? diag::format("diag.mem.quittingWouldFree", {L10n::arg(top->name), L10n::arg(*megabytes)})
-                                        : diag::dash();
-        report.actions.push_back(diag::suggestion(
-            title, diag::format("diag.mem.increaseFreePct", {L10n::arg(fmt::fixed(topShare, 1))}),
-            ActionType::informational(), simulation.estimate(ActionKind::restartMemoryHog, snapshot)));
+        const QString title =
+            megabytes ? diag::format("diag.mem.quittingWouldFree", {L10n::arg(top->name), L10n::arg(*megabytes)})
+                      : diag::dash();
+        report.actions.push_back(
+            diag::suggestion(title, diag::format("diag.mem.increaseFreePct", {L10n::arg(fmt::fixed(topShare, 1))}),
+                             ActionType::informational(), simulation.estimate(ActionKind::restartMemoryHog, snapshot)));
     }
     if (memory.topProcesses.size() >= 3) {
         const double total = memory.topCombinedValue(3);

@@ -25,7 +25,8 @@ DomainReport DiagnosticsEngine::networkReport(const NetworkTelemetry& network, c
     report.metrics.push_back(diag::metric("diag.net.download", downText));
     report.metrics.push_back(diag::metric("diag.net.upload", upText));
     if (network.totalReceivedBytes) {
-        report.metrics.push_back(diag::metric("diag.net.totalReceived", diag::bytesOfReal(*network.totalReceivedBytes)));
+        report.metrics.push_back(
+            diag::metric("diag.net.totalReceived", diag::bytesOfReal(*network.totalReceivedBytes)));
     }
 
     EvidenceBasedDiagnostic& d = report.diagnostic;
@@ -45,7 +46,8 @@ DomainReport DiagnosticsEngine::networkReport(const NetworkTelemetry& network, c
 
     if (elevated) {
         report.actions.push_back(diag::suggestion(diag::text("diag.net.checkTransfers"),
-                                                  diag::text("diag.net.checkTransfersDetail"), ActionType::informational()));
+                                                  diag::text("diag.net.checkTransfersDetail"),
+                                                  ActionType::informational()));
     }
     report.actions.push_back(diag::suggestion(diag::text("diag.net.openPrefs"), diag::text("diag.net.openPrefsDetail"),
                                               ActionType::openSystemPrefs(QString::fromUtf8(diag::kNetworkPane))));

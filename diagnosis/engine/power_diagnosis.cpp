@@ -26,8 +26,9 @@ DomainReport DiagnosticsEngine::energyReport(const EnergyTelemetry& energy, cons
         report.diagnostic.interpretation = diag::text("diag.energy.sensorsUnavailable");
         report.diagnostic.certainty = DiagnosticCertainty::none;
     }
-    report.actions.push_back(diag::suggestion(diag::text("diag.energy.checkMonitor"), diag::text("diag.energy.viewImpact"),
-                                              ActionType::openSystemPrefs(QString::fromUtf8(diag::kActivityMonitorPane))));
+    report.actions.push_back(
+        diag::suggestion(diag::text("diag.energy.checkMonitor"), diag::text("diag.energy.viewImpact"),
+                         ActionType::openSystemPrefs(QString::fromUtf8(diag::kActivityMonitorPane))));
     return report;
 }
 
@@ -65,11 +66,12 @@ DomainReport DiagnosticsEngine::batteryReport(const BatteryTelemetry& battery, c
         const char* detail = battery.isCharging    ? "diag.battery.charging"
                              : battery.isPluggedIn ? "diag.battery.pluggedIn"
                                                    : "diag.battery.onBattery";
-        report.metrics.push_back(diag::metric("diag.battery.currentCharge", QString::number(*charge) + percent, diag::text(detail)));
+        report.metrics.push_back(
+            diag::metric("diag.battery.currentCharge", QString::number(*charge) + percent, diag::text(detail)));
         d.dataPoints.push_back(diag::dataPoint("diag.battery.currentCharge", QString::number(*charge) + percent));
     }
     if (health) {
-        const QString label = *health >= 80 ? QStringLiteral("Good")
+        const QString label = *health >= 80   ? QStringLiteral("Good")
                               : *health >= 60 ? QStringLiteral("Fair")
                                               : QStringLiteral("Service Recommended");
         report.metrics.push_back(diag::metric("diag.battery.health", QString::number(*health) + percent, label));

@@ -4,25 +4,13 @@
 
 namespace tc::diag {
 
-QString dash()
-{
-    return QString(QChar(0x2014));
-}
+QString dash() { return QString(QChar(0x2014)); }
 
-QString text(const char* key)
-{
-    return L10n::string(QString::fromUtf8(key));
-}
+QString text(const char* key) { return L10n::string(QString::fromUtf8(key)); }
 
-QString format(const char* key, const L10n::Args& args)
-{
-    return L10n::format(QString::fromUtf8(key), args);
-}
+QString format(const char* key, const L10n::Args& args) { return L10n::format(QString::fromUtf8(key), args); }
 
-QString bytes(qint64 n)
-{
-    return fmt::byteCount(n, fmt::ByteStyle::file, fmt::kUnitMB | fmt::kUnitGB);
-}
+QString bytes(qint64 n) { return fmt::byteCount(n, fmt::ByteStyle::file, fmt::kUnitMB | fmt::kUnitGB); }
 
 QString bytesOfReal(double n)
 {
@@ -37,15 +25,9 @@ QString rate(double bytesPerSecond)
     return fmt::byteCount(*count, fmt::ByteStyle::file, fmt::kUnitKB | fmt::kUnitMB) + QStringLiteral("/s");
 }
 
-std::optional<qint64> whole(double v)
-{
-    return fmt::truncToInt64(v);
-}
+std::optional<qint64> whole(double v) { return fmt::truncToInt64(v); }
 
-QString dataPoint(const char* labelKey, const QString& value)
-{
-    return text(labelKey) + QStringLiteral(": ") + value;
-}
+QString dataPoint(const char* labelKey, const QString& value) { return text(labelKey) + QStringLiteral(": ") + value; }
 
 Metric metric(const char* titleKey, const QString& value, std::optional<QString> detail)
 {

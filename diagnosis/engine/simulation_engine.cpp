@@ -6,10 +6,7 @@ namespace tc {
 
 namespace {
 
-double gibibytes(qint64 bytes)
-{
-    return static_cast<double>(bytes) * std::ldexp(1.0, -30);
-}
+double gibibytes(qint64 bytes) { return static_cast<double>(bytes) * std::ldexp(1.0, -30); }
 
 }  // namespace
 
@@ -56,8 +53,7 @@ std::optional<SimulationImpact> SimulationEngine::estimate(ActionKind kind, cons
     case ActionKind::inspectCPUHogs:
     case ActionKind::inspectNetworkTraffic:
     case ActionKind::pauseDownloads:
-    case ActionKind::reviewRunningApps:
-        return std::nullopt;
+    case ActionKind::reviewRunningApps: return std::nullopt;
     }
     return std::nullopt;
 }

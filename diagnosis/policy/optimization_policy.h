@@ -19,7 +19,7 @@ enum class SpikeTolerance { low, medium, high };
 enum class QuickWinCategory { storage, memory, performance, startup, cleanup };
 
 struct OptimizationPolicy {
-    qint64 memoryPressureThreshold = 65;   // percent
+    qint64 memoryPressureThreshold = 65;  // percent
     qint64 diskLowThresholdGB = 40;
     SpikeTolerance cpuSpikeTolerance = SpikeTolerance::low;
     qint64 resourceHeavyThresholdMB = 500;

@@ -10,8 +10,8 @@ namespace {
 bool report(bool stored, const QString& key)
 {
     if (!stored) {
-        TesmirLogger::shared().error(LogCategory::profile, QStringLiteral("Failed to write user defaults"), std::nullopt,
-                                     LogMetadata{{QStringLiteral("key"), key}});
+        TesmirLogger::shared().error(LogCategory::profile, QStringLiteral("Failed to write user defaults"),
+                                     std::nullopt, LogMetadata{{QStringLiteral("key"), key}});
     }
     return stored;
 }

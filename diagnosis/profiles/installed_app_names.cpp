@@ -140,7 +140,8 @@ QSet<QString> collectAppNames(const Workspace& workspace, const QStringList& fol
     for (const QString& folder : folders) {
         const QDir dir(folder);
         if (!dir.exists()) continue;
-        const QStringList files = dir.entryList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Hidden | QDir::System);
+        const QStringList files =
+            dir.entryList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Hidden | QDir::System);
         for (const QString& file : files) {
             names.insert(file.chopped(8).toLower());
             if (const auto name = desktopEntryName(dir.filePath(file))) names.insert(name->toLower());

@@ -29,30 +29,27 @@ Task<void> runDetection(QPointer<ProfileDetectionEngine> weak, ProfileDetectionE
 ProfileDetectionEngine::ProfileDetectionEngine(ProfileManager& manager, UserDefaults& defaults, NameCollector collector,
                                                QObject* parent)
     : QObject(parent), manager_(manager), defaults_(defaults), collector_(std::move(collector))
-{
-}
+{}
 
 ProfileDetectionEngine::~ProfileDetectionEngine() = default;
 
 ProfileDetectionEngine& ProfileDetectionEngine::shared()
 {
-    static ProfileDetectionEngine* engine = new ProfileDetectionEngine(
-        ProfileManager::shared(), UserDefaults::standard(),
-        [] { return collectAppNames(DesktopWorkspace::shared(), applicationFolders()); });
+    static ProfileDetectionEngine* engine =
+        new ProfileDetectionEngine(ProfileManager::shared(), UserDefaults::standard(),
+                                   [] { return collectAppNames(DesktopWorkspace::shared(), applicationFolders()); });
     return *engine;
 }
 
-void ProfileDetectionEngine::detect()
-{
-    spawn(runDetection(QPointer<ProfileDetectionEngine>(this), collector_));
-}
+void ProfileDetectionEngine::detect() { spawn(runDetection(QPointer<ProfileDetectionEngine>(this), collector_)); }
 
 qint64 ProfileDetectionEngine::score(const UserProfile& profile, const QSet<QString>& names)
 {
     qint64 total = 0;
     for (const QString& keyword : profile.expectedProcesses) {
         const QString lowered = keyword.toLower();
-        if (std::any_of(names.begin(), names.end(), [&](const QString& name) { return name.contains(lowered); })) ++total;
+        if (std::any_of(names.begin(), names.end(), [&](const QString& name) { return name.contains(lowered); }))
+            ++total;
     }
     return total;
 }
@@ -75,7 +72,8 @@ void ProfileDetectionEngine::updateSuggestion(const QSet<QString>& names)
     const auto& [top, topScore] = ranked.front();
     const qint64 currentScore = current.isCustom ? std::numeric_limits<qint64>::max() : score(current, names);
     std::optional<UserProfile> next;
-    if (topScore >= 2 && top.id != current.id && currentScore < topScore && !dismissedIds().contains(top.id)) next = top;
+    if (topScore >= 2 && top.id != current.id && currentScore < topScore && !dismissedIds().contains(top.id))
+        next = top;
     setSuggestion(std::move(next));
 }
 

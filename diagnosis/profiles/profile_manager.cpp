@@ -56,9 +56,9 @@ void ProfileManager::loadCustomProfiles()
                 custom_.push_back(std::move(*profile));
                 continue;
             }
-            TesmirLogger::shared().warning(LogCategory::profile, QStringLiteral("Skipped unreadable custom profile"),
-                                           LogMetadata{{QStringLiteral("key"), listKey},
-                                                       {QStringLiteral("index"), QString::number(i)}});
+            TesmirLogger::shared().warning(
+                LogCategory::profile, QStringLiteral("Skipped unreadable custom profile"),
+                LogMetadata{{QStringLiteral("key"), listKey}, {QStringLiteral("index"), QString::number(i)}});
             unreadStoredList_ = keepStoredValue(defaults_, listKey);
         }
         return;
@@ -69,7 +69,8 @@ void ProfileManager::loadCustomProfiles()
     if (const auto legacy = defaults_.dataValue(key(legacyCustomKey))) {
         const std::optional<QJsonValue> legacyDocument = json::decode(*legacy);
         if (legacyDocument && legacyDocument->isObject()) {
-            if (auto profile = UserProfile::fromJson(legacyDocument->toObject())) custom_.push_back(std::move(*profile));
+            if (auto profile = UserProfile::fromJson(legacyDocument->toObject()))
+                custom_.push_back(std::move(*profile));
         }
     }
 }
@@ -189,8 +190,8 @@ bool ProfileManager::saveCustomProfiles()
     if (!bytes) return false;
     if (unreadStoredList_) {
         if (!writeKeptValue(defaults_, key(customProfilesBackupKey), *unreadStoredList_)) {
-            TesmirLogger::shared().error(LogCategory::profile,
-                                         QStringLiteral("Failed to write user defaults"), std::nullopt,
+            TesmirLogger::shared().error(LogCategory::profile, QStringLiteral("Failed to write user defaults"),
+                                         std::nullopt,
                                          LogMetadata{{QStringLiteral("key"), key(customProfilesBackupKey)}});
             return false;
         }
@@ -247,13 +248,12 @@ std::optional<QString> ProfileManager::profileEvaluation(Domain domain,
         }
         if (*level == MemoryPressureLevel::warn) {
             const QString k = current_.normalMemoryUsagePercent < 0.8 ? QStringLiteral("profile.memWarnLight")
-                                                                       : QStringLiteral("profile.memWarnHeavy");
+                                                                      : QStringLiteral("profile.memWarnHeavy");
             return L10n::format(k, {L10n::arg(name)});
         }
         return L10n::string(QStringLiteral("profile.memCritical"));
     }
-    case Domain::apps:
-        return appCountNote(static_cast<qint64>(std::get<AppsTelemetry>(snapshot).runningApps.size()));
+    case Domain::apps: return appCountNote(static_cast<qint64>(std::get<AppsTelemetry>(snapshot).runningApps.size()));
     case Domain::startup: {
         const qint64 n = countEnabledStartupItems(std::get<StartupTelemetry>(snapshot).items);
         const qint64 e = current_.expectedStartupItemCount.value_or(4);
@@ -262,8 +262,7 @@ std::optional<QString> ProfileManager::profileEvaluation(Domain domain,
         }
         return L10n::format(QStringLiteral("profile.startupTypical"), {L10n::arg(n), L10n::arg(name)});
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

@@ -13,9 +13,9 @@ namespace {
 const QString kTemplateName = QStringLiteral("Custom");
 const QString kTemplateDescription = QStringLiteral("Your personalized profile with custom thresholds");
 
-UserProfile makeProfile(const char* id, const char* name, const char* description, const char* icon,
-                        double cacheGB, qint64 appCount, QStringList folders, QStringList processes,
-                        double memoryShare, double freeGB, qint64 startupItems)
+UserProfile makeProfile(const char* id, const char* name, const char* description, const char* icon, double cacheGB,
+                        qint64 appCount, QStringList folders, QStringList processes, double memoryShare, double freeGB,
+                        qint64 startupItems)
 {
     UserProfile p;
     p.id = QString::fromUtf8(id);
@@ -40,25 +40,24 @@ std::vector<UserProfile> makeBuiltIns()
                     "Software development with Xcode, IDEs, simulators, and build tools", "hammer", 50.0, 25,
                     {"DerivedData", "node_modules", ".gradle", ".cocoapods", "CoreSimulator", ".npm", ".cargo",
                      ".rustup", "Android", ".build"},
-                    {"xcode", "simulator", "node", "npm", "yarn", "ruby", "python", "java", "gradle", "swift",
-                     "lldb", "sourcekit", "clang", "docker", "code", "idea", "android"},
+                    {"xcode", "simulator", "node", "npm", "yarn", "ruby", "python", "java", "gradle", "swift", "lldb",
+                     "sourcekit", "clang", "docker", "code", "idea", "android"},
                     0.85, 25.0, 8),
-        makeProfile(UserProfile::designerId, "Designer", "Graphic design, video editing, and creative work",
-                    "paintbrush", 30.0, 15,
-                    {"Adobe", "Photoshop", "Illustrator", "Premiere", "After Effects", "Figma", "Sketch",
-                     "Media Cache"},
-                    {"photoshop", "illustrator", "indesign", "premiere", "afterfx", "figma", "sketch",
-                     "final cut", "logic", "davinci"},
-                    0.8, 20.0, 5),
-        makeProfile(UserProfile::generalId, "General User", "Everyday computing, web browsing, and office work",
-                    "person", 10.0, 12, {"Downloads", "Documents"},
-                    {"safari", "chrome", "firefox", "mail", "calendar", "notes", "messages", "music", "photos",
-                     "preview"},
-                    0.7, 15.0, 3),
-        makeProfile(UserProfile::writerId, "Writer", "Writing, research, and document-heavy work", "doc.text", 8.0,
-                    10, {"Documents", "Scrivener", "Ulysses"},
-                    {"pages", "word", "scrivener", "ulysses", "bear", "notion", "obsidian", "safari", "chrome"},
-                    0.65, 12.0, 2),
+        makeProfile(
+            UserProfile::designerId, "Designer", "Graphic design, video editing, and creative work", "paintbrush", 30.0,
+            15, {"Adobe", "Photoshop", "Illustrator", "Premiere", "After Effects", "Figma", "Sketch", "Media Cache"},
+            {"photoshop", "illustrator", "indesign", "premiere", "afterfx", "figma", "sketch", "final cut", "logic",
+             "davinci"},
+            0.8, 20.0, 5),
+        makeProfile(
+            UserProfile::generalId, "General User", "Everyday computing, web browsing, and office work", "person", 10.0,
+            12, {"Downloads", "Documents"},
+            {"safari", "chrome", "firefox", "mail", "calendar", "notes", "messages", "music", "photos", "preview"}, 0.7,
+            15.0, 3),
+        makeProfile(UserProfile::writerId, "Writer", "Writing, research, and document-heavy work", "doc.text", 8.0, 10,
+                    {"Documents", "Scrivener", "Ulysses"},
+                    {"pages", "word", "scrivener", "ulysses", "bear", "notion", "obsidian", "safari", "chrome"}, 0.65,
+                    12.0, 2),
     };
 }
 
@@ -72,19 +71,17 @@ QString profileText(const UserProfile& p, const char* suffix, const QString& fal
     return text;
 }
 
-const auto kUserProfileFields = json::fields(
-    json::field("id", &UserProfile::id),
-    json::field("name", &UserProfile::name),
-    json::field("description", &UserProfile::description),
-    json::field("icon", &UserProfile::icon),
-    json::field("expectedCacheSizeGB", &UserProfile::expectedCacheSizeGB),
-    json::field("expectedAppCount", &UserProfile::expectedAppCount),
-    json::field("ignoredFolders", &UserProfile::ignoredFolders),
-    json::field("expectedProcesses", &UserProfile::expectedProcesses),
-    json::field("normalMemoryUsagePercent", &UserProfile::normalMemoryUsagePercent),
-    json::field("expectedFreeSpaceGB", &UserProfile::expectedFreeSpaceGB),
-    json::field("expectedStartupItemCount", &UserProfile::expectedStartupItemCount),
-    json::field("isCustom", &UserProfile::isCustom));
+const auto kUserProfileFields =
+    json::fields(json::field("id", &UserProfile::id), json::field("name", &UserProfile::name),
+                 json::field("description", &UserProfile::description), json::field("icon", &UserProfile::icon),
+                 json::field("expectedCacheSizeGB", &UserProfile::expectedCacheSizeGB),
+                 json::field("expectedAppCount", &UserProfile::expectedAppCount),
+                 json::field("ignoredFolders", &UserProfile::ignoredFolders),
+                 json::field("expectedProcesses", &UserProfile::expectedProcesses),
+                 json::field("normalMemoryUsagePercent", &UserProfile::normalMemoryUsagePercent),
+                 json::field("expectedFreeSpaceGB", &UserProfile::expectedFreeSpaceGB),
+                 json::field("expectedStartupItemCount", &UserProfile::expectedStartupItemCount),
+                 json::field("isCustom", &UserProfile::isCustom));
 
 }  // namespace
 
@@ -94,10 +91,7 @@ const std::vector<UserProfile>& UserProfile::builtInProfiles()
     return profiles;
 }
 
-const UserProfile& UserProfile::general()
-{
-    return builtInProfiles()[2];
-}
+const UserProfile& UserProfile::general() { return builtInProfiles()[2]; }
 
 std::optional<UserProfile> UserProfile::builtIn(const QString& id)
 {
@@ -157,8 +151,7 @@ DomainStatus UserProfile::appCountLevel(qint64 count) const
 {
     const qint64 e = expectedAppCount < 1 ? 1 : expectedAppCount;
     // e >= 1, so 1.5 * e is finite and positive; beyond the 64-bit range the limit saturates.
-    const qint64 limit =
-        fmt::truncToInt64(static_cast<double>(e) * 1.5).value_or(std::numeric_limits<qint64>::max());
+    const qint64 limit = fmt::truncToInt64(static_cast<double>(e) * 1.5).value_or(std::numeric_limits<qint64>::max());
     if (count > limit) return DomainStatus::red;
     if (count > e) return DomainStatus::yellow;
     return DomainStatus::green;
@@ -181,10 +174,7 @@ std::optional<QString> UserProfile::cacheExceedsNote(double cacheSizeGB) const
                          L10n::arg(fmt::fixed(expectedCacheSizeGB, 0))});
 }
 
-QJsonObject UserProfile::toJson() const
-{
-    return json::encodeFields(*this, kUserProfileFields);
-}
+QJsonObject UserProfile::toJson() const { return json::encodeFields(*this, kUserProfileFields); }
 
 std::optional<UserProfile> UserProfile::fromJson(const QJsonObject& object)
 {

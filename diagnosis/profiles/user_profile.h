@@ -20,11 +20,11 @@ struct UserProfile {
     QString name;
     QString description;
     QString icon;
-    double expectedCacheSizeGB = 0;          // GB of 2^30 bytes
+    double expectedCacheSizeGB = 0;  // GB of 2^30 bytes
     qint64 expectedAppCount = 0;
     QStringList ignoredFolders;
-    QStringList expectedProcesses;           // keywords, matched case-insensitively as substrings
-    double normalMemoryUsagePercent = 0;     // a fraction: 0.85 means 85 %
+    QStringList expectedProcesses;        // keywords, matched case-insensitively as substrings
+    double normalMemoryUsagePercent = 0;  // a fraction: 0.85 means 85 %
     std::optional<double> expectedFreeSpaceGB;
     std::optional<qint64> expectedStartupItemCount;
     bool isCustom = false;

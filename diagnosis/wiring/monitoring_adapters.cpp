@@ -21,8 +21,7 @@ MonitorProfile ProfileManagerSource::currentProfile() const
 
 void ProfileManagerSource::subscribe(QObject* context, std::function<void()> handler)
 {
-    if (!context || !handler)
-        return;
+    if (!context || !handler) return;
     QObject::connect(&manager_, &ProfileManager::currentProfileChanged, context, std::move(handler),
                      Qt::QueuedConnection);
 }

@@ -107,7 +107,10 @@ ChildResult runChild(const QStringList& argv, const QByteArray& input)
             if (r > 0) {
                 (fds[i].fd == out[0] ? result.output : result.errors).append(buf, r);
             } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
-                if (fds[i].fd == out[0]) outOpen = false; else errOpen = false;
+                if (fds[i].fd == out[0])
+                    outOpen = false;
+                else
+                    errOpen = false;
                 --open;
             }
         }

@@ -17,10 +17,7 @@ namespace tc::filter {
 
 namespace {
 
-QString errnoText(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
-}
+QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 // Receives one datagram with any descriptors beside it. All descriptors received are returned, so the caller
 // closes those it does not keep. `truncated`: the datagram or its descriptors did not fit.
@@ -63,8 +60,7 @@ bool isSeqpacketUnixSocket(int fd)
 
 ControlService::ControlService(EventLoop& loop, uid_t servedUid, QString appBinary, AnswerHandler onAnswer)
     : loop_(loop), servedUid_(servedUid), appBinary_(std::move(appBinary)), onAnswer_(std::move(onAnswer))
-{
-}
+{}
 
 ControlService::~ControlService()
 {
@@ -153,7 +149,8 @@ void ControlService::controlReadable(int fd)
         }
         int endpoint = -1;
         if (truncated)
-            writeLog(LogLevel::error, "xpc", QStringLiteral("control message too long or with too many descriptors: ignored"));
+            writeLog(LogLevel::error, "xpc",
+                     QStringLiteral("control message too long or with too many descriptors: ignored"));
         else if (!isRegisterMessage(data))
             writeLog(LogLevel::error, "xpc", QStringLiteral("control message not understood: ignored"));
         else if (fds.size() != 1 || !isSeqpacketUnixSocket(fds[0]))
@@ -171,7 +168,8 @@ void ControlService::registerDecisionEndpoint(int fd)
     auto* d = new Decision{++nextConnection_, fd, {}};
     Decision* old = decision_;
     decision_ = d;
-    loop_.add(fd, [this, d](std::uint32_t events) { decisionReadable(d, events); }, EPOLLIN | EPOLLRDHUP);
+    loop_.add(
+        fd, [this, d](std::uint32_t events) { decisionReadable(d, events); }, EPOLLIN | EPOLLRDHUP);
     writeLog(LogLevel::info, "xpc", QStringLiteral("App registered as decision-maker"));
     if (old) endDecision(old, QStringLiteral("replaced by a new registration"));
 }
@@ -218,7 +216,8 @@ void ControlService::decisionReadable(Decision* d, std::uint32_t events)
     if (events & (EPOLLHUP | EPOLLERR | EPOLLRDHUP)) endDecision(d, QStringLiteral("the application closed it"));
 }
 
-std::optional<quint64> ControlService::ask(const std::optional<QString>& app, const std::optional<QString>& host, qint64 port)
+std::optional<quint64> ControlService::ask(const std::optional<QString>& app, const std::optional<QString>& host,
+                                           qint64 port)
 {
     Decision* d = decision_;
     if (!d) return std::nullopt;

@@ -32,7 +32,8 @@ public:
 
     // FlowQuestioner
     bool hasDecisionMaker() override { return decision_ != nullptr; }
-    std::optional<quint64> ask(const std::optional<QString>& app, const std::optional<QString>& host, qint64 port) override;
+    std::optional<quint64> ask(const std::optional<QString>& app, const std::optional<QString>& host,
+                               qint64 port) override;
 
     // Registers an already-checked decision descriptor (takes it over). Used by the control connection.
     void registerDecisionEndpoint(int fd);

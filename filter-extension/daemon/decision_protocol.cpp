@@ -49,10 +49,7 @@ std::optional<DecideReply> decodeReply(const QByteArray& datagram)
     return DecideReply{quint64(v), allow.toBool()};
 }
 
-QByteArray registerMessage()
-{
-    return QByteArrayLiteral("{\"op\":\"registerDecisionEndpoint\"}");
-}
+QByteArray registerMessage() { return QByteArrayLiteral("{\"op\":\"registerDecisionEndpoint\"}"); }
 
 bool isRegisterMessage(const QByteArray& datagram)
 {

@@ -137,9 +137,12 @@ std::size_t DnsNames::KeyHash::operator()(const Key& k) const
     std::size_t h = 1469598103934665603ULL;
     h = hashBytes(h, k.exchange.client.data(), 16);
     h = hashBytes(h, k.exchange.server.data(), 16);
-    const std::uint8_t rest[6] = {std::uint8_t(k.exchange.clientPort), std::uint8_t(k.exchange.clientPort >> 8),
-                                  std::uint8_t(k.exchange.serverPort), std::uint8_t(k.exchange.serverPort >> 8),
-                                  std::uint8_t(k.id), std::uint8_t(k.id >> 8)};
+    const std::uint8_t rest[6] = {std::uint8_t(k.exchange.clientPort),
+                                  std::uint8_t(k.exchange.clientPort >> 8),
+                                  std::uint8_t(k.exchange.serverPort),
+                                  std::uint8_t(k.exchange.serverPort >> 8),
+                                  std::uint8_t(k.id),
+                                  std::uint8_t(k.id >> 8)};
     return hashBytes(h, rest, sizeof rest);
 }
 
@@ -220,7 +223,9 @@ void DnsNames::answer(const Exchange& exchange, const DnsMessage& message, Clock
     for (bool grew = true; grew && chain.size() < qsizetype(kMaxNamesPerAddress);) {
         grew = false;
         for (const DnsMessage::Record& rec : message.answers) {
-            if (rec.type != kTypeCname || !chain.contains(rec.owner) || chain.contains(rec.target) || rec.target.isEmpty()) continue;
+            if (rec.type != kTypeCname || !chain.contains(rec.owner) || chain.contains(rec.target) ||
+                rec.target.isEmpty())
+                continue;
             chain << rec.target;
             chainTtl = std::min(chainTtl, rec.ttl);
             grew = true;
@@ -278,7 +283,8 @@ QStringList DnsNames::namesOf(const std::array<std::uint8_t, 16>& address, Clock
 
 void DnsNames::prune(Clock::time_point now)
 {
-    if (now - lastPrune_ < std::chrono::seconds(30) && pending_.size() < kMaxPendingQueries && names_.size() < kMaxAddresses)
+    if (now - lastPrune_ < std::chrono::seconds(30) && pending_.size() < kMaxPendingQueries &&
+        names_.size() < kMaxAddresses)
         return;
     lastPrune_ = now;
     std::erase_if(pending_, [now](const auto& p) { return p.second.until <= now; });

@@ -29,7 +29,7 @@ struct DnsMessage {
         QString owner;  // lower case, without the trailing dot
         std::uint16_t type = 0;
         std::uint32_t ttl = 0;
-        QString target;                       // CNAME
+        QString target;                          // CNAME
         std::array<std::uint8_t, 16> address{};  // A (IPv4-mapped) and AAAA
     };
     std::uint16_t id = 0;

@@ -8,10 +8,7 @@
 namespace tc::filter {
 
 namespace {
-QString orQuestionMark(const std::optional<QString>& s)
-{
-    return s ? *s : QStringLiteral("?");
-}
+QString orQuestionMark(const std::optional<QString>& s) { return s ? *s : QStringLiteral("?"); }
 }  // namespace
 
 void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time_point now, const PacketInfo& info)
@@ -53,7 +50,8 @@ void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time
         if (!looked) {
             looked = true;
             if (info.fromSocket)
-                if (const std::optional<QString> exe = owners_.executableOf(key, info)) flow.appName = appNameFromExecutablePath(*exe);
+                if (const std::optional<QString> exe = owners_.executableOf(key, info))
+                    flow.appName = appNameFromExecutablePath(*exe);
         }
         return flow.appName;
     };

@@ -56,8 +56,7 @@ public:
     FlowDecider(RulesReader& rules, FlowOwnerLookup& owners, FlowQuestioner& questioner, VerdictSink& verdicts,
                 HostNameSource* names = nullptr)
         : rules_(rules), owners_(owners), questioner_(questioner), verdicts_(verdicts), names_(names)
-    {
-    }
+    {}
 
     // A packet the queue handed over.
     void packet(std::uint32_t packetId, const FlowKey& key, Clock::time_point now, const PacketInfo& info = {});

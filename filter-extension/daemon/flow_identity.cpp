@@ -10,7 +10,9 @@ namespace tc::filter {
 std::size_t FlowKeyHash::operator()(const FlowKey& k) const
 {
     std::size_t h = std::size_t(k.family) * 1315423911u ^ std::size_t(k.protocol);
-    auto mix = [&h](std::uint64_t v) { h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    auto mix = [&h](std::uint64_t v) {
+        h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    };
     for (std::size_t i = 0; i < 16; i += 8) {
         std::uint64_t a = 0, b = 0;
         std::memcpy(&a, k.source.data() + i, 8);
@@ -26,7 +28,8 @@ namespace {
 
 bool hasPorts(std::uint8_t protocol)
 {
-    return protocol == IPPROTO_TCP || protocol == IPPROTO_UDP || protocol == IPPROTO_UDPLITE || protocol == IPPROTO_SCTP;
+    return protocol == IPPROTO_TCP || protocol == IPPROTO_UDP || protocol == IPPROTO_UDPLITE ||
+           protocol == IPPROTO_SCTP;
 }
 
 void readPorts(FlowKey& key, const std::uint8_t* l4, std::size_t left)

@@ -16,28 +16,27 @@ namespace tc::filter {
 
 QString unitText()
 {
-    return QStringLiteral(
-               "[Unit]\n"
-               "Description=TesmirControl content filter\n"
-               "After=network-pre.target\n"
-               "\n"
-               "[Service]\n"
-               "Type=notify\n"
-               "NotifyAccess=main\n"
-               "ExecStart=%1\n"
-               "Restart=on-abnormal\n"
-               "User=root\n"
-               "RuntimeDirectory=tesmircontrol-filter\n"
-               "RuntimeDirectoryMode=0755\n"
-               "CapabilityBoundingSet=CAP_NET_ADMIN CAP_NET_RAW CAP_SYS_PTRACE CAP_DAC_READ_SEARCH\n"
-               "NoNewPrivileges=yes\n"
-               "ProtectSystem=strict\n"
-               "ProtectHome=read-only\n"
-               "SyslogIdentifier=com.morvavandel.TesmirControl.filter\n"
-               "SyslogLevelPrefix=yes\n"
-               "\n"
-               "[Install]\n"
-               "WantedBy=multi-user.target\n")
+    return QStringLiteral("[Unit]\n"
+                          "Description=TesmirControl content filter\n"
+                          "After=network-pre.target\n"
+                          "\n"
+                          "[Service]\n"
+                          "Type=notify\n"
+                          "NotifyAccess=main\n"
+                          "ExecStart=%1\n"
+                          "Restart=on-abnormal\n"
+                          "User=root\n"
+                          "RuntimeDirectory=tesmircontrol-filter\n"
+                          "RuntimeDirectoryMode=0755\n"
+                          "CapabilityBoundingSet=CAP_NET_ADMIN CAP_NET_RAW CAP_SYS_PTRACE CAP_DAC_READ_SEARCH\n"
+                          "NoNewPrivileges=yes\n"
+                          "ProtectSystem=strict\n"
+                          "ProtectHome=read-only\n"
+                          "SyslogIdentifier=com.morvavandel.TesmirControl.filter\n"
+                          "SyslogLevelPrefix=yes\n"
+                          "\n"
+                          "[Install]\n"
+                          "WantedBy=multi-user.target\n")
         .arg(QString::fromLatin1(kInstalledProgram));
 }
 
@@ -136,7 +135,8 @@ int runInstall(uid_t uid, const QString& appBinary)
     if (geteuid() != 0) return fail(QStringLiteral("installing the filter needs administrator rights"));
     if (uid == 0) return fail(QStringLiteral("the filter serves a user account, not root"));
     struct stat st {};
-    if (!appBinary.startsWith(QLatin1Char('/')) || stat(QFile::encodeName(appBinary).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!appBinary.startsWith(QLatin1Char('/')) || stat(QFile::encodeName(appBinary).constData(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
         return fail(QStringLiteral("the application binary %1 is not a file").arg(appBinary));
 
     QFile self(QStringLiteral("/proc/self/exe"));
@@ -151,7 +151,8 @@ int runInstall(uid_t uid, const QString& appBinary)
 
     // The rules folder belongs to the served user (the application writes the rules), readable by all.
     if (mkdir(kRulesFolder, 0755) != 0 && errno != EEXIST)
-        return fail(QStringLiteral("cannot create %1: %2").arg(QString::fromLatin1(kRulesFolder), QString::fromLocal8Bit(std::strerror(errno))));
+        return fail(QStringLiteral("cannot create %1: %2")
+                        .arg(QString::fromLatin1(kRulesFolder), QString::fromLocal8Bit(std::strerror(errno))));
     const int dir = ::open(kRulesFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0 || fchown(dir, uid, uid_t(-1)) != 0 || fchmod(dir, 0755) != 0) {
         if (dir >= 0) ::close(dir);
@@ -163,16 +164,18 @@ int runInstall(uid_t uid, const QString& appBinary)
     ChildResult r = runChild({systemctl, QStringLiteral("daemon-reload")});
     if (!r.started || r.exitCode != 0) return fail(QStringLiteral("systemctl daemon-reload: %1").arg(r.message()));
     r = runChild({systemctl, QStringLiteral("enable"), QStringLiteral("--now"), QString::fromLatin1(kUnitName)});
-    if (!r.started || r.exitCode != 0) return fail(QStringLiteral("the filter service did not start: %1").arg(r.message()));
+    if (!r.started || r.exitCode != 0)
+        return fail(QStringLiteral("the filter service did not start: %1").arg(r.message()));
     return 0;
 }
 
 int runDeactivate()
 {
     if (geteuid() != 0) return fail(QStringLiteral("removing the filter needs administrator rights"));
-    const ChildResult r = runChild({QStringLiteral("/usr/bin/systemctl"), QStringLiteral("disable"), QStringLiteral("--now"),
-                                    QString::fromLatin1(kUnitName)});
-    if (!r.started || r.exitCode != 0) return fail(QStringLiteral("the filter service did not stop: %1").arg(r.message()));
+    const ChildResult r = runChild({QStringLiteral("/usr/bin/systemctl"), QStringLiteral("disable"),
+                                    QStringLiteral("--now"), QString::fromLatin1(kUnitName)});
+    if (!r.started || r.exitCode != 0)
+        return fail(QStringLiteral("the filter service did not stop: %1").arg(r.message()));
     return 0;
 }
 

@@ -8,27 +8,24 @@ QString nftInstallScript(int queueNumber)
 {
     // Adding then deleting the table first makes the script replace a table left by an earlier run, in one
     // transaction.
-    return QStringLiteral(
-               "add table inet tesmircontrol\n"
-               "delete table inet tesmircontrol\n"
-               "table inet tesmircontrol {\n"
-               "  chain output {\n"
-               "    type filter hook output priority 0; policy accept;\n"
-               "    oif \"lo\" accept\n"
-               "    ct state new queue num %1 bypass\n"
-               "  }\n"
-               "}\n")
+    return QStringLiteral("add table inet tesmircontrol\n"
+                          "delete table inet tesmircontrol\n"
+                          "table inet tesmircontrol {\n"
+                          "  chain output {\n"
+                          "    type filter hook output priority 0; policy accept;\n"
+                          "    oif \"lo\" accept\n"
+                          "    ct state new queue num %1 bypass\n"
+                          "  }\n"
+                          "}\n")
         .arg(queueNumber);
 }
 
-QString nftRemoveScript()
-{
-    return QStringLiteral("add table inet tesmircontrol\ndelete table inet tesmircontrol\n");
-}
+QString nftRemoveScript() { return QStringLiteral("add table inet tesmircontrol\ndelete table inet tesmircontrol\n"); }
 
 std::optional<QString> runNftScript(const QString& script)
 {
-    const ChildResult r = runChild({QString::fromLatin1(kNftProgram), QStringLiteral("-f"), QStringLiteral("-")}, script.toUtf8());
+    const ChildResult r =
+        runChild({QString::fromLatin1(kNftProgram), QStringLiteral("-f"), QStringLiteral("-")}, script.toUtf8());
     if (r.started && r.exitCode == 0) return std::nullopt;
     if (!r.started || r.errors.trimmed().isEmpty()) return r.message();
     return nftErrorText(r.errors);

@@ -30,7 +30,8 @@ std::optional<std::uint64_t> socketInodeOf(const char* target, std::size_t size)
 {
     static constexpr char prefix[] = "socket:[";
     constexpr std::size_t prefixSize = sizeof prefix - 1;
-    if (size < prefixSize + 2 || std::memcmp(target, prefix, prefixSize) != 0 || target[size - 1] != ']') return std::nullopt;
+    if (size < prefixSize + 2 || std::memcmp(target, prefix, prefixSize) != 0 || target[size - 1] != ']')
+        return std::nullopt;
     std::uint64_t value = 0;
     for (std::size_t i = prefixSize; i + 1 < size; ++i) {
         if (target[i] < '0' || target[i] > '9') return std::nullopt;
@@ -159,7 +160,8 @@ std::optional<pid_t> ProcessSocketIndex::ownerOf(std::uint64_t inode, std::optio
     for (const auto& [pid, process] : processes_)
         if (!searched.contains(pid)) rest.push_back(pid);
     std::sort(rest.begin(), rest.end(), std::greater<>());
-    std::stable_partition(rest.begin(), rest.end(), [&](pid_t pid) { return ownerUid && processes_[pid].uid == ownerUid; });
+    std::stable_partition(rest.begin(), rest.end(),
+                          [&](pid_t pid) { return ownerUid && processes_[pid].uid == ownerUid; });
     for (const pid_t pid : rest)
         if (found(pid)) return pid;
     return std::nullopt;

@@ -115,7 +115,9 @@ std::vector<SocketEntry> parseProcNetTable(const QByteArray& text, std::uint8_t 
         if (f.size() < 10) continue;
         SocketEntry e;
         e.family = family;
-        if (!readHexAddress(f[1], family, e.local, e.localPort) || !readHexAddress(f[2], family, e.remote, e.remotePort)) continue;
+        if (!readHexAddress(f[1], family, e.local, e.localPort) ||
+            !readHexAddress(f[2], family, e.remote, e.remotePort))
+            continue;
         bool uidOk = false, inodeOk = false;
         e.socket.uid = f[7].toUInt(&uidOk);
         e.socket.inode = f[9].toULongLong(&inodeOk);
@@ -153,7 +155,8 @@ SocketLookup::Answer SocketLookup::ask(const void* request, std::size_t size, bo
     std::memcpy(&msg.req, request, std::min(size, sizeof msg.req));
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (sendto(netlink_, &msg, sizeof msg, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) return Answer::refused;
+    if (sendto(netlink_, &msg, sizeof msg, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
+        return Answer::refused;
     alignas(nlmsghdr) char buf[32768];
     for (;;) {
         const ssize_t got = recv(netlink_, buf, sizeof buf, 0);
@@ -235,7 +238,8 @@ std::optional<QString> ProcFlowOwnerLookup::executableOf(const FlowKey& key, con
 {
     const std::optional<FoundSocket> socket = sockets_.find(key, info.outInterface);
     if (!socket) return std::nullopt;
-    const std::optional<pid_t> pid = processes_.ownerOf(socket->inode, info.socketUid ? uid_t(*info.socketUid) : uid_t(socket->uid));
+    const std::optional<pid_t> pid =
+        processes_.ownerOf(socket->inode, info.socketUid ? uid_t(*info.socketUid) : uid_t(socket->uid));
     if (!pid) return std::nullopt;
     char buf[PATH_MAX + 1];
     const QByteArray link = "/proc/" + QByteArray::number(*pid) + "/exe";

@@ -110,7 +110,8 @@ bool conditionsApartFromProgramHold(const FilterRule& rule, const FlowDescriptio
         const QString want = canonicalHost(*rule.host);
         if (!want.isEmpty()) {
             bool any = flow.host && hostMatches(want, *flow.host);
-            for (qsizetype i = 0; !any && i < flow.hostAliases.size(); ++i) any = hostMatches(want, flow.hostAliases[i]);
+            for (qsizetype i = 0; !any && i < flow.hostAliases.size(); ++i)
+                any = hostMatches(want, flow.hostAliases[i]);
             if (!any) return false;
         }
     }

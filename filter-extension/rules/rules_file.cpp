@@ -22,11 +22,12 @@ std::optional<FileTime> fileModificationTime(const QString& path)
 std::optional<FileVersion> fileVersion(const QString& path)
 {
     struct statx stx {};
-    if (statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW,
-              STATX_MTIME | STATX_INO | STATX_SIZE, &stx) != 0)
+    if (statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_MTIME | STATX_INO | STATX_SIZE,
+              &stx) != 0)
         return std::nullopt;
     if (!(stx.stx_mask & STATX_MTIME)) return std::nullopt;
-    return FileVersion{{qint64(stx.stx_mtime.tv_sec), stx.stx_mtime.tv_nsec}, quint64(stx.stx_ino), qint64(stx.stx_size)};
+    return FileVersion{
+        {qint64(stx.stx_mtime.tv_sec), stx.stx_mtime.tv_nsec}, quint64(stx.stx_ino), qint64(stx.stx_size)};
 }
 
 QString untrustedFolderReason(const QString& path, uid_t ownerUid)
@@ -35,7 +36,8 @@ QString untrustedFolderReason(const QString& path, uid_t ownerUid)
     const qsizetype slash = folder.lastIndexOf('/');
     folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : folder.left(slash);
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return QStringLiteral("its folder cannot be opened (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (fd < 0)
+        return QStringLiteral("its folder cannot be opened (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
     struct stat st {};
     const int rc = fstat(fd, &st);
     ::close(fd);

@@ -15,16 +15,10 @@ void RulesReader::refreshLocked()
     };
     const TrustedRead read = readTrustedFile(path_, uid_);
     switch (read.status) {
-    case TrustedRead::Status::ok:
-        break;
-    case TrustedRead::Status::missing:
-        return;  // no rules yet: not a problem
-    case TrustedRead::Status::untrusted:
-        report(QStringLiteral("ignored: it %1").arg(read.problem));
-        return;
-    case TrustedRead::Status::failed:
-        report(QStringLiteral("unreadable: %1").arg(read.problem));
-        return;
+    case TrustedRead::Status::ok: break;
+    case TrustedRead::Status::missing: return;  // no rules yet: not a problem
+    case TrustedRead::Status::untrusted: report(QStringLiteral("ignored: it %1").arg(read.problem)); return;
+    case TrustedRead::Status::failed: report(QStringLiteral("unreadable: %1").arg(read.problem)); return;
     }
     if (const QString folder = untrustedFolderReason(path_, uid_); !folder.isEmpty()) {
         report(QStringLiteral("ignored: %1").arg(folder));
@@ -35,7 +29,8 @@ void RulesReader::refreshLocked()
         report(QStringLiteral("not a rules document; no rules apply"));
         return;
     }
-    if (decoded.skipped > 0) report(QStringLiteral("%1 rule(s) could not be read and were skipped").arg(decoded.skipped));
+    if (decoded.skipped > 0)
+        report(QStringLiteral("%1 rule(s) could not be read and were skipped").arg(decoded.skipped));
     rules_ = std::make_shared<const std::vector<FilterRule>>(std::move(decoded.rules));
     skipped_ = decoded.skipped;
 }

@@ -21,8 +21,7 @@ public:
 
     RulesReader(QString path, uid_t servedUid, ProblemReport report = nullptr)
         : path_(std::move(path)), uid_(servedUid), report_(std::move(report))
-    {
-    }
+    {}
 
     using Snapshot = std::shared_ptr<const std::vector<FilterRule>>;
 

@@ -6,10 +6,7 @@
 
 namespace tc {
 
-bool isBlankChar(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
+bool isBlankChar(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
 
 bool isLineBreakChar(QChar c)
 {
@@ -19,34 +16,26 @@ bool isLineBreakChar(QChar c)
 
 namespace {
 
-template <class Pred>
-QString trimWith(QStringView text, Pred drop, bool front)
+template <class Pred> QString trimWith(QStringView text, Pred drop, bool front)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
     if (front)
-        while (begin < end && drop(text.at(begin)))
-            ++begin;
-    while (end > begin && drop(text.at(end - 1)))
-        --end;
+        while (begin < end && drop(text.at(begin))) ++begin;
+    while (end > begin && drop(text.at(end - 1))) --end;
     return text.mid(begin, end - begin).toString();
 }
 
 }  // namespace
 
-QString trimBlanks(QStringView text)
-{
-    return trimWith(text, isBlankChar, true);
-}
+QString trimBlanks(QStringView text) { return trimWith(text, isBlankChar, true); }
 
-QString trimTrailingBlanks(QStringView text)
-{
-    return trimWith(text, isBlankChar, false);
-}
+QString trimTrailingBlanks(QStringView text) { return trimWith(text, isBlankChar, false); }
 
 QString trimBlanksAndLineBreaks(QStringView text)
 {
-    return trimWith(text, [](QChar c) { return isBlankChar(c) || isLineBreakChar(c); }, true);
+    return trimWith(
+        text, [](QChar c) { return isBlankChar(c) || isLineBreakChar(c); }, true);
 }
 
 void forEachLine(QStringView text, const std::function<void(QStringView)>& fn)
@@ -58,27 +47,22 @@ void forEachLine(QStringView text, const std::function<void(QStringView)>& fn)
         const QChar c = text.at(i);
         if (isLineBreakChar(c)) {
             fn(text.mid(start, i - start));
-            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
-                ++i;
+            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n') ++i;
             start = i + 1;
         }
         ++i;
     }
-    if (start < n)
-        fn(text.mid(start));
+    if (start < n) fn(text.mid(start));
 }
 
 std::optional<QString> convertIEEEOUICSVLine(QStringView line)
 {
     const qsizetype first = line.indexOf(u',');
-    if (first < 0)
-        return std::nullopt;
+    if (first < 0) return std::nullopt;
     const qsizetype second = line.indexOf(u',', first + 1);
-    if (second < 0)
-        return std::nullopt;
+    if (second < 0) return std::nullopt;
     const QString key = trimBlanks(line.mid(first + 1, second - first - 1)).toLower();
-    if (key.size() != 6)
-        return std::nullopt;
+    if (key.size() != 6) return std::nullopt;
 
     QStringView rest = line.mid(second + 1);
     QStringView raw;
@@ -97,16 +81,13 @@ std::optional<QString> convertIEEEOUICSVLine(QStringView line)
     qsizetype pieceStart = 0;
     for (qsizetype i = 0; i <= vendor.size(); ++i) {
         if (i == vendor.size() || vendor.at(i) == u' ' || vendor.at(i) == u'\t') {
-            if (i > pieceStart)
-                pieces.append(vendor.mid(pieceStart, i - pieceStart));
+            if (i > pieceStart) pieces.append(vendor.mid(pieceStart, i - pieceStart));
             pieceStart = i + 1;
         }
     }
     vendor = pieces.join(u' ');
-    if (vendor.size() > 40)
-        vendor = trimTrailingBlanks(QStringView(vendor).left(40));
-    if (vendor.isEmpty())
-        return std::nullopt;
+    if (vendor.size() > 40) vendor = trimTrailingBlanks(QStringView(vendor).left(40));
+    if (vendor.isEmpty()) return std::nullopt;
     return key + u'\t' + vendor;
 }
 
@@ -119,8 +100,7 @@ QString convertIEEEOUICSV(QStringView text)
             header = false;
             return;
         }
-        if (auto entry = convertIEEEOUICSVLine(line))
-            entries.append(*entry);
+        if (auto entry = convertIEEEOUICSVLine(line)) entries.append(*entry);
     });
     std::sort(entries.begin(), entries.end());
     return entries.join(u'\n');

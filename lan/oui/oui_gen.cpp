@@ -21,11 +21,42 @@
 
 namespace {
 
-const QStringList kVendors = {
-    "Apple", "Samsung", "Google", "Google/Nest", "Amazon", "Ring", "Sonos", "Roku", "Sony", "LG", "Microsoft",
-    "Nintendo", "TP-Link", "Netgear", "Linksys", "Cisco", "ASUS", "HP", "Canon", "Epson", "Brother",
-    "Espressif (IoT)", "Philips Hue", "Raspberry Pi", "Intel", "Dell", "Huawei", "Xiaomi", "OnePlus", "Vizio",
-    "TCL", "AVM Fritz!Box", "Telekom Speedport", "Arris", "Ubiquiti", "Hisense"};
+const QStringList kVendors = {"Apple",
+                              "Samsung",
+                              "Google",
+                              "Google/Nest",
+                              "Amazon",
+                              "Ring",
+                              "Sonos",
+                              "Roku",
+                              "Sony",
+                              "LG",
+                              "Microsoft",
+                              "Nintendo",
+                              "TP-Link",
+                              "Netgear",
+                              "Linksys",
+                              "Cisco",
+                              "ASUS",
+                              "HP",
+                              "Canon",
+                              "Epson",
+                              "Brother",
+                              "Espressif (IoT)",
+                              "Philips Hue",
+                              "Raspberry Pi",
+                              "Intel",
+                              "Dell",
+                              "Huawei",
+                              "Xiaomi",
+                              "OnePlus",
+                              "Vizio",
+                              "TCL",
+                              "AVM Fritz!Box",
+                              "Telekom Speedport",
+                              "Arris",
+                              "Ubiquiti",
+                              "Hisense"};
 
 const QStringList kTypes = {"router", "apple", "smartHome", "gaming", "tv", "printer", "mobile", "pc"};
 
@@ -35,11 +66,11 @@ struct Reference {
     const char* type;
 };
 const Reference kReferenceRows[] = {
-    {"00:03:93", "Apple", "apple"},          {"00:04:1f", "Sony", "tv"},
-    {"00:eb:2d", "Sony", "gaming"},          {"00:03:ff", "Microsoft", "pc"},
-    {"28:18:78", "Microsoft", "gaming"},     {"b8:27:eb", "Raspberry Pi", "pc"},
+    {"00:03:93", "Apple", "apple"},           {"00:04:1f", "Sony", "tv"},
+    {"00:eb:2d", "Sony", "gaming"},           {"00:03:ff", "Microsoft", "pc"},
+    {"28:18:78", "Microsoft", "gaming"},      {"b8:27:eb", "Raspberry Pi", "pc"},
     {"00:17:88", "Philips Hue", "smartHome"}, {"24:0a:c4", "Espressif (IoT)", "smartHome"},
-    {"00:04:0e", "AVM Fritz!Box", "router"}, {"00:1a:2a", "Telekom Speedport", "router"}};
+    {"00:04:0e", "AVM Fritz!Box", "router"},  {"00:1a:2a", "Telekom Speedport", "router"}};
 
 struct VendorRow {
     QString vendor, type;
@@ -57,11 +88,9 @@ int fail(const QString& message)
 
 bool isPrefix(const QString& p)
 {
-    if (p.size() != 8 || p.at(2) != u':' || p.at(5) != u':')
-        return false;
+    if (p.size() != 8 || p.at(2) != u':' || p.at(5) != u':') return false;
     for (int i : {0, 1, 3, 4, 6, 7})
-        if (!QStringLiteral("0123456789abcdef").contains(p.at(i)))
-            return false;
+        if (!QStringLiteral("0123456789abcdef").contains(p.at(i))) return false;
     return true;
 }
 
@@ -69,8 +98,7 @@ QString cString(const QString& s)
 {
     QString out;
     for (QChar c : s) {
-        if (c == u'"' || c == u'\\')
-            out += u'\\';
+        if (c == u'"' || c == u'\\') out += u'\\';
         out += c;
     }
     return u'"' + out + u'"';
@@ -85,10 +113,8 @@ int main(int argc, char** argv)
     QFile csvFile(QString::fromLocal8Bit(argv[1]));
     QFile vendorFile(QString::fromLocal8Bit(argv[2]));
     const QString version = QString::fromLocal8Bit(argv[3]);
-    if (!csvFile.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot read %1").arg(csvFile.fileName()));
-    if (!vendorFile.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot read %1").arg(vendorFile.fileName()));
+    if (!csvFile.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot read %1").arg(csvFile.fileName()));
+    if (!vendorFile.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot read %1").arg(vendorFile.fileName()));
 
     // The registry in our own form, exactly as an import of the same file would store it.
     const QString converted = tc::convertIEEEOUICSV(QString::fromUtf8(csvFile.readAll()));
@@ -103,11 +129,9 @@ int main(int argc, char** argv)
     int lineNo = 0;
     for (const QString& line : QString::fromUtf8(vendorFile.readAll()).split(u'\n')) {
         ++lineNo;
-        if (line.trimmed().isEmpty() || line.startsWith(u'#'))
-            continue;
+        if (line.trimmed().isEmpty() || line.startsWith(u'#')) continue;
         const QStringList cols = line.split(u'|');
-        if (cols.size() != 6)
-            return fail(QStringLiteral("vendors line %1: six columns expected").arg(lineNo));
+        if (cols.size() != 6) return fail(QStringLiteral("vendors line %1: six columns expected").arg(lineNo));
         VendorRow row;
         row.vendor = cols.at(0);
         row.type = cols.at(1);
@@ -117,17 +141,14 @@ int main(int argc, char** argv)
             return fail(QStringLiteral("vendors line %1: unknown vendor name \"%2\"").arg(lineNo).arg(row.vendor));
         if (!kTypes.contains(row.type))
             return fail(QStringLiteral("vendors line %1: invalid type \"%2\"").arg(lineNo).arg(row.type));
-        if (!ok || row.count <= 0)
-            return fail(QStringLiteral("vendors line %1: bad count").arg(lineNo));
+        if (!ok || row.count <= 0) return fail(QStringLiteral("vendors line %1: bad count").arg(lineNo));
         row.pinned.append(cols.at(3));
         row.pinned.append(cols.at(5).split(u';', Qt::SkipEmptyParts));
         for (const QString& p : row.pinned)
-            if (!isPrefix(p))
-                return fail(QStringLiteral("vendors line %1: bad prefix \"%2\"").arg(lineNo).arg(p));
+            if (!isPrefix(p)) return fail(QStringLiteral("vendors line %1: bad prefix \"%2\"").arg(lineNo).arg(p));
         if (row.pinned.size() > row.count)
             return fail(QStringLiteral("vendors line %1: more pinned prefixes than the count").arg(lineNo));
-        for (const QString& p : cols.at(4).split(u';', Qt::SkipEmptyParts))
-            row.patterns.append(p.toLower());
+        for (const QString& p : cols.at(4).split(u';', Qt::SkipEmptyParts)) row.patterns.append(p.toLower());
         rows.push_back(row);
     }
 
@@ -135,17 +156,14 @@ int main(int argc, char** argv)
     std::set<QString> taken;
     for (const VendorRow& row : rows)
         for (const QString& p : row.pinned)
-            if (!taken.insert(p).second)
-                return fail(QStringLiteral("prefix %1 pinned twice").arg(p));
+            if (!taken.insert(p).second) return fail(QStringLiteral("prefix %1 pinned twice").arg(p));
 
     QStringList shortfalls;
     for (VendorRow& row : rows) {
         row.prefixes = row.pinned;
         for (const auto& [prefix, organisation] : registry) {
-            if (row.prefixes.size() >= row.count)
-                break;
-            if (taken.count(prefix))
-                continue;
+            if (row.prefixes.size() >= row.count) break;
+            if (taken.count(prefix)) continue;
             const QString lower = organisation.toLower();
             for (const QString& pattern : row.patterns) {
                 if (lower.startsWith(pattern)) {
@@ -159,9 +177,8 @@ int main(int argc, char** argv)
             const int missing = row.count - int(row.prefixes.size());
             std::fprintf(stderr, "tc_oui_gen: %s (%s): %d of %d prefixes in the registry, %d short\n",
                          qPrintable(row.vendor), qPrintable(row.type), int(row.prefixes.size()), row.count, missing);
-            shortfalls.append(QStringLiteral("    {%1, LANDeviceType::%2, %3},\n")
-                                  .arg(cString(row.vendor), row.type)
-                                  .arg(missing));
+            shortfalls.append(
+                QStringLiteral("    {%1, LANDeviceType::%2, %3},\n").arg(cString(row.vendor), row.type).arg(missing));
         }
     }
 
@@ -169,8 +186,7 @@ int main(int argc, char** argv)
     std::map<QString, const VendorRow*> byPrefix;
     for (const VendorRow& row : rows)
         for (const QString& p : row.prefixes)
-            if (!byPrefix.emplace(p, &row).second)
-                return fail(QStringLiteral("prefix %1 occurs twice").arg(p));
+            if (!byPrefix.emplace(p, &row).second) return fail(QStringLiteral("prefix %1 occurs twice").arg(p));
     for (const Reference& ref : kReferenceRows) {
         const auto it = byPrefix.find(QString::fromLatin1(ref.prefix));
         if (it == byPrefix.end() || it->second->vendor != QString::fromUtf8(ref.vendor) ||

@@ -30,16 +30,14 @@ AlertEngine::AlertEngine(Services services) : services_(services) {}
 AlertEngine& AlertEngine::createShared(Services services)
 {
     auto& slot = sharedSlot();
-    if (!slot)
-        slot = std::make_unique<AlertEngine>(services);
+    if (!slot) slot = std::make_unique<AlertEngine>(services);
     return *slot;
 }
 
 AlertEngine& AlertEngine::shared()
 {
     auto& slot = sharedSlot();
-    if (!slot)
-        qFatal("AlertEngine::shared() called before createShared()");
+    if (!slot) qFatal("AlertEngine::shared() called before createShared()");
     return *slot;
 }
 
@@ -58,10 +56,8 @@ std::optional<AlertSeverity> AlertEngine::levelFor(const AlertRule& rule, double
     const auto beyond = [&](double threshold) {
         return rule.comparator == AlertComparator::above ? value > threshold : value < threshold;
     };
-    if (rule.criticalEnabled && beyond(rule.criticalThreshold))
-        return AlertSeverity::critical;
-    if (rule.warningEnabled && beyond(rule.warningThreshold))
-        return AlertSeverity::warning;
+    if (rule.criticalEnabled && beyond(rule.criticalThreshold)) return AlertSeverity::critical;
+    if (rule.warningEnabled && beyond(rule.warningThreshold)) return AlertSeverity::warning;
     return std::nullopt;
 }
 
@@ -69,8 +65,7 @@ QString AlertEngine::formatValue(MetricKind kind, double value)
 {
     const QString u = unit(kind);
     switch (kind) {
-    case MetricKind::temperature:
-        return (std::isfinite(value) ? fmt::fixed(value, 0) : kDash) + u;
+    case MetricKind::temperature: return (std::isfinite(value) ? fmt::fixed(value, 0) : kDash) + u;
     case MetricKind::apps:
     case MetricKind::heavyApps:
     case MetricKind::startupItems:
@@ -79,8 +74,7 @@ QString AlertEngine::formatValue(MetricKind kind, double value)
         return (n ? QString::number(*n) : kDash) + QStringLiteral(" ") + u;
     }
     case MetricKind::networkDown:
-    case MetricKind::networkUp:
-        return (std::isfinite(value) ? fmt::fixed(value, 1) : kDash) + QStringLiteral(" ") + u;
+    case MetricKind::networkUp: return (std::isfinite(value) ? fmt::fixed(value, 1) : kDash) + QStringLiteral(" ") + u;
     default: {
         const auto n = fmt::roundToInt64(value);
         return (n ? QString::number(*n) : kDash) + u;
@@ -100,21 +94,18 @@ void AlertEngine::evaluate(const SnapshotMap& snapshots)
     const QDateTime now = services_.clock.now();
 
     for (const MonitorItemConfig& item : config.items) {
-        if (!item.alert.enabled || !supportsAlerts(item.kind))
-            continue;
+        if (!item.alert.enabled || !supportsAlerts(item.kind)) continue;
         const QString key = breachKey(profile.id, item.kind);
         const auto value = currentValue(item.kind, snapshots, context, services_.uptime);
         if (!value) {
             const auto it = states_.find(key);
-            if (it != states_.end())
-                it->second.level.reset();
+            if (it != states_.end()) it->second.level.reset();
             continue;
         }
         const auto level = levelFor(item.alert, *value);
         BreachState state = states_.count(key) ? states_[key] : BreachState{};
-        const bool isNew = level
-                           && (!state.level
-                               || (*state.level == AlertSeverity::warning && *level == AlertSeverity::critical));
+        const bool isNew =
+            level && (!state.level || (*state.level == AlertSeverity::warning && *level == AlertSeverity::critical));
         if (isNew) {
             // Signed: a lastFired in the future (clock set back) keeps the key suppressed.
             const bool suppressed =
@@ -139,17 +130,16 @@ void AlertEngine::notify(const MonitorItemConfig& item, AlertSeverity severity, 
                                        {L10n::arg(metricName)});
     const double threshold = critical ? item.alert.criticalThreshold : item.alert.warningThreshold;
     const QString sign = item.alert.comparator == AlertComparator::above ? QStringLiteral(">") : QStringLiteral("<");
-    const QString body = L10n::format(QStringLiteral("alert.notify.body"),
-                                      {L10n::arg(metricName), L10n::arg(sign + QStringLiteral(" ") + formatValue(item.kind, threshold)),
-                                       L10n::arg(formatValue(item.kind, value))});
+    const QString body =
+        L10n::format(QStringLiteral("alert.notify.body"),
+                     {L10n::arg(metricName), L10n::arg(sign + QStringLiteral(" ") + formatValue(item.kind, threshold)),
+                      L10n::arg(formatValue(item.kind, value))});
     const QString identifier = notificationIdentifier(profile.id, item.kind);
     const QString levelText = rawText(severity);
 
     const NotificationRoute route = currentNotificationRoute(services_.defaults);
-    if (includesLocal(route))
-        services_.local.post(title, body, identifier);
-    if (includesCompanion(route))
-        services_.companion.send(title, body, levelText, std::nullopt);
+    if (includesLocal(route)) services_.local.post(title, body, identifier);
+    if (includesCompanion(route)) services_.companion.send(title, body, levelText, std::nullopt);
 
     services_.logger.info(LogCategory::app, QStringLiteral("Metric alert fired"),
                           LogMetadata{{QStringLiteral("metric"), rawText(item.kind)},

@@ -44,7 +44,7 @@ public:
         MonitoringStore& store;
         ProfileSource& profiles;
         const NetworkCountsSource* network;
-        const UserDefaults& defaults;         // the notification route
+        const UserDefaults& defaults;  // the notification route
         LocalNotificationPosting& local;
         CompanionNotifying& companion;
         const Clock& clock;

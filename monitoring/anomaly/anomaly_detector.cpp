@@ -4,12 +4,14 @@ namespace tc {
 
 AnomalyDetector::AnomalyDetector(QObject* parent) : QObject(parent) {}
 
-AnomalyDetector& AnomalyDetector::shared() {
+AnomalyDetector& AnomalyDetector::shared()
+{
     static AnomalyDetector* instance = new AnomalyDetector();
     return *instance;
 }
 
-QStringList AnomalyDetector::recentInsightTitles() const {
+QStringList AnomalyDetector::recentInsightTitles() const
+{
     QStringList titles;
     for (const CausalInsight& insight : recentInsights_) titles.append(title(insight.type));
     return titles;

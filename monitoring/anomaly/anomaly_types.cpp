@@ -6,15 +6,16 @@ namespace tc {
 
 namespace {
 
-template <class E, std::size_t N>
-QString nameOf(const std::array<std::pair<E, const char*>, N>& table, E value) {
+template <class E, std::size_t N> QString nameOf(const std::array<std::pair<E, const char*>, N>& table, E value)
+{
     for (const auto& [v, name] : table)
         if (v == value) return QString::fromLatin1(name);
     return {};
 }
 
 template <class E, std::size_t N>
-std::optional<E> valueOf(const std::array<std::pair<E, const char*>, N>& table, const QString& raw) {
+std::optional<E> valueOf(const std::array<std::pair<E, const char*>, N>& table, const QString& raw)
+{
     for (const auto& [v, name] : table)
         if (raw == QLatin1String(name)) return v;
     return std::nullopt;
@@ -75,7 +76,8 @@ constexpr std::array<InsightInfo, 20> kInsights{{
 
 QString rawValue(AnomalyType type) { return nameOf(kAnomalyTypes, type); }
 std::optional<AnomalyType> anomalyTypeFromRaw(const QString& raw) { return valueOf(kAnomalyTypes, raw); }
-const std::vector<AnomalyType>& allAnomalyTypes() {
+const std::vector<AnomalyType>& allAnomalyTypes()
+{
     static const std::vector<AnomalyType> all = [] {
         std::vector<AnomalyType> v;
         for (const auto& [t, name] : kAnomalyTypes) v.push_back(t);
@@ -84,11 +86,13 @@ const std::vector<AnomalyType>& allAnomalyTypes() {
     return all;
 }
 
-std::optional<AnomalySeverity> anomalySeverityFromRaw(qint64 raw) {
+std::optional<AnomalySeverity> anomalySeverityFromRaw(qint64 raw)
+{
     if (raw < 0 || raw > 3) return std::nullopt;
     return AnomalySeverity(int(raw));
 }
-std::optional<InsightPriority> insightPriorityFromRaw(qint64 raw) {
+std::optional<InsightPriority> insightPriorityFromRaw(qint64 raw)
+{
     if (raw < 0 || raw > 3) return std::nullopt;
     return InsightPriority(int(raw));
 }
@@ -96,17 +100,20 @@ std::optional<InsightPriority> insightPriorityFromRaw(qint64 raw) {
 QString rawValue(SystemMetric metric) { return nameOf(kMetrics, metric); }
 std::optional<SystemMetric> systemMetricFromRaw(const QString& raw) { return valueOf(kMetrics, raw); }
 
-QString rawValue(CausalInsightType type) {
+QString rawValue(CausalInsightType type)
+{
     for (const auto& i : kInsights)
         if (i.type == type) return QString::fromLatin1(i.raw);
     return {};
 }
-std::optional<CausalInsightType> causalInsightTypeFromRaw(const QString& raw) {
+std::optional<CausalInsightType> causalInsightTypeFromRaw(const QString& raw)
+{
     for (const auto& i : kInsights)
         if (raw == QLatin1String(i.raw)) return i.type;
     return std::nullopt;
 }
-const std::vector<CausalInsightType>& allCausalInsightTypes() {
+const std::vector<CausalInsightType>& allCausalInsightTypes()
+{
     static const std::vector<CausalInsightType> all = [] {
         std::vector<CausalInsightType> v;
         for (const auto& i : kInsights) v.push_back(i.type);
@@ -114,7 +121,8 @@ const std::vector<CausalInsightType>& allCausalInsightTypes() {
     }();
     return all;
 }
-QString title(CausalInsightType type) {
+QString title(CausalInsightType type)
+{
     for (const auto& i : kInsights)
         if (i.type == type) return QString::fromLatin1(i.title);
     return {};

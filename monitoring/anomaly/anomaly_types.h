@@ -31,17 +31,43 @@ constexpr int rawValue(InsightPriority p) { return int(p); }
 enum class InsightSeverity { info, warning, error };
 
 enum class SystemMetric {
-    cpuUsage, memoryPressure, memoryUsed, storageUsed, storageGrowth, networkDown, networkUp,
-    batteryLevel, batteryDrain, bootTime, temperature
+    cpuUsage,
+    memoryPressure,
+    memoryUsed,
+    storageUsed,
+    storageGrowth,
+    networkDown,
+    networkUp,
+    batteryLevel,
+    batteryDrain,
+    bootTime,
+    temperature
 };
 // "cpu_usage", "memory_pressure", ...
 QString rawValue(SystemMetric metric);
 std::optional<SystemMetric> systemMetricFromRaw(const QString& raw);
 
 enum class CausalInsightType {
-    cpuHigh, cpuSustained, memoryPressure, memoryLeak, thermalThrottling, storageLow, storageCritical,
-    storageGrowthFast, largeCaches, networkAnomaly, highUpload, newDevice, unusualDestination, batteryDrain,
-    batteryHealth, highEnergyApp, slowBoot, highImpactStartup, unusedPermission, recentCameraUse
+    cpuHigh,
+    cpuSustained,
+    memoryPressure,
+    memoryLeak,
+    thermalThrottling,
+    storageLow,
+    storageCritical,
+    storageGrowthFast,
+    largeCaches,
+    networkAnomaly,
+    highUpload,
+    newDevice,
+    unusualDestination,
+    batteryDrain,
+    batteryHealth,
+    highEnergyApp,
+    slowBoot,
+    highImpactStartup,
+    unusedPermission,
+    recentCameraUse
 };
 // "cpu_high", "memory_leak", ...
 QString rawValue(CausalInsightType type);

@@ -14,12 +14,10 @@ constexpr double kGiB = 1073741824.0;  // 2^30
 constexpr double kMiB = 1048576.0;     // 2^20
 const QString kDash = QStringLiteral("—");
 
-template <class Payload>
-const Payload* payload(const SnapshotMap& snapshots, Domain domain)
+template <class Payload> const Payload* payload(const SnapshotMap& snapshots, Domain domain)
 {
     const auto it = snapshots.find(domain);
-    if (it == snapshots.end())
-        return nullptr;
+    if (it == snapshots.end()) return nullptr;
     return std::get_if<Payload>(&it->second);
 }
 
@@ -27,23 +25,18 @@ std::optional<double> highestTemperature(const std::vector<ThermalSensor>& senso
 {
     std::optional<double> highest;
     for (const ThermalSensor& s : sensors) {
-        if (!highest || s.temperature > *highest)
-            highest = s.temperature;
+        if (!highest || s.temperature > *highest) highest = s.temperature;
     }
     return highest;
 }
 
 std::optional<double> count(const std::optional<qint64>& n)
 {
-    if (!n)
-        return std::nullopt;
+    if (!n) return std::nullopt;
     return double(*n);
 }
 
-double ratio(double load, qint64 cores)
-{
-    return cores > 0 ? load / double(cores) : load;
-}
+double ratio(double load, qint64 cores) { return cores > 0 ? load / double(cores) : load; }
 
 QString percentText(double v)
 {
@@ -64,20 +57,14 @@ QString byteText(double bytes, unsigned units)
 }
 
 // A reading that failed (statvfs refused, no volume) is no reading: not 0 bytes free.
-bool diskReadable(const DiskTelemetry& disk)
-{
-    return !disk.unavailableReason && disk.totalBytes > 0;
-}
+bool diskReadable(const DiskTelemetry& disk) { return !disk.unavailableReason && disk.totalBytes > 0; }
 
 DomainStatus diskStatus(const DiskTelemetry& disk)
 {
-    if (!diskReadable(disk))
-        return DomainStatus::unknown;
+    if (!diskReadable(disk)) return DomainStatus::unknown;
     const double f = double(disk.freeBytes) / double(disk.totalBytes);
-    if (f > 0.2)
-        return DomainStatus::green;
-    if (f > 0.1)
-        return DomainStatus::yellow;
+    if (f > 0.2) return DomainStatus::green;
+    if (f > 0.1) return DomainStatus::yellow;
     return DomainStatus::red;
 }
 
@@ -98,19 +85,16 @@ std::optional<double> currentValue(MetricKind kind, const SnapshotMap& snapshots
         return std::nullopt;
     case K::temperature:
         if (const auto* e = payload<EnergyTelemetry>(snapshots, Domain::energy)) {
-            if (e->isAvailable && e->thermalData)
-                return highestTemperature(e->thermalData->sensors);
+            if (e->isAvailable && e->thermalData) return highestTemperature(e->thermalData->sensors);
         }
         return std::nullopt;
     case K::battery:
         if (const auto* b = payload<BatteryTelemetry>(snapshots, Domain::battery)) {
-            if (b->isAvailable && b->currentCapacity)
-                return double(*b->currentCapacity);
+            if (b->isAvailable && b->currentCapacity) return double(*b->currentCapacity);
         }
         return std::nullopt;
     case K::apps:
-        if (const auto* a = payload<AppsTelemetry>(snapshots, Domain::apps))
-            return double(a->runningApps.size());
+        if (const auto* a = payload<AppsTelemetry>(snapshots, Domain::apps)) return double(a->runningApps.size());
         return std::nullopt;
     case K::heavyApps:
         if (const auto* m = payload<MemoryTelemetry>(snapshots, Domain::memory)) {
@@ -119,12 +103,10 @@ std::optional<double> currentValue(MetricKind kind, const SnapshotMap& snapshots
             return double(heavy);
         }
         return std::nullopt;
-    case K::uptime:
-        return uptime.uptimeSeconds();
+    case K::uptime: return uptime.uptimeSeconds();
     case K::startupItems:
         if (const auto* s = payload<StartupTelemetry>(snapshots, Domain::startup)) {
-            if (s->isAvailable)
-                return double(countEnabledStartupItems(s->items));
+            if (s->isAvailable) return double(countEnabledStartupItems(s->items));
         }
         return std::nullopt;
     case K::diskUsed:
@@ -136,12 +118,10 @@ std::optional<double> currentValue(MetricKind kind, const SnapshotMap& snapshots
             return double(d->freeBytes) / kGiB;
         return std::nullopt;
     case K::networkDown:
-        if (const auto* n = payload<NetworkTelemetry>(snapshots, Domain::network))
-            return n->downRateBytesPerSec / kMiB;
+        if (const auto* n = payload<NetworkTelemetry>(snapshots, Domain::network)) return n->downRateBytesPerSec / kMiB;
         return std::nullopt;
     case K::networkUp:
-        if (const auto* n = payload<NetworkTelemetry>(snapshots, Domain::network))
-            return n->upRateBytesPerSec / kMiB;
+        if (const auto* n = payload<NetworkTelemetry>(snapshots, Domain::network)) return n->upRateBytesPerSec / kMiB;
         return std::nullopt;
     case K::peakSpeed:
         if (const auto* n = payload<NetworkTelemetry>(snapshots, Domain::network))
@@ -149,14 +129,12 @@ std::optional<double> currentValue(MetricKind kind, const SnapshotMap& snapshots
         return std::nullopt;
     case K::sessionDown:
         if (const auto* n = payload<NetworkTelemetry>(snapshots, Domain::network)) {
-            if (n->totalReceivedBytes)
-                return *n->totalReceivedBytes / kGiB;
+            if (n->totalReceivedBytes) return *n->totalReceivedBytes / kGiB;
         }
         return std::nullopt;
     case K::sessionUp:
         if (const auto* n = payload<NetworkTelemetry>(snapshots, Domain::network)) {
-            if (n->totalSentBytes)
-                return *n->totalSentBytes / kGiB;
+            if (n->totalSentBytes) return *n->totalSentBytes / kGiB;
         }
         return std::nullopt;
     case K::connections: return count(context.connections);
@@ -172,25 +150,22 @@ DomainStatus status(MetricKind kind, const SnapshotMap& snapshots, qint64 expect
 {
     using K = MetricKind;
     using S = DomainStatus;
-    const bool contextKind = kind == K::connections || kind == K::destinations || kind == K::lanDevices
-                             || kind == K::networkApps;
+    const bool contextKind =
+        kind == K::connections || kind == K::destinations || kind == K::lanDevices || kind == K::networkApps;
     const MonitorContext ctx = contextKind ? context : MonitorContext::empty();
     const auto value = currentValue(kind, snapshots, ctx, uptime);
     switch (kind) {
     case K::cpu: {
         const auto* cpu = payload<CPUTelemetry>(snapshots, Domain::cpu);
-        if (!cpu)
-            return S::unknown;
+        if (!cpu) return S::unknown;
         const double r1 = ratio(cpu->load1, cpu->coreCount);
         const double r5 = ratio(cpu->load5, cpu->coreCount);
-        if (r1 > 1.5 && r5 > 1.2)
-            return S::red;
+        if (r1 > 1.5 && r5 > 1.2) return S::red;
         return r1 > 1.0 ? S::yellow : S::green;
     }
     case K::memory: {
         const auto* m = payload<MemoryTelemetry>(snapshots, Domain::memory);
-        if (!m)
-            return S::unknown;
+        if (!m) return S::unknown;
         switch (m->effectivePressure()) {
         case MemoryPressureLevel::nominal: return S::green;
         case MemoryPressureLevel::warn: return S::yellow;
@@ -200,10 +175,8 @@ DomainStatus status(MetricKind kind, const SnapshotMap& snapshots, qint64 expect
     }
     case K::temperature: {
         const auto* e = payload<EnergyTelemetry>(snapshots, Domain::energy);
-        if (!e || !e->isAvailable)
-            return S::unknown;
-        if (!e->thermalData)
-            return S::green;
+        if (!e || !e->isAvailable) return S::unknown;
+        if (!e->thermalData) return S::green;
         switch (ThermalTelemetry::thermalLevel(e->thermalData->sensors)) {
         case 0: return S::green;
         case 1: return S::yellow;
@@ -212,33 +185,24 @@ DomainStatus status(MetricKind kind, const SnapshotMap& snapshots, qint64 expect
     }
     case K::battery: {
         const auto* b = payload<BatteryTelemetry>(snapshots, Domain::battery);
-        if (!value || !b)
-            return S::unknown;
-        if (b->isCharging || b->isPluggedIn)
-            return S::green;
-        if (*value <= 10)
-            return S::red;
+        if (!value || !b) return S::unknown;
+        if (b->isCharging || b->isPluggedIn) return S::green;
+        if (*value <= 10) return S::red;
         return *value <= 20 ? S::yellow : S::green;
     }
     case K::apps: {
-        if (!value)
-            return S::unknown;
+        if (!value) return S::unknown;
         const double expected = double(expectedAppCount);
-        if (*value <= expected)
-            return S::green;
+        if (*value <= expected) return S::green;
         return *value <= 1.5 * expected ? S::yellow : S::red;
     }
     case K::heavyApps:
-        if (!value)
-            return S::unknown;
-        if (*value == 0)
-            return S::green;
+        if (!value) return S::unknown;
+        if (*value == 0) return S::green;
         return *value <= 2 ? S::yellow : S::red;
     case K::startupItems:
-        if (!value)
-            return S::unknown;
-        if (*value <= 15)
-            return S::green;
+        if (!value) return S::unknown;
+        if (*value <= 15) return S::green;
         return *value <= 25 ? S::yellow : S::red;
     case K::diskUsed:
     case K::diskFree: {
@@ -247,8 +211,7 @@ DomainStatus status(MetricKind kind, const SnapshotMap& snapshots, qint64 expect
     }
     case K::networkDown:
     case K::networkUp:
-        if (!value)
-            return S::unknown;
+        if (!value) return S::unknown;
         return *value > 5 ? S::yellow : S::green;
     case K::uptime:
     case K::peakSpeed:
@@ -257,8 +220,7 @@ DomainStatus status(MetricKind kind, const SnapshotMap& snapshots, qint64 expect
     case K::connections:
     case K::destinations:
     case K::lanDevices:
-    case K::networkApps:
-        return value ? S::green : S::unknown;
+    case K::networkApps: return value ? S::green : S::unknown;
     }
     return S::unknown;
 }
@@ -268,19 +230,15 @@ std::optional<QString> formattedValue(MetricKind kind, const SnapshotMap& snapsh
 {
     using K = MetricKind;
     const auto value = currentValue(kind, snapshots, context, uptime);
-    if (!value)
-        return std::nullopt;
+    if (!value) return std::nullopt;
     const double v = *value;
     switch (kind) {
     case K::cpu:
     case K::memory:
     case K::battery:
-    case K::diskUsed:
-        return percentText(v);
-    case K::temperature:
-        return (std::isfinite(v) ? fmt::fixed(v, 0) : kDash) + QStringLiteral("°C");
-    case K::uptime:
-        return formatUptime(v);
+    case K::diskUsed: return percentText(v);
+    case K::temperature: return (std::isfinite(v) ? fmt::fixed(v, 0) : kDash) + QStringLiteral("°C");
+    case K::uptime: return formatUptime(v);
     case K::diskFree: {
         const auto* d = payload<DiskTelemetry>(snapshots, Domain::disk);
         return fmt::byteCount(d ? d->freeBytes : 0, fmt::ByteStyle::file, fmt::kUnitMB | fmt::kUnitGB);
@@ -312,8 +270,7 @@ std::optional<QString> formattedValue(MetricKind kind, const SnapshotMap& snapsh
     case K::connections:
     case K::destinations:
     case K::lanDevices:
-    case K::networkApps:
-        return truncatedText(v);
+    case K::networkApps: return truncatedText(v);
     }
     return std::nullopt;
 }
@@ -321,13 +278,10 @@ std::optional<QString> formattedValue(MetricKind kind, const SnapshotMap& snapsh
 QString formatUptime(double seconds)
 {
     const auto whole = fmt::truncToInt64(seconds);
-    if (!whole)
-        return kDash;
+    if (!whole) return kDash;
     const qint64 s = *whole;
-    if (s >= 86400)
-        return QStringLiteral("%1d %2h").arg(s / 86400).arg((s % 86400) / 3600);
-    if (s >= 3600)
-        return QStringLiteral("%1h %2m").arg(s / 3600).arg((s % 3600) / 60);
+    if (s >= 86400) return QStringLiteral("%1d %2h").arg(s / 86400).arg((s % 86400) / 3600);
+    if (s >= 3600) return QStringLiteral("%1h %2m").arg(s / 3600).arg((s % 3600) / 60);
     return QStringLiteral("%1m").arg(s / 60);
 }
 

@@ -52,8 +52,7 @@ double clampThreshold(double value, const ThresholdBounds& bounds)
 
 void fail(DecodeError* error, const QString& reason)
 {
-    if (error)
-        error->reason = reason;
+    if (error) error->reason = reason;
 }
 
 // The member's value, or Undefined when it is missing or null.
@@ -67,8 +66,7 @@ QJsonValue member(const QJsonObject& object, const char* key)
 bool readBool(const QJsonObject& object, const char* key, bool& out, DecodeError* error)
 {
     const QJsonValue v = member(object, key);
-    if (v.isUndefined())
-        return true;
+    if (v.isUndefined()) return true;
     if (!v.isBool()) {
         fail(error, QStringLiteral("\"%1\" is not a Boolean").arg(QLatin1String(key)));
         return false;
@@ -81,8 +79,7 @@ bool readBool(const QJsonObject& object, const char* key, bool& out, DecodeError
 bool readNumber(const QJsonObject& object, const char* key, std::optional<double>& out, DecodeError* error)
 {
     const QJsonValue v = member(object, key);
-    if (v.isUndefined())
-        return true;
+    if (v.isUndefined()) return true;
     if (!v.isDouble()) {
         fail(error, QStringLiteral("\"%1\" is not a number").arg(QLatin1String(key)));
         return false;
@@ -96,8 +93,7 @@ bool readEnum(const QJsonObject& object, const char* key, std::optional<E>& out,
               std::optional<E> (*parse)(const QString&), DecodeError* error)
 {
     const QJsonValue v = member(object, key);
-    if (v.isUndefined())
-        return true;
+    if (v.isUndefined()) return true;
     if (!v.isString()) {
         fail(error, QStringLiteral("\"%1\" is not a text").arg(QLatin1String(key)));
         return false;
@@ -139,8 +135,7 @@ MonitorItemConfig MonitorItemConfig::defaultItem(MetricKind kind)
 MonitorConfig MonitorConfig::defaultConfig()
 {
     MonitorConfig config;
-    for (MetricKind kind : allMetricKinds())
-        config.items.push_back(MonitorItemConfig::defaultItem(kind));
+    for (MetricKind kind : allMetricKinds()) config.items.push_back(MonitorItemConfig::defaultItem(kind));
     config.labelMetric = MetricKind::cpu;
     return config;
 }
@@ -150,13 +145,11 @@ MonitorConfig MonitorConfig::normalized(const std::vector<MonitorItemConfig>& it
     MonitorConfig config;
     config.labelMetric = labelMetric;
     for (MetricKind kind : allMetricKinds()) {
-        const auto found = std::find_if(items.begin(), items.end(),
-                                        [kind](const MonitorItemConfig& i) { return i.kind == kind; });
+        const auto found =
+            std::find_if(items.begin(), items.end(), [kind](const MonitorItemConfig& i) { return i.kind == kind; });
         MonitorItemConfig item = found != items.end() ? *found : MonitorItemConfig::defaultItem(kind);
-        if (!isAllowedStyle(kind, item.style))
-            item.style = defaultStyle(kind);
-        if (item.tabs.empty())
-            item.tabs = {primaryTab(kind)};
+        if (!isAllowedStyle(kind, item.style)) item.style = defaultStyle(kind);
+        if (item.tabs.empty()) item.tabs = {primaryTab(kind)};
         const ThresholdBounds bounds = thresholdBounds(kind);
         item.alert.warningThreshold = clampThreshold(item.alert.warningThreshold, bounds);
         item.alert.criticalThreshold = clampThreshold(item.alert.criticalThreshold, bounds);
@@ -167,8 +160,8 @@ MonitorConfig MonitorConfig::normalized(const std::vector<MonitorItemConfig>& it
 
 MonitorItemConfig MonitorConfig::item(MetricKind kind) const
 {
-    const auto found = std::find_if(items.begin(), items.end(),
-                                    [kind](const MonitorItemConfig& i) { return i.kind == kind; });
+    const auto found =
+        std::find_if(items.begin(), items.end(), [kind](const MonitorItemConfig& i) { return i.kind == kind; });
     return found != items.end() ? *found : MonitorItemConfig::defaultItem(kind);
 }
 
@@ -176,10 +169,9 @@ std::vector<MonitorItemConfig> MonitorConfig::itemsOnTab(MonitorTab tab) const
 {
     std::vector<MonitorItemConfig> shown;
     for (MetricKind kind : allMetricKinds()) {
-        const auto found = std::find_if(items.begin(), items.end(),
-                                        [kind](const MonitorItemConfig& i) { return i.kind == kind; });
-        if (found != items.end() && found->enabled && found->tabs.count(tab))
-            shown.push_back(*found);
+        const auto found =
+            std::find_if(items.begin(), items.end(), [kind](const MonitorItemConfig& i) { return i.kind == kind; });
+        if (found != items.end() && found->enabled && found->tabs.count(tab)) shown.push_back(*found);
     }
     return shown;
 }
@@ -188,16 +180,14 @@ std::vector<MonitorTab> MonitorConfig::nonEmptyTabs() const
 {
     std::vector<MonitorTab> tabs;
     for (MonitorTab tab : allMonitorTabs()) {
-        if (!itemsOnTab(tab).empty())
-            tabs.push_back(tab);
+        if (!itemsOnTab(tab).empty()) tabs.push_back(tab);
     }
     return tabs;
 }
 
 std::optional<QJsonObject> toJson(const AlertRule& rule)
 {
-    if (!std::isfinite(rule.warningThreshold) || !std::isfinite(rule.criticalThreshold))
-        return std::nullopt;
+    if (!std::isfinite(rule.warningThreshold) || !std::isfinite(rule.criticalThreshold)) return std::nullopt;
     QJsonObject o;
     o.insert(QStringLiteral("enabled"), rule.enabled);
     o.insert(QStringLiteral("comparator"), rawText(rule.comparator));
@@ -211,8 +201,7 @@ std::optional<QJsonObject> toJson(const AlertRule& rule)
 std::optional<QJsonObject> toJson(const MonitorItemConfig& item)
 {
     const auto alert = toJson(item.alert);
-    if (!alert)
-        return std::nullopt;
+    if (!alert) return std::nullopt;
     QJsonArray tabs;
     for (MonitorTab tab : item.tabs)  // std::set iterates in tab order
         tabs.append(rawText(tab));
@@ -230,8 +219,7 @@ std::optional<QJsonObject> toJson(const MonitorConfig& config)
     QJsonArray items;
     for (const MonitorItemConfig& item : config.items) {
         const auto o = toJson(item);
-        if (!o)
-            return std::nullopt;
+        if (!o) return std::nullopt;
         items.append(*o);
     }
     QJsonObject o;
@@ -248,13 +236,12 @@ std::optional<AlertRule> alertRuleFromJson(const QJsonObject& object, DecodeErro
     rule.criticalEnabled = false;
     std::optional<AlertComparator> comparator;
     std::optional<double> warning, critical, legacy;
-    if (!readBool(object, "enabled", rule.enabled, error)
-        || !readEnum(object, "comparator", comparator, &alertComparatorFromRawText, error)
-        || !readBool(object, "warningEnabled", rule.warningEnabled, error)
-        || !readNumber(object, "warningThreshold", warning, error)
-        || !readBool(object, "criticalEnabled", rule.criticalEnabled, error)
-        || !readNumber(object, "criticalThreshold", critical, error)
-        || !readNumber(object, "threshold", legacy, error))
+    if (!readBool(object, "enabled", rule.enabled, error) ||
+        !readEnum(object, "comparator", comparator, &alertComparatorFromRawText, error) ||
+        !readBool(object, "warningEnabled", rule.warningEnabled, error) ||
+        !readNumber(object, "warningThreshold", warning, error) ||
+        !readBool(object, "criticalEnabled", rule.criticalEnabled, error) ||
+        !readNumber(object, "criticalThreshold", critical, error) || !readNumber(object, "threshold", legacy, error))
         return std::nullopt;
     rule.comparator = comparator.value_or(AlertComparator::above);
     rule.warningThreshold = warning ? *warning : legacy.value_or(80.0);
@@ -265,8 +252,7 @@ std::optional<AlertRule> alertRuleFromJson(const QJsonObject& object, DecodeErro
 std::optional<MonitorItemConfig> monitorItemFromJson(const QJsonObject& object, DecodeError* error)
 {
     std::optional<MetricKind> kind;
-    if (!readEnum(object, "kind", kind, &metricKindFromRawText, error))
-        return std::nullopt;
+    if (!readEnum(object, "kind", kind, &metricKindFromRawText, error)) return std::nullopt;
     if (!kind) {
         fail(error, QStringLiteral("\"kind\" is missing"));
         return std::nullopt;
@@ -275,8 +261,8 @@ std::optional<MonitorItemConfig> monitorItemFromJson(const QJsonObject& object, 
     item.kind = *kind;
     item.enabled = true;
     std::optional<MetricStyle> style;
-    if (!readBool(object, "enabled", item.enabled, error)
-        || !readEnum(object, "style", style, &metricStyleFromRawText, error))
+    if (!readBool(object, "enabled", item.enabled, error) ||
+        !readEnum(object, "style", style, &metricStyleFromRawText, error))
         return std::nullopt;
     item.style = style.value_or(defaultStyle(*kind));
 
@@ -305,8 +291,7 @@ std::optional<MonitorItemConfig> monitorItemFromJson(const QJsonObject& object, 
         return std::nullopt;
     } else {
         const auto rule = alertRuleFromJson(alert.toObject(), error);
-        if (!rule)
-            return std::nullopt;
+        if (!rule) return std::nullopt;
         item.alert = *rule;
     }
     return item;
@@ -317,12 +302,12 @@ std::optional<MonitorConfig> monitorConfigFromJson(const QJsonObject& object, st
 {
     const QJsonValue items = member(object, "items");
     if (!items.isArray()) {
-        fail(error, items.isUndefined() ? QStringLiteral("\"items\" is missing") : QStringLiteral("\"items\" is not an array"));
+        fail(error, items.isUndefined() ? QStringLiteral("\"items\" is missing")
+                                        : QStringLiteral("\"items\" is not an array"));
         return std::nullopt;
     }
     std::optional<MetricKind> label;
-    if (!readEnum(object, "labelMetric", label, &metricKindFromRawText, error))
-        return std::nullopt;
+    if (!readEnum(object, "labelMetric", label, &metricKindFromRawText, error)) return std::nullopt;
     if (!label) {
         fail(error, QStringLiteral("\"labelMetric\" is missing"));
         return std::nullopt;

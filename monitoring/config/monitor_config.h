@@ -32,7 +32,7 @@ struct AlertRule {
 // One metric of a configuration.
 struct MonitorItemConfig {
     MetricKind kind = MetricKind::cpu;
-    bool enabled = true;          // shown in the panel; plays no part in alerting
+    bool enabled = true;  // shown in the panel; plays no part in alerting
     MetricStyle style = MetricStyle::number;
     MonitorTabSet tabs;
     AlertRule alert;

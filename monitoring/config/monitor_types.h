@@ -16,8 +16,24 @@
 namespace tc {
 
 enum class MetricKind {
-    cpu, memory, temperature, battery, apps, heavyApps, uptime, startupItems, diskUsed, diskFree,
-    networkDown, networkUp, peakSpeed, sessionDown, sessionUp, connections, destinations, lanDevices,
+    cpu,
+    memory,
+    temperature,
+    battery,
+    apps,
+    heavyApps,
+    uptime,
+    startupItems,
+    diskUsed,
+    diskFree,
+    networkDown,
+    networkUp,
+    peakSpeed,
+    sessionDown,
+    sessionUp,
+    connections,
+    destinations,
+    lanDevices,
     networkApps
 };
 enum class MetricStyle { number, state, progressBar, ring };

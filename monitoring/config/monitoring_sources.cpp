@@ -10,8 +10,7 @@ NetworkCountsSource::~NetworkCountsSource() = default;
 MonitorContext currentMonitorContext(const NetworkCountsSource* network)
 {
     MonitorContext context{0, 0, 0, 0};
-    if (!network)
-        return context;
+    if (!network) return context;
     const std::vector<qint64> talkers = network->topTalkerConnectionCounts();
     qint64 sum = 0;
     for (qint64 n : talkers) {

@@ -23,8 +23,8 @@ namespace {
 
 bool isNetworkCount(MetricKind kind)
 {
-    return kind == MetricKind::connections || kind == MetricKind::destinations || kind == MetricKind::lanDevices
-           || kind == MetricKind::networkApps;
+    return kind == MetricKind::connections || kind == MetricKind::destinations || kind == MetricKind::lanDevices ||
+           kind == MetricKind::networkApps;
 }
 
 std::unique_ptr<MonitoringStore>& sharedSlot()
@@ -47,16 +47,14 @@ MonitoringStore::~MonitoringStore() = default;
 MonitoringStore& MonitoringStore::createShared(ProfileSource& profiles)
 {
     auto& slot = sharedSlot();
-    if (!slot)
-        slot = std::make_unique<MonitoringStore>(UserDefaults::standard(), profiles, TesmirLogger::shared());
+    if (!slot) slot = std::make_unique<MonitoringStore>(UserDefaults::standard(), profiles, TesmirLogger::shared());
     return *slot;
 }
 
 MonitoringStore& MonitoringStore::shared()
 {
     auto& slot = sharedSlot();
-    if (!slot)
-        qFatal("MonitoringStore::shared() called before createShared()");
+    if (!slot) qFatal("MonitoringStore::shared() called before createShared()");
     return *slot;
 }
 
@@ -70,15 +68,15 @@ void MonitoringStore::load()
 {
     const QString key = QString::fromLatin1(storeKey);
     const std::optional<KeptStoredValue> raw = keepStoredValue(defaults_, key);
-    if (!raw)
-        return;
+    if (!raw) return;
     const LogMetadata keyOnly{{QStringLiteral("key"), key}};
     const auto data = defaults_.dataValue(key);
     QJsonParseError parseError{};
     const QJsonDocument doc = data ? QJsonDocument::fromJson(*data, &parseError) : QJsonDocument();
     if (!data || parseError.error != QJsonParseError::NoError || !doc.isObject()) {
         unreadStoredValue_ = raw;
-        logger_.warning(LogCategory::app, QStringLiteral("Stored monitoring configurations could not be read"), keyOnly);
+        logger_.warning(LogCategory::app, QStringLiteral("Stored monitoring configurations could not be read"),
+                        keyOnly);
         return;
     }
     const QJsonObject object = doc.object();
@@ -87,8 +85,8 @@ void MonitoringStore::load()
         LogMetadata md{{QStringLiteral("key"), key}, {QStringLiteral("profile"), profileId}};
         std::vector<SkippedItem> skipped;
         DecodeError error;
-        const auto config = it.value().isObject() ? monitorConfigFromJson(it.value().toObject(), &skipped, &error)
-                                                  : std::nullopt;
+        const auto config =
+            it.value().isObject() ? monitorConfigFromJson(it.value().toObject(), &skipped, &error) : std::nullopt;
         if (!config) {
             unreadStoredValue_ = raw;
             logger_.warning(LogCategory::app, QStringLiteral("Skipped an unreadable monitoring configuration"), md);
@@ -110,10 +108,7 @@ MonitorConfig MonitoringStore::config(const QString& profileId) const
     return it != configs_.end() ? it->second.normalized() : MonitorConfig::defaultConfig().normalized();
 }
 
-MonitorConfig MonitoringStore::currentConfig() const
-{
-    return config(profiles_.currentProfile().id);
-}
+MonitorConfig MonitoringStore::currentConfig() const { return config(profiles_.currentProfile().id); }
 
 void MonitoringStore::updateItem(const MonitorItemConfig& item, const QString& profileId)
 {
@@ -134,17 +129,18 @@ bool MonitoringStore::save()
     QJsonObject object;
     for (const auto& [profileId, config] : configs_) {
         const auto encoded = toJson(config);
-        if (!encoded)
-            return false;
+        if (!encoded) return false;
         object.insert(profileId, *encoded);
     }
     const QString key = QString::fromLatin1(storeKey);
     if (unreadStoredValue_) {
         const QString backup = QString::fromLatin1(backupKey);
         if (!writeKeptValue(defaults_, backup, *unreadStoredValue_)) {
-            logger_.warning(LogCategory::app,
-                            QStringLiteral("Monitoring configurations not saved: the unreadable stored value could not be backed up"),
-                            LogMetadata{{QStringLiteral("key"), key}});
+            logger_.warning(
+                LogCategory::app,
+                QStringLiteral(
+                    "Monitoring configurations not saved: the unreadable stored value could not be backed up"),
+                LogMetadata{{QStringLiteral("key"), key}});
             return false;
         }
         logger_.warning(LogCategory::app, QStringLiteral("Backed up unreadable monitoring configurations"),
@@ -175,15 +171,13 @@ bool MonitoringStore::save()
 void MonitoringStore::setSaveQueue(std::shared_ptr<SerialQueue> queue)
 {
     saveQueue_ = std::move(queue);
-    if (!pendingSave_)
-        pendingSave_ = std::make_shared<PendingSave>();
+    if (!pendingSave_) pendingSave_ = std::make_shared<PendingSave>();
 }
 
 bool MonitoringStore::needsNetworkContext() const
 {
     const MonitorConfig config = currentConfig();
-    if (isNetworkCount(config.labelMetric))
-        return true;
+    if (isNetworkCount(config.labelMetric)) return true;
     return std::any_of(config.items.begin(), config.items.end(),
                        [](const MonitorItemConfig& i) { return i.enabled && isNetworkCount(i.kind); });
 }

@@ -14,9 +14,9 @@ namespace tc {
 // The lane a job belongs to. The declaration order is the order in which idle lanes are woken.
 enum class JobKind { diskScan, storageGrowth, duplicates, orphans, network, cleanup, other };
 
-inline constexpr std::array<JobKind, 7> kAllJobKinds{JobKind::diskScan, JobKind::storageGrowth,
-                                                     JobKind::duplicates, JobKind::orphans,
-                                                     JobKind::network, JobKind::cleanup, JobKind::other};
+inline constexpr std::array<JobKind, 7> kAllJobKinds{JobKind::diskScan, JobKind::storageGrowth, JobKind::duplicates,
+                                                     JobKind::orphans,  JobKind::network,       JobKind::cleanup,
+                                                     JobKind::other};
 
 // Where a job is in its life. queued and running are the active states.
 enum class JobState { queued, running, completed, failed, cancelled };

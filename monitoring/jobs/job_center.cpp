@@ -16,48 +16,57 @@ JobCenter::~JobCenter() = default;
 
 std::shared_ptr<JobCenter> JobCenter::create(const Clock& clock) { return std::make_shared<JobCenter>(clock); }
 
-JobCenter& JobCenter::shared() {
+JobCenter& JobCenter::shared()
+{
     // Never released: runs and progress reports may refer to it until the process ends.
     static std::shared_ptr<JobCenter>* instance = new std::shared_ptr<JobCenter>(create(Clock::system()));
     return **instance;
 }
 
-Job* JobCenter::find(const QUuid& id) {
+Job* JobCenter::find(const QUuid& id)
+{
     auto it = std::find_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.id == id; });
     return it == jobs_.end() ? nullptr : &*it;
 }
 
-std::optional<Job> JobCenter::job(const QUuid& id) const {
+std::optional<Job> JobCenter::job(const QUuid& id) const
+{
     auto it = std::find_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.id == id; });
     if (it == jobs_.end()) return std::nullopt;
     return *it;
 }
 
-std::optional<JobState> JobCenter::state(const QUuid& id) const {
+std::optional<JobState> JobCenter::state(const QUuid& id) const
+{
     auto it = std::find_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.id == id; });
     if (it == jobs_.end()) return std::nullopt;
     return it->state;
 }
 
-bool JobCenter::hasActiveJobs() const {
+bool JobCenter::hasActiveJobs() const
+{
     return std::any_of(jobs_.begin(), jobs_.end(), [](const Job& j) { return j.isActive(); });
 }
 
-bool JobCenter::hasActiveJob(JobKind kind) const {
+bool JobCenter::hasActiveJob(JobKind kind) const
+{
     return std::any_of(jobs_.begin(), jobs_.end(), [kind](const Job& j) { return j.kind == kind && j.isActive(); });
 }
 
-std::size_t JobCenter::laneWaiterCount(JobKind kind) const {
+std::size_t JobCenter::laneWaiterCount(JobKind kind) const
+{
     auto it = laneWaiters_.find(kind);
     return it == laneWaiters_.end() ? 0 : it->second.size();
 }
 
-void JobCenter::insertJob(Job job) {
+void JobCenter::insertJob(Job job)
+{
     jobs_.insert(jobs_.begin(), std::move(job));
     pruneFinished();
 }
 
-void JobCenter::pruneFinished() {
+void JobCenter::pruneFinished()
+{
     std::vector<QUuid> finished;
     for (const Job& j : jobs_)
         if (!j.isActive()) finished.push_back(j.id);
@@ -69,18 +78,21 @@ void JobCenter::pruneFinished() {
                 jobs_.end());
 }
 
-void JobCenter::setStartGate(const void* owner, StartGate gate) {
+void JobCenter::setStartGate(const void* owner, StartGate gate)
+{
     gateOwner_ = owner;
     gate_ = std::move(gate);
 }
 
-void JobCenter::clearStartGate(const void* owner) {
+void JobCenter::clearStartGate(const void* owner)
+{
     if (owner != gateOwner_) return;
     gateOwner_ = nullptr;
     gate_ = {};
 }
 
-bool JobCenter::refuseStart(JobKind kind, const QString& title) {
+bool JobCenter::refuseStart(JobKind kind, const QString& title)
+{
     std::optional<QString> refusal = gate_ ? gate_(kind) : std::nullopt;
     if (!refusal) return false;
     Job job;
@@ -97,7 +109,8 @@ bool JobCenter::refuseStart(JobKind kind, const QString& title) {
     return true;
 }
 
-QUuid JobCenter::beginExternalJob(JobKind kind, const QString& title, std::function<void()> cancelHook) {
+QUuid JobCenter::beginExternalJob(JobKind kind, const QString& title, std::function<void()> cancelHook)
+{
     Job job;
     job.id = QUuid::createUuid();
     job.kind = kind;
@@ -113,7 +126,8 @@ QUuid JobCenter::beginExternalJob(JobKind kind, const QString& title, std::funct
     return id;
 }
 
-void JobCenter::update(QUuid id, std::optional<double> progress, std::optional<QString> detail) {
+void JobCenter::update(QUuid id, std::optional<double> progress, std::optional<QString> detail)
+{
     Job* j = find(id);
     if (!j) return;
     if (progress) {
@@ -126,7 +140,8 @@ void JobCenter::update(QUuid id, std::optional<double> progress, std::optional<Q
     emit jobsChanged();
 }
 
-void JobCenter::finish(const QUuid& id, JobState state, std::optional<QString> error) {
+void JobCenter::finish(const QUuid& id, JobState state, std::optional<QString> error)
+{
     externalCancels_.erase(id);
     Job* j = find(id);
     if (!j || !j->isActive()) return;
@@ -137,7 +152,8 @@ void JobCenter::finish(const QUuid& id, JobState state, std::optional<QString> e
     emit jobsChanged();
 }
 
-void JobCenter::cancel(const QUuid& id) {
+void JobCenter::cancel(const QUuid& id)
+{
     if (auto it = runs_.find(id); it != runs_.end()) {
         RunPtr run = it->second;
         run->cancelled = true;
@@ -158,7 +174,8 @@ void JobCenter::cancel(const QUuid& id) {
     if (changed) emit jobsChanged();
 }
 
-void JobCenter::cancelAll() {
+void JobCenter::cancelAll()
+{
     for (auto& [id, run] : runs_) {
         run->cancelled = true;
         if (run->bodyCancel) run->bodyCancel->cancel();
@@ -185,13 +202,15 @@ void JobCenter::cancelAll() {
     emit jobsChanged();
 }
 
-void JobCenter::clearFinished() {
+void JobCenter::clearFinished()
+{
     const auto before = jobs_.size();
     jobs_.erase(std::remove_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return !j.isActive(); }), jobs_.end());
     if (jobs_.size() != before) emit jobsChanged();
 }
 
-JobCenter::RunPtr JobCenter::registerRun(JobKind kind, QString title) {
+JobCenter::RunPtr JobCenter::registerRun(JobKind kind, QString title)
+{
     Job job;
     job.id = QUuid::createUuid();
     job.kind = kind;
@@ -207,18 +226,21 @@ JobCenter::RunPtr JobCenter::registerRun(JobKind kind, QString title) {
     return run;
 }
 
-bool JobCenter::tryTakeLane(jobs_detail::RunRecord& run) {
+bool JobCenter::tryTakeLane(jobs_detail::RunRecord& run)
+{
     if (laneOwner_.count(run.kind) != 0) return false;
     laneOwner_[run.kind] = run.id;
     return true;
 }
 
-void JobCenter::enqueueWaiter(const RunPtr& run, std::coroutine_handle<> h) {
+void JobCenter::enqueueWaiter(const RunPtr& run, std::coroutine_handle<> h)
+{
     run->waiter = h;
     laneWaiters_[run->kind].push_back(run);
 }
 
-void JobCenter::handOver(JobKind kind) {
+void JobCenter::handOver(JobKind kind)
+{
     auto it = laneWaiters_.find(kind);
     if (it == laneWaiters_.end()) return;
     RunPtr next = it->second.front();
@@ -229,7 +251,8 @@ void JobCenter::handOver(JobKind kind) {
     if (h) MainExecutor::post([h] { h.resume(); });
 }
 
-void JobCenter::releaseLane(JobKind kind, const QUuid& runId) {
+void JobCenter::releaseLane(JobKind kind, const QUuid& runId)
+{
     auto owner = laneOwner_.find(kind);
     if (owner == laneOwner_.end() || owner->second != runId) return;  // not (or no longer) the owner
     if (laneWaiters_.count(kind) != 0) {
@@ -239,7 +262,8 @@ void JobCenter::releaseLane(JobKind kind, const QUuid& runId) {
     }
 }
 
-void JobCenter::wakeIdleLanes() {
+void JobCenter::wakeIdleLanes()
+{
     for (JobKind kind : kAllJobKinds) {
         if (laneWaiters_.count(kind) == 0) continue;
         auto owner = laneOwner_.find(kind);
@@ -250,7 +274,8 @@ void JobCenter::wakeIdleLanes() {
     }
 }
 
-bool JobCenter::startGrantedRun(jobs_detail::RunRecord& run) {
+bool JobCenter::startGrantedRun(jobs_detail::RunRecord& run)
+{
     if (run.cancelled || state(run.id) == JobState::cancelled) {
         run.cancelled = true;
         runs_.erase(run.id);
@@ -276,13 +301,15 @@ bool JobCenter::startGrantedRun(jobs_detail::RunRecord& run) {
     return true;
 }
 
-void JobCenter::attachBody(jobs_detail::RunRecord& run, CancelStatePtr bodyCancel) {
+void JobCenter::attachBody(jobs_detail::RunRecord& run, CancelStatePtr bodyCancel)
+{
     run.bodyCancel = std::move(bodyCancel);
     // A cancel that came between the grant and now still reaches the body.
     if (run.cancelled && run.bodyCancel) run.bodyCancel->cancel();
 }
 
-bool JobCenter::recordOutcome(jobs_detail::RunRecord& run, jobs_detail::BodyEnd end, const QString& error) {
+bool JobCenter::recordOutcome(jobs_detail::RunRecord& run, jobs_detail::BodyEnd end, const QString& error)
+{
     using jobs_detail::BodyEnd;
     run.bodyCancel.reset();
     runs_.erase(run.id);

@@ -62,32 +62,37 @@ public:
     // thread with the body's value; none when the body failed, or the job was cancelled (before or after
     // its lane was granted). Never throws. Cancelling the caller's task cancels neither the job nor the
     // wait: only cancel() and cancelAll() do.
-    template <class T>
-    Task<std::optional<T>> run(JobKind kind, QString title, JobBody<T> body);
+    template <class T> Task<std::optional<T>> run(JobKind kind, QString title, JobBody<T> body);
 
     // The named instances used across the system (same behaviour, different value types). The value
     // types of the storage and cleanup features are theirs, so those instances stay templates.
-    Task<std::optional<bool>> runBoolJob(JobKind kind, QString title, JobBody<bool> body) {
+    Task<std::optional<bool>> runBoolJob(JobKind kind, QString title, JobBody<bool> body)
+    {
         return run<bool>(kind, std::move(title), std::move(body));
     }
-    Task<std::optional<QString>> runStringJob(JobKind kind, QString title, JobBody<QString> body) {
+    Task<std::optional<QString>> runStringJob(JobKind kind, QString title, JobBody<QString> body)
+    {
         return run<QString>(kind, std::move(title), std::move(body));
     }
     template <class GrowthScanResult>
-    Task<std::optional<GrowthScanResult>> runGrowthScanJob(JobKind kind, QString title, JobBody<GrowthScanResult> body) {
+    Task<std::optional<GrowthScanResult>> runGrowthScanJob(JobKind kind, QString title, JobBody<GrowthScanResult> body)
+    {
         return run<GrowthScanResult>(kind, std::move(title), std::move(body));
     }
     template <class DiskUsageReport>
-    Task<std::optional<DiskUsageReport>> runDiskUsageJob(JobKind kind, QString title, JobBody<DiskUsageReport> body) {
+    Task<std::optional<DiskUsageReport>> runDiskUsageJob(JobKind kind, QString title, JobBody<DiskUsageReport> body)
+    {
         return run<DiskUsageReport>(kind, std::move(title), std::move(body));
     }
     template <class DuplicateScanResult>
     Task<std::optional<DuplicateScanResult>> runDuplicateScanJob(JobKind kind, QString title,
-                                                                 JobBody<DuplicateScanResult> body) {
+                                                                 JobBody<DuplicateScanResult> body)
+    {
         return run<DuplicateScanResult>(kind, std::move(title), std::move(body));
     }
     template <class ActionReceipt>
-    Task<std::optional<ActionReceipt>> runReceiptJob(JobKind kind, QString title, JobBody<ActionReceipt> body) {
+    Task<std::optional<ActionReceipt>> runReceiptJob(JobKind kind, QString title, JobBody<ActionReceipt> body)
+    {
         return run<ActionReceipt>(kind, std::move(title), std::move(body));
     }
 
@@ -161,17 +166,17 @@ private:
     bool recordOutcome(jobs_detail::RunRecord& run, jobs_detail::BodyEnd end, const QString& error);
 
     const Clock& clock_;
-    std::vector<Job> jobs_;                                   // newest first
-    std::map<QUuid, RunPtr> runs_;                            // runs from registration to outcome
+    std::vector<Job> jobs_;         // newest first
+    std::map<QUuid, RunPtr> runs_;  // runs from registration to outcome
     std::map<QUuid, std::function<void()>> externalCancels_;
-    std::map<JobKind, QUuid> laneOwner_;                      // busy lanes and the run holding each
-    std::map<JobKind, std::deque<RunPtr>> laneWaiters_;       // FIFO per kind, only non-empty lists
+    std::map<JobKind, QUuid> laneOwner_;                 // busy lanes and the run holding each
+    std::map<JobKind, std::deque<RunPtr>> laneWaiters_;  // FIFO per kind, only non-empty lists
     const void* gateOwner_ = nullptr;
     StartGate gate_;
 };
 
-template <class T>
-Task<std::optional<T>> JobCenter::run(JobKind kind, QString title, JobBody<T> body) {
+template <class T> Task<std::optional<T>> JobCenter::run(JobKind kind, QString title, JobBody<T> body)
+{
     static_assert(!std::is_void_v<T>, "a job's body returns a value");
     RunPtr record = registerRun(kind, std::move(title));
     // Awaiters with owning members are named locals: g++ 12 mishandles such temporaries in co_await.

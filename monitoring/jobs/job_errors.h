@@ -19,8 +19,7 @@ public:
 // Any other std::exception fails the job too, with what() (read as UTF-8) as the description.
 class JobError : public std::exception {
 public:
-    explicit JobError(QString description)
-        : description_(std::move(description)), utf8_(description_.toUtf8()) {}
+    explicit JobError(QString description) : description_(std::move(description)), utf8_(description_.toUtf8()) {}
     const QString& description() const noexcept { return description_; }
     const char* what() const noexcept override { return utf8_.constData(); }
 

@@ -4,7 +4,8 @@
 
 namespace tc {
 
-JobRegistrationWatch::JobRegistrationWatch(JobCenter& center, JobKind kind, std::function<void(QUuid)> onRegistered) {
+JobRegistrationWatch::JobRegistrationWatch(JobCenter& center, JobKind kind, std::function<void(QUuid)> onRegistered)
+{
     auto seen = std::make_shared<bool>(false);
     connection_ = QObject::connect(&center, &JobCenter::jobsChanged, &center,
                                    [&center, kind, seen, onRegistered = std::move(onRegistered)] {

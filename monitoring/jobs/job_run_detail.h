@@ -17,8 +17,7 @@ namespace tc {
 // A job's body: runs once on a worker thread at utility priority with the job's progress handle and a
 // probe that turns true once the job is cancelled. Returns the job's value, or throws JobCancelledError
 // (the job ends cancelled) or any other exception (the job ends failed with its description).
-template <class T>
-using JobBody = std::function<T(const ProgressHandle&, const CancelProbe&)>;
+template <class T> using JobBody = std::function<T(const ProgressHandle&, const CancelProbe&)>;
 
 namespace jobs_detail {
 
@@ -26,15 +25,14 @@ namespace jobs_detail {
 struct RunRecord {
     QUuid id;
     JobKind kind = JobKind::other;
-    bool cancelled = false;             // set by cancel / cancelAll; survives clearFinished
-    CancelStatePtr bodyCancel;          // the body's task, while it runs
-    std::coroutine_handle<> waiter;     // the run while it waits for its lane
+    bool cancelled = false;          // set by cancel / cancelAll; survives clearFinished
+    CancelStatePtr bodyCancel;       // the body's task, while it runs
+    std::coroutine_handle<> waiter;  // the run while it waits for its lane
 };
 
 enum class BodyEnd { value, cancelled, failed };
 
-template <class T>
-struct BodyOutcome {
+template <class T> struct BodyOutcome {
     BodyEnd end = BodyEnd::failed;
     std::optional<T> value;
     QString error;
@@ -44,7 +42,8 @@ QString describeUnknownFailure();
 
 // Calls the body and turns every way it can end into an outcome; no exception leaves the worker thread.
 template <class T>
-BodyOutcome<T> invokeBody(const JobBody<T>& body, const ProgressHandle& handle, const CancelProbe& probe) {
+BodyOutcome<T> invokeBody(const JobBody<T>& body, const ProgressHandle& handle, const CancelProbe& probe)
+{
     BodyOutcome<T> out;
     try {
         out.value.emplace(body(handle, probe));
@@ -65,8 +64,8 @@ BodyOutcome<T> invokeBody(const JobBody<T>& body, const ProgressHandle& handle, 
 }
 
 // The body's own task: runs the body on the utility pool; cancelling this task sets the probe's token.
-template <class T>
-Task<BodyOutcome<T>> runBodyOffMain(std::shared_ptr<const JobBody<T>> body, ProgressHandle handle) {
+template <class T> Task<BodyOutcome<T>> runBodyOffMain(std::shared_ptr<const JobBody<T>> body, ProgressHandle handle)
+{
     // The work and the awaiter are named locals: g++ 12 destroys owning temporaries of a co_await
     // expression twice.
     auto work = [body, handle](const CancelProbe& probe) { return invokeBody<T>(*body, handle, probe); };
@@ -76,11 +75,11 @@ Task<BodyOutcome<T>> runBodyOffMain(std::shared_ptr<const JobBody<T>> body, Prog
 }
 
 // co_await: resumes (on a later main-thread turn) once the spawned task has ended.
-template <class T>
-struct TaskEndAwaiter {
+template <class T> struct TaskEndAwaiter {
     TaskHandle<T> handle;
     bool await_ready() const { return handle.isDone(); }
-    void await_suspend(std::coroutine_handle<> h) const {
+    void await_suspend(std::coroutine_handle<> h) const
+    {
         handle.onFinished([h] { MainExecutor::post([h] { h.resume(); }); });
     }
     void await_resume() const noexcept {}

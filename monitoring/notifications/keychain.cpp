@@ -19,8 +19,7 @@ Keychain& Keychain::shared()
 bool Keychain::hasControlCharacter(const QString& text)
 {
     for (QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return true;
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) return true;
     }
     return false;
 }
@@ -40,16 +39,13 @@ void Keychain::saveKeychainString(const QString& text, const QString& account, s
     const LogMetadata md{{QStringLiteral("account"), account}};
     if (hasControlCharacter(text)) {
         logger_.warning(LogCategory::app, QStringLiteral("Keychain item not saved: invalid characters"), md);
-        if (done)
-            done(false);
+        if (done) done(false);
         return;
     }
     TesmirLogger* logger = &logger_;
     store_.save(QString::fromLatin1(service), account, text, [logger, md, done](bool saved) {
-        if (!saved)
-            logger->warning(LogCategory::app, QStringLiteral("Keychain item could not be saved"), md);
-        if (done)
-            done(saved);
+        if (!saved) logger->warning(LogCategory::app, QStringLiteral("Keychain item could not be saved"), md);
+        if (done) done(saved);
     });
 }
 
@@ -58,10 +54,8 @@ void Keychain::deleteKeychainItem(const QString& account, std::function<void(boo
     const LogMetadata md{{QStringLiteral("account"), account}};
     TesmirLogger* logger = &logger_;
     store_.remove(QString::fromLatin1(service), account, [logger, md, done](bool removed) {
-        if (!removed)
-            logger->warning(LogCategory::app, QStringLiteral("Keychain item could not be deleted"), md);
-        if (done)
-            done(removed);
+        if (!removed) logger->warning(LogCategory::app, QStringLiteral("Keychain item could not be deleted"), md);
+        if (done) done(removed);
     });
 }
 

@@ -12,8 +12,7 @@ CompanionNotifying::~CompanionNotifying() = default;
 
 LocalNotificationManager::LocalNotificationManager(DesktopNotifying& notifier, TesmirLogger& logger, QObject* parent)
     : QObject(parent), notifier_(notifier), logger_(logger)
-{
-}
+{}
 
 LocalNotificationManager::~LocalNotificationManager() = default;
 
@@ -24,10 +23,7 @@ LocalNotificationManager& LocalNotificationManager::shared()
     return *manager;
 }
 
-void LocalNotificationManager::isAuthorized(std::function<void(bool)> done)
-{
-    notifier_.isAvailable(std::move(done));
-}
+void LocalNotificationManager::isAuthorized(std::function<void(bool)> done) { notifier_.isAvailable(std::move(done)); }
 
 void LocalNotificationManager::post(const QString& title, const QString& body, const QString& identifier)
 {

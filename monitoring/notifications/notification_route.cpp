@@ -17,8 +17,7 @@ QString rawText(NotificationRoute route)
 std::optional<NotificationRoute> notificationRouteFromRawText(const QString& text)
 {
     for (NotificationRoute r : {NotificationRoute::apple, NotificationRoute::pellostra, NotificationRoute::both}) {
-        if (text == rawText(r))
-            return r;
+        if (text == rawText(r)) return r;
     }
     return std::nullopt;
 }
@@ -26,8 +25,7 @@ std::optional<NotificationRoute> notificationRouteFromRawText(const QString& tex
 NotificationRoute currentNotificationRoute(const UserDefaults& defaults)
 {
     const auto stored = defaults.stringValue(QString::fromLatin1(kRouteModeKey));
-    if (!stored)
-        return NotificationRoute::apple;
+    if (!stored) return NotificationRoute::apple;
     return notificationRouteFromRawText(*stored).value_or(NotificationRoute::apple);
 }
 

@@ -30,10 +30,7 @@ QString networkErrorName(QNetworkReply::NetworkError error)
 
 PellostraNotificationClient::PellostraNotificationClient(UserDefaults& defaults, Keychain& keychain,
                                                          TesmirLogger& logger, PeerCheck peerCheck, QObject* parent)
-    : QObject(parent),
-      defaults_(defaults),
-      keychain_(keychain),
-      logger_(logger),
+    : QObject(parent), defaults_(defaults), keychain_(keychain), logger_(logger),
       peerCheck_(peerCheck ? std::move(peerCheck) : PeerCheck(&LoopbackListeners::isOwnListener)),
       network_(new QNetworkAccessManager(this))
 {
@@ -59,11 +56,9 @@ qint64 PellostraNotificationClient::effectivePort(std::optional<qint64> stored)
 
 std::optional<QUrl> PellostraNotificationClient::endpoint(qint64 port)
 {
-    if (port < 1 || port > 65535)
-        return std::nullopt;
+    if (port < 1 || port > 65535) return std::nullopt;
     const QUrl url(QStringLiteral("http://127.0.0.1:") + QString::number(port) + QStringLiteral("/v1/notifications"));
-    if (!url.isValid())
-        return std::nullopt;
+    if (!url.isValid()) return std::nullopt;
     return url;
 }
 
@@ -76,8 +71,7 @@ QByteArray PellostraNotificationClient::requestBody(const QString& title, const 
     object.insert(QStringLiteral("title"), title);
     object.insert(QStringLiteral("body"), body);
     object.insert(QStringLiteral("level"), level);
-    if (deeplink)
-        object.insert(QStringLiteral("deeplink"), *deeplink);
+    if (deeplink) object.insert(QStringLiteral("deeplink"), *deeplink);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -87,39 +81,34 @@ void PellostraNotificationClient::send(const QString& title, const QString& body
     const qint64 port = effectivePort(defaults_.intValue(QString::fromLatin1(portKey)));
     const QByteArray payload = requestBody(title, body, level, deeplink);
     QPointer<PellostraNotificationClient> self(this);
-    keychain_.readKeychainItem(QString::fromLatin1(Keychain::pellostraTokenAccount),
-                                 [self, port, payload](SecretRead read) {
-                                     if (!self)
-                                         return;
-                                     const std::optional<QString>& token = read.secret;
-                                     if (read.locked) {
-                                         self->logger_.warning(LogCategory::app,
-                                                               QStringLiteral("Pellostra token unavailable: the keyring is locked"));
-                                         return;
-                                     }
-                                     if (!token || token->isEmpty()) {
-                                         self->logger_.warning(LogCategory::app,
-                                                               QStringLiteral("Pellostra routing is on but no token is set"));
-                                         return;
-                                     }
-                                     if (Keychain::hasControlCharacter(*token)) {
-                                         self->logger_.warning(LogCategory::app,
-                                                               QStringLiteral("Pellostra token rejected: invalid characters"));
-                                         return;
-                                     }
-                                     const auto url = endpoint(port);
-                                     if (!url)
-                                         return;
-                                     if (!self->peerCheck_(quint16(port))) {
-                                         self->logger_.error(
-                                             LogCategory::app, QStringLiteral("Pellostra push error"),
-                                             ErrorInfo{QStringLiteral("PeerCheckFailed"),
-                                                       QStringLiteral("No process of this user listens on 127.0.0.1 port %1")
-                                                           .arg(port)});
-                                         return;
-                                     }
-                                     self->post(*url, *token, payload);
-                                 });
+    keychain_.readKeychainItem(
+        QString::fromLatin1(Keychain::pellostraTokenAccount), [self, port, payload](SecretRead read) {
+            if (!self) return;
+            const std::optional<QString>& token = read.secret;
+            if (read.locked) {
+                self->logger_.warning(LogCategory::app,
+                                      QStringLiteral("Pellostra token unavailable: the keyring is locked"));
+                return;
+            }
+            if (!token || token->isEmpty()) {
+                self->logger_.warning(LogCategory::app, QStringLiteral("Pellostra routing is on but no token is set"));
+                return;
+            }
+            if (Keychain::hasControlCharacter(*token)) {
+                self->logger_.warning(LogCategory::app, QStringLiteral("Pellostra token rejected: invalid characters"));
+                return;
+            }
+            const auto url = endpoint(port);
+            if (!url) return;
+            if (!self->peerCheck_(quint16(port))) {
+                self->logger_.error(
+                    LogCategory::app, QStringLiteral("Pellostra push error"),
+                    ErrorInfo{QStringLiteral("PeerCheckFailed"),
+                              QStringLiteral("No process of this user listens on 127.0.0.1 port %1").arg(port)});
+                return;
+            }
+            self->post(*url, *token, payload);
+        });
 }
 
 void PellostraNotificationClient::post(const QUrl& url, const QString& token, const QByteArray& body)
@@ -134,8 +123,7 @@ void PellostraNotificationClient::post(const QUrl& url, const QString& token, co
     reply->setReadBufferSize(kDiscardChunk);
     connect(reply, &QNetworkReply::readyRead, reply, [reply] {
         char sink[4096];
-        while (reply->bytesAvailable() > 0 && reply->read(sink, sizeof sink) > 0) {
-        }
+        while (reply->bytesAvailable() > 0 && reply->read(sink, sizeof sink) > 0) {}
     });
     TesmirLogger* logger = &logger_;
     connect(reply, &QNetworkReply::finished, this, [reply, logger] {
@@ -144,8 +132,8 @@ void PellostraNotificationClient::post(const QUrl& url, const QString& token, co
         if (status.isValid()) {
             const int code = status.toInt();
             if (code != 200)
-                logger->error(LogCategory::app, QStringLiteral("Pellostra push failed (HTTP %1)").arg(code), std::nullopt,
-                              LogMetadata{});
+                logger->error(LogCategory::app, QStringLiteral("Pellostra push failed (HTTP %1)").arg(code),
+                              std::nullopt, LogMetadata{});
             return;
         }
         if (reply->error() != QNetworkReply::NoError) {

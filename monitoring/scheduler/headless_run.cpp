@@ -11,14 +11,16 @@
 
 namespace tc {
 
-std::function<void()> headlessQuitHandler(JobCenter& jobs, std::function<void(int)> exitLoop) {
+std::function<void()> headlessQuitHandler(JobCenter& jobs, std::function<void(int)> exitLoop)
+{
     return [&jobs, exitLoop = std::move(exitLoop)] {
         jobs.cancelAll();  // jobs still active at the deadline; the scheduler restores their lastRun
         if (exitLoop) exitLoop(0);
     };
 }
 
-int runHeadlessScheduledJobs(int argc, char** argv) {
+int runHeadlessScheduledJobs(int argc, char** argv)
+{
     std::unique_ptr<QCoreApplication> ownApp;
     if (!QCoreApplication::instance()) ownApp = std::make_unique<QCoreApplication>(argc, argv);
     const auto quit = headlessQuitHandler(JobCenter::shared(), [](int status) { QCoreApplication::exit(status); });

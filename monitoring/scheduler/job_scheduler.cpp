@@ -22,16 +22,17 @@ namespace {
 
 const QString kStoreKeyText = QString::fromLatin1(JobScheduler::kStoreKey);
 
-double secondsBetween(const QDateTime& later, const QDateTime& earlier) {
+double secondsBetween(const QDateTime& later, const QDateTime& earlier)
+{
     return fmt::toReferenceSeconds(later) - fmt::toReferenceSeconds(earlier);
 }
 
 }  // namespace
 
 JobScheduler::JobScheduler(Services services, QObject* parent)
-    : QObject(parent),
-      s_(std::move(services)),
-      agentQueue_(std::make_unique<SerialQueue>(QStringLiteral("com.tesmir.scheduler.agent"), QoS::utility)) {
+    : QObject(parent), s_(std::move(services)),
+      agentQueue_(std::make_unique<SerialQueue>(QStringLiteral("com.tesmir.scheduler.agent"), QoS::utility))
+{
     load();
     backgroundWhenClosed_ = s_.defaults.boolValue(QString::fromLatin1(kBackgroundKey)).value_or(false);
     connect(&s_.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
@@ -54,7 +55,8 @@ JobScheduler::JobScheduler(Services services, QObject* parent)
     }
 }
 
-JobScheduler::~JobScheduler() {
+JobScheduler::~JobScheduler()
+{
     s_.jobs.clearStartGate(this);
     if (timerId_) s_.clock.cancelScheduled(timerId_);
     if (wakeTimerId_) s_.clock.cancelScheduled(wakeTimerId_);
@@ -62,7 +64,8 @@ JobScheduler::~JobScheduler() {
 }
 
 namespace {
-ScheduledTaskRunning*& providedTaskRunner() {
+ScheduledTaskRunning*& providedTaskRunner()
+{
     static ScheduledTaskRunning* runner = nullptr;
     return runner;
 }
@@ -70,7 +73,8 @@ ScheduledTaskRunning*& providedTaskRunner() {
 
 void JobScheduler::provideSharedTaskRunner(ScheduledTaskRunning* runner) { providedTaskRunner() = runner; }
 
-JobScheduler& JobScheduler::shared() {
+JobScheduler& JobScheduler::shared()
+{
     static JobScheduler* instance = [] {
         const Paths& paths = Paths::system();
         TesmirLogger& logger = TesmirLogger::shared();
@@ -91,8 +95,15 @@ JobScheduler& JobScheduler::shared() {
         // The lock files sit in the runtime folder, which both the window and the timer's service see.
         const QString lockBase = paths.runtimeDir().isEmpty() ? paths.stateHome() : paths.runtimeDir();
         const QString lockFolder = lockBase.isEmpty() ? QString() : lockBase + QStringLiteral("/TesmirControl");
-        Services services{UserDefaults::standard(), Clock::system(), logger, JobCenter::shared(), *tasks, *fda, *agent,
-                          [] { return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(); }, lockFolder};
+        Services services{UserDefaults::standard(),
+                          Clock::system(),
+                          logger,
+                          JobCenter::shared(),
+                          *tasks,
+                          *fda,
+                          *agent,
+                          [] { return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(); },
+                          lockFolder};
         return new JobScheduler(std::move(services));
     }();
     return *instance;
@@ -100,30 +111,35 @@ JobScheduler& JobScheduler::shared() {
 
 // --- schedules -------------------------------------------------------------------------------------
 
-TaskScheduleConfig JobScheduler::config(ScheduledTaskKind kind) const {
+TaskScheduleConfig JobScheduler::config(ScheduledTaskKind kind) const
+{
     auto it = configs_.find(kind);
     return it == configs_.end() ? defaultSchedule(kind) : it->second;
 }
 
-std::optional<QDateTime> JobScheduler::effectiveLastRun(ScheduledTaskKind kind) const {
+std::optional<QDateTime> JobScheduler::effectiveLastRun(ScheduledTaskKind kind) const
+{
     const std::optional<QDateTime> own = config(kind).lastRun;
     const std::optional<QDateTime> store = s_.tasks.lastScanDate(kind);
     if (own && store) return std::max(*own, *store);
     return own ? own : store;
 }
 
-std::optional<QDateTime> JobScheduler::lastScanDate(ScheduledTaskKind kind) const {
+std::optional<QDateTime> JobScheduler::lastScanDate(ScheduledTaskKind kind) const
+{
     return s_.tasks.lastScanDate(kind);
 }
 
-std::optional<QDateTime> JobScheduler::nextRun(ScheduledTaskKind kind) const {
+std::optional<QDateTime> JobScheduler::nextRun(ScheduledTaskKind kind) const
+{
     const auto secs = seconds(config(kind).interval);
     if (!secs) return std::nullopt;
     const QDateTime base = effectiveLastRun(kind).value_or(s_.clock.now());
     return base.addMSecs(qint64(*secs * 1000.0));
 }
 
-void JobScheduler::load() {
+void JobScheduler::load()
+{
     const std::optional<QByteArray> stored = s_.defaults.dataValue(kStoreKeyText);
     // A value of another type reads as no bytes, but the next save would still replace it.
     const bool otherType = !stored && s_.defaults.contains(kStoreKeyText);
@@ -153,25 +169,29 @@ void JobScheduler::load() {
     }
 }
 
-void JobScheduler::save() {
+void JobScheduler::save()
+{
     const std::optional<QByteArray> encoded = encodeSchedules(configs_);
     if (!encoded) return;
     if (pendingBackup_) {
         if (!writeKeptValue(s_.defaults, QString::fromLatin1(kBackupKey), *pendingBackup_)) {
-            s_.logger.error(LogCategory::scan,
-                            QStringLiteral("Scheduler: schedules not saved: the unreadable stored schedules could not be backed up"),
-                            std::nullopt, LogMetadata{{QStringLiteral("key"), QString::fromLatin1(kBackupKey)}});
+            s_.logger.error(
+                LogCategory::scan,
+                QStringLiteral(
+                    "Scheduler: schedules not saved: the unreadable stored schedules could not be backed up"),
+                std::nullopt, LogMetadata{{QStringLiteral("key"), QString::fromLatin1(kBackupKey)}});
             return;
         }
-        s_.logger.info(LogCategory::scan,
-                       QStringLiteral("Scheduler: unreadable stored schedules copied to ") + QString::fromLatin1(kBackupKey));
+        s_.logger.info(LogCategory::scan, QStringLiteral("Scheduler: unreadable stored schedules copied to ") +
+                                              QString::fromLatin1(kBackupKey));
         pendingBackup_.reset();
     }
     lastStoredBytes_ = *encoded;
     s_.defaults.setData(kStoreKeyText, *encoded);
 }
 
-void JobScheduler::updateEntry(ScheduledTaskKind kind, const std::function<void(TaskScheduleConfig&)>& change) {
+void JobScheduler::updateEntry(ScheduledTaskKind kind, const std::function<void(TaskScheduleConfig&)>& change)
+{
     load();  // another process may have stamped a run since
     TaskScheduleConfig c = config(kind);
     change(c);
@@ -180,27 +200,33 @@ void JobScheduler::updateEntry(ScheduledTaskKind kind, const std::function<void(
     emit configsChanged();
 }
 
-void JobScheduler::setRunOnLaunch(ScheduledTaskKind kind, bool enabled) {
+void JobScheduler::setRunOnLaunch(ScheduledTaskKind kind, bool enabled)
+{
     updateEntry(kind, [enabled](TaskScheduleConfig& c) { c.runOnLaunch = enabled; });
 }
 
-void JobScheduler::setInterval(ScheduledTaskKind kind, ScheduleInterval interval) {
+void JobScheduler::setInterval(ScheduledTaskKind kind, ScheduleInterval interval)
+{
     updateEntry(kind, [interval](TaskScheduleConfig& c) { c.interval = interval; });
 }
 
 // --- running tasks ---------------------------------------------------------------------------------
 
-bool JobScheduler::mayRun(ScheduledTaskKind kind) {
+bool JobScheduler::mayRun(ScheduledTaskKind kind)
+{
     return !needsFullDiskAccess(kind) || s_.fullDiskAccess.hasFullDiskAccess();
 }
 
-bool JobScheduler::stillRunning(ScheduledTaskKind kind) const {
+bool JobScheduler::stillRunning(ScheduledTaskKind kind) const
+{
     if (!s_.jobs.hasActiveJob(jobKindFor(kind))) return false;
-    s_.logger.info(LogCategory::scan, QStringLiteral("Scheduler: skip ") + rawValue(kind) + QStringLiteral(" — still running"));
+    s_.logger.info(LogCategory::scan,
+                   QStringLiteral("Scheduler: skip ") + rawValue(kind) + QStringLiteral(" — still running"));
     return true;
 }
 
-bool JobScheduler::isDue(ScheduledTaskKind kind, const QDateTime& now) {
+bool JobScheduler::isDue(ScheduledTaskKind kind, const QDateTime& now)
+{
     const auto secs = seconds(config(kind).interval);
     if (!secs) return false;
     if (!mayRun(kind)) return false;
@@ -209,7 +235,8 @@ bool JobScheduler::isDue(ScheduledTaskKind kind, const QDateTime& now) {
     return true;
 }
 
-void JobScheduler::start() {
+void JobScheduler::start()
+{
     if (started_) return;
     started_ = true;
     load();
@@ -237,7 +264,8 @@ void JobScheduler::start() {
     alignAgent();
 }
 
-void JobScheduler::scheduleTimer() {
+void JobScheduler::scheduleTimer()
+{
     QPointer<JobScheduler> self(this);
     timerId_ = s_.clock.schedule(kTimerInterval, [self] {
         if (!self) return;
@@ -246,7 +274,8 @@ void JobScheduler::scheduleTimer() {
     });
 }
 
-void JobScheduler::runDueTasks() {
+void JobScheduler::runDueTasks()
+{
     watchPendingRuns();  // lets runs whose job never appeared expire
     load();
     const QDateTime now = s_.clock.now();
@@ -258,7 +287,8 @@ void JobScheduler::runDueTasks() {
     }
 }
 
-bool JobScheduler::runNow(ScheduledTaskKind kind) {
+bool JobScheduler::runNow(ScheduledTaskKind kind)
+{
     const QDateTime now = s_.clock.now();
     load();
     PendingRun pending{kind, now, config(kind).lastRun, now, std::nullopt};
@@ -277,7 +307,8 @@ bool JobScheduler::runNow(ScheduledTaskKind kind) {
     return true;
 }
 
-void JobScheduler::watchPendingRuns() {
+void JobScheduler::watchPendingRuns()
+{
     std::vector<PendingRun> toRestore;
     const std::vector<Job>& jobs = s_.jobs.jobs();
     auto claimed = [this](const QUuid& id) {
@@ -315,9 +346,11 @@ void JobScheduler::watchPendingRuns() {
     alignKindLocks();
 }
 
-bool JobScheduler::holdKindLock(ScheduledTaskKind kind) {
+bool JobScheduler::holdKindLock(ScheduledTaskKind kind)
+{
     if (s_.lockFolder.isEmpty() || kindLocks_.count(kind) != 0) return true;
-    ProcessLock lock = ProcessLock::tryTake(s_.lockFolder, QStringLiteral("scan-") + rawValue(kind) + QStringLiteral(".lock"));
+    ProcessLock lock =
+        ProcessLock::tryTake(s_.lockFolder, QStringLiteral("scan-") + rawValue(kind) + QStringLiteral(".lock"));
     if (!lock.isHeld()) return false;
     kindLocks_.emplace(kind, std::move(lock));
     return true;
@@ -325,7 +358,8 @@ bool JobScheduler::holdKindLock(ScheduledTaskKind kind) {
 
 // Holds the lock of every kind that has a pending run or an active job here (a scan started from its own screen
 // included, when the lock is free), and gives up the others.
-void JobScheduler::alignKindLocks() {
+void JobScheduler::alignKindLocks()
+{
     if (s_.lockFolder.isEmpty()) return;
     for (ScheduledTaskKind kind : kAllScheduledTaskKinds) {
         const bool pending = std::any_of(pendingRuns_.begin(), pendingRuns_.end(),
@@ -338,7 +372,8 @@ void JobScheduler::alignKindLocks() {
     }
 }
 
-void JobScheduler::restoreLastRun(const PendingRun& run) {
+void JobScheduler::restoreLastRun(const PendingRun& run)
+{
     load();
     if (config(run.kind).lastRun != run.stamp) return;  // stamped again since; keep the newer stamp
     updateEntry(run.kind, [&run](TaskScheduleConfig& c) { c.lastRun = run.previous; });
@@ -348,7 +383,8 @@ void JobScheduler::restoreLastRun(const PendingRun& run) {
 
 // --- headless run ----------------------------------------------------------------------------------
 
-void JobScheduler::runBackgroundWake(std::function<void()> terminate) {
+void JobScheduler::runBackgroundWake(std::function<void()> terminate)
+{
     load();
     const QDateTime now = s_.clock.now();
     int count = 0;
@@ -367,7 +403,8 @@ void JobScheduler::runBackgroundWake(std::function<void()> terminate) {
     scheduleWakeCheck(s_.clock.now().addSecs(kWakeDeadline.count()), shared);
 }
 
-void JobScheduler::scheduleWakeCheck(QDateTime deadline, std::shared_ptr<std::function<void()>> terminate) {
+void JobScheduler::scheduleWakeCheck(QDateTime deadline, std::shared_ptr<std::function<void()>> terminate)
+{
     QPointer<JobScheduler> self(this);
     wakeTimerId_ = s_.clock.schedule(kWakeCheckInterval, [self, deadline, terminate] {
         if (!self) return;
@@ -384,7 +421,8 @@ void JobScheduler::scheduleWakeCheck(QDateTime deadline, std::shared_ptr<std::fu
 
 AgentAvailability JobScheduler::backgroundAvailability() const { return s_.agent.availability(); }
 
-void JobScheduler::setBackgroundWhenClosed(bool enabled) {
+void JobScheduler::setBackgroundWhenClosed(bool enabled)
+{
     const bool changed = backgroundWhenClosed_ != enabled;
     backgroundWhenClosed_ = enabled;
     s_.defaults.setBool(QString::fromLatin1(kBackgroundKey), enabled);
@@ -392,7 +430,8 @@ void JobScheduler::setBackgroundWhenClosed(bool enabled) {
     requestAgent(enabled);
 }
 
-void JobScheduler::requestAgent(bool install) {
+void JobScheduler::requestAgent(bool install)
+{
     const quint64 generation = ++agentGeneration_;
     ++agentWorkPending_;
     const QString executable = install && s_.executablePath ? s_.executablePath() : QString();
@@ -406,7 +445,8 @@ void JobScheduler::requestAgent(bool install) {
     });
 }
 
-void JobScheduler::finishAgentWork(quint64 generation, bool install, const AgentOutcome& outcome) {
+void JobScheduler::finishAgentWork(quint64 generation, bool install, const AgentOutcome& outcome)
+{
     --agentWorkPending_;
     const std::optional<ErrorInfo> error =
         outcome.ok ? std::nullopt : std::optional<ErrorInfo>(ErrorInfo{outcome.errorType, outcome.errorDescription});
@@ -430,7 +470,8 @@ void JobScheduler::finishAgentWork(quint64 generation, bool install, const Agent
     emit agentWorkFinished();
 }
 
-void JobScheduler::alignAgent() {
+void JobScheduler::alignAgent()
+{
     if (!s_.agent.availability().available) return;  // nothing can be changed; the switch says why
     if (backgroundWhenClosed_) {
         const QString executable = s_.executablePath ? s_.executablePath() : QString();

@@ -142,8 +142,8 @@ signals:
 private:
     struct PendingRun {
         ScheduledTaskKind kind;
-        QDateTime since;                     // the runNow time; the job registers at or after it
-        std::optional<QDateTime> previous;   // lastRun before the stamp
+        QDateTime since;                    // the runNow time; the job registers at or after it
+        std::optional<QDateTime> previous;  // lastRun before the stamp
         QDateTime stamp;
         std::optional<QUuid> jobId;
     };
@@ -168,7 +168,7 @@ private:
     bool started_ = false;
     quint64 timerId_ = 0;
     quint64 wakeTimerId_ = 0;
-    std::optional<QByteArray> lastStoredBytes_;  // what the last load read or the last save wrote
+    std::optional<QByteArray> lastStoredBytes_;     // what the last load read or the last save wrote
     std::optional<KeptStoredValue> pendingBackup_;  // stored value that the next save would lose
     std::vector<PendingRun> pendingRuns_;
     std::map<ScheduledTaskKind, ProcessLock> kindLocks_;  // held ones only

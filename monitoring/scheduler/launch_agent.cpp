@@ -22,7 +22,8 @@ const QString kErrUnavailable = QStringLiteral("LaunchAgentError.unavailable");
 const QString kErrCommandFailed = QStringLiteral("LaunchAgentError.commandFailed");
 const QString kErrRemoveFailed = QStringLiteral("LaunchAgentError.removeFailed");
 
-bool hasControlCharacter(const QString& text) {
+bool hasControlCharacter(const QString& text)
+{
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0) || u == 0x2028 || u == 0x2029) return true;
@@ -30,7 +31,8 @@ bool hasControlCharacter(const QString& text) {
     return false;
 }
 
-bool writeUnit(const QString& path, const QString& text) {
+bool writeUnit(const QString& path, const QString& text)
+{
     if (!writeFileAtomically(path, text.toUtf8())) return false;
     return ::chmod(QFile::encodeName(path).constData(), 0644) == 0;
 }
@@ -39,13 +41,12 @@ bool writeUnit(const QString& path, const QString& text) {
 
 LaunchAgent::LaunchAgent(QString unitDir, QString runtimeDir, CommandRunning& runner, QString label,
                          Environment environment)
-    : unitDir_(std::move(unitDir)),
-      runtimeDir_(std::move(runtimeDir)),
-      runner_(runner),
-      label_(std::move(label)),
-      environment_(std::move(environment)) {}
+    : unitDir_(std::move(unitDir)), runtimeDir_(std::move(runtimeDir)), runner_(runner), label_(std::move(label)),
+      environment_(std::move(environment))
+{}
 
-QString LaunchAgent::systemctlProgram(const std::function<bool(const QString&)>& isExecutable) {
+QString LaunchAgent::systemctlProgram(const std::function<bool(const QString&)>& isExecutable)
+{
     const auto executable = [&](const QString& path) {
         return isExecutable ? isExecutable(path) : QFileInfo(path).isExecutable();
     };
@@ -55,7 +56,8 @@ QString LaunchAgent::systemctlProgram(const std::function<bool(const QString&)>&
     return QString::fromLatin1(kSystemctl);
 }
 
-std::optional<QString> LaunchAgent::environmentAssignment(const QString& name, const QString& value) {
+std::optional<QString> LaunchAgent::environmentAssignment(const QString& name, const QString& value)
+{
     static const QRegularExpression validName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!validName.match(name).hasMatch() || hasControlCharacter(value)) return std::nullopt;
     QString quoted;
@@ -76,7 +78,8 @@ std::optional<QString> LaunchAgent::environmentAssignment(const QString& name, c
 QString LaunchAgent::servicePath() const { return QDir(unitDir_).filePath(serviceName()); }
 QString LaunchAgent::timerPath() const { return QDir(unitDir_).filePath(timerName()); }
 
-std::optional<QString> LaunchAgent::execStart(const QString& executable) {
+std::optional<QString> LaunchAgent::execStart(const QString& executable)
+{
     if (executable.isEmpty() || !executable.startsWith(QLatin1Char('/')) || hasControlCharacter(executable))
         return std::nullopt;
     QString quoted;
@@ -96,7 +99,8 @@ std::optional<QString> LaunchAgent::execStart(const QString& executable) {
     return QLatin1Char('"') + quoted + QStringLiteral("\" ") + QString::fromLatin1(launchd::kHeadlessSwitch);
 }
 
-std::optional<QString> LaunchAgent::serviceUnit(const QString& executable) const {
+std::optional<QString> LaunchAgent::serviceUnit(const QString& executable) const
+{
     const auto exec = execStart(executable);
     if (!exec) return std::nullopt;
     QString environment;
@@ -116,7 +120,8 @@ std::optional<QString> LaunchAgent::serviceUnit(const QString& executable) const
         .arg(environment, *exec);
 }
 
-QString LaunchAgent::timerUnit() const {
+QString LaunchAgent::timerUnit() const
+{
     return QStringLiteral("[Unit]\n"
                           "Description=Run TesmirControl scheduled maintenance tasks every hour\n"
                           "\n"
@@ -130,7 +135,8 @@ QString LaunchAgent::timerUnit() const {
         .arg(serviceName());
 }
 
-AgentAvailability LaunchAgent::availability() const {
+AgentAvailability LaunchAgent::availability() const
+{
     if (runtimeDir_.isEmpty() || !QFileInfo::exists(QDir(runtimeDir_).filePath(QStringLiteral("bus"))))
         return {false, L10n::string(QStringLiteral("jobs.schedule.background.noUserBus"))};
     if (!QFileInfo(QDir(runtimeDir_).filePath(QStringLiteral("systemd"))).isDir())
@@ -140,7 +146,8 @@ AgentAvailability LaunchAgent::availability() const {
 
 bool LaunchAgent::hasUnitFiles() const { return QFileInfo::exists(servicePath()) || QFileInfo::exists(timerPath()); }
 
-bool LaunchAgent::isInstalledFor(const QString& executable) const {
+bool LaunchAgent::isInstalledFor(const QString& executable) const
+{
     if (!QFileInfo::exists(timerPath())) return false;
     QFile service(servicePath());
     if (!service.open(QIODevice::ReadOnly)) return false;
@@ -148,15 +155,18 @@ bool LaunchAgent::isInstalledFor(const QString& executable) const {
     return expected && QString::fromUtf8(service.readAll()) == *expected;
 }
 
-QStringList LaunchAgent::disableArguments() const {
+QStringList LaunchAgent::disableArguments() const
+{
     return {QStringLiteral("--user"), QStringLiteral("disable"), QStringLiteral("--now"), timerName()};
 }
-QStringList LaunchAgent::enableArguments() const {
+QStringList LaunchAgent::enableArguments() const
+{
     return {QStringLiteral("--user"), QStringLiteral("enable"), QStringLiteral("--now"), timerName()};
 }
 QStringList LaunchAgent::daemonReloadArguments() { return {QStringLiteral("--user"), QStringLiteral("daemon-reload")}; }
 
-std::optional<QString> LaunchAgent::systemctl(const QStringList& args) const {
+std::optional<QString> LaunchAgent::systemctl(const QStringList& args) const
+{
     ProcessSpec proc;
     proc.executable = systemctlProgram();
     proc.arguments = args;
@@ -173,7 +183,8 @@ std::optional<QString> LaunchAgent::systemctl(const QStringList& args) const {
     return std::nullopt;
 }
 
-AgentOutcome LaunchAgent::install(const QString& executable) const {
+AgentOutcome LaunchAgent::install(const QString& executable) const
+{
     if (executable.isEmpty() || !QFileInfo(executable).isFile())
         return AgentOutcome::failure(kErrMissingExecutable,
                                      QStringLiteral("The application's executable could not be found."));
@@ -197,7 +208,8 @@ AgentOutcome LaunchAgent::install(const QString& executable) const {
     return {};
 }
 
-AgentOutcome LaunchAgent::remove() const {
+AgentOutcome LaunchAgent::remove() const
+{
     const bool hadUnits = hasUnitFiles();
     const bool managerReachable = availability().available;
     AgentOutcome outcome;

@@ -35,7 +35,8 @@ struct AgentOutcome {
     QString errorType;
     QString errorDescription;
 
-    static AgentOutcome failure(const QString& type, const QString& description) {
+    static AgentOutcome failure(const QString& type, const QString& description)
+    {
         return AgentOutcome{false, type, description};
     }
 };

@@ -8,13 +8,15 @@ QString xmlEscape(const QString& text) { return text.toHtmlEscaped(); }
 
 }  // namespace
 
-QString launchAgentPath(const QString& home, const QString& label) {
+QString launchAgentPath(const QString& home, const QString& label)
+{
     QString base = home;
     if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
     return base + QStringLiteral("Library/LaunchAgents/") + label + QStringLiteral(".plist");
 }
 
-QByteArray agentPropertyList(const QString& executable, const QString& label) {
+QByteArray agentPropertyList(const QString& executable, const QString& label)
+{
     QString xml;
     xml += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     xml += QStringLiteral("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
@@ -32,11 +34,13 @@ QByteArray agentPropertyList(const QString& executable, const QString& label) {
     return xml.toUtf8();
 }
 
-QStringList bootoutArguments(uint uid, const QString& label) {
+QStringList bootoutArguments(uint uid, const QString& label)
+{
     return {QStringLiteral("bootout"), QStringLiteral("gui/") + QString::number(uid) + QLatin1Char('/') + label};
 }
 
-QStringList bootstrapArguments(uint uid, const QString& plistPath) {
+QStringList bootstrapArguments(uint uid, const QString& plistPath)
+{
     return {QStringLiteral("bootstrap"), QStringLiteral("gui/") + QString::number(uid), plistPath};
 }
 

@@ -32,7 +32,8 @@ constexpr std::array<IntervalInfo, 5> kIntervals{{
     {ScheduleInterval::weekly, "weekly", 604800},
 }};
 
-const IntervalInfo& info(ScheduleInterval interval) {
+const IntervalInfo& info(ScheduleInterval interval)
+{
     for (const auto& i : kIntervals)
         if (i.interval == interval) return i;
     return kIntervals[0];
@@ -40,19 +41,22 @@ const IntervalInfo& info(ScheduleInterval interval) {
 
 }  // namespace
 
-QString rawValue(ScheduledTaskKind kind) {
+QString rawValue(ScheduledTaskKind kind)
+{
     for (const auto& [k, name] : kKindNames)
         if (k == kind) return QString::fromLatin1(name);
     return {};
 }
 
-std::optional<ScheduledTaskKind> scheduledTaskKindFromRaw(const QString& raw) {
+std::optional<ScheduledTaskKind> scheduledTaskKindFromRaw(const QString& raw)
+{
     for (const auto& [k, name] : kKindNames)
         if (raw == QLatin1String(name)) return k;
     return std::nullopt;
 }
 
-JobKind jobKindFor(ScheduledTaskKind kind) {
+JobKind jobKindFor(ScheduledTaskKind kind)
+{
     switch (kind) {
     case ScheduledTaskKind::storageGrowth: return JobKind::storageGrowth;
     case ScheduledTaskKind::duplicates: return JobKind::duplicates;
@@ -70,13 +74,15 @@ QStringList triggerText(ScheduledTaskKind kind) { return {L10n::string(triggerKe
 
 QString rawValue(ScheduleInterval interval) { return QString::fromLatin1(info(interval).raw); }
 
-std::optional<ScheduleInterval> scheduleIntervalFromRaw(const QString& raw) {
+std::optional<ScheduleInterval> scheduleIntervalFromRaw(const QString& raw)
+{
     for (const auto& i : kIntervals)
         if (raw == QLatin1String(i.raw)) return i.interval;
     return std::nullopt;
 }
 
-std::optional<double> seconds(ScheduleInterval interval) {
+std::optional<double> seconds(ScheduleInterval interval)
+{
     if (interval == ScheduleInterval::off) return std::nullopt;
     return info(interval).seconds;
 }
@@ -84,14 +90,16 @@ std::optional<double> seconds(ScheduleInterval interval) {
 QString titleKey(ScheduleInterval interval) { return QStringLiteral("jobs.schedule.%1").arg(rawValue(interval)); }
 QString title(ScheduleInterval interval) { return L10n::string(titleKey(interval)); }
 
-TaskScheduleConfig defaultSchedule(ScheduledTaskKind kind) {
+TaskScheduleConfig defaultSchedule(ScheduledTaskKind kind)
+{
     TaskScheduleConfig c;
     c.runOnLaunch = kind == ScheduledTaskKind::leftovers;
     c.interval = ScheduleInterval::off;
     return c;
 }
 
-std::optional<QJsonObject> encodeSchedule(const TaskScheduleConfig& config) {
+std::optional<QJsonObject> encodeSchedule(const TaskScheduleConfig& config)
+{
     QJsonObject o;
     o.insert(QStringLiteral("runOnLaunch"), config.runOnLaunch);
     o.insert(QStringLiteral("interval"), rawValue(config.interval));
@@ -104,7 +112,8 @@ std::optional<QJsonObject> encodeSchedule(const TaskScheduleConfig& config) {
     return o;
 }
 
-std::optional<TaskScheduleConfig> decodeSchedule(const QJsonValue& value) {
+std::optional<TaskScheduleConfig> decodeSchedule(const QJsonValue& value)
+{
     if (!value.isObject()) return std::nullopt;
     const QJsonObject o = value.toObject();
     const QJsonValue launch = o.value(QStringLiteral("runOnLaunch"));
@@ -125,7 +134,8 @@ std::optional<TaskScheduleConfig> decodeSchedule(const QJsonValue& value) {
     return c;
 }
 
-DecodedSchedules decodeSchedules(const QByteArray& bytes) {
+DecodedSchedules decodeSchedules(const QByteArray& bytes)
+{
     DecodedSchedules out;
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
@@ -146,7 +156,8 @@ DecodedSchedules decodeSchedules(const QByteArray& bytes) {
     return out;
 }
 
-std::optional<QByteArray> encodeSchedules(const ScheduleMap& configs) {
+std::optional<QByteArray> encodeSchedules(const ScheduleMap& configs)
+{
     QJsonObject root;
     for (const auto& [kind, config] : configs) {
         auto o = encodeSchedule(config);

@@ -76,9 +76,9 @@ std::optional<TaskScheduleConfig> decodeSchedule(const QJsonValue& value);
 
 // What the stored bytes held, decoded schedule by schedule.
 struct DecodedSchedules {
-    ScheduleMap configs;           // every entry that decoded under a known kind key
-    QStringList failedKinds;       // known kind keys whose schedule did not decode (order of the kinds)
-    bool unreadable = false;       // not JSON, or not an object: nothing could be read
+    ScheduleMap configs;      // every entry that decoded under a known kind key
+    QStringList failedKinds;  // known kind keys whose schedule did not decode (order of the kinds)
+    bool unreadable = false;  // not JSON, or not an object: nothing could be read
     // True when saving `configs` would lose something that was stored (a bad entry or unreadable data).
     bool losesStoredData() const { return unreadable || !failedKinds.isEmpty(); }
 };

@@ -10,7 +10,8 @@ SchedulerFullDiskAccess::~SchedulerFullDiskAccess() = default;
 
 bool PermissionsFullDiskAccess::hasFullDiskAccess() { return PermissionsManager::shared().hasFullDiskAccess(); }
 
-bool UnwiredTaskRunner::startTaskWork(ScheduledTaskKind kind) {
+bool UnwiredTaskRunner::startTaskWork(ScheduledTaskKind kind)
+{
     logger_.warning(LogCategory::scan, QStringLiteral("Scheduler: no store for ") + rawValue(kind));
     return false;
 }

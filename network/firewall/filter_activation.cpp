@@ -17,11 +17,13 @@ void UnavailableFilterActivation::submit(ExtensionRequestKind kind, const QStrin
     const bool guarded = guard;
     MainExecutor::post([kind, delegate, guard, guarded] {
         if (guarded && !guard) return;
-        delegate->requestFailed(kind, {QStringLiteral("TesmirControl.filter"), 1, QString::fromLatin1(kReason), std::nullopt});
+        delegate->requestFailed(
+            kind, {QStringLiteral("TesmirControl.filter"), 1, QString::fromLatin1(kReason), std::nullopt});
     });
 }
 
-void UnavailableFilterActivation::loadConfiguration(std::function<void(FilterConfiguration, std::optional<QString>)> done)
+void UnavailableFilterActivation::loadConfiguration(
+    std::function<void(FilterConfiguration, std::optional<QString>)> done)
 {
     done(FilterConfiguration{}, QString::fromLatin1(kReason));
 }

@@ -50,7 +50,8 @@ struct FilterConfiguration {
 class FilterActivation {
 public:
     virtual ~FilterActivation();
-    virtual void submit(ExtensionRequestKind kind, const QString& bundleIdentifier, FilterActivationDelegate* delegate) = 0;
+    virtual void submit(ExtensionRequestKind kind, const QString& bundleIdentifier,
+                        FilterActivationDelegate* delegate) = 0;
     // Completions may come on any thread.
     virtual void loadConfiguration(std::function<void(FilterConfiguration, std::optional<QString> error)> done) = 0;
     virtual void saveConfiguration(const FilterConfiguration& configuration,
@@ -61,7 +62,8 @@ public:
 class UnavailableFilterActivation : public FilterActivation {
 public:
     static constexpr const char* kReason = "The firewall filter is not available on this system.";
-    void submit(ExtensionRequestKind kind, const QString& bundleIdentifier, FilterActivationDelegate* delegate) override;
+    void submit(ExtensionRequestKind kind, const QString& bundleIdentifier,
+                FilterActivationDelegate* delegate) override;
     void loadConfiguration(std::function<void(FilterConfiguration, std::optional<QString>)> done) override;
     void saveConfiguration(const FilterConfiguration&, std::function<void(std::optional<QString>)> done) override;
 };

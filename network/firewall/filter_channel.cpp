@@ -28,10 +28,7 @@ namespace {
 constexpr qsizetype kMaxMessageBytes = 4096;
 constexpr double kMaxExactInteger = 9007199254740992.0;
 
-QString errnoText(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
-}
+QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 }  // namespace
 
@@ -48,8 +45,10 @@ std::optional<FilterQuestion> decodeFilterQuestion(const QByteArray& datagram)
     if (!id.isDouble() || !port.isDouble()) return std::nullopt;
     const double idValue = id.toDouble();
     const double portValue = port.toDouble();
-    if (!std::isfinite(idValue) || idValue < 0 || idValue > kMaxExactInteger || std::floor(idValue) != idValue) return std::nullopt;
-    if (!std::isfinite(portValue) || std::fabs(portValue) > kMaxExactInteger || std::floor(portValue) != portValue) return std::nullopt;
+    if (!std::isfinite(idValue) || idValue < 0 || idValue > kMaxExactInteger || std::floor(idValue) != idValue)
+        return std::nullopt;
+    if (!std::isfinite(portValue) || std::fabs(portValue) > kMaxExactInteger || std::floor(portValue) != portValue)
+        return std::nullopt;
     FilterQuestion q;
     q.id = quint64(idValue);
     q.port = qint64(portValue);
@@ -71,10 +70,7 @@ QByteArray encodeFilterReply(quint64 question, bool allow)
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-QByteArray filterRegisterMessage()
-{
-    return QByteArrayLiteral("{\"op\":\"registerDecisionEndpoint\"}");
-}
+QByteArray filterRegisterMessage() { return QByteArrayLiteral("{\"op\":\"registerDecisionEndpoint\"}"); }
 
 QString filterPeerRefusal(const std::optional<UnixPeer>& peer, uid_t uid, const QString& executable)
 {
@@ -90,8 +86,8 @@ QString filterPeerRefusal(const std::optional<UnixPeer>& peer, uid_t uid, const 
 // One registration: its sockets and the thread that reads its questions.
 struct UnixDecisionChannel::Connection {
     quint64 id = 0;
-    int wake = -1;      // eventfd: tells the thread to stop
-    std::atomic<int> decision{-1};  // our end of the pair, once registered
+    int wake = -1;                    // eventfd: tells the thread to stop
+    std::atomic<int> decision{-1};    // our end of the pair, once registered
     std::atomic<bool> closed{false};  // set on the main thread by close()
     std::thread thread;
 
@@ -102,7 +98,9 @@ struct UnixDecisionChannel::Connection {
     }
 };
 
-UnixDecisionChannel::UnixDecisionChannel(Settings settings, SystemLogSink* log) : settings_(std::move(settings)), log_(log) {}
+UnixDecisionChannel::UnixDecisionChannel(Settings settings, SystemLogSink* log)
+    : settings_(std::move(settings)), log_(log)
+{}
 
 UnixDecisionChannel::~UnixDecisionChannel()
 {
@@ -151,7 +149,8 @@ quint64 UnixDecisionChannel::connect(DecisionChannelListener* listener)
         if (::connect(control, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
             const int err = errno;
             ::close(control);
-            return end(QStringLiteral("the filter is not reachable at %1: %2").arg(settings.socketPath, errnoText(err)));
+            return end(
+                QStringLiteral("the filter is not reachable at %1: %2").arg(settings.socketPath, errnoText(err)));
         }
         const QString refusal = filterPeerRefusal(unixPeerOf(control), settings.filterUid, settings.filterProgram);
         if (!refusal.isEmpty()) {
@@ -204,7 +203,8 @@ quint64 UnixDecisionChannel::connect(DecisionChannelListener* listener)
             const std::optional<FilterQuestion> q =
                 n <= kMaxMessageBytes ? decodeFilterQuestion(buf.left(int(n))) : std::nullopt;
             if (!q) {
-                logLine(SystemLogLevel::error, QStringLiteral("decision channel: a message not understood was ignored"));
+                logLine(SystemLogLevel::error,
+                        QStringLiteral("decision channel: a message not understood was ignored"));
                 continue;
             }
             report([id = c->id, question = *q](DecisionChannelListener* l) { l->questionArrived(id, question); });
@@ -236,7 +236,8 @@ void UnixDecisionChannel::reply(quint64 connection, quint64 question, bool allow
     const QByteArray message = encodeFilterReply(question, allow);
     // Never blocks the main thread; a full or broken channel means the filter lets the flow through.
     if (send(fd, message.constData(), std::size_t(message.size()), MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && log_)
-        log_->write(SystemLogLevel::error, QStringLiteral("decision channel: reply %1 not sent: %2").arg(question).arg(errnoText(errno)));
+        log_->write(SystemLogLevel::error,
+                    QStringLiteral("decision channel: reply %1 not sent: %2").arg(question).arg(errnoText(errno)));
 }
 
 }  // namespace tc

@@ -14,8 +14,7 @@ DecisionPrompt::~DecisionPrompt() = default;
 FilterDecisionCenter::FilterDecisionCenter(DecisionChannel& channel, DecisionPrompt& prompt, RuleWriter writer,
                                            const Clock& clock, QObject* parent)
     : QObject(parent), channel_(channel), prompt_(prompt), writer_(std::move(writer)), clock_(clock)
-{
-}
+{}
 
 FilterDecisionCenter::~FilterDecisionCenter()
 {
@@ -66,7 +65,8 @@ DecisionPromptTexts FilterDecisionCenter::promptTexts(const std::optional<QStrin
 {
     const QString appText = app ? *app : L10n::string(QStringLiteral("firewall.prompt.unknownApp"));
     return {L10n::string(QStringLiteral("firewall.prompt.title")),
-            L10n::format(QStringLiteral("firewall.prompt.body"), {L10n::arg(appText), L10n::arg(destinationText(host, port))}),
+            L10n::format(QStringLiteral("firewall.prompt.body"),
+                         {L10n::arg(appText), L10n::arg(destinationText(host, port))}),
             L10n::string(QStringLiteral("firewall.prompt.allowOnce")),
             L10n::string(QStringLiteral("firewall.prompt.allowAlways")),
             L10n::string(QStringLiteral("firewall.prompt.blockAlways"))};
@@ -79,23 +79,22 @@ void FilterDecisionCenter::questionArrived(quint64 connection, const FilterQuest
         return;
     }
     QPointer<FilterDecisionCenter> self(this);
-    prompt_.ask(promptTexts(question.appName, question.host, question.port),
-                [self, connection, question](int button) {
-                    if (!self) return;
-                    const bool allowed = button == 0 || button == 1;
-                    const bool remember = button == 1 || button == 2;
-                    auto reply = [self, connection, id = question.id, allowed] {
-                        if (self) self->channel_.reply(connection, id, allowed);
-                    };
-                    FilterRule rule = FilterRule::make(
-                        allowed ? FilterRule::Action::allow : FilterRule::Action::block, question.appName,
-                        question.host, fmt::toReferenceSeconds(self->clock_.now()));
-                    if (remember && rule.hasCondition() && self->writer_) {
-                        self->writer_(rule, reply);  // the rule is written before the reply
-                        return;
-                    }
-                    reply();
-                });
+    prompt_.ask(promptTexts(question.appName, question.host, question.port), [self, connection, question](int button) {
+        if (!self) return;
+        const bool allowed = button == 0 || button == 1;
+        const bool remember = button == 1 || button == 2;
+        auto reply = [self, connection, id = question.id, allowed] {
+            if (self) self->channel_.reply(connection, id, allowed);
+        };
+        FilterRule rule =
+            FilterRule::make(allowed ? FilterRule::Action::allow : FilterRule::Action::block, question.appName,
+                             question.host, fmt::toReferenceSeconds(self->clock_.now()));
+        if (remember && rule.hasCondition() && self->writer_) {
+            self->writer_(rule, reply);  // the rule is written before the reply
+            return;
+        }
+        reply();
+    });
 }
 
 }  // namespace tc

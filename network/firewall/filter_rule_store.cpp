@@ -24,11 +24,9 @@ void postToMain(std::function<void()> fn) { MainExecutor::post(std::move(fn)); }
 void runOnQueue(SerialQueue& queue, std::function<void()> fn) { queue.async(std::move(fn)); }
 
 FilterRuleStore::FilterRuleStore(QString folder, const Clock& clock)
-    : folder_(std::move(folder)),
-      clock_(clock),
+    : folder_(std::move(folder)), clock_(clock),
       queue_(std::make_unique<SerialQueue>(QStringLiteral("com.tesmircontrol.firewallrules"), QoS::userInitiated))
-{
-}
+{}
 
 FilterRuleStore::~FilterRuleStore() = default;
 
@@ -69,8 +67,8 @@ std::vector<FilterRule> FilterRuleStore::loadLocked()
     damagedBytes_.clear();
     const TrustedRead read = readTrustedFile(path, getuid());
     if (read.status == TrustedRead::Status::untrusted) {
-        TesmirLogger::shared().warning(LogCategory::network,
-                                       QStringLiteral("Firewall rules file not trusted: ") + read.problem, fileMeta(path));
+        TesmirLogger::shared().warning(
+            LogCategory::network, QStringLiteral("Firewall rules file not trusted: ") + read.problem, fileMeta(path));
         return cache_;
     }
     if (read.status != TrustedRead::Status::ok) return cache_;

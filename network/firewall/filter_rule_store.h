@@ -71,8 +71,7 @@ public:
     bool lastReadWasDamaged();
 
     // Runs work(store) on the store's serial queue and then done(result) on the main thread.
-    template <class R>
-    void perform(std::function<R(FilterRuleStore&)> work, std::function<void(R)> done);
+    template <class R> void perform(std::function<R(FilterRuleStore&)> work, std::function<void(R)> done);
     SerialQueue& queue();
 
 private:
@@ -94,8 +93,7 @@ private:
 void postToMain(std::function<void()> fn);
 void runOnQueue(SerialQueue& queue, std::function<void()> fn);
 
-template <class R>
-void FilterRuleStore::perform(std::function<R(FilterRuleStore&)> work, std::function<void(R)> done)
+template <class R> void FilterRuleStore::perform(std::function<R(FilterRuleStore&)> work, std::function<void(R)> done)
 {
     runOnQueue(queue(), [this, work = std::move(work), done = std::move(done)]() mutable {
         auto result = std::make_shared<R>(work(*this));

@@ -54,8 +54,9 @@ void NetworkFilterManager::submitActivation()
         return;
     }
     requestInFlight_ = true;
-    deps_.log.write(SystemLogLevel::info, QStringLiteral("submitActivation → OSSystemExtensionRequest.activationRequest id=%1")
-                                              .arg(QString::fromLatin1(kExtensionBundleId)));
+    deps_.log.write(SystemLogLevel::info,
+                    QStringLiteral("submitActivation → OSSystemExtensionRequest.activationRequest id=%1")
+                        .arg(QString::fromLatin1(kExtensionBundleId)));
     deps_.activation.submit(ExtensionRequestKind::activation, QString::fromLatin1(kExtensionBundleId), this);
 }
 
@@ -71,8 +72,9 @@ void NetworkFilterManager::disable()
             // A failed save of the disabled configuration is reported, never a silent "disabled".
             MainExecutor::post([self, error] {
                 if (!self || self->intent()) return;
-                self->deps_.log.write(SystemLogLevel::error,
-                                      QStringLiteral("disable: saving the disabled configuration failed: %1").arg(*error));
+                self->deps_.log.write(
+                    SystemLogLevel::error,
+                    QStringLiteral("disable: saving the disabled configuration failed: %1").arg(*error));
                 self->setStatus({Kind::error, *error});
             });
         });
@@ -83,8 +85,9 @@ void NetworkFilterManager::disable()
 
 void NetworkFilterManager::requestFinished(ExtensionRequestKind, qint64 result)
 {
-    deps_.log.write(SystemLogLevel::info,
-                    QStringLiteral("delegate didFinishWithResult: %1 (0=completed, 1=willCompleteAfterReboot)").arg(result));
+    deps_.log.write(
+        SystemLogLevel::info,
+        QStringLiteral("delegate didFinishWithResult: %1 (0=completed, 1=willCompleteAfterReboot)").arg(result));
     requestInFlight_ = false;
     if (intent()) configure();
 }
@@ -120,9 +123,9 @@ void NetworkFilterManager::requestFailed(ExtensionRequestKind kind, const Extens
                                                .arg(error.code)
                                                .arg(error.description));
     if (error.installerCodeName)
-        deps_.log.write(SystemLogLevel::error, QStringLiteral("  → OSSystemExtensionError.Code = %1 (%2)")
-                                                   .arg(*error.installerCodeName)
-                                                   .arg(error.code));
+        deps_.log.write(
+            SystemLogLevel::error,
+            QStringLiteral("  → OSSystemExtensionError.Code = %1 (%2)").arg(*error.installerCodeName).arg(error.code));
     requestInFlight_ = false;
     // A failed deactivation is an error whatever the intent; a failed activation only while the intent is on.
     if (kind == ExtensionRequestKind::deactivation || intent()) setStatus({Kind::error, error.description});
@@ -130,17 +133,19 @@ void NetworkFilterManager::requestFailed(ExtensionRequestKind kind, const Extens
 
 void NetworkFilterManager::requestNeedsUserApproval(ExtensionRequestKind)
 {
-    deps_.log.write(SystemLogLevel::info, QStringLiteral("delegate requestNeedsUserApproval — macOS should now show the "
-                                                         "approval prompt; user must allow in System Settings"));
+    deps_.log.write(SystemLogLevel::info,
+                    QStringLiteral("delegate requestNeedsUserApproval — macOS should now show the "
+                                   "approval prompt; user must allow in System Settings"));
     setStatus({Kind::needsApproval, {}});
 }
 
 bool NetworkFilterManager::replaceExtension(const QString& existingVersion, const QString& newVersion)
 {
     if (compareVersions(newVersion, existingVersion) < 0) {
-        deps_.log.write(SystemLogLevel::error,
-                        QStringLiteral("delegate actionForReplacingExtension: existing v%1 → new v%2 — downgrade refused")
-                            .arg(existingVersion, newVersion));
+        deps_.log.write(
+            SystemLogLevel::error,
+            QStringLiteral("delegate actionForReplacingExtension: existing v%1 → new v%2 — downgrade refused")
+                .arg(existingVersion, newVersion));
         return false;
     }
     deps_.log.write(SystemLogLevel::info,
@@ -175,7 +180,8 @@ bool NetworkFilterManager::openSecuritySettings()
 {
     const QString url = QString::fromLatin1(kSecuritySettingsURL);
     if (deps_.openURL && deps_.openURL(url)) return true;
-    deps_.log.write(SystemLogLevel::info, QStringLiteral("openSecuritySettings: the Privacy & Security settings are unavailable here"));
+    deps_.log.write(SystemLogLevel::info,
+                    QStringLiteral("openSecuritySettings: the Privacy & Security settings are unavailable here"));
     return false;
 }
 

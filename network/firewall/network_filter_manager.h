@@ -32,14 +32,15 @@ public:
     static constexpr const char* kIntentKey = "firewall.enabledIntent";
     static constexpr const char* kInteractiveKey = "firewall.interactive";
     static constexpr const char* kConfigurationDescription = "Tesmir Control";
-    static constexpr const char* kSecuritySettingsURL = "x-apple.systempreferences:com.apple.preference.security?Privacy";
+    static constexpr const char* kSecuritySettingsURL =
+        "x-apple.systempreferences:com.apple.preference.security?Privacy";
 
     struct Dependencies {
         UserDefaults& defaults;
         FilterActivation& activation;
-        SystemLogSink& log;                 // the firewall log
-        FilterDecisionCenter* decisions;    // started and stopped with interactive mode (may be null)
-        QString bundlePath;                 // for the creation line
+        SystemLogSink& log;               // the firewall log
+        FilterDecisionCenter* decisions;  // started and stopped with interactive mode (may be null)
+        QString bundlePath;               // for the creation line
         // Opens a settings address; false when it cannot (on Linux the Privacy & Security address).
         std::function<bool(const QString&)> openURL = nullptr;
     };

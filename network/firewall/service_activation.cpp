@@ -64,7 +64,8 @@ QString ServiceFilterActivation::failureReason(const std::optional<ShellResult>&
     const QString err = r->stderrText.trimmed();
     // pkexec: 126 the prompt was dismissed; 127 not authorised or no authentication agent.
     if (r->exitCode == 127 && err.contains(QLatin1String("authentication agent"), Qt::CaseInsensitive))
-        return QString::fromLatin1(UnavailableFilterActivation::kReason) + QStringLiteral(" (no polkit authentication agent)");
+        return QString::fromLatin1(UnavailableFilterActivation::kReason) +
+               QStringLiteral(" (no polkit authentication agent)");
     if (r->exitCode == 126) return QStringLiteral("The administrator prompt was dismissed.");
     if (r->exitCode == 127 && err.isEmpty()) return QStringLiteral("Not authorised to change the firewall filter.");
     const QStringList lines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -87,8 +88,13 @@ void ServiceFilterActivation::submit(ExtensionRequestKind kind, const QString&, 
             toDelegate([kind, why](FilterActivationDelegate* d) { d->requestFailed(kind, requestError(why)); });
             return;
         }
-        spec.arguments = {settings_.pkexec, settings_.filterBesideApp, QStringLiteral("--install"), QStringLiteral("--for-uid"),
-                          QString::number(settings_.uid), QStringLiteral("--app-binary"), settings_.appBinary};
+        spec.arguments = {settings_.pkexec,
+                          settings_.filterBesideApp,
+                          QStringLiteral("--install"),
+                          QStringLiteral("--for-uid"),
+                          QString::number(settings_.uid),
+                          QStringLiteral("--app-binary"),
+                          settings_.appBinary};
         toDelegate([kind](FilterActivationDelegate* d) { d->requestNeedsUserApproval(kind); });
     } else {
         // Nothing installed: nothing to switch off.
@@ -97,7 +103,9 @@ void ServiceFilterActivation::submit(ExtensionRequestKind kind, const QString&, 
             return;
         }
         if (!unavailable.isEmpty()) {
-            toDelegate([kind, unavailable](FilterActivationDelegate* d) { d->requestFailed(kind, requestError(unavailable)); });
+            toDelegate([kind, unavailable](FilterActivationDelegate* d) {
+                d->requestFailed(kind, requestError(unavailable));
+            });
             return;
         }
         spec.arguments = {settings_.pkexec, settings_.installedProgram, QStringLiteral("--deactivate")};

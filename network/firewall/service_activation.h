@@ -24,7 +24,7 @@ public:
         QString pkexec = QStringLiteral("/usr/bin/pkexec");
         QString systemctl = QStringLiteral("/usr/bin/systemctl");
         QString systemdRuntime = QStringLiteral("/run/systemd/system");  // present when systemd runs
-        QString filterBesideApp;                                          // the program to install
+        QString filterBesideApp;                                         // the program to install
         QString installedProgram = QStringLiteral("/usr/local/libexec/tesmircontrol-filter");
         QString unitPath = QStringLiteral("/etc/systemd/system/tesmircontrol-filter.service");
         QString unitName = QStringLiteral("tesmircontrol-filter.service");
@@ -39,9 +39,11 @@ public:
 
     explicit ServiceFilterActivation(Settings settings, Runner runner = nullptr);
 
-    void submit(ExtensionRequestKind kind, const QString& bundleIdentifier, FilterActivationDelegate* delegate) override;
+    void submit(ExtensionRequestKind kind, const QString& bundleIdentifier,
+                FilterActivationDelegate* delegate) override;
     void loadConfiguration(std::function<void(FilterConfiguration, std::optional<QString>)> done) override;
-    void saveConfiguration(const FilterConfiguration& configuration, std::function<void(std::optional<QString>)> done) override;
+    void saveConfiguration(const FilterConfiguration& configuration,
+                           std::function<void(std::optional<QString>)> done) override;
 
     // Why activation cannot be offered here (empty when it can).
     QString unavailableReason() const;

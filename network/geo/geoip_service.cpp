@@ -25,7 +25,10 @@ namespace tc {
 
 namespace {
 
-GeoImportError unreadable(QString why) { return GeoImportError{MMDBError{MMDBError::Kind::unreadable}, std::move(why)}; }
+GeoImportError unreadable(QString why)
+{
+    return GeoImportError{MMDBError{MMDBError::Kind::unreadable}, std::move(why)};
+}
 
 // The whole content of a database file: a regular file of at most kMaxDatabaseBytes, opened without blocking
 // so that a FIFO or a device (a link to /dev/zero included) is refused by fstat instead of hanging the reader
@@ -74,8 +77,7 @@ std::variant<QByteArray, GeoImportError> readDatabaseFile(const QString& path)
 
 // Addresses a database is looked up at before it is used (after a check of every tree record): a damaged
 // record on their way refuses it.
-constexpr const char* kProbeAddresses[] = {"1.1.1.1", "8.8.8.8", "81.2.69.160", "2001:4860:4860::8888",
-                                           "2a02:cf40::1"};
+constexpr const char* kProbeAddresses[] = {"1.1.1.1", "8.8.8.8", "81.2.69.160", "2001:4860:4860::8888", "2a02:cf40::1"};
 
 using CheckedReader = std::variant<std::shared_ptr<const MaxMindDBReader>, GeoImportError>;
 
@@ -114,7 +116,8 @@ void setAside(const QString& path, const GeoImportError& why)
         std::nullopt,
         LogMetadata{{QStringLiteral("file"), path},
                     {QStringLiteral("reason"), why.description()},
-                    {QStringLiteral("renamedTo"), moved ? target : QStringLiteral("(not renamed: %1)").arg(qt_error_string(err))}});
+                    {QStringLiteral("renamedTo"),
+                     moved ? target : QStringLiteral("(not renamed: %1)").arg(qt_error_string(err))}});
 }
 
 QString typeOf(const MaxMindDBReader& r) { return QString::fromStdString(r.metadata().databaseType); }
@@ -153,8 +156,7 @@ QString GeoImportError::description() const
 }
 
 GeoIPService::GeoIPService(QString geoDir, QString dataDir)
-    : geoDir_(std::move(geoDir)),
-      dataDir_(std::move(dataDir)),
+    : geoDir_(std::move(geoDir)), dataDir_(std::move(dataDir)),
       queue_(std::make_unique<SerialQueue>(QStringLiteral("com.tesmircontrol.geoip"), QoS::utility))
 {
     if (!geoDir_.isEmpty()) Paths::ensurePrivateDir(geoDir_);
@@ -198,8 +200,9 @@ void GeoIPService::reload()
     // Read and open every file without the lock; lookups go on with the old readers meanwhile.
     std::shared_ptr<const MaxMindDBReader> location, asn;
     std::optional<QString> locationType, asnType;
-    const QFileInfoList entries = geoDir_.isEmpty() ? QFileInfoList()
-                                                    : QDir(geoDir_).entryInfoList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    const QFileInfoList entries =
+        geoDir_.isEmpty() ? QFileInfoList()
+                          : QDir(geoDir_).entryInfoList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     for (const QFileInfo& entry : entries) {
         if (entry.suffix().toLower() != QLatin1String("mmdb")) continue;
         auto opened = openChecked(entry.filePath());
@@ -231,9 +234,9 @@ void GeoIPService::reload()
         if (!QFileInfo::exists(path)) return nullptr;
         auto opened = openChecked(path);
         if (auto* e = std::get_if<GeoImportError>(&opened)) {
-            TesmirLogger::shared().error(LogCategory::network, QStringLiteral("A shipped location database cannot be used"),
-                                         std::nullopt,
-                                         LogMetadata{{QStringLiteral("file"), path}, {QStringLiteral("reason"), e->description()}});
+            TesmirLogger::shared().error(
+                LogCategory::network, QStringLiteral("A shipped location database cannot be used"), std::nullopt,
+                LogMetadata{{QStringLiteral("file"), path}, {QStringLiteral("reason"), e->description()}});
             return nullptr;
         }
         return std::get<0>(std::move(opened));
@@ -326,7 +329,8 @@ std::optional<GeoImportError> GeoIPService::importDatabase(const QString& path)
     const bool isASN = QString::fromStdString(reader->metadata().databaseType).toLower().contains(QLatin1String("asn"));
     if (geoDir_.isEmpty() || !Paths::ensurePrivateDir(geoDir_))
         return GeoImportError{std::nullopt, QStringLiteral("The Geo folder cannot be made.")};
-    const QString dest = geoDir_ + (isASN ? QStringLiteral("/imported-asn.mmdb") : QStringLiteral("/imported-location.mmdb"));
+    const QString dest =
+        geoDir_ + (isASN ? QStringLiteral("/imported-asn.mmdb") : QStringLiteral("/imported-location.mmdb"));
 
     // Importing the file that is already in place keeps it.
     const QString source = QFileInfo(path).canonicalFilePath();
@@ -352,19 +356,17 @@ std::optional<QString> GeoIPService::removeImportedDatabases()
 {
     std::optional<QString> failure;
     if (!geoDir_.isEmpty()) {
-        const QFileInfoList entries = QDir(geoDir_).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QFileInfoList entries =
+            QDir(geoDir_).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QFileInfo& e : entries) {
             std::optional<QString> why;
             if (e.isDir() && !e.isSymLink()) {
-                if (!QDir(e.filePath()).removeRecursively())
-                    why = QStringLiteral("the folder could not be emptied");
+                if (!QDir(e.filePath()).removeRecursively()) why = QStringLiteral("the folder could not be emptied");
             } else {
                 QFile file(e.filePath());
-                if (!file.remove())
-                    why = file.errorString();
+                if (!file.remove()) why = file.errorString();
             }
-            if (why && !failure)
-                failure = e.fileName() + QStringLiteral(": ") + *why;
+            if (why && !failure) failure = e.fileName() + QStringLiteral(": ") + *why;
         }
     }
     reload();
@@ -391,8 +393,7 @@ QString GeoIPService::attributionText()
             sources.insert(QStringLiteral("MaxMind GeoLite2"));
         if (t.contains(QLatin1String("routeviews")))
             sources.insert(QStringLiteral("RouteViews (routeviews.org, CC BY 4.0)"));
-        if (hasWord(t, QLatin1String("nro")))
-            sources.insert(QStringLiteral("NRO (nro.net, CC BY 4.0)"));
+        if (hasWord(t, QLatin1String("nro"))) sources.insert(QStringLiteral("NRO (nro.net, CC BY 4.0)"));
     }
     if (sources.empty()) return QString();
     QStringList list(sources.begin(), sources.end());

@@ -93,8 +93,7 @@ public:
     std::size_t cacheSize();
 
     // Runs work(service) on the service's queue, then done(result) on the main thread.
-    template <class R>
-    void perform(std::function<R(GeoIPService&)> work, std::function<void(R)> done);
+    template <class R> void perform(std::function<R(GeoIPService&)> work, std::function<void(R)> done);
     void performVoid(std::function<void(GeoIPService&)> work, std::function<void()> done);
 
 private:
@@ -112,8 +111,7 @@ private:
     std::unique_ptr<SerialQueue> queue_;
 };
 
-template <class R>
-void GeoIPService::perform(std::function<R(GeoIPService&)> work, std::function<void(R)> done)
+template <class R> void GeoIPService::perform(std::function<R(GeoIPService&)> work, std::function<void(R)> done)
 {
     enqueue([this, work = std::move(work), done = std::move(done)]() mutable {
         auto result = std::make_shared<R>(work(*this));

@@ -281,7 +281,8 @@ MaxMindDBReader::Lookup MaxMindDBReader::lookupChecked(std::string_view address)
         walk([tree](std::uint32_t n, bool right) -> std::uint32_t {
             const unsigned char* p = tree + std::size_t(n) * 7;
             if (right)
-                return (std::uint32_t(p[3] & 0x0F) << 24) | (std::uint32_t(p[4]) << 16) | (std::uint32_t(p[5]) << 8) | p[6];
+                return (std::uint32_t(p[3] & 0x0F) << 24) | (std::uint32_t(p[4]) << 16) | (std::uint32_t(p[5]) << 8) |
+                       p[6];
             return (std::uint32_t(p[3] & 0xF0) << 20) | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
         });
         break;
@@ -327,8 +328,8 @@ std::optional<MMDBValue> MaxMindDBReader::recordData(std::uint32_t record) const
     return value;
 }
 
-std::optional<std::size_t> MaxMindDBReader::decode(std::size_t pos, std::size_t base, std::size_t limit,
-                                                   MMDBValue& out, DecodeContext& ctx, int depth) const
+std::optional<std::size_t> MaxMindDBReader::decode(std::size_t pos, std::size_t base, std::size_t limit, MMDBValue& out,
+                                                   DecodeContext& ctx, int depth) const
 {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes_.data());
     if (depth > kMaxDepth || !ctx.takeItem()) return std::nullopt;

@@ -122,7 +122,7 @@ private:
     std::int64_t searchTreeSize_ = 0;
     std::int64_t dataSectionStart_ = 0;
     std::int64_t nodeBytes_ = 0;
-    std::size_t dataEnd_ = 0;  // where the metadata marker begins
+    std::size_t dataEnd_ = 0;      // where the metadata marker begins
     std::uint32_t ipv4Start_ = 0;  // IPv6 tree: the node (or record) reached by 96 zero bits
 };
 

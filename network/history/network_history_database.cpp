@@ -129,8 +129,8 @@ bool hadRows(sqlite3* db, const char* sql)
 QString csvField(const QString& text)
 {
     QString t = text;
-    if (!t.isEmpty() && (t[0] == QLatin1Char('=') || t[0] == QLatin1Char('+') || t[0] == QLatin1Char('-') ||
-                         t[0] == QLatin1Char('@')))
+    if (!t.isEmpty() &&
+        (t[0] == QLatin1Char('=') || t[0] == QLatin1Char('+') || t[0] == QLatin1Char('-') || t[0] == QLatin1Char('@')))
         t.prepend(QLatin1Char('\''));
     if (t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('"')) || t.contains(QLatin1Char('\n')) ||
         t.contains(QLatin1Char('\r'))) {
@@ -218,10 +218,10 @@ void NetworkHistoryDatabase::recordAppTraffic(const std::vector<ProcessNetworkUs
     if (!byName.empty()) {
         WriteFailures failures{db_, {}};
         Transaction tx(db_);
-        Statement upsert(db_,
-                         "INSERT INTO app_traffic_hourly (app, hour_timestamp, bytes_in, bytes_out) VALUES (?, ?, ?, ?) "
-                         "ON CONFLICT(app, hour_timestamp) DO UPDATE SET bytes_in = bytes_in + excluded.bytes_in, "
-                         "bytes_out = bytes_out + excluded.bytes_out");
+        Statement upsert(
+            db_, "INSERT INTO app_traffic_hourly (app, hour_timestamp, bytes_in, bytes_out) VALUES (?, ?, ?, ?) "
+                 "ON CONFLICT(app, hour_timestamp) DO UPDATE SET bytes_in = bytes_in + excluded.bytes_in, "
+                 "bytes_out = bytes_out + excluded.bytes_out");
         failures.check(upsert.ok());
         if (upsert.ok()) {
             for (const auto& [name, bytes] : byName) {
@@ -250,7 +250,8 @@ void NetworkHistoryDatabase::sweepRetention(const QDateTime& time)
 }
 
 std::vector<AggregatedDestination>
-NetworkHistoryDatabase::recordDestinations(const std::vector<AggregatedDestination>& destinations, const QDateTime& time)
+NetworkHistoryDatabase::recordDestinations(const std::vector<AggregatedDestination>& destinations,
+                                           const QDateTime& time)
 {
     std::vector<AggregatedDestination> fresh;
     const qint64 now = unixSeconds(time);
@@ -382,8 +383,9 @@ std::vector<DestinationStat> NetworkHistoryDatabase::topDestinations(qint64 hour
 std::vector<CountryStat> NetworkHistoryDatabase::byCountry(qint64 hours)
 {
     std::vector<CountryStat> out;
-    Statement s(db_, "SELECT COALESCE(country, 'Unknown'), SUM(connections), COUNT(DISTINCT host) "
-                     "FROM destination_hourly WHERE hour_timestamp >= ? GROUP BY country ORDER BY SUM(connections) DESC");
+    Statement s(db_,
+                "SELECT COALESCE(country, 'Unknown'), SUM(connections), COUNT(DISTINCT host) "
+                "FROM destination_hourly WHERE hour_timestamp >= ? GROUP BY country ORDER BY SUM(connections) DESC");
     if (!s.ok()) return out;
     s.bind(1, nowSeconds() - hours * kHour);
     while (s.step() == SQLITE_ROW) out.push_back({s.text(0), s.int64(1), s.int64(2)});
@@ -491,7 +493,8 @@ std::optional<QString> NetworkHistoryDatabase::exportJSON(qint64 hours, const QS
         folder = data + QStringLiteral("/export");
     }
     const QString path = folder + QStringLiteral("/network-history.json");
-    if (!Paths::ensurePrivateDir(folder) || !writeFileAtomically(path, QJsonDocument(root).toJson(QJsonDocument::Indented))) {
+    if (!Paths::ensurePrivateDir(folder) ||
+        !writeFileAtomically(path, QJsonDocument(root).toJson(QJsonDocument::Indented))) {
         TesmirLogger::shared().error(LogCategory::app, QStringLiteral("Network history export could not be written"),
                                      std::nullopt, LogMetadata{{QStringLiteral("path"), path}});
         return std::nullopt;

@@ -45,15 +45,15 @@ void NetworkHistoryStore::announce(NetworkHistoryKind kind)
     // Queued behind the recording: the signal comes once its rows are written.
     enqueue([feed = QPointer<NetworkHistoryFeed>(feed_.get()), kind](NetworkHistoryDatabase&) {
         deliver([feed, kind] {
-            if (feed)
-                emit feed->recorded(kind);
+            if (feed) emit feed->recorded(kind);
         });
     });
 }
 
 void NetworkHistoryStore::recordAppTraffic(std::vector<ProcessNetworkUsage> processes, QDateTime time)
 {
-    enqueue([processes = std::move(processes), time](NetworkHistoryDatabase& db) { db.recordAppTraffic(processes, time); });
+    enqueue(
+        [processes = std::move(processes), time](NetworkHistoryDatabase& db) { db.recordAppTraffic(processes, time); });
     announce(NetworkHistoryKind::apps);
 }
 

@@ -46,8 +46,7 @@ public:
 
     // Runs work(database) on the worker and done(result) on the main thread: every query and export goes here
     // (for example store.read<QString>([](auto& db) { return db.appsCSV(24); }, show)).
-    template <class R>
-    void read(std::function<R(NetworkHistoryDatabase&)> work, std::function<void(R)> done);
+    template <class R> void read(std::function<R(NetworkHistoryDatabase&)> work, std::function<void(R)> done);
 
     // Waits until every call queued so far has run on the worker (tests, quitting).
     void drain();

@@ -37,8 +37,7 @@ std::optional<qint32> decimal32(const QString& text)
 {
     bool ok = false;
     const int value = text.toInt(&ok, 10);
-    if (!ok)
-        return std::nullopt;
+    if (!ok) return std::nullopt;
     return qint32(value);
 }
 
@@ -47,22 +46,20 @@ QString trimmedSpaces(QString text)
     qsizetype start = 0;
     qsizetype end = text.size();
     auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
+    while (start < end && blank(text.at(start))) ++start;
+    while (end > start && blank(text.at(end - 1))) --end;
     return text.mid(start, end - start);
 }
 
 bool isSkippedIPv4Neighbour(const QString& ip)
 {
-    return ip.startsWith(QLatin1String("224.")) || ip.startsWith(QLatin1String("239."))
-           || ip == QLatin1String("127.0.0.1") || ip == QLatin1String("255.255.255.255");
+    return ip.startsWith(QLatin1String("224.")) || ip.startsWith(QLatin1String("239.")) ||
+           ip == QLatin1String("127.0.0.1") || ip == QLatin1String("255.255.255.255");
 }
 
 const QStringList& macOSExclusions()
 {
-    static const QStringList list{QStringLiteral("utun"), QStringLiteral("awdl"), QStringLiteral("llw"),
+    static const QStringList list{QStringLiteral("utun"),  QStringLiteral("awdl"), QStringLiteral("llw"),
                                   QStringLiteral("ipsec"), QStringLiteral("ppp"),  QStringLiteral("gif"),
                                   QStringLiteral("stf")};
     return list;
@@ -88,20 +85,16 @@ std::map<qint32, ProcessBytes> parseNettopOutput(const QString& text)
 {
     std::map<qint32, ProcessBytes> out;
     for (const QString& line : splitLines(text)) {
-        if (line.isEmpty() || line.startsWith(QLatin1Char(',')))
-            continue;
+        if (line.isEmpty() || line.startsWith(QLatin1Char(','))) continue;
         const QStringList fields = line.split(QLatin1Char(','));
-        if (fields.size() < 3)
-            continue;
+        if (fields.size() < 3) continue;
         const qint64 bytesIn = decimalOrZero(fields.at(1));
         const qint64 bytesOut = decimalOrZero(fields.at(2));
         const QString& first = fields.at(0);
         const qsizetype dot = first.lastIndexOf(QLatin1Char('.'));
-        if (dot < 0)
-            continue;
+        if (dot < 0) continue;
         const std::optional<qint32> pid = decimal32(first.mid(dot + 1));
-        if (!pid)
-            continue;
+        if (!pid) continue;
         out[*pid] = ProcessBytes{first.left(dot), bytesIn, bytesOut};
     }
     return out;
@@ -111,29 +104,24 @@ std::map<qint32, std::vector<ConnectionInfo>> parseLsofOutput(const QString& tex
 {
     std::map<qint32, std::vector<ConnectionInfo>> out;
     for (const QString& line : splitLines(text)) {
-        if (line.startsWith(QLatin1String("COMMAND")))
-            continue;
+        if (line.startsWith(QLatin1String("COMMAND"))) continue;
         const QStringList pieces = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (pieces.size() <= 8)
-            continue;
-        if (pieces.at(1).isEmpty())
-            continue;
+        if (pieces.size() <= 8) continue;
+        if (pieces.at(1).isEmpty()) continue;
         const std::optional<qint32> pid = decimal32(pieces.at(1));
-        if (!pid)
-            continue;
+        if (!pid) continue;
         const QLatin1String arrow("->");
-        if (!line.contains(QLatin1String("ESTABLISHED")) && !line.contains(arrow))
-            continue;
-        const auto piece = std::find_if(pieces.begin(), pieces.end(), [&](const QString& p) { return p.contains(arrow); });
-        if (piece == pieces.end())
-            continue;
+        if (!line.contains(QLatin1String("ESTABLISHED")) && !line.contains(arrow)) continue;
+        const auto piece =
+            std::find_if(pieces.begin(), pieces.end(), [&](const QString& p) { return p.contains(arrow); });
+        if (piece == pieces.end()) continue;
         QString remote = piece->mid(piece->indexOf(arrow) + 2);
         remote.remove(QStringLiteral("(ESTABLISHED)"));
         remote.remove(QLatin1Char('('));
         remote.remove(QLatin1Char(')'));
         remote = trimmedSpaces(remote);
-        if (remote.startsWith(QLatin1String("127.")) || remote.startsWith(QLatin1String("::1"))
-            || remote.startsWith(QLatin1String("fe80")) || remote.startsWith(QLatin1String("[fe80")))
+        if (remote.startsWith(QLatin1String("127.")) || remote.startsWith(QLatin1String("::1")) ||
+            remote.startsWith(QLatin1String("fe80")) || remote.startsWith(QLatin1String("[fe80")))
             continue;
         ConnectionInfo info;
         const qsizetype colon = remote.lastIndexOf(QLatin1Char(':'));
@@ -154,33 +142,26 @@ std::vector<LANDevice> parseArpOutput(const QString& text)
 {
     std::vector<LANDevice> out;
     for (const QString& line : splitLines(text)) {
-        if (line.isEmpty())
-            continue;
+        if (line.isEmpty()) continue;
         const qsizetype open = line.indexOf(QLatin1Char('('));
         const qsizetype close = line.indexOf(QLatin1Char(')'));
-        if (open < 0 || close < 0 || close <= open)
-            continue;
+        if (open < 0 || close < 0 || close <= open) continue;
         const QString ip = line.mid(open + 1, close - open - 1);
-        if (isSkippedIPv4Neighbour(ip))
-            continue;
+        if (isSkippedIPv4Neighbour(ip)) continue;
         const QString name = line.left(open).trimmed();
         const qsizetype at = line.indexOf(QLatin1String(" at "));
-        if (at < 0)
-            continue;
+        if (at < 0) continue;
         const QString afterAt = line.mid(at + 4);
         const qsizetype on = afterAt.indexOf(QLatin1String(" on "));
-        if (on < 0)
-            continue;
+        if (on < 0) continue;
         const QString mac = afterAt.left(on);
-        if (mac == QLatin1String("(incomplete)"))
-            continue;
+        if (mac == QLatin1String("(incomplete)")) continue;
         const QString afterOn = line.mid(line.indexOf(QLatin1String(" on ")) + 4);
         const QStringList ifacePieces = afterOn.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         LANDevice device;
         device.ipAddress = ip;
         device.macAddress = mac;
-        if (name != QLatin1String("?"))
-            device.hostname = name;
+        if (name != QLatin1String("?")) device.hostname = name;
         device.interface = ifacePieces.isEmpty() ? QStringLiteral("unknown") : ifacePieces.first();
         out.push_back(std::move(device));
     }
@@ -191,22 +172,16 @@ std::vector<NDPEntry> parseNdpOutput(const QString& text)
 {
     std::vector<NDPEntry> out;
     for (const QString& line : splitLines(text)) {
-        if (line.isEmpty() || line.startsWith(QLatin1String("Neighbor")))
-            continue;
+        if (line.isEmpty() || line.startsWith(QLatin1String("Neighbor"))) continue;
         const QStringList pieces = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (pieces.size() < 3)
-            continue;
-        if (pieces.at(1) == QLatin1String("(incomplete)"))
-            continue;
+        if (pieces.size() < 3) continue;
+        if (pieces.at(1) == QLatin1String("(incomplete)")) continue;
         const QString& iface = pieces.at(2);
-        if (iface == QLatin1String("lo0") || isExcludedInterface(iface, macOSExclusions()))
-            continue;
+        if (iface == QLatin1String("lo0") || isExcludedInterface(iface, macOSExclusions())) continue;
         QString address = pieces.at(0);
         const qsizetype zone = address.indexOf(QLatin1Char('%'));
-        if (zone >= 0)
-            address = address.left(zone);
-        if (address.isEmpty() || address.toLower().startsWith(QLatin1String("ff")))
-            continue;
+        if (zone >= 0) address = address.left(zone);
+        if (address.isEmpty() || address.toLower().startsWith(QLatin1String("ff"))) continue;
         out.push_back(NDPEntry{address, normalizeMAC(pieces.at(1)), iface});
     }
     return out;
@@ -215,8 +190,7 @@ std::vector<NDPEntry> parseNdpOutput(const QString& text)
 std::optional<QString> parseGatewayOutput(const QString& text)
 {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
+    if (trimmed.isEmpty()) return std::nullopt;
     return trimmed;
 }
 
@@ -227,21 +201,16 @@ std::vector<LANDevice> parseProcNetArp(const QString& text, const QStringList& e
     const QStringList lines = splitLines(text);
     for (qsizetype i = 1; i < lines.size(); ++i) {  // line 0 is the header
         const QStringList f = words(lines.at(i));
-        if (f.size() < 6)
-            continue;
+        if (f.size() < 6) continue;
         const QString& ip = f.at(0);
         bool ok = false;
         const unsigned flags = f.at(2).toUInt(&ok, 16);
-        if (!ok || !(flags & kCompleteFlag))
-            continue;
+        if (!ok || !(flags & kCompleteFlag)) continue;
         const QString& mac = f.at(3);
-        if (mac.isEmpty() || normalizeMAC(mac) == QLatin1String("00:00:00:00:00:00"))
-            continue;
+        if (mac.isEmpty() || normalizeMAC(mac) == QLatin1String("00:00:00:00:00:00")) continue;
         const QString& iface = f.at(5);
-        if (iface == QLatin1String("lo") || isExcludedInterface(iface, exclusions))
-            continue;
-        if (!parseIPv4(ip) || isSkippedIPv4Neighbour(ip))
-            continue;
+        if (iface == QLatin1String("lo") || isExcludedInterface(iface, exclusions)) continue;
+        if (!parseIPv4(ip) || isSkippedIPv4Neighbour(ip)) continue;
         LANDevice device;
         device.ipAddress = ip;
         device.macAddress = mac;
@@ -254,8 +223,7 @@ std::vector<LANDevice> parseProcNetArp(const QString& text, const QStringList& e
 std::optional<QString> parseProcNetRoute(const QString& text)
 {
     const std::optional<DefaultRoute> route = parseDefaultRoute(text);
-    if (!route)
-        return std::nullopt;
+    if (!route) return std::nullopt;
     return route->gateway;
 }
 
@@ -268,20 +236,16 @@ std::optional<DefaultRoute> parseDefaultRoute(const QString& text)
     const QStringList lines = splitLines(text);
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QStringList f = words(lines.at(i));
-        if (f.size() < 8)
-            continue;
+        if (f.size() < 8) continue;
         bool okDest = false, okGw = false, okFlags = false, okMetric = false, okMask = false;
         const quint32 dest = f.at(1).toUInt(&okDest, 16);
         const quint32 gateway = f.at(2).toUInt(&okGw, 16);
         const unsigned flags = f.at(3).toUInt(&okFlags, 16);
         const qint64 metric = f.at(6).toLongLong(&okMetric, 10);
         const quint32 mask = f.at(7).toUInt(&okMask, 16);
-        if (!okDest || !okGw || !okFlags || !okMetric || !okMask)
-            continue;
-        if (dest != 0 || mask != 0 || (flags & (kUp | kGateway)) != (kUp | kGateway) || gateway == 0)
-            continue;
-        if (best && metric >= bestMetric)
-            continue;
+        if (!okDest || !okGw || !okFlags || !okMetric || !okMask) continue;
+        if (dest != 0 || mask != 0 || (flags & (kUp | kGateway)) != (kUp | kGateway) || gateway == 0) continue;
+        if (best && metric >= bestMetric) continue;
         // The kernel prints the address as the host-order number of its network-order bytes.
         in_addr addr{};
         std::memcpy(&addr.s_addr, &gateway, sizeof gateway);
@@ -296,12 +260,10 @@ std::vector<NDPEntry> parseIpNeighShow(const QString& text, const QStringList& e
     std::vector<NDPEntry> out;
     for (const QString& line : splitLines(text)) {
         const QStringList f = words(line);
-        if (f.size() < 3)
-            continue;
+        if (f.size() < 3) continue;
         QString address = f.at(0);
         const qsizetype zone = address.indexOf(QLatin1Char('%'));
-        if (zone >= 0)
-            address = address.left(zone);
+        if (zone >= 0) address = address.left(zone);
         QString iface;
         QString mac;
         bool unusable = false;
@@ -313,11 +275,10 @@ std::vector<NDPEntry> parseIpNeighShow(const QString& text, const QStringList& e
             else if (f.at(i) == QLatin1String("INCOMPLETE") || f.at(i) == QLatin1String("FAILED"))
                 unusable = true;
         }
-        if (unusable || mac.isEmpty() || iface.isEmpty())
-            continue;
-        if (iface == QLatin1String("lo") || isExcludedInterface(iface, exclusions))
-            continue;
-        if (address.isEmpty() || address.toLower().startsWith(QLatin1String("ff")) || !address.contains(QLatin1Char(':')))
+        if (unusable || mac.isEmpty() || iface.isEmpty()) continue;
+        if (iface == QLatin1String("lo") || isExcludedInterface(iface, exclusions)) continue;
+        if (address.isEmpty() || address.toLower().startsWith(QLatin1String("ff")) ||
+            !address.contains(QLatin1Char(':')))
             continue;
         out.push_back(NDPEntry{address, normalizeMAC(mac), iface});
     }
@@ -330,8 +291,7 @@ QString normalizeMAC(const QString& mac)
     for (const QString& piece : mac.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
         bool ok = false;
         uint value = piece.toUInt(&ok, 16);
-        if (!ok || value > 255 || piece.startsWith(QLatin1Char('+')) || piece.startsWith(QLatin1Char('-')))
-            value = 0;
+        if (!ok || value > 255 || piece.startsWith(QLatin1Char('+')) || piece.startsWith(QLatin1Char('-'))) value = 0;
         out << QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0'));
     }
     return out.join(QLatin1Char(':'));
@@ -345,8 +305,7 @@ std::vector<qint64> addressNumbers(const QString& address)
     for (const QString& piece : address.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
         bool ok = false;
         const qint64 value = piece.toLongLong(&ok, 10);
-        if (ok)
-            out.push_back(value);
+        if (ok) out.push_back(value);
     }
     return out;
 }
@@ -359,8 +318,7 @@ bool ipAddressPrecedes(const LANDevice& a, const LANDevice& b)
     const std::vector<qint64> y = addressNumbers(b.ipAddress);
     const size_t common = std::min(x.size(), y.size());
     for (size_t i = 0; i < common; ++i) {
-        if (x[i] != y[i])
-            return x[i] < y[i];
+        if (x[i] != y[i]) return x[i] < y[i];
     }
     return false;
 }
@@ -378,14 +336,11 @@ int netmaskPrefixLength(const QString& netmask)
     for (const QString& piece : netmask.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
         bool ok = false;
         const unsigned value = piece.toUInt(&ok, 10);
-        if (ok && value <= 255)
-            numbers.push_back(value);
+        if (ok && value <= 255) numbers.push_back(value);
     }
-    if (numbers.size() != 4)
-        return 24;
+    if (numbers.size() != 4) return 24;
     int bits = 0;
-    for (unsigned n : numbers)
-        bits += __builtin_popcount(n);
+    for (unsigned n : numbers) bits += __builtin_popcount(n);
     return bits;
 }
 
@@ -395,14 +350,11 @@ std::optional<quint32> parseIPv4(const QString& address)
     for (const QString& piece : address.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
         bool ok = false;
         const quint64 value = piece.toULongLong(&ok, 10);
-        if (ok && !piece.startsWith(QLatin1Char('+')) && !piece.startsWith(QLatin1Char('-')))
-            numbers.push_back(value);
+        if (ok && !piece.startsWith(QLatin1Char('+')) && !piece.startsWith(QLatin1Char('-'))) numbers.push_back(value);
     }
-    if (numbers.size() != 4)
-        return std::nullopt;
+    if (numbers.size() != 4) return std::nullopt;
     for (quint64 n : numbers) {
-        if (n > 255)
-            return std::nullopt;
+        if (n > 255) return std::nullopt;
     }
     return quint32((numbers[0] << 24) | (numbers[1] << 16) | (numbers[2] << 8) | numbers[3]);
 }
@@ -411,7 +363,11 @@ namespace {
 
 QString printIPv4(quint32 value)
 {
-    return QStringLiteral("%1.%2.%3.%4").arg(value >> 24).arg((value >> 16) & 0xff).arg((value >> 8) & 0xff).arg(value & 0xff);
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(value >> 24)
+        .arg((value >> 16) & 0xff)
+        .arg((value >> 8) & 0xff)
+        .arg(value & 0xff);
 }
 
 }  // namespace
@@ -419,8 +375,7 @@ QString printIPv4(quint32 value)
 QStringList sweepTargets(const QString& address, int prefix, int cap)
 {
     const std::optional<quint32> value = parseIPv4(address);
-    if (!value)
-        return {};
+    if (!value) return {};
     const int p = std::clamp(prefix, 0, 32);
     QStringList out;
     if (p <= 30) {
@@ -429,16 +384,15 @@ QStringList sweepTargets(const QString& address, int prefix, int cap)
         const quint32 broadcast = *value | ~mask;
         const quint64 hosts = quint64(broadcast) - quint64(network) - 1;
         if (hosts <= quint64(std::max(cap, 0))) {
-            for (quint64 v = quint64(network) + 1; v < broadcast; ++v)
-                out << printIPv4(quint32(v));
+            for (quint64 v = quint64(network) + 1; v < broadcast; ++v) out << printIPv4(quint32(v));
             return out;
         }
     }
-    TesmirLogger::shared().info(LogCategory::network, QStringLiteral("Subnet too large for full sweep, limiting to local /24"),
+    TesmirLogger::shared().info(LogCategory::network,
+                                QStringLiteral("Subnet too large for full sweep, limiting to local /24"),
                                 LogMetadata{{QStringLiteral("prefix"), QString::number(p)}});
     const quint32 base = *value & 0xffffff00u;
-    for (quint32 last = 1; last <= 254; ++last)
-        out << printIPv4(base | last);
+    for (quint32 last = 1; last <= 254; ++last) out << printIPv4(base | last);
     return out;
 }
 

@@ -40,8 +40,9 @@ std::optional<QString> runNetworkShell(const QString& command, const std::option
 class SystemNetworkShell : public NetworkShell {
 public:
     explicit SystemNetworkShell(TesmirLogger& logger) : logger_(logger) {}
-    std::optional<QString> run(const QString& command, const std::optional<QString>& stdinText,
-                               double timeoutSeconds, const ShellCancelProbe& isCancelled = {}) override {
+    std::optional<QString> run(const QString& command, const std::optional<QString>& stdinText, double timeoutSeconds,
+                               const ShellCancelProbe& isCancelled = {}) override
+    {
         return runNetworkShell(command, stdinText, timeoutSeconds, logger_, isCancelled);
     }
 

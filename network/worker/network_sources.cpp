@@ -70,8 +70,7 @@ std::map<qint32, std::vector<ConnectionInfo>> ToolConnectionSource::listConnecti
 std::vector<LocalInterface> ToolNeighbourSource::localInterfaces()
 {
     ::ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0)
-        return {};
+    if (::getifaddrs(&list) != 0) return {};
     std::vector<LocalInterface> out = qualifyingInterfaces(list, {});
     ::freeifaddrs(list);
     return out;
@@ -100,19 +99,16 @@ std::vector<NDPEntry> ToolNeighbourSource::ipv6Neighbours()
 
 std::vector<LocalInterface> qualifyingInterfaces(const ::ifaddrs* list, const QStringList& exclusions)
 {
-    static const QStringList macOSKinds{QStringLiteral("utun"), QStringLiteral("awdl"), QStringLiteral("llw"),
-                                        QStringLiteral("ipsec"), QStringLiteral("ppp"), QStringLiteral("gif"),
+    static const QStringList macOSKinds{QStringLiteral("utun"),  QStringLiteral("awdl"), QStringLiteral("llw"),
+                                        QStringLiteral("ipsec"), QStringLiteral("ppp"),  QStringLiteral("gif"),
                                         QStringLiteral("stf")};
     std::vector<LocalInterface> out;
     for (const ::ifaddrs* entry = list; entry; entry = entry->ifa_next) {
         const unsigned flags = entry->ifa_flags;
-        if (!(flags & IFF_UP) || !(flags & IFF_RUNNING) || (flags & IFF_LOOPBACK))
-            continue;
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || !entry->ifa_name)
-            continue;
+        if (!(flags & IFF_UP) || !(flags & IFF_RUNNING) || (flags & IFF_LOOPBACK)) continue;
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || !entry->ifa_name) continue;
         const QString name = QString::fromUtf8(entry->ifa_name);
-        if (isExcludedInterface(name, macOSKinds) || isExcludedInterface(name, exclusions))
-            continue;
+        if (isExcludedInterface(name, macOSKinds) || isExcludedInterface(name, exclusions)) continue;
         const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
         const QString ipv4 = dottedIPv4(address->sin_addr);
         if (ipv4.isEmpty() || ipv4.startsWith(QLatin1String("169.254")) || ipv4.startsWith(QLatin1String("127.")))
@@ -139,10 +135,8 @@ bool isLoopbackAddress(const QString& host)
 {
     const QByteArray text = host.toLatin1();
     unsigned char bytes[16];
-    if (::inet_pton(AF_INET, text.constData(), bytes) == 1)
-        return bytes[0] == 127;
-    if (::inet_pton(AF_INET6, text.constData(), bytes) != 1)
-        return false;
+    if (::inet_pton(AF_INET, text.constData(), bytes) == 1) return bytes[0] == 127;
+    if (::inet_pton(AF_INET6, text.constData(), bytes) != 1) return false;
     static const unsigned char loopback6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
     static const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
     return std::memcmp(bytes, loopback6, 16) == 0 || (std::memcmp(bytes, mapped, 12) == 0 && bytes[12] == 127);
@@ -152,16 +146,13 @@ QSet<QString> machineAddresses()
 {
     QSet<QString> out;
     ::ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0)
-        return out;
+    if (::getifaddrs(&list) != 0) return out;
     for (const ::ifaddrs* entry = list; entry; entry = entry->ifa_next) {
-        if (!entry->ifa_addr)
-            continue;
+        if (!entry->ifa_addr) continue;
         char buffer[INET6_ADDRSTRLEN] = {};
         if (entry->ifa_addr->sa_family == AF_INET) {
             const auto* a = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-            if (::inet_ntop(AF_INET, &a->sin_addr, buffer, sizeof buffer))
-                out.insert(QString::fromLatin1(buffer));
+            if (::inet_ntop(AF_INET, &a->sin_addr, buffer, sizeof buffer)) out.insert(QString::fromLatin1(buffer));
         } else if (entry->ifa_addr->sa_family == AF_INET6) {
             const auto* a = reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr);
             if (::inet_ntop(AF_INET6, &a->sin6_addr, buffer, sizeof buffer))
@@ -180,9 +171,9 @@ bool staysOnMachine(const KernelSocket& socket, const QSet<QString>& own)
 
 bool isSkippedRemote(const QString& host)
 {
-    return host.isEmpty() || host.startsWith(QLatin1String("127.")) || host.startsWith(QLatin1String("::1"))
-           || host.startsWith(QLatin1String("fe80"), Qt::CaseInsensitive) || host == QLatin1String("0.0.0.0")
-           || host == QLatin1String("::");
+    return host.isEmpty() || host.startsWith(QLatin1String("127.")) || host.startsWith(QLatin1String("::1")) ||
+           host.startsWith(QLatin1String("fe80"), Qt::CaseInsensitive) || host == QLatin1String("0.0.0.0") ||
+           host == QLatin1String("::");
 }
 
 namespace {
@@ -192,8 +183,7 @@ constexpr int kTcpEstablished = 1;
 QString addressText(int family, const __be32* words)
 {
     char buffer[INET6_ADDRSTRLEN] = {};
-    if (!::inet_ntop(family, words, buffer, sizeof buffer))
-        return {};
+    if (!::inet_ntop(family, words, buffer, sizeof buffer)) return {};
     return unmapIPv4(QString::fromLatin1(buffer));
 }
 
@@ -201,11 +191,9 @@ QString addressText(int family, const __be32* words)
 bool dumpFamily(int family, int protocol, std::vector<KernelSocket>& out)
 {
     SockDiag diag;
-    if (!diag.open())
-        return false;
+    if (!diag.open()) return false;
     inet_diag_req_v2 request = SockDiag::request(family, protocol);
-    if (protocol == IPPROTO_TCP)
-        request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
+    if (protocol == IPPROTO_TCP) request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
     return diag.ask(request, true, [&](const inet_diag_msg& msg, const rtattr* attributes, int attributesLength) {
         KernelSocket socket;
         socket.inode = msg.idiag_inode;
@@ -215,8 +203,7 @@ bool dumpFamily(int family, int protocol, std::vector<KernelSocket>& out)
         socket.connected = msg.idiag_state == kTcpEstablished && socket.remotePort != 0;
         if (socket.tcp) {
             for (auto* attr = attributes; RTA_OK(attr, attributesLength); attr = RTA_NEXT(attr, attributesLength)) {
-                if (attr->rta_type != INET_DIAG_INFO)
-                    continue;
+                if (attr->rta_type != INET_DIAG_INFO) continue;
                 tcp_info info{};
                 const size_t available = RTA_PAYLOAD(attr);
                 std::memcpy(&info, RTA_DATA(attr), std::min(available, sizeof info));
@@ -236,8 +223,7 @@ std::vector<KernelSocket> dumpKernelSockets()
 {
     std::vector<KernelSocket> out;
     for (int family : {AF_INET, AF_INET6}) {
-        for (int protocol : {IPPROTO_TCP, IPPROTO_UDP})
-            dumpFamily(family, protocol, out);
+        for (int protocol : {IPPROTO_TCP, IPPROTO_UDP}) dumpFamily(family, protocol, out);
     }
     return out;
 }
@@ -250,8 +236,7 @@ std::map<qint32, std::vector<quint64>> LinuxConnectionSource::socketInodes() con
     for (const QString& entry : entries) {
         bool ok = false;
         const int pid = entry.toInt(&ok, 10);
-        if (!ok || pid <= 0)
-            continue;
+        if (!ok || pid <= 0) continue;
         const QDir fdDir(proc.filePath(entry + QStringLiteral("/fd")));
         const QStringList fds = fdDir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
         std::vector<quint64> inodes;
@@ -259,15 +244,12 @@ std::map<qint32, std::vector<quint64>> LinuxConnectionSource::socketInodes() con
             const QByteArray path = QFile::encodeName(fdDir.filePath(fd));
             char target[128];
             const ssize_t n = ::readlink(path.constData(), target, sizeof target - 1);
-            if (n <= 0)
-                continue;
+            if (n <= 0) continue;
             target[n] = '\0';
             unsigned long long inode = 0;
-            if (std::sscanf(target, "socket:[%llu]", &inode) == 1)
-                inodes.push_back(inode);
+            if (std::sscanf(target, "socket:[%llu]", &inode) == 1) inodes.push_back(inode);
         }
-        if (!inodes.empty())
-            out[qint32(pid)] = std::move(inodes);
+        if (!inodes.empty()) out[qint32(pid)] = std::move(inodes);
     }
     return out;
 }
@@ -292,8 +274,7 @@ std::map<qint32, ProcessBytes> LinuxConnectionSource::sampleProcessBytes()
     const std::vector<KernelSocket> sockets = dump_();
     const QSet<QString> own = own_ ? own_() : QSet<QString>{};
     for (const KernelSocket& s : sockets) {
-        if (!staysOnMachine(s, own))
-            byInode[s.inode] = &s;
+        if (!staysOnMachine(s, own)) byInode[s.inode] = &s;
     }
     std::map<qint32, ProcessBytes> out;
     for (const auto& [pid, inodes] : socketInodes()) {
@@ -302,14 +283,12 @@ std::map<qint32, ProcessBytes> LinuxConnectionSource::sampleProcessBytes()
         bool any = false;
         for (quint64 inode : inodes) {
             const auto it = byInode.find(inode);
-            if (it == byInode.end())
-                continue;
+            if (it == byInode.end()) continue;
             any = true;
             in = (in + it->second->bytesReceived < in) ? UINT64_MAX : in + it->second->bytesReceived;
             sent = (sent + it->second->bytesAcked < sent) ? UINT64_MAX : sent + it->second->bytesAcked;
         }
-        if (!any)
-            continue;
+        if (!any) continue;
         out[pid] = ProcessBytes{processName(procRoot_, pid), clampedCounter(in), clampedCounter(sent)};
     }
     return out;
@@ -321,18 +300,15 @@ std::map<qint32, std::vector<ConnectionInfo>> LinuxConnectionSource::listConnect
     const std::vector<KernelSocket> sockets = dump_();
     const QSet<QString> own = own_ ? own_() : QSet<QString>{};
     for (const KernelSocket& s : sockets) {
-        if (!staysOnMachine(s, own))
-            byInode[s.inode] = &s;
+        if (!staysOnMachine(s, own)) byInode[s.inode] = &s;
     }
     std::map<qint32, std::vector<ConnectionInfo>> out;
     for (const auto& [pid, inodes] : socketInodes()) {
         for (quint64 inode : inodes) {
             const auto it = byInode.find(inode);
-            if (it == byInode.end() || !it->second->connected)
-                continue;
+            if (it == byInode.end() || !it->second->connected) continue;
             const QString host = unmapIPv4(it->second->remoteHost);
-            if (isSkippedRemote(host))
-                continue;
+            if (isSkippedRemote(host)) continue;
             out[pid].push_back(ConnectionInfo{host, it->second->remotePort});
         }
     }
@@ -342,8 +318,7 @@ std::map<qint32, std::vector<ConnectionInfo>> LinuxConnectionSource::listConnect
 std::vector<LocalInterface> LinuxNeighbourSource::localInterfaces()
 {
     ::ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0)
-        return {};
+    if (::getifaddrs(&list) != 0) return {};
     std::vector<LocalInterface> out = qualifyingInterfaces(list, exclusions_);
     ::freeifaddrs(list);
     return out;

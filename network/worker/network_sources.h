@@ -98,8 +98,8 @@ private:
 struct KernelSocket {
     quint64 inode = 0;
     bool tcp = true;
-    bool connected = false;   // TCP established, or UDP with a remote end
-    QString remoteHost;       // IPv4-mapped IPv6 remotes are written as IPv4
+    bool connected = false;  // TCP established, or UDP with a remote end
+    QString remoteHost;      // IPv4-mapped IPv6 remotes are written as IPv4
     qint64 remotePort = 0;
     quint64 bytesReceived = 0;  // TCP only (tcpi_bytes_received)
     quint64 bytesAcked = 0;     // TCP only (tcpi_bytes_acked)
@@ -128,7 +128,8 @@ public:
     using OwnAddresses = std::function<QSet<QString>()>;
     explicit LinuxConnectionSource(QString procRoot = QStringLiteral("/proc"), SocketDump dump = dumpKernelSockets,
                                    OwnAddresses own = machineAddresses)
-        : procRoot_(std::move(procRoot)), dump_(std::move(dump)), own_(std::move(own)) {}
+        : procRoot_(std::move(procRoot)), dump_(std::move(dump)), own_(std::move(own))
+    {}
     std::map<qint32, ProcessBytes> sampleProcessBytes() override;
     std::map<qint32, std::vector<ConnectionInfo>> listConnections() override;
 
@@ -146,7 +147,8 @@ class LinuxNeighbourSource : public NeighbourSource {
 public:
     LinuxNeighbourSource(std::shared_ptr<NetworkShell> shell, QStringList exclusions = defaultInterfaceExclusions(),
                          QString procNetRoot = QStringLiteral("/proc/thread-self/net"))
-        : shell_(std::move(shell)), exclusions_(std::move(exclusions)), procNet_(std::move(procNetRoot)) {}
+        : shell_(std::move(shell)), exclusions_(std::move(exclusions)), procNet_(std::move(procNetRoot))
+    {}
     std::vector<LocalInterface> localInterfaces() override;
     QStringList preferredInterfaces() override;
     std::optional<QString> defaultGateway() override;

@@ -29,11 +29,9 @@ NetworkWorker::NetworkWorker(NetworkWorkerServices services) : services_(std::mo
 
 double counterRate(qint64 now, qint64 before, double elapsedSeconds)
 {
-    if (!(elapsedSeconds > 0))
-        return 0;
+    if (!(elapsedSeconds > 0)) return 0;
     qint64 difference = 0;
-    if (__builtin_sub_overflow(now, before, &difference) || difference < 0)
-        return 0;
+    if (__builtin_sub_overflow(now, before, &difference) || difference < 0) return 0;
     const double rate = double(difference) / elapsedSeconds;
     return std::isfinite(rate) ? rate : 0;
 }
@@ -41,12 +39,9 @@ double counterRate(qint64 now, qint64 before, double elapsedSeconds)
 NetworkConnectionState connectionStateFor(double totalDownRate, double totalUpRate)
 {
     const double m = (totalDownRate + totalUpRate) / 1048576.0;
-    if (m < 0.01)
-        return NetworkConnectionState::idle;
-    if (m < 1)
-        return NetworkConnectionState::normal;
-    if (m < 10)
-        return NetworkConnectionState::active;
+    if (m < 0.01) return NetworkConnectionState::idle;
+    if (m < 1) return NetworkConnectionState::normal;
+    if (m < 10) return NetworkConnectionState::active;
     return NetworkConnectionState::highTraffic;
 }
 
@@ -55,8 +50,7 @@ NetworkConnectionData NetworkWorker::fetchConnections()
     TesmirLogger& log = *services_.logger;
     log.debug(LogCategory::network, QStringLiteral("Fetching connection data"));
     const std::map<qint32, ProcessBytes> counters = services_.connections->sampleProcessBytes();
-    const std::map<qint32, std::vector<ConnectionInfo>> connections =
-        services_.connections->listConnections();
+    const std::map<qint32, std::vector<ConnectionInfo>> connections = services_.connections->listConnections();
     std::map<QString, DestinationTally> tally;
     std::vector<ProcessNetworkUsage> records;
     const QDateTime sampleTime = services_.clock->now();
@@ -113,11 +107,9 @@ NetworkConnectionData NetworkWorker::fetchConnections()
 
     QStringList unnamed;
     for (const AggregatedDestination& d : destinations) {
-        if (!d.resolvedHost)
-            unnamed << d.host;
+        if (!d.resolvedHost) unnamed << d.host;
     }
-    if (!unnamed.isEmpty())
-        services_.enrichment->resolveNames(unnamed);
+    if (!unnamed.isEmpty()) services_.enrichment->resolveNames(unnamed);
 
     double down = 0;
     double up = 0;
@@ -132,10 +124,8 @@ NetworkConnectionData NetworkWorker::fetchConnections()
                           {QStringLiteral("state"), networkConnectionStateLabel(state)}});
 
     NetworkConnectionData data;
-    if (records.size() > size_t(kTopTalkers))
-        records.resize(kTopTalkers);
-    if (destinations.size() > size_t(kDestinations))
-        destinations.resize(kDestinations);
+    if (records.size() > size_t(kTopTalkers)) records.resize(kTopTalkers);
+    if (destinations.size() > size_t(kDestinations)) destinations.resize(kDestinations);
     data.topTalkers = std::move(records);
     data.allDestinations = std::move(destinations);
     data.state = state;
@@ -148,12 +138,10 @@ NetworkConnectionData NetworkWorker::fetchConnections()
 std::optional<QString> NetworkWorker::localIPAddress()
 {
     const std::vector<LocalInterface> interfaces = services_.neighbours->localInterfaces();
-    if (interfaces.empty())
-        return std::nullopt;
+    if (interfaces.empty()) return std::nullopt;
     for (const QString& preferred : services_.neighbours->preferredInterfaces()) {
         for (const LocalInterface& i : interfaces) {
-            if (i.name == preferred)
-                return i.ipv4;
+            if (i.name == preferred) return i.ipv4;
         }
     }
     return interfaces.front().ipv4;
@@ -180,8 +168,7 @@ std::vector<LANDevice> attachIPv6Addresses(std::vector<LANDevice> devices,
     for (LANDevice& device : devices) {
         const QString key = normalizeMAC(device.macAddress);
         const auto it = neighbours.find(key);
-        if (it == neighbours.end())
-            continue;
+        if (it == neighbours.end()) continue;
         matched.insert(key);
         device.ipv6Addresses = it->second;
     }
@@ -191,8 +178,7 @@ std::vector<LANDevice> attachIPv6Addresses(std::vector<LANDevice> devices,
 std::vector<LANDevice> NetworkWorker::mergeNDPNeighbours(std::vector<LANDevice> devices)
 {
     const std::vector<NDPEntry> entries = services_.neighbours->ipv6Neighbours();
-    if (entries.empty())
-        return devices;
+    if (entries.empty()) return devices;
     std::map<QString, QStringList> byMac;
     std::map<QString, QString> interfaceOf;
     for (const NDPEntry& entry : entries) {
@@ -208,8 +194,7 @@ std::vector<LANDevice> NetworkWorker::mergeNDPNeighbours(std::vector<LANDevice> 
     QSet<QString> matched;
     devices = attachIPv6Addresses(std::move(devices), byMac, matched);
     for (const auto& [mac, list] : byMac) {
-        if (matched.contains(mac) || list.isEmpty())
-            continue;
+        if (matched.contains(mac) || list.isEmpty()) continue;
         LANDevice device;
         device.ipAddress = list.first();
         device.macAddress = mac;
@@ -236,12 +221,10 @@ LANDiscoveryData NetworkWorker::fetchLANDevices()
     QStringList unnamed;
     for (const LANDevice& d : devices) {
         addresses << d.ipAddress;
-        if (!d.hostname && !d.bonjourName && !d.resolvedHostname)
-            unnamed << d.ipAddress;
+        if (!d.hostname && !d.bonjourName && !d.resolvedHostname) unnamed << d.ipAddress;
     }
     services_.enrichment->probeHosts(addresses, 0.6);
-    if (!unnamed.isEmpty())
-        services_.enrichment->resolveNames(unnamed);
+    if (!unnamed.isEmpty()) services_.enrichment->resolveNames(unnamed);
 
     const QString nil = QStringLiteral("nil");
     log.debug(LogCategory::network, QStringLiteral("LAN devices fetched"),
@@ -260,11 +243,9 @@ bool NetworkWorker::pingSweep(const ShellCancelProbe& isCancelled)
 {
     TesmirLogger& log = *services_.logger;
     const auto cancelled = [&isCancelled] { return isCancelled && isCancelled(); };
-    if (cancelled())
-        return false;
+    if (cancelled()) return false;
     const std::vector<LocalInterface> interfaces = services_.neighbours->localInterfaces();
-    if (interfaces.empty())
-        return true;
+    if (interfaces.empty()) return true;
     const QDateTime now = services_.clock->now();
     if (lastPingSweep_ && double(lastPingSweep_->msecsTo(now)) / 1000.0 < kSweepSpacingSeconds) {
         log.debug(LogCategory::network, QStringLiteral("Skipping ping sweep - too recent"));
@@ -274,18 +255,17 @@ bool NetworkWorker::pingSweep(const ShellCancelProbe& isCancelled)
     lastPingSweep_ = now;
     const bool fping = services_.fileExists && services_.fileExists(QString::fromLatin1(kFpingPath));
     for (const LocalInterface& i : interfaces) {
-        if (cancelled())
-            break;
+        if (cancelled()) break;
         const int prefix = netmaskPrefixLength(i.netmask);
         if (prefix >= 31) {
             // Such an address has no neighbours on a local link: nothing to sweep.
             log.info(LogCategory::network, QStringLiteral("Skipping ping sweep of a point-to-point address"),
-                     LogMetadata{{QStringLiteral("interface"), i.name}, {QStringLiteral("prefix"), QString::number(prefix)}});
+                     LogMetadata{{QStringLiteral("interface"), i.name},
+                                 {QStringLiteral("prefix"), QString::number(prefix)}});
             continue;
         }
         const QStringList targets = sweepTargets(i.ipv4, prefix, kSweepCap);
-        if (targets.isEmpty())
-            continue;
+        if (targets.isEmpty()) continue;
         log.info(LogCategory::network, QStringLiteral("Starting LAN ping sweep"),
                  LogMetadata{{QStringLiteral("interface"), i.name},
                              {QStringLiteral("ip"), i.ipv4},

@@ -28,14 +28,16 @@ constexpr std::array<CategoryRow, 10> kRows{{
 
 const CategoryRow& row(DiskCategory category) { return kRows[static_cast<size_t>(category)]; }
 
-bool beginsWithHome(std::string_view p, std::string_view home, std::string_view rest) {
+bool beginsWithHome(std::string_view p, std::string_view home, std::string_view rest)
+{
     return p.starts_with(home) && p.substr(home.size()).starts_with(rest);
 }
 
 bool contains(std::string_view p, std::string_view part) { return p.find(part) != std::string_view::npos; }
 
 // The folder home + rest itself or anything below it (whole names only, unlike the plain prefix tests).
-bool atOrBelowHome(std::string_view p, std::string_view home, std::string_view rest) {
+bool atOrBelowHome(std::string_view p, std::string_view home, std::string_view rest)
+{
     if (!beginsWithHome(p, home, rest)) return false;
     const size_t end = home.size() + rest.size();
     return p.size() == end || p[end] == '/';
@@ -43,7 +45,8 @@ bool atOrBelowHome(std::string_view p, std::string_view home, std::string_view r
 
 // The freedesktop Trash of a volume other than the home folder's: "$topdir/.Trash-$uid", or "$topdir/.Trash/$uid"
 // that an administrator made, anywhere in the (lowercased) path. Runs for every folder a scan meets: no allocation.
-bool isInVolumeTrash(std::string_view p) {
+bool isInVolumeTrash(std::string_view p)
+{
     constexpr std::string_view mark("/.trash");
     for (size_t from = p.find(mark); from != std::string_view::npos; from = p.find(mark, from + mark.size())) {
         const size_t sep = from + mark.size();
@@ -56,17 +59,38 @@ bool isInVolumeTrash(std::string_view p) {
 }
 
 // The developer path fragments, lowercased, in the order they are tested.
-constexpr std::array<std::string_view, 25> kDeveloperMarkers{
-    "/library/developer", "/deriveddata", "/node_modules", "/.gradle", "/library/caches", "/.cache", "/.cocoapods",
-    "/library/containers/com.docker", "/.rustup", "/.cargo", "/.npm", "/coresimulator", "/.android", "/.pub-cache",
-    "/llm-models", "/.ollama", "/models--", "/huggingface", "/.lmstudio", "/.venv", "/venv/", "/__pycache__",
-    "/.conda", "/miniconda", "/anaconda"};
+constexpr std::array<std::string_view, 25> kDeveloperMarkers{"/library/developer",
+                                                             "/deriveddata",
+                                                             "/node_modules",
+                                                             "/.gradle",
+                                                             "/library/caches",
+                                                             "/.cache",
+                                                             "/.cocoapods",
+                                                             "/library/containers/com.docker",
+                                                             "/.rustup",
+                                                             "/.cargo",
+                                                             "/.npm",
+                                                             "/coresimulator",
+                                                             "/.android",
+                                                             "/.pub-cache",
+                                                             "/llm-models",
+                                                             "/.ollama",
+                                                             "/models--",
+                                                             "/huggingface",
+                                                             "/.lmstudio",
+                                                             "/.venv",
+                                                             "/venv/",
+                                                             "/__pycache__",
+                                                             "/.conda",
+                                                             "/miniconda",
+                                                             "/anaconda"};
 
 }  // namespace
 
 QString rawValue(DiskCategory category) { return QString::fromLatin1(row(category).raw); }
 
-std::optional<DiskCategory> diskCategoryFromRaw(const QString& raw) {
+std::optional<DiskCategory> diskCategoryFromRaw(const QString& raw)
+{
     for (const auto& r : kRows) {
         if (raw == QLatin1String(r.raw)) return r.category;
     }
@@ -77,7 +101,8 @@ QString diskCategoryIcon(DiskCategory category) { return QString::fromLatin1(row
 QString diskCategoryColor(DiskCategory category) { return QString::fromLatin1(row(category).color); }
 DiskCategorySafety diskCategorySafety(DiskCategory category) { return row(category).safety; }
 
-QString rawValue(DiskCategorySafety safety) {
+QString rawValue(DiskCategorySafety safety)
+{
     switch (safety) {
     case DiskCategorySafety::safe: return QStringLiteral("safe");
     case DiskCategorySafety::userReview: return QStringLiteral("userReview");
@@ -90,21 +115,25 @@ QString diskCategoryNameKey(DiskCategory category) { return QStringLiteral("stor
 QString diskSafetyLabelKey(DiskCategorySafety safety) { return QStringLiteral("storage.safety.") + rawValue(safety); }
 QString diskSafetyLabel(DiskCategorySafety safety) { return L10n::string(diskSafetyLabelKey(safety)); }
 
-const std::array<QString, 25>& developerPathMarkers() {
+const std::array<QString, 25>& developerPathMarkers()
+{
     static const std::array<QString, 25> markers = [] {
         std::array<QString, 25> out;
         for (size_t i = 0; i < kDeveloperMarkers.size(); ++i)
-            out[i] = QString::fromLatin1(kDeveloperMarkers[i].data(), static_cast<qsizetype>(kDeveloperMarkers[i].size()));
+            out[i] =
+                QString::fromLatin1(kDeveloperMarkers[i].data(), static_cast<qsizetype>(kDeveloperMarkers[i].size()));
         return out;
     }();
     return markers;
 }
 
-std::optional<DiskCategory> categoryForPath(const QString& path, const QString& lowercasedHome) {
+std::optional<DiskCategory> categoryForPath(const QString& path, const QString& lowercasedHome)
+{
     return categoryForLowercasedPath(path.toLower(), lowercasedHome);
 }
 
-std::optional<DiskCategory> categoryForLowercasedPath(const QString& p, const QString& h) {
+std::optional<DiskCategory> categoryForLowercasedPath(const QString& p, const QString& h)
+{
     const QByteArray path = p.toUtf8();
     const QByteArray home = h.toUtf8();
     return categoryForLowercasedUtf8(std::string_view(path.constData(), static_cast<size_t>(path.size())),
@@ -115,7 +144,8 @@ std::optional<DiskCategory> categoryForLowercasedPath(const QString& p, const QS
 // the user by Flatpak, the Videos folder, the freedesktop Trash (the home's own and every volume's), and the XDG
 // folders of settings and data (~/.config, ~/.local), which hold what ~/Library holds. ~/.cache, like
 // ~/Library/Caches, is found by the developer markers.
-std::optional<DiskCategory> categoryForLowercasedUtf8(std::string_view p, std::string_view h) {
+std::optional<DiskCategory> categoryForLowercasedUtf8(std::string_view p, std::string_view h)
+{
     if (p == "/applications" || p.starts_with("/applications/")) return DiskCategory::apps;
     if (beginsWithHome(p, h, "/applications")) return DiskCategory::apps;
     if (atOrBelowHome(p, h, "/.local/share/flatpak")) return DiskCategory::apps;
@@ -142,7 +172,8 @@ std::optional<DiskCategory> categoryForLowercasedUtf8(std::string_view p, std::s
     return std::nullopt;
 }
 
-bool mayOfferForTrash(const QString& path, const QString& lowercasedHome) {
+bool mayOfferForTrash(const QString& path, const QString& lowercasedHome)
+{
     QString p = path.toLower();
     while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
     const QString& h = lowercasedHome;

@@ -14,8 +14,8 @@ namespace tc {
 enum class DiskCategory { apps, photos, media, documents, downloads, developer, mail, trash, system, other };
 
 inline constexpr std::array<DiskCategory, 10> kAllDiskCategories{
-    DiskCategory::apps,      DiskCategory::photos, DiskCategory::media, DiskCategory::documents,
-    DiskCategory::downloads, DiskCategory::developer, DiskCategory::mail, DiskCategory::trash,
+    DiskCategory::apps,      DiskCategory::photos,    DiskCategory::media, DiskCategory::documents,
+    DiskCategory::downloads, DiskCategory::developer, DiskCategory::mail,  DiskCategory::trash,
     DiskCategory::system,    DiskCategory::other};
 
 // How freely a category's content may be cleaned up.
@@ -50,8 +50,7 @@ std::optional<DiskCategory> categoryForPath(const QString& path, const QString& 
 std::optional<DiskCategory> categoryForLowercasedPath(const QString& lowercasedPath, const QString& lowercasedHome);
 // The same rules on the UTF-8 bytes of the lowercased path and home (the scanner's hot path). Every rule tests ASCII
 // text only, so for a path that is all ASCII, lowercasing its bytes letter by letter gives the same answer.
-std::optional<DiskCategory> categoryForLowercasedUtf8(std::string_view lowercasedPath,
-                                                      std::string_view lowercasedHome);
+std::optional<DiskCategory> categoryForLowercasedUtf8(std::string_view lowercasedPath, std::string_view lowercasedHome);
 
 // Whether the breakdown's largest-folders and largest-files lists may offer an item for the Trash: never the
 // Trash itself or anything in it, never the home folder or a folder above it, and never as a whole the folders

@@ -10,7 +10,8 @@
 namespace tc {
 namespace {
 
-qint64 saturatingAdd(qint64 a, qint64 b) {
+qint64 saturatingAdd(qint64 a, qint64 b)
+{
     qint64 out = 0;
     if (__builtin_add_overflow(a, b, &out)) {
         return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
@@ -18,7 +19,8 @@ qint64 saturatingAdd(qint64 a, qint64 b) {
     return out;
 }
 
-std::optional<DiskCategory> categoryValue(const QJsonValue& v) {
+std::optional<DiskCategory> categoryValue(const QJsonValue& v)
+{
     if (!v.isString()) return std::nullopt;
     return diskCategoryFromRaw(v.toString());
 }
@@ -26,7 +28,8 @@ std::optional<DiskCategory> categoryValue(const QJsonValue& v) {
 QJsonValue categoryJson(DiskCategory category) { return rawValue(category); }
 
 // Sizes per category as one array alternating raw value and byte count.
-QJsonValue encodeCategories(const std::map<DiskCategory, qint64>& categories) {
+QJsonValue encodeCategories(const std::map<DiskCategory, qint64>& categories)
+{
     QJsonArray pairs;
     for (const auto& [category, bytes] : categories) {
         pairs.append(rawValue(category));
@@ -35,7 +38,8 @@ QJsonValue encodeCategories(const std::map<DiskCategory, qint64>& categories) {
     return pairs;
 }
 
-std::optional<std::map<DiskCategory, qint64>> decodeCategories(const QJsonValue& v) {
+std::optional<std::map<DiskCategory, qint64>> decodeCategories(const QJsonValue& v)
+{
     if (!v.isArray()) return std::nullopt;
     const QJsonArray array = v.toArray();
     if (array.size() % 2 != 0) return std::nullopt;
@@ -50,20 +54,16 @@ std::optional<std::map<DiskCategory, qint64>> decodeCategories(const QJsonValue&
 }
 
 const auto kDiskUsageEntryFields = json::fields(
-    json::field("path", &DiskUsageEntry::path),
-    json::field("name", &DiskUsageEntry::name),
-    json::field("sizeBytes", &DiskUsageEntry::sizeBytes),
-    json::field("isDirectory", &DiskUsageEntry::isDirectory),
+    json::field("path", &DiskUsageEntry::path), json::field("name", &DiskUsageEntry::name),
+    json::field("sizeBytes", &DiskUsageEntry::sizeBytes), json::field("isDirectory", &DiskUsageEntry::isDirectory),
     json::field("category", &DiskUsageEntry::category, json::via<DiskCategory>(categoryJson, categoryValue)));
 
 const auto kDiskUsageReportFields = json::fields(
-    json::field("totalBytes", &DiskUsageReport::totalBytes),
-    json::field("freeBytes", &DiskUsageReport::freeBytes),
+    json::field("totalBytes", &DiskUsageReport::totalBytes), json::field("freeBytes", &DiskUsageReport::freeBytes),
     json::field("scannedBytes", &DiskUsageReport::scannedBytes),
     json::field("categories", &DiskUsageReport::categories,
                 json::via<std::map<DiskCategory, qint64>>(encodeCategories, decodeCategories)),
-    json::field("topFolders", &DiskUsageReport::topFolders),
-    json::field("topFiles", &DiskUsageReport::topFiles),
+    json::field("topFolders", &DiskUsageReport::topFolders), json::field("topFiles", &DiskUsageReport::topFiles),
     json::field("hadFullDiskAccess", &DiskUsageReport::hadFullDiskAccess),
     json::field("finishedAt", &DiskUsageReport::finishedAt));
 
@@ -71,20 +71,23 @@ const auto kDiskUsageReportFields = json::fields(
 
 QJsonObject DiskUsageEntry::toJson() const { return json::encodeFields(*this, kDiskUsageEntryFields); }
 
-std::optional<DiskUsageEntry> DiskUsageEntry::fromJson(const QJsonObject& object) {
+std::optional<DiskUsageEntry> DiskUsageEntry::fromJson(const QJsonObject& object)
+{
     return json::decodeFields<DiskUsageEntry>(object, kDiskUsageEntryFields);
 }
 
 QJsonObject DiskUsageReport::toJson() const { return json::encodeFields(*this, kDiskUsageReportFields); }
 
-std::optional<DiskUsageReport> DiskUsageReport::fromJson(const QJsonObject& object) {
+std::optional<DiskUsageReport> DiskUsageReport::fromJson(const QJsonObject& object)
+{
     return json::decodeFields<DiskUsageReport>(object, kDiskUsageReportFields);
 }
 
-DiskUsageReport removingEntry(const DiskUsageReport& report, const DiskUsageEntry& entry) {
+DiskUsageReport removingEntry(const DiskUsageReport& report, const DiskUsageEntry& entry)
+{
     DiskUsageReport out = report;
-    const qint64 negated = entry.sizeBytes == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::max()
-                                                                                  : -entry.sizeBytes;
+    const qint64 negated =
+        entry.sizeBytes == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::max() : -entry.sizeBytes;
     out.categories[entry.category] = saturatingAdd(out.categories[entry.category], negated);
     for (auto& [category, bytes] : out.categories) bytes = std::max<qint64>(bytes, 0);
     out.freeBytes = saturatingAdd(report.freeBytes, entry.sizeBytes);

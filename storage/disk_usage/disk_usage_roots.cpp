@@ -6,32 +6,37 @@
 
 namespace tc {
 
-QStringList diskUsageScanRoots(const QString& home, bool includeSystemFolders) {
+QStringList diskUsageScanRoots(const QString& home, bool includeSystemFolders)
+{
     QStringList roots{home};
     if (includeSystemFolders) roots << QStringLiteral("/Applications") << QStringLiteral("/Library");
     return roots;
 }
 
-std::pair<qint64, qint64> homeVolumeCapacity(const QString& home) {
+std::pair<qint64, qint64> homeVolumeCapacity(const QString& home)
+{
     const auto capacity = statFileSystem(home);
     if (!capacity) return {0, 0};
     return {capacity->totalBytes, capacity->freeBytes};
 }
 
-qint64 expectedScanBytes(qint64 totalBytes, qint64 freeBytes) {
+qint64 expectedScanBytes(qint64 totalBytes, qint64 freeBytes)
+{
     qint64 used = 0;
     if (__builtin_sub_overflow(totalBytes, freeBytes, &used)) return 1;
     return used >= 2 ? used : 1;
 }
 
-double scanFraction(qint64 scannedBytes, qint64 expectedBytes) {
+double scanFraction(qint64 scannedBytes, qint64 expectedBytes)
+{
     if (expectedBytes <= 0) expectedBytes = 1;
     const double f = static_cast<double>(scannedBytes) / static_cast<double>(expectedBytes);
     if (!std::isfinite(f) || f < 0) return 0;
     return std::min(f, 1.0);
 }
 
-QString lastPathComponent(const QString& path) {
+QString lastPathComponent(const QString& path)
+{
     QString p = path;
     while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
     const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));

@@ -18,10 +18,11 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr std::array<std::string_view, 6> kPackageSuffixes{".app", ".bundle", ".framework", ".plugin",
-                                                            ".photoslibrary", ".rtfd"};
+constexpr std::array<std::string_view, 6> kPackageSuffixes{".app",    ".bundle",        ".framework",
+                                                           ".plugin", ".photoslibrary", ".rtfd"};
 
-bool endsWithAsciiCaseInsensitive(std::string_view name, std::string_view suffix) {
+bool endsWithAsciiCaseInsensitive(std::string_view name, std::string_view suffix)
+{
     if (name.size() < suffix.size()) return false;
     const std::string_view tail = name.substr(name.size() - suffix.size());
     for (size_t i = 0; i < suffix.size(); ++i) {
@@ -32,7 +33,8 @@ bool endsWithAsciiCaseInsensitive(std::string_view name, std::string_view suffix
     return true;
 }
 
-bool isAscii(std::string_view bytes) {
+bool isAscii(std::string_view bytes)
+{
     for (const char c : bytes) {
         if (static_cast<unsigned char>(c) >= 0x80) return false;
     }
@@ -40,7 +42,8 @@ bool isAscii(std::string_view bytes) {
 }
 
 // Appends the bytes with ASCII letters lowercased (other bytes as they are, so lengths stay equal).
-void appendAsciiLowered(std::string& out, std::string_view bytes) {
+void appendAsciiLowered(std::string& out, std::string_view bytes)
+{
     for (const char c : bytes) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
@@ -51,13 +54,15 @@ QString decode(const QByteArray& bytes) { return pathText(bytes); }
 
 QString decode(std::string_view name) { return pathText(name); }
 
-QString normalisedHome(QString home) {
+QString normalisedHome(QString home)
+{
     home = home.toLower();
     while (home.size() > 1 && home.endsWith(QLatin1Char('/'))) home.chop(1);
     return home;
 }
 
-void keepLargest(std::vector<DiskUsageEntry>& entries) {
+void keepLargest(std::vector<DiskUsageEntry>& entries)
+{
     std::stable_sort(entries.begin(), entries.end(),
                      [](const DiskUsageEntry& a, const DiskUsageEntry& b) { return a.sizeBytes > b.sizeBytes; });
     if (entries.size() > static_cast<size_t>(kTopEntryLimit)) entries.resize(kTopEntryLimit);
@@ -69,11 +74,13 @@ public:
     Scan(const CancelProbe& probe, const DiskUsageProgress& progress, const DiskScanOptions& options)
         : probe_(probe), progress_(progress), options_(options),
           home_(normalisedHome(options.home.isEmpty() ? Paths::system().home() : options.home)),
-          homeUtf8_(home_.toUtf8()), lastReport_(SteadyClock::now()) {}
+          homeUtf8_(home_.toUtf8()), lastReport_(SteadyClock::now())
+    {}
 
     bool cancelled() const { return probe_ && probe_(); }
 
-    void walkRoot(const QString& root) {
+    void walkRoot(const QString& root)
+    {
         QByteArray base = pathBytes(root);
         while (!base.isEmpty() && base.endsWith('/')) base.chop(1);
         const DiskCategory category = categoryForPath(root, home_).value_or(DiskCategory::other);
@@ -89,7 +96,8 @@ public:
         if (progress_) progress_(scannedBytes_, root);
     }
 
-    DiskUsageReport finish(qint64 totalBytes, qint64 freeBytes, bool hadFullDiskAccess) {
+    DiskUsageReport finish(qint64 totalBytes, qint64 freeBytes, bool hadFullDiskAccess)
+    {
         DiskUsageReport report;
         report.totalBytes = totalBytes;
         report.freeBytes = freeBytes;
@@ -121,7 +129,8 @@ private:
         bool ascii = true;  // the folder's path is all ASCII
     };
 
-    WalkControl visit(const WalkItem& item) {
+    WalkControl visit(const WalkItem& item)
+    {
         if (cancelled()) return WalkControl::stop;
         while (stack_.back().depth >= item.depth) closeTop();
         Frame& parent = stack_.back();
@@ -142,12 +151,11 @@ private:
             const bool package = options_.isPackage ? options_.isPackage(name) : isPackageName(name);
             const bool ascii = parent.ascii && isAscii(name);
             const DiskCategory category = folderCategory(parent.pathLength, name, ascii).value_or(parent.category);
-            stack_.push_back(
-                Frame{length, category, 0, item.depth, package ? Mode::packageRoot : Mode::normal, ascii});
+            stack_.push_back(Frame{length, category, 0, item.depth, package ? Mode::packageRoot : Mode::normal, ascii});
             return WalkControl::proceed;
         }
-        const auto size = item.type == DirEntryType::regularFile ? regularFileAllocatedSize(item)
-                                                                 : allocatedSizeNoFollow(item);
+        const auto size =
+            item.type == DirEntryType::regularFile ? regularFileAllocatedSize(item) : allocatedSizeNoFollow(item);
         if (!size || !links_.firstSighting(item)) return WalkControl::proceed;
         parent.total += *size;
         count(parent.category, *size);
@@ -161,7 +169,8 @@ private:
 
     // Ends the innermost open folder: its total goes to its parent; a folder or package over the threshold
     // becomes a candidate; a package is counted as one leaf.
-    void closeTop() {
+    void closeTop()
+    {
         const Frame done = stack_.back();
         stack_.pop_back();
         Frame& parent = stack_.back();
@@ -171,8 +180,8 @@ private:
         if (done.total >= options_.folderThreshold) {
             const QByteArray full = path_.left(done.pathLength);
             const qsizetype slash = full.lastIndexOf('/');
-            folders_.push_back(DiskUsageEntry{decode(full), decode(full.mid(slash + 1)), done.total, true,
-                                              done.category});
+            folders_.push_back(
+                DiskUsageEntry{decode(full), decode(full.mid(slash + 1)), done.total, true, done.category});
         }
         if (done.mode == Mode::packageRoot) {
             const QByteArray full = path_.left(done.pathLength);
@@ -182,7 +191,8 @@ private:
 
     // The category rules of the folder path_ now names, decided on its bytes: lowercased letter by letter while
     // the path is all ASCII (every rule tests ASCII text only), else decoded and lowercased as Unicode text.
-    std::optional<DiskCategory> folderCategory(qsizetype parentLength, std::string_view name, bool ascii) {
+    std::optional<DiskCategory> folderCategory(qsizetype parentLength, std::string_view name, bool ascii)
+    {
         loweredPath_.resize(static_cast<size_t>(parentLength));
         loweredPath_ += '/';
         appendAsciiLowered(loweredPath_, name);
@@ -191,29 +201,32 @@ private:
         return categoryForLowercasedUtf8(view(lowered), view(homeUtf8_));
     }
 
-    qsizetype appendToPath(qsizetype parentLength, std::string_view name) {
+    qsizetype appendToPath(qsizetype parentLength, std::string_view name)
+    {
         path_.truncate(parentLength);
         path_.append('/');
         path_.append(name.data(), static_cast<qsizetype>(name.size()));
         return path_.size();
     }
 
-    void count(DiskCategory category, qint64 size) {
+    void count(DiskCategory category, qint64 size)
+    {
         const auto i = static_cast<size_t>(category);
         seen_[i] = true;
         bytes_[i] += size;
         scannedBytes_ += size;
     }
 
-    void maybeReport(qsizetype parentLength, std::string_view name) {
+    void maybeReport(qsizetype parentLength, std::string_view name)
+    {
         reportIfDue([&] {
             const qsizetype length = appendToPath(parentLength, name);
             return decode(path_.left(length));
         });
     }
 
-    template <class PathFn>
-    void reportIfDue(PathFn pathFn) {
+    template <class PathFn> void reportIfDue(PathFn pathFn)
+    {
         const auto now = SteadyClock::now();
         if (std::chrono::duration<double>(now - lastReport_).count() <= kProgressReportIntervalSeconds) return;
         lastReport_ = now;
@@ -239,7 +252,8 @@ private:
 
 }  // namespace
 
-bool isPackageName(std::string_view name) {
+bool isPackageName(std::string_view name)
+{
     for (std::string_view suffix : kPackageSuffixes) {
         if (endsWithAsciiCaseInsensitive(name, suffix)) return true;
     }
@@ -247,8 +261,8 @@ bool isPackageName(std::string_view name) {
 }
 
 DiskUsageReport scanDiskUsage(const CancelProbe& probe, const QStringList& roots, qint64 totalBytes, qint64 freeBytes,
-                              bool hadFullDiskAccess, const DiskUsageProgress& progress,
-                              const DiskScanOptions& options) {
+                              bool hadFullDiskAccess, const DiskUsageProgress& progress, const DiskScanOptions& options)
+{
     Scan scan(probe, progress, options);
     for (const QString& root : roots) {
         if (scan.cancelled()) break;
@@ -257,9 +271,9 @@ DiskUsageReport scanDiskUsage(const CancelProbe& probe, const QStringList& roots
     return scan.finish(totalBytes, freeBytes, hadFullDiskAccess);
 }
 
-Task<DiskUsageReport> scanDiskUsageAsync(QStringList roots, qint64 totalBytes, qint64 freeBytes,
-                                         bool hadFullDiskAccess, DiskUsageProgress progress, qint64 folderThreshold,
-                                         qint64 fileThreshold) {
+Task<DiskUsageReport> scanDiskUsageAsync(QStringList roots, qint64 totalBytes, qint64 freeBytes, bool hadFullDiskAccess,
+                                         DiskUsageProgress progress, qint64 folderThreshold, qint64 fileThreshold)
+{
     auto shared = std::make_shared<DiskUsageProgress>(std::move(progress));
     auto work = [roots, totalBytes, freeBytes, hadFullDiskAccess, shared, folderThreshold,
                  fileThreshold](const CancelProbe& probe) {

@@ -29,11 +29,11 @@ using DiskUsageProgress = std::function<void(qint64 scannedBytes, const QString&
 bool isPackageName(std::string_view name);
 
 struct DiskScanOptions {
-    qint64 folderThreshold = kLargeFolderThreshold;  // inclusive
-    qint64 fileThreshold = kLargeFileThreshold;      // inclusive
-    QString home;                                     // the user's home; empty: the process's home folder
+    qint64 folderThreshold = kLargeFolderThreshold;        // inclusive
+    qint64 fileThreshold = kLargeFileThreshold;            // inclusive
+    QString home;                                          // the user's home; empty: the process's home folder
     std::function<bool(std::string_view name)> isPackage;  // empty: isPackageName
-    int threads = 0;  // threads reading folders; 0: defaultWalkThreads()
+    int threads = 0;                                       // threads reading folders; 0: defaultWalkThreads()
 };
 
 // Walks the roots in order and returns the report: the given totalBytes, freeBytes and hadFullDiskAccess, the
@@ -47,8 +47,7 @@ DiskUsageReport scanDiskUsage(const CancelProbe& probe, const QStringList& roots
 
 // The disk-scan self-test's form: the same walk with the given thresholds, run off the main thread; its probe is
 // the cancelled state of the awaiting task, and each progress call is posted to the main thread. Main thread.
-Task<DiskUsageReport> scanDiskUsageAsync(QStringList roots, qint64 totalBytes, qint64 freeBytes,
-                                         bool hadFullDiskAccess, DiskUsageProgress progress, qint64 folderThreshold,
-                                         qint64 fileThreshold);
+Task<DiskUsageReport> scanDiskUsageAsync(QStringList roots, qint64 totalBytes, qint64 freeBytes, bool hadFullDiskAccess,
+                                         DiskUsageProgress progress, qint64 folderThreshold, qint64 fileThreshold);
 
 }  // namespace tc

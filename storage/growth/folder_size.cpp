@@ -16,7 +16,8 @@ constexpr double kDuTimeoutSeconds = 30.0;
 
 }  // namespace
 
-std::optional<quint64> parseDuOutput(const QString& text) {
+std::optional<quint64> parseDuOutput(const QString& text)
+{
     const QString trimmed = text.trimmed();
     const QString field = trimmed.section(QLatin1Char('\t'), 0, 0);
     if (field.isEmpty()) return std::nullopt;
@@ -31,7 +32,8 @@ std::optional<quint64> parseDuOutput(const QString& text) {
     return bytes;
 }
 
-std::optional<qint64> recursiveAllocatedSize(const QString& path, const std::function<bool()>& cancelled) {
+std::optional<qint64> recursiveAllocatedSize(const QString& path, const std::function<bool()>& cancelled)
+{
     struct stat st {};
     const QByteArray encoded = pathBytes(path);
     if (encoded.isEmpty() || ::lstat(encoded.constData(), &st) != 0) return std::nullopt;
@@ -56,7 +58,8 @@ std::optional<qint64> recursiveAllocatedSize(const QString& path, const std::fun
     return sum;
 }
 
-std::optional<quint64> folderSize(CommandRunning& runner, const QString& path, const std::function<bool()>& cancelled) {
+std::optional<quint64> folderSize(CommandRunning& runner, const QString& path, const std::function<bool()>& cancelled)
+{
     struct stat st {};
     const QByteArray encoded = pathBytes(path);
     if (encoded.isEmpty() || ::lstat(encoded.constData(), &st) != 0) return std::nullopt;
@@ -76,7 +79,8 @@ std::optional<quint64> folderSize(CommandRunning& runner, const QString& path, c
     return static_cast<quint64>(*walked);
 }
 
-std::optional<quint64> FolderSizes::size(const QString& path) {
+std::optional<quint64> FolderSizes::size(const QString& path)
+{
     std::promise<std::optional<quint64>> mine;
     std::shared_future<std::optional<quint64>> pending;
     {

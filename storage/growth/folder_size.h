@@ -32,7 +32,8 @@ std::optional<qint64> recursiveAllocatedSize(const QString& path, const std::fun
 class FolderSizes {
 public:
     explicit FolderSizes(CommandRunning& runner, std::function<bool()> cancelled = {})
-        : runner_(runner), cancelled_(std::move(cancelled)) {}
+        : runner_(runner), cancelled_(std::move(cancelled))
+    {}
     std::optional<quint64> size(const QString& path);
     bool isCancelled() const { return cancelled_ && cancelled_(); }
 

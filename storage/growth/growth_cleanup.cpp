@@ -17,12 +17,16 @@
 namespace tc {
 namespace {
 
-QByteArray bytesOf(const DirListing::Entry& e) { return QByteArray(e.name.data(), static_cast<qsizetype>(e.name.size())); }
+QByteArray bytesOf(const DirListing::Entry& e)
+{
+    return QByteArray(e.name.data(), static_cast<qsizetype>(e.name.size()));
+}
 
 QString nameOf(const DirListing::Entry& e) { return pathText(e.name); }
 
 // The entry's size before it moves and whether it is a real folder; none when it cannot be examined.
-std::optional<std::pair<qint64, bool>> examine(int dirFd, const char* name, const QString& path) {
+std::optional<std::pair<qint64, bool>> examine(int dirFd, const char* name, const QString& path)
+{
     struct stat st {};
     if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
     if (!S_ISDIR(st.st_mode)) return std::make_pair(static_cast<qint64>(st.st_blocks) * 512, false);
@@ -31,7 +35,8 @@ std::optional<std::pair<qint64, bool>> examine(int dirFd, const char* name, cons
 
 // Moves the children of the folder entry `name` one by one; the sum of the moved ones, none when none moved.
 std::optional<qint64> trashChildren(int parentFd, const char* name, const QByteArray& pathBytes, const QString& path,
-                                    TrashMover& trash) {
+                                    TrashMover& trash)
+{
     UniqueFd fd(openDirectoryAt(parentFd, name, false));
     if (fd.get() < 0) return std::nullopt;
     DirListing listing;
@@ -50,17 +55,20 @@ std::optional<qint64> trashChildren(int parentFd, const char* name, const QByteA
 
 TrashMover::~TrashMover() = default;
 
-TrashMove TrashMover::moveItemToTrash(const QByteArray& path) {
+TrashMove TrashMover::moveItemToTrash(const QByteArray& path)
+{
     return moveItemThrough(path, [this](int parentFd, const QByteArray& parentPath, const QByteArray& name) {
         return moveToTrash(parentFd, parentPath, name);
     });
 }
 
-bool SystemTrash::moveToTrash(int parentFd, const QByteArray& parentPath, const QByteArray& name) {
+bool SystemTrash::moveToTrash(int parentFd, const QByteArray& parentPath, const QByteArray& name)
+{
     return DesktopTrash::system().moveAt(parentFd, parentPath, name);
 }
 
-CleanupOutcome emptyFolderIntoTrash(const QString& folder, TrashMover& trash) {
+CleanupOutcome emptyFolderIntoTrash(const QString& folder, TrashMover& trash)
+{
     CleanupOutcome out;
     const QByteArray folderBytes = pathBytes(folder);
     const UniqueFd fd = openFolderToEmpty(folderBytes);
@@ -78,8 +86,8 @@ CleanupOutcome emptyFolderIntoTrash(const QString& folder, TrashMover& trash) {
             item.sizeBytes = facts ? facts->first : 0;
             out.trashedAnything = true;
         } else if (facts && facts->second) {
-            if (const auto sum = trashChildren(fd.get(), entry.name.data(), folderBytes + '/' + bytesOf(entry), item.path,
-                                               trash)) {
+            if (const auto sum =
+                    trashChildren(fd.get(), entry.name.data(), folderBytes + '/' + bytesOf(entry), item.path, trash)) {
                 item.processed = true;
                 item.sizeBytes = *sum;
                 out.trashedAnything = true;

@@ -43,7 +43,7 @@ struct CleanupItemOutcome {
 };
 
 struct CleanupOutcome {
-    bool folderUsable = false;  // the folder existed, was a real folder (not a link) and could be listed
+    bool folderUsable = false;              // the folder existed, was a real folder (not a link) and could be listed
     std::vector<CleanupItemOutcome> items;  // listing order
     bool trashedAnything = false;
 };

@@ -10,7 +10,8 @@ namespace {
 
 constexpr double kGiB = 1073741824.0;
 
-std::optional<quint64> parseBlocks(const QString& piece) {
+std::optional<quint64> parseBlocks(const QString& piece)
+{
     if (piece.isEmpty()) return std::nullopt;
     for (const QChar c : piece) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
@@ -27,7 +28,8 @@ double toGiB(quint64 bytes) { return static_cast<double>(bytes) / kGiB; }
 
 }  // namespace
 
-std::optional<VolumeFigures> parseDfLine(const QString& output) {
+std::optional<VolumeFigures> parseDfLine(const QString& output)
+{
     const QString line = output.trimmed();
     if (line.isEmpty()) return std::nullopt;
     const QStringList pieces = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -38,17 +40,20 @@ std::optional<VolumeFigures> parseDfLine(const QString& output) {
     return VolumeFigures{*total, *used, *total > *used ? *total - *used : 0};
 }
 
-VolumeFigures figuresFromCapacity(quint64 totalBytes, quint64 availableBytes) {
+VolumeFigures figuresFromCapacity(quint64 totalBytes, quint64 availableBytes)
+{
     return VolumeFigures{totalBytes, totalBytes > availableBytes ? totalBytes - availableBytes : 0, availableBytes};
 }
 
-double usedFraction(quint64 usedBytes, quint64 totalBytes) {
+double usedFraction(quint64 usedBytes, quint64 totalBytes)
+{
     if (totalBytes == 0) return 0;
     return static_cast<double>(usedBytes) / static_cast<double>(totalBytes);
 }
 
 std::vector<StorageDataPoint> buildHistorySeries(const std::vector<StorageHistory>& history, const QDateTime& now,
-                                                 StorageTimeRange range, quint64 totalBytes, quint64 usedBytes) {
+                                                 StorageTimeRange range, quint64 totalBytes, quint64 usedBytes)
+{
     const QDate today = now.toLocalTime().date();
     const QDate first = today.addDays(-(dayCount(range) - 1));
     std::map<QDate, const StorageHistory*> newest;
@@ -68,7 +73,8 @@ std::vector<StorageDataPoint> buildHistorySeries(const std::vector<StorageHistor
     return out;
 }
 
-GrowthTrend growthTrend(const std::vector<StorageDataPoint>& series) {
+GrowthTrend growthTrend(const std::vector<StorageDataPoint>& series)
+{
     if (series.size() < 2) return GrowthTrend::flat;
     const double d = series.back().usedGB - series.front().usedGB;
     if (d > 1.0) return GrowthTrend::rising;
@@ -77,7 +83,8 @@ GrowthTrend growthTrend(const std::vector<StorageDataPoint>& series) {
 }
 
 std::vector<StorageInsight> generateInsights(const InsightInputs& in, const TextLookup& text,
-                                             const std::function<QString(const QString&, const QString&)>& format) {
+                                             const std::function<QString(const QString&, const QString&)>& format)
+{
     std::vector<StorageInsight> out;
     if (in.trend == GrowthTrend::rising) {
         std::optional<QString> cause;
@@ -107,7 +114,8 @@ std::vector<StorageInsight> generateInsights(const InsightInputs& in, const Text
     return out;
 }
 
-QString growthTrendColor(GrowthTrend trend) {
+QString growthTrendColor(GrowthTrend trend)
+{
     switch (trend) {
     case GrowthTrend::rising: return QStringLiteral("warning");
     case GrowthTrend::falling: return QStringLiteral("success");
@@ -116,7 +124,8 @@ QString growthTrendColor(GrowthTrend trend) {
     return QStringLiteral("textSecondary");
 }
 
-QString gaugeColor(double u) {
+QString gaugeColor(double u)
+{
     if (u < 0.7) return QStringLiteral("success");
     if (u < 0.9) return QStringLiteral("warning");
     return QStringLiteral("error");  // NaN compares false above

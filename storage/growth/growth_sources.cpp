@@ -8,7 +8,8 @@
 namespace tc {
 namespace {
 
-QString textOf(const std::map<QString, QString>& texts, const char* key) {
+QString textOf(const std::map<QString, QString>& texts, const char* key)
+{
     const QString k = QString::fromLatin1(key);
     const auto it = texts.find(k);
     return it == texts.end() ? k : it->second;
@@ -19,7 +20,8 @@ QString textOf(const std::map<QString, QString>& texts, const char* key) {
 // The Linux places: ~/.cache stands where ~/Library/Caches does; Docker's data is the data root of rootless Docker
 // (as in the workflow catalogue); the Downloads folder is the XDG one; npm follows its own variable. Xcode's
 // DerivedData and iOS device backups do not exist on Linux.
-const std::array<GrowthSourceRow, 5>& growthSourceTable() {
+const std::array<GrowthSourceRow, 5>& growthSourceTable()
+{
     static const std::array<GrowthSourceRow, 5> rows{{
         {"~/Library/Caches", "$XDG_CACHE_HOME", "folder.badge.gearshape", "storageGrowth.systemCaches"},
         {"~/Library/Developer/Xcode/DerivedData", "", "hammer", "storageGrowth.xcodeData"},
@@ -30,7 +32,8 @@ const std::array<GrowthSourceRow, 5>& growthSourceTable() {
     return rows;
 }
 
-const std::array<SuggestionRow, 3>& suggestionTable() {
+const std::array<SuggestionRow, 3>& suggestionTable()
+{
     static const std::array<SuggestionRow, 3> rows{{
         {"caches", "~/Library/Caches", "$XDG_CACHE_HOME", 50'000'000ULL, "folder.badge.gearshape",
          "storageGrowth.cleanCaches", "storageGrowth.cleanCachesDesc", true},
@@ -42,37 +45,44 @@ const std::array<SuggestionRow, 3>& suggestionTable() {
     return rows;
 }
 
-QString expandTilde(const QString& path, const QString& home) {
+QString expandTilde(const QString& path, const QString& home)
+{
     if (path == QLatin1String("~")) return home;
     if (path.startsWith(QLatin1String("~/"))) return home + path.mid(1);
     return path;
 }
 
-QString abbreviateHome(const QString& path, const QString& home) {
+QString abbreviateHome(const QString& path, const QString& home)
+{
     if (home.isEmpty()) return path;
     if (path == home) return QStringLiteral("~");
     if (path.startsWith(home + QLatin1Char('/'))) return QLatin1Char('~') + path.mid(home.size());
     return path;
 }
 
-QString growthSourceFolder(const GrowthSourceRow& row, const ToolEnvironment& tools) {
+QString growthSourceFolder(const GrowthSourceRow& row, const ToolEnvironment& tools)
+{
     return tools.resolve(QString::fromLatin1(row.linuxPlace));
 }
 
-QString growthSourceId(const GrowthSourceRow& row, const ToolEnvironment& tools) {
+QString growthSourceId(const GrowthSourceRow& row, const ToolEnvironment& tools)
+{
     return abbreviateHome(growthSourceFolder(row, tools), tools.home());
 }
 
-QMap<QString, qint64> measureGrowthSources(CommandRunning& runner, const QString& home) {
+QMap<QString, qint64> measureGrowthSources(CommandRunning& runner, const QString& home)
+{
     FolderSizes sizes(runner);
     return measureGrowthSources(sizes, home);
 }
 
-QMap<QString, qint64> measureGrowthSources(FolderSizes& sizes, const QString& home) {
+QMap<QString, qint64> measureGrowthSources(FolderSizes& sizes, const QString& home)
+{
     return measureGrowthSources(sizes, ToolEnvironment::forHome(home));
 }
 
-QMap<QString, qint64> measureGrowthSources(FolderSizes& sizes, const ToolEnvironment& tools) {
+QMap<QString, qint64> measureGrowthSources(FolderSizes& sizes, const ToolEnvironment& tools)
+{
     QMap<QString, qint64> out;
     for (const auto& row : growthSourceTable()) {
         const QString folder = growthSourceFolder(row, tools);
@@ -84,13 +94,15 @@ QMap<QString, qint64> measureGrowthSources(FolderSizes& sizes, const ToolEnviron
 
 std::vector<LocalGrowthSource> makeGrowthSources(const QMap<QString, qint64>& measured,
                                                  const std::optional<QMap<QString, qint64>>& weekAgo,
-                                                 const std::map<QString, QString>& names, const QString& home) {
+                                                 const std::map<QString, QString>& names, const QString& home)
+{
     return makeGrowthSources(measured, weekAgo, names, ToolEnvironment::forHome(home));
 }
 
 std::vector<LocalGrowthSource> makeGrowthSources(const QMap<QString, qint64>& measured,
                                                  const std::optional<QMap<QString, qint64>>& weekAgo,
-                                                 const std::map<QString, QString>& names, const ToolEnvironment& tools) {
+                                                 const std::map<QString, QString>& names, const ToolEnvironment& tools)
+{
     std::vector<LocalGrowthSource> out;
     for (const auto& row : growthSourceTable()) {
         const QString path = growthSourceId(row, tools);
@@ -106,7 +118,8 @@ std::vector<LocalGrowthSource> makeGrowthSources(const QMap<QString, qint64>& me
         if (weekAgo) {
             const auto past = weekAgo->constFind(path);
             qint64 diff = 0;
-            if (past != weekAgo->constEnd() && !__builtin_sub_overflow(it.value(), past.value(), &diff)) s.growth = diff;
+            if (past != weekAgo->constEnd() && !__builtin_sub_overflow(it.value(), past.value(), &diff))
+                s.growth = diff;
         }
         out.push_back(std::move(s));
     }
@@ -120,7 +133,8 @@ std::vector<LocalGrowthSource> makeGrowthSources(const QMap<QString, qint64>& me
 
 std::vector<LocalGrowthSource> scanGrowthSources(CommandRunning& runner, const QString& home,
                                                  StorageGrowthTracker& history, qint64 freeBytes,
-                                                 const std::map<QString, QString>& names) {
+                                                 const std::map<QString, QString>& names)
+{
     const QMap<QString, qint64> measured = measureGrowthSources(runner, home);
     std::optional<QMap<QString, qint64>> weekAgo;
     if (const auto entry = history.entryDaysAgo(7)) weekAgo = entry->folderSizes;
@@ -130,18 +144,21 @@ std::vector<LocalGrowthSource> scanGrowthSources(CommandRunning& runner, const Q
 }
 
 std::vector<CleanupSuggestion> buildCleanupSuggestions(CommandRunning& runner, const QString& home,
-                                                       const std::map<QString, QString>& texts) {
+                                                       const std::map<QString, QString>& texts)
+{
     FolderSizes sizes(runner);
     return buildCleanupSuggestions(sizes, home, texts);
 }
 
 std::vector<CleanupSuggestion> buildCleanupSuggestions(FolderSizes& sizes, const QString& home,
-                                                       const std::map<QString, QString>& texts) {
+                                                       const std::map<QString, QString>& texts)
+{
     return buildCleanupSuggestions(sizes, ToolEnvironment::forHome(home), texts);
 }
 
 std::vector<CleanupSuggestion> buildCleanupSuggestions(FolderSizes& sizes, const ToolEnvironment& tools,
-                                                       const std::map<QString, QString>& texts) {
+                                                       const std::map<QString, QString>& texts)
+{
     std::vector<CleanupSuggestion> out;
     for (const auto& row : suggestionTable()) {
         const auto where = suggestionFolder(QString::fromLatin1(row.id), tools);
@@ -156,7 +173,8 @@ std::vector<CleanupSuggestion> buildCleanupSuggestions(FolderSizes& sizes, const
     return out;
 }
 
-std::map<QString, QString> growthTexts(const TextLookup& lookup) {
+std::map<QString, QString> growthTexts(const TextLookup& lookup)
+{
     std::map<QString, QString> out;
     const auto add = [&](const char* key) {
         const QString k = QString::fromLatin1(key);
@@ -170,11 +188,13 @@ std::map<QString, QString> growthTexts(const TextLookup& lookup) {
     return out;
 }
 
-std::optional<QString> suggestionFolder(const QString& id, const QString& home) {
+std::optional<QString> suggestionFolder(const QString& id, const QString& home)
+{
     return suggestionFolder(id, ToolEnvironment::forHome(home));
 }
 
-std::optional<QString> suggestionFolder(const QString& id, const ToolEnvironment& tools) {
+std::optional<QString> suggestionFolder(const QString& id, const ToolEnvironment& tools)
+{
     for (const auto& row : suggestionTable()) {
         if (id != QLatin1String(row.id)) continue;
         const QString folder = tools.resolve(QString::fromLatin1(row.linuxPlace));

@@ -6,7 +6,8 @@
 namespace tc {
 namespace {
 
-quint64 saturatingAddUnsigned(quint64 a, quint64 b) {
+quint64 saturatingAddUnsigned(quint64 a, quint64 b)
+{
     quint64 out = 0;
     if (__builtin_add_overflow(a, b, &out)) return std::numeric_limits<quint64>::max();
     return out;
@@ -16,7 +17,8 @@ quint64 nonNegative(qint64 v) { return v > 0 ? static_cast<quint64>(v) : 0; }
 
 }  // namespace
 
-int dayCount(StorageTimeRange range) {
+int dayCount(StorageTimeRange range)
+{
     switch (range) {
     case StorageTimeRange::week: return 7;
     case StorageTimeRange::month: return 30;
@@ -25,37 +27,63 @@ int dayCount(StorageTimeRange range) {
     return 7;
 }
 
-const QStringList& builtInCategoryIds() {
+const QStringList& builtInCategoryIds()
+{
     static const QStringList ids{QStringLiteral("apps"),  QStringLiteral("documents"), QStringLiteral("developer"),
                                  QStringLiteral("media"), QStringLiteral("system"),    QStringLiteral("other")};
     return ids;
 }
 
-std::vector<StorageCategory> defaultCategories(const TextLookup& text) {
-    const auto name = [&text](const char* key) { return text ? text(QString::fromLatin1(key)) : QString::fromLatin1(key); };
+std::vector<StorageCategory> defaultCategories(const TextLookup& text)
+{
+    const auto name = [&text](const char* key) {
+        return text ? text(QString::fromLatin1(key)) : QString::fromLatin1(key);
+    };
     return {
-        {QStringLiteral("apps"), name("storageGrowth.catApps"), QStringLiteral("app.badge"), QStringLiteral("blue"), 0,
+        {QStringLiteral("apps"),
+         name("storageGrowth.catApps"),
+         QStringLiteral("app.badge"),
+         QStringLiteral("blue"),
+         0,
          {QStringLiteral("/Applications"), QStringLiteral("~/Applications")}},
-        {QStringLiteral("documents"), name("storageGrowth.catDocuments"), QStringLiteral("doc.fill"),
-         QStringLiteral("orange"), 0,
+        {QStringLiteral("documents"),
+         name("storageGrowth.catDocuments"),
+         QStringLiteral("doc.fill"),
+         QStringLiteral("orange"),
+         0,
          {QStringLiteral("~/Documents"), QStringLiteral("~/Desktop"), QStringLiteral("~/Downloads")}},
-        {QStringLiteral("developer"), name("storageGrowth.catDeveloper"), QStringLiteral("hammer.fill"),
-         QStringLiteral("purple"), 0,
+        {QStringLiteral("developer"),
+         name("storageGrowth.catDeveloper"),
+         QStringLiteral("hammer.fill"),
+         QStringLiteral("purple"),
+         0,
          {QStringLiteral("~/Library/Developer"), QStringLiteral("~/.npm"), QStringLiteral("~/.gradle"),
           QStringLiteral("~/.m2"), QStringLiteral("~/.cargo")}},
-        {QStringLiteral("media"), name("storageGrowth.catMedia"), QStringLiteral("photo.fill"), QStringLiteral("green"),
-         0, {QStringLiteral("~/Movies"), QStringLiteral("~/Music"), QStringLiteral("~/Pictures")}},
-        {QStringLiteral("system"), name("storageGrowth.catSystem"), QStringLiteral("gearshape.fill"),
-         QStringLiteral("gray"), 0,
+        {QStringLiteral("media"),
+         name("storageGrowth.catMedia"),
+         QStringLiteral("photo.fill"),
+         QStringLiteral("green"),
+         0,
+         {QStringLiteral("~/Movies"), QStringLiteral("~/Music"), QStringLiteral("~/Pictures")}},
+        {QStringLiteral("system"),
+         name("storageGrowth.catSystem"),
+         QStringLiteral("gearshape.fill"),
+         QStringLiteral("gray"),
+         0,
          {QStringLiteral("~/Library/Application Support"), QStringLiteral("~/Library/Caches"),
           QStringLiteral("~/Library/Android"), QStringLiteral("~/Library/Biome"), QStringLiteral("~/Library/Logs"),
           QStringLiteral("~/Library/Preferences")}},
-        {QStringLiteral("other"), name("storageGrowth.catOther"), QStringLiteral("questionmark.folder.fill"),
-         QStringLiteral("secondaryLabel"), 0, {}},
+        {QStringLiteral("other"),
+         name("storageGrowth.catOther"),
+         QStringLiteral("questionmark.folder.fill"),
+         QStringLiteral("secondaryLabel"),
+         0,
+         {}},
     };
 }
 
-QString growthCategoryId(DiskCategory category) {
+QString growthCategoryId(DiskCategory category)
+{
     switch (category) {
     case DiskCategory::apps: return QStringLiteral("apps");
     case DiskCategory::photos:
@@ -71,7 +99,8 @@ QString growthCategoryId(DiskCategory category) {
     return QStringLiteral("other");
 }
 
-std::map<QString, quint64> categoryTotals(const DiskUsageReport& report) {
+std::map<QString, quint64> categoryTotals(const DiskUsageReport& report)
+{
     std::map<QString, quint64> totals;
     for (const auto& [category, bytes] : report.categories) {
         quint64& total = totals[growthCategoryId(category)];
@@ -87,7 +116,8 @@ std::map<QString, quint64> categoryTotals(const DiskUsageReport& report) {
     return totals;
 }
 
-CategoryTopFiles categoryFiles(const DiskUsageReport& report) {
+CategoryTopFiles categoryFiles(const DiskUsageReport& report)
+{
     CategoryTopFiles out;
     const auto add = [&out](const std::vector<DiskUsageEntry>& entries) {
         for (const auto& e : entries) {
@@ -107,7 +137,8 @@ CategoryTopFiles categoryFiles(const DiskUsageReport& report) {
 }
 
 std::vector<StorageCategory> withTotals(std::vector<StorageCategory> categories,
-                                        const std::map<QString, quint64>& totals) {
+                                        const std::map<QString, quint64>& totals)
+{
     for (auto& c : categories) {
         const auto it = totals.find(c.id);
         c.size = it == totals.end() ? 0 : it->second;
@@ -116,7 +147,8 @@ std::vector<StorageCategory> withTotals(std::vector<StorageCategory> categories,
 }
 
 std::vector<StorageCategory> afterRemovingFile(std::vector<StorageCategory> categories, const QString& categoryId,
-                                               qint64 sizeBytes) {
+                                               qint64 sizeBytes)
+{
     for (auto& c : categories) {
         if (c.id != categoryId) continue;
         if (sizeBytes >= 0 && static_cast<quint64>(sizeBytes) < c.size) c.size -= static_cast<quint64>(sizeBytes);
@@ -124,7 +156,8 @@ std::vector<StorageCategory> afterRemovingFile(std::vector<StorageCategory> cate
     return categories;
 }
 
-qint64 toInt64Clamped(quint64 value) {
+qint64 toInt64Clamped(quint64 value)
+{
     constexpr auto kMax = static_cast<quint64>(std::numeric_limits<qint64>::max());
     return value > kMax ? std::numeric_limits<qint64>::max() : static_cast<qint64>(value);
 }

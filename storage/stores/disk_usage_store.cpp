@@ -18,7 +18,8 @@ QString storageFile(const ReportsFolder& reports) { return reports.fileURL(QStri
 
 DiskUsageStore::DiskUsageStore(Dependencies deps, QObject* parent)
     : QObject(parent), deps_(std::move(deps)),
-      io_(std::make_unique<SerialQueue>(QStringLiteral("com.tesmircontrol.diskusage.io"), QoS::utility)) {
+      io_(std::make_unique<SerialQueue>(QStringLiteral("com.tesmircontrol.diskusage.io"), QoS::utility))
+{
     if (!deps_.capacity) deps_.capacity = homeVolumeCapacity;
     QPointer<DiskUsageStore> self(this);
     const ReportsFolder reports = deps_.reports;
@@ -39,7 +40,8 @@ DiskUsageStore::DiskUsageStore(Dependencies deps, QObject* parent)
 
 DiskUsageStore::~DiskUsageStore() = default;
 
-DiskUsageStore& DiskUsageStore::shared() {
+DiskUsageStore& DiskUsageStore::shared()
+{
     static DiskUsageStore* store = new DiskUsageStore(Dependencies{&JobCenter::shared(),
                                                                    &PermissionsFullDiskAccessGate::shared(),
                                                                    ReportsFolder::system(),
@@ -50,30 +52,35 @@ DiskUsageStore& DiskUsageStore::shared() {
     return *store;
 }
 
-QString DiskUsageStore::text(const char* key) const {
+QString DiskUsageStore::text(const char* key) const
+{
     const QString k = QString::fromLatin1(key);
     return deps_.text ? deps_.text(k) : L10n::string(k);
 }
 
-void DiskUsageStore::setScanning(bool value) {
+void DiskUsageStore::setScanning(bool value)
+{
     if (isScanning_ == value) return;
     isScanning_ = value;
     emit isScanningChanged();
 }
 
-void DiskUsageStore::setHadFullDiskAccess(bool value) {
+void DiskUsageStore::setHadFullDiskAccess(bool value)
+{
     if (hadFullDiskAccess_ == value) return;
     hadFullDiskAccess_ = value;
     emit hadFullDiskAccessChanged();
 }
 
-void DiskUsageStore::scan() {
+void DiskUsageStore::scan()
+{
     if (isScanning_) return;
     setScanning(true);
     spawn(runScan(QPointer<DiskUsageStore>(this), ++generation_));
 }
 
-Task<void> DiskUsageStore::runScan(QPointer<DiskUsageStore> self, quint64 generation) {
+Task<void> DiskUsageStore::runScan(QPointer<DiskUsageStore> self, quint64 generation)
+{
     if (!self) co_return;
     FullDiskAccessGate* gate = self->deps_.access;
     const QString reason = self->text("storage.breakdown.fdaReason");
@@ -87,8 +94,8 @@ Task<void> DiskUsageStore::runScan(QPointer<DiskUsageStore> self, quint64 genera
     const auto capacityOf = self->deps_.capacity;
     const DiskScanOptions options = self->deps_.scanOptions;
     const QString starting = self->text("storage.breakdown.jobStarting");
-    JobBody<DiskUsageReport> body = [roots, home, capacityOf, options, granted, starting](
-                                        const ProgressHandle& handle, const CancelProbe& probe) {
+    JobBody<DiskUsageReport> body = [roots, home, capacityOf, options, granted, starting](const ProgressHandle& handle,
+                                                                                          const CancelProbe& probe) {
         const auto [total, free] = capacityOf(home);
         const qint64 expected = expectedScanBytes(total, free);
         handle.report(0.0, starting);
@@ -107,7 +114,8 @@ Task<void> DiskUsageStore::runScan(QPointer<DiskUsageStore> self, quint64 genera
     if (self) self->finishScan(generation, std::move(result));
 }
 
-void DiskUsageStore::finishScan(quint64 generation, std::optional<DiskUsageReport> result) {
+void DiskUsageStore::finishScan(quint64 generation, std::optional<DiskUsageReport> result)
+{
     if (result) publish(std::move(*result));
     if (generation == generation_) {
         jobId_.reset();
@@ -116,7 +124,8 @@ void DiskUsageStore::finishScan(quint64 generation, std::optional<DiskUsageRepor
     emit scanFinished();
 }
 
-void DiskUsageStore::publish(DiskUsageReport report) {
+void DiskUsageStore::publish(DiskUsageReport report)
+{
     ++reportVersion_;
     report_ = std::move(report);
     emit reportChanged();
@@ -125,14 +134,16 @@ void DiskUsageStore::publish(DiskUsageReport report) {
     io_->async([reports, json] { reports.write(storageFile(reports), json); });  // a failure keeps the old file
 }
 
-void DiskUsageStore::cancel() {
+void DiskUsageStore::cancel()
+{
     if (jobId_) deps_.jobs->cancel(*jobId_);
     jobId_.reset();
     ++generation_;  // a scan still checking access never starts its job
     setScanning(false);
 }
 
-void DiskUsageStore::removeEntry(const DiskUsageEntry& entry) {
+void DiskUsageStore::removeEntry(const DiskUsageEntry& entry)
+{
     if (!report_) return;
     publish(removingEntry(*report_, entry));
 }

@@ -7,7 +7,8 @@
 
 namespace tc {
 
-ActionReceipt makeCleanupReceipt(const QString& title, const CleanupOutcome& outcome, const QDateTime& now) {
+ActionReceipt makeCleanupReceipt(const QString& title, const CleanupOutcome& outcome, const QDateTime& now)
+{
     ActionReceipt receipt;
     receipt.id = QUuid::createUuid();
     receipt.actionTitle = title;
@@ -44,18 +45,21 @@ ActionReceipt makeCleanupReceipt(const QString& title, const CleanupOutcome& out
     return receipt;
 }
 
-void StorageGrowthViewModel::confirmCleanup(const CleanupSuggestion& suggestion) {
+void StorageGrowthViewModel::confirmCleanup(const CleanupSuggestion& suggestion)
+{
     isExecutingCleanup_ = true;
     showingCleanupPreflight_.reset();
     changed();
     performCleanup(suggestion);
 }
 
-TaskHandle<void> StorageGrowthViewModel::performCleanup(CleanupSuggestion suggestion) {
+TaskHandle<void> StorageGrowthViewModel::performCleanup(CleanupSuggestion suggestion)
+{
     return spawn(cleanupTask(QPointer(this), std::move(suggestion)));
 }
 
-Task<void> StorageGrowthViewModel::cleanupTask(QPointer<StorageGrowthViewModel> self, CleanupSuggestion suggestion) {
+Task<void> StorageGrowthViewModel::cleanupTask(QPointer<StorageGrowthViewModel> self, CleanupSuggestion suggestion)
+{
     if (!self) co_return;
     GrowthEnvironment* env = &self->env_;
     // Only the folder of a built-in row is ever emptied, whatever path the suggestion carries.
@@ -86,7 +90,8 @@ Task<void> StorageGrowthViewModel::cleanupTask(QPointer<StorageGrowthViewModel> 
     self->dismissReceiptLater(receipt);
 }
 
-void StorageGrowthViewModel::dismissReceiptLater(const ActionReceipt& receipt) {
+void StorageGrowthViewModel::dismissReceiptLater(const ActionReceipt& receipt)
+{
     QPointer<StorageGrowthViewModel> self(this);
     const QUuid id = receipt.id;
     scheduledTimers_.push_back(env_.clock->schedule(std::chrono::seconds(5), [self, id] {

@@ -12,7 +12,8 @@
 
 namespace tc {
 
-GrowthEnvironment& GrowthEnvironment::shared() {
+GrowthEnvironment& GrowthEnvironment::shared()
+{
     static GrowthEnvironment* env = [] {
         auto* e = new GrowthEnvironment();
         e->jobs = &JobCenter::shared();
@@ -23,9 +24,9 @@ GrowthEnvironment& GrowthEnvironment::shared() {
         e->home = Paths::system().home();
         e->tools = ToolEnvironment::system();
         e->volumeHistory = &StorageGrowthTracker::shared();
-        e->sourceHistory = new StorageGrowthTracker(UserDefaults::standard(), Clock::system(),
-                                                    QString::fromLatin1(kSourceHistoryKey),
-                                                    QStringLiteral("com.tesmircontrol.growthsourcehistory"));
+        e->sourceHistory =
+            new StorageGrowthTracker(UserDefaults::standard(), Clock::system(), QString::fromLatin1(kSourceHistoryKey),
+                                     QStringLiteral("com.tesmircontrol.growthsourcehistory"));
         return e;
     }();
     return *env;
@@ -33,12 +34,14 @@ GrowthEnvironment& GrowthEnvironment::shared() {
 
 QString GrowthEnvironment::lookup(const QString& key) const { return text ? text(key) : L10n::string(key); }
 
-QString GrowthEnvironment::formatted(const QString& key, const QString& argument) const {
+QString GrowthEnvironment::formatted(const QString& key, const QString& argument) const
+{
     if (format) return format(key, argument);
     return L10n::format(key, {L10n::arg(argument)});
 }
 
-SerialQueue& GrowthEnvironment::ioQueue() {
+SerialQueue& GrowthEnvironment::ioQueue()
+{
     if (!io) io = std::make_shared<SerialQueue>(QStringLiteral("com.tesmircontrol.growthreport.io"), QoS::utility);
     return *io;
 }

@@ -13,7 +13,8 @@
 
 namespace tc {
 JobBody<StorageGrowthScanResult> StorageGrowthViewModel::scanOperation(GrowthEnvironment& env, QStringList roots,
-                                                                      bool hadFullDiskAccess, bool withDetail) {
+                                                                       bool hadFullDiskAccess, bool withDetail)
+{
     // Everything the worker needs is copied here, on the main thread (texts included).
     const QString home = env.home;
     const ToolEnvironment tools = env.places();
@@ -30,8 +31,8 @@ JobBody<StorageGrowthScanResult> StorageGrowthViewModel::scanOperation(GrowthEnv
         // stops their du runs and walks too.
         auto sizes = std::make_shared<FolderSizes>(*runner, [probe] { return probe(); });
         auto sources = std::async(std::launch::async, [sizes, &tools] { return measureGrowthSources(*sizes, tools); });
-        auto suggestions =
-            std::async(std::launch::async, [sizes, &tools, &texts] { return buildCleanupSuggestions(*sizes, tools, texts); });
+        auto suggestions = std::async(
+            std::launch::async, [sizes, &tools, &texts] { return buildCleanupSuggestions(*sizes, tools, texts); });
         const qint64 expected = expectedScanBytes(total, free);
         const DiskUsageProgress progress = [expected, handle, withDetail](qint64 done, const QString& path) {
             const double fraction = scanFraction(done, expected);
@@ -55,13 +56,15 @@ JobBody<StorageGrowthScanResult> StorageGrowthViewModel::scanOperation(GrowthEnv
     };
 }
 
-void StorageGrowthViewModel::startCategoryScan() {
+void StorageGrowthViewModel::startCategoryScan()
+{
     isLoading_ = true;
     changed();
     spawn(categoryScanTask(QPointer(this)));
 }
 
-Task<void> StorageGrowthViewModel::categoryScanTask(QPointer<StorageGrowthViewModel> self) {
+Task<void> StorageGrowthViewModel::categoryScanTask(QPointer<StorageGrowthViewModel> self)
+{
     if (!self) co_return;
     GrowthEnvironment* env = &self->env_;
     auto check = checkFullDiskAccess(env->access, env->lookup(QStringLiteral("permissions.fda.reason.storageSizes")));
@@ -85,7 +88,8 @@ Task<void> StorageGrowthViewModel::categoryScanTask(QPointer<StorageGrowthViewMo
     env->cache.lastCategoryScanAt = env->clock->now();
 }
 
-Task<void> StorageGrowthViewModel::runScheduledScan(GrowthEnvironment* env) {
+Task<void> StorageGrowthViewModel::runScheduledScan(GrowthEnvironment* env)
+{
     auto check = checkFullDiskAccess(env->access, std::nullopt);
     const bool granted = co_await check;
     JobBody<StorageGrowthScanResult> body = scanOperation(*env, diskUsageScanRoots(env->home, granted), granted, false);

@@ -5,9 +5,11 @@
 namespace tc {
 
 StorageGrowthTaskRunner::StorageGrowthTaskRunner(GrowthEnvironment& env, ScheduledTaskRunning* others)
-    : env_(env), others_(others) {}
+    : env_(env), others_(others)
+{}
 
-bool StorageGrowthTaskRunner::startTaskWork(ScheduledTaskKind kind) {
+bool StorageGrowthTaskRunner::startTaskWork(ScheduledTaskKind kind)
+{
     if (kind == ScheduledTaskKind::storageGrowth) {
         spawn(StorageGrowthViewModel::runScheduledScan(&env_));
         return true;
@@ -15,7 +17,8 @@ bool StorageGrowthTaskRunner::startTaskWork(ScheduledTaskKind kind) {
     return others_ && others_->startTaskWork(kind);
 }
 
-std::optional<QDateTime> StorageGrowthTaskRunner::lastScanDate(ScheduledTaskKind kind) const {
+std::optional<QDateTime> StorageGrowthTaskRunner::lastScanDate(ScheduledTaskKind kind) const
+{
     if (kind == ScheduledTaskKind::storageGrowth) return env_.cache.lastCategoryScanAt;
     return others_ ? others_->lastScanDate(kind) : std::nullopt;
 }

@@ -17,34 +17,42 @@ constexpr qint64 kScanFreshSeconds = 604800;
 
 StorageGrowthViewModel::StorageGrowthViewModel(GrowthEnvironment& env, QObject* parent)
     : QObject(parent), env_(env), topGrowthSources_(env.cache.topGrowthSources), categories_(env.cache.categories),
-      categoryTopFiles_(env.cache.topFiles) {}
+      categoryTopFiles_(env.cache.topFiles)
+{}
 
-StorageGrowthViewModel::~StorageGrowthViewModel() {
+StorageGrowthViewModel::~StorageGrowthViewModel()
+{
     for (quint64 id : scheduledTimers_) env_.clock->cancelScheduled(id);
 }
 
-void StorageGrowthViewModel::setTimeRange(StorageTimeRange range) {
+void StorageGrowthViewModel::setTimeRange(StorageTimeRange range)
+{
     timeRange_ = range;
     changed();
 }
-void StorageGrowthViewModel::setTopFilesLimit(int limit) {
+void StorageGrowthViewModel::setTopFilesLimit(int limit)
+{
     topFilesLimit_ = limit;
     changed();
 }
-void StorageGrowthViewModel::setExpandedCategoryId(std::optional<QString> id) {
+void StorageGrowthViewModel::setExpandedCategoryId(std::optional<QString> id)
+{
     expandedCategoryId_ = std::move(id);
     changed();
 }
-void StorageGrowthViewModel::setLoadingCategoryIds(std::set<QString> ids) {
+void StorageGrowthViewModel::setLoadingCategoryIds(std::set<QString> ids)
+{
     loadingCategoryIds_ = std::move(ids);
     changed();
 }
-void StorageGrowthViewModel::setShowingCleanupPreflight(std::optional<CleanupSuggestion> suggestion) {
+void StorageGrowthViewModel::setShowingCleanupPreflight(std::optional<CleanupSuggestion> suggestion)
+{
     showingCleanupPreflight_ = std::move(suggestion);
     changed();
 }
 
-void StorageGrowthViewModel::dismissReceipt() {
+void StorageGrowthViewModel::dismissReceipt()
+{
     if (!recentReceipt_) return;
     recentReceipt_.reset();
     changed();
@@ -54,7 +62,8 @@ TaskHandle<void> StorageGrowthViewModel::refresh() { return spawn(refreshTask(QP
 TaskHandle<void> StorageGrowthViewModel::loadVolumeStats() { return spawn(volumeStatsTask(QPointer(this))); }
 TaskHandle<void> StorageGrowthViewModel::generateHistory() { return spawn(historyTask(QPointer(this))); }
 
-Task<void> StorageGrowthViewModel::refreshTask(QPointer<StorageGrowthViewModel> self) {
+Task<void> StorageGrowthViewModel::refreshTask(QPointer<StorageGrowthViewModel> self)
+{
     if (!self) co_return;
     auto stats = volumeStatsTask(self);
     co_await stats;
@@ -82,7 +91,8 @@ Task<void> StorageGrowthViewModel::refreshTask(QPointer<StorageGrowthViewModel> 
     self->startCategoryScan();
 }
 
-Task<void> StorageGrowthViewModel::volumeStatsTask(QPointer<StorageGrowthViewModel> self) {
+Task<void> StorageGrowthViewModel::volumeStatsTask(QPointer<StorageGrowthViewModel> self)
+{
     if (!self) co_return;
     CommandRunning* runner = self->env_.runner;
     const auto fileSystem = self->env_.fileSystem;
@@ -105,7 +115,8 @@ Task<void> StorageGrowthViewModel::volumeStatsTask(QPointer<StorageGrowthViewMod
     self->changed();
 }
 
-Task<void> StorageGrowthViewModel::historyTask(QPointer<StorageGrowthViewModel> self) {
+Task<void> StorageGrowthViewModel::historyTask(QPointer<StorageGrowthViewModel> self)
+{
     if (!self) co_return;
     StorageGrowthTracker* tracker = self->env_.volumeHistory;
     const QDateTime now = self->env_.clock->now();
@@ -127,7 +138,8 @@ Task<void> StorageGrowthViewModel::historyTask(QPointer<StorageGrowthViewModel> 
     self->changed();
 }
 
-void StorageGrowthViewModel::generateInsights() {
+void StorageGrowthViewModel::generateInsights()
+{
     InsightInputs in{growthTrend(), topGrowthSources_, usedBytes_, totalBytes_, availableBytes_};
     GrowthEnvironment* env = &env_;
     insights_ = tc::generateInsights(
@@ -136,12 +148,13 @@ void StorageGrowthViewModel::generateInsights() {
     changed();
 }
 
-void StorageGrowthViewModel::removeTopFile(StorageCategoryFile file, QString categoryId) {
+void StorageGrowthViewModel::removeTopFile(StorageCategoryFile file, QString categoryId)
+{
     if (auto it = categoryTopFiles_.find(categoryId); it != categoryTopFiles_.end()) {
         auto& list = it->second;
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [&file](const StorageCategoryFile& f) { return f.id == file.id; }),
-                   list.end());
+        list.erase(
+            std::remove_if(list.begin(), list.end(), [&file](const StorageCategoryFile& f) { return f.id == file.id; }),
+            list.end());
         env_.cache.topFiles[categoryId] = list;
     } else {
         env_.cache.topFiles.erase(categoryId);
@@ -151,7 +164,8 @@ void StorageGrowthViewModel::removeTopFile(StorageCategoryFile file, QString cat
     changed();
 }
 
-Task<void> StorageGrowthViewModel::loadGrowthReport(GrowthEnvironment* env) {
+Task<void> StorageGrowthViewModel::loadGrowthReport(GrowthEnvironment* env)
+{
     if (env->cache.didLoadGrowthReport) co_return;
     env->cache.didLoadGrowthReport = true;
     if (env->cache.lastCategoryScanAt || !env->cache.categories.empty()) co_return;
@@ -164,21 +178,24 @@ Task<void> StorageGrowthViewModel::loadGrowthReport(GrowthEnvironment* env) {
     applyLoadedGrowthReport(env->cache, *loaded, [env](const QString& k) { return env->lookup(k); });
 }
 
-void StorageGrowthViewModel::saveGrowthReport(GrowthEnvironment& env) {
+void StorageGrowthViewModel::saveGrowthReport(GrowthEnvironment& env)
+{
     const GrowthReport report = makeGrowthReport(env.cache.categories, env.cache.topFiles, env.clock->now());
     const QJsonObject json = report.toJson();
     const ReportsFolder reports = env.reports;
     env.ioQueue().async([reports, json] { reports.write(reports.fileURL(QStringLiteral("growth")), json); });
 }
 
-std::optional<QString> StorageGrowthViewModel::runningScanDetail(const JobCenter& jobs) {
+std::optional<QString> StorageGrowthViewModel::runningScanDetail(const JobCenter& jobs)
+{
     for (const Job& job : jobs.jobs()) {
         if (job.kind == JobKind::storageGrowth && job.state == JobState::running) return job.detail;
     }
     return std::nullopt;
 }
 
-void StorageGrowthViewModel::applyCategoryReport(const DiskUsageReport& report) {
+void StorageGrowthViewModel::applyCategoryReport(const DiskUsageReport& report)
+{
     categories_ = withTotals(categories_, categoryTotals(report));
     categoryTopFiles_ = categoryFiles(report);
     env_.cache.categories = categories_;

@@ -4,7 +4,8 @@
 
 namespace tc {
 
-Task<bool> checkFullDiskAccess(FullDiskAccessGate* gate, std::optional<QString> reason) {
+Task<bool> checkFullDiskAccess(FullDiskAccessGate* gate, std::optional<QString> reason)
+{
     std::optional<bool> granted = gate->cached();
     if (!granted) {
         auto probe = gate->prober();

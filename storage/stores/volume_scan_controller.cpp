@@ -76,11 +76,9 @@ QString VolumeScanController::reportName(const QString& id) { return QStringLite
 QString VolumeScanController::duplicateReportName(const QString& id) { return QStringLiteral("volume-dup-") + id; }
 
 VolumeScanController::VolumeScanController(Dependencies deps, QObject* parent)
-    : QObject(parent),
-      deps_(std::move(deps)),
+    : QObject(parent), deps_(std::move(deps)),
       io_(std::make_unique<SerialQueue>(QStringLiteral("volume.reports"), QoS::utility))
-{
-}
+{}
 
 VolumeScanController::~VolumeScanController() = default;
 
@@ -115,8 +113,7 @@ std::optional<QUuid> VolumeScanController::duplicateJob(const QString& id) const
 
 void VolumeScanController::scan(const VolumeInfo& volume)
 {
-    if (scanning_.count(volume.id) || !published(volume.id))
-        return;
+    if (scanning_.count(volume.id) || !published(volume.id)) return;
     scanning_.insert(volume.id);
     scanError_.erase(volume.id);
     const quint64 token = ++nextToken_;
@@ -127,23 +124,20 @@ void VolumeScanController::scan(const VolumeInfo& volume)
 
 Task<void> VolumeScanController::runScan(QPointer<VolumeScanController> self, VolumeInfo volume, quint64 token)
 {
-    if (!self)
-        co_return;
+    if (!self) co_return;
     bool granted = false;
     if (FullDiskAccessGate* gate = self->deps_.access) {
         auto check = checkFullDiskAccess(gate, std::nullopt);
         granted = co_await check;
     }
-    if (!self)
-        co_return;
+    if (!self) co_return;
     const QString id = volume.id;
     const qint64 used = std::max<qint64>(0, volume.totalBytes - volume.freeBytes);
     {
         const auto it = self->tasks_.find(id);
         if (it == self->tasks_.end() || it->second.token != token || it->second.cancelled) {
             // Cancelled before its job was registered.
-            if (it != self->tasks_.end() && it->second.token == token)
-                self->tasks_.erase(it);
+            if (it != self->tasks_.end() && it->second.token == token) self->tasks_.erase(it);
             co_return;
         }
     }
@@ -153,12 +147,11 @@ Task<void> VolumeScanController::runScan(QPointer<VolumeScanController> self, Vo
     const QString name = volume.name;
     const QString root = volume.path;
     JobBody<DiskUsageReport> body = [self, id, token, total, free, name, root, granted](const ProgressHandle& handle,
-                                                                                       const CancelProbe& probe) {
+                                                                                        const CancelProbe& probe) {
         handle.report(0.0, name);
         const DiskUsageProgress progress = [self, id, token, total, free, handle](qint64 scanned, const QString& path) {
             std::optional<double> fraction;
-            if (total > free)
-                fraction = std::min(double(scanned) / double(total - free), 1.0);
+            if (total > free) fraction = std::min(double(scanned) / double(total - free), 1.0);
             const QString detail = lastPathComponent(path);
             MainExecutor::post([self, id, token, detail] {
                 if (self && self->scanning_.count(id) && self->owns(self->tasks_, id, token)) {
@@ -172,13 +165,12 @@ Task<void> VolumeScanController::runScan(QPointer<VolumeScanController> self, Vo
     };
     JobCenter* jobs = self->deps_.jobs;
     JobRegistrationWatch watch(*jobs, JobKind::diskScan, [self, id, token](QUuid job) {
-        if (self && self->owns(self->tasks_, id, token))
-            self->tasks_[id].jobId = job;
+        if (self && self->owns(self->tasks_, id, token)) self->tasks_[id].jobId = job;
     });
-    auto run = jobs->runDiskUsageJob<DiskUsageReport>(JobKind::diskScan, QStringLiteral("Scanning ") + name, std::move(body));
+    auto run =
+        jobs->runDiskUsageJob<DiskUsageReport>(JobKind::diskScan, QStringLiteral("Scanning ") + name, std::move(body));
     std::optional<DiskUsageReport> report = co_await run;
-    if (self)
-        self->finishScan(id, token, std::move(report), used);
+    if (self) self->finishScan(id, token, std::move(report), used);
 }
 
 void VolumeScanController::finishScan(const QString& id, quint64 token, std::optional<DiskUsageReport> report,
@@ -186,8 +178,7 @@ void VolumeScanController::finishScan(const QString& id, quint64 token, std::opt
 {
     if (report) {
         const QJsonObject json = report->toJson();
-        if (report->scannedBytes == 0 && usedBytes > kAccessThresholdBytes)
-            scanError_[id] = accessMessage();
+        if (report->scannedBytes == 0 && usedBytes > kAccessThresholdBytes) scanError_[id] = accessMessage();
         reports_[id] = std::move(*report);
         const ReportsFolder reports = deps_.reports;
         const QString file = reports.fileURL(reportName(id));
@@ -203,8 +194,7 @@ void VolumeScanController::finishScan(const QString& id, quint64 token, std::opt
 
 void VolumeScanController::findDuplicates(const VolumeInfo& volume)
 {
-    if (dupScanning_.count(volume.id) || !published(volume.id))
-        return;
+    if (dupScanning_.count(volume.id) || !published(volume.id)) return;
     if (!deps_.duplicates || deps_.duplicates->isScanning()) {
         dupError_[volume.id] = busyMessage();
         emit changed();
@@ -220,14 +210,12 @@ void VolumeScanController::findDuplicates(const VolumeInfo& volume)
 
 Task<void> VolumeScanController::runDuplicates(QPointer<VolumeScanController> self, VolumeInfo volume, quint64 token)
 {
-    if (!self)
-        co_return;
+    if (!self) co_return;
     const QString id = volume.id;
     {
         const auto it = self->dupTasks_.find(id);
         if (it == self->dupTasks_.end() || it->second.token != token || it->second.cancelled) {
-            if (it != self->dupTasks_.end() && it->second.token == token)
-                self->dupTasks_.erase(it);
+            if (it != self->dupTasks_.end() && it->second.token == token) self->dupTasks_.erase(it);
             co_return;
         }
     }
@@ -247,14 +235,12 @@ Task<void> VolumeScanController::runDuplicates(QPointer<VolumeScanController> se
     };
     JobCenter* jobs = self->deps_.jobs;
     JobRegistrationWatch watch(*jobs, JobKind::duplicates, [self, id, token](QUuid job) {
-        if (self && self->owns(self->dupTasks_, id, token))
-            self->dupTasks_[id].jobId = job;
+        if (self && self->owns(self->dupTasks_, id, token)) self->dupTasks_[id].jobId = job;
     });
-    auto run = jobs->runDuplicateScanJob<DuplicateScanResult>(JobKind::duplicates, QStringLiteral("Duplicates on ") + volume.name,
-                                                              std::move(body));
+    auto run = jobs->runDuplicateScanJob<DuplicateScanResult>(
+        JobKind::duplicates, QStringLiteral("Duplicates on ") + volume.name, std::move(body));
     std::optional<DuplicateScanResult> result = co_await run;
-    if (self)
-        self->finishDuplicates(id, token, std::move(result), refused->load());
+    if (self) self->finishDuplicates(id, token, std::move(result), refused->load());
 }
 
 void VolumeScanController::finishDuplicates(const QString& id, quint64 token, std::optional<DuplicateScanResult> result,
@@ -280,8 +266,7 @@ void VolumeScanController::cancel(const QString& id)
 {
     if (auto it = tasks_.find(id); it != tasks_.end()) {
         it->second.cancelled = true;
-        if (it->second.jobId)
-            deps_.jobs->cancel(*it->second.jobId);
+        if (it->second.jobId) deps_.jobs->cancel(*it->second.jobId);
     }
     if (auto it = dupTasks_.find(id); it != dupTasks_.end()) {
         it->second.cancelled = true;
@@ -289,8 +274,7 @@ void VolumeScanController::cancel(const QString& id)
             // The finder runs one scan at a time: stop it only when it is this volume's.
             const bool running = deps_.jobs->state(*it->second.jobId) == JobState::running;
             deps_.jobs->cancel(*it->second.jobId);
-            if (running && deps_.duplicates)
-                deps_.duplicates->cancel();
+            if (running && deps_.duplicates) deps_.duplicates->cancel();
         }
     }
     scanning_.erase(id);
@@ -301,12 +285,10 @@ void VolumeScanController::cancel(const QString& id)
 
 void VolumeScanController::loadCachedReports(const QString& id)
 {
-    if (!published(id))
-        return;
+    if (!published(id)) return;
     const bool needReport = !reports_.count(id);
     const bool needDuplicates = !dupReports_.count(id);
-    if (!needReport && !needDuplicates)
-        return;
+    if (!needReport && !needDuplicates) return;
     QPointer<VolumeScanController> self(this);
     const ReportsFolder reports = deps_.reports;
     io_->async([self, reports, id, needReport, needDuplicates] {
@@ -319,8 +301,7 @@ void VolumeScanController::loadCachedReports(const QString& id)
             if (const auto doc = reports.read(reports.fileURL(duplicateReportName(id))); doc && doc->isObject())
                 duplicates = DuplicateScanResult::fromJson(doc->object());
         MainExecutor::post([self, id, report = std::move(report), duplicates = std::move(duplicates)]() mutable {
-            if (!self)
-                return;
+            if (!self) return;
             // A result that arrived meanwhile stays.
             bool changed = false;
             if (report && !self->reports_.count(id)) {
@@ -331,8 +312,7 @@ void VolumeScanController::loadCachedReports(const QString& id)
                 self->dupReports_[id] = std::move(*duplicates);
                 changed = true;
             }
-            if (changed)
-                emit self->changed();
+            if (changed) emit self->changed();
             emit self->cachedReportsLoaded(id);
         });
     });

@@ -68,8 +68,8 @@ public:
     static QString busyMessage();
 
     struct Dependencies {
-        JobCenter* jobs = nullptr;                  // required
-        FullDiskAccessGate* access = nullptr;       // null: scans run without access
+        JobCenter* jobs = nullptr;                    // required
+        FullDiskAccessGate* access = nullptr;         // null: scans run without access
         VolumeDuplicateFinder* duplicates = nullptr;  // null: duplicate requests are refused as busy
         ReportsFolder reports;
         // True for ids of the published volume list; empty: every id. Other ids start nothing and read nothing.

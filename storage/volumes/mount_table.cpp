@@ -7,7 +7,8 @@ namespace {
 
 bool isOctal(char c) { return c >= '0' && c <= '7'; }
 
-std::optional<unsigned> parseUnsigned(const QByteArray& text) {
+std::optional<unsigned> parseUnsigned(const QByteArray& text)
+{
     bool ok = false;
     const uint v = text.toUInt(&ok, 10);
     if (!ok) return std::nullopt;
@@ -16,7 +17,8 @@ std::optional<unsigned> parseUnsigned(const QByteArray& text) {
 
 }  // namespace
 
-QString decodeMountField(const QByteArray& field) {
+QString decodeMountField(const QByteArray& field)
+{
     QByteArray out;
     out.reserve(field.size());
     for (qsizetype i = 0; i < field.size(); ++i) {
@@ -35,7 +37,8 @@ QString decodeMountField(const QByteArray& field) {
     return QString::fromUtf8(out);
 }
 
-QString decodeUdevName(const QByteArray& name) {
+QString decodeUdevName(const QByteArray& name)
+{
     auto hex = [](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -57,7 +60,8 @@ QString decodeUdevName(const QByteArray& name) {
     return QString::fromUtf8(out);
 }
 
-std::vector<MountEntry> parseMountInfo(const QByteArray& text) {
+std::vector<MountEntry> parseMountInfo(const QByteArray& text)
+{
     std::vector<MountEntry> entries;
     for (const QByteArray& line : text.split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
@@ -82,23 +86,25 @@ std::vector<MountEntry> parseMountInfo(const QByteArray& text) {
     return entries;
 }
 
-bool isPseudoFileSystem(const QString& fsType) {
+bool isPseudoFileSystem(const QString& fsType)
+{
     static const QSet<QString> kPseudo{
-        QStringLiteral("proc"),        QStringLiteral("sysfs"),      QStringLiteral("tmpfs"),
-        QStringLiteral("devtmpfs"),    QStringLiteral("devpts"),     QStringLiteral("cgroup"),
-        QStringLiteral("cgroup2"),     QStringLiteral("overlay"),    QStringLiteral("squashfs"),
-        QStringLiteral("autofs"),      QStringLiteral("securityfs"), QStringLiteral("debugfs"),
-        QStringLiteral("tracefs"),     QStringLiteral("configfs"),   QStringLiteral("fusectl"),
-        QStringLiteral("mqueue"),      QStringLiteral("hugetlbfs"),  QStringLiteral("pstore"),
-        QStringLiteral("bpf"),         QStringLiteral("binfmt_misc"), QStringLiteral("efivarfs"),
-        QStringLiteral("ramfs"),       QStringLiteral("rpc_pipefs"), QStringLiteral("nsfs"),
-        QStringLiteral("selinuxfs"),   QStringLiteral("devfs"),      QStringLiteral("rootfs"),
-        QStringLiteral("ramfs"),       QStringLiteral("zram"),       QStringLiteral("nfsd"),
+        QStringLiteral("proc"),      QStringLiteral("sysfs"),       QStringLiteral("tmpfs"),
+        QStringLiteral("devtmpfs"),  QStringLiteral("devpts"),      QStringLiteral("cgroup"),
+        QStringLiteral("cgroup2"),   QStringLiteral("overlay"),     QStringLiteral("squashfs"),
+        QStringLiteral("autofs"),    QStringLiteral("securityfs"),  QStringLiteral("debugfs"),
+        QStringLiteral("tracefs"),   QStringLiteral("configfs"),    QStringLiteral("fusectl"),
+        QStringLiteral("mqueue"),    QStringLiteral("hugetlbfs"),   QStringLiteral("pstore"),
+        QStringLiteral("bpf"),       QStringLiteral("binfmt_misc"), QStringLiteral("efivarfs"),
+        QStringLiteral("ramfs"),     QStringLiteral("rpc_pipefs"),  QStringLiteral("nsfs"),
+        QStringLiteral("selinuxfs"), QStringLiteral("devfs"),       QStringLiteral("rootfs"),
+        QStringLiteral("ramfs"),     QStringLiteral("zram"),        QStringLiteral("nfsd"),
     };
     return kPseudo.contains(fsType);
 }
 
-bool isNetworkFileSystem(const QString& fsType) {
+bool isNetworkFileSystem(const QString& fsType)
+{
     static const QSet<QString> kNetwork{QStringLiteral("nfs"),  QStringLiteral("nfs4"), QStringLiteral("cifs"),
                                         QStringLiteral("smb3"), QStringLiteral("ceph"), QStringLiteral("9p")};
     if (kNetwork.contains(fsType)) return true;
@@ -106,7 +112,8 @@ bool isNetworkFileSystem(const QString& fsType) {
     return fsType == QLatin1String("fuse") || fsType.startsWith(QLatin1String("fuse."));
 }
 
-bool isVolumeMountPath(const QString& path) {
+bool isVolumeMountPath(const QString& path)
+{
     return path == QLatin1String("/") || path.startsWith(QLatin1String("/media/")) ||
            path.startsWith(QLatin1String("/run/media/")) || path.startsWith(QLatin1String("/mnt/"));
 }

@@ -20,7 +20,7 @@ struct MountEntry {
     QString mountPoint;  // decoded
     QStringList mountOptions;
     QString fsType;
-    QString source;      // decoded
+    QString source;  // decoded
 
     friend bool operator==(const MountEntry&, const MountEntry&) = default;
 };

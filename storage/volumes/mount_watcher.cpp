@@ -10,7 +10,8 @@ namespace tc {
 namespace {
 
 // Reading the table to its end acknowledges the pending change event.
-void drain(int fd) {
+void drain(int fd)
+{
     if (::lseek(fd, 0, SEEK_SET) < 0) return;
     char buffer[4096];
     for (;;) {
@@ -23,7 +24,8 @@ void drain(int fd) {
 
 }  // namespace
 
-MountWatcher::MountWatcher(const QString& path, QObject* parent) : QObject(parent) {
+MountWatcher::MountWatcher(const QString& path, QObject* parent) : QObject(parent)
+{
     fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) return;
     drain(fd_);
@@ -31,13 +33,15 @@ MountWatcher::MountWatcher(const QString& path, QObject* parent) : QObject(paren
     connect(notifier_, &QSocketNotifier::activated, this, &MountWatcher::onEvent);
 }
 
-MountWatcher::~MountWatcher() {
+MountWatcher::~MountWatcher()
+{
     delete notifier_;
     notifier_ = nullptr;
     if (fd_ >= 0) ::close(fd_);
 }
 
-void MountWatcher::onEvent() {
+void MountWatcher::onEvent()
+{
     drain(fd_);
     emit mountsChanged();
 }

@@ -14,7 +14,8 @@
 namespace tc {
 namespace {
 
-std::optional<qint64> product(unsigned long long a, unsigned long long b) {
+std::optional<qint64> product(unsigned long long a, unsigned long long b)
+{
     unsigned long long out = 0;
     if (__builtin_mul_overflow(a, b, &out)) return std::nullopt;
     if (out > static_cast<unsigned long long>(std::numeric_limits<qint64>::max())) return std::nullopt;
@@ -22,7 +23,8 @@ std::optional<qint64> product(unsigned long long a, unsigned long long b) {
 }
 
 // The name of the entry in `dir` whose device number is `device`; none when there is none.
-std::optional<QString> deviceLink(const QString& dir, dev_t device) {
+std::optional<QString> deviceLink(const QString& dir, dev_t device)
+{
     const QDir folder(dir);
     const QStringList names = folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : names) {
@@ -33,7 +35,8 @@ std::optional<QString> deviceLink(const QString& dir, dev_t device) {
     return std::nullopt;
 }
 
-std::optional<bool> readRemovable(const QString& path) {
+std::optional<bool> readRemovable(const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray text = file.readAll().trimmed();
@@ -42,14 +45,16 @@ std::optional<bool> readRemovable(const QString& path) {
     return std::nullopt;
 }
 
-QString lastComponent(const QString& path) {
+QString lastComponent(const QString& path)
+{
     if (path == QLatin1String("/")) return path;
     return QFileInfo(path).fileName();
 }
 
 }  // namespace
 
-bool isBindOfAnotherMount(const std::vector<MountEntry>& mounts, size_t index) {
+bool isBindOfAnotherMount(const std::vector<MountEntry>& mounts, size_t index)
+{
     const MountEntry& m = mounts[index];
     if (m.root == QLatin1String("/")) return false;
     // A btrfs subvolume ("/@", "/@home") mounted on its own has a root other than "/" too; it is a
@@ -69,7 +74,8 @@ bool isBindOfAnotherMount(const std::vector<MountEntry>& mounts, size_t index) {
 
 VolumeSystem::~VolumeSystem() = default;
 
-std::optional<FileSystemCapacity> statFileSystem(const QString& path) {
+std::optional<FileSystemCapacity> statFileSystem(const QString& path)
+{
     struct statvfs st {};
     if (::statvfs(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
     const auto total = product(st.f_blocks, st.f_frsize);
@@ -78,17 +84,20 @@ std::optional<FileSystemCapacity> statFileSystem(const QString& path) {
     return FileSystemCapacity{*total, *free};
 }
 
-std::optional<QByteArray> LinuxVolumeSystem::mountInfo() const {
+std::optional<QByteArray> LinuxVolumeSystem::mountInfo() const
+{
     QFile file(QStringLiteral("/proc/self/mountinfo"));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     return file.readAll();
 }
 
-std::optional<FileSystemCapacity> LinuxVolumeSystem::capacity(const QString& path) const {
+std::optional<FileSystemCapacity> LinuxVolumeSystem::capacity(const QString& path) const
+{
     return statFileSystem(path);
 }
 
-BlockDeviceFacts LinuxVolumeSystem::deviceFacts(unsigned major, unsigned minor) const {
+BlockDeviceFacts LinuxVolumeSystem::deviceFacts(unsigned major, unsigned minor) const
+{
     BlockDeviceFacts facts;
     if (major == 0) return facts;  // no block device behind the mount
     const dev_t device = makedev(major, minor);
@@ -98,12 +107,14 @@ BlockDeviceFacts LinuxVolumeSystem::deviceFacts(unsigned major, unsigned minor) 
         QFileInfo(QStringLiteral("/sys/dev/block/%1:%2").arg(major).arg(minor)).canonicalFilePath();
     if (!sysDevice.isEmpty()) {
         facts.removable = readRemovable(sysDevice + QStringLiteral("/removable"));
-        if (!facts.removable) facts.removable = readRemovable(QFileInfo(sysDevice).path() + QStringLiteral("/removable"));
+        if (!facts.removable)
+            facts.removable = readRemovable(QFileInfo(sysDevice).path() + QStringLiteral("/removable"));
     }
     return facts;
 }
 
-VolumeEnumeration enumerateVolumes(const VolumeSystem& system) {
+VolumeEnumeration enumerateVolumes(const VolumeSystem& system)
+{
     VolumeEnumeration out;
     const auto text = system.mountInfo();
     if (!text) return out;

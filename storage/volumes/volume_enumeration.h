@@ -21,9 +21,9 @@ struct FileSystemCapacity {
 
 // What the block device of a mount tells about itself.
 struct BlockDeviceFacts {
-    std::optional<QString> uuid;   // the /dev/disk/by-uuid entry of the device
-    std::optional<QString> label;  // the /dev/disk/by-label entry of the device
-    std::optional<bool> removable; // sysfs "removable" of the device or its parent disk
+    std::optional<QString> uuid;    // the /dev/disk/by-uuid entry of the device
+    std::optional<QString> label;   // the /dev/disk/by-label entry of the device
+    std::optional<bool> removable;  // sysfs "removable" of the device or its parent disk
 };
 
 // The system facts the volume list is made from. Every member may block; none is called on the main thread.
@@ -49,9 +49,9 @@ public:
 std::optional<FileSystemCapacity> statFileSystem(const QString& path);
 
 struct VolumeEnumeration {
-    bool succeeded = false;             // the mount table was read and "/" was listed
-    std::vector<VolumeInfo> volumes;    // sorted
-    std::set<QString> unreadableIds;    // ids (report form) of volumes whose values could not be read
+    bool succeeded = false;           // the mount table was read and "/" was listed
+    std::vector<VolumeInfo> volumes;  // sorted
+    std::set<QString> unreadableIds;  // ids (report form) of volumes whose values could not be read
 };
 
 // True when mounts[index] shows a subtree of a file system that another mount of it already shows: its root is

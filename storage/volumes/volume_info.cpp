@@ -12,42 +12,40 @@ namespace tc {
 namespace {
 
 const auto kVolumeInfoFields = json::fields(
-    json::field("id", &VolumeInfo::id),
-    json::field("name", &VolumeInfo::name),
-    json::field("path", &VolumeInfo::path),
-    json::field("isInternal", &VolumeInfo::isInternal),
-    json::field("isRemovable", &VolumeInfo::isRemovable),
-    json::field("isEjectable", &VolumeInfo::isEjectable),
-    json::field("isReadOnly", &VolumeInfo::isReadOnly),
-    json::field("totalBytes", &VolumeInfo::totalBytes),
-    json::field("freeBytes", &VolumeInfo::freeBytes));
+    json::field("id", &VolumeInfo::id), json::field("name", &VolumeInfo::name), json::field("path", &VolumeInfo::path),
+    json::field("isInternal", &VolumeInfo::isInternal), json::field("isRemovable", &VolumeInfo::isRemovable),
+    json::field("isEjectable", &VolumeInfo::isEjectable), json::field("isReadOnly", &VolumeInfo::isReadOnly),
+    json::field("totalBytes", &VolumeInfo::totalBytes), json::field("freeBytes", &VolumeInfo::freeBytes));
 
-const auto kVolumesReportFields = json::fields(
-    json::field("volumes", &VolumesReport::volumes),
-    json::field("scannedAt", &VolumesReport::scannedAt),
-    json::field("schemaVersion", &VolumesReport::schemaVersion));
+const auto kVolumesReportFields =
+    json::fields(json::field("volumes", &VolumesReport::volumes), json::field("scannedAt", &VolumesReport::scannedAt),
+                 json::field("schemaVersion", &VolumesReport::schemaVersion));
 
 }  // namespace
 
 QJsonObject VolumeInfo::toJson() const { return json::encodeFields(*this, kVolumeInfoFields); }
 
-std::optional<VolumeInfo> VolumeInfo::fromJson(const QJsonObject& object) {
+std::optional<VolumeInfo> VolumeInfo::fromJson(const QJsonObject& object)
+{
     return json::decodeFields<VolumeInfo>(object, kVolumeInfoFields);
 }
 
 QJsonObject VolumesReport::toJson() const { return json::encodeFields(*this, kVolumesReportFields); }
 
-std::optional<VolumesReport> VolumesReport::fromJson(const QJsonObject& object) {
+std::optional<VolumesReport> VolumesReport::fromJson(const QJsonObject& object)
+{
     return json::decodeFields<VolumesReport>(object, kVolumesReportFields);
 }
 
-QString volumeReportId(const QString& volumeId) {
+QString volumeReportId(const QString& volumeId)
+{
     QString out = volumeId;
     out.replace(QLatin1Char('/'), QLatin1Char('_'));
     return out;
 }
 
-void sortVolumes(std::vector<VolumeInfo>& volumes) {
+void sortVolumes(std::vector<VolumeInfo>& volumes)
+{
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(volumes.begin(), volumes.end(), [&collator](const VolumeInfo& a, const VolumeInfo& b) {
@@ -58,7 +56,8 @@ void sortVolumes(std::vector<VolumeInfo>& volumes) {
     });
 }
 
-std::vector<VolumeInfo> externalVolumes(const std::vector<VolumeInfo>& volumes) {
+std::vector<VolumeInfo> externalVolumes(const std::vector<VolumeInfo>& volumes)
+{
     std::vector<VolumeInfo> out;
     for (const auto& v : volumes) {
         if (v.path != QLatin1String("/") && !v.isInternal) out.push_back(v);

@@ -10,7 +10,8 @@ namespace tc {
 
 VolumeStore::VolumeStore(Dependencies deps, QObject* parent)
     : QObject(parent), deps_(std::move(deps)),
-      queue_(std::make_unique<SerialQueue>(QStringLiteral("com.tesmircontrol.volumes"), QoS::utility)) {
+      queue_(std::make_unique<SerialQueue>(QStringLiteral("com.tesmircontrol.volumes"), QoS::utility))
+{
     refresh();
     if (deps_.watchMounts) {
         watcher_ = new MountWatcher(QStringLiteral("/proc/self/mountinfo"), this);
@@ -18,27 +19,31 @@ VolumeStore::VolumeStore(Dependencies deps, QObject* parent)
     }
 }
 
-VolumeStore::~VolumeStore() {
+VolumeStore::~VolumeStore()
+{
     // Waiters resume on a later turn and find the store gone.
     for (auto h : waiters_) MainExecutor::post([h] { h.resume(); });
     waiters_.clear();
     queue_.reset();  // finishes the queued reads; their results find no store
 }
 
-VolumeStore& VolumeStore::shared() {
+VolumeStore& VolumeStore::shared()
+{
     static VolumeStore* store = new VolumeStore(
         Dependencies{std::make_shared<LinuxVolumeSystem>(), ReportsFolder::system(), &Clock::system(), true});
     return *store;
 }
 
-std::optional<VolumeInfo> VolumeStore::volume(const QString& id) const {
+std::optional<VolumeInfo> VolumeStore::volume(const QString& id) const
+{
     for (const auto& v : volumes_) {
         if (v.id == id) return v;
     }
     return std::nullopt;
 }
 
-Task<std::optional<VolumeInfo>> VolumeStore::volumeWhenReady(QString id) {
+Task<std::optional<VolumeInfo>> VolumeStore::volumeWhenReady(QString id)
+{
     QPointer<VolumeStore> self(this);
     ReadyAwaiter ready{this};
     co_await ready;
@@ -47,17 +52,20 @@ Task<std::optional<VolumeInfo>> VolumeStore::volumeWhenReady(QString id) {
     co_return found;
 }
 
-std::shared_ptr<const std::set<QString>> VolumeStore::publishedReportIds() const {
+std::shared_ptr<const std::set<QString>> VolumeStore::publishedReportIds() const
+{
     std::lock_guard lock(idsMutex_);
     return ids_;
 }
 
-std::shared_ptr<const std::set<QString>> VolumeStore::publishedVolumeIds() const {
+std::shared_ptr<const std::set<QString>> VolumeStore::publishedVolumeIds() const
+{
     std::lock_guard lock(idsMutex_);
     return rawIds_;
 }
 
-void VolumeStore::refresh() {
+void VolumeStore::refresh()
+{
     const QDateTime now = deps_.clock ? deps_.clock->now() : QDateTime::currentDateTimeUtc();
     QPointer<VolumeStore> self(this);
     auto system = deps_.system;
@@ -85,7 +93,8 @@ void VolumeStore::refresh() {
     });
 }
 
-void VolumeStore::setPublishedIds(const std::vector<VolumeInfo>& volumes) {
+void VolumeStore::setPublishedIds(const std::vector<VolumeInfo>& volumes)
+{
     auto ids = std::make_shared<std::set<QString>>();
     auto rawIds = std::make_shared<std::set<QString>>();
     for (const auto& v : volumes) {
@@ -97,7 +106,8 @@ void VolumeStore::setPublishedIds(const std::vector<VolumeInfo>& volumes) {
     rawIds_ = std::move(rawIds);
 }
 
-void VolumeStore::publish(std::vector<VolumeInfo> volumes) {
+void VolumeStore::publish(std::vector<VolumeInfo> volumes)
+{
     volumes_ = std::move(volumes);
     setPublishedIds(volumes_);
     ++refreshCount_;

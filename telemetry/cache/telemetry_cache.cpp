@@ -7,37 +7,43 @@ namespace tc::TelemetryCache {
 
 namespace {
 
-const auto kSnapshotFields = json::fields(
-    json::field("cpu", &Snapshot::cpu),
-    json::field("memory", &Snapshot::memory),
-    json::field("network", &Snapshot::network),
-    json::field("apps", &Snapshot::apps),
-    json::field("energy", &Snapshot::energy),
-    json::field("battery", &Snapshot::battery),
-    json::field("startup", &Snapshot::startup));
+const auto kSnapshotFields =
+    json::fields(json::field("cpu", &Snapshot::cpu), json::field("memory", &Snapshot::memory),
+                 json::field("network", &Snapshot::network), json::field("apps", &Snapshot::apps),
+                 json::field("energy", &Snapshot::energy), json::field("battery", &Snapshot::battery),
+                 json::field("startup", &Snapshot::startup));
 
 }  // namespace
 
 QJsonObject Snapshot::toJson() const { return json::encodeFields(*this, kSnapshotFields); }
 
-std::optional<Snapshot> Snapshot::fromJson(const QJsonObject& object) {
+std::optional<Snapshot> Snapshot::fromJson(const QJsonObject& object)
+{
     return json::decodeFields<Snapshot>(object, kSnapshotFields);
 }
 
-void save(const ReportsFolder& folder, const std::map<Domain, TelemetrySnapshot>& snapshots) {
+void save(const ReportsFolder& folder, const std::map<Domain, TelemetrySnapshot>& snapshots)
+{
     Snapshot s;
     for (const auto& [domain, snapshot] : snapshots) {
         (void)domain;  // the payload's own case decides, not the key
         std::visit(
             [&s](const auto& payload) {
                 using T = std::decay_t<decltype(payload)>;
-                if constexpr (std::is_same_v<T, CPUTelemetry>) s.cpu = payload;
-                else if constexpr (std::is_same_v<T, MemoryTelemetry>) s.memory = payload;
-                else if constexpr (std::is_same_v<T, NetworkTelemetry>) s.network = payload;
-                else if constexpr (std::is_same_v<T, AppsTelemetry>) s.apps = payload;
-                else if constexpr (std::is_same_v<T, EnergyTelemetry>) s.energy = payload;
-                else if constexpr (std::is_same_v<T, BatteryTelemetry>) s.battery = payload;
-                else if constexpr (std::is_same_v<T, StartupTelemetry>) s.startup = payload;
+                if constexpr (std::is_same_v<T, CPUTelemetry>)
+                    s.cpu = payload;
+                else if constexpr (std::is_same_v<T, MemoryTelemetry>)
+                    s.memory = payload;
+                else if constexpr (std::is_same_v<T, NetworkTelemetry>)
+                    s.network = payload;
+                else if constexpr (std::is_same_v<T, AppsTelemetry>)
+                    s.apps = payload;
+                else if constexpr (std::is_same_v<T, EnergyTelemetry>)
+                    s.energy = payload;
+                else if constexpr (std::is_same_v<T, BatteryTelemetry>)
+                    s.battery = payload;
+                else if constexpr (std::is_same_v<T, StartupTelemetry>)
+                    s.startup = payload;
                 // DiskTelemetry has no JSON form and is not cached.
             },
             snapshot);
@@ -45,7 +51,8 @@ void save(const ReportsFolder& folder, const std::map<Domain, TelemetrySnapshot>
     folder.write(folder.fileURL(QString::fromLatin1(kReportName)), s.toJson());  // failure keeps the old file
 }
 
-std::map<Domain, TelemetrySnapshot> load(const ReportsFolder& folder) {
+std::map<Domain, TelemetrySnapshot> load(const ReportsFolder& folder)
+{
     std::map<Domain, TelemetrySnapshot> out;
     const auto s = readRecord<Snapshot>(folder, folder.fileURL(QString::fromLatin1(kReportName)));
     if (!s) return out;

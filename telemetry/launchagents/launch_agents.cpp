@@ -13,8 +13,7 @@ namespace {
 std::optional<QString> textValue(const plist::Dictionary& dictionary, const QString& key)
 {
     const auto it = dictionary.find(key);
-    if (it == dictionary.end() || it->second.kind != plist::Value::Kind::text)
-        return std::nullopt;
+    if (it == dictionary.end() || it->second.kind != plist::Value::Kind::text) return std::nullopt;
     return it->second.text;
 }
 
@@ -22,19 +21,16 @@ std::optional<QString> textValue(const plist::Dictionary& dictionary, const QStr
 // only strings (the reader marks any other array as not a string array). The arguments are only read, never run.
 std::optional<QString> programPath(const plist::Dictionary& dictionary)
 {
-    if (auto program = textValue(dictionary, QStringLiteral("Program")))
-        return program;
+    if (auto program = textValue(dictionary, QStringLiteral("Program"))) return program;
     const auto arguments = plist::stringArrayValue(dictionary, QStringLiteral("ProgramArguments"));
-    if (!arguments || arguments->isEmpty())
-        return std::nullopt;
+    if (!arguments || arguments->isEmpty()) return std::nullopt;
     return arguments->first();
 }
 
 bool isDisabled(const plist::Dictionary& dictionary)
 {
     const auto it = dictionary.find(QStringLiteral("Disabled"));
-    if (it == dictionary.end())
-        return false;
+    if (it == dictionary.end()) return false;
     const plist::Value& v = it->second;
     switch (v.kind) {
     case plist::Value::Kind::boolean: return v.boolean;
@@ -49,13 +45,12 @@ bool isDisabled(const plist::Dictionary& dictionary)
 StartupItem launchAgentItem(const QString& fileName, const plist::Dictionary& dictionary,
                             StartupItem::StartupSource source)
 {
-    QString label = textValue(dictionary, QStringLiteral("Label"))
-                        .value_or(QString(fileName).remove(QStringLiteral(".plist")));
+    QString label =
+        textValue(dictionary, QStringLiteral("Label")).value_or(QString(fileName).remove(QStringLiteral(".plist")));
     StartupItem item;
     item.name = displayNameFromLabel(label);
     item.path = programPath(dictionary);
-    if (label.contains(QLatin1Char('.')))
-        item.bundleIdentifier = label;
+    if (label.contains(QLatin1Char('.'))) item.bundleIdentifier = label;
     item.isEnabled = !isDisabled(dictionary);
     item.source = source;
     item.canToggle = false;
@@ -65,14 +60,11 @@ StartupItem launchAgentItem(const QString& fileName, const plist::Dictionary& di
 std::optional<StartupItem> readLaunchAgentEntry(const QString& fileName, const QString& folderPath,
                                                 StartupItem::StartupSource source)
 {
-    if (!fileName.endsWith(QStringLiteral(".plist")))
-        return std::nullopt;
+    if (!fileName.endsWith(QStringLiteral(".plist"))) return std::nullopt;
     const auto bytes = readSmallRegularFile(QDir(folderPath).filePath(fileName));
-    if (!bytes)
-        return std::nullopt;
+    if (!bytes) return std::nullopt;
     const auto dictionary = plist::parseTopDictionary(*bytes);
-    if (!dictionary)
-        return std::nullopt;
+    if (!dictionary) return std::nullopt;
     return launchAgentItem(fileName, *dictionary, source);
 }
 
@@ -80,14 +72,12 @@ std::vector<StartupItem> scanLaunchAgentFolder(const QString& folderPath, Startu
 {
     std::vector<StartupItem> items;
     const QFileInfo info(folderPath);
-    if (!info.isDir())
-        return items;
-    const QStringList names = QDir(folderPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
-                                                             | QDir::System,
-                                                         QDir::Unsorted);
+    if (!info.isDir()) return items;
+    const QStringList names =
+        QDir(folderPath)
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QString& name : names) {
-        if (auto item = readLaunchAgentEntry(name, folderPath, source))
-            items.push_back(std::move(*item));
+        if (auto item = readLaunchAgentEntry(name, folderPath, source)) items.push_back(std::move(*item));
     }
     return items;
 }

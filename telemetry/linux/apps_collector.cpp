@@ -9,19 +9,16 @@ namespace tc {
 
 namespace {
 
-QString baseName(const QString& path)
-{
-    return path.section(QLatin1Char('/'), -1);
-}
+QString baseName(const QString& path) { return path.section(QLatin1Char('/'), -1); }
 
 // Programs that run other people's scripts: a process of one says nothing about which application
 // it belongs to ("python3 tool.py" is not the Python shell).
 bool isInterpreter(const QString& name)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(python|pypy|perl|ruby|node|nodejs|deno|bun|lua|luajit|php|tclsh|wish|java|gjs|osascript|env|"
-        "sh|bash|dash|zsh|ksh|fish|csh|tcsh|busybox|flatpak|snap|xdg-open|gtk-launch|dbus-launch)"
-        "[0-9.]*$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^(python|pypy|perl|ruby|node|nodejs|deno|bun|lua|luajit|php|tclsh|wish|java|gjs|osascript|env|"
+                       "sh|bash|dash|zsh|ksh|fish|csh|tcsh|busybox|flatpak|snap|xdg-open|gtk-launch|dbus-launch)"
+                       "[0-9.]*$"));
     return pattern.match(name).hasMatch();
 }
 
@@ -29,8 +26,7 @@ bool isInterpreter(const QString& name)
 
 std::optional<QString> desktopIdFromUnit(const QString& unit, const std::set<QString>& knownIds)
 {
-    if (!unit.startsWith(QStringLiteral("app-")))
-        return std::nullopt;
+    if (!unit.startsWith(QStringLiteral("app-"))) return std::nullopt;
     QString core;
     static const QRegularExpression scope(QStringLiteral("^app-(.+)-[0-9]+\\.scope$"));
     static const QRegularExpression service(QStringLiteral("^app-([^@]+)@.*\\.service$"));
@@ -47,8 +43,7 @@ std::optional<QString> desktopIdFromUnit(const QString& unit, const std::set<QSt
     // "<launcher>-<id>": try the whole text, then every tail after a "-".
     for (qsizetype from = 0; from >= 0 && from < core.size();) {
         const QString candidate = core.mid(from);
-        if (knownIds.count(candidate))
-            return candidate;
+        if (knownIds.count(candidate)) return candidate;
         const qsizetype dash = core.indexOf(QLatin1Char('-'), from);
         from = dash < 0 ? -1 : dash + 1;
     }
@@ -72,15 +67,13 @@ RunningApplications matchRunningApplications(const ProcessTable& table, const st
             names.insert(baseName(*tryExec));
         if (auto exec = entries[i].value(QStringLiteral("Exec"))) {
             const QStringList words = tokenizeCommandLine(*exec);
-            if (!words.isEmpty() && !words.first().isEmpty())
-                names.insert(baseName(words.first()));
+            if (!words.isEmpty() && !words.first().isEmpty()) names.insert(baseName(words.first()));
         }
         for (const QString& n : names) {
-            if (!isInterpreter(n))
-                byExecName[n].push_back(i);
+            if (!isInterpreter(n)) byExecName[n].push_back(i);
         }
     }
-    std::map<size_t, const ProcEntry*> earliest;  // entry index -> earliest process
+    std::map<size_t, const ProcEntry*> earliest;    // entry index -> earliest process
     std::map<size_t, std::vector<qint32>> members;  // entry index -> every matched process
     auto consider = [&](size_t index, const ProcEntry& e) {
         auto& slot = earliest[index];
@@ -89,16 +82,13 @@ RunningApplications matchRunningApplications(const ProcessTable& table, const st
         members[index].push_back(e.pid);
     };
     for (const ProcEntry& e : table.processes) {
-        if (e.uid != info.uid)
-            continue;
+        if (e.uid != info.uid) continue;
         const ProcIdentity identity = e.identity ? *e.identity : readProcIdentity(roots, e.pid);
         std::optional<QString> id;
-        if (identity.appUnit)
-            id = desktopIdFromUnit(*identity.appUnit, ids);
+        if (identity.appUnit) id = desktopIdFromUnit(*identity.appUnit, ids);
         if (id) {
             for (size_t i = 0; i < entries.size(); ++i) {
-                if (entries[i].id == *id)
-                    consider(i, e);
+                if (entries[i].id == *id) consider(i, e);
             }
             continue;
         }
@@ -107,15 +97,13 @@ RunningApplications matchRunningApplications(const ProcessTable& table, const st
             names.insert(baseName(*e.exePath));
         else
             names.insert(e.comm);
-        if (identity.firstArgument)
-            names.insert(baseName(*identity.firstArgument));
+        if (identity.firstArgument) names.insert(baseName(*identity.firstArgument));
         std::set<size_t> matched;
         for (const QString& n : names) {
             if (auto it = byExecName.find(n); it != byExecName.end())
                 matched.insert(it->second.begin(), it->second.end());
         }
-        for (size_t i : matched)
-            consider(i, e);
+        for (size_t i : matched) consider(i, e);
     }
     std::vector<std::pair<size_t, const ProcEntry*>> found(earliest.begin(), earliest.end());
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
@@ -129,9 +117,10 @@ RunningApplications matchRunningApplications(const ProcessTable& table, const st
         app.pid = proc->pid;
         app.pids = members[index];
         // Shown in menus (not NoDisplay, not a terminal program): an application the user works with.
-        app.activationPolicy = entry.boolValue(QStringLiteral("NoDisplay")) || entry.boolValue(QStringLiteral("Terminal"))
-                                   ? RunningApplication::ActivationPolicy::accessory
-                                   : RunningApplication::ActivationPolicy::regular;
+        app.activationPolicy =
+            entry.boolValue(QStringLiteral("NoDisplay")) || entry.boolValue(QStringLiteral("Terminal"))
+                ? RunningApplication::ActivationPolicy::accessory
+                : RunningApplication::ActivationPolicy::regular;
         app.localizedName = entry.localizedName(language);
         app.bundleIdentifier = entry.id;
         if (table.bootTimeSeconds && info.clockTicksPerSecond > 0) {
@@ -147,8 +136,7 @@ std::vector<RunningApp> collectRunningApps(const RunningApplications& apps, cons
 {
     std::vector<RunningApp> list;
     for (const auto& app : apps) {
-        if (app.activationPolicy == RunningApplication::ActivationPolicy::prohibited)
-            continue;
+        if (app.activationPolicy == RunningApplication::ActivationPolicy::prohibited) continue;
         RunningApp record;
         record.name = app.localizedName.value_or(QStringLiteral("Unknown"));
         record.bundleIdentifier = app.bundleIdentifier;
@@ -159,10 +147,8 @@ std::vector<RunningApp> collectRunningApps(const RunningApplications& apps, cons
         list.push_back(std::move(record));
     }
     std::stable_sort(list.begin(), list.end(), [](const RunningApp& a, const RunningApp& b) {
-        if (!a.lastActivationDate)
-            return false;
-        if (!b.lastActivationDate)
-            return true;
+        if (!a.lastActivationDate) return false;
+        if (!b.lastActivationDate) return true;
         return *a.lastActivationDate > *b.lastActivationDate;
     });
     return list;

@@ -21,8 +21,7 @@ std::optional<double> CpuSampleTable::cpuPercent(qint32 pid, quint64 startTicks,
         return std::nullopt;
     }
     const double elapsed = std::chrono::duration<double>(now - it->second.at).count();
-    if (!(elapsed > 0.1))
-        return std::nullopt;
+    if (!(elapsed > 0.1)) return std::nullopt;
     const quint64 user = userNs > it->second.userNs ? userNs - it->second.userNs : 0;
     const quint64 system = systemNs > it->second.systemNs ? systemNs - it->second.systemNs : 0;
     const double share = (double(user) + double(system)) / 1e9 / elapsed * 100.0;
@@ -46,8 +45,7 @@ size_t CpuSampleTable::size()
 LoadAverages readLoadAverages(const LinuxRoots& roots)
 {
     const auto text = readSmallRegularFile(roots.proc + QStringLiteral("/loadavg"));
-    if (!text)
-        return {};
+    if (!text) return {};
     // "0.52 0.58 0.59 1/467 12345": the first three pieces.
     const QStringList pieces = QString::fromLatin1(*text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return parseLoadAverageOutput(pieces.mid(0, 3).join(QLatin1Char(' ')));
@@ -55,12 +53,10 @@ LoadAverages readLoadAverages(const LinuxRoots& roots)
 
 quint64 ticksToNanoseconds(quint64 ticks, qint64 ticksPerSecond)
 {
-    if (ticksPerSecond <= 0)
-        return 0;
+    if (ticksPerSecond <= 0) return 0;
     const quint64 perTick = 1'000'000'000ull / quint64(ticksPerSecond);
     quint64 result = 0;
-    if (__builtin_mul_overflow(ticks, perTick, &result))
-        return std::numeric_limits<quint64>::max();
+    if (__builtin_mul_overflow(ticks, perTick, &result)) return std::numeric_limits<quint64>::max();
     return result;
 }
 
@@ -75,22 +71,19 @@ std::vector<ProcessUsage> topCPUProcesses(const ProcessTable& table, const Runni
                                   ticksToNanoseconds(e.systemTicks, info.clockTicksPerSecond), now, info.onlineCores);
     };
     for (const auto& app : apps) {
-        if (!seen.insert(app.pid).second)
-            continue;
-        const QString name = app.localizedName ? *app.localizedName : app.bundleIdentifier.value_or(QStringLiteral("Unknown"));
+        if (!seen.insert(app.pid).second) continue;
+        const QString name =
+            app.localizedName ? *app.localizedName : app.bundleIdentifier.value_or(QStringLiteral("Unknown"));
         ProcessUsage usage = makeProcessUsage(app.pid, name, std::nullopt, QStringLiteral("%"), std::nullopt,
                                               classifyProcess(name, app.pid, apps));
         std::optional<double> sum;
         for (qint32 pid : app.pids.empty() ? std::vector<qint32>{app.pid} : app.pids) {
             const ProcEntry* entry = table.find(pid);
-            if (const auto value = entry ? share(*entry) : std::nullopt)
-                sum = sum.value_or(0.0) + *value;
+            if (const auto value = entry ? share(*entry) : std::nullopt) sum = sum.value_or(0.0) + *value;
         }
-        if (sum)
-            sum = std::min(*sum, double(std::max<qint64>(info.onlineCores, 0)) * 100.0);
+        if (sum) sum = std::min(*sum, double(std::max<qint64>(info.onlineCores, 0)) * 100.0);
         usage.value = sum;
-        if (!usage.value)
-            usage.unavailableReason = QStringLiteral("CPU data unavailable");
+        if (!usage.value) usage.unavailableReason = QStringLiteral("CPU data unavailable");
         list.push_back(std::move(usage));
     }
     // The system's own first process (pid 1, systemd on Debian), under its own name; Linux lists no process 0.
@@ -104,13 +97,11 @@ std::vector<ProcessUsage> topCPUProcesses(const ProcessTable& table, const Runni
     }
     if (!table.processes.empty()) {
         std::set<CpuSampleTable::Key> alive;
-        for (const ProcEntry& e : table.processes)
-            alive.emplace(e.pid, e.startTicks);
+        for (const ProcEntry& e : table.processes) alive.emplace(e.pid, e.startTicks);
         samples.retainOnly(alive);
     }
     sortProcessesByValue(list);
-    if (list.size() > 50)
-        list.resize(50);
+    if (list.size() > 50) list.resize(50);
     return list;
 }
 

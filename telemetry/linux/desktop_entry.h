@@ -18,8 +18,8 @@
 namespace tc {
 
 struct DesktopEntry {
-    QString id;                              // desktop-entry id ("org.example.App")
-    std::map<QString, QString> values;       // keys of [Desktop Entry], localised keys included
+    QString id;                         // desktop-entry id ("org.example.App")
+    std::map<QString, QString> values;  // keys of [Desktop Entry], localised keys included
 
     std::optional<QString> value(const QString& key) const;
     bool boolValue(const QString& key) const;  // "true" (exactly) -> true

@@ -9,8 +9,7 @@ namespace tc {
 std::optional<VolumeSize> readVolumeSize(const QString& path)
 {
     struct statvfs st {};
-    if (::statvfs(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
+    if (::statvfs(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
     auto bytes = [&](unsigned long long blocks) {
         unsigned long long result = 0;
         if (__builtin_mul_overflow(blocks, (unsigned long long)st.f_frsize, &result) ||

@@ -15,17 +15,14 @@ LinuxSystemInfo LinuxSystemInfo::current()
 {
     LinuxSystemInfo info;
     const long page = sysconf(_SC_PAGESIZE);
-    if (page > 0)
-        info.pageSize = page;
+    if (page > 0) info.pageSize = page;
     const long ticks = sysconf(_SC_CLK_TCK);
-    if (ticks > 0)
-        info.clockTicksPerSecond = ticks;
+    if (ticks > 0) info.clockTicksPerSecond = ticks;
     const long pages = sysconf(_SC_PHYS_PAGES);
     if (pages > 0 && qint64(pages) <= std::numeric_limits<qint64>::max() / info.pageSize)
         info.physicalMemoryBytes = qint64(pages) * info.pageSize;
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    if (cores > 0)
-        info.onlineCores = cores;
+    if (cores > 0) info.onlineCores = cores;
     info.uid = getuid();
     return info;
 }
@@ -33,11 +30,9 @@ LinuxSystemInfo LinuxSystemInfo::current()
 std::optional<QString> readCpuModelName(const LinuxRoots& roots)
 {
     const auto cpuinfo = readSmallRegularFile(roots.proc + QStringLiteral("/cpuinfo"), 4 * kSmallFileCap);
-    if (!cpuinfo)
-        return std::nullopt;
+    if (!cpuinfo) return std::nullopt;
     for (const QByteArray& line : cpuinfo->split('\n')) {
-        if (line.startsWith("model name"))
-            return QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
+        if (line.startsWith("model name")) return QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
     }
     return std::nullopt;
 }
@@ -47,14 +42,10 @@ std::optional<QString> readLinkTarget(const QString& path)
     const QByteArray native = QFile::encodeName(path);
     char buffer[PATH_MAX];
     const ssize_t n = ::readlink(native.constData(), buffer, sizeof buffer);
-    if (n <= 0 || size_t(n) >= sizeof buffer)
-        return std::nullopt;
+    if (n <= 0 || size_t(n) >= sizeof buffer) return std::nullopt;
     return QFile::decodeName(QByteArray(buffer, int(n)));
 }
 
-QString errorDescription(int errorNumber)
-{
-    return errnoDescription(errorNumber);
-}
+QString errorDescription(int errorNumber) { return errnoDescription(errorNumber); }
 
 }  // namespace tc

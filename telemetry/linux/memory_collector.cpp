@@ -14,8 +14,7 @@ const QString kVmUnavailable = QStringLiteral("VM statistics denied or unavailab
 qint64 saturatingAdd(qint64 a, qint64 b)
 {
     qint64 r = 0;
-    if (__builtin_add_overflow(a, b, &r))
-        return std::numeric_limits<qint64>::max();
+    if (__builtin_add_overflow(a, b, &r)) return std::numeric_limits<qint64>::max();
     return r;
 }
 
@@ -24,17 +23,15 @@ qint64 zramUsedBytes(const LinuxRoots& roots)
 {
     qint64 total = 0;
     const QDir block(roots.sys + QStringLiteral("/block"));
-    for (const QString& name : block.entryList({QStringLiteral("zram*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
+    for (const QString& name :
+         block.entryList({QStringLiteral("zram*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
         const auto text = readSmallRegularFile(block.filePath(name) + QStringLiteral("/mm_stat"));
-        if (!text)
-            continue;
+        if (!text) continue;
         const QList<QByteArray> fields = text->simplified().split(' ');
-        if (fields.size() < 3)
-            continue;
+        if (fields.size() < 3) continue;
         bool ok = false;
         const qint64 used = fields[2].toLongLong(&ok);
-        if (ok && used > 0)
-            total = saturatingAdd(total, used);
+        if (ok && used > 0) total = saturatingAdd(total, used);
     }
     return total;
 }
@@ -42,14 +39,12 @@ qint64 zramUsedBytes(const LinuxRoots& roots)
 std::optional<double> pressureAvg10(const QByteArray& text, const char* kind)
 {
     for (const QByteArray& line : text.split('\n')) {
-        if (!line.startsWith(kind))
-            continue;
+        if (!line.startsWith(kind)) continue;
         for (const QByteArray& part : line.split(' ')) {
             if (part.startsWith("avg10=")) {
                 bool ok = false;
                 const double v = part.mid(6).toDouble(&ok);
-                if (ok && std::isfinite(v))
-                    return v;
+                if (ok && std::isfinite(v)) return v;
             }
         }
     }
@@ -63,23 +58,19 @@ std::optional<std::map<QString, qint64>> readMeminfo(const LinuxRoots& roots, in
     errno = 0;
     const auto text = readSmallRegularFile(roots.proc + QStringLiteral("/meminfo"));
     if (!text) {
-        if (errorNumber)
-            *errorNumber = errno ? errno : EIO;
+        if (errorNumber) *errorNumber = errno ? errno : EIO;
         return std::nullopt;
     }
     std::map<QString, qint64> fields;
     for (const QByteArray& line : text->split('\n')) {
         const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
+        if (colon <= 0) continue;
         const QList<QByteArray> parts = line.mid(colon + 1).simplified().split(' ');
         bool ok = false;
         qint64 v = parts.value(0).toLongLong(&ok);
-        if (!ok || v < 0)
-            continue;
+        if (!ok || v < 0) continue;
         if (parts.size() > 1 && parts[1] == "kB") {
-            if (v > std::numeric_limits<qint64>::max() / 1024)
-                continue;
+            if (v > std::numeric_limits<qint64>::max() / 1024) continue;
             v *= 1024;
         }
         fields[QString::fromLatin1(line.left(colon))] = v;
@@ -91,12 +82,11 @@ std::optional<MemoryPressureLevel> memoryPressure(const std::map<QString, qint64
 {
     const auto total = meminfo.find(QStringLiteral("MemTotal"));
     const auto available = meminfo.find(QStringLiteral("MemAvailable"));
-    if (total == meminfo.end() || available == meminfo.end() || total->second <= 0)
-        return std::nullopt;
+    if (total == meminfo.end() || available == meminfo.end() || total->second <= 0) return std::nullopt;
     const double level = double(available->second) * 100.0 / double(total->second);
-    MemoryPressureLevel result = level > 19 ? MemoryPressureLevel::nominal
-                                : level < 10 ? MemoryPressureLevel::critical
-                                             : MemoryPressureLevel::warn;
+    MemoryPressureLevel result = level > 19   ? MemoryPressureLevel::nominal
+                                 : level < 10 ? MemoryPressureLevel::critical
+                                              : MemoryPressureLevel::warn;
     if (const auto psi = readSmallRegularFile(roots.proc + QStringLiteral("/pressure/memory"))) {
         if (pressureAvg10(*psi, "full").value_or(0) > 10)
             result = MemoryPressureLevel::critical;
@@ -114,44 +104,41 @@ std::vector<ProcessUsage> topMemoryProcesses(const ProcessTable& table, const Ru
     auto isSeen = [&](qint32 pid) { return std::find(seen.begin(), seen.end(), pid) != seen.end(); };
     auto megabytes = [&](const ProcEntry& e) { return double(e.residentPages) * double(info.pageSize) / 1048576.0; };
     for (const auto& app : apps) {
-        if (app.pid < 1 || isSeen(app.pid))
-            continue;
+        if (app.pid < 1 || isSeen(app.pid)) continue;
         double value = 0;
         bool measured = false;
         for (qint32 pid : app.pids.empty() ? std::vector<qint32>{app.pid} : app.pids) {
-            if (isSeen(pid))
-                continue;
+            if (isSeen(pid)) continue;
             seen.push_back(pid);
             if (const ProcEntry* entry = table.find(pid)) {
                 value += megabytes(*entry);
                 measured = true;
             }
         }
-        if (!measured)
-            continue;
+        if (!measured) continue;
         const QString name = app.localizedName.value_or(QStringLiteral("Unknown"));
         if (value > 1.0)
-            list.push_back(makeProcessUsage(app.pid, name, value, QStringLiteral("MB"), std::nullopt, classifyProcess(name, app.pid, apps)));
+            list.push_back(makeProcessUsage(app.pid, name, value, QStringLiteral("MB"), std::nullopt,
+                                            classifyProcess(name, app.pid, apps)));
     }
     for (const auto& entry : table.processes) {
-        if (entry.pid < 1 || isSeen(entry.pid))
-            continue;
+        if (entry.pid < 1 || isSeen(entry.pid)) continue;
         const double value = megabytes(entry);
-        if (!(value > 1.0))
-            continue;
+        if (!(value > 1.0)) continue;
         const QString name = entry.displayName();
-        list.push_back(makeProcessUsage(entry.pid, name, value, QStringLiteral("MB"), std::nullopt, classifyProcess(name, entry.pid, apps)));
+        list.push_back(makeProcessUsage(entry.pid, name, value, QStringLiteral("MB"), std::nullopt,
+                                        classifyProcess(name, entry.pid, apps)));
     }
     if (list.empty()) {
         for (const auto& app : apps) {
-            if (app.activationPolicy != RunningApplication::ActivationPolicy::regular)
-                continue;
-            list.push_back(makeProcessUsage(app.pid, app.localizedName.value_or(QStringLiteral("Unknown")), std::nullopt, QStringLiteral("MB"), QStringLiteral("Memory info requires additional permissions"), ProcessType::userApp));
+            if (app.activationPolicy != RunningApplication::ActivationPolicy::regular) continue;
+            list.push_back(makeProcessUsage(
+                app.pid, app.localizedName.value_or(QStringLiteral("Unknown")), std::nullopt, QStringLiteral("MB"),
+                QStringLiteral("Memory info requires additional permissions"), ProcessType::userApp));
         }
     }
     sortProcessesByValue(list);
-    if (limit >= 0 && list.size() > size_t(limit))
-        list.resize(size_t(limit));
+    if (limit >= 0 && list.size() > size_t(limit)) list.resize(size_t(limit));
     return list;
 }
 
@@ -163,11 +150,9 @@ MemoryTelemetry collectMemory(const LinuxRoots& roots, const LinuxSystemInfo& in
     int error = 0;
     const auto meminfo = readMeminfo(roots, &error);
     auto field = [&](const char* key) -> std::optional<qint64> {
-        if (!meminfo)
-            return std::nullopt;
+        if (!meminfo) return std::nullopt;
         auto it = meminfo->find(QLatin1StringView(key));
-        if (it == meminfo->end())
-            return std::nullopt;
+        if (it == meminfo->end()) return std::nullopt;
         return it->second;
     };
     if (const auto available = field("MemAvailable")) {
@@ -187,14 +172,14 @@ MemoryTelemetry collectMemory(const LinuxRoots& roots, const LinuxSystemInfo& in
     } else {
         m.unavailableReasons.swapUsed = QStringLiteral("Swap usage unavailable.");
     }
-    if (meminfo)
-        m.pressureLevel = memoryPressure(*meminfo, roots);
+    if (meminfo) m.pressureLevel = memoryPressure(*meminfo, roots);
     if (!m.pressureLevel)
         m.unavailableReasons.pressure = QStringLiteral("Memory pressure signal unavailable from system.");
     m.topProcesses = topMemoryProcesses(table, apps, info, 50);
     if (m.topProcesses.empty()) {
         m.unavailableReasons.perProcess = QStringLiteral("Process list unavailable.");
-    } else if (std::none_of(m.topProcesses.begin(), m.topProcesses.end(), [](const ProcessUsage& p) { return p.value.has_value(); })) {
+    } else if (std::none_of(m.topProcesses.begin(), m.topProcesses.end(),
+                            [](const ProcessUsage& p) { return p.value.has_value(); })) {
         m.unavailableReasons.perProcess = QStringLiteral("proc_pidinfo did not return resident sizes.");
     }
     return m;

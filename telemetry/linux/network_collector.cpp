@@ -9,33 +9,29 @@
 
 namespace tc {
 
-std::optional<InterfaceTotals> parseProcNetDev(const QByteArray& text, const std::function<bool(const QString&)>& isSkipped)
+std::optional<InterfaceTotals> parseProcNetDev(const QByteArray& text,
+                                               const std::function<bool(const QString&)>& isSkipped)
 {
     std::set<QString> seen;
     InterfaceTotals totals;
     bool anyLine = false;
     for (const QByteArray& line : text.split('\n')) {
         const qsizetype colon = line.indexOf(':');
-        if (colon <= 0 || line.contains('|'))
-            continue;
+        if (colon <= 0 || line.contains('|')) continue;
         const QString name = QString::fromUtf8(line.left(colon).trimmed());
         // A long counter may follow the ":" directly.
         const QList<QByteArray> fields = line.mid(colon + 1).simplified().split(' ');
-        if (name.isEmpty() || fields.size() < 9)
-            continue;
+        if (name.isEmpty() || fields.size() < 9) continue;
         bool okIn = false, okOut = false;
         const double received = double(fields[0].toULongLong(&okIn));
         const double sent = double(fields[8].toULongLong(&okOut));
-        if (!okIn || !okOut)
-            continue;
+        if (!okIn || !okOut) continue;
         anyLine = true;
-        if (!seen.insert(name).second || isSkipped(name))
-            continue;
+        if (!seen.insert(name).second || isSkipped(name)) continue;
         totals.received += received;
         totals.sent += sent;
     }
-    if (!anyLine)
-        return std::nullopt;
+    if (!anyLine) return std::nullopt;
     return totals;
 }
 
@@ -50,24 +46,20 @@ std::set<QString> defaultRouteInterfaces(const LinuxRoots& roots)
         // Iface Destination Gateway Flags RefCnt Use Metric Mask ...
         for (const QByteArray& line : v4->split('\n')) {
             const QList<QByteArray> f = line.simplified().split(' ');
-            if (f.size() < 8 || f[1] != "00000000" || f[7] != "00000000")
-                continue;
+            if (f.size() < 8 || f[1] != "00000000" || f[7] != "00000000") continue;
             bool ok = false;
             const uint flags = f[3].toUInt(&ok, 16);
-            if (ok && (flags & kRouteUp) && !(flags & kRouteReject))
-                out.insert(QString::fromUtf8(f[0]));
+            if (ok && (flags & kRouteUp) && !(flags & kRouteReject)) out.insert(QString::fromUtf8(f[0]));
         }
     }
     if (const auto v6 = readSmallRegularFile(roots.proc + QStringLiteral("/net/ipv6_route"))) {
         // destination prefix source prefix next-hop metric refcount use flags iface
         for (const QByteArray& line : v6->split('\n')) {
             const QList<QByteArray> f = line.simplified().split(' ');
-            if (f.size() < 10 || f[0] != QByteArray(32, '0') || f[1] != "00")
-                continue;
+            if (f.size() < 10 || f[0] != QByteArray(32, '0') || f[1] != "00") continue;
             bool ok = false;
             const uint flags = f[8].toUInt(&ok, 16);
-            if (ok && (flags & kRouteUp) && !(flags & kRouteReject))
-                out.insert(QString::fromUtf8(f[9]));
+            if (ok && (flags & kRouteUp) && !(flags & kRouteReject)) out.insert(QString::fromUtf8(f[9]));
         }
     }
     return out;
@@ -78,19 +70,18 @@ std::set<QString> defaultRouteInterfaces(const LinuxRoots& roots)
 std::optional<InterfaceTotals> readInterfaceTotals(const LinuxRoots& roots)
 {
     const auto text = readSmallRegularFile(roots.proc + QStringLiteral("/net/dev"));
-    if (!text)
-        return std::nullopt;
+    if (!text) return std::nullopt;
     auto usableName = [](const QString& name) {
         // Never a real interface name; refuse to build a path from it.
         return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.startsWith(QLatin1Char('.'));
     };
     auto isLoopback = [&](const QString& name) {
-        const auto flags = readSmallRegularFile(roots.sys + QStringLiteral("/class/net/") + name + QStringLiteral("/flags"));
+        const auto flags =
+            readSmallRegularFile(roots.sys + QStringLiteral("/class/net/") + name + QStringLiteral("/flags"));
         if (flags) {
             bool ok = false;
             const uint value = flags->trimmed().toUInt(&ok, 0);
-            if (ok)
-                return (value & 0x8u) != 0;  // IFF_LOOPBACK
+            if (ok) return (value & 0x8u) != 0;  // IFF_LOOPBACK
         }
         return name == QStringLiteral("lo");
     };
@@ -113,16 +104,12 @@ std::optional<InterfaceTotals> readInterfaceTotals(const LinuxRoots& roots)
     std::set<QString> uplinks;
     if (!anyPhysical) {
         for (const QString& name : defaultRouteInterfaces(roots))
-            if (usableName(name) && !isLoopback(name))
-                uplinks.insert(name);
+            if (usableName(name) && !isLoopback(name)) uplinks.insert(name);
     }
     return parseProcNetDev(*text, [&](const QString& name) {
-        if (!usableName(name) || isLoopback(name))
-            return true;
-        if (anyPhysical)
-            return !isPhysical(name);
-        if (!uplinks.empty())
-            return uplinks.count(name) == 0;
+        if (!usableName(name) || isLoopback(name)) return true;
+        if (anyPhysical) return !isPhysical(name);
+        if (!uplinks.empty()) return uplinks.count(name) == 0;
         return has(name, "master");
     });
 }
@@ -131,8 +118,7 @@ NetworkTelemetry networkRateStep(NetworkRateState& state, const std::optional<In
                                  const QDateTime& now, std::chrono::nanoseconds monotonicNow)
 {
     NetworkTelemetry t;
-    if (!totals)
-        return t;
+    if (!totals) return t;
     const NetworkRateState::Sample sample{now, monotonicNow, totals->received, totals->sent};
     if (!state.lastNetworkSample) {
         state.lastNetworkSample = sample;

@@ -17,7 +17,8 @@ namespace tc {
 // Sums received and sent bytes over the interfaces of a /proc/net/dev text, each interface once
 // (first line wins), skipping those `isSkipped` names. nullopt when the text has no counter line
 // (or is not of that form).
-std::optional<InterfaceTotals> parseProcNetDev(const QByteArray& text, const std::function<bool(const QString&)>& isSkipped);
+std::optional<InterfaceTotals> parseProcNetDev(const QByteArray& text,
+                                               const std::function<bool(const QString&)>& isSkipped);
 
 // Reads <proc>/net/dev and sums the physical interfaces (those with a <sys>/class/net/<name>/device
 // link), so traffic through bridges, veth and tun devices is counted once. Without any physical

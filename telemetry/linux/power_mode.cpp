@@ -8,27 +8,22 @@ namespace tc {
 
 PowerMode powerModeFromProfile(const QString& activeProfile)
 {
-    if (activeProfile == QStringLiteral("power-saver"))
-        return PowerMode::lowPower;
-    if (activeProfile == QStringLiteral("performance"))
-        return PowerMode::highPerformance;
+    if (activeProfile == QStringLiteral("power-saver")) return PowerMode::lowPower;
+    if (activeProfile == QStringLiteral("performance")) return PowerMode::highPerformance;
     return PowerMode::balanced;
 }
 
 PowerMode powerModeFromPmsetOutput(const QString& output)
 {
-    if (output.contains(QStringLiteral("lowpowermode 1")))
-        return PowerMode::lowPower;
-    if (output.contains(QStringLiteral("highpowermode 1")))
-        return PowerMode::highPerformance;
+    if (output.contains(QStringLiteral("lowpowermode 1"))) return PowerMode::lowPower;
+    if (output.contains(QStringLiteral("highpowermode 1"))) return PowerMode::highPerformance;
     return PowerMode::balanced;
 }
 
 std::optional<QString> readActivePowerProfile()
 {
     QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected())
-        return std::nullopt;
+    if (!bus.isConnected()) return std::nullopt;
     // The daemon answers under its newer and its older name; ask the newer one first.
     const struct {
         const char* service;
@@ -36,16 +31,14 @@ std::optional<QString> readActivePowerProfile()
     } names[] = {{"org.freedesktop.UPower.PowerProfiles", "/org/freedesktop/UPower/PowerProfiles"},
                  {"net.hadess.PowerProfiles", "/net/hadess/PowerProfiles"}};
     for (const auto& name : names) {
-        QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(name.service), QString::fromLatin1(name.path),
-                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                           QStringLiteral("Get"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(QString::fromLatin1(name.service), QString::fromLatin1(name.path),
+                                           QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         call << QString::fromLatin1(name.service) << QStringLiteral("ActiveProfile");
         const QDBusMessage reply = bus.call(call, QDBus::Block, 1000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            continue;
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) continue;
         const QVariant value = reply.arguments().constFirst().value<QDBusVariant>().variant();
-        if (value.typeId() == QMetaType::QString)
-            return value.toString();
+        if (value.typeId() == QMetaType::QString) return value.toString();
     }
     return std::nullopt;
 }

@@ -27,8 +27,7 @@ std::optional<qint64> readNumber(const QString& path)
 // Whole minutes of `hours`, nullopt when not finite or not positive.
 std::optional<qint64> minutesOf(double hours)
 {
-    if (!std::isfinite(hours) || hours < 0)
-        return std::nullopt;
+    if (!std::isfinite(hours) || hours < 0) return std::nullopt;
     return fmt::truncToInt64(hours * 60.0);
 }
 
@@ -47,20 +46,20 @@ PowerSupplyReading readPowerSupply(const LinuxRoots& roots)
         if ((type == QStringLiteral("Mains") || type.startsWith(QStringLiteral("USB"))) &&
             readNumber(dir + QStringLiteral("/online")).value_or(0) == 1)
             externalPower = true;
-        if (battery.isEmpty() && type == QStringLiteral("Battery") && readText(dir + QStringLiteral("/scope")) != QStringLiteral("Device"))
+        if (battery.isEmpty() && type == QStringLiteral("Battery") &&
+            readText(dir + QStringLiteral("/scope")) != QStringLiteral("Device"))
             battery = dir;
     }
-    if (battery.isEmpty())
-        return reading;
+    if (battery.isEmpty()) return reading;
 
     QVariantMap d;
     auto file = [&](const char* n) { return battery + QLatin1Char('/') + QLatin1StringView(n); };
-    if (auto capacity = readNumber(file("capacity")))
-        d.insert(QStringLiteral("Current Capacity"), *capacity);
+    if (auto capacity = readNumber(file("capacity"))) d.insert(QStringLiteral("Current Capacity"), *capacity);
     d.insert(QStringLiteral("Max Capacity"), qint64(100));
     const QString status = readText(file("status"));
     d.insert(QStringLiteral("Is Charging"), status == QStringLiteral("Charging"));
-    d.insert(QStringLiteral("Power Source State"), externalPower ? QStringLiteral("AC Power") : QStringLiteral("Battery Power"));
+    d.insert(QStringLiteral("Power Source State"),
+             externalPower ? QStringLiteral("AC Power") : QStringLiteral("Battery Power"));
 
     // Either the energy family (µWh, µW) or the charge family (µAh, µA), never a mix.
     const auto energyNow = readNumber(file("energy_now"));
@@ -93,10 +92,8 @@ PowerSupplyReading readPowerSupply(const LinuxRoots& roots)
     const bool energyFamily = readNumber(file("energy_full_design")).has_value();
     const auto design = readNumber(file(energyFamily ? "energy_full_design" : "charge_full_design"));
     const auto full = energyFamily ? energyFull : chargeFull;
-    if (design)
-        registry.insert(QStringLiteral("DesignCapacity"), *design / 1000);
-    if (full)
-        registry.insert(QStringLiteral("AppleRawMaxCapacity"), *full / 1000);
+    if (design) registry.insert(QStringLiteral("DesignCapacity"), *design / 1000);
+    if (full) registry.insert(QStringLiteral("AppleRawMaxCapacity"), *full / 1000);
     if (design || full)
         registry.insert(QStringLiteral("CapacityUnit"), energyFamily ? QStringLiteral("mWh") : QStringLiteral("mAh"));
     // The draw as measured: power_now (µW), else current_now (µA) x voltage_now (µV).
@@ -106,8 +103,7 @@ PowerSupplyReading readPowerSupply(const LinuxRoots& roots)
         watts = double(*powerNow) / 1e6;
     else if (currentNow && voltageNow && *currentNow >= 0 && *voltageNow > 0)
         watts = double(*currentNow) / 1e6 * (double(*voltageNow) / 1e6);
-    if (watts && std::isfinite(*watts))
-        registry.insert(QStringLiteral("PowerDrawWatts"), *watts);
+    if (watts && std::isfinite(*watts)) registry.insert(QStringLiteral("PowerDrawWatts"), *watts);
     reading.registry = registry;
     return reading;
 }
@@ -116,16 +112,14 @@ BatteryTelemetry collectBattery(const LinuxRoots& roots)
 {
     const auto reading = readPowerSupply(roots);
     BatteryTelemetry battery = batteryFromDescription(reading.firstSource, reading.registry);
-    if (!battery.isAvailable)
-        return battery;
+    if (!battery.isAvailable) return battery;
     // The description's "Max Capacity" is only the percentage scale: the record carries the battery's
     // full capacity instead, in the same unit as the design capacity, and names that unit.
     const QVariantMap registry = reading.registry.value_or(QVariantMap());
     const QVariant full = registry.value(QStringLiteral("AppleRawMaxCapacity"));
     battery.maxCapacity = full.isValid() ? std::optional<qint64>(full.toLongLong()) : std::nullopt;
     const QVariant unit = registry.value(QStringLiteral("CapacityUnit"));
-    if (unit.isValid())
-        battery.capacityUnit = unit.toString();
+    if (unit.isValid()) battery.capacityUnit = unit.toString();
     return battery;
 }
 

@@ -11,7 +11,7 @@
 namespace tc {
 
 struct PowerSupplyReading {
-    std::optional<QVariant> firstSource;     // nullopt: no battery
+    std::optional<QVariant> firstSource;  // nullopt: no battery
     std::optional<QVariantMap> registry;
 };
 

@@ -20,8 +20,7 @@ namespace tc {
 
 QString ProcEntry::displayName() const
 {
-    if (exePath && !exePath->isEmpty())
-        return exePath->section(QLatin1Char('/'), -1);
+    if (exePath && !exePath->isEmpty()) return exePath->section(QLatin1Char('/'), -1);
     return comm;
 }
 
@@ -29,8 +28,7 @@ const ProcEntry* ProcessTable::find(qint32 pid) const
 {
     auto it = std::lower_bound(processes.begin(), processes.end(), pid,
                                [](const ProcEntry& e, qint32 p) { return e.pid < p; });
-    if (it == processes.end() || it->pid != pid)
-        return nullptr;
+    if (it == processes.end() || it->pid != pid) return nullptr;
     return &*it;
 }
 
@@ -51,23 +49,17 @@ struct StatFields {
     qint64 residentPages = 0;
 };
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Digits only, no overflow.
 bool parseUnsigned(const char* begin, const char* end, quint64& out)
 {
-    if (begin == end)
-        return false;
+    if (begin == end) return false;
     quint64 v = 0;
     for (const char* p = begin; p != end; ++p) {
-        if (*p < '0' || *p > '9')
-            return false;
+        if (*p < '0' || *p > '9') return false;
         const quint64 digit = quint64(*p - '0');
-        if (v > (std::numeric_limits<quint64>::max() - digit) / 10)
-            return false;
+        if (v > (std::numeric_limits<quint64>::max() - digit) / 10) return false;
         v = v * 10 + digit;
     }
     out = v;
@@ -80,8 +72,7 @@ bool parseStatText(const char* data, std::size_t size, StatFields& out)
 {
     const char* end = data + size;
     const char* open = static_cast<const char*>(std::memchr(data, '(', size));
-    if (!open || open == data)
-        return false;
+    if (!open || open == data) return false;
     const char* close = nullptr;
     for (const char* p = end; p > open;) {
         if (*--p == ')') {
@@ -89,17 +80,13 @@ bool parseStatText(const char* data, std::size_t size, StatFields& out)
             break;
         }
     }
-    if (!close)
-        return false;
+    if (!close) return false;
     const char* pidBegin = data;
     const char* pidEnd = open;
-    while (pidBegin < pidEnd && isSpace(*pidBegin))
-        ++pidBegin;
-    while (pidEnd > pidBegin && isSpace(pidEnd[-1]))
-        --pidEnd;
+    while (pidBegin < pidEnd && isSpace(*pidBegin)) ++pidBegin;
+    while (pidEnd > pidBegin && isSpace(pidEnd[-1])) --pidEnd;
     quint64 pid = 0;
-    if (!parseUnsigned(pidBegin, pidEnd, pid) || pid > quint64(std::numeric_limits<qint32>::max()))
-        return false;
+    if (!parseUnsigned(pidBegin, pidEnd, pid) || pid > quint64(std::numeric_limits<qint32>::max())) return false;
     out.pid = qint32(pid);
     out.comm = open + 1;
     out.commLength = std::size_t(close - open - 1);
@@ -108,17 +95,13 @@ bool parseStatText(const char* data, std::size_t size, StatFields& out)
     // Fields after the name, numbered from 3 (state) as in proc(5).
     int number = 3;
     for (const char* p = close + 1; p < end && number <= 24;) {
-        while (p < end && isSpace(*p))
-            ++p;
-        if (p == end)
-            break;
+        while (p < end && isSpace(*p)) ++p;
+        if (p == end) break;
         const char* tokenEnd = p;
-        while (tokenEnd < end && !isSpace(*tokenEnd))
-            ++tokenEnd;
+        while (tokenEnd < end && !isSpace(*tokenEnd)) ++tokenEnd;
         switch (number) {
         case 9:
-            if (!parseUnsigned(p, tokenEnd, out.flags))
-                out.flags = 0;
+            if (!parseUnsigned(p, tokenEnd, out.flags)) out.flags = 0;
             break;
         case 14: haveUser = parseUnsigned(p, tokenEnd, out.userTicks); break;
         case 15: haveSystem = parseUnsigned(p, tokenEnd, out.systemTicks); break;
@@ -143,8 +126,7 @@ bool parseStatText(const char* data, std::size_t size, StatFields& out)
 std::optional<ProcEntry> parseProcStat(const QByteArray& text)
 {
     StatFields fields;
-    if (!parseStatText(text.constData(), std::size_t(text.size()), fields))
-        return std::nullopt;
+    if (!parseStatText(text.constData(), std::size_t(text.size()), fields)) return std::nullopt;
     ProcEntry entry;
     entry.pid = fields.pid;
     entry.comm = QString::fromUtf8(fields.comm, qsizetype(fields.commLength));
@@ -162,16 +144,13 @@ std::optional<QString> appUnitOfCgroup(std::string_view text)
         const std::string_view line = text.substr(0, newline);
         text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
         const std::size_t colon = line.rfind(':');
-        if (colon == std::string_view::npos)
-            continue;
+        if (colon == std::string_view::npos) continue;
         const std::string_view rest = line.substr(colon + 1);
         // The unit's name starts with "app-", so a line without those bytes cannot name one.
-        if (rest.find("app-") == std::string_view::npos)
-            continue;
+        if (rest.find("app-") == std::string_view::npos) continue;
         const QString path = QString::fromUtf8(rest.data(), qsizetype(rest.size())).trimmed();
         const QString last = path.section(QLatin1Char('/'), -1);
-        if (last.startsWith(QStringLiteral("app-")))
-            return last;
+        if (last.startsWith(QStringLiteral("app-"))) return last;
     }
     return std::nullopt;
 }
@@ -184,14 +163,12 @@ std::optional<QString> appUnitOfCgroup(const QByteArray& text)
 static std::optional<qint64> readBootTime(const LinuxRoots& roots)
 {
     const auto text = readSmallRegularFile(roots.proc + QStringLiteral("/stat"));
-    if (!text)
-        return std::nullopt;
+    if (!text) return std::nullopt;
     for (const QByteArray& line : text->split('\n')) {
         if (line.startsWith("btime ")) {
             bool ok = false;
             const qint64 v = line.mid(6).trimmed().toLongLong(&ok);
-            if (ok)
-                return v;
+            if (ok) return v;
         }
     }
     return std::nullopt;
@@ -205,8 +182,7 @@ struct FdCloser {
     explicit FdCloser(int fd) : fd(fd) {}
     ~FdCloser()
     {
-        if (fd >= 0)
-            ::close(fd);
+        if (fd >= 0) ::close(fd);
     }
     FdCloser(const FdCloser&) = delete;
     FdCloser& operator=(const FdCloser&) = delete;
@@ -214,22 +190,15 @@ struct FdCloser {
 };
 
 // "<pid>" + suffix into `out` (NUL-terminated).
-void pidPath(char (&out)[64], qint32 pid, const char* suffix)
-{
-    std::snprintf(out, sizeof out, "%d%s", pid, suffix);
-}
+void pidPath(char (&out)[64], qint32 pid, const char* suffix) { std::snprintf(out, sizeof out, "%d%s", pid, suffix); }
 
-std::string_view viewOf(const QByteArray& bytes)
-{
-    return {bytes.constData(), std::size_t(bytes.size())};
-}
+std::string_view viewOf(const QByteArray& bytes) { return {bytes.constData(), std::size_t(bytes.size())}; }
 
 // argv[0] of a command line's text; none when it is empty.
 std::optional<QString> firstArgumentOf(std::string_view cmdline)
 {
     const QString first = QString::fromUtf8(cmdline.data(), qsizetype(cmdline.substr(0, cmdline.find('\0')).size()));
-    if (first.isEmpty())
-        return std::nullopt;
+    if (first.isEmpty()) return std::nullopt;
     return first;
 }
 
@@ -246,10 +215,7 @@ ProcIdentity readIdentity(const LinuxRoots& roots, qint32 pid)
 
 }  // namespace
 
-ProcIdentity readProcIdentity(const LinuxRoots& roots, qint32 pid)
-{
-    return readIdentity(roots, pid);
-}
+ProcIdentity readProcIdentity(const LinuxRoots& roots, qint32 pid) { return readIdentity(roots, pid); }
 
 struct ProcessTableReader::Cache {
     struct Known {
@@ -275,8 +241,7 @@ struct ProcessTableReader::Cache {
 
     ~Cache()
     {
-        if (procFd >= 0)
-            ::close(procFd);
+        if (procFd >= 0) ::close(procFd);
     }
 
     // The stat text of `pid` in `buffer` (its size), 0 when the process is gone or unreadable. `fd` keeps the stat
@@ -286,20 +251,17 @@ struct ProcessTableReader::Cache {
         char path[64];
         pidPath(path, pid, "/stat");
         fd = ::openat(procFd, path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return 0;
+        if (fd < 0) return 0;
         ssize_t n;
         do {
             n = ::pread(fd, buffer.data(), buffer.size(), 0);
         } while (n < 0 && errno == EINTR);
-        if (n <= 0)
-            return 0;
-        if (std::size_t(n) < buffer.size())
-            return std::size_t(n);
+        if (n <= 0) return 0;
+        if (std::size_t(n) < buffer.size()) return std::size_t(n);
         // Longer than the buffer (never seen in practice): read it whole.
-        const auto text = readSmallRegularFile(roots.proc + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/stat"));
-        if (!text)
-            return 0;
+        const auto text =
+            readSmallRegularFile(roots.proc + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/stat"));
+        if (!text) return 0;
         buffer.assign(text->begin(), text->end());
         buffer.resize(std::max(buffer.size() + 1, kStatBuffer));
         return std::size_t(text->size());
@@ -314,20 +276,17 @@ struct ProcessTableReader::Cache {
         char path[64];
         pidPath(path, pid, name);
         const int fd = ::openat(procFd, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0)
-            return std::nullopt;
+        if (fd < 0) return std::nullopt;
         std::size_t used = 0;
         for (;;) {
             const ssize_t n = ::read(fd, fileBuffer.data() + used, fileBuffer.size() - used);
-            if (n < 0 && errno == EINTR)
-                continue;
+            if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 ::close(fd);
                 return std::nullopt;
             }
             used += std::size_t(n);
-            if (used < fileBuffer.size())
-                break;
+            if (used < fileBuffer.size()) break;
             if (fileBuffer.size() >= std::size_t(kSmallFileCap)) {
                 ::close(fd);
                 return std::nullopt;
@@ -345,15 +304,13 @@ struct ProcessTableReader::Cache {
     {
         char path[64];
         struct stat st {};
-        if (::fstat(statFd, &st) != 0)
-            return false;
+        if (::fstat(statFd, &st) != 0) return false;
         k.uid = st.st_uid;
         k.exePath.reset();
         k.identity.reset();
         const bool identityWanted = identityOwner && k.uid == *identityOwner;
         if (kernelThread) {
-            if (identityWanted)
-                k.identity = ProcIdentity{};
+            if (identityWanted) k.identity = ProcIdentity{};
             return true;
         }
         pidPath(path, pid, "/exe");
@@ -361,16 +318,13 @@ struct ProcessTableReader::Cache {
         const ssize_t n = ::readlinkat(procFd, path, target, sizeof target);
         if (n > 0 && std::size_t(n) < sizeof target) {
             QString exe = QFile::decodeName(QByteArray(target, qsizetype(n)));
-            if (exe.endsWith(QStringLiteral(" (deleted)")))
-                exe.chop(10);
+            if (exe.endsWith(QStringLiteral(" (deleted)"))) exe.chop(10);
             k.exePath = exe;
         }
         if (identityWanted) {
             ProcIdentity identity;
-            if (const auto cgroup = readProcFile(pid, "/cgroup"))
-                identity.appUnit = appUnitOfCgroup(*cgroup);
-            if (const auto cmdline = readProcFile(pid, "/cmdline"))
-                identity.firstArgument = firstArgumentOf(*cmdline);
+            if (const auto cgroup = readProcFile(pid, "/cgroup")) identity.appUnit = appUnitOfCgroup(*cgroup);
+            if (const auto cmdline = readProcFile(pid, "/cmdline")) identity.firstArgument = firstArgumentOf(*cmdline);
             k.identity = std::move(identity);
         }
         return true;
@@ -379,27 +333,23 @@ struct ProcessTableReader::Cache {
     ProcessTable read()
     {
         ProcessTable table;
-        if (!bootTime)
-            bootTime = readBootTime(roots);  // fixed while the machine runs
+        if (!bootTime) bootTime = readBootTime(roots);  // fixed while the machine runs
         table.bootTimeSeconds = bootTime;
-        if (procFd < 0)
-            procFd = ::open(QFile::encodeName(roots.proc).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (procFd < 0)
-            return table;
+        if (procFd < 0) procFd = ::open(QFile::encodeName(roots.proc).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (procFd < 0) return table;
         const int listFd = ::openat(procFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
         if (!dir) {
-            if (listFd >= 0)
-                ::close(listFd);
+            if (listFd >= 0) ::close(listFd);
             return table;
         }
         pids.clear();
         while (dirent* ent = ::readdir(dir)) {
             const char* name = ent->d_name;
-            if (*name < '1' || *name > '9')
-                continue;
+            if (*name < '1' || *name > '9') continue;
             quint64 pid = 0;
-            if (parseUnsigned(name, name + std::strlen(name), pid) && pid <= quint64(std::numeric_limits<qint32>::max()))
+            if (parseUnsigned(name, name + std::strlen(name), pid) &&
+                pid <= quint64(std::numeric_limits<qint32>::max()))
                 pids.push_back(qint32(pid));
         }
         ::closedir(dir);

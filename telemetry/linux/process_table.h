@@ -28,13 +28,13 @@ struct ProcIdentity {
 
 struct ProcEntry {
     qint32 pid = 0;
-    QString comm;              // the kernel's short name (may hold spaces and ")")
-    quint64 userTicks = 0;     // utime
-    quint64 systemTicks = 0;   // stime
-    quint64 startTicks = 0;    // starttime, clock ticks after boot
-    qint64 residentPages = 0;  // rss
-    quint32 uid = 0;           // owner of /proc/<pid>
-    std::optional<QString> exePath;  // readlink of exe without " (deleted)"; absent when unreadable
+    QString comm;                          // the kernel's short name (may hold spaces and ")")
+    quint64 userTicks = 0;                 // utime
+    quint64 systemTicks = 0;               // stime
+    quint64 startTicks = 0;                // starttime, clock ticks after boot
+    qint64 residentPages = 0;              // rss
+    quint32 uid = 0;                       // owner of /proc/<pid>
+    std::optional<QString> exePath;        // readlink of exe without " (deleted)"; absent when unreadable
     std::optional<ProcIdentity> identity;  // read for the processes of the reader's identity owner only
 
     // The last component of exePath, else comm.
@@ -42,7 +42,7 @@ struct ProcEntry {
 };
 
 struct ProcessTable {
-    std::vector<ProcEntry> processes;  // ascending pid
+    std::vector<ProcEntry> processes;       // ascending pid
     std::optional<qint64> bootTimeSeconds;  // btime of /proc/stat (Unix seconds)
 
     const ProcEntry* find(qint32 pid) const;

@@ -13,8 +13,7 @@ namespace tc {
 QString displayNameFromLabel(const QString& label)
 {
     const QStringList parts = label.split(QLatin1Char('.'), Qt::SkipEmptyParts);
-    if (parts.size() > 2)
-        return parts.mid(2).join(QLatin1Char(' '));
+    if (parts.size() > 2) return parts.mid(2).join(QLatin1Char(' '));
     return label;
 }
 
@@ -24,10 +23,8 @@ namespace {
 std::optional<QStringList> listFolder(const QString& path, const QStringList& filters, QDir::Filters kinds)
 {
     const QFileInfo info(path);
-    if (!info.exists())
-        return QStringList();
-    if (!info.isDir() || !info.isReadable() || !info.isExecutable())
-        return std::nullopt;
+    if (!info.exists()) return QStringList();
+    if (!info.isDir() || !info.isReadable() || !info.isExecutable()) return std::nullopt;
     return QDir(path).entryList(filters, kinds | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
 }
 
@@ -42,14 +39,11 @@ std::optional<QString> execStartProgram(const QByteArray& unitText)
 {
     for (const QByteArray& raw : unitText.split('\n')) {
         const QByteArray line = raw.trimmed();
-        if (!line.startsWith("ExecStart="))
-            continue;
+        if (!line.startsWith("ExecStart=")) continue;
         QString command = QString::fromUtf8(line.mid(10)).trimmed();
-        while (!command.isEmpty() && QStringLiteral("-@:+!").contains(command.front()))
-            command.remove(0, 1);
+        while (!command.isEmpty() && QStringLiteral("-@:+!").contains(command.front())) command.remove(0, 1);
         const QStringList words = tokenizeCommandLine(command);
-        if (!words.isEmpty() && !words.first().isEmpty())
-            return words.first();
+        if (!words.isEmpty() && !words.first().isEmpty()) return words.first();
         return std::nullopt;
     }
     return std::nullopt;
@@ -63,10 +57,10 @@ bool autostartEntryStartsIn(const DesktopEntry& entry, const QStringList& deskto
         return entry.value(QLatin1String(key)).value_or(QString()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     };
     auto anyCurrent = [&](const QStringList& list) {
-        return std::any_of(desktops.begin(), desktops.end(), [&](const QString& d) { return list.contains(d, Qt::CaseInsensitive); });
+        return std::any_of(desktops.begin(), desktops.end(),
+                           [&](const QString& d) { return list.contains(d, Qt::CaseInsensitive); });
     };
-    if (const QStringList only = names("OnlyShowIn"); !only.isEmpty() && !anyCurrent(only))
-        return false;
+    if (const QStringList only = names("OnlyShowIn"); !only.isEmpty() && !anyCurrent(only)) return false;
     return !anyCurrent(names("NotShowIn"));
 }
 
@@ -76,8 +70,7 @@ StartupTelemetry collectStartupItems(const StartupFolders& folders)
     bool unreadable = false;
 
     QStringList autostartFolders{folders.configHome + QStringLiteral("/autostart")};
-    for (const QString& dir : folders.configDirs)
-        autostartFolders.append(dir + QStringLiteral("/autostart"));
+    for (const QString& dir : folders.configDirs) autostartFolders.append(dir + QStringLiteral("/autostart"));
     std::set<QString> seenFiles;
     for (const QString& folder : autostartFolders) {
         const auto names = listFolder(folder, {QStringLiteral("*.desktop")}, QDir::Files);
@@ -86,19 +79,16 @@ StartupTelemetry collectStartupItems(const StartupFolders& folders)
             continue;
         }
         for (const QString& name : *names) {
-            if (!seenFiles.insert(name).second)
-                continue;  // the user's file of that name hides this one
+            if (!seenFiles.insert(name).second) continue;  // the user's file of that name hides this one
             QString id = name;
             id.chop(8);
             const auto entry = readDesktopEntry(folder + QLatin1Char('/') + name, id);
-            if (!entry || !autostartEntryStartsIn(*entry, folders.currentDesktops))
-                continue;
+            if (!entry || !autostartEntryStartsIn(*entry, folders.currentDesktops)) continue;
             StartupItem item;
             item.name = entry->value(QStringLiteral("Name")).value_or(id);
             if (auto exec = entry->value(QStringLiteral("Exec"))) {
                 const QStringList words = tokenizeCommandLine(*exec);
-                if (!words.isEmpty() && !words.first().isEmpty())
-                    item.path = words.first();
+                if (!words.isEmpty() && !words.first().isEmpty()) item.path = words.first();
             }
             item.bundleIdentifier = id;
             item.isEnabled = !entry->boolValue(QStringLiteral("Hidden")) &&
@@ -125,19 +115,16 @@ StartupTelemetry collectStartupItems(const StartupFolders& folders)
                 continue;
             }
             for (const QString& unit : *units) {
-                if (!seenUnits.insert(unit).second)
-                    continue;
+                if (!seenUnits.insert(unit).second) continue;
                 const QString link = wantsDir + QLatin1Char('/') + unit;
                 QString label = unit;
                 label.chop(8);  // ".service"
                 StartupItem item;
                 item.name = displayNameFromLabel(label);
-                if (label.contains(QLatin1Char('.')))
-                    item.bundleIdentifier = label;
+                if (label.contains(QLatin1Char('.'))) item.bundleIdentifier = label;
                 item.isEnabled = !(isMasked(userUnits + QLatin1Char('/') + unit) ||
                                    isMasked(folders.systemUnitFolder + QLatin1Char('/') + unit) || isMasked(link));
-                if (const auto text = readSmallRegularFile(link))
-                    item.path = execStartProgram(*text);
+                if (const auto text = readSmallRegularFile(link)) item.path = execStartProgram(*text);
                 item.source = StartupItem::StartupSource::launchAgent;
                 item.canToggle = false;
                 result.items.push_back(std::move(item));

@@ -19,9 +19,9 @@ struct DesktopEntry;
 bool autostartEntryStartsIn(const DesktopEntry& entry, const QStringList& currentDesktops);
 
 struct StartupFolders {
-    QString configHome;         // $XDG_CONFIG_HOME
-    QStringList configDirs;     // $XDG_CONFIG_DIRS
-    QString systemUnitFolder;   // /etc/systemd/user
+    QString configHome;           // $XDG_CONFIG_HOME
+    QStringList configDirs;       // $XDG_CONFIG_DIRS
+    QString systemUnitFolder;     // /etc/systemd/user
     QStringList currentDesktops;  // $XDG_CURRENT_DESKTOP, split at ":"
 };
 

@@ -38,16 +38,11 @@ QStringList naturalEntries(const QString& folder, const QString& pattern)
 ThermalSensor::SensorCategory categoryOfChip(const QString& chip)
 {
     using C = ThermalSensor::SensorCategory;
-    if (chip == QStringLiteral("coretemp") || chip == QStringLiteral("k10temp"))
-        return C::cpu;
-    if (chip == QStringLiteral("amdgpu") || chip == QStringLiteral("nouveau"))
-        return C::gpu;
-    if (chip == QStringLiteral("nvme") || chip == QStringLiteral("drivetemp"))
-        return C::ssd;
-    if (chip == QStringLiteral("jc42"))
-        return C::memory;
-    if (chip.startsWith(QStringLiteral("BAT")))
-        return C::battery;
+    if (chip == QStringLiteral("coretemp") || chip == QStringLiteral("k10temp")) return C::cpu;
+    if (chip == QStringLiteral("amdgpu") || chip == QStringLiteral("nouveau")) return C::gpu;
+    if (chip == QStringLiteral("nvme") || chip == QStringLiteral("drivetemp")) return C::ssd;
+    if (chip == QStringLiteral("jc42")) return C::memory;
+    if (chip.startsWith(QStringLiteral("BAT"))) return C::battery;
     return C::other;
 }
 
@@ -67,16 +62,13 @@ LinuxThermalMonitor::LinuxThermalMonitor(const LinuxRoots& roots, qint64 onlineC
     for (const QString& hwmon : naturalEntries(hwmonRoot, QStringLiteral("hwmon*"))) {
         const QString dir = hwmonRoot + QLatin1Char('/') + hwmon;
         const QString chip = readTrimmed(dir + QStringLiteral("/name"));
-        if (chip.isEmpty())
-            continue;
+        if (chip.isEmpty()) continue;
         const QStringList inputs = naturalEntries(dir, QStringLiteral("temp*_input"));
-        if (inputs.isEmpty())
-            continue;
+        if (inputs.isEmpty()) continue;
         const QString chipId = uniqueChip(chip);
         for (const QString& input : inputs) {
             const auto m = tempInput.match(input);
-            if (!m.hasMatch())
-                continue;
+            if (!m.hasMatch()) continue;
             const QString n = m.captured(1);
             const QString label = readTrimmed(dir + QStringLiteral("/temp") + n + QStringLiteral("_label"));
             sources_.push_back({chipId + QStringLiteral("/temp") + n, label.isEmpty() ? chip : label,
@@ -84,14 +76,12 @@ LinuxThermalMonitor::LinuxThermalMonitor(const LinuxRoots& roots, qint64 onlineC
                                 dir + QStringLiteral("/device/power/runtime_status")});
         }
     }
-    if (!sources_.empty())
-        return;
+    if (!sources_.empty()) return;
     const QString zones = roots.sys + QStringLiteral("/class/thermal");
     for (const QString& zone : naturalEntries(zones, QStringLiteral("thermal_zone*"))) {
         const QString dir = zones + QLatin1Char('/') + zone;
         const QString type = readTrimmed(dir + QStringLiteral("/type"));
-        if (type.isEmpty())
-            continue;
+        if (type.isEmpty()) continue;
         sources_.push_back({uniqueChip(type) + QStringLiteral("/temp1"), type, categoryOfChip(type),
                             dir + QStringLiteral("/temp"), dir + QStringLiteral("/device/power/runtime_status")});
     }
@@ -107,15 +97,12 @@ ThermalTelemetry LinuxThermalMonitor::readTelemetry() const
         const QString text = readTrimmed(source.inputPath);
         bool ok = false;
         const double milli = text.toDouble(&ok);
-        if (!ok || !std::isfinite(milli))
-            continue;
+        if (!ok || !std::isfinite(milli)) continue;
         const double celsius = milli / 1000.0;
-        if (!(celsius > 0 && celsius < 150))
-            continue;
+        if (!(celsius > 0 && celsius < 150)) continue;
         t.sensors.push_back({source.id, source.name, celsius, source.category});
     }
-    if (t.sensors.empty())
-        return thermalEstimate(estimatedThermalState(), chipType_);
+    if (t.sensors.empty()) return thermalEstimate(estimatedThermalState(), chipType_);
     t.isAvailable = true;
     return t;
 }
@@ -126,16 +113,13 @@ ProcessThermalState LinuxThermalMonitor::estimatedThermalState() const
     const QString thermal = roots_.sys + QStringLiteral("/class/thermal");
     for (const QString& device : naturalEntries(thermal, QStringLiteral("cooling_device*"))) {
         const QString dir = thermal + QLatin1Char('/') + device;
-        if (readTrimmed(dir + QStringLiteral("/type")) != QStringLiteral("Processor"))
-            continue;
+        if (readTrimmed(dir + QStringLiteral("/type")) != QStringLiteral("Processor")) continue;
         bool okCurrent = false;
         bool okMax = false;
         const qint64 current = readTrimmed(dir + QStringLiteral("/cur_state")).toLongLong(&okCurrent);
         const qint64 highest = readTrimmed(dir + QStringLiteral("/max_state")).toLongLong(&okMax);
-        if (!okCurrent || current <= 0)
-            continue;
-        if (okMax && highest > 0 && current >= highest)
-            return ProcessThermalState::critical;
+        if (!okCurrent || current <= 0) continue;
+        if (okMax && highest > 0 && current >= highest) return ProcessThermalState::critical;
         state = ProcessThermalState::serious;
     }
 
@@ -156,18 +140,15 @@ ProcessThermalState LinuxThermalMonitor::estimatedThermalState() const
     }
     if (anyCounter) {
         std::lock_guard lock(throttleMutex_);
-        if (lastThrottleCount_ && throttled > *lastThrottleCount_)
-            state = ProcessThermalState::serious;
+        if (lastThrottleCount_ && throttled > *lastThrottleCount_) state = ProcessThermalState::serious;
         lastThrottleCount_ = throttled;
     }
-    if (state != ProcessThermalState::nominal)
-        return state;
+    if (state != ProcessThermalState::nominal) return state;
 
     const auto text = readSmallRegularFile(roots_.proc + QStringLiteral("/loadavg"), 64 * 1024);
     bool ok = false;
     const double load1 = text ? QString::fromLatin1(*text).section(QLatin1Char(' '), 0, 0).toDouble(&ok) : 0.0;
-    if (ok && std::isfinite(load1) && load1 / double(onlineCores_) >= 1.0)
-        return ProcessThermalState::fair;
+    if (ok && std::isfinite(load1) && load1 / double(onlineCores_) >= 1.0) return ProcessThermalState::fair;
     return ProcessThermalState::nominal;
 }
 

@@ -16,10 +16,10 @@ namespace tc {
 class LinuxThermalMonitor {
 public:
     struct SensorSource {
-        QString id;           // "<chip>/tempN", "#2" after a repeated chip name
-        QString name;         // the label, else the chip name
+        QString id;    // "<chip>/tempN", "#2" after a repeated chip name
+        QString name;  // the label, else the chip name
         ThermalSensor::SensorCategory category = ThermalSensor::SensorCategory::other;
-        QString inputPath;    // millidegrees
+        QString inputPath;          // millidegrees
         QString runtimeStatusPath;  // the device's power/runtime_status (may not exist)
     };
 

@@ -12,15 +12,11 @@ std::optional<double> finiteNumber(const QString& text)
 {
     bool ok = false;
     const double v = text.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
+    if (!ok || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 
-QStringList words(const QString& line)
-{
-    return line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
+QStringList words(const QString& line) { return line.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
 
 }  // namespace
 
@@ -30,11 +26,9 @@ LoadAverages parseLoadAverageOutput(const QString& output)
     text.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
     std::vector<double> numbers;
     for (const QString& piece : words(text)) {
-        if (auto v = finiteNumber(piece))
-            numbers.push_back(*v);
+        if (auto v = finiteNumber(piece)) numbers.push_back(*v);
     }
-    if (numbers.size() < 3)
-        return {};
+    if (numbers.size() < 3) return {};
     return {numbers[0], numbers[1], numbers[2]};
 }
 
@@ -48,21 +42,17 @@ InterfaceTotals parseNetstatInterfaceTotals(const QString& output)
             break;
         }
     }
-    if (header < 0)
-        return {};
+    if (header < 0) return {};
     const QStringList columns = words(lines[header]);
     const qsizetype in = columns.indexOf(QStringLiteral("Ibytes"));
     const qsizetype out = columns.indexOf(QStringLiteral("Obytes"));
-    if (in < 0 || out < 0)
-        return {};
+    if (in < 0 || out < 0) return {};
     const qsizetype last = std::max(in, out);
     InterfaceTotals totals;
     for (qsizetype i = header + 1; i < lines.size(); ++i) {
         const QStringList pieces = words(lines[i]);
-        if (pieces.size() <= last)
-            continue;
-        if (pieces[0].startsWith(QStringLiteral("lo")))
-            continue;
+        if (pieces.size() <= last) continue;
+        if (pieces[0].startsWith(QStringLiteral("lo"))) continue;
         totals.received += finiteNumber(pieces[in]).value_or(0);
         totals.sent += finiteNumber(pieces[out]).value_or(0);
     }
@@ -76,36 +66,29 @@ std::vector<ProcessUsage> parsePsProcessList(const QString& output, const Runnin
         // Trim spaces and tabs only.
         qsizetype begin = 0, end = rawLine.size();
         auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-        while (begin < end && blank(rawLine[begin]))
-            ++begin;
-        while (end > begin && blank(rawLine[end - 1]))
-            --end;
-        if (begin == end)
-            continue;
+        while (begin < end && blank(rawLine[begin])) ++begin;
+        while (end > begin && blank(rawLine[end - 1])) --end;
+        if (begin == end) continue;
         const QString line = rawLine.mid(begin, end - begin);
         // First piece, a run of spaces, second piece, one space, then the rest as it is.
         const qsizetype firstEnd = line.indexOf(QLatin1Char(' '));
-        if (firstEnd < 0)
-            continue;
+        if (firstEnd < 0) continue;
         qsizetype secondBegin = firstEnd;
-        while (secondBegin < line.size() && line[secondBegin] == QLatin1Char(' '))
-            ++secondBegin;
+        while (secondBegin < line.size() && line[secondBegin] == QLatin1Char(' ')) ++secondBegin;
         const qsizetype secondEnd = line.indexOf(QLatin1Char(' '), secondBegin);
-        if (secondBegin >= line.size() || secondEnd < 0)
-            continue;
+        if (secondBegin >= line.size() || secondEnd < 0) continue;
         const QString pidText = line.left(firstEnd);
         const QString rssText = line.mid(secondBegin, secondEnd - secondBegin);
         const QString path = line.mid(secondEnd + 1);
         bool pidOk = false;
         const qint32 pid = pidText.toInt(&pidOk, 10);
         const auto rss = finiteNumber(rssText);
-        if (!pidOk || !rss)
-            continue;
+        if (!pidOk || !rss) continue;
         const QString name = path.section(QLatin1Char('/'), -1);
         const double value = *rss / 1024.0;
-        if (!(value > 1.0))
-            continue;
-        result.push_back(makeProcessUsage(pid, name, value, QStringLiteral("MB"), std::nullopt, classifyProcess(name, pid, apps)));
+        if (!(value > 1.0)) continue;
+        result.push_back(
+            makeProcessUsage(pid, name, value, QStringLiteral("MB"), std::nullopt, classifyProcess(name, pid, apps)));
     }
     sortProcessesByValue(result);
     return result;

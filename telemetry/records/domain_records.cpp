@@ -9,7 +9,7 @@ namespace tc {
 const std::vector<Domain>& allDomains()
 {
     static const std::vector<Domain> all{Domain::disk, Domain::memory, Domain::cpu,     Domain::network,
-                                   Domain::apps, Domain::energy, Domain::battery, Domain::startup};
+                                         Domain::apps, Domain::energy, Domain::battery, Domain::startup};
     return all;
 }
 
@@ -31,16 +31,12 @@ QString rawText(Domain domain)
 std::optional<Domain> domainFromRawText(const QString& text)
 {
     for (auto d : allDomains()) {
-        if (rawText(d) == text)
-            return d;
+        if (rawText(d) == text) return d;
     }
     return std::nullopt;
 }
 
-QString localizedLabel(Domain domain)
-{
-    return L10n::string(QStringLiteral("domain.label.") + rawText(domain));
-}
+QString localizedLabel(Domain domain) { return L10n::string(QStringLiteral("domain.label.") + rawText(domain)); }
 
 QString rawText(DomainStatus status)
 {
@@ -56,16 +52,12 @@ QString rawText(DomainStatus status)
 std::optional<DomainStatus> domainStatusFromRawText(const QString& text)
 {
     for (auto s : {DomainStatus::green, DomainStatus::yellow, DomainStatus::red, DomainStatus::unknown}) {
-        if (rawText(s) == text)
-            return s;
+        if (rawText(s) == text) return s;
     }
     return std::nullopt;
 }
 
-QString localizedLabel(DomainStatus status)
-{
-    return L10n::string(QStringLiteral("domain.status.") + rawText(status));
-}
+QString localizedLabel(DomainStatus status) { return L10n::string(QStringLiteral("domain.status.") + rawText(status)); }
 
 QString rawText(DiagnosticCertainty certainty)
 {
@@ -82,25 +74,15 @@ std::optional<DiagnosticCertainty> diagnosticCertaintyFromRawText(const QString&
 {
     for (auto c : {DiagnosticCertainty::high, DiagnosticCertainty::medium, DiagnosticCertainty::low,
                    DiagnosticCertainty::none}) {
-        if (rawText(c) == text)
-            return c;
+        if (rawText(c) == text) return c;
     }
     return std::nullopt;
 }
 
-size_t qHash(Domain domain, size_t seed) noexcept
-{
-    return ::qHash(rawText(domain), seed);
-}
+size_t qHash(Domain domain, size_t seed) noexcept { return ::qHash(rawText(domain), seed); }
 
-size_t qHash(DomainStatus status, size_t seed) noexcept
-{
-    return ::qHash(rawText(status), seed);
-}
+size_t qHash(DomainStatus status, size_t seed) noexcept { return ::qHash(rawText(status), seed); }
 
-size_t qHash(DiagnosticCertainty certainty, size_t seed) noexcept
-{
-    return ::qHash(rawText(certainty), seed);
-}
+size_t qHash(DiagnosticCertainty certainty, size_t seed) noexcept { return ::qHash(rawText(certainty), seed); }
 
 }  // namespace tc

@@ -63,11 +63,21 @@ struct SimulationImpact {
 
 // What performing a suggestion does: one payload per case, informational carries none.
 struct ActionType {
-    struct Reveal { QString path; };
-    struct Open { QString path; };
-    struct QuitApp { QString bundleId; };
-    struct OpenSystemPrefs { QString pane; };
-    struct Custom { QString id; };
+    struct Reveal {
+        QString path;
+    };
+    struct Open {
+        QString path;
+    };
+    struct QuitApp {
+        QString bundleId;
+    };
+    struct OpenSystemPrefs {
+        QString pane;
+    };
+    struct Custom {
+        QString id;
+    };
     struct Informational {};
 
     std::variant<Reveal, Open, QuitApp, OpenSystemPrefs, Custom, Informational> kind = Informational{};

@@ -4,10 +4,10 @@ namespace tc {
 
 const std::vector<FolderCategory>& allFolderCategories()
 {
-    static const std::vector<FolderCategory> all{FolderCategory::cache,         FolderCategory::downloads,
-                                           FolderCategory::appLeftover,   FolderCategory::buildArtifact,
-                                           FolderCategory::userFiles,     FolderCategory::system,
-                                           FolderCategory::unknown};
+    static const std::vector<FolderCategory> all{FolderCategory::cache,       FolderCategory::downloads,
+                                                 FolderCategory::appLeftover, FolderCategory::buildArtifact,
+                                                 FolderCategory::userFiles,   FolderCategory::system,
+                                                 FolderCategory::unknown};
     return all;
 }
 
@@ -28,8 +28,7 @@ QString rawText(FolderCategory category)
 std::optional<FolderCategory> folderCategoryFromRawText(const QString& text)
 {
     for (auto c : allFolderCategories()) {
-        if (rawText(c) == text)
-            return c;
+        if (rawText(c) == text) return c;
     }
     return std::nullopt;
 }
@@ -37,7 +36,7 @@ std::optional<FolderCategory> folderCategoryFromRawText(const QString& text)
 const std::vector<StorageWorkflow>& allStorageWorkflows()
 {
     static const std::vector<StorageWorkflow> all{StorageWorkflow::development, StorageWorkflow::creative,
-                                            StorageWorkflow::system, StorageWorkflow::personal};
+                                                  StorageWorkflow::system, StorageWorkflow::personal};
     return all;
 }
 
@@ -55,8 +54,7 @@ QString rawText(StorageWorkflow workflow)
 std::optional<StorageWorkflow> storageWorkflowFromRawText(const QString& text)
 {
     for (auto w : allStorageWorkflows()) {
-        if (rawText(w) == text)
-            return w;
+        if (rawText(w) == text) return w;
     }
     return std::nullopt;
 }

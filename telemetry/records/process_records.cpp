@@ -21,8 +21,7 @@ QString rawText(ProcessType type)
 std::optional<ProcessType> processTypeFromRawText(const QString& text)
 {
     for (auto type : {ProcessType::userApp, ProcessType::systemDaemon, ProcessType::helper, ProcessType::unknown}) {
-        if (rawText(type) == text)
-            return type;
+        if (rawText(type) == text) return type;
     }
     return std::nullopt;
 }
@@ -30,16 +29,14 @@ std::optional<ProcessType> processTypeFromRawText(const QString& text)
 QString ProcessUsage::formattedValue() const
 {
     const QString dash = QString(QChar(0x2014));
-    if (!value || !std::isfinite(*value))
-        return dash;
+    if (!value || !std::isfinite(*value)) return dash;
     const double v = *value;
     if (unit == QStringLiteral("%")) {
         const int decimals = (v > 0 && v < 1) ? 1 : 0;
         return fmt::fixed(v, decimals) + QStringLiteral(" %");
     }
     const auto whole = fmt::truncToInt64(v);
-    if (!whole)
-        return dash;
+    if (!whole) return dash;
     return QString::number(*whole) + QLatin1Char(' ') + unit;
 }
 
@@ -59,8 +56,7 @@ ProcessUsage makeProcessUsage(qint32 pid, QString name, std::optional<double> va
 void sortProcessesByValue(std::vector<ProcessUsage>& list)
 {
     auto key = [](const ProcessUsage& p) {
-        if (!p.value || std::isnan(*p.value))
-            return 0.0;
+        if (!p.value || std::isnan(*p.value)) return 0.0;
         return *p.value;
     };
     std::stable_sort(list.begin(), list.end(),
@@ -69,23 +65,18 @@ void sortProcessesByValue(std::vector<ProcessUsage>& list)
 
 std::optional<QString> RunningApp::uptimeText(const QDateTime& now) const
 {
-    if (!launchDate)
-        return std::nullopt;
+    if (!launchDate) return std::nullopt;
     qint64 s = launchDate->secsTo(now);
-    if (s < 0)
-        s = 0;
+    if (s < 0) s = 0;
     const qint64 m = (s % 3600) / 60;
-    if (s < 3600)
-        return QString::number(m) + QStringLiteral("m");
+    if (s < 3600) return QString::number(m) + QStringLiteral("m");
     return QString::number(s / 3600) + QStringLiteral("h ") + QString::number(m) + QStringLiteral("m");
 }
 
 bool RunningApp::launchedBefore(const RunningApp& a, const RunningApp& b)
 {
-    if (!a.launchDate)
-        return false;
-    if (!b.launchDate)
-        return true;
+    if (!a.launchDate) return false;
+    if (!b.launchDate) return true;
     return *a.launchDate < *b.launchDate;
 }
 
@@ -105,8 +96,7 @@ std::optional<StartupItem::StartupSource> startupSourceFromRawText(const QString
 {
     using S = StartupItem::StartupSource;
     for (auto s : {S::loginItem, S::launchAgent, S::launchDaemon, S::helperTool}) {
-        if (rawText(s) == text)
-            return s;
+        if (rawText(s) == text) return s;
     }
     return std::nullopt;
 }

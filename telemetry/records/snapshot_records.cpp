@@ -9,12 +9,10 @@ namespace tc {
 
 std::vector<FolderSize> DiskTelemetry::folders(FolderCategory category) const
 {
-    if (auto it = categorizedFolders.find(category); it != categorizedFolders.end())
-        return it->second;
+    if (auto it = categorizedFolders.find(category); it != categorizedFolders.end()) return it->second;
     std::vector<FolderSize> result;
     for (const auto& folder : largestFolders) {
-        if (folder.category == category)
-            result.push_back(folder);
+        if (folder.category == category) result.push_back(folder);
     }
     return result;
 }
@@ -23,8 +21,7 @@ qint64 DiskTelemetry::regeneratableBytes() const
 {
     qint64 sum = 0;
     for (const auto& folder : largestFolders) {
-        if (folder.category != FolderCategory::cache && folder.category != FolderCategory::buildArtifact)
-            continue;
+        if (folder.category != FolderCategory::cache && folder.category != FolderCategory::buildArtifact) continue;
         if (__builtin_add_overflow(sum, folder.sizeBytes, &sum))
             sum = folder.sizeBytes > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
     }
@@ -33,20 +30,14 @@ qint64 DiskTelemetry::regeneratableBytes() const
 
 QString DiskTelemetry::statusKey() const
 {
-    if (totalBytes <= 0)
-        return QStringLiteral("storage.statusUnknown");
+    if (totalBytes <= 0) return QStringLiteral("storage.statusUnknown");
     const double share = double(freeBytes) / double(totalBytes);
-    if (share > 0.2)
-        return QStringLiteral("storage.statusHealthy");
-    if (share > 0.1)
-        return QStringLiteral("storage.statusAdequate");
+    if (share > 0.2) return QStringLiteral("storage.statusHealthy");
+    if (share > 0.1) return QStringLiteral("storage.statusAdequate");
     return QStringLiteral("storage.statusAttention");
 }
 
-QString DiskTelemetry::statusText() const
-{
-    return L10n::string(statusKey());
-}
+QString DiskTelemetry::statusText() const { return L10n::string(statusKey()); }
 
 QString rawText(MemoryPressureLevel level)
 {
@@ -61,8 +52,7 @@ QString rawText(MemoryPressureLevel level)
 std::optional<MemoryPressureLevel> memoryPressureLevelFromRawText(const QString& text)
 {
     for (auto l : {MemoryPressureLevel::nominal, MemoryPressureLevel::warn, MemoryPressureLevel::critical}) {
-        if (rawText(l) == text)
-            return l;
+        if (rawText(l) == text) return l;
     }
     return std::nullopt;
 }
@@ -73,12 +63,10 @@ MemoryPressureLevel MemoryTelemetry::effectivePressure() const
     const qint64 swap = swapUsedBytes.value_or(0);
     const double compressedGiB = compressedBytes ? double(*compressedBytes) / gib : 0.0;
     if (pressureLevel) {
-        if (*pressureLevel != MemoryPressureLevel::critical)
-            return *pressureLevel;
+        if (*pressureLevel != MemoryPressureLevel::critical) return *pressureLevel;
         return swap > 0 ? MemoryPressureLevel::critical : MemoryPressureLevel::warn;
     }
-    if (swap <= 0)
-        return compressedGiB > 1.0 ? MemoryPressureLevel::warn : MemoryPressureLevel::nominal;
+    if (swap <= 0) return compressedGiB > 1.0 ? MemoryPressureLevel::warn : MemoryPressureLevel::nominal;
     return (compressedGiB > 2.0 && double(swap) / gib > 0.5) ? MemoryPressureLevel::critical
                                                              : MemoryPressureLevel::warn;
 }
@@ -86,41 +74,31 @@ MemoryPressureLevel MemoryTelemetry::effectivePressure() const
 static std::optional<ProcessUsage> firstWithValue(const std::vector<ProcessUsage>& list)
 {
     for (const auto& p : list) {
-        if (p.value)
-            return p;
+        if (p.value) return p;
     }
     return std::nullopt;
 }
 
-std::optional<ProcessUsage> MemoryTelemetry::topProcess() const
-{
-    return firstWithValue(topProcesses);
-}
+std::optional<ProcessUsage> MemoryTelemetry::topProcess() const { return firstWithValue(topProcesses); }
 
 double MemoryTelemetry::topCombinedValue(qint64 n) const
 {
     double sum = 0;
     qint64 index = 0;
     for (const auto& p : topProcesses) {
-        if (index++ >= n)
-            break;
-        if (p.value && std::isfinite(*p.value))
-            sum += *p.value;
+        if (index++ >= n) break;
+        if (p.value && std::isfinite(*p.value)) sum += *p.value;
     }
     return sum;
 }
 
-std::optional<ProcessUsage> CPUTelemetry::topProcess() const
-{
-    return firstWithValue(topProcesses);
-}
+std::optional<ProcessUsage> CPUTelemetry::topProcess() const { return firstWithValue(topProcesses); }
 
 std::vector<ProcessUsage> CPUTelemetry::userAppProcesses() const
 {
     std::vector<ProcessUsage> result;
     for (const auto& p : topProcesses) {
-        if (p.processType == ProcessType::userApp)
-            result.push_back(p);
+        if (p.processType == ProcessType::userApp) result.push_back(p);
     }
     sortProcessesByValue(result);
     return result;
@@ -130,8 +108,7 @@ std::vector<ProcessUsage> CPUTelemetry::backgroundProcesses() const
 {
     std::vector<ProcessUsage> result;
     for (const auto& p : topProcesses) {
-        if (p.processType == ProcessType::systemDaemon || p.processType == ProcessType::helper)
-            result.push_back(p);
+        if (p.processType == ProcessType::systemDaemon || p.processType == ProcessType::helper) result.push_back(p);
     }
     sortProcessesByValue(result);
     return result;
@@ -140,8 +117,7 @@ std::vector<ProcessUsage> CPUTelemetry::backgroundProcesses() const
 std::optional<RunningApp> AppsTelemetry::activeApp() const
 {
     for (const auto& app : runningApps) {
-        if (app.isActive)
-            return app;
+        if (app.isActive) return app;
     }
     return std::nullopt;
 }
@@ -159,10 +135,8 @@ std::optional<QString> BatteryTelemetry::timeRemainingText() const
     } else {
         return std::nullopt;
     }
-    if (minutes < 0)
-        minutes = 0;
-    if (minutes < 60)
-        return QString::number(minutes) + suffix;
+    if (minutes < 0) minutes = 0;
+    if (minutes < 60) return QString::number(minutes) + suffix;
     return QString::number(minutes / 60) + QStringLiteral("h ") + QString::number(minutes % 60) + suffix;
 }
 
@@ -176,9 +150,6 @@ const BatteryTelemetry& BatteryTelemetry::unavailable()
     return record;
 }
 
-Domain domainOf(const TelemetrySnapshot& snapshot)
-{
-    return allDomains().at(snapshot.index());
-}
+Domain domainOf(const TelemetrySnapshot& snapshot) { return allDomains().at(snapshot.index()); }
 
 }  // namespace tc

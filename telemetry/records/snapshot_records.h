@@ -199,8 +199,8 @@ struct StartupTelemetry {
 };
 
 // One domain's payload; the alternative's index is the domain's position (disk 0 ... startup 7).
-using TelemetrySnapshot = std::variant<DiskTelemetry, MemoryTelemetry, CPUTelemetry, NetworkTelemetry,
-                                       AppsTelemetry, EnergyTelemetry, BatteryTelemetry, StartupTelemetry>;
+using TelemetrySnapshot = std::variant<DiskTelemetry, MemoryTelemetry, CPUTelemetry, NetworkTelemetry, AppsTelemetry,
+                                       EnergyTelemetry, BatteryTelemetry, StartupTelemetry>;
 
 // The domain whose payload the snapshot carries.
 Domain domainOf(const TelemetrySnapshot& snapshot);

@@ -48,8 +48,7 @@ std::optional<ThermalSensor::SensorCategory> sensorCategoryFromRawText(const QSt
 {
     using C = ThermalSensor::SensorCategory;
     for (auto c : {C::cpu, C::gpu, C::memory, C::battery, C::ssd, C::ambient, C::other}) {
-        if (rawText(c) == text)
-            return c;
+        if (rawText(c) == text) return c;
     }
     return std::nullopt;
 }
@@ -69,10 +68,8 @@ int ThermalTelemetry::thermalLevel(const std::vector<ThermalSensor>& sensors)
     bool elevated = false;
     for (const auto& s : sensors) {
         const auto [critical, warm] = thresholds(s.category);
-        if (s.temperature > critical)
-            return 2;
-        if (s.temperature > warm)
-            elevated = true;
+        if (s.temperature > critical) return 2;
+        if (s.temperature > warm) elevated = true;
     }
     return elevated ? 1 : 0;
 }

@@ -13,8 +13,26 @@ namespace tc {
 
 // Chip families, in this order.
 enum class ChipType {
-    m1, m1Pro, m1Max, m1Ultra, m2, m2Pro, m2Max, m2Ultra, m3, m3Pro, m3Max,
-    m4, m4Pro, m4Max, m5, m5Pro, m5Max, intelCore, intelXeon, unknown
+    m1,
+    m1Pro,
+    m1Max,
+    m1Ultra,
+    m2,
+    m2Pro,
+    m2Max,
+    m2Ultra,
+    m3,
+    m3Pro,
+    m3Max,
+    m4,
+    m4Pro,
+    m4Max,
+    m5,
+    m5Pro,
+    m5Max,
+    intelCore,
+    intelXeon,
+    unknown
 };
 
 // Display name of a chip family ("Apple M1 Pro", "Intel Core", "Unknown").
@@ -23,7 +41,7 @@ QString description(ChipType chip);
 struct ThermalSensor {
     enum class SensorCategory { cpu, gpu, memory, battery, ssd, ambient, other };
 
-    QString id;    // the sensor's key (kept when read back from JSON)
+    QString id;  // the sensor's key (kept when read back from JSON)
     QString name;
     double temperature = 0;  // degrees Celsius
     SensorCategory category = SensorCategory::other;

@@ -17,144 +17,67 @@ struct SMCKeyRow {
 
 // A
 const SMCKeyRow kTableA[] = {
-    {"Tp09", "CPU E-Core 1", C::cpu},
-    {"Tp0T", "CPU E-Core 2", C::cpu},
-    {"Tp01", "CPU P-Core 1", C::cpu},
-    {"Tp05", "CPU P-Core 2", C::cpu},
-    {"Tp0D", "CPU P-Core 3", C::cpu},
-    {"Tp0H", "CPU P-Core 4", C::cpu},
-    {"Tg05", "GPU 1", C::gpu},
-    {"Tg0D", "GPU 2", C::gpu},
-    {"Tg0L", "GPU 3", C::gpu},
-    {"Tg0T", "GPU 4", C::gpu},
-    {"Tm02", "Memory 1", C::memory},
-    {"Tm06", "Memory 2", C::memory},
-    {"TH0x", "SSD", C::ssd},
-    {"Tz00", "ANE 1", C::other},
-    {"Tz01", "ANE 2", C::other},
+    {"Tp09", "CPU E-Core 1", C::cpu}, {"Tp0T", "CPU E-Core 2", C::cpu}, {"Tp01", "CPU P-Core 1", C::cpu},
+    {"Tp05", "CPU P-Core 2", C::cpu}, {"Tp0D", "CPU P-Core 3", C::cpu}, {"Tp0H", "CPU P-Core 4", C::cpu},
+    {"Tg05", "GPU 1", C::gpu},        {"Tg0D", "GPU 2", C::gpu},        {"Tg0L", "GPU 3", C::gpu},
+    {"Tg0T", "GPU 4", C::gpu},        {"Tm02", "Memory 1", C::memory},  {"Tm06", "Memory 2", C::memory},
+    {"TH0x", "SSD", C::ssd},          {"Tz00", "ANE 1", C::other},      {"Tz01", "ANE 2", C::other},
 };
 
 // B
 const SMCKeyRow kTableB[] = {
-    {"Tp09", "CPU E-Core 1", C::cpu},
-    {"Tp0T", "CPU E-Core 2", C::cpu},
-    {"Tp01", "CPU P-Core 1", C::cpu},
-    {"Tp05", "CPU P-Core 2", C::cpu},
-    {"Tp0D", "CPU P-Core 3", C::cpu},
-    {"Tp0H", "CPU P-Core 4", C::cpu},
-    {"Tp0L", "CPU P-Core 5", C::cpu},
-    {"Tp0P", "CPU P-Core 6", C::cpu},
-    {"Tp0X", "CPU P-Core 7", C::cpu},
-    {"Tp0b", "CPU P-Core 8", C::cpu},
-    {"Tg05", "GPU Cluster 1", C::gpu},
-    {"Tg0D", "GPU Cluster 2", C::gpu},
-    {"Tg0L", "GPU Cluster 3", C::gpu},
-    {"Tg0T", "GPU Cluster 4", C::gpu},
-    {"Tg0f", "GPU Cluster 5", C::gpu},
-    {"Tg0j", "GPU Cluster 6", C::gpu},
-    {"Tm02", "Memory 1", C::memory},
-    {"Tm06", "Memory 2", C::memory},
-    {"Tm0a", "Memory 3", C::memory},
-    {"Tm0e", "Memory 4", C::memory},
-    {"TH0x", "SSD", C::ssd},
-    {"Tz00", "ANE 1", C::other},
-    {"Tz01", "ANE 2", C::other},
+    {"Tp09", "CPU E-Core 1", C::cpu},  {"Tp0T", "CPU E-Core 2", C::cpu},  {"Tp01", "CPU P-Core 1", C::cpu},
+    {"Tp05", "CPU P-Core 2", C::cpu},  {"Tp0D", "CPU P-Core 3", C::cpu},  {"Tp0H", "CPU P-Core 4", C::cpu},
+    {"Tp0L", "CPU P-Core 5", C::cpu},  {"Tp0P", "CPU P-Core 6", C::cpu},  {"Tp0X", "CPU P-Core 7", C::cpu},
+    {"Tp0b", "CPU P-Core 8", C::cpu},  {"Tg05", "GPU Cluster 1", C::gpu}, {"Tg0D", "GPU Cluster 2", C::gpu},
+    {"Tg0L", "GPU Cluster 3", C::gpu}, {"Tg0T", "GPU Cluster 4", C::gpu}, {"Tg0f", "GPU Cluster 5", C::gpu},
+    {"Tg0j", "GPU Cluster 6", C::gpu}, {"Tm02", "Memory 1", C::memory},   {"Tm06", "Memory 2", C::memory},
+    {"Tm0a", "Memory 3", C::memory},   {"Tm0e", "Memory 4", C::memory},   {"TH0x", "SSD", C::ssd},
+    {"Tz00", "ANE 1", C::other},       {"Tz01", "ANE 2", C::other},
 };
 
 // C
 const SMCKeyRow kTableC[] = {
-    {"Tp1h", "CPU E-Core 1", C::cpu},
-    {"Tp1t", "CPU E-Core 2", C::cpu},
-    {"Tp1p", "CPU E-Core 3", C::cpu},
-    {"Tp1l", "CPU E-Core 4", C::cpu},
-    {"Tp01", "CPU P-Core 1", C::cpu},
-    {"Tp05", "CPU P-Core 2", C::cpu},
-    {"Tp09", "CPU P-Core 3", C::cpu},
-    {"Tp0D", "CPU P-Core 4", C::cpu},
-    {"Tg0f", "GPU 1", C::gpu},
-    {"Tg0j", "GPU 2", C::gpu},
-    {"Tm02", "Memory 1", C::memory},
-    {"Tm06", "Memory 2", C::memory},
-    {"TH0x", "SSD", C::ssd},
-    {"Tz00", "ANE", C::other},
+    {"Tp1h", "CPU E-Core 1", C::cpu}, {"Tp1t", "CPU E-Core 2", C::cpu}, {"Tp1p", "CPU E-Core 3", C::cpu},
+    {"Tp1l", "CPU E-Core 4", C::cpu}, {"Tp01", "CPU P-Core 1", C::cpu}, {"Tp05", "CPU P-Core 2", C::cpu},
+    {"Tp09", "CPU P-Core 3", C::cpu}, {"Tp0D", "CPU P-Core 4", C::cpu}, {"Tg0f", "GPU 1", C::gpu},
+    {"Tg0j", "GPU 2", C::gpu},        {"Tm02", "Memory 1", C::memory},  {"Tm06", "Memory 2", C::memory},
+    {"TH0x", "SSD", C::ssd},          {"Tz00", "ANE", C::other},
 };
 
 // D
 const SMCKeyRow kTableD[] = {
-    {"Tp1h", "CPU E-Core 1", C::cpu},
-    {"Tp1t", "CPU E-Core 2", C::cpu},
-    {"Tp1p", "CPU E-Core 3", C::cpu},
-    {"Tp1l", "CPU E-Core 4", C::cpu},
-    {"Tp01", "CPU P-Core 1", C::cpu},
-    {"Tp05", "CPU P-Core 2", C::cpu},
-    {"Tp09", "CPU P-Core 3", C::cpu},
-    {"Tp0D", "CPU P-Core 4", C::cpu},
-    {"Tp0H", "CPU P-Core 5", C::cpu},
-    {"Tp0L", "CPU P-Core 6", C::cpu},
-    {"Tp0P", "CPU P-Core 7", C::cpu},
-    {"Tp0X", "CPU P-Core 8", C::cpu},
-    {"Tg0f", "GPU Cluster 1", C::gpu},
-    {"Tg0j", "GPU Cluster 2", C::gpu},
-    {"Tg0n", "GPU Cluster 3", C::gpu},
-    {"Tg0r", "GPU Cluster 4", C::gpu},
-    {"Tm02", "Memory 1", C::memory},
-    {"Tm06", "Memory 2", C::memory},
-    {"Tm0a", "Memory 3", C::memory},
-    {"Tm0e", "Memory 4", C::memory},
-    {"TH0x", "SSD", C::ssd},
+    {"Tp1h", "CPU E-Core 1", C::cpu},  {"Tp1t", "CPU E-Core 2", C::cpu},  {"Tp1p", "CPU E-Core 3", C::cpu},
+    {"Tp1l", "CPU E-Core 4", C::cpu},  {"Tp01", "CPU P-Core 1", C::cpu},  {"Tp05", "CPU P-Core 2", C::cpu},
+    {"Tp09", "CPU P-Core 3", C::cpu},  {"Tp0D", "CPU P-Core 4", C::cpu},  {"Tp0H", "CPU P-Core 5", C::cpu},
+    {"Tp0L", "CPU P-Core 6", C::cpu},  {"Tp0P", "CPU P-Core 7", C::cpu},  {"Tp0X", "CPU P-Core 8", C::cpu},
+    {"Tg0f", "GPU Cluster 1", C::gpu}, {"Tg0j", "GPU Cluster 2", C::gpu}, {"Tg0n", "GPU Cluster 3", C::gpu},
+    {"Tg0r", "GPU Cluster 4", C::gpu}, {"Tm02", "Memory 1", C::memory},   {"Tm06", "Memory 2", C::memory},
+    {"Tm0a", "Memory 3", C::memory},   {"Tm0e", "Memory 4", C::memory},   {"TH0x", "SSD", C::ssd},
     {"Tz00", "ANE", C::other},
 };
 
 // E
 const SMCKeyRow kTableE[] = {
-    {"Tp2a", "CPU E-Core 1", C::cpu},
-    {"Tp2e", "CPU E-Core 2", C::cpu},
-    {"Tp2i", "CPU E-Core 3", C::cpu},
-    {"Tp2m", "CPU E-Core 4", C::cpu},
-    {"Tp01", "CPU P-Core 1", C::cpu},
-    {"Tp05", "CPU P-Core 2", C::cpu},
-    {"Tp09", "CPU P-Core 3", C::cpu},
-    {"Tp0D", "CPU P-Core 4", C::cpu},
-    {"Tg0v", "GPU 1", C::gpu},
-    {"Tg0z", "GPU 2", C::gpu},
-    {"Tm02", "Memory 1", C::memory},
-    {"Tm06", "Memory 2", C::memory},
-    {"TH0x", "SSD", C::ssd},
-    {"Tz00", "ANE", C::other},
+    {"Tp2a", "CPU E-Core 1", C::cpu}, {"Tp2e", "CPU E-Core 2", C::cpu}, {"Tp2i", "CPU E-Core 3", C::cpu},
+    {"Tp2m", "CPU E-Core 4", C::cpu}, {"Tp01", "CPU P-Core 1", C::cpu}, {"Tp05", "CPU P-Core 2", C::cpu},
+    {"Tp09", "CPU P-Core 3", C::cpu}, {"Tp0D", "CPU P-Core 4", C::cpu}, {"Tg0v", "GPU 1", C::gpu},
+    {"Tg0z", "GPU 2", C::gpu},        {"Tm02", "Memory 1", C::memory},  {"Tm06", "Memory 2", C::memory},
+    {"TH0x", "SSD", C::ssd},          {"Tz00", "ANE", C::other},
 };
 
 // F
 const SMCKeyRow kTableF[] = {
-    {"Tp2a", "CPU E-Core 1", C::cpu},
-    {"Tp2e", "CPU E-Core 2", C::cpu},
-    {"Tp2i", "CPU E-Core 3", C::cpu},
-    {"Tp2m", "CPU E-Core 4", C::cpu},
-    {"Tp2q", "CPU E-Core 5", C::cpu},
-    {"Tp2u", "CPU E-Core 6", C::cpu},
-    {"Tp01", "CPU P-Core 1", C::cpu},
-    {"Tp05", "CPU P-Core 2", C::cpu},
-    {"Tp09", "CPU P-Core 3", C::cpu},
-    {"Tp0D", "CPU P-Core 4", C::cpu},
-    {"Tp0H", "CPU P-Core 5", C::cpu},
-    {"Tp0L", "CPU P-Core 6", C::cpu},
-    {"Tp0P", "CPU P-Core 7", C::cpu},
-    {"Tp0X", "CPU P-Core 8", C::cpu},
-    {"Tp0b", "CPU P-Core 9", C::cpu},
-    {"Tp0f", "CPU P-Core 10", C::cpu},
-    {"Tp0j", "CPU P-Core 11", C::cpu},
-    {"Tp0n", "CPU P-Core 12", C::cpu},
-    {"Tg0v", "GPU Cluster 1", C::gpu},
-    {"Tg0z", "GPU Cluster 2", C::gpu},
-    {"Tg14", "GPU Cluster 3", C::gpu},
-    {"Tg18", "GPU Cluster 4", C::gpu},
-    {"Tg1c", "GPU Cluster 5", C::gpu},
-    {"Tg1g", "GPU Cluster 6", C::gpu},
-    {"Tm02", "Memory 1", C::memory},
-    {"Tm06", "Memory 2", C::memory},
-    {"Tm0a", "Memory 3", C::memory},
-    {"Tm0e", "Memory 4", C::memory},
-    {"TH0x", "SSD", C::ssd},
-    {"Tz00", "ANE", C::other},
+    {"Tp2a", "CPU E-Core 1", C::cpu},  {"Tp2e", "CPU E-Core 2", C::cpu},  {"Tp2i", "CPU E-Core 3", C::cpu},
+    {"Tp2m", "CPU E-Core 4", C::cpu},  {"Tp2q", "CPU E-Core 5", C::cpu},  {"Tp2u", "CPU E-Core 6", C::cpu},
+    {"Tp01", "CPU P-Core 1", C::cpu},  {"Tp05", "CPU P-Core 2", C::cpu},  {"Tp09", "CPU P-Core 3", C::cpu},
+    {"Tp0D", "CPU P-Core 4", C::cpu},  {"Tp0H", "CPU P-Core 5", C::cpu},  {"Tp0L", "CPU P-Core 6", C::cpu},
+    {"Tp0P", "CPU P-Core 7", C::cpu},  {"Tp0X", "CPU P-Core 8", C::cpu},  {"Tp0b", "CPU P-Core 9", C::cpu},
+    {"Tp0f", "CPU P-Core 10", C::cpu}, {"Tp0j", "CPU P-Core 11", C::cpu}, {"Tp0n", "CPU P-Core 12", C::cpu},
+    {"Tg0v", "GPU Cluster 1", C::gpu}, {"Tg0z", "GPU Cluster 2", C::gpu}, {"Tg14", "GPU Cluster 3", C::gpu},
+    {"Tg18", "GPU Cluster 4", C::gpu}, {"Tg1c", "GPU Cluster 5", C::gpu}, {"Tg1g", "GPU Cluster 6", C::gpu},
+    {"Tm02", "Memory 1", C::memory},   {"Tm06", "Memory 2", C::memory},   {"Tm0a", "Memory 3", C::memory},
+    {"Tm0e", "Memory 4", C::memory},   {"TH0x", "SSD", C::ssd},           {"Tz00", "ANE", C::other},
 };
 
 // G
@@ -181,35 +104,16 @@ const SMCKeyRow kTableG[] = {
 
 // H
 const SMCKeyRow kTableH[] = {
-    {"Tp3a", "CPU E-Core 1", C::cpu},
-    {"Tp3e", "CPU E-Core 2", C::cpu},
-    {"Tp3i", "CPU E-Core 3", C::cpu},
-    {"Tp3m", "CPU E-Core 4", C::cpu},
-    {"Tp01", "CPU P-Core 1", C::cpu},
-    {"Tp05", "CPU P-Core 2", C::cpu},
-    {"Tp09", "CPU P-Core 3", C::cpu},
-    {"Tp0D", "CPU P-Core 4", C::cpu},
-    {"Tp0H", "CPU P-Core 5", C::cpu},
-    {"Tp0L", "CPU P-Core 6", C::cpu},
-    {"Tp0P", "CPU P-Core 7", C::cpu},
-    {"Tp0X", "CPU P-Core 8", C::cpu},
-    {"Tp0b", "CPU P-Core 9", C::cpu},
-    {"Tp0f", "CPU P-Core 10", C::cpu},
-    {"Tp0j", "CPU P-Core 11", C::cpu},
-    {"Tp0n", "CPU P-Core 12", C::cpu},
-    {"Tg0v", "GPU Cluster 1", C::gpu},
-    {"Tg0z", "GPU Cluster 2", C::gpu},
-    {"Tg14", "GPU Cluster 3", C::gpu},
-    {"Tg18", "GPU Cluster 4", C::gpu},
-    {"Tg1c", "GPU Cluster 5", C::gpu},
-    {"Tg1g", "GPU Cluster 6", C::gpu},
-    {"Tm02", "Memory 1", C::memory},
-    {"Tm06", "Memory 2", C::memory},
-    {"Tm0a", "Memory 3", C::memory},
-    {"Tm0e", "Memory 4", C::memory},
-    {"TH0x", "SSD", C::ssd},
-    {"Tz00", "ANE", C::other},
-    {"Tp2a", "CPU E-Core (alt)", C::cpu},
+    {"Tp3a", "CPU E-Core 1", C::cpu},  {"Tp3e", "CPU E-Core 2", C::cpu},     {"Tp3i", "CPU E-Core 3", C::cpu},
+    {"Tp3m", "CPU E-Core 4", C::cpu},  {"Tp01", "CPU P-Core 1", C::cpu},     {"Tp05", "CPU P-Core 2", C::cpu},
+    {"Tp09", "CPU P-Core 3", C::cpu},  {"Tp0D", "CPU P-Core 4", C::cpu},     {"Tp0H", "CPU P-Core 5", C::cpu},
+    {"Tp0L", "CPU P-Core 6", C::cpu},  {"Tp0P", "CPU P-Core 7", C::cpu},     {"Tp0X", "CPU P-Core 8", C::cpu},
+    {"Tp0b", "CPU P-Core 9", C::cpu},  {"Tp0f", "CPU P-Core 10", C::cpu},    {"Tp0j", "CPU P-Core 11", C::cpu},
+    {"Tp0n", "CPU P-Core 12", C::cpu}, {"Tg0v", "GPU Cluster 1", C::gpu},    {"Tg0z", "GPU Cluster 2", C::gpu},
+    {"Tg14", "GPU Cluster 3", C::gpu}, {"Tg18", "GPU Cluster 4", C::gpu},    {"Tg1c", "GPU Cluster 5", C::gpu},
+    {"Tg1g", "GPU Cluster 6", C::gpu}, {"Tm02", "Memory 1", C::memory},      {"Tm06", "Memory 2", C::memory},
+    {"Tm0a", "Memory 3", C::memory},   {"Tm0e", "Memory 4", C::memory},      {"TH0x", "SSD", C::ssd},
+    {"Tz00", "ANE", C::other},         {"Tp2a", "CPU E-Core (alt)", C::cpu},
 };
 
 // I
@@ -251,12 +155,8 @@ const SMCKeyRow kTableI[] = {
 
 // J
 const SMCKeyRow kTableJ[] = {
-    {"Tp01", "CPU P-Core 1", C::cpu},
-    {"Tp05", "CPU P-Core 2", C::cpu},
-    {"Tp09", "CPU Core", C::cpu},
-    {"Tm02", "Memory", C::memory},
-    {"TH0x", "SSD", C::ssd},
-    {"Tz00", "ANE", C::other},
+    {"Tp01", "CPU P-Core 1", C::cpu}, {"Tp05", "CPU P-Core 2", C::cpu}, {"Tp09", "CPU Core", C::cpu},
+    {"Tm02", "Memory", C::memory},    {"TH0x", "SSD", C::ssd},          {"Tz00", "ANE", C::other},
 };
 
 using Table = std::span<const SMCKeyRow>;
@@ -270,8 +170,7 @@ void append(std::vector<SMCSensorKey>& out, Table table)
 std::vector<SMCSensorKey> rowsOf(std::initializer_list<Table> tables)
 {
     std::vector<SMCSensorKey> out;
-    for (Table t : tables)
-        append(out, t);
+    for (Table t : tables) append(out, t);
     return out;
 }
 
@@ -304,18 +203,14 @@ std::vector<SMCSensorKey> knownSensorKeys(ChipType chip)
     return {};
 }
 
-std::vector<SMCSensorKey> genericSensorKeys()
-{
-    return rowsOf({kTableJ});
-}
+std::vector<SMCSensorKey> genericSensorKeys() { return rowsOf({kTableJ}); }
 
 SMCSensorKey sensorInfo(const QString& key)
 {
     const Table named[] = {kTableA, kTableB, kTableC, kTableD, kTableE, kTableF, kTableG, kTableH, kTableI};
     for (Table table : named) {
         for (const SMCKeyRow& row : table) {
-            if (key == QLatin1StringView(row.key))
-                return {key, QLatin1StringView(row.name), row.category};
+            if (key == QLatin1StringView(row.key)) return {key, QLatin1StringView(row.name), row.category};
         }
     }
     const QString k = key.toLower();
@@ -339,13 +234,12 @@ SMCSensorKey sensorInfo(const QString& key)
         const char* name;
         C category;
     } prefixes[] = {
-        {"tg", "GPU", C::gpu},          {"tm", "Memory", C::memory},  {"th", "SSD", C::ssd},
-        {"tb", "Battery", C::battery},  {"ta", "Ambient", C::ambient}, {"tz", "Neural Engine", C::other},
+        {"tg", "GPU", C::gpu},           {"tm", "Memory", C::memory},   {"th", "SSD", C::ssd},
+        {"tb", "Battery", C::battery},   {"ta", "Ambient", C::ambient}, {"tz", "Neural Engine", C::other},
         {"tw", "Thunderbolt", C::other},
     };
     for (const auto& p : prefixes) {
-        if (starts(p.prefix))
-            return {key, QLatin1StringView(p.name), p.category};
+        if (starts(p.prefix)) return {key, QLatin1StringView(p.name), p.category};
     }
     return {key, QStringLiteral("Sensor ") + key, C::other};
 }

@@ -18,7 +18,7 @@ namespace tc {
 // machine's byte order; the 32 value bytes are as the controller sends them. Everything not set by a
 // request is zero.
 struct SMCParamBlock {
-    quint32 key = 0;                 // four-character key code
+    quint32 key = 0;  // four-character key code
     quint8 versionMajor = 0;
     quint8 versionMinor = 0;
     quint8 versionBuild = 0;
@@ -30,10 +30,10 @@ struct SMCParamBlock {
     quint32 cpuPowerLimit = 0;
     quint32 gpuPowerLimit = 0;
     quint32 memoryPowerLimit = 0;
-    quint32 dataSize = 0;            // key info: size in bytes of the key's value
-    quint32 dataType = 0;            // key info: four-character type code
-    quint8 dataAttributes = 0;       // key info: returned, not used
-    quint8 result = 0;               // not examined
+    quint32 dataSize = 0;       // key info: size in bytes of the key's value
+    quint32 dataType = 0;       // key info: four-character type code
+    quint8 dataAttributes = 0;  // key info: returned, not used
+    quint8 result = 0;          // not examined
     quint8 status = 0;
     quint8 command = 0;              // one of the SMCCommand values
     quint32 data32 = 0;              // the index for SMCCommand::keyAtIndex

@@ -17,11 +17,9 @@ SMCThermalMonitor::SMCThermalMonitor(std::shared_ptr<SMCTransport> transport, Ch
                                      ThermalStateSource thermalState)
     : transport_(std::move(transport)), thermalState_(std::move(thermalState)), chipType_(chip)
 {
-    if (!transport_)
-        return;
+    if (!transport_) return;
     const auto handle = transport_->open();
-    if (!handle)
-        return;
+    if (!handle) return;
     connection_ = *handle;
     isConnected_ = true;
     discoverSensorKeys();
@@ -29,17 +27,14 @@ SMCThermalMonitor::SMCThermalMonitor(std::shared_ptr<SMCTransport> transport, Ch
 
 SMCThermalMonitor::~SMCThermalMonitor()
 {
-    if (isConnected_)
-        transport_->close(connection_);
+    if (isConnected_) transport_->close(connection_);
 }
 
 std::optional<SMCParamBlock> SMCThermalMonitor::call(const SMCParamBlock& input) const
 {
-    if (!isConnected_)
-        return std::nullopt;
+    if (!isConnected_) return std::nullopt;
     SMCParamBlock output;
-    if (transport_->callStructMethod(connection_, kSMCSelector, input, output) != 0)
-        return std::nullopt;
+    if (transport_->callStructMethod(connection_, kSMCSelector, input, output) != 0) return std::nullopt;
     return output;
 }
 
@@ -49,8 +44,7 @@ std::optional<SMCKeyInfo> SMCThermalMonitor::readKeyInfo(const QString& key) con
     in.key = smcCode(key);
     in.command = SMCCommand::keyInfo;
     const auto out = call(in);
-    if (!out)
-        return std::nullopt;
+    if (!out) return std::nullopt;
     return SMCKeyInfo{out->dataSize, out->dataType, out->dataAttributes};
 }
 
@@ -61,8 +55,7 @@ std::optional<std::vector<quint8>> SMCThermalMonitor::readKeyBytes(const QString
     in.dataSize = size;
     in.command = SMCCommand::readKey;
     const auto out = call(in);
-    if (!out)
-        return std::nullopt;
+    if (!out) return std::nullopt;
     const auto n = std::min<std::size_t>(size, out->bytes.size());
     return std::vector<quint8>(out->bytes.begin(), out->bytes.begin() + static_cast<std::ptrdiff_t>(n));
 }
@@ -73,8 +66,7 @@ std::optional<quint32> SMCThermalMonitor::keyAtIndex(quint32 index) const
     in.command = SMCCommand::keyAtIndex;
     in.data32 = index;
     const auto out = call(in);
-    if (!out)
-        return std::nullopt;
+    if (!out) return std::nullopt;
     return out->key;
 }
 
@@ -82,11 +74,9 @@ std::optional<quint32> SMCThermalMonitor::readKeyCount() const
 {
     const QString key = QStringLiteral("#KEY");
     const auto info = readKeyInfo(key);
-    if (!info)
-        return std::nullopt;
+    if (!info) return std::nullopt;
     const auto bytes = readKeyBytes(key, info->dataSize);
-    if (!bytes || bytes->size() < 4)
-        return std::nullopt;
+    if (!bytes || bytes->size() < 4) return std::nullopt;
     const auto& b = *bytes;
     return quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | quint32(b[3]);
 }
@@ -94,14 +84,11 @@ std::optional<quint32> SMCThermalMonitor::readKeyCount() const
 std::optional<double> SMCThermalMonitor::probe(const QString& key) const
 {
     const auto info = readKeyInfo(key);
-    if (!info)
-        return std::nullopt;
+    if (!info) return std::nullopt;
     const auto bytes = readKeyBytes(key, info->dataSize);
-    if (!bytes)
-        return std::nullopt;
+    if (!bytes) return std::nullopt;
     const auto value = decodeSMCValue(*bytes, smcText(info->dataType));
-    if (!value || !isPlausible(*value))
-        return std::nullopt;
+    if (!value || !isPlausible(*value)) return std::nullopt;
     return value;
 }
 
@@ -109,18 +96,14 @@ std::vector<SMCSensorKey> SMCThermalMonitor::enumerateTemperatureKeys() const
 {
     std::vector<SMCSensorKey> found;
     const auto count = readKeyCount();
-    if (!count)
-        return found;
+    if (!count) return found;
     const quint32 limit = std::min(*count, kMaxEnumeratedKeys);
     for (quint32 index = 0; index < limit; ++index) {
         const auto code = keyAtIndex(index);
-        if (!code)
-            continue;
+        if (!code) continue;
         const QString key = smcText(*code);
-        if (!key.startsWith(QLatin1Char('T')))
-            continue;
-        if (probe(key))
-            found.push_back(sensorInfo(key));
+        if (!key.startsWith(QLatin1Char('T'))) continue;
+        if (probe(key)) found.push_back(sensorInfo(key));
     }
     return found;
 }
@@ -128,17 +111,13 @@ std::vector<SMCSensorKey> SMCThermalMonitor::enumerateTemperatureKeys() const
 void SMCThermalMonitor::discoverSensorKeys()
 {
     discoveredKeys_ = enumerateTemperatureKeys();
-    if (!discoveredKeys_.empty())
-        return;
+    if (!discoveredKeys_.empty()) return;
     for (auto& row : knownSensorKeys(chipType_)) {
-        if (probe(row.key))
-            discoveredKeys_.push_back(std::move(row));
+        if (probe(row.key)) discoveredKeys_.push_back(std::move(row));
     }
-    if (!discoveredKeys_.empty())
-        return;
+    if (!discoveredKeys_.empty()) return;
     for (auto& row : genericSensorKeys()) {
-        if (probe(row.key))
-            discoveredKeys_.push_back(std::move(row));
+        if (probe(row.key)) discoveredKeys_.push_back(std::move(row));
     }
 }
 
@@ -147,12 +126,10 @@ ThermalTelemetry SMCThermalMonitor::readTelemetry() const
     ThermalTelemetry t;
     if (isConnected_) {
         for (const auto& key : discoveredKeys_) {
-            if (const auto celsius = probe(key.key))
-                t.sensors.push_back({key.key, key.name, *celsius, key.category});
+            if (const auto celsius = probe(key.key)) t.sensors.push_back({key.key, key.name, *celsius, key.category});
         }
     }
-    if (t.sensors.empty())
-        return estimatedTelemetry();
+    if (t.sensors.empty()) return estimatedTelemetry();
     t.isAvailable = true;
     t.chipInfo = description(chipType_);
     return t;

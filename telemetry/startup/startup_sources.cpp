@@ -18,8 +18,7 @@ namespace {
 QStringList listNames(const QString& folder, const QStringList& filters, QDir::Filters kinds)
 {
     const QFileInfo info(folder);
-    if (!info.isDir())
-        return {};
+    if (!info.isDir()) return {};
     return QDir(folder).entryList(filters, kinds | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
 }
 
@@ -33,15 +32,15 @@ QStringList environmentFolders(const char* name, const QString& fallback)
 {
     QStringList folders;
     for (const QString& f : qEnvironmentVariable(name).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-        if (f.startsWith(QLatin1Char('/')))
-            folders.append(f);
+        if (f.startsWith(QLatin1Char('/'))) folders.append(f);
     }
     return folders.isEmpty() ? fallback.split(QLatin1Char(':')) : folders;
 }
 
 bool runsWithStatusZero(CommandRunning& runner, const QString& executable, const QStringList& arguments)
 {
-    const auto result = runner.runProcess(ProcessSpec{executable, arguments, std::nullopt, {}}, kAgentStateTimeoutSeconds);
+    const auto result =
+        runner.runProcess(ProcessSpec{executable, arguments, std::nullopt, {}}, kAgentStateTimeoutSeconds);
     return result && result->exitCode == 0;
 }
 
@@ -54,24 +53,18 @@ std::vector<StartupFile> readPropertyListFolder(const QString& folder)
 {
     std::vector<StartupFile> files;
     for (const QString& name : listNames(folder, {}, QDir::Files)) {
-        if (QFileInfo(name).suffix() != QLatin1String("plist"))
-            continue;
+        if (QFileInfo(name).suffix() != QLatin1String("plist")) continue;
         const QString path = folder + QLatin1Char('/') + name;
-        if (auto dictionary = plist::readTopDictionary(path))
-            files.push_back({path, name, std::move(*dictionary)});
+        if (auto dictionary = plist::readTopDictionary(path)) files.push_back({path, name, std::move(*dictionary)});
     }
     return files;
 }
 
 LaunchAgentFolderSource::LaunchAgentFolderSource(QString userFolder, QString systemFolder)
     : userFolder_(std::move(userFolder)), systemFolder_(std::move(systemFolder))
-{
-}
+{}
 
-std::vector<StartupFile> LaunchAgentFolderSource::loginItemFiles() const
-{
-    return readPropertyListFolder(userFolder_);
-}
+std::vector<StartupFile> LaunchAgentFolderSource::loginItemFiles() const { return readPropertyListFolder(userFolder_); }
 
 std::vector<StartupFile> LaunchAgentFolderSource::agentFiles(bool isSystem) const
 {
@@ -95,19 +88,16 @@ std::vector<StartupFile> LinuxStartupSource::loginItemFiles() const
 {
     std::vector<StartupFile> files;
     QStringList folders{folders_.configHome + QStringLiteral("/autostart")};
-    for (const QString& dir : folders_.configDirs)
-        folders.append(dir + QStringLiteral("/autostart"));
+    for (const QString& dir : folders_.configDirs) folders.append(dir + QStringLiteral("/autostart"));
     std::set<QString> seen;
     for (const QString& folder : folders) {
         for (const QString& name : listNames(folder, {QStringLiteral("*.desktop")}, QDir::Files)) {
-            if (!seen.insert(name).second)
-                continue;  // the user's file of that name hides this one
+            if (!seen.insert(name).second) continue;  // the user's file of that name hides this one
             QString id = name;
             id.chop(8);
             const QString path = folder + QLatin1Char('/') + name;
             const auto entry = readDesktopEntry(path, id);
-            if (!entry || !autostartEntryStartsIn(*entry, folders_.currentDesktops))
-                continue;
+            if (!entry || !autostartEntryStartsIn(*entry, folders_.currentDesktops)) continue;
             plist::Dictionary d;
             d[QStringLiteral("Label")] = plist::Value::ofText(id);
             d[QStringLiteral("RunAtLoad")] = plist::Value::ofBoolean(true);
@@ -138,21 +128,17 @@ plist::Dictionary unitDictionary(const QString& unitName, const QByteArray& unit
             inService = line == "[Service]";
             continue;
         }
-        if (!inService)
-            continue;
+        if (!inService) continue;
         if (line.startsWith("Restart=")) {
             restartAlways = line.mid(8).trimmed() == "always";  // the last assignment counts
         } else if (line.startsWith("ExecStart=") && !program) {
             QString command = QString::fromUtf8(line.mid(10)).trimmed();
-            while (!command.isEmpty() && QStringLiteral("-@:+!").contains(command.front()))
-                command.remove(0, 1);
-            if (const QString word = firstWord(command); !word.isEmpty())
-                program = word;
+            while (!command.isEmpty() && QStringLiteral("-@:+!").contains(command.front())) command.remove(0, 1);
+            if (const QString word = firstWord(command); !word.isEmpty()) program = word;
         }
     }
     d[QStringLiteral("KeepAlive")] = plist::Value::ofBoolean(restartAlways);
-    if (program)
-        d[QStringLiteral("Program")] = plist::Value::ofText(*program);
+    if (program) d[QStringLiteral("Program")] = plist::Value::ofText(*program);
     return d;
 }
 
@@ -165,8 +151,8 @@ std::vector<StartupFile> LinuxStartupSource::agentFiles(bool isSystem) const
     std::set<QString> wanted;
     for (const QString& folder : all) {
         for (const QString& wants : listNames(folder, {QStringLiteral("*.wants")}, QDir::Dirs)) {
-            for (const QString& unit : listNames(folder + QLatin1Char('/') + wants, {QStringLiteral("*.service")},
-                                                 QDir::Files))
+            for (const QString& unit :
+                 listNames(folder + QLatin1Char('/') + wants, {QStringLiteral("*.service")}, QDir::Files))
                 wanted.insert(unit);
         }
     }
@@ -175,12 +161,10 @@ std::vector<StartupFile> LinuxStartupSource::agentFiles(bool isSystem) const
     const QStringList folders = isSystem ? folders_.systemUnitFolders : QStringList{userUnits};
     for (const QString& folder : folders) {
         for (const QString& unit : listNames(folder, {QStringLiteral("*.service")}, QDir::Files)) {
-            if (unit.contains(QLatin1String("@.")))
-                continue;  // a template runs only as an instance
+            if (unit.contains(QLatin1String("@."))) continue;  // a template runs only as an instance
             const QString path = folder + QLatin1Char('/') + unit;
             const auto text = readSmallRegularFile(path);
-            if (!text)
-                continue;  // masked (a link to /dev/null), unreadable or too large
+            if (!text) continue;  // masked (a link to /dev/null), unreadable or too large
             files.push_back({path, unit, unitDictionary(unit, *text, wanted.count(unit) > 0)});
         }
     }
@@ -189,11 +173,10 @@ std::vector<StartupFile> LinuxStartupSource::agentFiles(bool isSystem) const
 
 bool isQueryableLabel(const QString& label)
 {
-    if (label.isEmpty() || label.startsWith(QLatin1Char('-')))
-        return false;
+    if (label.isEmpty() || label.startsWith(QLatin1Char('-'))) return false;
     for (const QChar c : label) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
-            c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
             return false;
     }
     return true;
@@ -201,15 +184,14 @@ bool isQueryableLabel(const QString& label)
 
 bool LaunchctlAgentState::isRunning(const QString& label) const
 {
-    if (!isQueryableLabel(label))
-        return false;
-    return runsWithStatusZero(runner_, QStringLiteral("/bin/launchctl"), {QStringLiteral("list"), QStringLiteral("--"), label});
+    if (!isQueryableLabel(label)) return false;
+    return runsWithStatusZero(runner_, QStringLiteral("/bin/launchctl"),
+                              {QStringLiteral("list"), QStringLiteral("--"), label});
 }
 
 bool SystemdUserUnitState::isRunning(const QString& label) const
 {
-    if (!isQueryableLabel(label))
-        return false;
+    if (!isQueryableLabel(label)) return false;
     return runsWithStatusZero(runner_, QStringLiteral("/usr/bin/systemctl"),
                               {QStringLiteral("--user"), QStringLiteral("is-active"), QStringLiteral("--quiet"),
                                QStringLiteral("--"), label});

@@ -56,10 +56,10 @@ private:
 };
 
 struct LinuxStartupFolders {
-    QString configHome;               // $XDG_CONFIG_HOME
-    QStringList configDirs;           // $XDG_CONFIG_DIRS
-    QStringList currentDesktops;      // $XDG_CURRENT_DESKTOP, split at ":"
-    QStringList systemUnitFolders;    // /etc/systemd/user, /usr/lib/systemd/user
+    QString configHome;             // $XDG_CONFIG_HOME
+    QStringList configDirs;         // $XDG_CONFIG_DIRS
+    QStringList currentDesktops;    // $XDG_CURRENT_DESKTOP, split at ":"
+    QStringList systemUnitFolders;  // /etc/systemd/user, /usr/lib/systemd/user
 
     // This session's folders.
     static LinuxStartupFolders system();

@@ -22,16 +22,12 @@ bool isExecutableFile(const QString& path)
 
 std::optional<QString> findProgram(const QString& program, const QStringList& folders)
 {
-    if (program.isEmpty())
-        return std::nullopt;
-    if (program.startsWith(QLatin1Char('/')))
-        return isExecutableFile(program) ? std::optional(program) : std::nullopt;
-    if (program.contains(QLatin1Char('/')))
-        return std::nullopt;  // a relative path: nothing to resolve it against
+    if (program.isEmpty()) return std::nullopt;
+    if (program.startsWith(QLatin1Char('/'))) return isExecutableFile(program) ? std::optional(program) : std::nullopt;
+    if (program.contains(QLatin1Char('/'))) return std::nullopt;  // a relative path: nothing to resolve it against
     for (const QString& folder : folders) {
         const QString candidate = folder + QLatin1Char('/') + program;
-        if (isExecutableFile(candidate))
-            return candidate;
+        if (isExecutableFile(candidate)) return candidate;
     }
     return std::nullopt;
 }
@@ -40,25 +36,22 @@ std::optional<QString> findProgram(const QString& program, const QStringList& fo
 // not known.
 bool shownIn(const DesktopEntry& entry, const QStringList& desktops)
 {
-    if (desktops.isEmpty())
-        return true;
+    if (desktops.isEmpty()) return true;
     const auto listed = [&](const char* key) {
-        const QStringList names = entry.value(QString::fromLatin1(key)).value_or(QString()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        const QStringList names =
+            entry.value(QString::fromLatin1(key)).value_or(QString()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (const QString& d : desktops)
-            if (names.contains(d, Qt::CaseInsensitive))
-                return true;
+            if (names.contains(d, Qt::CaseInsensitive)) return true;
         return false;
     };
-    if (entry.value(QStringLiteral("OnlyShowIn")) && !listed("OnlyShowIn"))
-        return false;
+    if (entry.value(QStringLiteral("OnlyShowIn")) && !listed("OnlyShowIn")) return false;
     return !listed("NotShowIn");
 }
 
 QStringList ids(std::initializer_list<const char*> names)
 {
     QStringList out;
-    for (const char* n : names)
-        out.append(QString::fromLatin1(n));
+    for (const char* n : names) out.append(QString::fromLatin1(n));
     return out;
 }
 
@@ -70,9 +63,8 @@ const QStringList& desktopEntryIdsFor(DesktopTool tool)
         ids({"org.gnome.SystemMonitor", "gnome-system-monitor", "org.kde.plasma-systemmonitor", "org.kde.ksysguard",
              "ksysguard", "org.xfce.taskmanager", "xfce4-taskmanager", "mate-system-monitor", "lxtask", "qps",
              "deepin-system-monitor", "io.missioncenter.MissionCenter"});
-    static const QStringList network =
-        ids({"gnome-network-panel", "gnome-wifi-panel", "kcm_networkmanagement", "cinnamon-settings-network",
-             "nm-connection-editor"});
+    static const QStringList network = ids({"gnome-network-panel", "gnome-wifi-panel", "kcm_networkmanagement",
+                                            "cinnamon-settings-network", "nm-connection-editor"});
     static const QStringList power =
         ids({"gnome-power-panel", "kcm_powerdevilprofilesconfig", "xfce4-power-manager-settings",
              "mate-power-preferences", "cinnamon-settings-power", "lxqt-config-powermanagement"});
@@ -87,15 +79,13 @@ const QStringList& desktopEntryIdsFor(DesktopTool tool)
 std::optional<DesktopTool> desktopToolForAddress(const QString& address)
 {
     static const QString prefix = QStringLiteral("x-apple.systempreferences:");
-    if (!address.startsWith(prefix))
-        return std::nullopt;
+    if (!address.startsWith(prefix)) return std::nullopt;
     const QString pane = address.mid(prefix.size()).section(QLatin1Char('?'), 0, 0);
-    if (pane == QLatin1String("com.apple.Battery-Settings.extension"))
-        return DesktopTool::powerSettings;
-    if (pane == QLatin1String("com.apple.Network-Settings.extension") || pane == QLatin1String("com.apple.wifi-settings-extension"))
+    if (pane == QLatin1String("com.apple.Battery-Settings.extension")) return DesktopTool::powerSettings;
+    if (pane == QLatin1String("com.apple.Network-Settings.extension") ||
+        pane == QLatin1String("com.apple.wifi-settings-extension"))
         return DesktopTool::networkSettings;
-    if (pane == QLatin1String("com.apple.Activity-Monitor"))
-        return DesktopTool::systemMonitor;
+    if (pane == QLatin1String("com.apple.Activity-Monitor")) return DesktopTool::systemMonitor;
     return std::nullopt;
 }
 
@@ -105,8 +95,7 @@ std::optional<DesktopCommand> desktopCommand(const QString& exec, const QString&
     QStringList words;
     for (const QString& word : tokenizeCommandLine(exec)) {
         if (word == QLatin1String("%i")) {
-            if (!icon.isEmpty())
-                words << QStringLiteral("--icon") << icon;
+            if (!icon.isEmpty()) words << QStringLiteral("--icon") << icon;
             continue;
         }
         QString out;
@@ -126,14 +115,11 @@ std::optional<DesktopCommand> desktopCommand(const QString& exec, const QString&
             else
                 dropped = true;  // files, addresses and the deprecated codes: nothing is passed
         }
-        if (!(dropped && out.isEmpty()))
-            words << out;
+        if (!(dropped && out.isEmpty())) words << out;
     }
-    if (words.isEmpty())
-        return std::nullopt;
+    if (words.isEmpty()) return std::nullopt;
     const auto program = findProgram(words.front(), programFolders);
-    if (!program)
-        return std::nullopt;
+    if (!program) return std::nullopt;
     words.removeFirst();
     return DesktopCommand{QString(), *program, words};
 }
@@ -179,8 +165,7 @@ std::optional<DesktopCommand> XdgDesktopTools::find(DesktopTool tool) const
         for (const QString& data : config_.dataFolders) {
             const QString file = data + QStringLiteral("/applications/") + id + QStringLiteral(".desktop");
             const auto entry = readDesktopEntry(file, id);
-            if (!entry)
-                continue;
+            if (!entry) continue;
             // The first folder that has the id decides for it (the user's folder hides the system's).
             if (entry->value(QStringLiteral("Type")).value_or(QString()) != QLatin1String("Application") ||
                 entry->boolValue(QStringLiteral("Hidden")) || entry->boolValue(QStringLiteral("Terminal")))
@@ -188,17 +173,14 @@ std::optional<DesktopCommand> XdgDesktopTools::find(DesktopTool tool) const
             if (const auto tryExec = entry->value(QStringLiteral("TryExec"));
                 tryExec && !findProgram(*tryExec, config_.programFolders))
                 break;
-            auto command = desktopCommand(entry->value(QStringLiteral("Exec")).value_or(QString()),
-                                          entry->value(QStringLiteral("Icon")).value_or(QString()),
-                                          entry->value(QStringLiteral("Name")).value_or(QString()), file,
-                                          config_.programFolders);
-            if (!command)
-                break;
+            auto command =
+                desktopCommand(entry->value(QStringLiteral("Exec")).value_or(QString()),
+                               entry->value(QStringLiteral("Icon")).value_or(QString()),
+                               entry->value(QStringLiteral("Name")).value_or(QString()), file, config_.programFolders);
+            if (!command) break;
             command->entryId = id;
-            if (shownIn(*entry, config_.currentDesktops))
-                return command;
-            if (!fallback)
-                fallback = command;
+            if (shownIn(*entry, config_.currentDesktops)) return command;
+            if (!fallback) fallback = command;
             break;
         }
     }
@@ -213,17 +195,13 @@ std::optional<DesktopCommand> XdgDesktopTools::commandFor(DesktopTool tool) cons
         cache_.clear();
         cachedTimes_ = std::move(times);
     }
-    if (const auto it = cache_.find(tool); it != cache_.end())
-        return it->second;
+    if (const auto it = cache_.find(tool); it != cache_.end()) return it->second;
     const auto found = find(tool);
     cache_[tool] = found;
     return found;
 }
 
-bool XdgDesktopTools::isAvailable(DesktopTool tool) const
-{
-    return commandFor(tool).has_value();
-}
+bool XdgDesktopTools::isAvailable(DesktopTool tool) const { return commandFor(tool).has_value(); }
 
 bool XdgDesktopTools::open(DesktopTool tool) const
 {

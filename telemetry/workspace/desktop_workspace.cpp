@@ -6,18 +6,20 @@
 namespace tc {
 
 DesktopWorkspace::DesktopWorkspace(LiveTelemetryConfig config)
-    : config_(std::move(config)),
-      catalogue_(std::make_unique<DesktopEntryCatalogue>(config_.dataFolders)),
-      processes_(std::make_unique<ProcessTableReader>(config_.roots, config_.info.uid)) {}
+    : config_(std::move(config)), catalogue_(std::make_unique<DesktopEntryCatalogue>(config_.dataFolders)),
+      processes_(std::make_unique<ProcessTableReader>(config_.roots, config_.info.uid))
+{}
 
 DesktopWorkspace::~DesktopWorkspace() = default;
 
-DesktopWorkspace& DesktopWorkspace::shared() {
+DesktopWorkspace& DesktopWorkspace::shared()
+{
     static DesktopWorkspace* const instance = new DesktopWorkspace();
     return *instance;
 }
 
-std::vector<WorkspaceApplication> DesktopWorkspace::runningApplications() const {
+std::vector<WorkspaceApplication> DesktopWorkspace::runningApplications() const
+{
     const ProcessTable table = processes_->read();
     const RunningApplications apps =
         matchRunningApplications(table, catalogue_->entries(), config_.roots, config_.info, config_.language);
@@ -31,11 +33,13 @@ std::vector<WorkspaceApplication> DesktopWorkspace::runningApplications() const 
     return out;
 }
 
-std::optional<InstalledApplication> DesktopWorkspace::applicationForBundleIdentifier(const QString& bundleId) const {
+std::optional<InstalledApplication> DesktopWorkspace::applicationForBundleIdentifier(const QString& bundleId) const
+{
     if (bundleId.isEmpty()) return std::nullopt;
     for (const DesktopEntry& entry : catalogue_->entries()) {
         if (entry.id != bundleId) continue;
-        return InstalledApplication{entry.id, entry.localizedName(config_.language), entry.value(QStringLiteral("Icon"))};
+        return InstalledApplication{entry.id, entry.localizedName(config_.language),
+                                    entry.value(QStringLiteral("Icon"))};
     }
     return std::nullopt;
 }

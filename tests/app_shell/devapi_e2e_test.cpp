@@ -120,8 +120,8 @@ TEST(DeveloperAPIEndToEndTest, AVolumeScanStartedOverTheAPIYieldsItsReportAtTheA
     }
     const QString image = home.file(QStringLiteral("volume.img"));
     QProcess mkfs;
-    mkfs.start(QStringLiteral("/sbin/mkfs.ext4"),
-               {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-d"), content, image, QStringLiteral("16M")});
+    mkfs.start(QStringLiteral("/sbin/mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-d"),
+                                                   content, image, QStringLiteral("16M")});
     ASSERT_TRUE(mkfs.waitForFinished(60000));
     if (mkfs.exitCode() != 0) GTEST_SKIP() << "mkfs.ext4 failed: " << mkfs.readAllStandardError().toStdString();
 
@@ -131,7 +131,8 @@ TEST(DeveloperAPIEndToEndTest, AVolumeScanStartedOverTheAPIYieldsItsReportAtTheA
     for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
         env.insert(QLatin1String(var), home.file(QString::fromLatin1(var).toLower()));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.file(QStringLiteral("no-bus")));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + home.file(QStringLiteral("no-bus")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     {
         UserDefaults defaults(home.file(QStringLiteral("xdg_config_home/TesmirControl/defaults.json")));
@@ -139,9 +140,10 @@ TEST(DeveloperAPIEndToEndTest, AVolumeScanStartedOverTheAPIYieldsItsReportAtTheA
     }
 
     // A mount namespace of the program's own: a private /mnt holding the volume, nothing changed for the machine.
-    const QString script = QStringLiteral(
-        "/bin/mount --make-rprivate / && /bin/mount -t tmpfs tc /mnt && /bin/mkdir %1 && "
-        "/bin/mount -o loop,ro \"$1\" %1 && exec \"$2\"").arg(QLatin1String(kMountPoint));
+    const QString script =
+        QStringLiteral("/bin/mount --make-rprivate / && /bin/mount -t tmpfs tc /mnt && /bin/mkdir %1 && "
+                       "/bin/mount -o loop,ro \"$1\" %1 && exec \"$2\"")
+            .arg(QLatin1String(kMountPoint));
     QProcess app;
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -170,29 +172,35 @@ TEST(DeveloperAPIEndToEndTest, AVolumeScanStartedOverTheAPIYieldsItsReportAtTheA
     const QString endpoint = volume[QStringLiteral("scan")][QStringLiteral("endpoint")].toString();
     const QString id = endpoint.section(QLatin1Char('/'), 4);
     EXPECT_TRUE(endpoint.startsWith(QStringLiteral("/v1/reports/volumes/"))) << endpoint.toStdString();
-    EXPECT_FALSE(id.isEmpty() || id.contains(QLatin1Char('/')) || id.contains(QLatin1Char(' '))) << endpoint.toStdString();
+    EXPECT_FALSE(id.isEmpty() || id.contains(QLatin1Char('/')) || id.contains(QLatin1Char(' ')))
+        << endpoint.toStdString();
     EXPECT_FALSE(volume[QStringLiteral("scan")][QStringLiteral("available")].toBool());
     // Before a scan both advertised endpoints answer with their route's own "not yet".
     EXPECT_EQ(AppClient::status(client.request("GET", endpoint.toUtf8())), 404);
     const QByteArray duplicates =
         client.request("GET", volume[QStringLiteral("duplicates")][QStringLiteral("endpoint")].toString().toUtf8());
     EXPECT_EQ(AppClient::status(duplicates), 404);
-    EXPECT_TRUE(AppClient::body(duplicates).value(QStringLiteral("error")).toString().startsWith(
-        QStringLiteral("No duplicate scan for volume '") + id + QLatin1Char('\'')));
+    EXPECT_TRUE(AppClient::body(duplicates)
+                    .value(QStringLiteral("error"))
+                    .toString()
+                    .startsWith(QStringLiteral("No duplicate scan for volume '") + id + QLatin1Char('\'')));
 
     // Start the scan with that id, then poll the advertised endpoint until the report is there.
     EXPECT_EQ(AppClient::status(client.request("POST", "/v1/actions/scan/volume/" + id.toUtf8())), 202);
     QJsonObject report;
-    ASSERT_TRUE(within(90000, [&] {
-        const QByteArray reply = client.request("GET", endpoint.toUtf8());
-        if (AppClient::status(reply) == 200) report = AppClient::body(reply);
-        return !report.isEmpty() || app.state() != QProcess::Running;
-    })) << "no report at " << endpoint.toStdString();
+    ASSERT_TRUE(within(90000,
+                       [&] {
+                           const QByteArray reply = client.request("GET", endpoint.toUtf8());
+                           if (AppClient::status(reply) == 200) report = AppClient::body(reply);
+                           return !report.isEmpty() || app.state() != QProcess::Running;
+                       }))
+        << "no report at " << endpoint.toStdString();
     ASSERT_FALSE(report.isEmpty());
     // What that volume holds: its 3 MiB file and little more (the 16 MiB volume, not the machine's own disk).
     EXPECT_GE(report.value(QStringLiteral("scannedBytes")).toInteger(), 3 << 20);
     EXPECT_LT(report.value(QStringLiteral("scannedBytes")).toInteger(), 16 << 20);
-    EXPECT_EQ(report.value(QStringLiteral("totalBytes")).toInteger(), volume.value(QStringLiteral("totalBytes")).toInteger());
+    EXPECT_EQ(report.value(QStringLiteral("totalBytes")).toInteger(),
+              volume.value(QStringLiteral("totalBytes")).toInteger());
     // The list now says so.
     const QByteArray after = client.request("GET", "/v1/reports/volumes");
     for (const QJsonValue& v : AppClient::body(after).value(QStringLiteral("volumes")).toArray()) {

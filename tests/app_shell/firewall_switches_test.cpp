@@ -34,7 +34,8 @@ TEST(FirewallSwitchesTest, SwitchesLogTheirLineThenCallTheManager)
     EXPECT_TRUE(log.lines.contains(QStringLiteral("[firewall] enable() called")));
     EXPECT_EQ(defaults.boolValue(QStringLiteral("firewall.enabledIntent")), true);
     // The filter is unavailable: the activation fails and the firewall shows the reason.
-    ASSERT_TRUE(test::pumpUntil([&] { return firewall.manager().status().kind == NetworkFilterManager::Status::Kind::error; }));
+    ASSERT_TRUE(
+        test::pumpUntil([&] { return firewall.manager().status().kind == NetworkFilterManager::Status::Kind::error; }));
 
     performers.at(LaunchStep::firewallDeactivate)();
     EXPECT_TRUE(log.lines.contains(QStringLiteral("[firewall] CLI --fw-deactivate → disable()")));

@@ -24,8 +24,7 @@ TEST(IsolatedProcessTest, OnlyLoopbackIsThereAndUp)
     TC_SKIP_WITHOUT_NETWORK_ISOLATION();
     QStringList interfaces;
     const QStringList lines = runIsolated(QStringLiteral("cat /proc/self/net/dev")).split(u'\n', Qt::SkipEmptyParts);
-    for (const QString& line : lines.mid(2))
-        interfaces << line.section(u':', 0, 0).trimmed();
+    for (const QString& line : lines.mid(2)) interfaces << line.section(u':', 0, 0).trimmed();
     EXPECT_EQ(interfaces, QStringList{QStringLiteral("lo")});
 
     // An interface that is up carries its IPv6 address (where the kernel has IPv6 at all).

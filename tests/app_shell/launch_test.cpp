@@ -38,8 +38,7 @@ using L = LaunchStep;
 std::vector<L> steps(const std::vector<PlannedStep>& plan)
 {
     std::vector<L> out;
-    for (const auto& p : plan)
-        out.push_back(p.step);
+    for (const auto& p : plan) out.push_back(p.step);
     return out;
 }
 
@@ -55,8 +54,8 @@ TEST(LaunchPlanTest, HeadlessNeedsTheExactSwitch)
 TEST(LaunchPlanTest, WindowedPlanOrderAndDelays)
 {
     const auto plain = windowedLaunchPlan({"app"}, std::nullopt);
-    const std::vector<PlannedStep> expected{{0ms, L::loadDeviceDatabase}, {1500ms, L::startScheduler},
-                                            {0ms, L::startServices}};
+    const std::vector<PlannedStep> expected{
+        {0ms, L::loadDeviceDatabase}, {1500ms, L::startScheduler}, {0ms, L::startServices}};
     EXPECT_EQ(plain, expected);
     EXPECT_EQ(windowedLaunchPlan({"app"}, QStringLiteral("window")), expected);
 
@@ -67,9 +66,9 @@ TEST(LaunchPlanTest, WindowedPlanOrderAndDelays)
     EXPECT_EQ(windowedLaunchPlan({"app"}, QStringLiteral("menuBar"), false), expected);
     EXPECT_EQ(windowedLaunchPlan({"app"}, QStringLiteral("MenuBar")), expected);
 
-    const auto all = windowedLaunchPlan({"app", "--fw-deactivate", "--test-diskscan", "--test-alert",
-                                         "--test-notification", "--fw-activate"},
-                                        std::nullopt);
+    const auto all = windowedLaunchPlan(
+        {"app", "--fw-deactivate", "--test-diskscan", "--test-alert", "--test-notification", "--fw-activate"},
+        std::nullopt);
     EXPECT_EQ(steps(all), (std::vector<L>{L::loadDeviceDatabase, L::startScheduler, L::startServices,
                                           L::testNotification, L::testAlert, L::testDiskScan, L::firewallActivate}));
     EXPECT_EQ(all[4].delay, 2000ms);
@@ -84,8 +83,8 @@ TEST(LaunchPlanTest, RunnerRunsInlineThenTasksInOrderThenTimers)
     ManualClock clock;
     std::vector<L> ran;
     std::map<L, std::function<void()>> performers;
-    for (auto step : {L::accessoryPolicy, L::applyMenuBarMode, L::loadDeviceDatabase, L::startScheduler,
-                      L::startServices})
+    for (auto step :
+         {L::accessoryPolicy, L::applyMenuBarMode, L::loadDeviceDatabase, L::startScheduler, L::startServices})
         performers[step] = [&ran, step] { ran.push_back(step); };
     runLaunchPlan(windowedLaunchPlan({"app"}, QStringLiteral("menuBar")), clock, performers);
     EXPECT_EQ(ran, (std::vector<L>{L::accessoryPolicy}));
@@ -120,8 +119,7 @@ TEST(TestReportsTest, DiskScanReport)
     in.volumeTotalBytes = 100 * gib;
     in.volumeFreeBytes = 95 * gib;  // used 5 < scanned: systemOther 0
     in.categories = {{"apps", gib}, {"photos", 3 * gib}, {"mail", gib / 2}};
-    for (int i = 0; i < 10; ++i)
-        in.topFolders.push_back({QStringLiteral("/home/u/dir%1/home/u").arg(i), gib});
+    for (int i = 0; i < 10; ++i) in.topFolders.push_back({QStringLiteral("/home/u/dir%1/home/u").arg(i), gib});
     const QString text = formatDiskScanReport(in, QStringLiteral("/home/u"));
     EXPECT_TRUE(text.startsWith("scanned=10.00 GB used=5.00 GB systemOther=0.00 GB\n\nCATEGORIES:\n"
                                 "  photos: 3.00 GB\n  apps: 1.00 GB\n  mail: 0.50 GB\n\nTOP FOLDERS:\n"
@@ -140,8 +138,7 @@ TEST(TestReportsTest, NamesCannotForgeLinesOfTheDiskScanReport)
     EXPECT_TRUE(text.contains("  1.00 GB  ~/big\\n  999.00 GB  ~INJECTED-LINE\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("~/tab\\there\\\\x\\r\\x1b\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("  odd\\ncat: ")) << text.toStdString();
-    for (const QString& line : text.split('\n'))
-        EXPECT_FALSE(line.startsWith("  999.00 GB")) << text.toStdString();
+    for (const QString& line : text.split('\n')) EXPECT_FALSE(line.startsWith("  999.00 GB")) << text.toStdString();
 }
 
 TEST(TestReportsTest, WritesIntoTheHomeFolder)
@@ -323,8 +320,10 @@ TEST(SingleInstanceProcessTest, ASecondWindowedStartBringsTheFirstForwardAndEnds
     EXPECT_EQ(first.state(), QProcess::Running);
 
     // The first instance answers a newcomer once it has brought its window forward.
-    auto claim = std::async(std::launch::async, [folder] { return SingleInstance(folder).claim(std::chrono::seconds(30)); });
-    ASSERT_TRUE(test::pumpUntil([&] { return claim.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
+    auto claim =
+        std::async(std::launch::async, [folder] { return SingleInstance(folder).claim(std::chrono::seconds(30)); });
+    ASSERT_TRUE(
+        test::pumpUntil([&] { return claim.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
     EXPECT_EQ(claim.get(), SingleInstance::Claim::forwarded);
     EXPECT_EQ(first.state(), QProcess::Running);
 

@@ -18,8 +18,7 @@ DomainReport report(Domain domain, DomainStatus status)
 TEST(SidebarItemTest, ParsingIsExactAndCoversEveryItem)
 {
     EXPECT_EQ(allSidebarItems().size(), 19u);
-    for (auto item : allSidebarItems())
-        EXPECT_EQ(sidebarItemFromRaw(rawValue(item)), item);
+    for (auto item : allSidebarItems()) EXPECT_EQ(sidebarItemFromRaw(rawValue(item)), item);
     EXPECT_EQ(sidebarItemFromRaw(QStringLiteral("appLeftovers")), SidebarItem::appLeftovers);
     EXPECT_FALSE(sidebarItemFromRaw(QStringLiteral("Overview")));
     EXPECT_FALSE(sidebarItemFromRaw(QString()));
@@ -45,13 +44,11 @@ TEST(SidebarItemTest, SectionsListEverySidebarItemOnce)
 TEST(SidebarStatusTest, SingleDomainItemsTakeTheFirstReport)
 {
     const std::vector<DomainReport> none;
-    for (auto item : allSidebarItems())
-        EXPECT_FALSE(sidebarStatus(item, none));
+    for (auto item : allSidebarItems()) EXPECT_FALSE(sidebarStatus(item, none));
 
-    const std::vector<DomainReport> reports{report(Domain::disk, DomainStatus::yellow),
-                                            report(Domain::disk, DomainStatus::red),
-                                            report(Domain::battery, DomainStatus::red),
-                                            report(Domain::energy, DomainStatus::yellow)};
+    const std::vector<DomainReport> reports{
+        report(Domain::disk, DomainStatus::yellow), report(Domain::disk, DomainStatus::red),
+        report(Domain::battery, DomainStatus::red), report(Domain::energy, DomainStatus::yellow)};
     EXPECT_EQ(sidebarStatus(SidebarItem::storage, reports), DomainStatus::yellow);
     EXPECT_EQ(sidebarStatus(SidebarItem::duplicates, reports), DomainStatus::yellow);
     EXPECT_EQ(sidebarStatus(SidebarItem::battery, reports), DomainStatus::red);
@@ -77,10 +74,8 @@ TEST(SidebarStatusTest, PerformanceCombinesCpuAndMemory)
     for (const auto& [memory, expected] : table) {
         for (std::size_t i = 0; i < cpus.size(); ++i) {
             std::vector<DomainReport> reports;
-            if (cpus[i])
-                reports.push_back(report(Domain::cpu, *cpus[i]));
-            if (memory)
-                reports.push_back(report(Domain::memory, *memory));
+            if (cpus[i]) reports.push_back(report(Domain::cpu, *cpus[i]));
+            if (memory) reports.push_back(report(Domain::memory, *memory));
             EXPECT_EQ(sidebarStatus(SidebarItem::performance, reports), expected[i]) << "row/col " << i;
         }
     }
@@ -131,22 +126,19 @@ TEST(PreviousSelectionTest, RecordedOnlyWhenEnteringSettingsFromAnItem)
         S expected;
     };
     const std::vector<Case> cases{
-        {S::overview, S::insights, S::settings, S::insights},
-        {S::insights, S::settings, S::network, S::insights},
-        {S::insights, std::nullopt, S::settings, S::insights},
-        {S::insights, S::settings, S::settings, S::insights},
+        {S::overview, S::insights, S::settings, S::insights},  {S::insights, S::settings, S::network, S::insights},
+        {S::insights, std::nullopt, S::settings, S::insights}, {S::insights, S::settings, S::settings, S::insights},
         {S::overview, S::network, S::battery, S::overview},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(nextPreviousSelection(c.remembered, c.from, c.to), c.expected);
+    for (const auto& c : cases) EXPECT_EQ(nextPreviousSelection(c.remembered, c.from, c.to), c.expected);
 }
 
 TEST(DetailMappingTest, ScreensAndIdentities)
 {
     EXPECT_EQ(detailScreenFor(std::nullopt), DetailScreen::dashboard);
     EXPECT_EQ(detailScreenFor(SidebarItem::overview), DetailScreen::dashboard);
-    for (auto item : {SidebarItem::storage, SidebarItem::storageGrowth, SidebarItem::appLeftovers,
-                      SidebarItem::duplicates})
+    for (auto item :
+         {SidebarItem::storage, SidebarItem::storageGrowth, SidebarItem::appLeftovers, SidebarItem::duplicates})
         EXPECT_EQ(detailScreenFor(item), DetailScreen::storageHub);
     EXPECT_EQ(detailScreenFor(SidebarItem::jobs), DetailScreen::jobs);
     EXPECT_EQ(detailColumnIdentity(std::nullopt, "system"), "detail-none-system");

@@ -32,7 +32,8 @@ public:
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                     socket->readAll();
                     socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nConnection: close\r\n"
-                                  "Content-Length: " + QByteArray::number(body_.size()) + "\r\n\r\n" + body_);
+                                  "Content-Length: " +
+                                  QByteArray::number(body_.size()) + "\r\n\r\n" + body_);
                     socket->disconnectFromHost();
                     ++requests;
                 });

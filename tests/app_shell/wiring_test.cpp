@@ -108,8 +108,8 @@ struct AlertTestFixture : ::testing::Test {
             m.freeBytes = 500;
             co_return std::vector<TelemetrySnapshot>{TelemetrySnapshot(m)};
         };
-        return AlertTestServices{store, engine, profiles, backup, clock, fetch,
-                                 [this] { return notifier.delivered(); }, dir.path()};
+        return AlertTestServices{
+            store, engine, profiles, backup, clock, fetch, [this] { return notifier.delivered(); }, dir.path()};
     }
 };
 
@@ -170,9 +170,8 @@ TEST_F(AlertTestFixture, NothingDeliveredReportsFalseAndAnInterruptedTestIsUndon
     UserDefaults nextLaunch(dir.file("defaults.json"));
     AlertTestBackup reopened(nextLaunch);
     MonitoringStore* target = &store;
-    EXPECT_TRUE(reopened.restorePending([target](const QString& id, const QJsonObject& item) {
-        return restoreKeptMonitorItem(*target, id, item);
-    }));
+    EXPECT_TRUE(reopened.restorePending(
+        [target](const QString& id, const QJsonObject& item) { return restoreKeptMonitorItem(*target, id, item); }));
     EXPECT_EQ(store.config("writer").item(MetricKind::memory), saved);
     EXPECT_FALSE(nextLaunch.contains(QString::fromLatin1(AlertTestBackup::kMarkerKey)));
     EXPECT_FALSE(restoreKeptMonitorItem(store, "writer", QJsonObject{{"kind", 5}}));
@@ -201,8 +200,7 @@ struct GatedProbe : FullDiskAccessProbe {
     mutable std::atomic<int> calls{0};
     bool probe() const override
     {
-        while (hold.load())
-            std::this_thread::yield();
+        while (hold.load()) std::this_thread::yield();
         ++calls;
         return answer.load();
     }
@@ -253,8 +251,13 @@ TEST(ActivationRecheckTest, ProbesOffTheMainThreadAndAppliesOnItInOrder)
 
 TEST(DefaultsProblemsTest, EntriesNameTheKeyNeverTheValue)
 {
-    struct Case { const char* problem; const char* message; const char* key; const char* value; const char* reason; }
-    cases[] = {
+    struct Case {
+        const char* problem;
+        const char* message;
+        const char* key;
+        const char* value;
+        const char* reason;
+    } cases[] = {
         {"Could not store \"customProfiles\": could not write /x/defaults.json: Read-only file system",
          "User defaults write failed", "key", "customProfiles",
          "could not write /x/defaults.json: Read-only file system"},

@@ -73,8 +73,7 @@ TEST_F(ShellFixture, SidebarRowsHeadersAndDots)
     EXPECT_EQ(model.flags(model.index(0)), Qt::NoItemFlags);
     EXPECT_EQ(model.itemAt(1), SidebarItem::overview);
     EXPECT_EQ(model.rowOf(SidebarItem::duplicates), -1);
-    for (auto item : allSidebarItems())
-        EXPECT_FALSE(model.dotStatus(item));
+    for (auto item : allSidebarItems()) EXPECT_FALSE(model.dotStatus(item));
     model.setReports({report(Domain::memory, DomainStatus::yellow), report(Domain::cpu, DomainStatus::green),
                       report(Domain::battery, DomainStatus::red), report(Domain::network, DomainStatus::green)});
     EXPECT_EQ(model.dotStatus(SidebarItem::performance), DomainStatus::yellow);
@@ -147,7 +146,8 @@ TEST_F(ShellFixture, ScreenShellForwardsToTheShellsManagers)
     EXPECT_FALSE(services.relaunch);
 
     std::vector<StorageTab> tabs;
-    QObject::connect(services.navigation, &ScreenNavigation::storageTabChanged, [&](StorageTab t) { tabs.push_back(t); });
+    QObject::connect(services.navigation, &ScreenNavigation::storageTabChanged,
+                     [&](StorageTab t) { tabs.push_back(t); });
     services.navigation->navigate(SidebarItem::duplicates);
     EXPECT_EQ(navigation.selection(), SidebarItem::storage);
     EXPECT_EQ(services.navigation->storageTab(), StorageTab::duplicates);
@@ -172,7 +172,8 @@ TEST_F(ShellFixture, ScreenShellForwardsToTheShellsManagers)
     // A relaunch quits only after the new instance started.
     int quits = 0;
     bool starts = false;
-    ScreenShell relaunching({nullptr, nullptr, nullptr, nullptr, nullptr, [&] { return starts; }, [&] { ++quits; }, &clock});
+    ScreenShell relaunching(
+        {nullptr, nullptr, nullptr, nullptr, nullptr, [&] { return starts; }, [&] { ++quits; }, &clock});
     ASSERT_TRUE(relaunching.services().relaunch);
     EXPECT_FALSE(relaunching.services().relaunch->relaunch());
     clock.advance(std::chrono::seconds(1));
@@ -245,7 +246,8 @@ TEST_F(ShellFixture, TrayIconStandsOutOnLightAndDarkPanels)
         DSAppearance::shared().setScheme(scheme);
         const QImage icon = tray.trayIcon()->icon().pixmap(64, 64).toImage();
         for (const QColor panel : {QColor(0xF2, 0xF2, 0xF2), QColor(0x1E, 0x1E, 0x1E)}) {
-            SCOPED_TRACE(std::string(scheme == ColorScheme::dark ? "dark" : "light") + " app, panel " + panel.name().toStdString());
+            SCOPED_TRACE(std::string(scheme == ColorScheme::dark ? "dark" : "light") + " app, panel " +
+                         panel.name().toStdString());
             EXPECT_GT(standingOut(icon, panel), 200);
         }
     }

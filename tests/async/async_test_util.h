@@ -12,8 +12,8 @@
 namespace tc::test {
 
 // Spawns task and pumps the main loop until it has ended.
-template <class T>
-TaskHandle<T> runToEnd(Task<T> task, int timeoutMs = 5000) {
+template <class T> TaskHandle<T> runToEnd(Task<T> task, int timeoutMs = 5000)
+{
     TaskHandle<T> handle = spawn(std::move(task));
     EXPECT_TRUE(pumpUntil([&] { return handle.isDone(); }, timeoutMs));
     return handle;
@@ -23,18 +23,21 @@ TaskHandle<T> runToEnd(Task<T> task, int timeoutMs = 5000) {
 // fails instead of hanging). Returns whether the gate was opened.
 class Gate {
 public:
-    void open() {
+    void open()
+    {
         {
             std::lock_guard lock(mutex_);
             open_ = true;
         }
         cv_.notify_all();
     }
-    bool wait(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    bool wait(std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
         std::unique_lock lock(mutex_);
         return cv_.wait_for(lock, limit, [this] { return open_; });
     }
-    bool isOpen() {
+    bool isOpen()
+    {
         std::lock_guard lock(mutex_);
         return open_;
     }

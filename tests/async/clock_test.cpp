@@ -10,7 +10,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Task<bool> sleepFor(Clock* clock, std::chrono::milliseconds d, std::atomic<bool>* entered) {
+Task<bool> sleepFor(Clock* clock, std::chrono::milliseconds d, std::atomic<bool>* entered)
+{
     if (entered) entered->store(true);
     const bool slept = co_await clock->sleep(d);
     co_return slept;
@@ -18,7 +19,8 @@ Task<bool> sleepFor(Clock* clock, std::chrono::milliseconds d, std::atomic<bool>
 
 }  // namespace
 
-TEST(ManualClock, FiresDueTimersByDueTimeThenSchedulingOrder) {
+TEST(ManualClock, FiresDueTimersByDueTimeThenSchedulingOrder)
+{
     const QDateTime start(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
     ManualClock clock(start);
     EXPECT_EQ(clock.now(), start);
@@ -26,16 +28,14 @@ TEST(ManualClock, FiresDueTimersByDueTimeThenSchedulingOrder) {
 
     std::vector<QString> fired;
     auto record = [&](QString name) {
-        return [&fired, &clock, name] {
-            fired.push_back(name + "@" + QString::number(clock.monotonic() / 1ms));
-        };
+        return [&fired, &clock, name] { fired.push_back(name + "@" + QString::number(clock.monotonic() / 1ms)); };
     };
     clock.schedule(30ms, record("c"));
     clock.schedule(10ms, record("a1"));
     clock.schedule(20ms, [&] {
         fired.push_back("b@" + QString::number(clock.monotonic() / 1ms));
-        clock.schedule(0ms, record("fromB"));   // due at once: fires within this advance
-        clock.schedule(10ms, record("late"));   // due at 30, after "c" (scheduled earlier)
+        clock.schedule(0ms, record("fromB"));  // due at once: fires within this advance
+        clock.schedule(10ms, record("late"));  // due at 30, after "c" (scheduled earlier)
     });
     clock.schedule(10ms, record("a2"));
     const quint64 withdrawn = clock.schedule(15ms, record("withdrawn"));
@@ -60,7 +60,8 @@ TEST(ManualClock, FiresDueTimersByDueTimeThenSchedulingOrder) {
     EXPECT_EQ(clock.monotonic(), 30ms);
 }
 
-TEST(ClockSleep, SleepsUntilTheClockHasAdvancedEnough) {
+TEST(ClockSleep, SleepsUntilTheClockHasAdvancedEnough)
+{
     ManualClock clock;
     auto handle = spawn(sleepFor(&clock, 1000ms, nullptr));
     ASSERT_TRUE(test::pumpUntil([&] { return clock.pendingTimers() == 1; }));
@@ -71,7 +72,8 @@ TEST(ClockSleep, SleepsUntilTheClockHasAdvancedEnough) {
     EXPECT_EQ(handle.result(), true);
 }
 
-TEST(ClockSleep, CancelResumesPromptlyWithFalse) {
+TEST(ClockSleep, CancelResumesPromptlyWithFalse)
+{
     ManualClock clock;
     auto handle = spawn(sleepFor(&clock, 24h, nullptr));
     ASSERT_TRUE(test::pumpUntil([&] { return clock.pendingTimers() == 1; }));
@@ -81,7 +83,8 @@ TEST(ClockSleep, CancelResumesPromptlyWithFalse) {
     EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
-TEST(ClockSleep, AlreadyCancelledOrZeroDoesNotSuspend) {
+TEST(ClockSleep, AlreadyCancelledOrZeroDoesNotSuspend)
+{
     ManualClock clock;
     std::atomic<bool> entered{false};
     auto cancelled = spawn(sleepFor(&clock, 10ms, &entered));
@@ -94,7 +97,8 @@ TEST(ClockSleep, AlreadyCancelledOrZeroDoesNotSuspend) {
     EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
-TEST(SystemClock, TimersFireOnMainAndCanBeWithdrawn) {
+TEST(SystemClock, TimersFireOnMainAndCanBeWithdrawn)
+{
     Clock& clock = Clock::system();
     const QDateTime before = QDateTime::currentDateTimeUtc();
     EXPECT_GE(clock.now(), before);
@@ -107,10 +111,12 @@ TEST(SystemClock, TimersFireOnMainAndCanBeWithdrawn) {
     clock.cancelScheduled(dropped);  // withdrawn before its timer exists
     const quint64 started = clock.schedule(1ms, [&fired] { fired.push_back(1); });
     std::atomic<quint64> offMainId{0};
-    std::thread([&] { offMainId = clock.schedule(2ms, [&fired] {
-        EXPECT_TRUE(MainExecutor::isMainThread());
-        fired.push_back(2);
-    }); }).join();
+    std::thread([&] {
+        offMainId = clock.schedule(2ms, [&fired] {
+            EXPECT_TRUE(MainExecutor::isMainThread());
+            fired.push_back(2);
+        });
+    }).join();
     ASSERT_TRUE(test::pumpUntil([&] { return fired.size() >= 2; }));
     clock.cancelScheduled(started);  // already fired: nothing happens
     EXPECT_EQ(fired, (std::vector<int>{1, 2}));
@@ -128,7 +134,8 @@ TEST(SystemClock, TimersFireOnMainAndCanBeWithdrawn) {
     EXPECT_FALSE(late);
 }
 
-TEST(SystemClock, SleepCanBeCancelled) {
+TEST(SystemClock, SleepCanBeCancelled)
+{
     auto handle = spawn(sleepFor(&Clock::system(), 60000ms, nullptr));
     bool marker = false;
     MainExecutor::post([&marker] { marker = true; });

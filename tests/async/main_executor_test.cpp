@@ -7,7 +7,8 @@
 
 using namespace tc;
 
-TEST(MainExecutor, PostsRunLaterOnMainInFifoOrder) {
+TEST(MainExecutor, PostsRunLaterOnMainInFifoOrder)
+{
     std::vector<int> order;
     for (int i = 0; i < 200; ++i) {
         MainExecutor::post([&order, i] {
@@ -20,7 +21,8 @@ TEST(MainExecutor, PostsRunLaterOnMainInFifoOrder) {
     for (int i = 0; i < 200; ++i) ASSERT_EQ(order[i], i);
 }
 
-TEST(MainExecutor, KeepsEachThreadsOrderAndNestedPostsGoLast) {
+TEST(MainExecutor, KeepsEachThreadsOrderAndNestedPostsGoLast)
+{
     constexpr int kThreads = 4;
     constexpr int kPerThread = 300;
     std::map<int, std::vector<int>> seen;  // main thread only
@@ -48,7 +50,8 @@ TEST(MainExecutor, KeepsEachThreadsOrderAndNestedPostsGoLast) {
     }
 }
 
-TEST(MainExecutor, LaterPostsRunInsideANestedEventLoopOfAnEarlierOne) {
+TEST(MainExecutor, LaterPostsRunInsideANestedEventLoopOfAnEarlierOne)
+{
     bool secondRan = false;
     bool firstSawSecond = false;
     bool firstDone = false;

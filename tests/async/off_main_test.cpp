@@ -15,7 +15,8 @@ struct RunObservation {
     bool cancelledAfter = false;
 };
 
-Task<RunObservation> awaitOffMain(test::Gate* gate, std::atomic<bool>* started) {
+Task<RunObservation> awaitOffMain(test::Gate* gate, std::atomic<bool>* started)
+{
     const int value = co_await runOffMain(QoS::userInitiated, [gate, started] {
         EXPECT_FALSE(MainExecutor::isMainThread());
         started->store(true);
@@ -31,7 +32,8 @@ Task<RunObservation> awaitOffMain(test::Gate* gate, std::atomic<bool>* started) 
 
 // The work polls the probe until it is set (early value: the number of the poll that saw it) or until
 // `release` opens (full value 1000).
-Task<int> pollingRun(std::atomic<bool>* started, test::Gate* release, std::atomic<bool>* sawCancelAtFirstPoll) {
+Task<int> pollingRun(std::atomic<bool>* started, test::Gate* release, std::atomic<bool>* sawCancelAtFirstPoll)
+{
     const int value = co_await runOffMainCancellable(
         QoS::utility, [started, release, sawCancelAtFirstPoll](const CancelProbe& isCancelled) {
             if (sawCancelAtFirstPoll) sawCancelAtFirstPoll->store(isCancelled());
@@ -46,16 +48,19 @@ Task<int> pollingRun(std::atomic<bool>* started, test::Gate* release, std::atomi
 }
 
 // Records the probe's value once both runs have started and `release` opened.
-Task<bool> probeAfterRelease(std::atomic<int>* started, test::Gate* release) {
-    const bool sawCancel = co_await runOffMainCancellable(QoS::userInitiated, [started, release](const CancelProbe& probe) {
-        started->fetch_add(1);
-        release->wait();
-        return probe();
-    });
+Task<bool> probeAfterRelease(std::atomic<int>* started, test::Gate* release)
+{
+    const bool sawCancel =
+        co_await runOffMainCancellable(QoS::userInitiated, [started, release](const CancelProbe& probe) {
+            started->fetch_add(1);
+            release->wait();
+            return probe();
+        });
     co_return sawCancel;
 }
 
-Task<QString> fromWorkerWithVoid() {
+Task<QString> fromWorkerWithVoid()
+{
     std::atomic<bool> ran{false};
     co_await runOffMain(QoS::background, [&ran] { ran.store(true); });
     co_return ran.load() ? QString("ran") : QString("skipped");
@@ -69,7 +74,8 @@ public:
         std::optional<QString> detail;
         bool onMain;
     };
-    void update(QUuid jobID, std::optional<double> progress, std::optional<QString> detail) override {
+    void update(QUuid jobID, std::optional<double> progress, std::optional<QString> detail) override
+    {
         calls.push_back({jobID, progress, detail, MainExecutor::isMainThread()});
     }
     std::vector<Call> calls;
@@ -77,7 +83,8 @@ public:
 
 }  // namespace
 
-TEST(RunOffMain, ResumesOnMainWithTheFullValueEvenWhenCancelled) {
+TEST(RunOffMain, ResumesOnMainWithTheFullValueEvenWhenCancelled)
+{
     test::Gate gate;
     std::atomic<bool> started{false};
     auto handle = spawn(awaitOffMain(&gate, &started));
@@ -91,12 +98,14 @@ TEST(RunOffMain, ResumesOnMainWithTheFullValueEvenWhenCancelled) {
     EXPECT_TRUE(handle.result()->cancelledAfter);
 }
 
-TEST(RunOffMain, VoidWorkRuns) {
+TEST(RunOffMain, VoidWorkRuns)
+{
     auto handle = test::runToEnd(fromWorkerWithVoid());
     EXPECT_EQ(handle.result(), QString("ran"));
 }
 
-TEST(RunOffMainCancellable, AlreadyCancelledTaskHandsASetToken) {
+TEST(RunOffMainCancellable, AlreadyCancelledTaskHandsASetToken)
+{
     std::atomic<bool> started{false};
     std::atomic<bool> sawCancelAtFirstPoll{false};
     test::Gate release;
@@ -107,7 +116,8 @@ TEST(RunOffMainCancellable, AlreadyCancelledTaskHandsASetToken) {
     EXPECT_EQ(handle.result(), 1) << "the work's own early value is returned";
 }
 
-TEST(RunOffMainCancellable, CancelDuringWorkSetsTheProbeAndTheEarlyValueIsReturned) {
+TEST(RunOffMainCancellable, CancelDuringWorkSetsTheProbeAndTheEarlyValueIsReturned)
+{
     std::atomic<bool> started{false};
     test::Gate release;
     auto handle = spawn(pollingRun(&started, &release, nullptr));
@@ -118,7 +128,8 @@ TEST(RunOffMainCancellable, CancelDuringWorkSetsTheProbeAndTheEarlyValueIsReturn
     EXPECT_LT(*handle.result(), 1000) << "the work stopped at a poll, not by release";
 }
 
-TEST(RunOffMainCancellable, WorkThatIsNotCancelledReturnsItsFullValue) {
+TEST(RunOffMainCancellable, WorkThatIsNotCancelledReturnsItsFullValue)
+{
     std::atomic<bool> started{false};
     test::Gate release;
     auto handle = spawn(pollingRun(&started, &release, nullptr));
@@ -128,7 +139,8 @@ TEST(RunOffMainCancellable, WorkThatIsNotCancelledReturnsItsFullValue) {
     EXPECT_EQ(handle.result(), 1000);
 }
 
-TEST(RunOffMainCancellable, TwoRunsProceedTogetherWithTheirOwnTokens) {
+TEST(RunOffMainCancellable, TwoRunsProceedTogetherWithTheirOwnTokens)
+{
     std::atomic<int> started{0};
     test::Gate release;
     auto first = spawn(probeAfterRelease(&started, &release));
@@ -142,7 +154,8 @@ TEST(RunOffMainCancellable, TwoRunsProceedTogetherWithTheirOwnTokens) {
     EXPECT_EQ(second.result(), false);
 }
 
-TEST(ProgressHandle, ReportsArriveOnMainInOrderAndNothingHappensAfterTheSinkIsGone) {
+TEST(ProgressHandle, ReportsArriveOnMainInOrderAndNothingHappensAfterTheSinkIsGone)
+{
     auto sink = std::make_shared<RecordingSink>();
     const QUuid job = QUuid::createUuid();
     ProgressHandle handle(job, sink);

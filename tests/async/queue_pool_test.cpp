@@ -10,13 +10,15 @@
 using namespace tc;
 
 namespace {
-int threadNice() {
+int threadNice()
+{
     errno = 0;
     return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
 }
 }  // namespace
 
-TEST(SerialQueue, RunsWorksInOrderAndSyncReturnsAfterEarlierWorks) {
+TEST(SerialQueue, RunsWorksInOrderAndSyncReturnsAfterEarlierWorks)
+{
     SerialQueue queue("com.tesmircontrol.test.fifo", QoS::utility);
     EXPECT_EQ(queue.label(), QString("com.tesmircontrol.test.fifo"));
     std::vector<int> seen;  // touched only on the queue
@@ -26,7 +28,8 @@ TEST(SerialQueue, RunsWorksInOrderAndSyncReturnsAfterEarlierWorks) {
     for (int i = 0; i < 100; ++i) EXPECT_EQ(snapshot[i], i);
 }
 
-TEST(SerialQueue, IsCurrentOnlyInsideItsOwnWorks) {
+TEST(SerialQueue, IsCurrentOnlyInsideItsOwnWorks)
+{
     SerialQueue a("com.tesmircontrol.test.a", QoS::userInitiated);
     SerialQueue b("com.tesmircontrol.test.b", QoS::background);
     EXPECT_FALSE(a.isCurrent());
@@ -36,7 +39,8 @@ TEST(SerialQueue, IsCurrentOnlyInsideItsOwnWorks) {
     EXPECT_EQ(a.sync([&b] { return b.sync([&b] { return b.isCurrent() ? 7 : 0; }); }), 7);
 }
 
-TEST(SerialQueue, SyncRethrowsAndUsesThePriorityOfItsClass) {
+TEST(SerialQueue, SyncRethrowsAndUsesThePriorityOfItsClass)
+{
     SerialQueue queue("com.tesmircontrol.test.errors", QoS::utility);
     EXPECT_THROW(queue.sync([]() -> int { throw std::runtime_error("fail"); }), std::runtime_error);
     const int baseNice = threadNice();
@@ -44,7 +48,8 @@ TEST(SerialQueue, SyncRethrowsAndUsesThePriorityOfItsClass) {
     queue.sync([] {});  // void works too
 }
 
-TEST(SerialQueue, DestructorRunsQueuedWorks) {
+TEST(SerialQueue, DestructorRunsQueuedWorks)
+{
     std::atomic<int> ran{0};
     {
         SerialQueue queue("com.tesmircontrol.test.drain", QoS::defaultQoS);
@@ -54,7 +59,8 @@ TEST(SerialQueue, DestructorRunsQueuedWorks) {
 }
 
 #ifdef TC_DEBUG_CHECKS
-TEST(SerialQueueDeathTest, SyncFromItsOwnQueueAbortsNamingTheLabel) {
+TEST(SerialQueueDeathTest, SyncFromItsOwnQueueAbortsNamingTheLabel)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
@@ -65,7 +71,8 @@ TEST(SerialQueueDeathTest, SyncFromItsOwnQueueAbortsNamingTheLabel) {
 }
 #endif
 
-TEST(GlobalPool, WorksThatBlockEachOtherStillAllStart) {
+TEST(GlobalPool, WorksThatBlockEachOtherStillAllStart)
+{
     for (QoS qos : {QoS::userInitiated, QoS::utility}) {
         // Leave one idle thread behind first, so both reuse and new threads are exercised.
         std::atomic<bool> warm{false};
@@ -87,7 +94,8 @@ TEST(GlobalPool, WorksThatBlockEachOtherStillAllStart) {
     }
 }
 
-TEST(GlobalPool, LowClassesRunAtNiceFive) {
+TEST(GlobalPool, LowClassesRunAtNiceFive)
+{
     const int baseNice = threadNice();
     std::atomic<int> low{-100};
     std::atomic<int> normal{-100};
@@ -100,7 +108,8 @@ TEST(GlobalPool, LowClassesRunAtNiceFive) {
 
 // A periodic burst of works (a dashboard pass every few seconds) must not start threads again each time: idle
 // threads up to the pool's limit stay after their idle time ran out, the others end.
-TEST(GlobalPool, KeepsIdleThreadsUpToItsLimitAndEndsTheRest) {
+TEST(GlobalPool, KeepsIdleThreadsUpToItsLimitAndEndsTheRest)
+{
     ElasticPool pool("tc-test-pool", QoS::defaultQoS, {std::chrono::milliseconds(1), 2});
     constexpr int kBurst = 4;
     const auto burst = [&pool] {
@@ -132,7 +141,8 @@ TEST(GlobalPool, KeepsIdleThreadsUpToItsLimitAndEndsTheRest) {
     EXPECT_LE(pool.threadsStarted(), kBurst + 2);
 }
 
-TEST(GlobalPool, DestroyingAPoolRunsItsQueuedWorksAndEndsItsThreads) {
+TEST(GlobalPool, DestroyingAPoolRunsItsQueuedWorksAndEndsItsThreads)
+{
     std::atomic<int> ran{0};
     {
         ElasticPool pool("tc-test-pool", QoS::utility, {std::chrono::seconds(60), 8});

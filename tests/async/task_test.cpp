@@ -15,19 +15,22 @@ namespace {
 
 Task<int> constant(int v) { co_return v; }
 
-Task<QString> describe(int a, int b) {
+Task<QString> describe(int a, int b)
+{
     const int x = co_await constant(a);
     const int y = co_await constant(b);
     EXPECT_TRUE(MainExecutor::isMainThread());
     co_return QString::number(x) + "+" + QString::number(y) + "=" + QString::number(x + y);
 }
 
-Task<int> throws(QString message) {
+Task<int> throws(QString message)
+{
     co_await constant(0);
     throw std::runtime_error(message.toStdString());
 }
 
-Task<QString> catchesChild() {
+Task<QString> catchesChild()
+{
     try {
         const int v = co_await throws("boom");
         co_return QString::number(v);
@@ -37,7 +40,8 @@ Task<QString> catchesChild() {
 }
 
 // Sleeps far longer than any test runs; ends early only through cancellation. Counts its handler runs.
-Task<bool> waitForCancel(ManualClock* clock, std::atomic<int>* handlerRuns, std::atomic<bool>* entered) {
+Task<bool> waitForCancel(ManualClock* clock, std::atomic<int>* handlerRuns, std::atomic<bool>* entered)
+{
     CancelStatePtr state = co_await currentCancelState();
     state->addHandler([handlerRuns] { handlerRuns->fetch_add(1); });
     entered->store(true);
@@ -45,19 +49,22 @@ Task<bool> waitForCancel(ManualClock* clock, std::atomic<int>* handlerRuns, std:
     co_return slept;
 }
 
-Task<QString> parentOf(ManualClock* clock, std::atomic<int>* handlerRuns, std::atomic<bool>* entered) {
+Task<QString> parentOf(ManualClock* clock, std::atomic<int>* handlerRuns, std::atomic<bool>* entered)
+{
     const bool slept = co_await waitForCancel(clock, handlerRuns, entered);
     const bool cancelled = co_await currentTaskCancelled();
     co_return QString("slept=%1 cancelled=%2").arg(slept).arg(cancelled);
 }
 
-Task<int> delayedValue(ManualClock* clock, int ms, int value, std::vector<int>* order) {
+Task<int> delayedValue(ManualClock* clock, int ms, int value, std::vector<int>* order)
+{
     co_await clock->sleep(std::chrono::milliseconds(ms));
     order->push_back(value);
     co_return value;
 }
 
-Task<std::vector<int>> gather(ManualClock* clock, std::vector<int>* order) {
+Task<std::vector<int>> gather(ManualClock* clock, std::vector<int>* order)
+{
     std::vector<Task<int>> tasks;
     tasks.push_back(delayedValue(clock, 30, 1, order));
     tasks.push_back(delayedValue(clock, 10, 2, order));
@@ -66,12 +73,14 @@ Task<std::vector<int>> gather(ManualClock* clock, std::vector<int>* order) {
     co_return values;
 }
 
-Task<std::vector<int>> gatherNothing() {
+Task<std::vector<int>> gatherNothing()
+{
     std::vector<int> values = co_await whenAll(std::vector<Task<int>>{});
     co_return values;
 }
 
-Task<int> gatherWithFailure() {
+Task<int> gatherWithFailure()
+{
     std::vector<Task<int>> tasks;
     tasks.push_back(constant(1));
     tasks.push_back(throws("second failed"));
@@ -84,12 +93,14 @@ Task<int> gatherWithFailure() {
     }
 }
 
-Task<bool> sleepOnce(ManualClock* clock) {
+Task<bool> sleepOnce(ManualClock* clock)
+{
     const bool slept = co_await clock->sleep(1h);
     co_return slept;
 }
 
-Task<std::vector<bool>> twoSleepers(ManualClock* clock) {
+Task<std::vector<bool>> twoSleepers(ManualClock* clock)
+{
     std::vector<Task<bool>> tasks;
     tasks.push_back(sleepOnce(clock));
     tasks.push_back(sleepOnce(clock));
@@ -97,21 +108,24 @@ Task<std::vector<bool>> twoSleepers(ManualClock* clock) {
     co_return results;
 }
 
-Task<void> appendWhenDone(std::vector<int>* out, int v) {
+Task<void> appendWhenDone(std::vector<int>* out, int v)
+{
     out->push_back(v);
     co_return;
 }
 
 }  // namespace
 
-TEST(Task, ChainsChildrenAndReturnsTheirValues) {
+TEST(Task, ChainsChildrenAndReturnsTheirValues)
+{
     auto handle = test::runToEnd(describe(2, 3));
     ASSERT_TRUE(handle.finished());
     EXPECT_EQ(handle.result(), QString("2+3=5"));
     EXPECT_FALSE(handle.error());
 }
 
-TEST(Task, StartsOnlyWhenSpawnedAndOnlyOnALaterTurn) {
+TEST(Task, StartsOnlyWhenSpawnedAndOnlyOnALaterTurn)
+{
     std::vector<int> out;
     Task<void> t = appendWhenDone(&out, 7);
     EXPECT_TRUE(out.empty()) << "a task is lazy";
@@ -123,7 +137,8 @@ TEST(Task, StartsOnlyWhenSpawnedAndOnlyOnALaterTurn) {
     EXPECT_TRUE(handle.finished());
 }
 
-TEST(Task, ExceptionsAreRethrownWhereTheTaskIsAwaited) {
+TEST(Task, ExceptionsAreRethrownWhereTheTaskIsAwaited)
+{
     auto caught = test::runToEnd(catchesChild());
     EXPECT_EQ(caught.result(), QString("boom"));
 
@@ -135,7 +150,8 @@ TEST(Task, ExceptionsAreRethrownWhereTheTaskIsAwaited) {
     EXPECT_THROW(std::rethrow_exception(failed.error()), std::runtime_error);
 }
 
-TEST(Task, CancelFromAnotherThreadReachesAwaitedChildAndRunsHandlersOnce) {
+TEST(Task, CancelFromAnotherThreadReachesAwaitedChildAndRunsHandlersOnce)
+{
     ManualClock clock;
     std::atomic<int> handlerRuns{0};
     std::atomic<bool> entered{false};
@@ -157,7 +173,8 @@ TEST(Task, CancelFromAnotherThreadReachesAwaitedChildAndRunsHandlersOnce) {
     EXPECT_EQ(handlerRuns.load(), 1);
 }
 
-TEST(Task, DroppingTheHandleKeepsTheTaskRunning) {
+TEST(Task, DroppingTheHandleKeepsTheTaskRunning)
+{
     ManualClock clock;
     std::vector<int> order;
     bool callbackRan = false;
@@ -171,7 +188,8 @@ TEST(Task, DroppingTheHandleKeepsTheTaskRunning) {
     EXPECT_TRUE(callbackRan) << "onFinished runs when the body ends";
 }
 
-TEST(Task, OnFinishedAfterTheEndIsPostedToMain) {
+TEST(Task, OnFinishedAfterTheEndIsPostedToMain)
+{
     auto handle = test::runToEnd(constant(1));
     bool ran = false;
     handle.onFinished([&ran] {
@@ -182,7 +200,8 @@ TEST(Task, OnFinishedAfterTheEndIsPostedToMain) {
     EXPECT_TRUE(test::pumpUntil([&] { return ran; }));
 }
 
-TEST(WhenAll, AwaitsEveryTaskAndKeepsTaskOrder) {
+TEST(WhenAll, AwaitsEveryTaskAndKeepsTaskOrder)
+{
     ManualClock clock;
     std::vector<int> order;
     auto handle = spawn(gather(&clock, &order));
@@ -195,14 +214,16 @@ TEST(WhenAll, AwaitsEveryTaskAndKeepsTaskOrder) {
     EXPECT_EQ(order, (std::vector<int>{2, 1})) << "children ran side by side";
 }
 
-TEST(WhenAll, EmptyListAndFailingChild) {
+TEST(WhenAll, EmptyListAndFailingChild)
+{
     auto empty = test::runToEnd(gatherNothing());
     EXPECT_EQ(empty.result(), std::vector<int>{});
     auto failing = test::runToEnd(gatherWithFailure());
     EXPECT_EQ(failing.result(), -1);
 }
 
-TEST(WhenAll, ChildrenShareTheCallersCancellation) {
+TEST(WhenAll, ChildrenShareTheCallersCancellation)
+{
     ManualClock clock;
     auto handle = spawn(twoSleepers(&clock));
     ASSERT_TRUE(test::pumpUntil([&] { return clock.pendingTimers() == 2; }));

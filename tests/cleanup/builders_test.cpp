@@ -27,7 +27,8 @@ struct CleanupBuilders : ::testing::Test {
     ManualClock clock{QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC)};
     QuickWinEngine engine{services()};
 
-    QuickWinServices services() {
+    QuickWinServices services()
+    {
         QuickWinServices s;
         s.workspace = &workspace;
         s.terminator = &terminator;
@@ -40,7 +41,8 @@ struct CleanupBuilders : ::testing::Test {
 };
 
 DetectedWorkflowSource source(const QString& id, qint64 size, SourceSemantics semantics = SourceSemantics::regenerable,
-                              const QString& name = {}) {
+                              const QString& name = {})
+{
     DetectedWorkflowSource s;
     s.path = QStringLiteral("/home/tester/") + id;
     s.id = ScanEngine::catalogueSourceId(QStringLiteral("nodejs"), id, s.path);  // as a scan names it
@@ -52,7 +54,8 @@ DetectedWorkflowSource source(const QString& id, qint64 size, SourceSemantics se
     return s;
 }
 
-DetectedWorkflow workflow(const QString& name, WorkflowDomain domain, std::vector<DetectedWorkflowSource> sources) {
+DetectedWorkflow workflow(const QString& name, WorkflowDomain domain, std::vector<DetectedWorkflowSource> sources)
+{
     DetectedWorkflow w;
     w.id = name.toLower();
     w.workflow.id = w.id;
@@ -62,7 +65,8 @@ DetectedWorkflow workflow(const QString& name, WorkflowDomain domain, std::vecto
     return w;
 }
 
-DiskTelemetry diskWithCaches(std::vector<std::pair<QString, qint64>> folders) {
+DiskTelemetry diskWithCaches(std::vector<std::pair<QString, qint64>> folders)
+{
     DiskTelemetry d;
     std::vector<FolderSize> list;
     for (auto& [path, size] : folders) {
@@ -76,11 +80,13 @@ DiskTelemetry diskWithCaches(std::vector<std::pair<QString, qint64>> folders) {
     return d;
 }
 
-ProcessUsage proc(const QString& name, std::optional<double> value, ProcessType type = ProcessType::userApp) {
+ProcessUsage proc(const QString& name, std::optional<double> value, ProcessType type = ProcessType::userApp)
+{
     return makeProcessUsage(1, name, value, QStringLiteral("MB"), std::nullopt, type);
 }
 
-QStringList titles(const std::vector<QuickWin>& wins) {
+QStringList titles(const std::vector<QuickWin>& wins)
+{
     QStringList out;
     for (const auto& w : wins) out << w.title;
     return out;
@@ -88,8 +94,10 @@ QStringList titles(const std::vector<QuickWin>& wins) {
 
 }  // namespace
 
-TEST_F(CleanupBuilders, CategoryGateAppliesIgnoredBeforeEnabled) {
-    const std::vector<DetectedWorkflow> wfs{workflow("Node", WorkflowDomain::developer, {source("npm-cache", 600'000'000)})};
+TEST_F(CleanupBuilders, CategoryGateAppliesIgnoredBeforeEnabled)
+{
+    const std::vector<DetectedWorkflow> wfs{
+        workflow("Node", WorkflowDomain::developer, {source("npm-cache", 600'000'000)})};
     OptimizationPolicy noStorage = defaultOptimizationPolicy();
     noStorage.enabledQuickWinCategories.erase(QuickWinCategory::storage);
     EXPECT_TRUE(engine.storageQuickWins({}, wfs, noStorage).empty());
@@ -105,7 +113,8 @@ TEST_F(CleanupBuilders, CategoryGateAppliesIgnoredBeforeEnabled) {
     EXPECT_TRUE(engine.memoryQuickWins(m, ignored).empty());
 }
 
-TEST_F(CleanupBuilders, DeveloperCacheSuggestions) {
+TEST_F(CleanupBuilders, DeveloperCacheSuggestions)
+{
     const std::vector<DetectedWorkflow> wfs{
         workflow("Node", WorkflowDomain::developer,
                  {source("npm-cache", 500'000'000, SourceSemantics::regenerable, "npm Cache"),
@@ -132,18 +141,22 @@ TEST_F(CleanupBuilders, DeveloperCacheSuggestions) {
 }
 
 // Names from the disk reach the texts as arguments only: format specifiers in them stay as they are.
-TEST_F(CleanupBuilders, NamesWithFormatSpecifiersStayLiteral) {
+TEST_F(CleanupBuilders, NamesWithFormatSpecifiersStayLiteral)
+{
     const QString name = QStringLiteral("%@%n%1$@");
-    const std::vector<DetectedWorkflow> wfs{
-        workflow("Node", WorkflowDomain::developer, {source("npm-cache", 600'000'000, SourceSemantics::regenerable, name)})};
+    const std::vector<DetectedWorkflow> wfs{workflow(
+        "Node", WorkflowDomain::developer, {source("npm-cache", 600'000'000, SourceSemantics::regenerable, name)})};
     const auto wins = engine.storageQuickWins(diskWithCaches({{"/c/" + name, 700'000'000}}), wfs);
     ASSERT_EQ(wins.size(), 2u);
     for (const QString& title : titles(wins)) EXPECT_TRUE(title.contains(name)) << title.toStdString();
 }
 
-TEST_F(CleanupBuilders, StorageSuggestionsSortPrioritisedFirstThenLarger) {
-    const DiskTelemetry disk = diskWithCaches({{"/c/small", 700'000'000}, {"/c/big", 2'000'000'000},
-                                               {"/c/browser_cache", 600'000'000}, {"/c/tiny", 499'999'999},
+TEST_F(CleanupBuilders, StorageSuggestionsSortPrioritisedFirstThenLarger)
+{
+    const DiskTelemetry disk = diskWithCaches({{"/c/small", 700'000'000},
+                                               {"/c/big", 2'000'000'000},
+                                               {"/c/browser_cache", 600'000'000},
+                                               {"/c/tiny", 499'999'999},
                                                {"/c/same", 700'000'000}});
     const auto wins = engine.storageQuickWins(disk, {});
     auto t = [](const char* n) { return L10n::format("quickwin.reviewItem", {L10n::arg(QString::fromLatin1(n))}); };
@@ -153,8 +166,10 @@ TEST_F(CleanupBuilders, StorageSuggestionsSortPrioritisedFirstThenLarger) {
     EXPECT_EQ(wins[1].impact.note, L10n::string("quickwin.reviewBeforeCleaning"));
 }
 
-TEST_F(CleanupBuilders, QuitSuggestionsNameTheirPidAndNeverThisProcess) {
-    workspace.setRunningApplications({WorkspaceApplication{42, QStringLiteral("Editor"), QStringLiteral("org.editor"), {}}});
+TEST_F(CleanupBuilders, QuitSuggestionsNameTheirPidAndNeverThisProcess)
+{
+    workspace.setRunningApplications(
+        {WorkspaceApplication{42, QStringLiteral("Editor"), QStringLiteral("org.editor"), {}}});
     MemoryTelemetry m;
     m.pressureLevel = MemoryPressureLevel::warn;
     CPUTelemetry c;
@@ -173,15 +188,23 @@ TEST_F(CleanupBuilders, QuitSuggestionsNameTheirPidAndNeverThisProcess) {
     }
 }
 
-TEST_F(CleanupBuilders, MemorySuggestions) {
-    workspace.setRunningApplications({WorkspaceApplication{42, QStringLiteral("Editor"), QStringLiteral("org.editor"), {}},
-                                      WorkspaceApplication{43, QStringLiteral("Self"), QStringLiteral("com.tesmir.control"), {}}});
+TEST_F(CleanupBuilders, MemorySuggestions)
+{
+    workspace.setRunningApplications(
+        {WorkspaceApplication{42, QStringLiteral("Editor"), QStringLiteral("org.editor"), {}},
+         WorkspaceApplication{43, QStringLiteral("Self"), QStringLiteral("com.tesmir.control"), {}}});
     MemoryTelemetry m;
     m.totalBytes = 100;
     m.freeBytes = 50;  // 50 % used, below 65
-    m.topProcesses = {proc("Slack", 500), proc("Editor", 600), proc("Unknown App", 900), proc("Self", 2000),
-                      proc("kernel_task", 3000, ProcessType::systemDaemon), proc("Helper", 3000, ProcessType::helper),
-                      proc("Chrome", 499.9), proc("Firefox", std::nullopt), proc("Zoom", std::nan("")),
+    m.topProcesses = {proc("Slack", 500),
+                      proc("Editor", 600),
+                      proc("Unknown App", 900),
+                      proc("Self", 2000),
+                      proc("kernel_task", 3000, ProcessType::systemDaemon),
+                      proc("Helper", 3000, ProcessType::helper),
+                      proc("Chrome", 499.9),
+                      proc("Firefox", std::nullopt),
+                      proc("Zoom", std::nan("")),
                       proc("Spotify", 1e300)};
     EXPECT_TRUE(engine.memoryQuickWins(m).empty());  // green and below the threshold
 
@@ -214,13 +237,14 @@ TEST_F(CleanupBuilders, MemorySuggestions) {
     EXPECT_TRUE(engine.memoryQuickWins(m, dev).empty());
 }
 
-TEST_F(CleanupBuilders, CpuSuggestions) {
+TEST_F(CleanupBuilders, CpuSuggestions)
+{
     CPUTelemetry cpu;
     cpu.coreCount = 8;
     cpu.load1 = 12.8;
     cpu.load5 = 9.9;
-    cpu.topProcesses = {proc("Slack", 35.0), proc("Discord", 35.1), proc("Zoom", std::numeric_limits<double>::infinity()),
-                        proc("Figma", 90, ProcessType::helper)};
+    cpu.topProcesses = {proc("Slack", 35.0), proc("Discord", 35.1),
+                        proc("Zoom", std::numeric_limits<double>::infinity()), proc("Figma", 90, ProcessType::helper)};
     for (auto tol : {SpikeTolerance::low, SpikeTolerance::medium, SpikeTolerance::high}) {
         OptimizationPolicy p = defaultOptimizationPolicy();
         p.cpuSpikeTolerance = tol;
@@ -228,8 +252,8 @@ TEST_F(CleanupBuilders, CpuSuggestions) {
         cpu.topProcesses = {proc("Discord", 95)};
         EXPECT_EQ(engine.cpuQuickWins(cpu, p).size(), 1u) << rawValue(tol).toStdString();
     }
-    cpu.topProcesses = {proc("Slack", 35.0), proc("Discord", 35.1), proc("Zoom", std::numeric_limits<double>::infinity()),
-                        proc("Figma", 90, ProcessType::helper)};
+    cpu.topProcesses = {proc("Slack", 35.0), proc("Discord", 35.1),
+                        proc("Zoom", std::numeric_limits<double>::infinity()), proc("Figma", 90, ProcessType::helper)};
     auto wins = engine.cpuQuickWins(cpu);
     ASSERT_EQ(wins.size(), 1u);
     EXPECT_EQ(wins[0].description, L10n::format("quickwin.usingCPU", {L10n::arg(qint64(35))}));
@@ -252,7 +276,8 @@ TEST_F(CleanupBuilders, CpuSuggestions) {
     EXPECT_EQ(engine.cpuQuickWins(noCores).size(), 1u);  // raw loads when the core count is 0
 }
 
-TEST_F(CleanupBuilders, StartupSuggestion) {
+TEST_F(CleanupBuilders, StartupSuggestion)
+{
     auto items = [](int enabled, int disabled) {
         std::vector<StartupItem> list;
         for (int i = 0; i < enabled + disabled; ++i) {
@@ -264,7 +289,11 @@ TEST_F(CleanupBuilders, StartupSuggestion) {
         }
         return list;
     };
-    struct Case { std::optional<qint64> expected; int enabled; std::optional<QuickWinConfidence> confidence; };
+    struct Case {
+        std::optional<qint64> expected;
+        int enabled;
+        std::optional<QuickWinConfidence> confidence;
+    };
     for (const Case& c : {Case{std::nullopt, 4, std::nullopt}, Case{std::nullopt, 5, QuickWinConfidence::medium},
                           Case{std::nullopt, 9, QuickWinConfidence::high}, Case{0, 2, QuickWinConfidence::medium},
                           Case{0, 3, QuickWinConfidence::high}, Case{1, 1, std::nullopt}}) {
@@ -285,15 +314,18 @@ TEST_F(CleanupBuilders, StartupSuggestion) {
     }
 }
 
-TEST_F(CleanupBuilders, CleanableGroupsListEachFolderOnce) {
+TEST_F(CleanupBuilders, CleanableGroupsListEachFolderOnce)
+{
     const std::vector<DetectedWorkflow> wfs{
         workflow("Node", WorkflowDomain::developer,
                  {source("npm-cache", 10'000'000), source("yarn-cache", 10'000'001), source("pnpm", 50'000'000),
                   source("mixed", 90'000'000, SourceSemantics::mixed)}),
         workflow("Figma", WorkflowDomain::creative, {source("figma-caches", 30'000'000)})};
     // The figma folder is also a cache folder of the disk: it must be counted once.
-    const DiskTelemetry disk = diskWithCaches({{"/home/tester/figma-caches", 30'000'000}, {"/home/tester/c/a", 40'000'000},
-                                               {"/home/tester/c/b", 40'000'000}, {"/home/tester/c/c", 10'000'000}});
+    const DiskTelemetry disk = diskWithCaches({{"/home/tester/figma-caches", 30'000'000},
+                                               {"/home/tester/c/a", 40'000'000},
+                                               {"/home/tester/c/b", 40'000'000},
+                                               {"/home/tester/c/c", 10'000'000}});
     const auto groups = engine.cleanableGroups(disk, wfs);
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups[0].category, CleanableCategory::caches);  // 110 MB before 60 MB
@@ -314,7 +346,8 @@ TEST_F(CleanupBuilders, CleanableGroupsListEachFolderOnce) {
 
 // Project backups are the user's work even where a source calls them regenerable: one-click cleaning (the safe
 // total, "Clean all safe", the developer API) never takes them, and they are only ever moved after a confirmation.
-TEST_F(CleanupBuilders, ProjectBackupsAreNeverInTheSafeTier) {
+TEST_F(CleanupBuilders, ProjectBackupsAreNeverInTheSafeTier)
+{
     DetectedWorkflow finalCut;
     finalCut.id = QStringLiteral("finalcut");
     for (const DeveloperWorkflow& entry : DeveloperWorkflow::catalogue())
@@ -338,13 +371,14 @@ TEST_F(CleanupBuilders, ProjectBackupsAreNeverInTheSafeTier) {
         }
         if (safetyTier(g.category) == SafetyTier::safe) safe += g.totalBytes();
     }
-    EXPECT_TRUE(backupsOffered);  // still offered, with a confirmation
+    EXPECT_TRUE(backupsOffered);     // still offered, with a confirmation
     EXPECT_EQ(safe, 2'000'000'000);  // the render cache alone
     EXPECT_EQ(QuickWinEngine::safeCleanableGroups(groups), 2'000'000'000);
 }
 
 // Only folders inside the home folder are offered for the Trash: a tool variable may put a cache elsewhere.
-TEST_F(CleanupBuilders, CleanableItemsStayInsideTheHomeFolder) {
+TEST_F(CleanupBuilders, CleanableItemsStayInsideTheHomeFolder)
+{
     DetectedWorkflowSource outside = source("pip-cache", 50'000'000);
     outside.path = QStringLiteral("/data/pip");
     DetectedWorkflowSource home = source("yarn-cache", 50'000'000);
@@ -358,12 +392,15 @@ TEST_F(CleanupBuilders, CleanableItemsStayInsideTheHomeFolder) {
 
     QuickWinServices noHome = services();
     noHome.home.clear();
-    EXPECT_TRUE(QuickWinEngine(noHome).cleanableGroups({}, {workflow("Py", WorkflowDomain::developer, {home})}).empty());
+    EXPECT_TRUE(
+        QuickWinEngine(noHome).cleanableGroups({}, {workflow("Py", WorkflowDomain::developer, {home})}).empty());
 }
 
-TEST_F(CleanupBuilders, BundleIdentifierLookup) {
-    workspace.setRunningApplications({WorkspaceApplication{1, QStringLiteral("code"), QStringLiteral("org.code.lower"), {}},
-                                      WorkspaceApplication{2, QStringLiteral("Files"), std::nullopt, {}}});
+TEST_F(CleanupBuilders, BundleIdentifierLookup)
+{
+    workspace.setRunningApplications(
+        {WorkspaceApplication{1, QStringLiteral("code"), QStringLiteral("org.code.lower"), {}},
+         WorkspaceApplication{2, QStringLiteral("Files"), std::nullopt, {}}});
     EXPECT_EQ(engine.bundleIdentifierForApp("Code"), "com.microsoft.VSCode");
     EXPECT_EQ(engine.bundleIdentifierForApp("Visual Studio Code"), "com.microsoft.VSCode");
     EXPECT_EQ(engine.bundleIdentifierForApp("Safari"), "com.apple.Safari");  // not running, still known

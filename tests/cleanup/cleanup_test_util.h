@@ -18,15 +18,16 @@
 namespace tc::test {
 
 // Spawns the task and pumps the event loop until it ended; its value (empty when it did not end in time).
-template <class T>
-std::optional<T> awaitTask(Task<T> task, int timeoutMs = 20000) {
+template <class T> std::optional<T> awaitTask(Task<T> task, int timeoutMs = 20000)
+{
     auto handle = spawn(std::move(task));
     pumpUntil([&handle] { return handle.isDone(); }, timeoutMs);
     return handle.result();
 }
 
 // Writes `bytes` bytes to path, making the folders above it.
-inline void writeFile(const QString& path, qint64 bytes) {
+inline void writeFile(const QString& path, qint64 bytes)
+{
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

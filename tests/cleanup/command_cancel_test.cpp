@@ -17,13 +17,15 @@ using namespace tc::test;
 
 namespace {
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Cancelling the task that awaits a run stops the running command's process group (here one that ignores
 // SIGTERM, so it takes the SIGKILL of the grace period) and reports and records it as cancelled.
-TEST(CleanupCommandCancel, CancellingTheTaskStopsTheRunningCommand) {
+TEST(CleanupCommandCancel, CancellingTheTaskStopsTheRunningCommand)
+{
     if (!QFileInfo::exists("/bin/zsh")) GTEST_SKIP() << "zsh is not installed";
     TempDir dir;
     UserDefaults defaults(dir.file("defaults.json"));

@@ -24,14 +24,17 @@ using namespace tc::test;
 
 namespace {
 
-QStringList ids(const std::vector<ApprovedCommand>& rows) {
+QStringList ids(const std::vector<ApprovedCommand>& rows)
+{
     QStringList out;
     for (const auto& r : rows) out << r.id;
     return out;
 }
 
-ApprovedCommand row(const QString& id, const QString& line) {
-    return ApprovedCommand{id, id + QStringLiteral(" name"), line, QStringLiteral("test row"), QStringLiteral("test"), false};
+ApprovedCommand row(const QString& id, const QString& line)
+{
+    return ApprovedCommand{id,   id + QStringLiteral(" name"), line, QStringLiteral("test row"), QStringLiteral("test"),
+                           false};
 }
 
 struct CleanupRunner : ::testing::Test {
@@ -40,7 +43,8 @@ struct CleanupRunner : ::testing::Test {
     ManualClock clock{QDateTime(QDate(2025, 5, 1), QTime(8, 0), Qt::UTC)};
     FakeCommandRunner fake;
 
-    CommandRunnerConfig config(CommandRunning* runner, std::vector<ApprovedCommand> table) {
+    CommandRunnerConfig config(CommandRunning* runner, std::vector<ApprovedCommand> table)
+    {
         CommandRunnerConfig c;
         c.defaults = &defaults;
         c.runner = runner;
@@ -49,7 +53,8 @@ struct CleanupRunner : ::testing::Test {
         c.table = std::move(table);
         return c;
     }
-    CommandResult run(const CommandRunner& runner, ApprovedCommand command) {
+    CommandResult run(const CommandRunner& runner, ApprovedCommand command)
+    {
         auto r = awaitTask(runner.run(std::move(command)), 30000);
         EXPECT_TRUE(r.has_value());
         return r.value_or(CommandResult{});
@@ -58,7 +63,8 @@ struct CleanupRunner : ::testing::Test {
 
 }  // namespace
 
-TEST(CleanupCommands, TableRowsAndWorkflows) {
+TEST(CleanupCommands, TableRowsAndWorkflows)
+{
     const auto& all = ApprovedCommand::all();
     ASSERT_EQ(all.size(), 9u);
     EXPECT_EQ(all[8].command,
@@ -68,14 +74,16 @@ TEST(CleanupCommands, TableRowsAndWorkflows) {
     EXPECT_EQ(all[6].description, "Remove unused Docker data (not volumes)");
     EXPECT_EQ(ids(ApprovedCommand::commandsForWorkflow("docker")),
               QStringList({"docker-system-prune", "docker-builder-prune"}));
-    EXPECT_EQ(ids(ApprovedCommand::commandsForWorkflow("nodejs")), QStringList({"npm-cache-clean", "yarn-cache-clean"}));
+    EXPECT_EQ(ids(ApprovedCommand::commandsForWorkflow("nodejs")),
+              QStringList({"npm-cache-clean", "yarn-cache-clean"}));
     EXPECT_TRUE(ApprovedCommand::commandsForWorkflow("xcode").empty());
     EXPECT_TRUE(ApprovedCommand::commandsForWorkflow("Docker").empty());
 }
 
-TEST(CleanupCommands, RecordsRoundTripThroughJson) {
-    CommandRun run{"ABC", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC), "id", "Name", "echo",
-                   CommandResult{"id", true, "out", "", 0, 1.25}};
+TEST(CleanupCommands, RecordsRoundTripThroughJson)
+{
+    CommandRun run{"ABC",  QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC), "id", "Name",
+                   "echo", CommandResult{"id", true, "out", "", 0, 1.25}};
     const auto json = run.toJson();
     ASSERT_TRUE(json);
     EXPECT_EQ(json->value("timestamp").toDouble(), fmt::toReferenceSeconds(run.timestamp));
@@ -91,7 +99,8 @@ TEST(CleanupCommands, RecordsRoundTripThroughJson) {
     EXPECT_FALSE(run.toJson());
 }
 
-TEST_F(CleanupRunner, RunsOnlyTheTablesOwnLineAndRecordsIt) {
+TEST_F(CleanupRunner, RunsOnlyTheTablesOwnLineAndRecordsIt)
+{
     const QString line = "echo from table";
     fake.setFallback([](const FakeCommandRunner::Call&) { return FakeCommandRunner::result("  hello\n", 0, "\n"); });
     CommandRunner runner(config(&fake, {row("known", line)}));
@@ -123,7 +132,8 @@ TEST_F(CleanupRunner, RunsOnlyTheTablesOwnLineAndRecordsIt) {
     EXPECT_EQ(history[0].result, result);
 }
 
-TEST_F(CleanupRunner, FailuresAndTimeOutsAreReported) {
+TEST_F(CleanupRunner, FailuresAndTimeOutsAreReported)
+{
     fake.scriptProcess("/bin/zsh", {"-c", "fails"}, FakeCommandRunner::result("", 3, "bad"));
     fake.scriptProcess("/bin/zsh", {"-c", "nostart"}, std::nullopt);
     CommandRunner runner(config(&fake, {row("f", "fails"), row("n", "nostart")}));
@@ -147,7 +157,8 @@ public:
     std::optional<ShellResult> runDetailed(const QString&, std::optional<double>) override { return std::nullopt; }
     std::optional<ShellResult> runProcess(const ProcessSpec&, std::optional<double>) override { return std::nullopt; }
     std::optional<ShellResult> runProcessCancellable(const ProcessSpec&, std::optional<double>,
-                                                     const std::function<bool()>&, ProcessStop* stop) override {
+                                                     const std::function<bool()>&, ProcessStop* stop) override
+    {
         if (stop) *stop = stop_;
         return FakeCommandRunner::result("partial", exitCode_, "");
     }
@@ -158,8 +169,13 @@ private:
 };
 
 // The runner's stop reason says whether the time-out ended a command, not the exit status.
-TEST_F(CleanupRunner, TimeOutIsToldByTheStopReason) {
-    struct Case { int exitCode; ProcessStop stop; bool timeOutText; };
+TEST_F(CleanupRunner, TimeOutIsToldByTheStopReason)
+{
+    struct Case {
+        int exitCode;
+        ProcessStop stop;
+        bool timeOutText;
+    };
     for (const Case& c : {Case{-1, ProcessStop::timedOut, true}, Case{-1, ProcessStop::none, false},
                           Case{9, ProcessStop::none, false}}) {
         SCOPED_TRACE(c.exitCode);
@@ -172,7 +188,8 @@ TEST_F(CleanupRunner, TimeOutIsToldByTheStopReason) {
     }
 }
 
-TEST_F(CleanupRunner, FirstTableRowOfAnIdIsRun) {
+TEST_F(CleanupRunner, FirstTableRowOfAnIdIsRun)
+{
     fake.setFallback([](const FakeCommandRunner::Call&) { return FakeCommandRunner::result("", 0); });
     CommandRunner runner(config(&fake, {row("dup", "echo first"), row("other", "true"), row("dup", "echo second")}));
     run(runner, row("dup", ""));
@@ -180,10 +197,12 @@ TEST_F(CleanupRunner, FirstTableRowOfAnIdIsRun) {
     EXPECT_EQ(fake.calls()[0].proc.arguments, QStringList({"-c", "echo first"}));
 }
 
-TEST_F(CleanupRunner, HistoryKeepsTheNewestHundred) {
+TEST_F(CleanupRunner, HistoryKeepsTheNewestHundred)
+{
     QJsonArray seeded;
     for (int i = 0; i < 100; ++i) {
-        CommandRun r{QStringLiteral("OLD-%1").arg(i), clock.now(), "x", "X", "x", CommandResult{"x", true, "", "", 0, 0}};
+        CommandRun r{QStringLiteral("OLD-%1").arg(i),       clock.now(), "x", "X", "x",
+                     CommandResult{"x", true, "", "", 0, 0}};
         seeded.append(*r.toJson());
     }
     defaults.setData(CommandHistory::kKey, QJsonDocument(seeded).toJson());
@@ -197,7 +216,8 @@ TEST_F(CleanupRunner, HistoryKeepsTheNewestHundred) {
     EXPECT_EQ(history.back().id, "OLD-98");
 }
 
-TEST_F(CleanupRunner, UnreadableHistoryIsKeptAsideAndBadEntriesDropped) {
+TEST_F(CleanupRunner, UnreadableHistoryIsKeptAsideAndBadEntriesDropped)
+{
     fake.setFallback([](const FakeCommandRunner::Call&) { return FakeCommandRunner::result("", 0); });
     CommandRunner runner(config(&fake, {row("k", "true")}));
 
@@ -216,7 +236,8 @@ TEST_F(CleanupRunner, UnreadableHistoryIsKeptAsideAndBadEntriesDropped) {
     EXPECT_EQ(history[1].id, "GOOD");
 }
 
-TEST_F(CleanupRunner, UnreadableHistoryIsReplacedOnlyOnceItsCopyIsStored) {
+TEST_F(CleanupRunner, UnreadableHistoryIsReplacedOnlyOnceItsCopyIsStored)
+{
     fake.setFallback([](const FakeCommandRunner::Call&) { return FakeCommandRunner::result("", 0); });
     CommandRunner runner(config(&fake, {row("k", "true")}));
 
@@ -242,12 +263,13 @@ TEST_F(CleanupRunner, UnreadableHistoryIsReplacedOnlyOnceItsCopyIsStored) {
     EXPECT_FALSE(defaults.contains(CommandHistory::kUnreadableKey));
     const auto logs = TesmirLogger::shared().recentLogs(TesmirLogger::maxLogs);
     EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const LogEntry& e) {
-        return e.level == LogLevel::error
-               && e.message == "Command history not saved: the unreadable stored value could not be kept aside";
+        return e.level == LogLevel::error &&
+               e.message == "Command history not saved: the unreadable stored value could not be kept aside";
     }));
 }
 
-TEST_F(CleanupRunner, RealShellDrainsLargeOutputAndStopsAtTheTimeOut) {
+TEST_F(CleanupRunner, RealShellDrainsLargeOutputAndStopsAtTheTimeOut)
+{
     if (!QFileInfo::exists("/bin/zsh")) GTEST_SKIP() << "zsh is not installed";
     auto c = config(&systemCommandRunner(), {row("big", "head -c 300000 /dev/zero | tr '\\0' a; echo err >&2"),
                                              row("slow", "sleep 30"), row("path", "echo $PATH")});
@@ -266,22 +288,25 @@ TEST_F(CleanupRunner, RealShellDrainsLargeOutputAndStopsAtTheTimeOut) {
     EXPECT_TRUE(slow.stderrText.contains("time-out"));
 }
 
-TEST_F(CleanupRunner, DeleteDirectoryRefusesAnythingButBuildFolders) {
+TEST_F(CleanupRunner, DeleteDirectoryRefusesAnythingButBuildFolders)
+{
     const QString home = dir.file("home");
     const QString derived = home + "/Library/Developer/Xcode/DerivedData";
     QDir().mkpath(derived + "/Proj");
     QDir().mkpath(home + "/Documents");
     writeFile(derived + "/file.txt", 10);
     CommandRunner runner(config(&fake, {}));
-    auto del = [&](const QString& path) { return awaitTask(runner.deleteDirectory(path, false)).value_or(CommandResult{}); };
+    auto del = [&](const QString& path) {
+        return awaitTask(runner.deleteDirectory(path, false)).value_or(CommandResult{});
+    };
 
     writeFile(home + "/Documents/letter.txt", 10);
     // The text stays inside the build folder, but its bytes end at the NUL: the kernel would see "..".
-    const QString nulEscape = derived + QString("/..") + QChar(0) + "/.." + QChar(0) + "/.." + QChar(0) + "/.." +
-                              QChar(0) + "/Documents";
-    for (const QString& path : {QString("/"), home, home + "/Documents", dir.path(), QString("relative/path"),
-                                derived + "/../../Xcode", QString(), nulEscape, derived + "/Proj\n",
-                                derived + "/Proj" + QChar(0x7f)}) {
+    const QString nulEscape =
+        derived + QString("/..") + QChar(0) + "/.." + QChar(0) + "/.." + QChar(0) + "/.." + QChar(0) + "/Documents";
+    for (const QString& path :
+         {QString("/"), home, home + "/Documents", dir.path(), QString("relative/path"), derived + "/../../Xcode",
+          QString(), nulEscape, derived + "/Proj\n", derived + "/Proj" + QChar(0x7f)}) {
         const auto r = del(path);
         EXPECT_FALSE(r.success) << path.toStdString();
         EXPECT_EQ(r.exitCode, 1);
@@ -310,7 +335,8 @@ TEST_F(CleanupRunner, DeleteDirectoryRefusesAnythingButBuildFolders) {
 }
 
 // A tree deeper than the descriptors the process has left is removed completely.
-TEST_F(CleanupRunner, ADeepBuildFolderIsRemovedWithFewDescriptors) {
+TEST_F(CleanupRunner, ADeepBuildFolderIsRemovedWithFewDescriptors)
+{
     const QString home = dir.file("home");
     const QString proj = home + "/Library/Developer/Xcode/DerivedData/Proj";
     QString deep = proj;
@@ -332,7 +358,8 @@ TEST_F(CleanupRunner, ADeepBuildFolderIsRemovedWithFewDescriptors) {
 
 // Folders mounted inside the tree (bind mounts of the same file system, which share its device number) are left in
 // place with everything in them: one deep inside the removed folder, and one on the removed folder itself.
-TEST_F(CleanupRunner, RemovalNeverCrossesAMountInsideTheTree) {
+TEST_F(CleanupRunner, RemovalNeverCrossesAMountInsideTheTree)
+{
     const QString home = dir.file("home");
     const QString derived = home + "/Library/Developer/Xcode/DerivedData";
     writeFile(derived + "/Proj/Build/a.o", 1000);
@@ -360,7 +387,8 @@ TEST_F(CleanupRunner, RemovalNeverCrossesAMountInsideTheTree) {
     EXPECT_EQ(errors[0], "Left " + QFile::encodeName(derived) +
                              "/Proj/Build/Sub/mnt in place: something is mounted there, and its contents are not "
                              "part of the build folder");
-    EXPECT_TRUE(errors[1].startsWith("Left " + QFile::encodeName(derived) + "/Other in place")) << errors[1].constData();
+    EXPECT_TRUE(errors[1].startsWith("Left " + QFile::encodeName(derived) + "/Other in place"))
+        << errors[1].constData();
 
     EXPECT_TRUE(QFileInfo::exists(home + "/Documents/letter.txt"));
     EXPECT_TRUE(QFileInfo::exists(home + "/Documents/Deep/notes.txt"));
@@ -372,7 +400,8 @@ TEST_F(CleanupRunner, RemovalNeverCrossesAMountInsideTheTree) {
     EXPECT_TRUE(QFileInfo::exists(derived + "/Other/c.o"));  // under the mount, never reached
 }
 
-TEST_F(CleanupRunner, DeleteDirectoryRemovesWithoutFollowingLinksAndRecreates) {
+TEST_F(CleanupRunner, DeleteDirectoryRemovesWithoutFollowingLinksAndRecreates)
+{
     const QString home = dir.file("home");
     const QString derived = home + "/Library/Developer/Xcode/DerivedData";
     writeFile(derived + "/Proj/Build/a.o", 3'000'000);

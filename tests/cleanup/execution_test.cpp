@@ -51,7 +51,8 @@ struct CleanupExecution : ::testing::Test {
     SteppingClock clock{kStart};
     QuickWinEngine engine{services()};
 
-    QuickWinServices services() {
+    QuickWinServices services()
+    {
         QuickWinServices s;
         s.workspace = &workspace;
         s.terminator = &terminator;
@@ -60,7 +61,8 @@ struct CleanupExecution : ::testing::Test {
         s.home = home.path();
         return s;
     }
-    QuickWin win(QuickWinAction action) {
+    QuickWin win(QuickWinAction action)
+    {
         QuickWin w;
         w.title = QStringLiteral("Title");
         w.description = QStringLiteral("Description");
@@ -68,17 +70,20 @@ struct CleanupExecution : ::testing::Test {
         w.action = std::move(action);
         return w;
     }
-    ActionReceipt run(QuickWinAction action) {
+    ActionReceipt run(QuickWinAction action)
+    {
         auto r = awaitTask(engine.execute(win(std::move(action))));
         EXPECT_TRUE(r.has_value());
         return r.value_or(ActionReceipt{});
     }
-    ActionPreflight pre(QuickWinAction action) {
+    ActionPreflight pre(QuickWinAction action)
+    {
         auto r = awaitTask(engine.preflight(win(std::move(action))));
         EXPECT_TRUE(r.has_value());
         return r.value_or(ActionPreflight{});
     }
-    QString makeCache(const QString& relative, int entries, qint64 bytesEach) {
+    QString makeCache(const QString& relative, int entries, qint64 bytesEach)
+    {
         const QString folder = home.path() + relative;
         for (int i = 0; i < entries; ++i) writeFile(folder + QStringLiteral("/e%1/data.bin").arg(i), bytesEach);
         QDir().mkpath(folder);
@@ -88,7 +93,8 @@ struct CleanupExecution : ::testing::Test {
 
 }  // namespace
 
-TEST(CleanupTables, SettingsPaneAddresses) {
+TEST(CleanupTables, SettingsPaneAddresses)
+{
     const QString network = "x-apple.systempreferences:com.apple.Network-Settings.extension";
     EXPECT_EQ(settingsPaneUrl("Network"), network);
     EXPECT_EQ(settingsPaneUrl("NETWORK"), network);
@@ -103,7 +109,8 @@ TEST(CleanupTables, SettingsPaneAddresses) {
     EXPECT_FALSE(cacheFolderForTool("gradle_cache")->removeFolderItself);
 }
 
-TEST_F(CleanupExecution, DirectorySizeCountsHiddenFilesAndNeverFollowsLinks) {
+TEST_F(CleanupExecution, DirectorySizeCountsHiddenFilesAndNeverFollowsLinks)
+{
     const QString root = home.file("tree");
     writeFile(root + "/a.bin", 10000);
     writeFile(root + "/.hidden/b.bin", 5000);
@@ -117,7 +124,8 @@ TEST_F(CleanupExecution, DirectorySizeCountsHiddenFilesAndNeverFollowsLinks) {
     EXPECT_EQ(QuickWinEngine::directorySize(home.file("missing")), 0);
 }
 
-TEST_F(CleanupExecution, PreflightOfMoveToTrash) {
+TEST_F(CleanupExecution, PreflightOfMoveToTrash)
+{
     writeFile(home.file("f.txt"), 100);
     QDir().mkpath(home.file("dir"));
     QStringList paths{home.file("f.txt"), home.file("dir"), home.file("gone")};
@@ -138,7 +146,8 @@ TEST_F(CleanupExecution, PreflightOfMoveToTrash) {
     EXPECT_EQ(pre(QuickWinAction::moveToTrash(paths)).warnings, QStringList{"This will move 11 items to Trash"});
 }
 
-TEST_F(CleanupExecution, PreflightOfOtherActions) {
+TEST_F(CleanupExecution, PreflightOfOtherActions)
+{
     auto quit = pre(QuickWinAction::quitApp("com.apple.Safari", "Safari"));
     EXPECT_EQ(quit.warnings, QStringList{"Unsaved work in Safari may be lost"});
     ASSERT_EQ(quit.itemsToProcess.size(), 1u);
@@ -158,14 +167,16 @@ TEST_F(CleanupExecution, PreflightOfOtherActions) {
     EXPECT_TRUE(cache.warnings.isEmpty());
     EXPECT_GT(*cache.itemsToProcess[0].sizeBytes, 0);
     makeCache("/.gradle/caches", 101, 10);
-    EXPECT_EQ(pre(QuickWinAction::cleanCache("gradle_cache")).warnings, QStringList{"This will remove 101 cached files"});
+    EXPECT_EQ(pre(QuickWinAction::cleanCache("gradle_cache")).warnings,
+              QStringList{"This will remove 101 cached files"});
     auto missing = pre(QuickWinAction::cleanCache("npm_cache"));
     EXPECT_EQ(missing.itemsToProcess[0].sizeBytes, 0);
     EXPECT_EQ(engine.cacheInfoNow("gradle_cache").entryCount, 101);
     EXPECT_EQ(engine.cacheInfoNow("unknown"), CacheInfo{});
 }
 
-TEST_F(CleanupExecution, MoveToTrashReportsEachPathAndOffersUndoForAnHour) {
+TEST_F(CleanupExecution, MoveToTrashReportsEachPathAndOffersUndoForAnHour)
+{
     writeFile(home.file("keep/a.bin"), 20000);
     const qint64 size = QuickWinEngine::directorySize(home.file("keep"));
     const auto r = run(QuickWinAction::moveToTrash({home.file("keep"), home.file("missing")}));
@@ -185,7 +196,8 @@ TEST_F(CleanupExecution, MoveToTrashReportsEachPathAndOffersUndoForAnHour) {
     EXPECT_FALSE(r.canUndo(kStart.addSecs(3601)));
 }
 
-TEST_F(CleanupExecution, MoveToTrashWithoutAnyMoveOffersNoUndo) {
+TEST_F(CleanupExecution, MoveToTrashWithoutAnyMoveOffersNoUndo)
+{
     const auto empty = run(QuickWinAction::moveToTrash({}));
     EXPECT_EQ(empty.status, ActionReceiptStatus::success);
     EXPECT_TRUE(empty.itemsAffected.empty());
@@ -198,7 +210,8 @@ TEST_F(CleanupExecution, MoveToTrashWithoutAnyMoveOffersNoUndo) {
     EXPECT_FALSE(failed.undoAvailable);
 }
 
-TEST_F(CleanupExecution, TrashMovesRefuseControlCharactersAndCarryNamesAsBytes) {
+TEST_F(CleanupExecution, TrashMovesRefuseControlCharactersAndCarryNamesAsBytes)
+{
     writeFile(home.file("Documents/letter.txt"), 100);
     writeFile(home.file("cache/x"), 100);
     // The text names a missing item below "cache"; its bytes, which end at the NUL, name the Documents folder.
@@ -221,13 +234,15 @@ TEST_F(CleanupExecution, TrashMovesRefuseControlCharactersAndCarryNamesAsBytes) 
     ::rmdir((QFile::encodeName(trash) + "/odd\xff").constData());
 }
 
-TEST_F(CleanupExecution, QuitRefusesIdsWithControlCharacters) {
+TEST_F(CleanupExecution, QuitRefusesIdsWithControlCharacters)
+{
     workspace.setRunningApplications({WorkspaceApplication{11, QStringLiteral("Ed"), QStringLiteral("org.ed\n"), {}}});
     EXPECT_EQ(run(QuickWinAction::quitApp("org.ed\n", "Ed")).status, ActionReceiptStatus::failed);
     EXPECT_TRUE(terminator.requested().empty());
 }
 
-TEST_F(CleanupExecution, QuitAsksOnlyTheFirstInstance) {
+TEST_F(CleanupExecution, QuitAsksOnlyTheFirstInstance)
+{
     workspace.setRunningApplications({WorkspaceApplication{11, QStringLiteral("Ed"), QStringLiteral("org.ed"), {}},
                                       WorkspaceApplication{12, QStringLiteral("Ed"), QStringLiteral("org.ed"), {}}});
     const auto ok = run(QuickWinAction::quitApp("org.ed", "Ed"));
@@ -246,7 +261,8 @@ TEST_F(CleanupExecution, QuitAsksOnlyTheFirstInstance) {
     EXPECT_EQ(run(QuickWinAction::quitApp("org.ed", "Ed")).status, ActionReceiptStatus::failed);
 }
 
-TEST_F(CleanupExecution, QuitGoesToTheNamedPidAndNeverToThisApplication) {
+TEST_F(CleanupExecution, QuitGoesToTheNamedPidAndNeverToThisApplication)
+{
     const qint32 self = qint32(QCoreApplication::applicationPid());
     workspace.setRunningApplications({WorkspaceApplication{11, QStringLiteral("Ed"), QStringLiteral("org.ed"), {}},
                                       WorkspaceApplication{12, QStringLiteral("Ed"), QStringLiteral("org.ed"), {}},
@@ -262,12 +278,12 @@ TEST_F(CleanupExecution, QuitGoesToTheNamedPidAndNeverToThisApplication) {
         std::vector<qint32> signalled;
     };
     const Case cases[] = {
-        {"org.ed", 12, {12}},     // the confirmed instance, not the first one
-        {"org.ed", 13, {}},       // that pid no longer runs the application
-        {"org.ed", 0, {}},        // would address a process group
-        {"org.us", self, {}},     // this process
-        {"org.ed", 55, {}},       // this application's pid
-        {"org.self", 77, {}},     // this application's desktop id
+        {"org.ed", 12, {12}},  // the confirmed instance, not the first one
+        {"org.ed", 13, {}},    // that pid no longer runs the application
+        {"org.ed", 0, {}},     // would address a process group
+        {"org.us", self, {}},  // this process
+        {"org.ed", 55, {}},    // this application's pid
+        {"org.self", 77, {}},  // this application's desktop id
         {"org.self", std::nullopt, {}},
     };
     for (const Case& c : cases) {
@@ -285,13 +301,16 @@ TEST_F(CleanupExecution, QuitGoesToTheNamedPidAndNeverToThisApplication) {
     EXPECT_EQ(terminator.requested(), std::vector<qint32>{12});
 }
 
-TEST_F(CleanupExecution, QuitSendsNothingWhenThePidWasReusedBeforeTheSignal) {
+TEST_F(CleanupExecution, QuitSendsNothingWhenThePidWasReusedBeforeTheSignal)
+{
     // The terminator holds the process and asks again: by then pid 12 runs something else.
     struct ReusingTerminator final : ApplicationTerminating {
         FakeWorkspace* workspace;
         std::vector<qint32> sent;
-        bool requestTermination(qint32 pid, const std::function<bool()>& stillSame) override {
-            workspace->setRunningApplications({WorkspaceApplication{pid, QStringLiteral("Other"), QStringLiteral("org.other"), {}}});
+        bool requestTermination(qint32 pid, const std::function<bool()>& stillSame) override
+        {
+            workspace->setRunningApplications(
+                {WorkspaceApplication{pid, QStringLiteral("Other"), QStringLiteral("org.other"), {}}});
             if (stillSame && !stillSame()) return false;
             sent.push_back(pid);
             return true;
@@ -306,7 +325,8 @@ TEST_F(CleanupExecution, QuitSendsNothingWhenThePidWasReusedBeforeTheSignal) {
     EXPECT_TRUE(reusing.sent.empty());
 }
 
-TEST_F(CleanupExecution, OpenAndRevealSayWhatReallyHappened) {
+TEST_F(CleanupExecution, OpenAndRevealSayWhatReallyHappened)
+{
     const auto settings = run(QuickWinAction::openSystemPreference("network"));
     EXPECT_EQ(settings.status, ActionReceiptStatus::failed);
     ASSERT_EQ(settings.itemsAffected.size(), 1u);
@@ -331,7 +351,8 @@ TEST_F(CleanupExecution, OpenAndRevealSayWhatReallyHappened) {
     ASSERT_TRUE(monitor.has_value());
     EXPECT_EQ(monitor->status, ActionReceiptStatus::success);
     EXPECT_FALSE(desktop.openStorageManagement());
-    EXPECT_EQ(tools.opened, (std::vector{DesktopTool::networkSettings, DesktopTool::powerSettings, DesktopTool::systemMonitor}));
+    EXPECT_EQ(tools.opened,
+              (std::vector{DesktopTool::networkSettings, DesktopTool::powerSettings, DesktopTool::systemMonitor}));
 
     const auto shown = run(QuickWinAction::revealInFinder(home.file("folder")));
     EXPECT_EQ(shown.status, ActionReceiptStatus::success);
@@ -342,7 +363,8 @@ TEST_F(CleanupExecution, OpenAndRevealSayWhatReallyHappened) {
     EXPECT_EQ(run(QuickWinAction::revealInFinder(home.file("folder"))).status, ActionReceiptStatus::failed);
 }
 
-TEST_F(CleanupExecution, CleanCacheCountsWhatWentToTheTrash) {
+TEST_F(CleanupExecution, CleanCacheCountsWhatWentToTheTrash)
+{
     const QString folder = makeCache("/.gradle/caches", 3, 8000);
     const qint64 before = QuickWinEngine::directorySize(folder);
     const auto r = run(QuickWinAction::cleanCache("gradle_cache"));
@@ -375,7 +397,8 @@ TEST_F(CleanupExecution, CleanCacheCountsWhatWentToTheTrash) {
 
 // One entry of the cache cannot be moved (immutable: not even root may rename it). The others go to the Trash;
 // the receipt says so and counts only the bytes that really moved.
-TEST_F(CleanupExecution, CleanCacheThatMovesSomeEntriesIsAPartialSuccess) {
+TEST_F(CleanupExecution, CleanCacheThatMovesSomeEntriesIsAPartialSuccess)
+{
     const QString folder = makeCache("/.cache/Homebrew", 3, 8000);
     const QString stuck = folder + "/e1";
     if (!setImmutable(stuck, true)) GTEST_SKIP() << "the file system has no immutable attribute";
@@ -402,7 +425,8 @@ TEST_F(CleanupExecution, CleanCacheThatMovesSomeEntriesIsAPartialSuccess) {
     EXPECT_EQ(again.bytesMoved, 0);
 }
 
-TEST_F(CleanupExecution, ResultsComeBackInCallOrder) {
+TEST_F(CleanupExecution, ResultsComeBackInCallOrder)
+{
     makeCache("/.cache/Homebrew", 40, 4000);
     std::vector<int> order;
     auto slow = spawn(engine.execute(win(QuickWinAction::cleanCache("homebrew_cache"))));
@@ -415,7 +439,8 @@ TEST_F(CleanupExecution, ResultsComeBackInCallOrder) {
 
 // A tool's cache is cleaned where the tool keeps it on this machine, and only inside the home folder: a variable
 // or a link that leads elsewhere leaves that folder alone.
-TEST_F(CleanupExecution, CacheFoldersFollowTheToolsAndStayInsideTheHomeFolder) {
+TEST_F(CleanupExecution, CacheFoldersFollowTheToolsAndStayInsideTheHomeFolder)
+{
     TempDir outside;
     ASSERT_TRUE(QDir().mkpath(outside.file("gradle/caches")));
     ASSERT_TRUE(QDir().mkpath(home.file("elsewhere")));
@@ -436,14 +461,23 @@ TEST_F(CleanupExecution, CacheFoldersFollowTheToolsAndStayInsideTheHomeFolder) {
         QString expected;
     } rows[] = {
         {"defaults", "gradle_cache", defaults, {}, home.file(".gradle/caches")},
-        {"variable inside home", "gradle_cache", defaults, {{"GRADLE_USER_HOME", home.file("elsewhere")}},
+        {"variable inside home",
+         "gradle_cache",
+         defaults,
+         {{"GRADLE_USER_HOME", home.file("elsewhere")}},
          home.file("elsewhere/caches")},
         {"variable outside home", "gradle_cache", defaults, {{"GRADLE_USER_HOME", outside.file("gradle")}}, ""},
-        {"variable through a link out of home", "gradle_cache", defaults,
-         {{"GRADLE_USER_HOME", home.file("linked/gradle")}}, ""},
+        {"variable through a link out of home",
+         "gradle_cache",
+         defaults,
+         {{"GRADLE_USER_HOME", home.file("linked/gradle")}},
+         ""},
         {"XDG_CACHE_HOME", "homebrew_cache", movedCache, {}, home.file("xdg-cache/Homebrew")},
         {"XDG_CACHE_HOME outside home", "homebrew_cache", cacheOutside, {}, ""},
-        {"npm's own variable", "npm_cache", defaults, {{"npm_config_cache", home.file("npm")}},
+        {"npm's own variable",
+         "npm_cache",
+         defaults,
+         {{"npm_config_cache", home.file("npm")}},
          home.file("npm/_cacache")},
         {"no such cache on Linux", "xcode_derived_data", defaults, {}, ""},
     };

@@ -23,7 +23,8 @@ using test::writeFile;
 // Empties the folder at `path` as one caller does; true when anything moved.
 using Emptier = std::function<bool(const QString& path)>;
 
-bool emptyAsGrowthCleanup(const QString& path) {
+bool emptyAsGrowthCleanup(const QString& path)
+{
     SystemTrash trash;
     return emptyFolderIntoTrash(path, trash).trashedAnything;
 }
@@ -37,7 +38,8 @@ struct Tree {
     QString home = dir.file("home");
     QString other = dir.file("other");
 
-    Tree() {
+    Tree()
+    {
         writeFile(home + "/cache/a", 4096);
         writeFile(home + "/cache/b", 4096);
         writeFile(other + "/cache/a", 4096);
@@ -47,24 +49,25 @@ struct Tree {
         QFile::link(home + "/cache", home + "/cachelink");
     }
     bool homeCacheEmptied() const { return !QFile::exists(home + "/cache/a") && !QFile::exists(home + "/cache/b"); }
-    bool untouched() const {
+    bool untouched() const
+    {
         return QFile::exists(home + "/cache/a") && QFile::exists(home + "/cache/b") &&
-               QFile::exists(other + "/cache/a") && QFile::exists(home + "/ctl\n/a") && QFileInfo(home + "/cachelink").isSymLink();
+               QFile::exists(other + "/cache/a") && QFile::exists(home + "/ctl\n/a") &&
+               QFileInfo(home + "/cachelink").isSymLink();
     }
 };
 
-TEST(FolderEmptying, QuickWinsAndGrowthCleanupJudgeTheFolderAlike) {
+TEST(FolderEmptying, QuickWinsAndGrowthCleanupJudgeTheFolderAlike)
+{
     const struct {
         const char* path;  // below the tree's folder
         bool empties;      // true: home/cache is emptied and nothing else moves; false: nothing moves
     } rows[] = {
-        {"/home/cache", true},
-        {"/home//cache", true},            // the same folder to the kernel
-        {"/home/cache/", false},           // a trailing "/" would follow a link there
-        {"/home/./cache", false},
-        {"/home/link/../cache", false},    // ".." after a link: other/cache to the kernel
-        {"/home/cachelink", false},        // the folder itself is a link
-        {"/home/ctl\n", false},            // a control character
+        {"/home/cache", true},      {"/home//cache", true},          // the same folder to the kernel
+        {"/home/cache/", false},                                     // a trailing "/" would follow a link there
+        {"/home/./cache", false},   {"/home/link/../cache", false},  // ".." after a link: other/cache to the kernel
+        {"/home/cachelink", false},                                  // the folder itself is a link
+        {"/home/ctl\n", false},                                      // a control character
         {"/home/missing", false},
     };
     const struct {

@@ -7,7 +7,8 @@
 
 using namespace tc;
 
-TEST(CleanupModel, RawStringsAreExactAndCaseSensitive) {
+TEST(CleanupModel, RawStringsAreExactAndCaseSensitive)
+{
     EXPECT_EQ(rawValue(CleanableCategory::appSupport), "appSupport");
     EXPECT_EQ(cleanableCategoryFromRaw("appSupport"), CleanableCategory::appSupport);
     EXPECT_FALSE(cleanableCategoryFromRaw("appData"));
@@ -23,7 +24,8 @@ TEST(CleanupModel, RawStringsAreExactAndCaseSensitive) {
     EXPECT_EQ(allSafetyTiers().size(), 3u);
 }
 
-TEST(CleanupModel, CategoryTiersAndKeys) {
+TEST(CleanupModel, CategoryTiersAndKeys)
+{
     EXPECT_EQ(safetyTier(CleanableCategory::caches), SafetyTier::safe);
     EXPECT_EQ(safetyTier(CleanableCategory::tempFiles), SafetyTier::safe);
     EXPECT_EQ(safetyTier(CleanableCategory::downloads), SafetyTier::review);
@@ -39,19 +41,23 @@ TEST(CleanupModel, CategoryTiersAndKeys) {
     EXPECT_EQ(QuickWinAction::custom("a", "b").labelKey(), "action.run");
 }
 
-TEST(CleanupModel, EveryKeyHasAnEnglishText) {
+TEST(CleanupModel, EveryKeyHasAnEnglishText)
+{
     QStringList keys;
     for (auto c : allCleanableCategories()) keys << labelKey(c) << descriptionKey(c);
     for (auto t : allSafetyTiers()) keys << descriptionKey(t);
     for (auto c : allQuickWinCategories()) keys << labelKey(c);
-    for (const auto& a : {QuickWinAction::moveToTrash({}), QuickWinAction::quitApp({}, {}), QuickWinAction::revealInFinder({}),
-                          QuickWinAction::openSystemPreference({}), QuickWinAction::cleanCache({}), QuickWinAction::custom({}, {})})
+    for (const auto& a :
+         {QuickWinAction::moveToTrash({}), QuickWinAction::quitApp({}, {}), QuickWinAction::revealInFinder({}),
+          QuickWinAction::openSystemPreference({}), QuickWinAction::cleanCache({}), QuickWinAction::custom({}, {})})
         keys << a.labelKey();
-    keys << "impact.itemSingular" << "impact.itemPlural";
+    keys << "impact.itemSingular"
+         << "impact.itemPlural";
     for (const QString& k : keys) EXPECT_NE(L10n::string(k), k) << k.toStdString();
 }
 
-TEST(CleanupModel, ImpactSummaryTakesTheFirstPresentField) {
+TEST(CleanupModel, ImpactSummaryTakesTheFirstPresentField)
+{
     QuickWinImpact both;
     both.freedBytes = 2'000'000;
     both.freedMemoryBytes = 1024;
@@ -71,7 +77,10 @@ TEST(CleanupModel, ImpactSummaryTakesTheFirstPresentField) {
     EXPECT_EQ(note.summaryText(), "Just a note");
     EXPECT_EQ(QuickWinImpact{}.summaryText(), "");
 
-    struct Case { qint64 n; const char* key; };
+    struct Case {
+        qint64 n;
+        const char* key;
+    };
     for (const Case c : {Case{1, "impact.itemSingular"}, Case{0, "impact.itemPlural"}, Case{2, "impact.itemPlural"},
                          Case{7, "impact.itemPlural"}}) {
         QuickWinImpact items;
@@ -83,7 +92,8 @@ TEST(CleanupModel, ImpactSummaryTakesTheFirstPresentField) {
     EXPECT_EQ(one.summaryText(), "1 item");
 }
 
-TEST(CleanupModel, ActionEqualityComparesTheFirstPayloadFieldOnly) {
+TEST(CleanupModel, ActionEqualityComparesTheFirstPayloadFieldOnly)
+{
     EXPECT_EQ(QuickWinAction::quitApp("com.a", "A"), QuickWinAction::quitApp("com.a", "Other name"));
     EXPECT_EQ(QuickWinAction::custom("x", "h1"), QuickWinAction::custom("x", "h2"));
     EXPECT_FALSE(QuickWinAction::quitApp("same", "n") == QuickWinAction::revealInFinder("same"));
@@ -92,7 +102,8 @@ TEST(CleanupModel, ActionEqualityComparesTheFirstPayloadFieldOnly) {
     EXPECT_FALSE(QuickWinAction::openSystemPreference("network") == QuickWinAction::openSystemPreference("Network"));
 }
 
-TEST(CleanupModel, QuickWinAndReceiptAreEqualByIdOnly) {
+TEST(CleanupModel, QuickWinAndReceiptAreEqualByIdOnly)
+{
     QuickWin a;
     a.title = "A";
     QuickWin b = a;
@@ -110,7 +121,8 @@ TEST(CleanupModel, QuickWinAndReceiptAreEqualByIdOnly) {
     EXPECT_FALSE(r1 == ActionReceipt{});
 }
 
-TEST(CleanupModel, GroupSizeSumsItems) {
+TEST(CleanupModel, GroupSizeSumsItems)
+{
     CleanableGroup empty;
     EXPECT_EQ(empty.formattedSize(), fmt::byteCount(0));
     CleanableGroup g;
@@ -120,7 +132,8 @@ TEST(CleanupModel, GroupSizeSumsItems) {
     EXPECT_EQ(g.formattedSize(), fmt::byteCount(2'000'000));
 }
 
-TEST(CleanupModel, ReceiptCanUndoAtTheDeadlineIsFalse) {
+TEST(CleanupModel, ReceiptCanUndoAtTheDeadlineIsFalse)
+{
     const QDateTime t(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC);
     ActionReceipt r;
     r.undoAvailable = false;
@@ -135,8 +148,12 @@ TEST(CleanupModel, ReceiptCanUndoAtTheDeadlineIsFalse) {
     EXPECT_FALSE(r.canUndo(t.addSecs(1)));
 }
 
-TEST(CleanupModel, ReceiptSummaryPhrases) {
-    struct Case { ReceiptImpact impact; QString text; };
+TEST(CleanupModel, ReceiptSummaryPhrases)
+{
+    struct Case {
+        ReceiptImpact impact;
+        QString text;
+    };
     const std::vector<Case> cases{
         {{0, 0, 0, 0, 0}, "No changes"},
         {{-5, -1, -2, 0, -1}, "No changes"},

@@ -10,7 +10,8 @@ namespace {
 
 using K = PrimaryConstraint::Kind;
 
-MemoryTelemetry memory(qint64 total, qint64 free, std::optional<MemoryPressureLevel> level = {}) {
+MemoryTelemetry memory(qint64 total, qint64 free, std::optional<MemoryPressureLevel> level = {})
+{
     MemoryTelemetry m;
     m.totalBytes = total;
     m.freeBytes = free;
@@ -18,7 +19,8 @@ MemoryTelemetry memory(qint64 total, qint64 free, std::optional<MemoryPressureLe
     return m;
 }
 
-std::vector<K> kinds(const PrimaryConstraint& c) {
+std::vector<K> kinds(const PrimaryConstraint& c)
+{
     std::vector<K> out;
     for (const auto& x : c.list) out.push_back(x.kind);
     return out;
@@ -26,7 +28,8 @@ std::vector<K> kinds(const PrimaryConstraint& c) {
 
 }  // namespace
 
-TEST(CleanupPerformance, MemoryStateFromTelemetry) {
+TEST(CleanupPerformance, MemoryStateFromTelemetry)
+{
     EXPECT_EQ(memoryStateFromTelemetry(memory(100, 90, MemoryPressureLevel::warn)), MemoryStateLevel::elevated);
     EXPECT_EQ(memoryStateFromTelemetry(memory(100, 1, MemoryPressureLevel::nominal)), MemoryStateLevel::normal);
     EXPECT_EQ(memoryStateFromTelemetry(memory(100, 90, MemoryPressureLevel::critical)), MemoryStateLevel::constrained);
@@ -36,7 +39,8 @@ TEST(CleanupPerformance, MemoryStateFromTelemetry) {
     EXPECT_EQ(memoryStateFromTelemetry(memory(0, 0)), MemoryStateLevel::normal);
 }
 
-TEST(CleanupPerformance, StatesAndConstraints) {
+TEST(CleanupPerformance, StatesAndConstraints)
+{
     auto s = PerformanceState::from(CPUStateLevel::normal, MemoryStateLevel::constrained, BackgroundLoadLevel::quiet);
     EXPECT_EQ(s.kind, PerformanceState::Kind::pressure);
     EXPECT_EQ(s.constraint.kind, K::memory);
@@ -55,11 +59,13 @@ TEST(CleanupPerformance, StatesAndConstraints) {
     s = PerformanceState::from(CPUStateLevel::normal, MemoryStateLevel::normal, BackgroundLoadLevel::busy);
     EXPECT_EQ(s.kind, PerformanceState::Kind::monitoring);
     EXPECT_EQ(s.constraint, PrimaryConstraint::single(K::background));
-    EXPECT_EQ(s.title(), L10n::format("perf.state.monitoringTitle", {L10n::arg(L10n::string("perf.constraint.background"))}));
+    EXPECT_EQ(s.title(),
+              L10n::format("perf.state.monitoringTitle", {L10n::arg(L10n::string("perf.constraint.background"))}));
 
     s = PerformanceState::from(CPUStateLevel::elevated, MemoryStateLevel::normal, BackgroundLoadLevel::busy);
     EXPECT_EQ(s.kind, PerformanceState::Kind::monitoring);
-    EXPECT_EQ(s.title(), L10n::format("perf.state.monitoringTitle", {L10n::arg(L10n::string("perf.constraint.multiple"))}));
+    EXPECT_EQ(s.title(),
+              L10n::format("perf.state.monitoringTitle", {L10n::arg(L10n::string("perf.constraint.multiple"))}));
 
     s = PerformanceState::from(CPUStateLevel::active, MemoryStateLevel::normal, BackgroundLoadLevel::active);
     EXPECT_EQ(s.kind, PerformanceState::Kind::normal);
@@ -68,13 +74,18 @@ TEST(CleanupPerformance, StatesAndConstraints) {
     EXPECT_EQ(s.title(), L10n::string("perf.state.normalTitle"));
 }
 
-TEST(CleanupPerformance, LabelsResolveAndBehaviourRawStrings) {
+TEST(CleanupPerformance, LabelsResolveAndBehaviourRawStrings)
+{
     EXPECT_EQ(processBehaviorFromRaw("idleHeavy"), ProcessBehavior::idleHeavy);
     EXPECT_FALSE(processBehaviorFromRaw("IdleHeavy"));
-    const QStringList texts{cpuStateDetail(CPUStateLevel::elevated), memoryStateLabel(MemoryStateLevel::constrained),
-                            memoryStateDetail(MemoryStateLevel::normal), backgroundLoadLabel(BackgroundLoadLevel::busy),
-                            backgroundLoadDetail(BackgroundLoadLevel::quiet), startupLoadLabel(StartupLoadLevel::heavy),
-                            startupLoadDetail(StartupLoadLevel::light), label(ProcessBehavior::growing),
+    const QStringList texts{cpuStateDetail(CPUStateLevel::elevated),
+                            memoryStateLabel(MemoryStateLevel::constrained),
+                            memoryStateDetail(MemoryStateLevel::normal),
+                            backgroundLoadLabel(BackgroundLoadLevel::busy),
+                            backgroundLoadDetail(BackgroundLoadLevel::quiet),
+                            startupLoadLabel(StartupLoadLevel::heavy),
+                            startupLoadDetail(StartupLoadLevel::light),
+                            label(ProcessBehavior::growing),
                             processClassificationLabel(ProcessClassification::uncommon)};
     for (const QString& t : texts) EXPECT_FALSE(t.startsWith("perf.")) << t.toStdString();
 }

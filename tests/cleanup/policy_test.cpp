@@ -6,7 +6,8 @@
 
 using namespace tc;
 
-TEST(CleanupPolicy, DefaultPolicyIsTheGeneralRow) {
+TEST(CleanupPolicy, DefaultPolicyIsTheGeneralRow)
+{
     const OptimizationPolicy p = defaultOptimizationPolicy();
     EXPECT_EQ(p.memoryPressureThreshold, 65);
     EXPECT_EQ(p.diskLowThresholdGB, 40);
@@ -16,21 +17,25 @@ TEST(CleanupPolicy, DefaultPolicyIsTheGeneralRow) {
     EXPECT_EQ(p.prioritizedCleanTargets, QStringList({"browser_cache", "downloads", "mail_attachments"}));
     EXPECT_TRUE(p.ignoredProcessPatterns.isEmpty());
     EXPECT_TRUE(p.ignoredAlertCategories.empty());
-    EXPECT_EQ(p.enabledQuickWinCategories, (std::set<QuickWinCategory>{QuickWinCategory::storage, QuickWinCategory::memory,
-                                                                       QuickWinCategory::performance, QuickWinCategory::cleanup}));
+    EXPECT_EQ(p.enabledQuickWinCategories,
+              (std::set<QuickWinCategory>{QuickWinCategory::storage, QuickWinCategory::memory,
+                                          QuickWinCategory::performance, QuickWinCategory::cleanup}));
     EXPECT_EQ(p, OptimizationPolicy::forProfileId("writer"));
 }
 
-TEST(CleanupPolicy, IgnoresProcessByCaseInsensitiveContainment) {
+TEST(CleanupPolicy, IgnoresProcessByCaseInsensitiveContainment)
+{
     OptimizationPolicy p = defaultOptimizationPolicy();
     EXPECT_FALSE(ignoresProcess(p, ""));
     EXPECT_FALSE(ignoresProcess(p, "node"));
     p.ignoredProcessPatterns = {"node", "docker"};
-    for (const char* name : {"node", "Node Agent", "nodemon", "Docker Desktop"}) EXPECT_TRUE(ignoresProcess(p, name)) << name;
+    for (const char* name : {"node", "Node Agent", "nodemon", "Docker Desktop"})
+        EXPECT_TRUE(ignoresProcess(p, name)) << name;
     EXPECT_FALSE(ignoresProcess(p, "Nod"));
 }
 
-TEST(CleanupPolicy, EqualityCaresAboutListOrderNotSetOrder) {
+TEST(CleanupPolicy, EqualityCaresAboutListOrderNotSetOrder)
+{
     OptimizationPolicy a = defaultOptimizationPolicy();
     OptimizationPolicy b = a;
     std::swap(b.prioritizedCleanTargets[0], b.prioritizedCleanTargets[1]);
@@ -41,8 +46,13 @@ TEST(CleanupPolicy, EqualityCaresAboutListOrderNotSetOrder) {
     EXPECT_EQ(a, c);
 }
 
-TEST(CleanupPolicy, ResourceLevelGrades) {
-    struct Case { qint64 mb; qint64 t; ResourceLevel level; };
+TEST(CleanupPolicy, ResourceLevelGrades)
+{
+    struct Case {
+        qint64 mb;
+        qint64 t;
+        ResourceLevel level;
+    };
     for (const Case c : {Case{249, 500, ResourceLevel::normal}, Case{250, 500, ResourceLevel::elevated},
                          Case{499, 500, ResourceLevel::elevated}, Case{500, 500, ResourceLevel::heavy},
                          Case{999, 500, ResourceLevel::heavy}, Case{1000, 500, ResourceLevel::critical},
@@ -54,7 +64,8 @@ TEST(CleanupPolicy, ResourceLevelGrades) {
     EXPECT_EQ(resourceLevel(kMax - 1, kMax), ResourceLevel::elevated);
 }
 
-TEST(CleanupPolicy, EnumerationsCodeAsRawStrings) {
+TEST(CleanupPolicy, EnumerationsCodeAsRawStrings)
+{
     EXPECT_EQ(cpuThresholdPercent(SpikeTolerance::low), 70.0);
     EXPECT_EQ(cpuThresholdPercent(SpikeTolerance::medium), 80.0);
     EXPECT_EQ(cpuThresholdPercent(SpikeTolerance::high), 90.0);

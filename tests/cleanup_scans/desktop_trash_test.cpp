@@ -25,11 +25,14 @@ using test::patterned;
 using test::pumpUntil;
 using test::writeBytes;
 
-QStringList trashedNames() {
-    return QDir(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files").entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+QStringList trashedNames()
+{
+    return QDir(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files")
+        .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
-TEST(DesktopTrashRoundTrip, DuplicatesInTheQuickFolders) {
+TEST(DesktopTrashRoundTrip, DuplicatesInTheQuickFolders)
+{
     const QString home = QDir::homePath();
     ASSERT_EQ(home, test::testHome());
     writeBytes(home + "/Documents/report.pdf", patterned(50000, 1));
@@ -63,11 +66,14 @@ TEST(DesktopTrashRoundTrip, DuplicatesInTheQuickFolders) {
     EXPECT_TRUE(QFile::exists(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/info/report copy.pdf.trashinfo"));
 }
 
-TEST(DesktopTrashRoundTrip, OneOrphanOfAFixtureLibrary) {
+TEST(DesktopTrashRoundTrip, OneOrphanOfAFixtureLibrary)
+{
     test::TempDir dir;
     const QString home = dir.file("home");
-    writeBytes(leftoverLocationPath(LeftoverLocationType::applicationSupport, home) + "/com.removed.player/db", patterned(4096, 2));
-    writeBytes(leftoverLocationPath(LeftoverLocationType::preferences, home) + "/com.removed.player.plist", patterned(2048, 3));
+    writeBytes(leftoverLocationPath(LeftoverLocationType::applicationSupport, home) + "/com.removed.player/db",
+               patterned(4096, 2));
+    writeBytes(leftoverLocationPath(LeftoverLocationType::preferences, home) + "/com.removed.player.plist",
+               patterned(2048, 3));
 
     ManualClock clock;
     TesmirLogger logger(QString(), clock);
@@ -101,7 +107,8 @@ TEST(DesktopTrashRoundTrip, OneOrphanOfAFixtureLibrary) {
     ASSERT_TRUE(test::waitDone(store.deletionTask()));
     ASSERT_TRUE(test::waitDone(store.scanTask()));
     EXPECT_EQ(store.scanResult()->allLeftovers.size(), 1u);
-    EXPECT_FALSE(QFile::exists(leftoverLocationPath(LeftoverLocationType::applicationSupport, home) + "/com.removed.player"));
+    EXPECT_FALSE(
+        QFile::exists(leftoverLocationPath(LeftoverLocationType::applicationSupport, home) + "/com.removed.player"));
 }
 
 }  // namespace

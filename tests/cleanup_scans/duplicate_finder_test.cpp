@@ -20,7 +20,10 @@ namespace {
 using test::patterned;
 using test::writeBytes;
 
-QString sha(const QByteArray& b) { return QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex()); }
+QString sha(const QByteArray& b)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex());
+}
 
 class DuplicateFinderTest : public ::testing::Test {
 protected:
@@ -30,12 +33,14 @@ protected:
     test::RecordingTrash trash{dir.file("trash")};
     DuplicateFinder finder{logger, trash, 2};
     QString root() const { return dir.file("root"); }
-    DuplicateScanResult scan(const QStringList& roots, const DuplicateFinder::Progress& progress = {}) {
+    DuplicateScanResult scan(const QStringList& roots, const DuplicateFinder::Progress& progress = {})
+    {
         return finder.findDuplicates(DuplicateScanMode::full, roots, progress);
     }
 };
 
-TEST_F(DuplicateFinderTest, SignatureReadsHeadAndTail) {
+TEST_F(DuplicateFinderTest, SignatureReadsHeadAndTail)
+{
     const QByteArray small = patterned(131072, 1);
     writeBytes(dir.file("small"), small);
     const auto s = DuplicateFinder::signature(dir.file("small"), small.size());
@@ -56,7 +61,8 @@ TEST_F(DuplicateFinderTest, SignatureReadsHeadAndTail) {
     EXPECT_FALSE(DuplicateFinder::fullHash(dir.file("missing")).has_value());
 }
 
-TEST_F(DuplicateFinderTest, FindsGroupsNewestFirstAndSortsBySavings) {
+TEST_F(DuplicateFinderTest, FindsGroupsNewestFirstAndSortsBySavings)
+{
     const QDateTime base(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC);
     const QByteArray three = patterned(5000, 3);
     writeBytes(root() + "/a/one", three, base.addDays(1));
@@ -79,7 +85,7 @@ TEST_F(DuplicateFinderTest, FindsGroupsNewestFirstAndSortsBySavings) {
     std::vector<std::pair<qint64, qint64>> calls;
     const DuplicateScanResult r = scan({root()}, [&](qint64 p, qint64 t) { calls.emplace_back(p, t); });
     ASSERT_EQ(r.groups.size(), 3u);
-    EXPECT_EQ(r.filesScanned, 10);  // the two 1023-byte files are no candidates
+    EXPECT_EQ(r.filesScanned, 10);            // the two 1023-byte files are no candidates
     EXPECT_EQ(r.groups[0].files.size(), 2u);  // 300000 saved
     EXPECT_EQ(r.groups[0].fullHash, sha(pair));
     const DuplicateGroup& triple = r.groups[1];
@@ -99,11 +105,12 @@ TEST_F(DuplicateFinderTest, FindsGroupsNewestFirstAndSortsBySavings) {
     for (size_t i = 1; i < calls.size(); ++i) EXPECT_NE(calls[i].first * 100 / 10, calls[i - 1].first * 100 / 10);
 }
 
-TEST_F(DuplicateFinderTest, PrunesExcludedHiddenAndPackageItems) {
+TEST_F(DuplicateFinderTest, PrunesExcludedHiddenAndPackageItems)
+{
     const QByteArray same = patterned(4096, 5);
     writeBytes(root() + "/keep/a", same);
-    const QStringList pruned{"/x/Caches/a", "/x/node_modules/a", "/Library/a", "/.hidden/a", "/.dot", "/Foo.APP/a",
-                             "/thing.Bundle", "/y/.git/a", "/DerivedData/a"};
+    const QStringList pruned{"/x/Caches/a", "/x/node_modules/a", "/Library/a", "/.hidden/a",    "/.dot",
+                             "/Foo.APP/a",  "/thing.Bundle",     "/y/.git/a",  "/DerivedData/a"};
     for (const QString& p : pruned) writeBytes(root() + p, same);
     writeBytes(root() + "/library/b", same);  // other letter case: walked
 
@@ -122,10 +129,12 @@ TEST_F(DuplicateFinderTest, PrunesExcludedHiddenAndPackageItems) {
     EXPECT_EQ(none.scanDate, DuplicateScanResult::empty().scanDate);
 }
 
-TEST_F(DuplicateFinderTest, LinksAreNeverTheirOwnDuplicates) {
+TEST_F(DuplicateFinderTest, LinksAreNeverTheirOwnDuplicates)
+{
     const QByteArray big = patterned(200000, 6);
     writeBytes(root() + "/data", big);
-    ASSERT_EQ(::link(QFile::encodeName(root() + "/data").constData(), QFile::encodeName(root() + "/link").constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(root() + "/data").constData(), QFile::encodeName(root() + "/link").constData()),
+              0);
     ASSERT_TRUE(QFile::link(root() + "/data", root() + "/symlink"));
     DuplicateScanResult r = scan({root()});
     EXPECT_TRUE(r.groups.empty());  // one inode under two names is one file
@@ -145,7 +154,8 @@ TEST_F(DuplicateFinderTest, LinksAreNeverTheirOwnDuplicates) {
 
 // One file reached by two paths with a single link (a start folder that is a symlink, start folders inside one
 // another, a bind mount) is one file: never a group with itself, counted once. A real copy still pairs.
-TEST_F(DuplicateFinderTest, AFileReachedTwiceIsOneFile) {
+TEST_F(DuplicateFinderTest, AFileReachedTwiceIsOneFile)
+{
     const QByteArray content = patterned(200000, 11);
     writeBytes(root() + "/Documents/report.pdf", content);
     writeBytes(root() + "/Documents/sub/notes.txt", patterned(5000, 12));
@@ -186,7 +196,8 @@ TEST_F(DuplicateFinderTest, AFileReachedTwiceIsOneFile) {
 // Reading for hashes never waits on a FIFO: one in place of a file is refused at once (were the open to wait for
 // a writer, the test frees it after a long wait and fails). A file swapped for a FIFO between the walk and its
 // reading is left out, and the scan ends, cancelled or not.
-TEST_F(DuplicateFinderTest, HashingNeverWaitsOnAFifo) {
+TEST_F(DuplicateFinderTest, HashingNeverWaitsOnAFifo)
+{
     const QByteArray fifo = QFile::encodeName(dir.file("pipe"));
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
     const auto endsAlone = [&fifo](auto work) {
@@ -198,7 +209,8 @@ TEST_F(DuplicateFinderTest, HashingNeverWaitsOnAFifo) {
         }
         return std::make_pair(ended, done.get());
     };
-    const auto signature = endsAlone([this] { return DuplicateFinder::signature(dir.file("pipe"), 200000).has_value(); });
+    const auto signature =
+        endsAlone([this] { return DuplicateFinder::signature(dir.file("pipe"), 200000).has_value(); });
     EXPECT_TRUE(signature.first);
     EXPECT_FALSE(signature.second);
     const auto hash = endsAlone([this] { return DuplicateFinder::fullHash(dir.file("pipe")).has_value(); });
@@ -235,7 +247,8 @@ TEST_F(DuplicateFinderTest, HashingNeverWaitsOnAFifo) {
 
 // Between a scan and its Move to Trash, files change. Nothing moves unless it is still the file that was hashed
 // (or its content, hashed again, is still the group's), and no group loses its kept copy or its last copy.
-TEST_F(DuplicateFinderTest, TrashChecksEveryFileAndTheKeptCopyBeforeItMoves) {
+TEST_F(DuplicateFinderTest, TrashChecksEveryFileAndTheKeptCopyBeforeItMoves)
+{
     const QDateTime base(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC);
     const QByteArray one = patterned(300000, 21);
     const QByteArray two = patterned(6000, 22);
@@ -263,7 +276,8 @@ TEST_F(DuplicateFinderTest, TrashChecksEveryFileAndTheKeptCopyBeforeItMoves) {
     // Made a second name of the kept file itself: moving it would leave no copy outside the Trash.
     ASSERT_EQ(::unlink(QFile::encodeName(root() + "/Downloads/relinked").constData()), 0);
     ASSERT_EQ(::link(QFile::encodeName(root() + "/Documents/keep").constData(),
-                     QFile::encodeName(root() + "/Downloads/relinked").constData()), 0);
+                     QFile::encodeName(root() + "/Downloads/relinked").constData()),
+              0);
     // The second group's kept copy is deleted meanwhile.
     ASSERT_TRUE(QFile::remove(root() + "/Documents/keep2"));
     // A record read back from a report knows nothing of the file's state: it is hashed again.
@@ -291,7 +305,8 @@ TEST_F(DuplicateFinderTest, TrashChecksEveryFileAndTheKeptCopyBeforeItMoves) {
               "/Downloads/relinked: The file is the copy to keep itself, reached by another path");
 }
 
-TEST_F(DuplicateFinderTest, MissingRootAndCancelledWalkGiveTheEmptyResult) {
+TEST_F(DuplicateFinderTest, MissingRootAndCancelledWalkGiveTheEmptyResult)
+{
     const DuplicateScanResult missing = finder.findDuplicates(DuplicateScanMode::full, {dir.file("nope")}, {});
     EXPECT_EQ(missing.mode, DuplicateScanMode::quick);
     EXPECT_EQ(missing.scanDate, DuplicateScanResult::empty().scanDate);
@@ -314,13 +329,14 @@ TEST_F(DuplicateFinderTest, MissingRootAndCancelledWalkGiveTheEmptyResult) {
     EXPECT_TRUE(partial.groups.empty());
 }
 
-TEST_F(DuplicateFinderTest, SecondScanIsRefusedWhileOneRuns) {
+TEST_F(DuplicateFinderTest, SecondScanIsRefusedWhileOneRuns)
+{
     writeBytes(root() + "/a", patterned(4096, 8));
     writeBytes(root() + "/b", patterned(4096, 8));
     ASSERT_TRUE(finder.tryBeginScan());
     EXPECT_TRUE(finder.isScanning());
     const auto none = test::runTask(finder.tryScan(DuplicateScanMode::full, {root()}, {}));
-    ASSERT_TRUE(none.has_value());  // the task ended...
+    ASSERT_TRUE(none.has_value());    // the task ended...
     EXPECT_FALSE(none->has_value());  // ...without a result
     const auto refused = test::runTask(finder.scan(DuplicateScanMode::full, {root()}, {}));
     ASSERT_TRUE(refused.has_value());
@@ -334,7 +350,8 @@ TEST_F(DuplicateFinderTest, SecondScanIsRefusedWhileOneRuns) {
     EXPECT_FALSE(finder.isScanning());
 }
 
-TEST_F(DuplicateFinderTest, TrashMovesOnlyUnchangedRegularFiles) {
+TEST_F(DuplicateFinderTest, TrashMovesOnlyUnchangedRegularFiles)
+{
     writeBytes(root() + "/Documents/keep", patterned(4096, 1));
     writeBytes(root() + "/same", patterned(4096, 1));
     writeBytes(root() + "/grown", patterned(4096, 1));

@@ -9,7 +9,8 @@ namespace tc {
 namespace {
 
 DuplicateFile file(const QString& path, qint64 size, std::optional<QDateTime> date = {},
-                   DuplicateFileType type = DuplicateFileType::regular) {
+                   DuplicateFileType type = DuplicateFileType::regular)
+{
     DuplicateFile f;
     f.id = path;
     f.path = path;
@@ -23,7 +24,8 @@ DuplicateFile file(const QString& path, qint64 size, std::optional<QDateTime> da
 
 QDateTime at(int day) { return QDateTime(QDate(2025, 1, day), QTime(12, 0), Qt::UTC); }
 
-TEST(DuplicateModel, SavingsAndKeepRules) {
+TEST(DuplicateModel, SavingsAndKeepRules)
+{
     DuplicateGroup g;
     EXPECT_EQ(g.potentialSavings(), 0);
     EXPECT_FALSE(g.suggestedKeep().has_value());
@@ -37,14 +39,14 @@ TEST(DuplicateModel, SavingsAndKeepRules) {
         const char* path;
         int priority;
     } priorities[] = {
-        {"/h/Documents/a", 0},   {"/h/Desktop/a", 1},          {"/h/Downloads/a", 2},
-        {"/h/Other/a", 3},       {"/h/Downloads/Documents/a", 0}, {"/h/Documents", 3},
-        {"/h/documents/a", 3},
+        {"/h/Documents/a", 0},           {"/h/Desktop/a", 1}, {"/h/Downloads/a", 2}, {"/h/Other/a", 3},
+        {"/h/Downloads/Documents/a", 0}, {"/h/Documents", 3}, {"/h/documents/a", 3},
     };
     for (const auto& row : priorities) EXPECT_EQ(DuplicateGroup::keepPriority(row.path), row.priority) << row.path;
 }
 
-TEST(DuplicateModel, SuggestedKeepAndRemovalCandidates) {
+TEST(DuplicateModel, SuggestedKeepAndRemovalCandidates)
+{
     DuplicateGroup docs;
     docs.files = {file("/h/Downloads/a", 2000, at(5)), file("/h/Documents/a", 2000, at(1))};
     EXPECT_EQ(docs.suggestedKeep()->id, "/h/Documents/a");
@@ -73,7 +75,8 @@ TEST(DuplicateModel, SuggestedKeepAndRemovalCandidates) {
     EXPECT_EQ(set.size(), 1u);
 }
 
-TEST(DuplicateModel, ReportCodingIsStrictAndLeavesOutAbsentDates) {
+TEST(DuplicateModel, ReportCodingIsStrictAndLeavesOutAbsentDates)
+{
     DuplicateScanResult r;
     DuplicateGroup g;
     g.fullHash = QString(64, 'c');
@@ -125,7 +128,8 @@ TEST(DuplicateModel, ReportCodingIsStrictAndLeavesOutAbsentDates) {
     EXPECT_FALSE(DuplicateScanResult::fromJson(missing).has_value());
 }
 
-TEST(DuplicateModel, EmptyResultIsOneSharedValue) {
+TEST(DuplicateModel, EmptyResultIsOneSharedValue)
+{
     const DuplicateScanResult& a = DuplicateScanResult::empty();
     const DuplicateScanResult& b = DuplicateScanResult::empty();
     EXPECT_EQ(&a, &b);

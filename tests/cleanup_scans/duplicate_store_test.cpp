@@ -31,7 +31,8 @@ protected:
 
     QString root() const { return dir.file("home"); }
 
-    std::unique_ptr<DuplicateStore> makeStore() {
+    std::unique_ptr<DuplicateStore> makeStore()
+    {
         DuplicateStoreEnvironment env;
         env.jobs = jobs.get();
         env.reports = &reports;
@@ -45,7 +46,8 @@ protected:
         return store;
     }
 
-    void makeTree() {
+    void makeTree()
+    {
         writeBytes(root() + "/Downloads/a", patterned(8000, 1), clock.now().addDays(-1));
         writeBytes(root() + "/Documents/a", patterned(8000, 1), clock.now().addDays(-5));
         writeBytes(root() + "/Desktop/x", patterned(3000, 2), clock.now().addDays(-3));
@@ -53,7 +55,8 @@ protected:
     }
 
     // The tree of makeTree() after a full scan: two groups.
-    std::unique_ptr<DuplicateStore> scannedStore() {
+    std::unique_ptr<DuplicateStore> scannedStore()
+    {
         makeTree();
         auto store = makeStore();
         store->setScanMode(DuplicateScanMode::full);
@@ -63,14 +66,16 @@ protected:
         return store;
     }
 
-    int countLogs(const QString& message) const {
+    int countLogs(const QString& message) const
+    {
         int n = 0;
         for (const LogEntry& e : logger.recentLogs(1000)) n += e.message == message;
         return n;
     }
 };
 
-TEST_F(DuplicateStoreTest, FreshInstallHasNoResult) {
+TEST_F(DuplicateStoreTest, FreshInstallHasNoResult)
+{
     auto store = makeStore();
     EXPECT_FALSE(store->scanResult().has_value());
     EXPECT_TRUE(store->groups().empty());
@@ -80,7 +85,8 @@ TEST_F(DuplicateStoreTest, FreshInstallHasNoResult) {
     EXPECT_EQ(store->scanMode(), DuplicateScanMode::quick);
 }
 
-TEST_F(DuplicateStoreTest, ScanAppliesWritesAndExpandsTheFirstGroup) {
+TEST_F(DuplicateStoreTest, ScanAppliesWritesAndExpandsTheFirstGroup)
+{
     makeTree();
     DuplicateScanResult saved;
     saved.scanDate = clock.now().addDays(-10);
@@ -122,7 +128,8 @@ TEST_F(DuplicateStoreTest, ScanAppliesWritesAndExpandsTheFirstGroup) {
 
 // A kind that another instance of the application is scanning is not scanned here: the job is listed failed, the
 // store keeps its state and the finder is not started.
-TEST_F(DuplicateStoreTest, ScanRefusedByTheStartGateStartsNothing) {
+TEST_F(DuplicateStoreTest, ScanRefusedByTheStartGateStartsNothing)
+{
     makeTree();
     auto store = makeStore();
     int gateAsked = 0;
@@ -147,7 +154,8 @@ TEST_F(DuplicateStoreTest, ScanRefusedByTheStartGateStartsNothing) {
     EXPECT_EQ(store->groups().size(), 2u);
 }
 
-TEST_F(DuplicateStoreTest, SelectAllButKeptFollowsTheKeepRules) {
+TEST_F(DuplicateStoreTest, SelectAllButKeptFollowsTheKeepRules)
+{
     auto store = scannedStore();
     ASSERT_EQ(store->groups().size(), 2u);
 
@@ -173,7 +181,8 @@ TEST_F(DuplicateStoreTest, SelectAllButKeptFollowsTheKeepRules) {
     EXPECT_EQ(store->expandedGroupId(), second);
 }
 
-TEST_F(DuplicateStoreTest, BusyFinderFailsTheJobAndKeepsTheResult) {
+TEST_F(DuplicateStoreTest, BusyFinderFailsTheJobAndKeepsTheResult)
+{
     makeTree();
     auto store = makeStore();
     store->setScanMode(DuplicateScanMode::full);
@@ -202,7 +211,8 @@ TEST_F(DuplicateStoreTest, BusyFinderFailsTheJobAndKeepsTheResult) {
     EXPECT_FALSE(store->lastScanError().has_value());
 }
 
-TEST_F(DuplicateStoreTest, RestartsInARowGiveOneRerun) {
+TEST_F(DuplicateStoreTest, RestartsInARowGiveOneRerun)
+{
     makeTree();
     auto store = makeStore();
     store->setScanMode(DuplicateScanMode::full);
@@ -219,7 +229,8 @@ TEST_F(DuplicateStoreTest, RestartsInARowGiveOneRerun) {
     EXPECT_EQ(countLogs("Starting duplicate scan"), 1);
 }
 
-TEST_F(DuplicateStoreTest, RestartDuringAScanWaitsForItAndAppliesOnlyTheNewest) {
+TEST_F(DuplicateStoreTest, RestartDuringAScanWaitsForItAndAppliesOnlyTheNewest)
+{
     makeTree();
     auto store = makeStore();
     store->setScanMode(DuplicateScanMode::full);
@@ -243,7 +254,8 @@ TEST_F(DuplicateStoreTest, RestartDuringAScanWaitsForItAndAppliesOnlyTheNewest) 
     EXPECT_EQ(store->groups().size(), 2u);
 }
 
-TEST_F(DuplicateStoreTest, CancelFromTheJobCentreKeepsTheResultAndReport) {
+TEST_F(DuplicateStoreTest, CancelFromTheJobCentreKeepsTheResultAndReport)
+{
     makeTree();
     DuplicateScanResult saved;
     saved.scanDate = clock.now().addDays(-2);
@@ -276,7 +288,8 @@ TEST_F(DuplicateStoreTest, CancelFromTheJobCentreKeepsTheResultAndReport) {
     EXPECT_FALSE(finder.isScanning());
 }
 
-TEST_F(DuplicateStoreTest, DeletionTrashesThenRescans) {
+TEST_F(DuplicateStoreTest, DeletionTrashesThenRescans)
+{
     makeTree();
     auto store = makeStore();
     store->setScanMode(DuplicateScanMode::full);
@@ -310,7 +323,8 @@ TEST_F(DuplicateStoreTest, DeletionTrashesThenRescans) {
 }
 
 // The kept copy of a group can never be selected, whoever sets the selection.
-TEST_F(DuplicateStoreTest, TheKeptCopyCannotBeSelected) {
+TEST_F(DuplicateStoreTest, TheKeptCopyCannotBeSelected)
+{
     auto store = scannedStore();
     ASSERT_EQ(store->groups().size(), 2u);
     DuplicateStore::FileSet all;
@@ -330,7 +344,8 @@ TEST_F(DuplicateStoreTest, TheKeptCopyCannotBeSelected) {
 
 // A name that is not UTF-8 goes through the scan, the report, a reload at the next start and the Move to Trash by
 // its own bytes. Decoded with U+FFFD and encoded again it would name its neighbour, which is not a copy at all.
-TEST_F(DuplicateStoreTest, ANameThatIsNotTextIsTrashedByItsOwnBytesAfterAReload) {
+TEST_F(DuplicateStoreTest, ANameThatIsNotTextIsTrashedByItsOwnBytesAfterAReload)
+{
     const QByteArray content = patterned(9000, 31);
     writeBytes(root() + "/Documents/keep.bin", content, clock.now().addDays(-2));
     const QByteArray home = QFile::encodeName(root());
@@ -366,12 +381,13 @@ TEST_F(DuplicateStoreTest, ANameThatIsNotTextIsTrashedByItsOwnBytesAfterAReload)
     ASSERT_TRUE(test::waitDone(store->scanTask()));
 }
 
-TEST(ScanAgeText, Thresholds) {
+TEST(ScanAgeText, Thresholds)
+{
     const QDateTime now(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
     const struct {
         qint64 seconds;
         const char* text;
-    } rows[] = {{-30, "just now"}, {59, "just now"}, {60, "1m ago"}, {3599, "59m ago"},
+    } rows[] = {{-30, "just now"}, {59, "just now"},   {60, "1m ago"},    {3599, "59m ago"},
                 {3600, "1h ago"},  {86399, "23h ago"}, {86400, "1d ago"}, {3 * 86400 + 5, "3d ago"}};
     for (const auto& row : rows) EXPECT_EQ(fmt::scanAgeText(now.addSecs(-row.seconds), now), row.text) << row.seconds;
 }

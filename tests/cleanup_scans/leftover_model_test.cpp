@@ -19,7 +19,8 @@ const QDateTime kNow(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
 
 OrphanLeftover item(const QString& bundle, qint64 size, LeftoverLocationType loc = LeftoverLocationType::caches,
                     std::optional<QDateTime> modified = {},
-                    OrphanClassification c = OrphanClassification::confirmedOrphan()) {
+                    OrphanClassification c = OrphanClassification::confirmedOrphan())
+{
     OrphanLeftover l;
     l.bundleId = bundle;
     l.path = "/h/Library/" + rawValue(loc) + "/" + bundle;
@@ -28,14 +29,15 @@ OrphanLeftover item(const QString& bundle, qint64 size, LeftoverLocationType loc
     l.locationType = loc;
     l.lastModified = modified;
     l.classification = c;
-    l.installStatus = c.kind == OrphanClassification::Kind::activeApp ? AppInstallStatus::installed
-                                                                       : AppInstallStatus::notInstalled;
+    l.installStatus =
+        c.kind == OrphanClassification::Kind::activeApp ? AppInstallStatus::installed : AppInstallStatus::notInstalled;
     return l;
 }
 
 constexpr qint64 MiB = 1048576;
 
-TEST(LeftoverModel, GroupsOrderAndTotals) {
+TEST(LeftoverModel, GroupsOrderAndTotals)
+{
     OrphanScanResult r;
     EXPECT_TRUE(r.groups().empty());
     EXPECT_EQ(r.cleanableSize(), 0);
@@ -57,12 +59,14 @@ TEST(LeftoverModel, GroupsOrderAndTotals) {
     EXPECT_EQ(groups[0].formattedSize(), "7.3 MB");
 }
 
-TEST(LeftoverModel, VisibilityAndReview) {
+TEST(LeftoverModel, VisibilityAndReview)
+{
     OrphanScanResult r;
-    r.allLeftovers = {item("com.t.exact", MiB), item("com.t.under", MiB - 1),
-                      item("com.t.helper", 9 * MiB, LeftoverLocationType::caches, {},
-                           OrphanClassification::helperOfInstalledApp("com.t")),
-                      item("com.t.active", 9 * MiB, LeftoverLocationType::caches, {}, OrphanClassification::activeApp())};
+    r.allLeftovers = {
+        item("com.t.exact", MiB), item("com.t.under", MiB - 1),
+        item("com.t.helper", 9 * MiB, LeftoverLocationType::caches, {},
+             OrphanClassification::helperOfInstalledApp("com.t")),
+        item("com.t.active", 9 * MiB, LeftoverLocationType::caches, {}, OrphanClassification::activeApp())};
     QStringList visible;
     for (const auto& g : r.visibleGroups(MiB, RecencyFilter::anyTime, kNow)) visible << g.bundleId;
     EXPECT_EQ(visible, QStringList({"com.t.exact"}));
@@ -73,9 +77,12 @@ TEST(LeftoverModel, VisibilityAndReview) {
         bool visible;
         bool review;
     } rows[] = {
-        {8, RecencyFilter::days7, true, true},     {6, RecencyFilter::days7, false, true},
-        {std::nullopt, RecencyFilter::days7, true, false}, {1, RecencyFilter::days30, false, true},
-        {31, RecencyFilter::days30, true, false},  {40, RecencyFilter::anyTime, true, false},
+        {8, RecencyFilter::days7, true, true},
+        {6, RecencyFilter::days7, false, true},
+        {std::nullopt, RecencyFilter::days7, true, false},
+        {1, RecencyFilter::days30, false, true},
+        {31, RecencyFilter::days30, true, false},
+        {40, RecencyFilter::anyTime, true, false},
     };
     for (const auto& row : rows) {
         OrphanScanResult one;
@@ -88,13 +95,17 @@ TEST(LeftoverModel, VisibilityAndReview) {
     EXPECT_EQ(r.needsReviewGroups(kNow).size(), 1u);  // the helper group, whatever its dates
 }
 
-TEST(LeftoverModel, AppNamesAndIdentity) {
+TEST(LeftoverModel, AppNamesAndIdentity)
+{
     const struct {
         const char* bundle;
         const char* name;
-    } rows[] = {{"com.example.app", "Example"},           {"example.app", "App"},
-                {"com.example.studio.client", "Studio"},  {"nodots", "nodots"},
-                {"com.example.photo-editor", "Photo-editor"}, {"com.example.editor.mac", "Editor"}};
+    } rows[] = {{"com.example.app", "Example"},
+                {"example.app", "App"},
+                {"com.example.studio.client", "Studio"},
+                {"nodots", "nodots"},
+                {"com.example.photo-editor", "Photo-editor"},
+                {"com.example.editor.mac", "Editor"}};
     for (const auto& row : rows) {
         OrphanLeftover l;
         l.bundleId = row.bundle;
@@ -107,7 +118,8 @@ TEST(LeftoverModel, AppNamesAndIdentity) {
     EXPECT_EQ(set.size(), 1u);
 }
 
-TEST(LeftoverModel, ReportCoding) {
+TEST(LeftoverModel, ReportCoding)
+{
     OrphanScanResult r;
     r.allLeftovers = {item("com.example.editor.Helper", 4096, LeftoverLocationType::savedState, {},
                            OrphanClassification::helperOfInstalledApp("com.example.editor")),
@@ -161,7 +173,8 @@ protected:
     UserDefaults defaults{dir.file("defaults.json")};
 };
 
-TEST_F(LeftoverSettingsTest, SummaryTexts) {
+TEST_F(LeftoverSettingsTest, SummaryTexts)
+{
     const LeftoverScanSettings& d = LeftoverScanSettings::defaults();
     EXPECT_EQ(d.excludedPrefixes.size(), 8);
     EXPECT_EQ(d.helperSuffixes.size(), 15);
@@ -179,7 +192,8 @@ TEST_F(LeftoverSettingsTest, SummaryTexts) {
     EXPECT_EQ(reordered.statusSummary(), "modified excluded prefixes");
     EXPECT_FALSE(reordered == d);
     LeftoverScanSettings many = d;
-    many.helperSuffixes << ".a" << ".b";
+    many.helperSuffixes << ".a"
+                        << ".b";
     many.minimumSizeFilter = MinimumSizeFilter::mb1;
     many.recencyFilter = RecencyFilter::days30;
     EXPECT_EQ(many.statusSummary(), "+2 helper suffixes, size: \u22651 MB, recency: >30 days");
@@ -189,7 +203,8 @@ TEST_F(LeftoverSettingsTest, SummaryTexts) {
     EXPECT_EQ(all.statusSummary(), "modified brand variations, size: All");
 }
 
-TEST_F(LeftoverSettingsTest, SaveLoadAndFieldByFieldDecoding) {
+TEST_F(LeftoverSettingsTest, SaveLoadAndFieldByFieldDecoding)
+{
     EXPECT_EQ(LeftoverScanSettings::load(defaults, logger), LeftoverScanSettings::defaults());
     LeftoverScanSettings s = LeftoverScanSettings::defaults();
     s.excludedPrefixes << "org.mine.";

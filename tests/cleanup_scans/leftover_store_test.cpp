@@ -37,7 +37,8 @@ protected:
     QString home() const { return dir.file("home"); }
     QString lib(L location, const QString& name) const { return leftoverLocationPath(location, home()) + "/" + name; }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         OrphanScannerEnvironment env;
         env.home = home();
         env.applicationFolders = {dir.file("Applications")};
@@ -47,12 +48,15 @@ protected:
         scanner = std::make_unique<OrphanScanner>(env);
         writeBytes(dir.file("Applications/Editor.app/Contents/Info.plist"),
                    "<plist><dict><key>CFBundleIdentifier</key><string>com.example.editor</string></dict></plist>");
-        writeBytes(lib(L::caches, "com.gone.app"), QByteArray(3 * MiB, 'g'), QDateTime::currentDateTimeUtc().addDays(-60));
-        writeBytes(lib(L::logs, "com.old.tool.log"), QByteArray(2 * MiB, 'o'), QDateTime::currentDateTimeUtc().addDays(-60));
+        writeBytes(lib(L::caches, "com.gone.app"), QByteArray(3 * MiB, 'g'),
+                   QDateTime::currentDateTimeUtc().addDays(-60));
+        writeBytes(lib(L::logs, "com.old.tool.log"), QByteArray(2 * MiB, 'o'),
+                   QDateTime::currentDateTimeUtc().addDays(-60));
         writeBytes(lib(L::caches, "com.example.editor.Helper"), QByteArray(8 * MiB, 'h'));
     }
 
-    std::unique_ptr<LeftoverStore> makeStore() {
+    std::unique_ptr<LeftoverStore> makeStore()
+    {
         LeftoverStoreEnvironment env;
         env.jobs = jobs.get();
         env.reports = &reports;
@@ -67,13 +71,15 @@ protected:
         return store;
     }
 
-    void scan(LeftoverStore& store) {
+    void scan(LeftoverStore& store)
+    {
         store.startScan();
         ASSERT_TRUE(test::waitDone(store.scanTask()));
     }
 };
 
-TEST_F(LeftoverStoreTest, FirstLaunchAndFilterMirroring) {
+TEST_F(LeftoverStoreTest, FirstLaunchAndFilterMirroring)
+{
     auto store = makeStore();
     EXPECT_EQ(store->settings(), LeftoverScanSettings::defaults());
     EXPECT_EQ(store->minimumSizeFilter(), MinimumSizeFilter::mb10);
@@ -101,7 +107,8 @@ TEST_F(LeftoverStoreTest, FirstLaunchAndFilterMirroring) {
     EXPECT_EQ(store->minimumSizeFilter(), MinimumSizeFilter::mb1);
 }
 
-TEST_F(LeftoverStoreTest, SettingsEditing) {
+TEST_F(LeftoverStoreTest, SettingsEditing)
+{
     auto store = makeStore();
     store->addExcludedPrefix("");
     store->addExcludedPrefix("com.apple.");
@@ -109,7 +116,8 @@ TEST_F(LeftoverStoreTest, SettingsEditing) {
     store->addExcludedPrefix("org.mine.");
     EXPECT_EQ(store->settings().excludedPrefixes.last(), "org.mine.");
     LeftoverScanSettings twice = store->settings();
-    twice.helperSuffixes << ".Twin" << ".Twin";
+    twice.helperSuffixes << ".Twin"
+                         << ".Twin";
     store->setSettings(twice);
     store->removeHelperSuffix(".Twin");
     EXPECT_FALSE(store->settings().helperSuffixes.contains(".Twin"));
@@ -118,7 +126,8 @@ TEST_F(LeftoverStoreTest, SettingsEditing) {
     EXPECT_EQ(LeftoverScanSettings::load(defaults, logger), LeftoverScanSettings::defaults());
 }
 
-TEST_F(LeftoverStoreTest, ScanAppliesWritesAndOpensTheFirstSafeGroup) {
+TEST_F(LeftoverStoreTest, ScanAppliesWritesAndOpensTheFirstSafeGroup)
+{
     auto store = makeStore();
     store->setMinimumSizeFilter(MinimumSizeFilter::mb1);
     store->startScan();
@@ -158,7 +167,8 @@ TEST_F(LeftoverStoreTest, ScanAppliesWritesAndOpensTheFirstSafeGroup) {
     EXPECT_EQ(store->scanResult()->allLeftovers.size(), 2u);
 }
 
-TEST_F(LeftoverStoreTest, SelectionAndRiskyDeletion) {
+TEST_F(LeftoverStoreTest, SelectionAndRiskyDeletion)
+{
     auto store = makeStore();
     scan(*store);
     const auto groups = store->scanResult()->groups();
@@ -197,7 +207,8 @@ TEST_F(LeftoverStoreTest, SelectionAndRiskyDeletion) {
     EXPECT_EQ(store->scanResult()->allLeftovers.size(), 2u);
 }
 
-TEST_F(LeftoverStoreTest, PartlyFailedDeletionKeepsItsFailureCountUntilTheNextScan) {
+TEST_F(LeftoverStoreTest, PartlyFailedDeletionKeepsItsFailureCountUntilTheNextScan)
+{
     auto store = makeStore();
     scan(*store);
     std::vector<OrphanLeftover> safe;
@@ -221,7 +232,8 @@ TEST_F(LeftoverStoreTest, PartlyFailedDeletionKeepsItsFailureCountUntilTheNextSc
     EXPECT_FALSE(store->lastTrashFailures().has_value());
 }
 
-TEST_F(LeftoverStoreTest, BusyScannerFailsTheJobAndKeepsTheResult) {
+TEST_F(LeftoverStoreTest, BusyScannerFailsTheJobAndKeepsTheResult)
+{
     auto store = makeStore();
     scan(*store);
     const QDateTime scanned = store->scanResult()->scanDate;
@@ -237,10 +249,13 @@ TEST_F(LeftoverStoreTest, BusyScannerFailsTheJobAndKeepsTheResult) {
 
 // A leftover whose name is not UTF-8 goes through the scan, the report, a reload at the next start and the Move to
 // Trash by its own bytes. Decoded with U+FFFD and encoded again it would name its neighbour.
-TEST_F(LeftoverStoreTest, ANameThatIsNotTextIsTrashedByItsOwnBytesAfterAReload) {
+TEST_F(LeftoverStoreTest, ANameThatIsNotTextIsTrashedByItsOwnBytesAfterAReload)
+{
     const QByteArray folder = QFile::encodeName(leftoverLocationPath(L::applicationSupport, home()));
-    const QByteArray odd = folder + "/com.removed.pl\xff" "ayer";
-    const QByteArray neighbour = folder + "/com.removed.pl\xef\xbf\xbd" "ayer";  // "com.removed.pl\uFFFDayer"
+    const QByteArray odd = folder + "/com.removed.pl\xff"
+                                    "ayer";
+    const QByteArray neighbour = folder + "/com.removed.pl\xef\xbf\xbd"
+                                          "ayer";  // "com.removed.pl\uFFFDayer"
     test::writeBytesAt(odd + "/data.bin", QByteArray(12 * MiB, 'p'));
     test::writeBytesAt(neighbour + "/data.bin", QByteArray(11 * MiB, 'n'));
     {

@@ -49,7 +49,8 @@ const QByteArray kLog = "2024-01-02 10:00:00 startup packages remove\n"
                         "2024-01-04 09:00:00 remove vlc:amd64 3.0 <none>\n"
                         "2024-01-05 09:00:00 purge trash:all 1.0 <none>\n";
 
-void writeGzip(const QString& path, const QByteArray& bytes) {
+void writeGzip(const QString& path, const QByteArray& bytes)
+{
     QDir().mkpath(QFileInfo(path).absolutePath());
     gzFile gz = ::gzopen(QFile::encodeName(path).constData(), "wb");
     ASSERT_NE(gz, nullptr);
@@ -57,7 +58,8 @@ void writeGzip(const QString& path, const QByteArray& bytes) {
     ::gzclose(gz);
 }
 
-TEST(PackageRecords, ParsesDpkgStatusLogsAndFlatpakInstallations) {
+TEST(PackageRecords, ParsesDpkgStatusLogsAndFlatpakInstallations)
+{
     EXPECT_EQ(parseDpkgInstalled(kStatus), (QSet<QString>{"vlc", "libreoffice-core", "half"}));
     EXPECT_EQ(parseDpkgRemovals(kLog), (QSet<QString>{"gimp", "libreoffice", "vlc", "trash"}));
     EXPECT_EQ(parseFlatpakInstallationPaths("[Installation \"extra\"]\nPath=/opt/flatpak\nDisplayName=Extra\n"
@@ -93,7 +95,8 @@ protected:
     QString home() const { return dir.file("home"); }
     QString at(const QString& relative) const { return home() + "/" + relative; }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         env.home = home();
         env.libraryFolders = false;
         env.xdgDataFolder = at(".local/share");
@@ -114,7 +117,8 @@ protected:
         QDir().mkpath(home());
     }
 
-    OrphanScanResult scan() {
+    OrphanScanResult scan()
+    {
         OrphanScanner scanner(env);
         EXPECT_TRUE(scanner.tryBeginScan());
         OrphanScanResult r = scanner.scanCore(LeftoverScanMode::orphansOnly, {}, {});
@@ -122,29 +126,32 @@ protected:
         return r;
     }
 
-    static std::map<QString, OrphanLeftover> byPath(const OrphanScanResult& r) {
+    static std::map<QString, OrphanLeftover> byPath(const OrphanScanResult& r)
+    {
         std::map<QString, OrphanLeftover> out;
         for (const auto& l : r.allLeftovers) out[l.path] = l;
         return out;
     }
 
-    void dpkg() {
+    void dpkg()
+    {
         writeBytes(env.packages.dpkgStatus, kStatus);
         writeBytes(env.packages.dpkgLogFolder + "/dpkg.log", kLog);
     }
 };
 
-TEST_F(LinuxLeftovers, XdgFoldersAreOfferedOnlyWhereDpkgRecordsTheProgramRemoved) {
+TEST_F(LinuxLeftovers, XdgFoldersAreOfferedOnlyWhereDpkgRecordsTheProgramRemoved)
+{
     dpkg();
     const QByteArray k4(4096, 'x');
-    writeBytes(at(".config/GIMP/2.10/gimprc"), k4);     // removed, only its settings left
+    writeBytes(at(".config/GIMP/2.10/gimprc"), k4);  // removed, only its settings left
     writeBytes(at(".local/share/gimp/brushes"), k4);
     writeBytes(at(".cache/gimp/thumbs"), k4);
-    writeBytes(at(".config/vlc/vlcrc"), k4);            // installed (removed once, installed again)
-    writeBytes(at(".config/libreoffice/user"), k4);     // the meta package went, its core did not
-    writeBytes(at(".config/gtk-3.0/settings.ini"), k4); // no package system knows the name
+    writeBytes(at(".config/vlc/vlcrc"), k4);             // installed (removed once, installed again)
+    writeBytes(at(".config/libreoffice/user"), k4);      // the meta package went, its core did not
+    writeBytes(at(".config/gtk-3.0/settings.ini"), k4);  // no package system knows the name
     writeBytes(at(".config/TesmirControl/defaults.json"), k4);
-    writeBytes(at(".local/share/Trash/files/x"), k4);   // the desktop's, even with a package "trash" removed
+    writeBytes(at(".local/share/Trash/files/x"), k4);  // the desktop's, even with a package "trash" removed
     writeBytes(at(".cache/.hidden/x"), k4);
 
     const OrphanScanResult r = scan();
@@ -167,14 +174,16 @@ TEST_F(LinuxLeftovers, XdgFoldersAreOfferedOnlyWhereDpkgRecordsTheProgramRemoved
     EXPECT_TRUE(r.unjudgedPackageSystems.empty());
 }
 
-TEST_F(LinuxLeftovers, WithoutDpkgsRecordsNoXdgFolderIsJudgedAndTheResultSaysSo) {
+TEST_F(LinuxLeftovers, WithoutDpkgsRecordsNoXdgFolderIsJudgedAndTheResultSaysSo)
+{
     writeBytes(at(".config/gimp/gimprc"), QByteArray(4096, 'x'));
     const OrphanScanResult r = scan();
     EXPECT_TRUE(r.allLeftovers.empty());
     EXPECT_EQ(r.unjudgedPackageSystems, std::vector<QString>{"dpkg"});
 }
 
-TEST_F(LinuxLeftovers, SnapFoldersAreJudgedAgainstTheInstalledSnaps) {
+TEST_F(LinuxLeftovers, SnapFoldersAreJudgedAgainstTheInstalledSnaps)
+{
     writeBytes(at("snap/firefox/common/x"), QByteArray(4096, 'f'));
     writeBytes(at("snap/spotify/common/x"), QByteArray(4096, 's'));
     writeBytes(at("snap/code/common/x"), QByteArray(4096, 'c'));
@@ -201,7 +210,8 @@ TEST_F(LinuxLeftovers, SnapFoldersAreJudgedAgainstTheInstalledSnaps) {
 // Flatpak's installations are found where Flatpak itself looks: FLATPAK_USER_DIR, else $XDG_DATA_HOME/flatpak,
 // the system installation and those configured in installations.d. An application installed in any of them keeps
 // its ~/.var/app folder.
-TEST_F(LinuxLeftovers, FlatpakApplicationsAreFoundInEveryInstallation) {
+TEST_F(LinuxLeftovers, FlatpakApplicationsAreFoundInEveryInstallation)
+{
     const QByteArray k4(4096, 'x');
     for (const char* id : {"org.user.Dir", "org.xdg.Data", "org.system.App", "org.extra.App", "org.gone.App"})
         writeBytes(at(QStringLiteral(".var/app/%1/data").arg(id)), k4);
@@ -231,7 +241,8 @@ TEST_F(LinuxLeftovers, FlatpakApplicationsAreFoundInEveryInstallation) {
     EXPECT_EQ(judged("org.gone.App"), C::confirmedOrphan());
 }
 
-TEST_F(LinuxLeftovers, FlatpakListAnswersWhenNoInstallationCanBeListed) {
+TEST_F(LinuxLeftovers, FlatpakListAnswersWhenNoInstallationCanBeListed)
+{
     writeBytes(at(".var/app/org.listed.App/data"), QByteArray(4096, 'x'));
     writeBytes(at(".var/app/org.gone.App/data"), QByteArray(4096, 'x'));
 

@@ -14,7 +14,8 @@ namespace {
 using L = LeftoverLocationType;
 using test::writeBytes;
 
-TEST(OrphanScannerNames, BundleIdsFromEntryNames) {
+TEST(OrphanScannerNames, BundleIdsFromEntryNames)
+{
     const struct {
         const char* name;
         L location;
@@ -35,8 +36,7 @@ TEST(OrphanScannerNames, BundleIdsFromEntryNames) {
         {"example.log", L::logs, std::nullopt},
         {"com.example.app.crash", L::crashReporter, std::nullopt},
     };
-    for (const auto& row : rows)
-        EXPECT_EQ(OrphanScanner::extractBundleId(row.name, row.location), row.id) << row.name;
+    for (const auto& row : rows) EXPECT_EQ(OrphanScanner::extractBundleId(row.name, row.location), row.id) << row.name;
     EXPECT_EQ(OrphanScanner::helperAppSuffixes().size(), 33);
     EXPECT_EQ(OrphanScanner::excludedPrefixes().size(), 6);
 }
@@ -54,7 +54,8 @@ protected:
     QString home() const { return dir.file("home"); }
     QString lib(L location, const QString& name) const { return leftoverLocationPath(location, home()) + "/" + name; }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         OrphanScannerEnvironment env;
         env.home = home();
         env.applicationFolders = {dir.file("Applications"), home() + "/Applications", dir.file("missing")};
@@ -68,7 +69,8 @@ protected:
         QDir().mkpath(home() + "/Library");
     }
 
-    void bundle(const QString& path, const QString& id) {
+    void bundle(const QString& path, const QString& id)
+    {
         writeBytes(path + "/Contents/Info.plist",
                    QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                                   "<key>CFBundleIdentifier</key><string>%1</string></dict></plist>\n")
@@ -77,9 +79,10 @@ protected:
     }
 };
 
-TEST_F(OrphanScannerTest, InstalledSetCountsBothSpellings) {
+TEST_F(OrphanScannerTest, InstalledSetCountsBothSpellings)
+{
     bundle(dir.file("Applications/Editor.app"), "com.example.editor");
-    bundle(dir.file("Applications/Vendor/Tool.app"), "com.vendor.Tool");  // one folder deeper
+    bundle(dir.file("Applications/Vendor/Tool.app"), "com.vendor.Tool");     // one folder deeper
     bundle(dir.file("Applications/Vendor/Deep/Too.app"), "com.vendor.too");  // two folders deeper: not listed
     QDir().mkpath(dir.file("flatpak/app/org.flat.Live"));
     WorkspaceApplication running;
@@ -90,7 +93,8 @@ TEST_F(OrphanScannerTest, InstalledSetCountsBothSpellings) {
                                   "org.flat.Live", "com.running.app"}));
 }
 
-TEST_F(OrphanScannerTest, ClassifiesMeasuresAndReports) {
+TEST_F(OrphanScannerTest, ClassifiesMeasuresAndReports)
+{
     bundle(dir.file("Applications/Editor.app"), "com.example.editor");
     bundle(dir.file("Applications/Vendor/Tool.app"), "com.vendor.tool");
     bundle(home() + "/Applications/Excel.app", "com.ms.excel");
@@ -122,8 +126,8 @@ TEST_F(OrphanScannerTest, ClassifiesMeasuresAndReports) {
     std::vector<std::pair<int, int>> progress;
     OrphanScanExtras extras{{"org.mine."}, {".Sidecar"}};
     ASSERT_TRUE(scanner->tryBeginScan());
-    const OrphanScanResult r =
-        scanner->scanCore(LeftoverScanMode::orphansOnly, [&](int d, int t) { progress.emplace_back(d, t); }, extras);
+    const OrphanScanResult r = scanner->scanCore(
+        LeftoverScanMode::orphansOnly, [&](int d, int t) { progress.emplace_back(d, t); }, extras);
     scanner->endScan();
 
     std::map<QString, OrphanLeftover> byPath;
@@ -136,7 +140,7 @@ TEST_F(OrphanScannerTest, ClassifiesMeasuresAndReports) {
     using C = OrphanClassification;
     EXPECT_EQ(verdict(lib(L::applicationSupport, "com.example.editor")), C::activeApp());
     EXPECT_EQ(verdict(lib(L::applicationSupport, "com.gone.app")), C::confirmedOrphan());
-    EXPECT_EQ(byPath[lib(L::applicationSupport, "com.gone.app")].sizeBytes, 4096);  // du's KiB x 1024
+    EXPECT_EQ(byPath[lib(L::applicationSupport, "com.gone.app")].sizeBytes, 4096);        // du's KiB x 1024
     EXPECT_EQ(byPath[lib(L::applicationSupport, "com.example.editor")].sizeBytes, 2048);  // fallback: st_size sum
     EXPECT_EQ(verdict(lib(L::preferences, "com.gone.app.plist")), C::confirmedOrphan());
     EXPECT_EQ(verdict(lib(L::caches, "com.example.editor.Helper")), C::helperOfInstalledApp("com.example.editor"));
@@ -176,7 +180,8 @@ TEST_F(OrphanScannerTest, ClassifiesMeasuresAndReports) {
     EXPECT_TRUE(sawSecret);
 }
 
-TEST_F(OrphanScannerTest, EmptyLibraryCancellationAndBusyScanner) {
+TEST_F(OrphanScannerTest, EmptyLibraryCancellationAndBusyScanner)
+{
     const OrphanScanResult empty = scanner->scanCore(LeftoverScanMode::allData, {}, {});
     EXPECT_TRUE(empty.allLeftovers.empty());
     EXPECT_EQ(empty.totalSize, 0);
@@ -188,8 +193,11 @@ TEST_F(OrphanScannerTest, EmptyLibraryCancellationAndBusyScanner) {
     EXPECT_EQ(scanner->scanCore(LeftoverScanMode::orphansOnly, {}, {}).scannedLocations, 0);
     scanner->endScan();
     ASSERT_TRUE(scanner->tryBeginScan());
-    const OrphanScanResult three =
-        scanner->scanCore(LeftoverScanMode::orphansOnly, [this](int done, int) { if (done == 3) scanner->cancel(); }, {});
+    const OrphanScanResult three = scanner->scanCore(LeftoverScanMode::orphansOnly,
+                                                     [this](int done, int) {
+                                                         if (done == 3) scanner->cancel();
+                                                     },
+                                                     {});
     EXPECT_EQ(three.scannedLocations, 3);
 
     // Busy: the second caller gets the empty result at once; the running scan is untouched.
@@ -204,7 +212,8 @@ TEST_F(OrphanScannerTest, EmptyLibraryCancellationAndBusyScanner) {
     EXPECT_FALSE(scanner->isScanning());
 }
 
-TEST_F(OrphanScannerTest, TrashCountsEachOutcome) {
+TEST_F(OrphanScannerTest, TrashCountsEachOutcome)
+{
     writeBytes(lib(L::caches, "com.gone.app/x"), QByteArray(2048, 'x'));
     OrphanLeftover there;
     there.path = lib(L::caches, "com.gone.app");

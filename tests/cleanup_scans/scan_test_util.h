@@ -29,7 +29,8 @@
 
 namespace tc::test {
 
-inline void writeBytes(const QString& path, const QByteArray& bytes, std::optional<QDateTime> modified = {}) {
+inline void writeBytes(const QString& path, const QByteArray& bytes, std::optional<QDateTime> modified = {})
+{
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
@@ -42,7 +43,8 @@ inline void writeBytes(const QString& path, const QByteArray& bytes, std::option
 }
 
 // A file by its path bytes (a name that is not UTF-8 cannot pass through QFile), with its folder made first.
-inline void writeBytesAt(const QByteArray& path, const QByteArray& bytes) {
+inline void writeBytesAt(const QByteArray& path, const QByteArray& bytes)
+{
     for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
         ::mkdir(path.left(slash).constData(), 0700);  // an existing folder answers EEXIST
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -52,7 +54,8 @@ inline void writeBytesAt(const QByteArray& path, const QByteArray& bytes) {
 }
 
 // Bytes that differ from file to file: `seed` picks the pattern.
-inline QByteArray patterned(qint64 size, int seed) {
+inline QByteArray patterned(qint64 size, int seed)
+{
     QByteArray b(size, '\0');
     quint32 x = 2654435761u * quint32(seed + 1);
     for (qint64 i = 0; i < size; ++i) {
@@ -67,14 +70,16 @@ inline QByteArray patterned(qint64 size, int seed) {
 class RecordingTrash final : public TrashMover {
 public:
     explicit RecordingTrash(QString folder) : folder_(std::move(folder)) { QDir().mkpath(folder_); }
-    bool moveToTrash(int parentFd, const QByteArray& parentPath, const QByteArray& name) override {
+    bool moveToTrash(int parentFd, const QByteArray& parentPath, const QByteArray& name) override
+    {
         std::lock_guard lock(mutex_);
         const QByteArray target = QFile::encodeName(folder_) + '/' + QByteArray::number(moved_.size()) + '-' + name;
         if (::renameat(parentFd, name.constData(), AT_FDCWD, target.constData()) != 0) return false;
         moved_.push_back(pathText(parentPath + '/' + name));
         return true;
     }
-    QStringList moved() const {
+    QStringList moved() const
+    {
         std::lock_guard lock(mutex_);
         return moved_;
     }
@@ -85,19 +90,21 @@ private:
     QStringList moved_;
 };
 
-template <class T>
-std::optional<T> runTask(Task<T> task, int timeoutMs = 20000) {
+template <class T> std::optional<T> runTask(Task<T> task, int timeoutMs = 20000)
+{
     auto handle = spawn(std::move(task));
     pumpUntil([&handle] { return handle.isDone(); }, timeoutMs);
     return handle.result();
 }
 
-inline bool runVoidTask(Task<void> task, int timeoutMs = 20000) {
+inline bool runVoidTask(Task<void> task, int timeoutMs = 20000)
+{
     auto handle = spawn(std::move(task));
     return pumpUntil([&handle] { return handle.isDone(); }, timeoutMs);
 }
 
-inline bool waitDone(const TaskHandle<void>& handle, int timeoutMs = 20000) {
+inline bool waitDone(const TaskHandle<void>& handle, int timeoutMs = 20000)
+{
     return pumpUntil([&handle] { return handle.isDone(); }, timeoutMs);
 }
 

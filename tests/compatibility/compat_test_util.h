@@ -10,7 +10,8 @@
 namespace tc::test {
 
 // The English text of a key filled with string arguments, as the verdict builders make it.
-inline QString l10n(const char* key, std::initializer_list<QString> args = {}) {
+inline QString l10n(const char* key, std::initializer_list<QString> args = {})
+{
     L10n::Args list;
     for (const QString& a : args) list.push_back(L10n::arg(a));
     return L10n::format(QString::fromLatin1(key), list);
@@ -20,8 +21,8 @@ constexpr qint64 kGiB = 1073741824;
 
 // A machine for verdict tests.
 inline MachineProfile machine(MachineArch arch, qint64 memoryGB, const QString& chip = QStringLiteral("Apple M2"),
-                              std::optional<qint64> gpuCores = std::nullopt, qint64 major = 14,
-                              qint64 diskFreeGB = 100) {
+                              std::optional<qint64> gpuCores = std::nullopt, qint64 major = 14, qint64 diskFreeGB = 100)
+{
     MachineProfile m;
     m.chipName = chip;
     m.arch = arch;

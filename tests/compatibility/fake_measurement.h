@@ -26,12 +26,14 @@ public:
     int cpuCalls = 0;
     int thermalCalls = 0;
 
-    std::optional<quint64> physicalFootprintBytes(qint32 p) override {
+    std::optional<quint64> physicalFootprintBytes(qint32 p) override
+    {
         const int k = footprintCalls++;
         if (p != pid || k >= lifetime) return std::nullopt;
         return footprint(k);
     }
-    std::optional<quint64> cpuTimeNanoseconds(qint32 p) override {
+    std::optional<quint64> cpuTimeNanoseconds(qint32 p) override
+    {
         const int k = cpuCalls++;
         if (p != pid) return std::nullopt;
         return cpu(k);
@@ -42,7 +44,8 @@ public:
 };
 
 // Drives a task that sleeps on `clock` until `done()` holds (at most `seconds` simulated seconds).
-inline bool driveClock(ManualClock& clock, const std::function<bool()>& done, int seconds = 200) {
+inline bool driveClock(ManualClock& clock, const std::function<bool()>& done, int seconds = 200)
+{
     for (int i = 0; i < seconds && !done(); ++i) {
         QCoreApplication::processEvents();
         clock.advance(std::chrono::milliseconds(1000));

@@ -14,7 +14,8 @@
 namespace tc {
 namespace {
 
-std::vector<LogEntry> logsWith(const TesmirLogger& logger, const QString& message) {
+std::vector<LogEntry> logsWith(const TesmirLogger& logger, const QString& message)
+{
     std::vector<LogEntry> out;
     for (const LogEntry& e : logger.recentLogs(1000)) {
         if (e.message == message) out.push_back(e);
@@ -33,7 +34,8 @@ protected:
 
     void SetUp() override { defaults.setBool(QString::fromLatin1(kAllowHuggingFaceKey), true); }
 
-    HFListing fetch(std::optional<QString> search = std::nullopt, int limit = 60) {
+    HFListing fetch(std::optional<QString> search = std::nullopt, int limit = 60)
+    {
         auto handle = spawn(provider.fetchListing(std::move(search), limit));
         EXPECT_TRUE(test::pumpUntil([&] { return handle.isDone(); }, 10000));
         return handle.result().value_or(HFListing{{}, true});
@@ -41,7 +43,8 @@ protected:
     size_t warnings() const { return logsWith(logger, QStringLiteral("Hugging Face fetch failed")).size(); }
 };
 
-TEST_F(HubTest, ConsentOffSendsNothing) {
+TEST_F(HubTest, ConsentOffSendsNothing)
+{
     defaults.remove(QString::fromLatin1(kAllowHuggingFaceKey));
     const HFListing listing = fetch();
     EXPECT_TRUE(listing.models.empty());
@@ -50,7 +53,8 @@ TEST_F(HubTest, ConsentOffSendsNothing) {
     EXPECT_TRUE(hub.requests.empty());
 }
 
-TEST_F(HubTest, ListsModelsDroppingUnsizedAndRepeatedEntries) {
+TEST_F(HubTest, ListsModelsDroppingUnsizedAndRepeatedEntries)
+{
     hub.body = R"([
         {"id": "owner-a/Llama-3.1-8B-Instruct-GGUF", "downloads": 900, "likes": 3},
         {"id": "owner-b/llama-3.1-8b-instruct-gguf", "downloads": 800},
@@ -74,7 +78,8 @@ TEST_F(HubTest, ListsModelsDroppingUnsizedAndRepeatedEntries) {
     EXPECT_EQ(warnings(), 0u);
 }
 
-TEST_F(HubTest, SearchTextIsSentUntrimmedUnlessBlank) {
+TEST_F(HubTest, SearchTextIsSentUntrimmedUnlessBlank)
+{
     fetch(QStringLiteral(" \t "));
     fetch(QStringLiteral(" llama & co=1 "));
     ASSERT_EQ(hub.requests.size(), 2u);
@@ -84,7 +89,8 @@ TEST_F(HubTest, SearchTextIsSentUntrimmedUnlessBlank) {
     EXPECT_EQ(query.queryItems().size(), 5);
 }
 
-TEST_F(HubTest, StatusOtherThan200FailsWithoutALogLine) {
+TEST_F(HubTest, StatusOtherThan200FailsWithoutALogLine)
+{
     for (int status : {404, 500, 503}) {
         hub.status = status;
         const HFListing listing = fetch();
@@ -94,9 +100,14 @@ TEST_F(HubTest, StatusOtherThan200FailsWithoutALogLine) {
     EXPECT_EQ(warnings(), 0u);
 }
 
-TEST_F(HubTest, BadBodiesFailAndLogAWarning) {
-    const char* bodies[] = {"{}", "not json", R"([{"downloads": 5}])", R"([{"id": 7}])",
-                            R"([{"id": "a/x-7b", "downloads": "many"}])", R"([{"id": "a/x-7b"}, 3])"};
+TEST_F(HubTest, BadBodiesFailAndLogAWarning)
+{
+    const char* bodies[] = {"{}",
+                            "not json",
+                            R"([{"downloads": 5}])",
+                            R"([{"id": 7}])",
+                            R"([{"id": "a/x-7b", "downloads": "many"}])",
+                            R"([{"id": "a/x-7b"}, 3])"};
     size_t expected = 0;
     for (const char* body : bodies) {
         hub.body = body;
@@ -112,7 +123,8 @@ TEST_F(HubTest, BadBodiesFailAndLogAWarning) {
     EXPECT_FALSE(entries.back().metadata->at("error").isEmpty());
 }
 
-TEST_F(HubTest, TransportErrorsFailAndLogAWarning) {
+TEST_F(HubTest, TransportErrorsFailAndLogAWarning)
+{
     hub.hang = true;  // the request times out
     HFListing listing = fetch();
     EXPECT_TRUE(listing.failed);
@@ -131,7 +143,8 @@ TEST_F(HubTest, TransportErrorsFailAndLogAWarning) {
     EXPECT_EQ(warnings(), 2u);
 }
 
-TEST(HubProvider, ThePublicHubRequestAndTimeOut) {
+TEST(HubProvider, ThePublicHubRequestAndTimeOut)
+{
     test::TempDir dir;
     ManualClock clock;
     TesmirLogger logger{QString(), clock};
@@ -146,7 +159,8 @@ TEST(HubProvider, ThePublicHubRequestAndTimeOut) {
     EXPECT_FALSE(handle.result()->failed);
 }
 
-TEST(HubProvider, ModelRecordCoding) {
+TEST(HubProvider, ModelRecordCoding)
+{
     const HFModel m{"a/b-7b", "b-7b", 7, 12};
     EXPECT_EQ(HFModel::fromJson(m.toJson()), m);
     QJsonObject o = m.toJson();

@@ -16,23 +16,34 @@ protected:
     std::shared_ptr<test::FakeMeasurement> system = std::make_shared<test::FakeMeasurement>();
     CompatibilityMeasurementWorker worker{system, clock};
 
-    std::optional<MeasuredRunProfile> run(double duration, qint32 pid = 4242) {
+    std::optional<MeasuredRunProfile> run(double duration, qint32 pid = 4242)
+    {
         auto handle = spawn(worker.measure(pid, QStringLiteral("Foo"), duration));
         EXPECT_TRUE(test::driveClock(clock, [&] { return handle.isDone(); }));
         return handle.result().value_or(std::nullopt);
     }
 };
 
-TEST_F(MeasurementTest, SampleTargetIsWholeSecondsButAtLeastThree) {
-    const std::pair<double, qint64> cases[] = {
-        {10, 10}, {2.5, 3}, {3.9, 3}, {1, 3}, {0, 3}, {-5, 3}, {4, 4}, {60.99, 60},
-        {std::numeric_limits<double>::quiet_NaN(), 3}, {std::numeric_limits<double>::infinity(), 3}, {1e300, 3}};
+TEST_F(MeasurementTest, SampleTargetIsWholeSecondsButAtLeastThree)
+{
+    const std::pair<double, qint64> cases[] = {{10, 10},
+                                               {2.5, 3},
+                                               {3.9, 3},
+                                               {1, 3},
+                                               {0, 3},
+                                               {-5, 3},
+                                               {4, 4},
+                                               {60.99, 60},
+                                               {std::numeric_limits<double>::quiet_NaN(), 3},
+                                               {std::numeric_limits<double>::infinity(), 3},
+                                               {1e300, 3}};
     for (const auto& [duration, target] : cases) {
         EXPECT_EQ(CompatibilityMeasurementWorker::sampleTarget(duration), target) << duration;
     }
 }
 
-TEST_F(MeasurementTest, TenSecondsGiveTenSamples) {
+TEST_F(MeasurementTest, TenSecondsGiveTenSamples)
+{
     const auto profile = run(10);
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->softwareName, "Foo");
@@ -49,7 +60,8 @@ TEST_F(MeasurementTest, TenSecondsGiveTenSamples) {
     EXPECT_EQ(system->footprintCalls, 10);
 }
 
-TEST_F(MeasurementTest, AProcessThatQuitsEndsTheRunEarly) {
+TEST_F(MeasurementTest, AProcessThatQuitsEndsTheRunEarly)
+{
     system->lifetime = 4;
     const auto profile = run(10);
     ASSERT_TRUE(profile);
@@ -64,7 +76,8 @@ TEST_F(MeasurementTest, AProcessThatQuitsEndsTheRunEarly) {
     EXPECT_FALSE(run(10, 999));  // no such process
 }
 
-TEST_F(MeasurementTest, FailedCpuReadingsDropTheirSamplesOnly) {
+TEST_F(MeasurementTest, FailedCpuReadingsDropTheirSamplesOnly)
+{
     // Per-second use 10 %, 20 %, ... 100 % (sample i uses 10 i %); reading 5 fails, so samples 5 and 6 are missing.
     system->cpu = [](int k) -> std::optional<quint64> {
         if (k == 5) return std::nullopt;
@@ -97,7 +110,8 @@ TEST_F(MeasurementTest, FailedCpuReadingsDropTheirSamplesOnly) {
     EXPECT_DOUBLE_EQ(profile->peakCPUPercent, 0);
 }
 
-TEST_F(MeasurementTest, WorstThermalStateIsKept) {
+TEST_F(MeasurementTest, WorstThermalStateIsKept)
+{
     system->thermal = [](int k) { return k == 1 ? 2 : 0; };
     auto profile = run(5);
     ASSERT_TRUE(profile);
@@ -118,16 +132,19 @@ class LinuxMeasurementTest : public ::testing::Test {
 protected:
     test::FixtureTree tree;
     LinuxRoots roots() const { return LinuxRoots{tree.path("proc"), tree.path("sys"), tree.path("etc")}; }
-    LinuxSystemInfo info() const {
+    LinuxSystemInfo info() const
+    {
         LinuxSystemInfo i;
         i.clockTicksPerSecond = 100;
         return i;
     }
-    void status(qint32 pid, const char* rss) const {
+    void status(qint32 pid, const char* rss) const
+    {
         tree.write(QStringLiteral("proc/%1/status").arg(pid),
                    QByteArray("Name:\tfoo\nVmPeak:\t 9999 kB\nVmRSS:\t") + rss + "\nThreads:\t4\n");
     }
-    void zone(int n, qint64 temp, std::vector<std::pair<qint64, const char*>> trips) const {
+    void zone(int n, qint64 temp, std::vector<std::pair<qint64, const char*>> trips) const
+    {
         const QString base = QStringLiteral("sys/class/thermal/thermal_zone%1/").arg(n);
         tree.write(base + "temp", QByteArray::number(temp) + "\n");
         for (size_t i = 0; i < trips.size(); ++i) {
@@ -137,7 +154,8 @@ protected:
     }
 };
 
-TEST_F(LinuxMeasurementTest, ReadsFootprintCpuTimeAndSwap) {
+TEST_F(LinuxMeasurementTest, ReadsFootprintCpuTimeAndSwap)
+{
     tree.process(77, "foo", 150, 50, 123456, 10);
     status(77, "   2048 kB");
     tree.write("proc/meminfo", "MemTotal: 1000 kB\nSwapTotal:  4096 kB\nSwapFree:   1024 kB\n");
@@ -149,7 +167,8 @@ TEST_F(LinuxMeasurementTest, ReadsFootprintCpuTimeAndSwap) {
     EXPECT_GT(system.uptimeNanoseconds(), 0u);
 }
 
-TEST_F(LinuxMeasurementTest, AReusedPidCountsAsGone) {
+TEST_F(LinuxMeasurementTest, AReusedPidCountsAsGone)
+{
     tree.process(77, "foo", 1, 1, 5000, 10);
     status(77, "100 kB");
     LinuxMeasurementSystem system(roots(), info());
@@ -163,7 +182,8 @@ TEST_F(LinuxMeasurementTest, AReusedPidCountsAsGone) {
     EXPECT_TRUE(system.physicalFootprintBytes(77));
 }
 
-TEST_F(LinuxMeasurementTest, ThermalStateIsTheWorstReachedTripPoint) {
+TEST_F(LinuxMeasurementTest, ThermalStateIsTheWorstReachedTripPoint)
+{
     LinuxMeasurementSystem system(roots(), info());
     EXPECT_EQ(system.thermalState(), 0);  // no zones: nominal
     zone(0, 50000, {{45000, "active"}, {90000, "critical"}});

@@ -6,7 +6,8 @@
 namespace tc {
 namespace {
 
-TEST(ModelSpec, ParsesParameterCountQuantisationAndContext) {
+TEST(ModelSpec, ParsesParameterCountQuantisationAndContext)
+{
     struct Case {
         const char* text;
         std::optional<double> params;
@@ -49,7 +50,8 @@ TEST(ModelSpec, ParsesParameterCountQuantisationAndContext) {
     }
 }
 
-TEST(ModelSpec, TextsWithoutAParameterCountAreNoModel) {
+TEST(ModelSpec, TextsWithoutAParameterCountAreNoModel)
+{
     for (const char* text : {"Blender", "Final Cut Pro", "m-0.4b", "m-2001b", "b", "1.2.3b", "", "\u0663b"}) {
         EXPECT_FALSE(parseLLMModelSpec(QString::fromUtf8(text))) << text;
     }
@@ -57,7 +59,8 @@ TEST(ModelSpec, TextsWithoutAParameterCountAreNoModel) {
     EXPECT_EQ(parseParamsBillions(QString::fromUtf8("\u0663b-7b")), 7.0);
 }
 
-TEST(ModelSpec, NameKeepsItsCaseTrimmedOfSpacesAndTabsOnly) {
+TEST(ModelSpec, NameKeepsItsCaseTrimmedOfSpacesAndTabsOnly)
+{
     const auto spec = parseLLMModelSpec(QStringLiteral(" \tLlama-3-8B  "));
     ASSERT_TRUE(spec);
     EXPECT_EQ(spec->name, "Llama-3-8B");
@@ -65,20 +68,22 @@ TEST(ModelSpec, NameKeepsItsCaseTrimmedOfSpacesAndTabsOnly) {
     EXPECT_EQ(parseLLMModelSpec(QStringLiteral("x-8b\n"))->name, "x-8b\n");
 }
 
-TEST(ModelSpec, NormalizeRemovesEveryUnicodeWhiteSpace) {
+TEST(ModelSpec, NormalizeRemovesEveryUnicodeWhiteSpace)
+{
     EXPECT_EQ(normalizeSoftwareName(QStringLiteral("Final Cut  Pro")), "finalcutpro");
     EXPECT_EQ(normalizeSoftwareName(QStringLiteral("Baldur's Gate 3")), "baldur'sgate3");
     EXPECT_EQ(normalizeSoftwareName(QString::fromUtf8("Final\u00A0Cut\u2003Pro\t\n")), "finalcutpro");
     EXPECT_EQ(normalizeSoftwareName(QStringLiteral(" \t ")), "");
 }
 
-TEST(SoftwareCatalog, HoldsTwentyNineRowsByCategoryWithHttpsSources) {
+TEST(SoftwareCatalog, HoldsTwentyNineRowsByCategoryWithHttpsSources)
+{
     const auto& rows = softwareCatalog();
     ASSERT_EQ(rows.size(), 29u);
     EXPECT_EQ(softwareCatalogDate, "2026-06");
     const std::pair<SoftwareCategory, size_t> counts[] = {
-        {SoftwareCategory::video, 6}, {SoftwareCategory::photo, 5}, {SoftwareCategory::threeD, 5},
-        {SoftwareCategory::audio, 3}, {SoftwareCategory::dev, 5},   {SoftwareCategory::games, 3},
+        {SoftwareCategory::video, 6},       {SoftwareCategory::photo, 5}, {SoftwareCategory::threeD, 5},
+        {SoftwareCategory::audio, 3},       {SoftwareCategory::dev, 5},   {SoftwareCategory::games, 3},
         {SoftwareCategory::productivity, 2}};
     for (const auto& [category, count] : counts) EXPECT_EQ(catalogEntries(category).size(), count);
     EXPECT_EQ(categoriesWithCatalogEntries(), allSoftwareCategories());
@@ -105,7 +110,8 @@ TEST(SoftwareCatalog, HoldsTwentyNineRowsByCategoryWithHttpsSources) {
     EXPECT_EQ(rows[2].notes, QString::fromUtf8("RAM-preview hungry \u2014 more memory buys longer previews."));
 }
 
-TEST(SoftwareCatalog, LookupExactThenContainmentInCatalogueOrder) {
+TEST(SoftwareCatalog, LookupExactThenContainmentInCatalogueOrder)
+{
     struct Case {
         const char* query;
         const char* row;  // nullptr: no row

@@ -29,7 +29,8 @@ public:
     std::optional<FileSystemAttributes> fs = FileSystemAttributes{QJsonValue(5e11), QJsonValue(1e12)};
     std::map<QString, QJsonValue> registry;
 
-    bool sysctlByName(const char* name, void* buffer, std::size_t* size) const override {
+    bool sysctlByName(const char* name, void* buffer, std::size_t* size) const override
+    {
         if (auto it = strings.find(name); it != strings.end()) {
             const QByteArray value = it->second + '\0';
             if (!buffer) {
@@ -65,14 +66,16 @@ public:
     std::optional<VMStatistics64> hostVMStatistics64() const override { return vm; }
     quint64 kernelPageSize() const override { return pageSize; }
     std::optional<FileSystemAttributes> homeFileSystemAttributes() const override { return fs; }
-    std::optional<QJsonValue> registryProperty(const QString& cls, const QString& prop) const override {
+    std::optional<QJsonValue> registryProperty(const QString& cls, const QString& prop) const override
+    {
         auto it = registry.find(cls + "/" + prop);
         if (it == registry.end()) return std::nullopt;
         return it->second;
     }
 };
 
-TEST(MacProbe, IntelMac) {
+TEST(MacProbe, IntelMac)
+{
     FakeMacReads reads;
     reads.strings["machdep.cpu.brand_string"] = "Intel(R) Core(TM) i9-9880H CPU @ 2.30GHz";
     const MachineProfile p = probeMachineProfile(reads);
@@ -92,7 +95,8 @@ TEST(MacProbe, IntelMac) {
     EXPECT_EQ(p.diskTotalBytes, 1000000000000LL);
 }
 
-TEST(MacProbe, AppleSiliconWithLevelsGpuAndModelFallback) {
+TEST(MacProbe, AppleSiliconWithLevelsGpuAndModelFallback)
+{
     FakeMacReads reads;
     reads.strings["hw.model"] = "MacBookPro18,1";  // no brand string
     reads.integers["hw.optional.arm64"] = 1;
@@ -113,7 +117,8 @@ TEST(MacProbe, AppleSiliconWithLevelsGpuAndModelFallback) {
     EXPECT_TRUE(p.hasProResHardware);
 }
 
-TEST(MacProbe, FailedReadsFallBack) {
+TEST(MacProbe, FailedReadsFallBack)
+{
     FakeMacReads reads;
     reads.integers["hw.optional.arm64"] = 0;
     reads.vm.reset();
@@ -130,7 +135,8 @@ TEST(MacProbe, FailedReadsFallBack) {
     EXPECT_EQ(probeMachineProfile(reads).diskTotalBytes, 0);
 }
 
-TEST(MacProbe, SysctlStringStopsAtTheFirstZeroByte) {
+TEST(MacProbe, SysctlStringStopsAtTheFirstZeroByte)
+{
     FakeMacReads reads;
     reads.strings["a"] = QByteArray("abc\0def", 7);
     reads.strings["empty"] = QByteArray();
@@ -140,9 +146,10 @@ TEST(MacProbe, SysctlStringStopsAtTheFirstZeroByte) {
     EXPECT_FALSE(readSysctlInt64(reads, "missing"));
 }
 
-TEST(MemoryBandwidth, TableByChipName) {
+TEST(MemoryBandwidth, TableByChipName)
+{
     const std::pair<const char*, double> cases[] = {
-        {"Apple M2 Max", 400}, {"Apple M3 Max", 410}, {"Apple M4 Max", 410}, {"Apple M4 Pro", 273},
+        {"Apple M2 Max", 400}, {"Apple M3 Max", 410}, {"Apple M4 Max", 410},   {"Apple M4 Pro", 273},
         {"Apple M3 Pro", 150}, {"Apple M1 Pro", 200}, {"Apple M1 Ultra", 800}, {"Apple M4", 120},
         {"Apple M2", 100},     {"Apple M3", 100},     {"Apple M1", 68},
     };
@@ -153,7 +160,8 @@ TEST(MemoryBandwidth, TableByChipName) {
 class LinuxProbeTest : public ::testing::Test {
 protected:
     test::FixtureTree tree;
-    LinuxProbeSources sources() const {
+    LinuxProbeSources sources() const
+    {
         LinuxProbeSources s;
         s.roots = LinuxRoots{tree.path("proc"), tree.path("sys"), tree.path("etc")};
         s.info.onlineCores = 12;
@@ -163,7 +171,8 @@ protected:
         s.pciIds = tree.path("usr/share/misc/pci.ids");
         return s;
     }
-    void SetUp() override {
+    void SetUp() override
+    {
         tree.write("etc/os-release", "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n"
                                      "VERSION_ID=\"12\"\n");
         tree.write("proc/sys/kernel/osrelease", "6.1.0-18-amd64\n");
@@ -172,7 +181,8 @@ protected:
     }
 };
 
-TEST_F(LinuxProbeTest, DescribesAnIntelClassMachine) {
+TEST_F(LinuxProbeTest, DescribesAnIntelClassMachine)
+{
     const MachineProfile p = probeMachineProfile(sources());
     EXPECT_EQ(p.chipName, "AMD Ryzen 7 5800X 8-Core Processor");
     EXPECT_EQ(p.arch, MachineArch::intel);
@@ -193,7 +203,8 @@ TEST_F(LinuxProbeTest, DescribesAnIntelClassMachine) {
     EXPECT_EQ(p.systemDisplayName(), "Debian GNU/Linux 12 (bookworm)");
 }
 
-TEST_F(LinuxProbeTest, SystemNameFallsBackThroughOsReleaseFields) {
+TEST_F(LinuxProbeTest, SystemNameFallsBackThroughOsReleaseFields)
+{
     struct Case {
         const char* etc;  // nullptr: no <etc>/os-release
         const char* usrLib;
@@ -216,16 +227,16 @@ TEST_F(LinuxProbeTest, SystemNameFallsBackThroughOsReleaseFields) {
     }
 }
 
-TEST_F(LinuxProbeTest, GraphicsDevicesFromDrmNamedByThePciDatabase) {
-    tree.write("usr/share/misc/pci.ids",
-               "# comment\n"
-               "1002  Advanced Micro Devices, Inc. [AMD/ATI]\n"
-               "\t73bf  Navi 21 [Radeon RX 6800/6800 XT / 6900 XT]\n"
-               "\t\t1002 0e3a  Radeon RX 6900 XT\n"
-               "8086  Intel Corporation\n"
-               "\t4680  AlderLake-S GT1\n"
-               "10de  NVIDIA Corporation\n"
-               "C 03  Display controller\n");
+TEST_F(LinuxProbeTest, GraphicsDevicesFromDrmNamedByThePciDatabase)
+{
+    tree.write("usr/share/misc/pci.ids", "# comment\n"
+                                         "1002  Advanced Micro Devices, Inc. [AMD/ATI]\n"
+                                         "\t73bf  Navi 21 [Radeon RX 6800/6800 XT / 6900 XT]\n"
+                                         "\t\t1002 0e3a  Radeon RX 6900 XT\n"
+                                         "8086  Intel Corporation\n"
+                                         "\t4680  AlderLake-S GT1\n"
+                                         "10de  NVIDIA Corporation\n"
+                                         "C 03  Display controller\n");
     auto pciCard = [&](const char* device, const char* vendor, const char* id, const char* driver) {
         const QString dir = QStringLiteral("sys/devices/pci0000:00/") + device;
         tree.write(dir + "/vendor", QByteArray(vendor) + "\n");
@@ -249,11 +260,12 @@ TEST_F(LinuxProbeTest, GraphicsDevicesFromDrmNamedByThePciDatabase) {
     drm("card1", amd);
     drm("card2", nvidia);
     drm("card10", unknownVendor);
-    drm("card3", amd);       // the same device again
-    drm("card1-DP-1", amd);  // a connector, not a card
+    drm("card3", amd);                                        // the same device again
+    drm("card1-DP-1", amd);                                   // a connector, not a card
     tree.write("sys/class/drm/renderD128/dev", "226:128\n");  // a render node, not a card
     tree.mkdir("sys/bus/platform/drivers/simple-framebuffer");
-    tree.symlink("sys/devices/platform/simple-framebuffer.0/driver", tree.path("sys/bus/platform/drivers/simple-framebuffer"));
+    tree.symlink("sys/devices/platform/simple-framebuffer.0/driver",
+                 tree.path("sys/bus/platform/drivers/simple-framebuffer"));
     drm("card4", "sys/devices/platform/simple-framebuffer.0");
     tree.mkdir("sys/bus/platform/drivers/asahi");
     tree.symlink("sys/devices/platform/gpu/driver", tree.path("sys/bus/platform/drivers/asahi"));
@@ -275,10 +287,12 @@ TEST_F(LinuxProbeTest, GraphicsDevicesFromDrmNamedByThePciDatabase) {
     EXPECT_EQ(linuxGraphicsDevices(s).front().name, "GPU 8086:4680");
 }
 
-TEST_F(LinuxProbeTest, ArmMachinesAreAppleSiliconOnlyWithAnAppleDeviceTree) {
+TEST_F(LinuxProbeTest, ArmMachinesAreAppleSiliconOnlyWithAnAppleDeviceTree)
+{
     tree.write("proc/cpuinfo", "processor\t: 0\nBogoMIPS\t: 48.00\n");  // no model name on ARM
     tree.write("sys/firmware/devicetree/base/model", QByteArray("Apple MacBook Pro (14-inch, M1 Max, 2021)") + '\0');
-    tree.write("sys/firmware/devicetree/base/compatible", QByteArray("apple,j314c") + '\0' + "apple,arm-platform" + '\0');
+    tree.write("sys/firmware/devicetree/base/compatible",
+               QByteArray("apple,j314c") + '\0' + "apple,arm-platform" + '\0');
     LinuxProbeSources s = sources();
     s.machine = "aarch64";
     MachineProfile p = probeMachineProfile(s);
@@ -287,7 +301,8 @@ TEST_F(LinuxProbeTest, ArmMachinesAreAppleSiliconOnlyWithAnAppleDeviceTree) {
     EXPECT_EQ(p.memoryBandwidthGBs, 400);
     EXPECT_TRUE(p.hasProResHardware);
 
-    tree.write("sys/firmware/devicetree/base/compatible", QByteArray("raspberrypi,4-model-b") + '\0' + "brcm,bcm2711" + '\0');
+    tree.write("sys/firmware/devicetree/base/compatible",
+               QByteArray("raspberrypi,4-model-b") + '\0' + "brcm,bcm2711" + '\0');
     p = probeMachineProfile(s);
     EXPECT_EQ(p.arch, MachineArch::unknown);
     EXPECT_FALSE(p.memoryBandwidthGBs);
@@ -297,7 +312,8 @@ TEST_F(LinuxProbeTest, ArmMachinesAreAppleSiliconOnlyWithAnAppleDeviceTree) {
     EXPECT_EQ(probeMachineProfile(s).arch, MachineArch::unknown);
 }
 
-TEST_F(LinuxProbeTest, NothingReadableGivesDefaults) {
+TEST_F(LinuxProbeTest, NothingReadableGivesDefaults)
+{
     QDir(tree.path("proc")).removeRecursively();
     LinuxProbeSources s = sources();
     s.home = tree.path("no/such/folder");
@@ -308,7 +324,8 @@ TEST_F(LinuxProbeTest, NothingReadableGivesDefaults) {
     EXPECT_EQ(p.diskTotalBytes, 0);
 }
 
-TEST(LinuxProbe, ThisMachineAnswers) {
+TEST(LinuxProbe, ThisMachineAnswers)
+{
     const MachineProfile p = probeMachineProfile();
     EXPECT_FALSE(p.chipName.isEmpty());
     EXPECT_GT(p.totalCores, 0);

@@ -13,7 +13,8 @@ namespace {
 
 QJsonObject parseObject(const char* text) { return QJsonDocument::fromJson(QByteArray(text)).object(); }
 
-RunVerdict minimalVerdict() {
+RunVerdict minimalVerdict()
+{
     RunVerdict v;
     v.id = QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
     v.software = QStringLiteral("Foo Editor");
@@ -27,7 +28,8 @@ RunVerdict minimalVerdict() {
     return v;
 }
 
-RunVerdict fullVerdict() {
+RunVerdict fullVerdict()
+{
     RunVerdict v = minimalVerdict();
     v.category = QString();  // present but empty differs from absent
     v.tierRaw = QStringLiteral("yellow");
@@ -38,8 +40,17 @@ RunVerdict fullVerdict() {
     v.source = RequirementProvenance::catalog;
     LLMFit fit{4.48, 2.29376, 1.0, 7.77376, 11.2, 0.694, 17.857, QStringLiteral("green")};
     v.llmFit = fit;
-    v.measured = MeasuredRunProfile{QStringLiteral("Foo"), 2.5, 2.0, 180, 90, QStringLiteral("fair"), false, 0.25,
-                                    10, 10.0, QStringLiteral("2026-06-01T08:31:00Z")};
+    v.measured = MeasuredRunProfile{QStringLiteral("Foo"),
+                                    2.5,
+                                    2.0,
+                                    180,
+                                    90,
+                                    QStringLiteral("fair"),
+                                    false,
+                                    0.25,
+                                    10,
+                                    10.0,
+                                    QStringLiteral("2026-06-01T08:31:00Z")};
     v.requirements = std::vector<RequirementCheck>{{QStringLiteral("Memory"), QStringLiteral("Needs 7.8 GB"),
                                                     QStringLiteral("11 GB usable"), QStringLiteral("green")}};
     v.expected = QStringLiteral("e");
@@ -47,7 +58,8 @@ RunVerdict fullVerdict() {
     return v;
 }
 
-TEST(CompatVocabularies, RawValuesAreExactAndCaseSensitive) {
+TEST(CompatVocabularies, RawValuesAreExactAndCaseSensitive)
+{
     EXPECT_EQ(rawValue(RunBottleneck::macOS), "macOS");
     EXPECT_EQ(rawValue(SoftwareCategory::threeD), "threeD");
     EXPECT_EQ(rawValue(MachineArch::appleSilicon), "appleSilicon");
@@ -67,12 +79,14 @@ TEST(CompatVocabularies, RawValuesAreExactAndCaseSensitive) {
     EXPECT_EQ(categories, (std::vector<QString>{"video", "photo", "threeD", "audio", "dev", "games", "productivity"}));
 }
 
-TEST(CompatVocabularies, DisplayNamesComeFromTheStringTable) {
+TEST(CompatVocabularies, DisplayNamesComeFromTheStringTable)
+{
     EXPECT_EQ(displayName(SoftwareCategory::video), "Video");
     EXPECT_EQ(displayName(RunBottleneck::vram), "Graphics memory");
 }
 
-TEST(CompatRecords, MinimalVerdictLeavesOutAbsentFieldsAndReadsBackEqual) {
+TEST(CompatRecords, MinimalVerdictLeavesOutAbsentFieldsAndReadsBackEqual)
+{
     const RunVerdict v = minimalVerdict();
     const QJsonObject o = v.toJson();
     for (const char* key : {"category", "interpretation", "possibleCause", "llmFit", "measured", "requirements",
@@ -83,7 +97,8 @@ TEST(CompatRecords, MinimalVerdictLeavesOutAbsentFieldsAndReadsBackEqual) {
     EXPECT_EQ(RunVerdict::fromJson(o), v);
 }
 
-TEST(CompatRecords, FullVerdictRoundTripsThroughTheEncodedText) {
+TEST(CompatRecords, FullVerdictRoundTripsThroughTheEncodedText)
+{
     const RunVerdict v = fullVerdict();
     const auto bytes = json::encode(v.toJson());
     ASSERT_TRUE(bytes);
@@ -94,7 +109,8 @@ TEST(CompatRecords, FullVerdictRoundTripsThroughTheEncodedText) {
     EXPECT_NE(*back, minimalVerdict());
 }
 
-TEST(CompatRecords, NullReadsAsAbsentAndExtraKeysAreDropped) {
+TEST(CompatRecords, NullReadsAsAbsentAndExtraKeysAreDropped)
+{
     QJsonObject o = minimalVerdict().toJson();
     o.insert("interpretation", QJsonValue::Null);
     o.insert("tier", "green");
@@ -104,16 +120,21 @@ TEST(CompatRecords, NullReadsAsAbsentAndExtraKeysAreDropped) {
     EXPECT_FALSE(v->toJson().contains("tier"));
 }
 
-TEST(CompatRecords, InvalidVerdictsFailNamingTheKey) {
+TEST(CompatRecords, InvalidVerdictsFailNamingTheKey)
+{
     struct Case {
         const char* key;
         QJsonValue value;  // Undefined removes the key
     };
     const Case cases[] = {
-        {"id", QJsonValue::Undefined},        {"levers", QJsonValue::Undefined},
-        {"checkedAtISO", QJsonValue::Undefined}, {"certainty", "certain"},
-        {"bottleneck", "RAM"},                {"source", "Catalog"},
-        {"levers", QJsonValue::Null},         {"interpretation", 3},
+        {"id", QJsonValue::Undefined},
+        {"levers", QJsonValue::Undefined},
+        {"checkedAtISO", QJsonValue::Undefined},
+        {"certainty", "certain"},
+        {"bottleneck", "RAM"},
+        {"source", "Catalog"},
+        {"levers", QJsonValue::Null},
+        {"interpretation", 3},
         {"requirements", QJsonArray{QJsonObject{{"label", "x"}}}},
     };
     for (const Case& c : cases) {
@@ -129,7 +150,8 @@ TEST(CompatRecords, InvalidVerdictsFailNamingTheKey) {
     }
 }
 
-TEST(CompatRecords, OneBadElementFailsTheWholeList) {
+TEST(CompatRecords, OneBadElementFailsTheWholeList)
+{
     std::vector<RunVerdict> list(20, minimalVerdict());
     QJsonArray array = toJsonArray(list);
     ASSERT_TRUE(runVerdictsFromJson(array));
@@ -140,7 +162,8 @@ TEST(CompatRecords, OneBadElementFailsTheWholeList) {
     EXPECT_FALSE(runVerdictsFromJson(QJsonObject()));
 }
 
-TEST(CompatRecords, InfiniteUtilizationIsWrittenAbsentAndReadsBackInfinite) {
+TEST(CompatRecords, InfiniteUtilizationIsWrittenAbsentAndReadsBackInfinite)
+{
     RunVerdict v = fullVerdict();
     v.llmFit->usableGB = 0;
     v.llmFit->utilization = std::numeric_limits<double>::infinity();
@@ -156,7 +179,8 @@ TEST(CompatRecords, InfiniteUtilizationIsWrittenAbsentAndReadsBackInfinite) {
     EXPECT_EQ(back->front(), v);
 }
 
-TEST(CompatRecords, OtherNonFiniteNumbersFailTheEncode) {
+TEST(CompatRecords, OtherNonFiniteNumbersFailTheEncode)
+{
     for (double bad : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
         RunVerdict v = fullVerdict();
         v.llmFit->utilization = bad;
@@ -167,7 +191,8 @@ TEST(CompatRecords, OtherNonFiniteNumbersFailTheEncode) {
     }
 }
 
-TEST(CompatRecords, RequirementsTriStateAndMinimalForm) {
+TEST(CompatRecords, RequirementsTriStateAndMinimalForm)
+{
     const auto minimal = SoftwareRequirements::fromJson(parseObject(R"({"name":"X","source":"ai"})"));
     ASSERT_TRUE(minimal);
     EXPECT_FALSE(minimal->needsStrongGPU);
@@ -184,7 +209,8 @@ TEST(CompatRecords, RequirementsTriStateAndMinimalForm) {
     EXPECT_EQ(SoftwareRequirements::fromJson(o), stated);
 }
 
-TEST(CompatRecords, MachineProfileGpuCoresAbsentDiffersFromZero) {
+TEST(CompatRecords, MachineProfileGpuCoresAbsentDiffersFromZero)
+{
     MachineProfile a;
     a.chipName = "Intel";
     a.arch = MachineArch::intel;
@@ -198,7 +224,8 @@ TEST(CompatRecords, MachineProfileGpuCoresAbsentDiffersFromZero) {
     EXPECT_EQ(MachineProfile::fromJson(b.toJson()), b);
 }
 
-TEST(CompatRecords, SystemAndPlatformsRoundTripAndOlderProfilesReadAsMac) {
+TEST(CompatRecords, SystemAndPlatformsRoundTripAndOlderProfilesReadAsMac)
+{
     MachineProfile linux;
     linux.chipName = "AMD Ryzen 7";
     linux.arch = MachineArch::intel;
@@ -235,11 +262,13 @@ TEST(CompatRecords, SystemAndPlatformsRoundTripAndOlderProfilesReadAsMac) {
     EXPECT_FALSE(SoftwareRequirements::fromJson(parseObject(R"({"name":"X","source":"ai","platforms":["BeOS"]})")));
 }
 
-TEST(CompatRecords, ModelSpecAndMeasuredRunRoundTrip) {
+TEST(CompatRecords, ModelSpecAndMeasuredRunRoundTrip)
+{
     const LLMModelSpec spec{QStringLiteral("Llama-3-8B"), 8, LLMQuant::Q8, 32768};
     EXPECT_EQ(spec.toJson().value("quant"), QJsonValue("Q8"));
     EXPECT_EQ(LLMModelSpec::fromJson(spec.toJson()), spec);
-    EXPECT_FALSE(LLMModelSpec::fromJson(parseObject(R"({"name":"x","paramsBillions":8,"quant":"q8","contextLength":1})")));
+    EXPECT_FALSE(
+        LLMModelSpec::fromJson(parseObject(R"({"name":"x","paramsBillions":8,"quant":"q8","contextLength":1})")));
 
     const MeasuredRunProfile run = *fullVerdict().measured;
     const auto runs = measuredRunsFromJson(toJsonArray(std::vector<MeasuredRunProfile>{run, run}));
@@ -251,14 +280,16 @@ TEST(CompatRecords, ModelSpecAndMeasuredRunRoundTrip) {
     EXPECT_FALSE(MeasuredRunProfile::fromJson(noCount));
 }
 
-TEST(CompatRecords, RequirementCheckIdIsItsLabel) {
+TEST(CompatRecords, RequirementCheckIdIsItsLabel)
+{
     const RequirementCheck a{"Memory", "x", "y", "green"};
     const RequirementCheck b{"Memory", "z", "w", "red"};
     EXPECT_EQ(a.id(), b.id());
     EXPECT_NE(a, b);
 }
 
-TEST(CompatRecords, NewIdsAreUpperCaseUuidsAndTimesWholeSecondsUtc) {
+TEST(CompatRecords, NewIdsAreUpperCaseUuidsAndTimesWholeSecondsUtc)
+{
     const QString id = newVerdictId();
     EXPECT_EQ(id.size(), 36);
     EXPECT_EQ(id, id.toUpper());

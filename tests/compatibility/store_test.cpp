@@ -27,7 +27,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-RunVerdict verdictFor(const QString& software) {
+RunVerdict verdictFor(const QString& software)
+{
     RunVerdict v;
     v.id = newVerdictId();
     v.software = software;
@@ -56,7 +57,8 @@ protected:
     std::atomic<int> probes{0};
     std::chrono::milliseconds probeDelay{0};
 
-    std::unique_ptr<CompatibilityStore> makeStore() {
+    std::unique_ptr<CompatibilityStore> makeStore()
+    {
         CompatibilityStore::Dependencies deps{ReportsFolder(reportsDir), {}, nullptr, {}};
         deps.probe = [this] {
             ++probes;
@@ -71,31 +73,36 @@ protected:
         deps.hub = &provider;
         return std::make_unique<CompatibilityStore>(std::move(deps));
     }
-    std::unique_ptr<CompatibilityStore> loadedStore() {
+    std::unique_ptr<CompatibilityStore> loadedStore()
+    {
         auto store = makeStore();
         EXPECT_TRUE(test::pumpUntil([&] { return store->isLoaded(); }));
         return store;
     }
     QString path(const char* name) const { return reportsDir + "/" + name; }
-    void writeFile(const char* name, const QByteArray& bytes) const {
+    void writeFile(const char* name, const QByteArray& bytes) const
+    {
         QDir().mkpath(reportsDir);
         QFile f(path(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     }
-    QByteArray fileBytes(const char* name) const {
+    QByteArray fileBytes(const char* name) const
+    {
         QFile f(path(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     QJsonArray fileArray(const char* name) const { return QJsonDocument::fromJson(fileBytes(name)).array(); }
-    size_t logCount(const QString& message) const {
+    size_t logCount(const QString& message) const
+    {
         size_t n = 0;
         for (const LogEntry& e : logger.recentLogs(1000)) n += e.message == message && e.level == LogLevel::warning;
         return n;
     }
 };
 
-TEST_F(StoreTest, CreationProbesReadsAndLogs) {
+TEST_F(StoreTest, CreationProbesReadsAndLogs)
+{
     auto store = loadedStore();
     EXPECT_EQ(store->machine(), profile);
     EXPECT_TRUE(store->recentChecks().empty());
@@ -112,14 +119,16 @@ TEST_F(StoreTest, CreationProbesReadsAndLogs) {
     EXPECT_TRUE(found);
 }
 
-TEST_F(StoreTest, BlankQueryRecordsNothing) {
+TEST_F(StoreTest, BlankQueryRecordsNothing)
+{
     auto store = loadedStore();
     EXPECT_FALSE(store->check(" \n\t "));
     store.reset();  // runs every queued write
     EXPECT_FALSE(QFile::exists(path("compatibility-recent.json")));
 }
 
-TEST_F(StoreTest, ChecksAreOnePerNameNewestFirstAtMostThirty) {
+TEST_F(StoreTest, ChecksAreOnePerNameNewestFirstAtMostThirty)
+{
     auto store = loadedStore();
     const auto first = store->check("Blender");
     const auto second = store->check("  blender ");
@@ -143,7 +152,8 @@ TEST_F(StoreTest, ChecksAreOnePerNameNewestFirstAtMostThirty) {
     EXPECT_EQ(again->recentChecks().front().software, "App 30");
 }
 
-TEST_F(StoreTest, LoadedListsAreTakenAsTheyAre) {
+TEST_F(StoreTest, LoadedListsAreTakenAsTheyAre)
+{
     std::vector<RunVerdict> many;
     for (int i = 0; i < 40; ++i) many.push_back(verdictFor(i % 2 ? "Same" : "same"));
     writeFile("compatibility-recent.json", *json::encode(toJsonArray(many)));
@@ -151,7 +161,8 @@ TEST_F(StoreTest, LoadedListsAreTakenAsTheyAre) {
     EXPECT_EQ(store->recentChecks(), many);
 }
 
-TEST_F(StoreTest, AnUnreadableListIsSetAsideBeforeItIsReplaced) {
+TEST_F(StoreTest, AnUnreadableListIsSetAsideBeforeItIsReplaced)
+{
     std::vector<RunVerdict> list{verdictFor("A"), verdictFor("B")};
     QJsonArray array = toJsonArray(list);
     QJsonObject bad = array.at(1).toObject();
@@ -179,8 +190,10 @@ TEST_F(StoreTest, AnUnreadableListIsSetAsideBeforeItIsReplaced) {
     EXPECT_EQ(fileBytes("compatibility-measured.json"), "not json");
 }
 
-TEST_F(StoreTest, ChangesMadeBeforeTheLoadWaitBehindIt) {
-    writeFile("compatibility-recent.json", *json::encode(toJsonArray(std::vector<RunVerdict>{verdictFor("A"), verdictFor("B")})));
+TEST_F(StoreTest, ChangesMadeBeforeTheLoadWaitBehindIt)
+{
+    writeFile("compatibility-recent.json",
+              *json::encode(toJsonArray(std::vector<RunVerdict>{verdictFor("A"), verdictFor("B")})));
     probeDelay = 300ms;
     auto store = makeStore();
     EXPECT_FALSE(store->isLoaded());
@@ -196,7 +209,8 @@ TEST_F(StoreTest, ChangesMadeBeforeTheLoadWaitBehindIt) {
     EXPECT_EQ(probes.load(), 1);
 }
 
-TEST_F(StoreTest, EncodeAndWriteFailuresAreLoggedAndMemoryKeepsTheChange) {
+TEST_F(StoreTest, EncodeAndWriteFailuresAreLoggedAndMemoryKeepsTheChange)
+{
     auto store = loadedStore();
     store->addRecentCheck(verdictFor("Kept"));
     RunVerdict broken = llmVerdict({"m-8b", 8, LLMQuant::Q4, 8192}, profile);
@@ -221,7 +235,8 @@ TEST_F(StoreTest, EncodeAndWriteFailuresAreLoggedAndMemoryKeepsTheChange) {
     EXPECT_EQ(logCount("Compatibility report not written"), 1u);
 }
 
-TEST_F(StoreTest, AVerdictWithoutUsableMemoryIsStoredAndReadBack) {
+TEST_F(StoreTest, AVerdictWithoutUsableMemoryIsStoredAndReadBack)
+{
     MachineProfile small = test::machine(MachineArch::intel, 2, "Intel");
     const RunVerdict v = llmVerdict({"m-8b", 8, LLMQuant::Q4, 8192}, small);
     ASSERT_TRUE(std::isinf(v.llmFit->utilization));
@@ -233,7 +248,8 @@ TEST_F(StoreTest, AVerdictWithoutUsableMemoryIsStoredAndReadBack) {
     EXPECT_EQ(again->recentChecks().front(), v);
 }
 
-TEST_F(StoreTest, FindRunningAppPIDMatchesNamesAndBundleIds) {
+TEST_F(StoreTest, FindRunningAppPIDMatchesNamesAndBundleIds)
+{
     const QDateTime t0(QDate(2026, 6, 1), QTime(8, 0), Qt::UTC);
     workspace.setRunningApplications({
         {30, QStringLiteral("Final Cut Pro"), QStringLiteral("com.example.FinalCut"), t0.addSecs(20)},
@@ -263,16 +279,19 @@ TEST_F(StoreTest, FindRunningAppPIDMatchesNamesAndBundleIds) {
 
 class StoreMeasureTest : public StoreTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         workspace.setRunningApplications({{measurement->pid, QStringLiteral("Foo"), QStringLiteral("org.example.foo"),
                                            QDateTime(QDate(2026, 6, 1), QTime(8, 0), Qt::UTC)}});
     }
-    bool drive(const TaskHandle<void>& handle) {
+    bool drive(const TaskHandle<void>& handle)
+    {
         return test::driveClock(clock, [&] { return handle.isDone(); });
     }
 };
 
-TEST_F(StoreMeasureTest, AMeasuredRunIsKeptOnTheVerdictAndInTheHistory) {
+TEST_F(StoreMeasureTest, AMeasuredRunIsKeptOnTheVerdictAndInTheHistory)
+{
     MeasuredRunProfile old;
     old.softwareName = "foo";
     old.thermalPressure = "nominal";
@@ -307,7 +326,8 @@ TEST_F(StoreMeasureTest, AMeasuredRunIsKeptOnTheVerdictAndInTheHistory) {
     EXPECT_EQ(history.at(0).toObject().value("softwareName"), QJsonValue("Foo"));
 }
 
-TEST_F(StoreMeasureTest, AVerdictNoLongerRecordedOnlyUpdatesTheHistory) {
+TEST_F(StoreMeasureTest, AVerdictNoLongerRecordedOnlyUpdatesTheHistory)
+{
     auto store = loadedStore();
     const RunVerdict verdict = *store->check("Foo");
     const TaskHandle<void> handle = store->measure(verdict, 3);
@@ -320,7 +340,8 @@ TEST_F(StoreMeasureTest, AVerdictNoLongerRecordedOnlyUpdatesTheHistory) {
     EXPECT_EQ(fileArray("compatibility-measured.json").size(), 1);
 }
 
-TEST_F(StoreMeasureTest, NothingRunningOrNoSampleChangesNothing) {
+TEST_F(StoreMeasureTest, NothingRunningOrNoSampleChangesNothing)
+{
     auto store = loadedStore();
     EXPECT_FALSE(store->measure(verdictFor("Photoshop"), 5).cancelState());
     EXPECT_FALSE(store->isMeasuring());
@@ -334,7 +355,8 @@ TEST_F(StoreMeasureTest, NothingRunningOrNoSampleChangesNothing) {
     EXPECT_FALSE(QFile::exists(path("compatibility-measured.json")));
 }
 
-TEST_F(StoreTest, HubListingNeedsConsentAndReportsFailures) {
+TEST_F(StoreTest, HubListingNeedsConsentAndReportsFailures)
+{
     auto store = loadedStore();
     EXPECT_FALSE(store->loadHuggingFaceModels().cancelState());
     EXPECT_FALSE(store->isLoadingHF());
@@ -359,7 +381,8 @@ TEST_F(StoreTest, HubListingNeedsConsentAndReportsFailures) {
     EXPECT_TRUE(store->lastListingFailed());
 }
 
-TEST_F(StoreTest, MachineCanBeReplacedOrProbedAgain) {
+TEST_F(StoreTest, MachineCanBeReplacedOrProbedAgain)
+{
     auto store = loadedStore();
     MachineProfile other = profile;
     other.chipName = "Apple M4";

@@ -15,7 +15,8 @@ namespace tc {
 namespace {
 
 // Every key the engine looks up, with its number of (text) arguments.
-const std::map<QString, int>& expectedKeys() {
+const std::map<QString, int>& expectedKeys()
+{
     static const std::map<QString, int> keys = [] {
         std::map<QString, int> k;
         for (const char* c : {"video", "photo", "threeD", "audio", "dev", "games", "productivity"})
@@ -23,23 +24,57 @@ const std::map<QString, int>& expectedKeys() {
         for (const char* b : {"none", "ram", "gpu", "vram", "disk", "macOS", "arch", "unknown"})
             k[QStringLiteral("compat.bottleneck.") + b] = 0;
         const std::pair<const char*, int> rest[] = {
-            {"compat.category.aiModel", 0},    {"compat.llm.head.green", 0},        {"compat.llm.head.yellow", 0},
-            {"compat.llm.head.red", 0},        {"compat.llm.obs", 7},               {"compat.llm.interp.nofit", 0},
-            {"compat.llm.interp.tight", 0},    {"compat.llm.interp.speed", 1},      {"compat.llm.lever.reduceContext", 0},
-            {"compat.llm.lever.freeMemory", 0}, {"compat.llm.lever.smallerQuant", 1}, {"compat.llm.lever.maxParams", 1},
-            {"compat.llm.lever.raiseContext", 0}, {"compat.req.memory", 0},         {"compat.req.needs", 1},
-            {"compat.req.usable", 1},          {"compat.req.min", 1},               {"compat.req.rec", 1},
-            {"compat.req.macOS", 0},           {"compat.req.gpu", 0},               {"compat.req.strongGPU", 0},
-            {"compat.req.gpuCores", 1},        {"compat.req.vram", 0},              {"compat.req.shared", 1},
-            {"compat.req.disk", 0},            {"compat.req.free", 1},              {"compat.app.arch.redNeedsAS", 0},
-            {"compat.app.arch.red", 0},        {"compat.app.macOS.red", 2},         {"compat.app.ram.red", 2},
-            {"compat.app.ram.yellow", 2},      {"compat.app.disk.red", 2},          {"compat.app.gpu.yellow", 0},
-            {"compat.app.prores.yellow", 0},   {"compat.app.green", 0},             {"compat.app.head.green", 0},
-            {"compat.app.head.yellow", 0},     {"compat.app.head.red", 0},          {"compat.app.obs", 4},
-            {"compat.app.lever.lighter", 0},   {"compat.app.lever.updateMacOS", 0}, {"compat.app.lever.freeRAM", 0},
-            {"compat.app.lever.freeDisk", 0},  {"compat.app.lever.proxies", 0},     {"compat.app.lever.lowerSettings", 0},
-            {"compat.unknown.head", 0},        {"compat.unknown.obs", 2},           {"compat.unknown.interp", 0},
-            {"compat.unknown.lever.api", 0},   {"compat.app.platform.red", 2},      {"compat.app.lever.platform", 0},
+            {"compat.category.aiModel", 0},
+            {"compat.llm.head.green", 0},
+            {"compat.llm.head.yellow", 0},
+            {"compat.llm.head.red", 0},
+            {"compat.llm.obs", 7},
+            {"compat.llm.interp.nofit", 0},
+            {"compat.llm.interp.tight", 0},
+            {"compat.llm.interp.speed", 1},
+            {"compat.llm.lever.reduceContext", 0},
+            {"compat.llm.lever.freeMemory", 0},
+            {"compat.llm.lever.smallerQuant", 1},
+            {"compat.llm.lever.maxParams", 1},
+            {"compat.llm.lever.raiseContext", 0},
+            {"compat.req.memory", 0},
+            {"compat.req.needs", 1},
+            {"compat.req.usable", 1},
+            {"compat.req.min", 1},
+            {"compat.req.rec", 1},
+            {"compat.req.macOS", 0},
+            {"compat.req.gpu", 0},
+            {"compat.req.strongGPU", 0},
+            {"compat.req.gpuCores", 1},
+            {"compat.req.vram", 0},
+            {"compat.req.shared", 1},
+            {"compat.req.disk", 0},
+            {"compat.req.free", 1},
+            {"compat.app.arch.redNeedsAS", 0},
+            {"compat.app.arch.red", 0},
+            {"compat.app.macOS.red", 2},
+            {"compat.app.ram.red", 2},
+            {"compat.app.ram.yellow", 2},
+            {"compat.app.disk.red", 2},
+            {"compat.app.gpu.yellow", 0},
+            {"compat.app.prores.yellow", 0},
+            {"compat.app.green", 0},
+            {"compat.app.head.green", 0},
+            {"compat.app.head.yellow", 0},
+            {"compat.app.head.red", 0},
+            {"compat.app.obs", 4},
+            {"compat.app.lever.lighter", 0},
+            {"compat.app.lever.updateMacOS", 0},
+            {"compat.app.lever.freeRAM", 0},
+            {"compat.app.lever.freeDisk", 0},
+            {"compat.app.lever.proxies", 0},
+            {"compat.app.lever.lowerSettings", 0},
+            {"compat.unknown.head", 0},
+            {"compat.unknown.obs", 2},
+            {"compat.unknown.interp", 0},
+            {"compat.unknown.lever.api", 0},
+            {"compat.app.platform.red", 2},
+            {"compat.app.lever.platform", 0},
         };
         for (const auto& [key, n] : rest) k[QString::fromLatin1(key)] = n;
         return k;
@@ -47,7 +82,8 @@ const std::map<QString, int>& expectedKeys() {
     return keys;
 }
 
-TEST(CompatStrings, EveryKeyHasAnEnglishTextTakingItsTextArguments) {
+TEST(CompatStrings, EveryKeyHasAnEnglishTextTakingItsTextArguments)
+{
     QFile file(QStringLiteral(TC_SOURCE_DIR "/core/l10n/en.lproj/compatibility.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonObject table = QJsonDocument::fromJson(file.readAll()).object();
@@ -65,7 +101,8 @@ TEST(CompatStrings, EveryKeyHasAnEnglishTextTakingItsTextArguments) {
     EXPECT_EQ(inTable, expected);
 }
 
-TEST(CompatStrings, EveryKeyTheSourcesNameIsListed) {
+TEST(CompatStrings, EveryKeyTheSourcesNameIsListed)
+{
     const QDir sources(QStringLiteral(TC_SOURCE_DIR "/compatibility"));
     static const QRegularExpression literal(QStringLiteral("\"(compat\\.[A-Za-z0-9_.]+)\""));
     int seen = 0;

@@ -26,14 +26,23 @@ protected:
     const MachineProfile m2 = machine(MachineArch::appleSilicon, 16, "Apple M2", 10);
 };
 
-TEST_F(VerdictTest, FormatGigabytesHasThreeRegimes) {
+TEST_F(VerdictTest, FormatGigabytesHasThreeRegimes)
+{
     struct Case {
         double value;
         const char* text;
     };
     const Case cases[] = {
-        {7.77376, "7.8 GB"}, {11.2, "11 GB"},  {99.6, "100 GB"},  {100, "100 GB"}, {127.5, "128 GB"},
-        {0, "0.0 GB"},       {-2.25, "-2.2 GB"}, {12.5, "12 GB"},  {13.5, "14 GB"},  {9.96, "10.0 GB"},
+        {7.77376, "7.8 GB"},
+        {11.2, "11 GB"},
+        {99.6, "100 GB"},
+        {100, "100 GB"},
+        {127.5, "128 GB"},
+        {0, "0.0 GB"},
+        {-2.25, "-2.2 GB"},
+        {12.5, "12 GB"},
+        {13.5, "14 GB"},
+        {9.96, "10.0 GB"},
         {std::numeric_limits<double>::quiet_NaN(), "nan GB"},
         {std::numeric_limits<double>::infinity(), "inf GB"},
         {1e30, "1000000000000000019884624838656 GB"},
@@ -41,7 +50,8 @@ TEST_F(VerdictTest, FormatGigabytesHasThreeRegimes) {
     for (const Case& c : cases) EXPECT_EQ(formatGigabytes(c.value), c.text) << c.value;
 }
 
-TEST_F(VerdictTest, FitTiersAndSpeedOnAppleM2) {
+TEST_F(VerdictTest, FitTiersAndSpeedOnAppleM2)
+{
     const LLMFit q4 = computeLLMFit(LLMQuant::Q4, 8192, m2, 8);
     EXPECT_NEAR(q4.weightsGB, 4.48, 1e-9);
     EXPECT_NEAR(q4.kvCacheGB, 2.29376, 1e-9);
@@ -57,7 +67,8 @@ TEST_F(VerdictTest, FitTiersAndSpeedOnAppleM2) {
     EXPECT_FALSE(fp16.estimatedTokensPerSec);
 }
 
-TEST_F(VerdictTest, FitBoundariesAreYellowAtThreeQuartersAndRedAtOne) {
+TEST_F(VerdictTest, FitBoundariesAreYellowAtThreeQuartersAndRedAtOne)
+{
     // Intel with 7 GB: usable 4 GB. Required = 0.56 p + 1 with context 0.
     const MachineProfile intel = machine(MachineArch::intel, 7, "Intel Core i5");
     const double pAtThreeQuarters = (3.0 - 1.0) / 0.56;
@@ -70,7 +81,8 @@ TEST_F(VerdictTest, FitBoundariesAreYellowAtThreeQuartersAndRedAtOne) {
     EXPECT_EQ(tq.tierRaw, "yellow");
 }
 
-TEST_F(VerdictTest, UsableMemoryFactorAndIntelRule) {
+TEST_F(VerdictTest, UsableMemoryFactorAndIntelRule)
+{
     struct Case {
         std::optional<double> stored;
         double factor;
@@ -89,7 +101,8 @@ TEST_F(VerdictTest, UsableMemoryFactorAndIntelRule) {
     EXPECT_DOUBLE_EQ(usableModelMemoryGB(machine(MachineArch::unknown, 8), 0.5), 5);
 }
 
-TEST_F(VerdictTest, LanguageModelVerdictGreenYellowRed) {
+TEST_F(VerdictTest, LanguageModelVerdictGreenYellowRed)
+{
     const RunVerdict green = llmVerdict({"Llama 8B", 8, LLMQuant::Q4, 8192}, m2);
     EXPECT_EQ(green.tierRaw, "green");
     EXPECT_EQ(green.bottleneck, RunBottleneck::none);
@@ -111,23 +124,24 @@ TEST_F(VerdictTest, LanguageModelVerdictGreenYellowRed) {
     const RunVerdict yellow = llmVerdict({"m", 8, LLMQuant::Q6, 8192}, m2);
     EXPECT_EQ(yellow.tierRaw, "yellow");
     EXPECT_EQ(yellow.interpretation, l10n("compat.llm.interp.tight"));
-    EXPECT_EQ(yellow.levers, (std::vector<QString>{l10n("compat.llm.lever.reduceContext"),
-                                                   l10n("compat.llm.lever.freeMemory")}));
+    EXPECT_EQ(yellow.levers,
+              (std::vector<QString>{l10n("compat.llm.lever.reduceContext"), l10n("compat.llm.lever.freeMemory")}));
 
     const RunVerdict red = llmVerdict({"m", 8, LLMQuant::FP16, 8192}, m2);
     EXPECT_EQ(red.tierRaw, "red");
     EXPECT_EQ(red.bottleneck, RunBottleneck::ram);
     EXPECT_EQ(red.interpretation, l10n("compat.llm.interp.nofit"));
-    EXPECT_EQ(red.levers, (std::vector<QString>{l10n("compat.llm.lever.smallerQuant", {"7.8 GB"}),
-                                                l10n("compat.llm.lever.maxParams", {"8"}),
-                                                l10n("compat.llm.lever.freeMemory")}));
+    EXPECT_EQ(red.levers,
+              (std::vector<QString>{l10n("compat.llm.lever.smallerQuant", {"7.8 GB"}),
+                                    l10n("compat.llm.lever.maxParams", {"8"}), l10n("compat.llm.lever.freeMemory")}));
 
     const RunVerdict big = llmVerdict({"m", 70, LLMQuant::Q4, 8192}, m2);
-    EXPECT_EQ(big.levers, (std::vector<QString>{l10n("compat.llm.lever.maxParams", {"8"}),
-                                                l10n("compat.llm.lever.freeMemory")}));
+    EXPECT_EQ(big.levers,
+              (std::vector<QString>{l10n("compat.llm.lever.maxParams", {"8"}), l10n("compat.llm.lever.freeMemory")}));
 }
 
-TEST_F(VerdictTest, LanguageModelOnIntelHasNoSpeedAndNoMemoryMeansRedWithoutSizeAdvice) {
+TEST_F(VerdictTest, LanguageModelOnIntelHasNoSpeedAndNoMemoryMeansRedWithoutSizeAdvice)
+{
     const RunVerdict intel = llmVerdict({"m", 8, LLMQuant::Q4, 8192}, machine(MachineArch::intel, 16, "Intel"));
     EXPECT_EQ(intel.tierRaw, "green");
     EXPECT_FALSE(intel.interpretation);
@@ -139,7 +153,8 @@ TEST_F(VerdictTest, LanguageModelOnIntelHasNoSpeedAndNoMemoryMeansRedWithoutSize
     EXPECT_EQ(none.levers.back(), l10n("compat.llm.lever.freeMemory"));
 }
 
-TEST_F(VerdictTest, AbsurdModelSizesDoNotStopTheProgram) {
+TEST_F(VerdictTest, AbsurdModelSizesDoNotStopTheProgram)
+{
     // Huge memory makes the size advice enormous; the figures are printed, never converted out of range.
     MachineProfile huge = m2;
     huge.memoryBytes = std::numeric_limits<qint64>::max();
@@ -151,7 +166,8 @@ TEST_F(VerdictTest, AbsurdModelSizesDoNotStopTheProgram) {
     EXPECT_EQ(tiny.tierRaw, "red");
 }
 
-TEST_F(VerdictTest, CyberpunkOnIntel) {
+TEST_F(VerdictTest, CyberpunkOnIntel)
+{
     const auto row = lookupSoftwareRequirements("Cyberpunk 2077");
     ASSERT_TRUE(row);
     const MachineProfile intel = machine(MachineArch::intel, 16, "Intel(R) Core(TM) i7", std::nullopt, 14, 100);
@@ -168,19 +184,21 @@ TEST_F(VerdictTest, CyberpunkOnIntel) {
     const auto& rows = *v.requirements;
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0].statusRaw, "yellow");
-    EXPECT_EQ(rows[0].required, l10n("compat.req.min", {"16 GB"}) + QString::fromUtf8(" \u00B7 ") +
-                                    l10n("compat.req.rec", {"24 GB"}));
+    EXPECT_EQ(rows[0].required,
+              l10n("compat.req.min", {"16 GB"}) + QString::fromUtf8(" \u00B7 ") + l10n("compat.req.rec", {"24 GB"}));
     EXPECT_EQ(rows[1], (RequirementCheck{l10n("compat.req.macOS"), "macOS 15 Sequoia", "macOS 14.5", "red"}));
     EXPECT_EQ(rows[2].statusRaw, "yellow");
     EXPECT_EQ(rows[2].yours, "Intel(R) Core(TM) i7");
     EXPECT_EQ(rows[3].yours, QString::fromUtf8("\u2014"));
     EXPECT_EQ(rows[3].statusRaw, "yellow");
-    EXPECT_EQ(rows[4], (RequirementCheck{l10n("compat.req.disk"), "90 GB", l10n("compat.req.free", {"100 GB"}), "green"}));
+    EXPECT_EQ(rows[4],
+              (RequirementCheck{l10n("compat.req.disk"), "90 GB", l10n("compat.req.free", {"100 GB"}), "green"}));
 }
 
-TEST_F(VerdictTest, BlenderOnM2) {
-    const RunVerdict v = appVerdict(*lookupSoftwareRequirements("Blender"), machine(MachineArch::appleSilicon, 16,
-                                                                                    "Apple M2", 10, 14, 50));
+TEST_F(VerdictTest, BlenderOnM2)
+{
+    const RunVerdict v = appVerdict(*lookupSoftwareRequirements("Blender"),
+                                    machine(MachineArch::appleSilicon, 16, "Apple M2", 10, 14, 50));
     EXPECT_EQ(v.tierRaw, "yellow");
     EXPECT_EQ(v.interpretation, l10n("compat.app.ram.yellow", {"16 GB", "32 GB"}));
     EXPECT_EQ(v.bottleneck, RunBottleneck::ram);
@@ -194,7 +212,8 @@ TEST_F(VerdictTest, BlenderOnM2) {
     EXPECT_EQ(rows[3].yours, l10n("compat.req.shared", {"16 GB"}));
 }
 
-TEST_F(VerdictTest, GreenAppsAndCertainty) {
+TEST_F(VerdictTest, GreenAppsAndCertainty)
+{
     const RunVerdict resolve = appVerdict(*lookupSoftwareRequirements("DaVinci Resolve"),
                                           machine(MachineArch::appleSilicon, 36, "Apple M3 Max", 30, 14, 500));
     EXPECT_EQ(resolve.tierRaw, "green");
@@ -220,7 +239,8 @@ TEST_F(VerdictTest, GreenAppsAndCertainty) {
     EXPECT_EQ(ai.category, "Transcoder");
 }
 
-TEST_F(VerdictTest, FindingOrderDecidesInterpretationAndBottleneck) {
+TEST_F(VerdictTest, FindingOrderDecidesInterpretationAndBottleneck)
+{
     SoftwareRequirements r;
     r.name = "Old Tool";
     r.source = RequirementProvenance::ai;
@@ -253,7 +273,8 @@ TEST_F(VerdictTest, FindingOrderDecidesInterpretationAndBottleneck) {
                                               l10n("compat.app.lever.lowerSettings")}));
 }
 
-TEST_F(VerdictTest, MemoryToleranceAndDiskEqualityPass) {
+TEST_F(VerdictTest, MemoryToleranceAndDiskEqualityPass)
+{
     SoftwareRequirements r;
     r.name = "Edge";
     r.source = RequirementProvenance::ai;
@@ -269,7 +290,8 @@ TEST_F(VerdictTest, MemoryToleranceAndDiskEqualityPass) {
     EXPECT_EQ(v.bottleneck, RunBottleneck::ram);
 }
 
-TEST_F(VerdictTest, UnknownSoftwareAndTheEntryPoint) {
+TEST_F(VerdictTest, UnknownSoftwareAndTheEntryPoint)
+{
     const RunVerdict foo = compatibilityVerdict("  Foo Editor\n", m2);
     EXPECT_EQ(foo.software, "Foo Editor");
     EXPECT_EQ(foo.tierRaw, "unknown");
@@ -288,7 +310,8 @@ TEST_F(VerdictTest, UnknownSoftwareAndTheEntryPoint) {
 
 // On Linux the system row asks whether the program is published for Linux; the macOS version and the
 // architecture of the macOS build do not apply.
-TEST_F(VerdictTest, OnLinuxTheSystemRowJudgesThePublishedPlatforms) {
+TEST_F(VerdictTest, OnLinuxTheSystemRowJudgesThePublishedPlatforms)
+{
     MachineProfile linux = machine(MachineArch::intel, 64, "AMD Ryzen 7", std::nullopt, 0, 500);
     linux.macOSVersion = "0.0";
     linux.platform = SoftwarePlatform::linuxOS;
@@ -319,7 +342,8 @@ TEST_F(VerdictTest, OnLinuxTheSystemRowJudgesThePublishedPlatforms) {
         EXPECT_EQ(system->yours, "Debian GNU/Linux 12 (bookworm)");
         const bool shipsForLinux = QString::fromLatin1(c.published).contains("Linux");
         EXPECT_EQ(system->statusRaw, shipsForLinux ? "green" : "red");
-        EXPECT_EQ(v.observation, l10n("compat.app.obs", {c.name, "AMD Ryzen 7", "64 GB", "Debian GNU/Linux 12 (bookworm)"}));
+        EXPECT_EQ(v.observation,
+                  l10n("compat.app.obs", {c.name, "AMD Ryzen 7", "64 GB", "Debian GNU/Linux 12 (bookworm)"}));
         if (!shipsForLinux) {
             // The platform decides, even for a program whose Mac build needs Apple silicon.
             EXPECT_EQ(v.interpretation, l10n("compat.app.platform.red", {c.published, "Linux"}));
@@ -336,7 +360,8 @@ TEST_F(VerdictTest, OnLinuxTheSystemRowJudgesThePublishedPlatforms) {
     for (const SoftwareRequirements& r : softwareCatalog()) {
         const RunVerdict v = appVerdict(r, linux);
         for (const auto& shown : {v.possibleCause, v.expected}) {
-            if (shown) EXPECT_FALSE(macFact.match(*shown).hasMatch()) << r.name.toStdString() << ": " << shown->toStdString();
+            if (shown)
+                EXPECT_FALSE(macFact.match(*shown).hasMatch()) << r.name.toStdString() << ": " << shown->toStdString();
         }
     }
     // The GPU row names the graphics device, not the processor.
@@ -363,7 +388,8 @@ TEST_F(VerdictTest, OnLinuxTheSystemRowJudgesThePublishedPlatforms) {
     for (const RequirementCheck& r : *unjudged.requirements) EXPECT_NE(r.label, l10n("compat.req.macOS"));
 }
 
-TEST(SoftwareCatalogue, EveryRowSaysWhereItIsPublished) {
+TEST(SoftwareCatalogue, EveryRowSaysWhereItIsPublished)
+{
     for (const SoftwareRequirements& row : softwareCatalog()) {
         SCOPED_TRACE(row.name.toStdString());
         ASSERT_TRUE(row.platforms);

@@ -26,7 +26,8 @@ struct Part {
     std::optional<qint64> count;
     std::vector<QString> tags;
 
-    QJsonObject toJson() const {
+    QJsonObject toJson() const
+    {
         return json::Writer()
             .set("name", name)
             .set("size", size)
@@ -40,11 +41,19 @@ struct Part {
             .set("tags", tags)
             .object();
     }
-    static std::optional<Part> fromJson(const QJsonObject& o) {
+    static std::optional<Part> fromJson(const QJsonObject& o)
+    {
         json::Reader r(o);
-        Part p{r.string("name"), r.int64("size"),  r.number("ratio"),  r.boolean("active"),
-               r.date("made"),   r.uuid("id"),     r.enumeration("shape", kShapes),
-               r.optString("note"), r.optInt64("count"), r.strings("tags")};
+        Part p{r.string("name"),
+               r.int64("size"),
+               r.number("ratio"),
+               r.boolean("active"),
+               r.date("made"),
+               r.uuid("id"),
+               r.enumeration("shape", kShapes),
+               r.optString("note"),
+               r.optInt64("count"),
+               r.strings("tags")};
         return r.finish(std::move(p));
     }
 };
@@ -54,10 +63,12 @@ struct Holder {
     std::vector<Part> parts;
     std::optional<Part> spare;
 
-    QJsonObject toJson() const {
+    QJsonObject toJson() const
+    {
         return json::Writer().setRecord("part", part).setRecords("parts", parts).setRecord("spare", spare).object();
     }
-    static std::optional<Holder> fromJson(const QJsonObject& o) {
+    static std::optional<Holder> fromJson(const QJsonObject& o)
+    {
         json::Reader r(o);
         Holder h{r.record<Part>("part"), r.records<Part>("parts"), r.optRecord<Part>("spare")};
         return r.finish(std::move(h));
@@ -66,7 +77,8 @@ struct Holder {
 
 QDateTime utc(const char* text) { return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs); }
 
-Part samplePart() {
+Part samplePart()
+{
     Part p;
     p.name = QStringLiteral("disk/one");
     p.size = 9007199254740993LL;  // not representable as a double
@@ -83,13 +95,14 @@ QJsonObject parse(const char* text) { return QJsonDocument::fromJson(QByteArray(
 
 }  // namespace
 
-TEST(JsonCoding, RecordRoundTripsWithWholeSecondsUpperCaseIdsAndExactIntegers) {
+TEST(JsonCoding, RecordRoundTripsWithWholeSecondsUpperCaseIdsAndExactIntegers)
+{
     const Part p = samplePart();
     const QJsonObject o = p.toJson();
     EXPECT_EQ(o.value("made").toString(), QStringLiteral("2025-01-31T17:05:09Z"));
     EXPECT_EQ(o.value("id").toString(), QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
     EXPECT_EQ(o.value("shape").toString(), QStringLiteral("square"));
-    EXPECT_FALSE(o.contains("note"));   // absent optionals are left out, never null
+    EXPECT_FALSE(o.contains("note"));  // absent optionals are left out, never null
     EXPECT_FALSE(o.contains("count"));
 
     const auto bytes = json::encode(o);
@@ -104,7 +117,8 @@ TEST(JsonCoding, RecordRoundTripsWithWholeSecondsUpperCaseIdsAndExactIntegers) {
     EXPECT_FALSE(back->note.has_value());
 }
 
-TEST(JsonCoding, StrictReadingRejectsTheWholeRecord) {
+TEST(JsonCoding, StrictReadingRejectsTheWholeRecord)
+{
     const QJsonObject good = samplePart().toJson();
     struct Case {
         const char* what;
@@ -146,7 +160,8 @@ TEST(JsonCoding, StrictReadingRejectsTheWholeRecord) {
     }
 }
 
-TEST(JsonCoding, ReaderNamesTheFirstFailedKey) {
+TEST(JsonCoding, ReaderNamesTheFirstFailedKey)
+{
     QJsonObject o = samplePart().toJson();
     o.remove("size");
     o.insert("shape", QStringLiteral("oval"));
@@ -158,7 +173,8 @@ TEST(JsonCoding, ReaderNamesTheFirstFailedKey) {
     EXPECT_EQ(r.failedKey(), QStringLiteral("size"));
 }
 
-TEST(JsonCoding, NestedRecordsFailTheOuterRecord) {
+TEST(JsonCoding, NestedRecordsFailTheOuterRecord)
+{
     Holder h{samplePart(), {samplePart(), samplePart()}, std::nullopt};
     const QJsonObject o = h.toJson();
     EXPECT_FALSE(o.contains("spare"));
@@ -178,7 +194,8 @@ TEST(JsonCoding, NestedRecordsFailTheOuterRecord) {
     EXPECT_FALSE(Holder::fromJson(spareWrongType));
 }
 
-TEST(JsonCoding, EncodeRefusesNonFiniteNumbersAnywhere) {
+TEST(JsonCoding, EncodeRefusesNonFiniteNumbersAnywhere)
+{
     const double values[] = {std::nan(""), std::numeric_limits<double>::infinity(),
                              -std::numeric_limits<double>::infinity()};
     for (double bad : values) {
@@ -193,7 +210,8 @@ TEST(JsonCoding, EncodeRefusesNonFiniteNumbersAnywhere) {
     EXPECT_TRUE(json::encode(QJsonArray{}));
 }
 
-TEST(JsonCoding, PrettyOutputHasSortedKeysOneMemberPerLine) {
+TEST(JsonCoding, PrettyOutputHasSortedKeysOneMemberPerLine)
+{
     QJsonObject o;
     o.insert("zeta", 1);
     o.insert("Alpha", 2);
@@ -211,7 +229,8 @@ TEST(JsonCoding, PrettyOutputHasSortedKeysOneMemberPerLine) {
     EXPECT_EQ(*compact, QByteArray(R"({"Alpha":2,"beta":{"x":2,"y":1},"zeta":1})"));
 }
 
-TEST(JsonCoding, DecodeAcceptsOnlyDocuments) {
+TEST(JsonCoding, DecodeAcceptsOnlyDocuments)
+{
     EXPECT_TRUE(json::decode("[1,2]"));
     EXPECT_TRUE(json::decode("{\"a\":1}"));
     EXPECT_FALSE(json::decode("{\"a\":1"));
@@ -219,7 +238,8 @@ TEST(JsonCoding, DecodeAcceptsOnlyDocuments) {
     EXPECT_FALSE(json::decode("not json"));
 }
 
-TEST(JsonCoding, MapsDecodeStrictly) {
+TEST(JsonCoding, MapsDecodeStrictly)
+{
     const auto strings = [](const QJsonValue& v) { return json::toMap(v, json::toString); };
     EXPECT_TRUE(strings(parse(R"({"m":{"a":"1","b":""}})").value("m")));
     EXPECT_FALSE(strings(parse(R"({"m":{"a":1}})").value("m")));

@@ -23,7 +23,8 @@ using namespace tc;
 
 namespace {
 
-int modeOf(const QString& path) {
+int modeOf(const QString& path)
+{
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
@@ -38,20 +39,23 @@ protected:
 
     std::unique_ptr<TesmirLogger> makeLogger() { return std::make_unique<TesmirLogger>(logsFile, clock); }
 
-    QJsonArray fileEntries() const {
+    QJsonArray fileEntries() const
+    {
         QFile f(logsFile);
         if (!f.open(QIODevice::ReadOnly)) return {};
         return QJsonDocument::fromJson(f.readAll()).array();
     }
 
-    void writeFile(const QByteArray& bytes) {
+    void writeFile(const QByteArray& bytes)
+    {
         QDir().mkpath(QFileInfo(logsFile).absolutePath());
         QFile f(logsFile);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
 
-    static QJsonObject entryJson(const QDateTime& when, const QString& message, const QString& level = "INFO") {
+    static QJsonObject entryJson(const QDateTime& when, const QString& message, const QString& level = "INFO")
+    {
         return QJsonObject{{"id", fmt::uuidString(QUuid::createUuid())},
                            {"timestamp", fmt::isoDate(when)},
                            {"level", level},
@@ -59,7 +63,8 @@ protected:
                            {"message", message}};
     }
 
-    static QStringList messages(const std::vector<LogEntry>& entries) {
+    static QStringList messages(const std::vector<LogEntry>& entries)
+    {
         QStringList out;
         for (const LogEntry& e : entries) out << e.message;
         return out;
@@ -68,7 +73,8 @@ protected:
 
 }  // namespace
 
-TEST_F(LoggerTest, StatsRightAfterCreationWithoutAFile) {
+TEST_F(LoggerTest, StatsRightAfterCreationWithoutAFile)
+{
     auto logger = makeLogger();
     const auto logs = logger->recentLogs(500);
     clock.advance(std::chrono::milliseconds(2500));
@@ -88,7 +94,8 @@ TEST_F(LoggerTest, StatsRightAfterCreationWithoutAFile) {
     EXPECT_FALSE(QFileInfo::exists(logsFile));  // only error levels write the file
 }
 
-TEST_F(LoggerTest, KeepsTheLast1000EntriesAnd100Errors) {
+TEST_F(LoggerTest, KeepsTheLast1000EntriesAnd100Errors)
+{
     auto logger = makeLogger();
     for (int i = 0; i < 1000; ++i) logger->info(LogCategory::app, QStringLiteral("m%1").arg(i));
     auto logs = logger->recentLogs(5000);
@@ -116,7 +123,8 @@ TEST_F(LoggerTest, KeepsTheLast1000EntriesAnd100Errors) {
     EXPECT_EQ(stats.categoryBreakdown.count("DISK"), 0u);
 }
 
-TEST_F(LoggerTest, RecentReadsReturnTheNewestOldestFirst) {
+TEST_F(LoggerTest, RecentReadsReturnTheNewestOldestFirst)
+{
     auto logger = makeLogger();
     for (int i = 0; i < 29; ++i) logger->debug(LogCategory::cpu, QStringLiteral("d%1").arg(i));
     EXPECT_EQ(logger->recentLogs(500).size(), 30u);
@@ -126,7 +134,8 @@ TEST_F(LoggerTest, RecentReadsReturnTheNewestOldestFirst) {
     EXPECT_TRUE(logger->recentErrors(50).empty());
 }
 
-TEST_F(LoggerTest, OnlyErrorLevelsWriteTheLast200Entries) {
+TEST_F(LoggerTest, OnlyErrorLevelsWriteTheLast200Entries)
+{
     auto logger = makeLogger();
     for (int i = 0; i < 249; ++i) {
         const LogLevel level = i % 3 == 0 ? LogLevel::debug : (i % 3 == 1 ? LogLevel::info : LogLevel::warning);
@@ -151,7 +160,8 @@ TEST_F(LoggerTest, OnlyErrorLevelsWriteTheLast200Entries) {
     EXPECT_EQ(modeOf(QFileInfo(logsFile).absolutePath()), 0700);
 }
 
-TEST_F(LoggerTest, FileFormAndMetadataRules) {
+TEST_F(LoggerTest, FileFormAndMetadataRules)
+{
     auto logger = makeLogger();
     logger->debug(LogCategory::navigation, QStringLiteral("no metadata"));
     logger->info(LogCategory::userAction, QStringLiteral("with metadata"), LogMetadata{{"k", "v"}});
@@ -189,7 +199,8 @@ TEST_F(LoggerTest, FileFormAndMetadataRules) {
     EXPECT_FALSE(f.readAll().contains('\n'));
 }
 
-TEST_F(LoggerTest, EntriesSurviveARestartAtWholeSeconds) {
+TEST_F(LoggerTest, EntriesSurviveARestartAtWholeSeconds)
+{
     {
         auto logger = makeLogger();
         logger->info(LogCategory::scan, QStringLiteral("before"), LogMetadata{{"a", "b"}});
@@ -199,7 +210,8 @@ TEST_F(LoggerTest, EntriesSurviveARestartAtWholeSeconds) {
     auto logger = makeLogger();
     const auto logs = logger->recentLogs(500);
     // The loaded entries replace the "initialized" entry; "Loaded N persisted logs" follows them.
-    ASSERT_EQ(messages(logs), (QStringList{"Tesmir Logger initialized", "before", "failed", "Loaded 3 persisted logs"}));
+    ASSERT_EQ(messages(logs),
+              (QStringList{"Tesmir Logger initialized", "before", "failed", "Loaded 3 persisted logs"}));
     EXPECT_EQ(logs[1].timestamp, kStart.addMSecs(-250));
     EXPECT_EQ(logs[1].metadata, (LogMetadata{{"a", "b"}}));
     EXPECT_EQ(logs[2].metadata, LogMetadata{});
@@ -208,7 +220,8 @@ TEST_F(LoggerTest, EntriesSurviveARestartAtWholeSeconds) {
     EXPECT_EQ(logger->recentErrors(50).size(), 0u);  // the error list is not filled from the file
 }
 
-TEST_F(LoggerTest, LoadKeepsOnlyTheLast24Hours) {
+TEST_F(LoggerTest, LoadKeepsOnlyTheLast24Hours)
+{
     const QDateTime now = kStart;
     struct Case {
         const char* what;
@@ -231,7 +244,8 @@ TEST_F(LoggerTest, LoadKeepsOnlyTheLast24Hours) {
     }
 }
 
-TEST_F(LoggerTest, UnreadableFileLoadsNothingAndIsSetAsideBeforeTheNextWrite) {
+TEST_F(LoggerTest, UnreadableFileLoadsNothingAndIsSetAsideBeforeTheNextWrite)
+{
     struct Case {
         const char* what;
         QByteArray bytes;
@@ -286,7 +300,8 @@ TEST_F(LoggerTest, UnreadableFileLoadsNothingAndIsSetAsideBeforeTheNextWrite) {
 }
 
 // Every write that fails is said, with its reason, in the log kept in memory.
-TEST_F(LoggerTest, FailedWriteIsReported) {
+TEST_F(LoggerTest, FailedWriteIsReported)
+{
     const QString blocker = tmp.file("not-a-folder");
     QFile plain(blocker);
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
@@ -309,7 +324,8 @@ TEST_F(LoggerTest, FailedWriteIsReported) {
     EXPECT_FALSE(QFileInfo::exists(blocker + "/logs.json"));
 }
 
-TEST_F(LoggerTest, AFifoADeviceOrAnOversizedFileIsNeverReadAndIsSetAside) {
+TEST_F(LoggerTest, AFifoADeviceOrAnOversizedFileIsNeverReadAndIsSetAside)
+{
     enum class Kind { fifo, device, oversized };
     for (const Kind kind : {Kind::fifo, Kind::device, Kind::oversized}) {
         SCOPED_TRACE(static_cast<int>(kind));
@@ -337,14 +353,16 @@ TEST_F(LoggerTest, AFifoADeviceOrAnOversizedFileIsNeverReadAndIsSetAside) {
     }
 }
 
-TEST_F(LoggerTest, LongEntriesAreCutAndQueuedCapturesSurviveDestruction) {
+TEST_F(LoggerTest, LongEntriesAreCutAndQueuedCapturesSurviveDestruction)
+{
     auto logger = makeLogger();
     const QString huge(TesmirLogger::maxEntryTextLength * 4, 'x');
     logger->error(LogCategory::app, huge, ErrorInfo{"E", huge}, LogMetadata{{"k", huge}});
     const auto errors = logger->recentErrors(1);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_LT(errors[0].message.size(), TesmirLogger::maxEntryTextLength + 100);
-    for (const auto& [key, value] : *errors[0].metadata) EXPECT_LT(value.size(), TesmirLogger::maxEntryTextLength + 100);
+    for (const auto& [key, value] : *errors[0].metadata)
+        EXPECT_LT(value.size(), TesmirLogger::maxEntryTextLength + 100);
     EXPECT_LT(QFileInfo(logsFile).size(), 4 * TesmirLogger::maxEntryTextLength);
 
     // Captures still queued when the logger goes record their entries through the queue.
@@ -352,7 +370,8 @@ TEST_F(LoggerTest, LongEntriesAreCutAndQueuedCapturesSurviveDestruction) {
     logger.reset();
 }
 
-TEST_F(LoggerTest, WithoutAFileTheLogStaysInMemory) {
+TEST_F(LoggerTest, WithoutAFileTheLogStaysInMemory)
+{
     TesmirLogger logger(QString(), clock);
     logger.error(LogCategory::app, QStringLiteral("kept in memory"));
     EXPECT_EQ(logger.recentErrors(10).size(), 1u);
@@ -360,7 +379,8 @@ TEST_F(LoggerTest, WithoutAFileTheLogStaysInMemory) {
     EXPECT_TRUE(QDir(tmp.path()).isEmpty());
 }
 
-TEST_F(LoggerTest, CallsFromSeveralThreadsAreAllRecorded) {
+TEST_F(LoggerTest, CallsFromSeveralThreadsAreAllRecorded)
+{
     auto logger = makeLogger();
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
@@ -384,14 +404,16 @@ TEST_F(LoggerTest, CallsFromSeveralThreadsAreAllRecorded) {
     }
 }
 
-TEST(SharedLogger, UsesTheUsersLogsFile) {
+TEST(SharedLogger, UsesTheUsersLogsFile)
+{
     EXPECT_EQ(TesmirLogger::shared().logsFilePath(), Paths::system().logsFile());
     EXPECT_TRUE(TesmirLogger::shared().logsFilePath().endsWith(QStringLiteral("/com.tesmir.control/logs.json")));
     EXPECT_EQ(&TesmirLogger::shared(), &TesmirLogger::shared());
 }
 
-TEST(LogRecords, EntryAndStatsRoundTrip) {
-    LogEntry e{QUuid::createUuid(), kStart, LogLevel::critical, LogCategory::performance, QStringLiteral("m"),
+TEST(LogRecords, EntryAndStatsRoundTrip)
+{
+    LogEntry e{QUuid::createUuid(),    kStart, LogLevel::critical, LogCategory::performance, QStringLiteral("m"),
                LogMetadata{{"k", "v"}}};
     const auto back = LogEntry::fromJson(e.toJson());
     ASSERT_TRUE(back);

@@ -30,18 +30,20 @@ private:
     bool granted_;
 };
 
-DiagnosticSystemInfo fakeInfo() {
+DiagnosticSystemInfo fakeInfo()
+{
     return {"Debian GNU/Linux 12 (bookworm)", "6.1.0-13-amd64", "", "Intel", 16, "de_DE", "Europe/Berlin"};
 }
 
 class DiagnosticBundleTest : public ::testing::Test {
 protected:
     DiagnosticBundleTest()
-        : clock(QDateTime(QDate(2025, 1, 31), QTime(17, 5, 9), Qt::UTC)),
-          defaults(dir.file("defaults.json")),
-          logger(QString(), clock) {}
+        : clock(QDateTime(QDate(2025, 1, 31), QTime(17, 5, 9), Qt::UTC)), defaults(dir.file("defaults.json")),
+          logger(QString(), clock)
+    {}
 
-    DiagnosticBundle::Sources sources() {
+    DiagnosticBundle::Sources sources()
+    {
         DiagnosticBundle::Sources s;
         s.logger = &logger;
         s.workspace = &workspace;
@@ -64,7 +66,8 @@ protected:
     FixedProbe probe{true};
 };
 
-TEST_F(DiagnosticBundleTest, CollectReadsTheLoggerBeforeAnnouncingItself) {
+TEST_F(DiagnosticBundleTest, CollectReadsTheLoggerBeforeAnnouncingItself)
+{
     // The logger holds its "initialized" entry; add two more.
     logger.info(LogCategory::app, "one");
     logger.warning(LogCategory::disk, "two");
@@ -85,8 +88,7 @@ TEST_F(DiagnosticBundleTest, CollectReadsTheLoggerBeforeAnnouncingItself) {
     EXPECT_TRUE(b.stateSnapshots.empty());
     EXPECT_EQ(b.logStats.totalLogs, 3);
     EXPECT_EQ(b.systemSnapshot.runningAppCount, 12);
-    EXPECT_EQ(b.systemSnapshot.topProcesses,
-              (std::vector<QString>{"App 0", "App 1", "App 3", "App 4"}));
+    EXPECT_EQ(b.systemSnapshot.topProcesses, (std::vector<QString>{"App 0", "App 1", "App 3", "App 4"}));
     EXPECT_EQ(b.systemSnapshot.cpuUsage, 0.25);
     EXPECT_EQ(b.currentThresholds, (ThresholdSnapshot{0.7, 0.7, 0.8, 12}));
     EXPECT_EQ(b.grantedPermissions, std::vector<QString>{"Full Disk Access"});
@@ -107,7 +109,8 @@ TEST_F(DiagnosticBundleTest, CollectReadsTheLoggerBeforeAnnouncingItself) {
     EXPECT_EQ(after.back().metadata->at("snapshot_count"), "0");
 }
 
-TEST_F(DiagnosticBundleTest, FirstLaunchDateOnlyWhenStoredAsDate) {
+TEST_F(DiagnosticBundleTest, FirstLaunchDateOnlyWhenStoredAsDate)
+{
     defaults.setString("firstLaunchDate", "yesterday");
     EXPECT_FALSE(DiagnosticBundle::collect(profile(), {}, sources()).firstLaunchDate);
     const QDateTime when(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC);
@@ -115,7 +118,8 @@ TEST_F(DiagnosticBundleTest, FirstLaunchDateOnlyWhenStoredAsDate) {
     EXPECT_EQ(DiagnosticBundle::collect(profile(), {}, sources()).firstLaunchDate, when);
 }
 
-TEST_F(DiagnosticBundleTest, JsonIsSortedEscapedAndDecodable) {
+TEST_F(DiagnosticBundleTest, JsonIsSortedEscapedAndDecodable)
+{
     logger.captureStateSnapshot(std::nullopt, std::nullopt, StateSnapshot::DiskState{1, 2, 1, 0.5}, std::nullopt,
                                 std::nullopt);
     const DiagnosticBundle b = DiagnosticBundle::collect(profile(), {}, sources());
@@ -140,7 +144,8 @@ TEST_F(DiagnosticBundleTest, JsonIsSortedEscapedAndDecodable) {
     EXPECT_FALSE(broken.encodeJSON());
 }
 
-TEST(DiagnosticTextTest, EmptyBundleReport) {
+TEST(DiagnosticTextTest, EmptyBundleReport)
+{
     DiagnosticBundle b;
     b.bundleCreatedAt = QDateTime(QDate(2025, 1, 31), QTime(17, 5, 9), Qt::UTC);
     b.sessionDuration = 59;
@@ -165,7 +170,8 @@ TEST(DiagnosticTextTest, EmptyBundleReport) {
     EXPECT_TRUE(text.endsWith(QString(41, u'-') + u'\n'));
 }
 
-TEST(DiagnosticTextTest, ListsAreCutToTheirNewest) {
+TEST(DiagnosticTextTest, ListsAreCutToTheirNewest)
+{
     DiagnosticBundle b;
     const QDateTime t0(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
     for (int i = 0; i < 500; ++i) {
@@ -197,7 +203,8 @@ TEST(DiagnosticTextTest, ListsAreCutToTheirNewest) {
     EXPECT_TRUE(text.endsWith("Snapshot at 2025-01-01 00:00:19 +0000\n  Battery: 80% "));
 }
 
-TEST(DiagnosticTextTest, SnapshotSummaryAndDuration) {
+TEST(DiagnosticTextTest, SnapshotSummaryAndDuration)
+{
     StateSnapshot s;
     s.timestamp = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
     s.cpu = StateSnapshot::CPUState{150.04, std::nullopt, {}};
@@ -212,7 +219,8 @@ TEST(DiagnosticTextTest, SnapshotSummaryAndDuration) {
     EXPECT_EQ(diagnosticDurationText(std::nan("")), "0m");
 }
 
-TEST_F(DiagnosticBundleTest, FailedZipIsReportedAsFailure) {
+TEST_F(DiagnosticBundleTest, FailedZipIsReportedAsFailure)
+{
     FakeCommandRunner runner;
     runner.setFallback([](const FakeCommandRunner::Call&) { return FakeCommandRunner::result({}, 12); });
     const DiagnosticBundle b = DiagnosticBundle::collect(profile(), {}, sources());
@@ -222,9 +230,8 @@ TEST_F(DiagnosticBundleTest, FailedZipIsReportedAsFailure) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].proc.executable, "/usr/bin/zip");
     const QString stamp = QString::number(clock.now().toSecsSinceEpoch());
-    EXPECT_EQ(calls[0].proc.arguments,
-              (QStringList{"-r", "-j", temp.file("TesmirDiagnostic_" + stamp + ".zip"),
-                           temp.file("TesmirDiagnostic_" + stamp)}));
+    EXPECT_EQ(calls[0].proc.arguments, (QStringList{"-r", "-j", temp.file("TesmirDiagnostic_" + stamp + ".zip"),
+                                                    temp.file("TesmirDiagnostic_" + stamp)}));
     EXPECT_EQ(calls[0].timeout, 120.0);
     const auto errors = logger.recentErrors(5);
     ASSERT_FALSE(errors.empty());
@@ -242,7 +249,8 @@ TEST_F(DiagnosticBundleTest, FailedZipIsReportedAsFailure) {
 }
 
 // zip may end with status 0 and write nothing (a full disk, a wrapper script): no archive, no success.
-TEST_F(DiagnosticBundleTest, ZipThatWritesNothingIsAFailure) {
+TEST_F(DiagnosticBundleTest, ZipThatWritesNothingIsAFailure)
+{
     FakeCommandRunner runner;
     runner.setFallback([](const FakeCommandRunner::Call&) { return FakeCommandRunner::result({}, 0); });
     const DiagnosticBundle b = DiagnosticBundle::collect(profile(), {}, sources());
@@ -256,7 +264,8 @@ TEST_F(DiagnosticBundleTest, ZipThatWritesNothingIsAFailure) {
     EXPECT_FALSE(QFileInfo::exists(temp.file("kept")));
 }
 
-TEST_F(DiagnosticBundleTest, RealZipHoldsBothFiles) {
+TEST_F(DiagnosticBundleTest, RealZipHoldsBothFiles)
+{
     if (!QFile::exists("/usr/bin/zip") || !QFile::exists("/usr/bin/unzip")) GTEST_SKIP() << "zip not installed";
     auto bundle = std::make_shared<const DiagnosticBundle>(DiagnosticBundle::collect(profile(), {}, sources()));
     test::TempDir temp;
@@ -274,7 +283,8 @@ TEST_F(DiagnosticBundleTest, RealZipHoldsBothFiles) {
     EXPECT_TRUE(QDir(temp.path()).isEmpty());  // working folder and archive moved or gone
 
     struct Lister {
-        std::optional<ShellResult> operator()() const {
+        std::optional<ShellResult> operator()() const
+        {
             return ShellCommandRunner::runProcess({"/usr/bin/unzip", {"-Z1", path}, std::nullopt, {}});
         }
         QString path;
@@ -291,7 +301,8 @@ TEST_F(DiagnosticBundleTest, RealZipHoldsBothFiles) {
     EXPECT_EQ(names, (QStringList{"diagnostic.json", "summary.txt"}));
 }
 
-TEST(SystemInfoTest, Parsers) {
+TEST(SystemInfoTest, Parsers)
+{
     EXPECT_EQ(parseOsReleasePrettyName("NAME=\"Debian\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"),
               "Debian GNU/Linux 12 (bookworm)");
     EXPECT_EQ(parseOsReleasePrettyName("NAME=x\n"), "");

@@ -62,8 +62,7 @@ public slots:
         }
         QStringList ids;
         if (const auto t = tables.find(table); t != tables.end())
-            for (const auto& [id, grants] : t->second)
-                ids << id;
+            for (const auto& [id, grants] : t->second) ids << id;
         return ids;
     }
 

@@ -21,7 +21,8 @@ using S = FeatureState;
 const QByteArray kGuid = "8be4df61-93ca-11d2-aa0d-00e098032b8c";
 
 // Only the files under `root`: no bus, no filter.
-HostFirewallReader filesOnly(const QString& root) {
+HostFirewallReader filesOnly(const QString& root)
+{
     HostFirewallReader::Sources s;
     s.root = root;
     return HostFirewallReader(s);
@@ -30,7 +31,8 @@ HostFirewallReader filesOnly(const QString& root) {
 // An EFI variable as efivarfs shows it: four attribute bytes, then the value.
 QByteArray efiVariable(char value) { return QByteArray("\x06\x00\x00\x00", 4) + value; }
 
-TEST(LinuxSecureBoot, ReadFromTheFirmwareVariables) {
+TEST(LinuxSecureBoot, ReadFromTheFirmwareVariables)
+{
     struct Case {
         const char* name;
         std::function<void(const test::FixtureTree&)> setUp;
@@ -76,7 +78,8 @@ TEST(LinuxSecureBoot, ReadFromTheFirmwareVariables) {
     }
 }
 
-TEST(LinuxMandatoryAccessControl, SELinuxOrAppArmor) {
+TEST(LinuxMandatoryAccessControl, SELinuxOrAppArmor)
+{
     struct Case {
         const char* name;
         std::function<void(const test::FixtureTree&)> setUp;
@@ -84,7 +87,9 @@ TEST(LinuxMandatoryAccessControl, SELinuxOrAppArmor) {
         const char* technicalName;
         const char* note;
     };
-    const auto apparmorOn = [](const test::FixtureTree& t) { t.write("sys/module/apparmor/parameters/enabled", "Y\n"); };
+    const auto apparmorOn = [](const test::FixtureTree& t) {
+        t.write("sys/module/apparmor/parameters/enabled", "Y\n");
+    };
     const Case cases[] = {
         {"SELinux enforcing", [](const test::FixtureTree& t) { t.write("sys/fs/selinux/enforce", "1"); }, S::active,
          "SELinux", "SELinux enforces its policy"},
@@ -114,7 +119,8 @@ TEST(LinuxMandatoryAccessControl, SELinuxOrAppArmor) {
         {"AppArmor list needs root, profiles loaded at start-up",
          [&](const test::FixtureTree& t) {
              apparmorOn(t);
-             t.symlink("etc/systemd/system/sysinit.target.wants/apparmor.service", "/lib/systemd/system/apparmor.service");
+             t.symlink("etc/systemd/system/sysinit.target.wants/apparmor.service",
+                       "/lib/systemd/system/apparmor.service");
          },
          S::active, "AppArmor", "AppArmor is on and loads its profiles at start-up"},
         {"AppArmor list needs root, nothing loads it", apparmorOn, S::unknown, "AppArmor",
@@ -143,12 +149,15 @@ protected:
     // A block device folder under /sys/devices/virtual/block (dm-*) or /sys/devices/pci/... (disks), reachable by
     // number under /sys/dev/block and by name under /sys/class/block.
     QString device(const QString& name, const QString& majorMinor, const QString& dmUuid = {},
-                   const QStringList& slaves = {}) {
-        const QString dir = (name.startsWith("dm-") ? "sys/devices/virtual/block/" : "sys/devices/pci0000:00/block/") + name;
+                   const QStringList& slaves = {})
+    {
+        const QString dir =
+            (name.startsWith("dm-") ? "sys/devices/virtual/block/" : "sys/devices/pci0000:00/block/") + name;
         tree.write(dir + "/dev", (majorMinor + "\n").toUtf8());
         if (!dmUuid.isEmpty()) tree.write(dir + "/dm/uuid", (dmUuid + "\n").toUtf8());
         tree.mkdir(dir + "/slaves");
-        for (const QString& slave : slaves) tree.symlink(dir + "/slaves/" + slave, tree.path("sys/class/block/" + slave));
+        for (const QString& slave : slaves)
+            tree.symlink(dir + "/slaves/" + slave, tree.path("sys/class/block/" + slave));
         tree.symlink("sys/dev/block/" + majorMinor, tree.path(dir));
         tree.symlink("sys/class/block/" + name, tree.path(dir));
         return dir;
@@ -157,7 +166,8 @@ protected:
     LinuxSecurityReading read(const QString& home = "/home/ann") { return readDiskEncryption(tree.path(), home); }
 };
 
-TEST_F(DiskEncryptionTest, LvmOnLuksHoldingRootAndHomeIsEncrypted) {
+TEST_F(DiskEncryptionTest, LvmOnLuksHoldingRootAndHomeIsEncrypted)
+{
     device("vda", "254:0");
     device("vda2", "254:2");
     device("dm-0", "253:0", "CRYPT-LUKS2-0f1e2d3c-luks-0f1e2d3c", {"vda2"});
@@ -170,7 +180,8 @@ TEST_F(DiskEncryptionTest, LvmOnLuksHoldingRootAndHomeIsEncrypted) {
     EXPECT_EQ(r.technicalName, "dm-crypt");
 }
 
-TEST_F(DiskEncryptionTest, EachMountCountsAndUnknownDevicesStayUnknown) {
+TEST_F(DiskEncryptionTest, EachMountCountsAndUnknownDevicesStayUnknown)
+{
     device("vda", "254:0");
     device("sda3", "8:3");
     device("nvme0n1p2", "259:2");
@@ -187,20 +198,24 @@ TEST_F(DiskEncryptionTest, EachMountCountsAndUnknownDevicesStayUnknown) {
     };
     const Case cases[] = {
         {"plain disk", "27 1 254:0 / / rw - ext4 /dev/vda rw\n", S::inactive, "Disk encryption is not enabled"},
-        {"encrypted root, plain home", "27 1 253:0 / / rw - ext4 /dev/mapper/cryptroot rw\n"
-                                       "40 27 8:3 / /home rw - ext4 /dev/sda3 rw\n",
+        {"encrypted root, plain home",
+         "27 1 253:0 / / rw - ext4 /dev/mapper/cryptroot rw\n"
+         "40 27 8:3 / /home rw - ext4 /dev/sda3 rw\n",
          S::inactive, "The home folder is not on an encrypted disk"},
-        {"both encrypted", "27 1 253:0 / / rw - ext4 /dev/mapper/cryptroot rw\n"
-                           "40 27 253:2 / /home rw - ext4 /dev/mapper/home rw\n",
+        {"both encrypted",
+         "27 1 253:0 / / rw - ext4 /dev/mapper/cryptroot rw\n"
+         "40 27 253:2 / /home rw - ext4 /dev/mapper/home rw\n",
          S::active, "The system and home file systems are on encrypted disks"},
-        {"a mount on /home/annex does not hold /home/ann", "27 1 253:0 / / rw - ext4 /dev/mapper/cryptroot rw\n"
-                                                          "40 27 8:3 / /home/annex rw - ext4 /dev/sda3 rw\n",
+        {"a mount on /home/annex does not hold /home/ann",
+         "27 1 253:0 / / rw - ext4 /dev/mapper/cryptroot rw\n"
+         "40 27 8:3 / /home/annex rw - ext4 /dev/sda3 rw\n",
          S::active, "The system disk, with the home folder, is encrypted"},
         {"btrfs by its device file", "27 1 0:31 /@ / rw - btrfs /dev/mapper/cryptroot rw\n", S::active,
          "The system disk, with the home folder, is encrypted"},
-        {"eCryptfs home on a plain disk", "27 1 254:0 / / rw - ext4 /dev/vda rw\n"
-                                          "50 27 0:52 /home/.ecryptfs/ann/.Private /home/ann rw - ecryptfs "
-                                          "/home/.ecryptfs/ann/.Private rw\n",
+        {"eCryptfs home on a plain disk",
+         "27 1 254:0 / / rw - ext4 /dev/vda rw\n"
+         "50 27 0:52 /home/.ecryptfs/ann/.Private /home/ann rw - ecryptfs "
+         "/home/.ecryptfs/ann/.Private rw\n",
          S::inactive, "The home folder is encrypted, the system disk is not"},
         {"ZFS", "27 1 0:40 / / rw - zfs rpool/ROOT/debian rw\n", S::unknown, "Unable to determine encryption status"},
         {"no mount table", "", S::unknown, "Unable to determine encryption status"},
@@ -214,7 +229,8 @@ TEST_F(DiskEncryptionTest, EachMountCountsAndUnknownDevicesStayUnknown) {
     }
 }
 
-TEST_F(DiskEncryptionTest, MountPointsWithSpacesAreUnescaped) {
+TEST_F(DiskEncryptionTest, MountPointsWithSpacesAreUnescaped)
+{
     device("vda", "254:0");
     device("dm-0", "253:0", "CRYPT-LUKS2-x", {"vda"});
     device("sdb1", "8:17");
@@ -224,7 +240,8 @@ TEST_F(DiskEncryptionTest, MountPointsWithSpacesAreUnescaped) {
     EXPECT_EQ(read("/home/my").state, S::active);
 }
 
-TEST(LinuxMalwareScanner, ClamAVSignaturesAndScanner) {
+TEST(LinuxMalwareScanner, ClamAVSignaturesAndScanner)
+{
     test::FixtureTree tree;
     ManualClock clock(QDateTime::fromSecsSinceEpoch(1710415989 + 3 * 86400, Qt::UTC));
     const LinuxSecurityChecks checks(clock, tree.path(), "/home/ann", filesOnly(tree.path()));
@@ -276,7 +293,8 @@ TEST(LinuxMalwareScanner, ClamAVSignaturesAndScanner) {
 class HostFirewallTest : public ::testing::Test {
 protected:
     test::FixtureTree tree;
-    HostFirewallReader::Sources sources(std::optional<bool> ownFilter = std::nullopt) {
+    HostFirewallReader::Sources sources(std::optional<bool> ownFilter = std::nullopt)
+    {
         HostFirewallReader::Sources s;
         s.root = tree.path();
         s.ownFilter = [ownFilter] { return ownFilter; };
@@ -284,7 +302,8 @@ protected:
     }
 };
 
-TEST_F(HostFirewallTest, FilesAndOurFilter) {
+TEST_F(HostFirewallTest, FilesAndOurFilter)
+{
     EXPECT_EQ(HostFirewallReader(sources()).read().state, S::inactive);
     EXPECT_EQ(HostFirewallReader(sources()).read().note, "No firewall is set up");
 
@@ -312,7 +331,8 @@ TEST_F(HostFirewallTest, FilesAndOurFilter) {
     EXPECT_EQ(s.note, "TesmirControl's filter is installed but not running");
 }
 
-TEST_F(HostFirewallTest, UnreadableSourcesMakeItUnknownOnlyWhenNothingIsInForce) {
+TEST_F(HostFirewallTest, UnreadableSourcesMakeItUnknownOnlyWhenNothingIsInForce)
+{
     tree.write("etc/ufw/ufw.conf", "ENABLED=yes\n");
     QFile(tree.path("etc/ufw/ufw.conf")).setPermissions(QFileDevice::WriteOwner);
     HostFirewallState alone;
@@ -334,26 +354,31 @@ protected:
     QDBusConnection client = bus.connect(QStringLiteral("tc-reader"));
     test::FakeFirewalld firewalld;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(bus.ok());
         ASSERT_TRUE(client.isConnected());
     }
-    void publish() {
+    void publish()
+    {
         ASSERT_TRUE(service.registerObject(QStringLiteral("/org/fedoraproject/FirewallD1"), &firewalld,
                                            QDBusConnection::ExportAllProperties));
         ASSERT_TRUE(service.registerService(QStringLiteral("org.fedoraproject.FirewallD1")));
     }
     // Reads on a worker while this thread answers for the fake daemon.
-    HostFirewallState read() {
+    HostFirewallState read()
+    {
         HostFirewallReader::Sources s = sources();
         s.systemBus = client;
         auto pending = std::async(std::launch::async, [s] { return HostFirewallReader(s).read(); });
-        EXPECT_TRUE(test::pumpUntil([&] { return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        EXPECT_TRUE(
+            test::pumpUntil([&] { return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
         return pending.get();
     }
 };
 
-TEST_F(FirewalldBusTest, StateOverTheBus) {
+TEST_F(FirewalldBusTest, StateOverTheBus)
+{
     // Not on the bus and not installed: nothing to say.
     EXPECT_EQ(read().note, "No firewall is set up");
     // Installed but not running: off (and the question does not start it).
@@ -374,7 +399,8 @@ TEST_F(FirewalldBusTest, StateOverTheBus) {
     EXPECT_EQ(s.note, "firewalld is not running (state FAILED)");
 }
 
-TEST_F(HostFirewallTest, FirewalldInstalledWithoutABusIsUnknown) {
+TEST_F(HostFirewallTest, FirewalldInstalledWithoutABusIsUnknown)
+{
     tree.write("usr/sbin/firewalld", "");
     HostFirewallReader::Sources s = sources();
     s.systemBus = QDBusConnection(QStringLiteral("tc-never-connected"));
@@ -382,7 +408,8 @@ TEST_F(HostFirewallTest, FirewalldInstalledWithoutABusIsUnknown) {
 }
 
 // Whole machines: every check answers from what a user can read.
-TEST(LinuxSecurityChecksTest, ProtectedAndBareMachines) {
+TEST(LinuxSecurityChecksTest, ProtectedAndBareMachines)
+{
     ManualClock clock(QDateTime::fromSecsSinceEpoch(1710415989, Qt::UTC));
     {
         test::FixtureTree tree;
@@ -418,7 +445,8 @@ TEST(LinuxSecurityChecksTest, ProtectedAndBareMachines) {
     }
 }
 
-TEST(LinuxSecurityChecksTest, NoFeatureDescribesTheMac) {
+TEST(LinuxSecurityChecksTest, NoFeatureDescribesTheMac)
+{
     test::FixtureTree tree;
     ManualClock clock;
     const LinuxSecurityChecks checks(clock, tree.path(), "/home/ann", filesOnly(tree.path()));

@@ -17,7 +17,8 @@ namespace {
 
 class SwitchProbe final : public FullDiskAccessProbe {
 public:
-    bool probe() const override {
+    bool probe() const override
+    {
         ++calls;
         return granted.load();
     }
@@ -28,11 +29,13 @@ public:
 // Path bookmarks, with switches for failing and stale answers.
 class TestBookmarks final : public FolderBookmarks {
 public:
-    std::variant<QByteArray, Failure> create(const QString& path) const override {
+    std::variant<QByteArray, Failure> create(const QString& path) const override
+    {
         if (failCreate) return Failure{QStringLiteral("create failed")};
         return (QStringLiteral("v2:") + path).toUtf8();
     }
-    std::variant<Resolved, Failure> resolve(const QByteArray& data) const override {
+    std::variant<Resolved, Failure> resolve(const QByteArray& data) const override
+    {
         const QString text = QString::fromUtf8(data);
         if (text.startsWith("v1:")) return Resolved{text.mid(3), true};  // an old form: stale
         if (text.startsWith("v2:")) return Resolved{text.mid(3), false};
@@ -44,7 +47,8 @@ public:
 
 class TestPicker final : public FolderPicker {
 public:
-    void pickFolder(const Request& request, std::function<void(std::optional<QString>)> completion) override {
+    void pickFolder(const Request& request, std::function<void(std::optional<QString>)> completion) override
+    {
         requests.push_back(request);
         this->completion = std::move(completion);
     }
@@ -54,13 +58,14 @@ public:
 
 class PermissionsTest : public ::testing::Test {
 protected:
-    PermissionsTest()
-        : defaults(dir.file("config/defaults.json")), logger(QString(), clock) {
+    PermissionsTest() : defaults(dir.file("config/defaults.json")), logger(QString(), clock)
+    {
         QDir().mkpath(dir.file("home/Downloads"));
         QDir().mkpath(dir.file("cache"));
     }
 
-    std::shared_ptr<PermissionsManager> make() {
+    std::shared_ptr<PermissionsManager> make()
+    {
         PermissionsManager::Dependencies d;
         d.home = dir.file("home");
         d.cacheHome = dir.file("cache");
@@ -76,7 +81,8 @@ protected:
         return m;
     }
     // Waits until the pass started at creation (or by a pick) has written every row.
-    void settle(PermissionsManager& m) {
+    void settle(PermissionsManager& m)
+    {
         ASSERT_TRUE(test::pumpUntil([&] {
             if (m.isChecking()) return false;
             for (const auto& p : m.permissions()) {
@@ -86,7 +92,10 @@ protected:
         }));
     }
     void storeRaw(const QJsonObject& store) { defaults.setRaw(PermissionsManager::bookmarksKey, store); }
-    QJsonObject storedObject() { return defaults.objectValue(PermissionsManager::bookmarksKey).value_or(QJsonObject{}); }
+    QJsonObject storedObject()
+    {
+        return defaults.objectValue(PermissionsManager::bookmarksKey).value_or(QJsonObject{});
+    }
     std::vector<LogEntry> logs() { return logger.recentLogs(1000); }
 
     test::TempDir dir;
@@ -98,7 +107,8 @@ protected:
     std::shared_ptr<TestPicker> picker = std::make_shared<TestPicker>();
 };
 
-TEST_F(PermissionsTest, FreshInstallTestsEveryRow) {
+TEST_F(PermissionsTest, FreshInstallTestsEveryRow)
+{
     probe->granted = true;
     auto m = make();
     const auto& rows = m->permissions();
@@ -109,16 +119,17 @@ TEST_F(PermissionsTest, FreshInstallTestsEveryRow) {
     EXPECT_EQ(rows[2].checkMethod.path, dir.file("data"));  // no trailing slash
     EXPECT_EQ(rows[3].checkMethod.path, dir.file("home/Library/Developer"));
     EXPECT_EQ(rows[4].category, AppPermission::PermissionCategory::privacy);
-    EXPECT_TRUE(rows[0].isGranted);   // listable
+    EXPECT_TRUE(rows[0].isGranted);  // listable
     EXPECT_TRUE(rows[1].isGranted);
     EXPECT_FALSE(rows[2].isGranted);  // missing
     EXPECT_FALSE(rows[3].isGranted);
-    EXPECT_TRUE(rows[4].isGranted);   // probe
+    EXPECT_TRUE(rows[4].isGranted);           // probe
     EXPECT_FALSE(m->cachedFullDiskAccess());  // a pass leaves the cache alone
     EXPECT_TRUE(m->grantedFolders().empty());
 }
 
-TEST_F(PermissionsTest, PromptCoolDown) {
+TEST_F(PermissionsTest, PromptCoolDown)
+{
     auto m = make();
     EXPECT_FALSE(m->ensureFullDiskAccess("first"));
     EXPECT_TRUE(m->showFullDiskAccessPrompt());
@@ -137,7 +148,8 @@ TEST_F(PermissionsTest, PromptCoolDown) {
     EXPECT_EQ(m->fullDiskAccessReason(), "third");
 }
 
-TEST_F(PermissionsTest, CachedAnswerHoldsUntilRefresh) {
+TEST_F(PermissionsTest, CachedAnswerHoldsUntilRefresh)
+{
     auto m = make();
     EXPECT_FALSE(m->hasFullDiskAccess());
     probe->granted = true;
@@ -156,7 +168,8 @@ TEST_F(PermissionsTest, CachedAnswerHoldsUntilRefresh) {
     EXPECT_FALSE(m->showFullDiskAccessPrompt());
 }
 
-TEST_F(PermissionsTest, RefreshWithoutAccessKeepsPromptAndActivationShowsHint) {
+TEST_F(PermissionsTest, RefreshWithoutAccessKeepsPromptAndActivationShowsHint)
+{
     auto m = make();
     m->ensureFullDiskAccess("why");
     m->refreshFullDiskAccess();
@@ -179,7 +192,8 @@ TEST_F(PermissionsTest, RefreshWithoutAccessKeepsPromptAndActivationShowsHint) {
     EXPECT_FALSE(m->awaitingFDAGrant());
 }
 
-TEST_F(PermissionsTest, FolderRequests) {
+TEST_F(PermissionsTest, FolderRequests)
+{
     auto m = make();
     m->requestFolderAccess("full_disk");
     m->requestFolderAccess("nope");
@@ -211,7 +225,8 @@ TEST_F(PermissionsTest, FolderRequests) {
     settle(*m);  // the re-check pass still runs over the remaining rows; it must end before the fixture goes
 }
 
-TEST_F(PermissionsTest, BookmarkStoreKeepsWhatItCannotRead) {
+TEST_F(PermissionsTest, BookmarkStoreKeepsWhatItCannotRead)
+{
     QJsonObject store;
     store.insert("downloads", defaults_codec::encodeInlineData(("v2:" + dir.file("home/Downloads")).toUtf8()));
     store.insert("library_caches", QStringLiteral("not bytes"));
@@ -222,8 +237,7 @@ TEST_F(PermissionsTest, BookmarkStoreKeepsWhatItCannotRead) {
     EXPECT_EQ(m->grantedFolders().count(dir.file("home/Downloads")), 1u);
     const auto entries = logs();
     EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const LogEntry& e) {
-        return e.message == "Failed to resolve bookmark" && e.metadata &&
-               e.metadata->at("error") == "bad bookmark";
+        return e.message == "Failed to resolve bookmark" && e.metadata && e.metadata->at("error") == "bad bookmark";
     }));
     EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
                             [](const LogEntry& e) { return e.message == "Skipped unreadable bookmark"; }));
@@ -236,7 +250,8 @@ TEST_F(PermissionsTest, BookmarkStoreKeepsWhatItCannotRead) {
     EXPECT_TRUE(after.contains("library_app_support"));
 }
 
-TEST_F(PermissionsTest, BookmarkStoreOfAnotherTypeIsBackedUpBeforeTheFirstSave) {
+TEST_F(PermissionsTest, BookmarkStoreOfAnotherTypeIsBackedUpBeforeTheFirstSave)
+{
     const QJsonValue cases[] = {QJsonValue(QStringLiteral("not a store")), QJsonArray{1, 2},
                                 defaults_codec::encodeInlineData(QByteArray("bytes"))};
     for (const QJsonValue& before : cases) {
@@ -251,7 +266,8 @@ TEST_F(PermissionsTest, BookmarkStoreOfAnotherTypeIsBackedUpBeforeTheFirstSave) 
     }
 }
 
-TEST_F(PermissionsTest, StaleBookmarkIsRenewedAndCreateFailureLogged) {
+TEST_F(PermissionsTest, StaleBookmarkIsRenewedAndCreateFailureLogged)
+{
     QJsonObject store;
     store.insert("downloads", defaults_codec::encodeInlineData(("v1:" + dir.file("home/Downloads")).toUtf8()));
     storeRaw(store);
@@ -266,12 +282,12 @@ TEST_F(PermissionsTest, StaleBookmarkIsRenewedAndCreateFailureLogged) {
     EXPECT_EQ(m->grantedFolders().count(dir.file("cache")), 0u);
     const auto entries = logs();
     EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const LogEntry& e) {
-        return e.message == "Failed to create bookmark" && e.level == LogLevel::error &&
-               e.category == LogCategory::app;
+        return e.message == "Failed to create bookmark" && e.level == LogLevel::error && e.category == LogCategory::app;
     }));
 }
 
-TEST(FullDiskAccessProbeTest, HomeListingAndProtectedFolders) {
+TEST(FullDiskAccessProbeTest, HomeListingAndProtectedFolders)
+{
     test::TempDir home;
     EXPECT_TRUE(HomeListingProbe(home.path()).probe());
     EXPECT_FALSE(HomeListingProbe(home.file("missing")).probe());
@@ -281,7 +297,8 @@ TEST(FullDiskAccessProbeTest, HomeListingAndProtectedFolders) {
     EXPECT_TRUE(ProtectedFoldersProbe(home.path()).probe());  // Mail missing, Messages listable
 }
 
-TEST(PathBookmarksTest, PathRoundTrip) {
+TEST(PathBookmarksTest, PathRoundTrip)
+{
     test::TempDir dir;
     PathBookmarks b;
     const auto data = b.create(dir.path());

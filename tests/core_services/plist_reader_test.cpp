@@ -19,13 +19,15 @@ using plist::Value;
 // damaged, cyclic and amplifying lists that no writer would produce.
 class BinaryList {
 public:
-    int add(QByteArray object) {
+    int add(QByteArray object)
+    {
         objects_.push_back(std::move(object));
         return static_cast<int>(objects_.size()) - 1;
     }
 
     static QByteArray ascii(const QByteArray& text) { return header(0x50, text.size()) + text; }
-    static QByteArray utf16(const QString& text) {
+    static QByteArray utf16(const QString& text)
+    {
         QByteArray out = header(0x60, text.size());
         for (QChar c : text) {
             out.append(static_cast<char>(c.unicode() >> 8));
@@ -34,19 +36,22 @@ public:
         return out;
     }
     static QByteArray integer(quint8 v) { return QByteArray("\x10", 1) + static_cast<char>(v); }
-    static QByteArray array(const std::vector<int>& refs) {
+    static QByteArray array(const std::vector<int>& refs)
+    {
         QByteArray out = header(0xA0, static_cast<qsizetype>(refs.size()));
         for (int r : refs) out.append(static_cast<char>(r));
         return out;
     }
-    static QByteArray dict(const std::vector<std::pair<int, int>>& pairs) {
+    static QByteArray dict(const std::vector<std::pair<int, int>>& pairs)
+    {
         QByteArray out = header(0xD0, static_cast<qsizetype>(pairs.size()));
         for (const auto& p : pairs) out.append(static_cast<char>(p.first));
         for (const auto& p : pairs) out.append(static_cast<char>(p.second));
         return out;
     }
 
-    QByteArray build(int top) const {
+    QByteArray build(int top) const
+    {
         QByteArray out("bplist00");
         std::vector<quint32> offsets;
         for (const QByteArray& o : objects_) {
@@ -65,10 +70,12 @@ public:
     }
 
 private:
-    static void appendBigEndian(QByteArray& out, quint64 v, int width) {
+    static void appendBigEndian(QByteArray& out, quint64 v, int width)
+    {
         for (int i = width - 1; i >= 0; --i) out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
     }
-    static QByteArray header(unsigned char kind, qsizetype n) {
+    static QByteArray header(unsigned char kind, qsizetype n)
+    {
         QByteArray out;
         if (n < 15) {
             out.append(static_cast<char>(kind | n));
@@ -87,18 +94,21 @@ private:
     std::vector<QByteArray> objects_;
 };
 
-QByteArray xmlList(const QByteArray& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + body + "</dict>\n</plist>\n";
+QByteArray xmlList(const QByteArray& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + body +
+           "</dict>\n</plist>\n";
 }
 
-TEST(PlistReaderArrays, XmlArraysOneLevelDeep) {
-    const auto dict = plist::parseTopDictionary(xmlList(
-        "<key>Args</key><array><string>/usr/bin/tool</string><string>--daemon</string></array>\n"
-        "<key>Empty</key><array/>\n"
-        "<key>Mixed</key><array><string>a</string><integer>1</integer></array>\n"
-        "<key>NestedArray</key><array><string>a</string><array><string>b</string></array></array>\n"
-        "<key>NestedDict</key><array><dict><key>k</key><string>v</string></dict></array>\n"
-        "<key>After</key><string>still read</string>\n"));
+TEST(PlistReaderArrays, XmlArraysOneLevelDeep)
+{
+    const auto dict = plist::parseTopDictionary(
+        xmlList("<key>Args</key><array><string>/usr/bin/tool</string><string>--daemon</string></array>\n"
+                "<key>Empty</key><array/>\n"
+                "<key>Mixed</key><array><string>a</string><integer>1</integer></array>\n"
+                "<key>NestedArray</key><array><string>a</string><array><string>b</string></array></array>\n"
+                "<key>NestedDict</key><array><dict><key>k</key><string>v</string></dict></array>\n"
+                "<key>After</key><string>still read</string>\n"));
     ASSERT_TRUE(dict);
     EXPECT_EQ(plist::stringArrayValue(*dict, "Args"), (QStringList{"/usr/bin/tool", "--daemon"}));
     EXPECT_EQ(plist::stringArrayValue(*dict, "Empty"), QStringList{});
@@ -117,7 +127,8 @@ TEST(PlistReaderArrays, XmlArraysOneLevelDeep) {
     EXPECT_FALSE(plist::parseTopDictionary(xmlList("<key>A</key><array><string>a<b/></string></array>\n")));
 }
 
-TEST(PlistReaderArrays, BinaryArraysOneLevelDeepWithoutFollowingCycles) {
+TEST(PlistReaderArrays, BinaryArraysOneLevelDeepWithoutFollowingCycles)
+{
     // Object numbers, in the order they are added below.
     enum { top, kArgs, kEmpty, kSelf, kBack, kMixed, tool, wide, one, args, empty, self, back, mixed };
     BinaryList b;
@@ -159,7 +170,8 @@ TEST(PlistReaderArrays, BinaryArraysOneLevelDeepWithoutFollowingCycles) {
     }
 }
 
-TEST(PlistReaderArrays, BinaryArrayWithDamagedElementsIsRefused) {
+TEST(PlistReaderArrays, BinaryArrayWithDamagedElementsIsRefused)
+{
     struct Case {
         const char* what;
         std::vector<int> elements;  // references inside the array (object 3 is the array itself)
@@ -185,7 +197,8 @@ TEST(PlistReaderArrays, BinaryArrayWithDamagedElementsIsRefused) {
     }
 }
 
-TEST(PlistReaderArrays, BinaryDecodingIsCapped) {
+TEST(PlistReaderArrays, BinaryDecodingIsCapped)
+{
     // One long string referenced over and over: a small file that would decode to far more text than it holds.
     const QByteArray longText(60000, 'x');
     auto listWithRefs = [&](int refs) {
@@ -214,7 +227,8 @@ TEST(PlistReaderArrays, BinaryDecodingIsCapped) {
     EXPECT_FALSE(plist::parseTopDictionary(twice.build(0)));
 }
 
-TEST(PlistReaderFiles, ReadsRegularFilesOnlyWithoutBlocking) {
+TEST(PlistReaderFiles, ReadsRegularFilesOnlyWithoutBlocking)
+{
     test::TempDir dir;
     const QByteArray xml = xmlList("<key>ProgramArguments</key><array><string>/bin/x</string></array>\n");
     auto write = [&](const QString& name, const QByteArray& bytes) {

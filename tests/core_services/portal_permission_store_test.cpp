@@ -24,7 +24,8 @@ protected:
     FakeWorkspace workspace;
     PortalPermissionStore reader{client, workspace};
 
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(bus.ok());
         workspace.addInstalledApplication({"org.example.Meet", QStringLiteral("Meet"), QStringLiteral("meet")});
         store.tables["devices"]["camera"] = {{"org.example.Meet", {"yes"}}, {"org.example.Old", {"no"}}, {"", {"yes"}}};
@@ -35,19 +36,22 @@ protected:
         store.tables["screencast"]["restore-token-2"] = {{"org.example.Meet", {"yes"}}};
         store.tables["screenshot"]["screenshot"] = {{"org.example.Recorder", {"no"}}};
     }
-    void publish() {
+    void publish()
+    {
         ASSERT_TRUE(service.registerObject(QString::fromLatin1(PortalPermissionStore::kPath), &store,
                                            QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(service.registerService(QString::fromLatin1(PortalPermissionStore::kService)));
     }
     // Runs on a worker while this thread answers for the fake store.
-    template <class F>
-    auto onWorker(F work) {
+    template <class F> auto onWorker(F work)
+    {
         auto pending = std::async(std::launch::async, work);
-        EXPECT_TRUE(test::pumpUntil([&] { return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        EXPECT_TRUE(
+            test::pumpUntil([&] { return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
         return pending.get();
     }
-    QStringList allowed(Service s) {
+    QStringList allowed(Service s)
+    {
         const auto read = onWorker([&] { return reader.readServiceByAccess(s); });
         EXPECT_FALSE(read.error);
         QStringList ids;
@@ -56,13 +60,15 @@ protected:
     }
 };
 
-TEST_F(PortalPermissionStoreTest, AbsentStoreCannotBeRead) {
+TEST_F(PortalPermissionStoreTest, AbsentStoreCannotBeRead)
+{
     EXPECT_FALSE(onWorker([&] { return reader.checkDatabaseAccess(); }));
     publish();
     EXPECT_TRUE(onWorker([&] { return reader.checkDatabaseAccess(); }));
 }
 
-TEST_F(PortalPermissionStoreTest, GrantsPerPermission) {
+TEST_F(PortalPermissionStoreTest, GrantsPerPermission)
+{
     publish();
     const auto camera = onWorker([&] { return reader.readService(Service::camera); });
     ASSERT_FALSE(camera.error);
@@ -81,15 +87,16 @@ TEST_F(PortalPermissionStoreTest, GrantsPerPermission) {
     // Screen sharing: any persistent screen-cast grant, whatever the screenshot table says.
     EXPECT_EQ(allowed(Service::screenRecording), (QStringList{"org.example.Meet", "org.example.Recorder"}));
 
-    for (Service s : {Service::contacts, Service::calendar, Service::photos, Service::fullDiskAccess,
-                      Service::accessibility}) {
+    for (Service s :
+         {Service::contacts, Service::calendar, Service::photos, Service::fullDiskAccess, Service::accessibility}) {
         const auto read = onWorker([&] { return reader.readService(s); });
         ASSERT_TRUE(read.error);
         EXPECT_EQ(read.error->kind, Kind::notRecorded);
     }
 }
 
-TEST_F(PortalPermissionStoreTest, MissingResourcesAreEmptyAndFailuresAreErrors) {
+TEST_F(PortalPermissionStoreTest, MissingResourcesAreEmptyAndFailuresAreErrors)
+{
     publish();
     store.tables.erase("devices");
     const auto camera = onWorker([&] { return reader.readService(Service::camera); });

@@ -38,7 +38,8 @@ protected:
     ManualClock clock;
 };
 
-TEST(PkgInfoValueTest, FirstMatchingLineDecides) {
+TEST(PkgInfoValueTest, FirstMatchingLineDecides)
+{
     struct Case {
         const char* output;
         const char* key;
@@ -57,7 +58,8 @@ TEST(PkgInfoValueTest, FirstMatchingLineDecides) {
     }
 }
 
-TEST(PkgInfoValueTest, InstallTime) {
+TEST(PkgInfoValueTest, InstallTime)
+{
     EXPECT_EQ(SecurityChecks::packageInstallTime("install-time: 86400\n"),
               QDateTime(QDate(1970, 1, 2), QTime(0, 0), Qt::UTC));
     EXPECT_FALSE(SecurityChecks::packageInstallTime("install-time: abc\n"));
@@ -65,7 +67,8 @@ TEST(PkgInfoValueTest, InstallTime) {
     EXPECT_FALSE(SecurityChecks::packageInstallTime("version: 1\n"));
 }
 
-TEST_F(SecurityChecksTest, MalwareDefinitionsFromReceipt) {
+TEST_F(SecurityChecksTest, MalwareDefinitionsFromReceipt)
+{
     runner.scriptDetailed(kXProtectCmd, out(securityFixture("pkgutil_xprotect.txt")));
     const SecurityFeature f = checks().malwareProtection();
     EXPECT_EQ(f.humanName, "Malware Protection");
@@ -76,7 +79,8 @@ TEST_F(SecurityChecksTest, MalwareDefinitionsFromReceipt) {
     EXPECT_EQ(f.freshnessStatus, FreshnessStatus::older);
 }
 
-TEST_F(SecurityChecksTest, EmptyReceiptIsUnknownAndBundleNotRead) {
+TEST_F(SecurityChecksTest, EmptyReceiptIsUnknownAndBundleNotRead)
+{
     test::TempDir root;
     const QString bundle = root.path() + "/Library/Apple/System/Library/CoreServices/XProtect.bundle";
     ASSERT_TRUE(QDir().mkpath(bundle));
@@ -89,7 +93,8 @@ TEST_F(SecurityChecksTest, EmptyReceiptIsUnknownAndBundleNotRead) {
     EXPECT_EQ(f.technicalNote, "Built-in malware definitions updated automatically by Apple");
 }
 
-TEST_F(SecurityChecksTest, BundleFallbackWhenShellCannotStart) {
+TEST_F(SecurityChecksTest, BundleFallbackWhenShellCannotStart)
+{
     test::TempDir root;
     const QString bundle = root.path() + "/System/Library/CoreServices/XProtect.bundle";
     ASSERT_TRUE(QDir().mkpath(bundle + "/Contents/Resources"));
@@ -101,7 +106,8 @@ TEST_F(SecurityChecksTest, BundleFallbackWhenShellCannotStart) {
     EXPECT_TRUE(info.lastUpdate);
 }
 
-TEST_F(SecurityChecksTest, ThreatRemovalSources) {
+TEST_F(SecurityChecksTest, ThreatRemovalSources)
+{
     // Payload receipt with only an install time: used, and the MRT receipt is not read.
     runner.scriptDetailed(kPayloadsCmd, out(securityFixture("pkgutil_payload_time_only.txt")));
     auto info = checks().readThreatRemovalInfo();
@@ -126,7 +132,8 @@ TEST_F(SecurityChecksTest, ThreatRemovalSources) {
     EXPECT_EQ(SecurityChecks(mrt, clock, {}, "1.0.0").readThreatRemovalInfo().technicalName, "MRT");
 }
 
-TEST_F(SecurityChecksTest, ProbesFollowTheirRules) {
+TEST_F(SecurityChecksTest, ProbesFollowTheirRules)
+{
     struct Case {
         QString command;
         std::optional<QString> fixture;  // none: shell cannot start
@@ -150,14 +157,17 @@ TEST_F(SecurityChecksTest, ProbesFollowTheirRules) {
     for (const Case& c : cases) {
         FakeCommandRunner r;
         r.setFallback([](const FakeCommandRunner::Call&) { return notFound(); });
-        if (c.fixture) r.scriptDetailed(c.command, out(securityFixture(*c.fixture)));
-        else r.scriptDetailed(c.command, std::nullopt);
+        if (c.fixture)
+            r.scriptDetailed(c.command, out(securityFixture(*c.fixture)));
+        else
+            r.scriptDetailed(c.command, std::nullopt);
         EXPECT_EQ(c.probe(SecurityChecks(r, clock, {}, "1.0.0")), c.expected)
             << c.command.toStdString() << " " << c.fixture.value_or("no shell").toStdString();
     }
 }
 
-TEST_F(SecurityChecksTest, FirewallUsesSecondCommandOnlyWhenNeeded) {
+TEST_F(SecurityChecksTest, FirewallUsesSecondCommandOnlyWhenNeeded)
+{
     runner.scriptDetailed(kFwCmd, out(securityFixture("socketfilterfw_disabled.txt")));
     EXPECT_EQ(checks().probeFirewall().state, FeatureState::inactive);
     EXPECT_FALSE(runner.detailedLines().contains(kAlfCmd));
@@ -180,7 +190,8 @@ TEST_F(SecurityChecksTest, FirewallUsesSecondCommandOnlyWhenNeeded) {
     }
 }
 
-TEST_F(SecurityChecksTest, AllToolsMissingGivesUnknownStatus) {
+TEST_F(SecurityChecksTest, AllToolsMissingGivesUnknownStatus)
+{
     runner.setFallback([](const FakeCommandRunner::Call&) { return notFound(); });
     const SecurityStatus status = checks(QStringLiteral("/nonexistent-root")).checkAll();
     ASSERT_EQ(status.features.size(), 6u);
@@ -196,7 +207,8 @@ TEST_F(SecurityChecksTest, AllToolsMissingGivesUnknownStatus) {
     EXPECT_EQ(status.lastChecked, clock.now());
 }
 
-TEST_F(SecurityChecksTest, GatekeeperDisabledPutsMachineAtRisk) {
+TEST_F(SecurityChecksTest, GatekeeperDisabledPutsMachineAtRisk)
+{
     runner.setFallback([](const FakeCommandRunner::Call&) { return notFound(); });
     runner.scriptDetailed(kSpctlCmd, out(securityFixture("spctl_disabled.txt")));
     runner.scriptDetailed(kFdeCmd, out(securityFixture("fdesetup_on.txt")));
@@ -206,7 +218,8 @@ TEST_F(SecurityChecksTest, GatekeeperDisabledPutsMachineAtRisk) {
     EXPECT_EQ(status.overallStatus, SecurityOverallStatus::atRisk);
 }
 
-TEST_F(SecurityChecksTest, RunsOffMainAndResumesOnMain) {
+TEST_F(SecurityChecksTest, RunsOffMainAndResumesOnMain)
+{
     runner.setFallback([](const FakeCommandRunner::Call&) { return notFound(); });
     auto shared = std::make_shared<const SecurityChecks>(runner, clock, QStringLiteral("/nonexistent-root"), "1.0.0");
     auto handle = spawn(runSecurityChecks(shared));
@@ -215,7 +228,8 @@ TEST_F(SecurityChecksTest, RunsOffMainAndResumesOnMain) {
     EXPECT_EQ(handle.result()->features.size(), 6u);
 }
 
-TEST(PlistReaderTest, ReadsXmlAndBinaryScalars) {
+TEST(PlistReaderTest, ReadsXmlAndBinaryScalars)
+{
     const auto xml = plist::readTopDictionary(TC_FIXTURES_DIR "/security/xprotect_meta.xml.plist");
     ASSERT_TRUE(xml);
     EXPECT_EQ(plist::stringValue(*xml, "Version"), QStringLiteral("5287"));
@@ -234,7 +248,8 @@ TEST(PlistReaderTest, ReadsXmlAndBinaryScalars) {
     EXPECT_FALSE(plist::readTopDictionary(TC_FIXTURES_DIR "/security/missing.plist"));
 }
 
-TEST(PlistReaderTest, DamagedBinaryIsRefused) {
+TEST(PlistReaderTest, DamagedBinaryIsRefused)
+{
     QFile f(TC_FIXTURES_DIR "/security/info.binary.plist");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray good = f.readAll();

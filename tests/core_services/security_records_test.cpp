@@ -6,7 +6,8 @@ namespace tc {
 namespace {
 
 SecurityFeature feature(const char* technicalName, FeatureState state,
-                        SecurityCategory category = SecurityCategory::systemProtection) {
+                        SecurityCategory category = SecurityCategory::systemProtection)
+{
     SecurityFeature f;
     f.technicalName = QString::fromUtf8(technicalName);
     f.state = state;
@@ -14,15 +15,15 @@ SecurityFeature feature(const char* technicalName, FeatureState state,
     return f;
 }
 
-TEST(SecurityRecordsTest, FreshnessCountsWholeLocalDays) {
+TEST(SecurityRecordsTest, FreshnessCountsWholeLocalDays)
+{
     const QDateTime now = QDateTime(QDate(2025, 6, 15), QTime(12, 0)).toUTC();
     struct Case {
         qint64 daysAgo;
         int secondsAdjust;
         FreshnessStatus expected;
-    } cases[] = {{7, 0, FreshnessStatus::current},   {8, 0, FreshnessStatus::recent},
-                 {8, -60, FreshnessStatus::recent},  {8, 60, FreshnessStatus::current},
-                 {30, 0, FreshnessStatus::recent},   {31, 0, FreshnessStatus::older},
+    } cases[] = {{7, 0, FreshnessStatus::current},  {8, 0, FreshnessStatus::recent},  {8, -60, FreshnessStatus::recent},
+                 {8, 60, FreshnessStatus::current}, {30, 0, FreshnessStatus::recent}, {31, 0, FreshnessStatus::older},
                  {-3, 0, FreshnessStatus::current}};
     for (const Case& c : cases) {
         const QDateTime date = now.toLocalTime().addDays(-c.daysAgo).addSecs(c.secondsAdjust).toUTC();
@@ -31,7 +32,8 @@ TEST(SecurityRecordsTest, FreshnessCountsWholeLocalDays) {
     EXPECT_EQ(freshnessForLastUpdate(std::nullopt, now), FreshnessStatus::unknown);
 }
 
-TEST(SecurityRecordsTest, OverallStatusOverKnownFeatures) {
+TEST(SecurityRecordsTest, OverallStatusOverKnownFeatures)
+{
     using S = FeatureState;
     EXPECT_EQ(SecurityStatus::fromFeatures({}), SecurityOverallStatus::unknown);
     EXPECT_EQ(SecurityStatus::fromFeatures({feature("FileVault", S::unknown)}), SecurityOverallStatus::unknown);
@@ -44,7 +46,8 @@ TEST(SecurityRecordsTest, OverallStatusOverKnownFeatures) {
               SecurityOverallStatus::atRisk);
 }
 
-TEST(SecurityRecordsTest, SummaryTexts) {
+TEST(SecurityRecordsTest, SummaryTexts)
+{
     SecurityStatus s;
     s.overallStatus = SecurityOverallStatus::attention;
     EXPECT_EQ(s.summaryText(), "Review your security settings.");
@@ -58,19 +61,22 @@ TEST(SecurityRecordsTest, SummaryTexts) {
     EXPECT_EQ(s.summaryText(), "Critical security features are disabled. This computer may be vulnerable.");
 }
 
-TEST(SecurityRecordsTest, CategoriesAndGroups) {
+TEST(SecurityRecordsTest, CategoriesAndGroups)
+{
     EXPECT_EQ(securityCategoryFromRawValue("Malware Protection"), SecurityCategory::malwareProtection);
     EXPECT_FALSE(securityCategoryFromRawValue("malware protection"));
     SecurityStatus s;
     EXPECT_TRUE(s.malwareFeatures().empty());
     s.features = {feature("A", FeatureState::active, SecurityCategory::malwareProtection),
-                  feature("B", FeatureState::active), feature("C", FeatureState::active, SecurityCategory::malwareProtection)};
+                  feature("B", FeatureState::active),
+                  feature("C", FeatureState::active, SecurityCategory::malwareProtection)};
     EXPECT_EQ(s.malwareFeatures().size(), 2u);
     EXPECT_EQ(s.systemFeatures().size(), 1u);
     EXPECT_EQ(s.malwareFeatures()[1].technicalName, "C");
 }
 
-TEST(SecurityRecordsTest, RelativeText) {
+TEST(SecurityRecordsTest, RelativeText)
+{
     const QDateTime now(QDate(2025, 1, 10), QTime(0, 0), Qt::UTC);
     SecurityFeature f;
     EXPECT_FALSE(f.lastUpdatedRelativeText(now));

@@ -10,7 +10,8 @@ namespace {
 
 StateSnapshot::CPUState cpuAt(double usage) { return {usage, std::nullopt, {{"proc", 7, 1.5}}}; }
 
-TEST(StateSnapshotTest, LoggerKeepsTheLastFiftyAndLogsEachCapture) {
+TEST(StateSnapshotTest, LoggerKeepsTheLastFiftyAndLogsEachCapture)
+{
     ManualClock clock;
     TesmirLogger logger(QString(), clock);
     for (int i = 0; i < 51; ++i) {
@@ -39,7 +40,8 @@ TEST(StateSnapshotTest, LoggerKeepsTheLastFiftyAndLogsEachCapture) {
     EXPECT_EQ(captured, 51);
 }
 
-TEST(StateSnapshotTest, SnapshotIsStampedByTheQueue) {
+TEST(StateSnapshotTest, SnapshotIsStampedByTheQueue)
+{
     ManualClock clock(QDateTime(QDate(2025, 2, 3), QTime(4, 5, 6), Qt::UTC));
     TesmirLogger logger(QString(), clock);
     logger.captureStateSnapshot(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
@@ -52,7 +54,8 @@ TEST(StateSnapshotTest, SnapshotIsStampedByTheQueue) {
     EXPECT_EQ(json.value("timestamp").toString(), "2025-02-03T04:05:06Z");
 }
 
-TEST(StateSnapshotTest, JsonRoundTripAndStrictDecoding) {
+TEST(StateSnapshotTest, JsonRoundTripAndStrictDecoding)
+{
     StateSnapshot s;
     s.timestamp = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
     s.cpu = cpuAt(123.5);

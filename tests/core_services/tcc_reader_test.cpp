@@ -23,7 +23,8 @@ struct Row {
 };
 
 // Builds a TCC-shaped database at `path` with the given rows.
-void makeDatabase(const QString& path, const std::vector<Row>& rows) {
+void makeDatabase(const QString& path, const std::vector<Row>& rows)
+{
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db,
@@ -37,11 +38,15 @@ void makeDatabase(const QString& path, const std::vector<Row>& rows) {
         const QByteArray service = r.service.toUtf8();
         const QByteArray client = r.client.value_or(QString()).toUtf8();
         sqlite3_bind_text(stmt, 1, service.constData(), -1, SQLITE_TRANSIENT);
-        if (r.client) sqlite3_bind_text(stmt, 2, client.constData(), -1, SQLITE_TRANSIENT);
-        else sqlite3_bind_null(stmt, 2);
+        if (r.client)
+            sqlite3_bind_text(stmt, 2, client.constData(), -1, SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_null(stmt, 2);
         sqlite3_bind_int(stmt, 3, r.auth);
-        if (r.modified) sqlite3_bind_int64(stmt, 4, *r.modified);
-        else sqlite3_bind_null(stmt, 4);
+        if (r.modified)
+            sqlite3_bind_int64(stmt, 4, *r.modified);
+        else
+            sqlite3_bind_null(stmt, 4);
         ASSERT_EQ(sqlite3_step(stmt), SQLITE_DONE);
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
@@ -60,7 +65,8 @@ protected:
     FakeWorkspace workspace;
 };
 
-TEST_F(TccReaderTest, MissingUserDatabaseIsNotFound) {
+TEST_F(TccReaderTest, MissingUserDatabaseIsNotFound)
+{
     makeDatabase(systemDb(), {{"com.example.App", 2, 1}});
     const auto result = reader().readService(Reader::Service::camera);
     ASSERT_TRUE(result.error);
@@ -70,7 +76,8 @@ TEST_F(TccReaderTest, MissingUserDatabaseIsNotFound) {
     EXPECT_TRUE(result.apps.empty());
 }
 
-TEST_F(TccReaderTest, MergesUserThenSystemRows) {
+TEST_F(TccReaderTest, MergesUserThenSystemRows)
+{
     makeDatabase(userDb(), {{"com.example.Both", 2, 100},
                             {"com.example.Twice", 0, std::nullopt},
                             {"com.example.Twice", 2, 5},
@@ -106,7 +113,8 @@ TEST_F(TccReaderTest, MergesUserThenSystemRows) {
     EXPECT_EQ(byAccess.denied.back().bundleIdentifier, "/usr/local/bin/tool");
 }
 
-TEST_F(TccReaderTest, SourcesAndEmptyResults) {
+TEST_F(TccReaderTest, SourcesAndEmptyResults)
+{
     makeDatabase(userDb(), {});
     auto result = reader().readService(Reader::Service::photos);
     EXPECT_FALSE(result.error);
@@ -119,7 +127,8 @@ TEST_F(TccReaderTest, SourcesAndEmptyResults) {
     EXPECT_EQ(result.source, Reader::ReadResult::DataSource::combined);
 }
 
-TEST_F(TccReaderTest, BrokenDatabasesGiveNoData) {
+TEST_F(TccReaderTest, BrokenDatabasesGiveNoData)
+{
     QFile f(userDb());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("not a database at all, just some text that is long enough to look like a header....");
@@ -131,9 +140,11 @@ TEST_F(TccReaderTest, BrokenDatabasesGiveNoData) {
 }
 
 // A database whose rows cannot all be read (a damaged page part way through) gives no rows rather than some.
-TEST_F(TccReaderTest, ADatabaseThatFailsPartWayGivesNoRows) {
+TEST_F(TccReaderTest, ADatabaseThatFailsPartWayGivesNoRows)
+{
     std::vector<Row> rows;
-    for (int i = 0; i < 3000; ++i) rows.push_back({QStringLiteral("com.example.App%1").arg(i, 5, 10, QChar('0')), 2, i});
+    for (int i = 0; i < 3000; ++i)
+        rows.push_back({QStringLiteral("com.example.App%1").arg(i, 5, 10, QChar('0')), 2, i});
     makeDatabase(userDb(), rows);
     {
         QFile f(userDb());
@@ -151,7 +162,8 @@ TEST_F(TccReaderTest, ADatabaseThatFailsPartWayGivesNoRows) {
     EXPECT_EQ(result.apps[0].bundleIdentifier, "com.example.System");
 }
 
-TEST_F(TccReaderTest, UnreadableUserDatabaseNeedsFullDiskAccess) {
+TEST_F(TccReaderTest, UnreadableUserDatabaseNeedsFullDiskAccess)
+{
     makeDatabase(userDb(), {{"com.example.App", 2, 1}});
     QFile::setPermissions(userDb(), QFileDevice::Permissions());
     // Read where the file's mode holds, also when the tests run as root.
@@ -164,8 +176,10 @@ TEST_F(TccReaderTest, UnreadableUserDatabaseNeedsFullDiskAccess) {
     EXPECT_TRUE(ran);
 }
 
-TEST_F(TccReaderTest, NamesAndIconsFromTheWorkspace) {
-    workspace.addInstalledApplication({"org.example.Editor", QStringLiteral("Example Editor"), QStringLiteral("editor")});
+TEST_F(TccReaderTest, NamesAndIconsFromTheWorkspace)
+{
+    workspace.addInstalledApplication(
+        {"org.example.Editor", QStringLiteral("Example Editor"), QStringLiteral("editor")});
     const Reader r = reader();
     EXPECT_EQ(r.clientDisplayName("org.example.Editor"), "Example Editor");
     EXPECT_EQ(r.clientDisplayName("com.example.Tool"), "Tool");
@@ -181,7 +195,8 @@ TEST_F(TccReaderTest, NamesAndIconsFromTheWorkspace) {
     EXPECT_FALSE(result.apps[0].appIcon);
 }
 
-TEST_F(TccReaderTest, ServiceTable) {
+TEST_F(TccReaderTest, ServiceTable)
+{
     EXPECT_EQ(Reader::allServices().size(), 14u);
     EXPECT_EQ(Reader::rawValue(Reader::Service::contacts), "kTCCServiceAddressBook");
     EXPECT_EQ(Reader::displayName(Reader::Service::inputMonitoring), "Input Monitoring");
@@ -189,7 +204,8 @@ TEST_F(TccReaderTest, ServiceTable) {
     EXPECT_FALSE(Reader::serviceFromRawValue("kTCCServicecamera"));
 }
 
-TEST_F(TccReaderTest, AsyncReadResumesOnMain) {
+TEST_F(TccReaderTest, AsyncReadResumesOnMain)
+{
     makeDatabase(userDb(), {{"com.example.App", 2, 1}});
     auto shared = std::make_shared<const Reader>(userDb(), systemDb(), workspace);
     auto handle = spawn(readServiceAsync(shared, Reader::Service::camera));

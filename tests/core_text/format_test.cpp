@@ -55,8 +55,7 @@ TEST(FormatFixed, UsesPointAndRoundsLikePrintf)
 TEST(FormatFixed, KeepsPointUnderGermanLocale)
 {
     GermanCLocale german;
-    if (!german.active())
-        GTEST_SKIP() << "de_DE.UTF-8 locale is not installed";
+    if (!german.active()) GTEST_SKIP() << "de_DE.UTF-8 locale is not installed";
     char probe[32];
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);
     ASSERT_STREQ(probe, "1,5");  // the locale really is in effect
@@ -94,7 +93,7 @@ TEST(FormatIsoDate, ParsesOnlyTheStrictForm)
         "2025-01-31t17:05:09z",       // lower case
         " 2025-01-31T17:05:09Z",      // surrounding blank
         "2025-01-31T17:05:09Z ",
-        "2023-02-29T00:00:00Z",       // no such day
+        "2023-02-29T00:00:00Z",  // no such day
         "2025-13-01T00:00:00Z",
         "2025-01-31T24:00:00Z",
         "2025-01-31T23:60:00Z",
@@ -103,8 +102,7 @@ TEST(FormatIsoDate, ParsesOnlyTheStrictForm)
         "+025-01-31T17:05:09Z",
         "",
     };
-    for (const char* text : rejected)
-        EXPECT_FALSE(parseIsoDate(QString::fromLatin1(text))) << text;
+    for (const char* text : rejected) EXPECT_FALSE(parseIsoDate(QString::fromLatin1(text))) << text;
     // Non-ASCII digits are not accepted either.
     EXPECT_FALSE(parseIsoDate(QStringLiteral("٢٠٢٥-01-31T17:05:09Z")));
 }

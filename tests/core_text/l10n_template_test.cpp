@@ -12,36 +12,20 @@ namespace {
 using tc::L10n;
 using Kind = L10n::SpecKind;
 
-QString text(const char* s)
-{
-    return QString::fromUtf8(s);
-}
+QString text(const char* s) { return QString::fromUtf8(s); }
 
-L10n::Arg str(const char* s)
-{
-    return L10n::Arg(QString::fromUtf8(s));
-}
+L10n::Arg str(const char* s) { return L10n::Arg(QString::fromUtf8(s)); }
 
-L10n::Arg num(qint64 v)
-{
-    return L10n::Arg(v);
-}
+L10n::Arg num(qint64 v) { return L10n::Arg(v); }
 
-L10n::Arg real(double v)
-{
-    return L10n::Arg(v);
-}
+L10n::Arg real(double v) { return L10n::Arg(v); }
 
 TEST(L10nSpecKind, FollowsTheConversionTable)
 {
-    for (char32_t c : std::u32string(U"@sSp"))
-        EXPECT_EQ(L10n::specKind(c), Kind::object);
-    for (char32_t c : std::u32string(U"dioxXcC"))
-        EXPECT_EQ(L10n::specKind(c), Kind::integer);
-    for (char32_t c : std::u32string(U"eEfFgGaA"))
-        EXPECT_EQ(L10n::specKind(c), Kind::real);
-    for (char32_t c : std::u32string(U"k%*$nDUOb é"))
-        EXPECT_EQ(L10n::specKind(c), std::nullopt);
+    for (char32_t c : std::u32string(U"@sSp")) EXPECT_EQ(L10n::specKind(c), Kind::object);
+    for (char32_t c : std::u32string(U"dioxXcC")) EXPECT_EQ(L10n::specKind(c), Kind::integer);
+    for (char32_t c : std::u32string(U"eEfFgGaA")) EXPECT_EQ(L10n::specKind(c), Kind::real);
+    for (char32_t c : std::u32string(U"k%*$nDUOb é")) EXPECT_EQ(L10n::specKind(c), std::nullopt);
 }
 
 TEST(L10nParse, ReadsIndicesAndKinds)
@@ -62,9 +46,13 @@ TEST(L10nParse, ReadsIndicesAndKinds)
         {"%99999999999999999999$@", Specs{{-1, Kind::object}}},  // too large for an integer
         {"%١$@", Specs{{-1, Kind::object}}},                     // Arabic-Indic one: a digit, not ASCII
         {"%.1f%%", Specs{{0, Kind::real}}},
-        {"%lld %hhd %qd %jd %zu %td %Lf", Specs{{0, Kind::integer}, {1, Kind::integer}, {2, Kind::integer},
-                                              {3, Kind::integer}, {4, Kind::integer}, {5, Kind::integer},
-                                              {6, Kind::real}}},
+        {"%lld %hhd %qd %jd %zu %td %Lf", Specs{{0, Kind::integer},
+                                                {1, Kind::integer},
+                                                {2, Kind::integer},
+                                                {3, Kind::integer},
+                                                {4, Kind::integer},
+                                                {5, Kind::integer},
+                                                {6, Kind::real}}},
         {"%-+0# 12.3ld", Specs{{0, Kind::integer}}},
         {"%٣d", Specs{{0, Kind::integer}}},  // a width of other digits
         {"%5$", std::nullopt},               // positional, then the text ends
@@ -78,8 +66,7 @@ TEST(L10nParse, ReadsIndicesAndKinds)
         {"%k", std::nullopt},
         {"ok %d then %k", std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(L10n::parseSpecifiers(text(c.tmpl)), c.expected) << c.tmpl;
+    for (const Case& c : cases) EXPECT_EQ(L10n::parseSpecifiers(text(c.tmpl)), c.expected) << c.tmpl;
 }
 
 TEST(L10nArgumentsMatch, ChecksIndexAndKind)
@@ -111,8 +98,7 @@ TEST(L10nArgumentsMatch, ChecksIndexAndKind)
         {"%d", {num(1), str("unused")}, true},
         {"50%", {num(1)}, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(L10n::argumentsMatch(text(c.tmpl), c.args), c.matches) << c.tmpl;
+    for (const Case& c : cases) EXPECT_EQ(L10n::argumentsMatch(text(c.tmpl), c.args), c.matches) << c.tmpl;
 }
 
 TEST(L10nStrip, RemovesSpecifiersKeepsBlanks)
@@ -137,8 +123,7 @@ TEST(L10nStrip, RemovesSpecifiersKeepsBlanks)
         {"plain", "plain"},
         {"", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(L10n::stripSpecifiers(text(c.tmpl)), text(c.expected)) << c.tmpl;
+    for (const Case& c : cases) EXPECT_EQ(L10n::stripSpecifiers(text(c.tmpl)), text(c.expected)) << c.tmpl;
 }
 
 TEST(L10nRender, FollowsPrintfConventions)
@@ -172,17 +157,21 @@ TEST(L10nRender, FollowsPrintfConventions)
         {"%f", {real(3.14159)}, "3.141590"},
         {"[%.2f][%.0f][%.1f%%]", {real(2.345), real(2.5), real(99.95)}, "[2.35][2][100.0%]"},
         {"[%e][%E]", {real(12345.678), real(12345.678)}, "[1.234568e+04][1.234568E+04]"},
-        {"[%g][%g][%g][%g][%g]", {real(0.0001), real(1.234e-05), real(123456789.0), real(100000.0), real(1e6)},
+        {"[%g][%g][%g][%g][%g]",
+         {real(0.0001), real(1.234e-05), real(123456789.0), real(100000.0), real(1e6)},
          "[0.0001][1.234e-05][1.23457e+08][100000][1e+06]"},
         {"[%#g][%.3g][%g][%G][%#.3g][%.10g][%g]",
          {real(1.5), real(3.14159), real(0.0), real(1e-10), real(1.0), real(1.0 / 3), real(1e100)},
          "[1.50000][3.14][0][1E-10][1.00][0.3333333333][1e+100]"},
-        {"[%08.2f][%+.1f][%#.0f][%.0e][%#.0e]", {real(-3.5), real(2.0), real(3.0), real(12345.0), real(12345.0)},
+        {"[%08.2f][%+.1f][%#.0f][%.0e][%#.0e]",
+         {real(-3.5), real(2.0), real(3.0), real(12345.0), real(12345.0)},
          "[-0003.50][+2.0][3.][1e+04][1.e+04]"},
         {"[%10.3e][%-10.1f][%f]", {real(-0.000123), real(2.25), real(-0.0)}, "[-1.230e-04][2.2       ][-0.000000]"},
-        {"[%5.1f][%F][%+f][%010f]", {real(std::nan("")), real(-inf), real(inf), real(inf)},
+        {"[%5.1f][%F][%+f][%010f]",
+         {real(std::nan("")), real(-inf), real(inf), real(inf)},
          "[  nan][-INF][+inf][       inf]"},
-        {"[%a][%A][%a][%.2a][%a][%#.0a][%a]", {real(1.0), real(1.5), real(0.1), real(1.0), real(0.0), real(1.0), real(-2.5)},
+        {"[%a][%A][%a][%.2a][%a][%#.0a][%a]",
+         {real(1.0), real(1.5), real(0.1), real(1.0), real(0.0), real(1.0), real(-2.5)},
          "[0x1p+0][0X1.8P+0][0x1.999999999999ap-4][0x1.00p+0][0x0p+0][0x1.p+0][-0x1.4p+1]"},
         {"%.1f", {real(1e300)}, nullptr},  // only checked not to crash: 301 digits
         // a width of other digits, and arguments nobody names
@@ -209,9 +198,9 @@ TEST(L10nRender, KeepsPointUnderGermanLocale)
 {
     const char* current = std::setlocale(LC_ALL, nullptr);
     const std::string saved = current ? current : "C";
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        GTEST_SKIP() << "de_DE.UTF-8 locale is not installed";
-    const QString rendered = L10n::render(QStringLiteral("%.1f%% %e %g %a"), {real(12.5), real(1.5), real(0.25), real(0.5)});
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 locale is not installed";
+    const QString rendered =
+        L10n::render(QStringLiteral("%.1f%% %e %g %a"), {real(12.5), real(1.5), real(0.25), real(0.5)});
     std::setlocale(LC_ALL, saved.c_str());
     EXPECT_EQ(rendered, QStringLiteral("12.5% 1.500000e+00 0.25 0x1p-1"));
 }

@@ -57,10 +57,10 @@ TEST_F(LanguageFixture, MainBundleIsTheFirstSystemLanguageWithATable)
     };
     const Case cases[] = {
         {{"de-DE", "fr-FR"}, "de"},
-        {{"ja-JP", "fr-CA", "de"}, "fr"},          // no ja table
-        {{"ja"}, "en"},                            // nothing fits: English
-        {{"xx"}, "en"},                            // a folder, but not an offered language
-        {{"zh-Hans-CN", "de_AT"}, "de"},           // no zh-Hans table; "_" separates too
+        {{"ja-JP", "fr-CA", "de"}, "fr"},  // no ja table
+        {{"ja"}, "en"},                    // nothing fits: English
+        {{"xx"}, "en"},                    // a folder, but not an offered language
+        {{"zh-Hans-CN", "de_AT"}, "de"},   // no zh-Hans table; "_" separates too
         {{"DE-ch"}, "de"},
         {{}, "en"},
     };
@@ -147,19 +147,17 @@ TEST_F(LanguageFixture, LookupsOnOtherThreadsSeeWholeBundles)
         readers.emplace_back([&] {
             while (!stop.load()) {
                 const QString greeting = L10n::string(*manager, QStringLiteral("test.greeting"));
-                if (greeting != QLatin1String("Hello") && greeting != QLatin1String("Hallo")
-                    && greeting != QLatin1String("Bonjour"))
+                if (greeting != QLatin1String("Hello") && greeting != QLatin1String("Hallo") &&
+                    greeting != QLatin1String("Bonjour"))
                     ++wrong;
             }
         });
     }
     const QString codes[] = {QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("system")};
-    for (int i = 0; i < 30; ++i)
-        manager->setSelectedLanguage(codes[i % 3]);
+    for (int i = 0; i < 30; ++i) manager->setSelectedLanguage(codes[i % 3]);
     manager->setSelectedLanguage(QStringLiteral("fr"));
     stop = true;
-    for (std::thread& t : readers)
-        t.join();
+    for (std::thread& t : readers) t.join();
     EXPECT_EQ(wrong.load(), 0);
     // Whatever the readers cached meanwhile, the last choice wins.
     EXPECT_EQ(L10n::string(*manager, QStringLiteral("test.greeting")), QStringLiteral("Bonjour"));

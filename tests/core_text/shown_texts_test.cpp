@@ -17,8 +17,8 @@ namespace {
 
 const QRegularExpression& macOSFact()
 {
-    static const QRegularExpression re(QStringLiteral(
-        R"(\bMac\b|macOS|\bFinder\b|~/Library|System Settings|System Preferences|Full Disk Access)"));
+    static const QRegularExpression re(
+        QStringLiteral(R"(\bMac\b|macOS|\bFinder\b|~/Library|System Settings|System Preferences|Full Disk Access)"));
     return re;
 }
 
@@ -26,7 +26,8 @@ const QRegularExpression& macOSFact()
 const std::map<QString, const char*>& allowedKeys()
 {
     static const std::map<QString, const char*> keys{
-        {"network.firewall.settingsPath", "the hint under the Mac firewall's details, hidden for a Linux host firewall"},
+        {"network.firewall.settingsPath",
+         "the hint under the Mac firewall's details, hidden for a Linux host firewall"},
         {"onboarding.openSystemSettings", "shown only where file access is a separate permission; Linux has none"},
     };
     return keys;
@@ -42,7 +43,8 @@ struct AllowedLiteral {
 const std::vector<AllowedLiteral>& allowedLiterals()
 {
     static const std::vector<AllowedLiteral> literals{
-        {"ui/screens/jobs/jobs_model.cpp", "Duplicate Finder", "this application's duplicate finder, not a file manager"},
+        {"ui/screens/jobs/jobs_model.cpp", "Duplicate Finder",
+         "this application's duplicate finder, not a file manager"},
         {"core/privacy/tcc_database_reader.cpp", "Full Disk Access", "reworded by the Linux checks (privacy)"},
         {"core/security/security_checks.cpp", "your Mac", "reworded by the Linux checks (security)"},
         {"compatibility/compat_records.cpp", "macOS ",
@@ -78,8 +80,7 @@ TEST(ShownTexts, EnglishTablesStateNoFactOfAnotherSystem)
         QFile file(tables.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
         const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            texts.emplace(it.key(), it.value().toString());
+        for (auto it = object.begin(); it != object.end(); ++it) texts.emplace(it.key(), it.value().toString());
     }
     for (const auto& [key, text] : texts) {
         const bool allowed = allowedKeys().count(key) > 0;
@@ -116,14 +117,11 @@ TEST(ShownTexts, TextsInTheCodeStateNoFactOfAnotherSystem)
             for (const QByteArray& raw : file.readAll().split('\n')) {
                 ++lineNumber;
                 const QString line = QString::fromUtf8(raw);
-                if (line.trimmed().startsWith(QLatin1String("//")))
-                    continue;
+                if (line.trimmed().startsWith(QLatin1String("//"))) continue;
                 for (auto m = literal.globalMatch(line); m.hasNext();) {
                     const QString text = m.next().captured(1);
-                    if (!text.contains(QLatin1Char(' ')) && !text.contains(QLatin1String("~/Library")))
-                        continue;
-                    if (!macOSFact().match(text).hasMatch())
-                        continue;
+                    if (!text.contains(QLatin1Char(' ')) && !text.contains(QLatin1String("~/Library"))) continue;
+                    if (!macOSFact().match(text).hasMatch()) continue;
                     bool allowed = false;
                     for (auto& [entry, seen] : used) {
                         if (entry.first == relative && text.contains(entry.second)) {

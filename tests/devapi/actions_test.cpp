@@ -159,11 +159,12 @@ TEST(IsStrictlyInsideTest, Cases)
         bool inside;
     };
     const Case cases[] = {
-        {"/home/u/.cache/x", true}, {"/home/u/a/../b", true}, {"/home/u", false},     {"/home/u/", false},
-        {"/home/u/..", false},      {"/home/u2/x", false},    {"relative/x", false}, {"/home/u/../v/x", false},
-        {"", false},
+        {"/home/u/.cache/x", true}, {"/home/u/a/../b", true},  {"/home/u", false},
+        {"/home/u/", false},        {"/home/u/..", false},     {"/home/u2/x", false},
+        {"relative/x", false},      {"/home/u/../v/x", false}, {"", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(isStrictlyInside(QString::fromUtf8(c.path), QStringLiteral("/home/u")), c.inside) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(isStrictlyInside(QString::fromUtf8(c.path), QStringLiteral("/home/u")), c.inside) << c.path;
 }
 
 }  // namespace

@@ -13,7 +13,10 @@ namespace {
 
 class CompatRoutesTest : public ::testing::Test {
 protected:
-    HTTPResponse get(const QString& path, const QString& query = {}) { return router.route(QStringLiteral("GET"), path, query); }
+    HTTPResponse get(const QString& path, const QString& query = {})
+    {
+        return router.route(QStringLiteral("GET"), path, query);
+    }
     static QJsonObject object(const HTTPResponse& r) { return QJsonDocument::fromJson(r.body).object(); }
     void allow() { backend.defaults().setBool(QString::fromLatin1(DevAPISettings::kAllowAIFillKey), true); }
 
@@ -21,9 +24,8 @@ protected:
     DevAPIRouter router{backend, {}};
 };
 
-const char* kUsage =
-    "Provide ?name=...&minRAMGB=&recRAMGB=&minMacOS=&needsGPU=&diskGB=&appleSilicon=&proRes= or "
-    "type=llm&params=&quant=&context=";
+const char* kUsage = "Provide ?name=...&minRAMGB=&recRAMGB=&minMacOS=&needsGPU=&diskGB=&appleSilicon=&proRes= or "
+                     "type=llm&params=&quant=&context=";
 
 TEST_F(CompatRoutesTest, MachineCatalogueAndVerdict)
 {
@@ -105,8 +107,9 @@ TEST_F(CompatRoutesTest, MeasuredProfileLookup)
                            {QStringLiteral("durationSeconds"), 30.0},
                            {QStringLiteral("measuredAtISO"), QStringLiteral("2026-01-31T09:05:00Z")}};
     };
-    backend.writeReport(QStringLiteral("compatibility-measured"),
-                        QJsonDocument(QJsonArray{run("Final Cut Pro", 3.0), run("Blender 4", 5.0), run("blender", 7.0)}).toJson());
+    backend.writeReport(
+        QStringLiteral("compatibility-measured"),
+        QJsonDocument(QJsonArray{run("Final Cut Pro", 3.0), run("Blender 4", 5.0), run("blender", 7.0)}).toJson());
     const HTTPResponse found = get(QStringLiteral("/v1/compatibility/measured/BLEN%20der"));
     EXPECT_EQ(found.status, 200);
     EXPECT_EQ(object(found).value(QStringLiteral("peakMemoryGB")).toDouble(), 5.0);  // first in file order

@@ -12,14 +12,25 @@ namespace {
 const QSet<QString>& annotationKeywords()
 {
     static const QSet<QString> keywords{
-        QStringLiteral("$schema"),  QStringLiteral("$id"),          QStringLiteral("$comment"),
-        QStringLiteral("$defs"),    QStringLiteral("$anchor"),      QStringLiteral("$dynamicAnchor"),
-        QStringLiteral("title"),    QStringLiteral("description"),  QStringLiteral("default"),
-        QStringLiteral("examples"), QStringLiteral("deprecated"),   QStringLiteral("readOnly"),
-        QStringLiteral("writeOnly"), QStringLiteral("format"),      QStringLiteral("contentMediaType"),
+        QStringLiteral("$schema"),
+        QStringLiteral("$id"),
+        QStringLiteral("$comment"),
+        QStringLiteral("$defs"),
+        QStringLiteral("$anchor"),
+        QStringLiteral("$dynamicAnchor"),
+        QStringLiteral("title"),
+        QStringLiteral("description"),
+        QStringLiteral("default"),
+        QStringLiteral("examples"),
+        QStringLiteral("deprecated"),
+        QStringLiteral("readOnly"),
+        QStringLiteral("writeOnly"),
+        QStringLiteral("format"),
+        QStringLiteral("contentMediaType"),
         QStringLiteral("contentEncoding"),
         // Read together with "if".
-        QStringLiteral("then"), QStringLiteral("else"),
+        QStringLiteral("then"),
+        QStringLiteral("else"),
     };
     return keywords;
 }
@@ -56,10 +67,7 @@ bool matches(const QString& pattern, const QString& text)
 
 }  // namespace
 
-JsonSchema::JsonSchema(QJsonObject root) : root_(std::move(root))
-{
-    collectAnchors(root_);
-}
+JsonSchema::JsonSchema(QJsonObject root) : root_(std::move(root)) { collectAnchors(root_); }
 
 void JsonSchema::collectAnchors(const QJsonValue& schema)
 {
@@ -131,8 +139,8 @@ bool JsonSchema::check(const QJsonValue& schema, const QJsonValue& instance, con
         if (annotationKeywords().contains(key) || key == QLatin1String("unevaluatedProperties")) continue;
         if (key == QLatin1String("$ref") || key == QLatin1String("$dynamicRef")) {
             const QString reference = value.toString();
-            const QJsonValue target = key == QLatin1String("$ref") ? resolve(reference)
-                                                                   : dynamicAnchors_.value(reference.mid(1));
+            const QJsonValue target =
+                key == QLatin1String("$ref") ? resolve(reference) : dynamicAnchors_.value(reference.mid(1));
             if (target.isUndefined()) {
                 unsupported_.insert(key + QStringLiteral(" ") + reference);
                 ok = false;
@@ -146,7 +154,8 @@ bool JsonSchema::check(const QJsonValue& schema, const QJsonValue& instance, con
             } else {
                 any = hasType(instance, value.toString());
             }
-            if (!any) fail(QStringLiteral("not of type ") + (value.isArray() ? QStringLiteral("[...]") : value.toString()));
+            if (!any)
+                fail(QStringLiteral("not of type ") + (value.isArray() ? QStringLiteral("[...]") : value.toString()));
         } else if (key == QLatin1String("const")) {
             if (instance != value) fail(QStringLiteral("not the constant value"));
         } else if (key == QLatin1String("enum")) {
@@ -154,7 +163,8 @@ bool JsonSchema::check(const QJsonValue& schema, const QJsonValue& instance, con
         } else if (key == QLatin1String("required")) {
             if (!instance.isObject()) continue;
             for (const QJsonValue& name : value.toArray()) {
-                if (!object.contains(name.toString())) fail(QStringLiteral("misses required member ") + name.toString());
+                if (!object.contains(name.toString()))
+                    fail(QStringLiteral("misses required member ") + name.toString());
             }
         } else if (key == QLatin1String("properties")) {
             if (!instance.isObject()) continue;
@@ -183,7 +193,8 @@ bool JsonSchema::check(const QJsonValue& schema, const QJsonValue& instance, con
             for (auto member = object.begin(); member != object.end(); ++member) {
                 if (properties.contains(member.key())) continue;
                 bool patterned = false;
-                for (auto p = patterns.begin(); p != patterns.end() && !patterned; ++p) patterned = matches(p.key(), member.key());
+                for (auto p = patterns.begin(); p != patterns.end() && !patterned; ++p)
+                    patterned = matches(p.key(), member.key());
                 if (patterned) continue;
                 QSet<QString> ignored;
                 if (!check(value, member.value(), child(where, member.key()), ignored, errors)) ok = false;
@@ -258,7 +269,8 @@ bool JsonSchema::check(const QJsonValue& schema, const QJsonValue& instance, con
     }
 
     // Last: it sees what every other keyword (and every passing in-place subschema) evaluated.
-    if (const QJsonValue unevaluated = s.value(QStringLiteral("unevaluatedProperties")); !unevaluated.isUndefined() && instance.isObject()) {
+    if (const QJsonValue unevaluated = s.value(QStringLiteral("unevaluatedProperties"));
+        !unevaluated.isUndefined() && instance.isObject()) {
         for (auto member = object.begin(); member != object.end(); ++member) {
             if (local.contains(member.key())) continue;
             QSet<QString> ignored;

@@ -45,15 +45,19 @@ QStringList undeclaredTemplates(const QJsonObject& document)
                     const QString name = parameter[QStringLiteral("name")].toString();
                     declared << name;
                     if (!templates.contains(name))
-                        problems << path.key() + QStringLiteral(" declares a path parameter it has no template for: ") + name;
+                        problems << path.key() + QStringLiteral(" declares a path parameter it has no template for: ") +
+                                        name;
                     if (parameter[QStringLiteral("required")] != QJsonValue(true) ||
-                        parameter[QStringLiteral("schema")][QStringLiteral("type")].toString() != QLatin1String("string"))
-                        problems << path.key() + QStringLiteral(": ") + name + QStringLiteral(" is not a required string");
+                        parameter[QStringLiteral("schema")][QStringLiteral("type")].toString() !=
+                            QLatin1String("string"))
+                        problems << path.key() + QStringLiteral(": ") + name +
+                                        QStringLiteral(" is not a required string");
                 }
             }
             for (const QString& name : templates) {
                 if (!declared.contains(name))
-                    problems << path.key() + QStringLiteral(" ") + QLatin1String(method) + QStringLiteral(" does not declare ") + name;
+                    problems << path.key() + QStringLiteral(" ") + QLatin1String(method) +
+                                    QStringLiteral(" does not declare ") + name;
             }
         }
     }
@@ -64,7 +68,8 @@ class OpenAPITest : public ::testing::Test {
 protected:
     QJsonObject served() const
     {
-        return QJsonDocument::fromJson(router.route(QStringLiteral("GET"), QStringLiteral("/openapi.json"), {}).body).object();
+        return QJsonDocument::fromJson(router.route(QStringLiteral("GET"), QStringLiteral("/openapi.json"), {}).body)
+            .object();
     }
 
     test::FakeBackend backend;
@@ -82,18 +87,23 @@ TEST_F(OpenAPITest, ServedDocumentIsValidOpenAPI31)
     EXPECT_EQ(undeclaredTemplates(document), QStringList());
 
     // The declarations themselves, and nothing else added to the operations.
-    const QJsonObject volumeScan = document[QStringLiteral("paths")][QStringLiteral("/v1/actions/scan/volume/{id}")]
-                                       [QStringLiteral("post")].toObject();
+    const QJsonObject volumeScan =
+        document[QStringLiteral("paths")][QStringLiteral("/v1/actions/scan/volume/{id}")][QStringLiteral("post")]
+            .toObject();
     EXPECT_EQ(volumeScan.value(QStringLiteral("parameters")).toArray(),
-              QJsonArray({QJsonObject{{QStringLiteral("name"), QStringLiteral("id")},
-                                      {QStringLiteral("in"), QStringLiteral("path")},
-                                      {QStringLiteral("required"), true},
-                                      {QStringLiteral("schema"), QJsonObject{{QStringLiteral("type"), QStringLiteral("string")}}}}}));
-    EXPECT_EQ(volumeScan.keys(), QStringList({QStringLiteral("parameters"), QStringLiteral("responses"), QStringLiteral("summary")}));
-    const QJsonObject health = document[QStringLiteral("paths")][QStringLiteral("/v1/health")][QStringLiteral("get")].toObject();
+              QJsonArray({QJsonObject{
+                  {QStringLiteral("name"), QStringLiteral("id")},
+                  {QStringLiteral("in"), QStringLiteral("path")},
+                  {QStringLiteral("required"), true},
+                  {QStringLiteral("schema"), QJsonObject{{QStringLiteral("type"), QStringLiteral("string")}}}}}));
+    EXPECT_EQ(volumeScan.keys(),
+              QStringList({QStringLiteral("parameters"), QStringLiteral("responses"), QStringLiteral("summary")}));
+    const QJsonObject health =
+        document[QStringLiteral("paths")][QStringLiteral("/v1/health")][QStringLiteral("get")].toObject();
     EXPECT_EQ(health.keys(), QStringList({QStringLiteral("responses"), QStringLiteral("summary")}));
     int templated = 0;
-    for (const QString& path : document.value(QStringLiteral("paths")).toObject().keys()) templated += path.contains(u'{');
+    for (const QString& path : document.value(QStringLiteral("paths")).toObject().keys())
+        templated += path.contains(u'{');
     EXPECT_EQ(templated, 5);
 }
 
@@ -113,7 +123,8 @@ TEST_F(OpenAPITest, DocumentDescribesTheRouteTableAndNothingElse)
         listed[path] << method;
         const QJsonObject operation = paths.value(path)[method].toObject();
         ASSERT_FALSE(operation.isEmpty()) << route.path << " has no " << method.toStdString() << " operation";
-        EXPECT_EQ(operation.value(QStringLiteral("summary")).toString(), QString::fromUtf8(route.summary)) << route.path;
+        EXPECT_EQ(operation.value(QStringLiteral("summary")).toString(), QString::fromUtf8(route.summary))
+            << route.path;
         EXPECT_EQ(operation.value(QStringLiteral("responses")).toObject().keys(),
                   QStringList{route.isAction() ? QStringLiteral("202") : QStringLiteral("200")})
             << route.path;
@@ -126,7 +137,8 @@ TEST_F(OpenAPITest, DocumentDescribesTheRouteTableAndNothingElse)
     for (auto item = paths.begin(); item != paths.end(); ++item) {
         QStringList methods = listed[item.key()];
         methods.sort();
-        EXPECT_EQ(item.value().toObject().keys(), methods) << item.key().toStdString() << " is not as the table lists it";
+        EXPECT_EQ(item.value().toObject().keys(), methods)
+            << item.key().toStdString() << " is not as the table lists it";
     }
 }
 
@@ -166,15 +178,17 @@ TEST_F(OpenAPITest, ChecksRefuseBrokenDocuments)
     };
     const Fault faults[] = {
         {"no info", [](QJsonObject& d) { d.remove(QStringLiteral("info")); }, true},
-        {"an OpenAPI 3.0 version", [](QJsonObject& d) { d.insert(QStringLiteral("openapi"), QStringLiteral("3.0.3")); }, true},
+        {"an OpenAPI 3.0 version", [](QJsonObject& d) { d.insert(QStringLiteral("openapi"), QStringLiteral("3.0.3")); },
+         true},
         {"an unknown top-level member", [](QJsonObject& d) { d.insert(QStringLiteral("extra"), 1); }, true},
-        {"a path that does not start with /",
-         [&](QJsonObject& d) { setPath(d, "v1/other", path(d, "/v1/health")); }, true},
+        {"a path that does not start with /", [&](QJsonObject& d) { setPath(d, "v1/other", path(d, "/v1/health")); },
+         true},
         {"a response without its description",
          [&](QJsonObject& d) {
-             setPath(d, "/v1/health", QJsonObject{{QStringLiteral("get"),
-                                                  QJsonObject{{QStringLiteral("responses"),
-                                                               QJsonObject{{QStringLiteral("200"), QJsonObject{}}}}}}});
+             setPath(d, "/v1/health",
+                     QJsonObject{
+                         {QStringLiteral("get"), QJsonObject{{QStringLiteral("responses"),
+                                                              QJsonObject{{QStringLiteral("200"), QJsonObject{}}}}}}});
          },
          true},
         {"a path parameter that is not required",
@@ -190,9 +204,11 @@ TEST_F(OpenAPITest, ChecksRefuseBrokenDocuments)
         fault.apply(document);
         const QStringList schemaErrors = schema.validate(document);
         const QStringList templateErrors = undeclaredTemplates(document);
-        EXPECT_EQ(!schemaErrors.isEmpty(), fault.schemaCatches) << fault.name << ": " << schemaErrors.join(u'\n').toStdString();
+        EXPECT_EQ(!schemaErrors.isEmpty(), fault.schemaCatches)
+            << fault.name << ": " << schemaErrors.join(u'\n').toStdString();
         EXPECT_FALSE(schemaErrors.isEmpty() && templateErrors.isEmpty()) << fault.name << " passed every check";
-        for (const QString& error : schemaErrors) EXPECT_FALSE(error.startsWith(QStringLiteral("unsupported"))) << error.toStdString();
+        for (const QString& error : schemaErrors)
+            EXPECT_FALSE(error.startsWith(QStringLiteral("unsupported"))) << error.toStdString();
     }
 
     // Extensions are allowed where OpenAPI allows them.

@@ -23,14 +23,14 @@ TEST(DevAPIRequestTest, RequestLineCases)
         {"GET /a?b?c HTTP/1.1\r\n\r\n", "GET", "/a", "b?c"},
         {"GET /a? HTTP/1.1\r\n\r\n", "GET", "/a", ""},
         {"get /v1/health HTTP/1.1\r\n\r\n", "get", "/v1/health", ""},  // case kept; the router refuses it
-        {"GET  /x   HTTP/1.1\r\n\r\n", "GET", "/x", ""},                // runs of spaces are one separator
-        {"GET\t/x HTTP/1.1\r\n\r\n", "GET\t/x", "HTTP/1.1", ""},         // a tab does not separate
-        {"GET\t/x\r\n\r\n", "GET", "/", ""},                            // so this is one piece
-        {"GET\r\n\r\n", "GET", "/", ""},                                // only a method
-        {"\r\n\r\n", "GET", "/", ""},                                   // nothing at all
+        {"GET  /x   HTTP/1.1\r\n\r\n", "GET", "/x", ""},               // runs of spaces are one separator
+        {"GET\t/x HTTP/1.1\r\n\r\n", "GET\t/x", "HTTP/1.1", ""},       // a tab does not separate
+        {"GET\t/x\r\n\r\n", "GET", "/", ""},                           // so this is one piece
+        {"GET\r\n\r\n", "GET", "/", ""},                               // only a method
+        {"\r\n\r\n", "GET", "/", ""},                                  // nothing at all
         {"\r\n\r\nPOST /v1/actions/refresh HTTP/1.1\r\n\r\n", "POST", "/v1/actions/refresh", ""},  // leading blanks
-        {"GET /lone\nLF HTTP/1.1\r\n", "GET", "/lone\nLF", ""},         // a lone LF is no line break
-        {"GET /x", "GET", "/x", ""},                                    // no line end at all (half-closed)
+        {"GET /lone\nLF HTTP/1.1\r\n", "GET", "/lone\nLF", ""},  // a lone LF is no line break
+        {"GET /x", "GET", "/x", ""},                             // no line end at all (half-closed)
     };
     for (const Case& c : cases) {
         const RequestLine line = parseRequest(QString::fromUtf8(c.text));
@@ -68,8 +68,8 @@ TEST(DevAPIRequestTest, AdmitsOnlyLoopbackHostAndOrigin)
         {"Host: 127.0.0.1:19872\r\nOrigin: http://localhost:", 403, "Origin not allowed"},
     };
     for (const Case& c : cases) {
-        const QString text = QStringLiteral("GET /v1/health HTTP/1.1\r\n") + QString::fromUtf8(c.headers) +
-                             QStringLiteral("\r\n\r\n");
+        const QString text =
+            QStringLiteral("GET /v1/health HTTP/1.1\r\n") + QString::fromUtf8(c.headers) + QStringLiteral("\r\n\r\n");
         const auto refusal = admit(text, 19872);
         if (c.status == 0) {
             EXPECT_FALSE(refusal.has_value()) << c.headers;
@@ -86,7 +86,8 @@ TEST(DevAPIRequestTest, AdmitsOnlyLoopbackHostAndOrigin)
 
 TEST(DevAPIRequestTest, QueryDecodingAndValues)
 {
-    const auto q = parseQuery(QStringLiteral("name=C%2B%2B&a=1&&=v&b&x=%zz+1&name2=a+b&dup=1&dup=2&eq=a=b&u=%E2%82%AC&bad=%FF"));
+    const auto q =
+        parseQuery(QStringLiteral("name=C%2B%2B&a=1&&=v&b&x=%zz+1&name2=a+b&dup=1&dup=2&eq=a=b&u=%E2%82%AC&bad=%FF"));
     EXPECT_EQ(q.at(QStringLiteral("name")), QStringLiteral("C++"));
     EXPECT_EQ(q.at(QStringLiteral("a")), QStringLiteral("1"));
     EXPECT_EQ(q.at(QStringLiteral("v")), QString());
@@ -107,7 +108,8 @@ TEST(DevAPIRequestTest, QueryDecodingAndValues)
     EXPECT_EQ(parseDouble(QStringLiteral("-1.5e2")), -150.0);
     EXPECT_EQ(parseDouble(QStringLiteral("0x10")), 16.0);
     EXPECT_TRUE(std::isinf(*parseDouble(QStringLiteral("inf"))));
-    for (const char* bad : {"", " 1", "1 ", "1,5", "abc", "1e"}) EXPECT_FALSE(parseDouble(QString::fromUtf8(bad))) << bad;
+    for (const char* bad : {"", " 1", "1 ", "1,5", "abc", "1e"})
+        EXPECT_FALSE(parseDouble(QString::fromUtf8(bad))) << bad;
 
     EXPECT_EQ(parseInt64(QStringLiteral("+42")), 42);
     EXPECT_EQ(parseInt64(QStringLiteral("-9223372036854775808")), std::numeric_limits<qint64>::min());

@@ -22,7 +22,10 @@ namespace {
 
 class RouterTest : public ::testing::Test {
 protected:
-    HTTPResponse get(const QString& path, const QString& query = {}) { return router.route(QStringLiteral("GET"), path, query); }
+    HTTPResponse get(const QString& path, const QString& query = {})
+    {
+        return router.route(QStringLiteral("GET"), path, query);
+    }
     static QJsonObject object(const HTTPResponse& r) { return QJsonDocument::fromJson(r.body).object(); }
     static QString errorOf(const HTTPResponse& r) { return object(r).value(QStringLiteral("error")).toString(); }
 
@@ -103,8 +106,9 @@ TEST_F(RouterTest, StoredReportsServedByteForByteAndVolumeFilesNamedSafely)
 
 TEST_F(RouterTest, VolumesListIsAnnotatedPerVolume)
 {
-    backend.writeReport(QStringLiteral("volumes"),
-                        R"({"schemaVersion":1,"extra":{"k":1},"volumes":[{"id":"root","name":"Root"},{"id":"x/y"},{"name":"no id"},{"id":5}]})");
+    backend.writeReport(
+        QStringLiteral("volumes"),
+        R"({"schemaVersion":1,"extra":{"k":1},"volumes":[{"id":"root","name":"Root"},{"id":"x/y"},{"name":"no id"},{"id":5}]})");
     backend.writeReport(QStringLiteral("volume-root"), "{}");
     backend.writeReport(QStringLiteral("volume-dup-x_y"), "{}");
     const HTTPResponse r = get(QStringLiteral("/v1/reports/volumes"));
@@ -116,7 +120,8 @@ TEST_F(RouterTest, VolumesListIsAnnotatedPerVolume)
     const QJsonObject first = volumes[0].toObject();
     EXPECT_EQ(first.value(QStringLiteral("name")).toString(), QStringLiteral("Root"));
     EXPECT_TRUE(first[QStringLiteral("scan")][QStringLiteral("available")].toBool());
-    EXPECT_EQ(first[QStringLiteral("scan")][QStringLiteral("endpoint")].toString(), QStringLiteral("/v1/reports/volumes/root"));
+    EXPECT_EQ(first[QStringLiteral("scan")][QStringLiteral("endpoint")].toString(),
+              QStringLiteral("/v1/reports/volumes/root"));
     EXPECT_FALSE(first[QStringLiteral("duplicates")][QStringLiteral("available")].toBool());
     const QJsonObject second = volumes[1].toObject();
     EXPECT_FALSE(second[QStringLiteral("scan")][QStringLiteral("available")].toBool());
@@ -129,7 +134,8 @@ TEST_F(RouterTest, VolumesListIsAnnotatedPerVolume)
     backend.writeReport(QStringLiteral("volumes"), "[1,2]");
     EXPECT_EQ(errorOf(get(QStringLiteral("/v1/reports/volumes"))), QStringLiteral("No volumes report yet."));
     backend.writeReport(QStringLiteral("volumes"), R"({"scannedAt":"x"})");
-    EXPECT_EQ(object(get(QStringLiteral("/v1/reports/volumes"))), QJsonObject({{QStringLiteral("scannedAt"), QStringLiteral("x")}}));
+    EXPECT_EQ(object(get(QStringLiteral("/v1/reports/volumes"))),
+              QJsonObject({{QStringLiteral("scannedAt"), QStringLiteral("x")}}));
 }
 
 // Volume ids are file-system UUIDs or, where a volume has none, its mount path ("/" for the system volume). Every
@@ -153,7 +159,8 @@ TEST_F(RouterTest, AdvertisedVolumeEndpointsAnswerForMountPathIds)
         {"/v1/reports/volumes/_media_ann_My%20Disk", "", "{\"disk\":2}"},
         {"/v1/reports/volumes/2F4A-11C3", "{\"uuid\":3}", ""},
     };
-    const QJsonArray volumes = object(get(QStringLiteral("/v1/reports/volumes"))).value(QStringLiteral("volumes")).toArray();
+    const QJsonArray volumes =
+        object(get(QStringLiteral("/v1/reports/volumes"))).value(QStringLiteral("volumes")).toArray();
     ASSERT_EQ(volumes.size(), 3);
     for (int i = 0; i < 3; ++i) {
         const QJsonObject volume = volumes[i].toObject();
@@ -162,7 +169,8 @@ TEST_F(RouterTest, AdvertisedVolumeEndpointsAnswerForMountPathIds)
         EXPECT_EQ(scan, QString::fromUtf8(expected[i].scan));
         EXPECT_EQ(duplicates, scan + QStringLiteral("/duplicates"));
         EXPECT_EQ(volume[QStringLiteral("scan")][QStringLiteral("available")].toBool(), *expected[i].scanBody != 0);
-        for (const auto& [endpoint, body] : {std::pair{scan, expected[i].scanBody}, std::pair{duplicates, expected[i].duplicatesBody}}) {
+        for (const auto& [endpoint, body] :
+             {std::pair{scan, expected[i].scanBody}, std::pair{duplicates, expected[i].duplicatesBody}}) {
             const HTTPResponse r = get(endpoint);
             if (*body) {
                 EXPECT_EQ(r.status, 200) << endpoint.toStdString();
@@ -171,7 +179,8 @@ TEST_F(RouterTest, AdvertisedVolumeEndpointsAnswerForMountPathIds)
                 // Not scanned yet: the route's own answer, quoting the id as it came.
                 EXPECT_EQ(r.status, 404) << endpoint.toStdString();
                 EXPECT_TRUE(errorOf(r).contains(QStringLiteral("volume '") + endpoint.split(QLatin1Char('/'))[4] +
-                                                QLatin1Char('\''))) << errorOf(r).toStdString();
+                                                QLatin1Char('\'')))
+                    << errorOf(r).toStdString();
             }
         }
         // The same id starts the scan.
@@ -237,9 +246,12 @@ TEST_F(RouterTest, ReportFilesThatAreNotSmallRegularFilesAreRefusedAtOnce)
             // Neither the health document nor the index lists it as available.
             const QJsonObject health = object(routeOrDie(QStringLiteral("/v1/health")));
             for (const char* name : {"storage", "telemetry", "volumes"}) {
-                EXPECT_FALSE(health[QStringLiteral("reports")][QLatin1String(name)][QStringLiteral("available")].toBool()) << name;
+                EXPECT_FALSE(
+                    health[QStringLiteral("reports")][QLatin1String(name)][QStringLiteral("available")].toBool())
+                    << name;
             }
-            for (const QJsonValue& entry : object(routeOrDie(QStringLiteral("/v1/reports"))).value(QStringLiteral("reports")).toArray()) {
+            for (const QJsonValue& entry :
+                 object(routeOrDie(QStringLiteral("/v1/reports"))).value(QStringLiteral("reports")).toArray()) {
                 EXPECT_FALSE(entry.toObject().value(QStringLiteral("available")).toBool());
             }
             ASSERT_TRUE(QFile::remove(file));
@@ -248,7 +260,8 @@ TEST_F(RouterTest, ReportFilesThatAreNotSmallRegularFilesAreRefusedAtOnce)
     // An advertised per-volume report in place of a FIFO is not available either.
     backend.writeReport(QStringLiteral("volumes"), R"({"volumes":[{"id":"/"}]})");
     ASSERT_EQ(::mkfifo(QFile::encodeName(backend.reports().fileURL(QStringLiteral("volume-_"))).constData(), 0600), 0);
-    const QJsonArray volumes = object(routeOrDie(QStringLiteral("/v1/reports/volumes"))).value(QStringLiteral("volumes")).toArray();
+    const QJsonArray volumes =
+        object(routeOrDie(QStringLiteral("/v1/reports/volumes"))).value(QStringLiteral("volumes")).toArray();
     ASSERT_EQ(volumes.size(), 1);
     EXPECT_FALSE(volumes[0][QStringLiteral("scan")][QStringLiteral("available")].toBool());
 }
@@ -261,7 +274,8 @@ TEST_F(RouterTest, HealthAndIndexFollowTheFiles)
     const QJsonObject reports = empty.value(QStringLiteral("reports")).toObject();
     EXPECT_EQ(reports.size(), 9);
     for (const QString& name : reports.keys()) {
-        EXPECT_EQ(reports.value(name).toObject(), QJsonObject({{QStringLiteral("available"), false}})) << name.toStdString();
+        EXPECT_EQ(reports.value(name).toObject(), QJsonObject({{QStringLiteral("available"), false}}))
+            << name.toStdString();
     }
     EXPECT_EQ(empty.value(QStringLiteral("actions")).toArray().size(), 7);
     EXPECT_EQ(empty.value(QStringLiteral("actions")).toArray()[4].toString(), QStringLiteral("scan/volume/{id}"));
@@ -304,10 +318,12 @@ TEST_F(RouterTest, ActionsAreHandedOverOnlyWhenTheyCanStart)
     EXPECT_EQ(errorOf(unknown), QStringLiteral("Unknown action '/v1/actions/nosuchaction' — see /openapi.json"));
     EXPECT_EQ(router.route(QStringLiteral("POST"), QStringLiteral("/v1/actions/refresh/"), {}).status, 404);
     EXPECT_EQ(router.route(QStringLiteral("POST"), QStringLiteral("/v1/actions/scan/volume/{id}"), {}).status, 404);
-    const HTTPResponse gone = router.route(QStringLiteral("POST"), QStringLiteral("/v1/actions/scan/volume/vol%2D1"), {});
+    const HTTPResponse gone =
+        router.route(QStringLiteral("POST"), QStringLiteral("/v1/actions/scan/volume/vol%2D1"), {});
     EXPECT_EQ(gone.status, 404);
     EXPECT_EQ(errorOf(gone), QStringLiteral("Unknown volume id 'vol%2D1' — list /v1/reports/volumes"));
-    EXPECT_EQ(handed, QStringList({QStringLiteral("/v1/actions/refresh"), QStringLiteral("/v1/actions/scan/volume/vol-1")}));
+    EXPECT_EQ(handed,
+              QStringList({QStringLiteral("/v1/actions/refresh"), QStringLiteral("/v1/actions/scan/volume/vol-1")}));
 }
 
 TEST_F(RouterTest, OpenAPIDocumentListsEveryRouteWithTheStoredPort)
@@ -316,7 +332,8 @@ TEST_F(RouterTest, OpenAPIDocumentListsEveryRouteWithTheStoredPort)
     EXPECT_EQ(doc[QStringLiteral("servers")].toArray()[0].toObject().value(QStringLiteral("url")).toString(),
               QStringLiteral("http://127.0.0.1:19872"));
     EXPECT_EQ(doc[QStringLiteral("info")][QStringLiteral("description")].toString(),
-              QStringLiteral("Localhost-only, read-only access to Tesmir Control's reports and state for AI tools and scripts."));
+              QStringLiteral(
+                  "Localhost-only, read-only access to Tesmir Control's reports and state for AI tools and scripts."));
     const QJsonObject paths = doc.value(QStringLiteral("paths")).toObject();
     ASSERT_EQ(paths.size(), 25);
     int gets = 0;

@@ -22,7 +22,7 @@ TEST(DevAPIRoutesTest, FindPrefersFixedPathsThenTheMostFixedText)
     struct Case {
         Method method;
         const char* path;
-        const char* route;      // nullptr: none
+        const char* route;  // nullptr: none
         const char* parameter;
     };
     const Case cases[] = {
@@ -91,7 +91,8 @@ TEST(DevAPIRoutesTest, EveryRouteIsServedByItsOwnMethodOnly)
             const QString started = actions.handle(path);
             EXPECT_FALSE(started.startsWith(QStringLiteral("Unknown"))) << started.toStdString();
         } else {
-            const QString error = QJsonDocument::fromJson(answer.body).object().value(QStringLiteral("error")).toString();
+            const QString error =
+                QJsonDocument::fromJson(answer.body).object().value(QStringLiteral("error")).toString();
             EXPECT_FALSE(error.startsWith(QStringLiteral("No route for"))) << error.toStdString();
         }
     }

@@ -108,7 +108,8 @@ protected:
         port = freePort();
         server->setPort(port);
         server->start();
-        ASSERT_TRUE(test::pumpUntil([&] { return server->isRunning(); })) << server->lastError().value_or(QString()).toStdString();
+        ASSERT_TRUE(test::pumpUntil([&] { return server->isRunning(); }))
+            << server->lastError().value_or(QString()).toStdString();
     }
 
     test::FakeBackend backend;
@@ -159,7 +160,8 @@ TEST_F(ServerTest, AnswersOneRequestPerConnectionAndRefreshesWhenReady)
     QThread::msleep(30);
     client.send("\r\n");
     const QByteArray reply = client.readAll();
-    EXPECT_TRUE(reply.startsWith("HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: "));
+    EXPECT_TRUE(
+        reply.startsWith("HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: "));
     EXPECT_EQ(reply.count("HTTP/1.1"), 1);
     const qsizetype headerEnd = reply.indexOf("\r\n\r\n");
     const qsizetype length = reply.mid(reply.indexOf("Content-Length: ") + 16).split('\r').front().toLongLong();
@@ -192,7 +194,11 @@ TEST_F(ServerTest, AnswersOneRequestPerConnectionAndRefreshesWhenReady)
     EXPECT_EQ(backend.calls, QStringList({QStringLiteral("scanStorage")}));
 
     // A client that connects and closes gets nothing and does not disturb the next one.
-    { Client silent(port); silent.halfClose(); EXPECT_TRUE(silent.readAll().isEmpty()); }
+    {
+        Client silent(port);
+        silent.halfClose();
+        EXPECT_TRUE(silent.readAll().isEmpty());
+    }
     Client after(port);
     after.send(request("/v1/health", port));
     EXPECT_TRUE(after.readAll().startsWith("HTTP/1.1 200 OK"));
@@ -225,7 +231,7 @@ TEST_F(ServerTest, AStalledClientNeverDelaysAnotherAndIsClosedAtItsDeadline)
     struct Stall {
         const char* name;
         QByteArray sends;
-        bool dribbles = false;    // then one more byte every 50 ms for as long as the connection lasts
+        bool dribbles = false;  // then one more byte every 50 ms for as long as the connection lasts
         int receiveBuffer = 0;
     };
     const Stall stalls[] = {
@@ -378,7 +384,8 @@ std::optional<QByteArray> requestAsUser(uid_t uid, gid_t gid, quint16 port, cons
 // neither read a report nor start an action.
 TEST_F(ServerTest, AnotherUsersClientIsRefusedBeforeRouting)
 {
-    if (::geteuid() != 0) GTEST_SKIP() << "a client of a second uid needs root to make it (running as uid " << ::geteuid() << ")";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a client of a second uid needs root to make it (running as uid " << ::geteuid() << ")";
     backend.writeReport(QStringLiteral("storage"), "{\"secret\":true}");
     startServer();
     test::pumpFor(20);  // the refreshes started when the listener became ready
@@ -387,11 +394,13 @@ TEST_F(ServerTest, AnotherUsersClientIsRefusedBeforeRouting)
     for (const QByteArray& target : {QByteArray("/v1/reports/storage"), QByteArray("/v1/actions/scan/leftovers")}) {
         SCOPED_TRACE(target.constData());
         std::string why;
-        const auto reply = requestAsUser(65534, 65534, port, request(target, port, target.contains("actions") ? "POST" : "GET"), why);
+        const auto reply =
+            requestAsUser(65534, 65534, port, request(target, port, target.contains("actions") ? "POST" : "GET"), why);
         if (!reply) GTEST_SKIP() << why;
         EXPECT_TRUE(reply->startsWith("HTTP/1.1 403 Forbidden\r\n")) << reply->left(200).constData();
         const QJsonObject body = QJsonDocument::fromJson(reply->mid(reply->indexOf("\r\n\r\n") + 4)).object();
-        EXPECT_EQ(body, QJsonObject({{QStringLiteral("error"), QStringLiteral("Forbidden")}, {QStringLiteral("status"), 403}}));
+        EXPECT_EQ(body, QJsonObject(
+                            {{QStringLiteral("error"), QStringLiteral("Forbidden")}, {QStringLiteral("status"), 403}}));
     }
 
     // The user's own client is served as before, and its action is the only one handed over.

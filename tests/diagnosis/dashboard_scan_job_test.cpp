@@ -177,8 +177,7 @@ TEST_F(ScanJobFixture, AScanThatThrowsEndsItsJobAndLetsTheNextOneRun)
 DetectedWorkflowRef firstWorkflow(const DashboardStore& store)
 {
     const auto it = store.snapshots().find(Domain::disk);
-    if (it == store.snapshots().end())
-        return nullptr;
+    if (it == store.snapshots().end()) return nullptr;
     const auto* disk = std::get_if<DiskTelemetry>(&it->second);
     return disk && !disk->detectedWorkflows.empty() ? disk->detectedWorkflows.front() : nullptr;
 }
@@ -222,10 +221,11 @@ TEST_F(ScanJobFixture, AScanCancelledWhileItWaitsForItsLaneNeverStarts)
     auto store = make();
     auto gateOpen = std::make_shared<std::promise<void>>();
     auto opened = std::make_shared<std::shared_future<void>>(gateOpen->get_future().share());
-    auto blocker = spawn(jobs->runBoolJob(JobKind::diskScan, "other", [opened](const ProgressHandle&, const CancelProbe&) {
-        opened->wait();
-        return true;
-    }));
+    auto blocker =
+        spawn(jobs->runBoolJob(JobKind::diskScan, "other", [opened](const ProgressHandle&, const CancelProbe&) {
+            opened->wait();
+            return true;
+        }));
     ASSERT_TRUE(test::pumpUntil([&] { return jobs->isLaneBusy(JobKind::diskScan); }));
     scripts.push_back({scanEvent("A", ScanPhase::fast), scanEvent("A", ScanPhase::complete)});
     auto scan = spawn(store->startWorkflowScan(true));

@@ -29,22 +29,52 @@ using dashboard::SnapshotMap;
 TEST(DashboardChanges, ToleranceTable)
 {
     const qint64 total = 17179869184LL;
-    auto disk = [](qint64 free) { DiskTelemetry d; d.freeBytes = free; return TelemetrySnapshot(d); };
-    auto memory = [total](qint64 free, std::optional<MemoryPressureLevel> level) {
-        MemoryTelemetry m; m.totalBytes = total; m.freeBytes = free; m.pressureLevel = level; return TelemetrySnapshot(m);
+    auto disk = [](qint64 free) {
+        DiskTelemetry d;
+        d.freeBytes = free;
+        return TelemetrySnapshot(d);
     };
-    auto cpu = [](double load) { CPUTelemetry c; c.load1 = load; return TelemetrySnapshot(c); };
-    auto net = [](double down) { NetworkTelemetry n; n.downRateBytesPerSec = down; return TelemetrySnapshot(n); };
+    auto memory = [total](qint64 free, std::optional<MemoryPressureLevel> level) {
+        MemoryTelemetry m;
+        m.totalBytes = total;
+        m.freeBytes = free;
+        m.pressureLevel = level;
+        return TelemetrySnapshot(m);
+    };
+    auto cpu = [](double load) {
+        CPUTelemetry c;
+        c.load1 = load;
+        return TelemetrySnapshot(c);
+    };
+    auto net = [](double down) {
+        NetworkTelemetry n;
+        n.downRateBytesPerSec = down;
+        return TelemetrySnapshot(n);
+    };
     auto battery = [](std::optional<qint64> charge, bool charging) {
-        BatteryTelemetry b; b.currentCapacity = charge; b.isCharging = charging; b.cycleCount = charging ? 1 : 2;
+        BatteryTelemetry b;
+        b.currentCapacity = charge;
+        b.isCharging = charging;
+        b.cycleCount = charging ? 1 : 2;
         return TelemetrySnapshot(b);
     };
     auto energy = [](std::optional<double> temp) {
         EnergyTelemetry e;
-        if (temp) { ThermalTelemetry t; ThermalSensor s; s.temperature = *temp; s.category = ThermalSensor::SensorCategory::other; t.sensors = {s}; e.thermalData = t; }
+        if (temp) {
+            ThermalTelemetry t;
+            ThermalSensor s;
+            s.temperature = *temp;
+            s.category = ThermalSensor::SensorCategory::other;
+            t.sensors = {s};
+            e.thermalData = t;
+        }
         return TelemetrySnapshot(e);
     };
-    struct Case { Domain domain; TelemetrySnapshot a, b; bool unchanged; } cases[] = {
+    struct Case {
+        Domain domain;
+        TelemetrySnapshot a, b;
+        bool unchanged;
+    } cases[] = {
         {Domain::disk, disk(0), disk(10'000'000), true},
         {Domain::disk, disk(0), disk(10'000'001), false},
         {Domain::memory, memory(0, {}), memory(171798691, {}), true},
@@ -63,15 +93,20 @@ TEST(DashboardChanges, ToleranceTable)
         {Domain::startup, StartupTelemetry{}, StartupTelemetry{}, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(dashboard::snapshotsUnchanged({{c.domain, c.a}}, {{c.domain, c.b}}), c.unchanged) << rawText(c.domain).toStdString();
+        EXPECT_EQ(dashboard::snapshotsUnchanged({{c.domain, c.a}}, {{c.domain, c.b}}), c.unchanged)
+            << rawText(c.domain).toStdString();
     }
     EXPECT_TRUE(dashboard::snapshotsUnchanged({}, {}));
     EXPECT_FALSE(dashboard::snapshotsUnchanged({{Domain::cpu, cpu(1)}}, {}));
     EXPECT_FALSE(dashboard::snapshotsUnchanged({{Domain::cpu, cpu(1)}}, {{Domain::disk, disk(0)}}));
 
-    DomainReport green; green.domain = Domain::cpu; green.status = DomainStatus::green;
-    DomainReport greenOther = green; greenOther.metrics.push_back(Metric{});
-    DomainReport yellow = green; yellow.status = DomainStatus::yellow;
+    DomainReport green;
+    green.domain = Domain::cpu;
+    green.status = DomainStatus::green;
+    DomainReport greenOther = green;
+    greenOther.metrics.push_back(Metric{});
+    DomainReport yellow = green;
+    yellow.status = DomainStatus::yellow;
     EXPECT_TRUE(dashboard::reportStatusesUnchanged({green}, {greenOther}));
     EXPECT_FALSE(dashboard::reportStatusesUnchanged({green}, {yellow}));
     EXPECT_TRUE(dashboard::reportStatusesUnchanged({}, {}));
@@ -79,11 +114,16 @@ TEST(DashboardChanges, ToleranceTable)
 
 TEST(DashboardChanges, CapturedState)
 {
-    CPUTelemetry cpu; cpu.load1 = 2.5; cpu.coreCount = 0;
+    CPUTelemetry cpu;
+    cpu.load1 = 2.5;
+    cpu.coreCount = 0;
     DiskTelemetry disk;
     MemoryTelemetry memory;
-    for (int i = 0; i < 12; ++i) memory.topProcesses.push_back(makeProcessUsage(i, "p", i == 0 ? std::nullopt : std::optional<double>(i), "MB", std::nullopt, ProcessType::unknown));
-    const auto s = dashboard::buildCapturedState({{Domain::cpu, cpu}, {Domain::disk, disk}, {Domain::memory, memory}, {Domain::network, NetworkTelemetry{}}});
+    for (int i = 0; i < 12; ++i)
+        memory.topProcesses.push_back(makeProcessUsage(i, "p", i == 0 ? std::nullopt : std::optional<double>(i), "MB",
+                                                       std::nullopt, ProcessType::unknown));
+    const auto s = dashboard::buildCapturedState(
+        {{Domain::cpu, cpu}, {Domain::disk, disk}, {Domain::memory, memory}, {Domain::network, NetworkTelemetry{}}});
     EXPECT_EQ(s.cpu->usagePercent, 250);
     EXPECT_EQ(s.disk->usedPercent, 0);
     EXPECT_EQ(s.memory->topProcesses.size(), 5u);
@@ -95,21 +135,34 @@ TEST(DashboardChanges, CapturedState)
 TEST(DashboardScanTexts, AgeAndConversion)
 {
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1750000000, Qt::UTC);
-    struct Case { qint64 msAgo; const char* text; } cases[] = {
-        {59900, "just now"}, {60000, "1m ago"}, {3599000, "59m ago"}, {3600000, "1h ago"},
+    struct Case {
+        qint64 msAgo;
+        const char* text;
+    } cases[] = {
+        {59900, "just now"},   {60000, "1m ago"},    {3599000, "59m ago"},   {3600000, "1h ago"},
         {86399000, "23h ago"}, {86400000, "1d ago"}, {864000000, "10d ago"}, {-5000, "just now"},
     };
     for (const Case& c : cases) EXPECT_EQ(dashboard::scanAgeText(now.addMSecs(-c.msAgo), now), c.text) << c.msAgo;
     EXPECT_FALSE(dashboard::scanAgeText(std::nullopt, now));
 
-    SourceSnapshotData source; source.id = "s"; source.name = "S"; source.path = "/p"; source.sizeBytes = 500; source.delta7Days = 200;
+    SourceSnapshotData source;
+    source.id = "s";
+    source.name = "S";
+    source.path = "/p";
+    source.sizeBytes = 500;
+    source.delta7Days = 200;
     const auto converted = dashboard::sourceFromSnapshotData(source);
     EXPECT_EQ(converted.size7DaysAgo, 300);
     EXPECT_FALSE(converted.size30DaysAgo);
     EXPECT_FALSE(converted.topSubfolders);
     EXPECT_TRUE(converted.definition.isAbsolute);
 
-    WorkflowSnapshot snapshot; WorkflowSnapshotData data; data.id = "w"; data.workflowId = "not-in-catalogue"; data.name = "Mine"; data.sources = {source};
+    WorkflowSnapshot snapshot;
+    WorkflowSnapshotData data;
+    data.id = "w";
+    data.workflowId = "not-in-catalogue";
+    data.name = "Mine";
+    data.sources = {source};
     snapshot.workflows = {data};
     const auto workflows = dashboard::workflowsFromSnapshot(snapshot);
     ASSERT_EQ(workflows.size(), 1u);
@@ -118,7 +171,8 @@ TEST(DashboardScanTexts, AgeAndConversion)
     EXPECT_TRUE(workflows[0]->workflow.sources.empty());
 
     // A volume that could not be measured is marked, so it never reads as a full disk.
-    const auto unmeasured = dashboard::homeDiskTelemetry(dashboard::readVolumeSize(QStringLiteral("/nonexistent/folder")), {});
+    const auto unmeasured =
+        dashboard::homeDiskTelemetry(dashboard::readVolumeSize(QStringLiteral("/nonexistent/folder")), {});
     EXPECT_EQ(unmeasured.unavailableReason, "Home volume size unavailable.");
     const auto measured = dashboard::homeDiskTelemetry({1000, 400}, {});
     EXPECT_FALSE(measured.unavailableReason);

@@ -48,12 +48,12 @@ DomainReport disk(const DiskTelemetry& d, const UserProfile& p = profile("genera
 TEST(DiagnosticsEngine, OrderAndSelection)
 {
     EXPECT_TRUE(engine.analyze({}, profile("general"), kNow).empty());
-    const std::vector<TelemetrySnapshot> all = {DiskTelemetry{},   MemoryTelemetry{},  CPUTelemetry{},
-                                                NetworkTelemetry{}, AppsTelemetry{},    EnergyTelemetry{},
+    const std::vector<TelemetrySnapshot> all = {DiskTelemetry{},    MemoryTelemetry{}, CPUTelemetry{},
+                                                NetworkTelemetry{}, AppsTelemetry{},   EnergyTelemetry{},
                                                 BatteryTelemetry{}, StartupTelemetry{}};
     const auto reports = engine.analyze(all, profile("general"), kNow);
     ASSERT_EQ(reports.size(), 7u);
-    const Domain order[] = {Domain::disk, Domain::memory, Domain::cpu, Domain::network,
+    const Domain order[] = {Domain::disk, Domain::memory, Domain::cpu,    Domain::network,
                             Domain::apps, Domain::energy, Domain::battery};
     for (size_t i = 0; i < 7; ++i) {
         EXPECT_EQ(reports[i].domain, order[i]);
@@ -100,9 +100,8 @@ TEST(DiskDiagnosis, ObservationStatusAndMetrics)
         qint64 total, free;
         const char* observation;
     } cases[] = {
-        {1000, 100, "diag.disk.obsLow"},      {1000, 200, "diag.disk.obsAdequate"},
-        {1000, 350, "diag.disk.obsHealthy"},  {1000, 99, "diag.disk.obsCritical"},
-        {0, 0, "diag.disk.obsHealthy"},
+        {1000, 100, "diag.disk.obsLow"},     {1000, 200, "diag.disk.obsAdequate"}, {1000, 350, "diag.disk.obsHealthy"},
+        {1000, 99, "diag.disk.obsCritical"}, {0, 0, "diag.disk.obsHealthy"},
     };
     for (const Case& c : cases) EXPECT_EQ(disk(diskOf(c.total, c.free)).diagnostic.observation, t(c.observation));
 
@@ -127,15 +126,15 @@ TEST(DiskDiagnosis, FoldersCausesAndActions)
 {
     DiskTelemetry d = diskOf(100'000'000'000LL, 50'000'000'000LL);
     d.largestFolders = {folder("/home/u/.cache/Caches/", 1073741824LL, FolderCategory::cache),
-                        folder("/home/u/derivedData", 10), folder("/home/u/DerivedData", 5'000'000'000LL,
-                                                                  FolderCategory::buildArtifact)};
+                        folder("/home/u/derivedData", 10),
+                        folder("/home/u/DerivedData", 5'000'000'000LL, FolderCategory::buildArtifact)};
     const auto r = disk(d);
     ASSERT_EQ(r.metrics.size(), 4u);  // regenerable share 6.07e9 > 1 GiB
     EXPECT_EQ(r.metrics[2].value, "Caches");
     EXPECT_TRUE(r.metrics[2].detail->endsWith(" \u2022 Cache"));
     EXPECT_EQ(*r.diagnostic.possibleCause, L10n::format("diag.disk.regeneratableCause", {L10n::arg(QString("cache"))}));
-    EXPECT_EQ(*r.diagnostic.interpretation,
-              L10n::format("diag.disk.largestFolderInterpretation", {L10n::arg(QString("Caches")), L10n::arg(QString("1.1"))}));
+    EXPECT_EQ(*r.diagnostic.interpretation, L10n::format("diag.disk.largestFolderInterpretation",
+                                                         {L10n::arg(QString("Caches")), L10n::arg(QString("1.1"))}));
     ASSERT_EQ(r.actions.size(), 3u);
     EXPECT_EQ(std::get<ActionType::Reveal>(r.actions[0].actionType.kind).path, "/home/u/.cache/Caches/");
     EXPECT_FALSE(r.actions[0].requiresConfirmation);
@@ -144,7 +143,8 @@ TEST(DiskDiagnosis, FoldersCausesAndActions)
 
     // Regenerable bytes of exactly 1 GiB show no metric; one more byte shows it.
     DiskTelemetry edge = diskOf(1000, 500);
-    edge.largestFolders = {folder("/d", 1073741824LL, FolderCategory::downloads), folder("/c", 1073741824LL, FolderCategory::cache)};
+    edge.largestFolders = {folder("/d", 1073741824LL, FolderCategory::downloads),
+                           folder("/c", 1073741824LL, FolderCategory::cache)};
     const auto e1 = disk(edge);
     EXPECT_EQ(e1.metrics.size(), 3u);
     EXPECT_FALSE(e1.diagnostic.possibleCause);
@@ -176,10 +176,7 @@ MemoryTelemetry memoryOf(qint64 total, qint64 free)
     return m;
 }
 
-DomainReport memory(const MemoryTelemetry& m)
-{
-    return engine.memoryReport(m, TelemetrySnapshot(m), kNow);
-}
+DomainReport memory(const MemoryTelemetry& m) { return engine.memoryReport(m, TelemetrySnapshot(m), kNow); }
 
 TEST(MemoryDiagnosis, TopConsumerThresholds)
 {
@@ -221,7 +218,8 @@ TEST(MemoryDiagnosis, MetricsDataPointsAndReview)
     EXPECT_EQ(r.status, DomainStatus::red);
     EXPECT_TRUE(r.diagnostic.dataPoints[0].endsWith("(100%)"));
     EXPECT_EQ(r.diagnostic.dataPoints[3], t("diag.mem.compressed") + ": " + t("status.unavailable"));
-    const auto swap = std::find_if(r.metrics.begin(), r.metrics.end(), [](const Metric& x) { return x.title == t("diag.mem.swapUsed"); });
+    const auto swap = std::find_if(r.metrics.begin(), r.metrics.end(),
+                                   [](const Metric& x) { return x.title == t("diag.mem.swapUsed"); });
     ASSERT_NE(swap, r.metrics.end());
     EXPECT_FALSE(swap->detail);
     ASSERT_EQ(r.actions.size(), 1u);  // total 0: no quit suggestion; review with 1500
@@ -230,8 +228,10 @@ TEST(MemoryDiagnosis, MetricsDataPointsAndReview)
     m.swapUsedBytes = 2147483649LL;
     m.unavailableReasons.compressed = "no reading";
     r = memory(m);
-    EXPECT_TRUE(std::any_of(r.metrics.begin(), r.metrics.end(), [](const Metric& x) { return x.isUnavailable && x.unavailableReason == "no reading"; }));
-    EXPECT_TRUE(std::any_of(r.metrics.begin(), r.metrics.end(), [](const Metric& x) { return x.detail == t("diag.mem.highSwap"); }));
+    EXPECT_TRUE(std::any_of(r.metrics.begin(), r.metrics.end(),
+                            [](const Metric& x) { return x.isUnavailable && x.unavailableReason == "no reading"; }));
+    EXPECT_TRUE(std::any_of(r.metrics.begin(), r.metrics.end(),
+                            [](const Metric& x) { return x.detail == t("diag.mem.highSwap"); }));
 
     MemoryTelemetry empty = memoryOf(1000, 500);
     EXPECT_EQ(memory(empty).diagnostic.certainty, DiagnosticCertainty::low);
@@ -292,7 +292,8 @@ TEST(CpuDiagnosis, TopProcessAndUserApps)
     cpu.load1 = 0.4;
     cpu.coreCount = 4;
     cpu.topProcesses = {process("unmeasured", std::nullopt, ProcessType::systemDaemon, "%")};
-    for (const char* name : {"A", "B", "C", "D", "E"}) cpu.topProcesses.push_back(process(name, 10, ProcessType::userApp, "%"));
+    for (const char* name : {"A", "B", "C", "D", "E"})
+        cpu.topProcesses.push_back(process(name, 10, ProcessType::userApp, "%"));
     const auto r = engine.cpuReport(cpu, kNow);
     ASSERT_EQ(r.metrics.size(), 4u);
     EXPECT_EQ(r.metrics[3].value, "A");
@@ -347,14 +348,18 @@ RunningApp app(const QString& name, std::optional<qint64> launchedSecsAgo, bool 
 TEST(AppsDiagnosis, CountsAgainstProfile)
 {
     const UserProfile general = profile("general");
-    for (auto [n, status] : {std::pair{12, DomainStatus::green}, {13, DomainStatus::yellow}, {18, DomainStatus::yellow}, {19, DomainStatus::red}}) {
+    for (auto [n, status] : {std::pair{12, DomainStatus::green},
+                             {13, DomainStatus::yellow},
+                             {18, DomainStatus::yellow},
+                             {19, DomainStatus::red}}) {
         AppsTelemetry apps;
         for (int i = 0; i < n; ++i) apps.runningApps.push_back(app(QString::number(i), std::nullopt));
         const auto r = engine.appsReport(apps, kNow, general);
         EXPECT_EQ(r.status, status) << n;
         if (n == 13) {
             EXPECT_EQ(r.diagnostic.observation,
-                      L10n::format("profile.appCountHigh", {L10n::arg(qint64(13)), L10n::arg(general.displayName()), L10n::arg(qint64(12))}));
+                      L10n::format("profile.appCountHigh",
+                                   {L10n::arg(qint64(13)), L10n::arg(general.displayName()), L10n::arg(qint64(12))}));
         }
         // No launch dates: no longest-running metric, the review names the first app.
         EXPECT_EQ(r.actions.size(), 2u);

@@ -119,7 +119,10 @@ TEST_F(ManagerFixture, AStoredListOfAnotherTypeIsBackedUpBeforeTheFirstSave)
     };
     const Case cases[] = {
         {"text", [](UserDefaults& d) { d.setString("customProfiles", "not a list"); }},
-        {"plain array", [](UserDefaults& d) { d.setArray("customProfiles", QJsonArray{1, 2}); }},
+        {"plain array",
+         [](UserDefaults& d) {
+             d.setArray("customProfiles", QJsonArray{1, 2});
+         }},
         {"large bytes", [&](UserDefaults& d) { d.setData("customProfiles", large); }},
     };
     for (const Case& c : cases) {
@@ -316,8 +319,9 @@ TEST_F(ManagerFixture, ChipTexts)
         startup.items.push_back(item);
     }
     snaps[Domain::startup] = startup;
-    EXPECT_EQ(m->profileEvaluation(Domain::startup, snaps),
-              L10n::format("profile.startupHigh", {L10n::arg(qint64(5)), L10n::arg(qint64(4)), L10n::arg(QString("S"))}));
+    EXPECT_EQ(
+        m->profileEvaluation(Domain::startup, snaps),
+        L10n::format("profile.startupHigh", {L10n::arg(qint64(5)), L10n::arg(qint64(4)), L10n::arg(QString("S"))}));
     snaps[Domain::cpu] = CPUTelemetry{};
     EXPECT_FALSE(m->profileEvaluation(Domain::cpu, snaps));
 }

@@ -10,10 +10,7 @@
 namespace tc {
 namespace {
 
-UserProfile withId(const QString& id)
-{
-    return *UserProfile::builtIn(id);
-}
+UserProfile withId(const QString& id) { return *UserProfile::builtIn(id); }
 
 TEST(UserProfile, BuiltInsInOrderWithWriterProfile)
 {
@@ -65,12 +62,18 @@ TEST(UserProfile, DiskLevelBoundaries)
         double gb, fraction;
         DomainStatus expected;
     } cases[] = {
-        {&general, 9.8, 0.5, DomainStatus::red},      {&general, 12, 0.5, DomainStatus::yellow},
-        {&general, 40, 0.15, DomainStatus::yellow},   {&general, 40, 0.5, DomainStatus::green},
-        {&general, 9.9, 0.5, DomainStatus::yellow},   {&general, 9.89, 0.5, DomainStatus::red},
-        {&general, 100, 0.1, DomainStatus::yellow},   {&general, 100, 0.2, DomainStatus::green},
-        {&general, 100, 0.0999, DomainStatus::red},   {&noExpectation, 9.95, 0.2, DomainStatus::yellow},
-        {&noExpectation, 9.85, 0.2, DomainStatus::red}, {&noExpectation, 15.0, 0.2, DomainStatus::green},
+        {&general, 9.8, 0.5, DomainStatus::red},
+        {&general, 12, 0.5, DomainStatus::yellow},
+        {&general, 40, 0.15, DomainStatus::yellow},
+        {&general, 40, 0.5, DomainStatus::green},
+        {&general, 9.9, 0.5, DomainStatus::yellow},
+        {&general, 9.89, 0.5, DomainStatus::red},
+        {&general, 100, 0.1, DomainStatus::yellow},
+        {&general, 100, 0.2, DomainStatus::green},
+        {&general, 100, 0.0999, DomainStatus::red},
+        {&noExpectation, 9.95, 0.2, DomainStatus::yellow},
+        {&noExpectation, 9.85, 0.2, DomainStatus::red},
+        {&noExpectation, 15.0, 0.2, DomainStatus::green},
         {&general, std::nan(""), std::nan(""), DomainStatus::green},
     };
     for (const Case& c : cases) {
@@ -85,10 +88,17 @@ TEST(UserProfile, AppCountLevel)
         qint64 expected, count;
         DomainStatus status;
     } cases[] = {
-        {12, 12, DomainStatus::green}, {12, 13, DomainStatus::yellow}, {12, 18, DomainStatus::yellow},
-        {12, 19, DomainStatus::red},   {10, 15, DomainStatus::yellow}, {10, 16, DomainStatus::red},
-        {0, 1, DomainStatus::green},   {0, 2, DomainStatus::red},      {-5, 2, DomainStatus::red},
-        {25, 37, DomainStatus::yellow}, {25, 38, DomainStatus::red},
+        {12, 12, DomainStatus::green},
+        {12, 13, DomainStatus::yellow},
+        {12, 18, DomainStatus::yellow},
+        {12, 19, DomainStatus::red},
+        {10, 15, DomainStatus::yellow},
+        {10, 16, DomainStatus::red},
+        {0, 1, DomainStatus::green},
+        {0, 2, DomainStatus::red},
+        {-5, 2, DomainStatus::red},
+        {25, 37, DomainStatus::yellow},
+        {25, 38, DomainStatus::red},
         // 1.5 x the maximum does not fit: the limit saturates instead of wrapping or failing.
         {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max(), DomainStatus::green},
     };
@@ -114,8 +124,9 @@ TEST(UserProfile, ExpectedProcessAndCacheNote)
     EXPECT_FALSE(developer.cacheExceedsNote(50.0));
     const auto note = developer.cacheExceedsNote(62.34);
     ASSERT_TRUE(note);
-    EXPECT_EQ(*note, L10n::format("profile.cacheExceeds",
-                                  {L10n::arg(QString("62.3")), L10n::arg(developer.displayName()), L10n::arg(QString("50"))}));
+    EXPECT_EQ(*note,
+              L10n::format("profile.cacheExceeds",
+                           {L10n::arg(QString("62.3")), L10n::arg(developer.displayName()), L10n::arg(QString("50"))}));
     EXPECT_TRUE(note->contains("62.3"));
 }
 

@@ -8,7 +8,8 @@
 namespace tc {
 namespace {
 
-TEST(DiagnosticSupportTest, ProfileAndInsightsAreCopied) {
+TEST(DiagnosticSupportTest, ProfileAndInsightsAreCopied)
+{
     const DiagnosticProfile p = currentDiagnosticProfile();
     EXPECT_EQ(p.id, "general");
     EXPECT_EQ(p.expectedAppCount, 12);
@@ -17,7 +18,8 @@ TEST(DiagnosticSupportTest, ProfileAndInsightsAreCopied) {
     EXPECT_TRUE(currentInsightTitles().empty());
 }
 
-TEST(DiagnosticSupportTest, SmokeExportsAndReportsSecurity) {
+TEST(DiagnosticSupportTest, SmokeExportsAndReportsSecurity)
+{
     if (!QFile::exists("/usr/bin/zip")) GTEST_SKIP() << "zip not installed";
     QStringList printed;
     auto handle = spawn(runDiagnosticSmoke([&printed](const QString& line) { printed << line; }));

@@ -75,35 +75,48 @@ protected:
         ASSERT_EQ(ip({QStringLiteral("netns"), QStringLiteral("add"), client}), 0);
         madeClient = true;
         // The pair is made inside the client namespace with its peer in the server one: it never exists outside.
-        ASSERT_EQ(ip({QStringLiteral("-n"), client, QStringLiteral("link"), QStringLiteral("add"), QStringLiteral("vc") + id,
-                      QStringLiteral("type"), QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"),
-                      QStringLiteral("vs") + id, QStringLiteral("netns"), server}),
+        ASSERT_EQ(ip({QStringLiteral("-n"), client, QStringLiteral("link"), QStringLiteral("add"),
+                      QStringLiteral("vc") + id, QStringLiteral("type"), QStringLiteral("veth"), QStringLiteral("peer"),
+                      QStringLiteral("name"), QStringLiteral("vs") + id, QStringLiteral("netns"), server}),
                   0);
         for (const auto& [ns, dev, address, address6] :
-             {std::tuple{server, QStringLiteral("vs") + id, QStringLiteral("198.18.0.1/30"), QStringLiteral("fd00::1/64")},
-              std::tuple{client, QStringLiteral("vc") + id, QStringLiteral("198.18.0.2/30"), QStringLiteral("fd00::2/64")}}) {
-            ASSERT_EQ(ip({QStringLiteral("-n"), ns, QStringLiteral("addr"), QStringLiteral("add"), address, QStringLiteral("dev"), dev}), 0);
-            ASSERT_EQ(ip({QStringLiteral("-n"), ns, QStringLiteral("addr"), QStringLiteral("add"), address6, QStringLiteral("dev"), dev,
-                          QStringLiteral("nodad")}),
+             {std::tuple{server, QStringLiteral("vs") + id, QStringLiteral("198.18.0.1/30"),
+                         QStringLiteral("fd00::1/64")},
+              std::tuple{client, QStringLiteral("vc") + id, QStringLiteral("198.18.0.2/30"),
+                         QStringLiteral("fd00::2/64")}}) {
+            ASSERT_EQ(ip({QStringLiteral("-n"), ns, QStringLiteral("addr"), QStringLiteral("add"), address,
+                          QStringLiteral("dev"), dev}),
                       0);
-            ASSERT_EQ(ip({QStringLiteral("-n"), ns, QStringLiteral("link"), QStringLiteral("set"), dev, QStringLiteral("up")}), 0);
-            ASSERT_EQ(ip({QStringLiteral("-n"), ns, QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")}), 0);
+            ASSERT_EQ(ip({QStringLiteral("-n"), ns, QStringLiteral("addr"), QStringLiteral("add"), address6,
+                          QStringLiteral("dev"), dev, QStringLiteral("nodad")}),
+                      0);
+            ASSERT_EQ(ip({QStringLiteral("-n"), ns, QStringLiteral("link"), QStringLiteral("set"), dev,
+                          QStringLiteral("up")}),
+                      0);
+            ASSERT_EQ(ip({QStringLiteral("-n"), ns, QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"),
+                          QStringLiteral("up")}),
+                      0);
         }
         // The client namespace, where the filter runs, holds only loopback and its end of the pair.
-        const ToolRun links = run(QStringLiteral("/usr/sbin/ip"), {QStringLiteral("-n"), client, QStringLiteral("-o"), QStringLiteral("link"), QStringLiteral("show")});
+        const ToolRun links = run(QStringLiteral("/usr/sbin/ip"), {QStringLiteral("-n"), client, QStringLiteral("-o"),
+                                                                   QStringLiteral("link"), QStringLiteral("show")});
         const QStringList lines = links.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         ASSERT_EQ(lines.size(), 2) << links.output.toStdString();
-        ASSERT_TRUE(lines[0].contains(QLatin1String(": lo:")) && lines[1].contains(QStringLiteral(": vc%1@").arg(id))) << links.output.toStdString();
+        ASSERT_TRUE(lines[0].contains(QLatin1String(": lo:")) && lines[1].contains(QStringLiteral(": vc%1@").arg(id)))
+            << links.output.toStdString();
 
-        for (auto [process, arguments] : {std::pair{&listener, QStringList{QStringLiteral("listen"), QStringLiteral("198.18.0.1"),
-                                                                             QStringLiteral("7001"), QStringLiteral("7002")}},
-                                          std::pair{&listener6, QStringList{QStringLiteral("listen"), QStringLiteral("fd00::1"),
-                                                                              QStringLiteral("7001"), QStringLiteral("7002")}},
-                                          std::pair{&udpListener, QStringList{QStringLiteral("udp-listen"), QStringLiteral("7003"),
-                                                                                QStringLiteral("198.18.0.1"), QStringLiteral("fd00::1")}}}) {
-            process->start(QStringLiteral("/usr/sbin/ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"), server, helper} + arguments);
+        for (auto [process, arguments] :
+             {std::pair{&listener, QStringList{QStringLiteral("listen"), QStringLiteral("198.18.0.1"),
+                                               QStringLiteral("7001"), QStringLiteral("7002")}},
+              std::pair{&listener6, QStringList{QStringLiteral("listen"), QStringLiteral("fd00::1"),
+                                                QStringLiteral("7001"), QStringLiteral("7002")}},
+              std::pair{&udpListener, QStringList{QStringLiteral("udp-listen"), QStringLiteral("7003"),
+                                                  QStringLiteral("198.18.0.1"), QStringLiteral("fd00::1")}}}) {
+            process->start(QStringLiteral("/usr/sbin/ip"),
+                           QStringList{QStringLiteral("netns"), QStringLiteral("exec"), server, helper} + arguments);
             QString seen;
-            ASSERT_TRUE(waitForText(*process, seen, QStringLiteral("listening"), 10000, false)) << arguments.join(QLatin1Char(' ')).toStdString();
+            ASSERT_TRUE(waitForText(*process, seen, QStringLiteral("listening"), 10000, false))
+                << arguments.join(QLatin1Char(' ')).toStdString();
         }
 
         chmod(QFile::encodeName(dir.path()).constData(), 0755);
@@ -115,19 +128,24 @@ protected:
         const ToolRun probe = inClient({QStringLiteral("/usr/sbin/nft"), QStringLiteral("-f"), QStringLiteral("-")},
                                        filter::nftInstallScript(queue.toInt()).toUtf8());
         if (probe.exitCode == 0) {
-            ASSERT_EQ(inClient({QStringLiteral("/usr/sbin/nft"), QStringLiteral("-f"), QStringLiteral("-")}, filter::nftRemoveScript().toUtf8()).exitCode, 0);
+            ASSERT_EQ(inClient({QStringLiteral("/usr/sbin/nft"), QStringLiteral("-f"), QStringLiteral("-")},
+                               filter::nftRemoveScript().toUtf8())
+                          .exitCode,
+                      0);
         } else {
             filterMakesTable = false;
             nftProblem = filter::nftErrorText(probe.output.toUtf8());
             for (const char* program : {"iptables-legacy", "ip6tables-legacy"}) {
                 const QString tool = QString::fromLatin1(program);
-                const ToolRun lo = inClient({tool, QStringLiteral("-A"), QStringLiteral("OUTPUT"), QStringLiteral("-o"), QStringLiteral("lo"),
-                                             QStringLiteral("-j"), QStringLiteral("ACCEPT")});
-                const ToolRun xt = inClient({tool, QStringLiteral("-A"), QStringLiteral("OUTPUT"), QStringLiteral("-m"), QStringLiteral("conntrack"),
-                                             QStringLiteral("--ctstate"), QStringLiteral("NEW"), QStringLiteral("-j"), QStringLiteral("NFQUEUE"),
+                const ToolRun lo = inClient({tool, QStringLiteral("-A"), QStringLiteral("OUTPUT"), QStringLiteral("-o"),
+                                             QStringLiteral("lo"), QStringLiteral("-j"), QStringLiteral("ACCEPT")});
+                const ToolRun xt = inClient({tool, QStringLiteral("-A"), QStringLiteral("OUTPUT"), QStringLiteral("-m"),
+                                             QStringLiteral("conntrack"), QStringLiteral("--ctstate"),
+                                             QStringLiteral("NEW"), QStringLiteral("-j"), QStringLiteral("NFQUEUE"),
                                              QStringLiteral("--queue-num"), queue, QStringLiteral("--queue-bypass")});
-                ASSERT_EQ(lo.exitCode + xt.exitCode, 0) << "neither nft's queue statement nor the NFQUEUE target works here: "
-                                                        << nftProblem.toStdString() << lo.output.toStdString() << xt.output.toStdString();
+                ASSERT_EQ(lo.exitCode + xt.exitCode, 0)
+                    << "neither nft's queue statement nor the NFQUEUE target works here: " << nftProblem.toStdString()
+                    << lo.output.toStdString() << xt.output.toStdString();
             }
         }
         // A copy of the helper under another name: a program the rules about "filter_e2e_helper" do not name.
@@ -150,14 +168,26 @@ protected:
     int ip(const QStringList& args) { return run(QStringLiteral("/usr/sbin/ip"), args).exitCode; }
     ToolRun inClient(const QStringList& command, const QByteArray& input = {}, int timeoutMs = 30000)
     {
-        return run(QStringLiteral("/usr/sbin/ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"), client} + command, input, timeoutMs);
+        return run(QStringLiteral("/usr/sbin/ip"),
+                   QStringList{QStringLiteral("netns"), QStringLiteral("exec"), client} + command, input, timeoutMs);
     }
 
     QStringList daemonArguments() const
     {
-        QStringList args{QStringLiteral("netns"), QStringLiteral("exec"), client, filterProgram, QStringLiteral("--queue-num"), queue,
-                         QStringLiteral("--control-socket"), socketPath, QStringLiteral("--rules"), rulesPath,
-                         QStringLiteral("--served-uid"), QStringLiteral("0"), QStringLiteral("--app-binary"), helper,
+        QStringList args{QStringLiteral("netns"),
+                         QStringLiteral("exec"),
+                         client,
+                         filterProgram,
+                         QStringLiteral("--queue-num"),
+                         queue,
+                         QStringLiteral("--control-socket"),
+                         socketPath,
+                         QStringLiteral("--rules"),
+                         rulesPath,
+                         QStringLiteral("--served-uid"),
+                         QStringLiteral("0"),
+                         QStringLiteral("--app-binary"),
+                         helper,
                          QStringLiteral("--verbose")};
         if (!filterMakesTable) args << QStringLiteral("--no-table");
         return args;
@@ -166,7 +196,8 @@ protected:
     void startDaemon()
     {
         daemon.start(QStringLiteral("/usr/sbin/ip"), daemonArguments());
-        ASSERT_TRUE(waitForText(daemon, daemonLog, QStringLiteral("filter started"), 15000, true)) << daemonLog.toStdString();
+        ASSERT_TRUE(waitForText(daemon, daemonLog, QStringLiteral("filter started"), 15000, true))
+            << daemonLog.toStdString();
     }
 
     QString readDaemonLog()
@@ -186,10 +217,12 @@ protected:
             decider.waitForFinished(5000);
         }
         deciderOutput.clear();
-        decider.start(QStringLiteral("/usr/sbin/ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"), client} + prefix +
-                                                          QStringList{program.isEmpty() ? helper : program, QStringLiteral("decider"),
-                                                                      socketPath, filterProgram, mode});
-        ASSERT_TRUE(waitForText(decider, deciderOutput, QStringLiteral("registered"), 10000, false)) << deciderOutput.toStdString();
+        decider.start(QStringLiteral("/usr/sbin/ip"),
+                      QStringList{QStringLiteral("netns"), QStringLiteral("exec"), client} + prefix +
+                          QStringList{program.isEmpty() ? helper : program, QStringLiteral("decider"), socketPath,
+                                      filterProgram, mode});
+        ASSERT_TRUE(waitForText(decider, deciderOutput, QStringLiteral("registered"), 10000, false))
+            << deciderOutput.toStdString();
         QThread::msleep(200);  // let the filter take the registration
     }
 
@@ -202,7 +235,8 @@ protected:
     {
         QElapsedTimer t;
         t.start();
-        const ToolRun r = inClient({helper, QStringLiteral("connect"), address, QString::number(port), QString::number(seconds)});
+        const ToolRun r =
+            inClient({helper, QStringLiteral("connect"), address, QString::number(port), QString::number(seconds)});
         return {r.exitCode == 0, t.elapsed(), r.output};
     }
 
@@ -213,7 +247,8 @@ protected:
         const QString token = QString::number(++markers);
         const ToolRun m = inClient({other, QStringLiteral("marker"), address, QStringLiteral("7003"), token});
         EXPECT_EQ(m.exitCode, 0) << m.output.toStdString();
-        const bool arrived = waitForText(udpListener, udpSeen, QStringLiteral("marker marker %1\n").arg(token), 5000, false);
+        const bool arrived =
+            waitForText(udpListener, udpSeen, QStringLiteral("marker marker %1\n").arg(token), 5000, false);
         EXPECT_TRUE(arrived) << udpSeen.toStdString();
         QString upTo = udpSeen;
         udpSeen.clear();
@@ -254,7 +289,8 @@ TEST_F(FilterEndToEndTest, RulesDecideAndOnlyATrustedFileCounts)
     Connect c = connectTo(7001, 2);
     EXPECT_FALSE(c.connected) << "blocked port";
     EXPECT_TRUE(connectTo(7002, 5).connected) << "the rule stops that port only";
-    EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED - → 198.18.0.1:7001"))) << "decided without the program: " << daemonLog.toStdString();
+    EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED - → 198.18.0.1:7001")))
+        << "decided without the program: " << daemonLog.toStdString();
 
     writeRules("[]");
     EXPECT_TRUE(connectTo(7001, 5).connected) << "an atomic rewrite lifts the rule";
@@ -291,7 +327,8 @@ TEST_F(FilterEndToEndTest, TheApplicationDecidesUnmatchedFlows)
         }
         decider.waitForReadyRead(200);
         deciderOutput += QString::fromUtf8(decider.readAllStandardOutput());
-        EXPECT_TRUE(deciderOutput.contains(QLatin1String("question filter_e2e_helper 198.18.0.1 7002"))) << deciderOutput.toStdString();
+        EXPECT_TRUE(deciderOutput.contains(QLatin1String("question filter_e2e_helper 198.18.0.1 7002")))
+            << deciderOutput.toStdString();
     }
 
     // No answer: the flow is let through after about 10 s (the client's own retries join the held flow).
@@ -316,8 +353,8 @@ TEST_F(FilterEndToEndTest, OtherPeersAreRefusedAndAStoppedFilterFailsOpen)
     // Another user running the application.
     if (QFileInfo(QStringLiteral("/usr/bin/setpriv")).isExecutable()) {
         daemonLog.clear();
-        startDecider(QStringLiteral("block"),
-                     {QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")});
+        startDecider(QStringLiteral("block"), {QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=65534"),
+                                               QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")});
         EXPECT_TRUE(connectTo(7002, 4).connected);
         EXPECT_TRUE(daemonLogged(QStringLiteral("control connection refused"))) << daemonLog.toStdString();
     }
@@ -335,8 +372,9 @@ TEST_F(FilterEndToEndTest, OtherPeersAreRefusedAndAStoppedFilterFailsOpen)
     startDecider(QStringLiteral("never"));
     QProcess pending;
     QElapsedTimer t;
-    pending.start(QStringLiteral("/usr/sbin/ip"), {QStringLiteral("netns"), QStringLiteral("exec"), client, helper, QStringLiteral("connect"),
-                                                   QStringLiteral("198.18.0.1"), QStringLiteral("7002"), QStringLiteral("25")});
+    pending.start(QStringLiteral("/usr/sbin/ip"),
+                  {QStringLiteral("netns"), QStringLiteral("exec"), client, helper, QStringLiteral("connect"),
+                   QStringLiteral("198.18.0.1"), QStringLiteral("7002"), QStringLiteral("25")});
     QString seen;
     ASSERT_TRUE(waitForText(decider, seen, QStringLiteral("question"), 10000, false));
     t.start();
@@ -347,8 +385,9 @@ TEST_F(FilterEndToEndTest, OtherPeersAreRefusedAndAStoppedFilterFailsOpen)
     ASSERT_TRUE(daemon.waitForFinished(10000));
     EXPECT_EQ(daemon.exitCode(), 0) << readDaemonLog().toStdString();
     if (filterMakesTable) {
-        const ToolRun tables = run(QStringLiteral("/usr/sbin/ip"), {QStringLiteral("netns"), QStringLiteral("exec"), client,
-                                                                QStringLiteral("/usr/sbin/nft"), QStringLiteral("list"), QStringLiteral("tables")});
+        const ToolRun tables = run(QStringLiteral("/usr/sbin/ip"),
+                                   {QStringLiteral("netns"), QStringLiteral("exec"), client,
+                                    QStringLiteral("/usr/sbin/nft"), QStringLiteral("list"), QStringLiteral("tables")});
         EXPECT_FALSE(tables.output.contains(QLatin1String("tesmircontrol"))) << "the table is removed on exit";
     }
     // With the filter gone, flows pass.
@@ -361,8 +400,9 @@ TEST_F(FilterEndToEndTest, AProgramBlockedByNameSendsNothingByAnyProtocolOrSocke
     writeRules(kBlockTheHelper);
     startDaemon();
     // The harness sees datagrams that are let through: the other program's come in.
-    extra.start(QStringLiteral("/usr/sbin/ip"), {QStringLiteral("netns"), QStringLiteral("exec"), client, other, QStringLiteral("send"),
-                                                 QStringLiteral("udp-sendto"), QStringLiteral("198.18.0.1"), QStringLiteral("7003")});
+    extra.start(QStringLiteral("/usr/sbin/ip"),
+                {QStringLiteral("netns"), QStringLiteral("exec"), client, other, QStringLiteral("send"),
+                 QStringLiteral("udp-sendto"), QStringLiteral("198.18.0.1"), QStringLiteral("7003")});
     QString sent;
     ASSERT_TRUE(waitForText(extra, sent, QStringLiteral("sent"), 20000, false)) << sent.toStdString();
     EXPECT_TRUE(datagramsUpToMarker(QStringLiteral("198.18.0.1")).contains(QLatin1String("datagram data udp-sendto")));
@@ -373,8 +413,8 @@ TEST_F(FilterEndToEndTest, AProgramBlockedByNameSendsNothingByAnyProtocolOrSocke
         const char* name;
         const char* kind;
         const char* address;
-        const char* host;   // as the filter writes it
-        bool stillOpen;     // the socket is open while the filter looks for its program
+        const char* host;  // as the filter writes it
+        bool stillOpen;    // the socket is open while the filter looks for its program
         int count = 1;
     } rows[] = {
         {"TCP over IPv4", "tcp", "198.18.0.1", "198.18.0.1", true},
@@ -397,20 +437,23 @@ TEST_F(FilterEndToEndTest, AProgramBlockedByNameSendsNothingByAnyProtocolOrSocke
             const Connect c = connectTo(7001, 2, address);
             EXPECT_FALSE(c.connected) << c.output.toStdString();
         } else {
-            QStringList args{QStringLiteral("netns"), QStringLiteral("exec"), client, helper, QStringLiteral("send"), QString::fromLatin1(r.kind),
-                             address, QStringLiteral("7003")};
+            QStringList args{QStringLiteral("netns"), QStringLiteral("exec"),      client,  helper,
+                             QStringLiteral("send"),  QString::fromLatin1(r.kind), address, QStringLiteral("7003")};
             if (r.count > 1) args << QString::number(r.count);
             extra.start(QStringLiteral("/usr/sbin/ip"), args);
             sent.clear();
             ASSERT_TRUE(waitForText(extra, sent, QStringLiteral("sent"), 20000, false)) << sent.toStdString();
-            const QString seen = datagramsUpToMarker(address.startsWith(QLatin1String("::ffff:")) ? address.mid(7) : address);
-            EXPECT_FALSE(seen.contains(QLatin1String("datagram data"))) << seen.count(QLatin1String("datagram data")) << " datagram(s) got through";
+            const QString seen =
+                datagramsUpToMarker(address.startsWith(QLatin1String("::ffff:")) ? address.mid(7) : address);
+            EXPECT_FALSE(seen.contains(QLatin1String("datagram data")))
+                << seen.count(QLatin1String("datagram data")) << " datagram(s) got through";
             extra.closeWriteChannel();
             ASSERT_TRUE(extra.waitForFinished(10000));
         }
         // Where the socket was still open, the filter found the program itself.
         if (r.stillOpen) {
-            EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → %1:%2").arg(QString::fromLatin1(r.host)).arg(port)))
+            EXPECT_TRUE(daemonLogged(
+                QStringLiteral("BLOCKED filter_e2e_helper → %1:%2").arg(QString::fromLatin1(r.host)).arg(port)))
                 << daemonLog.toStdString();
         }
         daemonLog.clear();
@@ -419,24 +462,27 @@ TEST_F(FilterEndToEndTest, AProgramBlockedByNameSendsNothingByAnyProtocolOrSocke
     // More datagrams than the queue holds while the filter is stopped: the overflow is dropped, not let through
     // unexamined.
     ASSERT_EQ(kill(pid_t(daemon.processId()), SIGSTOP), 0);
-    const ToolRun burst = inClient({helper, QStringLiteral("send"), QStringLiteral("udp-burst"), QStringLiteral("198.18.0.1"),
-                                    QStringLiteral("7003"), QStringLiteral("20000")});
+    const ToolRun burst = inClient({helper, QStringLiteral("send"), QStringLiteral("udp-burst"),
+                                    QStringLiteral("198.18.0.1"), QStringLiteral("7003"), QStringLiteral("20000")});
     ASSERT_EQ(kill(pid_t(daemon.processId()), SIGCONT), 0);
     EXPECT_EQ(burst.exitCode, 0);
     const QString seen = datagramsUpToMarker(QStringLiteral("198.18.0.1"));
-    EXPECT_FALSE(seen.contains(QLatin1String("datagram data"))) << seen.count(QLatin1String("datagram data")) << " datagram(s) got through";
+    EXPECT_FALSE(seen.contains(QLatin1String("datagram data")))
+        << seen.count(QLatin1String("datagram data")) << " datagram(s) got through";
 }
 
 TEST_F(FilterEndToEndTest, TrafficWithinTheMachineNeverWaitsAndAKilledFilterFailsOpen)
 {
     // Listeners inside the client's namespace: on loopback and on the namespace's own address.
-    extra.start(QStringLiteral("/usr/sbin/ip"), {QStringLiteral("netns"), QStringLiteral("exec"), client, helper, QStringLiteral("listen"),
-                                                 QStringLiteral("127.0.0.1"), QStringLiteral("7101")});
+    extra.start(QStringLiteral("/usr/sbin/ip"),
+                {QStringLiteral("netns"), QStringLiteral("exec"), client, helper, QStringLiteral("listen"),
+                 QStringLiteral("127.0.0.1"), QStringLiteral("7101")});
     QString seen;
     ASSERT_TRUE(waitForText(extra, seen, QStringLiteral("listening"), 10000, false));
     QProcess own;
-    own.start(QStringLiteral("/usr/sbin/ip"), {QStringLiteral("netns"), QStringLiteral("exec"), client, helper, QStringLiteral("listen"),
-                                               QStringLiteral("198.18.0.2"), QStringLiteral("7101")});
+    own.start(QStringLiteral("/usr/sbin/ip"),
+              {QStringLiteral("netns"), QStringLiteral("exec"), client, helper, QStringLiteral("listen"),
+               QStringLiteral("198.18.0.2"), QStringLiteral("7101")});
     seen.clear();
     ASSERT_TRUE(waitForText(own, seen, QStringLiteral("listening"), 10000, false));
     startDaemon();
@@ -462,15 +508,17 @@ TEST_F(FilterEndToEndTest, TrafficWithinTheMachineNeverWaitsAndAKilledFilterFail
 
 TEST_F(FilterEndToEndTest, AHostRuleByNameBlocksConnectionsOnceTheNameWasResolved)
 {
-    extra.start(QStringLiteral("/usr/sbin/ip"), {QStringLiteral("netns"), QStringLiteral("exec"), server, helper, QStringLiteral("dns"),
-                                                 QStringLiteral("198.18.0.1"), QStringLiteral("blocked.test"), QStringLiteral("198.18.0.1")});
+    extra.start(QStringLiteral("/usr/sbin/ip"),
+                {QStringLiteral("netns"), QStringLiteral("exec"), server, helper, QStringLiteral("dns"),
+                 QStringLiteral("198.18.0.1"), QStringLiteral("blocked.test"), QStringLiteral("198.18.0.1")});
     QString seen;
     ASSERT_TRUE(waitForText(extra, seen, QStringLiteral("listening"), 10000, false));
     writeRules(kBlockHostByName);
     startDaemon();
     EXPECT_TRUE(connectTo(7001, 5).connected) << "the address alone is not the name";
 
-    const ToolRun resolved = inClient({helper, QStringLiteral("resolve"), QStringLiteral("198.18.0.1"), QStringLiteral("blocked.test")});
+    const ToolRun resolved =
+        inClient({helper, QStringLiteral("resolve"), QStringLiteral("198.18.0.1"), QStringLiteral("blocked.test")});
     ASSERT_EQ(resolved.exitCode, 0) << resolved.output.toStdString();
     EXPECT_EQ(resolved.output.trimmed(), QStringLiteral("198.18.0.1"));
 
@@ -487,20 +535,22 @@ TEST_F(FilterEndToEndTest, TheTableIsInstalledAndRemovedOrItsFailureSaysWhy)
         args.removeAll(QStringLiteral("--no-table"));
         const ToolRun refused = run(QStringLiteral("/usr/sbin/ip"), args);
         EXPECT_NE(refused.exitCode, 0);
-        EXPECT_TRUE(refused.output.contains(QStringLiteral("startFilter apply failed: ") + nftProblem)) << refused.output.toStdString();
+        EXPECT_TRUE(refused.output.contains(QStringLiteral("startFilter apply failed: ") + nftProblem))
+            << refused.output.toStdString();
         EXPECT_FALSE(refused.output.contains(QLatin1Char('^'))) << refused.output.toStdString();
         GTEST_SKIP() << "nft's queue statement does not work in this kernel (" << nftProblem.toStdString()
                      << "): the table's installation and removal cannot be tested here";
     }
     startDaemon();
-    const ToolRun table = inClient({QStringLiteral("/usr/sbin/nft"), QStringLiteral("list"), QStringLiteral("table"), QStringLiteral("inet"),
-                                    QStringLiteral("tesmircontrol")});
+    const ToolRun table = inClient({QStringLiteral("/usr/sbin/nft"), QStringLiteral("list"), QStringLiteral("table"),
+                                    QStringLiteral("inet"), QStringLiteral("tesmircontrol")});
     EXPECT_TRUE(table.output.contains(QLatin1String("oif \"lo\" accept"))) << table.output.toStdString();
     EXPECT_TRUE(table.output.contains(QLatin1String("queue"))) << table.output.toStdString();
     daemon.terminate();
     ASSERT_TRUE(daemon.waitForFinished(10000));
     EXPECT_EQ(daemon.exitCode(), 0);
-    const ToolRun tables = inClient({QStringLiteral("/usr/sbin/nft"), QStringLiteral("list"), QStringLiteral("tables")});
+    const ToolRun tables =
+        inClient({QStringLiteral("/usr/sbin/nft"), QStringLiteral("list"), QStringLiteral("tables")});
     EXPECT_FALSE(tables.output.contains(QLatin1String("tesmircontrol"))) << tables.output.toStdString();
 }
 

@@ -12,10 +12,7 @@
 namespace tc::filter {
 namespace {
 
-QString ownExecutable()
-{
-    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-}
+QString ownExecutable() { return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(); }
 
 // The application's side, done by hand: connect, send the registration with descriptors.
 class ControlServiceTest : public ::testing::Test {
@@ -33,9 +30,8 @@ protected:
 
     void makeService(uid_t uid, const QString& exe)
     {
-        service = std::make_unique<ControlService>(loop, uid, exe, [this](quint64 q, std::optional<bool> a) {
-            answers.emplace_back(q, a);
-        });
+        service = std::make_unique<ControlService>(
+            loop, uid, exe, [this](quint64 q, std::optional<bool> a) { answers.emplace_back(q, a); });
         ASSERT_TRUE(service->start(socketPath));
     }
 
@@ -130,8 +126,8 @@ TEST_F(ControlServiceTest, RegisteredApplicationIsAskedAndItsRepliesAnswer)
     EXPECT_EQ(readQuestion(decision), (DecideQuestion{*q2, std::nullopt, std::nullopt, 0}));
 
     // Replies in any order; garbage, unknown ids and repeated ids are ignored.
-    for (const QByteArray& r : {QByteArray("{\"id\":") + QByteArray::number(*q2) + ",\"allow\":false}", QByteArray("nonsense"),
-                                QByteArray("{\"id\":999,\"allow\":true}"),
+    for (const QByteArray& r : {QByteArray("{\"id\":") + QByteArray::number(*q2) + ",\"allow\":false}",
+                                QByteArray("nonsense"), QByteArray("{\"id\":999,\"allow\":true}"),
                                 QByteArray("{\"id\":") + QByteArray::number(*q1) + ",\"allow\":true}",
                                 QByteArray("{\"id\":") + QByteArray::number(*q1) + ",\"allow\":false}"})
         ASSERT_GE(send(decision, r.constData(), std::size_t(r.size()), 0), 0);
@@ -178,10 +174,10 @@ TEST_F(ControlServiceTest, BadRegistrationsAreIgnoredAndTheirDescriptorsClosed)
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, extra), 0);
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stream), 0);
-    sendWith(control, registerMessage(), {});                          // no endpoint
-    sendWith(control, registerMessage(), {pair[1], extra[1]});         // two
-    sendWith(control, QByteArray("{\"op\":\"other\"}"), {pair[1]});   // another message
-    sendWith(control, registerMessage(), {stream[1]});                 // not a datagram socket
+    sendWith(control, registerMessage(), {});                        // no endpoint
+    sendWith(control, registerMessage(), {pair[1], extra[1]});       // two
+    sendWith(control, QByteArray("{\"op\":\"other\"}"), {pair[1]});  // another message
+    sendWith(control, registerMessage(), {stream[1]});               // not a datagram socket
     EXPECT_FALSE(service->hasDecisionMaker());
     ::close(pair[1]);
     ::close(extra[1]);
@@ -213,7 +209,9 @@ TEST_F(ControlServiceTest, PeersOfAnotherUserOrProgramAreRefusedAndLogged)
         char b;
         EXPECT_EQ(recv(control, &b, 1, MSG_DONTWAIT), 0) << "the filter hung up";
         EXPECT_FALSE(service->hasDecisionMaker());
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith(QLatin1String("control connection refused")); }));
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
+            return l.startsWith(QLatin1String("control connection refused"));
+        }));
     }
 }
 

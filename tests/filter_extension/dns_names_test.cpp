@@ -37,10 +37,11 @@ QByteArray v4Data(const char* text)
 }
 
 // A DNS message: header, one question (type A unless told), the given answer records.
-QByteArray message(int id, bool response, const char* question, const std::vector<QByteArray>& answers = {}, int type = 1)
+QByteArray message(int id, bool response, const char* question, const std::vector<QByteArray>& answers = {},
+                   int type = 1)
 {
-    return u16(id) + u16(response ? 0x8180 : 0x0100) + u16(1) + u16(int(answers.size())) + u16(0) + u16(0) + wireName(question) +
-           u16(type) + u16(1) + [&] {
+    return u16(id) + u16(response ? 0x8180 : 0x0100) + u16(1) + u16(int(answers.size())) + u16(0) + u16(0) +
+           wireName(question) + u16(type) + u16(1) + [&] {
                QByteArray all;
                for (const QByteArray& a : answers) all += a;
                return all;
@@ -83,7 +84,8 @@ TEST_F(DnsNamesTest, AnswersNameTheirAddressesThroughCnameChainsForTheirTimeToLi
     // The answer's names point back at the question (compression), as resolvers write them.
     const QByteArray atQuestion = u16(0xc00c);
     hear(message(7, true, "www.example.com",
-                 {record(atQuestion, 5, 300, wireName("edge.cdn.net")), record(wireName("edge.cdn.net"), 1, 3600, v4Data("93.184.216.34")),
+                 {record(atQuestion, 5, 300, wireName("edge.cdn.net")),
+                  record(wireName("edge.cdn.net"), 1, 3600, v4Data("93.184.216.34")),
                   record(wireName("unrelated.org"), 1, 3600, v4Data("93.184.216.99"))}),
          client, t0);
     EXPECT_EQ(names.namesOf(v4("93.184.216.34"), t0), (QStringList{"www.example.com", "edge.cdn.net"}));
@@ -112,8 +114,10 @@ TEST_F(DnsNamesTest, OnlyAnswersToQuestionsSeenLeavingCount)
         QByteArray answer;
         DnsNames::Exchange ends;
     } cases[] = {
-        {"another message id", message(10, true, "bank.example", {record(u16(0xc00c), 1, 600, v4Data("198.51.100.9"))}), client},
-        {"another question", message(9, true, "evil.example", {record(u16(0xc00c), 1, 600, v4Data("198.51.100.9"))}), client},
+        {"another message id", message(10, true, "bank.example", {record(u16(0xc00c), 1, 600, v4Data("198.51.100.9"))}),
+         client},
+        {"another question", message(9, true, "evil.example", {record(u16(0xc00c), 1, 600, v4Data("198.51.100.9"))}),
+         client},
         {"from another server", answer, {client.client, v4("10.0.0.66"), 40000, 53}},
         {"to another port", answer, {client.client, client.server, 40001, 53}},
     };
@@ -143,11 +147,12 @@ TEST_F(DnsNamesTest, PacketsLeavingAskAndPacketsArrivingAnswer)
         return ip + u16(sourcePort) + u16(destinationPort) + u16(int(payload.size()) + 8) + u16(0) + payload;
     };
     auto feed = [&](const QByteArray& packet, bool outgoing) {
-        names.packet(reinterpret_cast<const std::uint8_t*>(packet.constData()), std::size_t(packet.size()), outgoing, t0);
+        names.packet(reinterpret_cast<const std::uint8_t*>(packet.constData()), std::size_t(packet.size()), outgoing,
+                     t0);
     };
     const QByteArray answer = message(3, true, "a.test", {record(u16(0xc00c), 1, 600, v4Data("192.0.2.3"))});
     feed(udp4("10.0.0.2", "10.0.0.1", 5353, 53, message(3, false, "a.test")), false);  // a question to this machine
-    feed(udp4("10.0.0.1", "10.0.0.2", 53, 5353, answer), true);                       // this machine answering
+    feed(udp4("10.0.0.1", "10.0.0.2", 53, 5353, answer), true);                        // this machine answering
     EXPECT_TRUE(names.namesOf(v4("192.0.2.3"), t0).isEmpty());
     feed(udp4("10.0.0.2", "10.0.0.1", 5353, 53, message(3, false, "a.test")), true);
     feed(udp4("10.0.0.1", "10.0.0.2", 53, 5353, answer), false);
@@ -174,7 +179,11 @@ TEST(DnsMessageTest, MalformedMessagesDoNotRead)
     for (const auto& [name, bytes] : cases) EXPECT_FALSE(parse(bytes)) << name;
 
     // Odd bytes in a label are escaped, so that a name cannot pass for another.
-    const QByteArray label = u16(1) + u16(0x0100) + u16(1) + u16(0) + u16(0) + u16(0) + QByteArray("\x05" "a.b\x01Z", 6) + '\0' + u16(1) + u16(1);
+    const QByteArray label = u16(1) + u16(0x0100) + u16(1) + u16(0) + u16(0) + u16(0) +
+                             QByteArray("\x05"
+                                        "a.b\x01Z",
+                                        6) +
+                             '\0' + u16(1) + u16(1);
     const std::optional<DnsMessage> escaped = parse(label);
     ASSERT_TRUE(escaped);
     EXPECT_EQ(escaped->question, QStringLiteral("a\\.b\\001z"));

@@ -21,8 +21,8 @@ namespace {
 TEST(FlowIdentityTest, PacketsReadToTheirFlow)
 {
     // IPv4 TCP 198.18.0.2:40000 → 198.18.0.1:443
-    const std::vector<std::uint8_t> v4 = {0x45, 0, 0, 40, 0, 0, 0x40, 0, 64, IPPROTO_TCP, 0, 0, 198, 18, 0, 2, 198, 18, 0, 1,
-                                          0x9c, 0x40, 0x01, 0xbb};
+    const std::vector<std::uint8_t> v4 = {0x45, 0,  0, 40, 0,   0,  0x40, 0, 64,   IPPROTO_TCP, 0,    0,
+                                          198,  18, 0, 2,  198, 18, 0,    1, 0x9c, 0x40,        0x01, 0xbb};
     std::optional<FlowKey> k = parsePacket(v4.data(), v4.size());
     ASSERT_TRUE(k);
     EXPECT_EQ(k->family, AF_INET);
@@ -45,8 +45,8 @@ TEST(FlowIdentityTest, PacketsReadToTheirFlow)
     v6[6] = 60;  // destination options
     v6[23] = 1;  // ::1 source
     v6[34] = 0xff, v6[35] = 0xff, v6[36] = 198, v6[37] = 18, v6[38] = 0, v6[39] = 1;
-    v6[40] = IPPROTO_UDP;  // next header after the options
-    v6[41] = 0;            // 8 bytes of options
+    v6[40] = IPPROTO_UDP;                                        // next header after the options
+    v6[41] = 0;                                                  // 8 bytes of options
     v6[48] = 0x13, v6[49] = 0x88, v6[50] = 0x00, v6[51] = 0x35;  // 5000 → 53
     k = parsePacket(v6.data(), v6.size());
     ASSERT_TRUE(k);
@@ -68,7 +68,8 @@ TEST(FlowIdentityTest, ApplicationNamesFromExecutablePaths)
         {"/opt/tools/x.application/run", "run"},
         {"curl", "curl"},
     };
-    for (const auto& [path, name] : cases) EXPECT_EQ(appNameFromExecutablePath(QString::fromUtf8(path)), QString::fromUtf8(name)) << path;
+    for (const auto& [path, name] : cases)
+        EXPECT_EQ(appNameFromExecutablePath(QString::fromUtf8(path)), QString::fromUtf8(name)) << path;
 }
 
 TEST(DecisionProtocolTest, RepliesReadOnlyWhenExactlyAReply)
@@ -89,7 +90,8 @@ TEST(DecisionProtocolTest, RepliesReadOnlyWhenExactlyAReply)
 
     EXPECT_EQ(encodeQuestion({3, std::nullopt, QStringLiteral("h"), 0}),
               QByteArray(R"({"app":null,"host":"h","id":3,"op":"decide","port":0})"));
-    EXPECT_TRUE(encodeQuestion({3, QString(5000, QLatin1Char('a')), std::nullopt, 0}).isEmpty()) << "over 4 KiB is never sent";
+    EXPECT_TRUE(encodeQuestion({3, QString(5000, QLatin1Char('a')), std::nullopt, 0}).isEmpty())
+        << "over 4 KiB is never sent";
     EXPECT_TRUE(isRegisterMessage(registerMessage()));
     EXPECT_FALSE(isRegisterMessage(R"({"op":"decide"})"));
 }
@@ -116,7 +118,8 @@ protected:
     RulesReader reader{path, getuid(), [this](const QString& m) { problems.push_back(m); }};
 };
 
-constexpr const char* kOneRule = R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","port":1,"createdAt":0}])";
+constexpr const char* kOneRule =
+    R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","port":1,"createdAt":0}])";
 constexpr const char* kTwoRules =
     R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","port":1,"createdAt":0},)"
     R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E60","action":"block","port":2,"createdAt":0}])";
@@ -167,21 +170,18 @@ TEST(FilterInstallTest, ConfigurationUnitAndTable)
     EXPECT_EQ(parseConfig(configText({1000, QStringLiteral("/opt/tc/bin/tesmircontrol")}).toUtf8())->appBinary,
               QStringLiteral("/opt/tc/bin/tesmircontrol"));
     const std::pair<QByteArray, bool> cases[] = {
-        {"uid=1000\napp-binary=/a b/c\n", true},
-        {"# comment\nuid=1000\napp-binary=/x\n", true},
-        {"uid=1000\n", false},
-        {"uid=x\napp-binary=/x\n", false},
-        {"uid=1000\napp-binary=relative\n", false},
-        {"garbage\n", false},
+        {"uid=1000\napp-binary=/a b/c\n", true}, {"# comment\nuid=1000\napp-binary=/x\n", true}, {"uid=1000\n", false},
+        {"uid=x\napp-binary=/x\n", false},       {"uid=1000\napp-binary=relative\n", false},     {"garbage\n", false},
     };
     for (const auto& [text, ok] : cases) EXPECT_EQ(parseConfig(text).has_value(), ok) << text.constData();
     EXPECT_EQ(parseConfig("uid=1000\napp-binary=/a b/c\n")->appBinary, QStringLiteral("/a b/c"));
 
     const QString unit = unitText();
-    for (const char* line : {"ExecStart=/usr/local/libexec/tesmircontrol-filter\n", "RuntimeDirectory=tesmircontrol-filter\n",
-                             "CapabilityBoundingSet=CAP_NET_ADMIN CAP_NET_RAW CAP_SYS_PTRACE CAP_DAC_READ_SEARCH\n", "NoNewPrivileges=yes\n",
-                             "ProtectSystem=strict\n", "ProtectHome=read-only\n",
-                             "SyslogIdentifier=com.morvavandel.TesmirControl.filter\n"})
+    for (const char* line :
+         {"ExecStart=/usr/local/libexec/tesmircontrol-filter\n", "RuntimeDirectory=tesmircontrol-filter\n",
+          "CapabilityBoundingSet=CAP_NET_ADMIN CAP_NET_RAW CAP_SYS_PTRACE CAP_DAC_READ_SEARCH\n",
+          "NoNewPrivileges=yes\n", "ProtectSystem=strict\n", "ProtectHome=read-only\n",
+          "SyslogIdentifier=com.morvavandel.TesmirControl.filter\n"})
         EXPECT_TRUE(unit.contains(QLatin1String(line))) << line;
 
     const QString table = nftInstallScript(12);
@@ -202,8 +202,10 @@ TEST(FilterInstallTest, AFailedTableInstallSaysWhatFailed)
          "table inet t { chain o { policy accept; } }\n"
          "                                        ^\n"
          "/dev/stdin:2:1-1: Error: syntax error, unexpected end of file\n",
-         QStringLiteral("syntax error, unexpected '}', expecting newline or semicolon: table inet t { chain o { policy accept; } }")},
-        {"Error: Could not process rule: Operation not permitted\n", QStringLiteral("Could not process rule: Operation not permitted")},
+         QStringLiteral(
+             "syntax error, unexpected '}', expecting newline or semicolon: table inet t { chain o { policy accept; } }")},
+        {"Error: Could not process rule: Operation not permitted\n",
+         QStringLiteral("Could not process rule: Operation not permitted")},
         {"\nnft: cannot open netlink socket\n", QStringLiteral("nft: cannot open netlink socket")},
     };
     for (const auto& [errors, want] : cases) EXPECT_EQ(nftErrorText(errors), want) << errors.constData();

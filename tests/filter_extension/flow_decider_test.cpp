@@ -35,7 +35,8 @@ public:
         qint64 port;
     };
     bool hasDecisionMaker() override { return registered; }
-    std::optional<quint64> ask(const std::optional<QString>& app, const std::optional<QString>& host, qint64 port) override
+    std::optional<quint64> ask(const std::optional<QString>& app, const std::optional<QString>& host,
+                               qint64 port) override
     {
         if (!sendWorks) return std::nullopt;
         asked.push_back({++next, app, host, port});
@@ -49,7 +50,10 @@ public:
 
 class FakeNames : public HostNameSource {
 public:
-    QStringList namesOf(const std::array<std::uint8_t, 16>& address) override { return names.value(QByteArray(reinterpret_cast<const char*>(address.data()), 16)); }
+    QStringList namesOf(const std::array<std::uint8_t, 16>& address) override
+    {
+        return names.value(QByteArray(reinterpret_cast<const char*>(address.data()), 16));
+    }
     void add(std::array<std::uint8_t, 4> v4, QStringList list)
     {
         std::array<std::uint8_t, 16> a{};
@@ -137,7 +141,8 @@ TEST_F(FlowDeciderTest, RulesDecideFirstAndEveryFlowHasADebugLine)
 
 std::string rule(const char* conditions, const char* action = "block")
 {
-    return std::string(R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":")") + action + R"(","createdAt":0,)" + conditions + "}";
+    return std::string(R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":")") + action + R"(","createdAt":0,)" +
+           conditions + "}";
 }
 
 // The program is looked up only when a rule that could decide the flow names one, or the application is asked.
@@ -153,9 +158,11 @@ TEST_F(FlowDeciderTest, TheProgramIsLookedUpOnlyWhenSomethingNeedsIt)
         {"no rules, nobody asked", "[]", false, 0, true},
         {"no rules, the application is asked", "[]", true, 1, false},
         {"a port rule decides", "[" + rule(R"("port":443)") + "]", true, 0, false},
-        {"a program rule for another host", "[" + rule(R"("appName":"curl","host":"example.com")") + "]", false, 0, true},
+        {"a program rule for another host", "[" + rule(R"("appName":"curl","host":"example.com")") + "]", false, 0,
+         true},
         {"a program rule that could apply", "[" + rule(R"("appName":"curl")") + "]", false, 1, false},
-        {"a port rule before a program rule", "[" + rule(R"("port":443)", "allow") + "," + rule(R"("appName":"curl")") + "]", false, 0, true},
+        {"a port rule before a program rule",
+         "[" + rule(R"("port":443)", "allow") + "," + rule(R"("appName":"curl")") + "]", false, 0, true},
     };
     std::uint16_t sourcePort = 30000;
     for (const Case& c : cases) {
@@ -193,12 +200,15 @@ TEST_F(FlowDeciderTest, AnUnknownProgramIsStoppedByABlockRuleThatCouldConcernIt)
     } cases[] = {
         {"a program block rule", "[" + rule(R"("appName":"curl")") + "]", fromSocket, false, false},
         {"the kernel's own packet is no program's", "[" + rule(R"("appName":"curl")") + "]", kernel, false, true},
-        {"a program block rule for another port", "[" + rule(R"("appName":"curl","port":80)") + "]", fromSocket, false, true},
+        {"a program block rule for another port", "[" + rule(R"("appName":"curl","port":80)") + "]", fromSocket, false,
+         true},
         {"a program allow rule does not let it through",
          "[" + rule(R"("appName":"curl")", "allow") + "," + rule(R"("port":443)") + "]", fromSocket, false, false},
-        {"a program allow rule leaves the question", "[" + rule(R"("appName":"curl")", "allow") + "]", fromSocket, true, std::nullopt},
-        {"a host rule applies as to anyone", "[" + rule(R"("host":"198.18.0.1")", "allow") + "," + rule(R"("appName":"curl")") + "]",
-         fromSocket, false, true},
+        {"a program allow rule leaves the question", "[" + rule(R"("appName":"curl")", "allow") + "]", fromSocket, true,
+         std::nullopt},
+        {"a host rule applies as to anyone",
+         "[" + rule(R"("host":"198.18.0.1")", "allow") + "," + rule(R"("appName":"curl")") + "]", fromSocket, false,
+         true},
     };
     std::uint16_t sourcePort = 31000;
     for (const Case& c : cases) {
@@ -323,7 +333,8 @@ TEST_F(FlowDeciderTest, RetransmitsJoinAHeldFlowAndThenGetItsVerdictForAMinute)
 TEST_F(FlowDeciderTest, BeyondTheHeldLimitFlowsPassAndTheStopReleasesEveryHeldFlow)
 {
     questioner.registered = true;
-    for (std::uint32_t i = 0; i < FlowDecider::kMaxHeldFlows; ++i) decider.packet(i, tcpFlow(std::uint16_t(1000 + i), 443), t0);
+    for (std::uint32_t i = 0; i < FlowDecider::kMaxHeldFlows; ++i)
+        decider.packet(i, tcpFlow(std::uint16_t(1000 + i), 443), t0);
     EXPECT_EQ(decider.heldFlows(), FlowDecider::kMaxHeldFlows);
     EXPECT_TRUE(verdicts.given.empty());
     lines.clear();
@@ -331,7 +342,8 @@ TEST_F(FlowDeciderTest, BeyondTheHeldLimitFlowsPassAndTheStopReleasesEveryHeldFl
     decider.packet(5001, tcpFlow(9001, 443), t0 + 30s);
     decider.packet(5002, tcpFlow(9002, 443), t0 + 61s);
     EXPECT_EQ(verdicts.given, (std::vector<std::pair<std::uint32_t, bool>>{{5000, true}, {5001, true}, {5002, true}}));
-    const auto warnings = std::count_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith(QLatin1String("4 ")); });
+    const auto warnings =
+        std::count_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith(QLatin1String("4 ")); });
     EXPECT_EQ(warnings, 2) << "at most once a minute";
 
     verdicts.given.clear();

@@ -50,8 +50,9 @@ ProgramRun runProgram(const QString& program, const QStringList& args)
     QProcess p;
     if (geteuid() == 0)
         test::startIsolated(p, QString::fromLatin1(kSetpriv),
-                            QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                                        program} + args);
+                            QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                        QStringLiteral("--clear-groups"), program} +
+                                args);
     else
         test::startIsolated(p, program, args);
     if (!p.waitForFinished(30000)) {
@@ -59,17 +60,18 @@ ProgramRun runProgram(const QString& program, const QStringList& args)
         p.waitForFinished();
         return {};
     }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
 const QString kShipped = QStringLiteral(TC_FILTER_PROGRAM);
 const QString kTestBuild = QStringLiteral(TC_FILTER_TEST_PROGRAM);
 
-#define TC_SKIP_WITHOUT_UNPRIVILEGED_RUN()                                                            \
-    do {                                                                                              \
-        TC_SKIP_WITHOUT_NETWORK_ISOLATION();                                                          \
-        const QString tcWhyNot = unprivilegedRunUnavailable({kShipped, kTestBuild});                  \
-        if (!tcWhyNot.isEmpty()) GTEST_SKIP() << "cannot run the filter without root: " << tcWhyNot.toStdString(); \
+#define TC_SKIP_WITHOUT_UNPRIVILEGED_RUN()                                                                             \
+    do {                                                                                                               \
+        TC_SKIP_WITHOUT_NETWORK_ISOLATION();                                                                           \
+        const QString tcWhyNot = unprivilegedRunUnavailable({kShipped, kTestBuild});                                   \
+        if (!tcWhyNot.isEmpty()) GTEST_SKIP() << "cannot run the filter without root: " << tcWhyNot.toStdString();     \
     } while (false)
 
 TEST(FilterProgramOptions, TestOptionsExistOnlyInTheTestBuild)
@@ -90,10 +92,12 @@ TEST(FilterProgramOptions, TestOptionsExistOnlyInTheTestBuild)
         SCOPED_TRACE(option.join(QLatin1Char(' ')).toStdString());
         const ProgramRun shipped = runProgram(kShipped, option + QStringList{unknown});
         EXPECT_EQ(shipped.exitCode, 2);
-        EXPECT_TRUE(shipped.error.contains(QStringLiteral("unknown option ") + option.first())) << shipped.error.toStdString();
+        EXPECT_TRUE(shipped.error.contains(QStringLiteral("unknown option ") + option.first()))
+            << shipped.error.toStdString();
         const ProgramRun testBuild = runProgram(kTestBuild, option + QStringList{unknown});
         EXPECT_EQ(testBuild.exitCode, 2);
-        EXPECT_TRUE(testBuild.error.contains(QStringLiteral("unknown option ") + unknown)) << testBuild.error.toStdString();
+        EXPECT_TRUE(testBuild.error.contains(QStringLiteral("unknown option ") + unknown))
+            << testBuild.error.toStdString();
     }
 }
 
@@ -109,16 +113,32 @@ TEST(FilterProgramOptions, TheServiceTakesWhoItServesFromItsConfigurationOnly)
         QString error;
     };
     const std::vector<Case> cases = {
-        {"shipped: an application without --install", kShipped, {QStringLiteral("--app-binary"), QStringLiteral("/nonexistent")}, installOnly},
-        {"shipped: a user without --install", kShipped, {QStringLiteral("--for-uid"), QStringLiteral("0")}, installOnly},
-        {"shipped: both without --install", kShipped,
-         {QStringLiteral("--for-uid"), QStringLiteral("0"), QStringLiteral("--app-binary"), QStringLiteral("/nonexistent")}, installOnly},
-        {"test build: --for-uid is still for --install", kTestBuild,
-         {QStringLiteral("--for-uid"), QStringLiteral("0"), QStringLiteral("--app-binary"), QStringLiteral("/nonexistent")}, installOnly},
-        {"test build: a served user needs its application", kTestBuild, {QStringLiteral("--served-uid"), QStringLiteral("0")}, servedNeedsBinary},
-        {"test build: a served user is not for --deactivate", kTestBuild,
-         {QStringLiteral("--deactivate"), QStringLiteral("--served-uid"), QStringLiteral("0"), QStringLiteral("--app-binary"),
+        {"shipped: an application without --install",
+         kShipped,
+         {QStringLiteral("--app-binary"), QStringLiteral("/nonexistent")},
+         installOnly},
+        {"shipped: a user without --install",
+         kShipped,
+         {QStringLiteral("--for-uid"), QStringLiteral("0")},
+         installOnly},
+        {"shipped: both without --install",
+         kShipped,
+         {QStringLiteral("--for-uid"), QStringLiteral("0"), QStringLiteral("--app-binary"),
           QStringLiteral("/nonexistent")},
+         installOnly},
+        {"test build: --for-uid is still for --install",
+         kTestBuild,
+         {QStringLiteral("--for-uid"), QStringLiteral("0"), QStringLiteral("--app-binary"),
+          QStringLiteral("/nonexistent")},
+         installOnly},
+        {"test build: a served user needs its application",
+         kTestBuild,
+         {QStringLiteral("--served-uid"), QStringLiteral("0")},
+         servedNeedsBinary},
+        {"test build: a served user is not for --deactivate",
+         kTestBuild,
+         {QStringLiteral("--deactivate"), QStringLiteral("--served-uid"), QStringLiteral("0"),
+          QStringLiteral("--app-binary"), QStringLiteral("/nonexistent")},
          servedNeedsBinary},
     };
     for (const Case& c : cases) {

@@ -45,7 +45,8 @@ std::uint16_t localPort(int fd)
     sockaddr_storage s{};
     socklen_t len = sizeof s;
     getsockname(fd, reinterpret_cast<sockaddr*>(&s), &len);
-    return ntohs(s.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&s)->sin_port : reinterpret_cast<sockaddr_in6*>(&s)->sin6_port);
+    return ntohs(s.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&s)->sin_port
+                                        : reinterpret_cast<sockaddr_in6*>(&s)->sin6_port);
 }
 
 class SocketOwnerTest : public ::testing::Test {
@@ -111,7 +112,8 @@ TEST_F(SocketOwnerTest, EveryKindOfSocketIsTracedToThisProcess)
         }
         const char* peerText = r.packetFamily == AF_INET ? (mapped ? "::ffff:127.0.0.1" : "127.0.0.1") : "::1";
         if (r.bindSource) {
-            const sockaddr_storage local = addressOf(r.socketFamily, r.socketFamily == AF_INET ? "127.0.0.1" : "::1", 0);
+            const sockaddr_storage local =
+                addressOf(r.socketFamily, r.socketFamily == AF_INET ? "127.0.0.1" : "::1", 0);
             ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&local), lengthOf(r.socketFamily)), 0);
         }
         const sockaddr_storage to = addressOf(r.socketFamily, peerText, port);
@@ -145,8 +147,8 @@ TEST_F(SocketOwnerTest, EveryKindOfSocketIsTracedToThisProcess)
     }
 }
 
-SocketEntry entry(std::uint8_t family, const char* local, std::uint16_t localPort, const char* remote, std::uint16_t remotePort,
-                  std::uint64_t inode)
+SocketEntry entry(std::uint8_t family, const char* local, std::uint16_t localPort, const char* remote,
+                  std::uint16_t remotePort, std::uint64_t inode)
 {
     SocketEntry e;
     e.family = family;
@@ -189,7 +191,10 @@ TEST(ClosestSocketTest, TheSenderIsTheClosestMatchOfTheSocketsOnItsPort)
         {"connected before unconnected", v4, {unconnectedAny, connected, unconnectedBound}, 3},
         {"bound to the source before any address", v4, {unconnectedAny, unconnectedBound}, 2},
         {"unconnected socket on any address", v4, {otherPort, unconnectedAny}, 1},
-        {"connected elsewhere or bound elsewhere is not the sender", v4, {connectedElsewhere, boundElsewhere, otherPort}, std::nullopt},
+        {"connected elsewhere or bound elsewhere is not the sender",
+         v4,
+         {connectedElsewhere, boundElsewhere, otherPort},
+         std::nullopt},
         {"IPv6 socket sending IPv4, unconnected", v4, {dualStackAny}, 6},
         {"IPv6 socket sending IPv4, connected", v4, {dualStackAny, dualStackMapped}, 7},
         {"an IPv6-only address sends no IPv4", v4, {v6Only}, std::nullopt},
@@ -242,7 +247,8 @@ protected:
     {
         const QString fd = dir.file(QStringLiteral("%1/fd").arg(pid));
         ASSERT_TRUE(QDir().mkpath(fd));
-        for (int i = 0; i < descriptors; ++i) link(pid, i, QStringLiteral("socket:[%1]").arg(firstInode + std::uint64_t(i)));
+        for (int i = 0; i < descriptors; ++i)
+            link(pid, i, QStringLiteral("socket:[%1]").arg(firstInode + std::uint64_t(i)));
     }
     void link(pid_t pid, int fd, const QString& target)
     {

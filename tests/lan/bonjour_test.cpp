@@ -28,23 +28,27 @@ public:
         std::function<void(QStringList)> done;
     };
 
-    void browse(const QString& type, std::function<void(const std::vector<BonjourService>&)> onResults) override {
+    void browse(const QString& type, std::function<void(const std::vector<BonjourService>&)> onResults) override
+    {
         std::lock_guard guard(mutex);
         browsed.append(type);
         handlers[type] = std::move(onResults);
     }
     void resolve(const BonjourService& service, double timeout,
-                 std::function<void(std::optional<BonjourResolution>)> done) override {
+                 std::function<void(std::optional<BonjourResolution>)> done) override
+    {
         EXPECT_TRUE(QThread::currentThread() == qApp->thread());
         lastTimeout = timeout;
         resolves.push_back({service, std::move(done)});
     }
-    void resolveHostIPv4(const QString& host, double, std::function<void(QStringList)> done) override {
+    void resolveHostIPv4(const QString& host, double, std::function<void(QStringList)> done) override
+    {
         EXPECT_TRUE(QThread::currentThread() == qApp->thread());
         hostLookups.push_back({host, std::move(done)});
     }
 
-    void report(const QString& type, const std::vector<BonjourService>& results) {
+    void report(const QString& type, const std::vector<BonjourService>& results)
+    {
         std::function<void(const std::vector<BonjourService>&)> handler;
         {
             std::lock_guard guard(mutex);
@@ -52,7 +56,8 @@ public:
         }
         handler(results);
     }
-    int browsedCount() {
+    int browsedCount()
+    {
         std::lock_guard guard(mutex);
         return int(browsed.size());
     }
@@ -72,13 +77,15 @@ BonjourService svc(const char* name, const char* type)
 
 class Bonjour : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         browser->start();
         ASSERT_TRUE(test::waitFor([&] { return backend->browsedCount() == 17; }));
     }
 
     // Reports the services on the type's browser and waits until every new one was handed to resolution.
-    void report(const char* type, std::vector<BonjourService> services, size_t expectResolves) {
+    void report(const char* type, std::vector<BonjourService> services, size_t expectResolves)
+    {
         backend->report(QString::fromLatin1(type), services);
         ASSERT_TRUE(test::pumpUntil([&] { return backend->resolves.size() == expectResolves; }));
         test::pumpFor(20);
@@ -86,7 +93,8 @@ protected:
     }
 
     BonjourResolution resolution(const char* name, QStringList addresses, std::optional<QList<QByteArray>> txt = {},
-                                 std::optional<QString> host = {}) {
+                                 std::optional<QString> host = {})
+    {
         return {QString::fromUtf8(name), std::move(txt), std::move(addresses), std::move(host)};
     }
 
@@ -102,8 +110,7 @@ TEST_F(Bonjour, BrowsesTheSeventeenTypesOnce)
     EXPECT_EQ(browser->browserCount(), 17);
     EXPECT_EQ(backend->browsedCount(), 17);
     QStringList expected;
-    for (const auto& row : BonjourBrowser::serviceTypes())
-        expected.append(QString::fromLatin1(row.type));
+    for (const auto& row : BonjourBrowser::serviceTypes()) expected.append(QString::fromLatin1(row.type));
     EXPECT_EQ(backend->browsed, expected);
     EXPECT_EQ(BonjourBrowser::serviceTypes()[0].device, LANDeviceType::tv);
     EXPECT_EQ(BonjourBrowser::serviceTypes()[15].device, LANDeviceType::apple);
@@ -112,13 +119,15 @@ TEST_F(Bonjour, BrowsesTheSeventeenTypesOnce)
 
 TEST_F(Bonjour, ResolvesEachNameAndTypeOnceAndMergesPerAddress)
 {
-    report("_airplay._tcp", {svc("1A2B3C@Living Room", "_airplay._tcp"), svc("1A2B3C@Living Room", "_airplay._tcp")}, 1);
+    report("_airplay._tcp", {svc("1A2B3C@Living Room", "_airplay._tcp"), svc("1A2B3C@Living Room", "_airplay._tcp")},
+           1);
     report("_raop._tcp", {svc("1A2B3C@Living Room", "_raop._tcp")}, 2);
     report("_airplay._tcp", {svc("1A2B3C@Living Room", "_airplay._tcp")}, 2);  // seen already
     EXPECT_DOUBLE_EQ(backend->lastTimeout, 6.0);
     EXPECT_TRUE(browser->hasSeen(QStringLiteral("1A2B3C@Living Room"), QStringLiteral("_raop._tcp")));
 
-    backend->resolves[0].done(resolution("1A2B3C@Living Room", {QStringLiteral("fe80::1"), QStringLiteral("192.168.1.30")},
+    backend->resolves[0].done(resolution("1A2B3C@Living Room",
+                                         {QStringLiteral("fe80::1"), QStringLiteral("192.168.1.30")},
                                          QList<QByteArray>{"model=AppleTV6,2", "am=Other"}));
     EXPECT_EQ(browser->info(QStringLiteral("192.168.1.30")),
               (BonjourBrowser::Info{QStringLiteral("Living Room"), LANDeviceType::tv, QStringLiteral("AppleTV6,2")}));
@@ -126,8 +135,9 @@ TEST_F(Bonjour, ResolvesEachNameAndTypeOnceAndMergesPerAddress)
 
     // The later resolution's hint wins; an empty name and no model keep what was known.
     backend->resolves[1].done(resolution("", {QStringLiteral("192.168.1.30")}));
-    EXPECT_EQ(browser->info(QStringLiteral("192.168.1.30")),
-              (BonjourBrowser::Info{QStringLiteral("Living Room"), LANDeviceType::smartHome, QStringLiteral("AppleTV6,2")}));
+    EXPECT_EQ(
+        browser->info(QStringLiteral("192.168.1.30")),
+        (BonjourBrowser::Info{QStringLiteral("Living Room"), LANDeviceType::smartHome, QStringLiteral("AppleTV6,2")}));
 
     // A type without a hint leaves the type as it was.
     report("_device-info._tcp", {svc("Den", "_device-info._tcp")}, 3);
@@ -170,7 +180,7 @@ TEST(BonjourText, CleanServiceName)
         {"1A2B3C4D5E6F@Kitchen", "Kitchen"},
         {"id@  Bedroom\t", "Bedroom"},
         {"id@\u00a0\u2003Den\u3000", "Den"},  // Unicode spaces are trimmed
-        {"id@\nHall", "\nHall"},             // line breaks are not
+        {"id@\nHall", "\nHall"},              // line breaks are not
         {"ends with@", "ends with@"},
         {"blank after@ \t ", "blank after@ \t "},
         {"a@b@c", "b@c"},
@@ -201,25 +211,24 @@ TEST(BonjourText, ModelFromTXT)
         {std::nullopt, std::nullopt},
         {L{"model=Gr\xc3\xbc\xc3\x9f"}, QStringLiteral("Grüß")},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(BonjourBrowser::modelFromTXT(c.txt), c.model);
+    for (const Case& c : cases) EXPECT_EQ(BonjourBrowser::modelFromTXT(c.txt), c.model);
 }
 
 TEST(BonjourText, IPv4AddressesOnly)
 {
-    EXPECT_EQ(BonjourBrowser::ipv4Addresses({QStringLiteral("192.168.1.2"), QStringLiteral("fe80::1"),
-                                             QStringLiteral("host"), QString(), QStringLiteral("10.0.0.1"),
-                                             QStringLiteral("::ffff:10.0.0.2")}),
-              (QStringList{QStringLiteral("192.168.1.2"), QStringLiteral("10.0.0.1")}));
+    EXPECT_EQ(
+        BonjourBrowser::ipv4Addresses({QStringLiteral("192.168.1.2"), QStringLiteral("fe80::1"), QStringLiteral("host"),
+                                       QString(), QStringLiteral("10.0.0.1"), QStringLiteral("::ffff:10.0.0.2")}),
+        (QStringList{QStringLiteral("192.168.1.2"), QStringLiteral("10.0.0.1")}));
 }
 
 // --- The Avahi backend against a fake daemon on a private bus (never the machine's bus) ---
 
 class AvahiBackend : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!bus.ok())
-            GTEST_SKIP() << "dbus-daemon could not be started";
+    void SetUp() override
+    {
+        if (!bus.ok()) GTEST_SKIP() << "dbus-daemon could not be started";
     }
     test::PrivateBus bus;
 };
@@ -230,10 +239,24 @@ TEST_F(AvahiBackend, BrowsesResolvesAndFallsBackOnLocalNames)
     ASSERT_TRUE(serverConnection.isConnected());
     test::FakeAvahiServer server(serverConnection);
     server.services = {
-        {QStringLiteral("1A2B@Kitchen"), QStringLiteral("_airplay._tcp"), QStringLiteral("kitchen.local"),
-         QStringLiteral("192.168.7.20"), {"model=AppleTV6,2", "am=X"}, false},
-        {QStringLiteral("Office Printer"), QStringLiteral("_ipp._tcp"), QStringLiteral("office.local"), QString(), {}, false},
-        {QStringLiteral("Files"), QStringLiteral("_smb._tcp"), QStringLiteral("files.example.com"), QString(), {}, false},
+        {QStringLiteral("1A2B@Kitchen"),
+         QStringLiteral("_airplay._tcp"),
+         QStringLiteral("kitchen.local"),
+         QStringLiteral("192.168.7.20"),
+         {"model=AppleTV6,2", "am=X"},
+         false},
+        {QStringLiteral("Office Printer"),
+         QStringLiteral("_ipp._tcp"),
+         QStringLiteral("office.local"),
+         QString(),
+         {},
+         false},
+        {QStringLiteral("Files"),
+         QStringLiteral("_smb._tcp"),
+         QStringLiteral("files.example.com"),
+         QString(),
+         {},
+         false},
         {QStringLiteral("Quiet"), QStringLiteral("_ssh._tcp"), QString(), QString(), {}, true},
     };
     server.hosts = {{QStringLiteral("office.local"), QStringLiteral("192.168.7.30")}};
@@ -261,8 +284,7 @@ TEST_F(AvahiBackend, BrowsesResolvesAndFallsBackOnLocalNames)
     }
     // Each service once, although every item was reported on two interfaces; IPv4 asked for.
     EXPECT_EQ(server.resolveCalls.size(), 4u);
-    for (const auto& call : server.resolveCalls)
-        EXPECT_EQ(call.addressProtocol, 0);
+    for (const auto& call : server.resolveCalls) EXPECT_EQ(call.addressProtocol, 0);
     // Only ".local" names go to the multicast host lookup; never a unicast one.
     EXPECT_EQ(server.hostCalls, QStringList{QStringLiteral("office.local")});
     EXPECT_TRUE(browser->hasSeen(QStringLiteral("Quiet"), QStringLiteral("_ssh._tcp")));

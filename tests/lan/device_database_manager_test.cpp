@@ -32,29 +32,30 @@ QByteArray ieeeCSV(int n)
 {
     QByteArray csv = "Registry,Assignment,Organization Name,Organization Address\r\n";
     for (int i = 0; i < n; ++i)
-        csv += QStringLiteral("MA-L,%1,\"Maker %2, Inc.\",Somewhere\r\n").arg(i, 6, 16, QLatin1Char('0')).arg(i).toUtf8();
+        csv +=
+            QStringLiteral("MA-L,%1,\"Maker %2, Inc.\",Somewhere\r\n").arg(i, 6, 16, QLatin1Char('0')).arg(i).toUtf8();
     csv += "MA-L,000000,Maker Again,Somewhere\r\n";
     return csv;
 }
 
 class DeviceDatabase : public ::testing::Test {
 protected:
-    void SetUp() override {
-        locations.folder = dir.file(QStringLiteral("data/DeviceDB"));
-    }
+    void SetUp() override { locations.folder = dir.file(QStringLiteral("data/DeviceDB")); }
 
-    DeviceDatabaseManager& manager() {
-        if (!manager_)
-            manager_ = std::make_unique<DeviceDatabaseManager>(db, *jobs, clock, locations);
+    DeviceDatabaseManager& manager()
+    {
+        if (!manager_) manager_ = std::make_unique<DeviceDatabaseManager>(db, *jobs, clock, locations);
         return *manager_;
     }
 
-    void load() {
+    void load()
+    {
         TaskHandle<void> handle = manager().loadInBackground();
         ASSERT_TRUE(test::pumpUntil([&] { return handle.isDone(); }));
     }
 
-    void import(const QString& path) {
+    void import(const QString& path)
+    {
         TaskHandle<void> handle = spawn(manager().importVendorList(path));
         ASSERT_TRUE(test::pumpUntil([&] { return handle.isDone(); }));
     }
@@ -91,8 +92,8 @@ TEST_F(DeviceDatabase, LoadsTheShippedFilesAsAJob)
     EXPECT_EQ(jobs->jobs()[0].kind, JobKind::other);
     EXPECT_EQ(jobs->jobs()[0].title, QStringLiteral("Loading device database"));
     EXPECT_EQ(jobs->jobs()[0].state, JobState::completed);
-    const QFile::Permissions groupOrOther = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                            QFile::WriteOther | QFile::ExeOther;
+    const QFile::Permissions groupOrOther =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     EXPECT_EQ(QFile(locations.folder).permissions() & groupOrOther, QFile::Permissions());
 }
 
@@ -119,11 +120,10 @@ TEST_F(DeviceDatabase, LoadSources)
         jobs = JobCenter::create(clock);
         QDir(locations.folder).removeRecursively();
         QDir().mkpath(locations.folder);
-        if (c.folderList)
-            write(folderFile("oui.txt"), c.folderList);
-        if (c.date)
-            write(folderFile("oui.date"), c.date);
-        locations.bundledVendorList = c.bundled ? QStringLiteral(":/devicedb/oui.txt") : dir.file(QStringLiteral("none"));
+        if (c.folderList) write(folderFile("oui.txt"), c.folderList);
+        if (c.date) write(folderFile("oui.date"), c.date);
+        locations.bundledVendorList =
+            c.bundled ? QStringLiteral(":/devicedb/oui.txt") : dir.file(QStringLiteral("none"));
         load();
         EXPECT_EQ(manager().ouiVendorCount(), c.count);
         EXPECT_EQ(manager().ouiUpdatedDate(), QString::fromLatin1(c.label));

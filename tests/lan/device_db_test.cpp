@@ -29,8 +29,8 @@ TEST(IEEECSVConversion, Lines)
         {"MA-L,A1B2C3,,addr", nullptr},
         {"MA-L,A1B2C3,   ,addr", nullptr},
         {"MA-L,A1B2C3,Acme   Widgets \t  Inc", "a1b2c3\tAcme Widgets Inc"},
-        {"MA-L,A1B2C3,Acme", "a1b2c3\tAcme"},            // no address column
-        {"MA-L,A1B2C3,\"Acme", "a1b2c3\tAcme"},          // no closing quote: the whole rest
+        {"MA-L,A1B2C3,Acme", "a1b2c3\tAcme"},    // no address column
+        {"MA-L,A1B2C3,\"Acme", "a1b2c3\tAcme"},  // no closing quote: the whole rest
         // The name is cut at the next quote before doubled quotes are made single, on purpose.
         {"MA-L,A1B2C3,\"Say \"\"Hi\"\" Co\",addr", "a1b2c3\tSay"},
         {"MA-L,A1B2C3,Say \"\"Hi\"\" Co,addr", "a1b2c3\tSay \"Hi\" Co"},
@@ -116,8 +116,7 @@ TEST(DeviceTypeRulesFile, DecodesStrictly)
         R"([1,2])",
         R"({"version":"1",)",
     };
-    for (const char* json : broken)
-        EXPECT_FALSE(DeviceTypeRules::decode(json)) << json;
+    for (const char* json : broken) EXPECT_FALSE(DeviceTypeRules::decode(json)) << json;
 }
 
 TEST(DeviceTypeRulesFile, ShippedRulesAreValid)
@@ -133,8 +132,7 @@ TEST(DeviceTypeRulesFile, ShippedRulesAreValid)
     }
     auto lower = [](const QStringList& texts) {
         for (const QString& t : texts)
-            if (t != t.toLower())
-                return false;
+            if (t != t.toLower()) return false;
         return true;
     };
     for (const auto& rule : *rules->vendorRules) {
@@ -150,7 +148,8 @@ TEST(DeviceTypeRulesFile, ShippedRulesAreValid)
 
 class Rules : public ::testing::Test {
 protected:
-    void set(const char* json) {
+    void set(const char* json)
+    {
         auto rules = DeviceTypeRules::decode(json);
         ASSERT_TRUE(rules) << json;
         db.replaceRules(*rules);
@@ -204,7 +203,8 @@ TEST_F(Rules, HostnameRules)
     EXPECT_EQ(db.matchHostnameRule(std::nullopt), std::nullopt);
     // An empty prefix matches every name.
     set(R"({"version":"1","hostnameRules":[{"type":"router","prefix":[""]}]})");
-    EXPECT_EQ(db.matchHostnameRule(QStringLiteral("anything")), (HostnameRuleMatch{LANDeviceType::router, std::nullopt}));
+    EXPECT_EQ(db.matchHostnameRule(QStringLiteral("anything")),
+              (HostnameRuleMatch{LANDeviceType::router, std::nullopt}));
 }
 
 }  // namespace

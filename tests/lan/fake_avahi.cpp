@@ -17,8 +17,7 @@ QDBusObjectPath FakeAvahiServer::ServiceBrowserNew(int interface, int protocol, 
     browserCalls.push_back({interface, protocol, type, domain, flags});
     const QString path = QStringLiteral("/Client1/ServiceBrowser%1").arg(nextBrowser_++);
     for (const Service& s : services) {
-        if (s.type != type)
-            continue;
+        if (s.type != type) continue;
         for (int iface : {2, 3}) {
             QDBusMessage item = QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.Avahi.ServiceBrowser"),
                                                            QStringLiteral("ItemNew"));
@@ -34,11 +33,9 @@ void FakeAvahiServer::ResolveService(int, int, const QString& name, const QStrin
 {
     resolveCalls.push_back({name, type, domain, aprotocol});
     for (const Service& s : services) {
-        if (s.name != name || s.type != type)
-            continue;
+        if (s.name != name || s.type != type) continue;
         message.setDelayedReply(true);
-        if (s.silent)
-            return;
+        if (s.silent) return;
         QDBusMessage reply = message.createReply();
         reply << 2 << 0 << s.name << s.type << domain << s.host << aprotocol << s.address << ushort(631)
               << QVariant::fromValue(s.txt) << uint(4);
@@ -46,7 +43,8 @@ void FakeAvahiServer::ResolveService(int, int, const QString& name, const QStrin
         return;
     }
     message.setDelayedReply(true);
-    connection_.send(message.createErrorReply(QStringLiteral("org.freedesktop.Avahi.TimeoutError"), QStringLiteral("Timeout reached")));
+    connection_.send(message.createErrorReply(QStringLiteral("org.freedesktop.Avahi.TimeoutError"),
+                                              QStringLiteral("Timeout reached")));
 }
 
 void FakeAvahiServer::ResolveHostName(int, int, const QString& name, int aprotocol, uint, const QDBusMessage& message)
@@ -55,7 +53,8 @@ void FakeAvahiServer::ResolveHostName(int, int, const QString& name, int aprotoc
     message.setDelayedReply(true);
     const auto it = hosts.find(name);
     if (it == hosts.end()) {
-        connection_.send(message.createErrorReply(QStringLiteral("org.freedesktop.Avahi.TimeoutError"), QStringLiteral("Timeout reached")));
+        connection_.send(message.createErrorReply(QStringLiteral("org.freedesktop.Avahi.TimeoutError"),
+                                                  QStringLiteral("Timeout reached")));
         return;
     }
     QDBusMessage reply = message.createReply();

@@ -23,10 +23,10 @@ class FakeAvahiServer : public QObject {
 public:
     struct Service {
         QString name, type;
-        QString host;        // "" : none
-        QString address;     // "" : no address record of the asked protocol
+        QString host;     // "" : none
+        QString address;  // "" : no address record of the asked protocol
         QList<QByteArray> txt;
-        bool silent = false; // never answers the resolution
+        bool silent = false;  // never answers the resolution
     };
     struct BrowserCall {
         int interface, protocol;
@@ -47,7 +47,8 @@ public:
     QStringList hostCalls;
 
 public slots:
-    QDBusObjectPath ServiceBrowserNew(int interface, int protocol, const QString& type, const QString& domain, uint flags);
+    QDBusObjectPath ServiceBrowserNew(int interface, int protocol, const QString& type, const QString& domain,
+                                      uint flags);
     void ResolveService(int interface, int protocol, const QString& name, const QString& type, const QString& domain,
                         int aprotocol, uint flags, const QDBusMessage& message);
     void ResolveHostName(int interface, int protocol, const QString& name, int aprotocol, uint flags,

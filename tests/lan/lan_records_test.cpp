@@ -66,8 +66,7 @@ TEST(LANDeviceRecord, EqualAndHashedByAddressPairOnly)
 
 TEST(LANDeviceRecord, RawValuesAreExact)
 {
-    for (LANDeviceType type : kAllLANDeviceTypes)
-        EXPECT_EQ(lanDeviceTypeFromRaw(rawValue(type)), type);
+    for (LANDeviceType type : kAllLANDeviceTypes) EXPECT_EQ(lanDeviceTypeFromRaw(rawValue(type)), type);
     EXPECT_EQ(rawValue(LANDeviceType::smartHome), QStringLiteral("smartHome"));
     EXPECT_EQ(lanDeviceTypeFromRaw(QStringLiteral("unknown")), LANDeviceType::unknown);
     for (const char* bad : {"Router", "", "smarthome", " tv"})
@@ -137,8 +136,7 @@ const VendorRow kVendorRows[] = {
 int shortfallOf(const QString& vendor, LANDeviceType type)
 {
     for (const auto& s : builtInOUIShortfalls())
-        if (s.vendor == vendor && s.type == type)
-            return s.missing;
+        if (s.vendor == vendor && s.type == type) return s.missing;
     return 0;
 }
 
@@ -187,10 +185,10 @@ TEST(BuiltInOUITable, KeysAreUniqueAndWellFormed)
         shortTotal += s.missing;
     }
     EXPECT_EQ(int(rows.size()) + shortTotal, 1565);
-    const std::map<LANDeviceType, int> expected{
-        {LANDeviceType::apple, 594}, {LANDeviceType::router, 247}, {LANDeviceType::mobile, 219},
-        {LANDeviceType::smartHome, 161}, {LANDeviceType::pc, 126}, {LANDeviceType::printer, 80},
-        {LANDeviceType::tv, 79}, {LANDeviceType::gaming, 59}};
+    const std::map<LANDeviceType, int> expected{{LANDeviceType::apple, 594},  {LANDeviceType::router, 247},
+                                                {LANDeviceType::mobile, 219}, {LANDeviceType::smartHome, 161},
+                                                {LANDeviceType::pc, 126},     {LANDeviceType::printer, 80},
+                                                {LANDeviceType::tv, 79},      {LANDeviceType::gaming, 59}};
     for (const auto& [type, total] : expected)
         EXPECT_EQ(perType[type] + shortPerType[type], total) << rawValue(type).toStdString();
     EXPECT_FALSE(builtInOUIRegistryVersion().isEmpty());
@@ -237,7 +235,9 @@ TEST(BuiltInOUITable, ReferenceRowsAndExactKeys)
 class FixedConnector : public TcpProbeConnector {
 public:
     std::set<quint16> open;
-    std::function<void()> start(const QString&, quint16 port, double, std::function<void(TcpProbeEvent)> onEvent) override {
+    std::function<void()> start(const QString&, quint16 port, double,
+                                std::function<void(TcpProbeEvent)> onEvent) override
+    {
         onEvent(open.count(port) ? TcpProbeEvent::ready : TcpProbeEvent::waiting);
         return [] {};
     }
@@ -245,13 +245,14 @@ public:
 
 class Naming : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         DeviceTypeRules rules;
         rules.version = QStringLiteral("t");
         rules.ouiTypes = QHash<QString, QString>{{QStringLiteral("a1b2c3"), QStringLiteral("printer")},
                                                  {QStringLiteral("A1B2C4"), QStringLiteral("tv")}};
-        rules.vendorRules = std::vector<DeviceTypeRules::VendorRule>{
-            {QStringLiteral("gaming"), {QStringLiteral("acme games")}}};
+        rules.vendorRules =
+            std::vector<DeviceTypeRules::VendorRule>{{QStringLiteral("gaming"), {QStringLiteral("acme games")}}};
         rules.hostnameRules = std::vector<DeviceTypeRules::HostnameRule>{
             {QStringLiteral("pc"), QStringList{QStringLiteral("nas")}, std::nullopt, QStringLiteral("Storage")},
             {QStringLiteral("tv"), std::nullopt, QStringList{QStringLiteral("-tv")}, std::nullopt}};
@@ -261,7 +262,8 @@ protected:
                            {QStringLiteral("000393"), QStringLiteral("Imported Name")}});
     }
 
-    LANDevice device(const char* ip, const char* mac) {
+    LANDevice device(const char* ip, const char* mac)
+    {
         LANDevice d;
         d.ipAddress = QString::fromLatin1(ip);
         d.macAddress = QString::fromLatin1(mac);
@@ -278,7 +280,8 @@ protected:
 
 TEST_F(Naming, VendorLookupPrefersTheBuiltInTable)
 {
-    EXPECT_EQ(lookupOUIVendor(QStringLiteral("0:3:93:1:2:3"), db), (OUIVendor{QStringLiteral("Apple"), LANDeviceType::apple}));
+    EXPECT_EQ(lookupOUIVendor(QStringLiteral("0:3:93:1:2:3"), db),
+              (OUIVendor{QStringLiteral("Apple"), LANDeviceType::apple}));
     EXPECT_EQ(lookupOUIVendor(QStringLiteral("00:1B:63:84:45:E6"), db),
               (OUIVendor{QStringLiteral("Apple"), LANDeviceType::apple}));
     EXPECT_EQ(lookupOUIVendor(QStringLiteral("A1:B2:C3:00:00:01"), db),

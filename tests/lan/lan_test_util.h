@@ -13,8 +13,7 @@ inline bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return pred();
+        if (std::chrono::steady_clock::now() > end) return pred();
         QThread::msleep(2);
     }
     return true;

@@ -14,12 +14,10 @@ namespace tc::test {
 bool inIsolatedNetwork()
 {
     struct if_nameindex* names = ::if_nameindex();
-    if (!names)
-        return false;
+    if (!names) return false;
     bool onlyLoopback = true;
     for (struct if_nameindex* n = names; n->if_index != 0; ++n)
-        if (std::strcmp(n->if_name, "lo") != 0)
-            onlyLoopback = false;
+        if (std::strcmp(n->if_name, "lo") != 0) onlyLoopback = false;
     ::if_freenameindex(names);
     return onlyLoopback;
 }
@@ -27,8 +25,7 @@ bool inIsolatedNetwork()
 bool bringLoopbackUp()
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     ifreq req{};
     std::strncpy(req.ifr_name, "lo", IFNAMSIZ - 1);
     bool ok = ::ioctl(fd, SIOCGIFFLAGS, &req) == 0;
@@ -49,14 +46,12 @@ IsolatedRun runIsolated(const QString& gtestFilter)
 
     char self[4096] = {};
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return IsolatedRun::failed;
+    if (n <= 0) return IsolatedRun::failed;
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QStringLiteral("unshare"), {QStringLiteral("-rn"), QString::fromLocal8Bit(self, int(n)),
                                             QStringLiteral("--gtest_filter=") + gtestFilter});
-    if (!child.waitForFinished(120000))
-        return IsolatedRun::failed;
+    if (!child.waitForFinished(120000)) return IsolatedRun::failed;
     return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 ? IsolatedRun::passed
                                                                                : IsolatedRun::failed;
 }

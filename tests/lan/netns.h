@@ -26,16 +26,16 @@ IsolatedRun runIsolated(const QString& gtestFilter);
 
 // In a test body: runs the rest of the body only inside an isolated namespace, re-running this very test
 // there when needed.
-#define TC_RUN_ISOLATED()                                                                                  \
-    do {                                                                                                   \
-        if (!::tc::test::inIsolatedNetwork()) {                                                            \
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();                    \
-            const auto run = ::tc::test::runIsolated(QString::fromLatin1(info->test_suite_name()) +        \
-                                                     QLatin1Char('.') + QString::fromLatin1(info->name())); \
-            if (run == ::tc::test::IsolatedRun::unavailable)                                               \
-                GTEST_SKIP() << "no network namespace available here (unshare -rn failed); not run";       \
-            EXPECT_EQ(run, ::tc::test::IsolatedRun::passed) << "the run inside the namespace failed";      \
-            return;                                                                                        \
-        }                                                                                                  \
-        ASSERT_TRUE(::tc::test::bringLoopbackUp());                                                        \
+#define TC_RUN_ISOLATED()                                                                                              \
+    do {                                                                                                               \
+        if (!::tc::test::inIsolatedNetwork()) {                                                                        \
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();                                \
+            const auto run = ::tc::test::runIsolated(QString::fromLatin1(info->test_suite_name()) + QLatin1Char('.') + \
+                                                     QString::fromLatin1(info->name()));                               \
+            if (run == ::tc::test::IsolatedRun::unavailable)                                                           \
+                GTEST_SKIP() << "no network namespace available here (unshare -rn failed); not run";                   \
+            EXPECT_EQ(run, ::tc::test::IsolatedRun::passed) << "the run inside the namespace failed";                  \
+            return;                                                                                                    \
+        }                                                                                                              \
+        ASSERT_TRUE(::tc::test::bringLoopbackUp());                                                                    \
     } while (0)

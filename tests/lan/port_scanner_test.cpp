@@ -31,7 +31,8 @@ public:
     bool hold = false;
 
     std::function<void()> start(const QString& host, quint16 port, double timeout,
-                                std::function<void(TcpProbeEvent)> onEvent) override {
+                                std::function<void(TcpProbeEvent)> onEvent) override
+    {
         {
             std::lock_guard guard(mutex);
             ++starts;
@@ -54,8 +55,7 @@ public:
             const auto it = script.find(port);
             const std::vector<TcpProbeEvent> events =
                 it == script.end() ? std::vector<TcpProbeEvent>{TcpProbeEvent::waiting} : it->second;
-            for (TcpProbeEvent e : events)
-                onEvent(e);
+            for (TcpProbeEvent e : events) onEvent(e);
         }
         return [this] {
             std::lock_guard guard(mutex);
@@ -64,18 +64,19 @@ public:
     }
 
     // Answers every held attempt with `event`; returns how many.
-    int answerAll(TcpProbeEvent event) {
+    int answerAll(TcpProbeEvent event)
+    {
         std::vector<Pending> taken;
         {
             std::lock_guard guard(mutex);
             taken.swap(pending);
         }
-        for (Pending& p : taken)
-            p.onEvent(event);
+        for (Pending& p : taken) p.onEvent(event);
         return int(taken.size());
     }
 
-    int pendingCount() {
+    int pendingCount()
+    {
         std::lock_guard guard(mutex);
         return int(pending.size());
     }
@@ -129,8 +130,7 @@ TEST_F(PortScan, EachHostIsProbedOncePerRun)
     EXPECT_EQ(scanner.guessType(host), std::nullopt);
     scanner.probeHost({host}, 0.6);  // still running
     while (!cached(host))
-        if (connector->answerAll(TcpProbeEvent::waiting) == 0)
-            QThread::msleep(1);
+        if (connector->answerAll(TcpProbeEvent::waiting) == 0) QThread::msleep(1);
     EXPECT_EQ(connector->starts, 17);
     scanner.probeHost({host}, 0.6);  // cached
     EXPECT_EQ(connector->starts, 17);
@@ -142,19 +142,16 @@ TEST_F(PortScan, AtMostEightHostsAndSixAttemptsEachPerCall)
 {
     connector->hold = true;
     QStringList hosts;
-    for (int i = 1; i <= 12; ++i)
-        hosts.append(QStringLiteral("10.0.1.%1").arg(i));
+    for (int i = 1; i <= 12; ++i) hosts.append(QStringLiteral("10.0.1.%1").arg(i));
     scanner.probeHost(hosts, 0.6);
     ASSERT_TRUE(test::waitFor([&] { return connector->pendingCount() == 48; }));
     auto allCached = [&] {
         for (const QString& h : hosts)
-            if (!cached(h))
-                return false;
+            if (!cached(h)) return false;
         return true;
     };
     while (!allCached())
-        if (connector->answerAll(TcpProbeEvent::timedOut) == 0)
-            QThread::msleep(1);
+        if (connector->answerAll(TcpProbeEvent::timedOut) == 0) QThread::msleep(1);
     EXPECT_EQ(connector->starts, 12 * 17);
     EXPECT_EQ(connector->maxInFlight, 48);
     EXPECT_EQ(connector->maxPerHost, PortScanner::kAttemptsPerHost);
@@ -165,11 +162,11 @@ TEST_F(PortScan, NamesAreNeverLookedUpOrConnectedTo)
 {
     scanner.probeHost({QStringLiteral("printer.local"), QStringLiteral("fe80::1%lo"), QStringLiteral("::1")}, 0.6);
     ASSERT_TRUE(test::waitFor([&] {
-        return cached(QStringLiteral("printer.local")) && cached(QStringLiteral("fe80::1%lo")) && cached(QStringLiteral("::1"));
+        return cached(QStringLiteral("printer.local")) && cached(QStringLiteral("fe80::1%lo")) &&
+               cached(QStringLiteral("::1"));
     }));
     EXPECT_EQ(*scanner.openPorts(QStringLiteral("printer.local")), std::set<quint16>());
-    for (const QString& host : connector->hosts)
-        EXPECT_NE(host, QStringLiteral("printer.local"));
+    for (const QString& host : connector->hosts) EXPECT_NE(host, QStringLiteral("printer.local"));
     EXPECT_EQ(connector->starts, 2 * 17);
 }
 
@@ -192,15 +189,12 @@ TEST(PortScanGuess, RulesInOrder)
         {{22}, LANDeviceType::pc},
         {{5001}, LANDeviceType::pc},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(PortScanner::guessTypeFromPorts(c.open), c.type);
+    for (const Case& c : cases) EXPECT_EQ(PortScanner::guessTypeFromPorts(c.open), c.type);
     // 8008 and 8883 take part in the guess but are never probed; 80, 443, 554 and 8080 the other way round.
     const std::set<quint16> probed(PortScanner::kProbePorts.begin(), PortScanner::kProbePorts.end());
     EXPECT_EQ(probed.size(), 17u);
-    for (quint16 p : {8008, 8883})
-        EXPECT_EQ(probed.count(p), 0u);
-    for (quint16 p : {80, 443, 554, 8080})
-        EXPECT_EQ(probed.count(p), 1u);
+    for (quint16 p : {8008, 8883}) EXPECT_EQ(probed.count(p), 0u);
+    for (quint16 p : {80, 443, 554, 8080}) EXPECT_EQ(probed.count(p), 1u);
 }
 
 // --- The real connector, only inside a network namespace of the test's own with just loopback ---

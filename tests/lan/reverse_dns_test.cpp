@@ -27,19 +27,22 @@ struct FakeLookup {
     int running = 0;
     int maxRunning = 0;
 
-    void open() {
+    void open()
+    {
         {
             std::lock_guard guard(m);
             gated = false;
         }
         cv.notify_all();
     }
-    int callsOf(const QString& a) {
+    int callsOf(const QString& a)
+    {
         std::lock_guard guard(m);
         return calls.value(a);
     }
 
-    ReverseLookupFunction function() {
+    ReverseLookupFunction function()
+    {
         return [this](const QString& address) -> std::optional<QString> {
             std::unique_lock guard(m);
             calls[address] += 1;
@@ -67,7 +70,7 @@ TEST(ReverseDNS, OutcomesAreCachedOnce)
                       {QStringLiteral("fe80::1"), QStringLiteral("host6")}};
     ReverseDNSResolver resolver(lookup.function());
     const QStringList all{QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"), QStringLiteral("10.0.0.3"),
-                          QStringLiteral("10.0.0.4"), QStringLiteral("fe80::1"), QStringLiteral("10.0.0.1")};
+                          QStringLiteral("10.0.0.4"), QStringLiteral("fe80::1"),  QStringLiteral("10.0.0.1")};
     resolveOffMain(resolver, all, 12, 5.0);
     EXPECT_EQ(resolver.cachedName(QStringLiteral("10.0.0.1")), QStringLiteral("router.lan."));  // trailing dot kept
     EXPECT_EQ(resolver.cachedName(QStringLiteral("fe80::1")), QStringLiteral("host6"));
@@ -81,8 +84,7 @@ TEST(ReverseDNS, OutcomesAreCachedOnce)
     resolveOffMain(resolver, all, 12, 5.0);
     EXPECT_EQ(resolver.resolveName(QStringLiteral("10.0.0.2"), 5.0), std::nullopt);
     EXPECT_EQ(resolver.reverseLookup(QStringLiteral("10.0.0.1")), QStringLiteral("router.lan."));
-    for (const QString& a : all)
-        EXPECT_EQ(lookup.callsOf(a), 1) << a.toStdString();
+    for (const QString& a : all) EXPECT_EQ(lookup.callsOf(a), 1) << a.toStdString();
     resolveOffMain(resolver, {}, 12, 5.0);
 }
 
@@ -110,8 +112,7 @@ TEST(ReverseDNS, LookupThreadsAreBounded)
     lookup.gated = true;
     ReverseDNSResolver resolver(lookup.function(), 3);
     QStringList addresses;
-    for (int i = 1; i <= 20; ++i)
-        addresses.append(QStringLiteral("10.0.2.%1").arg(i));
+    for (int i = 1; i <= 20; ++i) addresses.append(QStringLiteral("10.0.2.%1").arg(i));
     resolveOffMain(resolver, addresses, 12, 0.02);
     ASSERT_TRUE(test::waitFor([&] {
         std::lock_guard guard(lookup.m);
@@ -120,8 +121,7 @@ TEST(ReverseDNS, LookupThreadsAreBounded)
     lookup.open();
     ASSERT_TRUE(test::waitFor([&] {
         for (const QString& a : addresses)
-            if (!resolver.isResolved(a))
-                return false;
+            if (!resolver.isResolved(a)) return false;
         return true;
     }));
     EXPECT_EQ(lookup.maxRunning, 3);
@@ -151,8 +151,10 @@ TEST(ReverseDNSIsolated, SystemLookup)
     EXPECT_EQ(systemReverseLookup(QStringLiteral("printer.example")), std::nullopt);  // not numeric: no lookup
     EXPECT_EQ(systemReverseLookup(QString()), std::nullopt);
     ReverseDNSResolver resolver;
-    resolveOffMain(resolver, {QStringLiteral("127.0.0.1"), QStringLiteral("::1"), QStringLiteral("192.0.2.1"),
-                              QStringLiteral("not-an-address")}, 12, 5.0);
+    resolveOffMain(resolver,
+                   {QStringLiteral("127.0.0.1"), QStringLiteral("::1"), QStringLiteral("192.0.2.1"),
+                    QStringLiteral("not-an-address")},
+                   12, 5.0);
     for (const char* a : {"127.0.0.1", "::1", "not-an-address"})
         EXPECT_TRUE(resolver.isResolved(QString::fromLatin1(a))) << a;
     EXPECT_EQ(resolver.cachedName(QStringLiteral("not-an-address")), std::nullopt);

@@ -30,7 +30,8 @@ public:
 class RecordingCompanion : public CompanionNotifying {
 public:
     std::vector<Sent>* log = nullptr;
-    void send(const QString& title, const QString& body, const QString& level, const std::optional<QString>& deeplink) override
+    void send(const QString& title, const QString& body, const QString& level,
+              const std::optional<QString>& deeplink) override
     {
         EXPECT_FALSE(deeplink);
         log->push_back({title, body, QString(), level, false});
@@ -50,7 +51,8 @@ protected:
     RecordingLocal local;
     RecordingCompanion companion;
     MonitoringStore store{defaults, profiles, log.logger};
-    AlertEngine engine{AlertEngine::Services{store, profiles, &network, defaults, local, companion, clock, log.logger, uptime}};
+    AlertEngine engine{
+        AlertEngine::Services{store, profiles, &network, defaults, local, companion, clock, log.logger, uptime}};
 
     AlertEngineTest()
     {
@@ -105,8 +107,16 @@ TEST_F(AlertEngineTest, FirstEvaluationOnlyWarmsUp)
 TEST_F(AlertEngineTest, TransitionsAndCooldown)
 {
     // Each scenario: (seconds after start, cpu %) pairs, and the number of notifications expected after each.
-    struct Step { int t; double cpu; std::size_t sentAfter; std::optional<AlertSeverity> level; };
-    struct Scenario { const char* name; std::vector<Step> steps; };
+    struct Step {
+        int t;
+        double cpu;
+        std::size_t sentAfter;
+        std::optional<AlertSeverity> level;
+    };
+    struct Scenario {
+        const char* name;
+        std::vector<Step> steps;
+    };
     const auto W = AlertSeverity::warning;
     const auto C = AlertSeverity::critical;
     const Scenario scenarios[] = {
@@ -114,8 +124,10 @@ TEST_F(AlertEngineTest, TransitionsAndCooldown)
         {"escalation inside cool-down is lost", {{0, 60, 1, W}, {100, 95, 1, C}, {500, 95, 1, C}}},
         {"escalation after cool-down", {{0, 60, 1, W}, {400, 95, 2, C}}},
         {"critical, warning, critical again at 300 s", {{0, 95, 1, C}, {100, 60, 1, W}, {300, 95, 2, C}}},
-        {"critical, warning, critical again at 299 s", {{0, 95, 1, C}, {100, 60, 1, W}, {299, 95, 1, C}, {300, 60, 1, W}, {600, 95, 2, C}}},
-        {"recovery and new breach inside cool-down", {{0, 60, 1, W}, {100, 10, 1, std::nullopt}, {200, 60, 1, W}, {400, 95, 2, C}}},
+        {"critical, warning, critical again at 299 s",
+         {{0, 95, 1, C}, {100, 60, 1, W}, {299, 95, 1, C}, {300, 60, 1, W}, {600, 95, 2, C}}},
+        {"recovery and new breach inside cool-down",
+         {{0, 60, 1, W}, {100, 10, 1, std::nullopt}, {200, 60, 1, W}, {400, 95, 2, C}}},
         {"equal to threshold is no breach", {{0, 50, 0, std::nullopt}, {10, 90, 1, W}}},
     };
     for (const Scenario& s : scenarios) {
@@ -227,7 +239,11 @@ TEST_F(AlertEngineTest, ProfilesHaveSeparateStatesAndClearingForgets)
 
 TEST_F(AlertEngineTest, RoutesAndLogLine)
 {
-    struct Case { const char* stored; bool local; bool companion; };
+    struct Case {
+        const char* stored;
+        bool local;
+        bool companion;
+    };
     for (const Case& c : {Case{nullptr, true, false}, Case{"", true, false}, Case{"Both", true, false},
                           Case{"apple", true, false}, Case{"pellostra", false, true}, Case{"both", true, true}}) {
         if (c.stored)
@@ -237,8 +253,7 @@ TEST_F(AlertEngineTest, RoutesAndLogLine)
         sent.clear();
         engine.states().clear();
         arm(MetricKind::networkDown, 50, 100);
-        if (!engine.hasWarmedUp())
-            warmUp();
+        if (!engine.hasWarmedUp()) warmUp();
         NetworkTelemetry n;
         n.downRateBytesPerSec = 75.25 * 1048576.0;
         engine.evaluate({{Domain::network, n}});
@@ -254,8 +269,11 @@ TEST_F(AlertEngineTest, RoutesAndLogLine)
     }
     const auto lines = log.lines(QStringLiteral("Metric alert fired"));
     ASSERT_EQ(lines.size(), 6u);
-    const LogMetadata expected{{"metric", "networkDown"}, {"profile", "general"}, {"severity", "warning"},
-                               {"value", "75.2"}, {"threshold", "50.0"}};
+    const LogMetadata expected{{"metric", "networkDown"},
+                               {"profile", "general"},
+                               {"severity", "warning"},
+                               {"value", "75.2"},
+                               {"threshold", "50.0"}};
     EXPECT_EQ(lines.back().metadata, expected);
     EXPECT_EQ(lines.back().level, LogLevel::info);
 }
@@ -274,7 +292,11 @@ TEST(AlertEngineFormat, FormatValueAndLevels)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    struct Case { MetricKind kind; double value; const char* text; };
+    struct Case {
+        MetricKind kind;
+        double value;
+        const char* text;
+    };
     for (const Case& c : {Case{MetricKind::temperature, 84.5, "84°C"}, Case{MetricKind::apps, 30.9, "30 apps"},
                           Case{MetricKind::diskFree, 19.99, "19 GB"}, Case{MetricKind::networkUp, 1.25, "1.2 MB/s"},
                           Case{MetricKind::cpu, 42.5, "43%"}, Case{MetricKind::destinations, 7.5, "8"},

@@ -39,8 +39,7 @@ public:
     {
         profile.id = id;
         for (auto& [ctx, h] : handlers) {
-            if (ctx)
-                h();
+            if (ctx) h();
         }
     }
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> handlers;
@@ -80,14 +79,12 @@ public:
     }
     void save(const QString& s, const QString& a, const QString& secret, std::function<void(bool)> done) override
     {
-        if (!unavailable)
-            items[{s, a}] = secret;
+        if (!unavailable) items[{s, a}] = secret;
         done(!unavailable);
     }
     void remove(const QString& s, const QString& a, std::function<void(bool)> done) override
     {
-        if (!unavailable)
-            items.erase({s, a});
+        if (!unavailable) items.erase({s, a});
         done(!unavailable);
     }
 };
@@ -101,8 +98,7 @@ struct MemoryLog {
     {
         std::vector<LogEntry> found;
         for (const LogEntry& e : logger.recentLogs(TesmirLogger::maxLogs)) {
-            if (e.message == message)
-                found.push_back(e);
+            if (e.message == message) found.push_back(e);
         }
         return found;
     }
@@ -110,13 +106,10 @@ struct MemoryLog {
     bool nowhere(const QString& text) const
     {
         for (const LogEntry& e : logger.recentLogs(TesmirLogger::maxLogs)) {
-            if (e.message.contains(text))
-                return false;
-            if (!e.metadata)
-                continue;
+            if (e.message.contains(text)) return false;
+            if (!e.metadata) continue;
             for (const auto& [k, v] : *e.metadata) {
-                if (v.contains(text) || k.contains(text))
-                    return false;
+                if (v.contains(text) || k.contains(text)) return false;
             }
         }
         return true;

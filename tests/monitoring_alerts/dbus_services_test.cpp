@@ -32,7 +32,8 @@ protected:
 
     void registerServer()
     {
-        service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server, QDBusConnection::ExportAllSlots);
+        service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
+                               QDBusConnection::ExportAllSlots);
         service.registerService(QStringLiteral("org.freedesktop.Notifications"));
     }
     std::optional<bool> authorized()
@@ -86,14 +87,16 @@ TEST_F(LocalNotificationTest, RefusalsAndMissingServerAreLogged)
 {
     EXPECT_EQ(authorized(), false);  // nobody owns the name and nothing can be activated
     manager.post(QStringLiteral("t"), QStringLiteral("b"), QStringLiteral("id"));
-    ASSERT_TRUE(test::pumpUntil([&] { return log.lines(QStringLiteral("Failed to post local notification")).size() == 1; }));
+    ASSERT_TRUE(
+        test::pumpUntil([&] { return log.lines(QStringLiteral("Failed to post local notification")).size() == 1; }));
     EXPECT_EQ(log.lines(QStringLiteral("Failed to post local notification"))[0].metadata->at("error_type"),
               "org.freedesktop.DBus.Error.ServiceUnknown");
 
     registerServer();
     server.refuse = true;
     manager.post(QStringLiteral("t"), QStringLiteral("b"), QStringLiteral("id"));
-    ASSERT_TRUE(test::pumpUntil([&] { return log.lines(QStringLiteral("Failed to post local notification")).size() == 2; }));
+    ASSERT_TRUE(
+        test::pumpUntil([&] { return log.lines(QStringLiteral("Failed to post local notification")).size() == 2; }));
     const auto line = log.lines(QStringLiteral("Failed to post local notification")).back();
     EXPECT_EQ(line.level, LogLevel::error);
     EXPECT_EQ(line.metadata->at("error_type"), "org.freedesktop.Notifications.Error.Refused");
@@ -103,8 +106,8 @@ TEST_F(LocalNotificationTest, RefusalsAndMissingServerAreLogged)
 TEST(LocalNotificationNoBus, NoUserBus)
 {
     test::MemoryLog log;
-    QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/tc-bus"),
-                                                         QStringLiteral("tc-none"));
+    QDBusConnection none =
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/tc-bus"), QStringLiteral("tc-none"));
     ASSERT_FALSE(none.isConnected());
     DBusDesktopNotifier notifier(none);
     LocalNotificationManager manager(notifier, log.logger);
@@ -166,7 +169,8 @@ TEST_F(PrivateBusTest, SecretServiceStoreRoundTrip)
     EXPECT_TRUE(remove());
     EXPECT_FALSE(read());
     EXPECT_EQ(fake.items.size(), 1u);
-    fake.addItem({{"service", s}, {"account", a}, {"xdg:schema", SecretServiceStore::schemaName}}, QByteArray("\xff\xfe", 2), "bad");
+    fake.addItem({{"service", s}, {"account", a}, {"xdg:schema", SecretServiceStore::schemaName}},
+                 QByteArray("\xff\xfe", 2), "bad");
     EXPECT_FALSE(read());
 
     // A save that cannot store the new item (no collection to store into) leaves the old one in place; a

@@ -35,15 +35,15 @@ QDBusObjectPath FakeSecretCollection::CreateItem(const QVariantMap& properties, 
         for (auto it = service_.items.begin(); it != service_.items.end();) {
             const QString path = it->first;
             ++it;
-            if (service_.items.at(path).attributes == attributes)
-                service_.deleteItem(path);
+            if (service_.items.at(path).attributes == attributes) service_.deleteItem(path);
         }
     }
-    return QDBusObjectPath(service_.addItem(attributes, secret.value,
-                                            properties.value(QStringLiteral("org.freedesktop.Secret.Item.Label")).toString()));
+    return QDBusObjectPath(service_.addItem(
+        attributes, secret.value, properties.value(QStringLiteral("org.freedesktop.Secret.Item.Label")).toString()));
 }
 
-FakeSecretService::FakeSecretService(QDBusConnection connection) : connection_(std::move(connection)), collection_(*this)
+FakeSecretService::FakeSecretService(QDBusConnection connection)
+    : connection_(std::move(connection)), collection_(*this)
 {
     registerSecretServiceTypes();
     connection_.registerObject(QStringLiteral("/org/freedesktop/secrets"), this, QDBusConnection::ExportAllSlots);
@@ -55,13 +55,13 @@ FakeSecretService::FakeSecretService(QDBusConnection connection) : connection_(s
 FakeSecretService::~FakeSecretService()
 {
     connection_.unregisterService(QStringLiteral("org.freedesktop.secrets"));
-    for (auto& [path, item] : items)
-        connection_.unregisterObject(path);
+    for (auto& [path, item] : items) connection_.unregisterObject(path);
     connection_.unregisterObject(QStringLiteral("/org/freedesktop/secrets/collection/login"));
     connection_.unregisterObject(QStringLiteral("/org/freedesktop/secrets"));
 }
 
-QString FakeSecretService::addItem(const SecretServiceAttributes& attributes, const QByteArray& value, const QString& label)
+QString FakeSecretService::addItem(const SecretServiceAttributes& attributes, const QByteArray& value,
+                                   const QString& label)
 {
     const QString path = kItemPrefix + QString::number(nextItem_++);
     Item item{attributes, value, label, std::make_unique<FakeSecretItem>(*this, path)};
@@ -73,8 +73,7 @@ QString FakeSecretService::addItem(const SecretServiceAttributes& attributes, co
 void FakeSecretService::deleteItem(const QString& path)
 {
     const auto it = items.find(path);
-    if (it == items.end())
-        return;
+    if (it == items.end()) return;
     connection_.unregisterObject(path);
     it->second.object.release()->deleteLater();
     items.erase(it);
@@ -95,16 +94,15 @@ QList<QDBusObjectPath> FakeSecretService::SearchItems(const QMap<QString, QStrin
         bool match = true;
         for (auto it = attributes.begin(); it != attributes.end(); ++it)
             match = match && item.attributes.value(it.key()) == it.value();
-        if (match)
-            found << QDBusObjectPath(path);
+        if (match) found << QDBusObjectPath(path);
     }
     locked = {};
-    if (itemsLocked)
-        std::swap(found, locked);
+    if (itemsLocked) std::swap(found, locked);
     return found;
 }
 
-QMap<QDBusObjectPath, tc::SecretServiceSecret> FakeSecretService::GetSecrets(const QList<QDBusObjectPath>& paths, const QDBusObjectPath& session)
+QMap<QDBusObjectPath, tc::SecretServiceSecret> FakeSecretService::GetSecrets(const QList<QDBusObjectPath>& paths,
+                                                                             const QDBusObjectPath& session)
 {
     SecretServiceSecretMap map;
     for (const QDBusObjectPath& p : paths) {
@@ -117,8 +115,9 @@ QMap<QDBusObjectPath, tc::SecretServiceSecret> FakeSecretService::GetSecrets(con
 
 QDBusObjectPath FakeSecretService::ReadAlias(const QString& name)
 {
-    return QDBusObjectPath(name == QStringLiteral("default") && !noDefaultCollection ? QStringLiteral("/org/freedesktop/secrets/collection/login")
-                                                             : QStringLiteral("/"));
+    return QDBusObjectPath(name == QStringLiteral("default") && !noDefaultCollection
+                               ? QStringLiteral("/org/freedesktop/secrets/collection/login")
+                               : QStringLiteral("/"));
 }
 
 QList<QDBusObjectPath> FakeSecretService::Unlock(const QList<QDBusObjectPath>& objects, QDBusObjectPath& prompt)

@@ -52,6 +52,7 @@ public:
     FakeSecretItem(class FakeSecretService& service, QString path) : service_(service), path_(std::move(path)) {}
 public slots:
     QDBusObjectPath Delete();
+
 private:
     FakeSecretService& service_;
     QString path_;
@@ -65,6 +66,7 @@ public:
 public slots:
     QDBusObjectPath CreateItem(const QVariantMap& properties, const tc::SecretServiceSecret& secret, bool replace,
                                QDBusObjectPath& prompt);
+
 private:
     FakeSecretService& service_;
 };
@@ -92,7 +94,8 @@ public:
 public slots:
     QDBusVariant OpenSession(const QString& algorithm, const QDBusVariant& input, QDBusObjectPath& result);
     QList<QDBusObjectPath> SearchItems(const QMap<QString, QString>& attributes, QList<QDBusObjectPath>& locked);
-    QMap<QDBusObjectPath, tc::SecretServiceSecret> GetSecrets(const QList<QDBusObjectPath>& paths, const QDBusObjectPath& session);
+    QMap<QDBusObjectPath, tc::SecretServiceSecret> GetSecrets(const QList<QDBusObjectPath>& paths,
+                                                              const QDBusObjectPath& session);
     QDBusObjectPath ReadAlias(const QString& name);
     QList<QDBusObjectPath> Unlock(const QList<QDBusObjectPath>& objects, QDBusObjectPath& prompt);
 

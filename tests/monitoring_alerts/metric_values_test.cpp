@@ -68,8 +68,8 @@ TEST(MetricValues, EmptySnapshotsLeaveOnlyUptimeAndContext)
     Fixture f;
     f.uptime.seconds = 90061;
     for (MetricKind k : allMetricKinds()) {
-        const bool contextKind = k == MetricKind::connections || k == MetricKind::destinations
-                                 || k == MetricKind::lanDevices || k == MetricKind::networkApps;
+        const bool contextKind = k == MetricKind::connections || k == MetricKind::destinations ||
+                                 k == MetricKind::lanDevices || k == MetricKind::networkApps;
         if (k == MetricKind::uptime) {
             EXPECT_EQ(f.text(k), "1d 1h");
             EXPECT_EQ(f.status(k), DomainStatus::green);
@@ -88,13 +88,18 @@ TEST(MetricValues, EmptySnapshotsLeaveOnlyUptimeAndContext)
 
 TEST(MetricValues, CpuUsesUncappedRatioForStatus)
 {
-    struct Case { double l1, l5; qint64 cores; double value; DomainStatus status; };
+    struct Case {
+        double l1, l5;
+        qint64 cores;
+        double value;
+        DomainStatus status;
+    };
     const Case cases[] = {
-        {16, 10, 8, 100, DomainStatus::red},     // r5 1.25 > 1.2
-        {16, 9.6, 8, 100, DomainStatus::yellow}, // r5 exactly 1.2
-        {12, 20, 8, 100, DomainStatus::yellow},  // r1 exactly 1.5
-        {0.5, 0, 0, 50, DomainStatus::green},    // no core count: plain loads
-        {4, 4, 4, 100, DomainStatus::green},     // r1 exactly 1.0
+        {16, 10, 8, 100, DomainStatus::red},      // r5 1.25 > 1.2
+        {16, 9.6, 8, 100, DomainStatus::yellow},  // r5 exactly 1.2
+        {12, 20, 8, 100, DomainStatus::yellow},   // r1 exactly 1.5
+        {0.5, 0, 0, 50, DomainStatus::green},     // no core count: plain loads
+        {4, 4, 4, 100, DomainStatus::green},      // r1 exactly 1.0
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -131,18 +136,26 @@ TEST(MetricValues, FailedDiskReadingIsNoReading)
 
 TEST(MetricValues, StatusBands)
 {
-    struct BatteryCase { qint64 level; bool plugged; DomainStatus status; };
-    for (const BatteryCase& c : {BatteryCase{5, true, DomainStatus::green}, BatteryCase{5, false, DomainStatus::red},
-                                 BatteryCase{10, false, DomainStatus::red}, BatteryCase{20, false, DomainStatus::yellow},
-                                 BatteryCase{21, false, DomainStatus::green}}) {
+    struct BatteryCase {
+        qint64 level;
+        bool plugged;
+        DomainStatus status;
+    };
+    for (const BatteryCase& c :
+         {BatteryCase{5, true, DomainStatus::green}, BatteryCase{5, false, DomainStatus::red},
+          BatteryCase{10, false, DomainStatus::red}, BatteryCase{20, false, DomainStatus::yellow},
+          BatteryCase{21, false, DomainStatus::green}}) {
         Fixture f;
         f.snapshots[Domain::battery] = battery(c.level, c.plugged);
         EXPECT_EQ(f.status(MetricKind::battery), c.status) << c.level;
     }
 
-    struct AppsCase { int running; DomainStatus status; };
-    for (const AppsCase& c : {AppsCase{10, DomainStatus::green}, AppsCase{15, DomainStatus::yellow},
-                              AppsCase{16, DomainStatus::red}}) {
+    struct AppsCase {
+        int running;
+        DomainStatus status;
+    };
+    for (const AppsCase& c :
+         {AppsCase{10, DomainStatus::green}, AppsCase{15, DomainStatus::yellow}, AppsCase{16, DomainStatus::red}}) {
         Fixture f;
         AppsTelemetry apps;
         apps.runningApps.resize(std::size_t(c.running));
@@ -151,7 +164,10 @@ TEST(MetricValues, StatusBands)
         EXPECT_EQ(f.text(MetricKind::apps), QString::number(c.running));
     }
 
-    struct DiskCase { qint64 freePercent; DomainStatus status; };
+    struct DiskCase {
+        qint64 freePercent;
+        DomainStatus status;
+    };
     for (const DiskCase& c : {DiskCase{15, DomainStatus::yellow}, DiskCase{20, DomainStatus::yellow},
                               DiskCase{10, DomainStatus::red}, DiskCase{21, DomainStatus::green}}) {
         Fixture f;
@@ -231,7 +247,7 @@ TEST(MetricValues, TextsAreLocaleFreeAndDecimal)
     f.snapshots[Domain::battery] = b;
 
     EXPECT_DOUBLE_EQ(*f.value(MetricKind::diskFree), 1.0);  // binary value ...
-    EXPECT_EQ(f.text(MetricKind::diskFree), "1.07 GB");      // ... decimal text
+    EXPECT_EQ(f.text(MetricKind::diskFree), "1.07 GB");     // ... decimal text
     EXPECT_EQ(f.text(MetricKind::diskUsed), "75%");
     EXPECT_EQ(f.text(MetricKind::networkDown), "1.5 MB/s");
     EXPECT_EQ(f.text(MetricKind::networkUp), "1 KB/s");
@@ -270,7 +286,10 @@ TEST(MetricValues, NonFiniteValuesShowDashNeverCrash)
 
 TEST(MetricValues, FormatUptime)
 {
-    struct Case { double seconds; const char* text; };
+    struct Case {
+        double seconds;
+        const char* text;
+    };
     for (const Case& c : {Case{59.9, "0m"}, Case{3599, "59m"}, Case{3600, "1h 0m"}, Case{7260, "2h 1m"},
                           Case{86399, "23h 59m"}, Case{90061, "1d 1h"}, Case{172800, "2d 0h"}})
         EXPECT_EQ(formatUptime(c.seconds), c.text) << c.seconds;

@@ -11,10 +11,7 @@ using namespace tc;
 
 namespace {
 
-QJsonObject parse(const char* json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
+QJsonObject parse(const char* json) { return QJsonDocument::fromJson(QByteArray(json)).object(); }
 
 MonitorItemConfig readItem(const char* json)
 {
@@ -26,8 +23,7 @@ MonitorItemConfig readItem(const char* json)
 std::vector<MetricKind> kindsOf(const std::vector<MonitorItemConfig>& items)
 {
     std::vector<MetricKind> kinds;
-    for (const auto& i : items)
-        kinds.push_back(i.kind);
+    for (const auto& i : items) kinds.push_back(i.kind);
     return kinds;
 }
 
@@ -55,8 +51,7 @@ TEST(MonitorConfig, PerKindConstants)
     EXPECT_EQ(battery.warningThreshold, 20);
     EXPECT_EQ(battery.criticalThreshold, 10);
     EXPECT_FALSE(battery.enabled);
-    for (MetricKind k : allMetricKinds())
-        EXPECT_EQ(metricKindFromRawText(rawText(k)), k);
+    for (MetricKind k : allMetricKinds()) EXPECT_EQ(metricKindFromRawText(rawText(k)), k);
     EXPECT_FALSE(metricKindFromRawText("CPU"));
 }
 
@@ -89,7 +84,7 @@ TEST(MonitorConfig, NormalisationKeepsFirstOfEachKindInCanonicalOrder)
     EXPECT_EQ(c.item(MetricKind::cpu).tabs, (MonitorTabSet{MonitorTab::performance}));
     EXPECT_EQ(c.item(MetricKind::cpu).alert.warningThreshold, 1);
     EXPECT_EQ(c.item(MetricKind::cpu).alert.criticalThreshold, 100);
-    EXPECT_EQ(c.item(MetricKind::battery).alert.warningThreshold, 5);   // no reordering
+    EXPECT_EQ(c.item(MetricKind::battery).alert.warningThreshold, 5);  // no reordering
     EXPECT_EQ(c.item(MetricKind::battery).alert.criticalThreshold, 30);
     EXPECT_EQ(c.item(MetricKind::diskFree).alert.warningThreshold, 500);
     EXPECT_EQ(c.item(MetricKind::diskFree).alert.criticalThreshold, 1);  // NaN goes to the lower bound
@@ -100,12 +95,12 @@ TEST(MonitorConfig, NormalisationKeepsFirstOfEachKindInCanonicalOrder)
 TEST(MonitorConfig, TabFiltering)
 {
     MonitorConfig c = MonitorConfig::defaultConfig();
-    EXPECT_EQ(kindsOf(c.itemsOnTab(MonitorTab::overview)),
-              (std::vector<MetricKind>{MetricKind::cpu, MetricKind::memory, MetricKind::battery, MetricKind::diskUsed}));
+    EXPECT_EQ(
+        kindsOf(c.itemsOnTab(MonitorTab::overview)),
+        (std::vector<MetricKind>{MetricKind::cpu, MetricKind::memory, MetricKind::battery, MetricKind::diskUsed}));
     EXPECT_EQ(c.nonEmptyTabs(), allMonitorTabs());
     for (auto& item : c.items) {
-        if (item.tabs.count(MonitorTab::storage))
-            item.enabled = false;
+        if (item.tabs.count(MonitorTab::storage)) item.enabled = false;
     }
     EXPECT_EQ(c.nonEmptyTabs(),
               (std::vector<MonitorTab>{MonitorTab::overview, MonitorTab::performance, MonitorTab::network}));
@@ -142,7 +137,8 @@ TEST(MonitorConfig, ReadingFillsMissingKeys)
     EXPECT_EQ(legacy.alert.criticalThreshold, 70);
     EXPECT_FALSE(legacy.alert.enabled);
 
-    const MonitorItemConfig dupTabs = readItem(R"({"kind":"cpu","tabs":["network","overview","network"],"style":"ring"})");
+    const MonitorItemConfig dupTabs =
+        readItem(R"({"kind":"cpu","tabs":["network","overview","network"],"style":"ring"})");
     EXPECT_EQ(dupTabs.tabs, (MonitorTabSet{MonitorTab::overview, MonitorTab::network}));
 }
 

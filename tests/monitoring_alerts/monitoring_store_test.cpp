@@ -71,8 +71,7 @@ TEST_F(MonitoringStoreTest, NeedsNetworkContext)
     auto store = makeStore();
     EXPECT_TRUE(store->needsNetworkContext());  // the default shows the four network counts
     MonitorConfig quiet = MonitorConfig::defaultConfig();
-    for (auto& item : quiet.items)
-        item.enabled = false;
+    for (auto& item : quiet.items) item.enabled = false;
     quiet.items[16].alert.enabled = true;  // destinations' alert rule on
     store->configsByProfile()[QStringLiteral("general")] = quiet;
     EXPECT_FALSE(store->needsNetworkContext());
@@ -127,7 +126,10 @@ TEST_F(MonitoringStoreTest, OneBadEntryOrItemDoesNotWipeTheOthers)
 
 TEST_F(MonitoringStoreTest, StoredValueOfWrongKindIsBackedUpBeforeReplacing)
 {
-    struct Case { const char* name; QJsonValue raw; };
+    struct Case {
+        const char* name;
+        QJsonValue raw;
+    };
     const Case cases[] = {
         {"text", QJsonValue(QStringLiteral("not data"))},
         {"array json", QJsonValue()},  // filled below: data holding a JSON array
@@ -184,8 +186,7 @@ TEST(MonitorContextTest, CountsFromTheNetworkStore)
     network.talkers = {3, 4, std::numeric_limits<qint64>::max()};
     network.destinations = 9;
     network.devices = 2;
-    EXPECT_EQ(currentMonitorContext(&network),
-              (MonitorContext{std::numeric_limits<qint64>::max(), 9, 2, 3}));
+    EXPECT_EQ(currentMonitorContext(&network), (MonitorContext{std::numeric_limits<qint64>::max(), 9, 2, 3}));
 }
 
 // A drag of a threshold slider saves at every step: with a save queue the calling thread writes nothing,

@@ -59,18 +59,17 @@ private:
     {
         buffer += s->readAll();
         const int end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
+        if (end < 0) return;
         Request r;
         r.head = buffer.left(end);
         const qint64 length = r.header("Content-Length").toLongLong();
-        if (buffer.size() - end - 4 < length)
-            return;
+        if (buffer.size() - end - 4 < length) return;
         r.body = buffer.mid(end + 4, int(length));
         buffer.clear();
         requests.push_back(r);
-        QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: "
-                            + QByteArray::number(answerBodySize) + "\r\n" + extraHeaders + "Connection: close\r\n\r\n";
+        QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) +
+                            " X\r\nContent-Length: " + QByteArray::number(answerBodySize) + "\r\n" + extraHeaders +
+                            "Connection: close\r\n\r\n";
         s->write(answer);
         s->write(QByteArray(int(answerBodySize), 'x'));
         s->disconnectFromHost();
@@ -96,7 +95,8 @@ protected:
 
     void setToken(const QString& token)
     {
-        secrets.items[{QString::fromLatin1(Keychain::service), QString::fromLatin1(Keychain::pellostraTokenAccount)}] = token;
+        secrets.items[{QString::fromLatin1(Keychain::service), QString::fromLatin1(Keychain::pellostraTokenAccount)}] =
+            token;
     }
     std::size_t errorCount() const
     {
@@ -144,9 +144,13 @@ TEST_F(PellostraClientTest, SendsTheWireFormatToOwnLoopbackListener)
 TEST_F(PellostraClientTest, AnyStatusBut200IsAFailureAndRedirectsAreNotFollowed)
 {
     setToken(QStringLiteral("secret-token"));
-    struct Case { int status; const char* line; };
-    for (const Case& c : {Case{201, "Pellostra push failed (HTTP 201)"}, Case{204, "Pellostra push failed (HTTP 204)"},
-                          Case{302, "Pellostra push failed (HTTP 302)"}, Case{500, "Pellostra push failed (HTTP 500)"}}) {
+    struct Case {
+        int status;
+        const char* line;
+    };
+    for (const Case& c :
+         {Case{201, "Pellostra push failed (HTTP 201)"}, Case{204, "Pellostra push failed (HTTP 204)"},
+          Case{302, "Pellostra push failed (HTTP 302)"}, Case{500, "Pellostra push failed (HTTP 500)"}}) {
         companion.status = c.status;
         companion.extraHeaders = c.status == 302 ? "Location: http://127.0.0.1:1/elsewhere\r\n" : "";
         companion.answerBodySize = c.status == 204 ? 0 : 2 * 1024 * 1024;  // discarded as it arrives
@@ -162,7 +166,11 @@ TEST_F(PellostraClientTest, AnyStatusBut200IsAFailureAndRedirectsAreNotFollowed)
 
 TEST_F(PellostraClientTest, NoRequestWithoutUsableToken)
 {
-    struct Case { std::optional<QString> token; const char* line; bool locked = false; };
+    struct Case {
+        std::optional<QString> token;
+        const char* line;
+        bool locked = false;
+    };
     for (const Case& c : {Case{std::nullopt, "Pellostra routing is on but no token is set"},
                           Case{QString(), "Pellostra routing is on but no token is set"},
                           Case{QStringLiteral("abc\r\nX-Evil: 1"), "Pellostra token rejected: invalid characters"},
@@ -170,8 +178,7 @@ TEST_F(PellostraClientTest, NoRequestWithoutUsableToken)
                           Case{QStringLiteral("kept"), "Pellostra token unavailable: the keyring is locked", true}}) {
         secrets.items.clear();
         secrets.locked = c.locked;
-        if (c.token)
-            setToken(*c.token);
+        if (c.token) setToken(*c.token);
         const auto before = log.lines(QString::fromLatin1(c.line)).size();
         client.send(QStringLiteral("t"), QStringLiteral("b"), QStringLiteral("info"), std::nullopt);
         ASSERT_TRUE(test::pumpUntil([&] { return log.lines(QString::fromLatin1(c.line)).size() == before + 1; }));
@@ -234,9 +241,11 @@ TEST_F(PellostraClientTest, NothingListeningIsATransportError)
 
 TEST(PellostraBody, DeeplinkOnlyWhenGiven)
 {
-    const auto five = QJsonDocument::fromJson(PellostraNotificationClient::requestBody("a", "b", "info", std::nullopt)).object();
+    const auto five =
+        QJsonDocument::fromJson(PellostraNotificationClient::requestBody("a", "b", "info", std::nullopt)).object();
     EXPECT_EQ(five.size(), 5);
-    const auto six = QJsonDocument::fromJson(PellostraNotificationClient::requestBody("a", "b", "info", QString("x://y"))).object();
+    const auto six =
+        QJsonDocument::fromJson(PellostraNotificationClient::requestBody("a", "b", "info", QString("x://y"))).object();
     EXPECT_EQ(six.value("deeplink").toString(), "x://y");
 }
 

@@ -6,9 +6,11 @@ using namespace tc;
 
 namespace {
 
-TEST(AnomalyRecords, RawValueConversions) {
+TEST(AnomalyRecords, RawValueConversions)
+{
     EXPECT_EQ(causalInsightTypeFromRaw("memory_leak"), CausalInsightType::memoryLeak);
-    for (const char* other : {"Memory_Leak", "memoryLeak", ""}) EXPECT_EQ(causalInsightTypeFromRaw(other), std::nullopt) << other;
+    for (const char* other : {"Memory_Leak", "memoryLeak", ""})
+        EXPECT_EQ(causalInsightTypeFromRaw(other), std::nullopt) << other;
     EXPECT_EQ(anomalyTypeFromRaw("cpuHigh"), AnomalyType::cpuHigh);
     EXPECT_EQ(anomalyTypeFromRaw("cpu_high"), std::nullopt);
     EXPECT_EQ(systemMetricFromRaw("boot_time"), SystemMetric::bootTime);
@@ -30,7 +32,8 @@ TEST(AnomalyRecords, RawValueConversions) {
     EXPECT_EQ(title(CausalInsightType::highImpactStartup), "High Impact Login Items");
 }
 
-TEST(AnomalyRecords, EqualityByIdAndActionContent) {
+TEST(AnomalyRecords, EqualityByIdAndActionContent)
+{
     CausalInsight a;
     a.id = QUuid::createUuid();
     a.observation = "one";
@@ -49,10 +52,12 @@ TEST(AnomalyRecords, EqualityByIdAndActionContent) {
     clean.type = AT::cleanCache("org.a");
     EXPECT_NE(quitA, quitB);
     EXPECT_NE(quitA, clean);
-    EXPECT_EQ(quitA, (SuggestedAction{"Quit", AT::quitApp("org.a"), SuggestedAction::SafetyLevel::requiresConfirmation}));
+    EXPECT_EQ(quitA,
+              (SuggestedAction{"Quit", AT::quitApp("org.a"), SuggestedAction::SafetyLevel::requiresConfirmation}));
 }
 
-TEST(AnomalyDetectorTest, ListsStayEmpty) {
+TEST(AnomalyDetectorTest, ListsStayEmpty)
+{
     AnomalyDetector& d = AnomalyDetector::shared();
     EXPECT_TRUE(d.activeAnomalies().empty());
     EXPECT_TRUE(d.recentInsights().empty());

@@ -13,15 +13,19 @@ namespace {
 
 class HeadlessRunTest : public test::SchedulerFixture {
 protected:
-    HeadlessRunTest() {
+    HeadlessRunTest()
+    {
         // duplicates daily, last run 25 h ago; storageGrowth hourly, last run 30 min ago.
         storeSchedules(R"({"duplicates":{"runOnLaunch":true,"interval":"daily","lastRun":)" +
                        QByteArray::number(refSeconds(25h), 'f', 3) +
                        R"(},"storageGrowth":{"runOnLaunch":true,"interval":"hourly","lastRun":)" +
                        QByteArray::number(refSeconds(30min), 'f', 3) + "}}");
-        tasks.onStart = [this](K) { job = center->beginExternalJob(JobKind::duplicates, "Finding duplicate files", {}); };
+        tasks.onStart = [this](K) {
+            job = center->beginExternalJob(JobKind::duplicates, "Finding duplicate files", {});
+        };
     }
-    std::function<void()> quit() {
+    std::function<void()> quit()
+    {
         return headlessQuitHandler(*center, [this](int status) {
             exitStatus = status;
             quitAt = clock.now();
@@ -32,7 +36,8 @@ protected:
     QDateTime quitAt;
 };
 
-TEST_F(HeadlessRunTest, RunsWhatIsDueAndQuitsAtTheFirstCheckWithoutJobs) {
+TEST_F(HeadlessRunTest, RunsWhatIsDueAndQuitsAtTheFirstCheckWithoutJobs)
+{
     JobScheduler& s = make();
     const QDateTime wake = clock.now();
     s.runBackgroundWake(quit());
@@ -48,7 +53,8 @@ TEST_F(HeadlessRunTest, RunsWhatIsDueAndQuitsAtTheFirstCheckWithoutJobs) {
     EXPECT_EQ(s.config(K::duplicates).lastRun, wake);  // the completed run keeps its stamp
 }
 
-TEST_F(HeadlessRunTest, NothingDueQuitsAtOnce) {
+TEST_F(HeadlessRunTest, NothingDueQuitsAtOnce)
+{
     fda.granted = false;
     storeSchedules(R"({"leftovers":{"runOnLaunch":true,"interval":"hourly"}})");  // due, but no access
     JobScheduler& s = make();
@@ -59,7 +65,8 @@ TEST_F(HeadlessRunTest, NothingDueQuitsAtOnce) {
     EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
-TEST_F(HeadlessRunTest, TaskThatStartsNothingIsNeitherCountedNorStamped) {
+TEST_F(HeadlessRunTest, TaskThatStartsNothingIsNeitherCountedNorStamped)
+{
     tasks.unwired = {K::duplicates};
     tasks.onStart = nullptr;
     JobScheduler& s = make();
@@ -72,7 +79,8 @@ TEST_F(HeadlessRunTest, TaskThatStartsNothingIsNeitherCountedNorStamped) {
 }
 
 // At the deadline the quit handling cancels the job, and the cancelled run does not count as a run.
-TEST_F(HeadlessRunTest, DeadlineCancelsTheJobAndRestoresTheStamp) {
+TEST_F(HeadlessRunTest, DeadlineCancelsTheJobAndRestoresTheStamp)
+{
     JobScheduler& s = make();
     const auto before = s.config(K::duplicates).lastRun;
     const QDateTime wake = clock.now();
@@ -90,7 +98,8 @@ TEST_F(HeadlessRunTest, DeadlineCancelsTheJobAndRestoresTheStamp) {
 }
 
 // Stopping the unit sends SIGTERM: the run ends as at its deadline instead of dying with its stamp taken.
-TEST_F(HeadlessRunTest, TerminationCancelsTheJobRestoresTheStampAndQuits) {
+TEST_F(HeadlessRunTest, TerminationCancelsTheJobRestoresTheStampAndQuits)
+{
     JobScheduler& s = make();
     const auto before = s.config(K::duplicates).lastRun;
     TerminationSignal terminate(quit());

@@ -21,7 +21,8 @@ protected:
     // Starts a run whose body blocks on `gate`, records that it started and returns `value`.
     TaskHandle<std::optional<int>> startBlocked(JobKind kind, const QString& title, Gate* gate,
                                                 std::atomic<bool>* started, int value,
-                                                std::atomic<bool>* sawCancel = nullptr) {
+                                                std::atomic<bool>* sawCancel = nullptr)
+    {
         return spawn(center->run<int>(kind, title, [=](const ProgressHandle&, const CancelProbe& cancelled) {
             started->store(true);
             while (!gate->wait(std::chrono::milliseconds(2))) {
@@ -32,7 +33,8 @@ protected:
         }));
     }
 
-    const Job& jobTitled(const QString& title) {
+    const Job& jobTitled(const QString& title)
+    {
         for (const Job& j : center->jobs())
             if (j.title == title) return j;
         ADD_FAILURE() << "no job " << title.toStdString();
@@ -41,7 +43,8 @@ protected:
     }
 };
 
-TEST_F(JobCenterTest, BodyThatReturnsAtOnceCompletesWithItsValue) {
+TEST_F(JobCenterTest, BodyThatReturnsAtOnceCompletesWithItsValue)
+{
     std::atomic<bool> onMain{true};
     auto h = spawn(center->run<int>(JobKind::other, "quick", [&](const ProgressHandle&, const CancelProbe&) {
         onMain.store(MainExecutor::isMainThread());
@@ -61,7 +64,8 @@ TEST_F(JobCenterTest, BodyThatReturnsAtOnceCompletesWithItsValue) {
     EXPECT_FALSE(center->hasActiveJobs());
 }
 
-TEST_F(JobCenterTest, FailuresAreRecordedOnTheJobAndNeverReachTheCaller) {
+TEST_F(JobCenterTest, FailuresAreRecordedOnTheJobAndNeverReachTheCaller)
+{
     struct Case {
         const char* title;
         std::function<int()> body;
@@ -69,10 +73,10 @@ TEST_F(JobCenterTest, FailuresAreRecordedOnTheJobAndNeverReachTheCaller) {
         std::optional<QString> error;
     };
     const std::vector<Case> cases = {
-        {"job error", [] () -> int { throw JobError("Disk went away"); }, JobState::failed, QString("Disk went away")},
-        {"std error", [] () -> int { throw std::runtime_error("bad thing"); }, JobState::failed, QString("bad thing")},
-        {"unknown", [] () -> int { throw 42; }, JobState::failed, QString("The job failed with an unknown error.")},
-        {"cancel error", [] () -> int { throw JobCancelledError(); }, JobState::cancelled, std::nullopt},
+        {"job error", []() -> int { throw JobError("Disk went away"); }, JobState::failed, QString("Disk went away")},
+        {"std error", []() -> int { throw std::runtime_error("bad thing"); }, JobState::failed, QString("bad thing")},
+        {"unknown", []() -> int { throw 42; }, JobState::failed, QString("The job failed with an unknown error.")},
+        {"cancel error", []() -> int { throw JobCancelledError(); }, JobState::cancelled, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -89,7 +93,8 @@ TEST_F(JobCenterTest, FailuresAreRecordedOnTheJobAndNeverReachTheCaller) {
     }
 }
 
-TEST_F(JobCenterTest, OneLanePerKindInRequestOrderAndKindsSideBySide) {
+TEST_F(JobCenterTest, OneLanePerKindInRequestOrderAndKindsSideBySide)
+{
     Gate g1, g2, g3, gOther;
     std::atomic<bool> s1{false}, s2{false}, s3{false}, sOther{false};
     auto h1 = startBlocked(JobKind::duplicates, "d1", &g1, &s1, 1);
@@ -118,7 +123,8 @@ TEST_F(JobCenterTest, OneLanePerKindInRequestOrderAndKindsSideBySide) {
     EXPECT_FALSE(center->isLaneBusy(JobKind::duplicates));
 }
 
-TEST_F(JobCenterTest, CancelledQueuedJobNeverRunsAndPassesTheLaneOn) {
+TEST_F(JobCenterTest, CancelledQueuedJobNeverRunsAndPassesTheLaneOn)
+{
     Gate g1, g2, g3;
     std::atomic<bool> s1{false}, s2{false}, s3{false};
     auto h1 = startBlocked(JobKind::other, "first", &g1, &s1, 1);
@@ -141,7 +147,8 @@ TEST_F(JobCenterTest, CancelledQueuedJobNeverRunsAndPassesTheLaneOn) {
 }
 
 // The cancel mark lives on the run: clearing the cancelled job does not bring its body back to life.
-TEST_F(JobCenterTest, CancelledQueuedJobStaysCancelledAfterClearFinished) {
+TEST_F(JobCenterTest, CancelledQueuedJobStaysCancelledAfterClearFinished)
+{
     Gate g1, g2;
     std::atomic<bool> s1{false}, s2{false};
     auto h1 = startBlocked(JobKind::other, "first", &g1, &s1, 1);
@@ -160,7 +167,8 @@ TEST_F(JobCenterTest, CancelledQueuedJobStaysCancelledAfterClearFinished) {
 }
 
 // After a running job is cancelled, the next job of its kind waits for the cancelled body to return.
-TEST_F(JobCenterTest, CancelledRunningJobKeepsItsLaneUntilItsBodyReturns) {
+TEST_F(JobCenterTest, CancelledRunningJobKeepsItsLaneUntilItsBodyReturns)
+{
     Gate g1, g2, g3;
     std::atomic<bool> s1{false}, s2{false}, s3{false}, saw1{false};
     auto h1 = startBlocked(JobKind::storageGrowth, "first", &g1, &s1, 1, &saw1);
@@ -194,7 +202,8 @@ TEST_F(JobCenterTest, CancelledRunningJobKeepsItsLaneUntilItsBodyReturns) {
     EXPECT_EQ(*h2.result(), std::optional<int>(2));
 }
 
-TEST_F(JobCenterTest, CancelAllEndsWaitersAndIgnoresTheStaleReleaseOfTheOldOwner) {
+TEST_F(JobCenterTest, CancelAllEndsWaitersAndIgnoresTheStaleReleaseOfTheOldOwner)
+{
     Gate g1, g2, gNew, gNext;
     std::atomic<bool> s1{false}, s2{false}, sNew{false}, sNext{false};
     int hookCalls = 0;
@@ -232,7 +241,8 @@ TEST_F(JobCenterTest, CancelAllEndsWaitersAndIgnoresTheStaleReleaseOfTheOldOwner
     center->finish(ext, JobState::cancelled);
 }
 
-TEST_F(JobCenterTest, CancellingTheCallersTaskDoesNotCancelTheJob) {
+TEST_F(JobCenterTest, CancellingTheCallersTaskDoesNotCancelTheJob)
+{
     Gate g;
     std::atomic<bool> started{false}, sawCancel{false};
     auto h = startBlocked(JobKind::network, "net", &g, &started, 11, &sawCancel);
@@ -246,7 +256,8 @@ TEST_F(JobCenterTest, CancellingTheCallersTaskDoesNotCancelTheJob) {
     EXPECT_EQ(*h.result(), std::optional<int>(11));
 }
 
-TEST_F(JobCenterTest, ProgressReportsFromTheBodyArriveOnTheMainThread) {
+TEST_F(JobCenterTest, ProgressReportsFromTheBodyArriveOnTheMainThread)
+{
     Gate finish;
     auto h = spawn(center->run<QString>(JobKind::other, "p", [&](const ProgressHandle& progress, const CancelProbe&) {
         progress.report(1.3, std::nullopt);
@@ -262,7 +273,8 @@ TEST_F(JobCenterTest, ProgressReportsFromTheBodyArriveOnTheMainThread) {
     EXPECT_EQ(*h.result(), std::optional<QString>("done"));
 }
 
-TEST_F(JobCenterTest, UpdateClampsProgressAndKeepsAbsentValues) {
+TEST_F(JobCenterTest, UpdateClampsProgressAndKeepsAbsentValues)
+{
     const QUuid id = center->beginExternalJob(JobKind::duplicates, "ext", {});
     struct Case {
         std::optional<double> progress;
@@ -288,7 +300,8 @@ TEST_F(JobCenterTest, UpdateClampsProgressAndKeepsAbsentValues) {
     EXPECT_EQ(center->jobs().front().detail, std::optional<QString>("b"));
 }
 
-TEST_F(JobCenterTest, FinishCancelAndExternalHooks) {
+TEST_F(JobCenterTest, FinishCancelAndExternalHooks)
+{
     int hookCalls = 0;
     const QUuid a = center->beginExternalJob(JobKind::orphans, "a", [&] { ++hookCalls; });
     const QUuid b = center->beginExternalJob(JobKind::orphans, "b", [&] { ++hookCalls; });
@@ -319,7 +332,8 @@ TEST_F(JobCenterTest, FinishCancelAndExternalHooks) {
     EXPECT_DOUBLE_EQ(never.duration(clock.now()), 0.0);
 }
 
-TEST_F(JobCenterTest, PruningKeepsFifteenFinishedOnlyAtRegistration) {
+TEST_F(JobCenterTest, PruningKeepsFifteenFinishedOnlyAtRegistration)
+{
     std::vector<QUuid> ids;
     for (int i = 0; i < 16; ++i) ids.push_back(center->beginExternalJob(JobKind::other, QString::number(i), {}));
     const QUuid active = center->beginExternalJob(JobKind::other, "active", {});
@@ -336,7 +350,8 @@ TEST_F(JobCenterTest, PruningKeepsFifteenFinishedOnlyAtRegistration) {
     EXPECT_EQ(center->jobs()[1].title, "active");
 }
 
-TEST_F(JobCenterTest, ChangesAreSignalled) {
+TEST_F(JobCenterTest, ChangesAreSignalled)
+{
     QSignalSpy spy(center.get(), &JobCenter::jobsChanged);
     const QUuid id = center->beginExternalJob(JobKind::other, "x", {});
     center->update(id, 0.5, std::nullopt);
@@ -344,7 +359,8 @@ TEST_F(JobCenterTest, ChangesAreSignalled) {
     EXPECT_EQ(spy.count(), 3);
 }
 
-TEST_F(JobCenterTest, RawValues) {
+TEST_F(JobCenterTest, RawValues)
+{
     EXPECT_EQ(rawValue(JobKind::orphans), "orphans");
     EXPECT_EQ(jobKindFromRaw("storageGrowth"), JobKind::storageGrowth);
     EXPECT_EQ(jobKindFromRaw("StorageGrowth"), std::nullopt);
@@ -354,7 +370,8 @@ TEST_F(JobCenterTest, RawValues) {
 
 }  // namespace
 
-TEST_F(JobCenterTest, FinishRecordsAnErrorAndNeverReopensAnEndedJob) {
+TEST_F(JobCenterTest, FinishRecordsAnErrorAndNeverReopensAnEndedJob)
+{
     const QUuid failed = center->beginExternalJob(JobKind::duplicates, "busy", {});
     center->finish(failed, JobState::failed, QString("Another duplicate scan is running"));
     EXPECT_EQ(center->job(failed)->state, JobState::failed);

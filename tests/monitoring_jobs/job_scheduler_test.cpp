@@ -13,7 +13,8 @@ namespace {
 
 class JobSchedulerTest : public test::SchedulerFixture {};
 
-TEST_F(JobSchedulerTest, StoredFormRoundTripsAndLeavesOutAbsentLastRun) {
+TEST_F(JobSchedulerTest, StoredFormRoundTripsAndLeavesOutAbsentLastRun)
+{
     JobScheduler& s = make();
     s.setInterval(K::duplicates, ScheduleInterval::daily);
     s.setRunOnLaunch(K::storageGrowth, true);
@@ -23,14 +24,16 @@ TEST_F(JobSchedulerTest, StoredFormRoundTripsAndLeavesOutAbsentLastRun) {
     EXPECT_EQ(stored["storageGrowth"].toObject(), QJsonObject({{"runOnLaunch", true}, {"interval", "off"}}));
 
     s.runNow(K::duplicates);
-    EXPECT_DOUBLE_EQ(storedSchedules()["duplicates"].toObject()["lastRun"].toDouble(), fmt::toReferenceSeconds(clock.now()));
+    EXPECT_DOUBLE_EQ(storedSchedules()["duplicates"].toObject()["lastRun"].toDouble(),
+                     fmt::toReferenceSeconds(clock.now()));
     JobScheduler again({defaults, clock, logger, *center, tasks, fda, agent, {}});
     EXPECT_EQ(again.configs(), s.configs());
     EXPECT_EQ(again.config(K::leftovers), defaultSchedule(K::leftovers));
     EXPECT_TRUE(again.config(K::leftovers).runOnLaunch);
 }
 
-TEST_F(JobSchedulerTest, DecodingIsStrictPerSchedule) {
+TEST_F(JobSchedulerTest, DecodingIsStrictPerSchedule)
+{
     struct Case {
         const char* name;
         const char* json;
@@ -39,12 +42,26 @@ TEST_F(JobSchedulerTest, DecodingIsStrictPerSchedule) {
         bool unreadable;
     };
     const std::vector<Case> cases = {
-        {"valid with unknown key", R"({"diskScan":{"runOnLaunch":true,"interval":"daily"},"duplicates":{"runOnLaunch":true,"interval":"weekly","lastRun":0}})",
-         {K::duplicates}, {}, false},
-        {"missing interval", R"({"duplicates":{"runOnLaunch":true},"leftovers":{"runOnLaunch":false,"interval":"hourly"}})",
-         {K::leftovers}, {"duplicates"}, false},
-        {"unknown interval", R"({"storageGrowth":{"runOnLaunch":true,"interval":"monthly"}})", {}, {"storageGrowth"}, false},
-        {"string lastRun", R"({"leftovers":{"runOnLaunch":true,"interval":"daily","lastRun":"x"}})", {}, {"leftovers"}, false},
+        {"valid with unknown key",
+         R"({"diskScan":{"runOnLaunch":true,"interval":"daily"},"duplicates":{"runOnLaunch":true,"interval":"weekly","lastRun":0}})",
+         {K::duplicates},
+         {},
+         false},
+        {"missing interval",
+         R"({"duplicates":{"runOnLaunch":true},"leftovers":{"runOnLaunch":false,"interval":"hourly"}})",
+         {K::leftovers},
+         {"duplicates"},
+         false},
+        {"unknown interval",
+         R"({"storageGrowth":{"runOnLaunch":true,"interval":"monthly"}})",
+         {},
+         {"storageGrowth"},
+         false},
+        {"string lastRun",
+         R"({"leftovers":{"runOnLaunch":true,"interval":"daily","lastRun":"x"}})",
+         {},
+         {"leftovers"},
+         false},
         {"number runOnLaunch", R"({"leftovers":{"runOnLaunch":1,"interval":"daily"}})", {}, {"leftovers"}, false},
         {"not json", "nope", {}, {}, true},
         {"array", "[1]", {}, {}, true},
@@ -63,7 +80,8 @@ TEST_F(JobSchedulerTest, DecodingIsStrictPerSchedule) {
 }
 
 // One bad schedule no longer wipes the others, and the stored bytes are kept before they are replaced.
-TEST_F(JobSchedulerTest, BadEntryIsSkippedLoggedAndBackedUpBeforeTheFirstSave) {
+TEST_F(JobSchedulerTest, BadEntryIsSkippedLoggedAndBackedUpBeforeTheFirstSave)
+{
     const QByteArray original =
         R"({"duplicates":{"runOnLaunch":true},"leftovers":{"runOnLaunch":false,"interval":"hourly"},"diskScan":{}})";
     storeSchedules(original);
@@ -79,7 +97,8 @@ TEST_F(JobSchedulerTest, BadEntryIsSkippedLoggedAndBackedUpBeforeTheFirstSave) {
 
     s.setInterval(K::storageGrowth, ScheduleInterval::daily);
     EXPECT_EQ(defaults.dataValue(JobScheduler::kBackupKey), std::optional<QByteArray>(original));
-    EXPECT_TRUE(messages(LogLevel::info).contains("Scheduler: unreadable stored schedules copied to jobs.schedules.v1.backup"));
+    EXPECT_TRUE(
+        messages(LogLevel::info).contains("Scheduler: unreadable stored schedules copied to jobs.schedules.v1.backup"));
     EXPECT_EQ(storedSchedules().keys(), QStringList({"leftovers", "storageGrowth"}));
 
     // The next save has nothing left to lose: the backup stays the original.
@@ -89,7 +108,8 @@ TEST_F(JobSchedulerTest, BadEntryIsSkippedLoggedAndBackedUpBeforeTheFirstSave) {
 
 // A stored value of another type reads as no schedules but is kept before the first save replaces it; when
 // it cannot be kept (too large to store again) the save is not made.
-TEST_F(JobSchedulerTest, StoredValueOfAnotherTypeIsBackedUpOrLeftAlone) {
+TEST_F(JobSchedulerTest, StoredValueOfAnotherTypeIsBackedUpOrLeftAlone)
+{
     const QJsonValue text(QStringLiteral("not schedules"));
     defaults.setRaw(JobScheduler::kStoreKey, text);
     JobScheduler& s = make();
@@ -109,11 +129,13 @@ TEST_F(JobSchedulerTest, StoredValueOfAnotherTypeIsBackedUpOrLeftAlone) {
     s.setInterval(K::storageGrowth, ScheduleInterval::weekly);
     EXPECT_EQ(defaults.rawValue(JobScheduler::kStoreKey), QJsonValue(huge));
     EXPECT_FALSE(defaults.contains(JobScheduler::kBackupKey));
-    EXPECT_TRUE(messages(LogLevel::error).contains(
-        "Scheduler: schedules not saved: the unreadable stored schedules could not be backed up"));
+    EXPECT_TRUE(
+        messages(LogLevel::error)
+            .contains("Scheduler: schedules not saved: the unreadable stored schedules could not be backed up"));
 }
 
-TEST_F(JobSchedulerTest, DueRuleAtItsEdges) {
+TEST_F(JobSchedulerTest, DueRuleAtItsEdges)
+{
     struct Case {
         const char* name;
         ScheduleInterval interval;
@@ -130,7 +152,8 @@ TEST_F(JobSchedulerTest, DueRuleAtItsEdges) {
         {"off", ScheduleInterval::off, {}, {}, true, K::duplicates, false},
         {"last run in the future", ScheduleInterval::hourly, -600000ms, {}, true, K::storageGrowth, false},
         {"store scanned 10 minutes ago", ScheduleInterval::daily, {}, 600000ms, true, K::duplicates, false},
-        {"store date older than own stamp", ScheduleInterval::daily, 90000000ms, 100000000ms, true, K::duplicates, true},
+        {"store date older than own stamp", ScheduleInterval::daily, 90000000ms, 100000000ms, true, K::duplicates,
+         true},
         {"leftovers without full disk access", ScheduleInterval::hourly, {}, {}, false, K::leftovers, false},
         {"leftovers with full disk access", ScheduleInterval::hourly, {}, {}, true, K::leftovers, true},
     };
@@ -142,7 +165,8 @@ TEST_F(JobSchedulerTest, DueRuleAtItsEdges) {
         fda.granted = c.fullDiskAccess;
         std::optional<double> last;
         if (c.lastRunAgo) last = fmt::toReferenceSeconds(clock.now()) - double(c.lastRunAgo->count()) / 1000.0;
-        storeSchedules(scheduleJson(rawValue(c.kind).toLatin1().constData(), rawValue(c.interval).toLatin1().constData(), last));
+        storeSchedules(
+            scheduleJson(rawValue(c.kind).toLatin1().constData(), rawValue(c.interval).toLatin1().constData(), last));
         if (c.storeDateAgo) tasks.storeDates[c.kind] = clock.now().addMSecs(-c.storeDateAgo->count());
         JobScheduler& s = make();
         s.runDueTasks();
@@ -150,7 +174,8 @@ TEST_F(JobSchedulerTest, DueRuleAtItsEdges) {
     }
 }
 
-TEST_F(JobSchedulerTest, NextRunAndEffectiveLastRun) {
+TEST_F(JobSchedulerTest, NextRunAndEffectiveLastRun)
+{
     JobScheduler& s = make();
     EXPECT_EQ(s.nextRun(K::duplicates), std::nullopt);  // off
     s.setInterval(K::duplicates, ScheduleInterval::daily);
@@ -166,7 +191,8 @@ TEST_F(JobSchedulerTest, NextRunAndEffectiveLastRun) {
     EXPECT_GT(*s.nextRun(K::storageGrowth), clock.now().addSecs(3600));  // a future stamp waits longer
 }
 
-TEST_F(JobSchedulerTest, FirstLaunchRunsOnlyLeftoversAndTheTimerNothing) {
+TEST_F(JobSchedulerTest, FirstLaunchRunsOnlyLeftoversAndTheTimerNothing)
+{
     JobScheduler& s = make();
     s.start();
     EXPECT_EQ(tasks.started, std::vector<K>{K::leftovers});
@@ -184,7 +210,8 @@ TEST_F(JobSchedulerTest, FirstLaunchRunsOnlyLeftoversAndTheTimerNothing) {
     EXPECT_EQ(tasks.started.size(), 1u);
 }
 
-TEST_F(JobSchedulerTest, RunOnLaunchKeepsItsCadenceAndTheTimerCatchesUp) {
+TEST_F(JobSchedulerTest, RunOnLaunchKeepsItsCadenceAndTheTimerCatchesUp)
+{
     storeSchedules(R"({"storageGrowth":{"runOnLaunch":true,"interval":"hourly","lastRun":)" +
                    QByteArray::number(refSeconds(48h), 'f', 3) + "}}");
     fda.granted = false;
@@ -201,7 +228,8 @@ TEST_F(JobSchedulerTest, RunOnLaunchKeepsItsCadenceAndTheTimerCatchesUp) {
     EXPECT_TRUE(messages().contains("Scheduler: scheduled run storageGrowth"));
 }
 
-TEST_F(JobSchedulerTest, RunNowTwiceStartsTwiceAndKeepsTheSecondStamp) {
+TEST_F(JobSchedulerTest, RunNowTwiceStartsTwiceAndKeepsTheSecondStamp)
+{
     JobScheduler& s = make();
     s.runNow(K::duplicates);
     clock.advance(5s);
@@ -211,7 +239,8 @@ TEST_F(JobSchedulerTest, RunNowTwiceStartsTwiceAndKeepsTheSecondStamp) {
 }
 
 // A kind without a store here starts nothing: it is not stamped, so it is not skipped for a week.
-TEST_F(JobSchedulerTest, TaskThatStartsNothingIsNotStamped) {
+TEST_F(JobSchedulerTest, TaskThatStartsNothingIsNotStamped)
+{
     tasks.unwired = {K::leftovers, K::duplicates};
     JobScheduler& s = make();
     s.start();
@@ -227,7 +256,8 @@ TEST_F(JobSchedulerTest, TaskThatStartsNothingIsNotStamped) {
 }
 
 // A run whose job never appears is not watched for ever: a later job of the kind is not taken for it.
-TEST_F(JobSchedulerTest, PendingRunWithoutAJobExpires) {
+TEST_F(JobSchedulerTest, PendingRunWithoutAJobExpires)
+{
     storeSchedules(scheduleJson("duplicates", "off", refSeconds(72h)));
     JobScheduler& s = make();
     EXPECT_TRUE(s.runNow(K::duplicates));
@@ -241,7 +271,8 @@ TEST_F(JobSchedulerTest, PendingRunWithoutAJobExpires) {
 
 // The window and the timer's run never scan one kind at once. A kind whose lock another process holds is neither
 // started nor stamped; this scheduler holds a kind's lock while its run is pending or a job of the kind is active.
-TEST_F(JobSchedulerTest, AKindScannedByAnotherInstanceIsNotStarted) {
+TEST_F(JobSchedulerTest, AKindScannedByAnotherInstanceIsNotStarted)
+{
     auto lockIsFree = [this] { return ProcessLock::tryTake(lockFolder(), "scan-duplicates.lock").isHeld(); };
     storeSchedules(scheduleJson("duplicates", "hourly", refSeconds(72h)));
     JobScheduler& s = make();
@@ -276,14 +307,16 @@ TEST_F(JobSchedulerTest, AKindScannedByAnotherInstanceIsNotStarted) {
 
 // Scans started from the screens ask the same lock: while another instance scans a kind, a store's scan of it is
 // refused (listed failed with the reason) and a lane job of it never runs its body; once free, both start again.
-TEST_F(JobSchedulerTest, ScreenScansOfAKindScannedByAnotherInstanceDoNotStart) {
+TEST_F(JobSchedulerTest, ScreenScansOfAKindScannedByAnotherInstanceDoNotStart)
+{
     const QString reason = L10n::string("jobs.error.scannedElsewhere");
     ASSERT_FALSE(reason.isEmpty());
     make();
     std::atomic<bool> bodyRan{false};
     auto growthJob = [&] {
-        return spawn(center->run<bool>(JobKind::storageGrowth, "Scanning storage growth",
-                                       [&](const ProgressHandle&, const CancelProbe&) { return bodyRan.exchange(true), true; }));
+        return spawn(
+            center->run<bool>(JobKind::storageGrowth, "Scanning storage growth",
+                              [&](const ProgressHandle&, const CancelProbe&) { return bodyRan.exchange(true), true; }));
     };
     {
         ProcessLock other = ProcessLock::tryTake(lockFolder(), "scan-duplicates.lock");
@@ -315,7 +348,8 @@ TEST_F(JobSchedulerTest, ScreenScansOfAKindScannedByAnotherInstanceDoNotStart) {
 }
 
 // A scan that is still running is not started again by the due rule or at launch.
-TEST_F(JobSchedulerTest, StillRunningKindIsSkipped) {
+TEST_F(JobSchedulerTest, StillRunningKindIsSkipped)
+{
     storeSchedules(R"({"duplicates":{"runOnLaunch":true,"interval":"hourly"}})");
     const QUuid running = center->beginExternalJob(JobKind::duplicates, "Finding duplicate files", {});
     JobScheduler& s = make();
@@ -330,7 +364,8 @@ TEST_F(JobSchedulerTest, StillRunningKindIsSkipped) {
 }
 
 // A started task whose job ends cancelled or failed gets its previous lastRun back.
-TEST_F(JobSchedulerTest, FailedOrCancelledRunGivesTheStampBack) {
+TEST_F(JobSchedulerTest, FailedOrCancelledRunGivesTheStampBack)
+{
     const double earlier = refSeconds(72h);
     storeSchedules(scheduleJson("duplicates", "daily", earlier));
     std::optional<QUuid> job;
@@ -359,7 +394,8 @@ TEST_F(JobSchedulerTest, FailedOrCancelledRunGivesTheStampBack) {
 }
 
 // The headless run is a second process writing the same store: neither loses the other's stamp.
-TEST_F(JobSchedulerTest, ChangesOfAnotherProcessAreReadBeforePassesAndSaves) {
+TEST_F(JobSchedulerTest, ChangesOfAnotherProcessAreReadBeforePassesAndSaves)
+{
     JobScheduler& s = make();
     s.setInterval(K::duplicates, ScheduleInterval::hourly);
     s.setInterval(K::storageGrowth, ScheduleInterval::hourly);
@@ -379,7 +415,8 @@ TEST_F(JobSchedulerTest, ChangesOfAnotherProcessAreReadBeforePassesAndSaves) {
     EXPECT_DOUBLE_EQ(stored["storageGrowth"].toObject()["lastRun"].toDouble(), fmt::toReferenceSeconds(clock.now()));
 }
 
-TEST_F(JobSchedulerTest, TextsComeFromTheStringTable) {
+TEST_F(JobSchedulerTest, TextsComeFromTheStringTable)
+{
     EXPECT_EQ(titleKey(ScheduleInterval::every6h), "jobs.schedule.every6h");
     EXPECT_EQ(summaryKey(K::leftovers), "jobs.task.leftovers.summary");
     EXPECT_EQ(triggerKey(K::duplicates), "jobs.task.duplicates.trigger");

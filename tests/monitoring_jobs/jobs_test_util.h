@@ -18,14 +18,16 @@ namespace tc::test {
 // A one-way gate for worker threads; wait() gives up after a safety limit so a broken test fails.
 class Gate {
 public:
-    void open() {
+    void open()
+    {
         {
             std::lock_guard lock(mutex_);
             open_ = true;
         }
         cv_.notify_all();
     }
-    bool wait(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    bool wait(std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
         std::unique_lock lock(mutex_);
         return cv_.wait_for(lock, limit, [this] { return open_; });
     }

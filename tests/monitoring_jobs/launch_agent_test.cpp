@@ -20,22 +20,26 @@ public:
     const QString reloadLine = "--user daemon-reload";
     const QString enableLine = "--user enable --now com.morvavandel.TesmirControl.scheduler.timer";
 
-    void scriptAll(int disableStatus, int reloadStatus, int enableStatus) {
+    void scriptAll(int disableStatus, int reloadStatus, int enableStatus)
+    {
         scriptSystemctl(agent.disableArguments(), disableStatus);
         scriptSystemctl(LaunchAgent::daemonReloadArguments(), reloadStatus);
         scriptSystemctl(agent.enableArguments(), enableStatus);
     }
-    void switchTo(JobScheduler& s, bool on) {
+    void switchTo(JobScheduler& s, bool on)
+    {
         s.setBackgroundWhenClosed(on);
         ASSERT_TRUE(test::pumpUntil([&] { return !s.isAgentWorkPending(); }));
     }
-    static QString readFile(const QString& path) {
+    static QString readFile(const QString& path)
+    {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 };
 
-TEST_F(LaunchAgentTest, ExecStartQuotesAndRefusesControlCharacters) {
+TEST_F(LaunchAgentTest, ExecStartQuotesAndRefusesControlCharacters)
+{
     struct Case {
         QString path;
         std::optional<QString> execStart;
@@ -53,7 +57,8 @@ TEST_F(LaunchAgentTest, ExecStartQuotesAndRefusesControlCharacters) {
     for (const Case& c : cases) EXPECT_EQ(LaunchAgent::execStart(c.path), c.execStart) << c.path.toStdString();
 }
 
-TEST_F(LaunchAgentTest, SwitchOnWritesBothUnitsAndEnablesTheTimer) {
+TEST_F(LaunchAgentTest, SwitchOnWritesBothUnitsAndEnablesTheTimer)
+{
     scriptAll(1, 0, 0);  // disabling a timer that is not there yet fails: ignored
     JobScheduler& s = make();
     switchTo(s, true);
@@ -84,7 +89,8 @@ TEST_F(LaunchAgentTest, SwitchOnWritesBothUnitsAndEnablesTheTimer) {
 }
 
 // Every failure of an install is reported and turns the switch back off.
-TEST_F(LaunchAgentTest, FailedInstallRollsTheSettingBack) {
+TEST_F(LaunchAgentTest, FailedInstallRollsTheSettingBack)
+{
     struct Case {
         const char* name;
         std::function<void(LaunchAgentTest&)> arrange;
@@ -93,18 +99,30 @@ TEST_F(LaunchAgentTest, FailedInstallRollsTheSettingBack) {
     };
     const std::vector<Case> cases = {
         // (first: the fake runner keeps its scripts from case to case)
-        {"systemctl cannot start", [](LaunchAgentTest&) {}, "LaunchAgentError.commandFailed", {disableLine, reloadLine}},
-        {"enable fails", [](LaunchAgentTest& t) { t.scriptAll(0, 0, 1); }, "LaunchAgentError.commandFailed",
+        {"systemctl cannot start",
+         [](LaunchAgentTest&) {},
+         "LaunchAgentError.commandFailed",
+         {disableLine, reloadLine}},
+        {"enable fails",
+         [](LaunchAgentTest& t) { t.scriptAll(0, 0, 1); },
+         "LaunchAgentError.commandFailed",
          {disableLine, reloadLine, enableLine}},
-        {"missing executable", [](LaunchAgentTest& t) { t.exe = t.dir.file("gone"); }, "LaunchAgentError.missingExecutable", {}},
+        {"missing executable",
+         [](LaunchAgentTest& t) { t.exe = t.dir.file("gone"); },
+         "LaunchAgentError.missingExecutable",
+         {}},
         {"unit folder not writable",
          [](LaunchAgentTest& t) {
              t.scriptAll(0, 0, 0);
              QFile blocker(t.dir.file("units"));
              blocker.open(QIODevice::WriteOnly);  // a file where the folder should be
          },
-         "LaunchAgentError.writeFailed", {}},
-        {"no user bus", [](LaunchAgentTest& t) { QFile::remove(t.dir.file("run/bus")); }, "LaunchAgentError.unavailable", {}},
+         "LaunchAgentError.writeFailed",
+         {}},
+        {"no user bus",
+         [](LaunchAgentTest& t) { QFile::remove(t.dir.file("run/bus")); },
+         "LaunchAgentError.unavailable",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,7 +151,8 @@ TEST_F(LaunchAgentTest, FailedInstallRollsTheSettingBack) {
     }
 }
 
-TEST_F(LaunchAgentTest, SwitchOffRemovesTheUnitsAndReportsAFailedDisable) {
+TEST_F(LaunchAgentTest, SwitchOffRemovesTheUnitsAndReportsAFailedDisable)
+{
     JobScheduler& s = make();
     scriptAll(1, 0, 0);
     switchTo(s, false);  // nothing installed: the failing disable is no error
@@ -162,7 +181,8 @@ TEST_F(LaunchAgentTest, SwitchOffRemovesTheUnitsAndReportsAFailedDisable) {
 }
 
 // systemctl can take up to its time-out: it never runs on the main thread.
-TEST_F(LaunchAgentTest, SystemctlRunsOffTheMainThread) {
+TEST_F(LaunchAgentTest, SystemctlRunsOffTheMainThread)
+{
     std::mutex mutex;
     std::vector<QThread*> threads;
     runner.setFallback([&](const FakeCommandRunner::Call&) {
@@ -178,8 +198,12 @@ TEST_F(LaunchAgentTest, SystemctlRunsOffTheMainThread) {
     for (QThread* thread : threads) EXPECT_NE(thread, QThread::currentThread());
 }
 
-TEST_F(LaunchAgentTest, SystemctlIsFoundInEitherFolder) {
-    struct Case { QStringList present; QString expected; };
+TEST_F(LaunchAgentTest, SystemctlIsFoundInEitherFolder)
+{
+    struct Case {
+        QStringList present;
+        QString expected;
+    };
     const std::vector<Case> cases = {
         {{"/usr/bin/systemctl", "/bin/systemctl"}, "/usr/bin/systemctl"},
         {{"/bin/systemctl"}, "/bin/systemctl"},
@@ -187,18 +211,22 @@ TEST_F(LaunchAgentTest, SystemctlIsFoundInEitherFolder) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LaunchAgent::systemctlProgram([&](const QString& path) { return c.present.contains(path); }),
-                  c.expected) << c.present.join(' ').toStdString();
+                  c.expected)
+            << c.present.join(' ').toStdString();
     }
 }
 
 // The headless run of the timer reads the same settings as the window that installed it.
-TEST_F(LaunchAgentTest, ServiceCarriesTheFoldersOfTheWindow) {
+TEST_F(LaunchAgentTest, ServiceCarriesTheFoldersOfTheWindow)
+{
     LaunchAgent withFolders(dir.file("units"), dir.file("run"), runner, "tc.test",
                             {{"XDG_CONFIG_HOME", "/home/a b/.config"}, {"XDG_DATA_HOME", R"(/d/100%/"q"\x)"}});
     const auto unit = withFolders.serviceUnit(exe);
     ASSERT_TRUE(unit);
     EXPECT_TRUE(unit->contains("Environment=\"XDG_CONFIG_HOME=/home/a b/.config\"\n")) << unit->toStdString();
-    EXPECT_TRUE(unit->contains(R"(Environment="XDG_DATA_HOME=/d/100%%/\"q\"\\x")" "\n")) << unit->toStdString();
+    EXPECT_TRUE(unit->contains(R"(Environment="XDG_DATA_HOME=/d/100%%/\"q\"\\x")"
+                               "\n"))
+        << unit->toStdString();
     EXPECT_LT(unit->indexOf("Environment="), unit->indexOf("ExecStart="));
 
     for (const LaunchAgent::Environment& refused :
@@ -209,7 +237,8 @@ TEST_F(LaunchAgentTest, ServiceCarriesTheFoldersOfTheWindow) {
     }
 }
 
-TEST_F(LaunchAgentTest, StartBringsTheUnitsInLine) {
+TEST_F(LaunchAgentTest, StartBringsTheUnitsInLine)
+{
     scriptAll(0, 0, 0);
     fda.granted = false;
     {
@@ -246,11 +275,14 @@ TEST_F(LaunchAgentTest, StartBringsTheUnitsInLine) {
     }
 }
 
-TEST(LaunchdAgentFormat, PropertyListAndLaunchctlArguments) {
+TEST(LaunchdAgentFormat, PropertyListAndLaunchctlArguments)
+{
     QFile fixture(QStringLiteral(TC_FIXTURES_DIR "/monitoring_jobs/scheduler-agent.plist"));
     ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-    EXPECT_EQ(launchd::agentPropertyList("/Applications/Tesmir & Co.app/Contents/MacOS/TesmirControl"), fixture.readAll());
-    EXPECT_EQ(launchd::bootoutArguments(501), QStringList({"bootout", "gui/501/com.morvavandel.TesmirControl.scheduler"}));
+    EXPECT_EQ(launchd::agentPropertyList("/Applications/Tesmir & Co.app/Contents/MacOS/TesmirControl"),
+              fixture.readAll());
+    EXPECT_EQ(launchd::bootoutArguments(501),
+              QStringList({"bootout", "gui/501/com.morvavandel.TesmirControl.scheduler"}));
     EXPECT_EQ(launchd::bootstrapArguments(501, "/Users/u/Library/LaunchAgents/x.plist"),
               QStringList({"bootstrap", "gui/501", "/Users/u/Library/LaunchAgents/x.plist"}));
     EXPECT_EQ(launchd::launchAgentPath("/Users/u"),

@@ -26,13 +26,15 @@ namespace tc::test {
 
 class FakeTaskRunner : public ScheduledTaskRunning {
 public:
-    bool startTaskWork(ScheduledTaskKind kind) override {
+    bool startTaskWork(ScheduledTaskKind kind) override
+    {
         started.push_back(kind);
         if (onStart) onStart(kind);
         return !unwired.count(kind);
     }
     std::set<ScheduledTaskKind> unwired;  // kinds that start nothing
-    std::optional<QDateTime> lastScanDate(ScheduledTaskKind kind) const override {
+    std::optional<QDateTime> lastScanDate(ScheduledTaskKind kind) const override
+    {
         auto it = storeDates.find(kind);
         if (it == storeDates.end()) return std::nullopt;
         return it->second;
@@ -44,7 +46,8 @@ public:
 
 class FakeFullDiskAccess : public SchedulerFullDiskAccess {
 public:
-    bool hasFullDiskAccess() override {
+    bool hasFullDiskAccess() override
+    {
         ++probes;
         return granted;
     }
@@ -56,7 +59,8 @@ public:
 // temporary unit folder whose runtime folder has a user bus and service manager.
 class SchedulerFixture : public ::testing::Test {
 public:
-    SchedulerFixture() {
+    SchedulerFixture()
+    {
         QDir().mkpath(dir.file("run/systemd"));
         QFile bus(dir.file("run/bus"));
         bus.open(QIODevice::WriteOnly);
@@ -64,20 +68,23 @@ public:
         exeFile.open(QIODevice::WriteOnly);
         defaults.setProblemReporter([](const QString&) {});
     }
-    ~SchedulerFixture() override {
+    ~SchedulerFixture() override
+    {
         scheduler.reset();
         // Let queued agent reports and progress events drain while everything still exists.
         pumpFor(10);
     }
 
-    JobScheduler& make() {
-        scheduler = std::make_unique<JobScheduler>(JobScheduler::Services{
-            defaults, clock, logger, *center, tasks, fda, agent, [this] { return exe; }, lockFolder()});
+    JobScheduler& make()
+    {
+        scheduler = std::make_unique<JobScheduler>(JobScheduler::Services{defaults, clock, logger, *center, tasks, fda,
+                                                                          agent, [this] { return exe; }, lockFolder()});
         return *scheduler;
     }
 
     // Messages of the log so far (oldest first), optionally of one level only.
-    QStringList messages(std::optional<LogLevel> level = std::nullopt) const {
+    QStringList messages(std::optional<LogLevel> level = std::nullopt) const
+    {
         QStringList out;
         for (const LogEntry& e : logger.recentLogs(1000)) {
             if (e.message == QLatin1String("Tesmir Logger initialized")) continue;
@@ -85,7 +92,8 @@ public:
         }
         return out;
     }
-    std::optional<LogEntry> lastEntry(const QString& message) const {
+    std::optional<LogEntry> lastEntry(const QString& message) const
+    {
         std::optional<LogEntry> found;
         for (const LogEntry& e : logger.recentLogs(1000))
             if (e.message == message) found = e;
@@ -96,23 +104,30 @@ public:
     QString lockFolder() const { return dir.file("run/TesmirControl"); }
 
     void storeSchedules(const QByteArray& json) { defaults.setData(JobScheduler::kStoreKey, json); }
-    QJsonObject storedSchedules() const {
+    QJsonObject storedSchedules() const
+    {
         const auto bytes = defaults.dataValue(JobScheduler::kStoreKey);
         return bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject();
     }
     static QByteArray scheduleJson(const char* kind, const char* interval, std::optional<double> lastRun,
-                                   bool runOnLaunch = false) {
+                                   bool runOnLaunch = false)
+    {
         QJsonObject o{{"runOnLaunch", runOnLaunch}, {"interval", interval}};
         if (lastRun) o.insert("lastRun", *lastRun);
         return QJsonDocument(QJsonObject{{kind, o}}).toJson(QJsonDocument::Compact);
     }
-    double refSeconds(std::chrono::seconds ago) const { return fmt::toReferenceSeconds(clock.now()) - double(ago.count()); }
+    double refSeconds(std::chrono::seconds ago) const
+    {
+        return fmt::toReferenceSeconds(clock.now()) - double(ago.count());
+    }
 
-    void scriptSystemctl(const QStringList& args, int exitCode) {
+    void scriptSystemctl(const QStringList& args, int exitCode)
+    {
         runner.scriptProcess(LaunchAgent::systemctlProgram(), args,
                              FakeCommandRunner::result("", exitCode, exitCode ? "boom" : ""));
     }
-    QStringList systemctlCalls() const {
+    QStringList systemctlCalls() const
+    {
         QStringList out;
         for (const auto& c : runner.calls()) {
             EXPECT_TRUE(c.isProcess);

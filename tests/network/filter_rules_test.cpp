@@ -44,30 +44,42 @@ const std::vector<FileCase>& fileCases()
         {"two rules in order",
          R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","appName":"Safari","createdAt":1.5},
              {"id":"0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0","action":"allow","host":"x.org","port":443,"createdAt":2}])",
-         {kId1, kId2}, 0, false},
+         {kId1, kId2},
+         0,
+         false},
         {"lower-case id accepted",
-         R"([{"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","action":"block","host":"a","createdAt":0}])", {kId1}, 0,
+         R"([{"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","action":"block","host":"a","createdAt":0}])",
+         {kId1},
+         0,
          false},
         {"nulls read as absent, extra keys ignored",
          R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"allow","appName":null,"host":"h","port":null,
               "note":null,"extra":{"x":1},"createdAt":3}])",
-         {kId1}, 0, false},
+         {kId1},
+         0,
+         false},
         // One bad rule is skipped on its own; the others stay.
         {"unknown action skipped alone",
          R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"deny","host":"a","createdAt":0},
              {"id":"0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0","action":"block","host":"b","createdAt":0}])",
-         {kId2}, 1, false},
+         {kId2},
+         1,
+         false},
         {"missing createdAt skipped",
          R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","host":"a"},
              {"id":"0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0","action":"block","host":"b","createdAt":0}])",
-         {kId2}, 1, false},
+         {kId2},
+         1,
+         false},
         {"wrong types skipped",
          R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","host":7,"createdAt":0},
              {"id":"0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0","action":"block","port":"443","createdAt":0},
              {"id":"not-a-uuid","action":"block","host":"c","createdAt":0},
              {"id":"0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0","action":"block","port":44.5,"createdAt":0},
              "text", 5])",
-         {}, 6, false},
+         {},
+         6,
+         false},
         {"not an array", R"({"id":"x"})", {}, 0, true},
         {"not JSON", "garbage[", {}, 0, true},
         {"empty file", "", {}, 0, true},
@@ -75,8 +87,7 @@ const std::vector<FileCase>& fileCases()
     return cases;
 }
 
-template <class Decode>
-void runFileCases(Decode decode, const char* side)
+template <class Decode> void runFileCases(Decode decode, const char* side)
 {
     for (const FileCase& c : fileCases()) {
         const auto result = decode(QByteArray(c.json));
@@ -302,7 +313,8 @@ TEST_F(FilterRuleStoreTest, BadRuleIsSkippedAndTheFileKeptBeforeASave)
 
 TEST_F(FilterRuleStoreTest, UntrustedFilesReadAsEmpty)
 {
-    const QByteArray rules = R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","host":"a","createdAt":0}])";
+    const QByteArray rules =
+        R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","host":"a","createdAt":0}])";
     writeFile(rules, 0666);
     EXPECT_TRUE(store->load().empty()) << "world-writable";
     filter::RulesReader reader(store->filePath(), getuid());
@@ -385,9 +397,7 @@ TEST_F(FilterRuleStoreTest, PerformRunsOffTheMainThreadAndAnswersInOrder)
     std::vector<int> order;
     for (int i = 0; i < 5; ++i) {
         store->perform<RuleSaveResult>(
-            [i](FilterRuleStore& s) {
-                return s.toggleHostBlock(QStringLiteral("h%1.example").arg(i));
-            },
+            [i](FilterRuleStore& s) { return s.toggleHostBlock(QStringLiteral("h%1.example").arg(i)); },
             [&order, i](RuleSaveResult r) {
                 EXPECT_TRUE(r.ok());
                 order.push_back(i);

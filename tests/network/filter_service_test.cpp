@@ -35,7 +35,8 @@ TEST(FilterChannelMessagesTest, QuestionsReadOnlyWhenWellFormed)
         return FilterQuestion{id, std::move(app), std::move(host), port};
     };
     const Case cases[] = {
-        {R"({"op":"decide","id":4,"app":"curl","host":"198.18.0.1","port":443})", q(4, QStringLiteral("curl"), QStringLiteral("198.18.0.1"), 443)},
+        {R"({"op":"decide","id":4,"app":"curl","host":"198.18.0.1","port":443})",
+         q(4, QStringLiteral("curl"), QStringLiteral("198.18.0.1"), 443)},
         {R"({"op":"decide","id":5,"app":null,"host":null,"port":0})", q(5, std::nullopt, std::nullopt, 0)},
         {R"({"op":"decide","id":5,"port":0})", q(5, std::nullopt, std::nullopt, 0)},
         {R"({"op":"decide","id":5,"app":7,"host":null,"port":0})", std::nullopt},
@@ -84,23 +85,27 @@ TEST(FilterChannelPeerTest, TheFilterProgramMustBeARootOwnedFileOthersCannotWrit
         {"a program others may write (or not root's)", writable,
          writable + QStringLiteral(" is not owned by root or may be written by others")},
         {"a link to a root-owned program", link, link + QStringLiteral(" is not a regular file")},
-        {"no such program", dir.file(QStringLiteral("absent")), dir.file(QStringLiteral("absent")) + QStringLiteral(" is not a regular file")},
+        {"no such program", dir.file(QStringLiteral("absent")),
+         dir.file(QStringLiteral("absent")) + QStringLiteral(" is not a regular file")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(filterPeerRefusal(UnixPeer{42, 0, c.program}, 0, c.program), c.refusal);
     }
     // The peer is checked first: a trusted file does not make another user's process the filter.
-    EXPECT_EQ(filterPeerRefusal(UnixPeer{42, 1000, QStringLiteral("/usr/bin/true")}, 0, QStringLiteral("/usr/bin/true")),
-              QStringLiteral("pid 42 runs as uid 1000, not 0"));
-    EXPECT_EQ(filterPeerRefusal(std::nullopt, 0, QStringLiteral("/usr/bin/true")), QStringLiteral("the peer cannot be identified"));
+    EXPECT_EQ(
+        filterPeerRefusal(UnixPeer{42, 1000, QStringLiteral("/usr/bin/true")}, 0, QStringLiteral("/usr/bin/true")),
+        QStringLiteral("pid 42 runs as uid 1000, not 0"));
+    EXPECT_EQ(filterPeerRefusal(std::nullopt, 0, QStringLiteral("/usr/bin/true")),
+              QStringLiteral("the peer cannot be identified"));
 }
 
 // --- activation through pkexec and systemd ---
 
 class ServiceActivationTest : public ::testing::Test {
 protected:
-    ServiceActivationTest() : defaults(dir.file(QStringLiteral("defaults.json"))), firewallLog(log, QStringLiteral("firewall"))
+    ServiceActivationTest()
+        : defaults(dir.file(QStringLiteral("defaults.json"))), firewallLog(log, QStringLiteral("firewall"))
     {
         QDir().mkpath(dir.file(QStringLiteral("run-systemd")));
         settings.pkexec = QStringLiteral("/bin/true");  // any executable: the runner is faked
@@ -120,7 +125,8 @@ protected:
             std::lock_guard guard(lock);
             runs.push_back(spec.arguments);
             if (spec.arguments.value(1) == QLatin1String("is-active"))
-                return ShellResult{activeText + QStringLiteral("\n"), {}, activeText == QLatin1String("active") ? 0 : 3};
+                return ShellResult{
+                    activeText + QStringLiteral("\n"), {}, activeText == QLatin1String("active") ? 0 : 3};
             return pkexecResult;
         };
     }
@@ -154,10 +160,11 @@ TEST_F(ServiceActivationTest, EnableInstallsThroughPkexecAndIsEnabledOnceTheServ
     ASSERT_TRUE(test::pumpUntil([&] { return m->status().kind == Kind::enabled; }));
     const std::vector<QStringList> seen = runsSoFar();
     ASSERT_GE(seen.size(), 2u);
-    EXPECT_EQ(seen[0], (QStringList{QStringLiteral("/bin/true"), QStringLiteral("/bin/true"), QStringLiteral("--install"),
-                                    QStringLiteral("--for-uid"), QStringLiteral("1000"), QStringLiteral("--app-binary"),
-                                    QStringLiteral("/opt/tc/bin/tesmircontrol")}));
-    EXPECT_EQ(seen.back(), (QStringList{QStringLiteral("/bin/true"), QStringLiteral("is-active"), QStringLiteral("tesmircontrol-filter.service")}));
+    EXPECT_EQ(seen[0], (QStringList{QStringLiteral("/bin/true"), QStringLiteral("/bin/true"),
+                                    QStringLiteral("--install"), QStringLiteral("--for-uid"), QStringLiteral("1000"),
+                                    QStringLiteral("--app-binary"), QStringLiteral("/opt/tc/bin/tesmircontrol")}));
+    EXPECT_EQ(seen.back(), (QStringList{QStringLiteral("/bin/true"), QStringLiteral("is-active"),
+                                        QStringLiteral("tesmircontrol-filter.service")}));
 }
 
 TEST_F(ServiceActivationTest, FailuresShowTheirOneLineReason)
@@ -168,14 +175,22 @@ TEST_F(ServiceActivationTest, FailuresShowTheirOneLineReason)
         QString active;
         QString reason;
     } cases[] = {
-        {"prompt dismissed", ShellResult{{}, QStringLiteral("Error executing command as another user: Request dismissed\n"), 126},
+        {"prompt dismissed",
+         ShellResult{{}, QStringLiteral("Error executing command as another user: Request dismissed\n"), 126},
          QStringLiteral("active"), QStringLiteral("The administrator prompt was dismissed.")},
-        {"no agent", ShellResult{{}, QStringLiteral("Error executing command as another user: No authentication agent found.\n"), 127},
-         QStringLiteral("active"), QString::fromLatin1(UnavailableFilterActivation::kReason) + QStringLiteral(" (no polkit authentication agent)")},
-        {"install failed", ShellResult{{}, QStringLiteral("warning\nthe filter service did not start: job failed\n"), 1},
+        {"no agent",
+         ShellResult{
+             {}, QStringLiteral("Error executing command as another user: No authentication agent found.\n"), 127},
+         QStringLiteral("active"),
+         QString::fromLatin1(UnavailableFilterActivation::kReason) +
+             QStringLiteral(" (no polkit authentication agent)")},
+        {"install failed",
+         ShellResult{{}, QStringLiteral("warning\nthe filter service did not start: job failed\n"), 1},
          QStringLiteral("active"), QStringLiteral("the filter service did not start: job failed")},
-        {"pkexec cannot start", std::nullopt, QStringLiteral("active"), QStringLiteral("The administrator prompt could not be started.")},
-        {"installed but not running", ShellResult{}, QStringLiteral("failed"), QStringLiteral("The firewall filter service is not running.")},
+        {"pkexec cannot start", std::nullopt, QStringLiteral("active"),
+         QStringLiteral("The administrator prompt could not be started.")},
+        {"installed but not running", ShellResult{}, QStringLiteral("failed"),
+         QStringLiteral("The firewall filter service is not running.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,7 +214,8 @@ TEST_F(ServiceActivationTest, WithoutPkexecOrSystemdTheFilterIsUnavailable)
         m->enable();
         EXPECT_EQ(m->status().kind, Kind::activating);
         ASSERT_TRUE(test::pumpUntil([&] { return m->status().kind == Kind::error; }));
-        EXPECT_TRUE(m->status().message.startsWith(QString::fromLatin1(UnavailableFilterActivation::kReason))) << m->status().message.toStdString();
+        EXPECT_TRUE(m->status().message.startsWith(QString::fromLatin1(UnavailableFilterActivation::kReason)))
+            << m->status().message.toStdString();
         EXPECT_FALSE(m->openSecuritySettings());
     }
     EXPECT_TRUE(runsSoFar().empty()) << "nothing is started where it cannot work";
@@ -225,23 +241,24 @@ TEST_F(ServiceActivationTest, DisableRemovesAnInstalledServiceAndAFailureIsAnErr
     m->disable();
     ASSERT_TRUE(test::pumpUntil([&] { return m->status().kind == Kind::error; }));
     EXPECT_EQ(m->status().message, QStringLiteral("the filter service did not stop: no such unit"));
-    EXPECT_EQ(runsSoFar().at(0), (QStringList{QStringLiteral("/bin/true"), settings.installedProgram, QStringLiteral("--deactivate")}));
+    EXPECT_EQ(runsSoFar().at(0),
+              (QStringList{QStringLiteral("/bin/true"), settings.installedProgram, QStringLiteral("--deactivate")}));
 }
 
 // --- the decision channel against a filter played by the test ---
 
 class RecordingListener : public DecisionChannelListener {
 public:
-    void questionArrived(quint64 connection, const FilterQuestion& q) override { questions.emplace_back(connection, q); }
+    void questionArrived(quint64 connection, const FilterQuestion& q) override
+    {
+        questions.emplace_back(connection, q);
+    }
     void connectionEnded(quint64 connection) override { ended.push_back(connection); }
     std::vector<std::pair<quint64, FilterQuestion>> questions;
     std::vector<quint64> ended;
 };
 
-QString ownExecutable()
-{
-    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-}
+QString ownExecutable() { return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(); }
 
 class DecisionChannelTest : public ::testing::Test {
 protected:
@@ -326,7 +343,8 @@ TEST_F(DecisionChannelTest, AFilterThatIsNotTheInstalledProgramIsRefused)
             }
         }
     }
-    EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [](const QString& l) { return l.contains(QLatin1String("was refused")); }));
+    EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(),
+                            [](const QString& l) { return l.contains(QLatin1String("was refused")); }));
 }
 
 TEST_F(DecisionChannelTest, QuestionsRepliesAndTheEndOfTheRegistration)

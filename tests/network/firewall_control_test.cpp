@@ -34,19 +34,17 @@ public:
 class FirewallTest : public ::testing::Test {
 protected:
     FirewallTest()
-        : defaults(dir.file("defaults.json")),
-          firewallLog(log, QStringLiteral("firewall")),
+        : defaults(dir.file("defaults.json")), firewallLog(log, QStringLiteral("firewall")),
           writer([this](const FilterRule& rule, std::function<void()> done) {
               written.push_back(rule);
               done();
           }),
           center(channel, prompt, writer, clock)
-    {
-    }
+    {}
     std::unique_ptr<NetworkFilterManager> manager()
     {
-        return std::make_unique<NetworkFilterManager>(
-            NetworkFilterManager::Dependencies{defaults, activation, firewallLog, &center, QStringLiteral("/opt/tc/bin")});
+        return std::make_unique<NetworkFilterManager>(NetworkFilterManager::Dependencies{
+            defaults, activation, firewallLog, &center, QStringLiteral("/opt/tc/bin")});
     }
 
     test::TempDir dir;
@@ -69,8 +67,10 @@ TEST_F(FirewallTest, CreationAppliesTheStoredIntent)
         EXPECT_EQ(m->status().kind, Kind::disabled);
         EXPECT_TRUE(activation.submissions.empty());
         ASSERT_FALSE(log.lines.isEmpty());
-        EXPECT_EQ(log.lines[0],
-                  QStringLiteral("[firewall] NetworkFilterManager init — bundle=/opt/tc/bin ext=com.morvavandel.TesmirControl.filter"));
+        EXPECT_EQ(
+            log.lines[0],
+            QStringLiteral(
+                "[firewall] NetworkFilterManager init — bundle=/opt/tc/bin ext=com.morvavandel.TesmirControl.filter"));
     }
     defaults.setBool(QStringLiteral("firewall.enabledIntent"), true);
     defaults.setBool(QStringLiteral("firewall.interactive"), true);
@@ -125,10 +125,13 @@ TEST_F(FirewallTest, FailuresGiveErrorWithTheReason)
 
     activation.saveError.reset();
     m->enable();
-    m->requestFailed(ExtensionRequestKind::activation, {"Domain", 4, "no such extension", QStringLiteral("extensionNotFound")});
+    m->requestFailed(ExtensionRequestKind::activation,
+                     {"Domain", 4, "no such extension", QStringLiteral("extensionNotFound")});
     EXPECT_EQ(m->status(), (NetworkFilterManager::Status{Kind::error, QStringLiteral("no such extension")}));
-    EXPECT_TRUE(log.lines.contains(QStringLiteral("[firewall] delegate didFailWithError: domain=Domain code=4 desc=no such extension")));
-    EXPECT_TRUE(log.lines.contains(QStringLiteral("[firewall]   → OSSystemExtensionError.Code = extensionNotFound (4)")));
+    EXPECT_TRUE(log.lines.contains(
+        QStringLiteral("[firewall] delegate didFailWithError: domain=Domain code=4 desc=no such extension")));
+    EXPECT_TRUE(
+        log.lines.contains(QStringLiteral("[firewall]   → OSSystemExtensionError.Code = extensionNotFound (4)")));
     EXPECT_FALSE(m->requestInFlight());
 }
 
@@ -207,13 +210,13 @@ TEST_F(FirewallTest, StartConnectsOnceAndOldConnectionsNeverClearNewState)
     center.stop();
     EXPECT_FALSE(center.isRunning());
 
-    center.start();                  // connection 2
-    center.connectionEnded(2);       // invalidated: not running, connection kept
+    center.start();             // connection 2
+    center.connectionEnded(2);  // invalidated: not running, connection kept
     EXPECT_FALSE(center.isRunning());
-    center.start();                  // closes the dead connection it replaces
+    center.start();  // closes the dead connection it replaces
     EXPECT_EQ(channel.closed, (std::vector<quint64>{1, 2}));
     EXPECT_TRUE(center.isRunning());
-    center.connectionEnded(2);       // the old one's end is ignored
+    center.connectionEnded(2);  // the old one's end is ignored
     EXPECT_TRUE(center.isRunning());
 }
 
@@ -225,7 +228,9 @@ TEST_F(FirewallTest, PromptTexts)
     EXPECT_EQ(C::destinationText(std::nullopt, 0), QStringLiteral("?"));
     EXPECT_EQ(C::destinationText(std::nullopt, 53), QStringLiteral("?:53"));
     const auto texts = C::promptTexts(std::nullopt, QStringLiteral("x.org"), 80);
-    EXPECT_EQ(texts.body, QStringLiteral("An unknown application wants to connect to x.org:80. No firewall rule covers this connection."));
+    EXPECT_EQ(texts.body,
+              QStringLiteral(
+                  "An unknown application wants to connect to x.org:80. No firewall rule covers this connection."));
     EXPECT_EQ(texts.allowOnce, QStringLiteral("Allow Once"));
 }
 
@@ -240,10 +245,10 @@ TEST_F(FirewallTest, AnswersRepliesAndRules)
         std::optional<FilterRule::Action> rule;
     };
     const std::vector<Case> cases = {
-        {0, true, std::nullopt},                   // allow once
-        {1, true, FilterRule::Action::allow},      // allow always
-        {2, false, FilterRule::Action::block},     // block always
-        {-1, false, std::nullopt},                 // closed without a choice: block once
+        {0, true, std::nullopt},                // allow once
+        {1, true, FilterRule::Action::allow},   // allow always
+        {2, false, FilterRule::Action::block},  // block always
+        {-1, false, std::nullopt},              // closed without a choice: block once
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         written.clear();

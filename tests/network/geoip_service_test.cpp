@@ -25,8 +25,8 @@ QByteArray tinyDatabase(const std::string& type, const std::string& city)
 {
     const QByteArray data =
         mm::map({mm::str("city"), mm::map({mm::str("names"), mm::map({mm::str("en"), mm::str(city)})}),
-                 mm::str("country"), mm::map({mm::str("iso_code"), mm::str("XX")}),
-                 mm::str("location"), mm::map({mm::str("latitude"), mm::ctrl(3, 8) + mm::raw({0x40, 0x45, 0, 0, 0, 0, 0, 0})})});
+                 mm::str("country"), mm::map({mm::str("iso_code"), mm::str("XX")}), mm::str("location"),
+                 mm::map({mm::str("latitude"), mm::ctrl(3, 8) + mm::raw({0x40, 0x45, 0, 0, 0, 0, 0, 0})})});
     return mm::file(data, mm::metadata(1, 24, 4, type));
 }
 
@@ -79,7 +79,8 @@ TEST_F(GeoIPServiceTest, LookupAndCache)
 
 TEST_F(GeoIPServiceTest, CityBeatsCountryWhateverTheOrder)
 {
-    for (const auto& [cityName, countryName] : {std::pair{"a-city.mmdb", "b-country.mmdb"}, {"b-city.mmdb", "a-country.mmdb"}}) {
+    for (const auto& [cityName, countryName] :
+         {std::pair{"a-city.mmdb", "b-country.mmdb"}, {"b-city.mmdb", "a-country.mmdb"}}) {
         QDir(geo).removeRecursively();
         QDir().mkpath(geo);
         writeFile(geo + "/" + cityName, tinyDatabase("Test-City", "Springfield"));
@@ -193,8 +194,9 @@ TEST_F(GeoIPServiceTest, MalformedFormatFilesAreRefused)
 {
     auto s = make();
     const QString bad = QStringLiteral(TC_FIXTURES_DIR "/mmdb/bad/");
-    const QStringList opensElsewhereToo = {"libmaxminddb-corrupt-search-tree.mmdb", "libmaxminddb-empty-array-last-in-metadata.mmdb",
-                                           "libmaxminddb-empty-map-last-in-metadata.mmdb", "libmaxminddb-uint64-max-epoch.mmdb"};
+    const QStringList opensElsewhereToo = {
+        "libmaxminddb-corrupt-search-tree.mmdb", "libmaxminddb-empty-array-last-in-metadata.mmdb",
+        "libmaxminddb-empty-map-last-in-metadata.mmdb", "libmaxminddb-uint64-max-epoch.mmdb"};
     const QStringList files = QDir(bad).entryList({"*.mmdb"}, QDir::Files);
     ASSERT_EQ(files.size(), 21);
     for (const QString& name : files) {
@@ -271,8 +273,9 @@ TEST(ShippedLocationDatabases, AnswerWellKnownAddressesAndCreditTheirSources)
     EXPECT_EQ(google6->asn, 15169u);
     EXPECT_FALSE(s.lookup(QStringLiteral("10.1.2.3")));  // private space: no owner, no country
 
-    EXPECT_EQ(s.attributionText(), QStringLiteral("IP geolocation by DB-IP (db-ip.com, CC BY 4.0) \u00B7 "
-                                                  "NRO (nro.net, CC BY 4.0) \u00B7 RouteViews (routeviews.org, CC BY 4.0)"));
+    EXPECT_EQ(s.attributionText(),
+              QStringLiteral("IP geolocation by DB-IP (db-ip.com, CC BY 4.0) \u00B7 "
+                             "NRO (nro.net, CC BY 4.0) \u00B7 RouteViews (routeviews.org, CC BY 4.0)"));
 
     // An imported location database replaces the shipped one; the shipped ASN database stays.
     EXPECT_FALSE(s.importDatabase(testFile("GeoIP2-Country-Test.mmdb")));

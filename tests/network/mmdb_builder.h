@@ -127,8 +127,8 @@ inline QByteArray pointerBomb(bool inMetadata, std::size_t count = 20000, std::s
     const std::uint32_t at = std::uint32_t(ctrl(7, 5).size() + key.size());  // after the map's control and key
     QByteArray pointers;
     for (std::size_t i = 0; i < count; ++i) pointers += pointer(at);
-    const QByteArray meta = ctrl(7, 5) + key + big + str("bomb") + array(count, pointers) + str("node_count") +
-                            u32(1) + str("record_size") + u32(24) + str("ip_version") + uintItem(5, 4, 2);
+    const QByteArray meta = ctrl(7, 5) + key + big + str("bomb") + array(count, pointers) + str("node_count") + u32(1) +
+                            str("record_size") + u32(24) + str("ip_version") + uintItem(5, 4, 2);
     return file(map({str("k"), str("v")}), meta);
 }
 

@@ -122,8 +122,8 @@ TEST(MaxMindDBReaderTest, AddressTexts)
     const auto v4 = openOk(readAll(goodDir() + "/MaxMind-DB-test-ipv4-24.mmdb"));
     ASSERT_TRUE(v4);
     EXPECT_TRUE(v4->lookup("1.1.1.1"));
-    for (const char* text : {"::ffff:1.1.1.1", "::1.1.1.1", "1.1.1", "1.1.1.256", "1..1.1", "1.1.1.1.1", "a.b.c.d",
-                             "", "1.1.1.-1", "1.1.1.0001x"})
+    for (const char* text : {"::ffff:1.1.1.1", "::1.1.1.1", "1.1.1", "1.1.1.256", "1..1.1", "1.1.1.1.1", "a.b.c.d", "",
+                             "1.1.1.-1", "1.1.1.0001x"})
         EXPECT_FALSE(v4->lookup(text)) << text;
     // Empty pieces are dropped: a trailing dot still leaves four pieces.
     EXPECT_TRUE(v4->lookup("1.1.1.1."));
@@ -151,8 +151,10 @@ TEST(MaxMindDBReaderTest, MetadataRules)
     const std::vector<Case> cases = {
         {"no marker", QByteArray(100, 'x'), MMDBError{MMDBError::Kind::metadataNotFound}},
         {"shorter than marker", QByteArray("abc"), MMDBError{MMDBError::Kind::metadataNotFound}},
-        {"metadata is an array", mm::file(data, mm::ctrl(11, 1) + mm::u32(1)), MMDBError{MMDBError::Kind::invalidMetadata}},
-        {"no ip_version", mm::file(data, mm::map({mm::str("node_count"), mm::u32(1), mm::str("record_size"), mm::u32(24)})),
+        {"metadata is an array", mm::file(data, mm::ctrl(11, 1) + mm::u32(1)),
+         MMDBError{MMDBError::Kind::invalidMetadata}},
+        {"no ip_version",
+         mm::file(data, mm::map({mm::str("node_count"), mm::u32(1), mm::str("record_size"), mm::u32(24)})),
          MMDBError{MMDBError::Kind::invalidMetadata}},
         {"record size 16", mm::file(data, mm::metadata(1, 16)), MMDBError{MMDBError::Kind::unsupportedRecordSize, 16}},
         {"negative node count",
@@ -169,13 +171,12 @@ TEST(MaxMindDBReaderTest, MetadataRules)
                                  mm::u32(24), mm::str("ip_version"), mm::u32(4)})),
          MMDBError{MMDBError::Kind::invalidMetadata}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(openError(c.bytes), c.error) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(openError(c.bytes), c.error) << c.name;
 
     // Missing database_type reads "unknown"; a negative signed build_epoch reads 0.
-    const auto r = openOk(mm::file(data, mm::map({mm::str("node_count"), mm::u32(1), mm::str("record_size"), mm::u32(24),
-                                                 mm::str("ip_version"), mm::u32(4), mm::str("build_epoch"),
-                                                 mm::uintItem(8, 0xFFFFFFFF, 4)})));
+    const auto r = openOk(mm::file(
+        data, mm::map({mm::str("node_count"), mm::u32(1), mm::str("record_size"), mm::u32(24), mm::str("ip_version"),
+                       mm::u32(4), mm::str("build_epoch"), mm::uintItem(8, 0xFFFFFFFF, 4)})));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->metadata().databaseType, "unknown");
     EXPECT_EQ(r->metadata().buildEpoch, 0u);
@@ -193,13 +194,20 @@ TEST(MaxMindDBReaderTest, DecoderCornerCases)
     // int32 of four FF bytes is -1, of two FF bytes 65535; a double whose size says 4 still takes 8 bytes;
     // a map entry with an unsigned key is dropped; a repeated key keeps the later value.
     const QByteArray data = mm::map({
-        mm::str("neg"), mm::uintItem(8, 0xFFFFFFFF, 4),
-        mm::str("short"), mm::uintItem(8, 0xFFFF, 2),
-        mm::str("dbl"), mm::ctrl(3, 4) + mm::raw({0x40, 0x45, 0, 0, 0, 0, 0, 0}),
-        mm::str("after"), mm::str("ok"),
-        mm::u32(7), mm::str("dropped"),
-        mm::str("dup"), mm::str("first"),
-        mm::str("dup"), mm::str("second"),
+        mm::str("neg"),
+        mm::uintItem(8, 0xFFFFFFFF, 4),
+        mm::str("short"),
+        mm::uintItem(8, 0xFFFF, 2),
+        mm::str("dbl"),
+        mm::ctrl(3, 4) + mm::raw({0x40, 0x45, 0, 0, 0, 0, 0, 0}),
+        mm::str("after"),
+        mm::str("ok"),
+        mm::u32(7),
+        mm::str("dropped"),
+        mm::str("dup"),
+        mm::str("first"),
+        mm::str("dup"),
+        mm::str("second"),
     });
     const auto r = openOk(mm::file(data));
     ASSERT_TRUE(r);
@@ -222,15 +230,16 @@ TEST(MaxMindDBReaderTest, InvalidUtf8IsReplaced)
     ASSERT_TRUE(r);
     auto v = r->lookup("1.2.3.4");
     ASSERT_TRUE(v);
-    EXPECT_EQ(v->find("s")->text, "a\xEF\xBF\xBD\xEF\xBF\xBD" "b");
+    EXPECT_EQ(v->find("s")->text, "a\xEF\xBF\xBD\xEF\xBF\xBD"
+                                  "b");
 }
 
 // Damaged files: an error at opening or nothing from lookups; never a crash, a hang or an out-of-bounds
 // read (the sanitizer tree checks the last).
 std::vector<std::string> probeAddresses()
 {
-    std::vector<std::string> out = {"1.1.1.1", "1.1.1.3", "2.125.160.216", "81.2.69.160", "::1.1.1.1",
-                                    "2001:218::", "::ffff:1.1.1.1", "255.255.255.255", "0.0.0.0", "::"};
+    std::vector<std::string> out = {"1.1.1.1",    "1.1.1.3",        "2.125.160.216",   "81.2.69.160", "::1.1.1.1",
+                                    "2001:218::", "::ffff:1.1.1.1", "255.255.255.255", "0.0.0.0",     "::"};
     std::mt19937 rng(21);
     for (int i = 0; i < 40; ++i) {
         char buf[32];
@@ -245,10 +254,9 @@ TEST(MaxMindDBReaderTest, DamagedFilesFailCleanly)
 {
     const auto probes = probeAddresses();
     QStringList files = QDir(badDir()).entryList({"*.mmdb"}, QDir::Files);
-    for (const QString& name : QStringList{"GeoIP2-City-Test-Broken-Double-Format.mmdb",
-                                           "GeoIP2-City-Test-Invalid-Node-Count.mmdb",
-                                           "MaxMind-DB-test-broken-pointers-24.mmdb",
-                                           "MaxMind-DB-test-broken-search-tree-24.mmdb"})
+    for (const QString& name :
+         QStringList{"GeoIP2-City-Test-Broken-Double-Format.mmdb", "GeoIP2-City-Test-Invalid-Node-Count.mmdb",
+                     "MaxMind-DB-test-broken-pointers-24.mmdb", "MaxMind-DB-test-broken-search-tree-24.mmdb"})
         files << QStringLiteral("../good/") + name;
     ASSERT_EQ(files.size(), 25);
     for (const QString& name : files) {

@@ -118,15 +118,18 @@ TEST(MMDBWriterTest, TreesReadBackAsWritten)
                 std::string address;
                 std::string want;
             };
-            std::vector<Probe> probes = {{"10.0.0.4", "-"},   {"10.0.0.5", "1"},     {"10.0.0.255", "1"},
-                                         {"10.0.1.0", "2"},   {"10.0.1.9", "2"},     {"10.0.1.10", "1"},
-                                         {"10.0.1.200", "1"}, {"10.0.1.201", "-"},   {"192.0.2.0", "3"},
-                                         {"192.0.2.255", "3"}, {"192.0.3.0", "-"},   {"0.0.0.0", "-"},
+            std::vector<Probe> probes = {{"10.0.0.4", "-"},       {"10.0.0.5", "1"},   {"10.0.0.255", "1"},
+                                         {"10.0.1.0", "2"},       {"10.0.1.9", "2"},   {"10.0.1.10", "1"},
+                                         {"10.0.1.200", "1"},     {"10.0.1.201", "-"}, {"192.0.2.0", "3"},
+                                         {"192.0.2.255", "3"},    {"192.0.3.0", "-"},  {"0.0.0.0", "-"},
                                          {"255.255.255.255", "-"}};
             if (six) {
                 for (const Probe& p : std::vector<Probe>(probes)) probes.push_back({"::ffff:" + p.address, p.want});
-                probes.insert(probes.end(), {{"2001:db8::", "2"}, {"2001:db8::ffff", "2"}, {"2001:db8::1:0", "-"},
-                                             {"::1", "-"}, {"2002::", "-"}});
+                probes.insert(probes.end(), {{"2001:db8::", "2"},
+                                             {"2001:db8::ffff", "2"},
+                                             {"2001:db8::1:0", "-"},
+                                             {"::1", "-"},
+                                             {"2002::", "-"}});
             }
             const QString path = dir.file(QStringLiteral("w%1-%2.mmdb").arg(ipVersion).arg(recordSize));
             {
@@ -228,7 +231,8 @@ TEST(ShippedDatabasesTest, AsnDatabaseAnswersPerRange)
     auto ranges = *shipped::parseAsnCsv("8.8.8.0,8.8.8.255,15169,Google LLC\n"
                                         "1.1.1.0,1.1.1.255,13335,\"Cloudflare, Inc.\"\n",
                                         false, error);
-    auto six = *shipped::parseAsnCsv("2001:4860::,2001:4860:ffff:ffff:ffff:ffff:ffff:ffff,15169,Google LLC\n", true, error);
+    auto six =
+        *shipped::parseAsnCsv("2001:4860::,2001:4860:ffff:ffff:ffff:ffff:ffff:ffff,15169,Google LLC\n", true, error);
     ranges.insert(ranges.end(), six.begin(), six.end());
     const auto file = shipped::buildAsnDatabase(ranges, "@ip-location-db/asn 2.3.2026061719", 1781722800);
     ASSERT_TRUE(file);
@@ -237,7 +241,8 @@ TEST(ShippedDatabasesTest, AsnDatabaseAnswersPerRange)
     EXPECT_EQ(reader->metadata().databaseType, shipped::kAsnType);
     for (const auto& [address, number, org] :
          {std::tuple{"8.8.8.8", 15169u, "Google LLC"}, std::tuple{"::ffff:8.8.8.8", 15169u, "Google LLC"},
-          std::tuple{"1.1.1.1", 13335u, "Cloudflare, Inc."}, std::tuple{"2001:4860:4860::8888", 15169u, "Google LLC"}}) {
+          std::tuple{"1.1.1.1", 13335u, "Cloudflare, Inc."},
+          std::tuple{"2001:4860:4860::8888", 15169u, "Google LLC"}}) {
         const auto v = reader->lookup(address);
         ASSERT_TRUE(v) << address;
         EXPECT_EQ(v->find("autonomous_system_number")->uintValue, number) << address;

@@ -36,9 +36,15 @@ TEST(NetworkBaselineTest, Classification)
         S expected;
     };
     const std::vector<Case> cases = {
-        {&narrow, 125, S::high}, {&narrow, 115, S::elevated}, {&narrow, 85, S::low},  {&narrow, 95, S::normal},
-        {&narrow, 120, S::elevated} /* z exactly 2 */,        {&narrow, 110, S::normal} /* exactly 1 */,
-        {&narrow, 90, S::normal} /* exactly -1 */,            {&wide, 170, S::high},  {&wide, 140, S::elevated},
+        {&narrow, 125, S::high},
+        {&narrow, 115, S::elevated},
+        {&narrow, 85, S::low},
+        {&narrow, 95, S::normal},
+        {&narrow, 120, S::elevated} /* z exactly 2 */,
+        {&narrow, 110, S::normal} /* exactly 1 */,
+        {&narrow, 90, S::normal} /* exactly -1 */,
+        {&wide, 170, S::high},
+        {&wide, 140, S::elevated},
         {&wide, 60, S::low},
     };
     for (const auto& c : cases) EXPECT_EQ(NetworkBaseline::classify(*c.samples, c.value), c.expected) << c.value;

@@ -23,7 +23,8 @@ struct ShellCall {
 class RecordingShell : public NetworkShell {
 public:
     std::optional<QString> run(const QString& command, const std::optional<QString>& stdinText, double timeout,
-                               const ShellCancelProbe& isCancelled) override {
+                               const ShellCancelProbe& isCancelled) override
+    {
         calls.push_back({command, stdinText, timeout});
         if (holdUntilCancelled) {
             // A command that runs until it is stopped (or 30 s pass), as a sweep of a large network would.
@@ -66,11 +67,13 @@ public:
 
 class FakeEnrichment : public LanEnrichment {
 public:
-    std::optional<BonjourBrowser::Info> bonjourInfo(const QString& ip) override {
+    std::optional<BonjourBrowser::Info> bonjourInfo(const QString& ip) override
+    {
         const auto it = bonjour.find(ip);
         return it == bonjour.end() ? std::nullopt : std::optional(it->second);
     }
-    std::optional<QString> cachedReverseName(const QString& address) override {
+    std::optional<QString> cachedReverseName(const QString& address) override
+    {
         const auto it = names.find(address);
         return it == names.end() ? std::nullopt : std::optional(it->second);
     }

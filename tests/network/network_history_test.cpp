@@ -71,9 +71,10 @@ protected:
 TEST_F(NetworkHistoryTest, SchemaNamesAndOrder)
 {
     ASSERT_TRUE(db.isOpen());
-    EXPECT_EQ(rows("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY rowid"),
-              (std::vector<std::string>{"table|app_traffic_hourly", "table|device_presence", "table|known_destinations",
-                                        "table|destination_hourly", "index|idx_app_traffic_hour", "index|idx_dest_hour"}));
+    EXPECT_EQ(
+        rows("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY rowid"),
+        (std::vector<std::string>{"table|app_traffic_hourly", "table|device_presence", "table|known_destinations",
+                                  "table|destination_hourly", "index|idx_app_traffic_hour", "index|idx_dest_hour"}));
     EXPECT_EQ(rows("PRAGMA journal_mode"), std::vector<std::string>{"delete"});
 }
 
@@ -118,9 +119,11 @@ TEST_F(NetworkHistoryTest, DestinationsFirstSightingAndUpserts)
 TEST_F(NetworkHistoryTest, DevicesKeepFirstSeenAndSkipUnknownMacs)
 {
     const QDateTime t = at("2025-03-05T10:10:00Z");
-    EXPECT_TRUE(db.recordDevices({{"aa:bb", "10.0.0.2", "Printer"}, {"(incomplete)", "10.0.0.3", "x"}, {"", "1", "y"}}, t)
-                    .empty());
-    auto fresh = db.recordDevices({{"aa:bb", "10.0.0.9", "Office Printer"}, {"cc:dd", "10.0.0.4", "Phone"}}, t.addSecs(60));
+    EXPECT_TRUE(
+        db.recordDevices({{"aa:bb", "10.0.0.2", "Printer"}, {"(incomplete)", "10.0.0.3", "x"}, {"", "1", "y"}}, t)
+            .empty());
+    auto fresh =
+        db.recordDevices({{"aa:bb", "10.0.0.9", "Office Printer"}, {"cc:dd", "10.0.0.4", "Phone"}}, t.addSecs(60));
     ASSERT_EQ(fresh.size(), 1u);
     EXPECT_EQ(fresh[0].macAddress, QStringLiteral("cc:dd"));
     EXPECT_EQ(rows("SELECT * FROM device_presence ORDER BY mac"),
@@ -157,8 +160,7 @@ TEST_F(NetworkHistoryTest, WindowedQueries)
     db.recordDestinations({dest("in.com", 4, QStringLiteral("Austria"), DestinationCategory::cloud),
                            dest("b.com", 2, std::nullopt, DestinationCategory::social)},
                           at("2025-03-04T11:00:00Z"));
-    db.recordDestinations({dest("in.com", 5, QStringLiteral("Zambia"), DestinationCategory::cloud),
-                           dest("c.com", 1)},
+    db.recordDestinations({dest("in.com", 5, QStringLiteral("Zambia"), DestinationCategory::cloud), dest("c.com", 1)},
                           at("2025-03-05T10:20:00Z"));
 
     const auto top = db.topDestinations(24, 10);
@@ -319,8 +321,9 @@ TEST(NetworkHistoryStoreTest, RecordingsAreAnnouncedOnceWritten)
     seen.clear();
     store.recordAppTraffic({proc(1, "a", 300, 100)}, clock.now().addSecs(5));
     store.recordDestinations({dest("h1", 1), dest("h2", 1)}, clock.now(), [&](auto) { seen.push_back("done"); });
-    store.recordDevices({HistoryDevice{QStringLiteral("aa:bb:cc:dd:ee:ff"), QStringLiteral("192.0.2.9"), QStringLiteral("NAS")}},
-                        clock.now(), {});
+    store.recordDevices(
+        {HistoryDevice{QStringLiteral("aa:bb:cc:dd:ee:ff"), QStringLiteral("192.0.2.9"), QStringLiteral("NAS")}},
+        clock.now(), {});
     ASSERT_TRUE(test::pumpUntil([&] { return seen.size() == 4; }));
     EXPECT_EQ(seen, (std::vector<QString>{"done", "apps 1", "destinations 2", "devices 1"}));
 }

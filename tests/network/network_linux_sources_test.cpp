@@ -39,7 +39,10 @@ namespace {
 class SocketFd {
 public:
     explicit SocketFd(int fd = -1) : fd_(fd) {}
-    ~SocketFd() { if (fd_ >= 0) ::close(fd_); }
+    ~SocketFd()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
     SocketFd(const SocketFd&) = delete;
     SocketFd& operator=(const SocketFd&) = delete;
     int get() const { return fd_; }
@@ -109,24 +112,30 @@ TEST(NetworkLinuxSourcesTest, OnlyTrafficThatLeavesTheMachineIsCounted)
     TesmirLogger logger(QString(), clock);
     QString peer;
     const QString skip = inFreshNamespace([&] {
-        auto sh = [&](const QString& line) { return runNetworkShell(line, std::nullopt, 10.0, logger).value_or(QString()); };
+        auto sh = [&](const QString& line) {
+            return runNetworkShell(line, std::nullopt, 10.0, logger).value_or(QString());
+        };
         // Only lo, no default route: anything else means this is not our namespace.
-        ASSERT_EQ(sh(QStringLiteral("ip -o link show | wc -l; ip route show default | wc -l")), QStringLiteral("1\n0\n"));
+        ASSERT_EQ(sh(QStringLiteral("ip -o link show | wc -l; ip route show default | wc -l")),
+                  QStringLiteral("1\n0\n"));
         // A peer namespace held by a sleeping process of our own (killed at the end), at 198.18.1.2.
         peer = sh(QStringLiteral("unshare -n sleep 120 >/dev/null 2>&1 & echo $!")).trimmed();
         ASSERT_FALSE(peer.isEmpty());
         QThread::msleep(200);
-        sh(QStringLiteral("ip link set lo up; ip link add tcva type veth peer name eth0 netns %1 &&"
-                          " ip addr add 198.18.1.1/24 dev tcva && ip addr add 198.18.1.3/24 dev tcva && ip link set tcva up")
+        sh(QStringLiteral(
+               "ip link set lo up; ip link add tcva type veth peer name eth0 netns %1 &&"
+               " ip addr add 198.18.1.1/24 dev tcva && ip addr add 198.18.1.3/24 dev tcva && ip link set tcva up")
                .arg(peer));
-        sh(QStringLiteral("nsenter -t %1 -n sh -c 'ip link set lo up; ip addr add 198.18.1.2/24 dev eth0; ip link set eth0 up'")
+        sh(QStringLiteral(
+               "nsenter -t %1 -n sh -c 'ip link set lo up; ip addr add 198.18.1.2/24 dev eth0; ip link set eth0 up'")
                .arg(peer));
 
         // The peer's server runs on a thread that joins the peer namespace.
         std::promise<quint16> port;
         std::promise<void> done;
         std::thread server([&] {
-            const int ns = ::open(QStringLiteral("/proc/%1/ns/net").arg(peer).toLatin1().constData(), O_RDONLY | O_CLOEXEC);
+            const int ns =
+                ::open(QStringLiteral("/proc/%1/ns/net").arg(peer).toLatin1().constData(), O_RDONLY | O_CLOEXEC);
             if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0) {
                 port.set_value(0);
                 return;
@@ -156,7 +165,8 @@ TEST(NetworkLinuxSourcesTest, OnlyTrafficThatLeavesTheMachineIsCounted)
 
         // Traffic that stays here: over loopback, and between two of our own addresses (routed over lo too).
         std::deque<SocketFd> local;
-        for (const auto& [serverIp, clientIp] : {std::pair{"127.0.0.1", "127.0.0.1"}, std::pair{"198.18.1.1", "198.18.1.3"}}) {
+        for (const auto& [serverIp, clientIp] :
+             {std::pair{"127.0.0.1", "127.0.0.1"}, std::pair{"198.18.1.1", "198.18.1.3"}}) {
             const auto fds = connectedPair(serverIp, clientIp);
             for (int fd : fds) local.emplace_back(fd);
             exchange(fds[1], fds[2], 50000, 50000);
@@ -191,10 +201,8 @@ TEST(NetworkLinuxSourcesTest, OnlyTrafficThatLeavesTheMachineIsCounted)
         interfaces.sort();
         EXPECT_EQ(interfaces, (QStringList{QStringLiteral("tcva=198.18.1.1"), QStringLiteral("tcva=198.18.1.3")}));
     });
-    if (!peer.isEmpty())
-        runNetworkShell(QStringLiteral("kill %1").arg(peer), std::nullopt, 5.0, logger);
-    if (!skip.isEmpty())
-        GTEST_SKIP() << skip.toStdString();
+    if (!peer.isEmpty()) runNetworkShell(QStringLiteral("kill %1").arg(peer), std::nullopt, 5.0, logger);
+    if (!skip.isEmpty()) GTEST_SKIP() << skip.toStdString();
 }
 
 // Which sockets count, on a stand-in /proc: remote ends on loopback (IPv4, IPv6, IPv4-mapped) and at the
@@ -205,7 +213,8 @@ TEST(NetworkLinuxSourcesTest, SocketsWhoseTrafficStaysOnTheMachineCountForNothin
     auto process = [&](int pid, const char* name, std::initializer_list<int> inodes) {
         proc.write(QStringLiteral("%1/comm").arg(pid), QByteArray(name) + "\n");
         int fd = 3;
-        for (int inode : inodes) proc.symlink(QStringLiteral("%1/fd/%2").arg(pid).arg(fd++), QStringLiteral("socket:[%1]").arg(inode));
+        for (int inode : inodes)
+            proc.symlink(QStringLiteral("%1/fd/%2").arg(pid).arg(fd++), QStringLiteral("socket:[%1]").arg(inode));
     };
     process(100, "browser", {11, 12, 13, 14, 15, 16});
     process(200, "database", {21, 22});
@@ -220,13 +229,16 @@ TEST(NetworkLinuxSourcesTest, SocketsWhoseTrafficStaysOnTheMachineCountForNothin
         return s;
     };
     const std::vector<KernelSocket> sockets = {
-        socket(11, "127.0.0.1", 1), socket(12, "::1", 2), socket(13, "::ffff:127.0.0.9", 4),
-        socket(14, "192.0.2.7", 8),  // one of the machine's own addresses
+        socket(11, "127.0.0.1", 1),        socket(12, "::1", 2),          socket(13, "::ffff:127.0.0.9", 4),
+        socket(14, "192.0.2.7", 8),     // one of the machine's own addresses
         socket(15, "2001:db8::7", 16),  // likewise
         socket(16, "93.184.216.34", 1000), socket(21, "127.0.0.1", 5000), socket(22, "192.0.2.7", 7000)};
     LinuxConnectionSource source(
         proc.path(), [&] { return sockets; },
-        [] { return QSet<QString>{QStringLiteral("127.0.0.1"), QStringLiteral("192.0.2.7"), QStringLiteral("2001:db8::7")}; });
+        [] {
+            return QSet<QString>{QStringLiteral("127.0.0.1"), QStringLiteral("192.0.2.7"),
+                                 QStringLiteral("2001:db8::7")};
+        });
     const auto counters = source.sampleProcessBytes();
     ASSERT_EQ(counters.size(), 1u);
     ASSERT_TRUE(counters.count(100));
@@ -265,8 +277,11 @@ TEST(NetworkLinuxSourcesTest, SweepAndLanPassFindThePeersInsideANamespace)
     auto shell = std::make_shared<SystemNetworkShell>(logger);
     QStringList peers;
     const QString skip = inFreshNamespace([&] {
-        auto sh = [&](const QString& line) { return runNetworkShell(line, std::nullopt, 10.0, logger).value_or(QString()); };
-        ASSERT_EQ(sh(QStringLiteral("ip -o link show | wc -l; ip route show default | wc -l")), QStringLiteral("1\n0\n"));
+        auto sh = [&](const QString& line) {
+            return runNetworkShell(line, std::nullopt, 10.0, logger).value_or(QString());
+        };
+        ASSERT_EQ(sh(QStringLiteral("ip -o link show | wc -l; ip route show default | wc -l")),
+                  QStringLiteral("1\n0\n"));
         sh(QStringLiteral("ip link set lo up; ip link add tcbr0 type bridge; ip addr add 198.18.0.1/24 dev tcbr0;"
                           " ip link set tcbr0 up"));
         QStringList macs;
@@ -277,9 +292,13 @@ TEST(NetworkLinuxSourcesTest, SweepAndLanPassFindThePeersInsideANamespace)
             peers << pid;
             QThread::msleep(200);
             sh(QStringLiteral("ip link add tcv%1 type veth peer name eth0 netns %2 && ip link set tcv%1 master tcbr0"
-                              " && ip link set tcv%1 up").arg(i).arg(pid));
+                              " && ip link set tcv%1 up")
+                   .arg(i)
+                   .arg(pid));
             sh(QStringLiteral("nsenter -t %1 -n sh -c 'ip link set lo up; ip addr add 198.18.0.%2/24 dev eth0;"
-                              " ip link set eth0 up'").arg(pid).arg(10 + i));
+                              " ip link set eth0 up'")
+                   .arg(pid)
+                   .arg(10 + i));
             // (/sys shows the namespace it was mounted in, so ask ip.)
             macs << sh(QStringLiteral("nsenter -t %1 -n ip -br link show eth0 | awk '{print $3}'").arg(pid)).trimmed();
         }
@@ -302,21 +321,20 @@ TEST(NetworkLinuxSourcesTest, SweepAndLanPassFindThePeersInsideANamespace)
             if (d.ipAddress.startsWith(QLatin1String("198.18.0.")))
                 found << d.ipAddress + QLatin1Char('=') + d.macAddress;
         }
-        EXPECT_EQ(found, (QStringList{QStringLiteral("198.18.0.11=") + macs[0], QStringLiteral("198.18.0.12=") + macs[1]}));
+        EXPECT_EQ(found,
+                  (QStringList{QStringLiteral("198.18.0.11=") + macs[0], QStringLiteral("198.18.0.12=") + macs[1]}));
         ASSERT_EQ(enrichment->probed.size(), 1u);
     });
     if (!peers.isEmpty())
         runNetworkShell(QStringLiteral("kill %1").arg(peers.join(QLatin1Char(' '))), std::nullopt, 5.0, logger);
-    if (!skip.isEmpty())
-        GTEST_SKIP() << skip.toStdString();
+    if (!skip.isEmpty()) GTEST_SKIP() << skip.toStdString();
 }
 
 // The pids of the children that thread `tid` of process `pid` started.
 QStringList childrenOf(qint64 pid, qint64 tid)
 {
     QFile file(QStringLiteral("/proc/%1/task/%2/children").arg(pid).arg(tid));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     return QString::fromLatin1(file.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
@@ -345,14 +363,16 @@ bool pingerRunsBelow(qint64 tid)
 // runs, the sweep returns at once, leaves nothing running and does not count as the last sweep.
 TEST(NetworkLinuxSourcesTest, ACancelledSweepStopsItsPingsAtOnce)
 {
-    if (!QFileInfo::exists(QStringLiteral("/usr/sbin/ip")))
-        GTEST_SKIP() << "ip is needed";
+    if (!QFileInfo::exists(QStringLiteral("/usr/sbin/ip"))) GTEST_SKIP() << "ip is needed";
     ManualClock clock;
     TesmirLogger logger(QString(), clock);
     auto shell = std::make_shared<SystemNetworkShell>(logger);
     const QString skip = inFreshNamespace([&] {
-        auto sh = [&](const QString& line) { return runNetworkShell(line, std::nullopt, 10.0, logger).value_or(QString()); };
-        ASSERT_EQ(sh(QStringLiteral("ip -o link show | wc -l; ip route show default | wc -l")), QStringLiteral("1\n0\n"));
+        auto sh = [&](const QString& line) {
+            return runNetworkShell(line, std::nullopt, 10.0, logger).value_or(QString());
+        };
+        ASSERT_EQ(sh(QStringLiteral("ip -o link show | wc -l; ip route show default | wc -l")),
+                  QStringLiteral("1\n0\n"));
         // A veth pair whose other end holds no address: every ping goes unanswered.
         sh(QStringLiteral("ip link set lo up; ip link add tcv0 type veth peer name tcv1;"
                           " ip addr add 198.18.4.1/22 dev tcv0; ip link set tcv1 up; ip link set tcv0 up"));
@@ -392,8 +412,7 @@ TEST(NetworkLinuxSourcesTest, ACancelledSweepStopsItsPingsAtOnce)
         for (const LogEntry& e : logger.recentLogs(100))
             EXPECT_NE(e.message, QStringLiteral("Shell command timed out"));
     });
-    if (!skip.isEmpty())
-        GTEST_SKIP() << skip.toStdString();
+    if (!skip.isEmpty()) GTEST_SKIP() << skip.toStdString();
 }
 
 TEST(NetworkLinuxSourcesTest, RemoteTexts)

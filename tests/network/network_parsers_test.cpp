@@ -10,24 +10,23 @@ namespace {
 QString lines(std::initializer_list<const char*> parts)
 {
     QStringList out;
-    for (const char* p : parts)
-        out << QString::fromUtf8(p);
+    for (const char* p : parts) out << QString::fromUtf8(p);
     return out.join(QLatin1Char('\n'));
 }
 
 TEST(NetworkParsersTest, NettopCounters)
 {
-    const auto out = parseNettopOutput(lines({",bytes_in,bytes_out,", "kernel_task.0,10,20,", "my.tool.812,5,6,",
-                                              "noid,1,2,", "bad.x1,1,2,", "counter.5,abc,+7,", "short.9,1",
-                                              "dup.3,1,1,", "dup.3,9,8,", ""}));
+    const auto out =
+        parseNettopOutput(lines({",bytes_in,bytes_out,", "kernel_task.0,10,20,", "my.tool.812,5,6,", "noid,1,2,",
+                                 "bad.x1,1,2,", "counter.5,abc,+7,", "short.9,1", "dup.3,1,1,", "dup.3,9,8,", ""}));
     ASSERT_EQ(out.size(), 4u);
     EXPECT_EQ(out.at(0).name, "kernel_task");
     EXPECT_EQ(out.at(0).bytesIn, 10);
     EXPECT_EQ(out.at(812).name, "my.tool");
     EXPECT_EQ(out.at(812).bytesOut, 6);
-    EXPECT_EQ(out.at(5).bytesIn, 0);   // not a number reads as 0
+    EXPECT_EQ(out.at(5).bytesIn, 0);  // not a number reads as 0
     EXPECT_EQ(out.at(5).bytesOut, 7);
-    EXPECT_EQ(out.at(3).bytesIn, 9);   // the later line wins
+    EXPECT_EQ(out.at(3).bytesIn, 9);  // the later line wins
 }
 
 TEST(NetworkParsersTest, LsofConnections)
@@ -116,17 +115,19 @@ TEST(NetworkParsersTest, LinuxProcNetFiles)
     ASSERT_TRUE(best);
     EXPECT_EQ(best->interface, "eth0");
     EXPECT_EQ(best->gateway, "192.168.1.254");
-    EXPECT_FALSE(parseProcNetRoute(lines({"Iface\tDestination", "eth0\t0001A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF"})));
+    EXPECT_FALSE(
+        parseProcNetRoute(lines({"Iface\tDestination", "eth0\t0001A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF"})));
 
     const auto neigh = parseIpNeighShow(lines({
-        "fe80::1 dev eth0 lladdr 00:11:22:33:44:55 router REACHABLE",
-        "2001:db8::5 dev eth0 lladdr 00:1B:63:0A:0B:0C STALE",
-        "fe80::9 dev eth0  INCOMPLETE",
-        "fe80::a dev eth0 lladdr 00:11:22:33:44:66 FAILED",
-        "fe80::b dev lo lladdr 00:00:00:00:00:00 NOARP",
-        "fe80::c dev tun0 lladdr 00:11:22:33:44:77 STALE",
-        "ff02::1 dev eth0 lladdr 33:33:00:00:00:01 NOARP",
-    }), defaultInterfaceExclusions());
+                                            "fe80::1 dev eth0 lladdr 00:11:22:33:44:55 router REACHABLE",
+                                            "2001:db8::5 dev eth0 lladdr 00:1B:63:0A:0B:0C STALE",
+                                            "fe80::9 dev eth0  INCOMPLETE",
+                                            "fe80::a dev eth0 lladdr 00:11:22:33:44:66 FAILED",
+                                            "fe80::b dev lo lladdr 00:00:00:00:00:00 NOARP",
+                                            "fe80::c dev tun0 lladdr 00:11:22:33:44:77 STALE",
+                                            "ff02::1 dev eth0 lladdr 33:33:00:00:00:01 NOARP",
+                                        }),
+                                        defaultInterfaceExclusions());
     ASSERT_EQ(neigh.size(), 2u);
     EXPECT_EQ(neigh[1].mac, "00:1b:63:0a:0b:0c");
     EXPECT_EQ(neigh[1].interface, "eth0");
@@ -153,8 +154,7 @@ TEST(NetworkParsersTest, AddressHelpers)
 
     const std::pair<const char*, int> masks[] = {{"255.255.255.0", 24}, {"255.255.252.0", 22}, {"", 24},
                                                  {"255.0.255.0", 16},   {"255.255.256.0", 24}, {"255.255.255.255", 32}};
-    for (const auto& [mask, bits] : masks)
-        EXPECT_EQ(netmaskPrefixLength(QString::fromLatin1(mask)), bits) << mask;
+    for (const auto& [mask, bits] : masks) EXPECT_EQ(netmaskPrefixLength(QString::fromLatin1(mask)), bits) << mask;
     EXPECT_EQ(parseIPv4(QStringLiteral("10.0.5.9")), (10u << 24) | (5u << 8) | 9u);
     EXPECT_FALSE(parseIPv4(QStringLiteral("10.0.5.256")));
     EXPECT_FALSE(parseIPv4(QStringLiteral("10.0.5")));
@@ -173,7 +173,7 @@ TEST(NetworkParsersTest, SweepTargets)
     const Case cases[] = {
         {"192.168.1.23", 24, 254, "192.168.1.1", "192.168.1.254"},
         {"10.0.5.9", 22, 1022, "10.0.4.1", "10.0.7.254"},
-        {"10.0.5.9", 21, 254, "10.0.5.1", "10.0.5.254"},   // too large: the own /24
+        {"10.0.5.9", 21, 254, "10.0.5.1", "10.0.5.254"},  // too large: the own /24
         {"10.0.0.6", 30, 2, "10.0.0.5", "10.0.0.6"},
         {"10.0.0.6", 32, 254, "10.0.0.1", "10.0.0.254"},
         {"10.0.0.6", 31, 254, "10.0.0.1", "10.0.0.254"},

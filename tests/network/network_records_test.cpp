@@ -16,14 +16,14 @@ TEST(NetworkRecordsTest, CategorizeDestination)
         C expected;
     };
     const Case cases[] = {
-        {"1.2.3.4", QStringLiteral("Apple CDN Services"), C::apple},       // owner groups tried in order
+        {"1.2.3.4", QStringLiteral("Apple CDN Services"), C::apple},  // owner groups tried in order
         {"1.2.3.4", QStringLiteral("Akamai and Amazon"), C::cdn},
         {"1.2.3.4", QStringLiteral("Cloudflare, Inc."), C::cdn},
-        {"www.cloudflare.com", std::nullopt, C::cloud},                   // the same word in the host stage
-        {"1.2.3.4", QStringLiteral("   "), C::unknown},                     // blank owner goes on to the host stage
-        {"api.github.com", QStringLiteral("Some Carrier"), C::developer},   // owner without keyword: host decides
+        {"www.cloudflare.com", std::nullopt, C::cloud},                    // the same word in the host stage
+        {"1.2.3.4", QStringLiteral("   "), C::unknown},                    // blank owner goes on to the host stage
+        {"api.github.com", QStringLiteral("Some Carrier"), C::developer},  // owner without keyword: host decides
         {"1.2.3.4", QStringLiteral("GITHUB, INC."), C::developer},
-        {"cdn.segment.io", std::nullopt, C::cdn},                          // CDN before analytics
+        {"cdn.segment.io", std::nullopt, C::cdn},  // CDN before analytics
         {"api.segment.io", std::nullopt, C::analytics},
         {"203.0.113.7", std::nullopt, C::unknown},
         {"gateway.icloud.com", std::nullopt, C::apple},
@@ -48,11 +48,10 @@ TEST(NetworkRecordsTest, LabelsAndFriendlyNames)
 TEST(NetworkRecordsTest, FormatByteRate)
 {
     const std::pair<double, const char*> cases[] = {
-        {0, "0 B/s"},       {1023.9, "1024 B/s"},         {1024, "1 KB/s"},      {1048575, "1024 KB/s"},
-        {1048576, "1.0 MB/s"}, {5000000, "4.8 MB/s"},     {-5, "-5 B/s"},
+        {0, "0 B/s"},          {1023.9, "1024 B/s"},  {1024, "1 KB/s"}, {1048575, "1024 KB/s"},
+        {1048576, "1.0 MB/s"}, {5000000, "4.8 MB/s"}, {-5, "-5 B/s"},
     };
-    for (const auto& [rate, text] : cases)
-        EXPECT_EQ(formatByteRate(rate), QString::fromUtf8(text)) << rate;
+    for (const auto& [rate, text] : cases) EXPECT_EQ(formatByteRate(rate), QString::fromUtf8(text)) << rate;
 }
 
 TEST(NetworkRecordsTest, DisplayHostAndGeoSummary)
@@ -97,13 +96,11 @@ TEST(NetworkRecordsTest, BuildAggregatedDestinationsUsesCachedNameAndGeo)
     tally[QStringLiteral("203.0.113.9")] = DestinationTally{0, 1, {QStringLiteral("x")}};
     DestinationLookups lookups;
     lookups.cachedReverseName = [](const QString& host) -> std::optional<QString> {
-        if (host == QLatin1String("140.82.112.3"))
-            return QStringLiteral("lb-140-82-112-3-iad.github.com");
+        if (host == QLatin1String("140.82.112.3")) return QStringLiteral("lb-140-82-112-3-iad.github.com");
         return std::nullopt;
     };
     lookups.geo = [](const QString& host) -> std::optional<GeoInfo> {
-        if (host != QLatin1String("203.0.113.9"))
-            return std::nullopt;
+        if (host != QLatin1String("203.0.113.9")) return std::nullopt;
         GeoInfo info;
         info.countryCode = QStringLiteral("DE");
         info.countryName = QStringLiteral("Germany");

@@ -20,7 +20,8 @@ class NetworkShellTest : public ::testing::Test {
 protected:
     NetworkShellTest() : logger(QString(), clock) {}
 
-    std::optional<QString> run(const QString& command, std::optional<QString> input = std::nullopt, double timeout = 5.0)
+    std::optional<QString> run(const QString& command, std::optional<QString> input = std::nullopt,
+                               double timeout = 5.0)
     {
         return runNetworkShell(command, input, timeout, logger);
     }
@@ -29,8 +30,7 @@ protected:
     {
         int n = 0;
         for (const LogEntry& e : logger.recentLogs(100)) {
-            if (e.message == QLatin1String("Shell command timed out"))
-                ++n;
+            if (e.message == QLatin1String("Shell command timed out")) ++n;
         }
         return n;
     }
@@ -50,8 +50,7 @@ TEST_F(NetworkShellTest, OutputPathAndStandardInput)
     EXPECT_EQ(run(QStringLiteral("printf '\\377\\376'")), std::nullopt);
     // Standard input: the whole text, then its end; without it the command reads /dev/null at once.
     QStringList many;
-    for (int i = 0; i < 20000; ++i)
-        many << QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250);
+    for (int i = 0; i < 20000; ++i) many << QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250);
     const QString input = many.join(QLatin1Char('\n'));
     EXPECT_EQ(run(QStringLiteral("wc -l | tr -d ' '"), input), QStringLiteral("19999\n"));
     EXPECT_EQ(run(QStringLiteral("cat")), QString());
@@ -74,8 +73,9 @@ TEST_F(NetworkShellTest, TimeOutStopsTheWholeGroupAndKeepsWhatWasPrinted)
     EXPECT_EQ(out, QStringLiteral("before\n"));
     EXPECT_EQ(warnings(), 1);
     const auto entries = logger.recentLogs(100);
-    const auto it = std::find_if(entries.begin(), entries.end(),
-                                 [](const LogEntry& e) { return e.message == QLatin1String("Shell command timed out"); });
+    const auto it = std::find_if(entries.begin(), entries.end(), [](const LogEntry& e) {
+        return e.message == QLatin1String("Shell command timed out");
+    });
     ASSERT_NE(it, entries.end());
     EXPECT_EQ(it->level, LogLevel::warning);
     EXPECT_EQ(it->metadata->at(QStringLiteral("command")).size(), 50);

@@ -22,7 +22,8 @@ struct Posted {
 
 class FakeLocal : public LocalNotificationPosting {
 public:
-    void post(const QString& title, const QString& body, const QString& identifier) override {
+    void post(const QString& title, const QString& body, const QString& identifier) override
+    {
         EXPECT_FALSE(identifier.isEmpty());
         posted.push_back({title, body});
     }
@@ -32,7 +33,8 @@ public:
 class FakeCompanion : public CompanionNotifying {
 public:
     void send(const QString& title, const QString& body, const QString& level,
-              const std::optional<QString>& deeplink) override {
+              const std::optional<QString>& deeplink) override
+    {
         EXPECT_EQ(level, "info");
         EXPECT_FALSE(deeplink);
         sent.push_back({title, body});
@@ -60,11 +62,17 @@ protected:
         s.fileExists = [](const QString&) { return false; };
         s.clock = &clock;
         s.logger = &logger;
-        NetworkStore::Services services{std::make_shared<NetworkWorker>(s), clock, defaults, logger, baseline, history,
-                                        [this](const DevAPISnapshots::NetworkReportFigures& f, const QDateTime&) {
-                                            reports.push_back(f);
-                                        },
-                                        [this] { ++bonjourStarts; }, &local, &companion};
+        NetworkStore::Services services{
+            std::make_shared<NetworkWorker>(s),
+            clock,
+            defaults,
+            logger,
+            baseline,
+            history,
+            [this](const DevAPISnapshots::NetworkReportFigures& f, const QDateTime&) { reports.push_back(f); },
+            [this] { ++bonjourStarts; },
+            &local,
+            &companion};
         store = std::make_unique<NetworkStore>(services);
         connections->counters[7] = {QStringLiteral("tool"), 100, 100};
     }
@@ -79,8 +87,7 @@ protected:
     void setHosts(const QStringList& hosts)
     {
         std::vector<ConnectionInfo> list;
-        for (const QString& h : hosts)
-            list.push_back({h, 443});
+        for (const QString& h : hosts) list.push_back({h, 443});
         connections->connections[7] = list;
     }
     void setDevices(int count, int first)
@@ -109,8 +116,7 @@ protected:
     int logCount(const char* message)
     {
         int n = 0;
-        for (const LogEntry& e : logger.recentLogs(1000))
-            n += e.message == QLatin1String(message);
+        for (const LogEntry& e : logger.recentLogs(1000)) n += e.message == QLatin1String(message);
         return n;
     }
 

@@ -33,8 +33,7 @@ protected:
     {
         std::vector<LogEntry> out;
         for (const LogEntry& e : logger.recentLogs(1000)) {
-            if (e.message == QLatin1String(message))
-                out.push_back(e);
+            if (e.message == QLatin1String(message)) out.push_back(e);
         }
         return out;
     }
@@ -52,7 +51,7 @@ protected:
 TEST(NetworkWorkerRatesTest, CounterRatesAndStates)
 {
     EXPECT_DOUBLE_EQ(counterRate(1500000, 1000000, 5.0), 100000.0);
-    EXPECT_EQ(counterRate(10, 20, 5.0), 0.0);   // went down
+    EXPECT_EQ(counterRate(10, 20, 5.0), 0.0);  // went down
     EXPECT_EQ(counterRate(10, 5, 0.0), 0.0);
     EXPECT_EQ(counterRate(10, 5, -1.0), 0.0);
     // A difference that does not fit in 64 bits is no rate at all.
@@ -77,7 +76,7 @@ TEST_F(NetworkWorkerTest, ConnectionPassRatesTallyAndKnownHosts)
     NetworkConnectionData first = worker->fetchConnections();
     EXPECT_EQ(first.state, NetworkConnectionState::idle);
     EXPECT_EQ(first.totalDownRate, 0);
-    ASSERT_EQ(first.topTalkers.size(), 2u);  // the idle process without connections has no record
+    ASSERT_EQ(first.topTalkers.size(), 2u);       // the idle process without connections has no record
     ASSERT_EQ(first.allDestinations.size(), 1u);  // pid 99 has no counters: not counted
     EXPECT_EQ(first.allDestinations[0].connectionCount, 3);
     EXPECT_EQ(first.allDestinations[0].totalBytes, 0);
@@ -100,8 +99,7 @@ TEST_F(NetworkWorkerTest, ConnectionPassRatesTallyAndKnownHosts)
     EXPECT_DOUBLE_EQ(second.topTalkers[0].bytesInPerSec, 100000.0);
     EXPECT_DOUBLE_EQ(second.totalUpRate, 1.0);
     EXPECT_EQ(second.state, NetworkConnectionState::normal);
-    for (const NetworkDestination& d : second.topTalkers[0].destinations)
-        EXPECT_TRUE(d.isKnown);
+    for (const NetworkDestination& d : second.topTalkers[0].destinations) EXPECT_TRUE(d.isKnown);
 
     clock.advance(std::chrono::seconds(5));
     connections->counters[10].bytesIn = 10;  // sockets closed: the sum went down
@@ -111,14 +109,11 @@ TEST_F(NetworkWorkerTest, ConnectionPassRatesTallyAndKnownHosts)
 
 TEST_F(NetworkWorkerTest, ConnectionPassCutsAfterTotals)
 {
-    for (int i = 1; i <= 25; ++i)
-        connections->counters[i] = {QStringLiteral("p%1").arg(i), 100, 0};
-    for (int i = 0; i < 60; ++i)
-        connections->connections[1].push_back({QStringLiteral("198.51.100.%1").arg(i), 443});
+    for (int i = 1; i <= 25; ++i) connections->counters[i] = {QStringLiteral("p%1").arg(i), 100, 0};
+    for (int i = 0; i < 60; ++i) connections->connections[1].push_back({QStringLiteral("198.51.100.%1").arg(i), 443});
     worker->fetchConnections();
     clock.advance(std::chrono::seconds(1));
-    for (int i = 1; i <= 25; ++i)
-        connections->counters[i].bytesIn = 100 + i;
+    for (int i = 1; i <= 25; ++i) connections->counters[i].bytesIn = 100 + i;
     const NetworkConnectionData data = worker->fetchConnections();
     EXPECT_EQ(data.topTalkers.size(), 20u);
     EXPECT_EQ(data.allDestinations.size(), 50u);
@@ -158,7 +153,8 @@ TEST_F(NetworkWorkerTest, LanPassSortsMergesAndStartsLookups)
     neighbours->gateway = QStringLiteral("192.168.1.1");
     neighbours->ipv4 = {device("192.168.1.100", "aa:bb:cc:00:00:01"), device("192.168.1.10", "0:1b:63:a:b:c"),
                         device("192.168.1.9", "aa:bb:cc:00:00:02", QStringLiteral("nas"))};
-    enrichment->bonjour[QStringLiteral("192.168.1.100")] = BonjourBrowser::Info{QStringLiteral("Printer"), LANDeviceType::printer, {}};
+    enrichment->bonjour[QStringLiteral("192.168.1.100")] =
+        BonjourBrowser::Info{QStringLiteral("Printer"), LANDeviceType::printer, {}};
     enrichment->names[QStringLiteral("192.168.1.10")] = QStringLiteral("laptop.lan");
     neighbours->ipv6 = {
         {QStringLiteral("2001:db8::1"), QStringLiteral("00:1b:63:0a:0b:0c"), QStringLiteral("eth0")},

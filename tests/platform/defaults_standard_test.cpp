@@ -15,7 +15,8 @@ namespace {
 
 // The application's store belongs to the main thread even when a worker thread asks for it first: its changes
 // are announced there, and its folder watcher runs on the main event loop.
-TEST(DefaultsStandard, BelongsToTheMainThreadWhoeverAsksFirst) {
+TEST(DefaultsStandard, BelongsToTheMainThreadWhoeverAsksFirst)
+{
     QDir().mkpath(test::testHome() + "/.config/TesmirControl");
     UserDefaults* standard = nullptr;
     std::thread worker([&] { standard = &UserDefaults::standard(); });
@@ -29,7 +30,7 @@ TEST(DefaultsStandard, BelongsToTheMainThreadWhoeverAsksFirst) {
         changed << key;
         announcedOn = QThread::currentThreadId();
     });
-    test::pumpFor(50);  // lets the watcher start
+    test::pumpFor(50);                             // lets the watcher start
     UserDefaults elsewhere(standard->filePath());  // as another process would write
     elsewhere.setInt("written.elsewhere", 1);
     EXPECT_TRUE(test::pumpUntil([&] { return changed.contains("written.elsewhere"); }, 5000));

@@ -20,13 +20,15 @@
 namespace tc {
 namespace {
 
-QByteArray readFile(const QString& path) {
+QByteArray readFile(const QString& path)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }
 
-void writeRaw(const QString& path, const QByteArray& bytes) {
+void writeRaw(const QString& path, const QByteArray& bytes)
+{
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -38,13 +40,15 @@ struct FileId {
     qint64 mtimeNs = 0;
     bool operator==(const FileId&) const = default;
 };
-FileId fileId(const QString& path) {
+FileId fileId(const QString& path)
+{
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
     return {st.st_ino, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
-QStringList sideFiles(const QString& defaultsPath) {
+QStringList sideFiles(const QString& defaultsPath)
+{
     return QDir(defaultsPath + ".d").entryList(QDir::Files | QDir::Hidden);
 }
 
@@ -54,7 +58,8 @@ protected:
     QString path = tmp.file("conf/defaults.json");
     QStringList problems;
 
-    std::unique_ptr<UserDefaults> make() {
+    std::unique_ptr<UserDefaults> make()
+    {
         auto d = std::make_unique<UserDefaults>(path);
         d->setProblemReporter([this](const QString& p) { problems << p; });
         return d;
@@ -64,12 +69,14 @@ protected:
 // Collects valueChanged emissions of one object.
 struct ChangeLog {
     QStringList keys;
-    explicit ChangeLog(UserDefaults& d) {
+    explicit ChangeLog(UserDefaults& d)
+    {
         QObject::connect(&d, &UserDefaults::valueChanged, [this](const QString& k) { keys << k; });
     }
 };
 
-TEST_F(DefaultsTest, EveryTypeSurvivesAFreshRead) {
+TEST_F(DefaultsTest, EveryTypeSurvivesAFreshRead)
+{
     const qint64 big = (qint64(1) << 62) + 1;
     const QDateTime date = QDateTime::fromMSecsSinceEpoch(1738343109123, QTimeZone::utc());
     const QDateTime early = QDateTime::fromMSecsSinceEpoch(-86400000LL * 365 * 40 + 7, QTimeZone::utc());
@@ -134,7 +141,8 @@ TEST_F(DefaultsTest, EveryTypeSurvivesAFreshRead) {
     EXPECT_EQ(file.value("date").toObject().value("$date").toDouble(), (1738343109123 - 978307200000) / 1000.0);
 }
 
-TEST_F(DefaultsTest, MissingKeysAndWrongTypesReadAsAbsent) {
+TEST_F(DefaultsTest, MissingKeysAndWrongTypesReadAsAbsent)
+{
     auto d = make();
     d->setString("s", "text");
     d->setInt("i", 3);
@@ -161,7 +169,8 @@ TEST_F(DefaultsTest, MissingKeysAndWrongTypesReadAsAbsent) {
     EXPECT_EQ(d->boolValue("missing").value_or(true), true);
 }
 
-TEST_F(DefaultsTest, HandWrittenAndDamagedValues) {
+TEST_F(DefaultsTest, HandWrittenAndDamagedValues)
+{
     writeRaw(path, R"({"half": 0.5, "whole": 7, "badBase64": {"$base64": "!!"}, "badDate": {"$date": "x"},
         "farDate": {"$date": 1e300}, "badDouble": {"$double": "1"}, "nul": null, "other": {"$unknown": 1}})");
     auto d = make();
@@ -177,7 +186,8 @@ TEST_F(DefaultsTest, HandWrittenAndDamagedValues) {
     EXPECT_EQ(d->objectValue("other"), QJsonObject({{"$unknown", 1}}));
 }
 
-TEST_F(DefaultsTest, RefusedValuesKeepTheOldOne) {
+TEST_F(DefaultsTest, RefusedValuesKeepTheOldOne)
+{
     auto d = make();
     d->setDouble("d", 1.5);
     for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) d->setDouble("d", bad);
@@ -187,7 +197,8 @@ TEST_F(DefaultsTest, RefusedValuesKeepTheOldOne) {
     EXPECT_EQ(problems.size(), 3);
 }
 
-TEST_F(DefaultsTest, OwnWritesSignalOnlyRealChanges) {
+TEST_F(DefaultsTest, OwnWritesSignalOnlyRealChanges)
+{
     auto d = make();
     ChangeLog log(*d);
     d->setInt("n", qint64(1) << 62);
@@ -204,7 +215,8 @@ TEST_F(DefaultsTest, OwnWritesSignalOnlyRealChanges) {
     EXPECT_FALSE(d->contains("r"));
 }
 
-TEST_F(DefaultsTest, TwoInstancesSeeEachOthersWrites) {
+TEST_F(DefaultsTest, TwoInstancesSeeEachOthersWrites)
+{
     auto a = make();
     auto b = make();
     ChangeLog logB(*b);
@@ -230,7 +242,8 @@ TEST_F(DefaultsTest, TwoInstancesSeeEachOthersWrites) {
     EXPECT_FALSE(a->contains("k"));
 }
 
-TEST_F(DefaultsTest, ExplicitReloadPicksUpReplacedFile) {
+TEST_F(DefaultsTest, ExplicitReloadPicksUpReplacedFile)
+{
     auto d = make();
     d->setInt("n", 1);
     ChangeLog log(*d);
@@ -241,7 +254,8 @@ TEST_F(DefaultsTest, ExplicitReloadPicksUpReplacedFile) {
     EXPECT_EQ(d->intValue("m"), 2);
 }
 
-TEST_F(DefaultsTest, UnreadableFileIsSetAsideBeforeItIsReplaced) {
+TEST_F(DefaultsTest, UnreadableFileIsSetAsideBeforeItIsReplaced)
+{
     for (const QByteArray& bad : {QByteArray("{not json"), QByteArray("[1, 2]"), QByteArray("")}) {
         SCOPED_TRACE(bad.toStdString());
         QDir(tmp.file("conf")).removeRecursively();
@@ -264,7 +278,8 @@ TEST_F(DefaultsTest, UnreadableFileIsSetAsideBeforeItIsReplaced) {
     }
 }
 
-TEST_F(DefaultsTest, FailedWritesAreReportedAndChangeNothing) {
+TEST_F(DefaultsTest, FailedWritesAreReportedAndChangeNothing)
+{
     // The folder cannot be made: a file stands in its place.
     writeRaw(tmp.file("conf"), "a file");
     {
@@ -293,7 +308,8 @@ TEST_F(DefaultsTest, FailedWritesAreReportedAndChangeNothing) {
     EXPECT_EQ(problems.size(), 3);
 }
 
-TEST_F(DefaultsTest, LargeDataLivesInASideFile) {
+TEST_F(DefaultsTest, LargeDataLivesInASideFile)
+{
     const QByteArray large(defaults_codec::kInlineDataLimit + 1, 'x');
     QByteArray history(300 * 1024, '\0');
     for (int i = 0; i < history.size(); ++i) history[i] = char(i * 7);
@@ -329,7 +345,8 @@ TEST_F(DefaultsTest, LargeDataLivesInASideFile) {
     EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
 }
 
-TEST_F(DefaultsTest, SideFilesStayInTheirFolder) {
+TEST_F(DefaultsTest, SideFilesStayInTheirFolder)
+{
     const QByteArray bytes(70 * 1024, 'z');
     auto d = make();
     const QStringList keys = {"../../escape", "a/b", ".", "..", "", QString(1000, 'k'), QString::fromUtf8("ключ/..")};
@@ -356,7 +373,8 @@ TEST_F(DefaultsTest, SideFilesStayInTheirFolder) {
     }
 }
 
-TEST_F(DefaultsTest, ASideFolderThatIsALinkIsNeverSweptNorWritten) {
+TEST_F(DefaultsTest, ASideFolderThatIsALinkIsNeverSweptNorWritten)
+{
     // Someone else's folder, holding names the sweep would take for ours.
     const QString victim = tmp.file("victim");
     writeRaw(victim + "/photo.bin", "precious");
@@ -375,7 +393,8 @@ TEST_F(DefaultsTest, ASideFolderThatIsALinkIsNeverSweptNorWritten) {
     EXPECT_TRUE(problems.filter("symbolic link").size() >= 2) << problems.join('\n').toStdString();
 }
 
-TEST_F(DefaultsTest, AFifoInPlaceOfTheFileNeverHangs) {
+TEST_F(DefaultsTest, AFifoInPlaceOfTheFileNeverHangs)
+{
     QDir().mkpath(tmp.file("conf"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     auto d = make();
@@ -386,7 +405,8 @@ TEST_F(DefaultsTest, AFifoInPlaceOfTheFileNeverHangs) {
 
 // A FIFO in place of a side file: the value reads as missing at once. Were the open to wait for a writer, the test
 // opens the FIFO for writing after a long wait to free the reader, and fails.
-TEST_F(DefaultsTest, AFifoInPlaceOfASideFileNeverHangs) {
+TEST_F(DefaultsTest, AFifoInPlaceOfASideFileNeverHangs)
+{
     make()->setData("large", QByteArray(70 * 1024, 'x'));
     ASSERT_EQ(sideFiles(path).size(), 1);
     const QByteArray side = QFile::encodeName(path + ".d/" + sideFiles(path)[0]);
@@ -403,7 +423,8 @@ TEST_F(DefaultsTest, AFifoInPlaceOfASideFileNeverHangs) {
     EXPECT_EQ(read.get(), std::nullopt);
 }
 
-TEST_F(DefaultsTest, AnOversizedFileIsMovedAsideUnreadAndValuesAreCapped) {
+TEST_F(DefaultsTest, AnOversizedFileIsMovedAsideUnreadAndValuesAreCapped)
+{
     QDir().mkpath(tmp.file("conf"));
     {
         QFile f(path);
@@ -430,7 +451,8 @@ TEST_F(DefaultsTest, AnOversizedFileIsMovedAsideUnreadAndValuesAreCapped) {
     EXPECT_EQ(make()->dataValue("fits")->size(), 1024 * 1024);
 }
 
-TEST_F(DefaultsTest, ReadsAndWritesFromManyThreads) {
+TEST_F(DefaultsTest, ReadsAndWritesFromManyThreads)
+{
     auto a = make();
     auto b = make();
     std::vector<std::thread> threads;
@@ -455,7 +477,8 @@ TEST_F(DefaultsTest, ReadsAndWritesFromManyThreads) {
     EXPECT_TRUE(test::pumpUntil([&] { return log.keys.contains("fromThread"); }));
 }
 
-TEST(DefaultsCodec, SideFileNames) {
+TEST(DefaultsCodec, SideFileNames)
+{
     using namespace defaults_codec;
     const QString name = newSideFileName("a/b");
     EXPECT_TRUE(isSideFileNameFor("a/b", name));
@@ -466,7 +489,8 @@ TEST(DefaultsCodec, SideFileNames) {
     EXPECT_FALSE(isSideFileNameFor("k", sideFileBase("k") + ".0123456789ABCDEF.bin"));
 }
 
-TEST(DefaultsStandard, UsesTheDefaultsFileOfThisProcess) {
+TEST(DefaultsStandard, UsesTheDefaultsFileOfThisProcess)
+{
     EXPECT_EQ(UserDefaults::standard().filePath(), test::testHome() + "/.config/TesmirControl/defaults.json");
     EXPECT_EQ(&UserDefaults::standard(), &UserDefaults::standard());
 }

@@ -33,8 +33,7 @@ private:
 TEST(ErrorText, ReasonsReadTheSameInEveryLocale)
 {
     GermanMessages german;
-    if (!german.active())
-        GTEST_SKIP() << "no German locale installed";
+    if (!german.active()) GTEST_SKIP() << "no German locale installed";
     EXPECT_EQ(errnoDescription(ENOTDIR), "Not a directory");
     EXPECT_EQ(errnoDescription(-12345), "Unknown error -12345");
 

@@ -34,7 +34,10 @@ TEST(FolderChangesTest, EveryKindOfChangeIsSeenOnceAndQuietIsQuiet)
         {"a file rewritten", [&] { return write(file, "{\"x\":1}"); }},
         {"its permissions", [&] { return QFile::setPermissions(file, QFile::ReadOwner); }},
         {"a file renamed into place",
-         [&] { return write(folder + QStringLiteral("/b.tmp"), "{}") && QFile::rename(folder + QStringLiteral("/b.tmp"), folder + QStringLiteral("/b.json")); }},
+         [&] {
+             return write(folder + QStringLiteral("/b.tmp"), "{}") &&
+                    QFile::rename(folder + QStringLiteral("/b.tmp"), folder + QStringLiteral("/b.json"));
+         }},
         {"a file removed", [&] { return QFile::remove(folder + QStringLiteral("/b.json")); }},
         {"a link made", [&] { return QFile::link(QStringLiteral("/dev/zero"), folder + QStringLiteral("/c.json")); }},
     };

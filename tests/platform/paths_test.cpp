@@ -14,7 +14,8 @@
 namespace tc {
 namespace {
 
-mode_t modeOf(const QString& path) {
+mode_t modeOf(const QString& path)
+{
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return 0;
     return st.st_mode & 07777;
@@ -26,16 +27,31 @@ struct PathCase {
     QString data, config, cache, state, runtime;
 };
 
-TEST(Paths, FoldersComeFromTheInjectedEnvironment) {
+TEST(Paths, FoldersComeFromTheInjectedEnvironment)
+{
     const std::vector<PathCase> cases = {
-        {"defaults below home", {"/h", "", "", "", "", ""},
-         "/h/.local/share", "/h/.config", "/h/.cache", "/h/.local/state", ""},
-        {"explicit XDG folders", {"/h", "/d", "/c", "/k", "/s", "/run/user/7"},
-         "/d", "/c", "/k", "/s", "/run/user/7"},
-        {"relative XDG values are ignored", {"/h", "rel/d", "./c", "k", "s", "run"},
-         "/h/.local/share", "/h/.config", "/h/.cache", "/h/.local/state", ""},
-        {"paths are cleaned", {"/h/", "/d//x/", "/c/./", "", "", "/r/"},
-         "/d/x", "/c", "/h/.cache", "/h/.local/state", "/r"},
+        {"defaults below home",
+         {"/h", "", "", "", "", ""},
+         "/h/.local/share",
+         "/h/.config",
+         "/h/.cache",
+         "/h/.local/state",
+         ""},
+        {"explicit XDG folders", {"/h", "/d", "/c", "/k", "/s", "/run/user/7"}, "/d", "/c", "/k", "/s", "/run/user/7"},
+        {"relative XDG values are ignored",
+         {"/h", "rel/d", "./c", "k", "s", "run"},
+         "/h/.local/share",
+         "/h/.config",
+         "/h/.cache",
+         "/h/.local/state",
+         ""},
+        {"paths are cleaned",
+         {"/h/", "/d//x/", "/c/./", "", "", "/r/"},
+         "/d/x",
+         "/c",
+         "/h/.cache",
+         "/h/.local/state",
+         "/r"},
         {"no home and no XDG: no places", {"", "", "", "", "", ""}, "", "", "", "", ""},
         {"relative home counts as none", {"home", "", "/c", "", "", ""}, "", "/c", "", "", ""},
     };
@@ -50,7 +66,8 @@ TEST(Paths, FoldersComeFromTheInjectedEnvironment) {
     }
 }
 
-TEST(Paths, OurFilesLiveInTheirPlaces) {
+TEST(Paths, OurFilesLiveInTheirPlaces)
+{
     const Paths p({"/h", "/d", "/c", "", "", ""});
     EXPECT_EQ(p.home(), "/h");
     EXPECT_EQ(p.appDataDir(), "/d/TesmirControl");
@@ -66,7 +83,8 @@ TEST(Paths, OurFilesLiveInTheirPlaces) {
     EXPECT_TRUE(none.defaultsFile().isEmpty());
 }
 
-TEST(Paths, SystemUsesTheProcessEnvironment) {
+TEST(Paths, SystemUsesTheProcessEnvironment)
+{
     const QString home = test::testHome();
     EXPECT_EQ(Paths::system().home(), home);
     EXPECT_EQ(Paths::system().defaultsFile(), home + "/.config/TesmirControl/defaults.json");
@@ -74,7 +92,8 @@ TEST(Paths, SystemUsesTheProcessEnvironment) {
     EXPECT_EQ(Paths::system().runtimeDir(), home + "/run");
 }
 
-TEST(Paths, EnsurePrivateDirMakesOwnerOnlyFolders) {
+TEST(Paths, EnsurePrivateDirMakesOwnerOnlyFolders)
+{
     test::TempDir tmp;
     const QString deep = tmp.file("a/b/c");
     ASSERT_TRUE(Paths::ensurePrivateDir(deep));
@@ -99,7 +118,8 @@ TEST(Paths, EnsurePrivateDirMakesOwnerOnlyFolders) {
     EXPECT_FALSE(Paths::ensurePrivateDir("relative/dir"));
 }
 
-TEST(Paths, EnsurePrivateDirNeverChangesAFolderBehindALink) {
+TEST(Paths, EnsurePrivateDirNeverChangesAFolderBehindALink)
+{
     test::TempDir tmp;
     const QString target = tmp.file("shared");
     ASSERT_TRUE(QDir().mkpath(target));
@@ -109,7 +129,8 @@ TEST(Paths, EnsurePrivateDirNeverChangesAFolderBehindALink) {
     EXPECT_EQ(modeOf(target), 0755u);
 }
 
-TEST(Paths, ARelativeOrEmptyHomeFallsBackToTheAccountHome) {
+TEST(Paths, ARelativeOrEmptyHomeFallsBackToTheAccountHome)
+{
     const QByteArray saved = qgetenv("HOME");
     for (const char* value : {"relative/home", "", "."}) {
         qputenv("HOME", value);
@@ -118,12 +139,14 @@ TEST(Paths, ARelativeOrEmptyHomeFallsBackToTheAccountHome) {
         PathEnvironment withoutXdg = env;
         withoutXdg.xdgDataHome.clear();
         const QString reports = Paths(withoutXdg).reportsDir();
-        EXPECT_TRUE(env.home.isEmpty() ? reports.isEmpty() : reports.startsWith(env.home + "/")) << reports.toStdString();
+        EXPECT_TRUE(env.home.isEmpty() ? reports.isEmpty() : reports.startsWith(env.home + "/"))
+            << reports.toStdString();
     }
     qputenv("HOME", saved);
 }
 
-TEST(Paths, StaleTemporaryFilesOfOurOwnNamingAreSwept) {
+TEST(Paths, StaleTemporaryFilesOfOurOwnNamingAreSwept)
+{
     test::TempDir tmp;
     const auto make = [](const QString& path) {
         QFile f(path);
@@ -150,7 +173,8 @@ TEST(Paths, StaleTemporaryFilesOfOurOwnNamingAreSwept) {
     EXPECT_TRUE(QFileInfo::exists(other.file(".x.json.tmp-a1B2c3")));
 }
 
-TEST(Paths, PrivateTempDirIsMadeOnceUnderTheRuntimeFolder) {
+TEST(Paths, PrivateTempDirIsMadeOnceUnderTheRuntimeFolder)
+{
     test::TempDir runtime;
     QString made;
     {
@@ -176,7 +200,8 @@ TEST(Paths, PrivateTempDirIsMadeOnceUnderTheRuntimeFolder) {
     EXPECT_FALSE(QFileInfo::exists(made)) << "removed with the last copy";
 }
 
-TEST(Paths, PrivateTempDirFallsBackToTmp) {
+TEST(Paths, PrivateTempDirFallsBackToTmp)
+{
     for (const QString& runtime : {QString(), QStringLiteral("/nonexistent-tc-runtime")}) {
         SCOPED_TRACE(runtime.toStdString());
         QString made;
@@ -190,7 +215,8 @@ TEST(Paths, PrivateTempDirFallsBackToTmp) {
     }
 }
 
-TEST(WriteFileAtomically, ReplacesContentAndLeavesNoTemporaryFile) {
+TEST(WriteFileAtomically, ReplacesContentAndLeavesNoTemporaryFile)
+{
     test::TempDir tmp;
     const QString target = tmp.file("out.json");
     ASSERT_TRUE(writeFileAtomically(target, "first"));
@@ -206,7 +232,8 @@ TEST(WriteFileAtomically, ReplacesContentAndLeavesNoTemporaryFile) {
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.json"});
 }
 
-TEST(WriteFileAtomically, FailsWithoutTouchingAnything) {
+TEST(WriteFileAtomically, FailsWithoutTouchingAnything)
+{
     test::TempDir tmp;
     EXPECT_FALSE(writeFileAtomically(tmp.file("missing/out.json"), "x"));
     // The target is a folder: rename fails and the temporary file is removed.

@@ -12,7 +12,8 @@
 namespace tc {
 namespace {
 
-TEST(ProcessLock, OneHolderAtATime) {
+TEST(ProcessLock, OneHolderAtATime)
+{
     test::TempDir dir;
     const QString folder = dir.file("locks");
     ProcessLock first = ProcessLock::tryTake(folder, "scan-a.lock");
@@ -28,7 +29,8 @@ TEST(ProcessLock, OneHolderAtATime) {
     EXPECT_TRUE(ProcessLock::tryTake(folder, "scan-a.lock").isHeld());
 }
 
-TEST(ProcessLock, LinksAndOddPlacesAreRefused) {
+TEST(ProcessLock, LinksAndOddPlacesAreRefused)
+{
     test::TempDir dir;
     test::TempDir elsewhere;
     ASSERT_TRUE(QFile::link(elsewhere.path(), dir.file("linked")));

@@ -2,6 +2,4 @@
 #include <QDir>
 #include "tests/support/test_support.h"
 
-TEST(TestSupport, HomeIsIsolated) {
-    EXPECT_EQ(QDir::homePath(), tc::test::testHome());
-}
+TEST(TestSupport, HomeIsIsolated) { EXPECT_EQ(QDir::homePath(), tc::test::testHome()); }

@@ -18,7 +18,8 @@ namespace tc {
 namespace {
 
 // Reads by bytes: names that are not valid UTF-8 do not survive a QString.
-QByteArray readAll(const QByteArray& path) {
+QByteArray readAll(const QByteArray& path)
+{
     QByteArray out;
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return out;
@@ -29,7 +30,8 @@ QByteArray readAll(const QByteArray& path) {
 }
 QByteArray readAll(const QString& path) { return readAll(QFile::encodeName(path)); }
 
-void writeText(const QByteArray& path, const QByteArray& text) {
+void writeText(const QByteArray& path, const QByteArray& text)
+{
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0) << path.constData();
     ASSERT_EQ(::write(fd, text.constData(), static_cast<size_t>(text.size())), text.size());
@@ -42,7 +44,8 @@ struct TrashFixture : ::testing::Test {
     DesktopTrash trash{dir.path() + "/data/Trash"};
     int fd = -1;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(QDir().mkpath(QFile::decodeName(folder)));
         fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
@@ -51,7 +54,8 @@ struct TrashFixture : ::testing::Test {
     QString files() const { return trash.folder() + "/files"; }
 };
 
-TEST_F(TrashFixture, MovesByteNamesAndRecordsWhereTheyCameFrom) {
+TEST_F(TrashFixture, MovesByteNamesAndRecordsWhereTheyCameFrom)
+{
     const QByteArray odd("bad\xff\xfe name");  // not valid UTF-8
     writeText(folder + '/' + odd, "x");
     ASSERT_TRUE(trash.moveAt(fd, folder, odd));
@@ -60,7 +64,8 @@ TEST_F(TrashFixture, MovesByteNamesAndRecordsWhereTheyCameFrom) {
     EXPECT_EQ(::lstat((QFile::encodeName(files()) + '/' + odd).constData(), &st), 0);
     const QByteArray trashDir = QFile::encodeName(trash.folder());
     const QByteArray info = readAll(trashDir + "/info/" + odd + ".trashinfo");
-    EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=" + (folder + '/' + odd).toPercentEncoding("/") + "\nDeletionDate="))
+    EXPECT_TRUE(
+        info.startsWith("[Trash Info]\nPath=" + (folder + '/' + odd).toPercentEncoding("/") + "\nDeletionDate="))
         << info.constData();
 
     // A second item of the same name gets a name of its own; nothing in the Trash is replaced.
@@ -68,12 +73,13 @@ TEST_F(TrashFixture, MovesByteNamesAndRecordsWhereTheyCameFrom) {
     ASSERT_TRUE(trash.moveAt(fd, folder, odd));
     EXPECT_EQ(readAll(trashDir + "/files/" + odd), "x");
     EXPECT_EQ(readAll(trashDir + "/files/" + odd + ".2"), "y");
-    for (const QByteArray& name : {"/files/" + odd, "/files/" + odd + ".2", "/info/" + odd + ".trashinfo",
-                                   "/info/" + odd + ".2.trashinfo"})
+    for (const QByteArray& name :
+         {"/files/" + odd, "/files/" + odd + ".2", "/info/" + odd + ".trashinfo", "/info/" + odd + ".2.trashinfo"})
         EXPECT_EQ(::unlink((trashDir + name).constData()), 0) << name.constData();
 }
 
-TEST_F(TrashFixture, MovesFromTheCheckedFolderEvenWhenItsPathIsSwappedForALink) {
+TEST_F(TrashFixture, MovesFromTheCheckedFolderEvenWhenItsPathIsSwappedForALink)
+{
     writeText(folder + "/item", "mine");
     const QByteArray other = QFile::encodeName(dir.path() + "/other");
     QDir().mkpath(QFile::decodeName(other));
@@ -87,7 +93,8 @@ TEST_F(TrashFixture, MovesFromTheCheckedFolderEvenWhenItsPathIsSwappedForALink) 
     EXPECT_EQ(readAll(other + "/item"), "not mine");
 }
 
-TEST_F(TrashFixture, RefusesNamesThatAreNotOneEntry) {
+TEST_F(TrashFixture, RefusesNamesThatAreNotOneEntry)
+{
     writeText(folder + "/keep", "k");
     for (const QByteArray& name : {QByteArray(), QByteArray("."), QByteArray(".."), QByteArray("a/../keep"),
                                    QByteArray("keep\0x", 6), QByteArray("missing")})
@@ -100,7 +107,8 @@ TEST_F(TrashFixture, RefusesNamesThatAreNotOneEntry) {
 
 // Where the file system cannot rename without replacing, the move links and unlinks (a folder: renamed onto an
 // empty folder made for it). An entry already at the destination is never replaced, whatever the source is.
-TEST_F(TrashFixture, TheMoveWithoutRenameFlagsNeverReplacesWhatIsThere) {
+TEST_F(TrashFixture, TheMoveWithoutRenameFlagsNeverReplacesWhatIsThere)
+{
     const QByteArray dest = QFile::encodeName(dir.path() + "/dest");
     ASSERT_TRUE(QDir().mkpath(QFile::decodeName(dest)));
     const int destFd = ::open(dest.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -111,7 +119,8 @@ TEST_F(TrashFixture, TheMoveWithoutRenameFlagsNeverReplacesWhatIsThere) {
     } sources[] = {
         {"file", [](const QByteArray& p) { writeText(p, "source"); }},
         {"link", [](const QByteArray& p) { ASSERT_EQ(::symlink("/nowhere", p.constData()), 0); }},
-        {"folder", [](const QByteArray& p) {
+        {"folder",
+         [](const QByteArray& p) {
              ASSERT_EQ(::mkdir(p.constData(), 0700), 0);
              writeText(p + "/inner", "source");
          }},
@@ -138,18 +147,21 @@ TEST_F(TrashFixture, TheMoveWithoutRenameFlagsNeverReplacesWhatIsThere) {
             existing.make(dest + '/' + other);
             struct stat was {};
             ASSERT_EQ(::lstat((dest + '/' + other).constData(), &was), 0);
-            EXPECT_FALSE(renameByLinkWithoutReplacing(fd, other, destFd, other)) << source.kind << " onto " << existing.kind;
+            EXPECT_FALSE(renameByLinkWithoutReplacing(fd, other, destFd, other))
+                << source.kind << " onto " << existing.kind;
             EXPECT_FALSE(renameWithoutReplacing(fd, other, destFd, other)) << source.kind << " onto " << existing.kind;
             struct stat now {};
             ASSERT_EQ(::lstat((dest + '/' + other).constData(), &now), 0);
-            EXPECT_EQ(now.st_ino, was.st_ino) << source.kind << " onto " << existing.kind;  // still the one that was there
+            EXPECT_EQ(now.st_ino, was.st_ino)
+                << source.kind << " onto " << existing.kind;  // still the one that was there
             EXPECT_EQ(::lstat((folder + '/' + other).constData(), &st), 0) << source.kind;  // and the source stays
         }
     }
     ::close(destFd);
 }
 
-TEST(TrashTarget, APathIsJudgedOnItsBytesNotCleaned) {
+TEST(TrashTarget, APathIsJudgedOnItsBytesNotCleaned)
+{
     const struct {
         QByteArray path;
         const char* parent;  // nullptr: refused
@@ -183,7 +195,8 @@ TEST(TrashTarget, APathIsJudgedOnItsBytesNotCleaned) {
 
 // The folder of a link holds a file of the same name as one beside the link: whichever file the text or the kernel
 // means, a path through the link that ends in "/" or goes ".." moves nothing.
-TEST_F(TrashFixture, APathThroughALinkThatEndsInASlashOrGoesUpMovesNothing) {
+TEST_F(TrashFixture, APathThroughALinkThatEndsInASlashOrGoesUpMovesNothing)
+{
     const QByteArray items = folder;
     const QByteArray other = QFile::encodeName(dir.path() + "/other");
     ASSERT_EQ(::mkdir(other.constData(), 0700), 0);
@@ -213,7 +226,8 @@ TEST_F(TrashFixture, APathThroughALinkThatEndsInASlashOrGoesUpMovesNothing) {
 }
 
 // An item on another mount than the home Trash goes to the Trash of its own mount, by rename, names as bytes.
-TEST(DesktopTrashMounts, AnItemOnAnotherMountGoesToThatMountsTrash) {
+TEST(DesktopTrashMounts, AnItemOnAnotherMountGoesToThatMountsTrash)
+{
     test::TempDir dir;
     const QString mountAt = dir.file("volume");
     const QString bindAt = dir.file("bound");
@@ -243,7 +257,8 @@ TEST(DesktopTrashMounts, AnItemOnAnotherMountGoesToThatMountsTrash) {
     const QList<QByteArray> parts = run.output.split('|');
     ASSERT_EQ(parts.size(), 3);
     EXPECT_EQ(parts[0], "v");
-    EXPECT_TRUE(parts[1].startsWith("[Trash Info]\nPath=" + (QFile::encodeName(mountAt) + "/" + odd).toPercentEncoding("/")))
+    EXPECT_TRUE(
+        parts[1].startsWith("[Trash Info]\nPath=" + (QFile::encodeName(mountAt) + "/" + odd).toPercentEncoding("/")))
         << parts[1].constData();
     EXPECT_EQ(parts[2], "b");
     // The bound folder's Trash is a folder of the file system underneath: the test sees it there.
@@ -251,9 +266,11 @@ TEST(DesktopTrashMounts, AnItemOnAnotherMountGoesToThatMountsTrash) {
     EXPECT_FALSE(QFileInfo::exists(dir.file("source/b.txt")));
 }
 
-TEST(PathSafety, ControlCharactersAndNonPlainNames) {
+TEST(PathSafety, ControlCharactersAndNonPlainNames)
+{
     EXPECT_FALSE(hasControlCharacter(QStringLiteral("/home/u/Caches/é x")));
-    for (const QString& s : {QString("a") + QChar(0) + "b", QString("a\nb"), QString("a\tb"), QString("a") + QChar(0x7f)})
+    for (const QString& s :
+         {QString("a") + QChar(0) + "b", QString("a\nb"), QString("a\tb"), QString("a") + QChar(0x7f)})
         EXPECT_TRUE(hasControlCharacter(s));
     EXPECT_TRUE(isPlainEntryName("..."));
     EXPECT_TRUE(isPlainEntryName("\xff"));

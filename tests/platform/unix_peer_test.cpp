@@ -12,10 +12,7 @@
 namespace tc {
 namespace {
 
-QString ownExecutable()
-{
-    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-}
+QString ownExecutable() { return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(); }
 
 TEST(UnixPeerTest, ThePeerOfASocketpairIsThisProcess)
 {
@@ -72,12 +69,16 @@ TEST(UnixPeerTest, OnlyTheExpectedUserRunningTheExpectedProgramIsAccepted)
         QString refusal;  // empty: accepted
     } cases[] = {
         {"the expected peer", peer, 1000, QStringLiteral("/usr/libexec/program"), {}},
-        {"not identified", std::nullopt, 1000, QStringLiteral("/usr/libexec/program"), QStringLiteral("the peer cannot be identified")},
-        {"another user", peer, 0, QStringLiteral("/usr/libexec/program"), QStringLiteral("pid 1234 runs as uid 1000, not 0")},
+        {"not identified", std::nullopt, 1000, QStringLiteral("/usr/libexec/program"),
+         QStringLiteral("the peer cannot be identified")},
+        {"another user", peer, 0, QStringLiteral("/usr/libexec/program"),
+         QStringLiteral("pid 1234 runs as uid 1000, not 0")},
         {"another program", peer, 1000, QStringLiteral("/usr/bin/program"),
          QStringLiteral("pid 1234 runs /usr/libexec/program, not /usr/bin/program")},
-        {"the program replaced since it started", UnixPeer{1234, 1000, QStringLiteral("/usr/libexec/program (deleted)")}, 1000,
-         QStringLiteral("/usr/libexec/program"), QStringLiteral("pid 1234 runs /usr/libexec/program (deleted), not /usr/libexec/program")},
+        {"the program replaced since it started",
+         UnixPeer{1234, 1000, QStringLiteral("/usr/libexec/program (deleted)")}, 1000,
+         QStringLiteral("/usr/libexec/program"),
+         QStringLiteral("pid 1234 runs /usr/libexec/program (deleted), not /usr/libexec/program")},
         {"a name that only starts the same", peer, 1000, QStringLiteral("/usr/libexec/prog"),
          QStringLiteral("pid 1234 runs /usr/libexec/program, not /usr/libexec/prog")},
     };

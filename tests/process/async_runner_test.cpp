@@ -13,9 +13,10 @@ struct Observed {
     bool resumedOnMain = true;
 };
 
-Task<void> runBoth(std::shared_ptr<Observed> seen) {
-    std::optional<ShellResult> first = co_await ShellCommandRunner::runDetailedAsync(
-        QStringLiteral("printf '%s' \"$PATH\"; exit 5"), 5.0);
+Task<void> runBoth(std::shared_ptr<Observed> seen)
+{
+    std::optional<ShellResult> first =
+        co_await ShellCommandRunner::runDetailedAsync(QStringLiteral("printf '%s' \"$PATH\"; exit 5"), 5.0);
     seen->resumedOnMain = seen->resumedOnMain && MainExecutor::isMainThread();
     seen->first = first;
     ProcessSpec proc{QStringLiteral("/bin/echo"), {QStringLiteral("a b")}, {}, {}};
@@ -24,7 +25,8 @@ Task<void> runBoth(std::shared_ptr<Observed> seen) {
     seen->second = second;
 }
 
-TEST(ShellCommandRunnerAsync, RunsOffMainAndResumesOnMain) {
+TEST(ShellCommandRunnerAsync, RunsOffMainAndResumesOnMain)
+{
     auto seen = std::make_shared<Observed>();
     TaskHandle<void> handle = spawn(runBoth(seen));
     ASSERT_TRUE(test::pumpUntil([&] { return handle.isDone(); }, 15000));
@@ -35,13 +37,15 @@ TEST(ShellCommandRunnerAsync, RunsOffMainAndResumesOnMain) {
     EXPECT_TRUE(seen->resumedOnMain);
 }
 
-Task<std::optional<ShellResult>> unstartable() {
+Task<std::optional<ShellResult>> unstartable()
+{
     ProcessSpec proc{QStringLiteral("/nonexistent/tool"), {}, {}, {}};
     std::optional<ShellResult> result = co_await ShellCommandRunner::runProcessAsync(proc);
     co_return result;
 }
 
-TEST(ShellCommandRunnerAsync, UnstartableGivesNoResult) {
+TEST(ShellCommandRunnerAsync, UnstartableGivesNoResult)
+{
     TaskHandle<std::optional<ShellResult>> handle = spawn(unstartable());
     ASSERT_TRUE(test::pumpUntil([&] { return handle.isDone(); }, 15000));
     const std::optional<std::optional<ShellResult>> outer = handle.result();

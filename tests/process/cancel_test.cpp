@@ -14,11 +14,13 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-double secondsSince(SteadyClock::time_point start) {
+double secondsSince(SteadyClock::time_point start)
+{
     return std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
 
-ProcessSpec shell(const QString& line) {
+ProcessSpec shell(const QString& line)
+{
     return ProcessSpec{QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line}, std::nullopt, {}};
 }
 
@@ -29,7 +31,8 @@ struct Outcome {
 
 // Starts a cancellable run on a thread of its own; the flag is its cancel probe.
 std::future<Outcome> startRun(const ProcessSpec& proc, std::optional<double> timeout, std::atomic<bool>& flag,
-                              bool toCompletion = false) {
+                              bool toCompletion = false)
+{
     return std::async(std::launch::async, [proc, timeout, &flag, toCompletion] {
         Outcome out;
         const std::function<bool()> probe = [&flag] { return flag.load(); };
@@ -40,7 +43,8 @@ std::future<Outcome> startRun(const ProcessSpec& proc, std::optional<double> tim
 }
 
 // A child that ignores SIGTERM needs the SIGKILL of the grace period; one that does not ends at once.
-TEST(ShellCommandRunnerCancel, RunningChildIsStoppedThroughItsGroup) {
+TEST(ShellCommandRunnerCancel, RunningChildIsStoppedThroughItsGroup)
+{
     struct Case {
         const char* name;
         const char* line;
@@ -75,7 +79,8 @@ TEST(ShellCommandRunnerCancel, RunningChildIsStoppedThroughItsGroup) {
     }
 }
 
-TEST(ShellCommandRunnerCancel, NeverTrueProbeChangesNothingAndIsNotBusy) {
+TEST(ShellCommandRunnerCancel, NeverTrueProbeChangesNothingAndIsNotBusy)
+{
     std::atomic<int> asked{0};
     const std::function<bool()> probe = [&asked] {
         ++asked;
@@ -95,7 +100,8 @@ TEST(ShellCommandRunnerCancel, NeverTrueProbeChangesNothingAndIsNotBusy) {
     EXPECT_LE(asked.load(), 60);  // ...about every 50 ms, not in a busy loop
 }
 
-TEST(ShellCommandRunnerCancel, CancelBeforeStartAndTimeOutAreToldApart) {
+TEST(ShellCommandRunnerCancel, CancelBeforeStartAndTimeOutAreToldApart)
+{
     test::TempDir dir;
     const QString marker = dir.file(QStringLiteral("ran"));
     std::atomic<bool> cancelled{true};

@@ -5,7 +5,8 @@
 namespace tc {
 namespace {
 
-TEST(FakeCommandRunner, AnswersFromTheScriptInOrderThenRepeatsTheLast) {
+TEST(FakeCommandRunner, AnswersFromTheScriptInOrderThenRepeatsTheLast)
+{
     FakeCommandRunner fake;
     fake.scriptDetailed(QStringLiteral("netstat -ib"), FakeCommandRunner::result(QStringLiteral("first")));
     fake.scriptDetailed(QStringLiteral("netstat -ib"), FakeCommandRunner::result(QStringLiteral("second"), 1));
@@ -18,13 +19,14 @@ TEST(FakeCommandRunner, AnswersFromTheScriptInOrderThenRepeatsTheLast) {
     EXPECT_FALSE(runner.runDetailed(QStringLiteral("broken"), {}).has_value());
     EXPECT_FALSE(runner.runDetailed(QStringLiteral("unscripted"), {}).has_value());
 
-    EXPECT_EQ(fake.detailedLines(), (QStringList{QStringLiteral("netstat -ib"), QStringLiteral("netstat -ib"),
-                                                 QStringLiteral("netstat -ib"), QStringLiteral("broken"),
-                                                 QStringLiteral("unscripted")}));
+    EXPECT_EQ(fake.detailedLines(),
+              (QStringList{QStringLiteral("netstat -ib"), QStringLiteral("netstat -ib"), QStringLiteral("netstat -ib"),
+                           QStringLiteral("broken"), QStringLiteral("unscripted")}));
     EXPECT_EQ(fake.calls().at(1).timeout, 2.0);
 }
 
-TEST(FakeCommandRunner, ProcessesMatchOnExecutableAndExactArguments) {
+TEST(FakeCommandRunner, ProcessesMatchOnExecutableAndExactArguments)
+{
     FakeCommandRunner fake;
     fake.scriptProcess(QStringLiteral("/bin/ps"), {QStringLiteral("-ax"), QStringLiteral("-o pid")},
                        FakeCommandRunner::result(QStringLiteral("1\n")));
@@ -43,7 +45,8 @@ TEST(FakeCommandRunner, ProcessesMatchOnExecutableAndExactArguments) {
     EXPECT_TRUE(fake.calls().empty());
 }
 
-TEST(FakeCommandRunner, FallbackAnswersUnscriptedCalls) {
+TEST(FakeCommandRunner, FallbackAnswersUnscriptedCalls)
+{
     FakeCommandRunner fake;
     fake.setFallback([](const FakeCommandRunner::Call& call) -> std::optional<ShellResult> {
         return FakeCommandRunner::result(call.isProcess ? call.proc.executable : call.line, 7);

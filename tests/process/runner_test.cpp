@@ -19,43 +19,48 @@ namespace {
 using test::offMain;
 using SteadyClock = std::chrono::steady_clock;
 
-std::optional<ShellResult> sh(const QString& line, std::optional<double> timeout = {}) {
+std::optional<ShellResult> sh(const QString& line, std::optional<double> timeout = {})
+{
     return offMain([&] { return ShellCommandRunner::runDetailed(line, timeout); });
 }
 
-std::optional<ShellResult> exec(const ProcessSpec& proc, std::optional<double> timeout = {}) {
+std::optional<ShellResult> exec(const ProcessSpec& proc, std::optional<double> timeout = {})
+{
     return offMain([&] { return ShellCommandRunner::runProcess(proc, timeout); });
 }
 
-double secondsSince(SteadyClock::time_point start) {
+double secondsSince(SteadyClock::time_point start)
+{
     return std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
 
 // True while the process exists and is not yet a zombie.
-bool isRunning(pid_t pid) {
+bool isRunning(pid_t pid)
+{
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
+    if (!stat.open(QIODevice::ReadOnly)) return false;
     const QByteArray text = stat.readAll();
     const qsizetype close = text.lastIndexOf(')');
     return close >= 0 && close + 2 < text.size() && text.at(close + 2) != 'Z' && text.at(close + 2) != 'X';
 }
 
 // Waits (polling, not sleeping for a result) until the process is gone; true when it went in time.
-bool waitGone(pid_t pid, int timeoutMs = 3000) {
+bool waitGone(pid_t pid, int timeoutMs = 3000)
+{
     return test::pumpUntil([pid] { return !isRunning(pid); }, timeoutMs);
 }
 
-pid_t readPid(const QString& file) {
+pid_t readPid(const QString& file)
+{
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
+    if (!f.open(QIODevice::ReadOnly)) return -1;
     bool ok = false;
     const int pid = f.readAll().trimmed().toInt(&ok);
     return ok ? pid : -1;
 }
 
-TEST(ShellCommandRunner, FinishedCommandsGiveTheirOutputAndStatus) {
+TEST(ShellCommandRunner, FinishedCommandsGiveTheirOutputAndStatus)
+{
     struct Case {
         const char* line;
         const char* out;
@@ -67,7 +72,7 @@ TEST(ShellCommandRunner, FinishedCommandsGiveTheirOutputAndStatus) {
         {"exit 3", "", "", 3},
         {"echo out; echo err >&2; exit 1", "out\n", "err\n", 1},
         {"printf 'a|b' | tr '|' '-'", "a-b", "", 0},
-        {"cat", "", "", 0},  // standard input is /dev/null, so this ends at once
+        {"cat", "", "", 0},         // standard input is /dev/null, so this ends at once
         {"kill -9 $$", "", "", 9},  // an uncaught signal reads as its number
         {"kill -TERM $$", "", "", 15},
         {"no-such-command-here", "", nullptr, 127},  // the shell's own failure, not the runner's
@@ -85,7 +90,8 @@ TEST(ShellCommandRunner, FinishedCommandsGiveTheirOutputAndStatus) {
     }
 }
 
-TEST(ShellCommandRunner, InvalidUtf8EmptiesOnlyThatStream) {
+TEST(ShellCommandRunner, InvalidUtf8EmptiesOnlyThatStream)
+{
     struct Case {
         const char* bytes;  // printf escapes
     };
@@ -100,7 +106,8 @@ TEST(ShellCommandRunner, InvalidUtf8EmptiesOnlyThatStream) {
     }
 }
 
-TEST(ShellCommandRunner, TimeOutTerminatesPromptlyAndReadsMinusOne) {
+TEST(ShellCommandRunner, TimeOutTerminatesPromptlyAndReadsMinusOne)
+{
     const auto start = SteadyClock::now();
     const auto result = sh(QStringLiteral("echo before; sleep 30"), 0.5);
     const double elapsed = secondsSince(start);
@@ -111,7 +118,8 @@ TEST(ShellCommandRunner, TimeOutTerminatesPromptlyAndReadsMinusOne) {
     EXPECT_LT(elapsed, 2.0);
 }
 
-TEST(ShellCommandRunner, ChildIgnoringTerminateIsKilledTwoSecondsLater) {
+TEST(ShellCommandRunner, ChildIgnoringTerminateIsKilledTwoSecondsLater)
+{
     const auto start = SteadyClock::now();
     const auto result = sh(QStringLiteral("trap '' TERM; sleep 30"), 0.3);
     const double elapsed = secondsSince(start);
@@ -121,7 +129,8 @@ TEST(ShellCommandRunner, ChildIgnoringTerminateIsKilledTwoSecondsLater) {
     EXPECT_LT(elapsed, 4.0);
 }
 
-TEST(ShellCommandRunner, TimeOutReachesTheWholeProcessGroup) {
+TEST(ShellCommandRunner, TimeOutReachesTheWholeProcessGroup)
+{
     test::TempDir dir;
     const QString pidFile = dir.file(QStringLiteral("pid"));
     const auto start = SteadyClock::now();
@@ -136,7 +145,8 @@ TEST(ShellCommandRunner, TimeOutReachesTheWholeProcessGroup) {
     EXPECT_TRUE(waitGone(grandchild));
 }
 
-TEST(ShellCommandRunner, GroupMemberIgnoringTerminateIsKilledAfterItsLeaderQuit) {
+TEST(ShellCommandRunner, GroupMemberIgnoringTerminateIsKilledAfterItsLeaderQuit)
+{
     test::TempDir dir;
     const QString pidFile = dir.file(QStringLiteral("pid"));
     const auto start = SteadyClock::now();
@@ -158,7 +168,8 @@ TEST(ShellCommandRunner, GroupMemberIgnoringTerminateIsKilledAfterItsLeaderQuit)
 
 // Without a time-out nothing is signalled: a background job that keeps the pipes open outlives the call,
 // and its streams read "" once the 3 s after the shell's end have passed.
-TEST(ShellCommandRunner, BackgroundJobHoldingThePipesEmptiesTheStreamsAfterThreeSeconds) {
+TEST(ShellCommandRunner, BackgroundJobHoldingThePipesEmptiesTheStreamsAfterThreeSeconds)
+{
     test::TempDir dir;
     const QString pidFile = dir.file(QStringLiteral("pid"));
     const auto start = SteadyClock::now();
@@ -176,7 +187,8 @@ TEST(ShellCommandRunner, BackgroundJobHoldingThePipesEmptiesTheStreamsAfterThree
     ::kill(grandchild, SIGKILL);
 }
 
-TEST(ShellCommandRunner, SeveralMegabytesOnBothStreamsComeBackWhole) {
+TEST(ShellCommandRunner, SeveralMegabytesOnBothStreamsComeBackWhole)
+{
     const auto result = sh(QStringLiteral("head -c 4000000 /dev/zero | tr '\\0' a; "
                                           "head -c 3000000 /dev/zero | tr '\\0' b >&2; "
                                           "head -c 1000000 /dev/zero | tr '\\0' c"),
@@ -191,11 +203,13 @@ TEST(ShellCommandRunner, SeveralMegabytesOnBothStreamsComeBackWhole) {
 
 class EnvironmentGuard {
 public:
-    EnvironmentGuard(const char* name, const QByteArray& value) : name_(name), had_(qEnvironmentVariableIsSet(name)),
-                                                                  old_(qgetenv(name)) {
+    EnvironmentGuard(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
+    {
         qputenv(name, value);
     }
-    ~EnvironmentGuard() {
+    ~EnvironmentGuard()
+    {
         if (had_)
             qputenv(name_, old_);
         else
@@ -208,7 +222,8 @@ private:
     QByteArray old_;
 };
 
-TEST(ShellCommandRunner, ShellGetsTheFixedPathAndEverythingElseOfOurs) {
+TEST(ShellCommandRunner, ShellGetsTheFixedPathAndEverythingElseOfOurs)
+{
     EnvironmentGuard path("PATH", "/opt/elsewhere:/usr/local/bin");
     EnvironmentGuard mine("TC_PROCESS_TEST_VALUE", "kept as is");
     const auto result = sh(QStringLiteral("printf '%s|%s' \"$PATH\" \"$TC_PROCESS_TEST_VALUE\""), 5);
@@ -216,7 +231,8 @@ TEST(ShellCommandRunner, ShellGetsTheFixedPathAndEverythingElseOfOurs) {
     EXPECT_EQ(result->stdoutText, QStringLiteral("/usr/bin:/bin:/usr/sbin:/sbin|kept as is"));
 }
 
-TEST(ShellCommandRunner, FixedPathIsAddedWhenMissing) {
+TEST(ShellCommandRunner, FixedPathIsAddedWhenMissing)
+{
     const QByteArray old = qgetenv("PATH");
     qunsetenv("PATH");
     const std::vector<std::string> environment = detail::environmentWithPath(ShellCommandRunner::kFixedPath);
@@ -224,12 +240,15 @@ TEST(ShellCommandRunner, FixedPathIsAddedWhenMissing) {
     EXPECT_EQ(std::count(environment.begin(), environment.end(), std::string("PATH=/usr/bin:/bin:/usr/sbin:/sbin")), 1);
 }
 
-TEST(ShellCommandRunner, PreparedProcessKeepsItsArgumentsEnvironmentAndFolder) {
+TEST(ShellCommandRunner, PreparedProcessKeepsItsArgumentsEnvironmentAndFolder)
+{
     test::TempDir dir;
     ProcessSpec proc;
     proc.executable = QStringLiteral("/bin/sh");
-    proc.arguments = {QStringLiteral("-c"), QStringLiteral("printf '%s|' \"$@\" \"$V\" \"$(pwd)\""), QStringLiteral("sh"),
-                      QStringLiteral("a b"), QStringLiteral("$(id)"), QStringLiteral("`x`"), QStringLiteral("'")};
+    proc.arguments = {QStringLiteral("-c"),    QStringLiteral("printf '%s|' \"$@\" \"$V\" \"$(pwd)\""),
+                      QStringLiteral("sh"),    QStringLiteral("a b"),
+                      QStringLiteral("$(id)"), QStringLiteral("`x`"),
+                      QStringLiteral("'")};
     proc.environment = QStringList{QStringLiteral("V=only this")};
     proc.workingDirectory = dir.path();
     const auto result = exec(proc, 5);
@@ -239,7 +258,8 @@ TEST(ShellCommandRunner, PreparedProcessKeepsItsArgumentsEnvironmentAndFolder) {
               QStringLiteral("a b|$(id)|`x`|'|only this|%1|").arg(QFileInfo(dir.path()).canonicalFilePath()));
 }
 
-TEST(ShellCommandRunner, PreparedProcessInheritsOurEnvironmentUnchanged) {
+TEST(ShellCommandRunner, PreparedProcessInheritsOurEnvironmentUnchanged)
+{
     EnvironmentGuard path("PATH", "/usr/bin:/bin:/test/extra");
     ProcessSpec proc{QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf %s \"$PATH\"")}, {}, {}};
     const auto result = exec(proc, 5);
@@ -247,7 +267,8 @@ TEST(ShellCommandRunner, PreparedProcessInheritsOurEnvironmentUnchanged) {
     EXPECT_EQ(result->stdoutText, QStringLiteral("/usr/bin:/bin:/test/extra"));
 }
 
-TEST(ShellCommandRunner, UnstartableChildGivesNoResult) {
+TEST(ShellCommandRunner, UnstartableChildGivesNoResult)
+{
     test::TempDir dir;
     QFile plain(dir.file(QStringLiteral("not-executable")));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
@@ -269,16 +290,19 @@ TEST(ShellCommandRunner, UnstartableChildGivesNoResult) {
     EXPECT_EQ(exec(fine, 5), ShellResult{});
 }
 
-TEST(ShellCommandRunner, RunToCompletionWaitsPastTheDefaultTimeOutRule) {
+TEST(ShellCommandRunner, RunToCompletionWaitsPastTheDefaultTimeOutRule)
+{
     // No time-out: the exit code is the command's own even though the run is not bounded.
-    ProcessSpec proc{QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.2; echo done; exit 2")}, {}, {}};
+    ProcessSpec proc{
+        QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.2; echo done; exit 2")}, {}, {}};
     const auto result = offMain([&] { return ShellCommandRunner::runToCompletion(proc); });
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->exitCode, 2);
     EXPECT_EQ(result->stdoutText, QStringLiteral("done\n"));
 }
 
-TEST(ShellCommandRunner, ResolvesTimeOuts) {
+TEST(ShellCommandRunner, ResolvesTimeOuts)
+{
     using std::chrono::milliseconds;
     EXPECT_EQ(ShellCommandRunner::resolveTimeout(std::nullopt), milliseconds(8000));
     EXPECT_EQ(ShellCommandRunner::resolveTimeout(8.0), ShellCommandRunner::resolveTimeout(std::nullopt));
@@ -289,13 +313,15 @@ TEST(ShellCommandRunner, ResolvesTimeOuts) {
     EXPECT_EQ(ShellCommandRunner::resolveTimeout(1e300), milliseconds(2'000'000'000));
 }
 
-TEST(ShellCommandRunner, ZeroTimeOutStillTerminates) {
+TEST(ShellCommandRunner, ZeroTimeOutStillTerminates)
+{
     const auto result = sh(QStringLiteral("sleep 30"), 0);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->exitCode, -1);
 }
 
-TEST(ShellCommandRunner, ConcurrentCallsKeepTheirOwnOutput) {
+TEST(ShellCommandRunner, ConcurrentCallsKeepTheirOwnOutput)
+{
     constexpr int kThreads = 6;
     std::vector<std::thread> threads;
     std::vector<QString> outputs(kThreads);
@@ -307,8 +333,7 @@ TEST(ShellCommandRunner, ConcurrentCallsKeepTheirOwnOutput) {
             for (int round = 0; round < 3; ++round) {
                 const auto result =
                     ShellCommandRunner::runDetailed(QStringLiteral("printf %1-%2; exit %1").arg(i).arg(round), 5);
-                if (!result)
-                    return;
+                if (!result) return;
                 all += result->stdoutText;
                 last = result->exitCode;
             }
@@ -316,17 +341,18 @@ TEST(ShellCommandRunner, ConcurrentCallsKeepTheirOwnOutput) {
             codes[size_t(i)] = last;
         });
     }
-    for (std::thread& t : threads)
-        t.join();
+    for (std::thread& t : threads) t.join();
     for (int i = 0; i < kThreads; ++i) {
         EXPECT_EQ(outputs[size_t(i)], QStringLiteral("%1-0%1-1%1-2").arg(i));
         EXPECT_EQ(codes[size_t(i)], i);
     }
 }
 
-TEST(ShellCommandRunner, StrictUtf8Decoding) {
+TEST(ShellCommandRunner, StrictUtf8Decoding)
+{
     EXPECT_EQ(detail::decodeUtf8Strictly(QByteArray()), QString());
-    EXPECT_EQ(detail::decodeUtf8Strictly(QByteArray("a\0b", 3)), QString(QStringLiteral("a")) + QChar(0) + QLatin1Char('b'));
+    EXPECT_EQ(detail::decodeUtf8Strictly(QByteArray("a\0b", 3)),
+              QString(QStringLiteral("a")) + QChar(0) + QLatin1Char('b'));
     EXPECT_EQ(detail::decodeUtf8Strictly("\xEF\xBB\xBFx"), QString(QChar(0xFEFF)) + QLatin1Char('x'));
     EXPECT_EQ(detail::decodeUtf8Strictly("\xF0\x9F\x98\x80"), QString::fromUtf8("\xF0\x9F\x98\x80"));
     for (const char* bad : {"\xff", "ok\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82"}) {
@@ -336,7 +362,8 @@ TEST(ShellCommandRunner, StrictUtf8Decoding) {
 }
 
 #ifdef TC_DEBUG_CHECKS
-TEST(ShellCommandRunnerDeathTest, BlockingCallsRefuseTheMainThread) {
+TEST(ShellCommandRunnerDeathTest, BlockingCallsRefuseTheMainThread)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(ShellCommandRunner::runDetailed(QStringLiteral("true")), "main thread");
     EXPECT_DEATH(ShellCommandRunner::runProcess(ProcessSpec{QStringLiteral("/bin/true"), {}, {}, {}}), "main thread");
@@ -350,7 +377,8 @@ namespace tc {
 namespace {
 
 // The same rules hold when the end of the process is found by polling (kernels without pidfds).
-TEST(ChildProcess, PollingFallbackKeepsTheRules) {
+TEST(ChildProcess, PollingFallbackKeepsTheRules)
+{
     struct Case {
         const char* line;
         double timeout;
@@ -372,8 +400,8 @@ TEST(ChildProcess, PollingFallbackKeepsTheRules) {
         launch.argv = {"/bin/sh", "-c", c.line};
         launch.usePidfd = false;
         const auto start = SteadyClock::now();
-        const auto result = test::offMain(
-            [&] { return detail::runChild(launch, ShellCommandRunner::resolveTimeout(c.timeout)); });
+        const auto result =
+            test::offMain([&] { return detail::runChild(launch, ShellCommandRunner::resolveTimeout(c.timeout)); });
         const double elapsed = secondsSince(start);
         ASSERT_TRUE(result.has_value());
         EXPECT_EQ(result->stdoutText, QString::fromUtf8(c.out));
@@ -385,7 +413,8 @@ TEST(ChildProcess, PollingFallbackKeepsTheRules) {
 
 // A stream longer than the cap is drained to its end (the child finishes) but not kept; the other stream and the
 // exit status are unaffected.
-TEST(RunChildTest, AStreamOverItsCapIsDroppedAndReported) {
+TEST(RunChildTest, AStreamOverItsCapIsDroppedAndReported)
+{
     struct Case {
         const char* line;
         const char* out;

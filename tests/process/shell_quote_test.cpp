@@ -26,7 +26,8 @@ const QString kAwkward[] = {
     QString::fromUtf8("caf\u00e9 \u65e5\u672c"),
 };
 
-TEST(ShellQuote, WrapsInSingleQuotesAndEscapesEmbeddedOnes) {
+TEST(ShellQuote, WrapsInSingleQuotesAndEscapesEmbeddedOnes)
+{
     EXPECT_EQ(shellQuote(QString()), QStringLiteral("''"));
     EXPECT_EQ(shellQuote(QStringLiteral("plain")), QStringLiteral("'plain'"));
     EXPECT_EQ(shellQuote(QStringLiteral("it's")), QStringLiteral("'it'\\''s'"));
@@ -35,10 +36,10 @@ TEST(ShellQuote, WrapsInSingleQuotesAndEscapesEmbeddedOnes) {
 }
 
 // The shell must see each quoted text as exactly one word holding exactly that text.
-TEST(ShellQuote, ShellReadsEveryTextBackUnchanged) {
+TEST(ShellQuote, ShellReadsEveryTextBackUnchanged)
+{
     QString line = QStringLiteral("printf '%s\\0'");
-    for (const QString& text : kAwkward)
-        line += QLatin1Char(' ') + shellQuote(text);
+    for (const QString& text : kAwkward) line += QLatin1Char(' ') + shellQuote(text);
     const auto result = test::offMain([&] { return ShellCommandRunner::runDetailed(line, 5); });
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->exitCode, 0);
@@ -47,8 +48,7 @@ TEST(ShellQuote, ShellReadsEveryTextBackUnchanged) {
     ASSERT_FALSE(words.isEmpty());
     EXPECT_EQ(words.takeLast(), QString());  // after the last terminator
     ASSERT_EQ(words.size(), qsizetype(std::size(kAwkward)));
-    for (size_t i = 0; i < std::size(kAwkward); ++i)
-        EXPECT_EQ(words[qsizetype(i)], kAwkward[i]) << "row " << i;
+    for (size_t i = 0; i < std::size(kAwkward); ++i) EXPECT_EQ(words[qsizetype(i)], kAwkward[i]) << "row " << i;
 }
 
 }  // namespace

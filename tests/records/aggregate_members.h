@@ -15,20 +15,19 @@ namespace detail {
 
 // Converts to any member type, so that `T{AnyMember{}, ...}` compiles exactly up to T's number of members.
 struct AnyMember {
-    template <class T>
-    operator T&() const&&;
+    template <class T> operator T&() const&&;
 };
 
-template <class T, std::size_t... I>
-constexpr bool initializableWith(std::index_sequence<I...>) {
+template <class T, std::size_t... I> constexpr bool initializableWith(std::index_sequence<I...>)
+{
     return requires { T{(void(I), AnyMember{})...}; };
 }
 
 }  // namespace detail
 
 // The number of members of the aggregate T.
-template <class T, std::size_t N = 0>
-constexpr std::size_t memberCount() {
+template <class T, std::size_t N = 0> constexpr std::size_t memberCount()
+{
     static_assert(std::is_aggregate_v<T>);
     if constexpr (detail::initializableWith<T>(std::make_index_sequence<N + 1>{})) {
         return memberCount<T, N + 1>();
@@ -38,8 +37,8 @@ constexpr std::size_t memberCount() {
 }
 
 // A tuple of references to every member of `record`, in declaration order.
-template <class T>
-auto members(T& record) {
+template <class T> auto members(T& record)
+{
     constexpr std::size_t N = memberCount<std::remove_const_t<T>>();
     if constexpr (N == 1) {
         auto& [m0] = record;
@@ -105,14 +104,20 @@ auto members(T& record) {
         auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18, m19, m20] = record;
         return std::tie(m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18, m19, m20);
     } else if constexpr (N == 22) {
-        auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18, m19, m20, m21] = record;
-        return std::tie(m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18, m19, m20, m21);
+        auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18, m19, m20, m21] =
+            record;
+        return std::tie(m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18, m19, m20,
+                        m21);
     } else if constexpr (N == 23) {
-        auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18, m19, m20, m21, m22] = record;
-        return std::tie(m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18, m19, m20, m21, m22);
+        auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18, m19, m20, m21,
+               m22] = record;
+        return std::tie(m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18, m19, m20,
+                        m21, m22);
     } else if constexpr (N == 24) {
-        auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18, m19, m20, m21, m22, m23] = record;
-        return std::tie(m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18, m19, m20, m21, m22, m23);
+        auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18, m19, m20, m21, m22,
+               m23] = record;
+        return std::tie(m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18, m19, m20,
+                        m21, m22, m23);
     } else {
         static_assert(N <= 24, "add a case for records with more members");
     }

@@ -41,33 +41,28 @@ namespace {
 
 // ---- How each record is written and read
 
-template <class T>
-struct Coding {
+template <class T> struct Coding {
     static QJsonObject encode(const T& v) { return v.toJson(); }
     static std::optional<T> decode(const QJsonObject& o) { return T::fromJson(o); }
 };
 
-template <>
-struct Coding<StorageHistory> {
+template <> struct Coding<StorageHistory> {
     static QJsonObject encode(const StorageHistory& v) { return storageHistoryToJson(v); }
     static std::optional<StorageHistory> decode(const QJsonObject& o) { return storageHistoryFromJson(o); }
 };
 
-template <class T>
-struct OptionalObjectCoding {
+template <class T> struct OptionalObjectCoding {
     static QJsonObject encode(const T& v) { return v.toJson().value_or(QJsonObject()); }
     static std::optional<T> decode(const QJsonObject& o) { return T::fromJson(o); }
 };
-template <>
-struct Coding<CommandResult> : OptionalObjectCoding<CommandResult> {};
-template <>
-struct Coding<CommandRun> : OptionalObjectCoding<CommandRun> {};
+template <> struct Coding<CommandResult> : OptionalObjectCoding<CommandResult> {};
+template <> struct Coding<CommandRun> : OptionalObjectCoding<CommandRun> {};
 
 // The settings read leniently (a bad field keeps its default); here every field must read.
-template <>
-struct Coding<LeftoverScanSettings> {
+template <> struct Coding<LeftoverScanSettings> {
     static QJsonObject encode(const LeftoverScanSettings& v) { return v.toJson(); }
-    static std::optional<LeftoverScanSettings> decode(const QJsonObject& o) {
+    static std::optional<LeftoverScanSettings> decode(const QJsonObject& o)
+    {
         bool allRead = true;
         LeftoverScanSettings s = LeftoverScanSettings::fromJson(o, [&](const QString&) { allRead = false; });
         if (!allRead) return std::nullopt;
@@ -78,34 +73,30 @@ struct Coding<LeftoverScanSettings> {
 // ---- Members that do not come back from JSON, by design
 
 // Written but made afresh when read (a random id per record), or kept in memory only.
-template <class T>
-const auto kNotReadBack = std::tuple<>{};
-template <>
-const auto kNotReadBack<ProcessUsage> = std::tuple{&ProcessUsage::id};
-template <>
-const auto kNotReadBack<RunningApp> = std::tuple{&RunningApp::id};
-template <>
-const auto kNotReadBack<StartupItem> = std::tuple{&StartupItem::id};
-template <>
-const auto kNotReadBack<DuplicateFile> = std::tuple{&DuplicateFile::scanned};
+template <class T> const auto kNotReadBack = std::tuple<>{};
+template <> const auto kNotReadBack<ProcessUsage> = std::tuple{&ProcessUsage::id};
+template <> const auto kNotReadBack<RunningApp> = std::tuple{&RunningApp::id};
+template <> const auto kNotReadBack<StartupItem> = std::tuple{&StartupItem::id};
+template <> const auto kNotReadBack<DuplicateFile> = std::tuple{&DuplicateFile::scanned};
 
-template <class T, class M>
-bool isNotReadBack(const T& record, const M& member) {
-    return std::apply([&](auto... pointer) { return ((static_cast<const void*>(&(record.*pointer)) ==
-                                                      static_cast<const void*>(&member)) || ...); },
-                      kNotReadBack<T>);
+template <class T, class M> bool isNotReadBack(const T& record, const M& member)
+{
+    return std::apply(
+        [&](auto... pointer) {
+            return ((static_cast<const void*>(&(record.*pointer)) == static_cast<const void*>(&member)) || ...);
+        },
+        kNotReadBack<T>);
 }
 
-template <class T>
-std::string typeName() {
+template <class T> std::string typeName()
+{
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status),
                                                 std::free);
     return status == 0 ? std::string(name.get()) : typeid(T).name();
 }
 
-template <class T>
-inline constexpr bool isRecord = std::is_class_v<T> && std::is_aggregate_v<T>;
+template <class T> inline constexpr bool isRecord = std::is_class_v<T>&& std::is_aggregate_v<T>;
 
 using json::detail::IsOptional;
 using json::detail::IsQMap;
@@ -114,18 +105,17 @@ using json::detail::IsVector;
 
 // ---- Filling: every member away from a fresh record's value
 
-template <class T>
-void fill(T& value, int& seed);
+template <class T> void fill(T& value, int& seed);
 
-template <class T>
-T filled(int& seed) {
+template <class T> T filled(int& seed)
+{
     T value{};
     fill(value, seed);
     return value;
 }
 
-template <class T>
-void fill(T& value, int& seed) {
+template <class T> void fill(T& value, int& seed)
+{
     ++seed;
     if constexpr (std::is_same_v<T, QString>) {
         value = QStringLiteral("text %1").arg(seed);
@@ -161,11 +151,8 @@ void fill(T& value, int& seed) {
             value.emplace(key, mapped);
         }
     } else if constexpr (isRecord<T>) {
-        std::apply(
-            [&](auto&... member) {
-                ((isNotReadBack(value, member) ? void() : fill(member, seed)), ...);
-            },
-            testing::members(value));
+        std::apply([&](auto&... member) { ((isNotReadBack(value, member) ? void() : fill(member, seed)), ...); },
+                   testing::members(value));
     } else {
         static_assert(isRecord<T>, "teach fill() this member type");
     }
@@ -173,30 +160,32 @@ void fill(T& value, int& seed) {
 
 // ---- Comparing member by member
 
-template <class T>
-void expectSame(const T& expected, const T& actual, const std::string& where);
+template <class T> void expectSame(const T& expected, const T& actual, const std::string& where);
 
-template <class T>
-void expectMembersSame(const T& expected, const T& actual, const std::string& where) {
+template <class T> void expectMembersSame(const T& expected, const T& actual, const std::string& where)
+{
     const auto e = testing::members(expected);
     const auto a = testing::members(actual);
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
+    [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
         ((isNotReadBack(expected, std::get<I>(e))
               ? void()
               : expectSame(std::get<I>(e), std::get<I>(a),
                            where + " > member " + std::to_string(I) + " of " + typeName<T>())),
          ...);
-    }(std::make_index_sequence<std::tuple_size_v<decltype(e)>>{});
+    }
+    (std::make_index_sequence<std::tuple_size_v<decltype(e)>>{});
 }
 
-template <class T>
-void expectSame(const T& expected, const T& actual, const std::string& where) {
+template <class T> void expectSame(const T& expected, const T& actual, const std::string& where)
+{
     if constexpr (IsOptional<T>::value) {
         ASSERT_EQ(expected.has_value(), actual.has_value()) << where << ": not read back (in the field table?)";
         if (expected) expectSame(*expected, *actual, where);
     } else if constexpr (IsVector<T>::value) {
         ASSERT_EQ(expected.size(), actual.size()) << where;
-        for (std::size_t i = 0; i < expected.size(); ++i) expectSame(expected[i], actual[i], where + "[" + std::to_string(i) + "]");
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            expectSame(expected[i], actual[i], where + "[" + std::to_string(i) + "]");
     } else if constexpr (IsStdMap<T>::value) {
         ASSERT_EQ(expected.size(), actual.size()) << where;
         for (const auto& [key, value] : expected) {
@@ -213,8 +202,7 @@ void expectSame(const T& expected, const T& actual, const std::string& where) {
 
 // ---- The records
 
-template <class T>
-class RecordRoundTrip : public ::testing::Test {};
+template <class T> class RecordRoundTrip : public ::testing::Test {};
 
 using StoredRecords = ::testing::Types<
     // core
@@ -239,8 +227,8 @@ using StoredRecords = ::testing::Types<
     LeftoverScanSettings, CommandResult, CommandRun>;
 
 struct RecordName {
-    template <class T>
-    static std::string GetName(int) {
+    template <class T> static std::string GetName(int)
+    {
         std::string name = typeName<T>();
         if (name.rfind("tc::", 0) == 0) name.erase(0, 4);
         for (char& c : name) {
@@ -252,7 +240,8 @@ struct RecordName {
 
 TYPED_TEST_SUITE(RecordRoundTrip, StoredRecords, RecordName);
 
-TYPED_TEST(RecordRoundTrip, EveryMemberComesBack) {
+TYPED_TEST(RecordRoundTrip, EveryMemberComesBack)
+{
     using T = TypeParam;
     int seed = 0;
     const T original = filled<T>(seed);

@@ -43,8 +43,9 @@ struct Backend {
     }
     bool configured;
     test::FakeSupportServer server;
-    SupportSettings settings = configured ? SupportSettings{server.url(QStringLiteral("/sendSupportEmail")), server.url(QString()), {}}
-                                          : SupportSettings{};
+    SupportSettings settings =
+        configured ? SupportSettings{server.url(QStringLiteral("/sendSupportEmail")), server.url(QString()), {}}
+                   : SupportSettings{};
     ManualClock clock{QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC)};
     TesmirLogger logger{QString(), clock};
     HttpAuthClient client{settings, nullptr, 2000};

@@ -11,10 +11,7 @@
 namespace tc {
 namespace {
 
-QString tr(const char* key)
-{
-    return L10n::string(QString::fromLatin1(key));
-}
+QString tr(const char* key) { return L10n::string(QString::fromLatin1(key)); }
 
 ReportIssueState edited(const QString& name, const QString& email, const QString& description)
 {
@@ -93,15 +90,22 @@ TEST(ReportIssueValidation, HintListsTheMissingItemsInOrder)
         QString name, email, description;
         QStringList items;
     } cases[] = {
-        {QString(), QString(), QString(), {tr("reportIssue.name"), tr("reportIssue.email"), tr("reportIssue.description")}},
+        {QString(),
+         QString(),
+         QString(),
+         {tr("reportIssue.name"), tr("reportIssue.email"), tr("reportIssue.description")}},
         {QStringLiteral("Ana"), QStringLiteral("ana"), QStringLiteral("x"), {tr("reportIssue.validEmail")}},
         {QStringLiteral("Ana"), QStringLiteral("ana@example.org"), QStringLiteral("x"), {tr("reportIssue.validEmail")}},
-        {QStringLiteral("Ana"), QStringLiteral("ana@"), QStringLiteral("\n"), {tr("reportIssue.validEmail"), tr("reportIssue.description")}},
+        {QStringLiteral("Ana"),
+         QStringLiteral("ana@"),
+         QStringLiteral("\n"),
+         {tr("reportIssue.validEmail"), tr("reportIssue.description")}},
     };
     for (const Case& c : cases) {
         const auto hint = requiredHint(edited(c.name, c.email, c.description));
         ASSERT_TRUE(hint);
-        EXPECT_EQ(*hint, L10n::format(QStringLiteral("reportIssue.required"), {L10n::arg(c.items.join(QStringLiteral(", ")))}));
+        EXPECT_EQ(*hint, L10n::format(QStringLiteral("reportIssue.required"),
+                                      {L10n::arg(c.items.join(QStringLiteral(", ")))}));
     }
     EXPECT_FALSE(requiredHint(edited(QStringLiteral("Ana"), QStringLiteral("ana@gmail.com"), QStringLiteral("x"))));
 }
@@ -116,20 +120,21 @@ TEST(ReportIssueComposition, ReportTextHoldsOnlyTheSelectedCategorysDetails)
     s.whatYouTried = QStringLiteral("tried");
     const QString bug = tr("reportIssue.category.bug");
     EXPECT_EQ(buildReportText(s),
-              QStringLiteral("Type: ") + bug + QStringLiteral("\n\nDescription:\n  It crashed \n\nSteps to Reproduce:\nNot provided"));
+              QStringLiteral("Type: ") + bug +
+                  QStringLiteral("\n\nDescription:\n  It crashed \n\nSteps to Reproduce:\nNot provided"));
     s.steps = QStringLiteral(" ");
     s.expectedBehavior = QStringLiteral("No crash");
-    EXPECT_EQ(buildReportText(s), QStringLiteral("Type: ") + bug
-                                      + QStringLiteral("\n\nDescription:\n  It crashed \n\nSteps to Reproduce:\n \n\n"
-                                                       "Expected Behavior:\nNo crash"));
+    EXPECT_EQ(buildReportText(s), QStringLiteral("Type: ") + bug +
+                                      QStringLiteral("\n\nDescription:\n  It crashed \n\nSteps to Reproduce:\n \n\n"
+                                                     "Expected Behavior:\nNo crash"));
     s.selectedCategory = IssueCategory::feature;
-    EXPECT_EQ(buildReportText(s), QStringLiteral("Type: ") + tr("reportIssue.category.feature")
-                                      + QStringLiteral("\n\nDescription:\n  It crashed \n\nUse Case:\nuse"));
+    EXPECT_EQ(buildReportText(s), QStringLiteral("Type: ") + tr("reportIssue.category.feature") +
+                                      QStringLiteral("\n\nDescription:\n  It crashed \n\nUse Case:\nuse"));
     s.selectedCategory = IssueCategory::question;
     EXPECT_TRUE(buildReportText(s).endsWith(QStringLiteral("\n\nWhat I've Tried:\ntried")));
     s.selectedCategory = IssueCategory::other;
-    EXPECT_EQ(buildReportText(s), QStringLiteral("Type: ") + tr("reportIssue.category.other")
-                                      + QStringLiteral("\n\nDescription:\n  It crashed "));
+    EXPECT_EQ(buildReportText(s), QStringLiteral("Type: ") + tr("reportIssue.category.other") +
+                                      QStringLiteral("\n\nDescription:\n  It crashed "));
     s.selectedCategory = IssueCategory::bug;
     EXPECT_EQ(reportSubject(s, QStringLiteral("1.2")), QStringLiteral("[") + bug + QStringLiteral("] Tesmir v1.2"));
 }
@@ -140,10 +145,11 @@ TEST(ReportIssueComposition, FallbackBodyAddsTheSystemLinesAndThePaperclip)
     ReportIssueState s;
     s.selectedCategory = IssueCategory::other;
     s.description = QStringLiteral("Hi");
-    const QString base = buildReportText(s) + QStringLiteral("\n\n---\nSystem: Debian GNU/Linux 12 (bookworm)\nHardware: ThinkPad X1\n"
-                                                             "Tesmir: 1.2 (build 42)\nProfile: Developer");
-    EXPECT_EQ(fallbackBody(s, services.bundle), base + QStringLiteral("\n\n") + QString::fromUtf8("\xF0\x9F\x93\x8E")
-                                                     + QStringLiteral(" Diagnostic bundle attached separately"));
+    const QString base =
+        buildReportText(s) + QStringLiteral("\n\n---\nSystem: Debian GNU/Linux 12 (bookworm)\nHardware: ThinkPad X1\n"
+                                            "Tesmir: 1.2 (build 42)\nProfile: Developer");
+    EXPECT_EQ(fallbackBody(s, services.bundle), base + QStringLiteral("\n\n") + QString::fromUtf8("\xF0\x9F\x93\x8E") +
+                                                    QStringLiteral(" Diagnostic bundle attached separately"));
     s.attachDiagnostic = false;
     EXPECT_EQ(fallbackBody(s, services.bundle), base);
 }
@@ -194,7 +200,10 @@ TEST_F(ReportIssueControllerTest, SubmitsTrimmedContactWithTheSubjectAndBundleAf
     EXPECT_EQ(sent.reason, QStringLiteral("[") + tr("reportIssue.category.bug") + QStringLiteral("] Tesmir v1.2"));
     EXPECT_EQ(sent.message, buildReportText(controller.state()));
     ASSERT_TRUE(sent.diagnosticInfo);
-    EXPECT_EQ(QJsonDocument::fromJson(sent.diagnosticInfo->toUtf8()).object().value(QStringLiteral("tesmirVersion")).toString(),
+    EXPECT_EQ(QJsonDocument::fromJson(sent.diagnosticInfo->toUtf8())
+                  .object()
+                  .value(QStringLiteral("tesmirVersion"))
+                  .toString(),
               QStringLiteral("1.2"));
     EXPECT_FALSE(controller.state().isSubmitting);
     EXPECT_TRUE(controller.state().showSuccessAlert);
@@ -271,7 +280,8 @@ TEST_F(ReportIssueControllerTest, FallbackMailKeepsUserTextInsideTheBodyAndRevea
     const QUrlQuery query = openedQuery();
     EXPECT_EQ(query.queryItems().size(), 2);
     EXPECT_FALSE(query.hasQueryItem(QStringLiteral("cc")));
-    EXPECT_EQ(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded)
+                  .replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
               fallbackBody(controller.state(), services.bundle));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
               reportSubject(controller.state(), QStringLiteral("1.2")));
@@ -317,7 +327,8 @@ TEST_F(ReportIssueControllerTest, UseEmailInsteadCollectsAFreshBundle)
     controller.useEmailInstead();
     EXPECT_FALSE(controller.state().showErrorAlert);
     EXPECT_EQ(services.bundlesCollected, 2);
-    EXPECT_TRUE(openedQuery().queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded).endsWith(QStringLiteral("v1.3")));
+    EXPECT_TRUE(
+        openedQuery().queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded).endsWith(QStringLiteral("v1.3")));
     EXPECT_TRUE(controller.state().usedFallback);
 
     // An empty fallback address gives a mail without recipient.

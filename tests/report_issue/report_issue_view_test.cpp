@@ -39,12 +39,11 @@ protected:
         view.reset();
         DSAppearance::shared().setScheme(ColorScheme::light);
     }
-    void settle() { test::pumpUntil([&] { return !view->refreshPending(); }, 1000); }
-    template <class W>
-    W* find(const char* name) const
+    void settle()
     {
-        return view->findChild<W*>(QString::fromLatin1(name));
+        test::pumpUntil([&] { return !view->refreshPending(); }, 1000);
     }
+    template <class W> W* find(const char* name) const { return view->findChild<W*>(QString::fromLatin1(name)); }
     void fill(const QString& name, const QString& email, const QString& description)
     {
         find<QLineEdit>("nameField")->setText(name);
@@ -55,17 +54,17 @@ protected:
     QString shot(const char* name) const
     {
         const QString dir = qEnvironmentVariable("TC_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return {};
+        if (dir.isEmpty()) return {};
         QDir().mkpath(dir);
-        const QString suffix = DSAppearance::shared().scheme() == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light");
-        return QDir(dir).filePath(QStringLiteral("report-") + QString::fromLatin1(name) + suffix + QStringLiteral(".png"));
+        const QString suffix =
+            DSAppearance::shared().scheme() == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        return QDir(dir).filePath(QStringLiteral("report-") + QString::fromLatin1(name) + suffix +
+                                  QStringLiteral(".png"));
     }
     void save(QWidget* widget, const char* name) const
     {
         const QString path = shot(name);
-        if (!path.isEmpty() && widget)
-            widget->grab().save(path);
+        if (!path.isEmpty() && widget) widget->grab().save(path);
     }
 };
 
@@ -170,8 +169,7 @@ TEST_F(ReportIssueViewTest, PreviewSheetShowsLoadingUntilTheBundleArrives)
 
 TEST_F(ReportIssueViewTest, Screenshots)
 {
-    if (qEnvironmentVariable("TC_SCREENSHOT_DIR").isEmpty())
-        GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
+    if (qEnvironmentVariable("TC_SCREENSHOT_DIR").isEmpty()) GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         DSAppearance::shared().setScheme(scheme);
         view = std::make_unique<ReportIssueView>(world.environment(), &services);
@@ -204,7 +202,8 @@ TEST_F(ReportIssueViewTest, Screenshots)
             view->successAlert()->buttons().front()->click();
             settle();
         }
-        services.result = SendEmailResult(SendEmailError{SendEmailError::Kind::serverError, QStringLiteral("HTTP 500"), 0});
+        services.result =
+            SendEmailResult(SendEmailError{SendEmailError::Kind::serverError, QStringLiteral("HTTP 500"), 0});
         fill(QStringLiteral("Ana"), QStringLiteral("ana@gmail.com"), QStringLiteral("The disk chart stays empty."));
         find<ScreenBox>("sendButton")->click();
         settle();
@@ -242,10 +241,10 @@ TEST_F(ReportIssueViewTest, ThePageEndsWhereItsLastSectionEnds)
             QCoreApplication::processEvents();
             int bottom = 0;
             for (QWidget* section : view->content()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                if (section->isVisible())
-                    bottom = std::max(bottom, section->geometry().bottom() + 1);
+                if (section->isVisible()) bottom = std::max(bottom, section->geometry().bottom() + 1);
             const int contentHeight = view->content()->height();
-            EXPECT_LE(contentHeight, bottom + 24 + 1) << "content " << contentHeight << ", last section ends at " << bottom;
+            EXPECT_LE(contentHeight, bottom + 24 + 1)
+                << "content " << contentHeight << ", last section ends at " << bottom;
             EXPECT_LE(view->verticalScrollBar()->maximum(), std::max(0, bottom + 24 - view->viewport()->height()) + 1);
         }
     }

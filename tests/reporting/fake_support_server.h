@@ -47,18 +47,14 @@ public:
     }
 
     quint16 port() const { return server_.serverPort(); }
-    QUrl url(const QString& path) const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
-    }
+    QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path)); }
     void script(const QByteArray& path, std::vector<Reply> replies) { scripts_[path] = std::move(replies); }
     std::vector<Request> requests;
 
     std::size_t count(const QByteArray& path) const
     {
         std::size_t n = 0;
-        for (const Request& r : requests)
-            n += r.path == path ? 1 : 0;
+        for (const Request& r : requests) n += r.path == path ? 1 : 0;
         return n;
     }
 
@@ -67,8 +63,7 @@ private:
     {
         buffer += s->readAll();
         const int end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
+        if (end < 0) return;
         Request r;
         const QList<QByteArray> lines = buffer.left(end).split('\n');
         const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
@@ -76,12 +71,10 @@ private:
         r.path = first.value(1);
         for (int i = 1; i < lines.size(); ++i) {
             const int colon = lines[i].indexOf(':');
-            if (colon > 0)
-                r.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
+            if (colon > 0) r.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
         }
         const qint64 length = r.headers[QByteArrayLiteral("content-length")].toLongLong();
-        if (buffer.size() - end - 4 < length)
-            return;
+        if (buffer.size() - end - 4 < length) return;
         r.body = buffer.mid(end + 4, int(length));
         buffer.clear();
         requests.push_back(r);
@@ -89,20 +82,19 @@ private:
         auto it = scripts_.find(r.path);
         if (it != scripts_.end() && !it->second.empty()) {
             reply = it->second.front();
-            if (it->second.size() > 1)
-                it->second.erase(it->second.begin());
+            if (it->second.size() > 1) it->second.erase(it->second.begin());
         } else {
             reply.status = 404;
         }
-        if (reply.neverAnswer)
-            return;
+        if (reply.neverAnswer) return;
         if (!reply.raw.isEmpty()) {
             s->write(reply.raw);
             s->disconnectFromHost();
             return;
         }
-        s->write("HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nContent-Type: application/json\r\nContent-Length: "
-                 + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body);
+        s->write("HTTP/1.1 " + QByteArray::number(reply.status) +
+                 " X\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
+                 "\r\nConnection: close\r\n\r\n" + reply.body);
         s->disconnectFromHost();
     }
 

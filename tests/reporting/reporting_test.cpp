@@ -22,10 +22,7 @@ using test::FakeSupportServer;
 
 namespace {
 
-QDateTime utc(const char* iso)
-{
-    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC();
-}
+QDateTime utc(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC(); }
 
 struct MemoryLog {
     ManualClock clock{utc("2025-01-01T00:00:00Z")};
@@ -40,15 +37,13 @@ struct MemoryLog {
     {
         std::vector<LogEntry> found;
         for (const LogEntry& e : all())
-            if (e.message == message)
-                found.push_back(e);
+            if (e.message == message) found.push_back(e);
         return found;
     }
     QString meta(const QString& message, const QString& key) const
     {
         const auto found = lines(message);
-        if (found.empty() || !found.back().metadata)
-            return QStringLiteral("<none>");
+        if (found.empty() || !found.back().metadata) return QStringLiteral("<none>");
         const auto it = found.back().metadata->find(key);
         return it == found.back().metadata->end() ? QStringLiteral("<none>") : it->second;
     }
@@ -56,12 +51,10 @@ struct MemoryLog {
     bool nowhere(const QString& text) const
     {
         for (const LogEntry& e : all()) {
-            if (e.message.contains(text))
-                return false;
+            if (e.message.contains(text)) return false;
             if (e.metadata)
                 for (const auto& [k, v] : *e.metadata)
-                    if (v.contains(text))
-                        return false;
+                    if (v.contains(text)) return false;
         }
         return true;
     }
@@ -176,8 +169,7 @@ public:
     void signInAnonymously(std::function<void(AuthResult<AuthUser>)> done) override
     {
         ++signIns;
-        if (signInError)
-            return done(AuthError{*signInError});
+        if (signInError) return done(AuthError{*signInError});
         user = AuthUser{QStringLiteral("u1"), QStringLiteral("refresh-SECRET")};
         done(*user);
     }
@@ -185,8 +177,7 @@ public:
     {
         ++tokenRequests;
         forceFlags.push_back(force);
-        if (tokenError)
-            return done(AuthError{*tokenError});
+        if (tokenError) return done(AuthError{*tokenError});
         done(next);
     }
     bool hasDefaultConfiguration() const override { return configured; }
@@ -289,8 +280,9 @@ TEST(HttpAuthClientTest, SignsInAnonymouslyAndExchangesTheRefreshCredential)
     EXPECT_EQ(server.requests[0].method, "POST");
     EXPECT_EQ(server.requests[0].path, "/auth/anonymous");
     EXPECT_EQ(server.requests[1].path, "/auth/token");
-    EXPECT_EQ(QJsonDocument::fromJson(server.requests[1].body).object().value(QStringLiteral("refreshToken")).toString(),
-              QStringLiteral("r-SECRET"));
+    EXPECT_EQ(
+        QJsonDocument::fromJson(server.requests[1].body).object().value(QStringLiteral("refreshToken")).toString(),
+        QStringLiteral("r-SECRET"));
     EXPECT_EQ(manager.tokenExpiration(), utc("2025-01-01T01:00:00Z"));
     EXPECT_TRUE(log.nowhere(QStringLiteral("SECRET")));
 }
@@ -300,7 +292,8 @@ TEST(HttpAuthClientTest, ErrorStatusesAndUnreadableBodiesAreErrors)
     struct Case {
         int status;
         QByteArray body;
-    } cases[] = {{401, R"({"userId":"u","refreshToken":"r"})"}, {500, "{}"}, {200, "<html>"}, {200, R"({"userId":"u"})"}};
+    } cases[] = {
+        {401, R"({"userId":"u","refreshToken":"r"})"}, {500, "{}"}, {200, "<html>"}, {200, R"({"userId":"u"})"}};
     for (const Case& c : cases) {
         FakeSupportServer server;
         server.script("/auth/anonymous", {{c.status, c.body}});
@@ -388,7 +381,8 @@ TEST_F(SupportEmailServiceTest, PostsTheReportWithTheBearerTokenAsCompactJson)
     EXPECT_EQ(log.meta(QStringLiteral("Sending support email via web service"), QStringLiteral("hasDiagnostics")),
               QStringLiteral("true"));
     EXPECT_EQ(log.meta(QStringLiteral("Got auth token"), QStringLiteral("length")), QStringLiteral("15"));
-    EXPECT_EQ(log.meta(QStringLiteral("Support email sent successfully"), QStringLiteral("emailId")), QStringLiteral("e-1"));
+    EXPECT_EQ(log.meta(QStringLiteral("Support email sent successfully"), QStringLiteral("emailId")),
+              QStringLiteral("e-1"));
     EXPECT_TRUE(log.nowhere(QStringLiteral("SECRET")));
 }
 
@@ -400,7 +394,8 @@ TEST_F(SupportEmailServiceTest, WithoutDiagnosticsTheMemberIsLeftOut)
     EXPECT_FALSE(QJsonDocument::fromJson(server.requests[0].body).object().contains(QStringLiteral("diagnosticInfo")));
     EXPECT_EQ(log.meta(QStringLiteral("Sending support email via web service"), QStringLiteral("hasDiagnostics")),
               QStringLiteral("false"));
-    EXPECT_EQ(log.meta(QStringLiteral("Support email sent successfully"), QStringLiteral("emailId")), QStringLiteral("unknown"));
+    EXPECT_EQ(log.meta(QStringLiteral("Support email sent successfully"), QStringLiteral("emailId")),
+              QStringLiteral("unknown"));
 }
 
 TEST_F(SupportEmailServiceTest, MapsEveryReplyToSuccessOrOneError)
@@ -417,18 +412,26 @@ TEST_F(SupportEmailServiceTest, MapsEveryReplyToSuccessOrOneError)
         // A 200 that says it failed is a server error, not a delivery, and starts no cooldown.
         {200, R"({"success":false,"message":"Mailbox full"})", SendEmailError{K::serverError, "Mailbox full", 0},
          "Server error: Mailbox full", false},
-        {200, R"({"success":false,"error":"quota"})", SendEmailError{K::serverError, "quota", 0}, "Server error: quota", false},
-        {200, R"({"success":false})", SendEmailError{K::serverError, "Unknown error", 0}, "Server error: Unknown error", false},
+        {200, R"({"success":false,"error":"quota"})", SendEmailError{K::serverError, "quota", 0}, "Server error: quota",
+         false},
+        {200, R"({"success":false})", SendEmailError{K::serverError, "Unknown error", 0}, "Server error: Unknown error",
+         false},
         {200, R"({"emailId":"x"})", SendEmailError{K::invalidResponse, {}, 0}, "Invalid response from server.", false},
         {429, R"({"success":false,"retryAfter":120})", SendEmailError{K::rateLimited, {}, 120},
          "Too many requests. Please wait 120 seconds.", false},
-        {429, R"({"success":false})", SendEmailError{K::rateLimited, {}, 60}, "Too many requests. Please wait 60 seconds.", false},
-        {429, "<html>slow down</html>", SendEmailError{K::rateLimited, {}, 60}, "Too many requests. Please wait 60 seconds.", false},
-        {401, R"({"success":false})", SendEmailError{K::notAuthenticated, {}, 0}, "Not authenticated. Please try again.", false},
-        {500, R"({"success":false,"message":"m","error":"e"})", SendEmailError{K::serverError, "m", 0}, "Server error: m", false},
-        {500, R"({"success":false})", SendEmailError{K::serverError, "Unknown error", 0}, "Server error: Unknown error", false},
+        {429, R"({"success":false})", SendEmailError{K::rateLimited, {}, 60},
+         "Too many requests. Please wait 60 seconds.", false},
+        {429, "<html>slow down</html>", SendEmailError{K::rateLimited, {}, 60},
+         "Too many requests. Please wait 60 seconds.", false},
+        {401, R"({"success":false})", SendEmailError{K::notAuthenticated, {}, 0},
+         "Not authenticated. Please try again.", false},
+        {500, R"({"success":false,"message":"m","error":"e"})", SendEmailError{K::serverError, "m", 0},
+         "Server error: m", false},
+        {500, R"({"success":false})", SendEmailError{K::serverError, "Unknown error", 0}, "Server error: Unknown error",
+         false},
         {500, "Internal Server Error", SendEmailError{K::serverError, "HTTP 500", 0}, "Server error: HTTP 500", false},
-        {201, R"({"success":true,"message":"created"})", SendEmailError{K::serverError, "created", 0}, "Server error: created", false},
+        {201, R"({"success":true,"message":"created"})", SendEmailError{K::serverError, "created", 0},
+         "Server error: created", false},
         {204, "", SendEmailError{K::serverError, "HTTP 204", 0}, "Server error: HTTP 204", false},
     };
     for (const Case& c : cases) {
@@ -450,7 +453,8 @@ TEST_F(SupportEmailServiceTest, MapsEveryReplyToSuccessOrOneError)
     EXPECT_TRUE(log.nowhere(QStringLiteral("Internal Server Error")));
     EXPECT_EQ(log.meta(QStringLiteral("Response body"), QStringLiteral("body")), QStringLiteral("<none>"));
     EXPECT_EQ(log.meta(QStringLiteral("Response body"), QStringLiteral("length")), QStringLiteral("0"));
-    EXPECT_EQ(log.meta(QStringLiteral("Support email server error"), QStringLiteral("statusCode")), QStringLiteral("201"));
+    EXPECT_EQ(log.meta(QStringLiteral("Support email server error"), QStringLiteral("statusCode")),
+              QStringLiteral("201"));
 }
 
 TEST_F(SupportEmailServiceTest, TheCooldownRunsOnTheMonotonicClock)
@@ -470,11 +474,13 @@ TEST_F(SupportEmailServiceTest, TheCooldownRunsOnTheMonotonicClock)
     const SendEmailResult refused = send();
     ASSERT_TRUE(std::holds_alternative<SendEmailError>(refused));
     EXPECT_EQ(std::get<SendEmailError>(refused), (SendEmailError{SendEmailError::Kind::rateLimited, {}, 0}));
-    EXPECT_EQ(std::get<SendEmailError>(refused).description(), QStringLiteral("Too many requests. Please wait 0 seconds."));
+    EXPECT_EQ(std::get<SendEmailError>(refused).description(),
+              QStringLiteral("Too many requests. Please wait 0 seconds."));
     EXPECT_EQ(server.requests.size(), 1u);
     EXPECT_EQ(tokens.requests, 1);
-    EXPECT_EQ(log.meta(QStringLiteral("Support email rate limited by client cooldown"), QStringLiteral("remainingSeconds")),
-              QStringLiteral("0"));
+    EXPECT_EQ(
+        log.meta(QStringLiteral("Support email rate limited by client cooldown"), QStringLiteral("remainingSeconds")),
+        QStringLiteral("0"));
 
     log.clock.advance(std::chrono::milliseconds(500));  // 300 s
     EXPECT_TRUE(std::holds_alternative<SendEmailResponse>(send()));
@@ -515,8 +521,9 @@ TEST_F(SupportEmailServiceTest, TransportFailuresAreNetworkErrorsAndNonHttpIsInv
         probe.listen(QHostAddress::LocalHost, 0);
         closedPort = probe.serverPort();
     }
-    service = std::make_unique<SupportEmailService>(QUrl(QStringLiteral("http://127.0.0.1:%1/sendSupportEmail").arg(closedPort)),
-                                                    tokens, log.clock, log.logger, 2000);
+    service = std::make_unique<SupportEmailService>(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/sendSupportEmail").arg(closedPort)), tokens, log.clock, log.logger,
+        2000);
     const SendEmailResult refused = send();
     ASSERT_TRUE(std::holds_alternative<SendEmailError>(refused));
     EXPECT_EQ(std::get<SendEmailError>(refused).kind, SendEmailError::Kind::networkError);

@@ -8,7 +8,8 @@ namespace tc {
 namespace {
 
 DetectedWorkflowSource source(qint64 size, std::optional<qint64> ago7 = {}, std::optional<qint64> ago30 = {},
-                              std::optional<qint64> baseline = {}) {
+                              std::optional<qint64> baseline = {})
+{
     DetectedWorkflowSource s;
     s.id = "s";
     s.sizeBytes = size;
@@ -18,7 +19,8 @@ DetectedWorkflowSource source(qint64 size, std::optional<qint64> ago7 = {}, std:
     return s;
 }
 
-DetectedWorkflow workflowOf(std::vector<DetectedWorkflowSource> sources, QString id = "xcode") {
+DetectedWorkflow workflowOf(std::vector<DetectedWorkflowSource> sources, QString id = "xcode")
+{
     DetectedWorkflow w;
     w.id = id;
     w.workflow.id = id;
@@ -26,7 +28,8 @@ DetectedWorkflow workflowOf(std::vector<DetectedWorkflowSource> sources, QString
     return w;
 }
 
-TEST(DetectedWorkflow, DeltasCountOnlySourcesWithThePastSize) {
+TEST(DetectedWorkflow, DeltasCountOnlySourcesWithThePastSize)
+{
     const auto w = workflowOf({source(100'000'000, 88'000'000), source(50'000'000, std::nullopt, 10'000'000)});
     EXPECT_EQ(w.delta7Days(), 12'000'000);
     EXPECT_EQ(w.delta30Days(), 40'000'000);
@@ -44,7 +47,8 @@ TEST(DetectedWorkflow, DeltasCountOnlySourcesWithThePastSize) {
 }
 
 // Past sizes and baselines come back from stored data of any size: the sums stop at the ends of the range.
-TEST(DetectedWorkflow, SumsOfStoredFiguresSaturate) {
+TEST(DetectedWorkflow, SumsOfStoredFiguresSaturate)
+{
     constexpr qint64 kMax = std::numeric_limits<qint64>::max();
     constexpr qint64 kMin = std::numeric_limits<qint64>::min();
     const auto up = workflowOf({source(kMax, kMin, std::nullopt, kMax), source(kMax, -1, std::nullopt, kMax)});
@@ -55,7 +59,8 @@ TEST(DetectedWorkflow, SumsOfStoredFiguresSaturate) {
     EXPECT_TRUE(workflowOf({source(600'000'000, kMin, std::nullopt, 1)}).isGrowingFasterThanSourceBaselines());
 }
 
-TEST(DetectedWorkflow, StatusThresholdsPerPeriod) {
+TEST(DetectedWorkflow, StatusThresholdsPerPeriod)
+{
     struct Case {
         TimePeriod period;
         qint64 delta;
@@ -82,12 +87,13 @@ TEST(DetectedWorkflow, StatusThresholdsPerPeriod) {
         case TimePeriod::sixMonths: s.size6MonthsAgo = past; break;
         case TimePeriod::oneYear: s.size1YearAgo = past; break;
         }
-        EXPECT_EQ(workflowOf({s}).growthStatus(c.period), c.expected) << rawValue(c.period).toStdString() << " "
-                                                                        << c.delta;
+        EXPECT_EQ(workflowOf({s}).growthStatus(c.period), c.expected)
+            << rawValue(c.period).toStdString() << " " << c.delta;
     }
 }
 
-TEST(DetectedWorkflow, FasterWithoutBaselineComparesDailyRates) {
+TEST(DetectedWorkflow, FasterWithoutBaselineComparesDailyRates)
+{
     // daily7 against 1.5 x daily30 (30,000,000 / 30 = 1,000,000 a day) and above 1,000,000 a day.
     const auto notFaster = workflowOf({source(1'000'000'000, 1'000'000'000 - 7'700'000, 1'000'000'000 - 30'000'000)});
     EXPECT_FALSE(notFaster.isGrowingFasterThanBaseline());
@@ -100,7 +106,8 @@ TEST(DetectedWorkflow, FasterWithoutBaselineComparesDailyRates) {
     EXPECT_FALSE(workflowOf({source(1'000'000'000, 1'000'000'000 - 14'000'000)}).isGrowingFasterThanBaseline());
 }
 
-TEST(DetectedWorkflow, FasterThanSourceBaselines) {
+TEST(DetectedWorkflow, FasterThanSourceBaselines)
+{
     // Per source: above 500,000,000 bytes and 7-day growth beyond 1.5 x baseline (15,000,000 is the limit).
     EXPECT_TRUE(source(600'000'000, 600'000'000 - 15'000'001, {}, 10'000'000).isGrowingFasterThanBaseline());
     EXPECT_FALSE(source(600'000'000, 600'000'000 - 15'000'000, {}, 10'000'000).isGrowingFasterThanBaseline());
@@ -125,7 +132,8 @@ TEST(DetectedWorkflow, FasterThanSourceBaselines) {
     EXPECT_FALSE(workflowOf({hugeBaseline}).isGrowingFasterThanSourceBaselines());
 }
 
-TEST(DetectedWorkflow, GrowthStatusNeverFasterAndLabelsShareKeys) {
+TEST(DetectedWorkflow, GrowthStatusNeverFasterAndLabelsShareKeys)
+{
     EXPECT_EQ(shortLabelKey(WorkflowGrowthStatus::faster), shortLabelKey(WorkflowGrowthStatus::fasterThanBaseline));
     EXPECT_EQ(rawValue(WorkflowGrowthStatus::collectingBaseline), QString::fromUtf8("Collecting baseline\u2026"));
     EXPECT_EQ(workflowGrowthStatusFromRaw("Stable"), WorkflowGrowthStatus::stable);

@@ -18,7 +18,8 @@ using std::chrono::minutes;
 const QString kHistory = StorageGrowthTracker::kHistoryKey;
 const QString kLegacy = StorageGrowthTracker::kLegacyHistoryKey;
 
-StorageHistory entryAt(const QDateTime& t, qint64 size = 0, const QString& path = "/p") {
+StorageHistory entryAt(const QDateTime& t, qint64 size = 0, const QString& path = "/p")
+{
     StorageHistory h;
     h.timestamp = t;
     h.freeBytes = 1000;
@@ -26,11 +27,13 @@ StorageHistory entryAt(const QDateTime& t, qint64 size = 0, const QString& path 
     return h;
 }
 
-QDateTime daysAgo(const test::StoreFixture& f, double days) {
+QDateTime daysAgo(const test::StoreFixture& f, double days)
+{
     return f.clock.now().addMSecs(-static_cast<qint64>(days * 86'400'000.0));
 }
 
-TEST(StorageGrowthTracker, RecordsOncePerHourWithinAProcessRun) {
+TEST(StorageGrowthTracker, RecordsOncePerHourWithinAProcessRun)
+{
     test::StoreFixture f;
     {
         StorageGrowthTracker tracker(f.defaults, f.clock);
@@ -55,7 +58,8 @@ TEST(StorageGrowthTracker, RecordsOncePerHourWithinAProcessRun) {
     EXPECT_EQ(restarted.loadHistory().size(), 2u);
 }
 
-TEST(StorageGrowthTracker, ThinningKeepsSpacingFromTheLastKeptEntry) {
+TEST(StorageGrowthTracker, ThinningKeepsSpacingFromTheLastKeptEntry)
+{
     test::StoreFixture f;
     StorageGrowthTracker tracker(f.defaults, f.clock);
     const QDateTime day8 = daysAgo(f, 8);
@@ -69,8 +73,8 @@ TEST(StorageGrowthTracker, ThinningKeepsSpacingFromTheLastKeptEntry) {
 
     // Exactly 7 days old is in the 6-hour band; younger entries are all kept.
     const QDateTime seven = daysAgo(f, 7);
-    thinned = tracker.thinHistory({entryAt(seven), entryAt(seven.addSecs(3600)), entryAt(seven.addSecs(7200)),
-                                   entryAt(seven.addSecs(-3600))});
+    thinned = tracker.thinHistory(
+        {entryAt(seven), entryAt(seven.addSecs(3600)), entryAt(seven.addSecs(7200)), entryAt(seven.addSecs(-3600))});
     ASSERT_EQ(thinned.size(), 3u);  // 7 d 1 h and 7 d old share the 6-hour band: the older one stays
     EXPECT_EQ(thinned[0].timestamp, seven.addSecs(-3600));
 
@@ -80,7 +84,8 @@ TEST(StorageGrowthTracker, ThinningKeepsSpacingFromTheLastKeptEntry) {
     EXPECT_TRUE(tracker.thinHistory({}).empty());
 }
 
-TEST(StorageGrowthTracker, ClosestEntryAndDaysAgo) {
+TEST(StorageGrowthTracker, ClosestEntryAndDaysAgo)
+{
     test::StoreFixture f;
     StorageGrowthTracker tracker(f.defaults, f.clock);
     const QDateTime target = daysAgo(f, 7);
@@ -102,7 +107,8 @@ TEST(StorageGrowthTracker, ClosestEntryAndDaysAgo) {
     EXPECT_EQ(tracker.entryDaysAgo(std::numeric_limits<qint64>::max()), std::nullopt);
 }
 
-TEST(StorageGrowthTracker, PreviousEntryAndHistoryDays) {
+TEST(StorageGrowthTracker, PreviousEntryAndHistoryDays)
+{
     test::StoreFixture f;
     StorageGrowthTracker tracker(f.defaults, f.clock);
     EXPECT_EQ(tracker.historyDays(), 0);
@@ -116,13 +122,15 @@ TEST(StorageGrowthTracker, PreviousEntryAndHistoryDays) {
 
 // A history with one entry per day for `days` days, whose size of /p is given per day back.
 std::vector<StorageHistory> dailyHistory(const test::StoreFixture& f, int days,
-                                         const std::function<qint64(int dayBack)>& size) {
+                                         const std::function<qint64(int dayBack)>& size)
+{
     std::vector<StorageHistory> list;
     for (int d = days; d >= 0; --d) list.push_back(entryAt(daysAgo(f, d), size(d)));
     return list;
 }
 
-TEST(StorageGrowthTracker, AverageWeeklyGrowth) {
+TEST(StorageGrowthTracker, AverageWeeklyGrowth)
+{
     test::StoreFixture f;
     StorageGrowthTracker tracker(f.defaults, f.clock);
     // Weekly differences (newest week first) of 100, 200, -50 and nothing for the 4th week: (250) / 3 = 83.
@@ -161,7 +169,8 @@ TEST(StorageGrowthTracker, AverageWeeklyGrowth) {
     EXPECT_EQ(tracker.averageWeeklyGrowth(30, "/p"), std::nullopt);
 }
 
-TEST(StorageGrowthTracker, DeleteEntriesMatchesExactTimestamps) {
+TEST(StorageGrowthTracker, DeleteEntriesMatchesExactTimestamps)
+{
     test::StoreFixture f;
     StorageGrowthTracker tracker(f.defaults, f.clock);
     const QDateTime t1 = daysAgo(f, 2).addMSecs(123), t2 = daysAgo(f, 1).addMSecs(456);
@@ -185,10 +194,10 @@ TEST(StorageGrowthTracker, DeleteEntriesMatchesExactTimestamps) {
     EXPECT_EQ(test::metadataValue(logs.back(), "remainingCount"), "1");
 }
 
-TEST(StorageGrowthTracker, LegacyHistoryMovesOnceWhenCurrentKeyIsAbsent) {
-    const QByteArray legacy =
-        R"([{"timestamp":700000000,"freeBytes":5,"folderSizes":{"/x":9}},)"
-        R"({"timestamp":600000000,"freeBytes":6,"folderSizes":{}}])";
+TEST(StorageGrowthTracker, LegacyHistoryMovesOnceWhenCurrentKeyIsAbsent)
+{
+    const QByteArray legacy = R"([{"timestamp":700000000,"freeBytes":5,"folderSizes":{"/x":9}},)"
+                              R"({"timestamp":600000000,"freeBytes":6,"folderSizes":{}}])";
     {
         test::StoreFixture f;
         f.defaults.setData(kLegacy, legacy);
@@ -217,7 +226,8 @@ TEST(StorageGrowthTracker, LegacyHistoryMovesOnceWhenCurrentKeyIsAbsent) {
     }
 }
 
-TEST(StorageGrowthTracker, DecodesTheStoredHistoryOnlyWhenItChanges) {
+TEST(StorageGrowthTracker, DecodesTheStoredHistoryOnlyWhenItChanges)
+{
     test::StoreFixture f;
     StorageGrowthTracker tracker(f.defaults, f.clock);
     std::vector<StorageHistory> list;
@@ -245,7 +255,8 @@ TEST(StorageGrowthTracker, DecodesTheStoredHistoryOnlyWhenItChanges) {
     EXPECT_EQ(tracker.loadHistory()[0].folderSizes.value("/p"), 77);
 }
 
-TEST(StorageGrowthTracker, UnreadableHistoryReadsEmptyAndIsKeptBeforeBeingReplaced) {
+TEST(StorageGrowthTracker, UnreadableHistoryReadsEmptyAndIsKeptBeforeBeingReplaced)
+{
     test::StoreFixture f;
     f.defaults.setData(kHistory, R"([{"timestamp":"yesterday","freeBytes":1,"folderSizes":{}}])");
     StorageGrowthTracker tracker(f.defaults, f.clock);
@@ -256,15 +267,15 @@ TEST(StorageGrowthTracker, UnreadableHistoryReadsEmptyAndIsKeptBeforeBeingReplac
     EXPECT_TRUE(f.defaults.contains(kHistory + ".unreadable-" + QString::number(f.clock.now().toSecsSinceEpoch())));
 }
 
-TEST(StorageGrowthTracker, StoredFormIsCompactJsonWithReferenceDates) {
+TEST(StorageGrowthTracker, StoredFormIsCompactJsonWithReferenceDates)
+{
     test::StoreFixture f;
     StorageGrowthTracker tracker(f.defaults, f.clock);
     tracker.record(42, {{"/a", 7}});
     const QJsonArray array = QJsonDocument::fromJson(f.defaults.dataValue(kHistory).value()).array();
     ASSERT_EQ(array.size(), 1);
     const QJsonObject o = array[0].toObject();
-    EXPECT_DOUBLE_EQ(o["timestamp"].toDouble(),
-                     static_cast<double>(f.clock.now().toSecsSinceEpoch() - 978307200));
+    EXPECT_DOUBLE_EQ(o["timestamp"].toDouble(), static_cast<double>(f.clock.now().toSecsSinceEpoch() - 978307200));
     EXPECT_EQ(o["freeBytes"].toInteger(), 42);
     EXPECT_EQ(o["folderSizes"].toObject()["/a"].toInteger(), 7);
 }
@@ -277,7 +288,8 @@ TEST(StorageGrowthTracker, StoredFormIsCompactJsonWithReferenceDates) {
 namespace tc {
 namespace {
 
-TEST(StorageGrowthTracker, ServesAsTheDiskTelemetryHistory) {
+TEST(StorageGrowthTracker, ServesAsTheDiskTelemetryHistory)
+{
     test::StoreFixture f;
     StorageGrowthTracker tracker(f.defaults, f.clock);
     tracker.saveHistory({entryAt(daysAgo(f, 30), 3), entryAt(daysAgo(f, 7), 7)});

@@ -19,20 +19,23 @@
 namespace tc {
 namespace {
 
-const WorkflowSourceDefinition& source(const QString& id) {
+const WorkflowSourceDefinition& source(const QString& id)
+{
     for (const auto& w : DeveloperWorkflow::catalogue())
         for (const auto& s : w.sources)
             if (s.id == id) return s;
     throw std::runtime_error("no source " + id.toStdString());
 }
 
-ToolEnvironment environment(const QString& home, std::map<QString, QString> variables = {},
-                            PathEnvironment xdg = {}, std::map<QString, QString> userDirs = {}) {
+ToolEnvironment environment(const QString& home, std::map<QString, QString> variables = {}, PathEnvironment xdg = {},
+                            std::map<QString, QString> userDirs = {})
+{
     xdg.home = home;
     return ToolEnvironment(Paths(xdg), std::move(variables), std::move(userDirs));
 }
 
-TEST(ToolEnvironment, ResolvesPlaceTemplates) {
+TEST(ToolEnvironment, ResolvesPlaceTemplates)
+{
     PathEnvironment movedCache;
     movedCache.xdgCacheHome = "/x/cache";
     PathEnvironment relativeCache;
@@ -68,19 +71,19 @@ TEST(ToolEnvironment, ResolvesPlaceTemplates) {
         {"user folder default", "$XDG_DOWNLOAD_DIR", environment("/h"), "/h/Downloads"},
         {"user folder renamed", "$XDG_VIDEOS_DIR/CacheClip",
          environment("/h", {}, {}, {{"XDG_VIDEOS_DIR", "/h/Vidéos"}}), "/h/Vidéos/CacheClip"},
-        {"user folder switched off", "$XDG_DOWNLOAD_DIR", environment("/h", {}, {}, {{"XDG_DOWNLOAD_DIR", "/h"}}),
-         ""},
+        {"user folder switched off", "$XDG_DOWNLOAD_DIR", environment("/h", {}, {}, {{"XDG_DOWNLOAD_DIR", "/h"}}), ""},
     };
     for (const auto& row : rows) EXPECT_EQ(row.env.resolve(row.placeTemplate), row.expected) << row.name;
 }
 
-TEST(ToolEnvironment, ReadsUserDirsLikeXdgUserDirs) {
+TEST(ToolEnvironment, ReadsUserDirsLikeXdgUserDirs)
+{
     const QByteArray text = "# written by xdg-user-dirs-update\n"
                             "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n"
                             "XDG_VIDEOS_DIR=\"/media/films\"\n"
-                            "XDG_MUSIC_DIR=Music\n"             // unquoted: ignored
-                            "XDG_PICTURES_DIR=\"Pictures\"\n"   // relative: ignored
-                            "XDG_DESKTOP_DIR=\"$HOME\"\n";      // the home folder itself
+                            "XDG_MUSIC_DIR=Music\n"            // unquoted: ignored
+                            "XDG_PICTURES_DIR=\"Pictures\"\n"  // relative: ignored
+                            "XDG_DESKTOP_DIR=\"$HOME\"\n";     // the home folder itself
     const auto dirs = ToolEnvironment::parseUserDirs(text, "/home/u");
     EXPECT_EQ(dirs, (std::map<QString, QString>{{"XDG_DOWNLOAD_DIR", QString::fromUtf8("/home/u/Téléchargements")},
                                                 {"XDG_VIDEOS_DIR", "/media/films"},
@@ -88,15 +91,16 @@ TEST(ToolEnvironment, ReadsUserDirsLikeXdgUserDirs) {
     const ToolEnvironment env = environment("/home/u", {}, {}, dirs);
     EXPECT_EQ(env.userDir("XDG_DOWNLOAD_DIR"), QString::fromUtf8("/home/u/Téléchargements"));
     EXPECT_EQ(env.userDir("XDG_MUSIC_DIR"), "/home/u/Music");  // default
-    EXPECT_EQ(env.userDir("XDG_DESKTOP_DIR"), "");              // switched off
+    EXPECT_EQ(env.userDir("XDG_DESKTOP_DIR"), "");             // switched off
 }
 
 // Every variable a row names is one the program reads or an XDG folder, and every row resolves with nothing set:
 // a misspelt name would silently never match.
-TEST(WorkflowCatalogueOnLinux, EveryPlaceNamesKnownVariablesAndResolvesByDefault) {
-    const QStringList bases{"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DESKTOP_DIR",
-                            "XDG_DOCUMENTS_DIR", "XDG_DOWNLOAD_DIR", "XDG_MUSIC_DIR", "XDG_PICTURES_DIR",
-                            "XDG_VIDEOS_DIR"};
+TEST(WorkflowCatalogueOnLinux, EveryPlaceNamesKnownVariablesAndResolvesByDefault)
+{
+    const QStringList bases{"XDG_CACHE_HOME",  "XDG_CONFIG_HOME",   "XDG_DATA_HOME",
+                            "XDG_DESKTOP_DIR", "XDG_DOCUMENTS_DIR", "XDG_DOWNLOAD_DIR",
+                            "XDG_MUSIC_DIR",   "XDG_PICTURES_DIR",  "XDG_VIDEOS_DIR"};
     const QRegularExpression variable(QStringLiteral("\\$([A-Za-z_][A-Za-z0-9_]*)"));
     const ToolEnvironment env = environment("/h");
     int mapped = 0;
@@ -117,7 +121,8 @@ TEST(WorkflowCatalogueOnLinux, EveryPlaceNamesKnownVariablesAndResolvesByDefault
     EXPECT_EQ(mapped, 29);
 }
 
-TEST(WorkflowCatalogueOnLinux, FindsEachToolWhereItsLinuxBuildKeepsIt) {
+TEST(WorkflowCatalogueOnLinux, FindsEachToolWhereItsLinuxBuildKeepsIt)
+{
     const ToolEnvironment env = environment("/h");
     const struct {
         const char* id;
@@ -162,14 +167,16 @@ struct LinuxHomeFixture : test::StoreFixture {
 
     QString at(const QString& relative) const { return home.path() + "/" + relative; }
 
-    std::vector<DetectedWorkflow> detect(const ToolEnvironment& env) {
+    std::vector<DetectedWorkflow> detect(const ToolEnvironment& env)
+    {
         ScanEngine engine(env, persistence, registry, tracker, clock);
         return engine.detectWorkflows();
     }
 };
 
 // Allocated bytes of the regular files below a folder, as the scan counts them.
-qint64 fileBlocks(const QString& folder) {
+qint64 fileBlocks(const QString& folder)
+{
     qint64 total = 0;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
                     QDirIterator::Subdirectories);
@@ -181,30 +188,42 @@ qint64 fileBlocks(const QString& folder) {
     return total;
 }
 
-std::map<QString, qint64> sourceSizes(const std::vector<DetectedWorkflow>& workflows) {
+std::map<QString, qint64> sourceSizes(const std::vector<DetectedWorkflow>& workflows)
+{
     std::map<QString, qint64> sizes;
     for (const auto& w : workflows)
         for (const auto& s : w.sources) sizes[s.path] = s.sizeBytes;
     return sizes;
 }
 
-TEST(WorkflowCatalogueOnLinux, ScanOfALinuxHomeFindsEveryMappedFolderWithItsSize) {
+TEST(WorkflowCatalogueOnLinux, ScanOfALinuxHomeFindsEveryMappedFolderWithItsSize)
+{
     LinuxHomeFixture f;
-    const QStringList folders{".cache/pip", ".cache/yarn/v6", ".local/share/pnpm/store", ".npm/_cacache",
-                              ".gradle/caches", ".config/Code/User", ".config/Code/CachedData",
-                              ".config/Code/Code Cache", ".cache/JetBrains/IntelliJIdea2024.1",
-                              ".config/JetBrains/IntelliJIdea2024.1", ".cache/Google/AndroidStudio2024.1",
-                              "Android/Sdk/platforms", ".cache/Homebrew", "Downloads"};
+    const QStringList folders{".cache/pip",
+                              ".cache/yarn/v6",
+                              ".local/share/pnpm/store",
+                              ".npm/_cacache",
+                              ".gradle/caches",
+                              ".config/Code/User",
+                              ".config/Code/CachedData",
+                              ".config/Code/Code Cache",
+                              ".cache/JetBrains/IntelliJIdea2024.1",
+                              ".config/JetBrains/IntelliJIdea2024.1",
+                              ".cache/Google/AndroidStudio2024.1",
+                              "Android/Sdk/platforms",
+                              ".cache/Homebrew",
+                              "Downloads"};
     for (int i = 0; i < folders.size(); ++i)
         test::writeFile(f.at(folders[i] + "/data"), QByteArray(4096 * (i + 1), 'x'));
     // A macOS folder in a Linux home is not what any tool there writes.
     test::writeFile(f.at("Library/Caches/pip/data"), QByteArray(8192, 'm'));
 
     const auto sizes = sourceSizes(f.detect(environment(f.home.path())));
-    const QStringList expected{".cache/pip", ".cache/yarn", ".local/share/pnpm/store", ".npm", ".gradle/caches",
-                               ".config/Code/User", ".config/Code/CachedData", ".config/Code/Code Cache",
-                               ".cache/JetBrains", ".config/JetBrains", ".cache/Google/AndroidStudio2024.1",
-                               "Android/Sdk", ".cache/Homebrew", "Downloads"};
+    const QStringList expected{
+        ".cache/pip",       ".cache/yarn",       ".local/share/pnpm/store",           ".npm",
+        ".gradle/caches",   ".config/Code/User", ".config/Code/CachedData",           ".config/Code/Code Cache",
+        ".cache/JetBrains", ".config/JetBrains", ".cache/Google/AndroidStudio2024.1", "Android/Sdk",
+        ".cache/Homebrew",  "Downloads"};
     EXPECT_EQ(sizes.size(), size_t(expected.size()));
     for (const QString& relative : expected) {
         const auto it = sizes.find(f.at(relative));
@@ -214,7 +233,8 @@ TEST(WorkflowCatalogueOnLinux, ScanOfALinuxHomeFindsEveryMappedFolderWithItsSize
     }
 }
 
-TEST(WorkflowCatalogueOnLinux, TheToolsVariablesMoveWhereTheScanLooks) {
+TEST(WorkflowCatalogueOnLinux, TheToolsVariablesMoveWhereTheScanLooks)
+{
     LinuxHomeFixture f;
     test::TempDir elsewhere;
     test::writeFile(f.at(".cache/pip/data"), QByteArray(4096, 'p'));

@@ -19,17 +19,20 @@ namespace {
 
 using std::chrono::seconds;
 
-Task<void> collect(std::vector<ScanEvent>* out, ScanEvent event) {
+Task<void> collect(std::vector<ScanEvent>* out, ScanEvent event)
+{
     out->push_back(std::move(event));
     co_return;
 }
 
-ScanEngine::EventSink sinkInto(std::vector<ScanEvent>* out) {
+ScanEngine::EventSink sinkInto(std::vector<ScanEvent>* out)
+{
     return [out](ScanEvent e) { return collect(out, std::move(e)); };
 }
 
 // Reserves `bytes` of allocated space without writing them.
-void allocateFile(const QString& path, qint64 bytes) {
+void allocateFile(const QString& path, qint64 bytes)
+{
     test::writeFile(path, QByteArray());
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
     ASSERT_GE(fd, 0);
@@ -47,14 +50,16 @@ struct EngineFixture : test::StoreFixture {
     QString at(const QString& relative) const { return home.path() + "/" + relative; }
 
     // Runs one scan to its end and returns its events.
-    std::vector<ScanEvent> scan(bool force) {
+    std::vector<ScanEvent> scan(bool force)
+    {
         std::vector<ScanEvent> events;
         auto handle = spawn(engine.progressiveScan(force, sinkInto(&events)));
         EXPECT_TRUE(test::pumpUntil([&] { return handle.isDone(); }, 30000));
         return events;
     }
 
-    CustomSource custom(QString id, QString group, QString path, QString notes = {}) {
+    CustomSource custom(QString id, QString group, QString path, QString notes = {})
+    {
         CustomSource s;
         s.id = std::move(id);
         s.name = "Custom " + s.id;
@@ -66,14 +71,16 @@ struct EngineFixture : test::StoreFixture {
     }
 };
 
-const DetectedWorkflow* findWorkflow(const std::vector<DetectedWorkflow>& list, const QString& id) {
+const DetectedWorkflow* findWorkflow(const std::vector<DetectedWorkflow>& list, const QString& id)
+{
     for (const auto& w : list) {
         if (w.id == id) return &w;
     }
     return nullptr;
 }
 
-std::vector<LogEntry> logsOfScan(const QString& message, const QString& scanId) {
+std::vector<LogEntry> logsOfScan(const QString& message, const QString& scanId)
+{
     std::vector<LogEntry> out;
     for (auto& e : test::logsWithMessage(message)) {
         if (test::metadataValue(e, "scanId") == scanId) out.push_back(e);
@@ -81,7 +88,8 @@ std::vector<LogEntry> logsOfScan(const QString& message, const QString& scanId) 
     return out;
 }
 
-TEST(ScanEngine, CompleteScanOfAFixtureHome) {
+TEST(ScanEngine, CompleteScanOfAFixtureHome)
+{
     EngineFixture f;
     test::writeFile(f.at(".npm/_cacache/index"), QByteArray(8192, 'n'));
     allocateFile(f.at(".cargo/registry/cache/crate.tar"), 150'000'000);
@@ -188,7 +196,8 @@ TEST(ScanEngine, CompleteScanOfAFixtureHome) {
     EXPECT_EQ(f.tracker.loadHistory().size(), 2u);
 }
 
-TEST(ScanEngine, EmptyHomeGivesTwoEmptyEventsAndStoresEmptyValues) {
+TEST(ScanEngine, EmptyHomeGivesTwoEmptyEventsAndStoresEmptyValues)
+{
     EngineFixture f;
     const auto events = f.scan(true);
     ASSERT_EQ(events.size(), 2u);
@@ -205,7 +214,8 @@ TEST(ScanEngine, EmptyHomeGivesTwoEmptyEventsAndStoresEmptyValues) {
     EXPECT_TRUE(history[0].folderSizes.isEmpty());
 }
 
-TEST(ScanEngine, ThrottlesANonForcedScanWithinThreeHundredSeconds) {
+TEST(ScanEngine, ThrottlesANonForcedScanWithinThreeHundredSeconds)
+{
     EngineFixture f;
     test::writeFile(f.at(".npm/x"), QByteArray(4096, 'x'));
     ASSERT_EQ(f.scan(false).size(), 2u);  // no scan yet: measures
@@ -234,7 +244,8 @@ TEST(ScanEngine, ThrottlesANonForcedScanWithinThreeHundredSeconds) {
     EXPECT_EQ(f.scan(false).size(), 2u);  // 300 s: measures
 }
 
-TEST(ScanEngine, CancelDuringFastPhaseDeliversNothing) {
+TEST(ScanEngine, CancelDuringFastPhaseDeliversNothing)
+{
     EngineFixture f;
     test::writeFile(f.at(".npm/x"), QByteArray(4096, 'x'));
     f.engine.setPhaseHook([&](const QString&, ScanPhase phase) {
@@ -258,7 +269,8 @@ TEST(ScanEngine, CancelDuringFastPhaseDeliversNothing) {
     EXPECT_FALSE(f.engine.state().scanCancelled);
 }
 
-TEST(ScanEngine, CancelDuringDeepPhaseDeliversOnlyTheFastEvent) {
+TEST(ScanEngine, CancelDuringDeepPhaseDeliversOnlyTheFastEvent)
+{
     EngineFixture f;
     test::writeFile(f.at(".npm/x"), QByteArray(4096, 'x'));
     f.engine.setPhaseHook([&](const QString&, ScanPhase phase) {
@@ -278,7 +290,8 @@ TEST(ScanEngine, CancelDuringDeepPhaseDeliversOnlyTheFastEvent) {
     EXPECT_EQ(f.engine.state().lastDeepScanTime, std::nullopt);
 }
 
-TEST(ScanEngine, CancelWhileIdleChangesNothing) {
+TEST(ScanEngine, CancelWhileIdleChangesNothing)
+{
     EngineFixture f;
     const auto before = test::logsWithMessage("Scan cancelled").size();
     f.engine.cancelScan();
@@ -286,7 +299,8 @@ TEST(ScanEngine, CancelWhileIdleChangesNothing) {
     EXPECT_FALSE(f.engine.state().scanCancelled);
 }
 
-TEST(ScanEngine, ANewerScanSupersedesTheRunningOne) {
+TEST(ScanEngine, ANewerScanSupersedesTheRunningOne)
+{
     EngineFixture f;
     test::writeFile(f.at(".npm/x"), QByteArray(4096, 'x'));
     std::vector<ScanEvent> firstEvents, secondEvents;
@@ -311,13 +325,12 @@ TEST(ScanEngine, ANewerScanSupersedesTheRunningOne) {
     EXPECT_EQ(f.persistence.loadHistory().size(), 1u);
 }
 
-Task<void> nothingMore() {
-    co_return;
-}
+Task<void> nothingMore() { co_return; }
 
 // Starts a forced scan and returns once it has begun, i.e. once it, not `scanId`, is the engine's active scan.
 Task<void> beginAnotherScan(ScanEngine* engine, QString scanId, std::vector<ScanEvent>* events,
-                            TaskHandle<void>* handle) {
+                            TaskHandle<void>* handle)
+{
     *handle = spawn(engine->progressiveScan(true, sinkInto(events)));
     auto begun = [engine, scanId] {
         while (engine->state().activeScanId == scanId) QThread::msleep(1);
@@ -328,7 +341,8 @@ Task<void> beginAnotherScan(ScanEngine* engine, QString scanId, std::vector<Scan
 
 // A scan that finishes its deep phase after a newer scan began is stored, but the engine stays with the newer one:
 // only the scan that owns the engine releases it, so the newer scan still runs to its end.
-TEST(ScanEngine, ACompletingScanLeavesANewerScanRunning) {
+TEST(ScanEngine, ACompletingScanLeavesANewerScanRunning)
+{
     EngineFixture f;
     test::writeFile(f.at(".npm/x"), QByteArray(4096, 'x'));
     std::vector<ScanEvent> firstEvents, secondEvents;
@@ -352,7 +366,8 @@ TEST(ScanEngine, ACompletingScanLeavesANewerScanRunning) {
 
 // A scan that completes while the previous one is still being stored waits for it: the store steps never overlap
 // and the runs are recorded in the order the scans completed.
-TEST(ScanEngine, StoreStepsOfOverlappingScansRunOneAfterAnother) {
+TEST(ScanEngine, StoreStepsOfOverlappingScansRunOneAfterAnother)
+{
     EngineFixture f;
     test::writeFile(f.at(".npm/x"), QByteArray(4096, 'x'));
     std::vector<ScanEvent> firstEvents, secondEvents;
@@ -388,7 +403,8 @@ TEST(ScanEngine, StoreStepsOfOverlappingScansRunOneAfterAnother) {
     EXPECT_EQ(f.persistence.loadHistory().size(), 2u);
 }
 
-TEST(ScanEngine, OverridesDisabledSourcesAndWildcards) {
+TEST(ScanEngine, OverridesDisabledSourcesAndWildcards)
+{
     EngineFixture f;
     const QString google = f.at(".cache/Google");
     test::writeFile(google + "/AndroidStudio2023/a", QByteArray(4096, 'a'));
@@ -418,7 +434,8 @@ TEST(ScanEngine, OverridesDisabledSourcesAndWildcards) {
     EXPECT_EQ(findWorkflow(events.back().result.workflows, "nodejs"), nullptr);
 }
 
-TEST(ScanEngine, ACatalogueFolderLinkedOutOfHomeIsNeverWalked) {
+TEST(ScanEngine, ACatalogueFolderLinkedOutOfHomeIsNeverWalked)
+{
     EngineFixture f;
     test::TempDir outside;
     test::writeFile(outside.file("system/big"), QByteArray(20000, 's'));
@@ -432,7 +449,8 @@ TEST(ScanEngine, ACatalogueFolderLinkedOutOfHomeIsNeverWalked) {
     EXPECT_EQ(gradle->sources.size(), 1u);
 }
 
-TEST(ScanEngine, CustomGroupsOrderAndIds) {
+TEST(ScanEngine, CustomGroupsOrderAndIds)
+{
     EngineFixture f;
     test::writeFile(f.at(".npm/n"), QByteArray(4096, 'n'));
     test::writeFile(f.at("w1/x"), QByteArray(4096, 'x'));
@@ -459,7 +477,8 @@ TEST(ScanEngine, CustomGroupsOrderAndIds) {
     EXPECT_EQ(side->sources.size(), 1u);  // the disabled one is never measured
 }
 
-TEST(ScanEngine, PastSizesComeFromTheGrowthHistory) {
+TEST(ScanEngine, PastSizesComeFromTheGrowthHistory)
+{
     EngineFixture f;
     test::writeFile(f.at(".npm/n"), QByteArray(40960, 'n'));
     const QString npm = f.at(".npm");
@@ -479,7 +498,7 @@ TEST(ScanEngine, PastSizesComeFromTheGrowthHistory) {
     EXPECT_EQ(s.size6MonthsAgo, 20);
     EXPECT_EQ(s.size30DaysAgo, 30);
     EXPECT_EQ(s.size7DaysAgo, 40);
-    EXPECT_EQ(s.previousSizeBytes, 40);  // the entry before the newest
+    EXPECT_EQ(s.previousSizeBytes, 40);               // the entry before the newest
     EXPECT_EQ(s.averageBaseline7Days, std::nullopt);  // fewer than two weekly differences
     EXPECT_EQ(w->delta7Days(), s.sizeBytes - 40);
 }

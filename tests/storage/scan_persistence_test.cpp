@@ -18,7 +18,8 @@ const QString kSnapshot = ScanPersistence::kSnapshotKey;
 const QString kRuns = ScanPersistence::kRunHistoryKey;
 
 DetectedWorkflowSource source(QString id, qint64 size, std::optional<qint64> ago7 = {},
-                              std::optional<std::vector<Subfolder>> subs = {}) {
+                              std::optional<std::vector<Subfolder>> subs = {})
+{
     DetectedWorkflowSource s;
     s.id = id;
     s.definition.name = "def " + id;
@@ -29,7 +30,8 @@ DetectedWorkflowSource source(QString id, qint64 size, std::optional<qint64> ago
     return s;
 }
 
-DetectedWorkflow workflow(QString id, std::vector<DetectedWorkflowSource> sources) {
+DetectedWorkflow workflow(QString id, std::vector<DetectedWorkflowSource> sources)
+{
     DetectedWorkflow w;
     w.id = id;
     w.workflow.id = id;
@@ -39,7 +41,8 @@ DetectedWorkflow workflow(QString id, std::vector<DetectedWorkflowSource> source
     return w;
 }
 
-WorkflowSnapshot snapshotOf(std::vector<std::pair<QString, qint64>> totals) {
+WorkflowSnapshot snapshotOf(std::vector<std::pair<QString, qint64>> totals)
+{
     WorkflowSnapshot s;
     for (auto& [id, total] : totals) {
         WorkflowSnapshotData d;
@@ -51,7 +54,8 @@ WorkflowSnapshot snapshotOf(std::vector<std::pair<QString, qint64>> totals) {
     return s;
 }
 
-TEST(ScanPersistence, MakeSnapshotCopiesSizesDeltasAndSubfolders) {
+TEST(ScanPersistence, MakeSnapshotCopiesSizesDeltasAndSubfolders)
+{
     test::StoreFixture f;
     ScanPersistence persistence(f.defaults, f.clock);
     const auto snap = persistence.makeSnapshot(
@@ -90,7 +94,8 @@ TEST(ScanPersistence, MakeSnapshotCopiesSizesDeltasAndSubfolders) {
     EXPECT_EQ(empty.totalSizeBytes, 0);
 }
 
-TEST(ScanPersistence, SnapshotRoundTripAndUnreadableReadsNone) {
+TEST(ScanPersistence, SnapshotRoundTripAndUnreadableReadsNone)
+{
     test::StoreFixture f;
     ScanPersistence persistence(f.defaults, f.clock);
     EXPECT_EQ(persistence.loadSnapshot(), std::nullopt);
@@ -102,8 +107,9 @@ TEST(ScanPersistence, SnapshotRoundTripAndUnreadableReadsNone) {
     ScanPersistence again(reopened, f.clock);
     EXPECT_EQ(again.loadSnapshot(), snap);
 
-    for (const QByteArray& bad : {QByteArray("nope"), QByteArray(R"({"timestamp":1,"workflows":[],"totalSizeBytes":0,"scanMode":"deep"})"),
-                                  QByteArray(R"({"timestamp":1,"workflows":[],"scanMode":"Deep"})")}) {
+    for (const QByteArray& bad :
+         {QByteArray("nope"), QByteArray(R"({"timestamp":1,"workflows":[],"totalSizeBytes":0,"scanMode":"deep"})"),
+          QByteArray(R"({"timestamp":1,"workflows":[],"scanMode":"Deep"})")}) {
         f.defaults.setData(kSnapshot, bad);
         EXPECT_EQ(persistence.loadSnapshot(), std::nullopt) << bad.toStdString();
     }
@@ -112,11 +118,12 @@ TEST(ScanPersistence, SnapshotRoundTripAndUnreadableReadsNone) {
 }
 
 // Totals read back from a stored snapshot may be anything: differences and sums stop at the ends of the range.
-TEST(ScanPersistence, StoredFiguresOfAnySizeSaturate) {
+TEST(ScanPersistence, StoredFiguresOfAnySizeSaturate)
+{
     constexpr qint64 kMax = std::numeric_limits<qint64>::max();
     constexpr qint64 kMin = std::numeric_limits<qint64>::min();
-    auto changes = ScanPersistence::detectChanges(snapshotOf({{"a", kMin}, {"b", kMax}}),
-                                                  snapshotOf({{"a", kMax}, {"b", kMin}}));
+    auto changes =
+        ScanPersistence::detectChanges(snapshotOf({{"a", kMin}, {"b", kMax}}), snapshotOf({{"a", kMax}, {"b", kMin}}));
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes[0].changeType, ChangeType::grew);
     EXPECT_EQ(changes[0].bytesChange, kMax);
@@ -134,7 +141,8 @@ TEST(ScanPersistence, StoredFiguresOfAnySizeSaturate) {
     EXPECT_EQ(snap.workflows[0].sources[0].delta7Days, kMax);
 }
 
-TEST(ScanPersistence, DetectChangesRules) {
+TEST(ScanPersistence, DetectChangesRules)
+{
     EXPECT_TRUE(ScanPersistence::detectChanges(std::nullopt, snapshotOf({{"a", 5}})).empty());
 
     auto changes = ScanPersistence::detectChanges(snapshotOf({}), snapshotOf({{"a", 5}, {"b", 0}}));
@@ -167,7 +175,8 @@ TEST(ScanPersistence, DetectChangesRules) {
     EXPECT_TRUE(changes.empty());
 }
 
-ScanRun runNumber(int n) {
+ScanRun runNumber(int n)
+{
     ScanRun r;
     r.id = QString("RUN-%1").arg(n);
     r.timestamp = QDateTime::fromSecsSinceEpoch(1'700'000'000 + n, Qt::UTC);
@@ -177,7 +186,8 @@ ScanRun runNumber(int n) {
     return r;
 }
 
-TEST(ScanPersistence, RunHistoryKeepsFiftyNewestFirst) {
+TEST(ScanPersistence, RunHistoryKeepsFiftyNewestFirst)
+{
     test::StoreFixture f;
     ScanPersistence persistence(f.defaults, f.clock);
     for (int n = 1; n <= 51; ++n) persistence.recordRun(runNumber(n));
@@ -195,21 +205,27 @@ TEST(ScanPersistence, RunHistoryKeepsFiftyNewestFirst) {
     EXPECT_TRUE(persistence.loadHistory().empty());
 }
 
-TEST(ScanPersistence, RunsRecordedByTwoStoresAtOnceAreAllKept) {
+TEST(ScanPersistence, RunsRecordedByTwoStoresAtOnceAreAllKept)
+{
     // Two stores on one file stand for two processes: each records while the other does.
     test::StoreFixture f;
     UserDefaults other(f.defaults.filePath());
     ScanPersistence first(f.defaults, f.clock);
     ScanPersistence second(other, f.clock);
-    std::thread a([&] { for (int n = 1; n <= 12; ++n) first.recordRun(runNumber(n)); });
-    std::thread b([&] { for (int n = 101; n <= 112; ++n) second.recordRun(runNumber(n)); });
+    std::thread a([&] {
+        for (int n = 1; n <= 12; ++n) first.recordRun(runNumber(n));
+    });
+    std::thread b([&] {
+        for (int n = 101; n <= 112; ++n) second.recordRun(runNumber(n));
+    });
     a.join();
     b.join();
     UserDefaults fresh(f.defaults.filePath());
     EXPECT_EQ(ScanPersistence(fresh, f.clock).loadHistory().size(), 24u);
 }
 
-TEST(ScanPersistence, UnknownChangeTypeMakesHistoryUnreadableAndItIsKept) {
+TEST(ScanPersistence, UnknownChangeTypeMakesHistoryUnreadableAndItIsKept)
+{
     test::StoreFixture f;
     ScanPersistence persistence(f.defaults, f.clock);
     persistence.recordRun(runNumber(1));
@@ -222,7 +238,8 @@ TEST(ScanPersistence, UnknownChangeTypeMakesHistoryUnreadableAndItIsKept) {
     EXPECT_EQ(f.defaults.dataValue(kRuns + ".unreadable-" + QString::number(f.clock.now().toSecsSinceEpoch())), bytes);
 }
 
-TEST(ScanPersistence, AgeDescription) {
+TEST(ScanPersistence, AgeDescription)
+{
     const QDateTime now(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
     struct Case {
         qint64 msAgo;
@@ -237,7 +254,8 @@ TEST(ScanPersistence, AgeDescription) {
     }
 }
 
-TEST(ScanResults, PhaseAndStateEquality) {
+TEST(ScanResults, PhaseAndStateEquality)
+{
     EXPECT_EQ(scanPhaseFromRaw("Complete"), ScanPhase::complete);
     EXPECT_EQ(scanPhaseFromRaw("complete"), std::nullopt);
     EXPECT_EQ(scanPhaseFromRaw("COMPLETE"), std::nullopt);

@@ -15,7 +15,8 @@ const QString kOverrides = SourceRegistry::kOverridesKey;
 const QString kCustom = SourceRegistry::kCustomSourcesKey;
 const QString kDisabled = SourceRegistry::kDisabledSourcesKey;
 
-CustomSource custom(QString id, QString group = "Custom", QString path = "/data") {
+CustomSource custom(QString id, QString group = "Custom", QString path = "/data")
+{
     CustomSource s;
     s.id = std::move(id);
     s.name = "Name " + s.id;
@@ -25,13 +26,15 @@ CustomSource custom(QString id, QString group = "Custom", QString path = "/data"
     return s;
 }
 
-QJsonDocument storedDocument(UserDefaults& defaults, const QString& key) {
+QJsonDocument storedDocument(UserDefaults& defaults, const QString& key)
+{
     const auto data = defaults.dataValue(key);
     EXPECT_TRUE(data.has_value()) << key.toStdString();
     return QJsonDocument::fromJson(data.value_or(QByteArray()));
 }
 
-TEST(SourceRegistry, OverridesRoundTripAndRemoveWritesBack) {
+TEST(SourceRegistry, OverridesRoundTripAndRemoveWritesBack)
+{
     test::StoreFixture f;
     SourceRegistry registry(f.defaults, f.clock);
     EXPECT_FALSE(f.defaults.contains(kOverrides));  // creating it writes nothing
@@ -57,7 +60,8 @@ TEST(SourceRegistry, OverridesRoundTripAndRemoveWritesBack) {
     EXPECT_FALSE(reopened.contains(kOverrides));
 }
 
-TEST(SourceRegistry, CustomSourcesKeepOrderAndMatchById) {
+TEST(SourceRegistry, CustomSourcesKeepOrderAndMatchById)
+{
     test::StoreFixture f;
     SourceRegistry registry(f.defaults, f.clock);
     registry.removeCustomSource("nothing");  // absent key: now an empty JSON array
@@ -90,7 +94,8 @@ TEST(SourceRegistry, CustomSourcesKeepOrderAndMatchById) {
     EXPECT_FALSE(f.defaults.contains(kCustom));
 }
 
-TEST(SourceRegistry, DecodesStrictlyWithGroupNameDefault) {
+TEST(SourceRegistry, DecodesStrictlyWithGroupNameDefault)
+{
     test::StoreFixture f;
     SourceRegistry registry(f.defaults, f.clock);
     const QByteArray minimal =
@@ -110,14 +115,14 @@ TEST(SourceRegistry, DecodesStrictlyWithGroupNameDefault) {
     EXPECT_TRUE(stored[0].toObject()["dateAdded"].isDouble());
 
     // One element without tags makes the whole list unreadable.
-    f.defaults.setData(kCustom,
-                       R"([{"id":"X","name":"N","path":"/p","notes":"","isEnabled":true,"dateAdded":1}])");
+    f.defaults.setData(kCustom, R"([{"id":"X","name":"N","path":"/p","notes":"","isEnabled":true,"dateAdded":1}])");
     EXPECT_TRUE(registry.loadCustomSources().empty());
     f.defaults.setData(kCustom, "not json");
     EXPECT_TRUE(registry.loadCustomSources().empty());
 }
 
-TEST(SourceRegistry, UnreadableValueIsKeptBeforeBeingReplaced) {
+TEST(SourceRegistry, UnreadableValueIsKeptBeforeBeingReplaced)
+{
     test::StoreFixture f;
     SourceRegistry registry(f.defaults, f.clock);
     const QByteArray damaged = R"([{"id":"X","name":"N"}])";
@@ -149,7 +154,8 @@ TEST(SourceRegistry, UnreadableValueIsKeptBeforeBeingReplaced) {
     EXPECT_EQ(test::logsWithMessage("Kept unreadable stored value before replacing it").size(), count);
 }
 
-TEST(SourceRegistry, DisabledSourcesAreReadOnly) {
+TEST(SourceRegistry, DisabledSourcesAreReadOnly)
+{
     test::StoreFixture f;
     SourceRegistry registry(f.defaults, f.clock);
     EXPECT_FALSE(registry.isSourceDisabled("xcode-derived"));
@@ -161,7 +167,8 @@ TEST(SourceRegistry, DisabledSourcesAreReadOnly) {
     EXPECT_TRUE(registry.loadDisabledSources().empty());
 }
 
-TEST(SourceRegistry, GroupNamesInCodePointOrderOfNfc) {
+TEST(SourceRegistry, GroupNamesInCodePointOrderOfNfc)
+{
     test::StoreFixture f;
     SourceRegistry registry(f.defaults, f.clock);
     EXPECT_TRUE(registry.groupNames().isEmpty());

@@ -27,7 +27,8 @@ struct StoreFixture {
 };
 
 // Entries of the shared logger with this message (oldest first).
-inline std::vector<LogEntry> logsWithMessage(const QString& message) {
+inline std::vector<LogEntry> logsWithMessage(const QString& message)
+{
     std::vector<LogEntry> out;
     for (auto& e : TesmirLogger::shared().recentLogs(TesmirLogger::maxLogs)) {
         if (e.message == message) out.push_back(e);
@@ -35,22 +36,22 @@ inline std::vector<LogEntry> logsWithMessage(const QString& message) {
     return out;
 }
 
-inline QString metadataValue(const LogEntry& e, const QString& key) {
+inline QString metadataValue(const LogEntry& e, const QString& key)
+{
     if (!e.metadata) return {};
     const auto it = e.metadata->find(key);
     return it == e.metadata->end() ? QString() : it->second;
 }
 
 // Writes bytes to path, making the parent folders.
-inline void writeFile(const QString& path, const QByteArray& bytes) {
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write " + path.toStdString());
     f.write(bytes);
 }
 
-inline void makeDir(const QString& path) {
-    QDir().mkpath(path);
-}
+inline void makeDir(const QString& path) { QDir().mkpath(path); }
 
 }  // namespace tc::test

@@ -20,7 +20,8 @@ namespace tc {
 namespace {
 
 // A chain of `depth` folders named "d" below `root`, with one file in every tenth folder.
-QString makeDeepTree(const QString& root, int depth, int* files) {
+QString makeDeepTree(const QString& root, int depth, int* files)
+{
     QString path = root;
     *files = 0;
     for (int level = 1; level <= depth; ++level) {
@@ -35,7 +36,8 @@ QString makeDeepTree(const QString& root, int depth, int* files) {
 }
 
 // A tree deeper than the descriptors the process has left is walked completely.
-TEST(TreeWalker, ADeepTreeIsWalkedCompletelyWithFewDescriptors) {
+TEST(TreeWalker, ADeepTreeIsWalkedCompletelyWithFewDescriptors)
+{
     test::TempDir dir;
     constexpr int kDepth = 150;
     int files = 0;
@@ -68,7 +70,8 @@ TEST(TreeWalker, ADeepTreeIsWalkedCompletelyWithFewDescriptors) {
 // A tree far deeper than the descriptors the process may open (a chain of 1,500 folders with a side folder at every
 // level, and a limit of 1,024 descriptors) is walked completely, read by one thread or read ahead by eight, and
 // nothing is reported unreadable.
-TEST(TreeWalker, AChainDeeperThanTheDescriptorLimitIsWalkedCompletelyByEveryThreadCount) {
+TEST(TreeWalker, AChainDeeperThanTheDescriptorLimitIsWalkedCompletelyByEveryThreadCount)
+{
     test::TempDir dir;
     constexpr int kDepth = 1500;
     QByteArray path = QFile::encodeName(dir.path());
@@ -110,8 +113,8 @@ TEST(TreeWalker, AChainDeeperThanTheDescriptorLimitIsWalkedCompletelyByEveryThre
         EXPECT_EQ(folders, 2 * kDepth) << threads;
         EXPECT_EQ(seenFiles, files) << threads;
         EXPECT_EQ(deepest, kDepth + 1) << threads;  // the file of the deepest side folder
-        EXPECT_TRUE(unreadable.isEmpty()) << threads << ": " << unreadable.size() << " unreadable, the first "
-                                          << unreadable.value(0).toStdString();
+        EXPECT_TRUE(unreadable.isEmpty())
+            << threads << ": " << unreadable.size() << " unreadable, the first " << unreadable.value(0).toStdString();
     }
 }
 
@@ -119,7 +122,8 @@ TEST(TreeWalker, AChainDeeperThanTheDescriptorLimitIsWalkedCompletelyByEveryThre
 // the numbers, not the count), then the limit is set just above the next one.
 class OneFreeDescriptor {
 public:
-    OneFreeDescriptor() {
+    OneFreeDescriptor()
+    {
         ::getrlimit(RLIMIT_NOFILE, &saved_);
         int highest = 0;
         for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
@@ -131,7 +135,8 @@ public:
         ::close(highest + 1);
         applied_ = ::setrlimit(RLIMIT_NOFILE, &low) == 0;
     }
-    ~OneFreeDescriptor() {
+    ~OneFreeDescriptor()
+    {
         ::setrlimit(RLIMIT_NOFILE, &saved_);
         for (int fd : fillers_) ::close(fd);
     }
@@ -145,7 +150,8 @@ private:
 
 // Folders that cannot be opened (here: no descriptor left once the root is open) are reported, relative to the
 // root, by the walk that reads ahead as by the one-thread walk, and the walk still succeeds.
-TEST(TreeWalker, FoldersThatCannotBeOpenedAreReportedByEveryThreadCount) {
+TEST(TreeWalker, FoldersThatCannotBeOpenedAreReportedByEveryThreadCount)
+{
     test::TempDir dir;
     for (const char* folder : {"/a", "/b/inner", "/b/other"}) ASSERT_TRUE(QDir().mkpath(dir.path() + folder));
     test::writeFile(dir.path() + "/file", QByteArray(10, 'x'));
@@ -175,7 +181,8 @@ TEST(TreeWalker, FoldersThatCannotBeOpenedAreReportedByEveryThreadCount) {
 
 // A folder that the walker let go of and that is replaced meanwhile is not walked as if it were the same one:
 // it is reported as unreadable.
-TEST(TreeWalker, AFolderReplacedWhileLetGoIsReportedNotWalked) {
+TEST(TreeWalker, AFolderReplacedWhileLetGoIsReportedNotWalked)
+{
     test::TempDir dir;
     int files = 0;
     ASSERT_FALSE(makeDeepTree(dir.path(), 60, &files).isEmpty());

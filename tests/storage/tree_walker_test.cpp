@@ -20,7 +20,8 @@
 namespace tc {
 namespace {
 
-int openDescriptors() {
+int openDescriptors()
+{
     int count = 0;
     DIR* d = ::opendir("/proc/self/fd");
     if (!d) return -1;
@@ -31,7 +32,8 @@ int openDescriptors() {
     return count;
 }
 
-void writeFile(const QString& path, qint64 size) {
+void writeFile(const QString& path, qint64 size)
+{
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
     f.write(QByteArray(static_cast<qsizetype>(size), 'x'));
@@ -44,7 +46,8 @@ protected:
     test::TempDir dir;
     QString root = dir.path() + QStringLiteral("/tree");
 
-    void SetUp() override {
+    void SetUp() override
+    {
         QDir().mkpath(root);
         for (int a = 0; a < 12; ++a) {
             const QString top = root + (a % 3 == 0 ? QStringLiteral("/skip %1") : QStringLiteral("/top %1")).arg(a);
@@ -79,7 +82,8 @@ struct Seen {
 
 enum class Control { all, skipNamedSkip, stopAfter150 };
 
-std::vector<Seen> walk(const QString& root, int threads, Control control) {
+std::vector<Seen> walk(const QString& root, int threads, Control control)
+{
     std::vector<Seen> seen;
     WalkOptions options;
     options.threads = threads;
@@ -94,7 +98,8 @@ std::vector<Seen> walk(const QString& root, int threads, Control control) {
     return seen;
 }
 
-TEST_F(WalkFixture, ReadAheadWalkGivesTheSingleThreadedItemsInTheSameOrder) {
+TEST_F(WalkFixture, ReadAheadWalkGivesTheSingleThreadedItemsInTheSameOrder)
+{
     const int before = openDescriptors();
     for (const Control control : {Control::all, Control::skipNamedSkip, Control::stopAfter150}) {
         const std::vector<Seen> expected = walk(root, 1, control);
@@ -112,7 +117,8 @@ TEST_F(WalkFixture, ReadAheadWalkGivesTheSingleThreadedItemsInTheSameOrder) {
 // Folders of thousands of entries (the root among them) have their stats read in slices by several threads: the
 // items, their order and what was read of them are still those of the one-thread walk, also when the visit stops
 // or skips inside them.
-TEST(WalkLargeFolders, SlicedFoldersGiveTheSingleThreadedItems) {
+TEST(WalkLargeFolders, SlicedFoldersGiveTheSingleThreadedItems)
+{
     test::TempDir dir;
     const QString root = dir.path() + QStringLiteral("/wide");
     QDir().mkpath(root + "/big");
@@ -132,7 +138,8 @@ TEST(WalkLargeFolders, SlicedFoldersGiveTheSingleThreadedItems) {
     }
 }
 
-TEST_F(WalkFixture, EntriesCarryWhatWasReadOfThemAndFoldersNothing) {
+TEST_F(WalkFixture, EntriesCarryWhatWasReadOfThemAndFoldersNothing)
+{
     for (const int threads : {1, 4}) {
         bool sawFifo = false, sawLink = false, sawChainEnd = false;
         WalkOptions options;
@@ -159,7 +166,8 @@ TEST_F(WalkFixture, EntriesCarryWhatWasReadOfThemAndFoldersNothing) {
     }
 }
 
-TEST_F(WalkFixture, RootProblemsFailAndUnwantedStatsAreNotRead) {
+TEST_F(WalkFixture, RootProblemsFailAndUnwantedStatsAreNotRead)
+{
     WalkOptions options;
     options.threads = 4;
     EXPECT_FALSE(walkTree(root + "/missing", options, [](const WalkItem&) { return WalkControl::proceed; }));
@@ -174,7 +182,8 @@ TEST_F(WalkFixture, RootProblemsFailAndUnwantedStatsAreNotRead) {
     EXPECT_GT(items, 100);
 }
 
-TEST_F(WalkFixture, OpenDescriptorsStayBoundedOnAWideTree) {
+TEST_F(WalkFixture, OpenDescriptorsStayBoundedOnAWideTree)
+{
     const QString wide = dir.path() + QStringLiteral("/wide");
     for (int i = 0; i < 800; ++i) QDir().mkpath(wide + QStringLiteral("/w%1/inner").arg(i));
     const int before = openDescriptors();
@@ -195,7 +204,8 @@ TEST_F(WalkFixture, OpenDescriptorsStayBoundedOnAWideTree) {
 
 // Helpers fit the machine: one per processor this process may use that neither the other runnable threads nor the
 // caller take; none on a busy machine, where they would only wait for a processor.
-TEST(WalkThreads, HelpersFollowTheProcessorsAllowedAndTheLoad) {
+TEST(WalkThreads, HelpersFollowTheProcessorsAllowedAndTheLoad)
+{
     const struct {
         int wanted, allowed, online, runnable, helpers;
         const char* machine;
@@ -223,7 +233,8 @@ TEST(WalkThreads, HelpersFollowTheProcessorsAllowedAndTheLoad) {
     }
 }
 
-TEST_F(WalkFixture, HardLinkedFilesCountOnceInTotalsOfSpaceUsed) {
+TEST_F(WalkFixture, HardLinkedFilesCountOnceInTotalsOfSpaceUsed)
+{
     HardLinkSet links;
     EXPECT_TRUE(links.firstSighting(EntryStat{10, 1, 7, 1}));
     EXPECT_TRUE(links.firstSighting(EntryStat{10, 1, 7, 1}));  // one link: never remembered

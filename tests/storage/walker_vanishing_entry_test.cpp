@@ -11,7 +11,8 @@
 namespace tc {
 namespace {
 
-qint64 allocated(const QString& path) {
+qint64 allocated(const QString& path)
+{
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return -1;
     return static_cast<qint64>(st.st_blocks) * 512;
@@ -20,11 +21,14 @@ qint64 allocated(const QString& path) {
 // Entries removed after their folder was listed cannot be examined, whoever runs the walk (root included): a
 // folder that is gone contributes no children, a file that is gone has no size, and the walk goes on with the
 // rest. The entries are removed from inside the walk, right after the first entry of the root is reported.
-TEST(TreeWalker, EntriesGoneAfterTheListingArePassedOver) {
+TEST(TreeWalker, EntriesGoneAfterTheListingArePassedOver)
+{
     test::TempDir tmp;
     const QString root = tmp.file("root");
-    for (const char* name : {"keep", "gone1", "gone2"}) test::writeFile(root + "/" + name + "/inner", QByteArray(4096, 'i'));
-    for (const char* name : {"keep.bin", "gone3.bin", "gone4.bin"}) test::writeFile(root + "/" + name, QByteArray(8192, 'f'));
+    for (const char* name : {"keep", "gone1", "gone2"})
+        test::writeFile(root + "/" + name + "/inner", QByteArray(4096, 'i'));
+    for (const char* name : {"keep.bin", "gone3.bin", "gone4.bin"})
+        test::writeFile(root + "/" + name, QByteArray(8192, 'f'));
     const qint64 kept = allocated(root + "/keep/inner") + allocated(root + "/keep.bin");
 
     bool removed = false;

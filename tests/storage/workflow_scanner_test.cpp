@@ -16,18 +16,21 @@ namespace {
 
 using test::writeFile;
 
-qint64 allocated(const QString& path) {
+qint64 allocated(const QString& path)
+{
     struct stat st {};
     EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
     return static_cast<qint64>(st.st_blocks) * 512;
 }
 
 // An independent reference: std::filesystem walk without following links, lstat of every regular file.
-qint64 referenceSize(const QString& root) {
+qint64 referenceSize(const QString& root)
+{
     namespace fs = std::filesystem;
     qint64 total = 0;
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(root.toStdString(), fs::directory_options::skip_permission_denied, ec), end;
+    for (fs::recursive_directory_iterator it(root.toStdString(), fs::directory_options::skip_permission_denied, ec),
+         end;
          it != end; it.increment(ec)) {
         if (it->is_symlink(ec)) continue;
         if (it->is_regular_file(ec)) total += allocated(QString::fromStdString(it->path().string()));
@@ -35,7 +38,8 @@ qint64 referenceSize(const QString& root) {
     return total;
 }
 
-void makeSparse(const QString& path, qint64 logicalSize) {
+void makeSparse(const QString& path, qint64 logicalSize)
+{
     const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     const QByteArray block(4096, 'x');
@@ -44,7 +48,8 @@ void makeSparse(const QString& path, qint64 logicalSize) {
     ::close(fd);
 }
 
-TEST(WorkflowScanner, FolderSizeCountsAllocatedBytesOfRegularFilesOnly) {
+TEST(WorkflowScanner, FolderSizeCountsAllocatedBytesOfRegularFilesOnly)
+{
     test::TempDir tmp;
     const QString root = tmp.file("root");
     writeFile(root + "/a.bin", QByteArray(10000, 'a'));
@@ -57,9 +62,11 @@ TEST(WorkflowScanner, FolderSizeCountsAllocatedBytesOfRegularFilesOnly) {
     // A big folder outside, reached only through links: never followed.
     writeFile(tmp.file("outside/big.bin"), QByteArray(1 << 20, 'o'));
     ASSERT_EQ(::symlink(QFile::encodeName(tmp.file("outside")).constData(),
-                        QFile::encodeName(root + "/link-to-outside").constData()), 0);
+                        QFile::encodeName(root + "/link-to-outside").constData()),
+              0);
     ASSERT_EQ(::symlink(QFile::encodeName(tmp.file("outside/big.bin")).constData(),
-                        QFile::encodeName(root + "/link-to-file").constData()), 0);
+                        QFile::encodeName(root + "/link-to-file").constData()),
+              0);
     ASSERT_EQ(::symlink(QFile::encodeName(root).constData(), QFile::encodeName(root + "/loop").constData()), 0);
 
     WorkflowScanner scanner;
@@ -71,7 +78,8 @@ TEST(WorkflowScanner, FolderSizeCountsAllocatedBytesOfRegularFilesOnly) {
     EXPECT_EQ(scanner.folderSize(tmp.file("outside")), allocated(tmp.file("outside/big.bin")));
 }
 
-TEST(WorkflowScanner, HardLinkedFileCountsEachTimeItIsMet) {
+TEST(WorkflowScanner, HardLinkedFileCountsEachTimeItIsMet)
+{
     test::TempDir tmp;
     const QString root = tmp.file("root");
     writeFile(root + "/one", QByteArray(8192, '1'));
@@ -79,7 +87,8 @@ TEST(WorkflowScanner, HardLinkedFileCountsEachTimeItIsMet) {
     EXPECT_EQ(WorkflowScanner().folderSize(root), 2 * allocated(root + "/one"));
 }
 
-TEST(WorkflowScanner, UnopenableFolderGivesZeroAndLogsError) {
+TEST(WorkflowScanner, UnopenableFolderGivesZeroAndLogsError)
+{
     test::TempDir tmp;
     writeFile(tmp.file("plain-file"), QByteArray(100, 'p'));
     WorkflowScanner scanner;
@@ -96,7 +105,8 @@ TEST(WorkflowScanner, UnopenableFolderGivesZeroAndLogsError) {
     EXPECT_TRUE(scanner.topSubfolders(tmp.file("missing"), 3).empty());
 }
 
-TEST(WorkflowScanner, UnreadableFolderBelowRootIsPassedOver) {
+TEST(WorkflowScanner, UnreadableFolderBelowRootIsPassedOver)
+{
     test::TempDir tmp;
     const QString root = tmp.file("root");
     writeFile(root + "/ok", QByteArray(4096, 'k'));
@@ -110,7 +120,8 @@ TEST(WorkflowScanner, UnreadableFolderBelowRootIsPassedOver) {
     EXPECT_EQ(measured, allocated(root + "/ok"));
 }
 
-TEST(WorkflowScanner, EmptyFolderMeasuresZeroWithoutSubfolders) {
+TEST(WorkflowScanner, EmptyFolderMeasuresZeroWithoutSubfolders)
+{
     test::TempDir tmp;
     WorkflowScanner scanner;
     EXPECT_EQ(scanner.folderSize(tmp.path()), 0);
@@ -118,7 +129,8 @@ TEST(WorkflowScanner, EmptyFolderMeasuresZeroWithoutSubfolders) {
 }
 
 // Every item counts toward the cap; the item at the cap is not measured.
-TEST(WorkflowScanner, ItemCapStopsTheWalkAndEstimates) {
+TEST(WorkflowScanner, ItemCapStopsTheWalkAndEstimates)
+{
     test::TempDir tmp;
     const QString root = tmp.file("root");
     constexpr int kFiles = 12;
@@ -144,7 +156,8 @@ TEST(WorkflowScanner, ItemCapStopsTheWalkAndEstimates) {
     EXPECT_EQ(WorkflowScanner(3).folderSize(nested), perFile);
 }
 
-TEST(WorkflowScanner, CappedEstimateUsesIntegerDivision) {
+TEST(WorkflowScanner, CappedEstimateUsesIntegerDivision)
+{
     struct Case {
         qint64 total, expected;
     };
@@ -155,7 +168,8 @@ TEST(WorkflowScanner, CappedEstimateUsesIntegerDivision) {
 // The real cap is 100,000 items (a tree that large takes too long to build here; the cap logic is covered above).
 static_assert(WorkflowScanner::kItemCap == 100'000);
 
-TEST(WorkflowScanner, SubfolderSizeReturnsDirectFilesAloneAboveLimit) {
+TEST(WorkflowScanner, SubfolderSizeReturnsDirectFilesAloneAboveLimit)
+{
     test::TempDir tmp;
     const QString big = tmp.file("big");
     writeFile(big + "/direct", QByteArray(1'200'000, 'd'));
@@ -169,7 +183,8 @@ TEST(WorkflowScanner, SubfolderSizeReturnsDirectFilesAloneAboveLimit) {
     EXPECT_EQ(scanner.subfolderSize(small), allocated(small + "/direct") + allocated(small + "/nested/more"));
 }
 
-TEST(WorkflowScanner, TopSubfoldersLargestFirstSkippingHiddenAndLinks) {
+TEST(WorkflowScanner, TopSubfoldersLargestFirstSkippingHiddenAndLinks)
+{
     test::TempDir tmp;
     const QString root = tmp.file("root");
     writeFile(root + "/small/f", QByteArray(4096, 's'));
@@ -179,7 +194,8 @@ TEST(WorkflowScanner, TopSubfoldersLargestFirstSkippingHiddenAndLinks) {
     writeFile(root + "/.hidden/f", QByteArray(100000, 'h'));
     writeFile(root + "/plain-file", QByteArray(100000, 'p'));
     ASSERT_EQ(::symlink(QFile::encodeName(root + "/large").constData(),
-                        QFile::encodeName(root + "/link-to-large").constData()), 0);
+                        QFile::encodeName(root + "/link-to-large").constData()),
+              0);
 
     WorkflowScanner scanner;
     const auto top = scanner.topSubfolders(root, 3);
@@ -195,7 +211,8 @@ TEST(WorkflowScanner, TopSubfoldersLargestFirstSkippingHiddenAndLinks) {
 }
 
 // A child replaced by a link between the listing and its measurement is not followed.
-TEST(WorkflowScanner, ChildSwappedForALinkAfterTheListingIsNotMeasured) {
+TEST(WorkflowScanner, ChildSwappedForALinkAfterTheListingIsNotMeasured)
+{
     test::TempDir tmp;
     const QString root = tmp.file("root");
     writeFile(root + "/a/f", QByteArray(4096, 'a'));
@@ -208,8 +225,9 @@ TEST(WorkflowScanner, ChildSwappedForALinkAfterTheListingIsNotMeasured) {
         WorkflowScanner scanner;
         scanner.setAfterListingHook([&] {
             ASSERT_TRUE(QDir(root).rename("a", "a.moved"));
-            ASSERT_EQ(::symlink(QFile::encodeName(tmp.file(target)).constData(),
-                                QFile::encodeName(root + "/a").constData()), 0);
+            ASSERT_EQ(
+                ::symlink(QFile::encodeName(tmp.file(target)).constData(), QFile::encodeName(root + "/a").constData()),
+                0);
         });
         const auto top = scanner.topSubfolders(root, 5);
         ASSERT_EQ(top.size(), 1u);
@@ -220,7 +238,8 @@ TEST(WorkflowScanner, ChildSwappedForALinkAfterTheListingIsNotMeasured) {
     }
 }
 
-TEST(WorkflowScanner, EqualSubfoldersKeepListingOrder) {
+TEST(WorkflowScanner, EqualSubfoldersKeepListingOrder)
+{
     test::TempDir tmp;
     const QString root = tmp.file("root");
     for (const char* name : {"a", "b", "c", "d"}) writeFile(root + "/" + name + "/f", QByteArray(4096, 'x'));

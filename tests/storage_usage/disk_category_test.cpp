@@ -10,7 +10,8 @@ struct PathCase {
     std::optional<DiskCategory> expected;
 };
 
-TEST(DiskCategoryTest, CategoryForPathFollowsTheRulesInOrder) {
+TEST(DiskCategoryTest, CategoryForPathFollowsTheRulesInOrder)
+{
     const QString home = QStringLiteral("/users/ann");
     const PathCase cases[] = {
         {"/Applications/Editor.app", DiskCategory::apps},
@@ -48,7 +49,8 @@ TEST(DiskCategoryTest, CategoryForPathFollowsTheRulesInOrder) {
 
 // A Linux home sorts into the same categories: Videos with the media, the freedesktop Trash (the home's and every
 // volume's) as the Trash, ~/.config and ~/.local where ~/Library goes, Flatpak's user installations as apps.
-TEST(DiskCategoryTest, LinuxHomeFoldersTakeTheirMacOSCounterpartsCategories) {
+TEST(DiskCategoryTest, LinuxHomeFoldersTakeTheirMacOSCounterpartsCategories)
+{
     const QString home = QStringLiteral("/home/ann");
     const PathCase cases[] = {
         {"/home/ann/Videos", DiskCategory::media},
@@ -77,7 +79,8 @@ TEST(DiskCategoryTest, LinuxHomeFoldersTakeTheirMacOSCounterpartsCategories) {
     }
 }
 
-TEST(DiskCategoryTest, TheListsNeverOfferTheTrashOrTheSettingsFoldersAsAWhole) {
+TEST(DiskCategoryTest, TheListsNeverOfferTheTrashOrTheSettingsFoldersAsAWhole)
+{
     const QString home = QStringLiteral("/home/ann");
     const struct {
         const char* path;
@@ -105,12 +108,14 @@ TEST(DiskCategoryTest, TheListsNeverOfferTheTrashOrTheSettingsFoldersAsAWhole) {
     for (const auto& c : cases) EXPECT_EQ(mayOfferForTrash(QString::fromUtf8(c.path), home), c.offered) << c.path;
 }
 
-TEST(DiskCategoryTest, LowercasingIsUnicode) {
+TEST(DiskCategoryTest, LowercasingIsUnicode)
+{
     EXPECT_EQ(categoryForPath(QStringLiteral("/HOME/ÄNN/Downloads/x"), QStringLiteral("/home/änn")),
               DiskCategory::downloads);
 }
 
-TEST(DiskCategoryTest, RawValuesArePresentationTableAndExact) {
+TEST(DiskCategoryTest, RawValuesArePresentationTableAndExact)
+{
     for (DiskCategory c : kAllDiskCategories) EXPECT_EQ(diskCategoryFromRaw(rawValue(c)), c);
     EXPECT_EQ(diskCategoryFromRaw(QStringLiteral("Apps")), std::nullopt);
     EXPECT_EQ(diskCategoryIcon(DiskCategory::other), QStringLiteral("square.grid.2x2"));

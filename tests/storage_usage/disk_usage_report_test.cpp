@@ -11,7 +11,8 @@
 namespace tc {
 namespace {
 
-DiskUsageReport sampleReport() {
+DiskUsageReport sampleReport()
+{
     DiskUsageReport r;
     r.totalBytes = 500'000'000'000;
     r.freeBytes = 100'000'000'000;
@@ -24,7 +25,8 @@ DiskUsageReport sampleReport() {
     return r;
 }
 
-TEST(DiskUsageReportTest, EncodesCategoriesAsAlternatingArrayAndRoundTrips) {
+TEST(DiskUsageReportTest, EncodesCategoriesAsAlternatingArrayAndRoundTrips)
+{
     DiskUsageReport r;
     r.categories = {{DiskCategory::developer, 5000}};
     r.finishedAt = QDateTime(QDate(2025, 1, 31), QTime(17, 5, 9), Qt::UTC);
@@ -42,7 +44,8 @@ TEST(DiskUsageReportTest, EncodesCategoriesAsAlternatingArrayAndRoundTrips) {
     EXPECT_EQ(readRecord<DiskUsageReport>(folder, folder.fileURL("storage")), sample);
 }
 
-TEST(DiskUsageReportTest, ReadingIsStrict) {
+TEST(DiskUsageReportTest, ReadingIsStrict)
+{
     const QJsonObject good = sampleReport().toJson();
     const auto with = [&good](const char* key, const QJsonValue& v) {
         QJsonObject o = good;
@@ -72,7 +75,8 @@ TEST(DiskUsageReportTest, ReadingIsStrict) {
     EXPECT_TRUE(DiskUsageReport::fromJson(with("extra", 1)));
 }
 
-TEST(DiskUsageReportTest, RemovingEntryClampsAndDropsThePath) {
+TEST(DiskUsageReportTest, RemovingEntryClampsAndDropsThePath)
+{
     constexpr qint64 GB = 1'000'000'000;
     DiskUsageReport r;
     r.totalBytes = 100 * GB;
@@ -99,7 +103,8 @@ TEST(DiskUsageReportTest, RemovingEntryClampsAndDropsThePath) {
 
 // The lists show what is left on disk: a folder that held the removed item shrinks by its size, and what was
 // inside a removed folder is no longer offered.
-TEST(DiskUsageReportTest, RemovingEntryShrinksTheFoldersThatHeldItAndDropsWhatItHeld) {
+TEST(DiskUsageReportTest, RemovingEntryShrinksTheFoldersThatHeldItAndDropsWhatItHeld)
+{
     constexpr qint64 GB = 1'000'000'000;
     const auto folder = [](const char* path, qint64 size) {
         const QString p = QString::fromLatin1(path);
@@ -132,8 +137,8 @@ TEST(DiskUsageReportTest, RemovingEntryShrinksTheFoldersThatHeldItAndDropsWhatIt
 
     // A folder: what it held goes with it, its parents shrink, and a sibling of a similar name stays.
     const DiskUsageReport afterFolder = removingEntry(r, r.topFolders[1]);
-    EXPECT_EQ(afterFolder.topFolders,
-              (std::vector<DiskUsageEntry>{folder("/h", 4 * GB), folder("/h/Documents", 4 * GB), folder("/h/Down", GB)}));
+    EXPECT_EQ(afterFolder.topFolders, (std::vector<DiskUsageEntry>{folder("/h", 4 * GB), folder("/h/Documents", 4 * GB),
+                                                                   folder("/h/Down", GB)}));
     EXPECT_EQ(afterFolder.topFiles, (std::vector<DiskUsageEntry>{file("/h/Down/b.bin", GB / 2)}));
 }
 

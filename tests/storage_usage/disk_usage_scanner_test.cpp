@@ -22,20 +22,23 @@ struct ScanFixture : ::testing::Test {
     QString home = dir.path() + QStringLiteral("/Home");
     std::vector<std::pair<qint64, QString>> progress;
 
-    DiskUsageReport scan(const QStringList& roots, DiskScanOptions options, CancelProbe probe = {}) {
+    DiskUsageReport scan(const QStringList& roots, DiskScanOptions options, CancelProbe probe = {})
+    {
         options.home = home;
-        return scanDiskUsage(probe, roots, 1000, 100, true,
-                             [this](qint64 bytes, const QString& path) { progress.emplace_back(bytes, path); },
-                             options);
+        return scanDiskUsage(
+            probe, roots, 1000, 100, true,
+            [this](qint64 bytes, const QString& path) { progress.emplace_back(bytes, path); }, options);
     }
-    static qint64 sum(const DiskUsageReport& r) {
+    static qint64 sum(const DiskUsageReport& r)
+    {
         qint64 s = 0;
         for (const auto& [c, b] : r.categories) s += b;
         return s;
     }
 };
 
-TEST_F(ScanFixture, CountsFilesByInheritedCategoryAndClassifiesFoldersByPath) {
+TEST_F(ScanFixture, CountsFilesByInheritedCategoryAndClassifiesFoldersByPath)
+{
     writeBytes(home + "/top.txt", 5000);
     writeBytes(home + "/Downloads/a.bin", 9000);
     writeBytes(home + "/Downloads/project/node_modules/x.js", 3000);  // home rule first: downloads
@@ -61,15 +64,17 @@ TEST_F(ScanFixture, CountsFilesByInheritedCategoryAndClassifiesFoldersByPath) {
 // Folder categories are decided on the path's bytes; the answers are those of the rules on the Unicode-lowercased
 // path: letter case in ASCII names, a name whose letter lowercases to ASCII only as Unicode (KELVIN SIGN in
 // "com.docKer"), names that are not UTF-8, and a folder inheriting its parent's category.
-TEST_F(ScanFixture, FolderCategoriesFromBytesAreThoseOfTheUnicodeRules) {
+TEST_F(ScanFixture, FolderCategoriesFromBytesAreThoseOfTheUnicodeRules)
+{
     const QByteArray base = QFile::encodeName(home);
     const QList<QByteArray> folders = {
         "/DOWNLOADS/Sub",
         "/Library/CACHES/tool",
         "/Proj/NODE_MODULES/pkg",
-        "/Library/Containers/com.doc\xe2\x84\xaa" "er/data",  // K is U+212A
+        "/Library/Containers/com.doc\xe2\x84\xaa"
+        "er/data",  // K is U+212A
         "/Library/Containers/com.dockxr/data",
-        "/Docs\xff/inner",                                   // not UTF-8
+        "/Docs\xff/inner",  // not UTF-8
         "/Downloads/\xfe\xfd/deep",
         "/code/VENV/lib",
         "/Pictures Old/x",
@@ -111,7 +116,8 @@ TEST_F(ScanFixture, FolderCategoriesFromBytesAreThoseOfTheUnicodeRules) {
     EXPECT_GE(r.categories.at(DiskCategory::developer), 4 * 4096);  // caches, node_modules, the KELVIN SIGN, venv
 }
 
-TEST_F(ScanFixture, ThresholdsAreInclusiveAndFoldersFollowTheirSubtree) {
+TEST_F(ScanFixture, ThresholdsAreInclusiveAndFoldersFollowTheirSubtree)
+{
     writeBytes(home + "/d/sub/f1", 8192);
     const qint64 f1 = allocated(home + "/d/sub/f1");
     DiskScanOptions options;
@@ -135,7 +141,8 @@ TEST_F(ScanFixture, ThresholdsAreInclusiveAndFoldersFollowTheirSubtree) {
     EXPECT_TRUE(above.topFolders.empty());
 }
 
-TEST_F(ScanFixture, PackagesCountWholeAndHideTheirContent) {
+TEST_F(ScanFixture, PackagesCountWholeAndHideTheirContent)
+{
     writeBytes(home + "/Apps/Editor.APP/Contents/big", 16384);
     writeBytes(home + "/Apps/Editor.APP/Contents/Inner.bundle/more", 4096);
     ASSERT_EQ(::symlink("/nonexistent/target", QFile::encodeName(home + "/Apps/Editor.APP/link").constData()), 0);
@@ -155,21 +162,24 @@ TEST_F(ScanFixture, PackagesCountWholeAndHideTheirContent) {
     EXPECT_FALSE(isPackageName("app"));
 }
 
-TEST_F(ScanFixture, SymbolicLinksAreNeitherFollowedNorCounted) {
+TEST_F(ScanFixture, SymbolicLinksAreNeitherFollowedNorCounted)
+{
     const QString outside = dir.path() + "/Outside";
     writeBytes(outside + "/large", 65536);
     QDir().mkpath(home);
     ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(home + "/link").constData()), 0);
-    ASSERT_EQ(::symlink(QFile::encodeName(outside + "/large").constData(),
-                        QFile::encodeName(home + "/filelink").constData()),
-              0);
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(outside + "/large").constData(), QFile::encodeName(home + "/filelink").constData()),
+        0);
     const DiskUsageReport r = scan({home}, {});
     EXPECT_EQ(r.scannedBytes, 0);
     EXPECT_TRUE(r.categories.empty());
 }
 
-TEST_F(ScanFixture, KeepsTheFiftyLargestSortedStably) {
-    for (int i = 0; i < 60; ++i) writeBytes(home + QStringLiteral("/f%1").arg(i, 2, 10, QChar('0')), 4096 * (1 + i % 3));
+TEST_F(ScanFixture, KeepsTheFiftyLargestSortedStably)
+{
+    for (int i = 0; i < 60; ++i)
+        writeBytes(home + QStringLiteral("/f%1").arg(i, 2, 10, QChar('0')), 4096 * (1 + i % 3));
     DiskScanOptions options;
     options.fileThreshold = 1;
     const DiskUsageReport r = scan({home}, options);
@@ -177,7 +187,8 @@ TEST_F(ScanFixture, KeepsTheFiftyLargestSortedStably) {
     for (size_t i = 1; i < r.topFiles.size(); ++i) EXPECT_GE(r.topFiles[i - 1].sizeBytes, r.topFiles[i].sizeBytes);
 }
 
-TEST_F(ScanFixture, EdgesOfRootsAndCancellation) {
+TEST_F(ScanFixture, EdgesOfRootsAndCancellation)
+{
     writeBytes(home + "/a", 4096);
     // No roots: no progress, empty report.
     const DiskUsageReport none = scan({}, {});
@@ -194,13 +205,16 @@ TEST_F(ScanFixture, EdgesOfRootsAndCancellation) {
     EXPECT_EQ(twoRoots.categories.at(DiskCategory::other), allocated(home + "/a"));
 }
 
-TEST_F(ScanFixture, HardLinkedFileCountsOnceAcrossFoldersAndRoots) {
+TEST_F(ScanFixture, HardLinkedFileCountsOnceAcrossFoldersAndRoots)
+{
     writeBytes(home + "/Downloads/big", 65536);
     writeBytes(home + "/Apps/Tool.app/payload", 8192);
     QDir().mkpath(home + "/other");
     QDir().mkpath(dir.path() + "/Second");
     for (const char* link : {"/other/again", "/Apps/Tool.app/big-too"})
-        ASSERT_EQ(::link(QFile::encodeName(home + "/Downloads/big").constData(), QFile::encodeName(home + link).constData()), 0);
+        ASSERT_EQ(
+            ::link(QFile::encodeName(home + "/Downloads/big").constData(), QFile::encodeName(home + link).constData()),
+            0);
     ASSERT_EQ(::link(QFile::encodeName(home + "/Downloads/big").constData(),
                      QFile::encodeName(dir.path() + "/Second/big").constData()),
               0);
@@ -210,7 +224,8 @@ TEST_F(ScanFixture, HardLinkedFileCountsOnceAcrossFoldersAndRoots) {
     EXPECT_EQ(r.scannedBytes, sum(r));
 }
 
-TEST_F(ScanFixture, ReportIsTheSameWithAnyNumberOfThreads) {
+TEST_F(ScanFixture, ReportIsTheSameWithAnyNumberOfThreads)
+{
     for (int a = 0; a < 6; ++a) {
         for (int b = 0; b < 5; ++b) {
             writeBytes(home + QStringLiteral("/Downloads/d%1/e%2/f").arg(a).arg(b), 4096 * (a + 1));
@@ -239,7 +254,8 @@ TEST_F(ScanFixture, ReportIsTheSameWithAnyNumberOfThreads) {
     }
 }
 
-TEST_F(ScanFixture, UnreadableFolderCountsZero) {
+TEST_F(ScanFixture, UnreadableFolderCountsZero)
+{
     writeBytes(home + "/locked/x", 4096);
     writeBytes(home + "/open/y", 4096);
     ASSERT_EQ(::chmod(QFile::encodeName(home + "/locked").constData(), 0), 0);
@@ -251,14 +267,16 @@ TEST_F(ScanFixture, UnreadableFolderCountsZero) {
     EXPECT_EQ(r.scannedBytes, allocated(home + "/open/y"));
 }
 
-TEST_F(ScanFixture, AsyncFormRunsOffTheMainThreadWithItsThresholds) {
+TEST_F(ScanFixture, AsyncFormRunsOffTheMainThreadWithItsThresholds)
+{
     writeBytes(home + "/a", 8192);
     std::optional<DiskUsageReport> result;
     std::vector<QString> paths;
     auto run = [](QStringList roots, qint64 threshold, std::optional<DiskUsageReport>* out,
                   std::vector<QString>* seen) -> Task<void> {
-        auto task = scanDiskUsageAsync(std::move(roots), 10, 5, false,
-                                       [seen](qint64, const QString& p) { seen->push_back(p); }, threshold, threshold);
+        auto task = scanDiskUsageAsync(
+            std::move(roots), 10, 5, false, [seen](qint64, const QString& p) { seen->push_back(p); }, threshold,
+            threshold);
         DiskUsageReport report = co_await task;
         *out = std::move(report);
     };

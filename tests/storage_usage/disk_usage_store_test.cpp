@@ -24,32 +24,41 @@ struct DiskUsageStoreFixture : ::testing::Test {
 
     DiskUsageStoreFixture() { test::writeBytes(home + "/Movies/clip.mov", 8192); }
 
-    std::unique_ptr<DiskUsageStore> makeStore() {
-        DiskUsageStore::Dependencies deps{jobs.get(), &gate, reports, home,
+    std::unique_ptr<DiskUsageStore> makeStore()
+    {
+        DiskUsageStore::Dependencies deps{jobs.get(),
+                                          &gate,
+                                          reports,
+                                          home,
                                           [](const QString&) { return std::make_pair<qint64, qint64>(1000, 1000); },
-                                          {}, [](const QString& k) { return k; }};
+                                          {},
+                                          [](const QString& k) { return k; }};
         auto store = std::make_unique<DiskUsageStore>(std::move(deps));
         EXPECT_TRUE(test::pumpUntil([&] { return store->isLoaded(); }));
         return store;
     }
-    int diskScanJobs() const {
+    int diskScanJobs() const
+    {
         return static_cast<int>(std::count_if(jobs->jobs().begin(), jobs->jobs().end(),
                                               [](const Job& j) { return j.kind == JobKind::diskScan; }));
     }
     // Occupies the diskScan lane until the returned promise is fulfilled.
-    std::shared_ptr<std::promise<void>> blockLane(TaskHandle<std::optional<bool>>* handle) {
+    std::shared_ptr<std::promise<void>> blockLane(TaskHandle<std::optional<bool>>* handle)
+    {
         auto gateOpen = std::make_shared<std::promise<void>>();
         auto opened = std::make_shared<std::shared_future<void>>(gateOpen->get_future().share());
-        *handle = spawn(jobs->runBoolJob(JobKind::diskScan, "other", [opened](const ProgressHandle&, const CancelProbe&) {
-            opened->wait();
-            return true;
-        }));
+        *handle =
+            spawn(jobs->runBoolJob(JobKind::diskScan, "other", [opened](const ProgressHandle&, const CancelProbe&) {
+                opened->wait();
+                return true;
+            }));
         EXPECT_TRUE(test::pumpUntil([&] { return jobs->isLaneBusy(JobKind::diskScan); }));
         return gateOpen;
     }
 };
 
-TEST_F(DiskUsageStoreFixture, ScanPublishesAndWritesTheReport) {
+TEST_F(DiskUsageStoreFixture, ScanPublishesAndWritesTheReport)
+{
     auto store = makeStore();
     EXPECT_FALSE(store->report());
     store->scan();
@@ -73,10 +82,15 @@ TEST_F(DiskUsageStoreFixture, ScanPublishesAndWritesTheReport) {
     EXPECT_TRUE(again->hadFullDiskAccess());
 }
 
-TEST_F(DiskUsageStoreFixture, WithoutAccessAsksOnceAndScansHomeOnly) {
+TEST_F(DiskUsageStoreFixture, WithoutAccessAsksOnceAndScansHomeOnly)
+{
     test::FakeAccessGate denied{false};
-    DiskUsageStore store({jobs.get(), &denied, reports, home,
-                          [](const QString&) { return std::make_pair<qint64, qint64>(0, 0); }, {},
+    DiskUsageStore store({jobs.get(),
+                          &denied,
+                          reports,
+                          home,
+                          [](const QString&) { return std::make_pair<qint64, qint64>(0, 0); },
+                          {},
                           [](const QString& k) { return k; }});
     store.scan();
     ASSERT_TRUE(test::pumpUntil([&] { return !store.isScanning(); }, 20000));
@@ -86,7 +100,8 @@ TEST_F(DiskUsageStoreFixture, WithoutAccessAsksOnceAndScansHomeOnly) {
     EXPECT_FALSE(store.hadFullDiskAccess());
 }
 
-TEST_F(DiskUsageStoreFixture, CancelStopsOnlyTheStoresOwnJob) {
+TEST_F(DiskUsageStoreFixture, CancelStopsOnlyTheStoresOwnJob)
+{
     auto store = makeStore();
     TaskHandle<std::optional<bool>> other;
     auto open = blockLane(&other);
@@ -104,7 +119,8 @@ TEST_F(DiskUsageStoreFixture, CancelStopsOnlyTheStoresOwnJob) {
     EXPECT_FALSE(QFile::exists(reports.fileURL("storage")));
 }
 
-TEST_F(DiskUsageStoreFixture, RemoveEntryUpdatesAndWrites) {
+TEST_F(DiskUsageStoreFixture, RemoveEntryUpdatesAndWrites)
+{
     auto store = makeStore();
     const DiskUsageEntry entry{home + "/x", "x", 10, false, DiskCategory::media};
     store->removeEntry(entry);  // no report: nothing
@@ -121,7 +137,8 @@ TEST_F(DiskUsageStoreFixture, RemoveEntryUpdatesAndWrites) {
     }));
 }
 
-TEST(DiskUsageRootsTest, RootsCapacityAndProgressFigures) {
+TEST(DiskUsageRootsTest, RootsCapacityAndProgressFigures)
+{
     EXPECT_EQ(diskUsageScanRoots("/h", false), QStringList{"/h"});
     EXPECT_EQ(diskUsageScanRoots("/h", true), (QStringList{"/h", "/Applications", "/Library"}));
     EXPECT_EQ(expectedScanBytes(100, 100), 1);

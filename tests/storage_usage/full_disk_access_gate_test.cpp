@@ -8,7 +8,8 @@ namespace {
 
 // An answer probed off the main thread is kept, so the next check neither probes again on the main thread
 // nor asks the user on a stale "unknown".
-TEST(FullDiskAccessGateTest, RememberedAnswerIsTheCachedOne) {
+TEST(FullDiskAccessGateTest, RememberedAnswerIsTheCachedOne)
+{
     PermissionsFullDiskAccessGate& gate = PermissionsFullDiskAccessGate::shared();
     for (bool granted : {false, true, false}) {
         gate.remember(granted);

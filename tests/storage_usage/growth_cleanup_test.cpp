@@ -25,7 +25,8 @@ using test::writeBytes;
 class FolderTrash final : public TrashMover {
 public:
     explicit FolderTrash(QString dir) : dir_(std::move(dir)) { QDir().mkpath(dir_); }
-    bool moveToTrash(int parentFd, const QByteArray& parentPath, const QByteArray& name) override {
+    bool moveToTrash(int parentFd, const QByteArray& parentPath, const QByteArray& name) override
+    {
         std::lock_guard lock(mutex_);
         const QString path = QFile::decodeName(parentPath + '/' + name);
         if (refuse.count(path)) return false;
@@ -47,7 +48,8 @@ struct CleanupFixture : ::testing::Test {
     FolderTrash trash{dir.path() + "/trash"};
 };
 
-TEST_F(CleanupFixture, MovesEveryEntryAndMeasuresFoldersRecursively) {
+TEST_F(CleanupFixture, MovesEveryEntryAndMeasuresFoldersRecursively)
+{
     writeBytes(folder + "/a", 4096);
     writeBytes(folder + "/.hidden", 8192);
     writeBytes(folder + "/sub/x", 4096);
@@ -78,7 +80,8 @@ TEST_F(CleanupFixture, MovesEveryEntryAndMeasuresFoldersRecursively) {
     EXPECT_EQ(receipt.executedAt.secsTo(*receipt.undoExpiresAt), 3600);
 }
 
-TEST_F(CleanupFixture, AFolderThatCannotMoveHasItsChildrenTrashedNeverDeleted) {
+TEST_F(CleanupFixture, AFolderThatCannotMoveHasItsChildrenTrashedNeverDeleted)
+{
     writeBytes(folder + "/stuck/one", 4096);
     writeBytes(folder + "/stuck/two", 4096);
     writeBytes(folder + "/plain", 4096);
@@ -111,7 +114,8 @@ TEST_F(CleanupFixture, AFolderThatCannotMoveHasItsChildrenTrashedNeverDeleted) {
     EXPECT_FALSE(none.undoExpiresAt);
 }
 
-TEST_F(CleanupFixture, UnusableFoldersFailAndEmptyOnesSucceed) {
+TEST_F(CleanupFixture, UnusableFoldersFailAndEmptyOnesSucceed)
+{
     const QString real = dir.path() + "/real";
     writeBytes(real + "/keep", 4096);
     ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(folder).constData()), 0);
@@ -119,7 +123,8 @@ TEST_F(CleanupFixture, UnusableFoldersFailAndEmptyOnesSucceed) {
     for (const QString& path : {folder, dir.path() + "/file", dir.path() + "/missing"}) {
         const CleanupOutcome outcome = emptyFolderIntoTrash(path, trash);
         EXPECT_FALSE(outcome.folderUsable) << path.toStdString();
-        EXPECT_EQ(makeCleanupReceipt("x", outcome, QDateTime::currentDateTimeUtc()).status, ActionReceiptStatus::failed);
+        EXPECT_EQ(makeCleanupReceipt("x", outcome, QDateTime::currentDateTimeUtc()).status,
+                  ActionReceiptStatus::failed);
     }
     EXPECT_TRUE(QFile::exists(real + "/keep"));  // a linked folder is never entered
     EXPECT_TRUE(trash.moved.empty());
@@ -132,7 +137,8 @@ TEST_F(CleanupFixture, UnusableFoldersFailAndEmptyOnesSucceed) {
     EXPECT_FALSE(receipt.undoAvailable);
 }
 
-TEST_F(CleanupFixture, TheDesktopTrashTakesNamesThatAreNotValidText) {
+TEST_F(CleanupFixture, TheDesktopTrashTakesNamesThatAreNotValidText)
+{
     writeBytes(folder + "/plain", 4096);
     const QByteArray odd = QFile::encodeName(folder) + "/odd\xff\xfe";
     const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT, 0600);
@@ -150,7 +156,8 @@ TEST_F(CleanupFixture, TheDesktopTrashTakesNamesThatAreNotValidText) {
 }
 
 // A folder entry whose name is not UTF-8 is measured by its own bytes: its receipt counts what it held.
-TEST_F(CleanupFixture, AFolderWhoseNameIsNotTextCountsWhatItHeld) {
+TEST_F(CleanupFixture, AFolderWhoseNameIsNotTextCountsWhatItHeld)
+{
     ASSERT_TRUE(QDir().mkpath(folder));
     const QByteArray odd = QFile::encodeName(folder) + "/cache\xff";
     ASSERT_EQ(::mkdir(odd.constData(), 0700), 0);
@@ -170,7 +177,8 @@ TEST_F(CleanupFixture, AFolderWhoseNameIsNotTextCountsWhatItHeld) {
     EXPECT_EQ(*outcome.items[0].sizeBytes, qint64(blob.st_blocks) * 512);
 }
 
-TEST_F(CleanupFixture, AFolderWithAControlCharacterIsNotUsable) {
+TEST_F(CleanupFixture, AFolderWithAControlCharacterIsNotUsable)
+{
     writeBytes(folder + "/a", 4096);
     EXPECT_FALSE(emptyFolderIntoTrash(folder + QChar(0) + "/..", trash).folderUsable);
     EXPECT_FALSE(emptyFolderIntoTrash(folder + "\n", trash).folderUsable);

@@ -22,7 +22,8 @@ namespace {
 
 const TextLookup kKeys = [](const QString& k) { return k; };
 
-TEST(GrowthModelTest, CategoryTotalsAddTheUnreachedRestToSystem) {
+TEST(GrowthModelTest, CategoryTotalsAddTheUnreachedRestToSystem)
+{
     DiskUsageReport r;
     r.totalBytes = 500;
     r.freeBytes = 100;
@@ -30,14 +31,15 @@ TEST(GrowthModelTest, CategoryTotalsAddTheUnreachedRestToSystem) {
     EXPECT_EQ(categoryTotals(r), (std::map<QString, quint64>{{"system", 100}}));
     r.scannedBytes = 450;
     EXPECT_EQ(categoryTotals(r), (std::map<QString, quint64>{{"system", 0}}));
-    r.categories = {{DiskCategory::photos, 5},  {DiskCategory::media, 6}, {DiskCategory::mail, 7},
-                    {DiskCategory::trash, 1},   {DiskCategory::other, 2}, {DiskCategory::downloads, -40},
+    r.categories = {{DiskCategory::photos, 5}, {DiskCategory::media, 6}, {DiskCategory::mail, 7},
+                    {DiskCategory::trash, 1},  {DiskCategory::other, 2}, {DiskCategory::downloads, -40},
                     {DiskCategory::apps, 3}};
-    EXPECT_EQ(categoryTotals(r), (std::map<QString, quint64>{
-                                     {"apps", 3}, {"documents", 0}, {"media", 11}, {"other", 3}, {"system", 7}}));
+    EXPECT_EQ(categoryTotals(r),
+              (std::map<QString, quint64>{{"apps", 3}, {"documents", 0}, {"media", 11}, {"other", 3}, {"system", 7}}));
 }
 
-TEST(GrowthModelTest, CategoryFilesKeepFoldersFirstOnTiesAndAtMostHundred) {
+TEST(GrowthModelTest, CategoryFilesKeepFoldersFirstOnTiesAndAtMostHundred)
+{
     DiskUsageReport r;
     for (int i = 0; i < 150; ++i)
         r.topFiles.push_back({QStringLiteral("/f%1").arg(i), {}, 1000 + i, false, DiskCategory::developer});
@@ -53,7 +55,8 @@ TEST(GrowthModelTest, CategoryFilesKeepFoldersFirstOnTiesAndAtMostHundred) {
     EXPECT_EQ(files.at("media").size(), 1u);
 }
 
-TEST(GrowthModelTest, DuOutputAndFolderSize) {
+TEST(GrowthModelTest, DuOutputAndFolderSize)
+{
     EXPECT_EQ(parseDuOutput("12\t/x\n"), 12 * 1024u);
     EXPECT_EQ(parseDuOutput("0\t/x"), 0u);
     EXPECT_EQ(parseDuOutput(""), std::nullopt);
@@ -74,7 +77,7 @@ TEST(GrowthModelTest, DuOutputAndFolderSize) {
     FakeCommandRunner silent;
     silent.scriptProcess("/usr/bin/du", {"-s", "-k", "--", odd}, FakeCommandRunner::result(""));
     EXPECT_EQ(folderSize(silent, odd), static_cast<quint64>(test::allocated(odd + "/f")));  // walk fallback
-    EXPECT_EQ(folderSize(runner, dir.path() + "/empty"), std::nullopt);                    // fallback sum 0
+    EXPECT_EQ(folderSize(runner, dir.path() + "/empty"), std::nullopt);                     // fallback sum 0
     runner.scriptProcess("/usr/bin/du", {"-s", "-k", "--", dir.path() + "/empty"}, FakeCommandRunner::result("0\t."));
     EXPECT_EQ(folderSize(runner, dir.path() + "/empty"), 0u);  // du's 0 counts
     EXPECT_EQ(folderSize(runner, dir.path() + "/missing"), std::nullopt);
@@ -90,7 +93,8 @@ public:
     std::optional<QByteArray> answer;  // answered at once when set
 
     std::optional<ShellResult> runDetailed(const QString&, std::optional<double>) override { return std::nullopt; }
-    std::optional<ShellResult> runProcess(const ProcessSpec& proc, std::optional<double>) override {
+    std::optional<ShellResult> runProcess(const ProcessSpec& proc, std::optional<double>) override
+    {
         count(proc);
         if (answer) return reply();
         std::this_thread::sleep_for(std::chrono::seconds(5));
@@ -98,7 +102,8 @@ public:
     }
     std::optional<ShellResult> runProcessCancellable(const ProcessSpec& proc, std::optional<double>,
                                                      const std::function<bool()>& isCancelled,
-                                                     ProcessStop* stop) override {
+                                                     ProcessStop* stop) override
+    {
         count(proc);
         if (answer) return reply();
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -109,17 +114,20 @@ public:
     }
 
 private:
-    void count(const ProcessSpec& proc) {
+    void count(const ProcessSpec& proc)
+    {
         std::lock_guard lock(mutex);
         ++asked[proc.arguments.last()];
     }
-    std::optional<ShellResult> reply() {
+    std::optional<ShellResult> reply()
+    {
         if (cancelAfterDu && flag) *flag = true;
         return ShellResult{QString::fromUtf8(*answer), "", 0};
     }
 };
 
-TEST(GrowthModelTest, ACancelStopsDuAndTheFallbackWalk) {
+TEST(GrowthModelTest, ACancelStopsDuAndTheFallbackWalk)
+{
     test::TempDir dir;
     const QString home = dir.path();
     test::writeBytes(home + "/Downloads/f", 4096);
@@ -150,24 +158,26 @@ TEST(GrowthModelTest, ACancelStopsDuAndTheFallbackWalk) {
               static_cast<quint64>(test::allocated(home + "/Downloads/f")));
 }
 
-TEST(GrowthModelTest, SourcesAndSuggestionsMeasureEachFolderOnce) {
+TEST(GrowthModelTest, SourcesAndSuggestionsMeasureEachFolderOnce)
+{
     test::TempDir dir;
     const QString home = dir.path();
     // Xcode's folder has no Linux place: it is never measured, even where it exists.
-    for (const char* sub : {"/.cache", "/Library/Developer/Xcode/DerivedData", "/Downloads"})
-        QDir().mkpath(home + sub);
+    for (const char* sub : {"/.cache", "/Library/Developer/Xcode/DerivedData", "/Downloads"}) QDir().mkpath(home + sub);
     SlowDu du;
     du.answer = QByteArray("8\t.");
     FolderSizes sizes(du);
     auto sources = std::async(std::launch::async, [&] { return measureGrowthSources(sizes, home); });
-    auto suggestions = std::async(std::launch::async, [&] { return buildCleanupSuggestions(sizes, home, growthTexts(kKeys)); });
+    auto suggestions =
+        std::async(std::launch::async, [&] { return buildCleanupSuggestions(sizes, home, growthTexts(kKeys)); });
     EXPECT_EQ(sources.get().keys(), (QStringList{"~/.cache", "~/Downloads"}));
     EXPECT_TRUE(suggestions.get().empty());
     EXPECT_EQ(du.asked.size(), 2u);
     for (const auto& [path, times] : du.asked) EXPECT_EQ(times, 1) << path.toStdString();
 }
 
-TEST(GrowthModelTest, GrowthSourcesUseMeasuredHistory) {
+TEST(GrowthModelTest, GrowthSourcesUseMeasuredHistory)
+{
     const std::map<QString, QString> names = growthTexts(kKeys);
     QMap<QString, qint64> now{{"~/.cache", 500}, {"~/Downloads", 900}, {"~/.npm", 100}};
     // No history yet: growth absent, table order.
@@ -186,7 +196,8 @@ TEST(GrowthModelTest, GrowthSourcesUseMeasuredHistory) {
     EXPECT_FALSE(sources[2].growth);
 }
 
-TEST(GrowthModelTest, SuggestionsNeedStrictlyMoreThanTheirThreshold) {
+TEST(GrowthModelTest, SuggestionsNeedStrictlyMoreThanTheirThreshold)
+{
     FakeCommandRunner runner;
     test::TempDir dir;
     const QString home = dir.path();
@@ -198,8 +209,8 @@ TEST(GrowthModelTest, SuggestionsNeedStrictlyMoreThanTheirThreshold) {
         runner.scriptProcess("/usr/bin/du", {"-s", "-k", "--", path},
                              FakeCommandRunner::result(QString::number(kib) + "\t" + path));
     };
-    du(caches, 48829);      // 50,000,896 bytes: above 50,000,000
-    du(derived, 97656);     // Xcode's and the iOS backups' folders have no Linux place: never suggested
+    du(caches, 48829);   // 50,000,896 bytes: above 50,000,000
+    du(derived, 97656);  // Xcode's and the iOS backups' folders have no Linux place: never suggested
     du(backups, 4882813);
     const auto suggestions = buildCleanupSuggestions(runner, home, growthTexts(kKeys));
     ASSERT_EQ(suggestions.size(), 1u);
@@ -227,7 +238,8 @@ TEST(GrowthModelTest, SuggestionsNeedStrictlyMoreThanTheirThreshold) {
     EXPECT_EQ(suggestionFolder("ios-backups", home), std::nullopt);
 }
 
-TEST(GrowthModelTest, GrowthReportRoundTripAndLoadRules) {
+TEST(GrowthModelTest, GrowthReportRoundTripAndLoadRules)
+{
     test::TempDir dir;
     ReportsFolder reports(dir.path());
     auto categories = withTotals(defaultCategories(kKeys), {{"apps", 10}, {"media", 20}});
@@ -247,7 +259,9 @@ TEST(GrowthModelTest, GrowthReportRoundTripAndLoadRules) {
     buckets.append(QJsonObject{{"id", "unknown"}, {"name", "x"}, {"sizeBytes", 3}});
     o.insert("buckets", buckets);
     o.insert("schemaVersion", 2);
-    o.insert("topFiles", QJsonObject{{"custom", QJsonArray{QJsonObject{{"path", "/p"}, {"sizeBytes", 1}, {"isDirectory", false}}}}});
+    o.insert(
+        "topFiles",
+        QJsonObject{{"custom", QJsonArray{QJsonObject{{"path", "/p"}, {"sizeBytes", 1}, {"isDirectory", false}}}}});
     const auto report = GrowthReport::fromJson(o);
     ASSERT_TRUE(report);
     GrowthCache cache;
@@ -265,7 +279,8 @@ TEST(GrowthModelTest, GrowthReportRoundTripAndLoadRules) {
     EXPECT_FALSE(GrowthReport::fromJson(o));
 }
 
-TEST(GrowthModelTest, DfLineParsing) {
+TEST(GrowthModelTest, DfLineParsing)
+{
     EXPECT_FALSE(parseDfLine(""));
     EXPECT_FALSE(parseDfLine("/dev/disk 100 50"));
     EXPECT_FALSE(parseDfLine("/dev/disk x 50 1"));
@@ -278,7 +293,8 @@ TEST(GrowthModelTest, DfLineParsing) {
     EXPECT_EQ(figuresFromCapacity(10, 30).usedBytes, 0u);
 }
 
-TEST(GrowthModelTest, HistorySeriesFromRecordedEntries) {
+TEST(GrowthModelTest, HistorySeriesFromRecordedEntries)
+{
     const QDateTime now = QDateTime(QDate(2025, 6, 10), QTime(12, 0)).toUTC();  // local noon
     const quint64 GiB = 1ULL << 30;
     const auto at = [](int day, int hour, qint64 free) {
@@ -296,7 +312,8 @@ TEST(GrowthModelTest, HistorySeriesFromRecordedEntries) {
     EXPECT_EQ(buildHistorySeries(history, now, StorageTimeRange::month, 10 * GiB, 7 * GiB).size(), 4u);
 }
 
-TEST(GrowthModelTest, InsightsAndColours) {
+TEST(GrowthModelTest, InsightsAndColours)
+{
     const auto format = [](const QString& k, const QString& a) { return k + ":" + a; };
     InsightInputs in;
     in.trend = GrowthTrend::rising;
@@ -329,7 +346,8 @@ TEST(GrowthModelTest, InsightsAndColours) {
     EXPECT_EQ(usedFraction(1, 0), 0.0);
 }
 
-TEST(GrowthModelTest, RemovingAListedFileShrinksOnlyItsCategory) {
+TEST(GrowthModelTest, RemovingAListedFileShrinksOnlyItsCategory)
+{
     auto categories = withTotals(defaultCategories(kKeys), {{"apps", 100}, {"media", 50}});
     auto after = afterRemovingFile(categories, "apps", 40);
     EXPECT_EQ(after[0].size, 60u);

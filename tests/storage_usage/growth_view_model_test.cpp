@@ -25,7 +25,8 @@ constexpr qint64 GiB = qint64(1) << 30;
 class RenameTrash final : public TrashMover {
 public:
     explicit RenameTrash(QString dir) : dir_(std::move(dir)) { QDir().mkpath(dir_); }
-    bool moveToTrash(int parentFd, const QByteArray&, const QByteArray& name) override {
+    bool moveToTrash(int parentFd, const QByteArray&, const QByteArray& name) override
+    {
         const QByteArray target = QFile::encodeName(dir_ + "/" + QUuid::createUuid().toString());
         return ::renameat(parentFd, name.constData(), AT_FDCWD, target.constData()) == 0;
     }
@@ -46,7 +47,8 @@ struct GrowthFixture : ::testing::Test {
     FakeCommandRunner runner;  // neither du nor df answers: the fall-backs are used
     GrowthEnvironment env;
 
-    GrowthFixture() {
+    GrowthFixture()
+    {
         test::writeBytes(home + "/.cache/app/blob", 16384);
         test::writeBytes(home + "/Downloads/file.iso", 8192);
         env.jobs = jobs.get();
@@ -62,16 +64,21 @@ struct GrowthFixture : ::testing::Test {
         env.text = [](const QString& k) { return k; };
         env.format = [](const QString& k, const QString& a) { return k + " " + a; };
     }
-    ~GrowthFixture() override { test::pumpUntil([&] { return !jobs->hasActiveJobs(); }, 20000); }
+    ~GrowthFixture() override
+    {
+        test::pumpUntil([&] { return !jobs->hasActiveJobs(); }, 20000);
+    }
 
-    int growthJobs() const {
+    int growthJobs() const
+    {
         return static_cast<int>(std::count_if(jobs->jobs().begin(), jobs->jobs().end(),
                                               [](const Job& j) { return j.kind == JobKind::storageGrowth; }));
     }
     QString growthFile() const { return env.reports.fileURL("growth"); }
 };
 
-TEST_F(GrowthFixture, RefreshFillsFiguresAndScansWhenNothingIsKnown) {
+TEST_F(GrowthFixture, RefreshFillsFiguresAndScansWhenNothingIsKnown)
+{
     StorageGrowthViewModel vm(env);
     EXPECT_TRUE(vm.categories().empty());
     auto refresh = vm.refresh();
@@ -109,7 +116,8 @@ TEST_F(GrowthFixture, RefreshFillsFiguresAndScansWhenNothingIsKnown) {
     EXPECT_EQ(growthJobs(), 1);
 }
 
-TEST_F(GrowthFixture, GrowthSourcesOutliveTheScreenAndAreUnknownUntilAScanEnds) {
+TEST_F(GrowthFixture, GrowthSourcesOutliveTheScreenAndAreUnknownUntilAScanEnds)
+{
     // A loaded growth.json gives categories but no sources: they stay unknown.
     auto categories = withTotals(defaultCategories(env.text), {{"media", 77}});
     ASSERT_TRUE(writeRecord(env.reports, growthFile(), makeGrowthReport(categories, {}, clock.now())));
@@ -131,7 +139,8 @@ TEST_F(GrowthFixture, GrowthSourcesOutliveTheScreenAndAreUnknownUntilAScanEnds) 
     EXPECT_EQ(next.topGrowthSources().size(), 2u);
 }
 
-TEST_F(GrowthFixture, GrowthReportIsLoadedOnceAndOnlyWhileNothingIsKnown) {
+TEST_F(GrowthFixture, GrowthReportIsLoadedOnceAndOnlyWhileNothingIsKnown)
+{
     auto categories = withTotals(defaultCategories(env.text), {{"media", 77}});
     ASSERT_TRUE(writeRecord(env.reports, growthFile(), makeGrowthReport(categories, {}, clock.now())));
     StorageGrowthViewModel vm(env);
@@ -151,7 +160,8 @@ TEST_F(GrowthFixture, GrowthReportIsLoadedOnceAndOnlyWhileNothingIsKnown) {
     EXPECT_TRUE(fresh.cache.categories.empty());
 }
 
-TEST_F(GrowthFixture, ScheduledScanFillsTheCacheOnly) {
+TEST_F(GrowthFixture, ScheduledScanFillsTheCacheOnly)
+{
     StorageGrowthViewModel open(env);
     ScheduledTaskRunning* none = nullptr;
     StorageGrowthTaskRunner tasks(env, none);
@@ -167,7 +177,8 @@ TEST_F(GrowthFixture, ScheduledScanFillsTheCacheOnly) {
     ASSERT_TRUE(test::pumpUntil([&] { return QFile::exists(growthFile()); }));
 }
 
-TEST_F(GrowthFixture, CleanupTrashesTheSuggestionFolderAndClearsTheReceiptLater) {
+TEST_F(GrowthFixture, CleanupTrashesTheSuggestionFolderAndClearsTheReceiptLater)
+{
     env.cache.categories = withTotals(defaultCategories(env.text), {});
     env.cache.lastCategoryScanAt = clock.now();
     StorageGrowthViewModel vm(env);
@@ -203,7 +214,8 @@ TEST_F(GrowthFixture, CleanupTrashesTheSuggestionFolderAndClearsTheReceiptLater)
     EXPECT_TRUE(QFile::exists(home + "/Documents/keep"));
 }
 
-TEST_F(GrowthFixture, SourceGrowthIsMeasuredAgainstTheSizesOfAWeekAgo) {
+TEST_F(GrowthFixture, SourceGrowthIsMeasuredAgainstTheSizesOfAWeekAgo)
+{
     StorageGrowthViewModel vm(env);
     vm.startCategoryScan();
     ASSERT_TRUE(test::pumpUntil([&] { return !vm.isLoading(); }, 20000));
@@ -224,11 +236,13 @@ TEST_F(GrowthFixture, SourceGrowthIsMeasuredAgainstTheSizesOfAWeekAgo) {
     EXPECT_EQ(top[1].growth, 0);
 }
 
-TEST_F(GrowthFixture, RunningDetailAndRemovingAListedFile) {
+TEST_F(GrowthFixture, RunningDetailAndRemovingAListedFile)
+{
     EXPECT_FALSE(StorageGrowthViewModel::runningScanDetail(*jobs));
     env.cache.categories = withTotals(defaultCategories(env.text), {{"apps", 100}});
-    env.cache.topFiles = {{"apps", {StorageCategoryFile{QUuid::createUuid(), "/a", 40, false},
-                                     StorageCategoryFile{QUuid::createUuid(), "/b", 30, false}}}};
+    env.cache.topFiles = {{"apps",
+                           {StorageCategoryFile{QUuid::createUuid(), "/a", 40, false},
+                            StorageCategoryFile{QUuid::createUuid(), "/b", 30, false}}}};
     StorageGrowthViewModel vm(env);
     vm.removeTopFile(env.cache.topFiles.at("apps")[0], "apps");
     EXPECT_EQ(vm.categories()[0].size, 60u);

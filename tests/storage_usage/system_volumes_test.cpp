@@ -7,7 +7,8 @@ namespace tc {
 namespace {
 
 // This machine's own mount table: whatever it holds, the listing keeps to its rules.
-TEST(SystemVolumesTest, ThisMachinesVolumesFollowTheRules) {
+TEST(SystemVolumesTest, ThisMachinesVolumesFollowTheRules)
+{
     LinuxVolumeSystem system;
     const VolumeEnumeration found = enumerateVolumes(system);
     for (const auto& v : found.volumes) {

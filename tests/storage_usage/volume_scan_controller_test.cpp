@@ -22,8 +22,7 @@ public:
     bool isScanning() const override { return busy.load(); }
     bool tryBeginScan() override
     {
-        if (refuseBegin.load())
-            return false;
+        if (refuseBegin.load()) return false;
         bool expected = false;
         return busy.compare_exchange_strong(expected, true);
     }
@@ -69,8 +68,8 @@ struct VolumeControllerFixture : ::testing::Test {
     test::FakeAccessGate gate{true};
     FakeFinder finder;
     std::set<QString> published{"/mnt/Photo Disk", "uuid-1", "uuid-2"};
-    VolumeScanController controller{{jobs.get(), &gate, &finder, reports,
-                                     [this](const QString& id) { return published.count(id) > 0; }}};
+    VolumeScanController controller{
+        {jobs.get(), &gate, &finder, reports, [this](const QString& id) { return published.count(id) > 0; }}};
 
     VolumeInfo volume(const QString& id, const QString& folder, qint64 total = 1000, qint64 free = 400)
     {
@@ -79,9 +78,13 @@ struct VolumeControllerFixture : ::testing::Test {
     }
     int jobsOf(JobKind kind) const
     {
-        return int(std::count_if(jobs->jobs().begin(), jobs->jobs().end(), [kind](const Job& j) { return j.kind == kind; }));
+        return int(
+            std::count_if(jobs->jobs().begin(), jobs->jobs().end(), [kind](const Job& j) { return j.kind == kind; }));
     }
-    void settle() { ASSERT_TRUE(test::pumpUntil([&] { return controller.pendingRequests() == 0; }, 20000)); }
+    void settle()
+    {
+        ASSERT_TRUE(test::pumpUntil([&] { return controller.pendingRequests() == 0; }, 20000));
+    }
 };
 
 TEST_F(VolumeControllerFixture, ScanStoresWritesAndFlagsAnEmptyCount)
@@ -172,10 +175,11 @@ TEST_F(VolumeControllerFixture, CancelStopsOnlyThisVolumesJobs)
     // Hold the diskScan lane so both volume scans wait in it.
     auto gateOpen = std::make_shared<std::promise<void>>();
     auto opened = std::make_shared<std::shared_future<void>>(gateOpen->get_future().share());
-    auto blocker = spawn(jobs->runBoolJob(JobKind::diskScan, "other", [opened](const ProgressHandle&, const CancelProbe&) {
-        opened->wait();
-        return true;
-    }));
+    auto blocker =
+        spawn(jobs->runBoolJob(JobKind::diskScan, "other", [opened](const ProgressHandle&, const CancelProbe&) {
+            opened->wait();
+            return true;
+        }));
     ASSERT_TRUE(test::pumpUntil([&] { return jobs->isLaneBusy(JobKind::diskScan); }));
     controller.findDuplicates(two);  // runs in the duplicates lane
     ASSERT_TRUE(test::pumpUntil([&] { return finder.busy.load(); }));
@@ -195,7 +199,8 @@ TEST_F(VolumeControllerFixture, CancelStopsOnlyThisVolumesJobs)
     EXPECT_FALSE(controller.reports().count("uuid-2"));
     EXPECT_FALSE(controller.dupReports().count("uuid-2"));
     for (const Job& j : jobs->jobs())
-        EXPECT_EQ(j.state, !j.title.endsWith("disk2") ? JobState::completed : JobState::cancelled) << j.title.toStdString();
+        EXPECT_EQ(j.state, !j.title.endsWith("disk2") ? JobState::completed : JobState::cancelled)
+            << j.title.toStdString();
 }
 
 TEST_F(VolumeControllerFixture, CancelledCompletionLeavesANewerScanAlone)

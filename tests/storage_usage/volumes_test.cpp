@@ -17,39 +17,43 @@
 namespace tc {
 namespace {
 
-constexpr const char* kTable =
-    "22 1 0:21 / /proc rw,nosuid - proc proc rw\n"
-    "25 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-    "30 25 8:17 / /media/ann/My\\040Disk rw,nosuid master:2 - exfat /dev/sdb1 rw\n"
-    "31 25 8:33 / /mnt/backup ro,relatime - ext4 /dev/sdc1 rw\n"
-    "32 25 0:50 / /mnt/share rw - nfs4 server:/export rw\n"
-    "33 25 0:51 / /run/media/ann/phone rw - fuse.gvfsd ann rw\n"
-    "34 25 8:1 /srv /mnt/bind rw - ext4 /dev/sda1 rw\n"
-    "35 25 8:49 / /home/ann/elsewhere rw - ext4 /dev/sdd1 rw\n"
-    "36 25 8:65 / /mnt/empty rw - ext4 /dev/sde1 rw\n"
-    "37 25 0:60 / /run/user/1000 rw - tmpfs tmpfs rw\n"
-    "38 25 8:81 / /media/ann/alpha rw - fuseblk /dev/sdf1 rw\n"
-    "garbage line\n";
+constexpr const char* kTable = "22 1 0:21 / /proc rw,nosuid - proc proc rw\n"
+                               "25 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                               "30 25 8:17 / /media/ann/My\\040Disk rw,nosuid master:2 - exfat /dev/sdb1 rw\n"
+                               "31 25 8:33 / /mnt/backup ro,relatime - ext4 /dev/sdc1 rw\n"
+                               "32 25 0:50 / /mnt/share rw - nfs4 server:/export rw\n"
+                               "33 25 0:51 / /run/media/ann/phone rw - fuse.gvfsd ann rw\n"
+                               "34 25 8:1 /srv /mnt/bind rw - ext4 /dev/sda1 rw\n"
+                               "35 25 8:49 / /home/ann/elsewhere rw - ext4 /dev/sdd1 rw\n"
+                               "36 25 8:65 / /mnt/empty rw - ext4 /dev/sde1 rw\n"
+                               "37 25 0:60 / /run/user/1000 rw - tmpfs tmpfs rw\n"
+                               "38 25 8:81 / /media/ann/alpha rw - fuseblk /dev/sdf1 rw\n"
+                               "garbage line\n";
 
 class FakeVolumes final : public VolumeSystem {
 public:
     std::optional<QByteArray> table = QByteArray(kTable);
-    std::map<QString, FileSystemCapacity> capacities{
-        {"/", {1000, 400}},         {"/media/ann/My Disk", {500, 100}}, {"/mnt/backup", {300, 300}},
-        {"/mnt/empty", {0, 0}},     {"/media/ann/alpha", {50, 5}},      {"/mnt/share", {1, 1}},
-        {"/home/ann/elsewhere", {9, 9}}};
+    std::map<QString, FileSystemCapacity> capacities{{"/", {1000, 400}},
+                                                     {"/media/ann/My Disk", {500, 100}},
+                                                     {"/mnt/backup", {300, 300}},
+                                                     {"/mnt/empty", {0, 0}},
+                                                     {"/media/ann/alpha", {50, 5}},
+                                                     {"/mnt/share", {1, 1}},
+                                                     {"/home/ann/elsewhere", {9, 9}}};
     mutable std::mutex mutex;
     mutable QStringList statted;
 
     std::optional<QByteArray> mountInfo() const override { return table; }
-    std::optional<FileSystemCapacity> capacity(const QString& path) const override {
+    std::optional<FileSystemCapacity> capacity(const QString& path) const override
+    {
         std::lock_guard lock(mutex);
         statted << path;
         const auto it = capacities.find(path);
         if (it == capacities.end()) return std::nullopt;
         return it->second;
     }
-    BlockDeviceFacts deviceFacts(unsigned major, unsigned minor) const override {
+    BlockDeviceFacts deviceFacts(unsigned major, unsigned minor) const override
+    {
         BlockDeviceFacts f;
         if (major == 8 && minor == 1) f.uuid = QStringLiteral("ROOT-UUID");
         if (major == 8 && minor == 17) {
@@ -62,7 +66,8 @@ public:
     }
 };
 
-TEST(MountTableTest, ParsesLinesAndDecodesEscapes) {
+TEST(MountTableTest, ParsesLinesAndDecodesEscapes)
+{
     const auto entries = parseMountInfo(kTable);
     ASSERT_EQ(entries.size(), 11u);
     EXPECT_EQ(entries[2].mountPoint, QStringLiteral("/media/ann/My Disk"));
@@ -81,7 +86,8 @@ TEST(MountTableTest, ParsesLinesAndDecodesEscapes) {
     EXPECT_EQ(decodeUdevName("Fotos\\xc3\\xa4"), QStringLiteral("Fotos\u00e4"));
 }
 
-TEST(VolumeEnumerationTest, SubvolumesAndOverlayRootsAreVolumes) {
+TEST(VolumeEnumerationTest, SubvolumesAndOverlayRootsAreVolumes)
+{
     struct Case {
         const char* what;
         const char* table;
@@ -95,18 +101,20 @@ TEST(VolumeEnumerationTest, SubvolumesAndOverlayRootsAreVolumes) {
          "28 25 0:31 /@snapshots /mnt/snapshots rw - btrfs /dev/nvme0n1p2 rw,subvol=/@snapshots\n"
          "29 25 0:31 /@ /mnt/again rw - btrfs /dev/nvme0n1p2 rw,subvol=/@\n",
          {"/", "/mnt/snapshots"}},
-        {"overlay root", "25 1 0:40 / / rw - overlay overlay rw,lowerdir=/a,upperdir=/b\n"
-                         "26 25 0:41 / /mnt/ro rw - overlay overlay rw\n",
+        {"overlay root",
+         "25 1 0:40 / / rw - overlay overlay rw,lowerdir=/a,upperdir=/b\n"
+         "26 25 0:41 / /mnt/ro rw - overlay overlay rw\n",
          {"/"}},
-        {"whole file system and a bind of its folder", "25 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                                                      "26 25 8:1 /srv /mnt/srv rw - ext4 /dev/sda1 rw\n",
+        {"whole file system and a bind of its folder",
+         "25 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+         "26 25 8:1 /srv /mnt/srv rw - ext4 /dev/sda1 rw\n",
          {"/"}},
     };
     for (const Case& c : cases) {
         FakeVolumes system;
         system.table = QByteArray(c.table);
-        system.capacities = {{"/", {1000, 400}}, {"/mnt/srv", {1000, 400}}, {"/mnt/snapshots", {1000, 400}},
-                             {"/mnt/again", {1000, 400}}, {"/mnt/ro", {10, 1}}, {"/home", {1000, 400}}};
+        system.capacities = {{"/", {1000, 400}},          {"/mnt/srv", {1000, 400}}, {"/mnt/snapshots", {1000, 400}},
+                             {"/mnt/again", {1000, 400}}, {"/mnt/ro", {10, 1}},      {"/home", {1000, 400}}};
         const VolumeEnumeration found = enumerateVolumes(system);
         EXPECT_TRUE(found.succeeded) << c.what;
         QStringList paths;
@@ -115,7 +123,8 @@ TEST(VolumeEnumerationTest, SubvolumesAndOverlayRootsAreVolumes) {
     }
 }
 
-TEST(VolumeEnumerationTest, FiltersDerivesAndSorts) {
+TEST(VolumeEnumerationTest, FiltersDerivesAndSorts)
+{
     FakeVolumes system;
     const VolumeEnumeration found = enumerateVolumes(system);
     EXPECT_TRUE(found.succeeded);
@@ -140,7 +149,8 @@ TEST(VolumeEnumerationTest, FiltersDerivesAndSorts) {
         EXPECT_FALSE(system.statted.contains(QString::fromLatin1(never))) << never;
 }
 
-TEST(VolumeEnumerationTest, UnreadableVolumesAndMissingRoot) {
+TEST(VolumeEnumerationTest, UnreadableVolumesAndMissingRoot)
+{
     FakeVolumes system;
     system.capacities.erase("/mnt/backup");
     const VolumeEnumeration found = enumerateVolumes(system);
@@ -152,7 +162,8 @@ TEST(VolumeEnumerationTest, UnreadableVolumesAndMissingRoot) {
     EXPECT_FALSE(enumerateVolumes(system).succeeded);
 }
 
-TEST(VolumeInfoTest, SortIsStableForEqualNamesAndExternalLeavesRootOut) {
+TEST(VolumeInfoTest, SortIsStableForEqualNamesAndExternalLeavesRootOut)
+{
     std::vector<VolumeInfo> v{{"b", "disk", "/mnt/b", false, false, false, false, 1, 0},
                               {"a", "DISK", "/mnt/a", false, false, false, false, 1, 0},
                               {"r", "zzz", "/", false, false, false, false, 1, 0}};
@@ -169,7 +180,8 @@ struct VolumeStoreFixture : ::testing::Test {
     ManualClock clock{QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC)};
     std::shared_ptr<FakeVolumes> system = std::make_shared<FakeVolumes>();
 
-    void touch(const QString& name) {
+    void touch(const QString& name)
+    {
         reports.ensureExists();
         QFile f(dir.file(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -177,7 +189,8 @@ struct VolumeStoreFixture : ::testing::Test {
     }
 };
 
-TEST_F(VolumeStoreFixture, RefreshPublishesWritesAndPrunes) {
+TEST_F(VolumeStoreFixture, RefreshPublishesWritesAndPrunes)
+{
     for (const char* name : {"volume-DISK-UUID.json", "volume-dup-_media_ann_alpha.json", "volume-GONE.json",
                              "volume-dup-GONE.json", "volume-_mnt_backup.json", "storage.json"})
         touch(QString::fromLatin1(name));
@@ -204,7 +217,8 @@ TEST_F(VolumeStoreFixture, RefreshPublishesWritesAndPrunes) {
 
 // Whoever reads volumes.json (the developer API's clients) can name what it lists at once: the ids that other
 // threads check are set before the file is written, without waiting for the main thread.
-TEST_F(VolumeStoreFixture, IdsAreSetBeforeTheListFileIsWritten) {
+TEST_F(VolumeStoreFixture, IdsAreSetBeforeTheListFileIsWritten)
+{
     VolumeStore store({system, reports, &clock, false});
     QElapsedTimer waited;
     waited.start();
@@ -212,10 +226,12 @@ TEST_F(VolumeStoreFixture, IdsAreSetBeforeTheListFileIsWritten) {
     while (!QFile::exists(reports.fileURL("volumes")) && waited.elapsed() < 10000) QThread::msleep(2);
     ASSERT_TRUE(QFile::exists(reports.fileURL("volumes")));
     EXPECT_FALSE(store.hasRefreshed());
-    EXPECT_EQ(*store.publishedVolumeIds(), (std::set<QString>{"ROOT-UUID", "DISK-UUID", "/media/ann/alpha", "/mnt/backup"}));
+    EXPECT_EQ(*store.publishedVolumeIds(),
+              (std::set<QString>{"ROOT-UUID", "DISK-UUID", "/media/ann/alpha", "/mnt/backup"}));
 }
 
-TEST_F(VolumeStoreFixture, FailedEnumerationKeepsReportsAndVolumeWhenReadyWaits) {
+TEST_F(VolumeStoreFixture, FailedEnumerationKeepsReportsAndVolumeWhenReadyWaits)
+{
     touch("volume-DISK-UUID.json");
     system->table.reset();
     VolumeStore store({system, reports, &clock, false});
@@ -233,7 +249,8 @@ TEST_F(VolumeStoreFixture, FailedEnumerationKeepsReportsAndVolumeWhenReadyWaits)
     EXPECT_FALSE(QFile::exists(dir.file("volumes.json")));
 }
 
-TEST_F(VolumeStoreFixture, AnUnreadableMountTableKeepsThePreviousListAndFile) {
+TEST_F(VolumeStoreFixture, AnUnreadableMountTableKeepsThePreviousListAndFile)
+{
     VolumeStore store({system, reports, &clock, false});
     ASSERT_TRUE(test::pumpUntil([&] { return store.refreshCount() == 1; }));
     const std::vector<VolumeInfo> before = store.volumes();

@@ -11,14 +11,23 @@ namespace tc {
 // For tests: records the pids that were signalled (after a passed check) and answers with a set result.
 class FakeApplicationTerminator final : public ApplicationTerminating {
 public:
-    void setAccepts(bool accepts) { std::lock_guard l(m_); accepts_ = accepts; }
-    bool requestTermination(qint32 pid, const std::function<bool()>& stillSame = {}) override {
+    void setAccepts(bool accepts)
+    {
+        std::lock_guard l(m_);
+        accepts_ = accepts;
+    }
+    bool requestTermination(qint32 pid, const std::function<bool()>& stillSame = {}) override
+    {
         if (stillSame && !stillSame()) return false;
         std::lock_guard l(m_);
         pids_.push_back(pid);
         return accepts_;
     }
-    std::vector<qint32> requested() const { std::lock_guard l(m_); return pids_; }
+    std::vector<qint32> requested() const
+    {
+        std::lock_guard l(m_);
+        return pids_;
+    }
 
 private:
     mutable std::mutex m_;

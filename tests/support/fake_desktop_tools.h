@@ -16,8 +16,7 @@ public:
     bool isAvailable(DesktopTool tool) const override { return installed.count(tool) > 0; }
     bool open(DesktopTool tool) const override
     {
-        if (!installed.count(tool))
-            return false;
+        if (!installed.count(tool)) return false;
         opened.push_back(tool);
         return true;
     }

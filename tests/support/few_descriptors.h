@@ -12,7 +12,8 @@ namespace tc::test {
 
 class FewDescriptors {
 public:
-    explicit FewDescriptors(int spare) {
+    explicit FewDescriptors(int spare)
+    {
         int open = 0;
         for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
             (void)entry;
@@ -28,7 +29,8 @@ public:
     bool applied() const { return applied_; }
 
 private:
-    void apply(int limit) {
+    void apply(int limit)
+    {
         ::getrlimit(RLIMIT_NOFILE, &saved_);
         rlimit low = saved_;
         low.rlim_cur = rlim_t(limit);

@@ -4,8 +4,7 @@ namespace tc {
 
 void FixedSchemeSource::setScheme(EffectiveScheme scheme)
 {
-    if (scheme == scheme_)
-        return;
+    if (scheme == scheme_) return;
     scheme_ = scheme;
     emit schemeChanged();
 }

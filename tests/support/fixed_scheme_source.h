@@ -9,7 +9,8 @@ class FixedSchemeSource : public SystemSchemeSource {
     Q_OBJECT
 public:
     explicit FixedSchemeSource(EffectiveScheme scheme = EffectiveScheme::light, QObject* parent = nullptr)
-        : SystemSchemeSource(parent), scheme_(scheme) {}
+        : SystemSchemeSource(parent), scheme_(scheme)
+    {}
     EffectiveScheme scheme() const override { return scheme_; }
     void setScheme(EffectiveScheme scheme);
 

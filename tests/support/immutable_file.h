@@ -16,8 +16,7 @@ namespace tc::test {
 inline bool setImmutable(const QString& path, bool on)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     int flags = 0;
     bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
     if (ok) {
@@ -34,8 +33,7 @@ public:
     explicit ImmutableFile(QString path) : path_(std::move(path)), set_(setImmutable(path_, true)) {}
     ~ImmutableFile()
     {
-        if (set_)
-            setImmutable(path_, false);
+        if (set_) setImmutable(path_, false);
     }
     ImmutableFile(const ImmutableFile&) = delete;
     ImmutableFile& operator=(const ImmutableFile&) = delete;

@@ -15,7 +15,8 @@ namespace {
 
 // Everything below runs in the forked child before exec: system calls only, no allocation.
 
-bool writeFile(const char* path, const char* text, size_t length) {
+bool writeFile(const char* path, const char* text, size_t length)
+{
     const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool ok = ::write(fd, text, length) == ssize_t(length);
@@ -24,7 +25,8 @@ bool writeFile(const char* path, const char* text, size_t length) {
 }
 
 // "0 <id> 1\n" into buf; returns its length.
-size_t mapLine(char* buf, unsigned id) {
+size_t mapLine(char* buf, unsigned id)
+{
     char digits[16];
     size_t n = 0;
     do {
@@ -43,7 +45,8 @@ size_t mapLine(char* buf, unsigned id) {
 
 // Makes a fresh network namespace for the calling process (directly when privileged, otherwise inside a fresh user
 // namespace mapping the caller to root) and brings its loopback up. Returns 0 or the failing errno.
-int enterFreshNetwork(unsigned uid, unsigned gid) {
+int enterFreshNetwork(unsigned uid, unsigned gid)
+{
     if (::unshare(CLONE_NEWNET) != 0) {
         if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return errno ? errno : EPERM;
         char line[32];
@@ -66,7 +69,8 @@ int enterFreshNetwork(unsigned uid, unsigned gid) {
     return error;
 }
 
-void prepare(QProcess& process) {
+void prepare(QProcess& process)
+{
     const unsigned uid = ::getuid();
     const unsigned gid = ::getgid();
     process.setChildProcessModifier([uid, gid] {
@@ -81,7 +85,8 @@ void prepare(QProcess& process) {
     });
 }
 
-QString probe() {
+QString probe()
+{
     QProcess process;
     prepare(process);
     process.start(QStringLiteral("/bin/true"), {});
@@ -96,12 +101,14 @@ QString probe() {
 
 }  // namespace
 
-QString networkIsolationUnavailableReason() {
+QString networkIsolationUnavailableReason()
+{
     static const QString reason = probe();
     return reason;
 }
 
-void startIsolated(QProcess& process, const QString& program, const QStringList& arguments) {
+void startIsolated(QProcess& process, const QString& program, const QStringList& arguments)
+{
     prepare(process);
     process.start(program, arguments);
 }

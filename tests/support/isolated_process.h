@@ -24,9 +24,9 @@ inline constexpr int kIsolationFailedExitCode = 125;
 }  // namespace tc::test
 
 // Skips the current test, with the reason, where no fresh network namespace can be made.
-#define TC_SKIP_WITHOUT_NETWORK_ISOLATION()                                                            \
-    do {                                                                                              \
-        const QString tcIsolationReason = ::tc::test::networkIsolationUnavailableReason();            \
-        if (!tcIsolationReason.isEmpty())                                                             \
-            GTEST_SKIP() << "cannot start the program without network: " << tcIsolationReason.toStdString(); \
+#define TC_SKIP_WITHOUT_NETWORK_ISOLATION()                                                                            \
+    do {                                                                                                               \
+        const QString tcIsolationReason = ::tc::test::networkIsolationUnavailableReason();                             \
+        if (!tcIsolationReason.isEmpty())                                                                              \
+            GTEST_SKIP() << "cannot start the program without network: " << tcIsolationReason.toStdString();           \
     } while (false)

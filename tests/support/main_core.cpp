@@ -15,7 +15,8 @@ namespace {
 
 // TC_TEST_ONE_CPU=1 keeps the test program on the first processor it may use, so that code sizing its threads by
 // the processors allowed (the measuring walks) runs in its one-thread form.
-void keepToOneProcessorIfAsked() {
+void keepToOneProcessorIfAsked()
+{
     const char* asked = std::getenv("TC_TEST_ONE_CPU");
     if (!asked || std::string_view(asked) != "1") return;
     cpu_set_t allowed;
@@ -33,7 +34,8 @@ void keepToOneProcessorIfAsked() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     keepToOneProcessorIfAsked();
     tc::test::isolateHome();
     QCoreApplication app(argc, argv);

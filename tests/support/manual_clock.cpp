@@ -5,19 +5,23 @@
 namespace tc {
 
 ManualClock::ManualClock(QDateTime start)
-    : wall_(start.isValid() ? start.toUTC() : QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC)) {}
+    : wall_(start.isValid() ? start.toUTC() : QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC))
+{}
 
-QDateTime ManualClock::now() const {
+QDateTime ManualClock::now() const
+{
     std::lock_guard lock(mutex_);
     return wall_;
 }
 
-std::chrono::nanoseconds ManualClock::monotonic() const {
+std::chrono::nanoseconds ManualClock::monotonic() const
+{
     std::lock_guard lock(mutex_);
     return mono_;
 }
 
-quint64 ManualClock::schedule(std::chrono::milliseconds delay, std::function<void()> fn) {
+quint64 ManualClock::schedule(std::chrono::milliseconds delay, std::function<void()> fn)
+{
     std::lock_guard lock(mutex_);
     const quint64 id = nextId_++;
     const auto due = mono_ + std::chrono::nanoseconds(std::max(delay, std::chrono::milliseconds(0)));
@@ -25,7 +29,8 @@ quint64 ManualClock::schedule(std::chrono::milliseconds delay, std::function<voi
     return id;
 }
 
-void ManualClock::cancelScheduled(quint64 id) {
+void ManualClock::cancelScheduled(quint64 id)
+{
     std::function<void()> removed;  // destroyed outside the lock
     std::lock_guard lock(mutex_);
     for (auto it = timers_.begin(); it != timers_.end(); ++it) {
@@ -37,12 +42,14 @@ void ManualClock::cancelScheduled(quint64 id) {
     }
 }
 
-void ManualClock::setNow(QDateTime t) {
+void ManualClock::setNow(QDateTime t)
+{
     std::lock_guard lock(mutex_);
     wall_ = t.toUTC();
 }
 
-void ManualClock::advance(std::chrono::milliseconds d) {
+void ManualClock::advance(std::chrono::milliseconds d)
+{
     std::unique_lock lock(mutex_);
     const auto target = mono_ + std::chrono::nanoseconds(std::max(d, std::chrono::milliseconds(0)));
     auto moveTo = [this](std::chrono::nanoseconds t) {
@@ -64,7 +71,8 @@ void ManualClock::advance(std::chrono::milliseconds d) {
     if (target > mono_) moveTo(target);
 }
 
-std::size_t ManualClock::pendingTimers() const {
+std::size_t ManualClock::pendingTimers() const
+{
     std::lock_guard lock(mutex_);
     return timers_.size();
 }

@@ -16,7 +16,8 @@ namespace {
 
 constexpr char kSkipMark[] = "\x01skip:";
 
-void writeAllTo(int fd, const QByteArray& bytes) {
+void writeAllTo(int fd, const QByteArray& bytes)
+{
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -28,7 +29,8 @@ void writeAllTo(int fd, const QByteArray& bytes) {
 
 }  // namespace
 
-NamespaceRun runInPrivateMountNamespace(const std::function<int(QByteArray& out)>& work) {
+NamespaceRun runInPrivateMountNamespace(const std::function<int(QByteArray& out)>& work)
+{
     NamespaceRun run;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -67,8 +69,7 @@ NamespaceRun runInPrivateMountNamespace(const std::function<int(QByteArray& out)
     }
     ::close(fds[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (run.output.startsWith(kSkipMark)) {
         run.skipReason = QString::fromLocal8Bit(run.output.mid(int(sizeof kSkipMark) - 1));
         run.output.clear();
@@ -78,12 +79,14 @@ NamespaceRun runInPrivateMountNamespace(const std::function<int(QByteArray& out)
     return run;
 }
 
-bool bindMount(const QString& from, const QString& to) {
-    return ::mount(QFile::encodeName(from).constData(), QFile::encodeName(to).constData(), nullptr, MS_BIND,
-                   nullptr) == 0;
+bool bindMount(const QString& from, const QString& to)
+{
+    return ::mount(QFile::encodeName(from).constData(), QFile::encodeName(to).constData(), nullptr, MS_BIND, nullptr) ==
+           0;
 }
 
-bool mountTmpfs(const QString& at) {
+bool mountTmpfs(const QString& at)
+{
     return ::mount("tmpfs", QFile::encodeName(at).constData(), "tmpfs", 0, "size=16m,mode=0755") == 0;
 }
 

@@ -30,8 +30,8 @@ bool mountTmpfs(const QString& at);
 }  // namespace tc::test
 
 // Skips the current test, with the reason, when the run found no private mount namespace.
-#define TC_SKIP_WITHOUT_MOUNT_NAMESPACE(run)                                                       \
-    do {                                                                                          \
-        if (!(run).skipReason.isEmpty())                                                          \
-            GTEST_SKIP() << "no private mount namespace here: " << (run).skipReason.toStdString(); \
+#define TC_SKIP_WITHOUT_MOUNT_NAMESPACE(run)                                                                           \
+    do {                                                                                                               \
+        if (!(run).skipReason.isEmpty())                                                                               \
+            GTEST_SKIP() << "no private mount namespace here: " << (run).skipReason.toStdString();                     \
     } while (false)

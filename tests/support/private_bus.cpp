@@ -19,8 +19,7 @@ PrivateBus::PrivateBus()
     dir_ = dir.path();
     const QString config = dir_ + QStringLiteral("/bus.conf");
     QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
+    if (!file.open(QIODevice::WriteOnly)) return;
     file.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
                               "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
@@ -34,23 +33,18 @@ PrivateBus::PrivateBus()
                      QString()};
     auto started = std::async(std::launch::async, [proc] { return ShellCommandRunner::runProcess(proc, 10.0); });
     const auto result = started.get();
-    if (!result || result->exitCode != 0)
-        return;
+    if (!result || result->exitCode != 0) return;
     const QStringList lines = result->stdoutText.split(u'\n', Qt::SkipEmptyParts);
-    if (lines.size() < 2)
-        return;
+    if (lines.size() < 2) return;
     address_ = lines.at(0).trimmed();
     pid_ = lines.at(1).trimmed().toLongLong();
 }
 
 PrivateBus::~PrivateBus()
 {
-    for (const QString& name : names_)
-        QDBusConnection::disconnectFromBus(name);
-    if (pid_ > 0)
-        ::kill(pid_t(pid_), SIGTERM);
-    if (!dir_.isEmpty())
-        QDir(dir_).removeRecursively();
+    for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
+    if (pid_ > 0) ::kill(pid_t(pid_), SIGTERM);
+    if (!dir_.isEmpty()) QDir(dir_).removeRecursively();
 }
 
 QDBusConnection PrivateBus::connect(const QString& name)

@@ -24,8 +24,7 @@ void ManualScreenWriter::flush()
 {
     auto pending = std::move(pending_);
     pending_.clear();
-    for (auto& work : pending)
-        work();
+    for (auto& work : pending) work();
 }
 
 }  // namespace tc

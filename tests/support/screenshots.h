@@ -18,8 +18,7 @@ namespace tc {
 inline QString screenshotFolder()
 {
     const QString dir = qEnvironmentVariable("TC_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        QDir().mkpath(dir);
+    if (!dir.isEmpty()) QDir().mkpath(dir);
     return dir;
 }
 

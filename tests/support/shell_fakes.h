@@ -19,16 +19,14 @@ public:
     StorageTab storageTab() const override { return tab_; }
     void setStorageTab(StorageTab tab) override
     {
-        if (tab == tab_)
-            return;
+        if (tab == tab_) return;
         tab_ = tab;
         emit storageTabChanged(tab);
     }
     std::optional<SettingsCategory> settingsCategory() const override { return category_; }
     void setSettingsCategory(std::optional<SettingsCategory> category) override
     {
-        if (category == category_)
-            return;
+        if (category == category_) return;
         category_ = category;
         emit settingsCategoryChanged(category);
     }
@@ -107,8 +105,7 @@ public:
     AppMode mode() const override { return mode_; }
     bool setMode(AppMode mode) override
     {
-        if (mode == AppMode::menuBar && !available)
-            return false;
+        if (mode == AppMode::menuBar && !available) return false;
         mode_ = mode;
         emit changed();
         return true;
@@ -129,10 +126,7 @@ struct FakeShell {
     FakeRelaunchControl relaunch;
     FakeTrayModeSetting trayMode;
 
-    ShellServices services()
-    {
-        return {&navigation, &appearance, &loginItem, &updates, &relaunch, &trayMode};
-    }
+    ShellServices services() { return {&navigation, &appearance, &loginItem, &updates, &relaunch, &trayMode}; }
 };
 
 }  // namespace tc

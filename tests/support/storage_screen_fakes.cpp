@@ -12,8 +12,7 @@ void FixedCachedSnapshot::clearCachedSnapshot(std::function<void()> done)
         logger->info(LogCategory::userAction, QStringLiteral("Cleared cached snapshot"),
                      LogMetadata{{QStringLiteral("target"), QStringLiteral("storage")}});
     emit changed();
-    if (done)
-        done();
+    if (done) done();
 }
 
 }  // namespace tc

@@ -15,13 +15,15 @@
 namespace tc::test {
 
 namespace {
-QString& homeStorage() {
+QString& homeStorage()
+{
     static QString home;
     return home;
 }
 }  // namespace
 
-bool pumpUntil(const std::function<bool()>& pred, int timeoutMs) {
+bool pumpUntil(const std::function<bool()>& pred, int timeoutMs)
+{
     QDeadlineTimer deadline(timeoutMs);
     while (!pred()) {
         if (deadline.hasExpired()) return pred();
@@ -32,7 +34,8 @@ bool pumpUntil(const std::function<bool()>& pred, int timeoutMs) {
     return true;
 }
 
-void pumpFor(int ms) {
+void pumpFor(int ms)
+{
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -41,7 +44,8 @@ void pumpFor(int ms) {
     }
 }
 
-void isolateHome() {
+void isolateHome()
+{
     QByteArray tmpl = QDir::tempPath().toUtf8() + "/tc-test-home-XXXXXX";
     char* made = mkdtemp(tmpl.data());
     if (!made) std::abort();
@@ -63,7 +67,8 @@ void isolateHome() {
 
 QString testHome() { return homeStorage(); }
 
-bool runWithFileModesEnforced(const std::function<void()>& work) {
+bool runWithFileModesEnforced(const std::function<void()>& work)
+{
     bool dropped = false;
     std::thread worker([&] {
         // The raw calls change this thread only (the C library's wrappers would change every thread).

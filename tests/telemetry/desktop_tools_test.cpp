@@ -30,7 +30,8 @@ struct DesktopToolsFixture : ::testing::Test {
     // A desktop entry in the user's ("home") or the system's ("usr") data folder.
     void entry(const QString& folder, const QString& id, const QByteArray& keys)
     {
-        t.write(folder + "/applications/" + id + ".desktop", "[Desktop Entry]\nType=Application\nName=" + id.toUtf8() + "\n" + keys);
+        t.write(folder + "/applications/" + id + ".desktop",
+                "[Desktop Entry]\nType=Application\nName=" + id.toUtf8() + "\n" + keys);
     }
     XdgDesktopTools tools(QStringList desktops = {})
     {
@@ -123,21 +124,24 @@ TEST_F(DesktopToolsFixture, TheExecLineBecomesAnArgumentListWithoutFieldCodes)
         {"tool %U", {}},
         {"tool --open %f --then %F %u %d %D %n %N %v %m", {"--open", "--then"}},
         {"tool --file=%f", {"--file="}},
-        {"tool %i --name %c --entry %k", {"--icon", "utilities-system-monitor", "--name", "System Monitor", "--entry", file}},
+        {"tool %i --name %c --entry %k",
+         {"--icon", "utilities-system-monitor", "--name", "System Monitor", "--entry", file}},
         {"tool \"two words\" 'single' 100%%", {"two words", "'single'", "100%"}},
         {"tool a\\ b \"quoted \\\"inner\\\"\"", {"a b", "quoted \"inner\""}},
         {"tool ; rm -rf ~", {";", "rm", "-rf", "~"}},  // no shell: just words
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.exec.toStdString());
-        const auto command = desktopCommand(c.exec, "utilities-system-monitor", "System Monitor", file, {t.path("bin")});
+        const auto command =
+            desktopCommand(c.exec, "utilities-system-monitor", "System Monitor", file, {t.path("bin")});
         ASSERT_TRUE(command);
         EXPECT_EQ(command->program, bin);
         EXPECT_EQ(command->arguments, c.arguments);
     }
     EXPECT_FALSE(desktopCommand("tool %i", {}, {}, file, {t.path("bin")})->arguments.contains("--icon"));
     EXPECT_EQ(desktopCommand(bin + " x", {}, {}, file, {}), (DesktopCommand{{}, bin, {"x"}}));
-    for (const QString& exec : {QString(), QStringLiteral("%f"), QStringLiteral("missing --x"), QStringLiteral("/etc/passwd")})
+    for (const QString& exec :
+         {QString(), QStringLiteral("%f"), QStringLiteral("missing --x"), QStringLiteral("/etc/passwd")})
         EXPECT_FALSE(desktopCommand(exec, {}, {}, file, {t.path("bin")})) << exec.toStdString();
 }
 
@@ -159,10 +163,14 @@ TEST_F(DesktopToolsFixture, OpenStartsTheCommandAndAToolInstalledLaterIsFound)
 
 TEST(DesktopToolAddressTest, TheOtherPlatformsPanesMapToTheDesktopsTools)
 {
-    EXPECT_EQ(desktopToolForAddress("x-apple.systempreferences:com.apple.Battery-Settings.extension"), DesktopTool::powerSettings);
-    EXPECT_EQ(desktopToolForAddress("x-apple.systempreferences:com.apple.Network-Settings.extension"), DesktopTool::networkSettings);
-    EXPECT_EQ(desktopToolForAddress("x-apple.systempreferences:com.apple.wifi-settings-extension"), DesktopTool::networkSettings);
-    EXPECT_EQ(desktopToolForAddress("x-apple.systempreferences:com.apple.Activity-Monitor"), DesktopTool::systemMonitor);
+    EXPECT_EQ(desktopToolForAddress("x-apple.systempreferences:com.apple.Battery-Settings.extension"),
+              DesktopTool::powerSettings);
+    EXPECT_EQ(desktopToolForAddress("x-apple.systempreferences:com.apple.Network-Settings.extension"),
+              DesktopTool::networkSettings);
+    EXPECT_EQ(desktopToolForAddress("x-apple.systempreferences:com.apple.wifi-settings-extension"),
+              DesktopTool::networkSettings);
+    EXPECT_EQ(desktopToolForAddress("x-apple.systempreferences:com.apple.Activity-Monitor"),
+              DesktopTool::systemMonitor);
     EXPECT_EQ(desktopToolForAddress("x-apple.systempreferences:com.apple.preference.security?Privacy"), std::nullopt);
     EXPECT_EQ(desktopToolForAddress("https://example.org/com.apple.Battery-Settings.extension"), std::nullopt);
 }

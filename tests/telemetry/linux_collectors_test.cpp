@@ -19,10 +19,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-LinuxRoots rootsOf(const test::FixtureTree& t)
-{
-    return {t.path("proc"), t.path("sys"), t.path("etc")};
-}
+LinuxRoots rootsOf(const test::FixtureTree& t) { return {t.path("proc"), t.path("sys"), t.path("etc")}; }
 
 LinuxSystemInfo testInfo()
 {
@@ -74,8 +71,7 @@ TEST(TelemetryLinux, ProcStatMalformedOrOddFields)
         SCOPED_TRACE(c.name);
         const auto e = parseProcStat(QByteArray(c.text));
         ASSERT_EQ(e.has_value(), c.parsed);
-        if (!e)
-            continue;
+        if (!e) continue;
         EXPECT_EQ(e->pid, 7);
         EXPECT_EQ(e->comm, "a");
         EXPECT_EQ(e->userTicks, 1u);
@@ -143,8 +139,7 @@ TEST(TelemetryLinux, ProcessTableReaderReadsIdentityOncePerProcess)
 
     // Processes of other users get no identity.
     ProcessTableReader others(roots, getuid() + 1);
-    for (const ProcEntry& e : others.read().processes)
-        EXPECT_FALSE(e.identity) << e.pid;
+    for (const ProcEntry& e : others.read().processes) EXPECT_FALSE(e.identity) << e.pid;
 }
 
 // A kernel thread (PF_KTHREAD in its stat line's flags) has no executable, command line or control group of an
@@ -152,7 +147,8 @@ TEST(TelemetryLinux, ProcessTableReaderReadsIdentityOncePerProcess)
 TEST(TelemetryLinux, ProcessTableReaderReadsOnlyTheOwnerOfAKernelThread)
 {
     test::FixtureTree t;
-    t.process(2, "kthreadd", 0, 0, 1, 0, "/usr/bin/not-read", "/app.slice/app-not-read.scope", QByteArray("not-read\0", 9));
+    t.process(2, "kthreadd", 0, 0, 1, 0, "/usr/bin/not-read", "/app.slice/app-not-read.scope",
+              QByteArray("not-read\0", 9));
     t.write("proc/2/stat", "2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 3 4 0 0 20 0 1 0 1 0 0 0\n");  // 0x208040
     t.process(10, "sh", 1, 0, 110, 10, "/bin/sh", "/app.slice/app-term.scope", QByteArray("sh\0", 3));
     ProcessTableReader reader(rootsOf(t), getuid());
@@ -177,9 +173,9 @@ TEST(TelemetryLinux, MemoryFromMeminfoAndPressure)
     t.copyFixture("proc/meminfo", "meminfo");
     t.copyFixture("proc/pressure/memory", "pressure_memory");
     t.write("sys/block/zram0/mm_stat", "1000 500 2048 0 4096 0 0 0\n");
-    t.process(100, "big", 0, 0, 10, 1024, "/usr/bin/bigproc");          // 4 MB
-    t.process(101, "small", 0, 0, 10, 256);                              // 1 MB exactly: left out
-    t.process(102, "mid", 0, 0, 10, 512, "/opt/x/mid (deleted)");         // 2 MB
+    t.process(100, "big", 0, 0, 10, 1024, "/usr/bin/bigproc");     // 4 MB
+    t.process(101, "small", 0, 0, 10, 256);                        // 1 MB exactly: left out
+    t.process(102, "mid", 0, 0, 10, 512, "/opt/x/mid (deleted)");  // 2 MB
     const auto roots = rootsOf(t);
     const auto table = readProcessTable(roots);
     ASSERT_EQ(table.processes.size(), 3u);
@@ -200,13 +196,17 @@ TEST(TelemetryLinux, PressureThresholds)
 {
     test::FixtureTree t;
     const auto roots = rootsOf(t);
-    struct Case { qint64 available; MemoryPressureLevel level; };
+    struct Case {
+        qint64 available;
+        MemoryPressureLevel level;
+    };
     for (const auto& c : {Case{20, MemoryPressureLevel::nominal}, Case{19, MemoryPressureLevel::warn},
                           Case{10, MemoryPressureLevel::warn}, Case{9, MemoryPressureLevel::critical}}) {
         std::map<QString, qint64> m{{"MemTotal", 100}, {"MemAvailable", c.available}};
         EXPECT_EQ(memoryPressure(m, roots), c.level) << c.available;
     }
-    t.write("proc/pressure/memory", "some avg10=0.00 avg60=0 avg300=0 total=0\nfull avg10=11.00 avg60=0 avg300=0 total=0\n");
+    t.write("proc/pressure/memory",
+            "some avg10=0.00 avg60=0 avg300=0 total=0\nfull avg10=11.00 avg60=0 avg300=0 total=0\n");
     EXPECT_EQ(memoryPressure({{"MemTotal", 100}, {"MemAvailable", 90}}, roots), MemoryPressureLevel::critical);
 }
 
@@ -325,7 +325,8 @@ TEST(TelemetryLinux, ProcNetDevCountsPhysicalInterfacesOnly)
         "   br0: 1000 1 0 0 0 0 0 0 100 1 0 0 0 0 0 0\n"
         " veth1: 700 1 0 0 0 0 0 0 70 1 0 0 0 0 0 0\n"
         "  tun0: 300 1 0 0 0 0 0 0 30 1 0 0 0 0 0 0\n";
-    const QByteArray routeHeader = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+    const QByteArray routeHeader =
+        "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
     const QByteArray v6Unreachable =  // the kernel's rejecting default route on lo
         "00000000000000000000000000000000 00 00000000000000000000000000000000 00 00000000000000000000000000000000 "
         "ffffffff 00000001 00000000 00200200       lo\n";
@@ -338,21 +339,35 @@ TEST(TelemetryLinux, ProcNetDevCountsPhysicalInterfacesOnly)
         double received;
         double sent;
     };
-    for (const auto& c : {
-             Case{"bridge, veth and tun left out", {"eth0", "wlan0"}, {"veth1"}, {}, {}, 1020, 102},
-             Case{"no device link anywhere: all but loopback", {}, {}, {}, {}, 3020, 302},
-             Case{"no device link: a bridge's ports are left out (their traffic is the bridge's or forwarded)", {},
-                  {"veth1"}, {}, v6Unreachable, 2320, 232},
-             Case{"no device link: the IPv4 default route's interface only", {}, {"veth1"},
-                  "tun0\t00000000\t0100000A\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
-                  "br0\t0000A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n",
-                  v6Unreachable, 300, 30},
-             Case{"no device link: the IPv6 default route's interface only", {}, {},
-                  "br0\t00000000\t00000000\t0000\t0\t0\t0\t00000000\t0\t0\t0\n",  // down: not a route
-                  "00000000000000000000000000000000 00 00000000000000000000000000000000 00 fe800000000000000000000000000001 "
-                  "00000400 00000001 00000000 00000003     eth0\n",
-                  1000, 100},
-         }) {
+    for (
+        const auto& c : {
+            Case{"bridge, veth and tun left out", {"eth0", "wlan0"}, {"veth1"}, {}, {}, 1020, 102},
+            Case{"no device link anywhere: all but loopback", {}, {}, {}, {}, 3020, 302},
+            Case{"no device link: a bridge's ports are left out (their traffic is the bridge's or forwarded)",
+                 {},
+                 {"veth1"},
+                 {},
+                 v6Unreachable,
+                 2320,
+                 232},
+            Case{"no device link: the IPv4 default route's interface only",
+                 {},
+                 {"veth1"},
+                 "tun0\t00000000\t0100000A\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
+                 "br0\t0000A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n",
+                 v6Unreachable,
+                 300,
+                 30},
+            Case{
+                "no device link: the IPv6 default route's interface only",
+                {},
+                {},
+                "br0\t00000000\t00000000\t0000\t0\t0\t0\t00000000\t0\t0\t0\n",  // down: not a route
+                "00000000000000000000000000000000 00 00000000000000000000000000000000 00 fe800000000000000000000000000001 "
+                "00000400 00000001 00000000 00000003     eth0\n",
+                1000,
+                100},
+        }) {
         test::FixtureTree t;
         t.write("proc/net/dev", dev);
         t.write("proc/net/route", routeHeader + c.route);
@@ -403,11 +418,14 @@ TEST(TelemetryLinux, RunningAppsFromDesktopEntries)
     test::FixtureTree t;
     t.write("data/applications/org.example.Editor.desktop",
             "[Desktop Entry]\nType=Application\nName=Editor\nName[de]=Bearbeiter\nExec=/usr/bin/editor %F\n");
-    t.write("data/applications/tray.desktop", "[Desktop Entry]\nType=Application\nName=Tray\nExec=\"/opt/my tray/tray\"\nNoDisplay=true\n");
-    t.write("data/applications/hidden.desktop", "[Desktop Entry]\nType=Application\nName=Hidden\nExec=hiddenapp\nHidden=true\n");
+    t.write("data/applications/tray.desktop",
+            "[Desktop Entry]\nType=Application\nName=Tray\nExec=\"/opt/my tray/tray\"\nNoDisplay=true\n");
+    t.write("data/applications/hidden.desktop",
+            "[Desktop Entry]\nType=Application\nName=Hidden\nExec=hiddenapp\nHidden=true\n");
     t.write("data/applications/other.desktop", "[Desktop Entry]\nType=Link\nName=Link\nExec=x\n");
     t.write("proc/stat", "cpu 1 2 3\nbtime 1700000000\n");
-    const QString unit = "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.example.Editor-4242.scope";
+    const QString unit =
+        "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.example.Editor-4242.scope";
     t.process(300, "editor", 0, 0, 5000, 10, "/usr/bin/editor-real", unit);
     t.process(200, "editor", 0, 0, 1000, 10, "/usr/bin/editor");
     t.process(400, "tray", 0, 0, 3000, 10, "/opt/my tray/tray",
@@ -449,9 +467,12 @@ TEST(TelemetryLinux, ScriptsAndTerminalProgramsAreNotApplications)
     test::FixtureTree t;
     t.write("data/applications/python3.11.desktop",
             "[Desktop Entry]\nType=Application\nName=Python (v3.11)\nExec=/usr/bin/python3.11\nTerminal=true\n");
-    t.write("data/applications/htop.desktop", "[Desktop Entry]\nType=Application\nName=Htop\nExec=htop\nTerminal=true\n");
-    t.write("data/applications/tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=python3 /usr/share/tool/tool.py\n");
-    t.write("data/applications/shell.desktop", "[Desktop Entry]\nType=Application\nName=Shell Thing\nExec=sh -c thing\n");
+    t.write("data/applications/htop.desktop",
+            "[Desktop Entry]\nType=Application\nName=Htop\nExec=htop\nTerminal=true\n");
+    t.write("data/applications/tool.desktop",
+            "[Desktop Entry]\nType=Application\nName=Tool\nExec=python3 /usr/share/tool/tool.py\n");
+    t.write("data/applications/shell.desktop",
+            "[Desktop Entry]\nType=Application\nName=Shell Thing\nExec=sh -c thing\n");
     t.write("proc/stat", "btime 1700000000\n");
     t.process(100, "python3", 0, 0, 10, 10, "/usr/bin/python3.11", {}, QByteArray("python3\0script.py\0", 18));
     t.process(101, "htop", 0, 0, 10, 10, "/usr/bin/htop");
@@ -470,7 +491,8 @@ TEST(TelemetryLinux, ScriptsAndTerminalProgramsAreNotApplications)
 
     // A terminal program started in a unit of its own is matched, but runs in the background.
     t.process(104, "htop", 0, 0, 30, 10, "/usr/bin/htop", "/app.slice/app-gnome-htop-5.scope");
-    const auto withTerminal = matchRunningApplications(readProcessTable(roots), catalogue.entries(), roots, testInfo(), {});
+    const auto withTerminal =
+        matchRunningApplications(readProcessTable(roots), catalogue.entries(), roots, testInfo(), {});
     ASSERT_EQ(withTerminal.size(), 2u);
     for (const RunningApplication& app : withTerminal) {
         SCOPED_TRACE(app.bundleIdentifier.value_or(QString()).toStdString());
@@ -483,12 +505,14 @@ TEST(TelemetryLinux, ScriptsAndTerminalProgramsAreNotApplications)
 TEST(TelemetryLinux, ApplicationUsageSumsAllItsProcesses)
 {
     test::FixtureTree t;
-    t.write("data/applications/browser.desktop", "[Desktop Entry]\nType=Application\nName=Browser\nExec=/usr/bin/browser %u\n");
+    t.write("data/applications/browser.desktop",
+            "[Desktop Entry]\nType=Application\nName=Browser\nExec=/usr/bin/browser %u\n");
     t.write("proc/stat", "btime 1700000000\n");
-    t.process(10, "browser", 100, 0, 100, 1024, "/usr/bin/browser");        // 4 MB
-    t.process(11, "browser", 200, 0, 150, 512, "/usr/bin/browser");         // 2 MB
-    t.process(12, "Web Content", 300, 0, 160, 256, "/usr/lib/browser/x", "/app.slice/app-gnome-browser-3.scope");  // 1 MB
-    t.process(13, "other", 0, 0, 10, 2048, "/usr/bin/other");               // 8 MB
+    t.process(10, "browser", 100, 0, 100, 1024, "/usr/bin/browser");  // 4 MB
+    t.process(11, "browser", 200, 0, 150, 512, "/usr/bin/browser");   // 2 MB
+    t.process(12, "Web Content", 300, 0, 160, 256, "/usr/lib/browser/x",
+              "/app.slice/app-gnome-browser-3.scope");         // 1 MB
+    t.process(13, "other", 0, 0, 10, 2048, "/usr/bin/other");  // 8 MB
     DesktopEntryCatalogue catalogue({t.path("data")});
     const auto roots = rootsOf(t);
     auto table = readProcessTable(roots);
@@ -522,7 +546,8 @@ TEST(TelemetryLinux, DesktopIdFromUnitNames)
     EXPECT_EQ(desktopIdFromUnit("app-kde-foo\\x2dbar-12.scope", ids), "foo-bar");
     EXPECT_FALSE(desktopIdFromUnit("session-3.scope", ids));
     EXPECT_FALSE(desktopIdFromUnit("app-gnome-unknown-1.scope", ids));
-    EXPECT_EQ(tokenizeCommandLine("\"/opt/my tray/tray\" --x \"a\\\"b\""), (QStringList{"/opt/my tray/tray", "--x", "a\"b"}));
+    EXPECT_EQ(tokenizeCommandLine("\"/opt/my tray/tray\" --x \"a\\\"b\""),
+              (QStringList{"/opt/my tray/tray", "--x", "a\"b"}));
 }
 
 TEST(TelemetryLinux, DesktopFifoDoesNotHang)
@@ -595,8 +620,8 @@ TEST(TelemetryLinux, ThermalEstimateWithoutSensors)
     };
     const Case cases[] = {
         {"idle", [](const test::FixtureTree& t) { t.write("proc/loadavg", "0.40 0.30 0.20 1/300 42\n"); }, 45.0},
-        {"a full load on all cores", [](const test::FixtureTree& t) { t.write("proc/loadavg", "4.00 3.0 2.0 1/300 42\n"); },
-         65.0},
+        {"a full load on all cores",
+         [](const test::FixtureTree& t) { t.write("proc/loadavg", "4.00 3.0 2.0 1/300 42\n"); }, 65.0},
         {"nothing readable", [](const test::FixtureTree&) {}, 45.0},
         {"the processor throttled by the thermal framework",
          [&](const test::FixtureTree& t) { processorCooling(t, "2\n", "10\n"); }, 85.0},
@@ -716,21 +741,24 @@ TEST(TelemetryLinux, StartupItems)
     t.write("xdg/autostart/tool.desktop", "[Desktop Entry]\nName=Machine Tool\nExec=/usr/bin/other\n");
     t.write("xdg/autostart/hidden.desktop", "[Desktop Entry]\nName=H\nExec=h\nHidden=true\n");
     t.write("units/com.example.sync.agent.service", "[Service]\nExecStart=-/usr/libexec/sync --daemon\n");
-    t.symlink("config/systemd/user/default.target.wants/com.example.sync.agent.service", t.path("units/com.example.sync.agent.service"));
+    t.symlink("config/systemd/user/default.target.wants/com.example.sync.agent.service",
+              t.path("units/com.example.sync.agent.service"));
     t.symlink("config/systemd/user/com.example.sync.agent.service", "/dev/null");
     t.write("etc/systemd/user/default.target.wants/plain.service", "[Service]\nExecStart=/bin/plain\n");
     // One unit wanted by two targets and by both the user's and the machine's folders: one item.
-    t.symlink("config/systemd/user/graphical-session.target.wants/com.example.sync.agent.service", t.path("units/com.example.sync.agent.service"));
-    t.symlink("etc/systemd/user/default.target.wants/com.example.sync.agent.service", t.path("units/com.example.sync.agent.service"));
+    t.symlink("config/systemd/user/graphical-session.target.wants/com.example.sync.agent.service",
+              t.path("units/com.example.sync.agent.service"));
+    t.symlink("etc/systemd/user/default.target.wants/com.example.sync.agent.service",
+              t.path("units/com.example.sync.agent.service"));
     // Entries this desktop does not start are not startup items.
     t.write("xdg/autostart/kde-only.desktop", "[Desktop Entry]\nName=K\nExec=k\nOnlyShowIn=KDE;\n");
     t.write("xdg/autostart/not-gnome.desktop", "[Desktop Entry]\nName=N\nExec=n\nNotShowIn=XFCE;GNOME;\n");
     t.write("xdg/autostart/gnome-only.desktop", "[Desktop Entry]\nName=G\nExec=g\nOnlyShowIn=GNOME;\n");
-    const auto s = collectStartupItems({t.path("config"), {t.path("xdg")}, t.path("etc/systemd/user"), {"ubuntu", "GNOME"}});
+    const auto s =
+        collectStartupItems({t.path("config"), {t.path("xdg")}, t.path("etc/systemd/user"), {"ubuntu", "GNOME"}});
     ASSERT_TRUE(s.isAvailable);
     QStringList names;
-    for (const auto& item : s.items)
-        names << item.name;
+    for (const auto& item : s.items) names << item.name;
     ASSERT_EQ(names, (QStringList{"Off", "Tool", "G", "H", "sync agent", "plain"}));
     EXPECT_FALSE(s.items[0].isEnabled);
     EXPECT_EQ(s.items[1].path, "/usr/bin/tool");  // the user file hides the machine one

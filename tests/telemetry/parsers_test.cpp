@@ -82,26 +82,37 @@ TEST(TelemetryParsers, ClassifyProcessRules)
 
 TEST(TelemetryParsers, ChipDetection)
 {
-    struct Case { const char* brand; const char* model; ChipType chip; };
+    struct Case {
+        const char* brand;
+        const char* model;
+        ChipType chip;
+    };
     const Case cases[] = {
-        {"Apple M2 Pro", "", ChipType::m2Pro},        {"Apple M3 Ultra", "", ChipType::m3},
-        {"Apple M5 Ultra", "", ChipType::m5Max},      {"Apple processor", "Mac14,7", ChipType::m3},
-        {"Apple processor", "Mac13,1", ChipType::m2}, {"Apple processor", "MacBookPro18,1", ChipType::m1},
+        {"Apple M2 Pro", "", ChipType::m2Pro},
+        {"Apple M3 Ultra", "", ChipType::m3},
+        {"Apple M5 Ultra", "", ChipType::m5Max},
+        {"Apple processor", "Mac14,7", ChipType::m3},
+        {"Apple processor", "Mac13,1", ChipType::m2},
+        {"Apple processor", "MacBookPro18,1", ChipType::m1},
         {"Intel(R) Xeon(R) W-2140B", "", ChipType::intelXeon},
-        {"Intel(R) Core(TM) i7", "", ChipType::intelCore}, {"", "", ChipType::unknown},
+        {"Intel(R) Core(TM) i7", "", ChipType::intelCore},
+        {"", "", ChipType::unknown},
         {"AMD Ryzen 7", "", ChipType::unknown},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(detectChipType(c.brand, c.model), c.chip) << c.brand;
+    for (const auto& c : cases) EXPECT_EQ(detectChipType(c.brand, c.model), c.chip) << c.brand;
     EXPECT_EQ(description(ChipType::m1Pro), "Apple M1 Pro");
 }
 
 TEST(TelemetryParsers, BatteryRegistryHealth)
 {
-    struct Case { QVariantMap props; std::optional<qint64> health; };
+    struct Case {
+        QVariantMap props;
+        std::optional<qint64> health;
+    };
     auto v = [](qint64 n) { return QVariant(n); };
     const Case cases[] = {
-        {{{"BatteryHealthMaximumCapacityPercent", v(87)}, {"AppleRawMaxCapacity", v(10)}, {"DesignCapacity", v(5000)}}, 87},
+        {{{"BatteryHealthMaximumCapacityPercent", v(87)}, {"AppleRawMaxCapacity", v(10)}, {"DesignCapacity", v(5000)}},
+         87},
         {{{"BatteryHealthMaximumCapacityPercent", v(120)}}, 120},
         {{{"AppleRawMaxCapacity", v(4500)}, {"DesignCapacity", v(5000)}}, 90},
         {{{"AppleRawMaxCapacity", v(5200)}, {"DesignCapacity", v(5000)}}, 100},
@@ -111,8 +122,7 @@ TEST(TelemetryParsers, BatteryRegistryHealth)
         {{{"AppleRawMaxCapacity", v(4500)}, {"DesignCapacity", v(0)}}, std::nullopt},
         {{{"AppleRawMaxCapacity", QVariant("4500")}, {"DesignCapacity", v(5000)}}, std::nullopt},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(readBatteryRegistry(c.props).healthPercentage, c.health);
+    for (const auto& c : cases) EXPECT_EQ(readBatteryRegistry(c.props).healthPercentage, c.health);
     EXPECT_FALSE(readBatteryRegistry(std::nullopt).cycleCount);
 }
 
@@ -123,9 +133,9 @@ TEST(TelemetryParsers, BatteryFromDescription)
     EXPECT_FALSE(unreadable.isAvailable);
     EXPECT_EQ(unreadable.unavailableReason, "Could not read battery info");
 
-    QVariantMap d{{"Current Capacity", qint64(80)}, {"Max Capacity", qint64(100)}, {"Is Charging", QVariant("yes")},
-                  {"Power Source State", QString("AC Power")}, {"Time to Empty", qint64(-1)},
-                  {"Time to Full Charge", qint64(0)}};
+    QVariantMap d{{"Current Capacity", qint64(80)}, {"Max Capacity", qint64(100)},
+                  {"Is Charging", QVariant("yes")}, {"Power Source State", QString("AC Power")},
+                  {"Time to Empty", qint64(-1)},    {"Time to Full Charge", qint64(0)}};
     const auto b = batteryFromDescription(QVariant(d), QVariantMap{{"CycleCount", qint64(12)}});
     EXPECT_TRUE(b.isAvailable);
     EXPECT_EQ(b.currentCapacity, 80);

@@ -14,8 +14,7 @@ class FixedHistory : public StorageHistoryProviding {
 public:
     std::optional<StorageHistory> historyEntry(qint64 days) override
     {
-        if (days != 7)
-            return std::nullopt;
+        if (days != 7) return std::nullopt;
         StorageHistory h;
         h.freeBytes = 123;
         return h;
@@ -52,8 +51,7 @@ TEST(TelemetryProvider, PassReturnsEightDomainsInOrderAndKeepsState)
 
     const auto first = runPass(provider);
     ASSERT_EQ(first.size(), 8u);
-    for (size_t i = 0; i < first.size(); ++i)
-        EXPECT_EQ(first[i].index(), i);
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].index(), i);
     const auto& disk = std::get<DiskTelemetry>(first[0]);
     EXPECT_GT(disk.totalBytes, 0);
     EXPECT_FALSE(disk.previousFreeBytes);

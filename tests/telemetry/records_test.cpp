@@ -20,7 +20,11 @@ ProcessUsage usage(std::optional<double> value, QString unit = QStringLiteral("M
 TEST(TelemetryRecords, FormattedValueTable)
 {
     const QString dash = QString(QChar(0x2014));
-    struct Case { std::optional<double> value; QString unit; QString expected; };
+    struct Case {
+        std::optional<double> value;
+        QString unit;
+        QString expected;
+    };
     const Case cases[] = {
         {std::nullopt, "%", dash},
         {0.5, "%", "0.5 %"},
@@ -33,8 +37,7 @@ TEST(TelemetryRecords, FormattedValueTable)
         {std::numeric_limits<double>::infinity(), "MB", dash},
         {1e30, "MB", dash},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(usage(c.value, c.unit).formattedValue(), c.expected) << c.unit.toStdString();
+    for (const auto& c : cases) EXPECT_EQ(usage(c.value, c.unit).formattedValue(), c.expected) << c.unit.toStdString();
 }
 
 TEST(TelemetryRecords, SortByValueIsStableWithAbsentAsZero)
@@ -52,8 +55,12 @@ TEST(TelemetryRecords, SortByValueIsStableWithAbsentAsZero)
 TEST(TelemetryRecords, UptimeAndLaunchOrder)
 {
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
-    struct Case { qint64 ago; QString text; };
-    for (const auto& c : {Case{59, "0m"}, Case{3600, "1h 0m"}, Case{3661, "1h 1m"}, Case{90000, "25h 0m"}, Case{-50, "0m"}}) {
+    struct Case {
+        qint64 ago;
+        QString text;
+    };
+    for (const auto& c :
+         {Case{59, "0m"}, Case{3600, "1h 0m"}, Case{3661, "1h 1m"}, Case{90000, "25h 0m"}, Case{-50, "0m"}}) {
         RunningApp app;
         app.launchDate = now.addSecs(-c.ago);
         EXPECT_EQ(app.uptimeText(now), c.text) << c.ago;
@@ -70,16 +77,17 @@ TEST(TelemetryRecords, EffectivePressureTable)
 {
     constexpr qint64 gib = 1ll << 30;
     using L = MemoryPressureLevel;
-    struct Case { std::optional<L> level; std::optional<qint64> swap; std::optional<qint64> compressed; L expected; };
+    struct Case {
+        std::optional<L> level;
+        std::optional<qint64> swap;
+        std::optional<qint64> compressed;
+        L expected;
+    };
     const Case cases[] = {
-        {L::critical, 0, std::nullopt, L::warn},
-        {L::critical, 1, std::nullopt, L::critical},
-        {std::nullopt, std::nullopt, gib, L::nominal},
-        {std::nullopt, std::nullopt, gib + 1, L::warn},
-        {std::nullopt, gib, 3 * gib, L::critical},
-        {std::nullopt, gib / 2, 3 * gib, L::warn},
-        {std::nullopt, gib, std::nullopt, L::warn},
-        {L::nominal, 10 * gib, std::nullopt, L::nominal},
+        {L::critical, 0, std::nullopt, L::warn},       {L::critical, 1, std::nullopt, L::critical},
+        {std::nullopt, std::nullopt, gib, L::nominal}, {std::nullopt, std::nullopt, gib + 1, L::warn},
+        {std::nullopt, gib, 3 * gib, L::critical},     {std::nullopt, gib / 2, 3 * gib, L::warn},
+        {std::nullopt, gib, std::nullopt, L::warn},    {L::nominal, 10 * gib, std::nullopt, L::nominal},
     };
     for (const auto& c : cases) {
         MemoryTelemetry m;
@@ -92,7 +100,11 @@ TEST(TelemetryRecords, EffectivePressureTable)
 
 TEST(TelemetryRecords, DiskStatusAndFolders)
 {
-    struct Case { qint64 total; qint64 free; const char* key; };
+    struct Case {
+        qint64 total;
+        qint64 free;
+        const char* key;
+    };
     for (const auto& c : {Case{100, 20, "storage.statusAdequate"}, Case{100, 10, "storage.statusAttention"},
                           Case{100, 21, "storage.statusHealthy"}, Case{0, 50, "storage.statusUnknown"},
                           Case{-1, 0, "storage.statusUnknown"}}) {
@@ -127,9 +139,14 @@ TEST(TelemetryRecords, TopCombinedValueAndBatteryText)
     EXPECT_DOUBLE_EQ(m.topCombinedValue(0), 0);
     EXPECT_EQ(m.topProcess()->value, 5);
 
-    struct Case { bool charging; std::optional<qint64> full; std::optional<qint64> empty; std::optional<QString> text; };
+    struct Case {
+        bool charging;
+        std::optional<qint64> full;
+        std::optional<qint64> empty;
+        std::optional<QString> text;
+    };
     const Case cases[] = {
-        {true, 0, std::nullopt, QString("0m to full")},   {true, 59, std::nullopt, QString("59m to full")},
+        {true, 0, std::nullopt, QString("0m to full")},     {true, 59, std::nullopt, QString("59m to full")},
         {true, 60, std::nullopt, QString("1h 0m to full")}, {true, 125, std::nullopt, QString("2h 5m to full")},
         {true, std::nullopt, 30, QString("30m remaining")}, {false, 40, std::nullopt, std::nullopt},
         {false, std::nullopt, -5, QString("0m remaining")},
@@ -194,7 +211,11 @@ TEST(TelemetryJson, StrictReadingTable)
     auto network = [](const QJsonObject& o) { return NetworkTelemetry::fromJson(o).has_value(); };
     auto startupItem = [](const QJsonObject& o) { return StartupItem::fromJson(o).has_value(); };
     auto sensor = [](const QJsonObject& o) { return ThermalSensor::fromJson(o).has_value(); };
-    struct Row { std::function<bool(const QJsonObject&)> read; const char* json; bool readable; };
+    struct Row {
+        std::function<bool(const QJsonObject&)> read;
+        const char* json;
+        bool readable;
+    };
     const Row rows[] = {
         {cpu, R"({"load1":1,"load5":1,"load15":1,"topProcesses":[]})", false},
         {cpu, R"({"load1":1,"load5":1,"load15":1,"coreCount":8,"topProcesses":[]})", true},
@@ -202,8 +223,12 @@ TEST(TelemetryJson, StrictReadingTable)
         {network, R"({"downRateBytesPerSec":1,"upRateBytesPerSec":2})", true},
         {network, R"({"downRateBytesPerSec":1,"upRateBytesPerSec":2,"peakUpRate":null})", true},
         {network, R"({"downRateBytesPerSec":1,"upRateBytesPerSec":2,"peakUpRate":"x"})", false},
-        {memory, R"({"totalBytes":1,"freeBytes":1,"usedBytes":0,"topProcesses":[],"unavailableReasons":{},"pressureLevel":"high"})", false},
-        {memory, R"({"totalBytes":1,"freeBytes":1,"usedBytes":0,"topProcesses":[],"unavailableReasons":{},"pressureLevel":"warn"})", true},
+        {memory,
+         R"({"totalBytes":1,"freeBytes":1,"usedBytes":0,"topProcesses":[],"unavailableReasons":{},"pressureLevel":"high"})",
+         false},
+        {memory,
+         R"({"totalBytes":1,"freeBytes":1,"usedBytes":0,"topProcesses":[],"unavailableReasons":{},"pressureLevel":"warn"})",
+         true},
         {memory, R"({"totalBytes":1,"freeBytes":1,"usedBytes":0,"topProcesses":[]})", false},
         {startupItem, R"({"name":"a","isEnabled":true,"source":"Login Item","canToggle":false})", true},
         {startupItem, R"({"name":"a","isEnabled":true,"source":"login item","canToggle":false})", false},
@@ -226,8 +251,7 @@ TEST(TelemetryJson, BatteryWithoutOptionalsHasExactlyThreeMembers)
     ASSERT_TRUE(back);
     EXPECT_FALSE(back->isAvailable);
     EXPECT_FALSE(back->currentCapacity);
-    EXPECT_EQ(BatteryTelemetry::unavailable().toJson().value("unavailableReason").toString(),
-              "No battery detected");
+    EXPECT_EQ(BatteryTelemetry::unavailable().toJson().value("unavailableReason").toString(), "No battery detected");
 
     // The capacities' unit travels with them.
     b.maxCapacity = 45000;
@@ -243,7 +267,10 @@ TEST(TelemetryJson, NestedPayloadsRoundTripAndNonFiniteRefused)
     EnergyTelemetry e;
     e.isAvailable = true;
     e.detail = "ok";
-    e.thermalData = ThermalTelemetry{true, {ThermalSensor{"hw/temp1", "CPU", 45.5, ThermalSensor::SensorCategory::cpu}}, std::nullopt, QString("Intel Core")};
+    e.thermalData = ThermalTelemetry{true,
+                                     {ThermalSensor{"hw/temp1", "CPU", 45.5, ThermalSensor::SensorCategory::cpu}},
+                                     std::nullopt,
+                                     QString("Intel Core")};
     const auto back = EnergyTelemetry::fromJson(e.toJson());
     ASSERT_TRUE(back && back->thermalData);
     EXPECT_EQ(back->thermalData->sensors.at(0).id, "hw/temp1");

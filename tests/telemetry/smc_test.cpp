@@ -36,8 +36,7 @@ public:
 
     std::optional<quint32> open() override
     {
-        if (refuseOpen)
-            return std::nullopt;
+        if (refuseOpen) return std::nullopt;
         opened = true;
         return 77;
     }
@@ -46,12 +45,10 @@ public:
     {
         std::lock_guard lock(mutex);
         ++calls;
-        if (connection != 77 || selector != 2 || !opened)
-            return 1;
+        if (connection != 77 || selector != 2 || !opened) return 1;
         out = SMCParamBlock();
         if (in.command == SMCCommand::keyAtIndex) {
-            if (in.data32 >= listed.size())
-                return 1;
+            if (in.data32 >= listed.size()) return 1;
             out.key = smcCode(listed[in.data32]);
             return 0;
         }
@@ -65,18 +62,15 @@ public:
         } else if (auto it = keys.find(name); it != keys.end()) {
             key = &it->second;
         }
-        if (!key)
-            return 0x84;  // the controller's "key not found"
+        if (!key) return 0x84;  // the controller's "key not found"
         if (in.command == SMCCommand::keyInfo) {
-            if (key->failInfo)
-                return 1;
+            if (key->failInfo) return 1;
             out.dataSize = quint32(key->bytes.size());
             out.dataType = smcCode(key->type);
             return 0;
         }
         if (in.command == SMCCommand::readKey) {
-            if (key->failRead || in.dataType != 0)
-                return 1;
+            if (key->failRead || in.dataType != 0) return 1;
             lastReadSize = in.dataSize;
             std::copy_n(key->bytes.begin(), std::min<std::size_t>(key->bytes.size(), 32), out.bytes.begin());
             return 0;
@@ -122,13 +116,16 @@ TEST(TelemetrySmc, DecodesEveryValueType)
         std::vector<quint8> bytes;
         std::optional<double> value;
     } cases[] = {
-        {"sp78", {0x2A, 0x80}, 42.5},     {"sp87", {0x2A, 0x80}, 85.0},   {"sp96", {0x01, 0x00}, 4.0},
-        {"spa5", {0x01, 0x00}, 8.0},      {"spb4", {0x01, 0x00}, 16.0},   {"sp78", {0xFF, 0x00}, -1.0},
-        {"si16", {0xFF, 0xFE}, -2.0},     {"ui16", {0x01, 0x00}, 256.0},  {"si8", {0xFF}, -1.0},
-        {"si8 ", {0x7F}, 127.0},          {"ui8", {0xFF}, 255.0},         {"ui8 ", {0x01}, 1.0},
-        {"flt ", fltLE, 42.25},           {"flt", fltLE, 42.25},          {"fpe2", {0x01, 0x00}, 1.0},
-        {"sp78", {0x2A}, std::nullopt},   {"ui8", {}, std::nullopt},      {"flt ", {1, 2, 3}, std::nullopt},
-        {"ui16", {0x01}, std::nullopt},   {"flt ", {0, 0, 0xC0, 0x7F}, std::nullopt},  // NaN
+        {"sp78", {0x2A, 0x80}, 42.5},   {"sp87", {0x2A, 0x80}, 85.0},
+        {"sp96", {0x01, 0x00}, 4.0},    {"spa5", {0x01, 0x00}, 8.0},
+        {"spb4", {0x01, 0x00}, 16.0},   {"sp78", {0xFF, 0x00}, -1.0},
+        {"si16", {0xFF, 0xFE}, -2.0},   {"ui16", {0x01, 0x00}, 256.0},
+        {"si8", {0xFF}, -1.0},          {"si8 ", {0x7F}, 127.0},
+        {"ui8", {0xFF}, 255.0},         {"ui8 ", {0x01}, 1.0},
+        {"flt ", fltLE, 42.25},         {"flt", fltLE, 42.25},
+        {"fpe2", {0x01, 0x00}, 1.0},    {"sp78", {0x2A}, std::nullopt},
+        {"ui8", {}, std::nullopt},      {"flt ", {1, 2, 3}, std::nullopt},
+        {"ui16", {0x01}, std::nullopt}, {"flt ", {0, 0, 0xC0, 0x7F}, std::nullopt},  // NaN
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -143,10 +140,10 @@ TEST(TelemetrySmc, NamesKeysByTableThenPrefix)
         const char* name;
         C category;
     } cases[] = {
-        {"Tp09", "CPU E-Core 1", C::cpu},          // table A wins over C's "CPU P-Core 3"
-        {"Tp1h", "CPU E-Core 1", C::cpu},          // table C
-        {"TC0P", "CPU Proximity", C::cpu},         // table I
-        {"Tm0P", "Memory Proximity", C::memory},   // case-sensitive:
+        {"Tp09", "CPU E-Core 1", C::cpu},         // table A wins over C's "CPU P-Core 3"
+        {"Tp1h", "CPU E-Core 1", C::cpu},         // table C
+        {"TC0P", "CPU Proximity", C::cpu},        // table I
+        {"Tm0P", "Memory Proximity", C::memory},  // case-sensitive:
         {"TM0P", "Memory Bank A", C::memory},
         {"Tp1x", "CPU Performance Core", C::cpu},
         {"Tp0Z", "CPU", C::cpu},
@@ -181,11 +178,11 @@ TEST(TelemetrySmc, KnownKeysPerChipFamily)
         const char* first;
         const char* last;
     } cases[] = {
-        {ChipType::m1, 15, "Tp09", "Tz01"},       {ChipType::m1Ultra, 23, "Tp09", "Tz01"},
-        {ChipType::m2, 14, "Tp1h", "Tz00"},       {ChipType::m2Max, 22, "Tp1h", "Tz00"},
-        {ChipType::m3, 14, "Tp2a", "Tz00"},       {ChipType::m3Pro, 30, "Tp2a", "Tz00"},
-        {ChipType::m4, 18, "Tp3a", "Tp2e"},       {ChipType::m4Max, 29, "Tp3a", "Tp2a"},
-        {ChipType::m5Pro, 59, "Tp3a", "Tz00"},    {ChipType::intelXeon, 33, "TC0P", "TW0P"},
+        {ChipType::m1, 15, "Tp09", "Tz01"},      {ChipType::m1Ultra, 23, "Tp09", "Tz01"},
+        {ChipType::m2, 14, "Tp1h", "Tz00"},      {ChipType::m2Max, 22, "Tp1h", "Tz00"},
+        {ChipType::m3, 14, "Tp2a", "Tz00"},      {ChipType::m3Pro, 30, "Tp2a", "Tz00"},
+        {ChipType::m4, 18, "Tp3a", "Tp2e"},      {ChipType::m4Max, 29, "Tp3a", "Tp2a"},
+        {ChipType::m5Pro, 59, "Tp3a", "Tz00"},   {ChipType::intelXeon, 33, "TC0P", "TW0P"},
         {ChipType::unknown, 39, "TC0P", "Tz00"},
     };
     for (const auto& c : cases) {
@@ -207,18 +204,18 @@ TEST(TelemetrySmc, EnumeratedKeysWinAndReadingsRereadThem)
     smc->setTemperature("TC0d", 40.5);
     smc->setTemperature("Tp09", 55.0);
     smc->keys["FNum"] = {"ui8", {2}};
-    smc->setTemperature("TR0Z", 0.0);     // implausible
+    smc->setTemperature("TR0Z", 0.0);  // implausible
     smc->setTemperature("Tg3X", 149.5);
     smc->keys["TB0T"] = {"sp78", {0x1E}};  // too few bytes
-    smc->setTemperature("TA0P", 25.0);    // answers but is not listed
+    smc->setTemperature("TA0P", 25.0);     // answers but is not listed
 
     SMCThermalMonitor monitor(smc, ChipType::m1Pro, fixedState(ProcessThermalState::nominal));
     ASSERT_TRUE(monitor.isConnected());
     EXPECT_EQ(monitor.connection(), 77u);
     EXPECT_EQ(monitor.readKeyCount(), 7u);
     EXPECT_EQ(monitor.discoveredKeys(),
-              (std::vector<SMCSensorKey>{{"TC0d", "CPU", C::cpu}, {"Tp09", "CPU E-Core 1", C::cpu},
-                                         {"Tg3X", "GPU", C::gpu}}));
+              (std::vector<SMCSensorKey>{
+                  {"TC0d", "CPU", C::cpu}, {"Tp09", "CPU E-Core 1", C::cpu}, {"Tg3X", "GPU", C::gpu}}));
 
     smc->setTemperature("Tp09", 61.0);
     smc->keys["TC0d"].failRead = true;  // a discovered key that stops answering is left out
@@ -263,12 +260,12 @@ TEST(TelemetrySmc, ProbeBoundsAndRequestShape)
 TEST(TelemetrySmc, FallsBackToChipTableThenGenericTable)
 {
     auto smc = std::make_shared<FakeSMC>();
-    smc->setTemperature("Tp2a", 50);   // table E row (m3)
-    smc->setTemperature("Tm02", 40);   // in E and in J
-    smc->setTemperature("TC0P", 60);   // table I only: not tried for m3
+    smc->setTemperature("Tp2a", 50);  // table E row (m3)
+    smc->setTemperature("Tm02", 40);  // in E and in J
+    smc->setTemperature("TC0P", 60);  // table I only: not tried for m3
     SMCThermalMonitor m3(smc, ChipType::m3);
-    EXPECT_EQ(m3.discoveredKeys(), (std::vector<SMCSensorKey>{{"Tp2a", "CPU E-Core 1", C::cpu},
-                                                              {"Tm02", "Memory 1", C::memory}}));
+    EXPECT_EQ(m3.discoveredKeys(),
+              (std::vector<SMCSensorKey>{{"Tp2a", "CPU E-Core 1", C::cpu}, {"Tm02", "Memory 1", C::memory}}));
 
     auto generic = std::make_shared<FakeSMC>();
     generic->setTemperature("Tz00", 44);  // only the generic table names it for an Intel chip
@@ -279,8 +276,7 @@ TEST(TelemetrySmc, FallsBackToChipTableThenGenericTable)
 TEST(TelemetrySmc, EnumerationStopsAt500Indices)
 {
     auto smc = std::make_shared<FakeSMC>();
-    for (int i = 0; i < 600; ++i)
-        smc->listed.push_back(QStringLiteral("T%1").arg(i, 3, 36, QLatin1Char('0')));
+    for (int i = 0; i < 600; ++i) smc->listed.push_back(QStringLiteral("T%1").arg(i, 3, 36, QLatin1Char('0')));
     smc->setTemperature(smc->listed[10], 30);
     smc->setTemperature(smc->listed[550], 30);
     SMCThermalMonitor monitor(smc, ChipType::m2);
@@ -293,8 +289,10 @@ TEST(TelemetrySmc, EstimateWhenUnavailableOrSilent)
     struct Case {
         std::optional<ProcessThermalState> state;
         double celsius;
-    } cases[] = {{ProcessThermalState::nominal, 45}, {ProcessThermalState::fair, 65},
-                 {ProcessThermalState::serious, 85}, {ProcessThermalState::critical, 100}};
+    } cases[] = {{ProcessThermalState::nominal, 45},
+                 {ProcessThermalState::fair, 65},
+                 {ProcessThermalState::serious, 85},
+                 {ProcessThermalState::critical, 100}};
     for (const auto& c : cases) {
         SMCThermalMonitor monitor(std::make_shared<UnavailableSMCTransport>(), ChipType::m1Pro, fixedState(c.state));
         EXPECT_FALSE(monitor.isConnected());
@@ -328,7 +326,9 @@ TEST(TelemetrySmc, EstimateWhenUnavailableOrSilent)
 TEST(TelemetrySmc, ConnectionIsClosedOnlyWhenOpened)
 {
     auto smc = std::make_shared<FakeSMC>();
-    { SMCThermalMonitor monitor(smc, ChipType::m1); }
+    {
+        SMCThermalMonitor monitor(smc, ChipType::m1);
+    }
     EXPECT_EQ(smc->closedWith, 77u);
 
     auto refusing = std::make_shared<FakeSMC>();

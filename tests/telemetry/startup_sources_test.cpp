@@ -23,8 +23,7 @@ void write(const QString& path, const QByteArray& text)
 std::optional<plist::Value> value(const StartupFile& f, const char* key)
 {
     const auto it = f.dictionary.find(QString::fromLatin1(key));
-    if (it == f.dictionary.end())
-        return std::nullopt;
+    if (it == f.dictionary.end()) return std::nullopt;
     return it->second;
 }
 
@@ -66,8 +65,7 @@ TEST_F(LinuxStartupSourceTest, AutostartEntriesBecomeLoginItems)
 
     const auto files = source().loginItemFiles();
     QStringList labels;
-    for (const auto& f : files)
-        labels.append(text(f, "Label"));
+    for (const auto& f : files) labels.append(text(f, "Label"));
     EXPECT_EQ(labels, (QStringList{"org.example.Off", "org.example.Sync", "org.example.Hidden"}));
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(files[0].path, config() + "/autostart/org.example.Off.desktop");  // the user's file hides the machine's
@@ -120,8 +118,7 @@ TEST(LaunchAgentFolderSourceTest, ReadsOnlyDictionaryPropertyLists)
     const QString folder = QStringLiteral(TC_FIXTURES_DIR "/telemetry/launchagents");
     LaunchAgentFolderSource source(folder, QStringLiteral("/nonexistent/LaunchAgents"));
     QStringList names;
-    for (const auto& f : source.agentFiles(false))
-        names.append(f.fileName);
+    for (const auto& f : source.agentFiles(false)) names.append(f.fileName);
     // README.PLIST (extension case), notes.txt, the damaged and the array lists are left out.
     EXPECT_EQ(names, (QStringList{"com.example.both.plist", "com.example.real.plist", "com.example.sync.agent.plist",
                                   "com.example.two.plist", "com.example.updater.plist"}));
@@ -141,8 +138,8 @@ TEST(AgentStateTest, LabelsReachTheToolOnlyAsArgumentsAfterDoubleDash)
     SystemdUserUnitState state(runner);
     EXPECT_TRUE(state.isRunning(QStringLiteral("up.service")));
     EXPECT_FALSE(state.isRunning(QStringLiteral("down.service")));
-    EXPECT_FALSE(state.isRunning(QStringLiteral("slow.service")));  // a time-out counts as not running
-    EXPECT_FALSE(state.isRunning(QStringLiteral("missing.service")));  // could not start
+    EXPECT_FALSE(state.isRunning(QStringLiteral("slow.service")));        // a time-out counts as not running
+    EXPECT_FALSE(state.isRunning(QStringLiteral("missing.service")));     // could not start
     EXPECT_TRUE(state.isRunning(QStringLiteral("$(touch x);.service")));  // one argument, no shell
     const auto calls = runner.calls();
     ASSERT_EQ(calls.size(), 5u);
@@ -156,16 +153,17 @@ TEST(AgentStateTest, LabelsReachTheToolOnlyAsArgumentsAfterDoubleDash)
     EXPECT_TRUE(runner.calls().empty());
 
     LaunchctlAgentState launchctl(runner);
-    runner.scriptProcess(QStringLiteral("/bin/launchctl"), {"list", "--", "com.example.sync"}, FakeCommandRunner::result({}, 0));
+    runner.scriptProcess(QStringLiteral("/bin/launchctl"), {"list", "--", "com.example.sync"},
+                         FakeCommandRunner::result({}, 0));
     EXPECT_TRUE(launchctl.isRunning(QStringLiteral("com.example.sync")));
     EXPECT_FALSE(launchctl.isRunning(QStringLiteral("-x")));
 }
 
 TEST(UnitDictionaryTest, ReadsTheServiceSectionOnly)
 {
-    const auto d = unitDictionary(QStringLiteral("a.service"),
-                                  "[Unit]\nExecStart=/wrong\n[Service]\nRestart=always\nRestart=no\nExecStart=@/usr/bin/a b\n",
-                                  false);
+    const auto d = unitDictionary(
+        QStringLiteral("a.service"),
+        "[Unit]\nExecStart=/wrong\n[Service]\nRestart=always\nRestart=no\nExecStart=@/usr/bin/a b\n", false);
     EXPECT_EQ(d.at(QStringLiteral("Program")).text, QStringLiteral("/usr/bin/a"));
     EXPECT_FALSE(d.at(QStringLiteral("KeepAlive")).boolean);  // the last Restart= counts
     EXPECT_FALSE(d.at(QStringLiteral("RunAtLoad")).boolean);

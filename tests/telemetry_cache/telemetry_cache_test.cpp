@@ -19,7 +19,8 @@ namespace {
 class TelemetryCacheTest : public ::testing::Test {
 protected:
     QString file() const { return folder.fileURL(QString::fromLatin1(TelemetryCache::kReportName)); }
-    void writeText(const QByteArray& text) {
+    void writeText(const QByteArray& text)
+    {
         folder.ensureExists();
         QFile f(file());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -30,7 +31,8 @@ protected:
     ReportsFolder folder{dir.file("reports")};
 };
 
-std::map<Domain, TelemetrySnapshot> allEight() {
+std::map<Domain, TelemetrySnapshot> allEight()
+{
     std::map<Domain, TelemetrySnapshot> m;
     DiskTelemetry disk;
     disk.totalBytes = 100;
@@ -62,7 +64,8 @@ std::map<Domain, TelemetrySnapshot> allEight() {
     return m;
 }
 
-TEST_F(TelemetryCacheTest, RoundTripSkipsDisk) {
+TEST_F(TelemetryCacheTest, RoundTripSkipsDisk)
+{
     TelemetryCache::save(folder, allEight());
     const auto loaded = TelemetryCache::load(folder);
     ASSERT_EQ(loaded.size(), 7u);
@@ -78,7 +81,8 @@ TEST_F(TelemetryCacheTest, RoundTripSkipsDisk) {
               BatteryTelemetry::unavailable().unavailableReason);
 }
 
-TEST_F(TelemetryCacheTest, EmptyAndDiskOnlyMapsWriteAnEmptyObject) {
+TEST_F(TelemetryCacheTest, EmptyAndDiskOnlyMapsWriteAnEmptyObject)
+{
     std::map<Domain, TelemetrySnapshot> diskOnly;
     diskOnly.emplace(Domain::disk, DiskTelemetry{});
     TelemetryCache::save(folder, diskOnly);
@@ -88,7 +92,8 @@ TEST_F(TelemetryCacheTest, EmptyAndDiskOnlyMapsWriteAnEmptyObject) {
     EXPECT_TRUE(TelemetryCache::load(folder).empty());
 }
 
-TEST_F(TelemetryCacheTest, DecodingIsAllOrNothing) {
+TEST_F(TelemetryCacheTest, DecodingIsAllOrNothing)
+{
     TelemetryCache::save(folder, allEight());
     QFile f(file());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -112,7 +117,8 @@ TEST_F(TelemetryCacheTest, DecodingIsAllOrNothing) {
     EXPECT_TRUE(TelemetryCache::load(folder).empty());
 }
 
-TEST_F(TelemetryCacheTest, NonFiniteValueKeepsThePreviousFile) {
+TEST_F(TelemetryCacheTest, NonFiniteValueKeepsThePreviousFile)
+{
     TelemetryCache::save(folder, allEight());
     QFile before(file());
     ASSERT_TRUE(before.open(QIODevice::ReadOnly));
@@ -129,7 +135,8 @@ TEST_F(TelemetryCacheTest, NonFiniteValueKeepsThePreviousFile) {
     EXPECT_EQ(after.readAll(), old);
 }
 
-TEST(StateSnapshotCaptureTest, PartsFollowTheRefresh) {
+TEST(StateSnapshotCaptureTest, PartsFollowTheRefresh)
+{
     auto m = allEight();
     const StateSnapshotParts parts = stateSnapshotParts(m);
     ASSERT_TRUE(parts.cpu);
@@ -173,7 +180,8 @@ TEST(StateSnapshotCaptureTest, PartsFollowTheRefresh) {
 namespace tc {
 namespace {
 
-TEST(DesktopWorkspaceTest, LooksUpInstalledEntries) {
+TEST(DesktopWorkspaceTest, LooksUpInstalledEntries)
+{
     test::TempDir dir;
     ASSERT_TRUE(QDir().mkpath(dir.file("data/applications")));
     ASSERT_TRUE(QDir().mkpath(dir.file("proc")));

@@ -38,10 +38,10 @@ TEST(Confirmation, OnlyTheConfirmingButtonItselfGoesAhead)
         QWidget window;
         window.show();
         std::optional<bool> answer;
-        QPointer<QMessageBox> box = openConfirmation(&window, QStringLiteral("question"),
-                                                     {QStringLiteral("Move “a” to the Trash?"), QStringLiteral("Details"),
-                                                      QStringLiteral("Move to Trash"), {}},
-                                                     &window, [&](bool confirmed) { answer = confirmed; });
+        QPointer<QMessageBox> box = openConfirmation(
+            &window, QStringLiteral("question"),
+            {QStringLiteral("Move “a” to the Trash?"), QStringLiteral("Details"), QStringLiteral("Move to Trash"), {}},
+            &window, [&](bool confirmed) { answer = confirmed; });
         ASSERT_TRUE(box && box->isVisible());
         EXPECT_TRUE(box->property(kConfirmationProperty).toBool());
         auto* cancel = box->findChild<QPushButton*>(QStringLiteral("cancel"));
@@ -51,8 +51,7 @@ TEST(Confirmation, OnlyTheConfirmingButtonItselfGoesAhead)
         EXPECT_EQ(box->defaultButton(), cancel);
         EXPECT_EQ(box->escapeButton(), cancel);
         EXPECT_EQ(box->focusWidget(), cancel);
-        if (a.focusConfirm)
-            confirm->setFocus();
+        if (a.focusConfirm) confirm->setFocus();
         if (a.key == 0)
             confirm->click();
         else
@@ -85,14 +84,20 @@ struct Sheet {
     Sheet()
     {
         auto* row = new QHBoxLayout(&dialog);
-        cancel = new DSButton("Cancel", std::nullopt, DSButtonVariant::secondary, DSButtonSize::md, [this] {
-            ++cancelled;
-            dialog.reject();
-        }, &dialog);
-        proceed = new DSButton("Proceed", std::nullopt, DSButtonVariant::primary, DSButtonSize::md, [this] {
-            ++proceeded;
-            dialog.accept();
-        }, &dialog);
+        cancel = new DSButton(
+            "Cancel", std::nullopt, DSButtonVariant::secondary, DSButtonSize::md,
+            [this] {
+                ++cancelled;
+                dialog.reject();
+            },
+            &dialog);
+        proceed = new DSButton(
+            "Proceed", std::nullopt, DSButtonVariant::primary, DSButtonSize::md,
+            [this] {
+                ++proceeded;
+                dialog.accept();
+            },
+            &dialog);
         // The confirming button comes first in the focus chain, where nothing else would keep Enter from it.
         row->addWidget(proceed);
         row->addWidget(cancel);
@@ -108,8 +113,7 @@ TEST(Confirmation, SheetTakesEnterAsCancelWhereverTheFocusIs)
         EXPECT_TRUE(s.dialog.property(kConfirmationProperty).toBool());
         s.dialog.open();
         ASSERT_EQ(s.dialog.focusWidget(), s.cancel);
-        if (focusProceed)
-            s.proceed->setFocus();
+        if (focusProceed) s.proceed->setFocus();
         QTest::keyClick(s.dialog.focusWidget(), Qt::Key_Return);
         EXPECT_EQ(s.cancelled, 1);
         EXPECT_EQ(s.proceeded, 0);

@@ -41,7 +41,7 @@ TEST(DSSegmentedControlTest, ClicksAndKeysSelectAndCallBackOnlyOnChange)
     QTest::mouseClick(&control, Qt::LeftButton, {}, control.segmentRect(2).center());
     EXPECT_EQ(control.currentIndex(), 2);
     QTest::mouseClick(&control, Qt::LeftButton, {}, control.segmentRect(2).center());  // same: no call
-    QTest::keyClick(&control, Qt::Key_Right);  // at the end: stays
+    QTest::keyClick(&control, Qt::Key_Right);                                          // at the end: stays
     QTest::keyClick(&control, Qt::Key_Left);
     EXPECT_EQ(control.currentIndex(), 1);
     control.setCurrentIndex(0);

@@ -32,7 +32,8 @@ class GalleryChipSource : public DSProfileChipSource {
 public:
     QString profileIcon() const override { return QStringLiteral("person.crop.circle"); }
     QString profileDisplayName() const override { return QStringLiteral("Developer"); }
-    std::optional<QString> evaluation(const QString&) const override {
+    std::optional<QString> evaluation(const QString&) const override
+    {
         return QStringLiteral("Memory pressure is typical for heavy development work.");
     }
 };
@@ -42,13 +43,15 @@ public:
     Page() { setAutoFillBackground(false); }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent*) override
+    {
         QPainter p(this);
         p.fillRect(rect(), colors().background());
     }
 };
 
-DSQuickWin sample(DSSafetyTier tier, DSQuickWinCategory cat, const QString& title, qint64 bytes) {
+DSQuickWin sample(DSSafetyTier tier, DSQuickWinCategory cat, const QString& title, qint64 bytes)
+{
     DSQuickWin q;
     q.title = title;
     q.description = QStringLiteral("Regenerated automatically the next time the tools need them.");
@@ -60,7 +63,8 @@ DSQuickWin sample(DSSafetyTier tier, DSQuickWinCategory cat, const QString& titl
     return q;
 }
 
-DSSecurityStatus sampleSecurity() {
+DSSecurityStatus sampleSecurity()
+{
     DSSecurityStatus s;
     auto add = [&](const char* name, const char* desc, const char* tech, DSSecurityCategory cat, const char* icon,
                    DSFeatureState state) {
@@ -90,7 +94,8 @@ DSSecurityStatus sampleSecurity() {
 }
 
 // Builds one page holding every component.
-std::unique_ptr<QWidget> buildGallery(GalleryChipSource* chipSource, DSBoolBinding* open, DSBoolBinding* closed) {
+std::unique_ptr<QWidget> buildGallery(GalleryChipSource* chipSource, DSBoolBinding* open, DSBoolBinding* closed)
+{
     auto page = std::make_unique<Page>();
     auto* grid = new QGridLayout(page.get());
     grid->setContentsMargins(16, 16, 16, 16);
@@ -114,7 +119,8 @@ std::unique_ptr<QWidget> buildGallery(GalleryChipSource* chipSource, DSBoolBindi
                                                      "from what the battery reports.")));
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(6);
-    buttons->addWidget(new DSButton("Primary", QStringLiteral("sparkles"), DSButtonVariant::primary, DSButtonSize::md, {}));
+    buttons->addWidget(
+        new DSButton("Primary", QStringLiteral("sparkles"), DSButtonVariant::primary, DSButtonSize::md, {}));
     buttons->addWidget(new DSButton("Secondary", std::nullopt, DSButtonVariant::secondary, DSButtonSize::sm, {}));
     buttons->addWidget(new DSButton("Outline", std::nullopt, DSButtonVariant::outline, DSButtonSize::md, {}));
     auto* hovered = new DSButton("Hovered", std::nullopt, DSButtonVariant::ghost, DSButtonSize::md, {});
@@ -123,14 +129,16 @@ std::unique_ptr<QWidget> buildGallery(GalleryChipSource* chipSource, DSBoolBindi
     c0->addLayout(buttons);
     auto* buttons2 = new QHBoxLayout();
     buttons2->setSpacing(6);
-    auto* loading = new DSButton("Loading", QStringLiteral("trash"), DSButtonVariant::destructive, DSButtonSize::lg, {});
+    auto* loading =
+        new DSButton("Loading", QStringLiteral("trash"), DSButtonVariant::destructive, DSButtonSize::lg, {});
     loading->setLoading(true);
     buttons2->addWidget(loading);
     auto* disabled = new DSButton("Disabled", QStringLiteral("trash"), DSButtonVariant::primary, DSButtonSize::lg, {});
     disabled->setDisabledState(true);
     buttons2->addWidget(disabled);
     buttons2->addWidget(new DSButton("Link", std::nullopt, DSButtonVariant::link, DSButtonSize::sm, {}));
-    buttons2->addWidget(new DSButton("Settings", QStringLiteral("gear"), DSButtonVariant::outline, DSButtonSize::icon, {}));
+    buttons2->addWidget(
+        new DSButton("Settings", QStringLiteral("gear"), DSButtonVariant::outline, DSButtonSize::icon, {}));
     buttons2->addStretch(1);
     c0->addLayout(buttons2);
     c0->addWidget(new DSSystemBanner(DSBannerLevel::normal, "System is running smoothly", "No issues detected"));
@@ -143,8 +151,8 @@ std::unique_ptr<QWidget> buildGallery(GalleryChipSource* chipSource, DSBoolBindi
     hints[1].icon = QStringLiteral("power");
     hints[1].subtitle = QStringLiteral("3 enabled");
     c0->addWidget(new DSActionHintsBar(hints));
-    auto* cardContent = new DSText(QStringLiteral("A plain card with 16 of padding."), DSFont::body(),
-                                   token(&DSColors::textPrimary));
+    auto* cardContent =
+        new DSText(QStringLiteral("A plain card with 16 of padding."), DSFont::body(), token(&DSColors::textPrimary));
     c0->addWidget(new DSCard(cardContent, 16));
     QList<QWidget*> signalCards;
     signalCards << new DSSignalCard("cpu", "Processor", "Normal", DSSignalStateLevel::normal, "12%",
@@ -154,14 +162,15 @@ std::unique_ptr<QWidget> buildGallery(GalleryChipSource* chipSource, DSBoolBindi
     c0->addWidget(new DSSignalCardRow(signalCards));
     auto* stats = new QHBoxLayout();
     stats->addWidget(new DSStatCard("Download", "1.2 MB/s", std::nullopt, Trend{TrendDirection::up, "+4%"},
-                                    QStringLiteral("arrow.down.circle"), StatusType::success, BaselineIndicator::normal));
+                                    QStringLiteral("arrow.down.circle"), StatusType::success,
+                                    BaselineIndicator::normal));
     stats->addWidget(new DSStatCard("Upload", "84 KB/s", QStringLiteral("Steady over the last hour"),
                                     Trend{TrendDirection::neutral, ""}, QStringLiteral("arrow.up.circle"),
                                     StatusType::neutral));
     c0->addLayout(stats);
-    c0->addWidget(new DSCollapsibleSection(open, "Top processes", QStringLiteral("By processor use"),
-                                           QStringLiteral("cpu"),
-                                           new DSText("Compiler   38%", DSFont::mono(), token(&DSColors::textPrimary))));
+    c0->addWidget(
+        new DSCollapsibleSection(open, "Top processes", QStringLiteral("By processor use"), QStringLiteral("cpu"),
+                                 new DSText("Compiler   38%", DSFont::mono(), token(&DSColors::textPrimary))));
     auto* controls = new QHBoxLayout();
     controls->setSpacing(12);
     controls->addWidget(new DSSwitch(true));
@@ -174,8 +183,8 @@ std::unique_ptr<QWidget> buildGallery(GalleryChipSource* chipSource, DSBoolBindi
     c0->addLayout(controls);
     auto* flowHost = new QWidget();
     auto* flow = new DSFlowLayout(flowHost, 6, 6);
-    for (const char* tag : {"Development", "Video editing", "Music", "Gaming", "Office", "Photography",
-                            "Science", "Streaming", "\U0001F1E9\U0001F1EA Germany", "\U0001F1EF\U0001F1F5 Japan"})
+    for (const char* tag : {"Development", "Video editing", "Music", "Gaming", "Office", "Photography", "Science",
+                            "Streaming", "\U0001F1E9\U0001F1EA Germany", "\U0001F1EF\U0001F1F5 Japan"})
         flow->addWidget(new DSBadge(QString::fromUtf8(tag), DSBadgeVariant::outline));
     flowHost->setFixedWidth(420);
     flowHost->setFixedHeight(flow->heightForWidth(420));
@@ -198,20 +207,20 @@ std::unique_ptr<QWidget> buildGallery(GalleryChipSource* chipSource, DSBoolBindi
     c1->addLayout(safety);
     c1->addWidget(new DSSafetyLegend());
     auto* qwRow = new QHBoxLayout();
-    qwRow->addWidget(new DSQuickWinCard(sample(DSSafetyTier::review, DSQuickWinCategory::storage,
-                                               "Clear developer caches", 2'400'000'000), {}, [] {}));
+    qwRow->addWidget(new DSQuickWinCard(
+        sample(DSSafetyTier::review, DSQuickWinCategory::storage, "Clear developer caches", 2'400'000'000), {}, [] {}));
     auto* hoveredCard = new DSQuickWinCard(
         sample(DSSafetyTier::safe, DSQuickWinCategory::cleanup, "Empty old logs and temporary files", 50'000'000), {});
     qwRow->addWidget(hoveredCard);
     c1->addLayout(qwRow);
-    c1->addWidget(new DSQuickWinCompact(sample(DSSafetyTier::dangerous, DSQuickWinCategory::memory,
-                                               "Quit a heavy application", 0), {}));
-    c1->addWidget(new DSRecommendedAction(sample(DSSafetyTier::safe, DSQuickWinCategory::storage,
-                                                 "Clear package manager caches", 1'800'000'000), {}));
-    c1->addWidget(new DSRecommendedAction(sample(DSSafetyTier::review, DSQuickWinCategory::startup,
-                                                 "Review login items", 0), {}));
-    c1->addWidget(new DSRecommendedActionCompact(sample(DSSafetyTier::safe, DSQuickWinCategory::performance,
-                                                        "Reduce background work", 0), {}));
+    c1->addWidget(new DSQuickWinCompact(
+        sample(DSSafetyTier::dangerous, DSQuickWinCategory::memory, "Quit a heavy application", 0), {}));
+    c1->addWidget(new DSRecommendedAction(
+        sample(DSSafetyTier::safe, DSQuickWinCategory::storage, "Clear package manager caches", 1'800'000'000), {}));
+    c1->addWidget(new DSRecommendedAction(
+        sample(DSSafetyTier::review, DSQuickWinCategory::startup, "Review login items", 0), {}));
+    c1->addWidget(new DSRecommendedActionCompact(
+        sample(DSSafetyTier::safe, DSQuickWinCategory::performance, "Reduce background work", 0), {}));
     DSReceipt receipt;
     receipt.actionTitle = QStringLiteral("Cleaned developer caches");
     receipt.summaryText = QStringLiteral("2.4 GB freed, 14 items cleaned");
@@ -255,7 +264,8 @@ std::unique_ptr<QWidget> buildGallery(GalleryChipSource* chipSource, DSBoolBindi
         item.itemType = types[i];
         pf.itemsToProcess.push_back(item);
     }
-    pf.warnings = {QStringLiteral("Close the editor before cleaning."), QStringLiteral("Builds will take longer once.")};
+    pf.warnings = {QStringLiteral("Close the editor before cleaning."),
+                   QStringLiteral("Builds will take longer once.")};
     auto* preflight = new DSPreflightView(pf, {}, {});
     preflight->setFixedWidth(468);
     c2->addWidget(preflight);
@@ -276,7 +286,8 @@ std::unique_ptr<QWidget> buildGallery(GalleryChipSource* chipSource, DSBoolBindi
     return page;
 }
 
-TEST(Gallery, RendersEveryComponentInBothAppearances) {
+TEST(Gallery, RendersEveryComponentInBothAppearances)
+{
     GalleryChipSource source;
     DSBoolBinding open(true), closed(false);
     auto page = buildGallery(&source, &open, &closed);

@@ -70,8 +70,7 @@ TEST_F(KeyboardFocusTest, EveryKindOfControlShowsTheRingInBothAppearances)
             new QComboBox(&window),
             new QCheckBox(QStringLiteral("Check"), &window),
         };
-        for (QWidget* control : controls)
-            column->addWidget(control, 0, Qt::AlignLeft);
+        for (QWidget* control : controls) column->addWidget(control, 0, Qt::AlignLeft);
         showActive(window);
         for (QWidget* control : controls) {
             SCOPED_TRACE(control->metaObject()->className());
@@ -87,7 +86,8 @@ TEST_F(KeyboardFocusTest, EveryKindOfControlShowsTheRingInBothAppearances)
             if (!dir.isEmpty()) {
                 QDir().mkpath(dir);
                 saveShot(&window, dir,
-                         QStringLiteral("focus-ring-") + QString::fromLatin1(control->metaObject()->className()).remove(QStringLiteral("tc::")) +
+                         QStringLiteral("focus-ring-") +
+                             QString::fromLatin1(control->metaObject()->className()).remove(QStringLiteral("tc::")) +
                              (scheme == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
             }
         }
@@ -100,7 +100,8 @@ TEST_F(KeyboardFocusTest, AClickedButtonShowsNoRingAClickedFieldDoes)
     auto* column = new QVBoxLayout(&window);
     auto* button = new QPushButton(QStringLiteral("Push"), &window);
     auto* field = new QLineEdit(&window);
-    auto* card = new DSButton(QStringLiteral("Card"), std::nullopt, DSButtonVariant::secondary, DSButtonSize::md, {}, &window);
+    auto* card =
+        new DSButton(QStringLiteral("Card"), std::nullopt, DSButtonVariant::secondary, DSButtonSize::md, {}, &window);
     column->addWidget(button);
     column->addWidget(field);
     column->addWidget(card);

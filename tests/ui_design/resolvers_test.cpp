@@ -12,7 +12,8 @@ namespace {
 const DSColors kLight(ColorScheme::light);
 const DSColors kDark(ColorScheme::dark);
 
-TEST(BadgeStyleTest, VariantTable) {
+TEST(BadgeStyleTest, VariantTable)
+{
     auto light = [](DSBadgeVariant v) { return badgeStyle(v, ColorScheme::light); };
     auto dark = [](DSBadgeVariant v) { return badgeStyle(v, ColorScheme::dark); };
     EXPECT_EQ(light(DSBadgeVariant::defaultVariant).text, QColor(Qt::white));
@@ -33,8 +34,14 @@ TEST(BadgeStyleTest, VariantTable) {
     }
 }
 
-TEST(ButtonStyleTest, MetricsBySize) {
-    struct Row { DSButtonSize s; int h, inset, symbol, spinner; double scale; bool title; };
+TEST(ButtonStyleTest, MetricsBySize)
+{
+    struct Row {
+        DSButtonSize s;
+        int h, inset, symbol, spinner;
+        double scale;
+        bool title;
+    };
     const Row rows[] = {{DSButtonSize::sm, 32, 12, 12, 12, 0.6, true},
                         {DSButtonSize::md, 36, 16, 14, 14, 0.7, true},
                         {DSButtonSize::lg, 44, 24, 14, 14, 0.7, true},
@@ -52,7 +59,8 @@ TEST(ButtonStyleTest, MetricsBySize) {
     EXPECT_EQ(buttonMetrics(DSButtonSize::lg).titleFont.weight(), QFont::Medium);
 }
 
-TEST(ButtonStyleTest, StatesAndHover) {
+TEST(ButtonStyleTest, StatesAndHover)
+{
     const auto s = [](DSButtonVariant v, bool hovered, bool disabled = false, bool loading = false,
                       ColorScheme sc = ColorScheme::light) {
         return buttonStyle(v, sc, ButtonState{hovered, disabled, loading});
@@ -80,12 +88,14 @@ TEST(ButtonStyleTest, StatesAndHover) {
         EXPECT_FALSE(s(v, false).border.has_value());
     EXPECT_EQ(s(DSButtonVariant::outline, false).border->name(), QStringLiteral("#607d8b"));
     // Text colours.
-    EXPECT_EQ(s(DSButtonVariant::primary, false, false, false, ColorScheme::dark).text.name(), QStringLiteral("#0d47a1"));
+    EXPECT_EQ(s(DSButtonVariant::primary, false, false, false, ColorScheme::dark).text.name(),
+              QStringLiteral("#0d47a1"));
     EXPECT_EQ(s(DSButtonVariant::link, false).text, kLight.primary());
     EXPECT_EQ(s(DSButtonVariant::destructive, false, false, false, ColorScheme::dark).text, QColor(Qt::white));
 }
 
-TEST(BannerStyleTest, LevelsAndRedStyling) {
+TEST(BannerStyleTest, LevelsAndRedStyling)
+{
     for (bool red : {false, true}) {
         const BannerStyle n = bannerStyle(DSBannerLevel::normal, red, ColorScheme::light);
         EXPECT_EQ(n.symbol, QStringLiteral("checkmark.circle.fill"));
@@ -102,8 +112,13 @@ TEST(BannerStyleTest, LevelsAndRedStyling) {
     EXPECT_DOUBLE_EQ(bannerStyle(DSBannerLevel::attention, false, ColorScheme::light).fillOpacity, 0.05);
 }
 
-TEST(SignalStyleTest, LevelTableAndEmphasis) {
-    struct Row { DSSignalStateLevel l; DSBadgeVariant v; const QColor& (DSColors::*c)() const; };
+TEST(SignalStyleTest, LevelTableAndEmphasis)
+{
+    struct Row {
+        DSSignalStateLevel l;
+        DSBadgeVariant v;
+        const QColor& (DSColors::*c)() const;
+    };
     const Row rows[] = {
         {DSSignalStateLevel::normal, DSBadgeVariant::success, &DSColors::success},
         {DSSignalStateLevel::active, DSBadgeVariant::secondary, &DSColors::textSecondary},
@@ -138,7 +153,8 @@ TEST(SignalStyleTest, LevelTableAndEmphasis) {
     EXPECT_FALSE(rest.shadow.isVisible());
 }
 
-TEST(StatStyleTest, BadgesAndFooter) {
+TEST(StatStyleTest, BadgesAndFooter)
+{
     EXPECT_EQ(statCardFooter(true, true), StatFooter::baseline);
     EXPECT_EQ(statCardFooter(false, true), StatFooter::subtitle);
     EXPECT_EQ(statCardFooter(false, false), StatFooter::none);
@@ -158,7 +174,8 @@ TEST(StatStyleTest, BadgesAndFooter) {
     EXPECT_EQ(statusTypeColor(StatusType::neutral, kLight), kLight.textSecondary());
 }
 
-TEST(SafetyTest, TierTableAndMetrics) {
+TEST(SafetyTest, TierTableAndMetrics)
+{
     EXPECT_EQ(safetyTierInfo(DSSafetyTier::dangerous, kLight).symbol, QStringLiteral("hand.raised.fill"));
     EXPECT_EQ(safetyTierInfo(DSSafetyTier::dangerous, kLight).labelKey, QStringLiteral("safety.manual"));
     EXPECT_EQ(safetyTierInfo(DSSafetyTier::dangerous, kLight).descriptionKey, QStringLiteral("safety.manual.desc"));
@@ -176,8 +193,12 @@ TEST(SafetyTest, TierTableAndMetrics) {
     EXPECT_EQ(legendTiers(), tiers);
 }
 
-TEST(QuickWinTest, SavingsTestIsStrict) {
-    struct Row { DSImpact impact; bool shows; };
+TEST(QuickWinTest, SavingsTestIsStrict)
+{
+    struct Row {
+        DSImpact impact;
+        bool shows;
+    };
     const Row rows[] = {
         {DSImpact{100'000'000, {}, {}, {}}, false},
         {DSImpact{100'000'001, {}, {}, {}}, true},
@@ -192,7 +213,8 @@ TEST(QuickWinTest, SavingsTestIsStrict) {
     for (const Row& r : rows) EXPECT_EQ(showsPotentialSavings(r.impact), r.shows);
 }
 
-TEST(QuickWinTest, TapRoutingAndCategories) {
+TEST(QuickWinTest, TapRoutingAndCategories)
+{
     EXPECT_EQ(fullCardTapRoute(DSSafetyTier::review, true), TapRoute::preflight);
     EXPECT_EQ(fullCardTapRoute(DSSafetyTier::review, false), TapRoute::nothing);
     EXPECT_EQ(fullCardTapRoute(DSSafetyTier::safe, true), TapRoute::execute);
@@ -214,7 +236,8 @@ TEST(QuickWinTest, TapRoutingAndCategories) {
     EXPECT_EQ(quickWinTierTint(DSSafetyTier::review, kLight), kLight.warning());
 }
 
-TEST(QuickWinTest, RecommendedCardHoverTable) {
+TEST(QuickWinTest, RecommendedCardHoverTable)
+{
     const auto l0 = recommendedCardStyle(DSQuickWinCategory::storage, ColorScheme::light, false);
     const auto l1 = recommendedCardStyle(DSQuickWinCategory::storage, ColorScheme::light, true);
     const auto d0 = recommendedCardStyle(DSQuickWinCategory::storage, ColorScheme::dark, false);
@@ -233,7 +256,8 @@ TEST(QuickWinTest, RecommendedCardHoverTable) {
     EXPECT_NEAR(d0.shadow.color.alphaF(), 0.2, 0.01);
 }
 
-TEST(ReceiptTest, StatusTableAndUndo) {
+TEST(ReceiptTest, StatusTableAndUndo)
+{
     EXPECT_EQ(receiptStatusInfo(DSReceiptStatus::cancelled, kLight).color, kLight.textSecondary());
     EXPECT_EQ(receiptStatusInfo(DSReceiptStatus::failed, kLight).symbol, QStringLiteral("xmark.circle.fill"));
     EXPECT_EQ(receiptStatusInfo(DSReceiptStatus::partialSuccess, kLight).color, kLight.warning());
@@ -254,7 +278,8 @@ TEST(ReceiptTest, StatusTableAndUndo) {
     EXPECT_EQ(affectedItemSymbol(DSAffectedItemType::process), QStringLiteral("gear"));
 }
 
-DSSecurityFeature feature(const QString& tech, DSFeatureState state, DSFreshness fresh = DSFreshness::current) {
+DSSecurityFeature feature(const QString& tech, DSFeatureState state, DSFreshness fresh = DSFreshness::current)
+{
     DSSecurityFeature f;
     f.id = tech;
     f.humanName = QStringLiteral("Name");
@@ -264,7 +289,8 @@ DSSecurityFeature feature(const QString& tech, DSFeatureState state, DSFreshness
     return f;
 }
 
-TEST(SecurityTest, HeaderTable) {
+TEST(SecurityTest, HeaderTable)
+{
     EXPECT_EQ(securityHeaderStyle(DSSecurityOverall::protectedStatus, kLight).title, QStringLiteral("Protected"));
     EXPECT_EQ(securityHeaderStyle(DSSecurityOverall::attention, kLight).symbol,
               QStringLiteral("exclamationmark.shield.fill"));
@@ -275,7 +301,8 @@ TEST(SecurityTest, HeaderTable) {
     EXPECT_EQ(unknown.status, kLight.textSecondary());
 }
 
-TEST(SecurityTest, RowColoursByState) {
+TEST(SecurityTest, RowColoursByState)
+{
     const auto active = securityRowStyle(feature("XProtect", DSFeatureState::active), kLight);
     EXPECT_EQ(active.statusIndicatorColor, kLight.success());
     EXPECT_EQ(active.stateLabel, QStringLiteral("Up to date"));
@@ -304,7 +331,8 @@ TEST(SecurityTest, RowColoursByState) {
     EXPECT_FALSE(unknown.showsIssueBox);
 }
 
-TEST(SecurityTest, IssueTextsAndAddresses) {
+TEST(SecurityTest, IssueTextsAndAddresses)
+{
     EXPECT_EQ(securityActionTitle("Firewall"), QStringLiteral("Enable Firewall"));
     EXPECT_EQ(securityActionTitle("XProtect"), QStringLiteral("Open Settings"));
     EXPECT_EQ(securityIssueMessage("XProtect"), QStringLiteral("This security feature is not active."));
@@ -314,8 +342,8 @@ TEST(SecurityTest, IssueTextsAndAddresses) {
     EXPECT_FALSE(securityActionAddress("System Integrity Protection").has_value());
     EXPECT_EQ(securityIssueTitle("Disk Encryption"), QStringLiteral("Disk Encryption is disabled"));
     // Every protection this system checks has its own explanation, and none speaks of a Mac.
-    for (const char* name : {"Gatekeeper", "Firewall", "System Integrity Protection", "FileVault", "dm-crypt", "AppArmor",
-                             "SELinux", "Mandatory access control", "Secure Boot", "Malware scanner"}) {
+    for (const char* name : {"Gatekeeper", "Firewall", "System Integrity Protection", "FileVault", "dm-crypt",
+                             "AppArmor", "SELinux", "Mandatory access control", "Secure Boot", "Malware scanner"}) {
         const QString message = securityIssueMessage(QString::fromLatin1(name));
         EXPECT_FALSE(message.contains(QStringLiteral("Mac"))) << name;
         if (QByteArray(name) != "Gatekeeper" && QByteArray(name) != "System Integrity Protection") {
@@ -339,7 +367,8 @@ TEST(SecurityTest, IssueTextsAndAddresses) {
     EXPECT_TRUE(securityShowsNetworkLink(feature("Firewall", DSFeatureState::active)));
 }
 
-TEST(SecurityTest, GroupsKeepOrder) {
+TEST(SecurityTest, GroupsKeepOrder)
+{
     DSSecurityStatus s;
     auto a = feature("A", DSFeatureState::active);
     a.category = DSSecurityCategory::systemProtection;
@@ -354,7 +383,8 @@ TEST(SecurityTest, GroupsKeepOrder) {
     EXPECT_EQ(s.malwareFeatures().size(), 1u);
 }
 
-TEST(ProfileChipTest, Texts) {
+TEST(ProfileChipTest, Texts)
+{
     const auto none = profileChipTexts(QStringLiteral("Developer"), std::nullopt);
     EXPECT_TRUE(none.nameLine.contains(QStringLiteral("Developer")));
     EXPECT_FALSE(none.evaluationLine.has_value());

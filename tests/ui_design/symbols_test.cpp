@@ -107,7 +107,8 @@ const char* const kUsedNames[] = {
     "xmark.shield.fill",
 };
 
-TEST(SymbolTable, EveryUsedNameHasAGlyphInTheInstalledFont) {
+TEST(SymbolTable, EveryUsedNameHasAGlyphInTheInstalledFont)
+{
     ASSERT_TRUE(QFile::exists(symbolFontPath())) << "icon font package missing";
     for (const char* name : kUsedNames) {
         const SymbolGlyph* g = symbolFor(QString::fromLatin1(name));
@@ -118,7 +119,8 @@ TEST(SymbolTable, EveryUsedNameHasAGlyphInTheInstalledFont) {
 }
 
 // The keys of the English string tables: shaped like symbol names ("monitor.quit"), but texts.
-QSet<QString> textKeys() {
+QSet<QString> textKeys()
+{
     QSet<QString> keys;
     QDirIterator it(QStringLiteral(TC_SOURCE_DIR "/core/l10n/en.lproj"), {"*.json"}, QDir::Files);
     while (it.hasNext()) {
@@ -133,7 +135,8 @@ QSet<QString> textKeys() {
 // The symbol names written in the sources of the design system, the screens and the shell: every string
 // literal shaped like a symbol name ("chevron.right", "gear") on a line that speaks of a symbol or an icon, and
 // that is not the key of a text.
-QMap<QString, QString> symbolNamesInSources() {
+QMap<QString, QString> symbolNamesInSources()
+{
     const QSet<QString> keys = textKeys();
     static const QRegularExpression context(QStringLiteral("symbol|icon"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression literal(QStringLiteral("\"([a-z][a-z0-9]*(?:\\.[a-z0-9]+)*)\""));
@@ -149,12 +152,14 @@ QMap<QString, QString> symbolNamesInSources() {
             while (!file.atEnd()) {
                 const QString line = QString::fromUtf8(file.readLine());
                 ++lineNo;
-                if (!line.contains(context) || line.contains(QLatin1String("L10n")) || line.contains(QLatin1String("l10nText")))
+                if (!line.contains(context) || line.contains(QLatin1String("L10n")) ||
+                    line.contains(QLatin1String("l10nText")))
                     continue;
                 for (auto m = literal.globalMatch(line); m.hasNext();) {
                     const QString name = m.next().captured(1);
                     if (keys.contains(name)) continue;
-                    if (!found.contains(name)) found.insert(name, path.mid(int(qstrlen(TC_SOURCE_DIR)) + 1) + ':' + QString::number(lineNo));
+                    if (!found.contains(name))
+                        found.insert(name, path.mid(int(qstrlen(TC_SOURCE_DIR)) + 1) + ':' + QString::number(lineNo));
                 }
             }
         }
@@ -162,7 +167,8 @@ QMap<QString, QString> symbolNamesInSources() {
     return found;
 }
 
-TEST(SymbolTable, EveryNameWrittenInTheSourcesHasAGlyph) {
+TEST(SymbolTable, EveryNameWrittenInTheSourcesHasAGlyph)
+{
     const auto names = symbolNamesInSources();
     // The scan must keep finding the names it found when it was written; an empty scan checks nothing.
     ASSERT_GT(names.size(), 20);
@@ -176,25 +182,29 @@ TEST(SymbolTable, EveryNameWrittenInTheSourcesHasAGlyph) {
     }
 }
 
-TEST(SymbolTable, CodePointsMatchTheFontsOwnNames) {
+TEST(SymbolTable, CodePointsMatchTheFontsOwnNames)
+{
     // The icon package lists each glyph's name and code point; the table must agree with it.
     QFile map(QStringLiteral("/usr/share/fonts-material-design-icons-iconfont/scss/_variables.scss"));
     if (!map.open(QIODevice::ReadOnly)) GTEST_SKIP() << "code point list not installed";
     const QString text = QString::fromUtf8(map.readAll());
     for (const SymbolGlyph& g : symbolTable()) {
-        const QRegularExpression re(QStringLiteral("\"%1\":\\s*([0-9a-f]+)").arg(QRegularExpression::escape(g.glyphName)));
+        const QRegularExpression re(
+            QStringLiteral("\"%1\":\\s*([0-9a-f]+)").arg(QRegularExpression::escape(g.glyphName)));
         const auto m = re.match(text);
         ASSERT_TRUE(m.hasMatch()) << g.glyphName.toStdString();
         EXPECT_EQ(m.captured(1).toUInt(nullptr, 16), uint(g.codepoint)) << g.name.toStdString();
     }
 }
 
-TEST(SymbolTable, NamesChosenByTheComponentsAreInTheTable) {
+TEST(SymbolTable, NamesChosenByTheComponentsAreInTheTable)
+{
     const DSColors c;
     QStringList names;
     for (auto l : {DSBannerLevel::normal, DSBannerLevel::monitoring, DSBannerLevel::attention})
         names << bannerStyle(l, false, ColorScheme::light).symbol;
-    for (auto t : {DSSafetyTier::safe, DSSafetyTier::review, DSSafetyTier::dangerous}) names << safetyTierInfo(t, c).symbol;
+    for (auto t : {DSSafetyTier::safe, DSSafetyTier::review, DSSafetyTier::dangerous})
+        names << safetyTierInfo(t, c).symbol;
     for (auto k : {DSQuickWinCategory::storage, DSQuickWinCategory::memory, DSQuickWinCategory::performance,
                    DSQuickWinCategory::startup, DSQuickWinCategory::cleanup})
         names << quickWinCategoryInfo(k, c).symbol << quickWinCategoryInfo(k, c).impactSymbol;
@@ -215,7 +225,8 @@ TEST(SymbolTable, NamesChosenByTheComponentsAreInTheTable) {
     for (const QString& n : names) EXPECT_NE(symbolFor(n), nullptr) << n.toStdString();
 }
 
-TEST(SymbolTable, UnknownNameDrawsAPlaceholderWithoutFailing) {
+TEST(SymbolTable, UnknownNameDrawsAPlaceholderWithoutFailing)
+{
     QImage img(40, 40, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     {
@@ -229,7 +240,8 @@ TEST(SymbolTable, UnknownNameDrawsAPlaceholderWithoutFailing) {
     EXPECT_GT(painted, 20);
 }
 
-TEST(SymbolTable, KnownGlyphIsTintedWithTheColour) {
+TEST(SymbolTable, KnownGlyphIsTintedWithTheColour)
+{
     QImage img(40, 40, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     {

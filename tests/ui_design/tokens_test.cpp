@@ -13,7 +13,8 @@ struct HexCase {
     int r, g, b, a;
 };
 
-TEST(ColorFromHex, ReadsThreeSixAndEightDigitForms) {
+TEST(ColorFromHex, ReadsThreeSixAndEightDigitForms)
+{
     const HexCase cases[] = {
         {u"1565C0", 21, 101, 192, 255},
         {u"#1565C0", 21, 101, 192, 255},
@@ -27,12 +28,12 @@ TEST(ColorFromHex, ReadsThreeSixAndEightDigitForms) {
         {u"", 0, 0, 0, 255},
         {u"GGGGGG", 0, 0, 0, 255},
         {u"12ZZZZ", 0, 0, 18, 255},
-        {u"0xFFFFFF", 255, 255, 255, 0},   // eight characters: alpha first, and alpha is 0
-        {u"0x123456", 0x12, 0x34, 0x56, 0}, // likewise
-        {u"GGGGGGGG", 0, 0, 0, 0},          // eight characters, no digit read: transparent black
-        {u"--abc--", 170, 187, 204, 255},   // trimming punctuation at both ends
-        {u"ab-c", 0, 0, 0, 255},            // inner characters stay: four characters
-        {u"\u00e9abc", 0, 0, 0, 255},       // a letter is kept, so four characters and black
+        {u"0xFFFFFF", 255, 255, 255, 0},     // eight characters: alpha first, and alpha is 0
+        {u"0x123456", 0x12, 0x34, 0x56, 0},  // likewise
+        {u"GGGGGGGG", 0, 0, 0, 0},           // eight characters, no digit read: transparent black
+        {u"--abc--", 170, 187, 204, 255},    // trimming punctuation at both ends
+        {u"ab-c", 0, 0, 0, 255},             // inner characters stay: four characters
+        {u"\u00e9abc", 0, 0, 0, 255},        // a letter is kept, so four characters and black
     };
     for (const auto& c : cases) {
         const QString input = QString::fromUtf16(c.input);
@@ -45,7 +46,8 @@ TEST(ColorFromHex, ReadsThreeSixAndEightDigitForms) {
     }
 }
 
-TEST(ColorFromHex, CountsUserPerceivedCharacters) {
+TEST(ColorFromHex, CountsUserPerceivedCharacters)
+{
     // "abc" followed by a combining accent on the c: still three characters, so the 3-digit layout applies
     // to the digits read before the mark.
     const QColor c = Color::fromHex(QString::fromUtf16(u"abc\u0301"));
@@ -59,17 +61,22 @@ TEST(ColorFromHex, CountsUserPerceivedCharacters) {
     EXPECT_EQ(d.blue(), 11 * 17);
 }
 
-TEST(DSColorsTest, LightAndDarkValues) {
+TEST(DSColorsTest, LightAndDarkValues)
+{
     const DSColors light(ColorScheme::light), dark(ColorScheme::dark);
-    struct Row { const QColor& (DSColors::*get)() const; const char* l; const char* d; };
+    struct Row {
+        const QColor& (DSColors::*get)() const;
+        const char* l;
+        const char* d;
+    };
     const Row rows[] = {
-        {&DSColors::primary, "#1565c0", "#90caf9"},        {&DSColors::accent, "#ff6f00", "#ffb74d"},
-        {&DSColors::background, "#f2f2f2", "#121212"},     {&DSColors::surface, "#ffffff", "#1e1e1e"},
+        {&DSColors::primary, "#1565c0", "#90caf9"},          {&DSColors::accent, "#ff6f00", "#ffb74d"},
+        {&DSColors::background, "#f2f2f2", "#121212"},       {&DSColors::surface, "#ffffff", "#1e1e1e"},
         {&DSColors::surfaceSecondary, "#e0e3e3", "#282828"}, {&DSColors::textPrimary, "#0d47a1", "#e0e3e3"},
-        {&DSColors::textSecondary, "#455a64", "#cfd8dc"},  {&DSColors::textTertiary, "#90a4ae", "#b0bec5"},
-        {&DSColors::onSecondary, "#ffffff", "#263238"},    {&DSColors::outlineBorder, "#607d8b", "#484848"},
-        {&DSColors::border, "#d4dbdd", "#484848"},         {&DSColors::success, "#16a34a", "#4ade80"},
-        {&DSColors::warning, "#ffc107", "#ffd54f"},        {&DSColors::error, "#b00020", "#cf6679"},
+        {&DSColors::textSecondary, "#455a64", "#cfd8dc"},    {&DSColors::textTertiary, "#90a4ae", "#b0bec5"},
+        {&DSColors::onSecondary, "#ffffff", "#263238"},      {&DSColors::outlineBorder, "#607d8b", "#484848"},
+        {&DSColors::border, "#d4dbdd", "#484848"},           {&DSColors::success, "#16a34a", "#4ade80"},
+        {&DSColors::warning, "#ffc107", "#ffd54f"},          {&DSColors::error, "#b00020", "#cf6679"},
     };
     for (const Row& r : rows) {
         EXPECT_EQ((light.*r.get)().name(), QString::fromLatin1(r.l));
@@ -86,7 +93,8 @@ TEST(DSColorsTest, LightAndDarkValues) {
     EXPECT_EQ(DSColors::black(), QColor(Qt::black));
 }
 
-TEST(DSColorsTest, WithOpacityWorksOnACopy) {
+TEST(DSColorsTest, WithOpacityWorksOnACopy)
+{
     const DSColors c(ColorScheme::light);
     const QColor faded = withOpacity(c.success(), 0.15);
     EXPECT_NEAR(faded.alphaF(), 0.15, 0.01);
@@ -95,15 +103,21 @@ TEST(DSColorsTest, WithOpacityWorksOnACopy) {
     EXPECT_EQ(withOpacity(c.success(), 7).alpha(), 255);
 }
 
-TEST(DSFontTest, TokensHaveTheirSizesAndWeights) {
-    struct Row { const QFont& (*get)(); int px; QFont::Weight w; bool mono; };
+TEST(DSFontTest, TokensHaveTheirSizesAndWeights)
+{
+    struct Row {
+        const QFont& (*get)();
+        int px;
+        QFont::Weight w;
+        bool mono;
+    };
     const Row rows[] = {
-        {&DSFont::title, 24, QFont::DemiBold, false},      {&DSFont::headline, 20, QFont::DemiBold, false},
+        {&DSFont::title, 24, QFont::DemiBold, false},       {&DSFont::headline, 20, QFont::DemiBold, false},
         {&DSFont::subheadline, 16, QFont::DemiBold, false}, {&DSFont::bodySemibold, 14, QFont::DemiBold, false},
-        {&DSFont::body, 14, QFont::Normal, false},         {&DSFont::bodyMedium, 14, QFont::Medium, false},
-        {&DSFont::caption, 12, QFont::Normal, false},      {&DSFont::captionMedium, 12, QFont::Medium, false},
-        {&DSFont::small, 11, QFont::Normal, false},        {&DSFont::smallMedium, 11, QFont::Medium, false},
-        {&DSFont::mono, 14, QFont::Normal, true},          {&DSFont::monoCaption, 12, QFont::Normal, true},
+        {&DSFont::body, 14, QFont::Normal, false},          {&DSFont::bodyMedium, 14, QFont::Medium, false},
+        {&DSFont::caption, 12, QFont::Normal, false},       {&DSFont::captionMedium, 12, QFont::Medium, false},
+        {&DSFont::small, 11, QFont::Normal, false},         {&DSFont::smallMedium, 11, QFont::Medium, false},
+        {&DSFont::mono, 14, QFont::Normal, true},           {&DSFont::monoCaption, 12, QFont::Normal, true},
         {&DSFont::monoSmall, 11, QFont::Normal, true},
     };
     for (const Row& r : rows) {
@@ -115,7 +129,8 @@ TEST(DSFontTest, TokensHaveTheirSizesAndWeights) {
     }
 }
 
-TEST(DSFontTest, InstalledFacesResolve) {
+TEST(DSFontTest, InstalledFacesResolve)
+{
     // The text typeface and its medium and semibold faces really exist on the machine.
     for (const QFont* f : {&DSFont::body(), &DSFont::bodyMedium(), &DSFont::bodySemibold()}) {
         const QFontInfo info(*f);

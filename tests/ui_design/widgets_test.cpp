@@ -31,7 +31,8 @@ protected:
     void SetUp() override { DSAppearance::shared().setScheme(ColorScheme::light); }
     void TearDown() override { DSAppearance::shared().setScheme(ColorScheme::light); }
 
-    static void hover(QWidget* w, bool in) {
+    static void hover(QWidget* w, bool in)
+    {
         if (in) {
             QEnterEvent e(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
             QApplication::sendEvent(w, &e);
@@ -40,13 +41,15 @@ protected:
             QApplication::sendEvent(w, &e);
         }
     }
-    static void show(QWidget* w) {
+    static void show(QWidget* w)
+    {
         w->resize(w->sizeHint().expandedTo(QSize(420, 10)));
         w->show();
     }
 };
 
-DSQuickWin quickWin(DSSafetyTier tier, DSQuickWinCategory cat = DSQuickWinCategory::storage) {
+DSQuickWin quickWin(DSSafetyTier tier, DSQuickWinCategory cat = DSQuickWinCategory::storage)
+{
     DSQuickWin q;
     q.title = QStringLiteral("Clear build caches");
     q.description = QStringLiteral("Remove caches that are rebuilt on the next build.");
@@ -58,7 +61,8 @@ DSQuickWin quickWin(DSSafetyTier tier, DSQuickWinCategory cat = DSQuickWinCatego
     return q;
 }
 
-TEST_F(DesignWidgets, CompactQuickWinShowsANewStateInPlace) {
+TEST_F(DesignWidgets, CompactQuickWinShowsANewStateInPlace)
+{
     int exec = 0;
     DSQuickWinCompact row(quickWin(DSSafetyTier::safe), [&] { ++exec; });
     DSQuickWin next = quickWin(DSSafetyTier::dangerous, DSQuickWinCategory::memory);
@@ -73,19 +77,22 @@ TEST_F(DesignWidgets, CompactQuickWinShowsANewStateInPlace) {
     EXPECT_TRUE(shown.contains("Quit"));
     EXPECT_FALSE(shown.contains("Clear build caches"));
     EXPECT_EQ(row.findChild<DSSafetyBadge*>()->tier(), DSSafetyTier::dangerous);
-    EXPECT_EQ(row.findChild<DSSymbol*>()->symbolName(), quickWinCategoryInfo(DSQuickWinCategory::memory, DSColors()).symbol);
+    EXPECT_EQ(row.findChild<DSSymbol*>()->symbolName(),
+              quickWinCategoryInfo(DSQuickWinCategory::memory, DSColors()).symbol);
     EXPECT_EQ(row.accessibleName(), "Quit Browser, 1.2 GB");
     row.actionButton()->click();
     EXPECT_EQ(exec, 1);
 }
 
-TEST_F(DesignWidgets, CardWithEmptyContentIsTwicePadding) {
+TEST_F(DesignWidgets, CardWithEmptyContentIsTwicePadding)
+{
     DSCard card(nullptr, 16);
     card.resize(card.sizeHint());
     EXPECT_EQ(card.frameRect().size(), QSize(32, 32));
 }
 
-TEST_F(DesignWidgets, AppearanceSwitchRecoloursAtOnce) {
+TEST_F(DesignWidgets, AppearanceSwitchRecoloursAtOnce)
+{
     DSText text(QStringLiteral("Hello"), DSFont::body(), token(&DSColors::textPrimary));
     DSBadge badge(QStringLiteral("Tag"), DSBadgeVariant::defaultVariant);
     EXPECT_EQ(text.color().name(), QStringLiteral("#0d47a1"));
@@ -97,7 +104,8 @@ TEST_F(DesignWidgets, AppearanceSwitchRecoloursAtOnce) {
     EXPECT_EQ(badge.accessibleName(), QStringLiteral("Tag"));
 }
 
-TEST_F(DesignWidgets, ButtonClicksAndStates) {
+TEST_F(DesignWidgets, ButtonClicksAndStates)
+{
     int presses = 0;
     DSButton button(QStringLiteral("Scan"), QStringLiteral("magnifier.unknown"), DSButtonVariant::outline,
                     DSButtonSize::md, [&] { ++presses; });
@@ -122,12 +130,14 @@ TEST_F(DesignWidgets, ButtonClicksAndStates) {
     DSButton iconOnly(QStringLiteral("Settings"), std::nullopt, DSButtonVariant::ghost, DSButtonSize::icon, {});
     EXPECT_EQ(iconOnly.sizeHint(), QSize(16, 36));
     EXPECT_EQ(iconOnly.accessibleName(), QStringLiteral("Settings"));
-    DSButton withIcon(QStringLiteral("Settings"), QStringLiteral("gear"), DSButtonVariant::ghost, DSButtonSize::icon, {});
+    DSButton withIcon(QStringLiteral("Settings"), QStringLiteral("gear"), DSButtonVariant::ghost, DSButtonSize::icon,
+                      {});
     EXPECT_EQ(withIcon.sizeHint().height(), 36);
     EXPECT_GT(withIcon.sizeHint().width(), 16);
 }
 
-TEST_F(DesignWidgets, HintsBar) {
+TEST_F(DesignWidgets, HintsBar)
+{
     DSActionHintsBar empty({});
     EXPECT_TRUE(empty.isHidden());
     EXPECT_EQ(empty.sizeHint(), QSize(0, 0));
@@ -154,14 +164,16 @@ TEST_F(DesignWidgets, HintsBar) {
     EXPECT_EQ(bar.chips()[0]->currentFrame()->fill, DSColors().surfaceSecondary());
 }
 
-TEST_F(DesignWidgets, PreflightView) {
+TEST_F(DesignWidgets, PreflightView)
+{
     DSActionPreflight pf;
     pf.actionTitle = QStringLiteral("Move caches to Trash");
     pf.description = QStringLiteral("Moves the selected caches to the Trash.");
     pf.safetyTier = DSSafetyTier::safe;
     int confirm = 0, cancel = 0;
     {
-        DSPreflightView empty(pf, [&] { ++confirm; }, [&] { ++cancel; });
+        DSPreflightView empty(
+            pf, [&] { ++confirm; }, [&] { ++cancel; });
         EXPECT_EQ(empty.countLabel()->text(), QStringLiteral("0"));
         EXPECT_EQ(empty.itemList(), nullptr);
         EXPECT_EQ(empty.warningsBox(), nullptr);
@@ -195,7 +207,8 @@ TEST_F(DesignWidgets, PreflightView) {
     EXPECT_EQ(PreflightItemRow(pf.itemsToProcess[0]).sizeLabel(), nullptr);
 }
 
-TEST_F(DesignWidgets, ReceiptToast) {
+TEST_F(DesignWidgets, ReceiptToast)
+{
     const QDateTime now = QDateTime(QDate(2025, 1, 31), QTime(12, 0), Qt::UTC);
     auto clock = [now] { return now; };
     DSReceipt r;
@@ -207,7 +220,8 @@ TEST_F(DesignWidgets, ReceiptToast) {
     EXPECT_EQ(DSReceiptToast(r, {}, clock).undoLabel(), nullptr);
     r.undoExpiresAt = now.addSecs(1);
     int taps = 0;
-    DSReceiptToast toast(r, [&] { ++taps; }, clock);
+    DSReceiptToast toast(
+        r, [&] { ++taps; }, clock);
     show(&toast);
     ASSERT_NE(toast.undoLabel(), nullptr);
     EXPECT_EQ(toast.statusSymbol()->color(), DSColors().textSecondary());
@@ -219,7 +233,8 @@ TEST_F(DesignWidgets, ReceiptToast) {
     EXPECT_TRUE(silent.accessibleName().startsWith(QStringLiteral("Cleaned caches, No changes")));
 }
 
-TEST_F(DesignWidgets, SafetyBadgeAndLegend) {
+TEST_F(DesignWidgets, SafetyBadgeAndLegend)
+{
     DSSafetyBadge compact(DSSafetyTier::dangerous, true);
     EXPECT_TRUE(compact.label().isEmpty());
     DSSafetyBadge full(DSSafetyTier::dangerous, false);
@@ -231,9 +246,11 @@ TEST_F(DesignWidgets, SafetyBadgeAndLegend) {
     EXPECT_EQ(legend.badges()[2]->tier(), DSSafetyTier::dangerous);
 }
 
-TEST_F(DesignWidgets, QuickWinCardsRouteTaps) {
+TEST_F(DesignWidgets, QuickWinCardsRouteTaps)
+{
     int exec = 0, pre = 0;
-    DSQuickWinCard review(quickWin(DSSafetyTier::review), [&] { ++exec; }, [&] { ++pre; });
+    DSQuickWinCard review(
+        quickWin(DSSafetyTier::review), [&] { ++exec; }, [&] { ++pre; });
     show(&review);
     EXPECT_TRUE(review.showsChevron());
     EXPECT_NE(review.savingsLabel(), nullptr);
@@ -243,7 +260,8 @@ TEST_F(DesignWidgets, QuickWinCardsRouteTaps) {
     DSQuickWinCard reviewNoPreflight(quickWin(DSSafetyTier::review), [&] { ++exec; });
     reviewNoPreflight.actionButton()->click();
     EXPECT_EQ(exec, 0);
-    DSQuickWinCard dangerous(quickWin(DSSafetyTier::dangerous), [&] { ++exec; }, [&] { ++pre; });
+    DSQuickWinCard dangerous(
+        quickWin(DSSafetyTier::dangerous), [&] { ++exec; }, [&] { ++pre; });
     EXPECT_FALSE(dangerous.showsChevron());
     dangerous.actionButton()->click();
     EXPECT_EQ(exec, 1);
@@ -256,7 +274,8 @@ TEST_F(DesignWidgets, QuickWinCardsRouteTaps) {
     rec.click();
     EXPECT_EQ(exec, 2);  // review without a pre-flight closure does nothing
     EXPECT_EQ(rec.headerLabel()->displayedText(), QLocale().toUpper(L10n::string(QStringLiteral("ds.recommended"))));
-    DSRecommendedAction recSafe(quickWin(DSSafetyTier::safe), [&] { ++exec; }, [&] { ++pre; });
+    DSRecommendedAction recSafe(
+        quickWin(DSSafetyTier::safe), [&] { ++exec; }, [&] { ++pre; });
     recSafe.click();
     EXPECT_EQ(exec, 3);
     DSRecommendedActionCompact recCompact(quickWin(DSSafetyTier::review), [&] { ++exec; });
@@ -274,7 +293,8 @@ class FakeChipSource : public DSProfileChipSource {
 public:
     QString profileIcon() const override { return QStringLiteral("person.crop.circle"); }
     QString profileDisplayName() const override { return name; }
-    std::optional<QString> evaluation(const QString& domain) const override {
+    std::optional<QString> evaluation(const QString& domain) const override
+    {
         ++calls;
         if (domain == QLatin1String("memory")) return QStringLiteral("Memory use is normal for a developer.");
         return std::nullopt;
@@ -284,7 +304,8 @@ public:
     mutable int calls = 0;
 };
 
-TEST_F(DesignWidgets, ProfileChip) {
+TEST_F(DesignWidgets, ProfileChip)
+{
     FakeChipSource source;
     DSProfileChip plain(std::nullopt, &source);
     EXPECT_EQ(source.calls, 0);
@@ -302,7 +323,8 @@ TEST_F(DesignWidgets, ProfileChip) {
     EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("profiles"));
 }
 
-TEST_F(DesignWidgets, EmptyStateAndTable) {
+TEST_F(DesignWidgets, EmptyStateAndTable)
+{
     DSEmptyState two(QStringLiteral("app"), QStringLiteral("No applications"));
     EXPECT_EQ(two.messageLabel(), nullptr);
     DSEmptyState three(QStringLiteral("app"), QStringLiteral("No applications"), QStringLiteral("Nothing runs."));
@@ -314,7 +336,8 @@ TEST_F(DesignWidgets, EmptyStateAndTable) {
     EXPECT_EQ(titled.titleLabel()->text(), QStringLiteral("Devices"));
 }
 
-DSSecurityStatus securityStatus() {
+DSSecurityStatus securityStatus()
+{
     DSSecurityStatus s;
     auto add = [&](const QString& name, const QString& tech, DSSecurityCategory cat, DSFeatureState state) {
         DSSecurityFeature f;
@@ -335,9 +358,11 @@ DSSecurityStatus securityStatus() {
     return s;
 }
 
-TEST_F(DesignWidgets, SecuritySectionRowsAndExpansion) {
+TEST_F(DesignWidgets, SecuritySectionRowsAndExpansion)
+{
     DSSecuritySection section(securityStatus());
-    EXPECT_EQ(section.groupTitles(), QStringList({QStringLiteral("MALWARE PROTECTION"), QStringLiteral("SYSTEM PROTECTION")}));
+    EXPECT_EQ(section.groupTitles(),
+              QStringList({QStringLiteral("MALWARE PROTECTION"), QStringLiteral("SYSTEM PROTECTION")}));
     ASSERT_EQ(section.rows().size(), 3);
     EXPECT_EQ(section.rows()[0]->separator(), nullptr);  // only row of its card
     EXPECT_NE(section.rows()[1]->separator(), nullptr);
@@ -384,7 +409,8 @@ TEST_F(DesignWidgets, SecuritySectionRowsAndExpansion) {
     EXPECT_EQ(section.headerStyle().title, QStringLiteral("Status Unknown"));
 }
 
-TEST_F(DesignWidgets, SignalCardAndStatCard) {
+TEST_F(DesignWidgets, SignalCardAndStatCard)
+{
     int taps = 0;
     DSSignalCard idle(QStringLiteral("cpu"), QStringLiteral("Processor"), QStringLiteral("Busy"),
                       DSSignalStateLevel::busy, QStringLiteral("62%"), QStringLiteral("Several apps are busy."), false);
@@ -414,7 +440,8 @@ TEST_F(DesignWidgets, SignalCardAndStatCard) {
     EXPECT_EQ(sub.symbol(), nullptr);
 }
 
-TEST_F(DesignWidgets, CollapsibleSectionFollowsItsBinding) {
+TEST_F(DesignWidgets, CollapsibleSectionFollowsItsBinding)
+{
     DSBoolBinding expanded(false);
     DSCollapsibleSection section(&expanded, QStringLiteral("Top processes"), std::nullopt, QStringLiteral("cpu"),
                                  new QWidget());
@@ -433,7 +460,8 @@ TEST_F(DesignWidgets, CollapsibleSectionFollowsItsBinding) {
 
 // Drives a reveal animation to its middle and end: half-way the content is partly revealed, faded and
 // above its final place; at the end it is fully shown, or hidden once closed.
-void expectRevealRuns(QVariantAnimation* animation, DSReveal* reveal, int durationMs, bool opening) {
+void expectRevealRuns(QVariantAnimation* animation, DSReveal* reveal, int durationMs, bool opening)
+{
     ASSERT_EQ(animation->state(), QAbstractAnimation::Running);
     EXPECT_EQ(animation->duration(), durationMs);
     EXPECT_EQ(animation->easingCurve().type(), QEasingCurve::InOutQuad);
@@ -455,10 +483,11 @@ void expectRevealRuns(QVariantAnimation* animation, DSReveal* reveal, int durati
     }
 }
 
-TEST_F(DesignWidgets, CollapsibleSectionAnimatesItsContentOnAClick) {
+TEST_F(DesignWidgets, CollapsibleSectionAnimatesItsContentOnAClick)
+{
     DSBoolBinding expanded(false);
-    auto* content = new DSText(QStringLiteral("chrome 12 %, mail 3 %, notes 1 %"), DSFont::body(),
-                               token(&DSColors::textPrimary));
+    auto* content =
+        new DSText(QStringLiteral("chrome 12 %, mail 3 %, notes 1 %"), DSFont::body(), token(&DSColors::textPrimary));
     DSCollapsibleSection section(&expanded, QStringLiteral("Top processes"), std::nullopt, std::nullopt, content);
     show(&section);
     QTest::mouseClick(section.header(), Qt::LeftButton);
@@ -481,7 +510,8 @@ TEST_F(DesignWidgets, CollapsibleSectionAnimatesItsContentOnAClick) {
     EXPECT_DOUBLE_EQ(section.contentReveal()->progress(), 1.0);
 }
 
-TEST_F(DesignWidgets, SecurityRowAnimatesItsExpandedBlock) {
+TEST_F(DesignWidgets, SecurityRowAnimatesItsExpandedBlock)
+{
     DSSecurityStatus status = securityStatus();
     ExpandableSecurityFeatureRow row(status.features[2], true);  // the firewall: details, issue box, link
     show(&row);
@@ -515,7 +545,8 @@ TEST_F(DesignWidgets, SecurityRowAnimatesItsExpandedBlock) {
     EXPECT_FALSE(row.isBlockShown());
 }
 
-TEST_F(DesignWidgets, TextLineLimits) {
+TEST_F(DesignWidgets, TextLineLimits)
+{
     DSText two(QString(40, QLatin1Char('w')).replace(QLatin1String("wwww"), QLatin1String("www ")), DSFont::small(),
                token(&DSColors::textTertiary));
     two.setMaxLines(2);

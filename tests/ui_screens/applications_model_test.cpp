@@ -63,13 +63,21 @@ TEST(ApplicationsModelTest, UsageTextAndLevels)
         ResourceLevel level;
     };
     using L = ResourceLevel;
-    const std::vector<Case> cases = {
-        {249, 500, L::normal},    {250, 500, L::elevated}, {499.9, 500, L::elevated}, {500, 500, L::heavy},
-        {999, 500, L::heavy},     {1000, 500, L::critical}, {399, 800, L::normal},    {400, 800, L::elevated},
-        {1600, 800, L::critical}, {499, 1000, L::normal},  {500, 1000, L::elevated},  {2000, 1000, L::critical},
-        {std::numeric_limits<double>::quiet_NaN(), 500, L::normal}, {1e300, 500, L::critical}};
-    for (const Case& c : cases)
-        EXPECT_EQ(levelForMegabytes(c.mb, c.threshold), c.level) << c.mb << " " << c.threshold;
+    const std::vector<Case> cases = {{249, 500, L::normal},
+                                     {250, 500, L::elevated},
+                                     {499.9, 500, L::elevated},
+                                     {500, 500, L::heavy},
+                                     {999, 500, L::heavy},
+                                     {1000, 500, L::critical},
+                                     {399, 800, L::normal},
+                                     {400, 800, L::elevated},
+                                     {1600, 800, L::critical},
+                                     {499, 1000, L::normal},
+                                     {500, 1000, L::elevated},
+                                     {2000, 1000, L::critical},
+                                     {std::numeric_limits<double>::quiet_NaN(), 500, L::normal},
+                                     {1e300, 500, L::critical}};
+    for (const Case& c : cases) EXPECT_EQ(levelForMegabytes(c.mb, c.threshold), c.level) << c.mb << " " << c.threshold;
 
     AppUsageRow heavy;
     heavy.sortValue = 500.0;
@@ -82,7 +90,8 @@ TEST(ApplicationsModelTest, UsageTextAndLevels)
     EXPECT_EQ(heavyHintKey(heavy), QStringLiteral("apps.hintHighCPU"));
 }
 
-ApplicationsInput inputWith(std::vector<RunningApp> apps, std::vector<ProcessUsage> memory, std::vector<ProcessUsage> cpu = {})
+ApplicationsInput inputWith(std::vector<RunningApp> apps, std::vector<ProcessUsage> memory,
+                            std::vector<ProcessUsage> cpu = {})
 {
     ApplicationsInput in;
     in.runningApps = std::move(apps);
@@ -137,8 +146,7 @@ TEST(ApplicationsModelTest, HeavyTotalStaysInMegabytesUpTo1024)
 TEST(ApplicationsModelTest, BackgroundListDropsApplicationNamesAndKeepsFive)
 {
     std::vector<ProcessUsage> memory = {process(1, "App", 900, "MB")};
-    for (int i = 0; i < 8; ++i)
-        memory.push_back(process(100 + i, QString("svc%1").arg(i), 500 - i, "MB"));
+    for (int i = 0; i < 8; ++i) memory.push_back(process(100 + i, QString("svc%1").arg(i), 500 - i, "MB"));
     memory.push_back(process(200, "app", 10, "MB"));  // case differs: stays a background process
     const auto m = ApplicationsModel::build(inputWith({app("App", "x", 9)}, memory, {process(100, "svc0", 2.2, "%")}));
     ASSERT_EQ(m.backgroundProcessRows.size(), 5u);
@@ -150,20 +158,19 @@ TEST(ApplicationsModelTest, BackgroundListDropsApplicationNamesAndKeepsFive)
 TEST(ApplicationsModelTest, CountLevelSummaryAndCpuCard)
 {
     std::vector<RunningApp> apps;
-    for (int i = 0; i < 13; ++i)
-        apps.push_back(app(QString("A%1").arg(i), QString("id%1").arg(i), 100 + i));
+    for (int i = 0; i < 13; ++i) apps.push_back(app(QString("A%1").arg(i), QString("id%1").arg(i), 100 + i));
     auto in = inputWith(apps, {});
     in.memory->pressureLevel = MemoryPressureLevel::warn;
     auto m = ApplicationsModel::build(in);
     EXPECT_EQ(m.appCountLevel, 1);
     EXPECT_EQ(m.appCountTint, StatusTint::warning);
-    EXPECT_EQ(m.runningSummaryText, L10n::format("apps.appsRunningWithPressure",
-                                                 {L10n::arg(qint64(13)), L10n::arg(L10n::string("apps.memoryPressureElevated"))}));
+    EXPECT_EQ(m.runningSummaryText,
+              L10n::format("apps.appsRunningWithPressure",
+                           {L10n::arg(qint64(13)), L10n::arg(L10n::string("apps.memoryPressureElevated"))}));
     in.runningApps->resize(12);
     EXPECT_EQ(ApplicationsModel::build(in).appCountLevel, 0);
     in.runningApps->resize(0);
-    for (int i = 0; i < 19; ++i)
-        in.runningApps->push_back(app("x", std::nullopt, std::nullopt));
+    for (int i = 0; i < 19; ++i) in.runningApps->push_back(app("x", std::nullopt, std::nullopt));
     EXPECT_EQ(ApplicationsModel::build(in).appCountLevel, 2);
 
     struct Cpu {
@@ -242,8 +249,7 @@ TEST(ApplicationsModelTest, QuickWinsAreMemoryFirstAndAtMostThree)
 {
     const auto wins = [](int n, const QString& title) {
         std::vector<QuickWin> list(static_cast<std::size_t>(n));
-        for (auto& w : list)
-            w.title = title;
+        for (auto& w : list) w.title = title;
         return list;
     };
     auto list = limitQuickWins(wins(2, "m"), wins(2, "c"));

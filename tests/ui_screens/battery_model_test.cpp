@@ -19,10 +19,8 @@ QVariantMap source(std::optional<qint64> current, std::optional<qint64> maximum,
                    qint64 toEmpty = -1, qint64 toFull = -1)
 {
     QVariantMap d;
-    if (current)
-        d.insert(QStringLiteral("Current Capacity"), *current);
-    if (maximum)
-        d.insert(QStringLiteral("Max Capacity"), *maximum);
+    if (current) d.insert(QStringLiteral("Current Capacity"), *current);
+    if (maximum) d.insert(QStringLiteral("Max Capacity"), *maximum);
     d.insert(QStringLiteral("Is Charging"), charging);
     d.insert(QStringLiteral("Power Source State"), ac ? QStringLiteral("AC Power") : QStringLiteral("Battery Power"));
     d.insert(QStringLiteral("Time to Empty"), toEmpty);
@@ -44,10 +42,8 @@ WorkspaceApplication app(const char* name, const char* id,
                          WorkspaceActivationPolicy policy = WorkspaceActivationPolicy::regular)
 {
     WorkspaceApplication a;
-    if (name)
-        a.localizedName = QString::fromLatin1(name);
-    if (id)
-        a.bundleIdentifier = QString::fromLatin1(id);
+    if (name) a.localizedName = QString::fromLatin1(name);
+    if (id) a.bundleIdentifier = QString::fromLatin1(id);
     a.activationPolicy = policy;
     return a;
 }
@@ -59,7 +55,8 @@ TEST(BatteryModelTest, NoSourceChangesNothingButHasBattery)
     BatteryViewModel m;
     m.hasBattery = true;
     m.batteryLevel = 0.4;
-    for (auto sources : {std::optional<std::vector<QVariant>>{}, std::optional<std::vector<QVariant>>{std::vector<QVariant>{}}}) {
+    for (auto sources :
+         {std::optional<std::vector<QVariant>>{}, std::optional<std::vector<QVariant>>{std::vector<QVariant>{}}}) {
         BatteryReadings r;
         r.sources = sources;
         r.loadAverage = 100;  // would raise the impact if the follow-up steps ran
@@ -78,12 +75,9 @@ TEST(BatteryModelTest, SourceValuesTimesAndGuardedLevel)
         std::optional<qint64> current, maximum;
         double expectedLevel;
     } cases[] = {
-        {50, 100, 0.5},
-        {5, 0, 0.3},      // no maximum: the level keeps its value (never inf or nan)
-        {5, -1, 0.3},
-        {150, 100, 1.0},  // clamped
-        {-5, 100, 0.0},
-        {std::nullopt, 100, 0.3},
+        {50, 100, 0.5}, {5, 0, 0.3},      // no maximum: the level keeps its value (never inf or nan)
+        {5, -1, 0.3},   {150, 100, 1.0},  // clamped
+        {-5, 100, 0.0}, {std::nullopt, 100, 0.3},
     };
     for (const Case& c : cases) {
         BatteryViewModel m;
@@ -132,7 +126,8 @@ TEST(BatteryModelTest, EstimatedCyclesHealthAndDrawFollowTheFixedRules)
         std::optional<qint64> stored;
         int cycles;
         double health;
-    } cases[] = {{std::nullopt, 150, 0.925}, {0, 150, 0.925}, {400, 400, 0.8}, {1000, 1000, 0.5}, {1500, 1500, 0.5}, {-200, -200, 1.1}};
+    } cases[] = {{std::nullopt, 150, 0.925}, {0, 150, 0.925},   {400, 400, 0.8},
+                 {1000, 1000, 0.5},          {1500, 1500, 0.5}, {-200, -200, 1.1}};
     for (const Case& c : cases) {
         BatteryReadings r = onBattery(source(50, 100, false, false));
         r.storedCycleCount = c.stored;
@@ -148,7 +143,8 @@ TEST(BatteryModelTest, EstimatedCyclesHealthAndDrawFollowTheFixedRules)
         bool ac, charging;
         int uniform;
         double watts;
-    } draws[] = {{true, true, 0, 45}, {true, false, 0, 15}, {false, false, -3, 9}, {false, false, 8, 20}, {false, true, 2, 14}};
+    } draws[] = {
+        {true, true, 0, 45}, {true, false, 0, 15}, {false, false, -3, 9}, {false, false, 8, 20}, {false, true, 2, 14}};
     for (const Draw& d : draws) {
         BatteryViewModel m;
         m.updateBatteryInfo(onBattery(source(50, 100, d.charging, d.ac)), fixedRandom(d.uniform, true));
@@ -164,9 +160,14 @@ TEST(BatteryModelTest, LoadLevelsTakeTheHigherLevelOnABound)
         int cores;
         EnergyImpactLevel level;
     } cases[] = {
-        {2.0, 8, EnergyImpactLevel::medium},   {7.2, 8, EnergyImpactLevel::veryHigh}, {0.5, 1, EnergyImpactLevel::medium},
-        {1.99, 8, EnergyImpactLevel::low},     {4.8, 8, EnergyImpactLevel::high},     {std::nullopt, 8, EnergyImpactLevel::low},
-        {std::numeric_limits<double>::quiet_NaN(), 4, EnergyImpactLevel::low},        {0.9, 0, EnergyImpactLevel::veryHigh},
+        {2.0, 8, EnergyImpactLevel::medium},
+        {7.2, 8, EnergyImpactLevel::veryHigh},
+        {0.5, 1, EnergyImpactLevel::medium},
+        {1.99, 8, EnergyImpactLevel::low},
+        {4.8, 8, EnergyImpactLevel::high},
+        {std::nullopt, 8, EnergyImpactLevel::low},
+        {std::numeric_limits<double>::quiet_NaN(), 4, EnergyImpactLevel::low},
+        {0.9, 0, EnergyImpactLevel::veryHigh},
     };
     for (const Case& c : cases)
         EXPECT_EQ(impactForLoad(c.load, c.cores), c.level) << c.load.value_or(-1) << "/" << c.cores;
@@ -196,13 +197,15 @@ TEST(BatteryModelTest, AppImpactFromIdentifierWords)
         {std::nullopt, true, EnergyImpactLevel::low},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(estimateAppImpact(c.id, fixedRandom(0, c.coin)), c.level) << c.id.value_or(QStringLiteral("-")).toStdString();
+        EXPECT_EQ(estimateAppImpact(c.id, fixedRandom(0, c.coin)), c.level)
+            << c.id.value_or(QStringLiteral("-")).toStdString();
 }
 
 TEST(BatteryModelTest, TopConsumersSkipFinderBackgroundAndLowAndKeepFiveStable)
 {
     BatteryViewModel m;
-    m.updateTopConsumers({app("Finder", "com.chrome.finder"), app("Helper", "org.chromium.helper", WorkspaceActivationPolicy::background),
+    m.updateTopConsumers({app("Finder", "com.chrome.finder"),
+                          app("Helper", "org.chromium.helper", WorkspaceActivationPolicy::background),
                           app(nullptr, "com.google.chrome"), app("Calc", "org.gnome.Calculator"),
                           app("Mail", "org.gnome.mail"), app("Chrome", "com.google.chrome"), app("Music", "org.music"),
                           app("Docker", "com.docker"), app("Photos", "org.photos"), app("Preview", "org.preview"),
@@ -210,8 +213,7 @@ TEST(BatteryModelTest, TopConsumersSkipFinderBackgroundAndLowAndKeepFiveStable)
                          fixedRandom(0, true));
     ASSERT_EQ(m.topConsumers.size(), 5u);
     QStringList names;
-    for (const auto& c : m.topConsumers)
-        names << c.name;
+    for (const auto& c : m.topConsumers) names << c.name;
     // High first in workspace order, then medium in workspace order.
     EXPECT_EQ(names, (QStringList{"Chrome", "Docker", "Slack", "Mail", "Music"}));
     EXPECT_EQ(m.topConsumers[0].id, "com.google.chrome");
@@ -244,8 +246,7 @@ TEST(BatteryModelTest, TipsFollowConsumersModeAndPlug)
         m.isPluggedIn = c.plugged;
         m.generateTips();
         QStringList ids;
-        for (const auto& tip : m.tips)
-            ids << tip.id;
+        for (const auto& tip : m.tips) ids << tip.id;
         EXPECT_EQ(ids, c.ids);
         for (const auto& tip : m.tips) {
             if (tip.id == QStringLiteral("background")) {
@@ -292,10 +293,9 @@ TEST(BatteryModelTest, TextsAndColours)
     EXPECT_FALSE(showsHealthWarning(0.8));
     EXPECT_TRUE(showsHealthWarning(0.79));
 
-    const std::pair<int, SystemTint> remaining[] = {{121, SystemTint::success}, {120, SystemTint::warning},
-                                                     {31, SystemTint::warning}, {30, SystemTint::error}};
-    for (const auto& [minutes, tint] : remaining)
-        EXPECT_EQ(remainingTimeTint(minutes), tint) << minutes;
+    const std::pair<int, SystemTint> remaining[] = {
+        {121, SystemTint::success}, {120, SystemTint::warning}, {31, SystemTint::warning}, {30, SystemTint::error}};
+    for (const auto& [minutes, tint] : remaining) EXPECT_EQ(remainingTimeTint(minutes), tint) << minutes;
     EXPECT_EQ(formatBatteryTime(59), "59 min");
     EXPECT_EQ(formatBatteryTime(60), "1 h 0 min");
     EXPECT_EQ(formatBatteryTime(125), "2 h 5 min");

@@ -56,8 +56,7 @@ struct CleanupWorld {
         for (int round = 0; round < 2; ++round) {
             pumpFor(10);
             for (const TaskHandle<void>& h : pendingTasks())
-                if (h.cancelState())
-                    waitDone(h);
+                if (h.cancelState()) waitDone(h);
         }
     }
 

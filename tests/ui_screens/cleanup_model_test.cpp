@@ -56,7 +56,8 @@ TEST(CleanupModel, StatusLinePrecedence)
     StatusInputs in;
     EXPECT_EQ(statusLine(QStringLiteral("leftovers"), in).text, QStringLiteral("Not scanned yet"));
     in.lastScanText = QStringLiteral("just now");
-    EXPECT_EQ(statusLine(QStringLiteral("duplicates"), in), (StatusLine{false, QStringLiteral("Updated just now"), false}));
+    EXPECT_EQ(statusLine(QStringLiteral("duplicates"), in),
+              (StatusLine{false, QStringLiteral("Updated just now"), false}));
     in.trashFailures = 2;
     EXPECT_EQ(statusLine(QStringLiteral("duplicates"), in),
               (StatusLine{false, QStringLiteral("2 files could not be moved to the Trash"), true}));
@@ -107,9 +108,9 @@ TEST(CleanupModel, BrandRowsSortedByCodePointsAndJoined)
 {
     const auto rows = brandRows(LeftoverScanSettings::defaults().brandVariations);
     QStringList keys;
-    for (const auto& [k, v] : rows)
-        keys << k;
-    EXPECT_EQ(keys, QStringList({"com.adobe", "com.logi", "com.logitech", "com.macromedia", "com.microsoft", "com.ms"}));
+    for (const auto& [k, v] : rows) keys << k;
+    EXPECT_EQ(keys,
+              QStringList({"com.adobe", "com.logi", "com.logitech", "com.macromedia", "com.microsoft", "com.ms"}));
 
     // A character outside the basic plane sorts after one near its top (UTF-16 order would put it first).
     const auto odd = brandRows({{QString::fromUtf8("a\U0001F600"), {"x", "y"}}, {QString::fromUtf8("a\uFF21"), {"z"}}});
@@ -142,9 +143,8 @@ TEST(CleanupModel, DeletionMessageNamesEachParentOnce)
         return leftover(QString::fromUtf8(id), 1,
                         OrphanClassification::helperOfInstalledApp(QString::fromUtf8(parent)));
     };
-    const QString msg =
-        leftoverDeletionMessage({helper("/1", "com.example.myApp"), helper("/2", "com.example.myApp"),
-                                 helper("/3", "..."), helper("/4", "org.big tool")});
+    const QString msg = leftoverDeletionMessage({helper("/1", "com.example.myApp"), helper("/2", "com.example.myApp"),
+                                                 helper("/3", "..."), helper("/4", "org.big tool")});
     EXPECT_TRUE(msg.startsWith(QStringLiteral("4 selected items")));  // items, not parents
     EXPECT_TRUE(msg.contains(QStringLiteral("Myapp")));
     EXPECT_TRUE(msg.contains(QStringLiteral("Big Tool")));
@@ -167,8 +167,7 @@ TEST(CleanupModel, EmptyStateMessages)
         {MinimumSizeFilter::none, RecencyFilter::days30, "No leftover data older than 30 days was found."},
         {MinimumSizeFilter::mb1, RecencyFilter::days90, "No leftovers of ≥1 MB older than 90 days were found."},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(emptyStateMessage(c.size, c.age), QString::fromUtf8(c.text));
+    for (const auto& c : cases) EXPECT_EQ(emptyStateMessage(c.size, c.age), QString::fromUtf8(c.text));
 }
 
 TEST(CleanupModel, GroupNameAndRelativeAge)
@@ -186,8 +185,8 @@ TEST(CleanupModel, GroupNameAndRelativeAge)
         double days;
         const char* text;
     } cases[] = {
-        {0.5, "recently"},        {1, "1 day ago"},        {29.9, "29 days ago"}, {30, "1 month ago"},
-        {364, "12 months ago"},   {365, "1 year ago"},     {-3, "recently"},
+        {0.5, "recently"},      {1, "1 day ago"},    {29.9, "29 days ago"}, {30, "1 month ago"},
+        {364, "12 months ago"}, {365, "1 year ago"}, {-3, "recently"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(relativeAge(now.addSecs(qint64(-c.days * 86400)), now), QString::fromUtf8(c.text)) << c.days;
@@ -255,12 +254,18 @@ TEST(CleanupModel, FileIconByExtension)
         const char* symbol;
         QColor color;
     } cases[] = {
-        {"a.pdf", "doc.fill", palette::red},        {"IMG.JPG", "photo.fill", palette::green},
-        {"clip.mov", "film", palette::purple},      {"song.m4a", "music.note", palette::pink},
-        {"a.tar.7z", "doc.zipper", palette::gray},  {"b.docx", "doc.text.fill", palette::blue},
-        {"c.xlsx", "tablecells.fill", palette::green}, {"d.ppt", "rectangle.fill.on.rectangle.fill", palette::orange},
-        {"README", "doc.fill", palette::gray},      {"x.unknown", "doc.fill", palette::gray},
-        {"", "doc.fill", palette::gray},            {"photo.png.txt", "doc.fill", palette::gray},
+        {"a.pdf", "doc.fill", palette::red},
+        {"IMG.JPG", "photo.fill", palette::green},
+        {"clip.mov", "film", palette::purple},
+        {"song.m4a", "music.note", palette::pink},
+        {"a.tar.7z", "doc.zipper", palette::gray},
+        {"b.docx", "doc.text.fill", palette::blue},
+        {"c.xlsx", "tablecells.fill", palette::green},
+        {"d.ppt", "rectangle.fill.on.rectangle.fill", palette::orange},
+        {"README", "doc.fill", palette::gray},
+        {"x.unknown", "doc.fill", palette::gray},
+        {"", "doc.fill", palette::gray},
+        {"photo.png.txt", "doc.fill", palette::gray},
     };
     for (const auto& c : cases)
         EXPECT_EQ(fileIconFor(QString::fromUtf8(c.name)), (FileIcon{QString::fromUtf8(c.symbol), c.color})) << c.name;

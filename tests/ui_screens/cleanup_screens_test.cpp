@@ -54,7 +54,8 @@ protected:
         for (const auto& f : files) {
             OrphanLeftover l;
             l.bundleId = QStringLiteral("com.gone.viewer");
-            l.path = l.id = leftoverLocationPath(L::caches, cleanup.home()) + QLatin1Char('/') + QString::fromLatin1(f.name);
+            l.path = l.id =
+                leftoverLocationPath(L::caches, cleanup.home()) + QLatin1Char('/') + QString::fromLatin1(f.name);
             l.sizeBytes = f.size;
             l.locationType = L::caches;
             l.lastModified = cleanup.clock.now().addDays(-100);
@@ -263,8 +264,7 @@ TEST_F(DuplicateScreenTest, ScanChipsStopARunningScan)
     cleanup.makeStores();
     const auto stateOf = [&](JobKind kind) {
         for (const Job& job : cleanup.jobs->jobs())
-            if (job.kind == kind)
-                return std::optional<JobState>(job.state);
+            if (job.kind == kind) return std::optional<JobState>(job.state);
         return std::optional<JobState>();
     };
     const auto chipStopsTheScan = [&](auto& view, auto& store, JobKind kind) {
@@ -365,8 +365,7 @@ TEST_F(DuplicateScreenTest, SettingsSheetFollowsTheStore)
 constexpr int kLongResult = 10000;
 
 // Scrolls the page to its end (the end moves while estimated rows are measured) until `reached` holds.
-template <class Reached>
-bool scrollToEndUntil(ScreenPage& page, Reached reached)
+template <class Reached> bool scrollToEndUntil(ScreenPage& page, Reached reached)
 {
     return test::pumpUntil([&] {
         page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
@@ -413,7 +412,8 @@ TEST_F(DuplicateScreenTest, TenThousandGroupsBuildOnlyTheCardsInView)
     const QString lastFile = cleanup.home() + QStringLiteral("/Downloads/f9999.bin");
     if (!view.card(lastId)->isExpanded()) {
         view.card(lastId)->header()->click();
-        ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending() && view.card(lastId) && view.card(lastId)->isExpanded(); }));
+        ASSERT_TRUE(test::pumpUntil(
+            [&] { return !view.refreshPending() && view.card(lastId) && view.card(lastId)->isExpanded(); }));
     }
     ASSERT_TRUE(scrollToEndUntil(view, [&] { return view.card(lastId) && view.card(lastId)->fileRow(lastFile); }));
     const int collapsedHeight = view.card(QStringLiteral("g9998")) ? view.card(QStringLiteral("g9998"))->height() : 0;
@@ -460,9 +460,10 @@ TEST_F(CleanupScreensTest, TenThousandLeftoverGroupsBuildOnlyTheRowsInView)
     const QString lastPath = leftoverLocationPath(L::caches, cleanup.home()) + QLatin1Char('/') + lastId;
     ASSERT_TRUE(scrollToEndUntil(view, [&] { return view.groupRow(lastId) != nullptr; }));
     EXPECT_LT(rows->builtRowCount(), 100);
-    if (!view.groupRow(lastId)->isExpanded())
-        view.groupRow(lastId)->chevron()->click();
-    ASSERT_TRUE(scrollToEndUntil(view, [&] { return !view.refreshPending() && view.groupRow(lastId) && view.groupRow(lastId)->itemRow(lastPath); }));
+    if (!view.groupRow(lastId)->isExpanded()) view.groupRow(lastId)->chevron()->click();
+    ASSERT_TRUE(scrollToEndUntil(view, [&] {
+        return !view.refreshPending() && view.groupRow(lastId) && view.groupRow(lastId)->itemRow(lastPath);
+    }));
     view.groupRow(lastId)->itemRow(lastPath)->checkbox()->click();
     ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
     ASSERT_EQ(cleanup.leftovers->selectedOrphans().size(), 1u);

@@ -82,8 +82,7 @@ DuplicateScanResult duplicateFixture(const QString& home, const QDateTime& now)
     r.groups = {g3, g1, g2};
     for (const auto& g : r.groups) {
         r.potentialSavings += g.potentialSavings();
-        for (const auto& f : g.files)
-            r.totalDuplicateSize += f.sizeBytes;
+        for (const auto& f : g.files) r.totalDuplicateSize += f.sizeBytes;
     }
     r.filesScanned = 1834;
     r.scanDate = now.addSecs(-20 * 60);
@@ -93,8 +92,7 @@ DuplicateScanResult duplicateFixture(const QString& home, const QDateTime& now)
 TEST(CleanupScreenshots, RenderLeftoversAndDuplicates)
 {
     const QString dir = qEnvironmentVariable("TC_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
+    if (dir.isEmpty()) GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
     QDir().mkpath(dir);
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         DSAppearance::shared().setScheme(scheme);
@@ -148,8 +146,7 @@ TEST(CleanupScreenshots, RenderLeftoversAndDuplicates)
             test::pumpUntil([&] { return !view.refreshPending(); });
             save(&view, dir, "leftovers-expanded" + sfx);
             for (const auto& g : cw.leftovers->visibleLeftovers())
-                if (g.bundleId == QStringLiteral("com.gone.viewer"))
-                    cw.leftovers->toggleSelection(g.items.front());
+                if (g.bundleId == QStringLiteral("com.gone.viewer")) cw.leftovers->toggleSelection(g.items.front());
             test::pumpUntil([&] { return !view.refreshPending(); });
             save(&view, dir, "leftovers-selection" + sfx);
             view.deleteButton()->click();
@@ -159,8 +156,7 @@ TEST(CleanupScreenshots, RenderLeftoversAndDuplicates)
             }
             view.toggleInfoPopover();
             test::pumpFor(30);
-            if (auto* pop = view.findChild<InfoPopover*>())
-                save(pop, dir, "leftovers-popover" + sfx);
+            if (auto* pop = view.findChild<InfoPopover*>()) save(pop, dir, "leftovers-popover" + sfx);
             view.toggleInfoPopover();
 
             cw.leftovers->addExcludedPrefix(QStringLiteral("com.example."));

@@ -31,9 +31,9 @@ TEST(CompatibilityModelTest, GigabytesTextAtItsThresholds)
         double gb;
         const char* text;
     } cases[] = {
-        {9.96, "10.0 GB"}, {10.0, "10 GB"},   {99.4, "99 GB"},   {100.0, "100 GB"},  {100.5, "101 GB"},
-        {931.32, "931 GB"}, {127.5, "128 GB"}, {99.6, "100 GB"}, {0, "0.0 GB"},      {5.2, "5.2 GB"},
-        {8.0, "8.0 GB"},    {1e300, nullptr}, {kNaN, nullptr},
+        {9.96, "10.0 GB"},  {10.0, "10 GB"},   {99.4, "99 GB"},  {100.0, "100 GB"}, {100.5, "101 GB"},
+        {931.32, "931 GB"}, {127.5, "128 GB"}, {99.6, "100 GB"}, {0, "0.0 GB"},     {5.2, "5.2 GB"},
+        {8.0, "8.0 GB"},    {1e300, nullptr},  {kNaN, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gb);
@@ -52,14 +52,10 @@ TEST(CompatibilityModelTest, SummaryAndRowsFollowTheProfile)
               QStringLiteral("Apple M2 Pro \u00B7 16 GB \u00B7 19-core GPU \u00B7 460 GB free \u00B7 macOS 14.5"));
     const std::vector<MachineRow> rows = machineRows(apple);
     const std::vector<MachineRow> expected{
-        {"compat.mac.chip", "Apple M2 Pro"},
-        {"compat.mac.cores", "8P + 4E (12 total)"},
-        {"compat.mac.gpu", "19 cores"},
-        {"compat.mac.memory", "16 GB (5.2 GB free)"},
-        {"compat.mac.bandwidth", "200 GB/s"},
-        {"compat.mac.disk", "460 GB free of 926 GB"},
-        {"compat.mac.macos", "macOS 14.5"},
-        {"compat.mac.media", tr("compat.mac.proResYes")},
+        {"compat.mac.chip", "Apple M2 Pro"},  {"compat.mac.cores", "8P + 4E (12 total)"},
+        {"compat.mac.gpu", "19 cores"},       {"compat.mac.memory", "16 GB (5.2 GB free)"},
+        {"compat.mac.bandwidth", "200 GB/s"}, {"compat.mac.disk", "460 GB free of 926 GB"},
+        {"compat.mac.macos", "macOS 14.5"},   {"compat.mac.media", tr("compat.mac.proResYes")},
     };
     EXPECT_EQ(rows, expected);
 
@@ -71,8 +67,7 @@ TEST(CompatibilityModelTest, SummaryAndRowsFollowTheProfile)
     m.macOSVersion = QStringLiteral("14.2");
     EXPECT_EQ(machineSummary(m), QStringLiteral("Apple M1 \u00B7 8.0 GB \u00B7 120 GB free \u00B7 macOS 14.2"));
     std::vector<QString> keys;
-    for (const MachineRow& r : machineRows(m))
-        keys.push_back(r.labelKey);
+    for (const MachineRow& r : machineRows(m)) keys.push_back(r.labelKey);
     EXPECT_EQ(keys, (std::vector<QString>{"compat.mac.chip", "compat.mac.cores", "compat.mac.memory", "compat.mac.disk",
                                           "compat.mac.macos", "compat.mac.media"}));
     EXPECT_EQ(machineRows(m).back().value, tr("compat.mac.proResNo"));
@@ -90,16 +85,15 @@ TEST(CompatibilityModelTest, QueryTrimsBlanksAndTabsOnly)
     const struct {
         const char* in;
         const char* out;
-    } cases[] = {{"  Blender\t", "Blender"}, {" \t ", ""}, {"\nBlender\n", "\nBlender\n"}, {"Final Cut Pro", "Final Cut Pro"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(trimBlanks(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+    } cases[] = {
+        {"  Blender\t", "Blender"}, {" \t ", ""}, {"\nBlender\n", "\nBlender\n"}, {"Final Cut Pro", "Final Cut Pro"}};
+    for (const auto& c : cases) EXPECT_EQ(trimBlanks(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
 }
 
 TEST(CompatibilityModelTest, TabsAndRecentSection)
 {
     std::vector<QString> raws;
-    for (Tab t : allTabs())
-        raws.push_back(tabTitleKey(t));
+    for (Tab t : allTabs()) raws.push_back(tabTitleKey(t));
     EXPECT_EQ(raws, (std::vector<QString>{"compat.tab.check", "compat.tab.aiModels", "compat.tab.measured"}));
     EXPECT_EQ(recentSection(true, false), RecentSection::list);
     EXPECT_EQ(recentSection(true, true), RecentSection::list);
@@ -169,8 +163,7 @@ TEST_F(CheckActionsTest, ToggleKeepsOneCardOpen)
 // file holds the empty array in the store's format.
 TEST_F(CheckActionsTest, ClearWritesTheEmptyListAfterEarlierWrites)
 {
-    for (int i = 0; i < 31; ++i)
-        store().check(QStringLiteral("App %1").arg(i));
+    for (int i = 0; i < 31; ++i) store().check(QStringLiteral("App %1").arg(i));
     EXPECT_EQ(store().recentChecks().size(), 30u);  // the newest 30
     clearRecentChecks(store());
     EXPECT_TRUE(store().recentChecks().empty());
@@ -190,8 +183,8 @@ TEST(CompatibilityModelTest, StatusColoursAndRegions)
     const struct {
         const char* raw;
         const char* hex;
-    } colours[] = {{"green", "#16a34a"}, {"yellow", "#f59e0b"}, {"red", "#b00020"}, {"unknown", "#8e8e93"},
-                   {"Green", "#8e8e93"}, {"", "#8e8e93"}};
+    } colours[] = {{"green", "#16a34a"},   {"yellow", "#f59e0b"}, {"red", "#b00020"},
+                   {"unknown", "#8e8e93"}, {"Green", "#8e8e93"},  {"", "#8e8e93"}};
     for (const auto& c : colours)
         EXPECT_EQ(verdictStatusColor(QString::fromLatin1(c.raw)).name(), QString::fromLatin1(c.hex)) << c.raw;
 
@@ -241,11 +234,11 @@ TEST(CompatibilityModelTest, MeasurementRegionState)
     };
     for (const auto& c : cases) {
         RunVerdict x = v;
-        if (c.measured)
-            x.measured = MeasuredRunProfile{};
+        if (c.measured) x.measured = MeasuredRunProfile{};
         EXPECT_EQ(measurementState(x, c.isMeasuring, c.name, c.running), c.state);
     }
-    EXPECT_EQ(measureButtonText(30), L10n::format(QStringLiteral("compat.card.measure"), {L10n::arg(QStringLiteral("30"))}));
+    EXPECT_EQ(measureButtonText(30),
+              L10n::format(QStringLiteral("compat.card.measure"), {L10n::arg(QStringLiteral("30"))}));
 }
 
 TEST(CompatibilityModelTest, CertaintyAndSource)
@@ -259,12 +252,18 @@ TEST(CompatibilityModelTest, CertaintyAndSource)
         const char* text;
     } cases[] = {
         // A catalogue verdict is sure, but nothing was measured.
-        {VerdictCertainty::high, RequirementProvenance::catalog, false, "checkmark.circle.fill", "#34c759", "Based on published requirements"},
-        {VerdictCertainty::high, RequirementProvenance::catalog, true, "checkmark.circle.fill", "#34c759", "Based on direct measurement"},
-        {VerdictCertainty::high, RequirementProvenance::computed, false, "checkmark.circle.fill", "#34c759", "Based on available indicators"},
-        {VerdictCertainty::medium, RequirementProvenance::computed, false, "exclamationmark.circle.fill", "#ffcc00", "Based on available indicators"},
-        {VerdictCertainty::medium, RequirementProvenance::ai, true, "exclamationmark.circle.fill", "#ffcc00", "Based on direct measurement"},
-        {VerdictCertainty::low, RequirementProvenance::unknown, false, "questionmark.circle.fill", "#ff9500", "Limited data available"},
+        {VerdictCertainty::high, RequirementProvenance::catalog, false, "checkmark.circle.fill", "#34c759",
+         "Based on published requirements"},
+        {VerdictCertainty::high, RequirementProvenance::catalog, true, "checkmark.circle.fill", "#34c759",
+         "Based on direct measurement"},
+        {VerdictCertainty::high, RequirementProvenance::computed, false, "checkmark.circle.fill", "#34c759",
+         "Based on available indicators"},
+        {VerdictCertainty::medium, RequirementProvenance::computed, false, "exclamationmark.circle.fill", "#ffcc00",
+         "Based on available indicators"},
+        {VerdictCertainty::medium, RequirementProvenance::ai, true, "exclamationmark.circle.fill", "#ffcc00",
+         "Based on direct measurement"},
+        {VerdictCertainty::low, RequirementProvenance::unknown, false, "questionmark.circle.fill", "#ff9500",
+         "Limited data available"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -284,9 +283,12 @@ TEST(CompatibilityModelTest, CertaintyAndSource)
         std::optional<QString> url;
         bool link;
     } links[] = {
-        {QStringLiteral("https://example.org/req"), true}, {QStringLiteral("http://example.org"), true},
-        {QStringLiteral("javascript:alert(1)"), false},    {QStringLiteral("file:///etc/passwd"), false},
-        {QStringLiteral("not a url"), false},              {QStringLiteral("https://"), false},
+        {QStringLiteral("https://example.org/req"), true},
+        {QStringLiteral("http://example.org"), true},
+        {QStringLiteral("javascript:alert(1)"), false},
+        {QStringLiteral("file:///etc/passwd"), false},
+        {QStringLiteral("not a url"), false},
+        {QStringLiteral("https://"), false},
         {std::nullopt, false},
     };
     for (const auto& l : links)
@@ -305,7 +307,8 @@ TEST(CompatibilityModelTest, FitAndMeasuredFigures)
     const struct {
         double speed;
         const char* text;
-    } speeds[] = {{41.5, "~42 tok/s"}, {2.5, "~3 tok/s"}, {2.4, "~2 tok/s"}, {kInf, "\u2014"}, {kNaN, "\u2014"}, {1e30, "\u2014"}};
+    } speeds[] = {{41.5, "~42 tok/s"}, {2.5, "~3 tok/s"}, {2.4, "~2 tok/s"},
+                  {kInf, "\u2014"},    {kNaN, "\u2014"},  {1e30, "\u2014"}};
     for (const auto& s : speeds) {
         fit.estimatedTokensPerSec = s.speed;
         const auto figures = fitFigures(fit);
@@ -321,8 +324,7 @@ TEST(CompatibilityModelTest, FitAndMeasuredFigures)
         double cpu;
         const char* text;
     } cpus[] = {{12.5, "13%"}, {0.4, "0%"}, {150.2, "150%"}, {kNaN, "\u2014"}, {-kInf, "\u2014"}};
-    for (const auto& c : cpus)
-        EXPECT_EQ(cpuPercentText(c.cpu), QString::fromUtf8(c.text)) << c.cpu;
+    for (const auto& c : cpus) EXPECT_EQ(cpuPercentText(c.cpu), QString::fromUtf8(c.text)) << c.cpu;
 
     MeasuredRunProfile p;
     p.peakMemoryGB = 9.96;
@@ -342,18 +344,16 @@ TEST(CompatibilityModelTest, ParamsContextAndPickerTexts)
         double v;
         const char* text;
     } params[] = {{8, "8"}, {70, "70"}, {7.5, "7.5"}, {0.5, "0.5"}, {700, "700"}, {kNaN, "\u2014"}};
-    for (const auto& p : params)
-        EXPECT_EQ(formatParams(p.v), QString::fromUtf8(p.text)) << p.v;
+    for (const auto& p : params) EXPECT_EQ(formatParams(p.v), QString::fromUtf8(p.text)) << p.v;
 
     const struct {
         qint64 n;
         const char* text;
-    } contexts[] = {{512, "512"}, {1023, "1023"}, {1024, "1K"}, {2048, "2K"}, {8192, "8K"}, {131072, "128K"}, {1500, "1K"}};
-    for (const auto& c : contexts)
-        EXPECT_EQ(contextLabel(c.n), QString::fromLatin1(c.text)) << c.n;
+    } contexts[] = {{512, "512"}, {1023, "1023"},   {1024, "1K"}, {2048, "2K"},
+                    {8192, "8K"}, {131072, "128K"}, {1500, "1K"}};
+    for (const auto& c : contexts) EXPECT_EQ(contextLabel(c.n), QString::fromLatin1(c.text)) << c.n;
     std::vector<QString> labels;
-    for (qint64 n : contextOptions())
-        labels.push_back(contextLabel(n));
+    for (qint64 n : contextOptions()) labels.push_back(contextLabel(n));
     EXPECT_EQ(labels, (std::vector<QString>{"2K", "4K", "8K", "16K", "32K", "128K"}));
 
     EXPECT_EQ(pickerEntryText({QStringLiteral("Qwen2.5-1.5B"), 1.5}), QStringLiteral("Qwen2.5-1.5B \u00B7 1B"));
@@ -366,9 +366,9 @@ TEST(CompatibilityModelTest, ChoicesAndSelection)
     const auto& presets = llmPresets();
     ASSERT_EQ(presets.size(), 12u);
     const std::vector<std::pair<QString, double>> expected{
-        {"Llama 3.1 8B", 8},  {"Llama 3.3 70B", 70}, {"Qwen 2.5 7B", 7},   {"Qwen 2.5 14B", 14},
-        {"Qwen 2.5 32B", 32}, {"Qwen 2.5 72B", 72},  {"Mistral 7B", 7},    {"Mixtral 8x7B", 47},
-        {"Gemma 2 9B", 9},    {"Gemma 2 27B", 27},   {"Phi-4 14B", 14},    {"DeepSeek-R1 Distill 32B", 32}};
+        {"Llama 3.1 8B", 8},  {"Llama 3.3 70B", 70}, {"Qwen 2.5 7B", 7}, {"Qwen 2.5 14B", 14},
+        {"Qwen 2.5 32B", 32}, {"Qwen 2.5 72B", 72},  {"Mistral 7B", 7},  {"Mixtral 8x7B", 47},
+        {"Gemma 2 9B", 9},    {"Gemma 2 27B", 27},   {"Phi-4 14B", 14},  {"DeepSeek-R1 Distill 32B", 32}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(presets[i].name, expected[i].first);
         EXPECT_EQ(presets[i].params, expected[i].second);
@@ -401,11 +401,14 @@ TEST(CompatibilityModelTest, SpecOfACheck)
         {{false, 8, "gone", QStringLiteral("q8"), 8192}, "Llama 3.1 8B Q4", 8, LLMQuant::Q4},  // unknown quant: Q4
         {{false, 8, "Mistral 7B", std::nullopt, 8192}, "Mistral 7B Q4", 7, LLMQuant::Q4},
         {{true, 8, "Mistral 7B", QStringLiteral("Q4"), 8192},
-         L10n::format("compat.aiModels.customName", {L10n::arg(QStringLiteral("8")), L10n::arg(QStringLiteral("Q4"))}), 8,
+         L10n::format("compat.aiModels.customName", {L10n::arg(QStringLiteral("8")), L10n::arg(QStringLiteral("Q4"))}),
+         8,
          LLMQuant::Q4},
         {{true, 7.5, "", QStringLiteral("Q6"), 4096},
-         L10n::format("compat.aiModels.customName", {L10n::arg(QStringLiteral("7.5")), L10n::arg(QStringLiteral("Q6"))}),
-         7.5, LLMQuant::Q6},
+         L10n::format("compat.aiModels.customName",
+                      {L10n::arg(QStringLiteral("7.5")), L10n::arg(QStringLiteral("Q6"))}),
+         7.5,
+         LLMQuant::Q6},
     };
     for (const auto& c : cases) {
         const LLMModelSpec model = buildSpec(c.in, presets);
@@ -450,15 +453,14 @@ TEST(CompatibilityStringsTest, EveryKeyOfTheScreenHasAnEnglishText)
     const struct {
         const char* key;
         int arguments;
-    } formatted[] = {{"compat.card.bottleneck", 1}, {"compat.card.expected", 1}, {"compat.card.measure", 1},
-                     {"compat.card.source.catalog", 1}, {"compat.fit.detail", 3}, {"compat.measured.cardTitle", 1},
+    } formatted[] = {{"compat.card.bottleneck", 1},     {"compat.card.expected", 1}, {"compat.card.measure", 1},
+                     {"compat.card.source.catalog", 1}, {"compat.fit.detail", 3},    {"compat.measured.cardTitle", 1},
                      {"compat.aiModels.customName", 2}};
     for (const auto& f : formatted) {
         const auto specs = L10n::parseSpecifiers(L10n::string(QString::fromLatin1(f.key)));
         ASSERT_TRUE(specs) << f.key;
         EXPECT_EQ(int(specs->size()), f.arguments) << f.key;
-        for (const auto& s : *specs)
-            EXPECT_EQ(s.kind, L10n::SpecKind::object) << f.key;
+        for (const auto& s : *specs) EXPECT_EQ(s.kind, L10n::SpecKind::object) << f.key;
     }
 }
 

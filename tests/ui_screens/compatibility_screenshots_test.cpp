@@ -61,8 +61,7 @@ struct Shooter {
 TEST(ScreenshotsTest, RenderCompatibilityScreen)
 {
     const QString dir = qEnvironmentVariable("TC_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
+    if (dir.isEmpty()) GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
     QDir().mkpath(dir);
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         DSAppearance::shared().setScheme(scheme);
@@ -100,7 +99,8 @@ TEST(ScreenshotsTest, RenderCompatibilityScreen)
             v->resize(size);
             v->setMachineExpanded(true);
             s.search(*v, QStringLiteral("Blender"));
-            s.shoot(*v, size.width() < 1000 ? "compat-17-verdict-labels-1024x700" : "compat-18-verdict-labels-1600x1000");
+            s.shoot(*v,
+                    size.width() < 1000 ? "compat-17-verdict-labels-1024x700" : "compat-18-verdict-labels-1600x1000");
         }
         world.profile = test::appleProfile();
         world.store->setMachine(test::appleProfile());
@@ -134,8 +134,7 @@ TEST(ScreenshotsTest, RenderCompatibilityScreen)
             world.store->check(QStringLiteral("Blender"));
             settle(*v);
             for (RecentRow* r : v->tabView()->findChildren<RecentRow*>(QStringLiteral("recentRow")))
-                if (r->button()->accessibleName() == QLatin1String("Blender"))
-                    r->button()->click();
+                if (r->button()->accessibleName() == QLatin1String("Blender")) r->button()->click();
             settle(*v);
             for (RecentRow* r : v->findChildren<RecentRow*>(QStringLiteral("recentRow")))
                 if (r->card() && r->card()->verdict().software == QLatin1String("Blender"))

@@ -54,18 +54,13 @@ protected:
         test::pumpUntil([&] { return !view->refreshPending() && VerdictCard::pendingLookUps() == 0; });
         QCoreApplication::processEvents();
     }
-    template <class W>
-    W* find(const char* name) const
-    {
-        return view->findChild<W*>(QString::fromLatin1(name));
-    }
+    template <class W> W* find(const char* name) const { return view->findChild<W*>(QString::fromLatin1(name)); }
     CheckTab* checkTab() const { return qobject_cast<CheckTab*>(view->tabView()); }
     AIModelsTab* modelsTab() const { return qobject_cast<AIModelsTab*>(view->tabView()); }
     RecentRow* rowFor(const QString& software) const
     {
         for (RecentRow* r : recentRows())
-            if (r->card() ? r->card()->verdict().software == software
-                          : r->button()->accessibleName() == software)
+            if (r->card() ? r->card()->verdict().software == software : r->button()->accessibleName() == software)
                 return r;
         return nullptr;
     }
@@ -73,8 +68,7 @@ protected:
     {
         std::vector<RecentRow*> rows;
         for (RecentRow* r : view->tabView()->findChildren<RecentRow*>(QStringLiteral("recentRow")))
-            if (!r->isHidden())
-                rows.push_back(r);
+            if (!r->isHidden()) rows.push_back(r);
         return rows;
     }
 };
@@ -152,8 +146,8 @@ TEST_F(CompatibilityViewTest, CheckTabSearchCatalogueToggleAndClear)
     RecentRow* game = rowFor(games.front().name);
     RecentRow* blender = rowFor(QStringLiteral("Blender"));
     ASSERT_TRUE(game && blender);
-    EXPECT_NE(game->card(), nullptr);     // the new one is open
-    EXPECT_EQ(blender->card(), nullptr);  // one open card at a time
+    EXPECT_NE(game->card(), nullptr);                             // the new one is open
+    EXPECT_EQ(blender->card(), nullptr);                          // one open card at a time
     EXPECT_EQ(game->parentWidget()->layout()->indexOf(game), 1);  // first below the header
 
     // Pressing the open row closes it; pressing the other opens that one.
@@ -267,7 +261,8 @@ TEST_F(CompatibilityViewTest, LabelsAreShownWhole)
     v.software = QStringLiteral("Editor");
     v.tierRaw = QStringLiteral("green");
     v.requirements = std::vector<RequirementCheck>{
-        {L10n::string(QStringLiteral("compat.req.macOS")), QStringLiteral("Linux"), QStringLiteral("Debian 12"), "green"},
+        {L10n::string(QStringLiteral("compat.req.macOS")), QStringLiteral("Linux"), QStringLiteral("Debian 12"),
+         "green"},
         {L10n::string(QStringLiteral("compat.req.vram")), QStringLiteral("4 GB"), QStringLiteral("8 GB"), "green"},
         {L10n::string(QStringLiteral("compat.req.memory")), QStringLiteral("8 GB"), QStringLiteral("16 GB"), "green"},
     };
@@ -288,8 +283,7 @@ TEST_F(CompatibilityViewTest, LabelsAreShownWhole)
     find<TextButton>("machineMore")->click();
     settle();
     for (QWidget* row : find<QWidget>("machineDetails")->findChildren<QWidget*>()) {
-        if (!row->objectName().startsWith(QStringLiteral("compat.mac.")))
-            continue;
+        if (!row->objectName().startsWith(QStringLiteral("compat.mac."))) continue;
         DSText* label = row->findChildren<DSText*>().front();
         SCOPED_TRACE(label->text().toStdString());
         EXPECT_GE(label->width(), label->sizeHint().width() - 1);
@@ -307,7 +301,7 @@ TEST_F(CompatibilityViewTest, ModelsTabFollowsItsSettingsBothWays)
     EXPECT_EQ(tab->selectedModel(), QStringLiteral("Llama 3.1 8B"));
     auto* quant = find<DSSegmentedControl>("quantPicker");
     auto* context = find<QComboBox>("contextPicker");
-    EXPECT_EQ(quant->currentIndex(), 0);  // no setting: Q4
+    EXPECT_EQ(quant->currentIndex(), 0);     // no setting: Q4
     EXPECT_EQ(context->currentIndex(), -1);  // 3000 is not offered
     EXPECT_FALSE(find<QWidget>("hubHint")->isHidden());
 
@@ -377,7 +371,8 @@ TEST_F(CompatibilityViewTest, HubListReplacesPresetsAndAFailureSaysSo)
     settle();
     ASSERT_EQ(world.hub.requests.size(), 2u);
     const QUrl target(QString::fromLatin1(world.hub.target(1)));
-    EXPECT_EQ(QUrlQuery(target).queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded), QStringLiteral("C++ & co"));
+    EXPECT_EQ(QUrlQuery(target).queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded),
+              QStringLiteral("C++ & co"));
     EXPECT_EQ(QUrlQuery(target).queryItemValue(QStringLiteral("filter")), QStringLiteral("gguf"));
 
     // The failed load falls back to the presets with a line that says why.

@@ -129,7 +129,8 @@ struct LeftoverOfInstalledApp : CleanupScene {
     std::unique_ptr<AppLeftoversView> view;
     void open() override
     {
-        const OrphanLeftover item = storeLeftover(OrphanClassification::helperOfInstalledApp(QStringLiteral("com.app")));
+        const OrphanLeftover item =
+            storeLeftover(OrphanClassification::helperOfInstalledApp(QStringLiteral("com.app")));
         view = std::make_unique<AppLeftoversView>(env());
         view->show();
         cleanup.leftovers->toggleSelection(item);
@@ -163,7 +164,10 @@ struct LeftoverSettingsReset : CleanupScene {
 class GrantedAccess final : public FullDiskAccessGate {
 public:
     std::optional<bool> cached() const override { return true; }
-    std::function<bool()> prober() const override { return [] { return true; }; }
+    std::function<bool()> prober() const override
+    {
+        return [] { return true; };
+    }
     void remember(bool) override {}
     bool ensure(const QString&) override { return true; }
 };
@@ -189,9 +193,14 @@ struct BreakdownTrash : Scene {
         r.topFolders = {{folder, "Movies", 4'000'000'000, true, DiskCategory::media}};
         r.finishedAt = QDateTime::currentDateTimeUtc();
         ASSERT_TRUE(reports.write(reports.fileURL("storage"), r.toJson()));
-        store = std::make_unique<DiskUsageStore>(DiskUsageStore::Dependencies{
-            jobs.get(), &gate, reports, home, [](const QString&) { return std::make_pair<qint64, qint64>(1000, 1000); },
-            {}, [](const QString& k) { return k; }});
+        store = std::make_unique<DiskUsageStore>(
+            DiskUsageStore::Dependencies{jobs.get(),
+                                         &gate,
+                                         reports,
+                                         home,
+                                         [](const QString&) { return std::make_pair<qint64, qint64>(1000, 1000); },
+                                         {},
+                                         [](const QString& k) { return k; }});
         ASSERT_TRUE(test::pumpUntil([&] { return store->isLoaded(); }));
         view = std::make_unique<StorageBreakdownView>(BreakdownServices{store.get(), &gate, &trash, nullptr, home});
         view->show();
@@ -210,7 +219,10 @@ struct BreakdownTrash : Scene {
 struct GrowthScene : Scene {
     test::GrowthWorld world;
     std::unique_ptr<StorageGrowthView> view;
-    ~GrowthScene() override { test::pumpUntil([&] { return !world.jobs->hasActiveJobs(); }, 20000); }
+    ~GrowthScene() override
+    {
+        test::pumpUntil([&] { return !world.jobs->hasActiveJobs(); }, 20000);
+    }
 };
 
 struct GrowthTrash : GrowthScene {
@@ -240,8 +252,7 @@ struct HistoryDeletion : GrowthScene {
     QPointer<StorageHistorySheet> sheet;
     ~HistoryDeletion() override
     {
-        if (sheet)
-            sheet->close();
+        if (sheet) sheet->close();
     }
     void open() override
     {
@@ -280,16 +291,14 @@ struct StorageScene : Scene {
     const CleanableGroup* group(CleanableCategory category) const
     {
         for (const CleanableGroup& g : view->cleanableGroups())
-            if (g.category == category)
-                return &g;
+            if (g.category == category) return &g;
         return nullptr;
     }
     bool untouched() const override
     {
         test::pumpFor(20);
         for (const QString& path : guarded)
-            if (!QFileInfo::exists(path))
-                return false;
+            if (!QFileInfo::exists(path)) return false;
         return world.jobs->jobs().empty() && world.commandsRun.empty() && world.deletedDirectories.empty() &&
                !view->receipts().current() && !view->isCleaningAllSafe();
     }
@@ -301,8 +310,7 @@ struct StorageGroupTrash : StorageScene {
         makeView();
         const CleanableGroup* dev = group(CleanableCategory::devTools);
         ASSERT_TRUE(dev);
-        for (const CleanableItem& item : dev->items)
-            guarded.push_back(item.path);
+        for (const CleanableItem& item : dev->items) guarded.push_back(item.path);
         view->groupRow(CleanableCategory::devTools)->trashButton()->click();
         ASSERT_TRUE(view->groupDialog());
     }
@@ -328,8 +336,7 @@ struct StorageCleanAll : StorageScene {
         makeView();
         const CleanableGroup* caches = group(CleanableCategory::caches);
         ASSERT_TRUE(caches);
-        for (const CleanableItem& item : caches->items)
-            guarded.push_back(item.path);
+        for (const CleanableItem& item : caches->items) guarded.push_back(item.path);
         view->openCleanAllSheet();
         ASSERT_TRUE(view->cleanAllSheet());
     }
@@ -454,8 +461,7 @@ struct Case {
     std::function<std::unique_ptr<Scene>()> make;
 };
 
-template <class S>
-Case scene(const char* name, const char* shot)
+template <class S> Case scene(const char* name, const char* shot)
 {
     return {name, shot, [] { return std::unique_ptr<Scene>(std::make_unique<S>()); }};
 }
@@ -487,8 +493,7 @@ void press(QDialog* dialog, int key, Qt::KeyboardModifiers modifiers = Qt::NoMod
     QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
     QKeyEvent down(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(target, &down);
-    if (!target->isVisible())
-        return;
+    if (!target->isVisible()) return;
     QKeyEvent up(QEvent::KeyRelease, key, modifiers);
     QApplication::sendEvent(target, &up);
 }
@@ -509,8 +514,7 @@ TEST(DestructiveConfirmations, EnterAndEscapeLeaveEverythingAsItWas)
             SCOPED_TRACE(std::string(c.name) + ", " + k.name);
             std::unique_ptr<Scene> s = c.make();
             s->open();
-            if (::testing::Test::HasFatalFailure())
-                return;
+            if (::testing::Test::HasFatalFailure()) return;
             QPointer<QDialog> dialog = s->dialog();
             ASSERT_TRUE(dialog);
             EXPECT_TRUE(dialog->property(kConfirmationProperty).toBool()) << "not made by the shared confirmation";
@@ -527,8 +531,7 @@ TEST(DestructiveConfirmations, EnterAndEscapeLeaveEverythingAsItWas)
 TEST(DestructiveConfirmations, Screenshots)
 {
     const QString dir = screenshotFolder();
-    if (dir.isEmpty())
-        GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
+    if (dir.isEmpty()) GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
     inBothAppearances([&](const QString& suffix) {
         for (const Case& c : everyConfirmation()) {
             SCOPED_TRACE(c.name);
@@ -596,13 +599,11 @@ TEST(DestructiveConfirmations, OnlyTheSharedConfirmationMakesThem)
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            if (path.endsWith(QLatin1String("/ui/design/confirmation.cpp")))
-                continue;
+            if (path.endsWith(QLatin1String("/ui/design/confirmation.cpp"))) continue;
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
             const QByteArray text = file.readAll();
-            if (text.contains("QMessageBox::DestructiveRole"))
-                offenders << path;
+            if (text.contains("QMessageBox::DestructiveRole")) offenders << path;
         }
     }
     EXPECT_TRUE(offenders.isEmpty()) << offenders.join(QLatin1Char('\n')).toStdString();

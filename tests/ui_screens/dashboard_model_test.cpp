@@ -15,8 +15,7 @@ TEST(DashboardModelTest, GreetingFollowsTheHour)
     const std::vector<std::pair<int, const char*>> cases = {
         {0, "dashboard.goodMorning"},    {11, "dashboard.goodMorning"}, {12, "dashboard.goodAfternoon"},
         {17, "dashboard.goodAfternoon"}, {18, "dashboard.goodEvening"}, {23, "dashboard.goodEvening"}};
-    for (const auto& [hour, key] : cases)
-        EXPECT_EQ(greetingKey(hour), QString::fromLatin1(key)) << hour;
+    for (const auto& [hour, key] : cases) EXPECT_EQ(greetingKey(hour), QString::fromLatin1(key)) << hour;
     // The hour is taken in local time.
     const QDateTime local(QDate(2025, 1, 1), QTime(11, 59), Qt::LocalTime);
     EXPECT_EQ(greetingKeyAt(local.toUTC()), QStringLiteral("dashboard.goodMorning"));
@@ -25,7 +24,8 @@ TEST(DashboardModelTest, GreetingFollowsTheHour)
 
 TEST(DashboardModelTest, FocusIsTheFirstRedElseTheFirstYellow)
 {
-    auto focus = primaryFocus({report(Domain::disk, DomainStatus::yellow), report(Domain::network, DomainStatus::red, "Net")});
+    auto focus =
+        primaryFocus({report(Domain::disk, DomainStatus::yellow), report(Domain::network, DomainStatus::red, "Net")});
     EXPECT_EQ(focus.domain, Domain::network);
     EXPECT_EQ(focus.tint, StatusTint::error);
     EXPECT_EQ(focus.destination, SidebarItem::network);
@@ -56,9 +56,10 @@ TEST(DashboardModelTest, AllClearSummaryNamesDiskCpuAndMemoryWhenPresent)
 {
     // The CPU figure is the load as a share of the processors' capacity, as on the other screens; the load
     // average itself (first metric) is not shown a second way.
-    const auto focus = primaryFocus({report(Domain::disk, DomainStatus::green, "", {metric("x", "120 GB")}),
-                                     report(Domain::cpu, DomainStatus::green, "",
-                                            {metric("diag.cpu.loadAvg1m", "4.54"), metric("diag.cpu.loadPerCore", "0.57")})});
+    const auto focus =
+        primaryFocus({report(Domain::disk, DomainStatus::green, "", {metric("x", "120 GB")}),
+                      report(Domain::cpu, DomainStatus::green, "",
+                             {metric("diag.cpu.loadAvg1m", "4.54"), metric("diag.cpu.loadPerCore", "0.57")})});
     EXPECT_EQ(focus.subtitle, L10n::string("nav.storage") + " 120 GB · " +
                                   L10n::format("dashboard.cpuLoadAvg", {L10n::arg(QStringLiteral("57%"))}));
     const auto empty = primaryFocus({});
@@ -68,10 +69,13 @@ TEST(DashboardModelTest, AllClearSummaryNamesDiskCpuAndMemoryWhenPresent)
 
 TEST(DashboardModelTest, DigitsOnlyCount)
 {
-    const std::vector<std::pair<QString, qint64>> cases = {
-        {"12 apps", 12}, {"1,234", 1234}, {"none", 0}, {"", 0}, {"12345678901234567890", 0}, {"9223372036854775807", 9223372036854775807LL}};
-    for (const auto& [text, value] : cases)
-        EXPECT_EQ(digitsOnlyCount(text), value) << text.toStdString();
+    const std::vector<std::pair<QString, qint64>> cases = {{"12 apps", 12},
+                                                           {"1,234", 1234},
+                                                           {"none", 0},
+                                                           {"", 0},
+                                                           {"12345678901234567890", 0},
+                                                           {"9223372036854775807", 9223372036854775807LL}};
+    for (const auto& [text, value] : cases) EXPECT_EQ(digitsOnlyCount(text), value) << text.toStdString();
 }
 
 TEST(DashboardModelTest, CombinedStatusIsTheWorseOfCpuAndMemory)
@@ -80,12 +84,16 @@ TEST(DashboardModelTest, CombinedStatusIsTheWorseOfCpuAndMemory)
     struct Case {
         std::optional<S> cpu, memory, expected;
     };
-    const std::vector<Case> cases = {
-        {S::green, S::yellow, S::yellow},  {S::unknown, S::green, S::green},       {std::nullopt, S::unknown, std::nullopt},
-        {S::red, std::nullopt, S::red},    {S::yellow, S::green, S::yellow},       {std::nullopt, S::green, S::green},
-        {S::unknown, S::unknown, S::unknown}, {S::green, S::red, S::red},         {S::red, S::yellow, S::red}};
-    for (const Case& c : cases)
-        EXPECT_EQ(combinedCpuMemoryStatus(c.cpu, c.memory), c.expected);
+    const std::vector<Case> cases = {{S::green, S::yellow, S::yellow},
+                                     {S::unknown, S::green, S::green},
+                                     {std::nullopt, S::unknown, std::nullopt},
+                                     {S::red, std::nullopt, S::red},
+                                     {S::yellow, S::green, S::yellow},
+                                     {std::nullopt, S::green, S::green},
+                                     {S::unknown, S::unknown, S::unknown},
+                                     {S::green, S::red, S::red},
+                                     {S::red, S::yellow, S::red}};
+    for (const Case& c : cases) EXPECT_EQ(combinedCpuMemoryStatus(c.cpu, c.memory), c.expected);
 }
 
 TEST(DashboardModelTest, QuickActionsFindMetricsByLocalisedTitle)
@@ -117,13 +125,13 @@ TEST(DashboardModelTest, ModuleRowsFollowTheirReportsOrFallBack)
     ASSERT_EQ(items.size(), 9u);
     EXPECT_EQ(items[0].observation, L10n::string("dashboard.checkDiskSpace"));
     EXPECT_EQ(items[2].observation, L10n::string("dashboard.monitorPerformance"));
-    for (const ModuleItem& item : items)
-        EXPECT_EQ(item.status, DomainStatus::unknown);
+    for (const ModuleItem& item : items) EXPECT_EQ(item.status, DomainStatus::unknown);
     EXPECT_EQ(items[1].destination, SidebarItem::storageGrowth);
     EXPECT_EQ(items[8].destination, SidebarItem::insights);
 
     // Row 3 follows the memory report, not the CPU report.
-    items = moduleItems({report(Domain::cpu, DomainStatus::red, "CPU"), report(Domain::memory, DomainStatus::yellow, "Mem")});
+    items = moduleItems(
+        {report(Domain::cpu, DomainStatus::red, "CPU"), report(Domain::memory, DomainStatus::yellow, "Mem")});
     EXPECT_EQ(items[2].observation, QStringLiteral("Mem"));
     EXPECT_EQ(items[2].status, DomainStatus::yellow);
     EXPECT_EQ(verdictPill(DomainStatus::yellow).verdictKey, QStringLiteral("verdict.review"));

@@ -20,7 +20,10 @@ namespace tc::test {
 class GrantedGate final : public FullDiskAccessGate {
 public:
     std::optional<bool> cached() const override { return true; }
-    std::function<bool()> prober() const override { return [] { return true; }; }
+    std::function<bool()> prober() const override
+    {
+        return [] { return true; };
+    }
     void remember(bool) override {}
     bool ensure(const QString&) override { return true; }
 };
@@ -32,21 +35,18 @@ public:
     std::optional<QByteArray> mountInfo() const override
     {
         QByteArray table = "25 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
-        if (withExternal)
-            table += "30 25 8:17 / /media/fixture/Backup ro,nosuid - exfat /dev/sdb1 rw\n";
+        if (withExternal) table += "30 25 8:17 / /media/fixture/Backup ro,nosuid - exfat /dev/sdb1 rw\n";
         return table;
     }
     std::optional<FileSystemCapacity> capacity(const QString& path) const override
     {
-        if (path == QLatin1String("/"))
-            return FileSystemCapacity{500'000'000'000, 120'000'000'000};
+        if (path == QLatin1String("/")) return FileSystemCapacity{500'000'000'000, 120'000'000'000};
         return FileSystemCapacity{2'000'000'000'000, 140'000'000'000};
     }
     BlockDeviceFacts deviceFacts(unsigned major, unsigned minor) const override
     {
         BlockDeviceFacts f;
-        if (major == 8 && minor == 1)
-            f.uuid = QStringLiteral("ROOT-UUID");
+        if (major == 8 && minor == 1) f.uuid = QStringLiteral("ROOT-UUID");
         if (major == 8 && minor == 17) {
             f.uuid = QStringLiteral("BACKUP-UUID");
             f.label = QStringLiteral("Backup");
@@ -86,8 +86,8 @@ struct GrowthWorld : StorageWorld {
         reports = ReportsFolder(dir.path() + QStringLiteral("/reports"));
         historyDefaults = std::make_unique<UserDefaults>(dir.file(QStringLiteral("history.json")));
         volumeHistory = std::make_unique<StorageGrowthTracker>(*historyDefaults, clock);
-        sourceHistory = std::make_unique<StorageGrowthTracker>(*historyDefaults, clock, GrowthEnvironment::kSourceHistoryKey,
-                                                               QStringLiteral("test.sources"));
+        sourceHistory = std::make_unique<StorageGrowthTracker>(
+            *historyDefaults, clock, GrowthEnvironment::kSourceHistoryKey, QStringLiteral("test.sources"));
         growth.jobs = jobs.get();
         growth.access = &gate;
         growth.runner = &runner;
@@ -96,9 +96,7 @@ struct GrowthWorld : StorageWorld {
         growth.home = home;
         growth.volumeHistory = volumeHistory.get();
         growth.sourceHistory = sourceHistory.get();
-        growth.fileSystem = [](const QString&) {
-            return std::optional<FileSystemCapacity>({500 * GiB, 120 * GiB});
-        };
+        growth.fileSystem = [](const QString&) { return std::optional<FileSystemCapacity>({500 * GiB, 120 * GiB}); };
         growth.trash = std::make_shared<FixtureTrash>(dir.path() + QStringLiteral("/GrowthTrash"));
     }
 
@@ -132,12 +130,14 @@ struct GrowthWorld : StorageWorld {
     {
         const QString base = home;
         runner.setFallback([base, sizes](const FakeCommandRunner::Call& call) -> std::optional<ShellResult> {
-            if (!call.isProcess || !call.proc.executable.endsWith(QLatin1String("/du")) || call.proc.arguments.isEmpty())
+            if (!call.isProcess || !call.proc.executable.endsWith(QLatin1String("/du")) ||
+                call.proc.arguments.isEmpty())
                 return std::nullopt;
             const QString path = call.proc.arguments.last();
             for (const auto& [relative, bytes] : sizes)
                 if (path == base + QLatin1Char('/') + relative)
-                    return FakeCommandRunner::result(QString::number(bytes / 1024) + QStringLiteral("\t") + path + QLatin1Char('\n'));
+                    return FakeCommandRunner::result(QString::number(bytes / 1024) + QStringLiteral("\t") + path +
+                                                     QLatin1Char('\n'));
             return std::nullopt;
         });
     }
@@ -145,7 +145,8 @@ struct GrowthWorld : StorageWorld {
     // The growth cache as a finished scan in this process left it (no new scan starts within the week).
     void seedCategories(const std::map<QString, quint64>& sizes, CategoryTopFiles files)
     {
-        growth.cache.categories = withTotals(defaultCategories([](const QString& k) { return L10n::string(k); }), sizes);
+        growth.cache.categories =
+            withTotals(defaultCategories([](const QString& k) { return L10n::string(k); }), sizes);
         growth.cache.topFiles = std::move(files);
         growth.cache.lastCategoryScanAt = clock.now();
         growth.cache.didLoadGrowthReport = true;

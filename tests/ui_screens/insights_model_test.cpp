@@ -53,14 +53,13 @@ TEST(InsightsModelTest, DismissalHoldsOnlyWhileTheStatusIsUnchanged)
 TEST(InsightsModelTest, HistoryKeepsFifteenAndEntriesWithoutDomain)
 {
     InsightsState state;
-    for (int i = 0; i < 15; ++i)
-        state.history.push_back({{"domain", QString("d%1").arg(i)}, {"title", "t"}});
+    for (int i = 0; i < 15; ++i) state.history.push_back({{"domain", QString("d%1").arg(i)}, {"title", "t"}});
     state.history[3].erase("domain");
     dismissInsight(state, report(Domain::battery, DomainStatus::red), kNow);
     ASSERT_EQ(state.history.size(), 15u);
     EXPECT_EQ(state.history.front().at("domain"), "battery");
     EXPECT_EQ(state.history.back().at("domain"), "d13");  // the oldest went
-    EXPECT_FALSE(state.history[4].count("domain"));     // kept, unrestorable
+    EXPECT_FALSE(state.history[4].count("domain"));       // kept, unrestorable
     EXPECT_EQ(historyEntryTitle({{"domain", "disk"}}), QStringLiteral("—"));
 }
 
@@ -82,20 +81,25 @@ TEST(InsightsModelTest, StoredValuesRoundTripAndBadEntriesAreDroppedNotLost)
 TEST(InsightsModelTest, SummaryCountsRedThenYellowIncludingDismissed)
 {
     EXPECT_EQ(insightSummaryText({}), L10n::string("insights.allSystemsNormal"));
-    EXPECT_EQ(insightSummaryText({report(Domain::disk, DomainStatus::green), report(Domain::cpu, DomainStatus::unknown)}),
-              L10n::string("insights.allSystemsNormal"));
-    EXPECT_EQ(insightSummaryText({report(Domain::disk, DomainStatus::yellow), report(Domain::cpu, DomainStatus::yellow)}),
-              L10n::format("insights.itemsToReview", {L10n::arg(qint64(2))}));
+    EXPECT_EQ(
+        insightSummaryText({report(Domain::disk, DomainStatus::green), report(Domain::cpu, DomainStatus::unknown)}),
+        L10n::string("insights.allSystemsNormal"));
+    EXPECT_EQ(
+        insightSummaryText({report(Domain::disk, DomainStatus::yellow), report(Domain::cpu, DomainStatus::yellow)}),
+        L10n::format("insights.itemsToReview", {L10n::arg(qint64(2))}));
     EXPECT_EQ(insightSummaryText({report(Domain::disk, DomainStatus::yellow), report(Domain::cpu, DomainStatus::red)}),
               L10n::format("insights.issuesRequireAttention", {L10n::arg(qint64(1))}));
 }
 
 TEST(InsightsModelTest, EpochTextIsShortestFixedNotation)
 {
-    const std::vector<std::pair<double, QString>> cases = {
-        {1700000000.0, "1700000000.0"}, {1700000000.25, "1700000000.25"}, {0.1, "0.1"}, {0.0, "0.0"},
-        {1e21, "1000000000000000000000.0"}, {1741100400.123, "1741100400.123"},
-        {std::numeric_limits<double>::quiet_NaN(), "0.0"}};
+    const std::vector<std::pair<double, QString>> cases = {{1700000000.0, "1700000000.0"},
+                                                           {1700000000.25, "1700000000.25"},
+                                                           {0.1, "0.1"},
+                                                           {0.0, "0.0"},
+                                                           {1e21, "1000000000000000000000.0"},
+                                                           {1741100400.123, "1741100400.123"},
+                                                           {std::numeric_limits<double>::quiet_NaN(), "0.0"}};
     for (const auto& [value, text] : cases) {
         EXPECT_EQ(epochText(value), text);
         if (std::isfinite(value)) {
@@ -107,11 +111,20 @@ TEST(InsightsModelTest, EpochTextIsShortestFixedNotation)
 TEST(InsightsModelTest, EpochReadsOnlyAWholeFiniteNumber)
 {
     const std::vector<std::pair<QString, std::optional<double>>> cases = {
-        {"12.5", 12.5}, {"+3", 3.0}, {"1e3", 1000.0}, {"", std::nullopt}, {" 1", std::nullopt}, {"1 ", std::nullopt},
-        {"abc", std::nullopt}, {"1.5x", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt}, {"+-1", std::nullopt},
-        {"1,5", std::nullopt}, {QString::fromUtf8("1\xC2\xB2"), std::nullopt}};
-    for (const auto& [text, value] : cases)
-        EXPECT_EQ(parseEpoch(text), value) << text.toStdString();
+        {"12.5", 12.5},
+        {"+3", 3.0},
+        {"1e3", 1000.0},
+        {"", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"abc", std::nullopt},
+        {"1.5x", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+        {"+-1", std::nullopt},
+        {"1,5", std::nullopt},
+        {QString::fromUtf8("1\xC2\xB2"), std::nullopt}};
+    for (const auto& [text, value] : cases) EXPECT_EQ(parseEpoch(text), value) << text.toStdString();
     EXPECT_EQ(historyEntryDate({{"epoch", "1700000000.5"}}), QDateTime::fromMSecsSinceEpoch(1700000000500LL, Qt::UTC));
     EXPECT_FALSE(historyEntryDate({{"epoch", "soon"}}));
     EXPECT_FALSE(historyEntryDate({{"epoch", "1e300"}}));

@@ -48,11 +48,12 @@ TEST(JobsModel, FormatDuration)
         double seconds;
         const char* text;
     } cases[] = {
-        {0.4, "<1s"}, {-3, "<1s"}, {std::nan(""), "<1s"}, {1, "1s"}, {59.9, "59s"}, {60, "1m 0s"},
-        {3725, "62m 5s"}, {std::numeric_limits<double>::infinity(), "153722867280912930m 7s"},
+        {0.4, "<1s"},          {-3, "<1s"},
+        {std::nan(""), "<1s"}, {1, "1s"},
+        {59.9, "59s"},         {60, "1m 0s"},
+        {3725, "62m 5s"},      {std::numeric_limits<double>::infinity(), "153722867280912930m 7s"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(formatDuration(c.seconds), QString::fromUtf8(c.text)) << c.seconds;
+    for (const Case& c : cases) EXPECT_EQ(formatDuration(c.seconds), QString::fromUtf8(c.text)) << c.seconds;
 }
 
 TEST(JobsModel, StatusTextToneAndSymbol)
@@ -75,7 +76,8 @@ TEST(JobsModel, StatusTextToneAndSymbol)
         {job(JobState::running), QStringLiteral("Running…"), Tone::secondary, std::nullopt},
         {done, QStringLiteral("Completed in 1m 5s"), Tone::success, QStringLiteral("checkmark.circle.fill")},
         {noStart, QStringLiteral("Completed in <1s"), Tone::success, QStringLiteral("checkmark.circle.fill")},
-        {failedWithError, QStringLiteral("Disk unreadable"), Tone::error, QStringLiteral("exclamationmark.triangle.fill")},
+        {failedWithError, QStringLiteral("Disk unreadable"), Tone::error,
+         QStringLiteral("exclamationmark.triangle.fill")},
         {failedEmpty, QString(), Tone::error, QStringLiteral("exclamationmark.triangle.fill")},
         {job(JobState::failed), QStringLiteral("Failed"), Tone::error, QStringLiteral("exclamationmark.triangle.fill")},
         {job(JobState::cancelled), QStringLiteral("Cancelled"), Tone::secondary, QStringLiteral("xmark.circle")},
@@ -111,7 +113,7 @@ TEST(JobsModel, PercentAndProgressFill)
         {JobState::running, 0.999, QStringLiteral("99%"), 0.999},
         {JobState::running, 0.0, QStringLiteral("0%"), 0.0},
         {JobState::running, std::nullopt, std::nullopt, std::nullopt},  // indeterminate
-        {JobState::running, std::nan(""), std::nullopt, 0.0},            // no percent, empty fill
+        {JobState::running, std::nan(""), std::nullopt, 0.0},           // no percent, empty fill
         {JobState::running, std::numeric_limits<double>::infinity(), std::nullopt, 0.0},
         {JobState::completed, 1.0, std::nullopt, 1.0},  // no percent once finished
         {JobState::queued, 0.3, std::nullopt, 0.3},
@@ -157,7 +159,7 @@ TEST(ScheduledTasksModel, CardConfigAndRunTexts)
 TEST(ScheduledTasksModel, BackgroundFailureShownOnlyAfterTheWorkReportedOff)
 {
     EXPECT_TRUE(backgroundFailed(true, false, false));
-    EXPECT_FALSE(backgroundFailed(true, true, false));   // still installing
-    EXPECT_FALSE(backgroundFailed(true, false, true));   // installed
+    EXPECT_FALSE(backgroundFailed(true, true, false));    // still installing
+    EXPECT_FALSE(backgroundFailed(true, false, true));    // installed
     EXPECT_FALSE(backgroundFailed(false, false, false));  // switched off by the user
 }

@@ -40,8 +40,7 @@ TEST(MenuBarPanelModel, DisplayedTabRule)
         {{T::network}, T::overview, T::network},
         {{}, T::performance, T::overview},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(displayedTab(c.tabs, c.selected), c.displayed);
+    for (const Case& c : cases) EXPECT_EQ(displayedTab(c.tabs, c.selected), c.displayed);
 }
 
 TEST(MenuBarPanelModel, RowsOfTheDisplayedTabInCanonicalOrder)
@@ -50,21 +49,17 @@ TEST(MenuBarPanelModel, RowsOfTheDisplayedTabInCanonicalOrder)
     // Stored out of order; diskUsed switched off; battery moved off overview.
     std::reverse(config.items.begin(), config.items.end());
     for (auto& item : config.items) {
-        if (item.kind == MetricKind::diskUsed)
-            item.enabled = false;
-        if (item.kind == MetricKind::battery)
-            item.tabs = {MonitorTab::performance};
+        if (item.kind == MetricKind::diskUsed) item.enabled = false;
+        if (item.kind == MetricKind::battery) item.tabs = {MonitorTab::performance};
     }
     const PanelModel model = panelModel(config.normalized(), MonitorTab::overview);
     EXPECT_EQ(model.displayed, MonitorTab::overview);
     std::vector<MetricKind> kinds;
-    for (const auto& item : model.items)
-        kinds.push_back(item.kind);
+    for (const auto& item : model.items) kinds.push_back(item.kind);
     EXPECT_EQ(kinds, (std::vector<MetricKind>{MetricKind::cpu, MetricKind::memory}));
 
     // Nothing shown anywhere: no tabs, overview displayed, no rows (the empty state).
-    for (auto& item : config.items)
-        item.enabled = false;
+    for (auto& item : config.items) item.enabled = false;
     const PanelModel empty = panelModel(config.normalized(), MonitorTab::storage);
     EXPECT_TRUE(empty.tabs.empty());
     EXPECT_EQ(empty.displayed, MonitorTab::overview);
@@ -78,8 +73,11 @@ TEST(MenuBarRowModel, GaugeFractionAndStatusColours)
         std::optional<double> percent;
         double fraction;
     } cases[] = {
-        {MetricKind::cpu, 130.0, 1.0},      {MetricKind::cpu, 0.0, 0.0},     {MetricKind::cpu, -5.0, 0.0},
-        {MetricKind::memory, 42.0, 0.42},   {MetricKind::battery, std::nullopt, 0.0},
+        {MetricKind::cpu, 130.0, 1.0},
+        {MetricKind::cpu, 0.0, 0.0},
+        {MetricKind::cpu, -5.0, 0.0},
+        {MetricKind::memory, 42.0, 0.42},
+        {MetricKind::battery, std::nullopt, 0.0},
         {MetricKind::diskUsed, std::nan(""), 0.0},
         {MetricKind::temperature, 70.0, 0.0},  // no gauge meaning: empty track
     };
@@ -112,8 +110,8 @@ TEST(MenuBarRowModel, MissingValueShowsDashUnknownAndEmptyGauge)
     cpu.load1 = 13;
     cpu.coreCount = 10;
     const SnapshotMap snapshots{{Domain::cpu, cpu}};
-    const RowModel busy = rowModel(MonitorItemConfig::defaultItem(MetricKind::cpu), snapshots, 10,
-                                   MonitorContext::empty(), uptime);
+    const RowModel busy =
+        rowModel(MonitorItemConfig::defaultItem(MetricKind::cpu), snapshots, 10, MonitorContext::empty(), uptime);
     EXPECT_TRUE(busy.hasValue);
     EXPECT_EQ(busy.valueText, *formattedValue(MetricKind::cpu, snapshots, MonitorContext::empty(), uptime));
     EXPECT_DOUBLE_EQ(busy.fraction, 1.0);
@@ -142,16 +140,12 @@ TEST(MetricAlertsModel, ThresholdTexts)
         double value;
         const char* text;
     } cases[] = {
-        {&cpu, 80, "> 80 %"},
-        {&cpu, 72.6, "> 73 %"},
-        {&cpu, 72.4, "> 72 %"},
-        {&battery, 20, "< 20 %"},
+        {&cpu, 80, "> 80 %"},          {&cpu, 72.6, "> 73 %"},
+        {&cpu, 72.4, "> 72 %"},        {&battery, 20, "< 20 %"},
         {&links, 150, "> 150 "},  // empty unit keeps its blank
-        {&cpu, std::nan(""), "> — %"},
-        {&cpu, std::numeric_limits<double>::infinity(), "> — %"},
+        {&cpu, std::nan(""), "> — %"}, {&cpu, std::numeric_limits<double>::infinity(), "> — %"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(thresholdText(*c.item, c.value), QString::fromUtf8(c.text)) << c.value;
+    for (const Case& c : cases) EXPECT_EQ(thresholdText(*c.item, c.value), QString::fromUtf8(c.text)) << c.value;
 }
 
 TEST(MetricAlertsModel, SummaryLine)

@@ -43,8 +43,7 @@ public:
     void setMenuBar(bool on) override
     {
         requests.push_back(on);
-        if (tray)
-            menuBar = on;
+        if (tray) menuBar = on;
         emit changed();
     }
 };
@@ -80,12 +79,14 @@ protected:
         in.onQuit = [this] { actions.push_back(QStringLiteral("quit")); };
         return in;
     }
-    MonitorItemConfig item(MetricKind kind) const { return store->config(world.profiles->currentProfile().id).item(kind); }
+    MonitorItemConfig item(MetricKind kind) const
+    {
+        return store->config(world.profiles->currentProfile().id).item(kind);
+    }
     void setItem(const MonitorItemConfig& i) { store->updateItem(i, world.profiles->currentProfile().id); }
 };
 
-template <class W>
-W* child(QWidget* root, const QString& name)
+template <class W> W* child(QWidget* root, const QString& name)
 {
     W* w = root->findChild<W*>(name);
     EXPECT_NE(w, nullptr) << name.toStdString();
@@ -131,7 +132,8 @@ TEST_F(MonitoringScreensTest, PanelFollowsTheConfigurationAndKeepsTheChosenTab)
     child<ScreenBox>(&panel, QStringLiteral("panelConfigure"))->click();
     child<ScreenBox>(&panel, QStringLiteral("panelOpenWindow"))->click();
     child<ScreenBox>(&panel, QStringLiteral("panelQuit"))->click();
-    EXPECT_EQ(actions, (std::vector<QString>{QStringLiteral("configure"), QStringLiteral("open"), QStringLiteral("quit")}));
+    EXPECT_EQ(actions,
+              (std::vector<QString>{QStringLiteral("configure"), QStringLiteral("open"), QStringLiteral("quit")}));
 }
 
 TEST_F(MonitoringScreensTest, PanelTabSwitchDuringTheFadeEndsOnTheLastClick)
@@ -327,9 +329,9 @@ TEST_F(JobsScreenTest, CancelAndClearFinished)
 
     // Back to activity, and to scheduled again while the bar still fades.
     view.tabBar()->fade()->finish();
-    test::expectSwitchDuringFadeLandsOnSecond(*view.tabBar(), {int(jobs::JobsTab::activity), int(jobs::JobsTab::scheduled)},
-                                              int(jobs::JobsTab::activity), int(jobs::JobsTab::scheduled),
-                                              [&] { return int(view.tab()); });
+    test::expectSwitchDuringFadeLandsOnSecond(
+        *view.tabBar(), {int(jobs::JobsTab::activity), int(jobs::JobsTab::scheduled)}, int(jobs::JobsTab::activity),
+        int(jobs::JobsTab::scheduled), [&] { return int(view.tab()); });
 }
 
 TEST_F(JobsScreenTest, ScheduledCardsReadAndWriteTheScheduler)
@@ -341,7 +343,7 @@ TEST_F(JobsScreenTest, ScheduledCardsReadAndWriteTheScheduler)
     ScheduledTaskCard* duplicates = view.card(ScheduledTaskKind::duplicates);
     EXPECT_TRUE(child<DSSettingSwitch>(leftovers, QStringLiteral("taskOnLaunch"))->isChecked());
     EXPECT_FALSE(child<DSSettingSwitch>(duplicates, QStringLiteral("taskOnLaunch"))->isChecked());
-    EXPECT_TRUE(child<DSText>(duplicates, QStringLiteral("taskNextRun"))->isHidden());  // interval off
+    EXPECT_TRUE(child<DSText>(duplicates, QStringLiteral("taskNextRun"))->isHidden());   // interval off
     EXPECT_FALSE(child<DSText>(duplicates, QStringLiteral("taskLastRun"))->isHidden());  // the store's date
     EXPECT_TRUE(child<DSText>(leftovers, QStringLiteral("taskLastRun"))->isHidden());
 

@@ -48,8 +48,9 @@ public:
     void clearFinished() override {}
 };
 
-Job makeJob(JobKind kind, const QString& title, JobState state, const QDateTime& now, std::optional<double> progress = {},
-            std::optional<QString> detail = {}, std::optional<QString> error = {}, int seconds = 0)
+Job makeJob(JobKind kind, const QString& title, JobState state, const QDateTime& now,
+            std::optional<double> progress = {}, std::optional<QString> detail = {}, std::optional<QString> error = {},
+            int seconds = 0)
 {
     Job j;
     j.id = QUuid::createUuid();
@@ -60,10 +61,8 @@ Job makeJob(JobKind kind, const QString& title, JobState state, const QDateTime&
     j.detail = std::move(detail);
     j.error = std::move(error);
     j.createdAt = now;
-    if (state != JobState::queued)
-        j.startedAt = now.addSecs(-seconds);
-    if (!isActive(state))
-        j.finishedAt = now;
+    if (state != JobState::queued) j.startedAt = now.addSecs(-seconds);
+    if (!isActive(state)) j.finishedAt = now;
     return j;
 }
 
@@ -72,8 +71,7 @@ class MonitoringScreenshots : public test::SchedulerFixture {};
 TEST_F(MonitoringScreenshots, RenderPanelSettingsAndJobs)
 {
     const QString dir = qEnvironmentVariable("TC_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
+    if (dir.isEmpty()) GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
     QDir().mkpath(dir);
     JobScheduler& sched = make();
     sched.setInterval(ScheduledTaskKind::duplicates, ScheduleInterval::daily);
@@ -124,8 +122,7 @@ TEST_F(MonitoringScreenshots, RenderPanelSettingsAndJobs)
         {
             store.configsByProfile()[QStringLiteral("empty")] = [] {
                 MonitorConfig c = MonitorConfig::defaultConfig();
-                for (auto& i : c.items)
-                    i.enabled = false;
+                for (auto& i : c.items) i.enabled = false;
                 return c;
             }();
             const MonitorConfig keep = store.config(id);
@@ -146,7 +143,10 @@ TEST_F(MonitoringScreenshots, RenderPanelSettingsAndJobs)
             test::pumpFor(50);
             saveShot(screen.widget(), dir, "settings-fresh" + suffix);
             screen.settings()->row(MetricKind::cpu)->findChild<ScreenBox*>(QStringLiteral("rowChevron"))->click();
-            screen.settings()->row(MetricKind::temperature)->findChild<ScreenBox*>(QStringLiteral("rowChevron"))->click();
+            screen.settings()
+                ->row(MetricKind::temperature)
+                ->findChild<ScreenBox*>(QStringLiteral("rowChevron"))
+                ->click();
             ThresholdAlertRow* cpuAlert = screen.alerts()->row(MetricKind::cpu);
             cpuAlert->findChild<SettingsRowHeader*>()->toggle()->click();
             MonitorItemConfig battery = store.config(id).item(MetricKind::battery);
@@ -173,7 +173,8 @@ TEST_F(MonitoringScreenshots, RenderPanelSettingsAndJobs)
                 makeJob(JobKind::diskScan, QStringLiteral("Scanning the home folder"), JobState::running, now, 0.999,
                         QStringLiteral("/home/user/Projects/very/long/path/to/a/folder/with/many/levels/file.bin")),
                 makeJob(JobKind::storageGrowth, QStringLiteral("Measuring storage growth"), JobState::running, now),
-                makeJob(JobKind::cleanup, QStringLiteral("Cleaning Caches"), JobState::completed, now, 1.0, {}, {}, 3725),
+                makeJob(JobKind::cleanup, QStringLiteral("Cleaning Caches"), JobState::completed, now, 1.0, {}, {},
+                        3725),
                 makeJob(JobKind::orphans, QStringLiteral("Looking for leftovers"), JobState::failed, now, {}, {},
                         QStringLiteral("The folder could not be read")),
                 makeJob(JobKind::network, QStringLiteral("Network scan"), JobState::cancelled, now, {}, {}, {}, 4),

@@ -22,8 +22,7 @@
 namespace tc::test {
 
 // Runs the event loop until `done` holds or `ms` pass; the last answer of `done`.
-template <class F>
-bool waitUntil(F done, int ms = 5000)
+template <class F> bool waitUntil(F done, int ms = 5000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -45,8 +44,12 @@ inline void spin(int ms)
 // deliver() (answers read the fields at delivery, as a store would at query time).
 class FakeHistoryQueries final : public NetworkHistoryQueries {
 public:
-    std::function<std::vector<AppTrafficTotal>(qint64 hours)> apps = [](qint64) { return std::vector<AppTrafficTotal>{}; };
-    std::function<std::vector<DestinationStat>(qint64 hours)> dests = [](qint64) { return std::vector<DestinationStat>{}; };
+    std::function<std::vector<AppTrafficTotal>(qint64 hours)> apps = [](qint64) {
+        return std::vector<AppTrafficTotal>{};
+    };
+    std::function<std::vector<DestinationStat>(qint64 hours)> dests = [](qint64) {
+        return std::vector<DestinationStat>{};
+    };
     std::vector<CountryStat> countries;
     std::vector<CategoryStat> categories;
     std::vector<DevicePresence> deviceRows;

@@ -19,7 +19,7 @@ AppTrafficTotal app(const QString& name, qint64 in, qint64 out) { return {name, 
 TEST(NetworkHistoryRange, RawValuesLabelsAndPickers)
 {
     const std::vector<std::pair<qint64, std::optional<Range>>> cases{
-        {24, Range::h24}, {168, Range::d7}, {720, Range::d30}, {0, std::nullopt}, {23, std::nullopt},
+        {24, Range::h24},   {168, Range::d7},    {720, Range::d30}, {0, std::nullopt}, {23, std::nullopt},
         {25, std::nullopt}, {-24, std::nullopt}, {7, std::nullopt}, {30, std::nullopt}};
     for (const auto& [raw, expected] : cases) EXPECT_EQ(rangeFromRaw(raw), expected) << raw;
     QStringList labels;
@@ -35,8 +35,9 @@ TEST(NetworkHistoryLoadPlan, CallsLimitsAndOrderPerEntity)
     using Q = LoadCall::Query;
     EXPECT_EQ(loadPlan(Entity::apps, Range::h24), (std::vector<LoadCall>{{Q::topApps, 24, 200}}));
     EXPECT_EQ(loadPlan(Entity::apps, Range::d30), (std::vector<LoadCall>{{Q::topApps, 720, 200}}));
-    EXPECT_EQ(loadPlan(Entity::destinations, Range::d7),
-              (std::vector<LoadCall>{{Q::topDestinations, 168, 500}, {Q::byCountry, 168, {}}, {Q::byCategory, 168, {}}}));
+    EXPECT_EQ(
+        loadPlan(Entity::destinations, Range::d7),
+        (std::vector<LoadCall>{{Q::topDestinations, 168, 500}, {Q::byCountry, 168, {}}, {Q::byCategory, 168, {}}}));
     // Devices have no window.
     EXPECT_EQ(loadPlan(Entity::devices, Range::d30), (std::vector<LoadCall>{{Q::devices, 0, {}}}));
 }
@@ -68,15 +69,15 @@ TEST(NetworkHistoryBars, ZerosOverflowAndNonFiniteFractionsGiveStubsOrEmptyBars)
     EXPECT_TRUE(categoryBars({}).empty());
 
     // bytesIn + bytesOut beyond 64 bits: no text, no bar (and no wrapped negative sum).
-    const auto huge = appBars({app(QStringLiteral("big"), std::numeric_limits<qint64>::max(), 1),
-                               app(QStringLiteral("small"), 10, 0)});
+    const auto huge = appBars(
+        {app(QStringLiteral("big"), std::numeric_limits<qint64>::max(), 1), app(QStringLiteral("small"), 10, 0)});
     EXPECT_EQ(huge[0].valueText, "—");
     EXPECT_EQ(huge[0].fraction, 0.0);
     EXPECT_DOUBLE_EQ(huge[1].fraction, 1.0);
 
-    const std::vector<std::pair<double, int>> widths{{1.0, 200},  {0.5, 100}, {0.001, 3},
-                                                     {0.0, 3},    {std::nan(""), 0},
-                                                     {std::numeric_limits<double>::infinity(), 0}, {2.0, 200}};
+    const std::vector<std::pair<double, int>> widths{
+        {1.0, 200}, {0.5, 100}, {0.001, 3}, {0.0, 3}, {std::nan(""), 0}, {std::numeric_limits<double>::infinity(), 0},
+        {2.0, 200}};
     for (const auto& [fraction, width] : widths) EXPECT_EQ(historyBarFillWidth(200, fraction), width) << fraction;
 }
 
@@ -84,8 +85,8 @@ TEST(NetworkHistoryBars, ValueTextsUseTheBinaryByteStyleAndPlainCounts)
 {
     const auto apps = appBars({app(QStringLiteral("a"), 1048576, 0)});
     EXPECT_EQ(apps[0].valueText, "1 MB");
-    const auto countries = countryBars({{QStringLiteral("Germany"), 12345, 3}, {QStringLiteral("Unknown"), 7, 1}},
-                                       regionCode);
+    const auto countries =
+        countryBars({{QStringLiteral("Germany"), 12345, 3}, {QStringLiteral("Unknown"), 7, 1}}, regionCode);
     EXPECT_EQ(countries[0].valueText, "12345");  // no grouping
     EXPECT_EQ(countries[0].label, QStringLiteral("🇩🇪 Germany"));
     EXPECT_EQ(countries[1].label, QStringLiteral("🌐 Unknown"));
@@ -93,13 +94,13 @@ TEST(NetworkHistoryBars, ValueTextsUseTheBinaryByteStyleAndPlainCounts)
 
 TEST(NetworkHistoryCountries, RegionCodesAndFlags)
 {
-    const std::vector<std::pair<QString, QString>> codes{
-        {"Germany", "DE"}, {"germany", "DE"}, {"UNITED STATES", "US"}, {"Japan", "JP"},
-        {"Unknown", ""},   {"", ""},          {"Atlantis", ""}};
+    const std::vector<std::pair<QString, QString>> codes{{"Germany", "DE"}, {"germany", "DE"}, {"UNITED STATES", "US"},
+                                                         {"Japan", "JP"},   {"Unknown", ""},   {"", ""},
+                                                         {"Atlantis", ""}};
     for (const auto& [name, code] : codes) EXPECT_EQ(regionCode(name), code) << name.toStdString();
 
     const std::vector<std::pair<QString, std::optional<QString>>> flags{
-        {"DE", QStringLiteral("🇩🇪")}, {"de", QStringLiteral("🇩🇪")}, {"D", std::nullopt}, {"DEU", std::nullopt},
+        {"DE", QStringLiteral("🇩🇪")}, {"de", QStringLiteral("🇩🇪")}, {"D", std::nullopt},   {"DEU", std::nullopt},
         {"D1", std::nullopt},         {"", std::nullopt},           {"419", std::nullopt}, {"ÉU", std::nullopt}};
     for (const auto& [code, flag] : flags) EXPECT_EQ(flagEmoji(code), flag) << code.toStdString();
     EXPECT_EQ(countryFlag(QString()), QStringLiteral("🌐"));
@@ -118,8 +119,8 @@ TEST(NetworkHistoryDevices, OnlineMeansSeenLessThanTenMinutesAgo)
 {
     const QDateTime now(QDate(2025, 3, 4), QTime(15, 0), Qt::UTC);
     auto seen = [&](qint64 secondsAgo) {
-        return presenceRow(QStringLiteral("m%1").arg(secondsAgo), QStringLiteral("d"), std::nullopt,
-                           now.addDays(-1), now.addSecs(-secondsAgo));
+        return presenceRow(QStringLiteral("m%1").arg(secondsAgo), QStringLiteral("d"), std::nullopt, now.addDays(-1),
+                           now.addSecs(-secondsAgo));
     };
     EXPECT_EQ(onlineCount({seen(599)}, now), 1);
     EXPECT_EQ(onlineCount({seen(600)}, now), 0);

@@ -48,8 +48,18 @@ void fill(test::FakeHistoryQueries& h, const QDateTime& now)
 {
     h.apps = [](qint64) {
         std::vector<AppTrafficTotal> apps;
-        const char* names[] = {"firefox", "Mail Client", "curl", "syncthing", "apt", "signal-desktop", "code",
-                               "spotify", "dropbox", "ssh", "a-very-long-application-name-that-needs-cutting-in-the-middle", "git"};
+        const char* names[] = {"firefox",
+                               "Mail Client",
+                               "curl",
+                               "syncthing",
+                               "apt",
+                               "signal-desktop",
+                               "code",
+                               "spotify",
+                               "dropbox",
+                               "ssh",
+                               "a-very-long-application-name-that-needs-cutting-in-the-middle",
+                               "git"};
         qint64 bytes = 3LL << 30;
         for (const char* n : names) {
             apps.push_back({QString::fromUtf8(n), bytes * 3 / 4, bytes / 4});
@@ -62,18 +72,22 @@ void fill(test::FakeHistoryQueries& h, const QDateTime& now)
             destination("203.0.113.10", 420, "Germany", "Cloud"),
             destination("static.cdn.example-content-delivery-network.test", 210, "United States", "CDN"),
             destination("198.51.100.7", 90, std::nullopt, "Other"),
-            destination("api.example.org", 45, "Japan", "Developer"),
-            destination("192.0.2.99", 12, "France", "")};
+            destination("api.example.org", 45, "Japan", "Developer"), destination("192.0.2.99", 12, "France", "")};
     };
-    h.countries = {{QStringLiteral("Germany"), 420, 3}, {QStringLiteral("United States"), 210, 5},
-                   {QStringLiteral("Unknown"), 90, 2}, {QStringLiteral("Japan"), 45, 1},
+    h.countries = {{QStringLiteral("Germany"), 420, 3},
+                   {QStringLiteral("United States"), 210, 5},
+                   {QStringLiteral("Unknown"), 90, 2},
+                   {QStringLiteral("Japan"), 45, 1},
                    {QStringLiteral("France"), 12, 1}};
-    h.categories = {{QStringLiteral("Cloud"), 420}, {QStringLiteral("CDN"), 210}, {QStringLiteral("Other"), 102},
+    h.categories = {{QStringLiteral("Cloud"), 420},
+                    {QStringLiteral("CDN"), 210},
+                    {QStringLiteral("Other"), 102},
                     {QStringLiteral("Developer"), 45}};
-    h.deviceRows = {presenceRow("aa:bb:cc:00:00:01", "Office Printer", "192.168.1.20", now.addDays(-20), now.addSecs(-30)),
-                    presenceRow("aa:bb:cc:00:00:02", "Living Room TV", "192.168.1.31", now.addDays(-9), now.addSecs(-400)),
-                    presenceRow("aa:bb:cc:00:00:03", "?", std::nullopt, now.addDays(-4), now.addSecs(-7200)),
-                    presenceRow("aa:bb:cc:00:00:04", "router.lan", "192.168.1.1", now.addDays(-29), now.addSecs(-900))};
+    h.deviceRows = {
+        presenceRow("aa:bb:cc:00:00:01", "Office Printer", "192.168.1.20", now.addDays(-20), now.addSecs(-30)),
+        presenceRow("aa:bb:cc:00:00:02", "Living Room TV", "192.168.1.31", now.addDays(-9), now.addSecs(-400)),
+        presenceRow("aa:bb:cc:00:00:03", "?", std::nullopt, now.addDays(-4), now.addSecs(-7200)),
+        presenceRow("aa:bb:cc:00:00:04", "router.lan", "192.168.1.1", now.addDays(-29), now.addSecs(-900))};
     h.presenceRecord = PresenceRecord{now.addDays(-20), now.addSecs(-30), QStringLiteral("192.168.1.20")};
     for (int i = 23; i >= 0; --i) {
         AppTrafficPoint p;
@@ -98,13 +112,24 @@ TEST(NetworkHistoryScreenshots, RenderSheetsAndSections)
         fill(world.history, world.clock.now());
         world.services.geoLookup = [](const QString& host) -> std::optional<GeoInfo> {
             if (host == QStringLiteral("203.0.113.10"))
-                return GeoInfo{QStringLiteral("DE"), QStringLiteral("Germany"), {}, {}, {}, 64500, QStringLiteral("Example Hosting GmbH")};
-            if (host == QStringLiteral("198.51.100.7")) return GeoInfo{{}, QStringLiteral("Netherlands"), {}, {}, {}, {}, {}};
+                return GeoInfo{QStringLiteral("DE"),
+                               QStringLiteral("Germany"),
+                               {},
+                               {},
+                               {},
+                               64500,
+                               QStringLiteral("Example Hosting GmbH")};
+            if (host == QStringLiteral("198.51.100.7"))
+                return GeoInfo{{}, QStringLiteral("Netherlands"), {}, {}, {}, {}, {}};
             return std::nullopt;
         };
         world.services.deviceLookups.type = [](const LANDevice&) { return LANDeviceType::printer; };
-        world.services.deviceLookups.vendor = [](const QString&) { return std::optional<QString>(QStringLiteral("Example Printers Inc.")); };
-        world.services.deviceLookups.openPorts = [](const QString&) { return std::optional<std::set<quint16>>({9100, 631, 80, 443}); };
+        world.services.deviceLookups.vendor = [](const QString&) {
+            return std::optional<QString>(QStringLiteral("Example Printers Inc."));
+        };
+        world.services.deviceLookups.openPorts = [](const QString&) {
+            return std::optional<std::set<quint16>>({9100, 631, 80, 443});
+        };
 
         // Sheets.
         LANDevice device;
@@ -145,7 +170,8 @@ TEST(NetworkHistoryScreenshots, RenderSheetsAndSections)
             host->show();
             world.history.deliver();
             test::spin(30);
-            host->resize(760, std::max(760, host->layout()->totalHeightForWidth(760)));  // the screen scrolls; show it all
+            host->resize(760,
+                         std::max(760, host->layout()->totalHeightForWidth(760)));  // the screen scrolls; show it all
             save(host.get(), dir, QStringLiteral("network-history-") + name + sfx);
             if (entity == Entity::destinations) {
                 section->setSearch(QStringLiteral("no such host"));

@@ -38,7 +38,9 @@ protected:
 
 TEST_F(NetworkHistorySectionTest, LoadsOnShowAndOnEachRangeChangeButNeverWhileTyping)
 {
-    world.history.apps = [](qint64 hours) { return std::vector<AppTrafficTotal>{{QStringLiteral("h%1").arg(hours), 1, 1}}; };
+    world.history.apps = [](qint64 hours) {
+        return std::vector<AppTrafficTotal>{{QStringLiteral("h%1").arg(hours), 1, 1}};
+    };
     auto section = shown(Entity::apps);
     EXPECT_EQ(section->csvButton()->title(), L10n::string(QStringLiteral("history.exportCSV")));
     EXPECT_EQ(world.history.calls, (QStringList{"topApps 24 200"}));
@@ -64,7 +66,9 @@ TEST_F(NetworkHistorySectionTest, LoadsOnShowAndOnEachRangeChangeButNeverWhileTy
 
 TEST_F(NetworkHistorySectionTest, DestinationsFillThreeArraysInOrderAndDevicesHaveNoPicker)
 {
-    world.history.dests = [](qint64) { return std::vector<DestinationStat>{destination("192.0.2.1", 4, "Germany", "Cloud")}; };
+    world.history.dests = [](qint64) {
+        return std::vector<DestinationStat>{destination("192.0.2.1", 4, "Germany", "Cloud")};
+    };
     world.history.countries = {{QStringLiteral("Germany"), 4, 1}};
     world.history.categories = {{QStringLiteral("Cloud"), 4}};
     auto section = shown(Entity::destinations);
@@ -100,10 +104,13 @@ TEST_F(NetworkHistorySectionTest, AnEmptySectionFillsWhenItsHistoryIsRecorded)
         QStringList load;
     };
     const QDateTime now = world.clock.now();
-    for (const Case& c : {Case{Entity::apps, NetworkHistoryKind::apps, NetworkHistoryKind::devices, {"topApps 24 200"}},
-                          Case{Entity::destinations, NetworkHistoryKind::destinations, NetworkHistoryKind::apps,
-                               {"topDestinations 24 500", "byCountry 24", "byCategory 24"}},
-                          Case{Entity::devices, NetworkHistoryKind::devices, NetworkHistoryKind::destinations, {"devices"}}}) {
+    for (const Case& c :
+         {Case{Entity::apps, NetworkHistoryKind::apps, NetworkHistoryKind::devices, {"topApps 24 200"}},
+          Case{Entity::destinations,
+               NetworkHistoryKind::destinations,
+               NetworkHistoryKind::apps,
+               {"topDestinations 24 500", "byCountry 24", "byCategory 24"}},
+          Case{Entity::devices, NetworkHistoryKind::devices, NetworkHistoryKind::destinations, {"devices"}}}) {
         SCOPED_TRACE(c.load.join(' ').toStdString());
         world.history.apps = [](qint64) { return std::vector<AppTrafficTotal>{}; };
         world.history.dests = [](qint64) { return std::vector<DestinationStat>{}; };
@@ -122,7 +129,9 @@ TEST_F(NetworkHistorySectionTest, AnEmptySectionFillsWhenItsHistoryIsRecorded)
 
         // The first pass writes its rows: the section loads and shows them.
         world.history.apps = [](qint64) { return std::vector<AppTrafficTotal>{{QStringLiteral("browser"), 10, 5}}; };
-        world.history.dests = [](qint64) { return std::vector<DestinationStat>{destination("192.0.2.1", 4, "Germany", "Cloud")}; };
+        world.history.dests = [](qint64) {
+            return std::vector<DestinationStat>{destination("192.0.2.1", 4, "Germany", "Cloud")};
+        };
         world.history.countries = {{QStringLiteral("Germany"), 4, 1}};
         world.history.categories = {{QStringLiteral("Cloud"), 4}};
         world.history.deviceRows = {test::presenceRow("a", "A", std::nullopt, now, now)};

@@ -61,14 +61,17 @@ QString keyText(const char* k) { return L10n::string(QString::fromLatin1(k)); }
 TEST(NetworkModelTest, RateTextsAndPeakCard)
 {
     const std::vector<std::pair<double, QString>> rates{
-        {0, QStringLiteral("0 B/s")},          {1023, QStringLiteral("1023 B/s")},
-        {1024, QStringLiteral("1 KB/s")},      {1048575, QStringLiteral("1024 KB/s")},
-        {1048576, QStringLiteral("1.0 MB/s")}, {5242880, QStringLiteral("5.0 MB/s")},
-        {1100, QStringLiteral("1 KB/s")},      {1572864, QStringLiteral("1.5 MB/s")},
+        {0, QStringLiteral("0 B/s")},
+        {1023, QStringLiteral("1023 B/s")},
+        {1024, QStringLiteral("1 KB/s")},
+        {1048575, QStringLiteral("1024 KB/s")},
+        {1048576, QStringLiteral("1.0 MB/s")},
+        {5242880, QStringLiteral("5.0 MB/s")},
+        {1100, QStringLiteral("1 KB/s")},
+        {1572864, QStringLiteral("1.5 MB/s")},
         {std::nan(""), QStringLiteral("\u2014")},
     };
-    for (const auto& [rate, text] : rates)
-        EXPECT_EQ(formatRate(rate), text) << rate;
+    for (const auto& [rate, text] : rates) EXPECT_EQ(formatRate(rate), text) << rate;
 
     NetworkTelemetry t;
     t.peakDownRate = 2000000;
@@ -130,8 +133,7 @@ TEST(NetworkModelTest, TopConsumersRankFiveOfAllTalkersWithStableTies)
     EXPECT_EQ(barFillWidth(200, 0), 4);
     const std::vector<std::pair<double, BarTint>> tints{
         {0.71, BarTint::warning}, {0.7, BarTint::primary}, {0.41, BarTint::primary}, {0.4, BarTint::success}};
-    for (const auto& [share, tint] : tints)
-        EXPECT_EQ(barTint(share), tint) << share;
+    for (const auto& [share, tint] : tints) EXPECT_EQ(barTint(share), tint) << share;
 }
 
 TEST(NetworkModelTest, InsightChecksThresholdsAndOrder)
@@ -147,38 +149,47 @@ TEST(NetworkModelTest, InsightChecksThresholdsAndOrder)
     auto categoryData = [](int cloud, int other, int total) {
         NetworkConnectionData d = withTalkers({proc("quiet", 10, 10)}, 10, 10);
         for (int i = 0; i < total; ++i)
-            d.allDestinations.push_back(dest(QString::number(i), i < cloud ? DestinationCategory::cloud
+            d.allDestinations.push_back(dest(QString::number(i), i < cloud           ? DestinationCategory::cloud
                                                                  : i < cloud + other ? DestinationCategory::unknown
-                                                                                      : DestinationCategory::cdn));
+                                                                                     : DestinationCategory::cdn));
         return d;
     };
     const std::vector<Case> cases{
-        {"download at 30 %", withTalkers({proc("dl", 3000, 0), proc("o", 7000, 0)}, 10000),
+        {"download at 30 %",
+         withTalkers({proc("dl", 3000, 0), proc("o", 7000, 0)}, 10000),
          {L10n::format(QStringLiteral("network.insight.downloadBandwidth"),
                        {L10n::arg(QStringLiteral("o")), L10n::arg(70), L10n::arg(QStringLiteral("7 KB/s"))})}},
-        {"download share 30 %", withTalkers({proc("dl", 3000, 0)}, 10000),
+        {"download share 30 %",
+         withTalkers({proc("dl", 3000, 0)}, 10000),
          {L10n::format(QStringLiteral("network.insight.downloadBandwidth"),
                        {L10n::arg(QStringLiteral("dl")), L10n::arg(30), L10n::arg(QStringLiteral("3 KB/s"))})}},
-        {"download share 29 %", withTalkers({proc("dl", 2999, 0)}, 10000),
+        {"download share 29 %",
+         withTalkers({proc("dl", 2999, 0)}, 10000),
          {L10n::format(QStringLiteral("network.insight.activeApps"), {L10n::arg(1)})}},
         {"download under 1 KB/s", withTalkers({proc("dl", 1000, 0), proc("o", 1000, 0)}, 2000), {}},
         {"upload total exactly 1024", withTalkers({proc("up", 0, 1024)}, 0, 1024), {}},
-        {"upload just above 1024", withTalkers({proc("up", 0, 1025)}, 0, 1025),
+        {"upload just above 1024",
+         withTalkers({proc("up", 0, 1025)}, 0, 1025),
          {L10n::format(QStringLiteral("network.insight.uploadActivity"),
                        {L10n::arg(QStringLiteral("up")), L10n::arg(keyText("network.insight.uploading")),
                         L10n::arg(QStringLiteral("1 KB/s"))})}},
-        {"upload heavily", withTalkers({proc("up", 0, 102401)}, 0, 102401),
+        {"upload heavily",
+         withTalkers({proc("up", 0, 102401)}, 0, 102401),
          {L10n::format(QStringLiteral("network.insight.uploadActivity"),
                        {L10n::arg(QStringLiteral("up")), L10n::arg(keyText("network.insight.uploadingHeavily")),
                         L10n::arg(QStringLiteral("100 KB/s"))})}},
-        {"connection hog", withTalkers({proc("hog", 0, 0, 10), proc("o", 0, 0, 11)}, 0, 0),
+        {"connection hog",
+         withTalkers({proc("hog", 0, 0, 10), proc("o", 0, 0, 11)}, 0, 0),
          {L10n::format(QStringLiteral("network.insight.connectionHog"),
                        {L10n::arg(QStringLiteral("o")), L10n::arg(11), L10n::arg(52)})}},
-        {"sync client in lower case", withTalkers({proc("dropbox", 0, 51200), proc("Google Drive Sync", 0, 60000)}, 0, 0),
+        {"sync client in lower case",
+         withTalkers({proc("dropbox", 0, 51200), proc("Google Drive Sync", 0, 60000)}, 0, 0),
          {L10n::format(QStringLiteral("network.insight.backgroundSync"),
                        {L10n::arg(QStringLiteral("Google Drive Sync")), L10n::arg(QStringLiteral("59 KB/s"))})}},
-        {"category 4 of 10", categoryData(4, 3, 10),
-         {L10n::format(QStringLiteral("network.insight.categoryDominant"), {L10n::arg(40), L10n::arg(QStringLiteral("Cloud"))})}},
+        {"category 4 of 10",
+         categoryData(4, 3, 10),
+         {L10n::format(QStringLiteral("network.insight.categoryDominant"),
+                       {L10n::arg(40), L10n::arg(QStringLiteral("Cloud"))})}},
         {"category 3 of 8", categoryData(3, 3, 8), {keyText("network.insight.quiet")}},
         {"unknown dominates", categoryData(0, 9, 10), {keyText("network.insight.quiet")}},
     };
@@ -187,8 +198,7 @@ TEST(NetworkModelTest, InsightChecksThresholdsAndOrder)
     }
     // At most three, in check order.
     NetworkConnectionData all = withTalkers({proc("Dropbox", 9000, 200000, 30)}, 9000, 200000);
-    for (int i = 0; i < 5; ++i)
-        all.allDestinations.push_back(dest(QString::number(i), DestinationCategory::cloud));
+    for (int i = 0; i < 5; ++i) all.allDestinations.push_back(dest(QString::number(i), DestinationCategory::cloud));
     const QStringList three = insightTexts(5, all);
     ASSERT_EQ(three.size(), 3);
     EXPECT_TRUE(three[2].contains(QStringLiteral("30"))) << three[2].toStdString();
@@ -210,8 +220,8 @@ TEST(NetworkModelTest, PagingCountsSlicesAndClamps)
         int items, size, page, count, first, end;
     };
     const std::vector<Case> cases{
-        {0, 5, 0, 1, 0, 0},  {5, 5, 0, 1, 0, 5},   {6, 5, 1, 2, 5, 6},    {21, 20, 0, 2, 0, 20},
-        {30, 0, 3, 1, 0, 30}, {8, 5, 2, 2, 8, 8},
+        {0, 5, 0, 1, 0, 0},    {5, 5, 0, 1, 0, 5},   {6, 5, 1, 2, 5, 6},
+        {21, 20, 0, 2, 0, 20}, {30, 0, 3, 1, 0, 30}, {8, 5, 2, 2, 8, 8},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pageCount(c.items, c.size), c.count);
@@ -248,8 +258,7 @@ TEST(NetworkModelTest, SortsAreStableAndDescendingIsTheExactReverse)
     std::vector<ProcessNetworkUsage> talkers{proc("A", 1, 0), proc("B", 1, 0), proc("C", 1, 0)};
     auto names = [](const std::vector<ProcessNetworkUsage>& list) {
         QStringList out;
-        for (const auto& p : list)
-            out << p.processName;
+        for (const auto& p : list) out << p.processName;
         return out;
     };
     EXPECT_EQ(names(sortedApps(talkers, AppsSortColumn::download, true)), (QStringList{"A", "B", "C"}));
@@ -262,25 +271,27 @@ TEST(NetworkModelTest, SortsAreStableAndDescendingIsTheExactReverse)
                                              dest("c", DestinationCategory::analytics, 1, {})};
     auto hosts = [](const std::vector<AggregatedDestination>& list) {
         QStringList out;
-        for (const auto& d : list)
-            out << d.host;
+        for (const auto& d : list) out << d.host;
         return out;
     };
     EXPECT_EQ(hosts(sortedDestinations(dests, DestSortColumn::host, true)), (QStringList{"A-host", "b-host", "c"}));
     EXPECT_EQ(hosts(sortedDestinations(dests, DestSortColumn::category, true)), (QStringList{"c", "b-host", "A-host"}));
-    EXPECT_EQ(hosts(sortedDestinations(dests, DestSortColumn::connections, false)), (QStringList{"A-host", "b-host", "c"}));
-    EXPECT_EQ(hosts(sortedDestinations(dests, DestSortColumn::processes, true)), (QStringList{"c", "A-host", "b-host"}));
+    EXPECT_EQ(hosts(sortedDestinations(dests, DestSortColumn::connections, false)),
+              (QStringList{"A-host", "b-host", "c"}));
+    EXPECT_EQ(hosts(sortedDestinations(dests, DestSortColumn::processes, true)),
+              (QStringList{"c", "A-host", "b-host"}));
 
     std::vector<LANDevice> devices{device("10.0.1.2"), device("10.0.0.10"), device("10.0.0.9")};
     auto ips = [](const std::vector<LANDevice>& list) {
         QStringList out;
-        for (const auto& d : list)
-            out << d.ipAddress;
+        for (const auto& d : list) out << d.ipAddress;
         return out;
     };
     EXPECT_EQ(ips(sortedDevices(devices, LANSortColumn::ip, true)), (QStringList{"10.0.0.9", "10.0.0.10", "10.0.1.2"}));
-    EXPECT_EQ(ips(sortedDevices(devices, LANSortColumn::ip, false)), (QStringList{"10.0.1.2", "10.0.0.10", "10.0.0.9"}));
-    std::vector<LANDevice> macs{device("1", QStringLiteral("aa:00:00:00:00:01")), device("2", QStringLiteral("AA:00:00:00:00:02"))};
+    EXPECT_EQ(ips(sortedDevices(devices, LANSortColumn::ip, false)),
+              (QStringList{"10.0.1.2", "10.0.0.10", "10.0.0.9"}));
+    std::vector<LANDevice> macs{device("1", QStringLiteral("aa:00:00:00:00:01")),
+                                device("2", QStringLiteral("AA:00:00:00:00:02"))};
     EXPECT_EQ(ips(sortedDevices(macs, LANSortColumn::mac, true)), (QStringList{"2", "1"}));
 }
 
@@ -326,12 +337,9 @@ TEST(NetworkModelTest, TopAppDominantCategoryAndFlags)
 
     auto make = [](int cloud, int other, int cdn) {
         std::vector<AggregatedDestination> list;
-        for (int i = 0; i < cloud; ++i)
-            list.push_back(dest("c", DestinationCategory::cloud));
-        for (int i = 0; i < other; ++i)
-            list.push_back(dest("o", DestinationCategory::unknown));
-        for (int i = 0; i < cdn; ++i)
-            list.push_back(dest("n", DestinationCategory::cdn));
+        for (int i = 0; i < cloud; ++i) list.push_back(dest("c", DestinationCategory::cloud));
+        for (int i = 0; i < other; ++i) list.push_back(dest("o", DestinationCategory::unknown));
+        for (int i = 0; i < cdn; ++i) list.push_back(dest("n", DestinationCategory::cdn));
         return list;
     };
     auto chip = dominantDestinationCategory(make(7, 3, 2));
@@ -347,13 +355,15 @@ TEST(NetworkModelTest, TopAppDominantCategoryAndFlags)
     EXPECT_FALSE(nethistory::flagEmoji(QStringLiteral("GBR")));
     EXPECT_FALSE(nethistory::flagEmoji(QString()));
     EXPECT_FALSE(nethistory::flagEmoji(QStringLiteral("1A")));
-    EXPECT_EQ(destinationProcessesText({QStringLiteral("mDNSResponder"), QStringLiteral("cloudd"), QStringLiteral("x")}),
-              QStringLiteral("Bonjour (mDNS), iCloud"));
+    EXPECT_EQ(
+        destinationProcessesText({QStringLiteral("mDNSResponder"), QStringLiteral("cloudd"), QStringLiteral("x")}),
+        QStringLiteral("Bonjour (mDNS), iCloud"));
 }
 
 TEST(NetworkModelTest, BlockMarkerResizeClampAndDeviceLabels)
 {
-    EXPECT_EQ(blockMarkerIcon(true, false), (BlockMarker{QStringLiteral("hand.raised.fill"), true, 1.0, QStringLiteral("network.unblock")}));
+    EXPECT_EQ(blockMarkerIcon(true, false),
+              (BlockMarker{QStringLiteral("hand.raised.fill"), true, 1.0, QStringLiteral("network.unblock")}));
     EXPECT_EQ(blockMarkerIcon(false, true).opacity, 1.0);
     EXPECT_EQ(blockMarkerIcon(false, false).opacity, 0.35);
     EXPECT_EQ(resizedColumnWidth(90, -40, 70), 70);
@@ -369,17 +379,18 @@ TEST(NetworkModelTest, AddressChecksGuardPingAndRouter)
         bool ok;
     };
     const std::vector<Case> cases{
-        {"192.168.1.1", true},   {"fe80::1%eth0", true},  {"::1", true},           {"10.0.0", false},
-        {"1.2.3.4; rm -rf /", false}, {"-c 99 1.2.3.4", false}, {"fe80::1%", false},  {"1.2.3.4%eth0", false},
-        {"", false},             {"999.1.1.1", false},    {"fe80::1%eth0/x", false},
+        {"192.168.1.1", true}, {"fe80::1%eth0", true},       {"::1", true},
+        {"10.0.0", false},     {"1.2.3.4; rm -rf /", false}, {"-c 99 1.2.3.4", false},
+        {"fe80::1%", false},   {"1.2.3.4%eth0", false},      {"", false},
+        {"999.1.1.1", false},  {"fe80::1%eth0/x", false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(isWellFormedAddress(QString::fromLatin1(c.address)), c.ok) << c.address;
+    for (const Case& c : cases) EXPECT_EQ(isWellFormedAddress(QString::fromLatin1(c.address)), c.ok) << c.address;
     EXPECT_EQ(pingCommand(QStringLiteral("10.0.0.1")),
               (QStringList{"/usr/bin/x-terminal-emulator", "-e", "ping", "-c", "5", "10.0.0.1"}));
     EXPECT_FALSE(pingCommand(QStringLiteral("$(reboot)")));
     EXPECT_EQ(routerUrl(QStringLiteral("192.168.1.1"))->toString(), QStringLiteral("http://192.168.1.1"));
-    EXPECT_EQ(routerUrl(QStringLiteral("fe80::1%eth0"))->toString(QUrl::FullyEncoded), QStringLiteral("http://[fe80::1%25eth0]"));
+    EXPECT_EQ(routerUrl(QStringLiteral("fe80::1%eth0"))->toString(QUrl::FullyEncoded),
+              QStringLiteral("http://[fe80::1%25eth0]"));
     EXPECT_FALSE(routerUrl(QStringLiteral("evil.example/x")));
 }
 
@@ -392,15 +403,14 @@ TEST(NetworkModelTest, ApplicationRuleNamesFollowTheFiltersPathRule)
 
 TEST(FirewallStatusTest, ParsesTheApplicationListLineForm)
 {
-    const QString output = QStringLiteral(
-        "ALF: total number of apps = 3\n"
-        "\n"
-        "1 :   /Applications/Mail.app\n"
-        " \t ( Allow incoming connections )\n"
-        "2 :   /usr/bin/tool\n"
-        " \t ( Block incoming connections )\n"
-        "x :   /not/an/entry\n"
-        "+3:   /Applications/Last.app   ");
+    const QString output = QStringLiteral("ALF: total number of apps = 3\n"
+                                          "\n"
+                                          "1 :   /Applications/Mail.app\n"
+                                          " \t ( Allow incoming connections )\n"
+                                          "2 :   /usr/bin/tool\n"
+                                          " \t ( Block incoming connections )\n"
+                                          "x :   /not/an/entry\n"
+                                          "+3:   /Applications/Last.app   ");
     // "1 :" has a space before the colon: the text before ":   " must be the number alone, so only the
     // last entry reads.
     const auto rules = parseFirewallAppList(output);
@@ -409,7 +419,8 @@ TEST(FirewallStatusTest, ParsesTheApplicationListLineForm)
     EXPECT_TRUE(rules[0].isAllowed);  // the last line: allowed
     EXPECT_EQ(rules[0].displayName(), QStringLiteral("Last"));
 
-    const auto proper = parseFirewallAppList(QStringLiteral("1:   /Applications/Mail.app\n( Allow )\n2:   /usr/bin/t\n( Block )\n"));
+    const auto proper =
+        parseFirewallAppList(QStringLiteral("1:   /Applications/Mail.app\n( Allow )\n2:   /usr/bin/t\n( Block )\n"));
     ASSERT_EQ(proper.size(), 2u);
     EXPECT_TRUE(proper[0].isAllowed);
     EXPECT_FALSE(proper[1].isAllowed);
@@ -437,15 +448,15 @@ TEST(FirewallStatusTest, StepsApplyInOrderAndASilentToolDeterminesNothing)
     QStringList asked;
     FirewallState on;
     applyFirewallOutputs(on, runFirewallRead([&](const QString& command) -> std::optional<QString> {
-        asked << command;
-        if (command.contains(QStringLiteral("--getglobalstate")))
-            return QStringLiteral("Firewall is enabled. (State = 1)");
-        if (command.contains(QStringLiteral("--getstealthmode")))
-            return QStringLiteral("Stealth mode enabled");
-        if (command.contains(QStringLiteral("--getblockall")))
-            return QStringLiteral("Block all DISABLED!");
-        return QStringLiteral("1:   /Applications/A.app\n( Allow incoming connections )\n");
-    }));
+                             asked << command;
+                             if (command.contains(QStringLiteral("--getglobalstate")))
+                                 return QStringLiteral("Firewall is enabled. (State = 1)");
+                             if (command.contains(QStringLiteral("--getstealthmode")))
+                                 return QStringLiteral("Stealth mode enabled");
+                             if (command.contains(QStringLiteral("--getblockall")))
+                                 return QStringLiteral("Block all DISABLED!");
+                             return QStringLiteral("1:   /Applications/A.app\n( Allow incoming connections )\n");
+                         }));
     EXPECT_EQ(asked.size(), 4);
     EXPECT_EQ(on.enabled, true);
     EXPECT_TRUE(on.stealthMode);

@@ -31,7 +31,7 @@ NetworkConnectionData busyData()
 {
     NetworkConnectionData data;
     const std::vector<std::tuple<const char*, double, double, qint64>> talkers{
-        {"firefox-esr", 4.2e6, 3.0e5, 24}, {"Dropbox", 2.0e4, 2.4e5, 6}, {"apt", 9.0e5, 1.0e3, 3},
+        {"firefox-esr", 4.2e6, 3.0e5, 24},  {"Dropbox", 2.0e4, 2.4e5, 6},   {"apt", 9.0e5, 1.0e3, 3},
         {"nsurlsessiond", 2.0e5, 5.0e3, 4}, {"syncthing", 1.2e4, 9.0e4, 9}, {"ssh", 2.0e3, 1.5e3, 1},
         {"mDNSResponder", 300, 200, 2},
     };
@@ -89,8 +89,7 @@ LANDiscoveryData lanData()
         d.ipAddress = QString::fromLatin1(ip);
         d.macAddress = QString::fromLatin1(mac);
         d.interface = QStringLiteral("eth0");
-        if (*name)
-            d.hostname = QString::fromLatin1(name);
+        if (*name) d.hostname = QString::fromLatin1(name);
         lan.devices.push_back(d);
     }
     lan.gatewayIP = QStringLiteral("192.0.2.1");
@@ -100,8 +99,7 @@ LANDiscoveryData lanData()
 TEST(NetworkScreenshotsTest, RenderNetworkScreen)
 {
     const QString dir = qEnvironmentVariable("TC_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
+    if (dir.isEmpty()) GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
     QDir().mkpath(dir);
     const auto save = [&](QWidget* w, const QString& name) { w->grab().save(QDir(dir).filePath(name + ".png")); };
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
@@ -117,7 +115,9 @@ TEST(NetworkScreenshotsTest, RenderNetworkScreen)
         NetworkScreenServices services;
         services.source = &source;
         services.rules = &rules;
-        services.executableOf = [](qint32 pid) { return ProcessExecutable{1, QStringLiteral("/usr/bin/app%1").arg(pid)}; };
+        services.executableOf = [](qint32 pid) {
+            return ProcessExecutable{1, QStringLiteral("/usr/bin/app%1").arg(pid)};
+        };
         services.actions = &actions;
         {
             NetworkView fresh(world.environment(), services);
@@ -145,8 +145,8 @@ TEST(NetworkScreenshotsTest, RenderNetworkScreen)
         test::pumpFor(150);
         save(&view, "network-overview" + suffix);
         // The platform firewall on, with its list from fixture output.
-        FirewallOutputs outputs{QStringLiteral("Firewall is enabled. (State = 1)"), QStringLiteral("Stealth mode enabled"),
-                                QStringLiteral("Block all DISABLED!"),
+        FirewallOutputs outputs{QStringLiteral("Firewall is enabled. (State = 1)"),
+                                QStringLiteral("Stealth mode enabled"), QStringLiteral("Block all DISABLED!"),
                                 QStringLiteral("1:   /Applications/Mail.app\n( Allow incoming connections )\n"
                                                "2:   /usr/local/bin/server\n( Block incoming connections )\n")};
         applyFirewallOutputs(view.mutableState().firewall, outputs);
@@ -160,8 +160,7 @@ TEST(NetworkScreenshotsTest, RenderNetworkScreen)
             test::pumpFor(150);
             if (tab == NetworkTab::devices) {
                 if (auto* row = view.page(tab)->findChild<QWidget*>(QStringLiteral("deviceRow")))
-                    if (auto* line = row->findChild<ScreenBox*>(QStringLiteral("rowLine")))
-                        line->setHovered(true);
+                    if (auto* line = row->findChild<ScreenBox*>(QStringLiteral("rowLine"))) line->setHovered(true);
                 test::pumpFor(50);
             }
             save(&view, "network-" + rawValue(tab) + suffix);

@@ -14,10 +14,10 @@ using namespace netsheet;
 TEST(NetworkSheetModel, TypeLabels)
 {
     const std::vector<std::pair<LANDeviceType, QString>> cases{
-        {LANDeviceType::router, "Router"},     {LANDeviceType::apple, "Apple Device"},
+        {LANDeviceType::router, "Router"},        {LANDeviceType::apple, "Apple Device"},
         {LANDeviceType::smartHome, "Smart Home"}, {LANDeviceType::gaming, "Gaming"},
-        {LANDeviceType::tv, "TV/Streaming"},   {LANDeviceType::printer, "Printer"},
-        {LANDeviceType::mobile, "Mobile"},     {LANDeviceType::pc, "Computer"},
+        {LANDeviceType::tv, "TV/Streaming"},      {LANDeviceType::printer, "Printer"},
+        {LANDeviceType::mobile, "Mobile"},        {LANDeviceType::pc, "Computer"},
         {LANDeviceType::unknown, "Device"}};
     for (const auto& [type, label] : cases) EXPECT_EQ(typeLabel(type), label);
 }
@@ -27,9 +27,11 @@ TEST(NetworkSheetModel, OpenPortsAndPortTexts)
     EXPECT_EQ(openPortsText(std::set<quint16>{443, 22, 80}), QStringLiteral("22, 80, 443"));
     EXPECT_EQ(openPortsText(std::set<quint16>{}), std::nullopt);
     EXPECT_EQ(openPortsText(std::nullopt), std::nullopt);
-    const std::vector<std::pair<qint64, std::optional<QString>>> ports{
-        {443, QStringLiteral(":443")}, {1, QStringLiteral(":1")}, {0, std::nullopt}, {-5, std::nullopt},
-        {65535, QStringLiteral(":65535")}};
+    const std::vector<std::pair<qint64, std::optional<QString>>> ports{{443, QStringLiteral(":443")},
+                                                                       {1, QStringLiteral(":1")},
+                                                                       {0, std::nullopt},
+                                                                       {-5, std::nullopt},
+                                                                       {65535, QStringLiteral(":65535")}};
     for (const auto& [port, text] : ports) EXPECT_EQ(portText(port), text) << port;
 }
 
@@ -111,7 +113,8 @@ TEST(NetworkSheetModel, DeviceRowsLeaveOutWhatIsUnknown)
     EXPECT_EQ(full.rows[3].value, "Acme");
     ASSERT_EQ(full.lateRows.size(), 3u);
     EXPECT_EQ(full.lateRows[0].value, "80, 631");
-    EXPECT_TRUE(full.lateRows[1].value.startsWith(QStringLiteral("Mar 1, 2025"))) << full.lateRows[1].value.toStdString();
+    EXPECT_TRUE(full.lateRows[1].value.startsWith(QStringLiteral("Mar 1, 2025")))
+        << full.lateRows[1].value.toStdString();
     EXPECT_EQ(full.lateRows[2].label, L10n::string(QStringLiteral("net.drill.lastSeen")));
 }
 

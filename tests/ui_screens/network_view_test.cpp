@@ -32,8 +32,7 @@
 namespace tc {
 namespace {
 
-template <class T>
-T* findNamed(QObject* root, const char* name)
+template <class T> T* findNamed(QObject* root, const char* name)
 {
     T* found = root->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << name;
@@ -79,8 +78,7 @@ struct NetworkWorld {
     explicit NetworkWorld(bool filterInstalled = true)
     {
         const QString folder = rulesDir.path() + QStringLiteral("/rules");
-        if (filterInstalled)
-            QDir().mkpath(folder);
+        if (filterInstalled) QDir().mkpath(folder);
         ruleStore = std::make_unique<FilterRuleStore>(folder, clock);
         rules = std::make_unique<StoreRuleAccess>(*ruleStore);
     }
@@ -90,17 +88,12 @@ struct NetworkWorld {
         NetworkScreenServices s;
         s.source = &source;
         s.rules = rules.get();
-        s.executableOf = [](qint32 pid) {
-            return ProcessExecutable{42, QStringLiteral("/usr/bin/tool%1").arg(pid)};
-        };
+        s.executableOf = [](qint32 pid) { return ProcessExecutable{42, QStringLiteral("/usr/bin/tool%1").arg(pid)}; };
         s.actions = &actions;
         return s;
     }
 
-    std::unique_ptr<NetworkView> makeView()
-    {
-        return std::make_unique<NetworkView>(world.environment(), services());
-    }
+    std::unique_ptr<NetworkView> makeView() { return std::make_unique<NetworkView>(world.environment(), services()); }
 };
 
 void settle(NetworkView& view, NetworkTab tab)
@@ -211,8 +204,8 @@ TEST(NetworkViewTest, RowsStayWhilePassesShowTheSameProcessesHostsAndDevices)
     const struct {
         NetworkTab tab;
         const char* row;
-    } tabs[] = {{NetworkTab::apps, "appRow"}, {NetworkTab::destinations, "destinationRow"},
-                {NetworkTab::devices, "deviceRow"}};
+    } tabs[] = {
+        {NetworkTab::apps, "appRow"}, {NetworkTab::destinations, "destinationRow"}, {NetworkTab::devices, "deviceRow"}};
     for (const auto& t : tabs) {
         SCOPED_TRACE(t.row);
         view->selectTab(t.tab);
@@ -365,8 +358,7 @@ TEST(NetworkViewTest, TheScanButtonCancelsARunningScan)
     const auto label = [button] { return button->findChild<DSText*>()->text(); };
     const auto scanningShown = [page] {
         for (DSText* text : page->findChildren<DSText*>())
-            if (text->text() == L10n::string(QStringLiteral("status.scanning")) && text->isVisibleTo(page))
-                return true;
+            if (text->text() == L10n::string(QStringLiteral("status.scanning")) && text->isVisibleTo(page)) return true;
         return false;
     };
     EXPECT_EQ(label(), L10n::string(QStringLiteral("actions.scan")));
@@ -412,8 +404,7 @@ TEST(NetworkViewTest, HistorySectionsAndSheetsFollowTheTabsAndRows)
     details.history = &history;
     details.clock = &w.clock;
     details.processForKey = [](const QString& key) -> std::optional<ProcessNetworkUsage> {
-        if (key != QStringLiteral("4242"))
-            return std::nullopt;
+        if (key != QStringLiteral("4242")) return std::nullopt;
         ProcessNetworkUsage p;
         p.pid = 4242;
         p.processName = QStringLiteral("browser");
@@ -441,8 +432,7 @@ TEST(NetworkViewTest, HistorySectionsAndSheetsFollowTheTabsAndRows)
     row.processName = QStringLiteral("browser");
     emit view.applicationActivated(applicationRowKey(row), row);
     EXPECT_EQ(view.findChildren<QDialog*>().size(), 1);
-    for (QDialog* d : view.findChildren<QDialog*>())
-        d->close();
+    for (QDialog* d : view.findChildren<QDialog*>()) d->close();
 }
 
 TEST(NetworkViewTest, TheFirewallCardShowsTheUnknownStateWithoutTheTool)
@@ -469,10 +459,11 @@ TEST(NetworkViewTest, TheCardShowsTheHostFirewallAndTheFiltersProgramRules)
     host->ownFilterRunning = false;
     NetworkScreenServices services = w.services();
     services.hostFirewall = [host] { return *host; };
-    ASSERT_TRUE(w.ruleStore->save({FilterRule::make(FilterRule::Action::block, QStringLiteral("firefox"), std::nullopt, 1),
-                                  FilterRule::make(FilterRule::Action::allow, QStringLiteral("curl"), std::nullopt, 2),
-                                  FilterRule::make(FilterRule::Action::block, QStringLiteral("curl"),
-                                                   QStringLiteral("example.com"), 3)})
+    ASSERT_TRUE(w.ruleStore
+                    ->save({FilterRule::make(FilterRule::Action::block, QStringLiteral("firefox"), std::nullopt, 1),
+                            FilterRule::make(FilterRule::Action::allow, QStringLiteral("curl"), std::nullopt, 2),
+                            FilterRule::make(FilterRule::Action::block, QStringLiteral("curl"),
+                                             QStringLiteral("example.com"), 3)})
                     .ok());
     w.rules->reload();
     auto view = std::make_unique<NetworkView>(w.world.environment(), services);
@@ -510,7 +501,8 @@ TEST(NetworkViewTest, TheCardShowsTheHostFirewallAndTheFiltersProgramRules)
     view->readFirewall();
     ASSERT_TRUE(test::pumpUntil([&] { return !view->state().firewall.filterRunning; }));
     view->refreshAllNow();
-    EXPECT_EQ(findNamed<DSText>(page, "firewallBadgeText")->text(), L10n::string(QStringLiteral("domain.status.unknown")));
+    EXPECT_EQ(findNamed<DSText>(page, "firewallBadgeText")->text(),
+              L10n::string(QStringLiteral("domain.status.unknown")));
     EXPECT_EQ(empty->text(), L10n::string(QStringLiteral("network.firewall.filterOff")));
 }
 
@@ -521,8 +513,7 @@ TEST(NetworkViewTest, SystemMonitorAndNetworkSettingsOpenTheDesktopsTools)
     for (const bool installed : {false, true}) {
         SCOPED_TRACE(installed ? "installed" : "none installed");
         NetworkWorld w;
-        if (installed)
-            w.world.desktopTools.installed = {DesktopTool::systemMonitor, DesktopTool::networkSettings};
+        if (installed) w.world.desktopTools.installed = {DesktopTool::systemMonitor, DesktopTool::networkSettings};
         auto view = w.makeView();
         view->show();
         QWidget* page = view->page(NetworkTab::overview);
@@ -533,8 +524,9 @@ TEST(NetworkViewTest, SystemMonitorAndNetworkSettingsOpenTheDesktopsTools)
         EXPECT_EQ(settings->toolTip().isEmpty(), installed);
         settings->click();
         monitor->click();
-        EXPECT_EQ(w.world.desktopTools.opened, installed ? (std::vector{DesktopTool::networkSettings, DesktopTool::systemMonitor})
-                                                         : std::vector<DesktopTool>{});
+        EXPECT_EQ(w.world.desktopTools.opened,
+                  installed ? (std::vector{DesktopTool::networkSettings, DesktopTool::systemMonitor})
+                            : std::vector<DesktopTool>{});
     }
 }
 
@@ -544,8 +536,7 @@ TEST(NetworkViewTest, ASwitchDuringTheTabFadeLandsOnTheLastTab)
     auto view = w.makeView();
     view->show();
     std::vector<int> ids;
-    for (NetworkTab tab : allNetworkTabs())
-        ids.push_back(int(tab));
+    for (NetworkTab tab : allNetworkTabs()) ids.push_back(int(tab));
     std::vector<NetworkTab> selected;
     QObject::connect(view.get(), &NetworkView::tabSelected, [&](NetworkTab tab) { selected.push_back(tab); });
     test::expectSwitchDuringFadeLandsOnSecond(*view->tabBar(), ids, int(NetworkTab::apps), int(NetworkTab::devices),

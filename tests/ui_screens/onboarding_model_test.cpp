@@ -25,9 +25,12 @@ TEST(OnboardingModelTest, TimetableDelaysAndAnimations)
         Change change;
         Animation animation;
     } expected[] = {
-        {0, Change::showHeader, {Curve::easeOut, 400}},     {250, Change::revealBlock0, {Curve::easeOut, 500}},
-        {450, Change::revealBlock1, {Curve::easeOut, 400}}, {510, Change::revealBlock2, {Curve::easeOut, 400}},
-        {570, Change::revealBlock3, {Curve::easeOut, 400}}, {700, Change::showCTA, {Curve::easeOut, 350}},
+        {0, Change::showHeader, {Curve::easeOut, 400}},
+        {250, Change::revealBlock0, {Curve::easeOut, 500}},
+        {450, Change::revealBlock1, {Curve::easeOut, 400}},
+        {510, Change::revealBlock2, {Curve::easeOut, 400}},
+        {570, Change::revealBlock3, {Curve::easeOut, 400}},
+        {700, Change::showCTA, {Curve::easeOut, 350}},
         {1700, Change::ctaBreathing, {}},
     };
     const auto& table = revealTimetable();
@@ -56,8 +59,8 @@ TEST(OnboardingModelTest, FlowRevealsOnTheClock)
         bool cta;
         bool breathing;
     } moments[] = {
-        {100, {}, false, false},          {250, {0}, false, false},          {460, {0, 1}, false, false},
-        {520, {0, 1, 2}, false, false},   {600, {0, 1, 2, 3}, false, false}, {700, {0, 1, 2, 3}, true, false},
+        {100, {}, false, false},           {250, {0}, false, false},          {460, {0, 1}, false, false},
+        {520, {0, 1, 2}, false, false},    {600, {0, 1, 2, 3}, false, false}, {700, {0, 1, 2, 3}, true, false},
         {1699, {0, 1, 2, 3}, true, false}, {1700, {0, 1, 2, 3}, true, true},
     };
     int now = 0;
@@ -139,10 +142,10 @@ TEST(OnboardingModelTest, SnapshotArithmeticAndLine)
     const struct {
         qint64 bytes;
         qint64 gb;
-    } table[] = {{0, 0},          {999'999'999, 0},           {1'000'000'000, 1}, {1'500'000'000, 1},
-                 {2'999'999'999, 2}, {512'110'190'592, 512}, {-5, 0}};
-    for (const auto& row : table)
-        EXPECT_EQ(snapshotFreeGB(row.bytes), row.gb) << row.bytes;
+    } table[] = {
+        {0, 0}, {999'999'999, 0}, {1'000'000'000, 1}, {1'500'000'000, 1}, {2'999'999'999, 2}, {512'110'190'592, 512},
+        {-5, 0}};
+    for (const auto& row : table) EXPECT_EQ(snapshotFreeGB(row.bytes), row.gb) << row.bytes;
 
     OnboardingState s;
     EXPECT_FALSE(showsSnapshotLine(s));
@@ -161,9 +164,8 @@ TEST(OnboardingModelTest, SnapshotArithmeticAndLine)
 TEST(OnboardingModelTest, CompletionKeepsTheFirstLaunchDate)
 {
     const QDateTime now(QDate(2025, 3, 4), QTime(15, 0), Qt::UTC);
-    EXPECT_EQ(completionWrites(false, now),
-              (std::vector<DateWrite>{{QStringLiteral("firstLaunchDate"), now},
-                                      {QStringLiteral("onboardingCompletedDate"), now}}));
+    EXPECT_EQ(completionWrites(false, now), (std::vector<DateWrite>{{QStringLiteral("firstLaunchDate"), now},
+                                                                    {QStringLiteral("onboardingCompletedDate"), now}}));
     EXPECT_EQ(completionWrites(true, now), (std::vector<DateWrite>{{QStringLiteral("onboardingCompletedDate"), now}}));
 }
 
@@ -204,11 +206,20 @@ TEST(HowItWorksModelTest, ProfilePercentageTruncates)
         double fraction;
         const char* text;
     } table[] = {
-        {0.85, "85%"},   {0.65, "65%"}, {1.0, "100%"}, {0.0, "0%"}, {0.655, "65%"},
+        {0.85, "85%"},
+        {0.65, "65%"},
+        {1.0, "100%"},
+        {0.0, "0%"},
+        {0.655, "65%"},
         {0.57, "56%"},  // 56.99999999999999
-        {-0.004, "0%"}, {-0.5, "-50%"},
+        {-0.004, "0%"},
+        {-0.5, "-50%"},
         // Mend: values without a percentage show a dash rather than a wrapped or undefined integer.
-        {nan, "—"},      {inf, "—"},     {-inf, "—"},  {1e17, "—"},  {-1e17, "—"},
+        {nan, "—"},
+        {inf, "—"},
+        {-inf, "—"},
+        {1e17, "—"},
+        {-1e17, "—"},
         {9.2e16, "9200000000000000000%"},
     };
     for (const auto& row : table)
@@ -228,8 +239,7 @@ TEST(HowItWorksModelTest, FixedTablesAndThePillText)
                                   {"storage.title", "75%", "80%", "85%", "90%"}};
     for (std::size_t r = 0; r < 3; ++r) {
         EXPECT_EQ(rows[r].metricKey, QLatin1String(expected[r][0]));
-        for (std::size_t c = 0; c < 4; ++c)
-            EXPECT_EQ(rows[r].values[c], QLatin1String(expected[r][c + 1]));
+        for (std::size_t c = 0; c < 4; ++c) EXPECT_EQ(rows[r].values[c], QLatin1String(expected[r][c + 1]));
     }
     // One positive LAN item, then two negatives; the scanned list is never protected, the other always.
     const auto& lan = howitworks::lanFeatures();

@@ -24,8 +24,7 @@ using std::chrono::milliseconds;
 TEST(OnboardingScreenshotsTest, RenderGuideAndExplainer)
 {
     const QString dir = qEnvironmentVariable("TC_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
+    if (dir.isEmpty()) GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
     QDir().mkpath(dir);
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         DSAppearance::shared().setScheme(scheme);
@@ -63,8 +62,7 @@ TEST(OnboardingScreenshotsTest, RenderGuideAndExplainer)
             view.resize(1000, 1150);
             view.show();
             for (const char* id : {"privacy", "metrics", "storage", "network", "thresholds", "profiles"}) {
-                if (view.expandedSection() != QLatin1String(id))
-                    view.toggle(QString::fromLatin1(id));
+                if (view.expandedSection() != QLatin1String(id)) view.toggle(QString::fromLatin1(id));
                 test::pumpFor(40);
                 saveShot(&view, dir, QStringLiteral("how-it-works-") + QString::fromLatin1(id) + suffix);
             }

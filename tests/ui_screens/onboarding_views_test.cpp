@@ -227,7 +227,9 @@ TEST_F(HowItWorksFixture, MetricsAndThresholdsFollowTheCurrentProfile)
     view->toggle(QStringLiteral("metrics"));
     const auto pills = [&] {
         QStringList texts;
-        for (DSText* t : view->section(QStringLiteral("metrics"))->content()->findChildren<DSText*>(QStringLiteral("thresholdPill")))
+        for (DSText* t : view->section(QStringLiteral("metrics"))
+                             ->content()
+                             ->findChildren<DSText*>(QStringLiteral("thresholdPill")))
             texts << t->text();
         return texts;
     };
@@ -236,22 +238,24 @@ TEST_F(HowItWorksFixture, MetricsAndThresholdsFollowTheCurrentProfile)
     const UserProfile developer = *UserProfile::builtIn(QString::fromLatin1(UserProfile::developerId));
     world.profiles->selectProfile(developer);
     test::pumpFor(20);
-    const QString expected = QStringLiteral("Threshold ") + howitworks::profilePercentage(developer.normalMemoryUsagePercent);
+    const QString expected =
+        QStringLiteral("Threshold ") + howitworks::profilePercentage(developer.normalMemoryUsagePercent);
     EXPECT_EQ(pills(), QStringList({expected, expected}));
 
     view->toggle(QStringLiteral("thresholds"));
-    auto* pill = view->section(QStringLiteral("thresholds"))->content()->findChild<DSText*>(QStringLiteral("profilePillText"));
+    auto* pill =
+        view->section(QStringLiteral("thresholds"))->content()->findChild<DSText*>(QStringLiteral("profilePillText"));
     ASSERT_TRUE(pill);
     EXPECT_EQ(pill->text(), howitworks::profilePillText(developer.displayName()));
     // The header row and the value rows share the metric column and four equal columns.
-    auto rows = view->section(QStringLiteral("thresholds"))->content()->findChildren<QWidget*>(QStringLiteral("thresholdRow"));
+    auto rows =
+        view->section(QStringLiteral("thresholds"))->content()->findChildren<QWidget*>(QStringLiteral("thresholdRow"));
     ASSERT_EQ(rows.size(), 3);
     test::pumpFor(20);
     auto cells = rows[0]->findChildren<DSText*>();
     ASSERT_EQ(cells.size(), 5);
     EXPECT_EQ(cells[0]->width(), 80);
-    for (int i = 2; i < 5; ++i)
-        EXPECT_NEAR(cells[i]->width(), cells[1]->width(), 1);
+    for (int i = 2; i < 5; ++i) EXPECT_NEAR(cells[i]->width(), cells[1]->width(), 1);
 }
 
 }  // namespace

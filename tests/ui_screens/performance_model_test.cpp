@@ -57,8 +57,7 @@ TEST(PerformanceModelTest, EmptySnapshotsGiveQuietDefaults)
     EXPECT_EQ(cards[3].metric, "—");
     EXPECT_EQ(cards[2].level, CardLevel::quiet);
     EXPECT_EQ(cards[3].level, CardLevel::light);
-    for (const auto& c : cards)
-        EXPECT_FALSE(c.emphasized);
+    for (const auto& c : cards) EXPECT_FALSE(c.emphasized);
     EXPECT_TRUE(actionHints(s, true).empty());
     const BannerModel banner = bannerModel(s.state);
     EXPECT_EQ(banner.level, BannerLevelKind::normal);
@@ -79,14 +78,36 @@ TEST(PerformanceModelTest, StatesCardsBannerAndHints)
         QStringList hints;
     } cases[] = {
         // Memory constrained alone: pressure, memory card emphasised, review + system monitor hints.
-        {0.8, 8, MemoryPressureLevel::critical, 0, 0, BannerLevelKind::attention, false, 1,
+        {0.8,
+         8,
+         MemoryPressureLevel::critical,
+         0,
+         0,
+         BannerLevelKind::attention,
+         false,
+         1,
          {tr("performance.reviewTopConsumers"), tr("actions.activityMonitor")}},
         // CPU and memory elevated: pressure with several constraints, red, nothing emphasised.
-        {9.0, 8, MemoryPressureLevel::warn, 0, 0, BannerLevelKind::attention, true, -1,
+        {9.0,
+         8,
+         MemoryPressureLevel::warn,
+         0,
+         0,
+         BannerLevelKind::attention,
+         true,
+         -1,
          {tr("performance.reviewTopConsumers"), tr("actions.activityMonitor")}},
         // Background exactly 30: active, no hint; 11 startup items: heavy and the startup hint.
         {0.8, 8, std::nullopt, 30, 11, BannerLevelKind::normal, false, -1, {tr("performance.reviewStartupItems")}},
-        {0.8, 8, std::nullopt, 30.5, 10, BannerLevelKind::monitoring, false, 2, {tr("performance.checkBackgroundServices")}},
+        {0.8,
+         8,
+         std::nullopt,
+         30.5,
+         10,
+         BannerLevelKind::monitoring,
+         false,
+         2,
+         {tr("performance.checkBackgroundServices")}},
     };
     for (const Case& c : cases) {
         PerformanceInputs in;
@@ -95,7 +116,8 @@ TEST(PerformanceModelTest, StatesCardsBannerAndHints)
         cpu.coreCount = c.cores;
         if (c.backgroundPercent > 0)
             cpu.topProcesses = {proc(1, "daemon", c.backgroundPercent, ProcessType::systemDaemon, "%"),
-                                proc(2, "app", 50, ProcessType::userApp, "%"), proc(3, "none", std::nullopt, ProcessType::helper, "%")};
+                                proc(2, "app", 50, ProcessType::userApp, "%"),
+                                proc(3, "none", std::nullopt, ProcessType::helper, "%")};
         in.cpu = cpu;
         MemoryTelemetry memory;
         memory.totalBytes = 16LL << 30;
@@ -108,15 +130,12 @@ TEST(PerformanceModelTest, StatesCardsBannerAndHints)
         EXPECT_EQ(banner.level, c.banner) << c.load1 << "/" << c.backgroundPercent;
         EXPECT_EQ(banner.useRedStyling, c.red);
         const auto cards = signalCards(in, s);
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(cards[i].emphasized, i == c.emphasized) << i;
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(cards[i].emphasized, i == c.emphasized) << i;
         QStringList titles;
-        for (const auto& h : actionHints(s, true))
-            titles << h.title;
+        for (const auto& h : actionHints(s, true)) titles << h.title;
         EXPECT_EQ(titles, c.hints);
         // The system-monitor hint never shows where there is no monitor to open.
-        for (const auto& h : actionHints(s, false))
-            EXPECT_NE(h.action, HintAction::activityMonitor);
+        for (const auto& h : actionHints(s, false)) EXPECT_NE(h.action, HintAction::activityMonitor);
     }
     CPUTelemetry cpu;
     cpu.load1 = 10;
@@ -132,10 +151,11 @@ TEST(PerformanceModelTest, StatesCardsBannerAndHints)
 
 TEST(PerformanceModelTest, StartupBandsDifferFromTheSystemScreen)
 {
-    const std::pair<int, StartupLoadLevel> cases[] = {
-        {4, StartupLoadLevel::light}, {5, StartupLoadLevel::moderate}, {10, StartupLoadLevel::moderate}, {11, StartupLoadLevel::heavy}};
-    for (const auto& [n, level] : cases)
-        EXPECT_EQ(performanceStartupLoad(startupWith(n)), level) << n;
+    const std::pair<int, StartupLoadLevel> cases[] = {{4, StartupLoadLevel::light},
+                                                      {5, StartupLoadLevel::moderate},
+                                                      {10, StartupLoadLevel::moderate},
+                                                      {11, StartupLoadLevel::heavy}};
+    for (const auto& [n, level] : cases) EXPECT_EQ(performanceStartupLoad(startupWith(n)), level) << n;
     EXPECT_EQ(performanceStartupLoad(std::nullopt), StartupLoadLevel::light);
 }
 
@@ -151,16 +171,15 @@ TEST(PerformanceModelTest, BehaviourTags)
         {proc(1, "ffmpeg", std::nullopt, ProcessType::userApp), std::nullopt},
         {proc(1, "editor", 90, ProcessType::userApp), std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(processBehavior(c.p), c.tag) << c.p.name.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(processBehavior(c.p), c.tag) << c.p.name.toStdString();
 }
 
 TEST(PerformanceModelTest, CrossSignalsNeedBigMemoryAndMoreThanAGibibyteOnDisk)
 {
     PerformanceInputs in;
     MemoryTelemetry memory;
-    memory.topProcesses = {proc(1, "Builder", 800), proc(2, "exact", 500.0), proc(3, "Docker", 900), proc(4, "cache", 700),
-                           proc(5, "secondtool", 600)};
+    memory.topProcesses = {proc(1, "Builder", 800), proc(2, "exact", 500.0), proc(3, "Docker", 900),
+                           proc(4, "cache", 700), proc(5, "secondtool", 600)};
     in.memory = memory;
     DiskTelemetry disk;
     disk.detectedWorkflows = {workflow("Builder caches", {1LL << 30, 1LL << 30}), workflow("Exact data", {4LL << 30}),
@@ -169,8 +188,7 @@ TEST(PerformanceModelTest, CrossSignalsNeedBigMemoryAndMoreThanAGibibyteOnDisk)
     in.disk = disk;
     const auto crossSignals = memoryDiskCrossSignals(in);
     QStringList names;
-    for (const auto& s : crossSignals)
-        names << s.name;
+    for (const auto& s : crossSignals) names << s.name;
     // Builder: W contains P. exact: 500.0 is not above 500. Docker: exactly 1 GiB is not above. cache: one
     // byte more. "secondtool" shares only the workflow's second word.
     EXPECT_EQ(names, (QStringList{"Builder", "cache"}));
@@ -210,7 +228,8 @@ TEST(PerformanceModelTest, QuitFindsTheApplicationByPidAndNeverThisOne)
     EXPECT_EQ(win->impact.freedMemoryBytes, qint64(300) * 1048576);
     EXPECT_EQ(win->safetyTier, SafetyTier::review);
     // From the CPU list no memory figure is claimed.
-    EXPECT_FALSE(quitQuickWin(proc(10, "Editor", 37.5, ProcessType::userApp, "%"), false, running, own, now)->impact.freedMemoryBytes);
+    EXPECT_FALSE(quitQuickWin(proc(10, "Editor", 37.5, ProcessType::userApp, "%"), false, running, own, now)
+                     ->impact.freedMemoryBytes);
     struct Refused {
         ProcessUsage p;
         const char* why;
@@ -221,8 +240,7 @@ TEST(PerformanceModelTest, QuitFindsTheApplicationByPidAndNeverThisOne)
         {proc(12, "Clone", 300), "this application's identifier"},
         {proc(99, "Editor", 300), "no application with this pid"},
     };
-    for (const Refused& r : refused)
-        EXPECT_FALSE(quitQuickWin(r.p, true, running, own, now)) << r.why;
+    for (const Refused& r : refused) EXPECT_FALSE(quitQuickWin(r.p, true, running, own, now)) << r.why;
     // A value that does not fit gives 0, never an overflow.
     EXPECT_EQ(quitQuickWin(proc(10, "Editor", 1e300), true, running, own, now)->impact.freedMemoryBytes, 0);
 }
@@ -232,8 +250,7 @@ TEST(PerformanceModelTest, BackgroundServicesAndStartupRows)
     EXPECT_EQ(backgroundServices(std::nullopt).kind, BackgroundServices::Kind::unavailable);
     EXPECT_EQ(backgroundServices(std::vector<RunningApp>{}).kind, BackgroundServices::Kind::none);
     std::vector<RunningApp> apps;
-    for (int i = 0; i < 7; ++i)
-        apps.push_back(test::app(QStringLiteral("a%1").arg(i), std::nullopt, 100 + i));
+    for (int i = 0; i < 7; ++i) apps.push_back(test::app(QStringLiteral("a%1").arg(i), std::nullopt, 100 + i));
     auto bg = backgroundServices(apps);
     EXPECT_EQ(bg.rows.size(), 5u);
     EXPECT_EQ(bg.more, 2);

@@ -24,7 +24,8 @@ namespace {
 using Service = TCCDatabaseReader::Service;
 
 const QString kFileVault = QStringLiteral("/usr/bin/fdesetup status 2>/dev/null");
-const QString kFirewall = QStringLiteral("/usr/libexec/ApplicationFirewall/socketfilterfw --getglobalstate 2>/dev/null");
+const QString kFirewall =
+    QStringLiteral("/usr/libexec/ApplicationFirewall/socketfilterfw --getglobalstate 2>/dev/null");
 
 QString fixture(const char* name)
 {
@@ -112,8 +113,7 @@ struct PrivacyWorld {
 const PrivacyPermission& permission(const PrivacyResult& r, const char* id)
 {
     for (const auto& p : r.permissions) {
-        if (p.id == QLatin1String(id))
-            return p;
+        if (p.id == QLatin1String(id)) return p;
     }
     static PrivacyPermission none;
     ADD_FAILURE() << "no permission " << id;
@@ -149,19 +149,22 @@ TEST(PrivacyModel, BandsAndAddresses)
         qint64 score;
         const char* label;
         PrivacyTint tint;
-    } bands[] = {{100, "privacy.scoreExcellent", PrivacyTint::success}, {90, "privacy.scoreExcellent", PrivacyTint::success},
-                 {89, "privacy.scoreGood", PrivacyTint::success},      {80, "privacy.scoreGood", PrivacyTint::success},
-                 {79, "privacy.scoreGood", PrivacyTint::warning},      {60, "privacy.scoreFair", PrivacyTint::warning},
-                 {50, "privacy.scoreFair", PrivacyTint::error},        {59, "privacy.scoreFair", PrivacyTint::error},
-                 {49, "privacy.scorePoor", PrivacyTint::error},        {0, "privacy.scorePoor", PrivacyTint::error}};
+    } bands[] = {
+        {100, "privacy.scoreExcellent", PrivacyTint::success}, {90, "privacy.scoreExcellent", PrivacyTint::success},
+        {89, "privacy.scoreGood", PrivacyTint::success},       {80, "privacy.scoreGood", PrivacyTint::success},
+        {79, "privacy.scoreGood", PrivacyTint::warning},       {60, "privacy.scoreFair", PrivacyTint::warning},
+        {50, "privacy.scoreFair", PrivacyTint::error},         {59, "privacy.scoreFair", PrivacyTint::error},
+        {49, "privacy.scorePoor", PrivacyTint::error},         {0, "privacy.scorePoor", PrivacyTint::error}};
     for (const Band& b : bands) {
         EXPECT_EQ(scoreLabel(b.score), L10n::string(QString::fromLatin1(b.label))) << b.score;
         EXPECT_EQ(scoreTint(b.score), b.tint) << b.score;
     }
     const QString pane = QStringLiteral("x-apple.systempreferences:com.apple.preference.security");
     EXPECT_EQ(permissionSettingsAddress(QStringLiteral("fulldisk")), pane + QStringLiteral("?Privacy_AllFiles"));
-    EXPECT_EQ(permissionSettingsAddress(QStringLiteral("screenrecording")), pane + QStringLiteral("?Privacy_ScreenCapture"));
-    EXPECT_EQ(permissionSettingsAddress(QStringLiteral("location")), pane + QStringLiteral("?Privacy_LocationServices"));
+    EXPECT_EQ(permissionSettingsAddress(QStringLiteral("screenrecording")),
+              pane + QStringLiteral("?Privacy_ScreenCapture"));
+    EXPECT_EQ(permissionSettingsAddress(QStringLiteral("location")),
+              pane + QStringLiteral("?Privacy_LocationServices"));
     EXPECT_EQ(permissionSettingsAddress(QStringLiteral("other")), pane + QStringLiteral("?Privacy"));
     EXPECT_EQ(privacyPaneAddress(QStringLiteral("Camera")), pane + QStringLiteral("?Privacy_Camera"));
     EXPECT_EQ(permissionStatusTint(PermissionStatus::unavailable), PrivacyTint::textSecondary);
@@ -228,8 +231,7 @@ TEST(PrivacyModel, UnreadableDatabaseAsksForAccess)
         EXPECT_EQ(r.permissionScore, 85);  // three granted
         EXPECT_TRUE(r.concerns.empty());
     });
-    if (!ran)
-        GTEST_SKIP() << "file modes are not enforced here";
+    if (!ran) GTEST_SKIP() << "file modes are not enforced here";
 }
 
 TEST(PrivacyModel, ReadableDatabaseConcernsAndPenalties)
@@ -242,8 +244,7 @@ TEST(PrivacyModel, ReadableDatabaseConcernsAndPenalties)
     };
     auto join = [](std::vector<std::vector<Grant>> parts) {
         std::vector<Grant> all;
-        for (auto& p : parts)
-            all.insert(all.end(), p.begin(), p.end());
+        for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
         return all;
     };
     const Case cases[] = {
@@ -254,11 +255,13 @@ TEST(PrivacyModel, ReadableDatabaseConcernsAndPenalties)
         {"one app per counted service",
          join({many(Service::camera, 1), many(Service::microphone, 1), many(Service::accessibility, 1),
                many(Service::screenRecording, 1), many(Service::fullDiskAccess, 1)}),
-         85, {}},
+         85,
+         {}},
         {"contacts do not count", many(Service::contacts, 9), 100, {}},
         {"denied entries do not count", {{QStringLiteral("com.example.a"), Service::camera, 0}}, 100, {}},
         {"six microphones and six cameras",
-         join({many(Service::camera, 6), many(Service::microphone, 6, "org.example.mic")}), 70,
+         join({many(Service::camera, 6), many(Service::microphone, 6, "org.example.mic")}),
+         70,
          {QStringLiteral("camera-access"), QStringLiteral("microphone-access")}},
     };
     for (const Case& c : cases) {
@@ -268,8 +271,7 @@ TEST(PrivacyModel, ReadableDatabaseConcernsAndPenalties)
         EXPECT_TRUE(r.canReadTCC) << c.name;
         EXPECT_EQ(r.permissionScore, c.permissionScore) << c.name;
         QStringList ids;
-        for (const auto& concern : r.concerns)
-            ids.append(concern.id);
+        for (const auto& concern : r.concerns) ids.append(concern.id);
         EXPECT_EQ(ids, c.concernIds) << c.name;
     }
 }
@@ -303,13 +305,25 @@ TEST(PrivacyModel, ProtectionFromTheTwoCommands)
     const QString review = QStringLiteral("review");
     const Case cases[] = {
         {"both on", r(fixture("fdesetup_on.txt")), r(fixture("socketfilterfw_enabled.txt")), 100, {review}},
-        {"both off", r(fixture("fdesetup_off.txt")), r(fixture("socketfilterfw_disabled.txt")), 50,
+        {"both off",
+         r(fixture("fdesetup_off.txt")),
+         r(fixture("socketfilterfw_disabled.txt")),
+         50,
          {QStringLiteral("filevault"), QStringLiteral("firewall"), review}},
-        {"firewall in capitals", r(fixture("fdesetup_off.txt")), r(QStringLiteral("ENABLED")), 75,
+        {"firewall in capitals",
+         r(fixture("fdesetup_off.txt")),
+         r(QStringLiteral("ENABLED")),
+         75,
          {QStringLiteral("filevault"), review}},
-        {"FileVault text is case-sensitive", r(QStringLiteral("filevault is on")), r(QStringLiteral("enabled")), 75,
+        {"FileVault text is case-sensitive",
+         r(QStringLiteral("filevault is on")),
+         r(QStringLiteral("enabled")),
+         75,
          {QStringLiteral("filevault"), review}},
-        {"commands did not run", std::nullopt, std::nullopt, 50,
+        {"commands did not run",
+         std::nullopt,
+         std::nullopt,
+         50,
          {QStringLiteral("filevault"), QStringLiteral("firewall"), review}},
         // The tools do not exist on this system: unknown, left out of the score, no recommendation.
         {"tools missing", r(QString(), 127), r(QString(), 127), std::nullopt, {review}},
@@ -323,8 +337,7 @@ TEST(PrivacyModel, ProtectionFromTheTwoCommands)
         const PrivacyResult result = computePrivacy(world.probes());
         EXPECT_EQ(result.protectionScore, c.protection) << c.name;
         QStringList ids;
-        for (const auto& rec : result.recommendations)
-            ids.append(rec.id);
+        for (const auto& rec : result.recommendations) ids.append(rec.id);
         EXPECT_EQ(ids, c.recommendations) << c.name;
         // Each tool runs once per refresh.
         EXPECT_EQ(world.commands->detailedLines(), (QStringList{kFileVault, kFirewall})) << c.name;
@@ -338,8 +351,7 @@ TEST(PrivacyModel, PrivacyScoreTruncates)
     PrivacyResult r;
     r.canReadTCC = false;
     r.permissions.resize(3);
-    for (auto& p : r.permissions)
-        p.status = PermissionStatus::granted;
+    for (auto& p : r.permissions) p.status = PermissionStatus::granted;
     r.concerns.resize(1);
     r.concerns[0].severity = ConcernSeverity::medium;
     calculateScores(world.probes(), r, ProtectionState::on, ProtectionState::off);
@@ -430,26 +442,46 @@ TEST(PrivacyModel, OnLinuxTheScoreCountsOnlyWhatWasRead)
              m.encryptedRoot(true);
              m.tree.write("etc/ufw/ufw.conf", "ENABLED=yes\n");
          },
-         94, 100, 100, 98, {review}, {}},
+         94,
+         100,
+         100,
+         98,
+         {review},
+         {}},
         {"plain root, no firewall",
          [&](LinuxPrivacyMachine& m) {
              twoCameras(m);
              m.encryptedRoot(false);
          },
-         94, 100, 50, 81, {QStringLiteral("filevault"), QStringLiteral("firewall"), review}, {}},
+         94,
+         100,
+         50,
+         81,
+         {QStringLiteral("filevault"), QStringLiteral("firewall"), review},
+         {}},
         {"neither protection readable",
          [&](LinuxPrivacyMachine& m) {
              twoCameras(m);
              m.tree.write("usr/sbin/firewalld", "");  // installed, and no bus to ask
          },
-         94, 100, std::nullopt, 97, {review}, {encryption, firewall}},
+         94,
+         100,
+         std::nullopt,
+         97,
+         {review},
+         {encryption, firewall}},
         {"no permission store",
          [&](LinuxPrivacyMachine& m) {
              m.grants->readable = false;
              m.encryptedRoot(true);
              m.tree.write("etc/ufw/ufw.conf", "ENABLED=yes\n");
          },
-         std::nullopt, std::nullopt, 100, 100, {review}, {permissions}},
+         std::nullopt,
+         std::nullopt,
+         100,
+         100,
+         {review},
+         {permissions}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -461,23 +493,25 @@ TEST(PrivacyModel, OnLinuxTheScoreCountsOnlyWhatWasRead)
         EXPECT_EQ(r.protectionScore, c.protection);
         EXPECT_EQ(r.privacyScore, c.privacy);
         QStringList ids;
-        for (const auto& rec : r.recommendations)
-            ids.append(rec.id);
+        for (const auto& rec : r.recommendations) ids.append(rec.id);
         EXPECT_EQ(ids, c.recommendations);
         EXPECT_EQ(r.notChecked, c.notChecked);
         if (!machine.grants->readable) {
             EXPECT_FALSE(r.canReadTCC);
-            EXPECT_EQ(permission(r, "camera").dataError, L10n::string(QStringLiteral("privacy.requiresFullDiskAccess")));
+            EXPECT_EQ(permission(r, "camera").dataError,
+                      L10n::string(QStringLiteral("privacy.requiresFullDiskAccess")));
         } else {
             EXPECT_EQ(permission(r, "camera").allowedApps.size(), 2u);
-            EXPECT_EQ(permission(r, "contacts").dataError,
-                      (TCCDatabaseReader::ReadError{TCCDatabaseReader::ReadError::Kind::notRecorded, {}}.description()));
+            EXPECT_EQ(
+                permission(r, "contacts").dataError,
+                (TCCDatabaseReader::ReadError{TCCDatabaseReader::ReadError::Kind::notRecorded, {}}.description()));
         }
     }
     EXPECT_EQ(scoreLabel(std::optional<qint64>()), L10n::string(QStringLiteral("privacy.scoreNotChecked")));
     EXPECT_EQ(notCheckedText({}), QString());
-    EXPECT_EQ(notCheckedText({encryption, firewall}),
-              L10n::format(QStringLiteral("privacy.notChecked"), {L10n::arg(encryption + QStringLiteral(", ") + firewall)}));
+    EXPECT_EQ(
+        notCheckedText({encryption, firewall}),
+        L10n::format(QStringLiteral("privacy.notChecked"), {L10n::arg(encryption + QStringLiteral(", ") + firewall)}));
 }
 
 TCCDatabaseReader::AppEntry entry(const QString& name, std::optional<QString> path, bool allowed)
@@ -499,8 +533,8 @@ TEST(PrivacyModel, SheetAndCardTexts)
     EXPECT_EQ(summaryText(p), L10n::string(QStringLiteral("privacy.statusGranted")) + QStringLiteral(" · ") +
                                   L10n::format(QStringLiteral("privacy.countDenied"), {L10n::arg(qint64(1))}));
 
-    const std::vector<TCCDatabaseReader::AppEntry> entries{entry(QStringLiteral("Mail Helper")),
-                                                           entry(QStringLiteral("sshd"), QStringLiteral("/usr/sbin/sshd"))};
+    const std::vector<TCCDatabaseReader::AppEntry> entries{
+        entry(QStringLiteral("Mail Helper")), entry(QStringLiteral("sshd"), QStringLiteral("/usr/sbin/sshd"))};
     struct Filter {
         QString query;
         QStringList names;
@@ -511,8 +545,7 @@ TEST(PrivacyModel, SheetAndCardTexts)
                    {QStringLiteral("zzz"), {}}};
     for (const Filter& f : filters) {
         QStringList names;
-        for (const auto& e : filterEntries(entries, f.query))
-            names.append(e.displayName);
+        for (const auto& e : filterEntries(entries, f.query)) names.append(e.displayName);
         EXPECT_EQ(names, f.names) << f.query.toStdString();
     }
 }
@@ -525,8 +558,7 @@ TEST(PrivacyModel, IconRowKeepsAllowedFirstAndCountsTheRest)
     } cases[] = {{4, 0, 4, 0, 0}, {5, 0, 4, 1, 0}, {3, 3, 4, 2, 1}, {0, 2, 2, 0, 2}, {0, 0, 0, 0, 0}};
     for (const Case& c : cases) {
         PrivacyPermission p;
-        for (int i = 0; i < c.allowed; ++i)
-            p.allowedApps.push_back(entry(QStringLiteral("a%1").arg(i)));
+        for (int i = 0; i < c.allowed; ++i) p.allowedApps.push_back(entry(QStringLiteral("a%1").arg(i)));
         for (int i = 0; i < c.denied; ++i)
             p.deniedApps.push_back(entry(QStringLiteral("d%1").arg(i), std::nullopt, false));
         const IconRow row = iconRow(p);
@@ -546,7 +578,8 @@ TEST(PrivacyViewModelTest, PublishesInOrderAndRunsAQueuedRefreshOnce)
                            [&](const QString& address) { opened.append(address); });
     std::vector<PrivacyViewModel::Field> fields;
     int refreshes = 0;
-    QObject::connect(&model, &PrivacyViewModel::fieldPublished, [&](PrivacyViewModel::Field f) { fields.push_back(f); });
+    QObject::connect(&model, &PrivacyViewModel::fieldPublished,
+                     [&](PrivacyViewModel::Field f) { fields.push_back(f); });
     QObject::connect(&model, &PrivacyViewModel::refreshed, [&] { ++refreshes; });
 
     model.refresh();

@@ -29,8 +29,7 @@ inline bool writePrivacyDatabase(const QString& path,
                                  const std::vector<std::tuple<QString, TCCDatabaseReader::Service, int>>& rows)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
-        return false;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) return false;
     bool ok = sqlite3_exec(db,
                            "CREATE TABLE access (service TEXT NOT NULL, client TEXT, auth_value INTEGER NOT NULL, "
                            "last_modified INTEGER)",
@@ -38,8 +37,7 @@ inline bool writePrivacyDatabase(const QString& path,
     sqlite3_stmt* stmt = nullptr;
     ok = ok && sqlite3_prepare_v2(db, "INSERT INTO access VALUES (?, ?, ?, 1)", -1, &stmt, nullptr) == SQLITE_OK;
     for (const auto& [client, service, auth] : rows) {
-        if (!ok)
-            break;
+        if (!ok) break;
         const QByteArray s = TCCDatabaseReader::rawValue(service).toUtf8();
         const QByteArray c = client.toUtf8();
         sqlite3_bind_text(stmt, 1, s.constData(), -1, SQLITE_TRANSIENT);
@@ -85,8 +83,8 @@ struct FixedUptimeSource final : UptimeSource {
 };
 
 inline std::shared_ptr<startup::StartupProbes> startupProbes(std::shared_ptr<FixedStartupSource> source = nullptr,
-                                                    std::shared_ptr<FixedAgentState> state = nullptr,
-                                                    double uptime = 0, const Workspace* workspace = nullptr)
+                                                             std::shared_ptr<FixedAgentState> state = nullptr,
+                                                             double uptime = 0, const Workspace* workspace = nullptr)
 {
     auto p = std::make_shared<startup::StartupProbes>();
     auto u = std::make_shared<FixedUptimeSource>();
@@ -94,8 +92,7 @@ inline std::shared_ptr<startup::StartupProbes> startupProbes(std::shared_ptr<Fix
     p->uptime = u;
     p->source = source ? source : std::make_shared<FixedStartupSource>();
     p->agentState = state ? state : std::make_shared<FixedAgentState>();
-    if (workspace)
-        p->workspace = std::shared_ptr<const Workspace>(workspace, [](const Workspace*) {});
+    if (workspace) p->workspace = std::shared_ptr<const Workspace>(workspace, [](const Workspace*) {});
     return p;
 }
 
@@ -104,8 +101,7 @@ inline StartupFile startupFile(const QString& path, std::initializer_list<std::p
     StartupFile f;
     f.path = path;
     f.fileName = path.section(QLatin1Char('/'), -1);
-    for (const auto& [k, v] : values)
-        f.dictionary[QString::fromLatin1(k)] = v;
+    for (const auto& [k, v] : values) f.dictionary[QString::fromLatin1(k)] = v;
     return f;
 }
 

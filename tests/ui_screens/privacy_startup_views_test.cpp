@@ -30,24 +30,16 @@ struct RecordingOpener final : DSUrlOpening {
     void open(const QString& address) override { opened.append(address); }
 };
 
-template <class W>
-W* find(QWidget* root, const char* name)
-{
-    return root->findChild<W*>(QString::fromLatin1(name));
-}
+template <class W> W* find(QWidget* root, const char* name) { return root->findChild<W*>(QString::fromLatin1(name)); }
 
-bool shownIn(QWidget* w)
-{
-    return w && w->isVisibleTo(w->window());
-}
+bool shownIn(QWidget* w) { return w && w->isVisibleTo(w->window()); }
 
 std::vector<std::tuple<QString, Service, int>> richDatabase()
 {
     std::vector<std::tuple<QString, Service, int>> rows;
-    const char* apps[] = {"org.example.Chat", "org.example.Meet", "org.example.Studio", "org.example.Browser",
+    const char* apps[] = {"org.example.Chat",  "org.example.Meet",     "org.example.Studio", "org.example.Browser",
                           "org.example.Notes", "org.example.Recorder", "org.example.Photos"};
-    for (const char* a : apps)
-        rows.emplace_back(QString::fromLatin1(a), Service::camera, 2);
+    for (const char* a : apps) rows.emplace_back(QString::fromLatin1(a), Service::camera, 2);
     rows.emplace_back(QStringLiteral("org.example.Old"), Service::camera, 0);
     rows.emplace_back(QStringLiteral("org.example.Chat"), Service::microphone, 2);
     rows.emplace_back(QStringLiteral("org.example.Spy"), Service::microphone, 0);
@@ -70,15 +62,15 @@ struct PrivacyFixture {
         }
         ScreenEnvironment env = world.environment();
         env.privacy = test::privacyProbes(world.dir.path(), world.workspace, platform, commands);
-        if (recordOpens)
-            env.urlOpener = &opener;
+        if (recordOpens) env.urlOpener = &opener;
         return env;
     }
 };
 
 void waitForPublication(PrivacyView& view)
 {
-    ASSERT_TRUE(test::pumpUntil([&] { return view.model()->current().permissions.size() == 9 && !view.model()->isRefreshing(); }));
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return view.model()->current().permissions.size() == 9 && !view.model()->isRefreshing(); }));
     ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
 }
 
@@ -166,26 +158,28 @@ struct StartupFixture {
             test::startupFile(home + "org.example.Sync.desktop",
                               {{"Label", V::ofText("org.example.Sync")}, {"RunAtLoad", V::ofBoolean(true)}}),
             test::startupFile(home + "com.example.watch-dog_service.desktop",
-                              {{"Label", V::ofText("com.example.watch-dog_service")}, {"RunAtLoad", V::ofBoolean(true)},
+                              {{"Label", V::ofText("com.example.watch-dog_service")},
+                               {"RunAtLoad", V::ofBoolean(true)},
                                {"KeepAlive", V::ofBoolean(true)}}),
             test::startupFile(home + "org.example.Off.desktop",
                               {{"Label", V::ofText("org.example.Off")}, {"Disabled", V::ofBoolean(true)}}),
         };
         for (int i = 0; i < 9; ++i) {
             const QString label = QStringLiteral("org.example.tool%1").arg(i);
-            source->login.push_back(test::startupFile(home + label + ".desktop",
-                                                      {{"Label", V::ofText(label)}, {"RunAtLoad", V::ofBoolean(true)}}));
+            source->login.push_back(test::startupFile(
+                home + label + ".desktop", {{"Label", V::ofText(label)}, {"RunAtLoad", V::ofBoolean(true)}}));
         }
         const QString user = QStringLiteral("/home/user/.config/systemd/user/");
         source->user = {test::startupFile(user + "sync.service", {{"Label", V::ofText("sync.service")},
-                                                                    {"RunAtLoad", V::ofBoolean(true)},
-                                                                    {"Program", V::ofText("/usr/bin/sync")}})};
+                                                                  {"RunAtLoad", V::ofBoolean(true)},
+                                                                  {"Program", V::ofText("/usr/bin/sync")}})};
         source->system = {
-            test::startupFile("/usr/lib/systemd/user/pipewire.service",
-                              {{"Label", V::ofText("pipewire.service")}, {"RunAtLoad", V::ofBoolean(true)},
-                               {"Program", V::ofText("/usr/bin/pipewire")}}),
-            test::startupFile("/usr/lib/systemd/user/org.example.Portal.service",
-                              {{"Label", V::ofText("org.example.Portal.service")}, {"Program", V::ofText("/usr/libexec/portal")}})};
+            test::startupFile("/usr/lib/systemd/user/pipewire.service", {{"Label", V::ofText("pipewire.service")},
+                                                                         {"RunAtLoad", V::ofBoolean(true)},
+                                                                         {"Program", V::ofText("/usr/bin/pipewire")}}),
+            test::startupFile(
+                "/usr/lib/systemd/user/org.example.Portal.service",
+                {{"Label", V::ofText("org.example.Portal.service")}, {"Program", V::ofText("/usr/libexec/portal")}})};
         state->running = {QStringLiteral("pipewire.service")};
     }
     ScreenEnvironment environment()
@@ -218,8 +212,7 @@ TEST(StartupViewTest, ListsFilterAndStates)
 
     auto agentRows = [&] {
         int n = 0;
-        for (LaunchAgentRow* row : view.findChildren<LaunchAgentRow*>())
-            n += row->isVisibleTo(&view);
+        for (LaunchAgentRow* row : view.findChildren<LaunchAgentRow*>()) n += row->isVisibleTo(&view);
         return n;
     };
     EXPECT_EQ(agentRows(), 3);
@@ -238,8 +231,7 @@ TEST(StartupViewTest, ListsFilterAndStates)
 TEST(PrivacyStartupScreenshots, Render)
 {
     const QString dir = qEnvironmentVariable("TC_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
+    if (dir.isEmpty()) GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
     QDir().mkpath(dir);
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         DSAppearance::shared().setScheme(scheme);

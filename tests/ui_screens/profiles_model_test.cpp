@@ -41,7 +41,9 @@ struct FakeAnalysis {
                 d.status = s;
                 return d;
             };
-            if (p.id == "developer") return std::vector{r(DomainStatus::yellow), r(DomainStatus::yellow), r(DomainStatus::red), r(DomainStatus::green)};
+            if (p.id == "developer")
+                return std::vector{r(DomainStatus::yellow), r(DomainStatus::yellow), r(DomainStatus::red),
+                                   r(DomainStatus::green)};
             if (p.id == "designer") return std::vector{r(DomainStatus::green), r(DomainStatus::green)};
             if (p.id == "general") return std::vector{r(DomainStatus::unknown)};
             if (p.id == "writer") return std::vector{r(DomainStatus::red)};
@@ -127,8 +129,11 @@ TEST(ProfilesModel, FlowPositions)
         {"exactly the width fits", {chip, chip, chip}, 300, {{0, 0}, {100, 0}, {200, 0}}, 20},
         {"wide chip alone, no empty line above", {QSize(400, 20)}, 250, {{0, 0}}, 20},
         {"wide chip after others", {chip, QSize(400, 20), chip}, 250, {{0, 0}, {0, 20}, {0, 40}}, 60},
-        {"the opening chip's height drops the line", {QSize(100, 30), QSize(100, 20), QSize(100, 10)}, 250,
-         {{0, 0}, {100, 0}, {0, 10}}, 30},
+        {"the opening chip's height drops the line",
+         {QSize(100, 30), QSize(100, 20), QSize(100, 10)},
+         250,
+         {{0, 0}, {100, 0}, {0, 10}},
+         30},
         // The same size twice (the same text twice) is placed by position.
         {"repeated items", {chip, chip}, 150, {{0, 0}, {0, 20}}, 40},
     };
@@ -244,7 +249,8 @@ TEST(ProfilesModel, FolderCategoriesAndToggling)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(toggleFolder(c.list, c.toggled), c.expected);
     }
-    EXPECT_EQ(availableFolders(cats[2], {"safari", "Chrome"}), (QStringList{"Firefox", "Microsoft Edge", "Browser Cache"}));
+    EXPECT_EQ(availableFolders(cats[2], {"safari", "Chrome"}),
+              (QStringList{"Firefox", "Microsoft Edge", "Browser Cache"}));
     EXPECT_EQ(addChosenFolders({"node_modules"}, {"/a/Build", "/b/build", "/c/node_modules", "/d/Extra"}),
               (QStringList{"node_modules", "Build", "Extra"}));
 }
@@ -274,7 +280,11 @@ TEST(ProfilesModel, ProcessListsAndSearch)
         QStringList installed;
     };
     const std::vector<Case> cases{
-        {"nothing chosen: running apps leave the installed list", {}, "", {"Safari", "Mail", "Safari"}, {"Editor", "Notes"}},
+        {"nothing chosen: running apps leave the installed list",
+         {},
+         "",
+         {"Safari", "Mail", "Safari"},
+         {"Editor", "Notes"}},
         {"chosen names leave both lists", {"SAFARI", "notes"}, "", {"Mail"}, {"Editor"}},
         {"search ignores case", {}, "SAF", {"Safari", "Safari"}, {}},
         {"search is not trimmed", {}, "Mail ", {}, {}},

@@ -74,8 +74,10 @@ TEST(ProfilesScreenshots, Render)
             editor.openProcessPicker();
             ProcessPickerView* picker = editor.processPicker();
             test::pumpFor(300);  // the machine's own lists arrive first; the fixtures replace them
-            picker->setRunningApps({{"Files", {}, {}}, {"Mail", {}, {}}, {"Terminal", {}, {}}, {"Text Editor", {}, {}}});
-            picker->setInstalledApps({{"Calculator", {}, {}}, {"Calendar", {}, {}}, {"Maps", {}, {}}, {"Terminal", {}, {}}});
+            picker->setRunningApps(
+                {{"Files", {}, {}}, {"Mail", {}, {}}, {"Terminal", {}, {}}, {"Text Editor", {}, {}}});
+            picker->setInstalledApps(
+                {{"Calculator", {}, {}}, {"Calendar", {}, {}}, {"Maps", {}, {}}, {"Terminal", {}, {}}});
             picker->resize(480, 800);
             test::pumpFor(50);
             saveShot(picker, dir, "process-picker" + suffix);

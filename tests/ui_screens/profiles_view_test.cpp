@@ -34,7 +34,10 @@ protected:
         view->resize(900, 1200);
         window.show();
     }
-    void settle() { ASSERT_TRUE(test::pumpUntil([&] { return !view->refreshPending(); })); }
+    void settle()
+    {
+        ASSERT_TRUE(test::pumpUntil([&] { return !view->refreshPending(); }));
+    }
     ProfileManager& profiles() { return *world.profiles; }
 
     test::ScreenWorld world;
@@ -200,7 +203,8 @@ TEST(ProfilePickers, FolderPickerEditsTheEditorsList)
     EXPECT_FALSE(picker->selectedBox()->isHidden());
     EXPECT_EQ(editor.folderChips()->items(), QStringList{"DerivedData"});
 
-    for (const char* name : {"Safari", "Chrome", "Firefox", "Microsoft Edge", "Browser Cache"}) picker->toggleFolder(name);
+    for (const char* name : {"Safari", "Chrome", "Firefox", "Microsoft Edge", "Browser Cache"})
+        picker->toggleFolder(name);
     EXPECT_FALSE(picker->visibleRows().count("profiles.catBrowsers"));
     picker->toggleFolder("chrome");
     EXPECT_EQ(picker->visibleRows().at("profiles.catBrowsers"), QStringList{"Chrome"});

@@ -56,8 +56,7 @@ TEST(SelectionFadeTest, FadesBetweenChoicesAndASwitchMidwayStartsFromWhatIsDrawn
     EXPECT_NEAR(fade.weight(b), 0.25, 1e-9);
     fade.animation()->setCurrentTime(150);  // runs out on its own
     EXPECT_FALSE(fade.isRunning());
-    for (const QString& key : {a, b, c})
-        EXPECT_EQ(fade.weight(key), key == b ? 1.0 : 0.0) << key.toStdString();
+    for (const QString& key : {a, b, c}) EXPECT_EQ(fade.weight(key), key == b ? 1.0 : 0.0) << key.toStdString();
 
     fade.select(a, false);  // not animated: at once
     EXPECT_FALSE(fade.isRunning());
@@ -81,7 +80,8 @@ TEST(ScreenTabBarTest, ClicksAreReportedAndTheLineLiesOverTheBottomEdge)
 {
     std::vector<ScreenTabBar::Tab> tabs;
     for (int i = 0; i < 3; ++i)
-        tabs.push_back({i, QStringLiteral("tab.%1").arg(i), QStringLiteral("gearshape"), QStringLiteral("Tab %1").arg(i)});
+        tabs.push_back(
+            {i, QStringLiteral("tab.%1").arg(i), QStringLiteral("gearshape"), QStringLiteral("Tab %1").arg(i)});
     ScreenTabBar bar(tabs);
     int shown = 0;
     QObject::connect(&bar, &ScreenTabBar::tabClicked, [&](int id) {

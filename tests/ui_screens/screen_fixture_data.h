@@ -42,8 +42,8 @@ inline dashboard::SnapshotMap busySnapshots(const QDateTime& now)
     memory.totalBytes = 17179869184;
     memory.usedBytes = 13958643712;
     memory.pressureLevel = MemoryPressureLevel::warn;
-    memory.topProcesses = {process(101, "Browser", 1450, "MB"),  process(102, "Design Studio", 720, "MB"),
-                           process(103, "Mail", 310, "MB"),      process(900, "indexer", 260, "MB"),
+    memory.topProcesses = {process(101, "Browser", 1450, "MB"),     process(102, "Design Studio", 720, "MB"),
+                           process(103, "Mail", 310, "MB"),         process(900, "indexer", 260, "MB"),
                            process(901, "sound-server", 120, "MB"), process(104, "Notes", 90, "MB"),
                            process(105, "TesmirControl", 80, "MB")};
     CPUTelemetry cpu;

@@ -42,8 +42,7 @@ protected:
     void refresh() override
     {
         std::vector<QString> keys;
-        for (int i = 0; i < 60; ++i)
-            keys.push_back(QStringLiteral("row %1 of %2").arg(i).arg(data_.reports().size()));
+        for (int i = 0; i < 60; ++i) keys.push_back(QStringLiteral("row %1 of %2").arg(i).arg(data_.reports().size()));
         rows->sync(
             keys, [](const QString& k) { return k.section(QLatin1Char(' '), 0, 1); },
             [this](const QString&) { return makeText({}, DSFont::body(), token(&DSColors::textPrimary), content()); },
@@ -102,8 +101,7 @@ TEST(ScreenFrameTest, KeyedRowsAddMoveAndRemoveOnlyWhatChanged)
     EXPECT_EQ(rows.widget(2), two);
     EXPECT_FALSE(rows.widget(1));
     ASSERT_EQ(rows.size(), 3u);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(column->itemAt(i)->widget(), rows.widgets()[std::size_t(i)]);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(column->itemAt(i)->widget(), rows.widgets()[std::size_t(i)]);
     EXPECT_EQ(column->itemAt(0)->widget()->objectName(), "3");
     EXPECT_EQ(column->itemAt(2)->widget()->objectName(), "4");
 }
@@ -138,8 +136,7 @@ public:
     explicit RepaintCounter(QWidget* root)
     {
         root->installEventFilter(this);
-        for (QWidget* w : root->findChildren<QWidget*>())
-            w->installEventFilter(this);
+        for (QWidget* w : root->findChildren<QWidget*>()) w->installEventFilter(this);
     }
     int paints = 0;
     int layouts = 0;
@@ -236,8 +233,7 @@ TEST(ScreenFrameTest, HiddenScreenDoesNoWorkAndCatchesUpOnceWhenShown)
     const int before = view.refreshCount();
 
     view.hide();  // as when the window is closed to the tray
-    for (int i = 0; i < 3; ++i)
-        world.data.setReports(test::problemReports());
+    for (int i = 0; i < 3; ++i) world.data.setReports(test::problemReports());
     test::pumpFor(50);
     EXPECT_EQ(view.refreshCount(), before);
     EXPECT_TRUE(view.refreshPending());
@@ -256,8 +252,7 @@ public:
     std::vector<WorkspaceApplication> runningApplications() const override
     {
         ++calls;
-        if (QThread::currentThread() == QCoreApplication::instance()->thread())
-            ++onUiThread;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++onUiThread;
         return inner_.runningApplications();
     }
     std::optional<InstalledApplication> applicationForBundleIdentifier(const QString& id) const override
@@ -304,18 +299,15 @@ TEST(ApplicationsViewTest, QuickWinRowsShowNewFiguresInPlace)
     const QList<DSQuickWinCompact*> before = view.findChildren<DSQuickWinCompact*>("quickWinRow");
     ASSERT_FALSE(before.isEmpty());
     std::map<DSQuickWinCompact*, QString> impacts;
-    for (DSQuickWinCompact* row : before)
-        impacts[row] = row->quickWin().impactText;
+    for (DSQuickWinCompact* row : before) impacts[row] = row->quickWin().impactText;
 
     dashboard::SnapshotMap heavier = test::busySnapshots(world.clock.now());
     for (auto& p : std::get<MemoryTelemetry>(heavier.at(Domain::memory)).topProcesses)
-        if (p.value)
-            *p.value *= 2;
+        if (p.value) *p.value *= 2;
     world.data.setSnapshots(heavier);
     ASSERT_TRUE(test::pumpUntil([&] {
         for (DSQuickWinCompact* row : view.findChildren<DSQuickWinCompact*>("quickWinRow"))
-            if (impacts.count(row) && row->quickWin().impactText != impacts[row])
-                return !view.quickWinsPending();
+            if (impacts.count(row) && row->quickWin().impactText != impacts[row]) return !view.quickWinsPending();
         return false;
     }));
     for (DSQuickWinCompact* row : view.findChildren<DSQuickWinCompact*>("quickWinRow"))

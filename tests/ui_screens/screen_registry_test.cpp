@@ -42,8 +42,9 @@ TEST(ScreenRegistryTest, EverySidebarItemReachesARegisteredScreen)
     // No screen is unreachable from the sidebar.
     for (DetailScreen screen : registry.screens()) {
         const auto& items = allSidebarItems();
-        EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](SidebarItem i) { return detailScreenFor(i) == screen; }))
-            << rawValue(screen).toStdString();
+        EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](SidebarItem i) {
+            return detailScreenFor(i) == screen;
+        })) << rawValue(screen).toStdString();
     }
 }
 
@@ -66,8 +67,14 @@ TEST(ScreenRegistryTest, ASecondRegistrationOfAScreenIsRecordedAndTheFirstKept)
 {
     ScreenRegistry registry;
     int first = 0, second = 0;
-    registry.add(DetailScreen::jobs, [&](const ScreenEnvironment&, QWidget*) -> QWidget* { ++first; return nullptr; });
-    registry.add(DetailScreen::jobs, [&](const ScreenEnvironment&, QWidget*) -> QWidget* { ++second; return nullptr; });
+    registry.add(DetailScreen::jobs, [&](const ScreenEnvironment&, QWidget*) -> QWidget* {
+        ++first;
+        return nullptr;
+    });
+    registry.add(DetailScreen::jobs, [&](const ScreenEnvironment&, QWidget*) -> QWidget* {
+        ++second;
+        return nullptr;
+    });
     registry.add(DetailScreen::battery, ScreenMaker{});
     registry.make(DetailScreen::jobs, ScreenEnvironment{}, nullptr);
     EXPECT_EQ(first, 1);

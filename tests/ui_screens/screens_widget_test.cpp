@@ -17,12 +17,10 @@
 namespace tc {
 namespace {
 
-template <class T>
-T* findNamed(QWidget* root, const QString& name)
+template <class T> T* findNamed(QWidget* root, const QString& name)
 {
     for (T* w : root->findChildren<T*>(name))
-        if (w->isVisibleTo(root))
-            return w;
+        if (w->isVisibleTo(root)) return w;
     return nullptr;
 }
 
@@ -225,14 +223,14 @@ TEST(ApplicationsViewTest, SystemMonitorButtonOpensTheDesktopsMonitorOrSaysWhyNo
     for (const bool installed : {false, true}) {
         SCOPED_TRACE(installed ? "installed" : "none installed");
         test::ScreenWorld world;
-        if (installed)
-            world.desktopTools.installed = {DesktopTool::systemMonitor};
+        if (installed) world.desktopTools.installed = {DesktopTool::systemMonitor};
         ApplicationsView view(world.environment());
         auto* button = view.findChild<DSButton*>(QStringLiteral("activityMonitor"));
         ASSERT_TRUE(button);
         EXPECT_EQ(button->toolTip().isEmpty(), installed);
         button->click();
-        EXPECT_EQ(world.desktopTools.opened, installed ? std::vector{DesktopTool::systemMonitor} : std::vector<DesktopTool>{});
+        EXPECT_EQ(world.desktopTools.opened,
+                  installed ? std::vector{DesktopTool::systemMonitor} : std::vector<DesktopTool>{});
     }
 }
 

@@ -36,8 +36,7 @@ namespace {
 TEST(ScreenshotsTest, RenderScreens)
 {
     const QString dir = qEnvironmentVariable("TC_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
+    if (dir.isEmpty()) GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
     QDir().mkpath(dir);
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         DSAppearance::shared().setScheme(scheme);
@@ -60,7 +59,8 @@ TEST(ScreenshotsTest, RenderScreens)
         }
         {
             InsightsState state;
-            dismissInsight(state, test::report(Domain::network, DomainStatus::yellow), world.clock.now().addSecs(-7200));
+            dismissInsight(state, test::report(Domain::network, DomainStatus::yellow),
+                           world.clock.now().addSecs(-7200));
             state.store(*world.defaults);
             InsightsView view(world.environment());
             view.resize(1000, 1900);
@@ -99,8 +99,7 @@ TEST(ScreenshotsTest, RenderScreens)
 TEST(ScreenshotsTest, RenderStorage)
 {
     const QString dir = qEnvironmentVariable("TC_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
+    if (dir.isEmpty()) GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
     QDir().mkpath(dir);
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         DSAppearance::shared().setScheme(scheme);
@@ -156,8 +155,7 @@ TEST(ScreenshotsTest, RenderStorage)
         // Xcode with its Derived Data block.
         view->toggleWorkflow(QStringLiteral("xcode"));
         auto* xcode = view->workflowRow(QStringLiteral("xcode"));
-        for (const char* id : {"nodejs", "xcode"})
-            view->workflowRow(QLatin1String(id))->detailSlide()->finish();
+        for (const char* id : {"nodejs", "xcode"}) view->workflowRow(QLatin1String(id))->detailSlide()->finish();
         test::pumpFor(50);
         view->verticalScrollBar()->setValue(xcode->mapTo(view->content(), QPoint(0, 0)).y() - 40);
         test::pumpFor(50);
@@ -168,10 +166,8 @@ TEST(ScreenshotsTest, RenderStorage)
                                     ? view->cleanableGroups().front()
                                     : view->cleanableGroups().back());
         test::pumpFor(50);
-        if (view->groupDialog())
-            saveShot(view->groupDialog(), dir, "storage-group-dialog" + suffix);
-        if (view->groupDialog())
-            view->groupDialog()->reject();
+        if (view->groupDialog()) saveShot(view->groupDialog(), dir, "storage-group-dialog" + suffix);
+        if (view->groupDialog()) view->groupDialog()->reject();
         view->openCleanAllSheet();
         test::pumpFor(50);
         ASSERT_TRUE(view->cleanAllSheet());
@@ -189,10 +185,12 @@ TEST(ScreenshotsTest, RenderStorage)
         ASSERT_TRUE(view->derivedDataAlert());
         saveShot(view->derivedDataAlert(), dir, "storage-derived-data-alert" + suffix);
         view->derivedDataAlert()->reject();
-        ActionReceipt receipt = trashReceipt(QStringLiteral("Cleaning ") + label(CleanableCategory::caches),
-                                             {{CleanableItem{QUuid::createUuid(), QStringLiteral("thumbnails"), QStringLiteral("/x"), 820'000'000,
-                                               CleanableCategory::caches, std::nullopt, std::nullopt}, true}},
-                                             world.clock.now());
+        ActionReceipt receipt =
+            trashReceipt(QStringLiteral("Cleaning ") + label(CleanableCategory::caches),
+                         {{CleanableItem{QUuid::createUuid(), QStringLiteral("thumbnails"), QStringLiteral("/x"),
+                                         820'000'000, CleanableCategory::caches, std::nullopt, std::nullopt},
+                           true}},
+                         world.clock.now());
         view->showReceipt(receipt);
         test::pumpFor(400);
         view->resize(1000, 900);
@@ -205,7 +203,10 @@ TEST(ScreenshotsTest, RenderStorage)
 
 class ScreenshotFolderPicker final : public FolderPicker {
 public:
-    void pickFolder(const Request&, std::function<void(std::optional<QString>)> completion) override { completion(answer); }
+    void pickFolder(const Request&, std::function<void(std::optional<QString>)> completion) override
+    {
+        completion(answer);
+    }
     std::optional<QString> answer;
 };
 
@@ -218,8 +219,7 @@ void settleSheet(StorageSettingsView* view)
 TEST(ScreenshotsTest, RenderStorageHubAndSettings)
 {
     const QString dir = qEnvironmentVariable("TC_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
+    if (dir.isEmpty()) GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
     QDir().mkpath(dir);
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         DSAppearance::shared().setScheme(scheme);
@@ -267,7 +267,8 @@ TEST(ScreenshotsTest, RenderStorageHubAndSettings)
         for (int i = 0; i < 3; ++i) {
             CustomSource s;
             s.id = QStringLiteral("ID-%1").arg(i);
-            s.name = QStringList{QStringLiteral("Game assets"), QStringLiteral("Renders"), QStringLiteral("Datasets")}.at(i);
+            s.name =
+                QStringList{QStringLiteral("Game assets"), QStringLiteral("Renders"), QStringLiteral("Datasets")}.at(i);
             s.path = i == 2 ? QStringLiteral("/mnt/data/sets") : world.home + QStringLiteral("/Work/") + s.name;
             s.groupName = i == 2 ? QStringLiteral("Data") : QStringLiteral("Media");
             s.isEnabled = i != 1;

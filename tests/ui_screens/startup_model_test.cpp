@@ -22,8 +22,7 @@ using namespace startup;
 plist::Dictionary dict(std::initializer_list<std::pair<const char*, plist::Value>> values)
 {
     plist::Dictionary d;
-    for (const auto& [k, v] : values)
-        d[QString::fromLatin1(k)] = v;
+    for (const auto& [k, v] : values) d[QString::fromLatin1(k)] = v;
     return d;
 }
 
@@ -59,10 +58,10 @@ StartupFile file(const char* name, plist::Dictionary d)
 TEST(StartupModel, DisplayNamesImpactAndIdentifiers)
 {
     const std::pair<const char*, const char*> names[] = {{"com.example.sync-helper_tool", "Sync Helper Tool"},
-                                                          {"com.example.my-agent_v2", "My Agent V2"},
-                                                          {"sync", "Sync"},
-                                                          {"org.example.LOUD", "Loud"},
-                                                          {"pipewire.service", "Service"}};
+                                                         {"com.example.my-agent_v2", "My Agent V2"},
+                                                         {"sync", "Sync"},
+                                                         {"org.example.LOUD", "Loud"},
+                                                         {"pipewire.service", "Service"}};
     for (const auto& [label, name] : names)
         EXPECT_EQ(displayNameForLabel(QString::fromLatin1(label)), QString::fromLatin1(name)) << label;
 
@@ -75,8 +74,7 @@ TEST(StartupModel, DisplayNamesImpactAndIdentifiers)
                    {dict({{"RunAtLoad", t("true")}, {"KeepAlive", b(true)}}), StartupImpact::low},
                    {dict({{"RunAtLoad", b(true)}, {"KeepAlive", b(false)}}), StartupImpact::medium},
                    {dict({}), StartupImpact::low}};
-    for (const auto& c : impacts)
-        EXPECT_EQ(estimateImpact(c.d), c.impact);
+    for (const auto& c : impacts) EXPECT_EQ(estimateImpact(c.d), c.impact);
 
     EXPECT_EQ(bundleIdentifierFromLabel(QStringLiteral("com.example.sync")), QStringLiteral("com.example.sync"));
     EXPECT_EQ(bundleIdentifierFromLabel(QStringLiteral("example.sync")), std::nullopt);
@@ -90,13 +88,19 @@ TEST(StartupModel, DisplayNamesImpactAndIdentifiers)
 TEST(StartupModel, FormatDuration)
 {
     const std::pair<double, const char*> cases[] = {
-        {59, "0m"},          {59.9, "0m"},         {2700, "45m"},     {3600, "1h 0m"}, {3 * 3600 + 12 * 60, "3h 12m"},
-        {90061, "1d 1h"},    {2 * 86400 + 5 * 3600, "2d 5h"},         {-30, "0m"},
-        {std::numeric_limits<double>::quiet_NaN(), "0m"},             {std::numeric_limits<double>::infinity(), "0m"},
+        {59, "0m"},
+        {59.9, "0m"},
+        {2700, "45m"},
+        {3600, "1h 0m"},
+        {3 * 3600 + 12 * 60, "3h 12m"},
+        {90061, "1d 1h"},
+        {2 * 86400 + 5 * 3600, "2d 5h"},
+        {-30, "0m"},
+        {std::numeric_limits<double>::quiet_NaN(), "0m"},
+        {std::numeric_limits<double>::infinity(), "0m"},
         {-std::numeric_limits<double>::infinity(), "0m"},
     };
-    for (const auto& [seconds, text] : cases)
-        EXPECT_EQ(formatDuration(seconds), QString::fromLatin1(text)) << seconds;
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(formatDuration(seconds), QString::fromLatin1(text)) << seconds;
 
     FixedUptime uptime;
     for (double bad : {-5.0, std::nan("")}) {
@@ -110,8 +114,8 @@ TEST(StartupModel, FormatDuration)
 TEST(StartupModel, LoginItemsFromFilesThenRunningHelpers)
 {
     FixedSource source;
-    source.login = {file("com.example.sync.plist", dict({{"Label", t("com.example.sync")}, {"RunAtLoad", b(true)},
-                                                          {"KeepAlive", b(true)}})),
+    source.login = {file("com.example.sync.plist",
+                         dict({{"Label", t("com.example.sync")}, {"RunAtLoad", b(true)}, {"KeepAlive", b(true)}})),
                     file("nolabel.plist", dict({{"RunAtLoad", b(true)}})),
                     file("com.example.off.plist", dict({{"Label", t("com.example.off")}, {"Disabled", b(true)}})),
                     file("org.example.Helper.desktop", dict({{"Label", t("org.example.Helper")}}))};
@@ -119,10 +123,8 @@ TEST(StartupModel, LoginItemsFromFilesThenRunningHelpers)
     auto app = [](const char* id, WorkspaceActivationPolicy policy, const char* name = nullptr) {
         WorkspaceApplication a;
         a.pid = 10;
-        if (id)
-            a.bundleIdentifier = QString::fromLatin1(id);
-        if (name)
-            a.localizedName = QString::fromLatin1(name);
+        if (id) a.bundleIdentifier = QString::fromLatin1(id);
+        if (name) a.localizedName = QString::fromLatin1(name);
         a.activationPolicy = policy;
         return a;
     };
@@ -132,12 +134,12 @@ TEST(StartupModel, LoginItemsFromFilesThenRunningHelpers)
                                       app(nullptr, WorkspaceActivationPolicy::regular, "No id helper"),
                                       app("org.example.Editor", WorkspaceActivationPolicy::regular),
                                       app("org.example.Launcher", WorkspaceActivationPolicy::regular)});
-    workspace.addInstalledApplication({QStringLiteral("org.example.SyncHelper"), std::nullopt, QStringLiteral("sync-icon")});
+    workspace.addInstalledApplication(
+        {QStringLiteral("org.example.SyncHelper"), std::nullopt, QStringLiteral("sync-icon")});
 
     const auto items = loadLoginItems(source, &workspace);
     QStringList ids;
-    for (const auto& i : items)
-        ids.append(i.id);
+    for (const auto& i : items) ids.append(i.id);
     EXPECT_EQ(ids, (QStringList{"com.example.sync", "com.example.off", "org.example.Helper", "org.example.SyncHelper",
                                 "org.example.Launcher"}));
     ASSERT_EQ(items.size(), 5u);
@@ -156,12 +158,14 @@ TEST(StartupModel, LoginItemsFromFilesThenRunningHelpers)
 TEST(StartupModel, AgentsSortedByLabelWithTheirPaths)
 {
     FixedSource source;
-    source.user = {file("b.plist", dict({{"Label", t("b.agent")}, {"RunAtLoad", b(true)},
+    source.user = {file("b.plist", dict({{"Label", t("b.agent")},
+                                         {"RunAtLoad", b(true)},
                                          {"ProgramArguments", plist::Value::ofStrings({"/usr/bin/b", "--x"})}})),
                    file("same.plist", dict({{"Label", t("same")}, {"Program", t("/user/same")}})),
                    file("Zed.plist", dict({{"Label", t("Zed")}, {"ProgramArguments", plist::Value::ofStrings({})}})),
                    file("nolabel.agent.plist", dict({{"Program", plist::Value::ofInteger(4)}}))};
-    source.system = {file("a.plist", dict({{"Label", t("a.agent")}, {"Program", t("/usr/bin/a")},
+    source.system = {file("a.plist", dict({{"Label", t("a.agent")},
+                                           {"Program", t("/usr/bin/a")},
                                            {"ProgramArguments", plist::Value::ofStrings({"/usr/bin/other"})}})),
                      file("same.plist", dict({{"Label", t("same")}, {"Program", t("/system/same")}})),
                      file("com.example.tool.plist", dict({{"Label", t("com.example.tool")}}))};
@@ -169,14 +173,12 @@ TEST(StartupModel, AgentsSortedByLabelWithTheirPaths)
     state.running = {QStringLiteral("a.agent"), QStringLiteral("com.example.tool")};
     const auto agents = loadLaunchAgents(source, state);
     QStringList labels;
-    for (const auto& a : agents)
-        labels.append(a.label + (a.isSystem ? QStringLiteral("/s") : QStringLiteral("/u")));
+    for (const auto& a : agents) labels.append(a.label + (a.isSystem ? QStringLiteral("/s") : QStringLiteral("/u")));
     // Byte order: capitals first; equal labels keep the user's before the machine's.
     EXPECT_EQ(labels, (QStringList{"Zed/u", "a.agent/s", "b.agent/u", "com.example.tool/s", "nolabel.agent/u", "same/u",
                                    "same/s"}));
     std::map<QString, LaunchAgent> byLabel;
-    for (const auto& a : agents)
-        byLabel.emplace(a.label, a);
+    for (const auto& a : agents) byLabel.emplace(a.label, a);
     EXPECT_EQ(byLabel[QStringLiteral("b.agent")].path, QStringLiteral("/usr/bin/b"));
     EXPECT_TRUE(byLabel[QStringLiteral("b.agent")].runAtLoad);
     EXPECT_EQ(byLabel[QStringLiteral("a.agent")].path, QStringLiteral("/usr/bin/a"));
@@ -213,23 +215,25 @@ TEST(StartupModel, Recommendations)
     struct Case {
         int n, high;
         QStringList ids;
-    } cases[] = {{0, 0, {}}, {10, 0, {}}, {11, 0, {"too-many"}}, {12, 1, {"high-impact", "too-many"}}, {3, 2, {"high-impact"}}};
+    } cases[] = {
+        {0, 0, {}}, {10, 0, {}}, {11, 0, {"too-many"}}, {12, 1, {"high-impact", "too-many"}}, {3, 2, {"high-impact"}}};
     for (const Case& c : cases) {
         int reviewed = 0;
         const auto recs = generateRecommendations(items(c.n, c.high), [&] { ++reviewed; });
         QStringList ids;
-        for (const auto& r : recs)
-            ids.append(r.id);
+        for (const auto& r : recs) ids.append(r.id);
         EXPECT_EQ(ids, c.ids) << c.n;
         for (const auto& r : recs) {
             if (r.id == QLatin1String("too-many")) {
-                EXPECT_EQ(r.description, L10n::format(QStringLiteral("startup.recTooManyDesc"), {L10n::arg(qint64(c.n))}));
+                EXPECT_EQ(r.description,
+                          L10n::format(QStringLiteral("startup.recTooManyDesc"), {L10n::arg(qint64(c.n))}));
                 ASSERT_TRUE(r.action);
                 r.action->handler();
                 EXPECT_EQ(reviewed, 1);
             } else {
                 EXPECT_FALSE(r.action);
-                EXPECT_EQ(r.description, L10n::format(QStringLiteral("startup.recHighImpactDesc"), {L10n::arg(qint64(c.high))}));
+                EXPECT_EQ(r.description,
+                          L10n::format(QStringLiteral("startup.recHighImpactDesc"), {L10n::arg(qint64(c.high))}));
             }
         }
     }
@@ -250,7 +254,8 @@ TEST(StartupViewModelTest, PublishesOffTheMainThreadAndHoldsItselfWeakly)
 {
     auto source = std::make_shared<FixedSource>();
     for (int i = 0; i < 11; ++i)
-        source->login.push_back(file("x.plist", dict({{"Label", plist::Value::ofText(QStringLiteral("com.example.i%1").arg(i))}})));
+        source->login.push_back(
+            file("x.plist", dict({{"Label", plist::Value::ofText(QStringLiteral("com.example.i%1").arg(i))}})));
     source->user = {file("u.plist", dict({{"Label", t("u.agent")}}))};
     source->system = {file("s.plist", dict({{"Label", t("s.agent")}}))};
     auto state = std::make_shared<FixedState>();

@@ -17,8 +17,7 @@ QString key(const QString& k) { return k; }
 std::vector<std::pair<QString, qint64>> idsAndBytes(const std::vector<BarSegment>& segments)
 {
     std::vector<std::pair<QString, qint64>> out;
-    for (const BarSegment& s : segments)
-        out.emplace_back(s.id, s.bytes);
+    for (const BarSegment& s : segments) out.emplace_back(s.id, s.bytes);
     return out;
 }
 
@@ -42,8 +41,8 @@ TEST(BreakdownSegments, OrderAndPresence)
         {"categories by size, then system and other, then free",
          report(500, 100, 300, {{DiskCategory::developer, 200}, {DiskCategory::apps, 100}, {DiskCategory::mail, 0}}),
          V{{"developer", 200}, {"apps", 100}, {"systemOther", 100}, {"free", 100}}},
-        {"scanned covers the used space: no systemOther",
-         report(500, 100, 400, {{DiskCategory::media, 400}}), V{{"media", 400}, {"free", 100}}},
+        {"scanned covers the used space: no systemOther", report(500, 100, 400, {{DiskCategory::media, 400}}),
+         V{{"media", 400}, {"free", 100}}},
         {"scanned above used: no systemOther", report(500, 100, 450, {{DiskCategory::media, 450}}),
          V{{"media", 450}, {"free", 100}}},
         {"no free space: no free segment", report(500, 0, 300, {{DiskCategory::photos, 300}}),

@@ -25,7 +25,10 @@ namespace {
 class NoAccessGate final : public FullDiskAccessGate {
 public:
     std::optional<bool> cached() const override { return true; }
-    std::function<bool()> prober() const override { return [] { return true; }; }
+    std::function<bool()> prober() const override
+    {
+        return [] { return true; };
+    }
     void remember(bool) override {}
     bool ensure(const QString& reason) override
     {
@@ -54,9 +57,13 @@ struct BreakdownViewFixture : ::testing::Test {
         if (saved) {
             ASSERT_TRUE(reports.write(reports.fileURL("storage"), saved->toJson()));
         }
-        DiskUsageStore::Dependencies deps{jobs.get(), &gate, reports, home,
+        DiskUsageStore::Dependencies deps{jobs.get(),
+                                          &gate,
+                                          reports,
+                                          home,
                                           [](const QString&) { return std::make_pair<qint64, qint64>(1000, 1000); },
-                                          {}, [](const QString& k) { return k; }};
+                                          {},
+                                          [](const QString& k) { return k; }};
         store = std::make_unique<DiskUsageStore>(std::move(deps));
         ASSERT_TRUE(test::pumpUntil([&] { return store->isLoaded(); }));
     }
@@ -151,13 +158,14 @@ void expectFailedMoveExplained(BreakdownViewFixture& f, const std::function<void
 
 TEST_F(BreakdownViewFixture, FailedMoveExplainsATrashThatRefuses)
 {
-    expectFailedMoveExplained(*this, [this](const QString&) { trash.refuse = true; }, "storage.trashFailed.TrashMoveError");
+    expectFailedMoveExplained(
+        *this, [this](const QString&) { trash.refuse = true; }, "storage.trashFailed.TrashMoveError");
 }
 
 TEST_F(BreakdownViewFixture, FailedMoveExplainsAnItemGoneSinceTheScan)
 {
-    expectFailedMoveExplained(*this, [](const QString& path) { QDir(path).removeRecursively(); },
-                              "storage.trashFailed.NoSuchFile");
+    expectFailedMoveExplained(
+        *this, [](const QString& path) { QDir(path).removeRecursively(); }, "storage.trashFailed.NoSuchFile");
 }
 
 TEST_F(BreakdownViewFixture, ConfirmedTrashMovesAndRemovesTheEntry)
@@ -186,8 +194,9 @@ TEST_F(BreakdownViewFixture, ConfirmedTrashMovesAndRemovesTheEntry)
 TEST_F(BreakdownViewFixture, TheTrashAndTheSettingsFoldersAreListedButNeverOffered)
 {
     DiskUsageReport r = report(0, 0);
-    const QStringList listed{home + "/.local", home + "/.local/share", home + "/.local/share/Trash",
-                             home + "/.config", home + "/.cache", home + "/.cache/pip", home + "/Videos"};
+    const QStringList listed{home + "/.local",  home + "/.local/share", home + "/.local/share/Trash",
+                             home + "/.config", home + "/.cache",       home + "/.cache/pip",
+                             home + "/Videos"};
     for (const QString& path : listed) {
         QDir().mkpath(path);
         r.topFolders.push_back(entry(path, 900'000'000));
@@ -226,8 +235,7 @@ TEST_F(BreakdownViewFixture, MissingOrProtectedPathsAreLoggedAndKept)
     EXPECT_EQ(store->report()->topFolders.size(), 1u);
     int logged = 0;
     for (const LogEntry& e : TesmirLogger::shared().recentLogs(50))
-        if (e.message == "Failed to trash item" && e.category == LogCategory::disk)
-            ++logged;
+        if (e.message == "Failed to trash item" && e.category == LogCategory::disk) ++logged;
     EXPECT_GE(logged, 2);
 }
 
@@ -250,9 +258,13 @@ TEST_F(BreakdownViewFixture, ANameThatIsNotTextIsTrashedByItsOwnBytesAfterAReloa
     options.home = home;
     options.fileThreshold = 32 * 1024;  // the odd file is listed, its neighbour not
     const auto makeScanningStore = [&] {
-        DiskUsageStore::Dependencies deps{jobs.get(), &gate, reports, home,
+        DiskUsageStore::Dependencies deps{jobs.get(),
+                                          &gate,
+                                          reports,
+                                          home,
                                           [](const QString&) { return std::make_pair<qint64, qint64>(1000, 1000); },
-                                          options, [](const QString& k) { return k; }};
+                                          options,
+                                          [](const QString& k) { return k; }};
         store = std::make_unique<DiskUsageStore>(std::move(deps));
         ASSERT_TRUE(test::pumpUntil([&] { return store->isLoaded(); }));
     };

@@ -39,20 +39,19 @@ private:
     DesktopTrash trash_;
 };
 
-inline DetectedWorkflow catalogueWorkflow(const QString& id, const QString& home, const std::vector<std::pair<QString, qint64>>& sizes,
+inline DetectedWorkflow catalogueWorkflow(const QString& id, const QString& home,
+                                          const std::vector<std::pair<QString, qint64>>& sizes,
                                           std::optional<qint64> weekGrowth = std::nullopt)
 {
     DetectedWorkflow w;
     w.id = id;
     for (const DeveloperWorkflow& entry : DeveloperWorkflow::catalogue())
-        if (entry.id == id)
-            w.workflow = entry;
+        if (entry.id == id) w.workflow = entry;
     for (const auto& [sourceId, size] : sizes) {
         DetectedWorkflowSource s;
         s.id = sourceId;
         for (const WorkflowSourceDefinition& def : w.workflow.sources)
-            if (def.id == sourceId)
-                s.definition = def;
+            if (def.id == sourceId) s.definition = def;
         s.path = home + QLatin1Char('/') + s.definition.relativePath;
         s.sizeBytes = size;
         if (weekGrowth) {
@@ -94,8 +93,7 @@ struct StorageWorld : ScreenWorld {
         const QString path = home + QLatin1Char('/') + relative;
         QDir().mkpath(path);
         QFile f(path + QStringLiteral("/data.bin"));
-        if (f.open(QIODevice::WriteOnly))
-            f.write("x");
+        if (f.open(QIODevice::WriteOnly)) f.write("x");
         return path;
     }
 
@@ -113,15 +111,16 @@ struct StorageWorld : ScreenWorld {
             f.category = FolderCategory::cache;
             return f;
         };
-        d.largestFolders = {cache(QStringLiteral(".cache/thumbnails"), 820'000'000), cache(QStringLiteral(".cache/fontconfig"), 140'000'000)};
+        d.largestFolders = {cache(QStringLiteral(".cache/thumbnails"), 820'000'000),
+                            cache(QStringLiteral(".cache/fontconfig"), 140'000'000)};
         std::vector<DetectedWorkflow> workflows = {
-            catalogueWorkflow(QStringLiteral("nodejs"), home, {{QStringLiteral("npm-cache"), 2'400'000'000}}, 350'000'000),
+            catalogueWorkflow(QStringLiteral("nodejs"), home, {{QStringLiteral("npm-cache"), 2'400'000'000}},
+                              350'000'000),
             catalogueWorkflow(QStringLiteral("docker"), home, {{QStringLiteral("docker-data"), 9'800'000'000}}),
             catalogueWorkflow(QStringLiteral("xcode"), home, {{QStringLiteral("xcode-derived"), 3'100'000'000}}),
         };
         for (DetectedWorkflow& w : workflows)
-            for (DetectedWorkflowSource& s : w.sources)
-                makeFolder(QDir(home).relativeFilePath(s.path));
+            for (DetectedWorkflowSource& s : w.sources) makeFolder(QDir(home).relativeFilePath(s.path));
         for (DetectedWorkflow& w : workflows)
             d.detectedWorkflows.push_back(std::make_shared<const DetectedWorkflow>(w));
         return d;
@@ -145,8 +144,9 @@ struct StorageWorld : ScreenWorld {
         s.historyDays = [days = historyDays] { return days; };
         s.loadOverrides = [o = overrides] { return o; };
         s.topSubfolders = [](const QString&) {
-            return std::vector<Subfolder>{{QStringLiteral("/a"), QStringLiteral("_cacache"), QStringLiteral("/a"), 2'000'000'000},
-                                          {QStringLiteral("/b"), QStringLiteral("_logs"), QStringLiteral("/b"), 300'000'000}};
+            return std::vector<Subfolder>{
+                {QStringLiteral("/a"), QStringLiteral("_cacache"), QStringLiteral("/a"), 2'000'000'000},
+                {QStringLiteral("/b"), QStringLiteral("_logs"), QStringLiteral("/b"), 300'000'000}};
         };
         s.runCommand = [this](ApprovedCommand command) -> Task<CommandResult> {
             commandsRun.push_back(command);

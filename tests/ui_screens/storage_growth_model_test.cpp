@@ -57,7 +57,11 @@ TEST(GrowthSummary, GrowthTextAndFullInEstimate)
         {"month range", {100, 102.5}, 8 * GiB, StorageTimeRange::month, "+2.5 GB", "storageGrowth.months:3"},
         // 2.5 GB over a year: 8 GB last 166 weeks, beyond a year.
         {"year range", {100, 102.5}, 8 * GiB, StorageTimeRange::year, "+2.5 GB", std::nullopt},
-        {"non-finite", {100, std::numeric_limits<double>::infinity()}, 8 * GiB, StorageTimeRange::week, "0 GB",
+        {"non-finite",
+         {100, std::numeric_limits<double>::infinity()},
+         8 * GiB,
+         StorageTimeRange::week,
+         "0 GB",
          std::nullopt},
     };
     for (const Case& c : cases) {
@@ -77,9 +81,9 @@ TEST(GrowthSummary, GaugeNumberTruncatesAndGuards)
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const std::vector<Case> cases{{0, "0", 0},           {0.695, "69", 0.695}, {0.7, "70", 0.7},
-                                  {0.899, "89", 0.899},  {0.29, "28", 0.29},   {1.0, "100", 1.0},
-                                  {nan, "—", 0},         {inf, "—", 0},        {1.5, "150", 1.0}};
+    const std::vector<Case> cases{{0, "0", 0},          {0.695, "69", 0.695}, {0.7, "70", 0.7},
+                                  {0.899, "89", 0.899}, {0.29, "28", 0.29},   {1.0, "100", 1.0},
+                                  {nan, "—", 0},        {inf, "—", 0},        {1.5, "150", 1.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fraction);
         EXPECT_EQ(gaugeNumber(c.fraction), c.number);
@@ -141,8 +145,11 @@ TEST(GrowthCategories, SharesSizesAndRows)
         QString share;
         double fraction;
     };
-    const std::vector<Case> cases{{29, 100, "(28%)", 0.29}, {500, 100, "(100%)", 1.0}, {10, 0, "(0%)", 0},
-                                  {0, 100, "", 0},           {37, 100, "(37%)", 0.37}};
+    const std::vector<Case> cases{{29, 100, "(28%)", 0.29},
+                                  {500, 100, "(100%)", 1.0},
+                                  {10, 0, "(0%)", 0},
+                                  {0, 100, "", 0},
+                                  {37, 100, "(37%)", 0.37}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         EXPECT_EQ(shareText(c.size, c.used), c.share);
@@ -226,8 +233,7 @@ TEST(GrowthSuggestions, PreflightListsTheFolderWithHiddenEntries)
     EXPECT_EQ(p.estimatedImpact.freedBytes, 1234);
     EXPECT_EQ(p.itemsToProcess.size(), 3u);
     EXPECT_EQ(p.warnings, QStringList{"careful"});
-    for (const AffectedItem& item : p.itemsToProcess)
-        EXPECT_EQ(item.itemType, AffectedItemType::cache);
+    for (const AffectedItem& item : p.itemsToProcess) EXPECT_EQ(item.itemType, AffectedItemType::cache);
 
     s.isSafe = true;
     s.path = dir.path() + "/missing";

@@ -27,21 +27,15 @@ void writeFile(const QString& path, int bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(QByteArray(bytes, 'x'));
+    if (f.open(QIODevice::WriteOnly)) f.write(QByteArray(bytes, 'x'));
 }
 
-template <class Pred>
-void waitFor(Pred pred)
-{
-    ASSERT_TRUE(test::pumpUntil(pred, 20000));
-}
+template <class Pred> void waitFor(Pred pred) { ASSERT_TRUE(test::pumpUntil(pred, 20000)); }
 
 TEST(GrowthScreenshots, RenderGrowth)
 {
     const QString dir = screenshotDir();
-    if (dir.isEmpty())
-        GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
+    if (dir.isEmpty()) GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
     QDir().mkpath(dir);
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         DSAppearance::shared().setScheme(scheme);
@@ -61,9 +55,8 @@ TEST(GrowthScreenshots, RenderGrowth)
         {
             test::GrowthWorld world;
             world.recordHistory(20, 380, 0.6);
-            world.answerSizes({{".cache", 6'200'000'000},
-                               {"Downloads", 4'500'000'000},
-                               {".local/share/docker", 3'100'000'000}});
+            world.answerSizes(
+                {{".cache", 6'200'000'000}, {"Downloads", 4'500'000'000}, {".local/share/docker", 3'100'000'000}});
             writeFile(world.home + "/.cache/app/blob.bin", 400'000);
             writeFile(world.home + "/Videos/holiday.mov", 900'000);
             writeFile(world.home + "/Videos/clips/a.mov", 300'000);
@@ -78,8 +71,7 @@ TEST(GrowthScreenshots, RenderGrowth)
             view.show();
             test::pumpFor(50);
             saveShot(&view, dir, "growth-full" + suffix);
-            if (QWidget* card = view.suggestionCard("caches"))
-                card->findChild<QPushButton*>("clean")->click();
+            if (QWidget* card = view.suggestionCard("caches")) card->findChild<QPushButton*>("clean")->click();
             waitFor([&] { return view.receiptToast() != nullptr; });
             view.resize(960, 900);
             test::pumpFor(400);
@@ -92,8 +84,7 @@ TEST(GrowthScreenshots, RenderGrowth)
 TEST(GrowthScreenshots, RenderHistorySheet)
 {
     const QString dir = screenshotDir();
-    if (dir.isEmpty())
-        GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
+    if (dir.isEmpty()) GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
     QDir().mkpath(dir);
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         DSAppearance::shared().setScheme(scheme);
@@ -123,8 +114,7 @@ TEST(GrowthScreenshots, RenderHistorySheet)
         saveShot(sheet, dir, "history-selection" + suffix);
         sheet->deleteButton()->click();
         test::pumpFor(50);
-        if (sheet->confirmation())
-            saveShot(sheet->confirmation(), dir, "history-confirm" + suffix);
+        if (sheet->confirmation()) saveShot(sheet->confirmation(), dir, "history-confirm" + suffix);
         sheet->confirmation()->findChild<QPushButton*>("cancel")->click();
         sheet->close();
     }
@@ -133,8 +123,7 @@ TEST(GrowthScreenshots, RenderHistorySheet)
 TEST(GrowthScreenshots, RenderVolumes)
 {
     const QString dir = screenshotDir();
-    if (dir.isEmpty())
-        GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
+    if (dir.isEmpty()) GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
     QDir().mkpath(dir);
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         DSAppearance::shared().setScheme(scheme);
@@ -180,7 +169,8 @@ TEST(GrowthScreenshots, RenderVolumes)
         dup.scanDate = world.clock.now();
         world.reports.ensureExists();
         world.reports.write(world.reports.fileURL(VolumeScanController::reportName("BACKUP-UUID")), report.toJson());
-        world.reports.write(world.reports.fileURL(VolumeScanController::duplicateReportName("BACKUP-UUID")), dup.toJson());
+        world.reports.write(world.reports.fileURL(VolumeScanController::duplicateReportName("BACKUP-UUID")),
+                            dup.toJson());
         world.volumeScans->loadCachedReports("BACKUP-UUID");
         waitFor([&] { return world.volumeScans->dupReports().count("BACKUP-UUID") > 0; });
         view.resize(900, 900);

@@ -76,7 +76,10 @@ struct GrowthViewFixture : ::testing::Test {
         ASSERT_TRUE(test::pumpUntil([&] { return r.isDone(); }));
         view->refreshNow();
     }
-    ~GrowthViewFixture() override { test::pumpUntil([&] { return !world.jobs->hasActiveJobs(); }, 20000); }
+    ~GrowthViewFixture() override
+    {
+        test::pumpUntil([&] { return !world.jobs->hasActiveJobs(); }, 20000);
+    }
 };
 
 TEST_F(GrowthViewFixture, FewerThanTwoPointsShowThePlaceholderAndSourcesWaitForAScan)
@@ -259,7 +262,10 @@ TEST_F(GrowthViewFixture, HistorySheetFiltersSelectsAndDeletesAfterConfirming)
 
 struct VolumesViewFixture : ::testing::Test {
     GrowthWorld world;
-    ~VolumesViewFixture() override { test::pumpUntil([&] { return !world.jobs->hasActiveJobs(); }, 20000); }
+    ~VolumesViewFixture() override
+    {
+        test::pumpUntil([&] { return !world.jobs->hasActiveJobs(); }, 20000);
+    }
 };
 
 TEST_F(VolumesViewFixture, CardsFollowTheStoreAndTheScans)

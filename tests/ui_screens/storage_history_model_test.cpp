@@ -24,8 +24,7 @@ StorageHistory at(qint64 minutes, qint64 free = 1)
 std::vector<qint64> minutesOf(const std::vector<StorageHistory>& entries)
 {
     std::vector<qint64> out;
-    for (const auto& e : entries)
-        out.push_back(kBase.secsTo(e.timestamp) / 60);
+    for (const auto& e : entries) out.push_back(kBase.secsTo(e.timestamp) / 60);
     return out;
 }
 
@@ -47,8 +46,9 @@ TEST(StorageHistoryFilter, InclusiveFullInstantBounds)
              {"all inside", true, -5, 35, {30, 20, 10, 0}},
          }) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(minutesOf(history::filteredEntries(all, c.active, kBase.addSecs(c.from * 60), kBase.addSecs(c.to * 60))),
-                  c.shown);
+        EXPECT_EQ(
+            minutesOf(history::filteredEntries(all, c.active, kBase.addSecs(c.from * 60), kBase.addSecs(c.to * 60))),
+            c.shown);
     }
     // One second past the end leaves the entry out.
     EXPECT_TRUE(history::filteredEntries({at(10)}, true, kBase, kBase.addSecs(599)).empty());
@@ -80,8 +80,7 @@ TEST(StorageHistorySelection, NewestFirstIsStable)
     const std::vector<StorageHistory> stored{at(0, 1), at(5, 2), at(5, 3), at(-3, 4)};
     const auto sorted = history::newestFirst(stored);
     std::vector<qint64> free;
-    for (const auto& e : sorted)
-        free.push_back(e.freeBytes);
+    for (const auto& e : sorted) free.push_back(e.freeBytes);
     EXPECT_EQ(free, (std::vector<qint64>{2, 3, 1, 4}));
 }
 
@@ -100,13 +99,13 @@ struct HistoryModelFixture : ::testing::Test {
 
     std::unique_ptr<StorageHistoryViewModel> makeModel(std::optional<qint64> capacity = 5000)
     {
-        return std::make_unique<StorageHistoryViewModel>(StorageHistoryViewModel::Dependencies{
-            &tracker, dir.path(),
-            [this, capacity](const QString&) {
-                ++capacityReads;
-                return capacity;
-            },
-            kBase.addSecs(3600)});
+        return std::make_unique<StorageHistoryViewModel>(
+            StorageHistoryViewModel::Dependencies{&tracker, dir.path(),
+                                                  [this, capacity](const QString&) {
+                                                      ++capacityReads;
+                                                      return capacity;
+                                                  },
+                                                  kBase.addSecs(3600)});
     }
     void load(StorageHistoryViewModel& model)
     {

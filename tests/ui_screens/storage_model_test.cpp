@@ -88,20 +88,29 @@ TEST(StorageModelTest, DiskHealthStatusAndBarUseTheirOwnThresholds)
         double fraction;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, "status.loading", StorageTone::textSecondary, "storage.loading", StorageTone::textSecondary, 0, 100, 0},
-        {disk(500, 120), "storage.healthy", StorageTone::success, "storage.statusHealthy", StorageTone::primary, 76, 24, 0.76},
-        {disk(500, 100), "storage.normal", StorageTone::primary, "storage.statusAdequate", StorageTone::primary, 80, 20, 0.8},
-        {disk(1000, 150), "storage.normal", StorageTone::primary, "storage.statusAdequate", StorageTone::primary, 85, 15, 0.85},
-        {disk(1000, 100), "storage.review", StorageTone::warning, "storage.statusAttention", StorageTone::warning, 90, 10, 0.9},
-        {disk(1000, 999), "storage.healthy", StorageTone::success, "storage.statusHealthy", StorageTone::primary, 0, 99, 0.001},
+        {std::nullopt, "status.loading", StorageTone::textSecondary, "storage.loading", StorageTone::textSecondary, 0,
+         100, 0},
+        {disk(500, 120), "storage.healthy", StorageTone::success, "storage.statusHealthy", StorageTone::primary, 76, 24,
+         0.76},
+        {disk(500, 100), "storage.normal", StorageTone::primary, "storage.statusAdequate", StorageTone::primary, 80, 20,
+         0.8},
+        {disk(1000, 150), "storage.normal", StorageTone::primary, "storage.statusAdequate", StorageTone::primary, 85,
+         15, 0.85},
+        {disk(1000, 100), "storage.review", StorageTone::warning, "storage.statusAttention", StorageTone::warning, 90,
+         10, 0.9},
+        {disk(1000, 999), "storage.healthy", StorageTone::success, "storage.statusHealthy", StorageTone::primary, 0, 99,
+         0.001},
         {disk(0, 0), "storage.healthy", StorageTone::success, "storage.statusHealthy", StorageTone::primary, 0, 100, 0},
-        {disk(-5, 10), "storage.healthy", StorageTone::success, "storage.statusHealthy", StorageTone::primary, 0, 100, 0},
+        {disk(-5, 10), "storage.healthy", StorageTone::success, "storage.statusHealthy", StorageTone::primary, 0, 100,
+         0},
         // More free than total (a bad reading): the fraction stays within the bar.
-        {disk(100, 300), "storage.healthy", StorageTone::success, "storage.statusHealthy", StorageTone::primary, -200, 300, 0},
+        {disk(100, 300), "storage.healthy", StorageTone::success, "storage.statusHealthy", StorageTone::primary, -200,
+         300, 0},
     };
     for (const Case& c : cases) {
         const DiskState s = diskState(c.disk);
-        const QString at = c.disk ? QStringLiteral("%1/%2").arg(c.disk->freeBytes).arg(c.disk->totalBytes) : QStringLiteral("none");
+        const QString at =
+            c.disk ? QStringLiteral("%1/%2").arg(c.disk->freeBytes).arg(c.disk->totalBytes) : QStringLiteral("none");
         EXPECT_EQ(s.health.labelKey, QString::fromLatin1(c.health)) << at.toStdString();
         EXPECT_EQ(s.health.tone, c.healthTone) << at.toStdString();
         EXPECT_EQ(s.statusText, L10n::string(QString::fromLatin1(c.status))) << at.toStdString();
@@ -118,8 +127,7 @@ TEST(StorageModelTest, TilesShowZeroAndEmptySubtitlesWithoutTelemetry)
 {
     const DiskState none = diskState(std::nullopt);
     ASSERT_EQ(none.tiles.size(), 3u);
-    for (const DiskTile& t : none.tiles)
-        EXPECT_EQ(t.value, byteCount(0, ByteStyle::file, kUnitMB | kUnitGB));
+    for (const DiskTile& t : none.tiles) EXPECT_EQ(t.value, byteCount(0, ByteStyle::file, kUnitMB | kUnitGB));
     EXPECT_FALSE(none.tiles[0].subtitle);
     EXPECT_EQ(none.tiles[1].subtitle, QString());
     EXPECT_EQ(none.tiles[2].subtitle, QString());
@@ -136,7 +144,8 @@ TEST(StorageModelTest, ProfileContextComparesWholeGigabytesWithTheExpectation)
     profile.expectedCacheSizeGB = 12;
     const QString name = profile.displayName();
     // 12.9 GiB against 12 expected: high, with 12 and 12.
-    const auto high = profileContextText({workflow(QStringLiteral("a"), {source(QStringLiteral("s"), qint64(12.9 * GiB))})}, profile);
+    const auto high =
+        profileContextText({workflow(QStringLiteral("a"), {source(QStringLiteral("s"), qint64(12.9 * GiB))})}, profile);
     EXPECT_EQ(high, fmt("storage.contextProfileHigh", {L10n::arg(12), L10n::arg(12), L10n::arg(name)}));
     // Exactly the expectation: OK, with the name first.
     const auto ok = profileContextText({workflow(QStringLiteral("a"), {source(QStringLiteral("s"), 6 * GiB)}),
@@ -145,9 +154,11 @@ TEST(StorageModelTest, ProfileContextComparesWholeGigabytesWithTheExpectation)
     EXPECT_EQ(ok, fmt("storage.contextProfileOK", {L10n::arg(name), L10n::arg(12)}));
     EXPECT_FALSE(profileContextText({}, profile));
     // An expectation that is not a finite in-range number gives no line at all.
-    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 1e30}) {
+    for (double bad :
+         {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 1e30}) {
         profile.expectedCacheSizeGB = bad;
-        EXPECT_FALSE(profileContextText({workflow(QStringLiteral("a"), {source(QStringLiteral("s"), GiB)})}, profile)) << bad;
+        EXPECT_FALSE(profileContextText({workflow(QStringLiteral("a"), {source(QStringLiteral("s"), GiB)})}, profile))
+            << bad;
     }
 }
 
@@ -164,8 +175,7 @@ TEST(StorageModelTest, WorkflowsArePrioritisedThenByDomainThenLargerFirst)
         workflow(QStringLiteral("mail"), {source(QStringLiteral("m"), 1000)}, WorkflowDomain::system),
     };
     QStringList ids;
-    for (const DetectedWorkflow& w : orderedWorkflows(in, policy))
-        ids << w.id;
+    for (const DetectedWorkflow& w : orderedWorkflows(in, policy)) ids << w.id;
     EXPECT_EQ(ids.join(QLatin1Char(',')), QStringLiteral("nodejs,docker,xcode,adobe,photos,mail"));
     // Prioritised ids are compared case-sensitively.
     policy.prioritizedWorkflowIDs = {QStringLiteral("Node")};
@@ -188,21 +198,23 @@ TEST(StorageModelTest, FocusPrefersProfileMatchThenGrowthThenSize)
          {workflow(QStringLiteral("npm"), {source(QStringLiteral("n"), 9000)}),
           workflow(QStringLiteral("docker"), {source(QStringLiteral("d"), 500)}),
           workflow(QStringLiteral("xcode"), {source(QStringLiteral("x"), 500)})},
-         TimePeriod::sevenDays, QStringLiteral("docker")},
+         TimePeriod::sevenDays,
+         QStringLiteral("docker")},
         {"match by id when the name does not match",
          {workflow(QStringLiteral("npm"), {source(QStringLiteral("n"), 9000)}),
-          workflow(QStringLiteral("xcode-beta"), {source(QStringLiteral("x"), 10)}, WorkflowDomain::developer, QStringLiteral("Beta"))},
-         TimePeriod::sevenDays, QStringLiteral("xcode-beta")},
+          workflow(QStringLiteral("xcode-beta"), {source(QStringLiteral("x"), 10)}, WorkflowDomain::developer,
+                   QStringLiteral("Beta"))},
+         TimePeriod::sevenDays,
+         QStringLiteral("xcode-beta")},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(mostRelevantWorkflowId(c.workflows, c.period, profile), c.focus) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(mostRelevantWorkflowId(c.workflows, c.period, profile), c.focus) << c.name;
 
     profile.expectedProcesses = {};
     const std::vector<DetectedWorkflow> growing = {
-        workflow(QStringLiteral("big"), {source(QStringLiteral("b"), 9000, 9500)}),     // shrinking
-        workflow(QStringLiteral("zero"), {source(QStringLiteral("z"), 100, 100)}),      // 0 growth: skipped
-        workflow(QStringLiteral("grow1"), {source(QStringLiteral("g"), 300, 100)}),     // +200
-        workflow(QStringLiteral("grow2"), {source(QStringLiteral("h"), 500, 300)}),     // +200, later
+        workflow(QStringLiteral("big"), {source(QStringLiteral("b"), 9000, 9500)}),  // shrinking
+        workflow(QStringLiteral("zero"), {source(QStringLiteral("z"), 100, 100)}),   // 0 growth: skipped
+        workflow(QStringLiteral("grow1"), {source(QStringLiteral("g"), 300, 100)}),  // +200
+        workflow(QStringLiteral("grow2"), {source(QStringLiteral("h"), 500, 300)}),  // +200, later
         workflow(QStringLiteral("nohist"), {source(QStringLiteral("n"), 8000)}),
     };
     EXPECT_EQ(mostRelevantWorkflowId(growing, TimePeriod::sevenDays, profile), QStringLiteral("grow1"));
@@ -215,7 +227,8 @@ TEST(StorageModelTest, ScanStatusAndContent)
     const auto scanning = scanStatusLine(true, std::nullopt, QStringLiteral("5m ago"), 0, TimePeriod::sevenDays);
     EXPECT_EQ(scanning.kind, ScanStatusLine::Kind::scanning);
     EXPECT_EQ(scanning.text, L10n::string(QStringLiteral("status.scanning")));
-    EXPECT_EQ(scanStatusLine(true, QStringLiteral("R"), std::nullopt, 0, TimePeriod::sevenDays).text, QStringLiteral("R"));
+    EXPECT_EQ(scanStatusLine(true, QStringLiteral("R"), std::nullopt, 0, TimePeriod::sevenDays).text,
+              QStringLiteral("R"));
 
     struct Case {
         qint64 days;
@@ -241,18 +254,21 @@ TEST(StorageModelTest, ScanStatusAndContent)
 
 TEST(StorageModelTest, QuickActionsOfferReviewElseFixPaths)
 {
-    const std::vector<DetectedWorkflow> ws = {workflow(QStringLiteral("xcode"), {source(QStringLiteral("x"), 1)}, WorkflowDomain::developer, QStringLiteral("Xcode"))};
+    const std::vector<DetectedWorkflow> ws = {workflow(QStringLiteral("xcode"), {source(QStringLiteral("x"), 1)},
+                                                       WorkflowDomain::developer, QStringLiteral("Xcode"))};
     const auto ids = [](const std::vector<storage::QuickAction>& actions) {
         QStringList out;
-        for (const storage::QuickAction& a : actions)
-            out << a.id();
+        for (const storage::QuickAction& a : actions) out << a.id();
         return out.join(QLatin1Char(','));
     };
     EXPECT_EQ(ids(storage::quickActions({}, std::nullopt, false)), QStringLiteral("scan-now,storage-settings"));
-    EXPECT_EQ(ids(storage::quickActions({}, std::nullopt, true)), QStringLiteral("scan-now,storage-settings,fix-paths"));
-    EXPECT_EQ(ids(storage::quickActions(ws, QStringLiteral("xcode"), true)), QStringLiteral("scan-now,storage-settings,review-xcode"));
+    EXPECT_EQ(ids(storage::quickActions({}, std::nullopt, true)),
+              QStringLiteral("scan-now,storage-settings,fix-paths"));
+    EXPECT_EQ(ids(storage::quickActions(ws, QStringLiteral("xcode"), true)),
+              QStringLiteral("scan-now,storage-settings,review-xcode"));
     // A focus id that no workflow carries offers no review.
-    EXPECT_EQ(ids(storage::quickActions(ws, QStringLiteral("gone"), false)), QStringLiteral("scan-now,storage-settings"));
+    EXPECT_EQ(ids(storage::quickActions(ws, QStringLiteral("gone"), false)),
+              QStringLiteral("scan-now,storage-settings"));
     // While a scan runs, the scan chip is the same chip and cancels it.
     const std::vector<storage::QuickAction> scanning = storage::quickActions({}, std::nullopt, false, true);
     EXPECT_EQ(ids(scanning), QStringLiteral("scan-now,storage-settings"));
@@ -281,15 +297,15 @@ TEST(StorageModelTest, GroupsShowInCategoryOrderAndOnlySafeTierCounts)
         group(C::downloads, {item(QStringLiteral("w"), 700, C::downloads)}),
     };
     std::vector<C> order;
-    for (const CleanableGroup& g : displayOrderedGroups(engine))
-        order.push_back(g.category);
+    for (const CleanableGroup& g : displayOrderedGroups(engine)) order.push_back(g.category);
     EXPECT_EQ(order, (std::vector<C>{C::caches, C::logs, C::downloads, C::devTools, C::appSupport}));
     EXPECT_EQ(safeBytes(engine), 600);
     ASSERT_EQ(safeGroups(displayOrderedGroups(engine)).size(), 2u);
     EXPECT_EQ(safeBytes({engine[0], engine[4]}), 0);
 
-    const std::vector<std::pair<C, bool>> atOnce = {{C::caches, true}, {C::logs, true}, {C::tempFiles, true},
-                                                    {C::downloads, false}, {C::devTools, false}, {C::appSupport, false}};
+    const std::vector<std::pair<C, bool>> atOnce = {{C::caches, true},    {C::logs, true},
+                                                    {C::tempFiles, true}, {C::downloads, false},
+                                                    {C::devTools, false}, {C::appSupport, false}};
     for (const auto& [category, expected] : atOnce)
         EXPECT_EQ(cleansAtOnce(category), expected) << rawValue(category).toStdString();
     EXPECT_EQ(categoryIcon(C::appSupport), QStringLiteral("app.badge"));
@@ -333,7 +349,8 @@ TEST(StorageModelTest, ReceiptsCountMovesAndOfferUndoOnlyWhenSomethingMoved)
         for (std::size_t i = 0; i < k.attempts.size(); ++i) {
             EXPECT_EQ(r.itemsAffected[i].name, k.attempts[i].item.name);
             EXPECT_EQ(r.itemsAffected[i].sizeBytes, k.attempts[i].item.sizeBytes);
-            EXPECT_EQ(r.itemsAffected[i].status, k.attempts[i].moved ? ReceiptItemStatus::processed : ReceiptItemStatus::failed);
+            EXPECT_EQ(r.itemsAffected[i].status,
+                      k.attempts[i].moved ? ReceiptItemStatus::processed : ReceiptItemStatus::failed);
         }
     }
     const ActionReceipt failedItem = itemReceipt(a, false, now);
@@ -342,7 +359,8 @@ TEST(StorageModelTest, ReceiptsCountMovesAndOfferUndoOnlyWhenSomethingMoved)
     EXPECT_FALSE(failedItem.undoAvailable);
     EXPECT_EQ(itemJobTitle(a), QStringLiteral("Removing a"));
 
-    for (const auto& [i, n, p] : std::vector<std::tuple<int, int, double>>{{0, 4, 0}, {1, 4, 0.25}, {3, 4, 0.75}, {0, 0, 0}})
+    for (const auto& [i, n, p] :
+         std::vector<std::tuple<int, int, double>>{{0, 4, 0}, {1, 4, 0.25}, {3, 4, 0.75}, {0, 0, 0}})
         EXPECT_DOUBLE_EQ(groupProgress(i, n), p);
 }
 
@@ -367,12 +385,11 @@ TEST(StorageModelTest, TrashTargetsExcludeRootHomeAndItsParents)
         {QString(), false},
         {home + QStringLiteral("/.cache/npm"), true},
         {home + QStringLiteral("/missing"), false},
-        {home + QStringLiteral("/link"), true},       // the link itself goes
-        {home + QStringLiteral("/dangling"), true},   // a dangling link is still there to move
+        {home + QStringLiteral("/link"), true},      // the link itself goes
+        {home + QStringLiteral("/dangling"), true},  // a dangling link is still there to move
         {home + QStringLiteral("/.cache/npm/../.."), false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(trashTargetAllowed(c.path, home), c.allowed) << c.path.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(trashTargetAllowed(c.path, home), c.allowed) << c.path.toStdString();
 }
 
 TEST(StorageModelTest, DeltaAndBaselineTextsUseTheirBands)
@@ -387,22 +404,27 @@ TEST(StorageModelTest, DeltaAndBaselineTextsUseTheirBands)
         {std::nullopt, TimePeriod::sevenDays, QString(QChar(0x2014))},
         {999'999, TimePeriod::sevenDays, L10n::string(QStringLiteral("storage.stable"))},
         {-999'999, TimePeriod::sevenDays, L10n::string(QStringLiteral("storage.stable"))},
-        {1'000'000, TimePeriod::sevenDays, QStringLiteral("+") + byteCount(1'000'000, ByteStyle::file, kUnitMB | kUnitGB) + QStringLiteral(" / 7d")},
+        {1'000'000, TimePeriod::sevenDays,
+         QStringLiteral("+") + byteCount(1'000'000, ByteStyle::file, kUnitMB | kUnitGB) + QStringLiteral(" / 7d")},
         {-5'000'000, TimePeriod::sevenDays, size5MB + QStringLiteral(" / 7d")},
     };
     for (const Case& c : cases) {
         DetectedWorkflowSource s = source(QStringLiteral("s"), 2'000'000'000);
-        if (c.weekAgoDelta)
-            s.size7DaysAgo = 2'000'000'000 - *c.weekAgoDelta;
+        if (c.weekAgoDelta) s.size7DaysAgo = 2'000'000'000 - *c.weekAgoDelta;
         EXPECT_EQ(deltaText(workflow(QStringLiteral("w"), {s}), c.period), c.text);
     }
     DetectedWorkflowSource half = source(QStringLiteral("s"), 2'000'000'000);
     half.size6MonthsAgo = 1'000'000'000;
-    EXPECT_TRUE(deltaText(workflow(QStringLiteral("w"), {half}), TimePeriod::sixMonths).endsWith(QStringLiteral(" / 6m")));
+    EXPECT_TRUE(
+        deltaText(workflow(QStringLiteral("w"), {half}), TimePeriod::sixMonths).endsWith(QStringLiteral(" / 6m")));
 
     EXPECT_EQ(baselineText(999'999), L10n::string(QStringLiteral("baseline.stable")));
-    EXPECT_EQ(baselineText(1'000'000), fmt("baseline.format", {L10n::arg(QStringLiteral("+")), L10n::arg(byteCount(1'000'000, ByteStyle::file, kUnitMB | kUnitGB))}));
-    EXPECT_EQ(baselineText(-2'000'000), fmt("baseline.format", {L10n::arg(QString()), L10n::arg(byteCount(2'000'000, ByteStyle::file, kUnitMB | kUnitGB))}));
+    EXPECT_EQ(baselineText(1'000'000),
+              fmt("baseline.format", {L10n::arg(QStringLiteral("+")),
+                                      L10n::arg(byteCount(1'000'000, ByteStyle::file, kUnitMB | kUnitGB))}));
+    EXPECT_EQ(baselineText(-2'000'000),
+              fmt("baseline.format",
+                  {L10n::arg(QString()), L10n::arg(byteCount(2'000'000, ByteStyle::file, kUnitMB | kUnitGB))}));
 
     EXPECT_EQ(rowBackgroundTone(true, true), StorageTone::surfaceSecondary);
     EXPECT_EQ(rowBackgroundTone(false, true), StorageTone::primary);
@@ -411,7 +433,8 @@ TEST(StorageModelTest, DeltaAndBaselineTextsUseTheirBands)
 
 TEST(StorageModelTest, GrowthColoursAndLabels)
 {
-    EXPECT_EQ(growthStatusLabel(WorkflowGrowthStatus::collectingBaseline), QStringLiteral("Collecting baseline") + QChar(0x2026));
+    EXPECT_EQ(growthStatusLabel(WorkflowGrowthStatus::collectingBaseline),
+              QStringLiteral("Collecting baseline") + QChar(0x2026));
     EXPECT_EQ(growthStatusColor(WorkflowGrowthStatus::expected), StorageTone::textSecondary);
     EXPECT_EQ(growthStatusColor(WorkflowGrowthStatus::fasterThanBaseline), StorageTone::primary);
     EXPECT_EQ(growthStatusColor(WorkflowGrowthStatus::stable), StorageTone::textTertiary);
@@ -458,11 +481,13 @@ TEST(StorageModelTest, SourceRowTexts)
     const std::vector<Case> cases = {
         {1'000'000, std::nullopt, StorageTone::textSecondary},
         {-1'000'000, std::nullopt, StorageTone::textSecondary},
-        {1'000'001, QStringLiteral("+") + byteCount(1'000'001, ByteStyle::file, kUnitMB | kUnitGB), StorageTone::textSecondary},
+        {1'000'001, QStringLiteral("+") + byteCount(1'000'001, ByteStyle::file, kUnitMB | kUnitGB),
+         StorageTone::textSecondary},
         {-1'000'001, byteCount(1'000'001, ByteStyle::file, kUnitMB | kUnitGB), StorageTone::success},
     };
     for (const Case& c : cases) {
-        const auto change = sourceChangeText(source(QStringLiteral("s"), 50'000'000, 50'000'000 - c.delta), TimePeriod::sevenDays);
+        const auto change =
+            sourceChangeText(source(QStringLiteral("s"), 50'000'000, 50'000'000 - c.delta), TimePeriod::sevenDays);
         EXPECT_EQ(change ? std::optional<QString>(change->text) : std::nullopt, c.text) << c.delta;
         if (change) {
             EXPECT_EQ(change->tone, c.tone);
@@ -558,24 +583,24 @@ TEST(StorageModelTest, DerivedDataBlockAndCommandStates)
 TEST(StorageModelTest, EverySymbolTheScreenNamesIsDrawn)
 {
     QStringList names;
-    for (const DeveloperWorkflow& w : DeveloperWorkflow::catalogue())
-        names << w.icon;
-    for (CleanableCategory c : allCleanableCategories())
-        names << categoryIcon(c);
-    for (auto s : {WorkflowGrowthStatus::expected, WorkflowGrowthStatus::faster, WorkflowGrowthStatus::fasterThanBaseline,
-                   WorkflowGrowthStatus::stable, WorkflowGrowthStatus::shrinking, WorkflowGrowthStatus::collectingBaseline})
+    for (const DeveloperWorkflow& w : DeveloperWorkflow::catalogue()) names << w.icon;
+    for (CleanableCategory c : allCleanableCategories()) names << categoryIcon(c);
+    for (auto s :
+         {WorkflowGrowthStatus::expected, WorkflowGrowthStatus::faster, WorkflowGrowthStatus::fasterThanBaseline,
+          WorkflowGrowthStatus::stable, WorkflowGrowthStatus::shrinking, WorkflowGrowthStatus::collectingBaseline})
         names << growthStatusIcon(s);
-    for (auto k : {storage::QuickAction::Kind::scanNow, storage::QuickAction::Kind::storageSettings, storage::QuickAction::Kind::fixMissingPaths})
+    for (auto k : {storage::QuickAction::Kind::scanNow, storage::QuickAction::Kind::storageSettings,
+                   storage::QuickAction::Kind::fixMissingPaths})
         names << storage::QuickAction{k, std::nullopt}.icon();
     names << QStringLiteral("internaldrive") << QStringLiteral("chart.pie") << QStringLiteral("checkmark.circle")
           << QStringLiteral("sparkles") << QStringLiteral("checkmark.shield") << QStringLiteral("checkmark.shield.fill")
           << QStringLiteral("arrow.right.circle.fill") << QStringLiteral("trash") << QStringLiteral("folder")
-          << QStringLiteral("folder.fill") << QStringLiteral("arrow.up.forward.square") << QStringLiteral("folder.badge.gearshape")
-          << QStringLiteral("magnifyingglass") << QStringLiteral("chart.line.uptrend.xyaxis") << QStringLiteral("lightbulb")
-          << QStringLiteral("terminal") << QStringLiteral("doc.on.doc") << QStringLiteral("checkmark.circle.fill")
+          << QStringLiteral("folder.fill") << QStringLiteral("arrow.up.forward.square")
+          << QStringLiteral("folder.badge.gearshape") << QStringLiteral("magnifyingglass")
+          << QStringLiteral("chart.line.uptrend.xyaxis") << QStringLiteral("lightbulb") << QStringLiteral("terminal")
+          << QStringLiteral("doc.on.doc") << QStringLiteral("checkmark.circle.fill")
           << QStringLiteral("xmark.circle.fill") << QStringLiteral("chevron.down") << QStringLiteral("chevron.right");
-    for (const QString& name : names)
-        EXPECT_NE(symbolFor(name), nullptr) << name.toStdString();
+    for (const QString& name : names) EXPECT_NE(symbolFor(name), nullptr) << name.toStdString();
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST(StorageHubModelTest, VolumesTabOnlyWithAnExternalVolumeAndNeverStoredAway)
         T active;
     };
     const Case cases[] = {
-        {T::volumes, false, T::overview}, {T::volumes, true, T::volumes}, {T::growth, false, T::growth},
+        {T::volumes, false, T::overview},     {T::volumes, true, T::volumes},    {T::growth, false, T::growth},
         {T::duplicates, true, T::duplicates}, {T::overview, false, T::overview},
     };
     for (const Case& c : cases)
@@ -89,8 +89,7 @@ DeveloperWorkflow workflow(const QString& id, const QString& name, WorkflowDomai
 std::vector<QString> ids(const DomainGroup& g)
 {
     std::vector<QString> out;
-    for (const WorkflowWithStatus& w : g.workflows)
-        out.push_back(w.workflow.id);
+    for (const WorkflowWithStatus& w : g.workflows) out.push_back(w.workflow.id);
     return out;
 }
 
@@ -153,7 +152,9 @@ TEST(StorageSettingsModelTest, WildcardWithoutMatchIsNotFoundAndShowsItsPattern)
     macOnly.linuxPlaces.clear();
     EXPECT_EQ(sourcePathInfo(macOnly, {}, home, [](const QString&) { return true; }).defaultPath, QString());
     EXPECT_FALSE(workflowsByDomain({workflow("m", "M", WorkflowDomain::developer, {macOnly})}, home,
-                                   [](const QString&) { return true; })[0].workflows[0].isDetected);
+                                   [](const QString&) { return true; })[0]
+                     .workflows[0]
+                     .isDetected);
 }
 
 TEST(StorageSettingsModelTest, OverridesMarkSourcesAndDecideWhichPathIsTested)
@@ -161,7 +162,8 @@ TEST(StorageSettingsModelTest, OverridesMarkSourcesAndDecideWhichPathIsTested)
     const QString home = QStringLiteral("/h");
     const std::vector<WorkflowSourceDefinition> sources = {source("a", "a"), source("b", "b"), source("c", "c")};
     const Overrides none;
-    const Overrides some = {{QStringLiteral("a"), QStringLiteral("/elsewhere/a")}, {QStringLiteral("c"), QString()},
+    const Overrides some = {{QStringLiteral("a"), QStringLiteral("/elsewhere/a")},
+                            {QStringLiteral("c"), QString()},
                             {QStringLiteral("other"), QStringLiteral("/x")}};
     EXPECT_FALSE(hasOverrides(sources, none));
     EXPECT_EQ(overrideCount(sources, none), 0);
@@ -188,7 +190,7 @@ TEST(StorageSettingsModelTest, OverridesMarkSourcesAndDecideWhichPathIsTested)
 TEST(StorageSettingsModelTest, CodePointOrderDiffersFromUtf16AboveTheBasicPlane)
 {
     const QString supplementary = QString::fromUcs4(U"\U0001F600");  // surrogates D83D DE00
-    const QString privateUse = QString::fromUcs4(U"\uFF21");          // U+FF21, below U+1F600
+    const QString privateUse = QString::fromUcs4(U"\uFF21");         // U+FF21, below U+1F600
     EXPECT_TRUE(codePointLess(privateUse, supplementary));
     EXPECT_TRUE(codePointLess(QStringLiteral("Z"), QStringLiteral("a")));
     EXPECT_FALSE(codePointLess(QStringLiteral("a"), QStringLiteral("a")));
@@ -234,8 +236,8 @@ TEST(StorageSettingsModelTest, AddFormEnablesAddAndBuildsTheRecord)
     form.path = QStringLiteral("~/Assets");
     form.useNewGroup();  // left empty: the default group name
     const QDateTime now(QDate(2025, 3, 4), QTime(15, 0), Qt::UTC);
-    const CustomSource s = customSourceRecord(form, QStringLiteral("ID"), now, QStringLiteral("/home/me"),
-                                              QStringLiteral("Custom"));
+    const CustomSource s =
+        customSourceRecord(form, QStringLiteral("ID"), now, QStringLiteral("/home/me"), QStringLiteral("Custom"));
     EXPECT_EQ(s.id, QStringLiteral("ID"));
     EXPECT_EQ(s.name, QStringLiteral(" Assets "));
     EXPECT_EQ(s.path, QStringLiteral("/home/me/Assets"));

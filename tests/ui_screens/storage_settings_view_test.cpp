@@ -46,8 +46,7 @@ std::vector<QString> messages(const TesmirLogger& logger)
 {
     std::vector<QString> out;
     for (const LogEntry& e : logger.recentLogs(TesmirLogger::maxLogs))
-        if (e.category == LogCategory::userAction)
-            out.push_back(e.message);
+        if (e.category == LogCategory::userAction) out.push_back(e.message);
     return out;
 }
 
@@ -212,7 +211,9 @@ TEST_F(StorageSettingsViewTest, AddSheetStoresATildePathInTheExistingGroup)
     EXPECT_EQ(s.path, world.home + QStringLiteral("/Assets"));
     EXPECT_EQ(s.groupName, QStringLiteral("G"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
-                    .match(s.id).hasMatch()) << s.id.toStdString();
+                    .match(s.id)
+                    .hasMatch())
+        << s.id.toStdString();
     EXPECT_TRUE(s.isEnabled);
     EXPECT_TRUE(view->customSourceRow(s.id));
 }
@@ -411,8 +412,7 @@ protected:
         std::vector<StorageTab> out;
         for (StorageTab t : {StorageTab::overview, StorageTab::growth, StorageTab::inactive, StorageTab::duplicates,
                              StorageTab::volumes})
-            if (!hub->tabButton(t)->isHidden())
-                out.push_back(t);
+            if (!hub->tabButton(t)->isHidden()) out.push_back(t);
         return out;
     }
 
@@ -443,8 +443,7 @@ TEST_F(StorageHubViewTest, ASwitchDuringTheFadeLandsOnTheLastTabAndNavigationSwi
     StorageHubView* hub = makeHub();
     EXPECT_FALSE(hub->tabBar()->fade()->isRunning());
     std::vector<int> ids;
-    for (StorageTab t : storage::allStorageTabs())
-        ids.push_back(int(t));
+    for (StorageTab t : storage::allStorageTabs()) ids.push_back(int(t));
     test::expectSwitchDuringFadeLandsOnSecond(*hub->tabBar(), ids, int(StorageTab::growth), int(StorageTab::duplicates),
                                               [&] { return int(hub->shownTab()); });
     EXPECT_EQ(world.shell.navigation.storageTab(), StorageTab::duplicates);

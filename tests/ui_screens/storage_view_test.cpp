@@ -24,8 +24,7 @@ namespace {
 QAbstractButton* buttonWithRole(QMessageBox* box, QMessageBox::ButtonRole role)
 {
     for (QAbstractButton* b : box->buttons())
-        if (box->buttonRole(b) == role)
-            return b;
+        if (box->buttonRole(b) == role) return b;
     return nullptr;
 }
 
@@ -50,8 +49,7 @@ protected:
     const CleanableGroup& group(CleanableCategory category)
     {
         for (const CleanableGroup& g : view->cleanableGroups())
-            if (g.category == category)
-                return g;
+            if (g.category == category) return g;
         throw std::runtime_error("no group");
     }
 
@@ -112,7 +110,11 @@ TEST_F(StorageViewTest, AReceiptCountsALinkedFolderAsTheLinkThatMoved)
     EXPECT_FALSE(link.exists() || link.isSymLink());
     EXPECT_TRUE(QFileInfo(elsewhere).isDir());
     struct stat st {};
-    ASSERT_EQ(::lstat(QFile::encodeName(world.dir.path() + QStringLiteral("/Trash/files/") + QFileInfo(linked.path).fileName()).constData(), &st), 0);
+    ASSERT_EQ(::lstat(QFile::encodeName(world.dir.path() + QStringLiteral("/Trash/files/") +
+                                        QFileInfo(linked.path).fileName())
+                          .constData(),
+                      &st),
+              0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     const qint64 linkBytes = qint64(st.st_blocks) * 512;
     EXPECT_EQ(receipt->totalImpact.bytesFreed, caches.items[0].sizeBytes + linkBytes);
@@ -127,7 +129,8 @@ TEST_F(StorageViewTest, ReviewGroupAsksFirstAndCancelMovesNothing)
     QMessageBox* box = view->groupDialog();
     ASSERT_TRUE(box);
     ASSERT_TRUE(view->pendingCleanGroup());
-    EXPECT_EQ(box->text(), L10n::format(QStringLiteral("storage.clean.confirmGroupTitle"), {L10n::arg(label(CleanableCategory::devTools))}));
+    EXPECT_EQ(box->text(), L10n::format(QStringLiteral("storage.clean.confirmGroupTitle"),
+                                        {L10n::arg(label(CleanableCategory::devTools))}));
     // The destructive button is shown before Cancel.
     ASSERT_EQ(box->buttons().size(), 2);
     QAbstractButton* destructive = buttonWithRole(box, QMessageBox::DestructiveRole);
@@ -135,13 +138,13 @@ TEST_F(StorageViewTest, ReviewGroupAsksFirstAndCancelMovesNothing)
     ASSERT_TRUE(destructive && cancel);
     test::pumpFor(20);
     EXPECT_LT(destructive->mapTo(box, QPoint(0, 0)).x(), cancel->mapTo(box, QPoint(0, 0)).x());
-    EXPECT_EQ(destructive->text(), L10n::format(QStringLiteral("storage.clean.moveToTrash"), {L10n::arg(dev.formattedSize())}));
+    EXPECT_EQ(destructive->text(),
+              L10n::format(QStringLiteral("storage.clean.moveToTrash"), {L10n::arg(dev.formattedSize())}));
     buttonWithRole(box, QMessageBox::RejectRole)->click();
     test::pumpFor(50);
     EXPECT_FALSE(view->pendingCleanGroup());
     EXPECT_TRUE(world.jobs->jobs().empty());
-    for (const CleanableItem& item : dev.items)
-        EXPECT_TRUE(QFileInfo::exists(item.path));
+    for (const CleanableItem& item : dev.items) EXPECT_TRUE(QFileInfo::exists(item.path));
 
     view->groupRow(CleanableCategory::devTools)->trashButton()->click();
     ASSERT_TRUE(view->groupDialog());
@@ -149,8 +152,7 @@ TEST_F(StorageViewTest, ReviewGroupAsksFirstAndCancelMovesNothing)
     const auto receipt = waitForReceipt();
     ASSERT_TRUE(receipt);
     EXPECT_EQ(receipt->totalImpact.itemsProcessed, qint64(dev.items.size()));
-    for (const CleanableItem& item : dev.items)
-        EXPECT_FALSE(QFileInfo::exists(item.path));
+    for (const CleanableItem& item : dev.items) EXPECT_FALSE(QFileInfo::exists(item.path));
 }
 
 TEST_F(StorageViewTest, AReviewItemAsksFirstAndADialogCloseWithItsSection)
@@ -214,8 +216,7 @@ TEST_F(StorageViewTest, HomeAndFoldersAboveItAreNeverMoved)
     test::pumpUntil([&] { return !view->refreshPending() && !view->derivationPending(); });
     const CleanableGroup caches = group(CleanableCategory::caches);
     ASSERT_EQ(caches.items.size(), 3u);
-    for (const CleanableItem& item : caches.items)
-        EXPECT_NE(item.path, QFileInfo(world.home).path());
+    for (const CleanableItem& item : caches.items) EXPECT_NE(item.path, QFileInfo(world.home).path());
     view->cleanGroup(caches);
     const auto receipt = waitForReceipt();
     ASSERT_TRUE(receipt);

@@ -39,12 +39,13 @@ inline BatteryRandom fixedRandom(int uniform = 0, bool coin = true)
 // A battery source as the power-supply reading gives it.
 inline QVariantMap batterySource(qint64 percent, bool charging, bool plugged, qint64 toEmpty = -1, qint64 toFull = -1)
 {
-    return {{QStringLiteral("Current Capacity"), percent},
-            {QStringLiteral("Max Capacity"), qint64(100)},
-            {QStringLiteral("Is Charging"), charging},
-            {QStringLiteral("Power Source State"), plugged ? QStringLiteral("AC Power") : QStringLiteral("Battery Power")},
-            {QStringLiteral("Time to Empty"), toEmpty},
-            {QStringLiteral("Time to Full Charge"), toFull}};
+    return {
+        {QStringLiteral("Current Capacity"), percent},
+        {QStringLiteral("Max Capacity"), qint64(100)},
+        {QStringLiteral("Is Charging"), charging},
+        {QStringLiteral("Power Source State"), plugged ? QStringLiteral("AC Power") : QStringLiteral("Battery Power")},
+        {QStringLiteral("Time to Empty"), toEmpty},
+        {QStringLiteral("Time to Full Charge"), toFull}};
 }
 
 inline BatteryReadings noBattery()

@@ -32,7 +32,8 @@ ThermalSensor sensor(const char* id, ThermalSensor::SensorCategory category, dou
     return s;
 }
 
-EnergyTelemetry energy(std::vector<ThermalSensor> sensors, std::optional<QString> chip = std::nullopt, bool available = true)
+EnergyTelemetry energy(std::vector<ThermalSensor> sensors, std::optional<QString> chip = std::nullopt,
+                       bool available = true)
 {
     EnergyTelemetry e;
     e.isAvailable = available;
@@ -90,28 +91,35 @@ TEST(SystemModelTest, StatusTextAndColourFollowTwoRules)
     using O = SecurityOverallStatus;
     const auto protectedStatus = std::optional(O::protected_);
     EXPECT_EQ(systemSummaryText(std::nullopt, protectedStatus), tr("system.summary.allProtected"));
-    EXPECT_EQ(systemSummaryText(battery(70, 70, false, false, false), protectedStatus), tr("system.summary.allProtected"));
+    EXPECT_EQ(systemSummaryText(battery(70, 70, false, false, false), protectedStatus),
+              tr("system.summary.allProtected"));
     // Without a battery the header speaks of the checks, and never says "in order" unless they found it so.
     EXPECT_EQ(systemSummaryText(std::nullopt, std::nullopt), tr("system.summary.checking"));
     EXPECT_EQ(systemSummaryText(std::nullopt, O::unknown), tr("system.summary.notChecked"));
     EXPECT_EQ(systemSummaryText(std::nullopt, O::attention), tr("system.summary.attention"));
     EXPECT_EQ(systemSummaryText(std::nullopt, O::atRisk), tr("system.summary.attention"));
-    EXPECT_EQ(systemSummaryText(battery(57, 90, true), O::unknown), L10n::format("system.summary.charging", {L10n::arg(qint64(57))}));
-    EXPECT_EQ(systemSummaryText(battery(57, 90, false, true), std::nullopt), L10n::format("system.summary.onBattery", {L10n::arg(qint64(57))}));
-    EXPECT_EQ(systemSummaryText(battery(std::nullopt, 90), std::nullopt), L10n::format("system.summary.onBattery", {L10n::arg(qint64(0))}));
+    EXPECT_EQ(systemSummaryText(battery(57, 90, true), O::unknown),
+              L10n::format("system.summary.charging", {L10n::arg(qint64(57))}));
+    EXPECT_EQ(systemSummaryText(battery(57, 90, false, true), std::nullopt),
+              L10n::format("system.summary.onBattery", {L10n::arg(qint64(57))}));
+    EXPECT_EQ(systemSummaryText(battery(std::nullopt, 90), std::nullopt),
+              L10n::format("system.summary.onBattery", {L10n::arg(qint64(0))}));
 }
 
 TEST(SystemModelTest, SharedBandsAndCardSymbols)
 {
-    const std::pair<std::optional<qint64>, SystemTint> levels[] = {
-        {10, SystemTint::error}, {11, SystemTint::warning}, {20, SystemTint::warning}, {21, SystemTint::success}, {std::nullopt, SystemTint::error}};
+    const std::pair<std::optional<qint64>, SystemTint> levels[] = {{10, SystemTint::error},
+                                                                   {11, SystemTint::warning},
+                                                                   {20, SystemTint::warning},
+                                                                   {21, SystemTint::success},
+                                                                   {std::nullopt, SystemTint::error}};
     for (const auto& [capacity, tint] : levels)
         EXPECT_EQ(batteryLevelTint(battery(capacity, 90)), tint) << capacity.value_or(-1);
-    const std::pair<qint64, SystemTint> health[] = {{59, SystemTint::error}, {60, SystemTint::warning}, {79, SystemTint::warning}, {80, SystemTint::success}};
-    for (const auto& [percent, tint] : health)
-        EXPECT_EQ(healthTint(percent), tint) << percent;
+    const std::pair<qint64, SystemTint> health[] = {
+        {59, SystemTint::error}, {60, SystemTint::warning}, {79, SystemTint::warning}, {80, SystemTint::success}};
+    for (const auto& [percent, tint] : health) EXPECT_EQ(healthTint(percent), tint) << percent;
     const std::pair<std::optional<qint64>, const char*> symbols[] = {
-        {10, "battery.0"}, {11, "battery.25"}, {25, "battery.25"}, {26, "battery.50"}, {50, "battery.50"},
+        {10, "battery.0"},  {11, "battery.25"}, {25, "battery.25"},  {26, "battery.50"},         {50, "battery.50"},
         {51, "battery.75"}, {75, "battery.75"}, {76, "battery.100"}, {std::nullopt, "battery.0"}};
     for (const auto& [capacity, symbol] : symbols)
         EXPECT_EQ(batteryCardSymbol(capacity, false), symbol) << capacity.value_or(-1);
@@ -147,17 +155,17 @@ TEST(SystemModelTest, OverviewCardsComeAndGoWithTheirData)
 
 TEST(SystemModelTest, BatteryDetailTexts)
 {
-    const std::pair<qint64, const char*> conditions[] = {{79, "Fair"}, {80, "Good"}, {59, "Service Recommended"}, {60, "Fair"}};
-    for (const auto& [percent, text] : conditions)
-        EXPECT_EQ(healthCondition(percent), text) << percent;
+    const std::pair<qint64, const char*> conditions[] = {
+        {79, "Fair"}, {80, "Good"}, {59, "Service Recommended"}, {60, "Fair"}};
+    for (const auto& [percent, text] : conditions) EXPECT_EQ(healthCondition(percent), text) << percent;
     EXPECT_EQ(healthDescription(90, 5), tr("system.battery.healthExcellent"));
     EXPECT_EQ(healthDescription(80, 5), L10n::format("system.battery.healthGood", {L10n::arg(qint64(5))}));
     EXPECT_EQ(healthDescription(70, 5), tr("system.battery.healthFair"));
     EXPECT_EQ(healthDescription(69, 5), tr("system.battery.healthPoor"));
-    const std::pair<qint64, const char*> cycles[] = {{99, "system.cycles.veryLow"}, {100, "system.cycles.normal"}, {499, "system.cycles.normal"},
-                                                     {500, "system.cycles.moderate"}, {999, "system.cycles.moderate"}, {1000, "system.cycles.high"}};
-    for (const auto& [count, key] : cycles)
-        EXPECT_EQ(cycleDescription(count), tr(key)) << count;
+    const std::pair<qint64, const char*> cycles[] = {{99, "system.cycles.veryLow"},   {100, "system.cycles.normal"},
+                                                     {499, "system.cycles.normal"},   {500, "system.cycles.moderate"},
+                                                     {999, "system.cycles.moderate"}, {1000, "system.cycles.high"}};
+    for (const auto& [count, key] : cycles) EXPECT_EQ(cycleDescription(count), tr(key)) << count;
     EXPECT_DOUBLE_EQ(chargeFraction(battery(40, 90)), 0.4);
     EXPECT_DOUBLE_EQ(chargeFraction(battery(std::nullopt, 90)), 0.0);
     EXPECT_DOUBLE_EQ(chargeFraction(battery(250, 90)), 1.0);
@@ -179,7 +187,8 @@ TEST(SystemModelTest, CapacityRowNamesTheBatterysOwnUnit)
     ASSERT_TRUE(chargeRow);
     EXPECT_EQ(chargeRow->value, "45000 mAh");
     EXPECT_EQ(chargeRow->note, L10n::format("system.battery.ofOriginal", {L10n::arg(qint64(50000))}));
-    for (const std::optional<QString>& unknown : {std::optional<QString>(), std::optional<QString>(QStringLiteral("Wh"))}) {
+    for (const std::optional<QString>& unknown :
+         {std::optional<QString>(), std::optional<QString>(QStringLiteral("Wh"))}) {
         b.capacityUnit = unknown;
         EXPECT_FALSE(capacityRow(b)) << unknown.value_or(QStringLiteral("(none)")).toStdString();
     }
@@ -198,8 +207,7 @@ TEST(SystemModelTest, CapacityRowNamesTheBatterysOwnUnit)
 TEST(SystemModelTest, StartupLoadRowsAndMore)
 {
     const std::pair<qint64, int> loads[] = {{4, 0}, {5, 1}, {10, 1}, {11, 2}};
-    for (const auto& [n, load] : loads)
-        EXPECT_EQ(systemStartupLoad(n), load) << n;
+    for (const auto& [n, load] : loads) EXPECT_EQ(systemStartupLoad(n), load) << n;
     StartupTelemetry startup;
     for (int i = 0; i < 6; ++i) {
         StartupItem item;
@@ -235,9 +243,10 @@ TEST(SystemModelTest, EnergyBodyChoice)
 
 TEST(SystemModelTest, SensorSplitRepresentativesAndHottest)
 {
-    const std::vector<ThermalSensor> sensors{sensor("c1", Cat::cpu, 70), sensor("s1", Cat::ssd, 40),  sensor("g1", Cat::gpu, 60),
-                                             sensor("c2", Cat::cpu, 85), sensor("s2", Cat::ssd, 90),  sensor("m1", Cat::memory, 45),
-                                             sensor("a1", Cat::ambient, 30), sensor("c3", Cat::cpu, 85), sensor("b1", Cat::battery, 35)};
+    const std::vector<ThermalSensor> sensors{
+        sensor("c1", Cat::cpu, 70),     sensor("s1", Cat::ssd, 40), sensor("g1", Cat::gpu, 60),
+        sensor("c2", Cat::cpu, 85),     sensor("s2", Cat::ssd, 90), sensor("m1", Cat::memory, 45),
+        sensor("a1", Cat::ambient, 30), sensor("c3", Cat::cpu, 85), sensor("b1", Cat::battery, 35)};
     const SensorSplit split = splitSensors(sensors);
     ASSERT_EQ(split.cpu.size(), 3u);
     ASSERT_EQ(split.gpu.size(), 1u);
@@ -264,11 +273,16 @@ TEST(SystemModelTest, TemperatureLimitsAreStrictPerCategory)
         SystemTint tint;
         ThermalLevel level;
     } cases[] = {
-        {Cat::cpu, 80.0, SystemTint::textPrimary, ThermalLevel::nominal},  {Cat::cpu, 85.0, SystemTint::warning, ThermalLevel::elevated},
-        {Cat::cpu, 95.0, SystemTint::warning, ThermalLevel::elevated},     {Cat::gpu, 95.1, SystemTint::error, ThermalLevel::critical},
-        {Cat::battery, 44.0, SystemTint::warning, ThermalLevel::elevated}, {Cat::battery, 46.0, SystemTint::error, ThermalLevel::critical},
-        {Cat::ssd, 65.0, SystemTint::warning, ThermalLevel::elevated},     {Cat::ssd, 71.0, SystemTint::error, ThermalLevel::critical},
-        {Cat::memory, 65.0, SystemTint::warning, ThermalLevel::elevated},  {Cat::memory, 71.0, SystemTint::error, ThermalLevel::critical},
+        {Cat::cpu, 80.0, SystemTint::textPrimary, ThermalLevel::nominal},
+        {Cat::cpu, 85.0, SystemTint::warning, ThermalLevel::elevated},
+        {Cat::cpu, 95.0, SystemTint::warning, ThermalLevel::elevated},
+        {Cat::gpu, 95.1, SystemTint::error, ThermalLevel::critical},
+        {Cat::battery, 44.0, SystemTint::warning, ThermalLevel::elevated},
+        {Cat::battery, 46.0, SystemTint::error, ThermalLevel::critical},
+        {Cat::ssd, 65.0, SystemTint::warning, ThermalLevel::elevated},
+        {Cat::ssd, 71.0, SystemTint::error, ThermalLevel::critical},
+        {Cat::memory, 65.0, SystemTint::warning, ThermalLevel::elevated},
+        {Cat::memory, 71.0, SystemTint::error, ThermalLevel::critical},
         {Cat::other, 50.0, SystemTint::textPrimary, ThermalLevel::nominal},
     };
     for (const Case& c : cases) {
@@ -298,9 +312,12 @@ TEST(SystemModelTest, EstimatedReadingChipTagAndLevelTable)
         const char* cooling;
         std::optional<const char*> rec;
     } cases[] = {
-        {ThermalLevel::nominal, "checkmark.circle.fill", "system.thermal.runningCool", "system.thermal.coolingPassive", std::nullopt},
-        {ThermalLevel::elevated, "thermometer.medium", "system.thermal.runningWarm", "system.thermal.coolingActive", "system.thermal.recElevated"},
-        {ThermalLevel::critical, "exclamationmark.triangle.fill", "system.thermal.runningHot", "system.thermal.coolingMaximum", "system.thermal.recCritical"},
+        {ThermalLevel::nominal, "checkmark.circle.fill", "system.thermal.runningCool", "system.thermal.coolingPassive",
+         std::nullopt},
+        {ThermalLevel::elevated, "thermometer.medium", "system.thermal.runningWarm", "system.thermal.coolingActive",
+         "system.thermal.recElevated"},
+        {ThermalLevel::critical, "exclamationmark.triangle.fill", "system.thermal.runningHot",
+         "system.thermal.coolingMaximum", "system.thermal.recCritical"},
     };
     for (const Case& c : cases) {
         const auto texts = estimatedThermalTexts(c.level);

@@ -18,13 +18,11 @@
 namespace tc {
 namespace {
 
-template <class View>
-void shoot(View& view, int height, const QString& dir, const QString& name)
+template <class View> void shoot(View& view, int height, const QString& dir, const QString& name)
 {
     view.resize(1000, height);
     view.show();
-    if constexpr (std::is_same_v<View, BatteryView>)
-        test::pumpUntil([&] { return view.readingsApplied() > 0; });
+    if constexpr (std::is_same_v<View, BatteryView>) test::pumpUntil([&] { return view.readingsApplied() > 0; });
     test::pumpUntil([&] { return !view.refreshPending(); });
     test::pumpFor(80);
     saveShot(&view, dir, name);
@@ -33,8 +31,8 @@ void shoot(View& view, int height, const QString& dir, const QString& name)
 SecurityStatus unknownSecurity()
 {
     SecurityStatus s;
-    const char* names[] = {"Malware definitions", "Threat removal", "App verification", "Disk encryption", "Firewall",
-                           "System integrity protection"};
+    const char* names[] = {"Malware definitions", "Threat removal", "App verification",
+                           "Disk encryption",     "Firewall",       "System integrity protection"};
     for (int i = 0; i < 6; ++i) {
         SecurityFeature f;
         f.humanName = QString::fromLatin1(names[i]);
@@ -65,8 +63,7 @@ std::vector<StartupItem> startupItems(int n)
 TEST(ScreenshotsTest, RenderSystemScreens)
 {
     const QString dir = qEnvironmentVariable("TC_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
+    if (dir.isEmpty()) GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
     QDir().mkpath(dir);
     using Cat = ThermalSensor::SensorCategory;
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
@@ -75,7 +72,8 @@ TEST(ScreenshotsTest, RenderSystemScreens)
         // ---- Battery ----
         {
             test::ScreenWorld world;
-            BatteryView view(world.environment(), std::make_shared<test::FixedBatteryReader>(test::noBattery()), test::fixedRandom());
+            BatteryView view(world.environment(), std::make_shared<test::FixedBatteryReader>(test::noBattery()),
+                             test::fixedRandom());
             shoot(view, 1300, dir, "battery-none" + suffix);
         }
         {
@@ -93,8 +91,10 @@ TEST(ScreenshotsTest, RenderSystemScreens)
         {
             test::ScreenWorld world;
             BatteryReadings r = test::withBattery(test::batterySource(64, true, true, -1, 75),
-                                                  QVariantMap{{"CycleCount", qint64(212)}, {"DesignCapacity", qint64(57000)},
-                                                              {"AppleRawMaxCapacity", qint64(53000)}, {"PowerDrawWatts", 31.4}});
+                                                  QVariantMap{{"CycleCount", qint64(212)},
+                                                              {"DesignCapacity", qint64(57000)},
+                                                              {"AppleRawMaxCapacity", qint64(53000)},
+                                                              {"PowerDrawWatts", 31.4}});
             r.powerMode = PowerMode::highPerformance;
             BatteryView view(world.environment(), std::make_shared<test::FixedBatteryReader>(r), test::fixedRandom());
             shoot(view, 1300, dir, "battery-charging" + suffix);
@@ -123,7 +123,8 @@ TEST(ScreenshotsTest, RenderSystemScreens)
             auto snapshots = test::busySnapshots(world.clock.now());
             auto cpu = std::get<CPUTelemetry>(snapshots.at(Domain::cpu));
             cpu.load1 = 10.4;
-            cpu.topProcesses.push_back(makeProcessUsage(950, "swift-frontend", 41.0, "%", std::nullopt, ProcessType::systemDaemon));
+            cpu.topProcesses.push_back(
+                makeProcessUsage(950, "swift-frontend", 41.0, "%", std::nullopt, ProcessType::systemDaemon));
             snapshots[Domain::cpu] = cpu;
             StartupTelemetry startup;
             startup.items = startupItems(6);
@@ -158,7 +159,8 @@ TEST(ScreenshotsTest, RenderSystemScreens)
         // ---- System ----
         {
             test::ScreenWorld world;
-            SystemView view(world.environment(), [](auto) {}, ChipType::intelCore);
+            SystemView view(
+                world.environment(), [](auto) {}, ChipType::intelCore);
             shoot(view, 1300, dir, "system-none" + suffix);
         }
         {
@@ -176,20 +178,26 @@ TEST(ScreenshotsTest, RenderSystemScreens)
             startup.items = startupItems(6);
             world.data.setSnapshots(
                 {{Domain::battery, battery},
-                 {Domain::energy, test::energyWith({test::thermalSensor("coretemp/temp1", Cat::cpu, 71.0), test::thermalSensor("coretemp/temp2", Cat::cpu, 88.5),
-                                                    test::thermalSensor("amdgpu/temp1", Cat::gpu, 64.0), test::thermalSensor("nvme/temp1", Cat::ssd, 72.5),
-                                                    test::thermalSensor("BAT0/temp1", Cat::battery, 41.0), test::thermalSensor("jc42/temp1", Cat::memory, 44.0)},
+                 {Domain::energy, test::energyWith({test::thermalSensor("coretemp/temp1", Cat::cpu, 71.0),
+                                                    test::thermalSensor("coretemp/temp2", Cat::cpu, 88.5),
+                                                    test::thermalSensor("amdgpu/temp1", Cat::gpu, 64.0),
+                                                    test::thermalSensor("nvme/temp1", Cat::ssd, 72.5),
+                                                    test::thermalSensor("BAT0/temp1", Cat::battery, 41.0),
+                                                    test::thermalSensor("jc42/temp1", Cat::memory, 44.0)},
                                                    QStringLiteral("Intel Core i7-1260P"))},
                  {Domain::startup, startup}});
-            SystemView view(world.environment(), [](std::function<void(SecurityStatus)> done) { done(unknownSecurity()); },
-                            ChipType::intelCore);
+            SystemView view(
+                world.environment(), [](std::function<void(SecurityStatus)> done) { done(unknownSecurity()); },
+                ChipType::intelCore);
             shoot(view, 2300, dir, "system-hot-low-health" + suffix);
         }
         {
             test::ScreenWorld world;
-            world.data.setSnapshots({{Domain::energy, test::energyWith({test::thermalSensor("thermal-state", Cat::cpu, 85.0)},
-                                                                       QStringLiteral("Intel Core (estimated from thermal state)"))}});
-            SystemView view(world.environment(), [](auto) {}, ChipType::intelCore);
+            world.data.setSnapshots(
+                {{Domain::energy, test::energyWith({test::thermalSensor("thermal-state", Cat::cpu, 85.0)},
+                                                   QStringLiteral("Intel Core (estimated from thermal state)"))}});
+            SystemView view(
+                world.environment(), [](auto) {}, ChipType::intelCore);
             shoot(view, 1600, dir, "system-estimated" + suffix);
         }
     }

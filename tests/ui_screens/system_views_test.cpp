@@ -18,11 +18,7 @@
 namespace tc {
 namespace {
 
-template <class T>
-T* findNamed(QWidget* root, const QString& name)
-{
-    return root->findChild<T*>(name);
-}
+template <class T> T* findNamed(QWidget* root, const QString& name) { return root->findChild<T*>(name); }
 
 void hover(QWidget* w, bool on)
 {
@@ -59,7 +55,8 @@ TEST(BatteryViewTest, NoBatteryShowsEverythingButTheBatteryCard)
 TEST(BatteryViewTest, RefreshesEvery30SecondsWhileShownAndKeepsTheTips)
 {
     test::ScreenWorld world;
-    auto reader = std::make_shared<test::FixedBatteryReader>(test::withBattery(test::batterySource(50, false, false, 200)));
+    auto reader =
+        std::make_shared<test::FixedBatteryReader>(test::withBattery(test::batterySource(50, false, false, 200)));
     BatteryView view(world.environment(), reader, test::fixedRandom(2));
     view.resize(900, 1200);
     view.show();
@@ -97,13 +94,16 @@ TEST(BatteryViewTest, EstimatedFiguresAreMarkedAndMeasuredOnesAreNot)
         bool drawEstimated;
     } cases[] = {
         {std::nullopt, true, true},
-        {QVariantMap{{"CycleCount", qint64(320)}, {"DesignCapacity", qint64(50000)}, {"AppleRawMaxCapacity", qint64(38000)},
+        {QVariantMap{{"CycleCount", qint64(320)},
+                     {"DesignCapacity", qint64(50000)},
+                     {"AppleRawMaxCapacity", qint64(38000)},
                      {"PowerDrawWatts", 8.5}},
          false, false},
     };
     for (const Case& c : cases) {
         test::ScreenWorld world;
-        auto reader = std::make_shared<test::FixedBatteryReader>(test::withBattery(test::batterySource(64, false, false, 150), c.measured));
+        auto reader = std::make_shared<test::FixedBatteryReader>(
+            test::withBattery(test::batterySource(64, false, false, 150), c.measured));
         BatteryView view(world.environment(), reader, test::fixedRandom());
         view.resize(900, 1200);
         view.show();
@@ -126,22 +126,25 @@ TEST(BatteryViewTest, ConsumerRowsShowTheApplicationsIconOrTheAppSymbol)
     QImage image(16, 16, QImage::Format_ARGB32);
     image.fill(Qt::red);
     ASSERT_TRUE(image.save(iconFile));
-    world.workspace.addInstalledApplication({QStringLiteral("org.example.chrome"), QStringLiteral("Browser"), iconFile});
-    world.workspace.addInstalledApplication({QStringLiteral("org.example.slack"), QStringLiteral("Chat"), QStringLiteral("/nonexistent/chat.png")});
+    world.workspace.addInstalledApplication(
+        {QStringLiteral("org.example.chrome"), QStringLiteral("Browser"), iconFile});
+    world.workspace.addInstalledApplication(
+        {QStringLiteral("org.example.slack"), QStringLiteral("Chat"), QStringLiteral("/nonexistent/chat.png")});
     BatteryReadings readings = test::withBattery(test::batterySource(64, false, false, 150));
-    readings.applications = {WorkspaceApplication{11, QStringLiteral("Browser"), QStringLiteral("org.example.chrome"), std::nullopt},
-                             WorkspaceApplication{12, QStringLiteral("Chat"), QStringLiteral("org.example.slack"), std::nullopt}};
+    readings.applications = {
+        WorkspaceApplication{11, QStringLiteral("Browser"), QStringLiteral("org.example.chrome"), std::nullopt},
+        WorkspaceApplication{12, QStringLiteral("Chat"), QStringLiteral("org.example.slack"), std::nullopt}};
     auto reader = std::make_shared<test::FixedBatteryReader>(readings);
     BatteryView view(world.environment(), reader, test::fixedRandom());
     view.resize(900, 1200);
     view.show();
     auto rowNamed = [&](const QString& name) -> EnergyConsumerRowView* {
         for (auto* row : view.findChildren<EnergyConsumerRowView*>())
-            if (row->nameLabel()->text() == name)
-                return row;
+            if (row->nameLabel()->text() == name) return row;
         return nullptr;
     };
-    ASSERT_TRUE(test::pumpUntil([&] { return rowNamed(QStringLiteral("Browser")) && rowNamed(QStringLiteral("Browser"))->showsAppIcon(); }));
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return rowNamed(QStringLiteral("Browser")) && rowNamed(QStringLiteral("Browser"))->showsAppIcon(); }));
     test::pumpFor(50);
     ASSERT_TRUE(rowNamed(QStringLiteral("Chat")));
     EXPECT_FALSE(rowNamed(QStringLiteral("Chat"))->showsAppIcon());  // no icon file: the "app" symbol stays
@@ -197,7 +200,8 @@ TEST(SystemViewTest, SecurityRunsOncePerScreenAndShowsItsResult)
 TEST(SystemViewTest, SectionsFollowTheSnapshots)
 {
     test::ScreenWorld world;
-    SystemView view(world.environment(), [](auto) {}, ChipType::intelCore);
+    SystemView view(
+        world.environment(), [](auto) {}, ChipType::intelCore);
     view.resize(900, 1600);
     view.show();
     test::pumpFor(20);
@@ -217,7 +221,8 @@ TEST(SystemViewTest, SectionsFollowTheSnapshots)
     battery.timeToFull = 40;
     using Cat = ThermalSensor::SensorCategory;
     world.data.setSnapshots({{Domain::battery, battery},
-                             {Domain::energy, test::energyWith({test::thermalSensor("c1", Cat::cpu, 70), test::thermalSensor("c2", Cat::cpu, 85),
+                             {Domain::energy, test::energyWith({test::thermalSensor("c1", Cat::cpu, 70),
+                                                                test::thermalSensor("c2", Cat::cpu, 85),
                                                                 test::thermalSensor("s1", Cat::ssd, 40)},
                                                                QStringLiteral("Intel Core i7"))}});
     ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
@@ -301,21 +306,32 @@ TEST(DesktopToolButtonsTest, OpenTheInstalledToolOrSayWhyNot)
         const char* button;
         DesktopTool tool;
     };
-    auto reader = std::make_shared<test::FixedBatteryReader>(test::withBattery(test::batterySource(50, false, false, 200)));
+    auto reader =
+        std::make_shared<test::FixedBatteryReader>(test::withBattery(test::batterySource(50, false, false, 200)));
     const std::vector<Screen> screens = {
-        {"system, power", [](const ScreenEnvironment& env) { return std::make_unique<SystemView>(env, [](auto) {}, ChipType::unknown); },
+        {"system, power",
+         [](const ScreenEnvironment& env) {
+             return std::make_unique<SystemView>(
+                 env, [](auto) {}, ChipType::unknown);
+         },
          "batterySettings", DesktopTool::powerSettings},
-        {"system, monitor", [](const ScreenEnvironment& env) { return std::make_unique<SystemView>(env, [](auto) {}, ChipType::unknown); },
+        {"system, monitor",
+         [](const ScreenEnvironment& env) {
+             return std::make_unique<SystemView>(
+                 env, [](auto) {}, ChipType::unknown);
+         },
          "activityMonitor", DesktopTool::systemMonitor},
-        {"battery", [reader](const ScreenEnvironment& env) { return std::make_unique<BatteryView>(env, reader, test::fixedRandom()); },
+        {"battery",
+         [reader](const ScreenEnvironment& env) {
+             return std::make_unique<BatteryView>(env, reader, test::fixedRandom());
+         },
          "learnMore", DesktopTool::powerSettings},
     };
     for (const Screen& screen : screens) {
         for (const bool installed : {false, true}) {
             SCOPED_TRACE(std::string(screen.name) + (installed ? ", installed" : ", none installed"));
             test::ScreenWorld world;
-            if (installed)
-                world.desktopTools.installed = {DesktopTool::systemMonitor, DesktopTool::powerSettings};
+            if (installed) world.desktopTools.installed = {DesktopTool::systemMonitor, DesktopTool::powerSettings};
             const auto view = screen.make(world.environment());
             view->resize(900, 1200);
             view->show();

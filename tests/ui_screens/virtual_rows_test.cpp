@@ -54,8 +54,7 @@ protected:
 std::vector<Line> lines(int count, int tallId = -1)
 {
     std::vector<Line> v;
-    for (int i = 0; i < count; ++i)
-        v.push_back({i, i == tallId ? 200 : 30, QStringLiteral("line %1").arg(i)});
+    for (int i = 0; i < count; ++i) v.push_back({i, i == tallId ? 200 : 30, QStringLiteral("line %1").arg(i)});
     return v;
 }
 

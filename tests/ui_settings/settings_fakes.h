@@ -27,7 +27,8 @@ public:
     }
     void post(const QString& title, const QString& body, const QString& identifier) override
     {
-        events.push_back(QStringLiteral("post:") + title + QStringLiteral("|") + body + QStringLiteral("|") + identifier);
+        events.push_back(QStringLiteral("post:") + title + QStringLiteral("|") + body + QStringLiteral("|") +
+                         identifier);
     }
     void sendCompanion(const QString& title, const QString& body) override
     {
@@ -49,8 +50,7 @@ public:
     // Answers the oldest token write.
     bool finishWrite()
     {
-        if (pendingWrites.empty())
-            return false;
+        if (pendingWrites.empty()) return false;
         auto next = std::move(pendingWrites.front());
         pendingWrites.pop_front();
         next();
@@ -60,8 +60,7 @@ public:
     {
         auto pending = std::move(pendingAnswers);
         pendingAnswers.clear();
-        for (auto& done : pending)
-            done(value);
+        for (auto& done : pending) done(value);
     }
 
     bool authorized = true;
@@ -94,7 +93,10 @@ public:
         calls.push_back(QStringLiteral("disable"));
         setStatus({FirewallStatus::Kind::disabled, {}});
     }
-    void setInteractive(bool on) override { calls.push_back(on ? QStringLiteral("interactive:on") : QStringLiteral("interactive:off")); }
+    void setInteractive(bool on) override
+    {
+        calls.push_back(on ? QStringLiteral("interactive:on") : QStringLiteral("interactive:off"));
+    }
     bool openSecuritySettings() override
     {
         calls.push_back(QStringLiteral("openSecuritySettings"));

@@ -18,13 +18,16 @@ TEST(SettingsModelTest, GroupsAndCategoriesInSidebarOrder)
     };
     const Row rows[] = {
         {SettingsCategory::general, "general", SettingsGroup::general, "settings.general", "gearshape"},
-        {SettingsCategory::monitoring, "monitoring", SettingsGroup::general, "monitor.settingsTitle", "menubar.rectangle"},
+        {SettingsCategory::monitoring, "monitoring", SettingsGroup::general, "monitor.settingsTitle",
+         "menubar.rectangle"},
         {SettingsCategory::notifications, "notifications", SettingsGroup::general, "settings.notifications", "bell"},
         {SettingsCategory::updates, "updates", SettingsGroup::general, "settings.updates", "arrow.down.circle"},
         {SettingsCategory::firewall, "firewall", SettingsGroup::network, "settings.firewall", "lock.shield"},
         {SettingsCategory::deviceDatabase, "deviceDatabase", SettingsGroup::network, "settings.deviceDatabase", "cpu"},
-        {SettingsCategory::locationDatabase, "locationDatabase", SettingsGroup::network, "settings.geoDatabase", "globe"},
-        {SettingsCategory::compatibility, "compatibility", SettingsGroup::system, "compat.settings.title", "checkmark.seal"},
+        {SettingsCategory::locationDatabase, "locationDatabase", SettingsGroup::network, "settings.geoDatabase",
+         "globe"},
+        {SettingsCategory::compatibility, "compatibility", SettingsGroup::system, "compat.settings.title",
+         "checkmark.seal"},
         {SettingsCategory::permissions, "permissions", SettingsGroup::system, "settings.permissions", "lock"},
         {SettingsCategory::developerAPIs, "developerAPIs", SettingsGroup::system, "settings.developerAPIs",
          "chevron.left.forwardslash.chevron.right"},
@@ -32,8 +35,7 @@ TEST(SettingsModelTest, GroupsAndCategoriesInSidebarOrder)
     ASSERT_EQ(allSettingsCategories().size(), std::size(rows));
     std::vector<SettingsCategory> fromGroups;
     for (SettingsGroup g : allSettingsGroups())
-        for (SettingsCategory c : categories(g))
-            fromGroups.push_back(c);
+        for (SettingsCategory c : categories(g)) fromGroups.push_back(c);
     EXPECT_EQ(fromGroups, allSettingsCategories());  // the groups list every category once, in order
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].raw);
@@ -49,10 +51,9 @@ TEST(SettingsModelTest, GroupsAndCategoriesInSidebarOrder)
     EXPECT_EQ(settingsCategoryFromRaw("General"), std::nullopt);
     EXPECT_EQ(settingsCategoryFromRaw(""), std::nullopt);
 
-    const std::vector<std::pair<SettingsGroup, const char*>> groups{
-        {SettingsGroup::general, "settings.group.general"},
-        {SettingsGroup::network, "settings.group.network"},
-        {SettingsGroup::system, "settings.group.system"}};
+    const std::vector<std::pair<SettingsGroup, const char*>> groups{{SettingsGroup::general, "settings.group.general"},
+                                                                    {SettingsGroup::network, "settings.group.network"},
+                                                                    {SettingsGroup::system, "settings.group.system"}};
     ASSERT_EQ(allSettingsGroups().size(), groups.size());
     for (std::size_t i = 0; i < groups.size(); ++i) {
         EXPECT_EQ(allSettingsGroups()[i], groups[i].first);
@@ -88,7 +89,11 @@ TEST(SettingsModelTest, FirewallStatusLine)
     const Case cases[] = {
         {{K::disabled, {}}, "Off", false, false, false},
         {{K::activating, {}}, "Activating…", false, false, false},
-        {{K::needsApproval, {}}, "Action needed: approve the filter service when the system asks for your password", true, false, true},
+        {{K::needsApproval, {}},
+         "Action needed: approve the filter service when the system asks for your password",
+         true,
+         false,
+         true},
         {{K::enabled, {}}, "On", false, true, false},
         {{K::error, QStringLiteral("pkexec refused")}, "Error: pkexec refused", false, false, false},
     };
@@ -106,12 +111,23 @@ TEST(SettingsModelTest, RulePortText)
 {
     using K = PortText::Kind;
     const std::vector<std::tuple<QString, K, qint64>> cases{
-        {"", K::empty, 0},          {" \t ", K::empty, 0},        {"80", K::port, 80},
-        {"+443", K::port, 443},     {"\t8080 ", K::port, 8080},    {"65535", K::port, 65535},
-        {"abc", K::notANumber, 0},  {"8o", K::notANumber, 0},      {"+", K::notANumber, 0},
-        {"1 2", K::notANumber, 0},  {"0x50", K::notANumber, 0},    {"80\n", K::notANumber, 0},
-        {"-1", K::outOfRange, 0},   {"0", K::outOfRange, 0},       {"70000", K::outOfRange, 0},
-        {"65536", K::outOfRange, 0}, {"99999999999999999999999", K::outOfRange, 0},
+        {"", K::empty, 0},
+        {" \t ", K::empty, 0},
+        {"80", K::port, 80},
+        {"+443", K::port, 443},
+        {"\t8080 ", K::port, 8080},
+        {"65535", K::port, 65535},
+        {"abc", K::notANumber, 0},
+        {"8o", K::notANumber, 0},
+        {"+", K::notANumber, 0},
+        {"1 2", K::notANumber, 0},
+        {"0x50", K::notANumber, 0},
+        {"80\n", K::notANumber, 0},
+        {"-1", K::outOfRange, 0},
+        {"0", K::outOfRange, 0},
+        {"70000", K::outOfRange, 0},
+        {"65536", K::outOfRange, 0},
+        {"99999999999999999999999", K::outOfRange, 0},
     };
     for (const auto& [text, kind, value] : cases) {
         SCOPED_TRACE(text.toStdString());
@@ -146,15 +162,19 @@ TEST(SettingsModelTest, AddFormCanAddAndBuildsTheRule)
         {"signed port", {A::block, "", "h", "+443"}, true, {}, QStringLiteral("h"), 443},
         {"negative port", {A::block, "", "h", "-1"}, false, {}, {}, {}},
         {"port too large", {A::block, "App", "h", "70000"}, false, {}, {}, {}},
-        {"everything", {A::allow, "App", " h.example ", "22"}, true, QStringLiteral("App"), QStringLiteral("h.example"), 22},
+        {"everything",
+         {A::allow, "App", " h.example ", "22"},
+         true,
+         QStringLiteral("App"),
+         QStringLiteral("h.example"),
+         22},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(canAdd(c.form), c.canAdd);
         const std::optional<FilterRule> rule = buildRule(c.form, 1234.5);
         ASSERT_EQ(rule.has_value(), c.canAdd);
-        if (!rule)
-            continue;
+        if (!rule) continue;
         EXPECT_FALSE(rule->id.isNull());
         EXPECT_EQ(rule->action, c.form.action);
         EXPECT_EQ(rule->appName, c.app);
@@ -170,7 +190,7 @@ TEST(SettingsModelTest, AddFormCanAddAndBuildsTheRule)
 TEST(SettingsModelTest, RouteVisibilityAndCompanionPort)
 {
     const std::vector<std::tuple<QString, bool, std::optional<int>>> routes{
-        {"apple", false, 0}, {"pellostra", true, 1}, {"both", true, 2},
+        {"apple", false, 0},           {"pellostra", true, 1},   {"both", true, 2},
         {"Apple", true, std::nullopt}, {"", true, std::nullopt}, {"other", true, std::nullopt}};
     for (const auto& [stored, visible, index] : routes) {
         SCOPED_TRACE(stored.toStdString());
@@ -200,8 +220,7 @@ TEST(SettingsModelTest, AppearanceAndLanguageChoices)
     EXPECT_EQ(entries[0].code, "system");
     EXPECT_FALSE(entries[0].name.isEmpty());
     EXPECT_EQ(entries[1].code, "en");
-    for (std::size_t i = 1; i < entries.size(); ++i)
-        EXPECT_NE(entries[i].code, "system");
+    for (std::size_t i = 1; i < entries.size(); ++i) EXPECT_NE(entries[i].code, "system");
     EXPECT_EQ(entries[32].code, "zh-Hans");
     EXPECT_EQ(entries[31].code, "tr");
     EXPECT_EQ(entries[33].code, "ca");

@@ -35,8 +35,7 @@ FilterRule rule(FilterRule::Action action, std::optional<QString> app, std::opti
 TEST(ScreenshotsTest, RenderSettingsWindow)
 {
     const QString dir = qEnvironmentVariable("TC_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
+    if (dir.isEmpty()) GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
     QDir().mkpath(dir);
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         DSAppearance::shared().setScheme(scheme);
@@ -85,9 +84,10 @@ TEST(ScreenshotsTest, RenderSettingsWindow)
         }
         {
             firewall.setStatus({FirewallStatus::Kind::error, QStringLiteral("The filter service is not installed.")});
-            firewall.rules = {rule(FilterRule::Action::block, QStringLiteral("Browser"), QStringLiteral("ads.example.com"), {}),
-                              rule(FilterRule::Action::allow, {}, QStringLiteral("updates.example.org"), 443),
-                              rule(FilterRule::Action::block, {}, {}, 25)};
+            firewall.rules = {
+                rule(FilterRule::Action::block, QStringLiteral("Browser"), QStringLiteral("ads.example.com"), {}),
+                rule(FilterRule::Action::allow, {}, QStringLiteral("updates.example.org"), 443),
+                rule(FilterRule::Action::block, {}, {}, 25)};
             SettingsView view(world.environment(), in);
             view.resize(1100, 900);
             view.show();

@@ -38,11 +38,7 @@ struct SettingsViewTest : ::testing::Test {
         v->resize(1000, 800);
         return v;
     }
-    template <class Pane>
-    Pane* pane(SettingsView& v)
-    {
-        return qobject_cast<Pane*>(v.pane());
-    }
+    template <class Pane> Pane* pane(SettingsView& v) { return qobject_cast<Pane*>(v.pane()); }
 };
 
 TEST_F(SettingsViewTest, SidebarRowsBackButtonAndFreshSelection)
@@ -51,8 +47,7 @@ TEST_F(SettingsViewTest, SidebarRowsBackButtonAndFreshSelection)
     EXPECT_EQ(plain->backButton(), nullptr);
     EXPECT_EQ(plain->objectName(), "settings-system");
     EXPECT_EQ(plain->selectedCategory(), SettingsCategory::general);
-    for (SettingsCategory c : allSettingsCategories())
-        EXPECT_NE(plain->categoryRow(c), nullptr);
+    for (SettingsCategory c : allSettingsCategories()) EXPECT_NE(plain->categoryRow(c), nullptr);
     EXPECT_NE(pane<GeneralPane>(*plain), nullptr);
     // The startup section reads the login item again each time it is shown.
     const int refreshes = world.shell.loginItem.refreshes;
@@ -214,8 +209,7 @@ TEST_F(SettingsViewTest, TokenWritesKeepKeystrokeOrderAndReportFailure)
     emit p->tokenField()->textEdited(QStringLiteral("ab"));
     emit p->tokenField()->textEdited(QStringLiteral("abc"));
     EXPECT_EQ(notifications.writes, std::vector<QString>{"a"});  // one at a time
-    while (notifications.finishWrite()) {
-    }
+    while (notifications.finishWrite()) {}
     EXPECT_EQ(notifications.writes, (std::vector<QString>{"a", "abc"}));
     EXPECT_EQ(notifications.storedToken, "abc");
     EXPECT_TRUE(p->tokenError()->isHidden());
@@ -232,7 +226,7 @@ TEST_F(SettingsViewTest, RouteLinesCompanionTestAndLocalTest)
     v->select(SettingsCategory::notifications);
     auto* p = pane<NotificationsPane>(*v);
     EXPECT_TRUE(p->companionLines()->isHidden());  // nothing stored: apple
-    p->routePicker()->select(2);                    // both
+    p->routePicker()->select(2);                   // both
     EXPECT_FALSE(p->companionLines()->isHidden());
     EXPECT_EQ(p->tokenField()->text(), "secret");
     world.writer.flush();

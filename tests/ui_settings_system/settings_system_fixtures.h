@@ -33,8 +33,7 @@ public:
     PaneDevApiBackend()
         : reports_(dir.file(QStringLiteral("reports"))),
           defaults_(std::make_unique<UserDefaults>(dir.file(QStringLiteral("defaults.json"))))
-    {
-    }
+    {}
     const ReportsFolder& reports() const override { return reports_; }
     UserDefaults& defaults() const override { return *defaults_; }
     std::shared_ptr<const std::set<QString>> mountedVolumeIds() const override
@@ -151,11 +150,9 @@ struct SystemPaneWorld {
     bool settlePermissions()
     {
         return pumpUntil([&] {
-            if (permissions->isChecking())
-                return false;
+            if (permissions->isChecking()) return false;
             for (const auto& p : permissions->permissions())
-                if (!p.lastChecked)
-                    return false;
+                if (!p.lastChecked) return false;
             return true;
         });
     }

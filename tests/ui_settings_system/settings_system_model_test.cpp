@@ -42,7 +42,7 @@ TEST(DevAPIPaneModel, PortTextReadsOnlyASignAndDigits)
         {u"+-1", std::nullopt},
         {u"1.5", std::nullopt},
         {u"1,024", std::nullopt},
-        {u"\u0663", std::nullopt},  // a digit of another script
+        {u"\u0663", std::nullopt},        // a digit of another script
         {u"\uFF18\uFF10", std::nullopt},  // full-width digits
         {u"9223372036854775807", std::numeric_limits<qint64>::max()},
         {u"9223372036854775808", std::nullopt},
@@ -59,11 +59,17 @@ TEST(DevAPIPaneModel, PortTextReadsOnlyASignAndDigits)
 TEST(DevAPIPaneModel, PortsAreClampedToTheUnprivilegedRange)
 {
     const std::pair<qint64, qint64> cases[] = {
-        {80, 1024}, {-5, 1024}, {1023, 1024}, {1024, 1024}, {2000, 2000}, {65535, 65535}, {70000, 65535},
-        {std::numeric_limits<qint64>::min(), 1024}, {std::numeric_limits<qint64>::max(), 65535},
+        {80, 1024},
+        {-5, 1024},
+        {1023, 1024},
+        {1024, 1024},
+        {2000, 2000},
+        {65535, 65535},
+        {70000, 65535},
+        {std::numeric_limits<qint64>::min(), 1024},
+        {std::numeric_limits<qint64>::max(), 65535},
     };
-    for (const auto& [in, out] : cases)
-        EXPECT_EQ(devapi_pane::clampPort(in), out) << in;
+    for (const auto& [in, out] : cases) EXPECT_EQ(devapi_pane::clampPort(in), out) << in;
 }
 
 TEST(DevAPIPaneModel, StatusLineTakesTheFirstRuleThatHolds)
@@ -94,7 +100,8 @@ TEST(DevAPIPaneModel, StatusLineTakesTheFirstRuleThatHolds)
 TEST(DevAPIPaneModel, TestResultShowsTheFirst200BytesDecodedWithReplacements)
 {
     const QString dash = QStringLiteral(" \u2014 ");
-    EXPECT_EQ(devapi_pane::testResultText(200, R"({"status":"ok"})"), QStringLiteral("HTTP 200") + dash + R"({"status":"ok"})");
+    EXPECT_EQ(devapi_pane::testResultText(200, R"({"status":"ok"})"),
+              QStringLiteral("HTTP 200") + dash + R"({"status":"ok"})");
     EXPECT_EQ(devapi_pane::testResultText(403, {}), QStringLiteral("HTTP 403") + dash);
     EXPECT_EQ(devapi_pane::testResultText(0, "x"), QStringLiteral("HTTP 0") + dash + "x");
 
@@ -106,9 +113,12 @@ TEST(DevAPIPaneModel, TestResultShowsTheFirst200BytesDecodedWithReplacements)
     // Exactly 200 bytes are kept; invalid sequences inside are replaced.
     const QByteArray longBody = QByteArray(300, 'b');
     EXPECT_EQ(devapi_pane::testResultText(200, longBody), QStringLiteral("HTTP 200") + dash + QString(200, u'b'));
-    EXPECT_EQ(devapi_pane::testResultText(500, "a\xFF" "b"), QStringLiteral("HTTP 500") + dash + u'a' + QChar(0xFFFD) + u'b');
+    EXPECT_EQ(devapi_pane::testResultText(500, "a\xFF"
+                                               "b"),
+              QStringLiteral("HTTP 500") + dash + u'a' + QChar(0xFFFD) + u'b');
 
-    EXPECT_EQ(devapi_pane::testFailureText(QStringLiteral("Connection refused")), QStringLiteral("Failed: Connection refused"));
+    EXPECT_EQ(devapi_pane::testFailureText(QStringLiteral("Connection refused")),
+              QStringLiteral("Failed: Connection refused"));
 }
 
 TEST(DevAPIPaneModel, AssistantPromptIsSixAlignedLinesWithTheBaseAddress)
@@ -118,21 +128,22 @@ TEST(DevAPIPaneModel, AssistantPromptIsSixAlignedLinesWithTheBaseAddress)
     const QStringList lines = prompt.split(u'\n');
     ASSERT_EQ(lines.size(), 6);
     EXPECT_FALSE(prompt.endsWith(u'\n'));
-    EXPECT_EQ(lines[0], QStringLiteral("Tesmir Control exposes a localhost HTTP API (its POST actions change files). "
-                                       "Discover endpoints from its OpenAPI spec at http://127.0.0.1:2000/openapi.json, "
-                                       "then GET the reports you need, e.g.:"));
+    EXPECT_EQ(lines[0],
+              QStringLiteral("Tesmir Control exposes a localhost HTTP API (its POST actions change files). "
+                             "Discover endpoints from its OpenAPI spec at http://127.0.0.1:2000/openapi.json, "
+                             "then GET the reports you need, e.g.:"));
     EXPECT_EQ(lines[1], QStringLiteral("  curl http://127.0.0.1:2000/v1/reports/storage     # disk usage breakdown"));
     EXPECT_EQ(lines[2], QStringLiteral("  curl http://127.0.0.1:2000/v1/reports/duplicates  # duplicate files"));
     EXPECT_EQ(lines[3], QStringLiteral("  curl http://127.0.0.1:2000/v1/reports/leftovers   # leftover app data"));
     EXPECT_EQ(lines[4], QStringLiteral("  curl http://127.0.0.1:2000/v1/reports/workflows   # developer caches"));
     EXPECT_EQ(lines[5], QStringLiteral("All responses are JSON. The server is loopback-only."));
-    for (int i = 1; i <= 4; ++i)
-        EXPECT_EQ(lines[i].indexOf(u'#'), lines[1].indexOf(u'#')) << i;
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(lines[i].indexOf(u'#'), lines[1].indexOf(u'#')) << i;
 
     EXPECT_EQ(devapi_pane::openAPIAddress(base), QStringLiteral("http://127.0.0.1:2000/openapi.json"));
     EXPECT_EQ(devapi_pane::healthAddress(base), QStringLiteral("http://127.0.0.1:2000/v1/health"));
-    const std::vector<QString> paths = {"/v1/health", "/v1/reports", "/v1/reports/storage", "/v1/reports/duplicates",
-                                        "/v1/reports/leftovers", "/v1/reports/workflows"};
+    const std::vector<QString> paths = {
+        "/v1/health",           "/v1/reports", "/v1/reports/storage", "/v1/reports/duplicates", "/v1/reports/leftovers",
+        "/v1/reports/workflows"};
     EXPECT_EQ(devapi_pane::endpointPaths(), paths);
 }
 
@@ -160,8 +171,8 @@ TEST(CompatSettingsModel, PercentageDropsTheFractionAndGuardsImpossibleFactors)
 TEST(CompatSettingsModel, ContextLabelsAndChoices)
 {
     const std::pair<qint64, const char*> cases[] = {
-        {2048, "2K"}, {4096, "4K"}, {8192, "8K"}, {16384, "16K"}, {32768, "32K"}, {131072, "128K"},
-        {1024, "1K"}, {1536, "1K"}, {1023, "1023"}, {0, "0"},
+        {2048, "2K"},     {4096, "4K"}, {8192, "8K"}, {16384, "16K"}, {32768, "32K"},
+        {131072, "128K"}, {1024, "1K"}, {1536, "1K"}, {1023, "1023"}, {0, "0"},
     };
     for (const auto& [value, label] : cases)
         EXPECT_EQ(compat_settings::contextLabel(value), QString::fromLatin1(label)) << value;
@@ -220,8 +231,10 @@ TEST(PermissionsPaneModel, FullDiskAccessFollowsTheFirstFullDiskEntry)
 {
     EXPECT_FALSE(permissions_pane::fullDiskAccessGranted({}));
     EXPECT_FALSE(permissions_pane::fullDiskAccessGranted({permission("downloads", true)}));
-    EXPECT_TRUE(permissions_pane::fullDiskAccessGranted({permission("downloads", false), permission("full_disk", true)}));
-    EXPECT_FALSE(permissions_pane::fullDiskAccessGranted({permission("full_disk", false), permission("full_disk", true)}));
+    EXPECT_TRUE(
+        permissions_pane::fullDiskAccessGranted({permission("downloads", false), permission("full_disk", true)}));
+    EXPECT_FALSE(
+        permissions_pane::fullDiskAccessGranted({permission("full_disk", false), permission("full_disk", true)}));
     EXPECT_FALSE(permissions_pane::fullDiskAccessGranted({permission("Full_Disk", true)}));
 
     const auto granted = permissions_pane::fullDiskAccessCard(true);
@@ -246,12 +259,11 @@ TEST(PermissionsPaneModel, HowToClosesWhenAccessTurnsGranted)
         bool shown, wasGranted, isGranted, expected;
     };
     const Case cases[] = {
-        {true, false, true, false},   // granted while the steps were open: they close
-        {true, false, false, true},   // still not granted: they stay
-        {false, false, false, false},
-        {false, false, true, false},
-        {true, true, true, true},     // no change of access: the user's choice stays
-        {true, true, false, true},    // access lost: the steps stay as they were
+        {true, false, true, false},  // granted while the steps were open: they close
+        {true, false, false, true},  // still not granted: they stay
+        {false, false, false, false}, {false, false, true, false},
+        {true, true, true, true},   // no change of access: the user's choice stays
+        {true, true, false, true},  // access lost: the steps stay as they were
     };
     for (const Case& c : cases)
         EXPECT_EQ(permissions_pane::instructionsShown(c.shown, c.wasGranted, c.isGranted), c.expected)
@@ -279,11 +291,11 @@ TEST(PermissionsPaneModel, FolderRowsAndSummaryLines)
     const auto lines = permissions_pane::summaryLines(list);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[2], (permissions_pane::SummaryLine{QStringLiteral("full_disk"), QStringLiteral("name.full_disk"),
-                                                        QStringLiteral("xmark.circle"), QStringLiteral("status.notSet"),
-                                                        StatusTint::textSecondary}));
+                                                       QStringLiteral("xmark.circle"), QStringLiteral("status.notSet"),
+                                                       StatusTint::textSecondary}));
     EXPECT_EQ(lines[0], (permissions_pane::SummaryLine{QStringLiteral("downloads"), QStringLiteral("name.downloads"),
-                                                        QStringLiteral("checkmark.circle.fill"), QStringLiteral("status.ok"),
-                                                        StatusTint::success}));
+                                                       QStringLiteral("checkmark.circle.fill"),
+                                                       QStringLiteral("status.ok"), StatusTint::success}));
 }
 
 // ---- Database panes -------------------------------------------------------------------------------------------
@@ -292,7 +304,8 @@ TEST(DatabasePanesModel, TextsOfTheRows)
 {
     EXPECT_EQ(database_panes::databaseTypeText(QStringLiteral("GeoLite2-ASN")), QStringLiteral("GeoLite2-ASN"));
     EXPECT_EQ(database_panes::databaseTypeText(QString()), QString());  // a type is shown exactly as held
-    EXPECT_EQ(database_panes::databaseTypeText(std::nullopt), L10n::string(QStringLiteral("settings.geoDatabase.none")));
+    EXPECT_EQ(database_panes::databaseTypeText(std::nullopt),
+              L10n::string(QStringLiteral("settings.geoDatabase.none")));
     const QString meta = database_panes::vendorMetaText(31245, QStringLiteral("2026-01-05 (imported)"));
     EXPECT_TRUE(meta.contains(QStringLiteral("31245"))) << meta.toStdString();
     EXPECT_TRUE(meta.contains(QStringLiteral("2026-01-05 (imported)"))) << meta.toStdString();

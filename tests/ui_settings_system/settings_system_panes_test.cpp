@@ -37,11 +37,7 @@
 namespace tc {
 namespace {
 
-template <class W>
-W* child(QWidget& root, const char* name)
-{
-    return root.findChild<W*>(QString::fromLatin1(name));
-}
+template <class W> W* child(QWidget& root, const char* name) { return root.findChild<W*>(QString::fromLatin1(name)); }
 
 QString textOf(QWidget& root, const char* name)
 {
@@ -50,10 +46,7 @@ QString textOf(QWidget& root, const char* name)
 }
 
 // Visible as far as the pane goes (the pane itself is not shown in most tests).
-bool shown(QWidget* widget, QWidget& root)
-{
-    return widget && widget->isVisibleTo(&root);
-}
+bool shown(QWidget* widget, QWidget& root) { return widget && widget->isVisibleTo(&root); }
 
 QString testdata(const char* relative)
 {
@@ -73,7 +66,8 @@ QByteArray ieeeCSV(int n)
 {
     QByteArray csv = "Registry,Assignment,Organization Name,Organization Address\r\n";
     for (int i = 0; i < n; ++i)
-        csv += QStringLiteral("MA-L,%1,\"Maker %2, Inc.\",Somewhere\r\n").arg(i, 6, 16, QLatin1Char('0')).arg(i).toUtf8();
+        csv +=
+            QStringLiteral("MA-L,%1,\"Maker %2, Inc.\",Somewhere\r\n").arg(i, 6, 16, QLatin1Char('0')).arg(i).toUtf8();
     return csv;
 }
 
@@ -97,12 +91,12 @@ TEST(DeviceDatabasePaneTest, FollowsAnImportFromSpinnerToErrorAndBack)
         bool seen = false, spinner = false, buttons = true, error = true;
     } running;
     QObject::connect(world.deviceDB.get(), &DeviceDatabaseManager::changed, &pane, [&] {
-        if (!world.deviceDB->isUpdatingOUI() || running.seen)
-            return;
+        if (!world.deviceDB->isUpdatingOUI() || running.seen) return;
         pane.refreshNow();
         running.seen = true;
         running.spinner = shown(child<DSSpinner>(pane, "importSpinner"), pane);
-        running.buttons = shown(child<DSButton>(pane, "importVendorList"), pane) || shown(child<DSButton>(pane, "getFromIEEE"), pane);
+        running.buttons =
+            shown(child<DSButton>(pane, "importVendorList"), pane) || shown(child<DSButton>(pane, "getFromIEEE"), pane);
         running.error = shown(child<DSText>(pane, "importError"), pane);
     });
     const auto importAndWait = [&](const QString& path) {
@@ -130,7 +124,8 @@ TEST(DeviceDatabasePaneTest, FollowsAnImportFromSpinnerToErrorAndBack)
     writeFile(good, ieeeCSV(1500));
     importAndWait(good);
     EXPECT_FALSE(running.error);
-    EXPECT_EQ(textOf(pane, "vendorMeta"), database_panes::vendorMetaText(1500, QStringLiteral("2026-01-05 (imported)")));
+    EXPECT_EQ(textOf(pane, "vendorMeta"),
+              database_panes::vendorMetaText(1500, QStringLiteral("2026-01-05 (imported)")));
     EXPECT_FALSE(shown(child<DSText>(pane, "importError"), pane));
 }
 
@@ -185,7 +180,8 @@ TEST(LocationDatabasePaneTest, ImportsResetsAndLogsFailures)
     EXPECT_EQ(pane.geoRefresh(), 1);
     EXPECT_EQ(textOf(pane, "asnType"), QStringLiteral("GeoLite2-ASN"));
     EXPECT_TRUE(shown(child<DSText>(pane, "geoError"), pane));
-    EXPECT_EQ(textOf(pane, "geoError"), L10n::format(QStringLiteral("settings.geoDatabase.importFailed"), {L10n::arg(why)}));
+    EXPECT_EQ(textOf(pane, "geoError"),
+              L10n::format(QStringLiteral("settings.geoDatabase.importFailed"), {L10n::arg(why)}));
 
     // A reset returns to what ships (nothing here), rebuilds the rows and clears the last failure.
     pane.resetDatabases();
@@ -207,8 +203,7 @@ TEST(LocationDatabasePaneTest, AResetThatCannotRemoveAFileSaysWhy)
     writeFile(geo + QStringLiteral("/stuck.mmdb"), "x");
     writeFile(geo + QStringLiteral("/other.txt"), "y");
     test::ImmutableFile stuck(geo + QStringLiteral("/stuck.mmdb"));
-    if (!stuck.isSet())
-        GTEST_SKIP() << "files cannot be made immutable here";
+    if (!stuck.isSet()) GTEST_SKIP() << "files cannot be made immutable here";
 
     pane.resetDatabases();
     ASSERT_TRUE(test::pumpUntil([&] { return pane.readingsApplied() == 2 && !pane.refreshPending(); }));
@@ -276,7 +271,8 @@ TEST(CompatibilitySettingsPaneTest, KeepsValuesOutsideTheChoicesAndFollowsOtherW
     // Another part of the application (the AI models tab) picks a quantisation: the pane follows.
     world.defaults.setString(QStringLiteral("compat.defaultQuant"), QStringLiteral("FP16"));
     world.defaults.setBool(QStringLiteral("compat.allowHuggingFace"), true);
-    ASSERT_TRUE(test::pumpUntil([&] { return child<QComboBox>(pane, "defaultQuant")->currentText() == QStringLiteral("FP16"); }));
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return child<QComboBox>(pane, "defaultQuant")->currentText() == QStringLiteral("FP16"); }));
     EXPECT_TRUE(child<QCheckBox>(pane, "allowHuggingFace")->isChecked());
 }
 
@@ -336,8 +332,9 @@ TEST(PermissionsPaneTest, HowToOpensWithHelpAndClosesWhenAccessIsGranted)
     // Access is granted in the system's settings; the refresh button checks again.
     world.probe->granted = true;
     child<DSButton>(pane, "refreshStatus")->click();
-    ASSERT_TRUE(test::pumpUntil([&] { return textOf(pane, "fullDiskAccessState") ==
-                                             L10n::string(QStringLiteral("settings.fullDiskAccessEnabled")); }));
+    ASSERT_TRUE(test::pumpUntil([&] {
+        return textOf(pane, "fullDiskAccessState") == L10n::string(QStringLiteral("settings.fullDiskAccessEnabled"));
+    }));
     EXPECT_EQ(child<DSSymbol>(pane, "fullDiskAccessBadge")->symbolName(), QStringLiteral("checkmark.shield.fill"));
     EXPECT_TRUE(shown(child<DSSymbol>(pane, "fullDiskAccessCheckmark"), pane));
     EXPECT_FALSE(shown(child<QWidget>(pane, "fullDiskAccessActions"), pane));
@@ -403,8 +400,8 @@ TEST(DeveloperAPIPaneTest, ApplyReadsClampsAndStoresThePort)
         qint64 stored;  // the port afterwards
     };
     const Case cases[] = {
-        {"", false, 19872},   {"8a0", false, 19872}, {" 80", false, 19872}, {"80", true, 1024},
-        {"70000", true, 65535}, {"+2000", true, 2000},  {"-5", true, 1024},
+        {"", false, 19872},     {"8a0", false, 19872}, {" 80", false, 19872}, {"80", true, 1024},
+        {"70000", true, 65535}, {"+2000", true, 2000}, {"-5", true, 1024},
     };
     for (const Case& c : cases) {
         field->setText(QString::fromLatin1(c.text));
@@ -450,7 +447,8 @@ TEST(DeveloperAPIPaneTest, CopiesThePromptAndShowsCopiedForAMoment)
     EXPECT_EQ(textOf(pane, "devapiStatus"), QStringLiteral("Starting\u2026"));
     EXPECT_TRUE(child<DSButton>(pane, "devapiTest")->isDisabledState());
     child<DSButton>(pane, "devapiCopy")->click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), devapi_pane::assistantPrompt(QStringLiteral("http://127.0.0.1:2000")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              devapi_pane::assistantPrompt(QStringLiteral("http://127.0.0.1:2000")));
     EXPECT_TRUE(pane.copied());
     pane.refreshNow();
     EXPECT_TRUE(shown(child<DSButton>(pane, "devapiCopied"), pane));
@@ -471,7 +469,8 @@ TEST(SystemPanesTest, EveryPaneSaysSoWithoutItsService)
     for (Maker make : makers) {
         std::unique_ptr<QWidget> pane(make(env, nullptr));
         ASSERT_NE(pane, nullptr);
-        EXPECT_NE(pane->findChild<DSText*>(QStringLiteral("paneUnavailable")), nullptr) << pane->objectName().toStdString();
+        EXPECT_NE(pane->findChild<DSText*>(QStringLiteral("paneUnavailable")), nullptr)
+            << pane->objectName().toStdString();
     }
 }
 

@@ -56,15 +56,15 @@ QByteArray ieeeCSV(int n)
 {
     QByteArray csv = "Registry,Assignment,Organization Name,Organization Address\r\n";
     for (int i = 0; i < n; ++i)
-        csv += QStringLiteral("MA-L,%1,\"Maker %2, Inc.\",Somewhere\r\n").arg(i, 6, 16, QLatin1Char('0')).arg(i).toUtf8();
+        csv +=
+            QStringLiteral("MA-L,%1,\"Maker %2, Inc.\",Somewhere\r\n").arg(i, 6, 16, QLatin1Char('0')).arg(i).toUtf8();
     return csv;
 }
 
 TEST(ScreenshotsTest, RenderSettingsSystemPanes)
 {
     const QString dir = qEnvironmentVariable("TC_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
+    if (dir.isEmpty()) GTEST_SKIP() << "TC_SCREENSHOT_DIR not set";
     QDir().mkpath(dir);
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         DSAppearance::shared().setScheme(scheme);

@@ -9,7 +9,8 @@ namespace tc {
 
 DSActionHint::DSActionHint(const QString& title, const QString& icon, const std::optional<QString>& subtitle,
                            std::function<void()> action, QWidget* parent)
-    : DSClickable(parent), action_(std::move(action)) {
+    : DSClickable(parent), action_(std::move(action))
+{
     enableHover(150);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
@@ -24,16 +25,19 @@ DSActionHint::DSActionHint(const QString& title, const QString& icon, const std:
     setAccessibleName(subtitle ? title + QStringLiteral(", ") + *subtitle : title);
 }
 
-void DSActionHint::activate() {
+void DSActionHint::activate()
+{
     if (action_) action_();
 }
 
-std::optional<FrameSpec> DSActionHint::frameFor(bool hovered) const {
+std::optional<FrameSpec> DSActionHint::frameFor(bool hovered) const
+{
     const DSColors c = colors();
     return FrameSpec{hovered ? c.surfaceSecondary() : c.surface(), hovered ? c.outlineBorder() : c.border(), 1, 6, {}};
 }
 
-DSActionHintsBar::DSActionHintsBar(const std::vector<ActionHintItem>& hints, QWidget* parent) : DSWidget(parent) {
+DSActionHintsBar::DSActionHintsBar(const std::vector<ActionHintItem>& hints, QWidget* parent) : DSWidget(parent)
+{
     if (hints.empty()) {
         setVisible(false);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
@@ -56,7 +60,8 @@ DSActionHintsBar::DSActionHintsBar(const std::vector<ActionHintItem>& hints, QWi
     box->addLayout(row);
 }
 
-QSize DSActionHintsBar::sizeHint() const {
+QSize DSActionHintsBar::sizeHint() const
+{
     if (chips_.empty()) return QSize(0, 0);
     return DSWidget::sizeHint();
 }

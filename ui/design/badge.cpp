@@ -15,24 +15,28 @@ constexpr int kBadgeSpacing = 4;
 }  // namespace
 
 DSBadge::DSBadge(const QString& text, DSBadgeVariant variant, const std::optional<QString>& icon, QWidget* parent)
-    : DSWidget(parent), text_(text), variant_(variant), icon_(icon) {
+    : DSWidget(parent), text_(text), variant_(variant), icon_(icon)
+{
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text_);
 }
 
-void DSBadge::setText(const QString& text) {
+void DSBadge::setText(const QString& text)
+{
     text_ = text;
     setAccessibleName(text_);
     updateGeometry();
     update();
 }
 
-void DSBadge::setVariant(DSBadgeVariant variant) {
+void DSBadge::setVariant(DSBadgeVariant variant)
+{
     variant_ = variant;
     update();
 }
 
-QSize DSBadge::sizeHint() const {
+QSize DSBadge::sizeHint() const
+{
     const QFontMetricsF fm(DSFont::small());
     double w = fm.horizontalAdvance(text_);
     double h = fm.height();
@@ -43,7 +47,8 @@ QSize DSBadge::sizeHint() const {
     return QSize(int(std::ceil(w)) + 16, int(std::ceil(h)) + 4);
 }
 
-void DSBadge::paintEvent(QPaintEvent*) {
+void DSBadge::paintEvent(QPaintEvent*)
+{
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const BadgeStyle s = style();
@@ -62,7 +67,8 @@ void DSBadge::paintEvent(QPaintEvent*) {
     p.drawText(QPointF(x, (height() - fm.height()) / 2.0 + fm.ascent()), text_);
 }
 
-DSEstimatedNote::DSEstimatedNote(const QString& text, QWidget* parent) : DSWidget(parent) {
+DSEstimatedNote::DSEstimatedNote(const QString& text, QWidget* parent) : DSWidget(parent)
+{
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);

@@ -11,10 +11,11 @@
 
 namespace tc {
 
-DSButton::DSButton(const QString& title, const std::optional<QString>& icon, DSButtonVariant variant,
-                   DSButtonSize size, std::function<void()> action, QWidget* parent)
+DSButton::DSButton(const QString& title, const std::optional<QString>& icon, DSButtonVariant variant, DSButtonSize size,
+                   std::function<void()> action, QWidget* parent)
     : DSClickable(parent), title_(title), icon_(icon), variant_(variant), size_(size), action_(std::move(action)),
-      spinnerTimer_(new QTimer(this)) {
+      spinnerTimer_(new QTimer(this))
+{
     enableHover(150);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(title_);
@@ -25,43 +26,50 @@ DSButton::DSButton(const QString& title, const std::optional<QString>& icon, DSB
     });
 }
 
-void DSButton::syncState() {
+void DSButton::syncState()
+{
     setAcceptsClicks(!(disabled_ || loading_));
-    if (loading_) spinnerTimer_->start();
-    else spinnerTimer_->stop();
+    if (loading_)
+        spinnerTimer_->start();
+    else
+        spinnerTimer_->stop();
     updateGeometry();
     update();
 }
 
-void DSButton::setDisabledState(bool disabled) {
+void DSButton::setDisabledState(bool disabled)
+{
     disabled_ = disabled;
     syncState();
 }
 
 void DSButton::setTitle(const QString& title)
 {
-    if (title == title_)
-        return;
+    if (title == title_) return;
     title_ = title;
     setAccessibleName(title_);
     updateGeometry();
     update();
 }
 
-void DSButton::setLoading(bool loading) {
+void DSButton::setLoading(bool loading)
+{
     loading_ = loading;
     syncState();
 }
 
-ButtonStyle DSButton::currentStyle() const {
+ButtonStyle DSButton::currentStyle() const
+{
     return buttonStyle(variant_, scheme(), ButtonState{isHovered(), disabled_, loading_});
 }
 
-void DSButton::activate() {
+void DSButton::activate()
+{
     if (action_) action_();
 }
 
-QSize DSButton::sizeHint() const {
+QSize DSButton::sizeHint() const
+{
     const ButtonMetrics m = buttonMetrics(size_);
     double w = 0;
     bool hasFirst = false;
@@ -79,7 +87,8 @@ QSize DSButton::sizeHint() const {
     return QSize(int(std::ceil(w)) + 2 * m.horizontalInset, m.height);
 }
 
-void DSButton::paintEvent(QPaintEvent*) {
+void DSButton::paintEvent(QPaintEvent*)
+{
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const ButtonMetrics m = buttonMetrics(size_);

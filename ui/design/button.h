@@ -15,8 +15,8 @@ namespace tc {
 class DSButton : public DSClickable {
     Q_OBJECT
 public:
-    DSButton(const QString& title, const std::optional<QString>& icon, DSButtonVariant variant,
-             DSButtonSize size, std::function<void()> action, QWidget* parent = nullptr);
+    DSButton(const QString& title, const std::optional<QString>& icon, DSButtonVariant variant, DSButtonSize size,
+             std::function<void()> action, QWidget* parent = nullptr);
 
     QString title() const { return title_; }
     DSButtonVariant variant() const { return variant_; }

@@ -19,8 +19,8 @@ class DSSignalCard : public DSClickable {
     Q_OBJECT
 public:
     DSSignalCard(const QString& icon, const QString& title, const QString& stateLabel, DSSignalStateLevel stateLevel,
-                 const QString& metric, const QString& description, bool isEmphasized,
-                 std::function<void()> onTap = {}, QWidget* parent = nullptr);
+                 const QString& metric, const QString& description, bool isEmphasized, std::function<void()> onTap = {},
+                 QWidget* parent = nullptr);
 
     bool isEmphasized() const { return emphasized_; }
     void setEmphasized(bool emphasized);
@@ -82,8 +82,8 @@ class DSStatCard : public DSWidget {
 public:
     DSStatCard(const QString& title, const QString& value, const std::optional<QString>& subtitle = std::nullopt,
                const std::optional<Trend>& trend = std::nullopt, const std::optional<QString>& icon = std::nullopt,
-               StatusType status = StatusType::neutral,
-               const std::optional<BaselineIndicator>& baseline = std::nullopt, QWidget* parent = nullptr);
+               StatusType status = StatusType::neutral, const std::optional<BaselineIndicator>& baseline = std::nullopt,
+               QWidget* parent = nullptr);
 
     StatFooter footer() const { return footer_; }
     DSText* subtitleLabel() const { return subtitle_; }  // nullptr unless the footer is the subtitle

@@ -20,13 +20,15 @@ public:
 
 class Divider : public DSWidget {
 public:
-    explicit Divider(QWidget* parent) : DSWidget(parent) {
+    explicit Divider(QWidget* parent) : DSWidget(parent)
+    {
         setFixedHeight(1);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent*) override
+    {
         QPainter p(this);
         p.fillRect(rect(), colors().border());
     }
@@ -37,7 +39,8 @@ protected:
 DSCollapsibleSection::DSCollapsibleSection(DSBoolBinding* isExpanded, const QString& title,
                                            const std::optional<QString>& subtitle, const std::optional<QString>& icon,
                                            QWidget* content, QWidget* parent)
-    : DSWidget(parent), binding_(isExpanded) {
+    : DSWidget(parent), binding_(isExpanded)
+{
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
@@ -100,7 +103,8 @@ void DSCollapsibleSection::setContentAnimationDuration(int ms) { contentAnimator
 
 QVariantAnimation* DSCollapsibleSection::contentAnimation() const { return contentAnimator_->animation(); }
 
-void DSCollapsibleSection::follow(bool expanded) {
+void DSCollapsibleSection::follow(bool expanded)
+{
     chevronAnimation_->stop();
     chevronAnimation_->setStartValue(chevron_->rotation());
     chevronAnimation_->setEndValue(expanded ? 90.0 : 0.0);
@@ -109,14 +113,16 @@ void DSCollapsibleSection::follow(bool expanded) {
     contentAnimator_->setOpen(expanded, clicking_ && isVisible());
 }
 
-void DSCollapsibleSection::finishAnimations() {
+void DSCollapsibleSection::finishAnimations()
+{
     DSWidget::finishAnimations();
     chevronAnimation_->stop();
     chevron_->setRotation(binding_ && binding_->value() ? 90 : 0);
     contentAnimator_->finish();
 }
 
-std::optional<FrameSpec> DSCollapsibleSection::frameFor(bool) const {
+std::optional<FrameSpec> DSCollapsibleSection::frameFor(bool) const
+{
     const DSColors c = colors();
     return FrameSpec{c.surface(), c.border(), 1, 8, {}};
 }

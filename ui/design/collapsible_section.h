@@ -20,7 +20,8 @@ public:
     explicit DSBoolBinding(bool value = false, QObject* parent = nullptr) : QObject(parent), value_(value) {}
     bool value() const { return value_; }
     // Sets the value; emits valueChanged only on a change.
-    void setValue(bool value) {
+    void setValue(bool value)
+    {
         if (value == value_) return;
         value_ = value;
         emit valueChanged(value_);

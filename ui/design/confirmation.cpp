@@ -35,8 +35,7 @@ protected:
                 sheet_->reject();
             return true;
         }
-        if (event->type() == QEvent::Show && watched == sheet_ && cancel_)
-            cancel_->setFocus(Qt::OtherFocusReason);
+        if (event->type() == QEvent::Show && watched == sheet_ && cancel_) cancel_->setFocus(Qt::OtherFocusReason);
         return false;
     }
 
@@ -57,10 +56,10 @@ QMessageBox* makeConfirmation(QWidget* parent, const QString& objectName, const 
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(texts.title);
     box->setText(texts.title);
-    if (!texts.message.isEmpty())
-        box->setInformativeText(texts.message);
-    QPushButton* cancel = box->addButton(
-        texts.cancel.isEmpty() ? L10n::string(QStringLiteral("actions.cancel")) : texts.cancel, QMessageBox::RejectRole);
+    if (!texts.message.isEmpty()) box->setInformativeText(texts.message);
+    QPushButton* cancel =
+        box->addButton(texts.cancel.isEmpty() ? L10n::string(QStringLiteral("actions.cancel")) : texts.cancel,
+                       QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancel"));
     QPushButton* confirm = box->addButton(texts.confirm, QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirm"));
@@ -76,11 +75,9 @@ QMessageBox* openConfirmation(QWidget* parent, const QString& objectName, const 
                               QObject* context, std::function<void(bool confirmed)> answer)
 {
     QMessageBox* box = makeConfirmation(parent, objectName, texts);
-    QObject::connect(box, &QMessageBox::finished, context ? context : box,
-                     [box, answer = std::move(answer)] {
-                         if (answer)
-                             answer(isConfirmed(box));
-                     });
+    QObject::connect(box, &QMessageBox::finished, context ? context : box, [box, answer = std::move(answer)] {
+        if (answer) answer(isConfirmed(box));
+    });
     box->open();
     return box;
 }
@@ -97,10 +94,8 @@ void guardConfirmationSheet(QDialog* sheet, DSClickable* cancel, DSClickable* co
     sheet->setProperty(kConfirmationProperty, true);
     auto* keys = new SheetKeys(sheet, cancel);
     sheet->installEventFilter(keys);
-    if (confirm)
-        confirm->installEventFilter(keys);
-    if (cancel)
-        cancel->setFocus(Qt::OtherFocusReason);
+    if (confirm) confirm->installEventFilter(keys);
+    if (cancel) cancel->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace tc

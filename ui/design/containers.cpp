@@ -8,7 +8,8 @@
 namespace tc {
 namespace {
 
-FrameSpec cardFrame(ColorScheme scheme) {
+FrameSpec cardFrame(ColorScheme scheme)
+{
     const DSColors c(scheme);
     return FrameSpec{c.surface(), c.border(), 1, 8, cardShadow(scheme)};
 }
@@ -18,7 +19,8 @@ QMargins plus(const QMargins& a, int all) { return a + QMargins(all, all, all, a
 // The frame of a table: the card frame around the rows, without inset.
 class TableFrame : public DSWidget {
 public:
-    TableFrame(QWidget* content, QWidget* parent) : DSWidget(parent) {
+    TableFrame(QWidget* content, QWidget* parent) : DSWidget(parent)
+    {
         setShadowRoom(shadowMargins(cardShadow(ColorScheme::dark)));
         auto* box = new QVBoxLayout(this);
         box->setSpacing(0);
@@ -32,7 +34,8 @@ protected:
 
 }  // namespace
 
-DSCard::DSCard(QWidget* content, double padding, QWidget* parent) : DSWidget(parent), content_(content) {
+DSCard::DSCard(QWidget* content, double padding, QWidget* parent) : DSWidget(parent), content_(content)
+{
     setShadowRoom(shadowMargins(cardShadow(ColorScheme::dark)));
     auto* box = new QVBoxLayout(this);
     box->setSpacing(0);
@@ -42,7 +45,8 @@ DSCard::DSCard(QWidget* content, double padding, QWidget* parent) : DSWidget(par
 
 std::optional<FrameSpec> DSCard::frameFor(bool) const { return cardFrame(scheme()); }
 
-DSTable::DSTable(QWidget* content, const std::optional<QString>& title, QWidget* parent) : DSWidget(parent) {
+DSTable::DSTable(QWidget* content, const std::optional<QString>& title, QWidget* parent) : DSWidget(parent)
+{
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(12);
@@ -60,7 +64,8 @@ DSTable::DSTable(QWidget* content, const std::optional<QString>& title, QWidget*
 
 DSEmptyState::DSEmptyState(const QString& icon, const QString& title, const std::optional<QString>& message,
                            QWidget* parent)
-    : DSWidget(parent) {
+    : DSWidget(parent)
+{
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(32, 32, 32, 32);
     box->setSpacing(12);
@@ -82,15 +87,15 @@ DSEmptyState::DSEmptyState(const QString& icon, const QString& title, const std:
 
 DSSystemBanner::DSSystemBanner(DSBannerLevel level, const QString& title, const QString& subtitle, bool useRedStyling,
                                QWidget* parent)
-    : DSWidget(parent), level_(level), useRed_(useRedStyling) {
+    : DSWidget(parent), level_(level), useRed_(useRedStyling)
+{
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(12);
-    symbol_ = new DSSymbol(bannerStyle(level, useRedStyling, ColorScheme::light).symbol, 24,
-                           [level, useRedStyling](const DSColors& c) {
-                               return bannerStyle(level, useRedStyling, c.colorScheme()).status;
-                           },
-                           this);
+    symbol_ = new DSSymbol(
+        bannerStyle(level, useRedStyling, ColorScheme::light).symbol, 24,
+        [level, useRedStyling](const DSColors& c) { return bannerStyle(level, useRedStyling, c.colorScheme()).status; },
+        this);
     symbol_->setFrameSide(32);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
@@ -102,7 +107,8 @@ DSSystemBanner::DSSystemBanner(DSBannerLevel level, const QString& title, const 
     setAccessibleName(title + QStringLiteral(", ") + subtitle);
 }
 
-std::optional<FrameSpec> DSSystemBanner::frameFor(bool) const {
+std::optional<FrameSpec> DSSystemBanner::frameFor(bool) const
+{
     const BannerStyle s = style();
     return FrameSpec{withOpacity(s.status, s.fillOpacity), withOpacity(s.status, s.borderOpacity), 1, 8, {}};
 }

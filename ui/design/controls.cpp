@@ -13,8 +13,7 @@ namespace {
 
 QColor dimmed(QColor c, bool enabled)
 {
-    if (!enabled)
-        c.setAlphaF(c.alphaF() * 0.45);
+    if (!enabled) c.setAlphaF(c.alphaF() * 0.45);
     return c;
 }
 
@@ -31,20 +30,17 @@ DSSwitch::DSSwitch(bool on, std::function<void(bool)> onToggle, QWidget* parent)
 
 void DSSwitch::setOn(bool on)
 {
-    if (on == on_)
-        return;
+    if (on == on_) return;
     on_ = on;
     update();
 }
 
 void DSSwitch::toggle()
 {
-    if (!isEnabled())
-        return;
+    if (!isEnabled()) return;
     on_ = !on_;
     update();
-    if (onToggle_)
-        onToggle_(on_);
+    if (onToggle_) onToggle_(on_);
 }
 
 void DSSwitch::paintEvent(QPaintEvent*)
@@ -66,8 +62,7 @@ void DSSwitch::paintEvent(QPaintEvent*)
 
 void DSSwitch::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        toggle();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) toggle();
 }
 
 void DSSwitch::keyPressEvent(QKeyEvent* event)
@@ -80,8 +75,8 @@ void DSSwitch::keyPressEvent(QKeyEvent* event)
 
 DSSegmentedControl::DSSegmentedControl(QStringList labels, int current, std::function<void(int)> onSelect,
                                        QWidget* parent)
-    : DSWidget(parent), labels_(std::move(labels)), current_(std::clamp(current, 0, std::max(0, int(labels_.size()) - 1))),
-      onSelect_(std::move(onSelect))
+    : DSWidget(parent), labels_(std::move(labels)),
+      current_(std::clamp(current, 0, std::max(0, int(labels_.size()) - 1))), onSelect_(std::move(onSelect))
 {
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -90,8 +85,7 @@ DSSegmentedControl::DSSegmentedControl(QStringList labels, int current, std::fun
 
 void DSSegmentedControl::setCurrentIndex(int index)
 {
-    if (index < 0 || index >= count() || index == current_)
-        return;
+    if (index < 0 || index >= count() || index == current_) return;
     current_ = index;
     update();
 }
@@ -106,20 +100,17 @@ void DSSegmentedControl::setLabels(QStringList labels)
 
 void DSSegmentedControl::select(int index)
 {
-    if (!isEnabled() || index < 0 || index >= count() || index == current_)
-        return;
+    if (!isEnabled() || index < 0 || index >= count() || index == current_) return;
     current_ = index;
     update();
-    if (onSelect_)
-        onSelect_(index);
+    if (onSelect_) onSelect_(index);
 }
 
 std::vector<int> DSSegmentedControl::segmentWidths() const
 {
     const QFontMetrics metrics(font());
     std::vector<int> widths;
-    for (const QString& label : labels_)
-        widths.push_back(metrics.horizontalAdvance(label) + 24);
+    for (const QString& label : labels_) widths.push_back(metrics.horizontalAdvance(label) + 24);
     return widths;
 }
 
@@ -127,19 +118,16 @@ QSize DSSegmentedControl::sizeHint() const
 {
     const auto widths = segmentWidths();
     int total = 4;
-    for (int w : widths)
-        total += w;
+    for (int w : widths) total += w;
     return {total, QFontMetrics(font()).height() + 12};
 }
 
 QRect DSSegmentedControl::segmentRect(int index) const
 {
-    if (index < 0 || index >= count())
-        return {};
+    if (index < 0 || index >= count()) return {};
     const auto widths = segmentWidths();
     int x = 2;
-    for (int i = 0; i < index; ++i)
-        x += widths[std::size_t(i)];
+    for (int i = 0; i < index; ++i) x += widths[std::size_t(i)];
     return QRect(x, 2, widths[std::size_t(index)], height() - 4);
 }
 
@@ -166,8 +154,7 @@ void DSSegmentedControl::paintEvent(QPaintEvent*)
 
 void DSSegmentedControl::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
+    if (event->button() != Qt::LeftButton) return;
     for (int i = 0; i < count(); ++i) {
         if (segmentRect(i).contains(event->position().toPoint())) {
             select(i);
@@ -194,8 +181,7 @@ DSFlowLayout::DSFlowLayout(QWidget* parent, int horizontalSpacing, int verticalS
 
 DSFlowLayout::~DSFlowLayout()
 {
-    for (QLayoutItem* item : items_)
-        delete item;
+    for (QLayoutItem* item : items_) delete item;
 }
 
 void DSFlowLayout::addItem(QLayoutItem* item) { items_.push_back(item); }
@@ -207,8 +193,7 @@ QLayoutItem* DSFlowLayout::itemAt(int index) const
 
 QLayoutItem* DSFlowLayout::takeAt(int index)
 {
-    if (index < 0 || index >= count())
-        return nullptr;
+    if (index < 0 || index >= count()) return nullptr;
     QLayoutItem* item = items_[std::size_t(index)];
     items_.erase(items_.begin() + index);
     invalidate();
@@ -217,8 +202,7 @@ QLayoutItem* DSFlowLayout::takeAt(int index)
 
 void DSFlowLayout::moveItem(int from, int to)
 {
-    if (from < 0 || from >= count() || to < 0 || to >= count() || from == to)
-        return;
+    if (from < 0 || from >= count() || to < 0 || to >= count() || from == to) return;
     QLayoutItem* item = items_[std::size_t(from)];
     items_.erase(items_.begin() + from);
     items_.insert(items_.begin() + to, item);
@@ -230,8 +214,7 @@ int DSFlowLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, w
 QSize DSFlowLayout::minimumSize() const
 {
     QSize size;
-    for (QLayoutItem* item : items_)
-        size = size.expandedTo(item->minimumSize());
+    for (QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
     const QMargins m = contentsMargins();
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
@@ -243,8 +226,7 @@ QSize DSFlowLayout::sizeHint() const
     int height = 0;
     int shown = 0;
     for (QLayoutItem* item : items_) {
-        if (item->isEmpty())
-            continue;
+        if (item->isEmpty()) continue;
         width += item->sizeHint().width() + (shown++ ? hSpacing_ : 0);
         height = std::max(height, item->sizeHint().height());
     }
@@ -266,16 +248,14 @@ int DSFlowLayout::arrange(const QRect& rect, bool apply) const
     int y = area.y();
     int rowHeight = 0;
     for (QLayoutItem* item : items_) {
-        if (item->isEmpty())
-            continue;
+        if (item->isEmpty()) continue;
         const QSize size = item->sizeHint();
         if (x > area.x() && x + size.width() > area.right() + 1) {
             x = area.x();
             y += rowHeight + vSpacing_;
             rowHeight = 0;
         }
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), size));
+        if (apply) item->setGeometry(QRect(QPoint(x, y), size));
         x += size.width() + hSpacing_;
         rowHeight = std::max(rowHeight, size.height());
     }

@@ -12,23 +12,28 @@
 
 namespace tc {
 
-ColorRole token(const QColor& (DSColors::*getter)() const) {
+ColorRole token(const QColor& (DSColors::*getter)() const)
+{
     return [getter](const DSColors& c) { return (c.*getter)(); };
 }
 
-ColorRole tokenAt(const QColor& (DSColors::*getter)() const, double opacity) {
+ColorRole tokenAt(const QColor& (DSColors::*getter)() const, double opacity)
+{
     return [getter, opacity](const DSColors& c) { return withOpacity((c.*getter)(), opacity); };
 }
 
-ColorRole fixedColor(const QColor& color) {
+ColorRole fixedColor(const QColor& color)
+{
     return [color](const DSColors&) { return color; };
 }
 
-DSWidget::DSWidget(QWidget* parent) : QWidget(parent) {
+DSWidget::DSWidget(QWidget* parent) : QWidget(parent)
+{
     connect(&DSAppearance::shared(), &DSAppearance::schemeChanged, this, [this] { appearanceChanged(); });
 }
 
-void DSWidget::enableHover(int animationMs) {
+void DSWidget::enableHover(int animationMs)
+{
     hoverEnabled_ = true;
     setAttribute(Qt::WA_Hover);
     if (animationMs > 0 && !hoverAnimation_) {
@@ -42,7 +47,8 @@ void DSWidget::enableHover(int animationMs) {
     }
 }
 
-void DSWidget::setHovered(bool hovered) {
+void DSWidget::setHovered(bool hovered)
+{
     if (!hoverEnabled_ || hovered == hovered_) return;
     hovered_ = hovered;
     const double target = hovered ? 1.0 : 0.0;
@@ -58,7 +64,8 @@ void DSWidget::setHovered(bool hovered) {
     update();
 }
 
-void DSWidget::finishAnimations() {
+void DSWidget::finishAnimations()
+{
     if (hoverAnimation_ && hoverAnimation_->state() == QAbstractAnimation::Running) {
         hoverAnimation_->stop();
     }
@@ -68,7 +75,8 @@ void DSWidget::finishAnimations() {
 
 std::optional<FrameSpec> DSWidget::frameFor(bool) const { return std::nullopt; }
 
-std::optional<FrameSpec> DSWidget::currentFrame() const {
+std::optional<FrameSpec> DSWidget::currentFrame() const
+{
     const auto rest = frameFor(false);
     if (!rest) return std::nullopt;
     const double t = hoverProgress_;
@@ -78,40 +86,47 @@ std::optional<FrameSpec> DSWidget::currentFrame() const {
     return mixFrames(*rest, *hot, t);
 }
 
-double DSWidget::focusRingRadius() const {
+double DSWidget::focusRingRadius() const
+{
     const auto frame = frameFor(false);
     return frame ? frame->radius : 6.0;
 }
 
-void DSWidget::paintEvent(QPaintEvent*) {
+void DSWidget::paintEvent(QPaintEvent*)
+{
     const auto frame = currentFrame();
     if (!frame) return;
     QPainter p(this);
     paintFrame(p, QRectF(frameRect()), *frame);
 }
 
-void DSWidget::enterEvent(QEnterEvent* event) {
+void DSWidget::enterEvent(QEnterEvent* event)
+{
     QWidget::enterEvent(event);
     setHovered(true);
 }
 
-void DSWidget::leaveEvent(QEvent* event) {
+void DSWidget::leaveEvent(QEvent* event)
+{
     QWidget::leaveEvent(event);
     setHovered(false);
 }
 
-DSClickable::DSClickable(QWidget* parent) : DSWidget(parent) {
+DSClickable::DSClickable(QWidget* parent) : DSWidget(parent)
+{
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
 }
 
-void DSClickable::click() {
+void DSClickable::click()
+{
     if (!acceptsClicks_) return;
     activate();
     emit clicked();
 }
 
-void DSClickable::mousePressEvent(QMouseEvent* event) {
+void DSClickable::mousePressEvent(QMouseEvent* event)
+{
     if (event->button() == Qt::LeftButton) {
         pressed_ = true;
         event->accept();
@@ -120,7 +135,8 @@ void DSClickable::mousePressEvent(QMouseEvent* event) {
     DSWidget::mousePressEvent(event);
 }
 
-void DSClickable::mouseReleaseEvent(QMouseEvent* event) {
+void DSClickable::mouseReleaseEvent(QMouseEvent* event)
+{
     if (event->button() == Qt::LeftButton && pressed_) {
         pressed_ = false;
         event->accept();
@@ -130,7 +146,8 @@ void DSClickable::mouseReleaseEvent(QMouseEvent* event) {
     DSWidget::mouseReleaseEvent(event);
 }
 
-void DSClickable::keyPressEvent(QKeyEvent* event) {
+void DSClickable::keyPressEvent(QKeyEvent* event)
+{
     if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         click();
         event->accept();
@@ -139,7 +156,8 @@ void DSClickable::keyPressEvent(QKeyEvent* event) {
     DSWidget::keyPressEvent(event);
 }
 
-FrameSpec mixFrames(const FrameSpec& a, const FrameSpec& b, double t) {
+FrameSpec mixFrames(const FrameSpec& a, const FrameSpec& b, double t)
+{
     FrameSpec m = t >= 0.5 ? b : a;
     m.fill = mixColors(a.fill, b.fill, t);
     if (a.border || b.border) {
@@ -155,19 +173,24 @@ FrameSpec mixFrames(const FrameSpec& a, const FrameSpec& b, double t) {
     return m;
 }
 
-void paintFrame(QPainter& p, const QRectF& rect, const FrameSpec& f) {
+void paintFrame(QPainter& p, const QRectF& rect, const FrameSpec& f)
+{
     p.setRenderHint(QPainter::Antialiasing);
     paintShadow(p, rect, f.radius < 0 ? rect.height() / 2.0 : f.radius, f.shadow);
     if (f.fill.alpha() > 0) p.fillPath(roundedRectPath(rect, f.radius), f.fill);
     // The stroke keeps inside the widget: its outline is inset by half its width.
     const double h = f.borderWidth / 2.0;
-    if (f.border) strokeRounded(p, rect.adjusted(h, h, -h, -h), f.radius < 0 ? -1 : std::max(0.0, f.radius - h), *f.border, f.borderWidth);
+    if (f.border)
+        strokeRounded(p, rect.adjusted(h, h, -h, -h), f.radius < 0 ? -1 : std::max(0.0, f.radius - h), *f.border,
+                      f.borderWidth);
 }
 
 DSBox::DSBox(ColorRole fill, std::optional<ColorRole> border, double radius, QWidget* parent)
-    : DSWidget(parent), fill_(std::move(fill)), border_(std::move(border)), radius_(radius) {}
+    : DSWidget(parent), fill_(std::move(fill)), border_(std::move(border)), radius_(radius)
+{}
 
-std::optional<FrameSpec> DSBox::frameFor(bool) const {
+std::optional<FrameSpec> DSBox::frameFor(bool) const
+{
     const DSColors c = colors();
     FrameSpec f{fill_(c), std::nullopt, 1, radius_, {}};
     if (border_) f.border = (*border_)(c);

@@ -71,7 +71,11 @@ protected:
     // shown is the mix of the two by the hover progress.
     virtual std::optional<FrameSpec> frameFor(bool hovered) const;
     // Room kept free around the frame for its shadow; the frame fills the rest of the widget.
-    void setShadowRoom(const QMargins& room) { shadowRoom_ = room; update(); }
+    void setShadowRoom(const QMargins& room)
+    {
+        shadowRoom_ = room;
+        update();
+    }
     QMargins shadowRoom() const { return shadowRoom_; }
     void paintEvent(QPaintEvent* event) override;
 

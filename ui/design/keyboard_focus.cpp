@@ -22,23 +22,18 @@ namespace tc {
 namespace {
 
 constexpr int kRingWidth = 2;
-constexpr int kRingGap = 1;                            // between the control and the ring
-constexpr int kRingOutset = kRingWidth + kRingGap;     // how far the ring reaches outside the control
+constexpr int kRingGap = 1;                         // between the control and the ring
+constexpr int kRingOutset = kRingWidth + kRingGap;  // how far the ring reaches outside the control
 
 DSKeyboardFocus* gRing = nullptr;
 
 bool takesText(const QWidget* w)
 {
-    if (qobject_cast<const QLineEdit*>(w))
-        return !static_cast<const QLineEdit*>(w)->isReadOnly();
-    if (auto* edit = qobject_cast<const QPlainTextEdit*>(w))
-        return !edit->isReadOnly();
-    if (auto* edit = qobject_cast<const QTextEdit*>(w))
-        return !edit->isReadOnly();
-    if (qobject_cast<const QAbstractSpinBox*>(w))
-        return true;
-    if (auto* combo = qobject_cast<const QComboBox*>(w))
-        return combo->isEditable();
+    if (qobject_cast<const QLineEdit*>(w)) return !static_cast<const QLineEdit*>(w)->isReadOnly();
+    if (auto* edit = qobject_cast<const QPlainTextEdit*>(w)) return !edit->isReadOnly();
+    if (auto* edit = qobject_cast<const QTextEdit*>(w)) return !edit->isReadOnly();
+    if (qobject_cast<const QAbstractSpinBox*>(w)) return true;
+    if (auto* combo = qobject_cast<const QComboBox*>(w)) return combo->isEditable();
     return false;
 }
 
@@ -113,17 +108,14 @@ void collectLayout(QLayout* layout, QWidget* root, QList<QWidget*>& seen, QList<
 
 void collectInLayoutOrder(QWidget* widget, QWidget* root, QList<QWidget*>& out)
 {
-    if (widget != root && (widget->isWindow() || !widget->isVisibleTo(root)))
-        return;
+    if (widget != root && (widget->isWindow() || !widget->isVisibleTo(root))) return;
     if (widget != root && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy())
         out.push_back(widget);
     QList<QWidget*> seen;
-    if (QLayout* layout = widget->layout())
-        collectLayout(layout, root, seen, out);
+    if (QLayout* layout = widget->layout()) collectLayout(layout, root, seen, out);
     for (QObject* child : widget->children()) {
         auto* w = qobject_cast<QWidget*>(child);
-        if (w && !seen.contains(w))
-            collectInLayoutOrder(w, root, out);
+        if (w && !seen.contains(w)) collectInLayoutOrder(w, root, out);
     }
 }
 
@@ -131,8 +123,7 @@ void collectInLayoutOrder(QWidget* widget, QWidget* root, QList<QWidget*>& out)
 void revealInScrollAreas(QWidget* w)
 {
     for (QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(p))
-            area->ensureWidgetVisible(w);
+        if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(w);
     }
 }
 
@@ -140,8 +131,7 @@ void revealInScrollAreas(QWidget* w)
 
 FocusOutline focusOutlineOf(const QWidget* control)
 {
-    if (auto* ds = qobject_cast<const DSWidget*>(control))
-        return {ds->focusRingRect(), ds->focusRingRadius()};
+    if (auto* ds = qobject_cast<const DSWidget*>(control)) return {ds->focusRingRect(), ds->focusRingRadius()};
     const QVariant radius = control->property(kFocusRingRadiusProperty);
     return {control->rect(), radius.isValid() ? radius.toDouble() : 6.0};
 }
@@ -158,27 +148,17 @@ DSKeyboardFocus& DSKeyboardFocus::install()
     return *gRing;
 }
 
-DSKeyboardFocus* DSKeyboardFocus::installed()
-{
-    return gRing;
-}
+DSKeyboardFocus* DSKeyboardFocus::installed() { return gRing; }
 
-QWidget* DSKeyboardFocus::target() const
-{
-    return overlay_ && overlay_->isVisible() ? target_.data() : nullptr;
-}
+QWidget* DSKeyboardFocus::target() const { return overlay_ && overlay_->isVisible() ? target_.data() : nullptr; }
 
 bool DSKeyboardFocus::showsRingFor(const QWidget* control, Qt::FocusReason reason)
 {
     switch (reason) {
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
-    case Qt::ShortcutFocusReason:
-        keyboard_ = true;
-        break;
-    case Qt::MouseFocusReason:
-        keyboard_ = false;
-        break;
+    case Qt::ShortcutFocusReason: keyboard_ = true; break;
+    case Qt::MouseFocusReason: keyboard_ = false; break;
     default:  // the window came back, a popup closed, a program moved the focus: as the last change said
         break;
     }
@@ -201,8 +181,7 @@ bool DSKeyboardFocus::eventFilter(QObject* watched, QEvent* event)
         if (watched->isWidgetType()) {
             auto* focused = static_cast<QWidget*>(watched);
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
-                revealInScrollAreas(focused);
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) revealInScrollAreas(focused);
             focusedBy(focused, reason);
         }
         break;
@@ -218,11 +197,9 @@ bool DSKeyboardFocus::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Hide:
     case QEvent::ParentChange:
     case QEvent::EnabledChange:
-        if (watched == target_)
-            place();
+        if (watched == target_) place();
         break;
-    default:
-        break;
+    default: break;
     }
     return false;
 }
@@ -263,19 +240,20 @@ void DSKeyboardFocus::follow(QWidget* control)
 void DSKeyboardFocus::place()
 {
     QWidget* control = target_;
-    if (!overlay_)
-        return;
-    if (!control || !control->isVisible() || !control->isEnabled() || control->parentWidget() != overlay_->parentWidget()) {
+    if (!overlay_) return;
+    if (!control || !control->isVisible() || !control->isEnabled() ||
+        control->parentWidget() != overlay_->parentWidget()) {
         overlay_->hide();
         return;
     }
     const FocusOutline outline = focusOutlineOf(control);
-    const QRect around = outline.rect.translated(control->pos())
-                             .adjusted(-kRingOutset, -kRingOutset, kRingOutset, kRingOutset);
+    const QRect around =
+        outline.rect.translated(control->pos()).adjusted(-kRingOutset, -kRingOutset, kRingOutset, kRingOutset);
     // Where the parent has no room around the control, the ring is drawn over the control's edge instead.
     const QRect inside = around & overlay_->parentWidget()->rect();
     overlay_->setGeometry(inside);
-    static_cast<RingOverlay*>(overlay_.data())->setOutline(QRectF(QPointF(0, 0), QSizeF(inside.size())), outline.radius);
+    static_cast<RingOverlay*>(overlay_.data())
+        ->setOutline(QRectF(QPointF(0, 0), QSizeF(inside.size())), outline.radius);
     overlay_->raise();
     overlay_->show();
 }
@@ -284,23 +262,20 @@ void DSKeyboardFocus::hideRing()
 {
     disconnect(targetGone_);
     target_ = nullptr;
-    if (overlay_)
-        overlay_->hide();
+    if (overlay_) overlay_->hide();
 }
 
 QList<QWidget*> focusChainInLayoutOrder(QWidget* root)
 {
     QList<QWidget*> out;
-    if (root)
-        collectInLayoutOrder(root, root, out);
+    if (root) collectInLayoutOrder(root, root, out);
     return out;
 }
 
 void applyLayoutTabOrder(QWidget* window)
 {
     const QList<QWidget*> chain = focusChainInLayoutOrder(window);
-    for (qsizetype i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    for (qsizetype i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 }  // namespace tc

@@ -18,7 +18,8 @@ namespace tc {
 namespace {
 
 // Separable box blur over premultiplied ARGB, three passes (close to a Gaussian).
-void boxBlur(QImage& img, int radius) {
+void boxBlur(QImage& img, int radius)
+{
     if (radius < 1) return;
     const int w = img.width(), h = img.height();
     std::vector<int> acc(4);
@@ -38,7 +39,10 @@ void boxBlur(QImage& img, int radius) {
                 auto add = [&](int i, int sign) {
                     if (i < 0 || i >= len) return;
                     const QRgb c = line[i];
-                    a += sign * qAlpha(c); r += sign * qRed(c); g += sign * qGreen(c); b += sign * qBlue(c);
+                    a += sign * qAlpha(c);
+                    r += sign * qRed(c);
+                    g += sign * qGreen(c);
+                    b += sign * qBlue(c);
                 };
                 for (int i = -radius; i <= radius; ++i) add(i, 1);
                 for (int i = 0; i < len; ++i) {
@@ -51,7 +55,8 @@ void boxBlur(QImage& img, int radius) {
     }
 }
 
-const QRawFont* symbolFont() {
+const QRawFont* symbolFont()
+{
     static const QRawFont* font = [] {
         auto* f = new QRawFont(symbolFontPath(), 96);
         return f;
@@ -60,7 +65,8 @@ const QRawFont* symbolFont() {
 }
 
 // The glyph's outline scaled to an em of 1, with the em square at (0,0)-(1,1).
-const QPainterPath* glyphPath(const SymbolGlyph& g) {
+const QPainterPath* glyphPath(const SymbolGlyph& g)
+{
     static QHash<char32_t, QPainterPath> cache;
     auto it = cache.find(g.codepoint);
     if (it != cache.end()) return &it.value();
@@ -78,14 +84,16 @@ const QPainterPath* glyphPath(const SymbolGlyph& g) {
     return &cache.insert(g.codepoint, path).value();
 }
 
-void logUnknownSymbolOnce(const QString& name) {
+void logUnknownSymbolOnce(const QString& name)
+{
     static QSet<QString> logged;
     if (logged.contains(name)) return;
     logged.insert(name);
     TesmirLogger::shared().warning(LogCategory::app, QStringLiteral("Unknown symbol: ") + name);
 }
 
-void drawPlaceholder(QPainter& p, const QRectF& box, double side, const QColor& color) {
+void drawPlaceholder(QPainter& p, const QRectF& box, double side, const QColor& color)
+{
     const QRectF r(box.center().x() - side * 0.4, box.center().y() - side * 0.4, side * 0.8, side * 0.8);
     QPen pen(color, std::max(1.0, side / 12.0));
     pen.setStyle(Qt::DashLine);
@@ -96,7 +104,8 @@ void drawPlaceholder(QPainter& p, const QRectF& box, double side, const QColor& 
 
 }  // namespace
 
-QPainterPath roundedRectPath(const QRectF& rect, double radius) {
+QPainterPath roundedRectPath(const QRectF& rect, double radius)
+{
     const double maxR = std::min(rect.width(), rect.height()) / 2.0;
     const double r = (radius < 0 || radius > maxR) ? maxR : radius;
     QPainterPath path;
@@ -104,7 +113,8 @@ QPainterPath roundedRectPath(const QRectF& rect, double radius) {
     return path;
 }
 
-void strokeRounded(QPainter& p, const QRectF& rect, double radius, const QColor& color, double width) {
+void strokeRounded(QPainter& p, const QRectF& rect, double radius, const QColor& color, double width)
+{
     if (color.alpha() == 0 || width <= 0) return;
     p.save();
     QPen pen(color, width);
@@ -116,21 +126,26 @@ void strokeRounded(QPainter& p, const QRectF& rect, double radius, const QColor&
     p.restore();
 }
 
-QMargins shadowMargins(const ShadowSpec& s) {
+QMargins shadowMargins(const ShadowSpec& s)
+{
     if (!s.isVisible()) return {};
     const int r = int(std::ceil(s.radius));
     const int dx = int(std::ceil(std::abs(s.dx)));
     const int dy = int(std::ceil(std::abs(s.dy)));
-    return QMargins(r + dx, std::max(0, r - int(s.dy)) , r + dx, r + dy);
+    return QMargins(r + dx, std::max(0, r - int(s.dy)), r + dx, r + dy);
 }
 
-void paintShadow(QPainter& p, const QRectF& shapeRect, double cornerRadius, const ShadowSpec& s) {
+void paintShadow(QPainter& p, const QRectF& shapeRect, double cornerRadius, const ShadowSpec& s)
+{
     if (!s.isVisible() || s.color.alpha() == 0 || shapeRect.isEmpty()) return;
     static QCache<QString, QImage> cache(64);
     const int pad = int(std::ceil(s.radius)) + 2;
     const QSize shapeSize(int(std::ceil(shapeRect.width())), int(std::ceil(shapeRect.height())));
     const QString key = QStringLiteral("%1x%2/%3/%4/%5")
-                            .arg(shapeSize.width()).arg(shapeSize.height()).arg(cornerRadius).arg(s.radius)
+                            .arg(shapeSize.width())
+                            .arg(shapeSize.height())
+                            .arg(cornerRadius)
+                            .arg(s.radius)
                             .arg(s.color.rgba(), 8, 16);
     QImage* img = cache.object(key);
     if (!img) {
@@ -148,12 +163,19 @@ void paintShadow(QPainter& p, const QRectF& shapeRect, double cornerRadius, cons
     p.drawImage(QPointF(shapeRect.x() - pad + s.dx, shapeRect.y() - pad + s.dy), *img);
 }
 
-QColor mixColors(const QColor& a, const QColor& b, double t) {
+QColor mixColors(const QColor& a, const QColor& b, double t)
+{
     if (!(t > 0)) return a;
     if (t >= 1) return b;
     QColor from = a, to = b;
-    if (from.alpha() == 0) { from = to; from.setAlpha(0); }
-    if (to.alpha() == 0) { to = from; to.setAlpha(0); }
+    if (from.alpha() == 0) {
+        from = to;
+        from.setAlpha(0);
+    }
+    if (to.alpha() == 0) {
+        to = from;
+        to.setAlpha(0);
+    }
     auto lerp = [t](float x, float y) { return x + (y - x) * float(t); };
     return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
                             lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
@@ -161,14 +183,16 @@ QColor mixColors(const QColor& a, const QColor& b, double t) {
 
 int symbolSide(double pointSize) { return int(std::ceil(pointSize * 1.2)); }
 
-bool symbolGlyphExists(char32_t codepoint) {
+bool symbolGlyphExists(char32_t codepoint)
+{
     const QRawFont* font = symbolFont();
     if (!font) return false;
     return font->supportsCharacter(codepoint);
 }
 
 void drawSymbol(QPainter& p, const QString& name, const QRectF& box, double pointSize, const QColor& color,
-                double rotationDegrees) {
+                double rotationDegrees)
+{
     const double side = symbolSide(pointSize);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);

@@ -20,7 +20,8 @@ class PanelButton : public DSClickable {
 public:
     PanelButton(const QString& text, ColorRole fill, ColorRole textColor, std::optional<ColorRole> border,
                 std::function<void()> onTap, QWidget* parent)
-        : DSClickable(parent), fill_(std::move(fill)), border_(std::move(border)), onTap_(std::move(onTap)) {
+        : DSClickable(parent), fill_(std::move(fill)), border_(std::move(border)), onTap_(std::move(onTap))
+    {
         auto* box = new QHBoxLayout(this);
         box->setContentsMargins(0, 8, 0, 8);
         box->addStretch(1);
@@ -31,10 +32,12 @@ public:
     }
 
 protected:
-    void activate() override {
+    void activate() override
+    {
         if (onTap_) onTap_();
     }
-    std::optional<FrameSpec> frameFor(bool) const override {
+    std::optional<FrameSpec> frameFor(bool) const override
+    {
         const DSColors c = colors();
         FrameSpec f{fill_(c), std::nullopt, 1, 6, {}};
         if (border_) f.border = (*border_)(c);
@@ -51,14 +54,16 @@ private:
 class ItemList : public QScrollArea {
 public:
     using QScrollArea::QScrollArea;
-    QSize sizeHint() const override {
+    QSize sizeHint() const override
+    {
         const int rows = widget() ? widget()->sizeHint().height() : 0;
         return QSize(QScrollArea::sizeHint().width(), std::min(200, rows));
     }
     QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
 };
 
-QVBoxLayout* column(int spacing) {
+QVBoxLayout* column(int spacing)
+{
     auto* box = new QVBoxLayout();
     box->setSpacing(spacing);
     box->setContentsMargins(0, 0, 0, 0);
@@ -67,7 +72,8 @@ QVBoxLayout* column(int spacing) {
 
 }  // namespace
 
-PreflightItemRow::PreflightItemRow(const DSAffectedItem& item, QWidget* parent) : DSWidget(parent) {
+PreflightItemRow::PreflightItemRow(const DSAffectedItem& item, QWidget* parent) : DSWidget(parent)
+{
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(8);
@@ -91,7 +97,8 @@ PreflightItemRow::PreflightItemRow(const DSAffectedItem& item, QWidget* parent) 
 
 DSPreflightView::DSPreflightView(const DSActionPreflight& pf, std::function<void()> onConfirm,
                                  std::function<void()> onCancel, QWidget* parent)
-    : DSWidget(parent) {
+    : DSWidget(parent)
+{
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(16, 16, 16, 16);
     box->setSpacing(16);
@@ -185,9 +192,9 @@ DSPreflightView::DSPreflightView(const DSActionPreflight& pf, std::function<void
         for (const QString& w : pf.warnings) {
             auto* line = new QHBoxLayout();
             line->setSpacing(4);
-            line->addWidget(new DSSymbol(QStringLiteral("exclamationmark.triangle.fill"), 11,
-                                         token(&DSColors::warning), warnings_),
-                            0, Qt::AlignVCenter);
+            line->addWidget(
+                new DSSymbol(QStringLiteral("exclamationmark.triangle.fill"), 11, token(&DSColors::warning), warnings_),
+                0, Qt::AlignVCenter);
             line->addWidget(new DSText(w, DSFont::small(), token(&DSColors::warning), warnings_), 1, Qt::AlignVCenter);
             lines->addLayout(line);
         }
@@ -208,7 +215,8 @@ DSPreflightView::DSPreflightView(const DSActionPreflight& pf, std::function<void
     setAccessibleName(prompt + QStringLiteral(", ") + pf.actionTitle);
 }
 
-std::optional<FrameSpec> DSPreflightView::frameFor(bool) const {
+std::optional<FrameSpec> DSPreflightView::frameFor(bool) const
+{
     const DSColors c = colors();
     return FrameSpec{c.background(), c.border(), 1, 12, {}};
 }

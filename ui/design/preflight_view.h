@@ -27,12 +27,12 @@ private:
 class DSPreflightView : public DSWidget {
     Q_OBJECT
 public:
-    DSPreflightView(const DSActionPreflight& preflight, std::function<void()> onConfirm,
-                    std::function<void()> onCancel, QWidget* parent = nullptr);
+    DSPreflightView(const DSActionPreflight& preflight, std::function<void()> onConfirm, std::function<void()> onCancel,
+                    QWidget* parent = nullptr);
 
     DSClickable* cancelButton() const { return cancel_; }
     DSClickable* proceedButton() const { return proceed_; }
-    QScrollArea* itemList() const { return list_; }  // nullptr without items
+    QScrollArea* itemList() const { return list_; }     // nullptr without items
     QWidget* warningsBox() const { return warnings_; }  // nullptr without warnings
     DSText* countLabel() const { return count_; }
     DSText* impactLabel() const { return impact_; }

@@ -22,7 +22,8 @@ struct LaidLine {
 
 // Breaks `text` into lines at `width` (no wrapping when width <= 0), keeping at most maxLines (0 = all);
 // the last kept line ends in an ellipsis when text remains.
-std::vector<LaidLine> layoutLines(const QString& text, const QFont& font, double width, int maxLines) {
+std::vector<LaidLine> layoutLines(const QString& text, const QFont& font, double width, int maxLines)
+{
     std::vector<LaidLine> out;
     const QFontMetricsF fm(font);
     if (width <= 0 || maxLines == 1) {
@@ -63,7 +64,8 @@ int lineHeight(const QFont& font) { return int(std::ceil(QFontMetricsF(font).hei
 }  // namespace
 
 DSText::DSText(const QString& text, const QFont& font, ColorRole color, QWidget* parent)
-    : DSWidget(parent), text_(text), font_(font), color_(std::move(color)) {
+    : DSWidget(parent), text_(text), font_(font), color_(std::move(color))
+{
     refresh();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     QSizePolicy sp = sizePolicy();
@@ -71,20 +73,23 @@ DSText::DSText(const QString& text, const QFont& font, ColorRole color, QWidget*
     setSizePolicy(sp);
 }
 
-void DSText::refresh() {
+void DSText::refresh()
+{
     shown_ = upper_ ? QLocale().toUpper(text_) : text_;
     setAccessibleName(text_);
     updateGeometry();
     update();
 }
 
-void DSText::setText(const QString& text) {
+void DSText::setText(const QString& text)
+{
     if (text == text_) return;
     text_ = text;
     refresh();
 }
 
-void DSText::setColorRole(ColorRole color) {
+void DSText::setColorRole(ColorRole color)
+{
     // Roles are functions of the tokens: one that gives the colour now shown needs no repaint (a change of
     // appearance repaints anyway, with the new role).
     const bool same = color_ && color && color_(colors()) == color(colors());
@@ -92,34 +97,37 @@ void DSText::setColorRole(ColorRole color) {
     if (!same) update();
 }
 
-void DSText::setMaxLines(int lines) {
+void DSText::setMaxLines(int lines)
+{
     maxLines_ = std::max(0, lines);
     refresh();
 }
 
-void DSText::setSingleLine() {
+void DSText::setSingleLine()
+{
     setMaxLines(1);
     QSizePolicy sp(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setSizePolicy(sp);
 }
 
-void DSText::setTextAlignment(Qt::Alignment alignment) {
+void DSText::setTextAlignment(Qt::Alignment alignment)
+{
     if (alignment == alignment_) return;
     alignment_ = alignment;
     update();
 }
 
-void DSText::setUpperCase(bool upper, double tracking) {
+void DSText::setUpperCase(bool upper, double tracking)
+{
     upper_ = upper;
     font_.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
     refresh();
 }
 
-int DSText::lineCountForWidth(int width) const {
-    return int(layoutLines(shown_, font_, width, maxLines_).size());
-}
+int DSText::lineCountForWidth(int width) const { return int(layoutLines(shown_, font_, width, maxLines_).size()); }
 
-QSize DSText::sizeHint() const {
+QSize DSText::sizeHint() const
+{
     const QFontMetricsF fm(font_);
     double natural = 0;
     for (const QString& part : shown_.split(QLatin1Char('\n'))) natural = std::max(natural, fm.horizontalAdvance(part));
@@ -127,7 +135,8 @@ QSize DSText::sizeHint() const {
     return QSize(w, heightForWidth(w));
 }
 
-QSize DSText::minimumSizeHint() const {
+QSize DSText::minimumSizeHint() const
+{
     // A wrapping text can narrow down to its longest word; a one-line text elides, so it can narrow further.
     const QSize hint = sizeHint();
     if (maxLines_ == 1) {
@@ -142,12 +151,14 @@ QSize DSText::minimumSizeHint() const {
     return QSize(w, heightForWidth(w));
 }
 
-int DSText::heightForWidth(int width) const {
+int DSText::heightForWidth(int width) const
+{
     const int lines = int(layoutLines(shown_, font_, std::max(width, 1), maxLines_).size());
     return lines * lineHeight(font_);
 }
 
-void DSText::paintEvent(QPaintEvent*) {
+void DSText::paintEvent(QPaintEvent*)
+{
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(font_);
@@ -158,61 +169,72 @@ void DSText::paintEvent(QPaintEvent*) {
     double y = 0;
     for (const auto& line : lines) {
         double x = 0;
-        if (alignment_ & Qt::AlignHCenter) x = (width() - line.width) / 2.0;
-        else if (alignment_ & Qt::AlignRight) x = width() - line.width;
+        if (alignment_ & Qt::AlignHCenter)
+            x = (width() - line.width) / 2.0;
+        else if (alignment_ & Qt::AlignRight)
+            x = width() - line.width;
         p.drawText(QPointF(x, y + fm.ascent()), line.text);
         y += lh;
     }
 }
 
 DSSymbol::DSSymbol(const QString& name, double pointSize, ColorRole color, QWidget* parent)
-    : DSWidget(parent), name_(name), pointSize_(pointSize), color_(std::move(color)) {
+    : DSWidget(parent), name_(name), pointSize_(pointSize), color_(std::move(color))
+{
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void DSSymbol::setSymbolName(const QString& name) {
+void DSSymbol::setSymbolName(const QString& name)
+{
     if (name == name_) return;
     name_ = name;
     update();
 }
 
-void DSSymbol::setColorRole(ColorRole color) {
+void DSSymbol::setColorRole(ColorRole color)
+{
     const bool same = color_ && color && color_(colors()) == color(colors());
     color_ = std::move(color);
     if (!same) update();
 }
 
-void DSSymbol::setFrameWidth(int width) {
+void DSSymbol::setFrameWidth(int width)
+{
     if (width == frameWidth_) return;
     frameWidth_ = width;
     updateGeometry();
 }
 
-void DSSymbol::setFrameSide(int side) {
+void DSSymbol::setFrameSide(int side)
+{
     if (side == frameSide_) return;
     frameSide_ = side;
     updateGeometry();
 }
 
-void DSSymbol::setRotation(double degrees) {
+void DSSymbol::setRotation(double degrees)
+{
     if (degrees == rotation_) return;
     rotation_ = degrees;
     update();
 }
 
-QSize DSSymbol::sizeHint() const {
+QSize DSSymbol::sizeHint() const
+{
     const int side = symbolSide(pointSize_);
     if (frameSide_ > 0) return QSize(frameSide_, frameSide_);
     return QSize(frameWidth_ > 0 ? frameWidth_ : side, side);
 }
 
-void DSSymbol::paintEvent(QPaintEvent*) {
+void DSSymbol::paintEvent(QPaintEvent*)
+{
     QPainter p(this);
     drawSymbol(p, name_, QRectF(rect()), pointSize_, color(), rotation_);
 }
 
 DSSpinner::DSSpinner(int side, double scale, ColorRole color, QWidget* parent)
-    : DSWidget(parent), side_(side), scale_(scale), color_(std::move(color)), timer_(new QTimer(this)) {
+    : DSWidget(parent), side_(side), scale_(scale), color_(std::move(color)), timer_(new QTimer(this))
+{
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     timer_->setInterval(80);
     connect(timer_, &QTimer::timeout, this, [this] {
@@ -222,7 +244,8 @@ DSSpinner::DSSpinner(int side, double scale, ColorRole color, QWidget* parent)
     setAccessibleName(QStringLiteral("Progress"));
 }
 
-void DSSpinner::paintSpinner(QPainter& p, const QRectF& rect, double scale, const QColor& color, int phase) {
+void DSSpinner::paintSpinner(QPainter& p, const QRectF& rect, double scale, const QColor& color, int phase)
+{
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const double full = 20.0 * scale;  // the platform's small indicator, scaled
@@ -240,17 +263,20 @@ void DSSpinner::paintSpinner(QPainter& p, const QRectF& rect, double scale, cons
     p.restore();
 }
 
-void DSSpinner::paintEvent(QPaintEvent*) {
+void DSSpinner::paintEvent(QPaintEvent*)
+{
     QPainter p(this);
     paintSpinner(p, QRectF(rect()), scale_, color_(colors()), phase_);
 }
 
-void DSSpinner::showEvent(QShowEvent* event) {
+void DSSpinner::showEvent(QShowEvent* event)
+{
     DSWidget::showEvent(event);
     timer_->start();
 }
 
-void DSSpinner::hideEvent(QHideEvent* event) {
+void DSSpinner::hideEvent(QHideEvent* event)
+{
     DSWidget::hideEvent(event);
     timer_->stop();
 }

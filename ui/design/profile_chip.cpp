@@ -6,7 +6,8 @@
 namespace tc {
 
 DSProfileChip::DSProfileChip(const std::optional<QString>& domain, DSProfileChipSource* source, QWidget* parent)
-    : DSClickable(parent), domain_(domain), source_(source) {
+    : DSClickable(parent), domain_(domain), source_(source)
+{
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(6);
@@ -27,7 +28,8 @@ DSProfileChip::DSProfileChip(const std::optional<QString>& domain, DSProfileChip
     rebuild();
 }
 
-void DSProfileChip::rebuild() {
+void DSProfileChip::rebuild()
+{
     std::optional<QString> evaluation;
     if (domain_ && source_) evaluation = source_->evaluation(*domain_);
     texts_ = profileChipTexts(source_ ? source_->profileDisplayName() : QString(), evaluation);
@@ -44,7 +46,8 @@ void DSProfileChip::rebuild() {
 
 void DSProfileChip::activate() { DSNavigation::shared().requestSelection(QStringLiteral("profiles")); }
 
-std::optional<FrameSpec> DSProfileChip::frameFor(bool) const {
+std::optional<FrameSpec> DSProfileChip::frameFor(bool) const
+{
     return FrameSpec{withOpacity(colors().primary(), 0.08), std::nullopt, 0, 4, {}};
 }
 

@@ -12,10 +12,15 @@ namespace {
 DSText* singleLine(DSText* text);
 
 // Runs the closure chosen by a tap route.
-void route(TapRoute r, const std::function<void()>& execute, const std::function<void()>& preflight) {
+void route(TapRoute r, const std::function<void()>& execute, const std::function<void()>& preflight)
+{
     switch (r) {
-    case TapRoute::execute: if (execute) execute(); break;
-    case TapRoute::preflight: if (preflight) preflight(); break;
+    case TapRoute::execute:
+        if (execute) execute();
+        break;
+    case TapRoute::preflight:
+        if (preflight) preflight();
+        break;
     case TapRoute::nothing: break;
     }
 }
@@ -24,13 +29,16 @@ void route(TapRoute r, const std::function<void()>& execute, const std::function
 class TintButton : public DSClickable {
 public:
     TintButton(DSSafetyTier tier, std::function<void()> onTap, QWidget* parent)
-        : DSClickable(parent), tier_(tier), onTap_(std::move(onTap)) {}
+        : DSClickable(parent), tier_(tier), onTap_(std::move(onTap))
+    {}
 
 protected:
-    void activate() override {
+    void activate() override
+    {
         if (onTap_) onTap_();
     }
-    std::optional<FrameSpec> frameFor(bool) const override {
+    std::optional<FrameSpec> frameFor(bool) const override
+    {
         return FrameSpec{withOpacity(quickWinTierTint(tier_, colors()), 0.15), std::nullopt, 0, 6, {}};
     }
 
@@ -43,7 +51,8 @@ private:
 class TextButton : public DSClickable {
 public:
     TextButton(const QString& text, std::function<void()> onTap, QWidget* parent)
-        : DSClickable(parent), onTap_(std::move(onTap)) {
+        : DSClickable(parent), onTap_(std::move(onTap))
+    {
         auto* box = new QHBoxLayout(this);
         box->setContentsMargins(0, 0, 0, 0);
         box->addWidget(singleLine(new DSText(text, DSFont::caption(), token(&DSColors::primary), this)));
@@ -52,7 +61,8 @@ public:
     }
 
 protected:
-    void activate() override {
+    void activate() override
+    {
         if (onTap_) onTap_();
     }
 
@@ -60,12 +70,14 @@ private:
     std::function<void()> onTap_;
 };
 
-DSText* singleLine(DSText* text) {
+DSText* singleLine(DSText* text)
+{
     text->setSingleLine();
     return text;
 }
 
-QString categoryName(DSQuickWinCategory category) {
+QString categoryName(DSQuickWinCategory category)
+{
     return L10n::format(quickWinCategoryInfo(category, DSColors()).nameKey, {});
 }
 
@@ -73,7 +85,8 @@ QString categoryName(DSQuickWinCategory category) {
 
 DSQuickWinCard::DSQuickWinCard(const DSQuickWin& qw, std::function<void()> onExecute,
                                std::function<void()> onShowPreflight, QWidget* parent)
-    : DSWidget(parent) {
+    : DSWidget(parent)
+{
     enableHover(150);
     const DSQuickWinCategory cat = qw.category;
     auto* box = new QVBoxLayout(this);
@@ -82,8 +95,9 @@ DSQuickWinCard::DSQuickWinCard(const DSQuickWin& qw, std::function<void()> onExe
 
     auto* header = new QHBoxLayout();
     header->setSpacing(8);
-    header->addWidget(new DSSymbol(quickWinCategoryInfo(cat, DSColors()).symbol, 14,
-                                   [cat](const DSColors& c) { return quickWinCategoryInfo(cat, c).tint; }, this),
+    header->addWidget(new DSSymbol(
+                          quickWinCategoryInfo(cat, DSColors()).symbol, 14,
+                          [cat](const DSColors& c) { return quickWinCategoryInfo(cat, c).tint; }, this),
                       0, Qt::AlignVCenter);
     header->addWidget(new DSText(categoryName(cat), DSFont::caption(), token(&DSColors::textSecondary), this), 0,
                       Qt::AlignVCenter);
@@ -101,9 +115,9 @@ DSQuickWinCard::DSQuickWinCard(const DSQuickWin& qw, std::function<void()> onExe
     auto* impact = new QHBoxLayout();
     impact->setContentsMargins(0, 2, 0, 0);
     impact->setSpacing(4);
-    impact->addWidget(new DSSymbol(quickWinCategoryInfo(cat, DSColors()).impactSymbol, 11, token(&DSColors::success),
-                                   this),
-                      0, Qt::AlignVCenter);
+    impact->addWidget(
+        new DSSymbol(quickWinCategoryInfo(cat, DSColors()).impactSymbol, 11, token(&DSColors::success), this), 0,
+        Qt::AlignVCenter);
     impact->addWidget(singleLine(new DSText(qw.impactText, DSFont::monoCaption(), token(&DSColors::success), this)), 0,
                       Qt::AlignVCenter);
     if (showsPotentialSavings(qw.impact)) {
@@ -116,8 +130,8 @@ DSQuickWinCard::DSQuickWinCard(const DSQuickWin& qw, std::function<void()> onExe
     box->addStretch(1);
 
     const TapRoute r = fullCardTapRoute(qw.safetyTier, bool(onShowPreflight));
-    button_ = new TintButton(qw.safetyTier, [r, onExecute, onShowPreflight] { route(r, onExecute, onShowPreflight); },
-                             this);
+    button_ = new TintButton(
+        qw.safetyTier, [r, onExecute, onShowPreflight] { route(r, onExecute, onShowPreflight); }, this);
     auto* label = new QHBoxLayout(button_);
     label->setContentsMargins(0, 8, 0, 8);
     label->setSpacing(4);
@@ -138,7 +152,8 @@ DSQuickWinCard::DSQuickWinCard(const DSQuickWin& qw, std::function<void()> onExe
                       QStringLiteral(", ") + qw.impactText);
 }
 
-std::optional<FrameSpec> DSQuickWinCard::frameFor(bool hovered) const {
+std::optional<FrameSpec> DSQuickWinCard::frameFor(bool hovered) const
+{
     const DSColors c = colors();
     return FrameSpec{hovered ? c.surfaceSecondary() : c.surface(), hovered ? c.outlineBorder() : c.border(), 1, 8, {}};
 }
@@ -149,14 +164,16 @@ namespace {
 class CategoryDisc : public DSWidget {
 public:
     CategoryDisc(DSQuickWinCategory cat, QWidget* parent) : DSWidget(parent), cat_(cat) { setFixedSize(32, 32); }
-    void setCategory(DSQuickWinCategory cat) {
+    void setCategory(DSQuickWinCategory cat)
+    {
         if (cat == cat_) return;
         cat_ = cat;
         update();
     }
 
 protected:
-    std::optional<FrameSpec> frameFor(bool) const override {
+    std::optional<FrameSpec> frameFor(bool) const override
+    {
         return FrameSpec{withOpacity(quickWinCategoryInfo(cat_, colors()).tint, 0.15), std::nullopt, 0, -1, {}};
     }
 
@@ -167,14 +184,16 @@ private:
 }  // namespace
 
 DSQuickWinCompact::DSQuickWinCompact(const DSQuickWin& qw, std::function<void()> onExecute, QWidget* parent)
-    : DSWidget(parent), quickWin_(qw), onExecute_(std::move(onExecute)) {
+    : DSWidget(parent), quickWin_(qw), onExecute_(std::move(onExecute))
+{
     enableHover(0);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(12);
 
     disc_ = new CategoryDisc(qw.category, this);
-    mark_ = new DSSymbol(quickWinCategoryInfo(qw.category, DSColors()).symbol, 14, token(&DSColors::textPrimary), disc_);
+    mark_ =
+        new DSSymbol(quickWinCategoryInfo(qw.category, DSColors()).symbol, 14, token(&DSColors::textPrimary), disc_);
     mark_->setFrameSide(32);
     auto* discBox = new QHBoxLayout(disc_);
     discBox->setContentsMargins(0, 0, 0, 0);
@@ -196,14 +215,16 @@ DSQuickWinCompact::DSQuickWinCompact(const DSQuickWin& qw, std::function<void()>
     row->addLayout(texts, 1);
 
     // The route follows the tier shown now.
-    button_ = new TextButton(qw.actionLabel, [this] { route(compactTapRoute(quickWin_.safetyTier), onExecute_, {}); }, this);
+    button_ = new TextButton(
+        qw.actionLabel, [this] { route(compactTapRoute(quickWin_.safetyTier), onExecute_, {}); }, this);
     actionText_ = button_->findChild<DSText*>();
     row->addWidget(button_, 0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setQuickWin(qw);
 }
 
-void DSQuickWinCompact::setQuickWin(const DSQuickWin& qw) {
+void DSQuickWinCompact::setQuickWin(const DSQuickWin& qw)
+{
     quickWin_ = qw;
     const DSQuickWinCategory cat = qw.category;
     static_cast<CategoryDisc*>(disc_)->setCategory(cat);
@@ -217,14 +238,15 @@ void DSQuickWinCompact::setQuickWin(const DSQuickWin& qw) {
     setAccessibleName(qw.title + QStringLiteral(", ") + qw.impactText);
 }
 
-std::optional<FrameSpec> DSQuickWinCompact::frameFor(bool hovered) const {
+std::optional<FrameSpec> DSQuickWinCompact::frameFor(bool hovered) const
+{
     return FrameSpec{hovered ? colors().surfaceSecondary() : QColor(Qt::transparent), std::nullopt, 0, 6, {}};
 }
 
 DSRecommendedAction::DSRecommendedAction(const DSQuickWin& qw, std::function<void()> onExecute,
                                          std::function<void()> onShowPreflight, QWidget* parent)
-    : DSClickable(parent), quickWin_(qw), onExecute_(std::move(onExecute)),
-      onShowPreflight_(std::move(onShowPreflight)) {
+    : DSClickable(parent), quickWin_(qw), onExecute_(std::move(onExecute)), onShowPreflight_(std::move(onShowPreflight))
+{
     enableHover(150);
     const DSQuickWinCategory cat = qw.category;
     const ColorRole accent = [cat](const DSColors& c) { return recommendedAccent(cat, c); };
@@ -238,7 +260,8 @@ DSRecommendedAction::DSRecommendedAction(const DSQuickWin& qw, std::function<voi
         Disc(DSQuickWinCategory cat, QWidget* parent) : DSWidget(parent), cat_(cat) { setFixedSize(44, 44); }
 
     protected:
-        std::optional<FrameSpec> frameFor(bool) const override {
+        std::optional<FrameSpec> frameFor(bool) const override
+        {
             return FrameSpec{withOpacity(recommendedAccent(cat_, colors()), 0.15), std::nullopt, 0, -1, {}};
         }
 
@@ -293,25 +316,28 @@ DSRecommendedAction::DSRecommendedAction(const DSQuickWin& qw, std::function<voi
                       qw.description + QStringLiteral(", ") + qw.impactText + QStringLiteral(", ") + qw.actionLabel);
 }
 
-void DSRecommendedAction::activate() {
+void DSRecommendedAction::activate()
+{
     route(fullCardTapRoute(quickWin_.safetyTier, bool(onShowPreflight_)), onExecute_, onShowPreflight_);
 }
 
-std::optional<FrameSpec> DSRecommendedAction::frameFor(bool hovered) const {
+std::optional<FrameSpec> DSRecommendedAction::frameFor(bool hovered) const
+{
     const RecommendedCardStyle s = recommendedCardStyle(quickWin_.category, scheme(), hovered);
     return FrameSpec{s.background, s.border, 1.5, 8, s.shadow};
 }
 
 DSRecommendedActionCompact::DSRecommendedActionCompact(const DSQuickWin& qw, std::function<void()> onExecute,
                                                        QWidget* parent)
-    : DSClickable(parent), onExecute_(std::move(onExecute)) {
+    : DSClickable(parent), onExecute_(std::move(onExecute))
+{
     enableHover(0);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
-    row->addWidget(new DSSymbol(quickWinCategoryInfo(qw.category, DSColors()).symbol, 14, token(&DSColors::success),
-                                this),
-                   0, Qt::AlignVCenter);
+    row->addWidget(
+        new DSSymbol(quickWinCategoryInfo(qw.category, DSColors()).symbol, 14, token(&DSColors::success), this), 0,
+        Qt::AlignVCenter);
     auto* title = new DSText(qw.title, DSFont::bodyMedium(), token(&DSColors::textPrimary), this);
     title->setMaxLines(1);
     row->addWidget(title, 1, Qt::AlignVCenter);
@@ -323,11 +349,13 @@ DSRecommendedActionCompact::DSRecommendedActionCompact(const DSQuickWin& qw, std
     setAccessibleName(qw.title + QStringLiteral(", ") + qw.impactText);
 }
 
-void DSRecommendedActionCompact::activate() {
+void DSRecommendedActionCompact::activate()
+{
     if (onExecute_) onExecute_();
 }
 
-std::optional<FrameSpec> DSRecommendedActionCompact::frameFor(bool hovered) const {
+std::optional<FrameSpec> DSRecommendedActionCompact::frameFor(bool hovered) const
+{
     const DSColors c = colors();
     return FrameSpec{hovered ? c.surfaceSecondary() : c.surface(), withOpacity(c.success(), 0.3), 1, 6, {}};
 }

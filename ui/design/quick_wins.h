@@ -80,8 +80,7 @@ private:
 class DSRecommendedActionCompact : public DSClickable {
     Q_OBJECT
 public:
-    DSRecommendedActionCompact(const DSQuickWin& quickWin, std::function<void()> onExecute,
-                               QWidget* parent = nullptr);
+    DSRecommendedActionCompact(const DSQuickWin& quickWin, std::function<void()> onExecute, QWidget* parent = nullptr);
 
 protected:
     void activate() override;

@@ -9,15 +9,17 @@
 namespace tc {
 
 DSReceiptToast::DSReceiptToast(const DSReceipt& receipt, std::function<void()> onTap, Now now, QWidget* parent)
-    : DSClickable(parent), onTap_(std::move(onTap)) {
+    : DSClickable(parent), onTap_(std::move(onTap))
+{
     const ShadowSpec shadow{withOpacity(DSColors::black(), 0.1), 8, 0, 4};
     setShadowRoom(shadowMargins(shadow));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(shadowRoom() + QMargins(12, 12, 12, 12));
     row->setSpacing(8);
     const DSReceiptStatus status = receipt.status;
-    symbol_ = new DSSymbol(receiptStatusInfo(status, DSColors()).symbol, 14,
-                           [status](const DSColors& c) { return receiptStatusInfo(status, c).color; }, this);
+    symbol_ = new DSSymbol(
+        receiptStatusInfo(status, DSColors()).symbol, 14,
+        [status](const DSColors& c) { return receiptStatusInfo(status, c).color; }, this);
     row->addWidget(symbol_, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
@@ -27,8 +29,8 @@ DSReceiptToast::DSReceiptToast(const DSReceipt& receipt, std::function<void()> o
     QString spoken = receipt.actionTitle + QStringLiteral(", ") + receipt.summaryText;
     const QDateTime current = now ? now() : QDateTime::currentDateTimeUtc();
     if (receiptCanUndo(receipt, current)) {
-        undo_ = new DSText(L10n::format(QStringLiteral("ds.undo"), {}), DSFont::caption(), token(&DSColors::primary),
-                           this);
+        undo_ =
+            new DSText(L10n::format(QStringLiteral("ds.undo"), {}), DSFont::caption(), token(&DSColors::primary), this);
         undo_->setSingleLine();
         row->addWidget(undo_, 0, Qt::AlignVCenter);
         spoken += QStringLiteral(", ") + undo_->text();
@@ -37,11 +39,13 @@ DSReceiptToast::DSReceiptToast(const DSReceipt& receipt, std::function<void()> o
     setAccessibleName(spoken);
 }
 
-void DSReceiptToast::activate() {
+void DSReceiptToast::activate()
+{
     if (onTap_) onTap_();
 }
 
-std::optional<FrameSpec> DSReceiptToast::frameFor(bool) const {
+std::optional<FrameSpec> DSReceiptToast::frameFor(bool) const
+{
     const DSColors c = colors();
     return FrameSpec{c.surface(), c.border(), 1, 8, ShadowSpec{withOpacity(DSColors::black(), 0.1), 8, 0, 4}};
 }

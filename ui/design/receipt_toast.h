@@ -16,8 +16,7 @@ class DSReceiptToast : public DSClickable {
     Q_OBJECT
 public:
     using Now = std::function<QDateTime()>;
-    DSReceiptToast(const DSReceipt& receipt, std::function<void()> onTap = {}, Now now = {},
-                   QWidget* parent = nullptr);
+    DSReceiptToast(const DSReceipt& receipt, std::function<void()> onTap = {}, Now now = {}, QWidget* parent = nullptr);
     DSText* undoLabel() const { return undo_; }  // nullptr when undo is not possible
     DSSymbol* statusSymbol() const { return symbol_; }
 

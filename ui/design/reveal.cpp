@@ -10,7 +10,8 @@
 
 namespace tc {
 
-DSReveal::DSReveal(QWidget* content, QWidget* parent) : QWidget(parent), content_(content) {
+DSReveal::DSReveal(QWidget* content, QWidget* parent) : QWidget(parent), content_(content)
+{
     content_->setParent(this);
     fade_ = new QGraphicsOpacityEffect(content_);
     fade_->setEnabled(false);
@@ -19,7 +20,8 @@ DSReveal::DSReveal(QWidget* content, QWidget* parent) : QWidget(parent), content
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
-void DSReveal::setProgress(double progress) {
+void DSReveal::setProgress(double progress)
+{
     if (!std::isfinite(progress)) progress = 0;
     progress = std::clamp(progress, 0.0, 1.0);
     if (progress == progress_) return;
@@ -32,17 +34,20 @@ void DSReveal::setProgress(double progress) {
 
 double DSReveal::contentOpacity() const { return fade_->isEnabled() ? fade_->opacity() : 1.0; }
 
-int DSReveal::contentHeight(int width) const {
+int DSReveal::contentHeight(int width) const
+{
     if (content_->hasHeightForWidth() && width > 0) return std::max(0, content_->heightForWidth(width));
     return std::max(0, content_->sizeHint().height());
 }
 
-int DSReveal::revealedHeight(int width) const {
+int DSReveal::revealedHeight(int width) const
+{
     // progress is within 0…1 and the height is a non-negative int: the product stays in range.
     return static_cast<int>(std::lround(progress_ * contentHeight(width)));
 }
 
-QSize DSReveal::sizeHint() const {
+QSize DSReveal::sizeHint() const
+{
     const QSize hint = content_->sizeHint();
     return {hint.width(), revealedHeight(hint.width())};
 }
@@ -51,7 +56,8 @@ QSize DSReveal::minimumSizeHint() const { return {content_->minimumSizeHint().wi
 
 int DSReveal::heightForWidth(int width) const { return revealedHeight(width); }
 
-bool DSReveal::event(QEvent* event) {
+bool DSReveal::event(QEvent* event)
+{
     // The content's size hint changed (it has no layout of ours to tell).
     if (event->type() == QEvent::LayoutRequest) {
         updateGeometry();
@@ -60,28 +66,28 @@ bool DSReveal::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void DSReveal::resizeEvent(QResizeEvent* event) {
+void DSReveal::resizeEvent(QResizeEvent* event)
+{
     QWidget::resizeEvent(event);
     place();
 }
 
-void DSReveal::place() {
+void DSReveal::place()
+{
     const int full = contentHeight(width());
     content_->setGeometry(0, revealedHeight(width()) - full, width(), full);
 }
 
 DSRevealAnimator::DSRevealAnimator(int durationMs, bool open, QObject* parent)
-    : QObject(parent),
-      animation_(new QVariantAnimation(this)),
-      duration_(std::max(0, durationMs)),
-      open_(open),
-      progress_(open ? 1 : 0),
-      shown_(open) {
+    : QObject(parent), animation_(new QVariantAnimation(this)), duration_(std::max(0, durationMs)), open_(open),
+      progress_(open ? 1 : 0), shown_(open)
+{
     animation_->setEasingCurve(QEasingCurve::InOutQuad);
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { apply(v.toDouble()); });
 }
 
-void DSRevealAnimator::setReveal(DSReveal* reveal) {
+void DSRevealAnimator::setReveal(DSReveal* reveal)
+{
     reveal_ = reveal;
     if (!reveal_) return;
     reveal_->setProgress(progress_);
@@ -90,7 +96,8 @@ void DSRevealAnimator::setReveal(DSReveal* reveal) {
 
 void DSRevealAnimator::setDuration(int ms) { duration_ = std::max(0, ms); }
 
-void DSRevealAnimator::setOpen(bool open, bool animated) {
+void DSRevealAnimator::setOpen(bool open, bool animated)
+{
     if (open == open_ && animation_->state() == QAbstractAnimation::Stopped) return;
     open_ = open;
     const double target = open ? 1.0 : 0.0;
@@ -106,13 +113,15 @@ void DSRevealAnimator::setOpen(bool open, bool animated) {
     animation_->start();
 }
 
-void DSRevealAnimator::finish() {
+void DSRevealAnimator::finish()
+{
     if (animation_->state() == QAbstractAnimation::Stopped) return;
     animation_->stop();
     apply(open_ ? 1.0 : 0.0);
 }
 
-void DSRevealAnimator::apply(double progress) {
+void DSRevealAnimator::apply(double progress)
+{
     progress_ = std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : (open_ ? 1.0 : 0.0);
     const bool shown = isShown();
     if (reveal_) {

@@ -13,12 +13,14 @@
 namespace tc {
 
 DSSafetyBadge::DSSafetyBadge(DSSafetyTier tier, bool compact, QWidget* parent)
-    : DSWidget(parent), tier_(tier), compact_(compact) {
+    : DSWidget(parent), tier_(tier), compact_(compact)
+{
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(L10n::format(safetyTierInfo(tier, colors()).labelKey, {}));
 }
 
-void DSSafetyBadge::setTier(DSSafetyTier tier) {
+void DSSafetyBadge::setTier(DSSafetyTier tier)
+{
     if (tier == tier_) return;
     tier_ = tier;
     setAccessibleName(L10n::format(safetyTierInfo(tier, colors()).labelKey, {}));
@@ -26,12 +28,14 @@ void DSSafetyBadge::setTier(DSSafetyTier tier) {
     update();
 }
 
-QString DSSafetyBadge::label() const {
+QString DSSafetyBadge::label() const
+{
     if (compact_) return QString();
     return L10n::format(safetyTierInfo(tier_, colors()).labelKey, {});
 }
 
-QSize DSSafetyBadge::sizeHint() const {
+QSize DSSafetyBadge::sizeHint() const
+{
     const SafetyBadgeMetrics m = metrics();
     const int side = symbolSide(m.symbolSize);
     double w = side;
@@ -44,7 +48,8 @@ QSize DSSafetyBadge::sizeHint() const {
     return QSize(int(std::ceil(w)) + 2 * m.horizontalPadding, int(std::ceil(h)) + 2 * m.verticalPadding);
 }
 
-void DSSafetyBadge::paintEvent(QPaintEvent*) {
+void DSSafetyBadge::paintEvent(QPaintEvent*)
+{
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const SafetyBadgeMetrics m = metrics();
@@ -59,7 +64,8 @@ void DSSafetyBadge::paintEvent(QPaintEvent*) {
     p.drawText(QPointF(m.horizontalPadding + side + 2, (height() - fm.height()) / 2.0 + fm.ascent()), label());
 }
 
-DSSafetyLegend::DSSafetyLegend(QWidget* parent) : DSWidget(parent) {
+DSSafetyLegend::DSSafetyLegend(QWidget* parent) : DSWidget(parent)
+{
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(12, 12, 12, 12);
     box->setSpacing(8);
@@ -78,7 +84,8 @@ DSSafetyLegend::DSSafetyLegend(QWidget* parent) : DSWidget(parent) {
     }
 }
 
-std::optional<FrameSpec> DSSafetyLegend::frameFor(bool) const {
+std::optional<FrameSpec> DSSafetyLegend::frameFor(bool) const
+{
     const DSColors c = colors();
     return FrameSpec{c.surface(), c.border(), 1, 8, {}};
 }

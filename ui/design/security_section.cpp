@@ -18,10 +18,12 @@ namespace {
 class FilledButton : public DSClickable {
 public:
     FilledButton(ColorRole fill, std::function<void()> onTap, QWidget* parent)
-        : DSClickable(parent), fill_(std::move(fill)), onTap_(std::move(onTap)) {
+        : DSClickable(parent), fill_(std::move(fill)), onTap_(std::move(onTap))
+    {
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
-    void setUnavailable(const QString& reason) {
+    void setUnavailable(const QString& reason)
+    {
         unavailable_ = true;
         setAcceptsClicks(false);
         setCursor(Qt::ArrowCursor);
@@ -31,10 +33,12 @@ public:
     bool isUnavailable() const { return unavailable_; }
 
 protected:
-    void activate() override {
+    void activate() override
+    {
         if (onTap_) onTap_();
     }
-    std::optional<FrameSpec> frameFor(bool) const override {
+    std::optional<FrameSpec> frameFor(bool) const override
+    {
         const QColor fill = fill_(colors());
         return FrameSpec{unavailable_ ? withOpacity(fill, 0.5) : fill, std::nullopt, 0, 6, {}};
     }
@@ -50,13 +54,15 @@ public:
     explicit Separator(QWidget* parent) : DSWidget(parent) { setFixedHeight(1); }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent*) override
+    {
         QPainter p(this);
         p.fillRect(rect().adjusted(40, 0, 0, 0), colors().border());
     }
 };
 
-QVBoxLayout* column(int spacing) {
+QVBoxLayout* column(int spacing)
+{
     auto* box = new QVBoxLayout();
     box->setSpacing(spacing);
     box->setContentsMargins(0, 0, 0, 0);
@@ -65,24 +71,28 @@ QVBoxLayout* column(int spacing) {
 
 }  // namespace
 
-std::optional<QString> DSUrlOpening::unavailableReason(const std::optional<QString>& address) const {
+std::optional<QString> DSUrlOpening::unavailableReason(const std::optional<QString>& address) const
+{
     return addressUnavailableReason(address);
 }
 
-void DSUrlOpening::open(const QString& address) {
+void DSUrlOpening::open(const QString& address)
+{
     const QUrl url(address);
     if (!url.isValid()) return;
     QDesktopServices::openUrl(url);
 }
 
-DSUrlOpening& DSUrlOpening::standard() {
+DSUrlOpening& DSUrlOpening::standard()
+{
     static DSUrlOpening opener;
     return opener;
 }
 
 ExpandableSecurityFeatureRow::ExpandableSecurityFeatureRow(const DSSecurityFeature& feature, bool isLast,
                                                            DSUrlOpening* opener, QWidget* parent)
-    : DSWidget(parent), feature_(feature) {
+    : DSWidget(parent), feature_(feature)
+{
     if (!opener) opener = &DSUrlOpening::standard();
     const DSSecurityFeature f = feature;
     auto role = [f](QColor SecurityRowStyle::*member) -> ColorRole {
@@ -161,9 +171,8 @@ ExpandableSecurityFeatureRow::ExpandableSecurityFeatureRow(const DSSecurityFeatu
     blockBox->addWidget(details_);
 
     if (initial.showsIssueBox) {
-        issue_ = new DSBox(
-            [f](const DSColors& c) { return withOpacity(securityRowStyle(f, c).issueColor, 0.1); }, std::nullopt, 4,
-            block_);
+        issue_ = new DSBox([f](const DSColors& c) { return withOpacity(securityRowStyle(f, c).issueColor, 0.1); },
+                           std::nullopt, 4, block_);
         auto* issueBox = new QVBoxLayout(issue_);
         issueBox->setContentsMargins(8, 8, 8, 8);
         issueBox->setSpacing(8);
@@ -173,19 +182,20 @@ ExpandableSecurityFeatureRow::ExpandableSecurityFeatureRow(const DSSecurityFeatu
                                     role(&SecurityRowStyle::issueColor), issue_),
                        0, Qt::AlignTop);
         auto* texts = column(2);
-        texts->addWidget(new DSText(securityIssueTitle(f), DSFont::bodyMedium(),
-                                    token(&DSColors::textPrimary), issue_));
+        texts->addWidget(
+            new DSText(securityIssueTitle(f), DSFont::bodyMedium(), token(&DSColors::textPrimary), issue_));
         texts->addWidget(new DSText(securityIssueMessage(f.technicalName), DSFont::caption(),
                                     token(&DSColors::textSecondary), issue_));
         top->addLayout(texts, 1);
         issueBox->addLayout(top);
 
         const std::optional<QString> address = securityActionAddress(f.technicalName);
-        auto* button = new FilledButton(role(&SecurityRowStyle::issueColor),
-                                        [opener, address] {
-                                            if (address) opener->open(*address);
-                                        },
-                                        issue_);
+        auto* button = new FilledButton(
+            role(&SecurityRowStyle::issueColor),
+            [opener, address] {
+                if (address) opener->open(*address);
+            },
+            issue_);
         auto* label = new QHBoxLayout(button);
         label->setContentsMargins(12, 8, 12, 8);
         label->setSpacing(4);
@@ -202,9 +212,9 @@ ExpandableSecurityFeatureRow::ExpandableSecurityFeatureRow(const DSSecurityFeatu
     }
 
     if (securityShowsNetworkLink(f)) {
-        auto* link = new FilledButton(tokenAt(&DSColors::primary, 0.1),
-                                      [] { DSNavigation::shared().requestSelection(QStringLiteral("network")); },
-                                      block_);
+        auto* link = new FilledButton(
+            tokenAt(&DSColors::primary, 0.1),
+            [] { DSNavigation::shared().requestSelection(QStringLiteral("network")); }, block_);
         auto* label = new QHBoxLayout(link);
         label->setContentsMargins(12, 8, 12, 8);
         label->setSpacing(4);
@@ -230,7 +240,8 @@ ExpandableSecurityFeatureRow::ExpandableSecurityFeatureRow(const DSSecurityFeatu
     setAccessibleName(line_->accessibleName());
 }
 
-QList<QWidget*> ExpandableSecurityFeatureRow::expandedParts() const {
+QList<QWidget*> ExpandableSecurityFeatureRow::expandedParts() const
+{
     QList<QWidget*> parts{details_};
     if (issue_) parts << issue_;
     if (network_) parts << network_;
@@ -239,7 +250,8 @@ QList<QWidget*> ExpandableSecurityFeatureRow::expandedParts() const {
 
 bool ExpandableSecurityFeatureRow::isBlockShown() const { return !reveal_->isHidden(); }
 
-void ExpandableSecurityFeatureRow::finishAnimations() {
+void ExpandableSecurityFeatureRow::finishAnimations()
+{
     DSWidget::finishAnimations();
     animator_->finish();
 }
@@ -248,7 +260,8 @@ void ExpandableSecurityFeatureRow::setExpandAnimationDuration(int ms) { animator
 
 QVariantAnimation* ExpandableSecurityFeatureRow::expandAnimation() const { return animator_->animation(); }
 
-void ExpandableSecurityFeatureRow::setExpanded(bool expanded, bool animated) {
+void ExpandableSecurityFeatureRow::setExpanded(bool expanded, bool animated)
+{
     if (expanded == expanded_) return;
     expanded_ = expanded;
     animator_->setOpen(expanded, animated && isVisible());
@@ -257,13 +270,15 @@ void ExpandableSecurityFeatureRow::setExpanded(bool expanded, bool animated) {
 }
 
 DSSecuritySection::DSSecuritySection(const DSSecurityStatus& status, DSUrlOpening* opener, QWidget* parent)
-    : DSWidget(parent), status_(status), opener_(opener) {
+    : DSWidget(parent), status_(status), opener_(opener)
+{
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     build();
 }
 
-void DSSecuritySection::setStatus(const DSSecurityStatus& status) {
+void DSSecuritySection::setStatus(const DSSecurityStatus& status)
+{
     status_ = status;
     QSet<QString> ids;
     for (const auto& f : status_.features) ids.insert(f.id);
@@ -271,13 +286,15 @@ void DSSecuritySection::setStatus(const DSSecurityStatus& status) {
     build();
 }
 
-QStringList DSSecuritySection::groupTitles() const {
+QStringList DSSecuritySection::groupTitles() const
+{
     QStringList out;
     for (DSText* t : groupTitles_) out << t->displayedText();
     return out;
 }
 
-void DSSecuritySection::build() {
+void DSSecuritySection::build()
+{
     if (body_) {
         layout()->removeWidget(body_);
         delete body_;
@@ -292,7 +309,9 @@ void DSSecuritySection::build() {
 
     const DSSecurityOverall overall = status_.overallStatus;
     auto status = [overall](double opacity) -> ColorRole {
-        return [overall, opacity](const DSColors& c) { return withOpacity(securityHeaderStyle(overall, c).status, opacity); };
+        return [overall, opacity](const DSColors& c) {
+            return withOpacity(securityHeaderStyle(overall, c).status, opacity);
+        };
     };
     const SecurityHeaderStyle header = securityHeaderStyle(overall, colors());
 
@@ -331,9 +350,8 @@ void DSSecuritySection::build() {
 
     auto* groups = column(12);
     for (DSSecurityCategory category : {DSSecurityCategory::malwareProtection, DSSecurityCategory::systemProtection}) {
-        const std::vector<DSSecurityFeature> features = category == DSSecurityCategory::malwareProtection
-                                                            ? status_.malwareFeatures()
-                                                            : status_.systemFeatures();
+        const std::vector<DSSecurityFeature> features =
+            category == DSSecurityCategory::malwareProtection ? status_.malwareFeatures() : status_.systemFeatures();
         if (features.empty()) continue;
         auto* group = column(8);
         auto* title = new DSText(securityGroupTitle(category), DSFont::small(), token(&DSColors::textSecondary), body_);
@@ -349,8 +367,10 @@ void DSSecuritySection::build() {
             if (expandedIds_.contains(features[i].id)) row->setExpanded(true);
             const QString id = features[i].id;
             connect(row, &ExpandableSecurityFeatureRow::expandedChanged, this, [this, id](bool expanded) {
-                if (expanded) expandedIds_.insert(id);
-                else expandedIds_.remove(id);
+                if (expanded)
+                    expandedIds_.insert(id);
+                else
+                    expandedIds_.remove(id);
             });
             rows_ << row;
             rowsBox->addWidget(row);

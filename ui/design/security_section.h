@@ -53,10 +53,10 @@ public:
     DSClickable* line() const { return line_; }
     DSSymbol* chevron() const { return chevron_; }
     QWidget* detailsBox() const { return details_; }
-    QWidget* issueBox() const { return issue_; }              // nullptr unless inactive
-    DSClickable* actionButton() const { return action_; }     // nullptr unless inactive
-    DSClickable* networkLink() const { return network_; }     // nullptr unless firewall
-    QWidget* separator() const { return separator_; }         // nullptr for the last row
+    QWidget* issueBox() const { return issue_; }           // nullptr unless inactive
+    DSClickable* actionButton() const { return action_; }  // nullptr unless inactive
+    DSClickable* networkLink() const { return network_; }  // nullptr unless firewall
+    QWidget* separator() const { return separator_; }      // nullptr for the last row
     // The children of the expanded block in order (for tests).
     QList<QWidget*> expandedParts() const;
 

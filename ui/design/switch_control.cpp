@@ -29,20 +29,17 @@ void DSSettingSwitch::setCheckedSilently(bool on)
     update();
 }
 
-QSize DSSettingSwitch::sizeHint() const
-{
-    return small_ ? QSize(28, 16) : QSize(36, 20);
-}
+QSize DSSettingSwitch::sizeHint() const { return small_ ? QSize(28, 16) : QSize(36, 20); }
 
 void DSSettingSwitch::paintEvent(QPaintEvent*)
 {
     const DSColors c = DSAppearance::shared().colors();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(QPointF(0, 0), QSizeF(sizeHint())).translated(0, (height() - sizeHint().height()) / 2.0);
+    const QRectF track =
+        QRectF(QPointF(0, 0), QSizeF(sizeHint())).translated(0, (height() - sizeHint().height()) / 2.0);
     QColor fill = isChecked() ? c.primary() : c.textTertiary();
-    if (!isEnabled())
-        fill.setAlphaF(0.4);
+    if (!isEnabled()) fill.setAlphaF(0.4);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
@@ -123,19 +120,12 @@ void DSSettingSegments::setSegments(const std::vector<DSSegment>& segments)
         group_->addButton(b, int(i));
         layout()->addWidget(b);
     }
-    if (keep >= 0 && keep < int(segments.size()))
-        setCurrentIndexSilently(keep);
+    if (keep >= 0 && keep < int(segments.size())) setCurrentIndexSilently(keep);
 }
 
-int DSSettingSegments::count() const
-{
-    return int(group_->buttons().size());
-}
+int DSSettingSegments::count() const { return int(group_->buttons().size()); }
 
-int DSSettingSegments::currentIndex() const
-{
-    return group_->checkedId();
-}
+int DSSettingSegments::currentIndex() const { return group_->checkedId(); }
 
 void DSSettingSegments::setCurrentIndexSilently(int index)
 {
@@ -146,10 +136,7 @@ void DSSettingSegments::setCurrentIndexSilently(int index)
     update();
 }
 
-QAbstractButton* DSSettingSegments::button(int index) const
-{
-    return group_->button(index);
-}
+QAbstractButton* DSSettingSegments::button(int index) const { return group_->button(index); }
 
 void DSSettingSegments::paintEvent(QPaintEvent*)
 {

@@ -21,7 +21,8 @@
 
 namespace {
 
-long residentKib() {
+long residentKib()
+{
     long pages = 0, resident = 0;
     FILE* f = std::fopen("/proc/self/statm", "r");
     if (!f) return -1;
@@ -30,7 +31,8 @@ long residentKib() {
     return read == 2 ? resident * (::sysconf(_SC_PAGESIZE) / 1024) : -1;
 }
 
-qint64 scan(const QStringList& roots, int threads) {
+qint64 scan(const QStringList& roots, int threads)
+{
     tc::DiskScanOptions options;
     options.home = QStringLiteral("/nonexistent-home");
     options.threads = threads;
@@ -39,7 +41,8 @@ qint64 scan(const QStringList& roots, int threads) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc >= 5 && std::strcmp(argv[1], "repeat") == 0) {
         const int scans = std::atoi(argv[2]);
         const int threads = std::atoi(argv[3]);
@@ -54,7 +57,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s scan|folder <threads> <root>... | repeat <scans> <threads> <root>...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s scan|folder <threads> <root>... | repeat <scans> <threads> <root>...\n",
+                     argv[0]);
         return 2;
     }
     QStringList roots;

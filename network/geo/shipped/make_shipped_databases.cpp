@@ -104,7 +104,8 @@ std::vector<std::string> sampleAddresses(std::size_t n)
 }
 
 // Writes `bytes` to out + ".tmp", runs `check` on that file and renames it to `out` only when it passes.
-int finish(const std::string& out, const std::string& bytes, const std::function<std::string(const std::string&)>& check)
+int finish(const std::string& out, const std::string& bytes,
+           const std::function<std::string(const std::string&)>& check)
 {
     const std::string tmp = out + ".tmp";
     if (!writeFile(tmp, bytes)) return fail("cannot write " + tmp);
@@ -167,7 +168,8 @@ int makeCountry(const char* sourcePath, const char* isoPath, const std::string& 
                 ++found;
                 const auto name = names.find(want);
                 const std::string wantName = name == names.end() ? "" : name->second;
-                if (ourString(*ours, a, {"country", "names", "en"}) != wantName || theirString(theirs, a, kName) != wantName) {
+                if (ourString(*ours, a, {"country", "names", "en"}) != wantName ||
+                    theirString(theirs, a, kName) != wantName) {
                     result = a + ": the name of " + want + " is not " + wantName;
                     break;
                 }
@@ -264,8 +266,7 @@ int main(int argc, char** argv)
 {
     if (argc == 6 && std::strcmp(argv[1], "country") == 0) return makeCountry(argv[2], argv[3], argv[4], argv[5]);
     if (argc == 6 && std::strcmp(argv[1], "asn") == 0) return makeAsn(argv[2], argv[3], argv[4], argv[5]);
-    std::fprintf(stderr,
-                 "usage: tc_geo_data country <dbip-country.mmdb> <iso_3166-1.json> <version> <out.mmdb>\n"
-                 "       tc_geo_data asn <asn-ipv4.csv> <asn-ipv6.csv> <version> <out.mmdb>\n");
+    std::fprintf(stderr, "usage: tc_geo_data country <dbip-country.mmdb> <iso_3166-1.json> <version> <out.mmdb>\n"
+                         "       tc_geo_data asn <asn-ipv4.csv> <asn-ipv6.csv> <version> <out.mmdb>\n");
     return 2;
 }

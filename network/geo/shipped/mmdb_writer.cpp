@@ -378,7 +378,8 @@ std::optional<std::string> MMDBWriter::write(const Metadata& metadata) const
     out.append(kMarker, kMarkerSize);
 
     std::vector<std::pair<std::string, MMDBItem>> description;
-    for (const auto& [language, text] : metadata.description) description.emplace_back(language, MMDBItem::string(text));
+    for (const auto& [language, text] : metadata.description)
+        description.emplace_back(language, MMDBItem::string(text));
     std::vector<MMDBItem> languages;
     for (const std::string& language : metadata.languages) languages.push_back(MMDBItem::string(language));
     out += encodeMMDBItem(MMDBItem::map({

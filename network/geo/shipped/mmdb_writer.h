@@ -109,7 +109,7 @@ private:
     int ipVersion_;
     int bits_;
     std::vector<std::array<std::uint32_t, 2>> nodes_;  // kEmpty, kDataFlag | data index, or a node index
-    std::vector<std::uint32_t> dataOffsets_;          // data index -> offset in the data section
+    std::vector<std::uint32_t> dataOffsets_;           // data index -> offset in the data section
     std::string data_;
     std::unordered_map<std::string, std::uint32_t> strings_;  // strings written in full -> their offset
 };

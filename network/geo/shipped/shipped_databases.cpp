@@ -57,7 +57,8 @@ std::optional<MMDBAddress> parseAddress(const std::string& text, bool ipv6)
     }
     std::uint8_t v4[4];
     if (inet_pton(AF_INET, text.c_str(), v4) != 1) return std::nullopt;
-    return ipv4InIPv6((std::uint32_t(v4[0]) << 24) | (std::uint32_t(v4[1]) << 16) | (std::uint32_t(v4[2]) << 8) | v4[3]);
+    return ipv4InIPv6((std::uint32_t(v4[0]) << 24) | (std::uint32_t(v4[1]) << 16) | (std::uint32_t(v4[2]) << 8) |
+                      v4[3]);
 }
 
 bool inIPv4Space(const MMDBAddress& a)
@@ -69,7 +70,7 @@ bool inIPv4Space(const MMDBAddress& a)
 }
 
 MMDBWriter::Metadata metadataOf(const char* type, const std::string& description, const std::string& version,
-                               std::uint64_t buildEpoch)
+                                std::uint64_t buildEpoch)
 {
     MMDBWriter::Metadata metadata;
     metadata.databaseType = type;
@@ -126,7 +127,8 @@ std::optional<std::string> buildAsnDatabase(const std::vector<AsnRange>& ranges,
     for (const AsnRange& r : ranges) {
         auto [it, fresh] = records.try_emplace({r.number, r.organisation}, 0);
         if (fresh) {
-            std::vector<std::pair<std::string, MMDBItem>> entries{{"autonomous_system_number", MMDBItem::uint32(r.number)}};
+            std::vector<std::pair<std::string, MMDBItem>> entries{
+                {"autonomous_system_number", MMDBItem::uint32(r.number)}};
             if (!r.organisation.empty())
                 entries.emplace_back("autonomous_system_organization", MMDBItem::string(r.organisation));
             it->second = writer.addData(MMDBItem::map(std::move(entries)));
@@ -134,18 +136,18 @@ std::optional<std::string> buildAsnDatabase(const std::vector<AsnRange>& ranges,
         writer.insertRange(r.first, r.last, it->second);
     }
     writer.aliasIPv4Mapped();
-    return writer.write(metadataOf(kAsnType,
-                                   "IP to AS number by RouteViews (routeviews.org), the NRO's RIR statistics (nro.net) "
-                                   "and DB-IP's IP to ASN Lite (db-ip.com), CC BY 4.0, as merged by ip-location-db asn; "
-                                   "made into this file from its CSV ranges",
-                                   version, buildEpoch));
+    return writer.write(
+        metadataOf(kAsnType,
+                   "IP to AS number by RouteViews (routeviews.org), the NRO's RIR statistics (nro.net) "
+                   "and DB-IP's IP to ASN Lite (db-ip.com), CC BY 4.0, as merged by ip-location-db asn; "
+                   "made into this file from its CSV ranges",
+                   version, buildEpoch));
 }
 
 std::map<std::string, std::string> countryNames(std::string_view isoCodesJson)
 {
     std::map<std::string, std::string> out;
-    const QJsonDocument doc =
-        QJsonDocument::fromJson(QByteArray(isoCodesJson.data(), qsizetype(isoCodesJson.size())));
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(isoCodesJson.data(), qsizetype(isoCodesJson.size())));
     for (const QJsonValue& entry : doc.object().value(QStringLiteral("3166-1")).toArray()) {
         const QJsonObject o = entry.toObject();
         const QString code = o.value(QStringLiteral("alpha_2")).toString();
@@ -184,7 +186,8 @@ std::optional<std::string> convertCountryDatabase(const MaxMindDBReader& source,
                     }
                     auto [it, fresh] = byCode.try_emplace(code->text, 0);
                     if (fresh) {
-                        std::vector<std::pair<std::string, MMDBItem>> country{{"iso_code", MMDBItem::string(code->text)}};
+                        std::vector<std::pair<std::string, MMDBItem>> country{
+                            {"iso_code", MMDBItem::string(code->text)}};
                         if (auto name = names.find(code->text); name != names.end())
                             country.emplace_back("names", MMDBItem::map({{"en", MMDBItem::string(name->second)}}));
                         it->second = writer.addData(MMDBItem::map({{"country", MMDBItem::map(std::move(country))}}));
@@ -196,10 +199,11 @@ std::optional<std::string> convertCountryDatabase(const MaxMindDBReader& source,
             writer.setRecord(i, right, out);
         }
     }
-    auto file = writer.write(metadataOf(kCountryType,
-                                        "IP to Country Lite by DB-IP (db-ip.com), CC BY 4.0, from ip-location-db "
-                                        "dbip-country-mmdb; records rewritten with ISO 3166-1 names from Debian's iso-codes",
-                                        version, meta.buildEpoch));
+    auto file =
+        writer.write(metadataOf(kCountryType,
+                                "IP to Country Lite by DB-IP (db-ip.com), CC BY 4.0, from ip-location-db "
+                                "dbip-country-mmdb; records rewritten with ISO 3166-1 names from Debian's iso-codes",
+                                version, meta.buildEpoch));
     if (!file) error = "the tree does not fit in a file";
     return file;
 }

@@ -89,7 +89,8 @@ std::vector<pollfd> boundSockets(int type, const std::vector<Endpoint>& endpoint
         const int fd = socket(e.family, type | SOCK_CLOEXEC, 0);
         int on = 1;
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (bind(fd, reinterpret_cast<const sockaddr*>(&e.address), e.length) != 0 || (type == SOCK_STREAM && listen(fd, 64) != 0)) {
+        if (bind(fd, reinterpret_cast<const sockaddr*>(&e.address), e.length) != 0 ||
+            (type == SOCK_STREAM && listen(fd, 64) != 0)) {
             std::perror("listen");
             return {};
         }
@@ -132,7 +133,8 @@ int sendMode(int argc, char** argv)
     const int fd = socketFor(to, SOCK_DGRAM);
     const std::string payload = "data " + kind;
     if (kind == "udp-connect") {
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&to.address), to.length) != 0 || send(fd, payload.data(), payload.size(), 0) < 0) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&to.address), to.length) != 0 ||
+            send(fd, payload.data(), payload.size(), 0) < 0) {
             std::printf("failed %s\n", std::strerror(errno));
             return 1;
         }
@@ -140,10 +142,12 @@ int sendMode(int argc, char** argv)
         if (kind == "udp-burst") {
             // Room for every datagram while the filter holds them, so that the burst never waits for it.
             int size = 1 << 26;
-            if (setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size) != 0) setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+            if (setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size) != 0)
+                setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
         }
         for (int i = 0; i < count; ++i)
-            sendto(fd, payload.data(), payload.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to.address), to.length);
+            sendto(fd, payload.data(), payload.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to.address),
+                   to.length);
     }
     if (kind == "udp-close" || kind == "udp-burst") {
         ::close(fd);
@@ -215,7 +219,8 @@ int dnsMode(char** argv)
         if (questionEnd > std::size_t(n)) continue;
         std::string reply(reinterpret_cast<char*>(q), questionEnd);
         reply[2] = char(0x81);
-        reply[6] = 0, reply[7] = 0, reply[8] = 0, reply[9] = 0, reply[10] = 0, reply[11] = 0;  // counts after the question
+        reply[6] = 0, reply[7] = 0, reply[8] = 0, reply[9] = 0, reply[10] = 0,
+        reply[11] = 0;  // counts after the question
         const bool known = reply.compare(12, name.size(), name) == 0 && q[questionEnd - 3] == 1;
         if (known) {
             reply[3] = char(0x80);
@@ -235,7 +240,8 @@ int resolveMode(char** argv)
     const Endpoint server = endpointOf(argv[2], 53);
     const int fd = socketFor(server, SOCK_DGRAM);
     const std::string name = dnsName(argv[3]);
-    std::string query = std::string("\x12\x34\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00", 12) + name + std::string("\x00\x01\x00\x01", 4);
+    std::string query =
+        std::string("\x12\x34\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00", 12) + name + std::string("\x00\x01\x00\x01", 4);
     for (int attempt = 0; attempt < 5; ++attempt) {
         sendto(fd, query.data(), query.size(), 0, reinterpret_cast<const sockaddr*>(&server.address), server.length);
         pollfd p{fd, POLLIN, 0};

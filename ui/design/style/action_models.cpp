@@ -2,7 +2,8 @@
 
 namespace tc {
 
-SafetyTierInfo safetyTierInfo(DSSafetyTier tier, const DSColors& c) {
+SafetyTierInfo safetyTierInfo(DSSafetyTier tier, const DSColors& c)
+{
     switch (tier) {
     case DSSafetyTier::safe:
         return {QStringLiteral("checkmark.shield.fill"), QStringLiteral("safety.safe"),
@@ -18,17 +19,17 @@ SafetyTierInfo safetyTierInfo(DSSafetyTier tier, const DSColors& c) {
             c.warning()};
 }
 
-SafetyBadgeMetrics safetyBadgeMetrics(bool compact, ColorScheme scheme) {
+SafetyBadgeMetrics safetyBadgeMetrics(bool compact, ColorScheme scheme)
+{
     const double opacity = scheme == ColorScheme::dark ? 0.2 : 0.12;
     if (compact) return {8, 4, 2, 4, false, opacity};
     return {10, 8, 2, 6, true, opacity};
 }
 
-std::vector<DSSafetyTier> legendTiers() {
-    return {DSSafetyTier::safe, DSSafetyTier::review, DSSafetyTier::dangerous};
-}
+std::vector<DSSafetyTier> legendTiers() { return {DSSafetyTier::safe, DSSafetyTier::review, DSSafetyTier::dangerous}; }
 
-QuickWinCategoryInfo quickWinCategoryInfo(DSQuickWinCategory category, const DSColors& c) {
+QuickWinCategoryInfo quickWinCategoryInfo(DSQuickWinCategory category, const DSColors& c)
+{
     switch (category) {
     case DSQuickWinCategory::storage:
         return {QStringLiteral("internaldrive"), c.primary(), QStringLiteral("arrow.down.circle"),
@@ -40,7 +41,8 @@ QuickWinCategoryInfo quickWinCategoryInfo(DSQuickWinCategory category, const DSC
         return {QStringLiteral("gauge.with.dots.needle.67percent"), c.success(), QStringLiteral("bolt"),
                 QStringLiteral("category.performance")};
     case DSQuickWinCategory::startup:
-        return {QStringLiteral("power"), c.textSecondary(), QStringLiteral("clock"), QStringLiteral("category.startup")};
+        return {QStringLiteral("power"), c.textSecondary(), QStringLiteral("clock"),
+                QStringLiteral("category.startup")};
     case DSQuickWinCategory::cleanup:
         return {QStringLiteral("trash"), c.textSecondary(), QStringLiteral("sparkles"),
                 QStringLiteral("category.cleanup")};
@@ -50,20 +52,23 @@ QuickWinCategoryInfo quickWinCategoryInfo(DSQuickWinCategory category, const DSC
 
 QColor quickWinTierTint(DSSafetyTier tier, const DSColors& c) { return safetyTierInfo(tier, c).tint; }
 
-bool showsPotentialSavings(const DSImpact& impact) {
+bool showsPotentialSavings(const DSImpact& impact)
+{
     return (impact.freedBytes && *impact.freedBytes > 100'000'000) ||
            (impact.freedMemoryBytes && *impact.freedMemoryBytes > 500'000'000) ||
            (impact.reducedStartupItems && *impact.reducedStartupItems > 0);
 }
 
-TapRoute fullCardTapRoute(DSSafetyTier tier, bool hasPreflightClosure) {
+TapRoute fullCardTapRoute(DSSafetyTier tier, bool hasPreflightClosure)
+{
     if (tier == DSSafetyTier::review) return hasPreflightClosure ? TapRoute::preflight : TapRoute::nothing;
     return TapRoute::execute;
 }
 
 TapRoute compactTapRoute(DSSafetyTier) { return TapRoute::execute; }
 
-QColor recommendedAccent(DSQuickWinCategory category, const DSColors& c) {
+QColor recommendedAccent(DSQuickWinCategory category, const DSColors& c)
+{
     switch (category) {
     case DSQuickWinCategory::storage: return c.primary();
     case DSQuickWinCategory::memory: return c.warning();
@@ -74,7 +79,8 @@ QColor recommendedAccent(DSQuickWinCategory category, const DSColors& c) {
     return c.textPrimary();
 }
 
-RecommendedCardStyle recommendedCardStyle(DSQuickWinCategory category, ColorScheme scheme, bool hovered) {
+RecommendedCardStyle recommendedCardStyle(DSQuickWinCategory category, ColorScheme scheme, bool hovered)
+{
     const DSColors c(scheme);
     const bool dark = scheme == ColorScheme::dark;
     const QColor accent = recommendedAccent(category, c);
@@ -83,7 +89,8 @@ RecommendedCardStyle recommendedCardStyle(DSQuickWinCategory category, ColorSche
             ShadowSpec{withOpacity(accent, dark ? 0.2 : 0.1), hovered ? 12.0 : 8.0, 0, hovered ? 4.0 : 2.0}};
 }
 
-QString affectedItemSymbol(DSAffectedItemType type) {
+QString affectedItemSymbol(DSAffectedItemType type)
+{
     switch (type) {
     case DSAffectedItemType::file: return QStringLiteral("doc");
     case DSAffectedItemType::folder: return QStringLiteral("folder");
@@ -94,7 +101,8 @@ QString affectedItemSymbol(DSAffectedItemType type) {
     return QStringLiteral("doc");
 }
 
-ReceiptStatusInfo receiptStatusInfo(DSReceiptStatus status, const DSColors& c) {
+ReceiptStatusInfo receiptStatusInfo(DSReceiptStatus status, const DSColors& c)
+{
     switch (status) {
     case DSReceiptStatus::success: return {QStringLiteral("checkmark.circle.fill"), c.success()};
     case DSReceiptStatus::partialSuccess: return {QStringLiteral("exclamationmark.circle.fill"), c.warning()};
@@ -104,7 +112,8 @@ ReceiptStatusInfo receiptStatusInfo(DSReceiptStatus status, const DSColors& c) {
     return {QStringLiteral("minus.circle.fill"), c.textSecondary()};
 }
 
-bool receiptCanUndo(const DSReceipt& receipt, const QDateTime& now) {
+bool receiptCanUndo(const DSReceipt& receipt, const QDateTime& now)
+{
     if (!receipt.undoAvailable) return false;
     if (!receipt.undoExpiresAt) return true;
     return now < *receipt.undoExpiresAt;

@@ -95,8 +95,8 @@ std::vector<DSSafetyTier> legendTiers();
 // ---- Quick wins ----
 struct QuickWinCategoryInfo {
     QString symbol;
-    QColor tint;          // quick-win cards
-    QString impactSymbol; // full quick-win card
+    QColor tint;           // quick-win cards
+    QString impactSymbol;  // full quick-win card
     QString nameKey;
 };
 QuickWinCategoryInfo quickWinCategoryInfo(DSQuickWinCategory category, const DSColors& colors);

@@ -2,18 +2,21 @@
 
 namespace tc {
 
-DSAppearance& DSAppearance::shared() {
+DSAppearance& DSAppearance::shared()
+{
     static DSAppearance* instance = new DSAppearance();  // lives until the process ends
     return *instance;
 }
 
-void DSAppearance::setScheme(ColorScheme scheme) {
+void DSAppearance::setScheme(ColorScheme scheme)
+{
     if (scheme == scheme_) return;
     scheme_ = scheme;
     emit schemeChanged(scheme_);
 }
 
-QPalette dsPalette(ColorScheme scheme) {
+QPalette dsPalette(ColorScheme scheme)
+{
     const DSColors c(scheme);
     const QColor text = c.isDark() ? c.textPrimary() : QColor(0x1F, 0x29, 0x33);
     QPalette p;
@@ -40,7 +43,8 @@ QPalette dsPalette(ColorScheme scheme) {
     return p;
 }
 
-DSNavigation& DSNavigation::shared() {
+DSNavigation& DSNavigation::shared()
+{
     static DSNavigation* instance = new DSNavigation();
     return *instance;
 }

@@ -8,11 +8,10 @@
 namespace tc {
 namespace {
 
-bool isAlphanumeric(char32_t c) {
-    return QChar::isLetterOrNumber(c) || QChar::isMark(c);
-}
+bool isAlphanumeric(char32_t c) { return QChar::isLetterOrNumber(c) || QChar::isMark(c); }
 
-QString trimmedToAlphanumerics(const QString& text) {
+QString trimmedToAlphanumerics(const QString& text)
+{
     const QList<uint> ucs = text.toUcs4();
     qsizetype begin = 0;
     qsizetype end = ucs.size();
@@ -26,7 +25,8 @@ QString trimmedToAlphanumerics(const QString& text) {
     return out;
 }
 
-int hexDigit(QChar c) {
+int hexDigit(QChar c)
+{
     const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9') return u - u'0';
     if (u >= u'a' && u <= u'f') return u - u'a' + 10;
@@ -36,7 +36,8 @@ int hexDigit(QChar c) {
 
 // Reads an unsigned hexadecimal number the way a string scanner does: optional 0x/0X, then digits up to
 // the first other character. Saturates instead of overflowing.
-std::uint64_t scanHex(const QString& s) {
+std::uint64_t scanHex(const QString& s)
+{
     qsizetype i = 0;
     if (s.size() >= 3 && s[0] == u'0' && (s[1] == u'x' || s[1] == u'X') && hexDigit(s[2]) >= 0) i = 2;
     std::uint64_t value = 0;
@@ -49,7 +50,8 @@ std::uint64_t scanHex(const QString& s) {
     return value;
 }
 
-int graphemeCount(const QString& s) {
+int graphemeCount(const QString& s)
+{
     if (s.isEmpty()) return 0;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
     int count = 0;
@@ -57,20 +59,32 @@ int graphemeCount(const QString& s) {
     return count;
 }
 
-double channel(std::uint64_t v) {
-    return static_cast<double>(std::min<std::uint64_t>(v, 255)) / 255.0;
-}
+double channel(std::uint64_t v) { return static_cast<double>(std::min<std::uint64_t>(v, 255)) / 255.0; }
 
 }  // namespace
 
-QColor Color::fromHex(const QString& text) {
+QColor Color::fromHex(const QString& text)
+{
     const QString trimmed = trimmedToAlphanumerics(text);
     const std::uint64_t n = scanHex(trimmed);
     std::uint64_t a = 255, r = 0, g = 0, b = 0;
     switch (graphemeCount(trimmed)) {
-    case 8: a = n >> 24; r = (n >> 16) & 255; g = (n >> 8) & 255; b = n & 255; break;
-    case 6: r = n >> 16; g = (n >> 8) & 255; b = n & 255; break;
-    case 3: r = (n >> 8) * 17; g = ((n >> 4) & 15) * 17; b = (n & 15) * 17; break;
+    case 8:
+        a = n >> 24;
+        r = (n >> 16) & 255;
+        g = (n >> 8) & 255;
+        b = n & 255;
+        break;
+    case 6:
+        r = n >> 16;
+        g = (n >> 8) & 255;
+        b = n & 255;
+        break;
+    case 3:
+        r = (n >> 8) * 17;
+        g = ((n >> 4) & 15) * 17;
+        b = (n & 15) * 17;
+        break;
     default: break;
     }
     QColor c = QColor::fromRgbF(float(channel(r)), float(channel(g)), float(channel(b)), float(channel(a)));

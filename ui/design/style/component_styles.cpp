@@ -2,12 +2,14 @@
 
 namespace tc {
 
-ShadowSpec cardShadow(ColorScheme scheme) {
+ShadowSpec cardShadow(ColorScheme scheme)
+{
     const double opacity = scheme == ColorScheme::dark ? 0.2 : 0.04;
     return ShadowSpec{withOpacity(DSColors::black(), opacity), 3, 0, 1};
 }
 
-BadgeStyle badgeStyle(DSBadgeVariant variant, ColorScheme scheme) {
+BadgeStyle badgeStyle(DSBadgeVariant variant, ColorScheme scheme)
+{
     const DSColors c(scheme);
     const bool dark = scheme == ColorScheme::dark;
     switch (variant) {
@@ -22,7 +24,8 @@ BadgeStyle badgeStyle(DSBadgeVariant variant, ColorScheme scheme) {
     return {c.textPrimary(), c.surface(), std::nullopt};
 }
 
-ButtonMetrics buttonMetrics(DSButtonSize size) {
+ButtonMetrics buttonMetrics(DSButtonSize size)
+{
     switch (size) {
     case DSButtonSize::sm: return {32, 12, true, DSFont::caption(), 12, 0.6, 12};
     case DSButtonSize::md: return {36, 16, true, DSFont::bodyMedium(), 14, 0.7, 14};
@@ -32,12 +35,13 @@ ButtonMetrics buttonMetrics(DSButtonSize size) {
     return {36, 16, true, DSFont::bodyMedium(), 14, 0.7, 14};
 }
 
-ButtonStyle buttonStyle(DSButtonVariant variant, ColorScheme scheme, ButtonState state) {
+ButtonStyle buttonStyle(DSButtonVariant variant, ColorScheme scheme, ButtonState state)
+{
     const DSColors c(scheme);
     const bool dark = scheme == ColorScheme::dark;
     const QColor clear(Qt::transparent);
-    ButtonStyle s{c.textPrimary(), clear, std::nullopt, state.disabled ? 0.5 : 1.0,
-                  !(state.disabled || state.loading), state.loading};
+    ButtonStyle s{c.textPrimary(), clear, std::nullopt, state.disabled ? 0.5 : 1.0, !(state.disabled || state.loading),
+                  state.loading};
     const bool h = state.hovered;
     switch (variant) {
     case DSButtonVariant::primary:
@@ -52,21 +56,18 @@ ButtonStyle buttonStyle(DSButtonVariant variant, ColorScheme scheme, ButtonState
         s.fill = h ? c.accent() : clear;
         s.border = c.outlineBorder();
         break;
-    case DSButtonVariant::ghost:
-        s.fill = h ? c.accent() : clear;
-        break;
+    case DSButtonVariant::ghost: s.fill = h ? c.accent() : clear; break;
     case DSButtonVariant::destructive:
         s.text = DSColors::white();
         s.fill = h ? withOpacity(c.error(), 0.9) : c.error();
         break;
-    case DSButtonVariant::link:
-        s.text = c.primary();
-        break;
+    case DSButtonVariant::link: s.text = c.primary(); break;
     }
     return s;
 }
 
-BannerStyle bannerStyle(DSBannerLevel level, bool useRedStyling, ColorScheme scheme) {
+BannerStyle bannerStyle(DSBannerLevel level, bool useRedStyling, ColorScheme scheme)
+{
     const DSColors c(scheme);
     const bool dark = scheme == ColorScheme::dark;
     switch (level) {
@@ -81,7 +82,8 @@ BannerStyle bannerStyle(DSBannerLevel level, bool useRedStyling, ColorScheme sch
     return {QStringLiteral("checkmark.circle.fill"), c.success(), 0.05, 0.2};
 }
 
-DSBadgeVariant signalBadgeVariant(DSSignalStateLevel level) {
+DSBadgeVariant signalBadgeVariant(DSSignalStateLevel level)
+{
     switch (level) {
     case DSSignalStateLevel::normal:
     case DSSignalStateLevel::quiet:
@@ -96,7 +98,8 @@ DSBadgeVariant signalBadgeVariant(DSSignalStateLevel level) {
     return DSBadgeVariant::secondary;
 }
 
-QColor signalStateColor(DSSignalStateLevel level, const DSColors& c) {
+QColor signalStateColor(DSSignalStateLevel level, const DSColors& c)
+{
     switch (signalBadgeVariant(level)) {
     case DSBadgeVariant::success: return c.success();
     case DSBadgeVariant::warning: return c.warning();
@@ -105,7 +108,8 @@ QColor signalStateColor(DSSignalStateLevel level, const DSColors& c) {
     }
 }
 
-SignalCardStyle signalCardStyle(DSSignalStateLevel level, ColorScheme scheme, bool hovered, bool emphasized) {
+SignalCardStyle signalCardStyle(DSSignalStateLevel level, ColorScheme scheme, bool hovered, bool emphasized)
+{
     const DSColors c(scheme);
     const bool dark = scheme == ColorScheme::dark;
     if (emphasized) {
@@ -117,7 +121,8 @@ SignalCardStyle signalCardStyle(DSSignalStateLevel level, ColorScheme scheme, bo
     return {c.surface(), c.border(), 1.0, ShadowSpec{QColor(Qt::transparent), 0, 0, 0}};
 }
 
-QColor statusTypeColor(StatusType status, const DSColors& c) {
+QColor statusTypeColor(StatusType status, const DSColors& c)
+{
     switch (status) {
     case StatusType::success: return c.success();
     case StatusType::warning: return c.warning();
@@ -127,7 +132,8 @@ QColor statusTypeColor(StatusType status, const DSColors& c) {
     return c.textSecondary();
 }
 
-SmallBadgeContent trendBadgeContent(const Trend& trend, const DSColors& c) {
+SmallBadgeContent trendBadgeContent(const Trend& trend, const DSColors& c)
+{
     switch (trend.direction) {
     case TrendDirection::up: return {QStringLiteral("arrow.up.right"), trend.text, c.success(), 2};
     case TrendDirection::down: return {QStringLiteral("arrow.down.right"), trend.text, c.error(), 2};
@@ -136,7 +142,8 @@ SmallBadgeContent trendBadgeContent(const Trend& trend, const DSColors& c) {
     return {QStringLiteral("arrow.right"), trend.text, c.textSecondary(), 2};
 }
 
-SmallBadgeContent baselineBadgeContent(BaselineIndicator indicator, const DSColors& c) {
+SmallBadgeContent baselineBadgeContent(BaselineIndicator indicator, const DSColors& c)
+{
     switch (indicator) {
     case BaselineIndicator::unknown:
         return {QStringLiteral("chart.line.flattrend.xyaxis"), QStringLiteral("Measuring..."), c.textSecondary(), 4};
@@ -145,14 +152,16 @@ SmallBadgeContent baselineBadgeContent(BaselineIndicator indicator, const DSColo
     case BaselineIndicator::elevated:
         return {QStringLiteral("arrow.up.circle.fill"), QStringLiteral("Higher than usual"), c.warning(), 4};
     case BaselineIndicator::high:
-        return {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("Much higher than usual"), c.error(), 4};
+        return {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("Much higher than usual"), c.error(),
+                4};
     case BaselineIndicator::low:
         return {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("Lower than usual"), c.primary(), 4};
     }
     return {QStringLiteral("chart.line.flattrend.xyaxis"), QStringLiteral("Measuring..."), c.textSecondary(), 4};
 }
 
-StatFooter statCardFooter(bool hasBaseline, bool hasSubtitle) {
+StatFooter statCardFooter(bool hasBaseline, bool hasSubtitle)
+{
     if (hasBaseline) return StatFooter::baseline;
     if (hasSubtitle) return StatFooter::subtitle;
     return StatFooter::none;

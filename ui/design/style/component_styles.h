@@ -29,9 +29,9 @@ ShadowSpec cardShadow(ColorScheme scheme);
 enum class DSBadgeVariant { defaultVariant, secondary, outline, destructive, success, warning };
 
 struct BadgeStyle {
-    QColor text;                  // text and symbol
-    QColor fill;                  // opaque, or transparent for outline
-    std::optional<QColor> border; // outline only, 1 pt
+    QColor text;                   // text and symbol
+    QColor fill;                   // opaque, or transparent for outline
+    std::optional<QColor> border;  // outline only, 1 pt
 };
 BadgeStyle badgeStyle(DSBadgeVariant variant, ColorScheme scheme);
 
@@ -71,7 +71,7 @@ enum class DSBannerLevel { normal, monitoring, attention };
 
 struct BannerStyle {
     QString symbol;
-    QColor status;          // symbol colour, full strength
+    QColor status;  // symbol colour, full strength
     double fillOpacity;
     double borderOpacity;
 };

@@ -5,7 +5,8 @@
 namespace tc {
 namespace {
 
-std::vector<DSSecurityFeature> featuresOf(const std::vector<DSSecurityFeature>& all, DSSecurityCategory cat) {
+std::vector<DSSecurityFeature> featuresOf(const std::vector<DSSecurityFeature>& all, DSSecurityCategory cat)
+{
     std::vector<DSSecurityFeature> out;
     for (const auto& f : all)
         if (f.category == cat) out.push_back(f);
@@ -14,58 +15,75 @@ std::vector<DSSecurityFeature> featuresOf(const std::vector<DSSecurityFeature>& 
 
 }  // namespace
 
-std::vector<DSSecurityFeature> DSSecurityStatus::malwareFeatures() const {
+std::vector<DSSecurityFeature> DSSecurityStatus::malwareFeatures() const
+{
     return featuresOf(features, DSSecurityCategory::malwareProtection);
 }
 
-std::vector<DSSecurityFeature> DSSecurityStatus::systemFeatures() const {
+std::vector<DSSecurityFeature> DSSecurityStatus::systemFeatures() const
+{
     return featuresOf(features, DSSecurityCategory::systemProtection);
 }
 
-SecurityHeaderStyle securityHeaderStyle(DSSecurityOverall overall, const DSColors& c) {
+SecurityHeaderStyle securityHeaderStyle(DSSecurityOverall overall, const DSColors& c)
+{
     switch (overall) {
     case DSSecurityOverall::protectedStatus:
         return {c.success(), QStringLiteral("checkmark.shield.fill"), QStringLiteral("Protected")};
     case DSSecurityOverall::attention:
         return {c.warning(), QStringLiteral("exclamationmark.shield.fill"), QStringLiteral("Needs Attention")};
-    case DSSecurityOverall::atRisk:
-        return {c.error(), QStringLiteral("xmark.shield.fill"), QStringLiteral("At Risk")};
+    case DSSecurityOverall::atRisk: return {c.error(), QStringLiteral("xmark.shield.fill"), QStringLiteral("At Risk")};
     case DSSecurityOverall::unknown:
         return {c.textSecondary(), QStringLiteral("questionmark.circle.fill"), QStringLiteral("Status Unknown")};
     }
     return {c.textSecondary(), QStringLiteral("questionmark.circle.fill"), QStringLiteral("Status Unknown")};
 }
 
-QString securityGroupTitle(DSSecurityCategory category) {
+QString securityGroupTitle(DSSecurityCategory category)
+{
     return category == DSSecurityCategory::malwareProtection ? QStringLiteral("Malware Protection")
                                                              : QStringLiteral("System Protection");
 }
 
-SecurityRowStyle securityRowStyle(const DSSecurityFeature& f, const DSColors& c) {
+SecurityRowStyle securityRowStyle(const DSSecurityFeature& f, const DSColors& c)
+{
     switch (f.state) {
     case DSFeatureState::active: {
         const QColor indicator = f.freshness == DSFreshness::unknown ? c.textSecondary() : c.success();
-        return {withOpacity(c.success(), 0.15), c.success(), indicator, c.warning(),
-                QStringLiteral("checkmark.circle.fill"), indicator, QStringLiteral("Up to date"), false};
+        return {withOpacity(c.success(), 0.15),
+                c.success(),
+                indicator,
+                c.warning(),
+                QStringLiteral("checkmark.circle.fill"),
+                indicator,
+                QStringLiteral("Up to date"),
+                false};
     }
     case DSFeatureState::inactive:
-        return {withOpacity(c.error(), 0.15), c.error(), c.error(), c.error(), QStringLiteral("xmark.circle.fill"),
-                c.error(), f.stateLabel.value_or(QStringLiteral("Disabled")), true};
-    case DSFeatureState::unknown:
-        break;
+        return {withOpacity(c.error(), 0.15),
+                c.error(),
+                c.error(),
+                c.error(),
+                QStringLiteral("xmark.circle.fill"),
+                c.error(),
+                f.stateLabel.value_or(QStringLiteral("Disabled")),
+                true};
+    case DSFeatureState::unknown: break;
     }
-    return {withOpacity(c.textSecondary(), 0.15), c.textSecondary(), c.textSecondary(), c.textSecondary(),
+    return {withOpacity(c.textSecondary(), 0.15),       c.textSecondary(), c.textSecondary(),         c.textSecondary(),
             QStringLiteral("questionmark.circle.fill"), c.textSecondary(), QStringLiteral("Unknown"), false};
 }
 
 QString securityIssueTitle(const QString& humanName) { return humanName + QStringLiteral(" is disabled"); }
 
-QString securityIssueTitle(const DSSecurityFeature& f) {
+QString securityIssueTitle(const DSSecurityFeature& f)
+{
     if (f.stateLabel) return f.humanName + QStringLiteral(" is ") + f.stateLabel->toLower();
     return securityIssueTitle(f.humanName);
 }
 
-QString securityIssueMessage(const QString& name) {
+QString securityIssueMessage(const QString& name)
+{
     if (name == QLatin1String("Gatekeeper"))
         return QStringLiteral("This computer won't verify apps before opening them. This makes it easier for "
                               "malicious software to run.");
@@ -88,7 +106,8 @@ QString securityIssueMessage(const QString& name) {
     return QStringLiteral("This security feature is not active.");
 }
 
-QString securityActionTitle(const QString& name) {
+QString securityActionTitle(const QString& name)
+{
     if (name == QLatin1String("Gatekeeper")) return QStringLiteral("Open Security Settings");
     if (name == QLatin1String("Firewall")) return QStringLiteral("Enable Firewall");
     if (name == QLatin1String("System Integrity Protection")) return QStringLiteral("Learn How to Enable");
@@ -96,7 +115,8 @@ QString securityActionTitle(const QString& name) {
     return QStringLiteral("Open Settings");
 }
 
-std::optional<QString> securityActionAddress(const QString& name) {
+std::optional<QString> securityActionAddress(const QString& name)
+{
     const QString base = QStringLiteral("x-apple.systempreferences:com.apple.preference.security?");
     if (name == QLatin1String("Firewall")) return base + QStringLiteral("Firewall");
     if (name == QLatin1String("FileVault")) return base + QStringLiteral("FileVault");
@@ -104,29 +124,34 @@ std::optional<QString> securityActionAddress(const QString& name) {
     return base + QStringLiteral("General");
 }
 
-QString securityTechnicalLine(const DSSecurityFeature& f) {
+QString securityTechnicalLine(const DSSecurityFeature& f)
+{
     if (f.version) return f.technicalName + QStringLiteral(" v") + *f.version;
     return f.technicalName;
 }
 
-bool securityShowsAutoUpdatesNote(const DSSecurityFeature& f) {
+bool securityShowsAutoUpdatesNote(const DSSecurityFeature& f)
+{
     if (!f.lastUpdatedRelative) return false;
     return f.technicalName == QLatin1String("XProtect") || f.technicalName == QLatin1String("XProtect Remediator") ||
            f.technicalName == QLatin1String("MRT");
 }
 
-bool securityShowsNetworkLink(const DSSecurityFeature& f) {
+bool securityShowsNetworkLink(const DSSecurityFeature& f)
+{
     return f.technicalName == QLatin1String("Firewall") || f.humanName == QLatin1String("Network Protection");
 }
 
-std::optional<QString> addressUnavailableReason(const std::optional<QString>& address) {
+std::optional<QString> addressUnavailableReason(const std::optional<QString>& address)
+{
     if (!address || address->isEmpty()) return QStringLiteral("No guide is available for this system.");
     if (address->startsWith(QLatin1String("x-apple.systempreferences:")))
         return QStringLiteral("This settings page is not available on this system.");
     return std::nullopt;
 }
 
-ProfileChipTexts profileChipTexts(const QString& displayName, const std::optional<QString>& evaluation) {
+ProfileChipTexts profileChipTexts(const QString& displayName, const std::optional<QString>& evaluation)
+{
     ProfileChipTexts t;
     t.nameLine = L10n::format(QStringLiteral("profile.evaluatedFor"), {L10n::Arg(displayName)});
     t.evaluationLine = evaluation;

@@ -9,8 +9,12 @@ namespace {
 
 // One lazily made colour per distinct value of the token tables (function-local statics are made once,
 // safely against concurrent first use).
-#define TC_DS_COLOR(name, hex) \
-    const QColor& name() { static const QColor c = Color::fromHex(QStringLiteral(hex)); return c; }
+#define TC_DS_COLOR(name, hex)                                                                                         \
+    const QColor& name()                                                                                               \
+    {                                                                                                                  \
+        static const QColor c = Color::fromHex(QStringLiteral(hex));                                                   \
+        return c;                                                                                                      \
+    }
 
 TC_DS_COLOR(c1565C0, "1565C0")
 TC_DS_COLOR(c90CAF9, "90CAF9")
@@ -42,7 +46,8 @@ TC_DS_COLOR(cCF6679, "CF6679")
 TC_DS_COLOR(c9C27B0, "9C27B0")
 #undef TC_DS_COLOR
 
-QFont makeFont(const QString& family, int px, QFont::Weight weight, bool mono) {
+QFont makeFont(const QString& family, int px, QFont::Weight weight, bool mono)
+{
     QFont f(family);
     f.setFamilies({family, mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans")});
     f.setStyleHint(mono ? QFont::Monospace : QFont::SansSerif);
@@ -51,10 +56,11 @@ QFont makeFont(const QString& family, int px, QFont::Weight weight, bool mono) {
     return f;
 }
 
-#define TC_DS_FONT(name, px, weight, mono)                                                            \
-    const QFont& DSFont::name() {                                                                    \
-        static const QFont f = makeFont(mono ? monoFamily() : textFamily(), px, weight, mono);        \
-        return f;                                                                                    \
+#define TC_DS_FONT(name, px, weight, mono)                                                                             \
+    const QFont& DSFont::name()                                                                                        \
+    {                                                                                                                  \
+        static const QFont f = makeFont(mono ? monoFamily() : textFamily(), px, weight, mono);                         \
+        return f;                                                                                                      \
     }
 
 }  // namespace
@@ -74,12 +80,21 @@ const QColor& DSColors::success() const { return dark_ ? c4ADE80() : c16A34A(); 
 const QColor& DSColors::warning() const { return dark_ ? cFFD54F() : cFFC107(); }
 const QColor& DSColors::error() const { return dark_ ? cCF6679() : cB00020(); }
 
-const QColor& DSColors::white() { static const QColor c(Qt::white); return c; }
-const QColor& DSColors::black() { static const QColor c(Qt::black); return c; }
+const QColor& DSColors::white()
+{
+    static const QColor c(Qt::white);
+    return c;
+}
+const QColor& DSColors::black()
+{
+    static const QColor c(Qt::black);
+    return c;
+}
 const QColor& DSColors::purple() { return c9C27B0(); }
 const QColor& DSColors::lightTextPrimary() { return c0D47A1(); }
 
-QColor withOpacity(const QColor& c, double opacity) {
+QColor withOpacity(const QColor& c, double opacity)
+{
     if (!(opacity > 0.0)) opacity = 0.0;  // also NaN
     if (opacity > 1.0) opacity = 1.0;
     QColor out = c;
@@ -90,9 +105,7 @@ QColor withOpacity(const QColor& c, double opacity) {
 QString DSFont::textFamily() { return QStringLiteral("Inter"); }
 QString DSFont::monoFamily() { return QStringLiteral("DejaVu Sans Mono"); }
 
-QFont DSFont::system(int pixelSize, QFont::Weight weight) {
-    return makeFont(textFamily(), pixelSize, weight, false);
-}
+QFont DSFont::system(int pixelSize, QFont::Weight weight) { return makeFont(textFamily(), pixelSize, weight, false); }
 
 TC_DS_FONT(title, 24, QFont::DemiBold, false)
 TC_DS_FONT(headline, 20, QFont::DemiBold, false)

@@ -35,7 +35,7 @@ public:
     // The same in both appearances.
     static const QColor& white();
     static const QColor& black();
-    static const QColor& purple();           // 9C27B0
+    static const QColor& purple();  // 9C27B0
 
     // The light value of textPrimary ("0D47A1"), which the default badge and the primary button use as
     // their text colour in the dark appearance.

@@ -20,10 +20,8 @@ QString key(const char* k) { return QString::fromLatin1(k); }
 
 StatusLine statusLine(const QString& prefix, const StatusInputs& in)
 {
-    if (in.isScanning)
-        return {true, L10n::string(QStringLiteral("status.scanning")), false};
-    if (in.scanError)
-        return {false, *in.scanError, true};
+    if (in.isScanning) return {true, L10n::string(QStringLiteral("status.scanning")), false};
+    if (in.scanError) return {false, *in.scanError, true};
     if (in.trashFailures && *in.trashFailures > 0)
         return {false, L10n::format(prefix + QStringLiteral(".trashFailed"), {L10n::arg(*in.trashFailures)}), true};
     if (in.lastScanText)
@@ -50,10 +48,8 @@ bool settingsDiffer(const LeftoverScanSettings& settings) { return !(settings ==
 SelectionState selectionState(const std::vector<OrphanLeftover>& items, const LeftoverSet& selected)
 {
     std::size_t in = 0;
-    for (const OrphanLeftover& item : items)
-        in += selected.count(item);
-    if (in == items.size())
-        return SelectionState::all;
+    for (const OrphanLeftover& item : items) in += selected.count(item);
+    if (in == items.size()) return SelectionState::all;
     return in == 0 ? SelectionState::none : SelectionState::some;
 }
 
@@ -81,23 +77,19 @@ QString capitalizeWords(const QString& text)
 {
     QStringList words = text.split(QLatin1Char(' '));
     for (QString& w : words)
-        if (!w.isEmpty())
-            w = w.left(1).toUpper() + w.mid(1).toLower();
+        if (!w.isEmpty()) w = w.left(1).toUpper() + w.mid(1).toLower();
     return words.join(QLatin1Char(' '));
 }
 
 QString leftoverDeletionMessage(const std::vector<OrphanLeftover>& helpers)
 {
-    if (helpers.empty())
-        return L10n::string(key("leftovers.deleteHelperDataFallback"));
+    if (helpers.empty()) return L10n::string(key("leftovers.deleteHelperDataFallback"));
     QStringList names;
     for (const OrphanLeftover& item : helpers) {
         const QStringList parts = item.classification.parentBundleId.split(QLatin1Char('.'), Qt::SkipEmptyParts);
-        if (parts.isEmpty())
-            continue;
+        if (parts.isEmpty()) continue;
         const QString name = capitalizeWords(parts.last());
-        if (!names.contains(name))
-            names.push_back(name);
+        if (!names.contains(name)) names.push_back(name);
     }
     return L10n::format(key("leftovers.deleteHelperDataMsg"),
                         {L10n::arg(qint64(helpers.size())), L10n::arg(names.join(QStringLiteral(", ")))});
@@ -119,12 +111,9 @@ QString emptyStateMessage(MinimumSizeFilter size, RecencyFilter recency)
     const qint64 days = maximumAgeSeconds(recency).value_or(0) / 86400;
     const bool anySize = size == MinimumSizeFilter::none;
     const bool anyTime = recency == RecencyFilter::anyTime;
-    if (anySize && anyTime)
-        return L10n::string(key("leftovers.noOrphanedDataFound"));
-    if (anyTime)
-        return L10n::format(key("leftovers.noOrphanedAboveSizeOnly"), {L10n::arg(rawValue(size))});
-    if (anySize)
-        return L10n::format(key("leftovers.noOrphanedOlderThan"), {L10n::arg(days)});
+    if (anySize && anyTime) return L10n::string(key("leftovers.noOrphanedDataFound"));
+    if (anyTime) return L10n::format(key("leftovers.noOrphanedAboveSizeOnly"), {L10n::arg(rawValue(size))});
+    if (anySize) return L10n::format(key("leftovers.noOrphanedOlderThan"), {L10n::arg(days)});
     return L10n::format(key("leftovers.noOrphanedAboveSize"), {L10n::arg(rawValue(size)), L10n::arg(days)});
 }
 
@@ -140,8 +129,7 @@ QString relativeAge(const QDateTime& date, const QDateTime& now)
         return L10n::format(key("leftovers.yearsAgo"), {L10n::arg(years)});
     if (const qint64 months = s / 2'592'000; months >= 1)
         return L10n::format(key("leftovers.monthsAgo"), {L10n::arg(months)});
-    if (const qint64 days = s / 86'400; days >= 1)
-        return L10n::format(key("leftovers.daysAgo"), {L10n::arg(days)});
+    if (const qint64 days = s / 86'400; days >= 1) return L10n::format(key("leftovers.daysAgo"), {L10n::arg(days)});
     return L10n::string(key("leftovers.recently"));
 }
 
@@ -160,7 +148,8 @@ LocationInfo locationInfo(LeftoverLocationType type)
         return {QStringLiteral("gearshape.fill"), QStringLiteral("Settings"), QStringLiteral("Manual"), palette::red,
                 QStringLiteral("User preferences. Only delete if you're sure.")};
     case LeftoverLocationType::caches:
-        return {QStringLiteral("archivebox.fill"), QStringLiteral("Caches"), QStringLiteral("Safe"), palette::green, safe};
+        return {QStringLiteral("archivebox.fill"), QStringLiteral("Caches"), QStringLiteral("Safe"), palette::green,
+                safe};
     case LeftoverLocationType::containers:
         return {QStringLiteral("shippingbox.fill"), QStringLiteral("Containers"), QStringLiteral("Review"),
                 palette::orange, review};
@@ -168,7 +157,8 @@ LocationInfo locationInfo(LeftoverLocationType type)
         return {QStringLiteral("doc.fill"), QStringLiteral("Saved Application State"), QStringLiteral("Safe"),
                 palette::green, safe};
     case LeftoverLocationType::httpStorages:
-        return {QStringLiteral("network"), QStringLiteral("HTTP Storages"), QStringLiteral("Safe"), palette::green, safe};
+        return {QStringLiteral("network"), QStringLiteral("HTTP Storages"), QStringLiteral("Safe"), palette::green,
+                safe};
     case LeftoverLocationType::logs:
         return {QStringLiteral("doc.text.fill"), QStringLiteral("Logs"), QStringLiteral("Safe"), palette::green, safe};
     case LeftoverLocationType::crashReporter:
@@ -202,8 +192,7 @@ std::vector<std::pair<QString, QString>> brandRows(const std::map<QString, QStri
 {
     // QString's operator< compares UTF-16 code units; sort by code points explicitly.
     std::vector<std::pair<QString, QString>> rows;
-    for (const auto& [k, v] : variations)
-        rows.emplace_back(k, v.join(QStringLiteral(", ")));
+    for (const auto& [k, v] : variations) rows.emplace_back(k, v.join(QStringLiteral(", ")));
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
         const QList<uint> ua = a.first.toUcs4();
         const QList<uint> ub = b.first.toUcs4();
@@ -226,18 +215,15 @@ DuplicateSections duplicateSections(bool hasResult, bool isScanning, bool hasGro
 
 SummaryActions summaryActions(bool hasSelection, bool hasGroups)
 {
-    if (hasSelection)
-        return SummaryActions::clearAndRemove;
+    if (hasSelection) return SummaryActions::clearAndRemove;
     return hasGroups ? SummaryActions::selectAllSafe : SummaryActions::none;
 }
 
 DuplicateSet toggledSelection(const DuplicateSet& selected, const DuplicateFile& file)
 {
     DuplicateSet next = selected;
-    if (file.fileType != DuplicateFileType::regular)
-        return next;
-    if (next.erase(file) == 0)
-        next.insert(file);
+    if (file.fileType != DuplicateFileType::regular) return next;
+    if (next.erase(file) == 0) next.insert(file);
     return next;
 }
 
@@ -310,8 +296,7 @@ FileIcon fileIconFor(const QString& filename)
     if (!ext.isEmpty())
         for (const Row& row : rows)
             for (const char* e : row.exts)
-                if (ext == QLatin1String(e))
-                    return {QString::fromLatin1(row.symbol), row.color};
+                if (ext == QLatin1String(e)) return {QString::fromLatin1(row.symbol), row.color};
     return {QStringLiteral("doc.fill"), palette::gray};
 }
 

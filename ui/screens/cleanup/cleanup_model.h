@@ -25,7 +25,6 @@ using DuplicateSet = std::unordered_set<DuplicateFile, DuplicateFileHash>;
 
 // ---- Shared ----
 
-
 // The status line under the toolbar: a spinner while scanning, else one text (a warning for failures).
 struct StatusLine {
     bool spinner = false;

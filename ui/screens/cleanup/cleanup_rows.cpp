@@ -27,8 +27,7 @@ ScreenBox* makeIconButton(DSSymbol* symbol, QWidget* parent, int width = 0)
     auto* row = makeRow(0);
     box->setLayout(row);
     symbol->setParent(box);
-    if (width > 0)
-        symbol->setFrameWidth(width);
+    if (width > 0) symbol->setFrameWidth(width);
     row->addWidget(symbol, 0, Qt::AlignCenter);
     box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return box;
@@ -102,8 +101,7 @@ MiddleElidedText::MiddleElidedText(const QFont& font, ColorRole color, QWidget* 
 
 void MiddleElidedText::setText(const QString& text)
 {
-    if (text == text_)
-        return;
+    if (text == text_) return;
     text_ = text;
     setToolTip(text);
     updateGeometry();
@@ -210,8 +208,7 @@ void TextBadge::fill(const QString& text, ColorRole color)
     setFrame([color, capsule](const DSColors& c, bool) {
         return frame(withOpacity(color(c), 0.12), std::nullopt, capsule ? -1 : 3);
     });
-    if (dot_)
-        dot_->setFrame([color](const DSColors& c, bool) { return frame(color(c), std::nullopt, -1); });
+    if (dot_) dot_->setFrame([color](const DSColors& c, bool) { return frame(color(c), std::nullopt, -1); });
     text_->setText(text);
     text_->setColorRole(color);
 }
@@ -236,8 +233,7 @@ SegmentRow::SegmentRow(const QStringList& labels, double radius, QWidget* parent
         text->setSingleLine();
         l->addWidget(text);
         seg->setOnClick([this, i] {
-            if (onSelect)
-                onSelect(i);
+            if (onSelect) onSelect(i);
         });
         row->addWidget(seg);
         segments_.push_back(seg);
@@ -248,8 +244,7 @@ SegmentRow::SegmentRow(const QStringList& labels, double radius, QWidget* parent
 
 void SegmentRow::setSelected(int index)
 {
-    if (index == selected_)
-        return;
+    if (index == selected_) return;
     selected_ = index;
     for (int i = 0; i < int(segments_.size()); ++i) {
         const bool on = i == index;
@@ -329,7 +324,6 @@ QWidget* makeNoteRow(const QString& icon, double iconSize, ColorRole iconColor, 
     return w;
 }
 
-
 // ---- ItemDetailRow ----
 
 ItemDetailRow::ItemDetailRow(QWidget* parent) : QWidget(parent)
@@ -395,9 +389,8 @@ LeftoverGroupRow::LeftoverGroupRow(QWidget* parent) : QWidget(parent)
     chevron_->setObjectName(QStringLiteral("leftoverChevron"));
     row->addWidget(chevron_, 0, Qt::AlignVCenter);
 
-    auto* tile = new ScreenBox([](const DSColors& c, bool) {
-        return frame(withOpacity(c.textSecondary(), 0.15), std::nullopt, 8);
-    }, header_);
+    auto* tile = new ScreenBox(
+        [](const DSColors& c, bool) { return frame(withOpacity(c.textSecondary(), 0.15), std::nullopt, 8); }, header_);
     tile->setHoverAnimation(-1);
     tile->setFixedSize(32, 32);
     auto* tl = makeRow(0);
@@ -437,16 +430,13 @@ LeftoverGroupRow::LeftoverGroupRow(QWidget* parent) : QWidget(parent)
     column->addWidget(divider_);
 
     header_->setOnClick([this] {
-        if (actions_.toggleExpand)
-            actions_.toggleExpand();
+        if (actions_.toggleExpand) actions_.toggleExpand();
     });
     chevron_->setOnClick([this] {
-        if (actions_.toggleExpand)
-            actions_.toggleExpand();
+        if (actions_.toggleExpand) actions_.toggleExpand();
     });
     select_->setOnClick([this] {
-        if (actions_.selectAll)
-            actions_.selectAll();
+        if (actions_.selectAll) actions_.selectAll();
     });
 }
 
@@ -457,10 +447,8 @@ void LeftoverGroupRow::fill(const LeftoverGroup& group, bool isExpanded, const L
     expanded_ = isExpanded;
     chevronSymbol_->setSymbolName(isExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"));
     name_->setText(leftoverGroupName(group));
-    const bool recent =
-        group.classification.kind == OrphanClassification::Kind::confirmedOrphan && group.isRecent(now);
-    if (recent)
-        recent_->fill(l10n("leftovers.recent"), token(&DSColors::warning));
+    const bool recent = group.classification.kind == OrphanClassification::Kind::confirmedOrphan && group.isRecent(now);
+    if (recent) recent_->fill(l10n("leftovers.recent"), token(&DSColors::warning));
     recent_->setVisible(recent);
     detail_->setText(group.bundleId + QStringLiteral(" • ") +
                      L10n::format(QStringLiteral("leftovers.locationsCount"), {L10n::arg(qint64(group.items.size()))}));
@@ -471,7 +459,8 @@ void LeftoverGroupRow::fill(const LeftoverGroup& group, bool isExpanded, const L
     size_->setText(group.formattedSize());
     const SelectionState state = selectionState(group.items, selected);
     selectSymbol_->setSymbolName(selectionSymbol(state));
-    selectSymbol_->setColorRole(state == SelectionState::none ? token(&DSColors::textSecondary) : token(&DSColors::primary));
+    selectSymbol_->setColorRole(state == SelectionState::none ? token(&DSColors::textSecondary)
+                                                              : token(&DSColors::primary));
 
     list_->setVisible(isExpanded);
     if (isExpanded) {
@@ -480,8 +469,7 @@ void LeftoverGroupRow::fill(const LeftoverGroup& group, bool isExpanded, const L
             [this](const OrphanLeftover&) { return new ItemDetailRow(list_); },
             [this, &selected, &home](ItemDetailRow* row, const OrphanLeftover& item, std::size_t) {
                 row->fill(item, selected.count(item) != 0, true, home, [this, item] {
-                    if (actions_.toggleSelect)
-                        actions_.toggleSelect(item);
+                    if (actions_.toggleSelect) actions_.toggleSelect(item);
                 });
             });
     }
@@ -567,8 +555,7 @@ void DuplicateFileRow::fill(const DuplicateFile& file, bool isKeepSuggested, boo
 {
     keepSuggested_ = isKeepSuggested;
     setFrame([isKeepSuggested](const DSColors& c, bool) -> std::optional<FrameSpec> {
-        if (!isKeepSuggested)
-            return std::nullopt;
+        if (!isKeepSuggested) return std::nullopt;
         return frame(withOpacity(c.success(), 0.05), std::nullopt, 0);
     });
     keep_->setVisible(isKeepSuggested);
@@ -609,8 +596,7 @@ DuplicateGroupCard::DuplicateGroupCard(QWidget* parent)
     auto* chevronButton = makeIconButton(chevron_, header_, 16);
     chevronButton->setObjectName(QStringLiteral("duplicateChevron"));
     chevronButton->setOnClick([this] {
-        if (actions_.toggleExpand)
-            actions_.toggleExpand();
+        if (actions_.toggleExpand) actions_.toggleExpand();
     });
     row->addWidget(chevronButton, 0, Qt::AlignVCenter);
 
@@ -645,8 +631,7 @@ DuplicateGroupCard::DuplicateGroupCard(QWidget* parent)
     savings_->setSingleLine();
     row->addWidget(savings_, 0, Qt::AlignVCenter);
     header_->setOnClick([this] {
-        if (actions_.toggleExpand)
-            actions_.toggleExpand();
+        if (actions_.toggleExpand) actions_.toggleExpand();
     });
     column->addWidget(header_);
 
@@ -672,7 +657,8 @@ void DuplicateGroupCard::fill(const DuplicateGroup& group, const DuplicateSet& s
     name_->setText(groupTitle(group));
     review_->setVisible(group.containsNonRegularFiles());
     const QString savings = fmt::byteCount(group.potentialSavings());
-    detail_->setText(L10n::format(QStringLiteral("duplicates.copiesCanBeFreed"), {L10n::arg(count), L10n::arg(savings)}));
+    detail_->setText(
+        L10n::format(QStringLiteral("duplicates.copiesCanBeFreed"), {L10n::arg(count), L10n::arg(savings)}));
     savings_->setText(savings);
 
     list_->setVisible(isExpanded);
@@ -686,12 +672,10 @@ void DuplicateGroupCard::fill(const DuplicateGroup& group, const DuplicateSet& s
                 row->fill(
                     file, keep && keep->id == file.id, selected.count(file) != 0, file.id == lastId, home,
                     [this, file] {
-                        if (actions_.toggleFile)
-                            actions_.toggleFile(file);
+                        if (actions_.toggleFile) actions_.toggleFile(file);
                     },
                     [this, file] {
-                        if (actions_.showInFinder)
-                            actions_.showInFinder(file);
+                        if (actions_.showInFinder) actions_.showInFinder(file);
                     });
             });
     }
@@ -752,9 +736,8 @@ ScanModeRow::ScanModeRow(DuplicateScanMode mode, QWidget* parent) : ScreenBox({}
     texts->addWidget(makeText(scanModeDescription(mode), DSFont::small(), token(&DSColors::textSecondary), this, 1));
     row->addLayout(texts, 1);
     if (mode == DuplicateScanMode::quick) {
-        auto* badge = new ScreenBox([](const DSColors& c, bool) {
-            return frame(withOpacity(c.success(), 0.1), std::nullopt, -1);
-        }, this);
+        auto* badge = new ScreenBox(
+            [](const DSColors& c, bool) { return frame(withOpacity(c.success(), 0.1), std::nullopt, -1); }, this);
         badge->setHoverAnimation(-1);
         auto* bl = makeRow(0, QMargins(8, 4, 8, 4));
         badge->setLayout(bl);

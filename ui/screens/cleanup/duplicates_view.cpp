@@ -52,8 +52,10 @@ DuplicateSettingsView::DuplicateSettingsView(DuplicateStore& store, QWidget* par
     QVBoxLayout* col = frame.column;
 
     auto* modes = makeColumn(12);
-    modes->addWidget(sheetSectionHeader(QStringLiteral("folder.badge.gearshape"), l10n("duplicateSettings.scanMode"), content));
-    modes->addWidget(makeText(l10n("duplicateSettings.scanModeDesc"), DSFont::caption(), token(&DSColors::textSecondary), content));
+    modes->addWidget(
+        sheetSectionHeader(QStringLiteral("folder.badge.gearshape"), l10n("duplicateSettings.scanMode"), content));
+    modes->addWidget(
+        makeText(l10n("duplicateSettings.scanModeDesc"), DSFont::caption(), token(&DSColors::textSecondary), content));
     auto* rows = makeColumn(8);
     quick_ = new ScanModeRow(DuplicateScanMode::quick, content);
     full_ = new ScanModeRow(DuplicateScanMode::full, content);
@@ -117,11 +119,11 @@ DuplicateFinderView::DuplicateFinderView(const ScreenEnvironment& env, QWidget* 
     auto* modeRow = new QWidget;
     auto* mrow = makeRow(8);
     modeRow->setLayout(mrow);
-    mode_ = new SegmentRow({scanModeTitle(DuplicateScanMode::quick), scanModeTitle(DuplicateScanMode::full)}, 4, modeRow);
+    mode_ =
+        new SegmentRow({scanModeTitle(DuplicateScanMode::quick), scanModeTitle(DuplicateScanMode::full)}, 4, modeRow);
     mode_->setObjectName(QStringLiteral("scanModeControl"));
     mode_->onSelect = [this](int i) {
-        if (store_)
-            store_->setScanMode(i == 0 ? DuplicateScanMode::quick : DuplicateScanMode::full);
+        if (store_) store_->setScanMode(i == 0 ? DuplicateScanMode::quick : DuplicateScanMode::full);
     };
     mrow->addWidget(mode_);
     mrow->addStretch(1);
@@ -152,19 +154,20 @@ DuplicateFinderView::DuplicateFinderView(const ScreenEnvironment& env, QWidget* 
         clear_->setLayout(cl);
         cl->addWidget(makeText(l10n("actions.clear"), DSFont::caption(), token(&DSColors::textSecondary), clear_, 1));
         clear_->setOnClick([this] {
-            if (store_)
-                store_->setSelectedFiles({});
+            if (store_) store_->setSelectedFiles({});
         });
         top->addWidget(clear_, 0, Qt::AlignTop);
-        remove_ = new DSButton(QString(), QStringLiteral("trash"), DSButtonVariant::destructive, DSButtonSize::sm,
-                               [this] { confirmDeletion(); }, w);
+        remove_ = new DSButton(
+            QString(), QStringLiteral("trash"), DSButtonVariant::destructive, DSButtonSize::sm,
+            [this] { confirmDeletion(); }, w);
         remove_->setObjectName(QStringLiteral("removeSelected"));
         top->addWidget(remove_, 0, Qt::AlignTop);
-        selectAll_ = new DSButton(l10n("duplicates.selectAllSafe"), std::nullopt, DSButtonVariant::primary,
-                                  DSButtonSize::sm, [this] {
-                                      if (store_)
-                                          store_->selectAllButKept();
-                                  }, w);
+        selectAll_ = new DSButton(
+            l10n("duplicates.selectAllSafe"), std::nullopt, DSButtonVariant::primary, DSButtonSize::sm,
+            [this] {
+                if (store_) store_->selectAllButKept();
+            },
+            w);
         selectAll_->setObjectName(QStringLiteral("selectAllSafe"));
         top->addWidget(selectAll_, 0, Qt::AlignTop);
         c->addLayout(top);
@@ -180,8 +183,10 @@ DuplicateFinderView::DuplicateFinderView(const ScreenEnvironment& env, QWidget* 
         auto* card = makeCard(c, 16, nullptr, QMargins(24, 24, 24, 24));
         progress_ = new ScanProgressBar(card->content());
         c->addWidget(progress_, 0, Qt::AlignHCenter);
-        auto* t1 = makeText(l10n("status.scanning"), DSFont::subheadline(), token(&DSColors::textPrimary), card->content());
-        auto* t2 = makeText(l10n("duplicates.comparingFiles"), DSFont::body(), token(&DSColors::textSecondary), card->content());
+        auto* t1 =
+            makeText(l10n("status.scanning"), DSFont::subheadline(), token(&DSColors::textPrimary), card->content());
+        auto* t2 = makeText(l10n("duplicates.comparingFiles"), DSFont::body(), token(&DSColors::textSecondary),
+                            card->content());
         t1->setTextAlignment(Qt::AlignHCenter);
         t2->setTextAlignment(Qt::AlignHCenter);
         c->addWidget(t1);
@@ -195,7 +200,8 @@ DuplicateFinderView::DuplicateFinderView(const ScreenEnvironment& env, QWidget* 
         groupList_ = new QWidget;
         auto* col = makeColumn(12);
         groupList_->setLayout(col);
-        col->addWidget(makeText(l10n("duplicates.duplicateGroups"), DSFont::subheadline(), token(&DSColors::textPrimary), groupList_));
+        col->addWidget(makeText(l10n("duplicates.duplicateGroups"), DSFont::subheadline(),
+                                token(&DSColors::textPrimary), groupList_));
         cards_ = new VirtualRows<QString, DuplicateGroupCard, DuplicateGroup>(12, groupList_);
         cards_->setObjectName(QStringLiteral("duplicateGroups"));
         col->addWidget(cards_);
@@ -206,10 +212,12 @@ DuplicateFinderView::DuplicateFinderView(const ScreenEnvironment& env, QWidget* 
     {
         QVBoxLayout* c = nullptr;
         auto* card = makeCard(c, 16, nullptr, QMargins(24, 24, 24, 24));
-        c->addWidget(new DSSymbol(QStringLiteral("checkmark.circle"), 40, token(&DSColors::success), card->content()), 0,
-                     Qt::AlignHCenter);
-        auto* t1 = makeText(l10n("duplicates.noDuplicatesFound"), DSFont::subheadline(), token(&DSColors::textPrimary), card->content());
-        auto* t2 = makeText(l10n("duplicates.noDuplicatesFoundDesc"), DSFont::body(), token(&DSColors::textSecondary), card->content());
+        c->addWidget(new DSSymbol(QStringLiteral("checkmark.circle"), 40, token(&DSColors::success), card->content()),
+                     0, Qt::AlignHCenter);
+        auto* t1 = makeText(l10n("duplicates.noDuplicatesFound"), DSFont::subheadline(), token(&DSColors::textPrimary),
+                            card->content());
+        auto* t2 = makeText(l10n("duplicates.noDuplicatesFoundDesc"), DSFont::body(), token(&DSColors::textSecondary),
+                            card->content());
         t1->setTextAlignment(Qt::AlignHCenter);
         t2->setTextAlignment(Qt::AlignHCenter);
         c->addWidget(t1);
@@ -223,7 +231,8 @@ DuplicateFinderView::DuplicateFinderView(const ScreenEnvironment& env, QWidget* 
         QVBoxLayout* c = nullptr;
         auto* card = makeCard(c, 16, nullptr);
         QWidget* w = card->content();
-        c->addWidget(makeText(l10n("duplicates.howAlgorithmWorks"), DSFont::subheadline(), token(&DSColors::textPrimary), w));
+        c->addWidget(
+            makeText(l10n("duplicates.howAlgorithmWorks"), DSFont::subheadline(), token(&DSColors::textPrimary), w));
         const char* steps[][2] = {{"duplicates.stepScanFolders", "duplicates.stepScanFoldersDesc"},
                                   {"duplicates.stepGroupBySize", "duplicates.stepGroupBySizeDesc"},
                                   {"duplicates.stepQuickSignature", "duplicates.stepQuickSignatureDesc"},
@@ -239,8 +248,10 @@ DuplicateFinderView::DuplicateFinderView(const ScreenEnvironment& env, QWidget* 
         bolt->setFrameWidth(18);
         prow->addWidget(bolt, 0, Qt::AlignTop);
         auto* ptexts = makeColumn(2);
-        ptexts->addWidget(makeText(l10n("duplicates.performanceOptimization"), DSFont::bodyMedium(), token(&DSColors::textPrimary), perf));
-        ptexts->addWidget(makeText(l10n("duplicates.performanceOptimizationDesc"), DSFont::caption(), token(&DSColors::textSecondary), perf));
+        ptexts->addWidget(makeText(l10n("duplicates.performanceOptimization"), DSFont::bodyMedium(),
+                                   token(&DSColors::textPrimary), perf));
+        ptexts->addWidget(makeText(l10n("duplicates.performanceOptimizationDesc"), DSFont::caption(),
+                                   token(&DSColors::textSecondary), perf));
         prow->addLayout(ptexts, 1);
         c->addWidget(perf);
         c->addWidget(makeNoteRow(QStringLiteral("trash"), 12, token(&DSColors::textSecondary), 18,
@@ -248,8 +259,7 @@ DuplicateFinderView::DuplicateFinderView(const ScreenEnvironment& env, QWidget* 
         addSection(card);
     }
 
-    if (store_)
-        connect(store_, &DuplicateStore::changed, this, &ScreenPage::requestRefresh);
+    if (store_) connect(store_, &DuplicateStore::changed, this, &ScreenPage::requestRefresh);
     refreshNow();
 }
 
@@ -263,17 +273,14 @@ void DuplicateFinderView::showEvent(QShowEvent* event)
 void DuplicateFinderView::maybeAutoScan()
 {
     // Waits for the stored report, so a result from an earlier run prevents the scan.
-    if (!store_ || !autoScanPending_ || !store_->reportLoadFinished())
-        return;
+    if (!store_ || !autoScanPending_ || !store_->reportLoadFinished()) return;
     autoScanPending_ = false;
-    if (!store_->scanResult() && !store_->isScanning())
-        store_->startScan();
+    if (!store_->scanResult() && !store_->isScanning()) store_->startScan();
 }
 
 void DuplicateFinderView::openSettings()
 {
-    if (!store_ || settingsSheet_)
-        return;
+    if (!store_ || settingsSheet_) return;
     auto* sheet = new DuplicateSettingsView(*store_, window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     settingsSheet_ = sheet;
@@ -282,39 +289,40 @@ void DuplicateFinderView::openSettings()
 
 void DuplicateFinderView::confirmDeletion()
 {
-    if (!store_ || store_->selectedFiles().empty() || confirm_)
-        return;
+    if (!store_ || store_->selectedFiles().empty() || confirm_) return;
     const auto [title, message] = duplicateDeleteConfirmation(store_->selectedFiles());
     QPointer<DuplicateStore> store(store_);
     confirm_ = openConfirmation(window(), QStringLiteral("duplicateDeleteConfirmation"),
                                 {title, message, l10n("duplicates.moveToTrash"), {}}, this, [store](bool confirmed) {
-                                    if (store && confirmed)
-                                        store->requestDeletion();
+                                    if (store && confirmed) store->requestDeletion();
                                 });
 }
 
 void DuplicateFinderView::reveal(const QString& path)
 {
     FileRevealing* revealer = env_.revealer;
-    if (!revealer)
-        return;
+    if (!revealer) return;
     // The file manager call can block for seconds: never on the UI thread.
     QThreadPool::globalInstance()->start([revealer, path] { revealer->reveal(path); });
 }
 
 void DuplicateFinderView::refresh()
 {
-    if (!store_)
-        return;
+    if (!store_) return;
     DuplicateStore& s = *store_;
     const bool scanning = s.isScanning();
     fillScanChip(
         scanChip_, scanning, [this] { return store_ && store_->isScanning(); },
-        [this] { if (store_) store_->startScan(); }, [this] { if (store_) store_->cancelScan(); });
+        [this] {
+            if (store_) store_->startScan();
+        },
+        [this] {
+            if (store_) store_->cancelScan();
+        });
     mode_->setSelected(s.scanMode() == DuplicateScanMode::quick ? 0 : 1);
 
-    const StatusLine line =
-        statusLine(QStringLiteral("duplicates"), {scanning, s.lastScanText(), s.lastScanError(), s.lastTrashFailures()});
+    const StatusLine line = statusLine(QStringLiteral("duplicates"),
+                                       {scanning, s.lastScanText(), s.lastScanError(), s.lastTrashFailures()});
     statusSpinner_->setVisible(line.spinner);
     status_->setText(line.text);
     status_->setColorRole(line.warning ? token(&DSColors::warning) : token(&DSColors::textTertiary));
@@ -325,14 +333,17 @@ void DuplicateFinderView::refresh()
 
     summary_->setVisible(sections_.summary);
     if (sections_.summary) {
-        summaryTotal_->setText(L10n::format(QStringLiteral("duplicates.canBeRecovered"), {L10n::arg(s.formattedSavings())}));
-        summaryDetail_->setText(L10n::format(QStringLiteral("duplicates.groupsSummary"),
-                                             {L10n::arg(qint64(groups.size())), L10n::arg(qint64(s.duplicateFileCount())),
-                                              L10n::arg(s.scanResult() ? s.scanResult()->filesScanned : 0)}));
+        summaryTotal_->setText(
+            L10n::format(QStringLiteral("duplicates.canBeRecovered"), {L10n::arg(s.formattedSavings())}));
+        summaryDetail_->setText(
+            L10n::format(QStringLiteral("duplicates.groupsSummary"),
+                         {L10n::arg(qint64(groups.size())), L10n::arg(qint64(s.duplicateFileCount())),
+                          L10n::arg(s.scanResult() ? s.scanResult()->filesScanned : 0)}));
         const SummaryActions actions = summaryActions(!s.selectedFiles().empty(), !groups.empty());
         clear_->setVisible(actions == SummaryActions::clearAndRemove);
         remove_->setVisible(actions == SummaryActions::clearAndRemove);
-        remove_->setTitle(L10n::format(QStringLiteral("duplicates.removeSelected"), {L10n::arg(qint64(s.selectedFiles().size()))}));
+        remove_->setTitle(
+            L10n::format(QStringLiteral("duplicates.removeSelected"), {L10n::arg(qint64(s.selectedFiles().size()))}));
         selectAll_->setVisible(actions == SummaryActions::selectAllSafe);
         tip_->setVisible(s.scanResult() && s.scanResult()->potentialSavings > 0);
     }
@@ -353,12 +364,15 @@ void DuplicateFinderView::refresh()
         [selected, expanded, store, self, home](DuplicateGroupCard* card, const DuplicateGroup& group, std::size_t) {
             const QString id = group.id;
             card->fill(group, selected, expanded && *expanded == id, home,
-                       {[store, id] { if (store) store->toggleExpanded(id); },
-                        [store](const DuplicateFile& file) {
-                            if (store)
-                                store->setSelectedFiles(toggledSelection(store->selectedFiles(), file));
+                       {[store, id] {
+                            if (store) store->toggleExpanded(id);
                         },
-                        [self](const DuplicateFile& file) { if (self) self->reveal(file.path); }});
+                        [store](const DuplicateFile& file) {
+                            if (store) store->setSelectedFiles(toggledSelection(store->selectedFiles(), file));
+                        },
+                        [self](const DuplicateFile& file) {
+                            if (self) self->reveal(file.path);
+                        }});
         });
 
     empty_->setVisible(sections_.emptyState);

@@ -32,16 +32,14 @@ namespace leftovers_parts {
 QStringList sizeLabels()
 {
     QStringList l;
-    for (MinimumSizeFilter f : kAllMinimumSizeFilters)
-        l << filterLabel(f);
+    for (MinimumSizeFilter f : kAllMinimumSizeFilters) l << filterLabel(f);
     return l;
 }
 
 QStringList ageLabels()
 {
     QStringList l;
-    for (RecencyFilter f : kAllRecencyFilters)
-        l << filterLabel(f);
+    for (RecencyFilter f : kAllRecencyFilters) l << filterLabel(f);
     return l;
 }
 
@@ -74,8 +72,9 @@ QLineEdit* makeField(const QString& placeholder, QWidget* parent)
     field->setFrame(false);
     field->setTextMargins(8, 8, 8, 8);
     const DSColors c = DSAppearance::shared().colors();
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 4px; }")
-                             .arg(c.surface().name(), c.textPrimary().name(), c.border().name()));
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 4px; }")
+            .arg(c.surface().name(), c.textPrimary().name(), c.border().name()));
     return field;
 }
 
@@ -127,14 +126,14 @@ LeftoverSettingsView::LeftoverSettingsView(LeftoverStore& store, QWidget* parent
         agePicker_->setObjectName(QStringLiteral("agePicker"));
         row->addStretch(1);
         c->addLayout(row);
-        c->addWidget(makeText(l10n("leftoverSettings.filterNote"), DSFont::small(), token(&DSColors::textSecondary), w));
+        c->addWidget(
+            makeText(l10n("leftoverSettings.filterNote"), DSFont::small(), token(&DSColors::textSecondary), w));
         connect(sizePicker_, &QComboBox::activated, this, [this](int i) {
             if (i >= 0 && i < int(kAllMinimumSizeFilters.size()))
                 store_.setMinimumSizeFilter(kAllMinimumSizeFilters[i]);
         });
         connect(agePicker_, &QComboBox::activated, this, [this](int i) {
-            if (i >= 0 && i < int(kAllRecencyFilters.size()))
-                store_.setRecencyFilter(kAllRecencyFilters[i]);
+            if (i >= 0 && i < int(kAllRecencyFilters.size())) store_.setRecencyFilter(kAllRecencyFilters[i]);
         });
     }
     col->addWidget(makeDivider(content));
@@ -161,7 +160,8 @@ LeftoverSettingsView::LeftoverSettingsView(LeftoverStore& store, QWidget* parent
 
     // Excluded prefixes.
     {
-        auto [w, c] = section("xmark.shield", "leftoverSettings.excludedPrefixes", "leftoverSettings.excludedPrefixesDesc");
+        auto [w, c] =
+            section("xmark.shield", "leftoverSettings.excludedPrefixes", "leftoverSettings.excludedPrefixesDesc");
         prefixBox_ = listBox(w);
         auto* l = makeColumn(4, QMargins(8, 8, 8, 8));
         prefixBox_->setLayout(l);
@@ -173,14 +173,14 @@ LeftoverSettingsView::LeftoverSettingsView(LeftoverStore& store, QWidget* parent
 
     // Helper suffixes.
     {
-        auto [w, c] = section("puzzlepiece.extension", "leftoverSettings.helperSuffixes", "leftoverSettings.helperSuffixesDesc");
+        auto [w, c] =
+            section("puzzlepiece.extension", "leftoverSettings.helperSuffixes", "leftoverSettings.helperSuffixesDesc");
         suffixBox_ = listBox(w);
         suffixGrid_ = new QGridLayout(suffixBox_);
         suffixGrid_->setContentsMargins(8, 8, 8, 8);
         suffixGrid_->setHorizontalSpacing(8);
         suffixGrid_->setVerticalSpacing(4);
-        for (int i = 0; i < 3; ++i)
-            suffixGrid_->setColumnStretch(i, 1);
+        for (int i = 0; i < 3; ++i) suffixGrid_->setColumnStretch(i, 1);
         c->addWidget(suffixBox_);
         addRow(w, c, "leftoverSettings.addSuffixPlaceholder", newSuffix_, addSuffix_, false);
     }
@@ -199,15 +199,18 @@ LeftoverSettingsView::LeftoverSettingsView(LeftoverStore& store, QWidget* parent
 
     // Reset.
     {
-        auto [w, c] = section("arrow.counterclockwise", "leftoverSettings.resetSettings", "leftoverSettings.resetSettingsDesc");
+        auto [w, c] =
+            section("arrow.counterclockwise", "leftoverSettings.resetSettings", "leftoverSettings.resetSettingsDesc");
         auto* row = makeRow(8);
         auto* texts = makeColumn(4);
-        texts->addWidget(makeText(l10n("leftoverSettings.currentStatus"), DSFont::bodyMedium(), token(&DSColors::textPrimary), w));
+        texts->addWidget(
+            makeText(l10n("leftoverSettings.currentStatus"), DSFont::bodyMedium(), token(&DSColors::textPrimary), w));
         resetStatus_ = makeText({}, DSFont::caption(), token(&DSColors::success), w);
         texts->addWidget(resetStatus_);
         row->addLayout(texts, 1);
-        reset_ = new DSButton(l10n("leftoverSettings.resetToDefaults"), QStringLiteral("arrow.counterclockwise"),
-                              DSButtonVariant::secondary, DSButtonSize::sm, [this] { confirmReset(); }, w);
+        reset_ = new DSButton(
+            l10n("leftoverSettings.resetToDefaults"), QStringLiteral("arrow.counterclockwise"),
+            DSButtonVariant::secondary, DSButtonSize::sm, [this] { confirmReset(); }, w);
         reset_->setObjectName(QStringLiteral("resetSettings"));
         row->addWidget(reset_, 0, Qt::AlignVCenter);
         c->addLayout(row);
@@ -221,8 +224,7 @@ LeftoverSettingsView::LeftoverSettingsView(LeftoverStore& store, QWidget* parent
 void LeftoverSettingsView::addEntry(QLineEdit* field, bool prefix)
 {
     const QString text = field->text();
-    if (text.isEmpty())
-        return;
+    if (text.isEmpty()) return;
     if (prefix)
         store_.addExcludedPrefix(text);
     else
@@ -232,14 +234,14 @@ void LeftoverSettingsView::addEntry(QLineEdit* field, bool prefix)
 
 void LeftoverSettingsView::confirmReset()
 {
-    if (resetConfirmation_)
-        return;
+    if (resetConfirmation_) return;
     resetConfirmation_ = openConfirmation(this, QStringLiteral("resetConfirmation"),
                                           {l10n("leftoverSettings.resetConfirmTitle"),
-                                           l10n("leftoverSettings.resetConfirmMsg"), l10n("actions.reset"), {}},
+                                           l10n("leftoverSettings.resetConfirmMsg"),
+                                           l10n("actions.reset"),
+                                           {}},
                                           this, [this](bool confirmed) {
-                                              if (confirmed)
-                                                  store_.resetSettingsToDefaults();
+                                              if (confirmed) store_.resetSettingsToDefaults();
                                           });
 }
 
@@ -284,7 +286,8 @@ void LeftoverSettingsView::refresh()
             l->addWidget(makeText(prefix, DSFont::mono(), token(&DSColors::textPrimary), row, 1), 0, Qt::AlignVCenter);
             const bool isDefault = isDefaultPrefix(prefix);
             if (isDefault) {
-                auto* badge = new ScreenBox([](const DSColors& c, bool) { return frame(c.surfaceSecondary(), std::nullopt, 3); }, row);
+                auto* badge = new ScreenBox(
+                    [](const DSColors& c, bool) { return frame(c.surfaceSecondary(), std::nullopt, 3); }, row);
                 badge->setHoverAnimation(-1);
                 auto* bl = makeRow(0, QMargins(4, 2, 4, 2));
                 badge->setLayout(bl);
@@ -294,8 +297,9 @@ void LeftoverSettingsView::refresh()
                 l->addWidget(badge, 0, Qt::AlignVCenter);
             }
             l->addStretch(1);
-            auto* remove = makeSymbolButton(QStringLiteral("xmark"), 10,
-                                            isDefault ? tokenAt(&DSColors::textSecondary, 0.5) : token(&DSColors::textSecondary), row);
+            auto* remove = makeSymbolButton(
+                QStringLiteral("xmark"), 10,
+                isDefault ? tokenAt(&DSColors::textSecondary, 0.5) : token(&DSColors::textSecondary), row);
             remove->setObjectName(QStringLiteral("removePrefix"));
             remove->setOnClick([this, prefix] { store_.removeExcludedPrefix(prefix); });
             l->addWidget(remove, 0, Qt::AlignVCenter);
@@ -306,21 +310,22 @@ void LeftoverSettingsView::refresh()
     // Suffix chips: remade only when the list changed (a few small chips).
     if (settings.helperSuffixes != shownSuffixes_) {
         shownSuffixes_ = settings.helperSuffixes;
-        for (QWidget* chip : suffixChips_)
-            chip->deleteLater();
+        for (QWidget* chip : suffixChips_) chip->deleteLater();
         suffixChips_.clear();
         for (int i = 0; i < shownSuffixes_.size(); ++i) {
             const QString suffix = shownSuffixes_.at(i);
             const bool isDefault = isDefaultSuffix(suffix);
-            auto* chip = new ScreenBox([](const DSColors& c, bool) { return frame(c.surfaceSecondary(), std::nullopt, 4); },
-                                       suffixBox_);
+            auto* chip = new ScreenBox(
+                [](const DSColors& c, bool) { return frame(c.surfaceSecondary(), std::nullopt, 4); }, suffixBox_);
             chip->setObjectName(QStringLiteral("suffixChip"));
             chip->setHoverAnimation(-1);
             auto* l = makeRow(4, QMargins(8, 4, 8, 4));
             chip->setLayout(l);
-            l->addWidget(makeText(suffix, DSFont::monoCaption(), token(&DSColors::textPrimary), chip, 1), 1, Qt::AlignVCenter);
-            auto* remove = makeSymbolButton(QStringLiteral("xmark"), 8,
-                                            isDefault ? tokenAt(&DSColors::textSecondary, 0.5) : token(&DSColors::textSecondary), chip);
+            l->addWidget(makeText(suffix, DSFont::monoCaption(), token(&DSColors::textPrimary), chip, 1), 1,
+                         Qt::AlignVCenter);
+            auto* remove = makeSymbolButton(
+                QStringLiteral("xmark"), 8,
+                isDefault ? tokenAt(&DSColors::textSecondary, 0.5) : token(&DSColors::textSecondary), chip);
             remove->setObjectName(QStringLiteral("removeSuffix"));
             remove->setOnClick([this, suffix] { store_.removeHelperSuffix(suffix); });
             l->addWidget(remove, 0, Qt::AlignVCenter);
@@ -334,8 +339,7 @@ void LeftoverSettingsView::refresh()
         shownBrands_ = settings.brandVariations;
         auto* l = static_cast<QVBoxLayout*>(brandBox_->layout());
         while (QLayoutItem* item = l->takeAt(0)) {
-            if (item->widget())
-                item->widget()->deleteLater();
+            if (item->widget()) item->widget()->deleteLater();
             delete item;
         }
         brandKeys_.clear();
@@ -347,7 +351,8 @@ void LeftoverSettingsView::refresh()
             rl->addWidget(makeText(key, DSFont::mono(), token(&DSColors::textPrimary), row, 1), 0, Qt::AlignVCenter);
             rl->addWidget(new DSSymbol(QStringLiteral("arrow.right"), 10, token(&DSColors::textSecondary), row), 0,
                           Qt::AlignVCenter);
-            rl->addWidget(makeText(values, DSFont::mono(), token(&DSColors::textSecondary), row, 1), 1, Qt::AlignVCenter);
+            rl->addWidget(makeText(values, DSFont::mono(), token(&DSColors::textSecondary), row, 1), 1,
+                          Qt::AlignVCenter);
             l->addWidget(row);
         }
     }

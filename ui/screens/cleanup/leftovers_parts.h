@@ -13,12 +13,10 @@ namespace tc::leftovers_parts {
 QStringList sizeLabels();
 QStringList ageLabels();
 
-template <class T, std::size_t N>
-int indexOf(const std::array<T, N>& all, T value)
+template <class T, std::size_t N> int indexOf(const std::array<T, N>& all, T value)
 {
     for (std::size_t i = 0; i < N; ++i)
-        if (all[i] == value)
-            return int(i);
+        if (all[i] == value) return int(i);
     return -1;
 }
 

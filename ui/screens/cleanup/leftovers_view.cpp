@@ -161,8 +161,7 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
             store_->setMinimumSizeFilter(kAllMinimumSizeFilters[i]);
     };
     ageFilter_->onSelect = [this](int i) {
-        if (store_ && store_->recencyFilter() != kAllRecencyFilters[i])
-            store_->setRecencyFilter(kAllRecencyFilters[i]);
+        if (store_ && store_->recencyFilter() != kAllRecencyFilters[i]) store_->setRecencyFilter(kAllRecencyFilters[i]);
     };
     frow->addWidget(sizeFilter_);
     frow->addWidget(ageFilter_);
@@ -185,7 +184,8 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
     {
         QVBoxLayout* c = nullptr;
         auto* card = makeCard(c, 4, nullptr);
-        summaryTotal_ = makeText({}, DSFont::system(24, QFont::DemiBold), token(&DSColors::textPrimary), card->content());
+        summaryTotal_ =
+            makeText({}, DSFont::system(24, QFont::DemiBold), token(&DSColors::textPrimary), card->content());
         summaryApps_ = makeText({}, DSFont::body(), token(&DSColors::textSecondary), card->content());
         c->addWidget(summaryTotal_);
         c->addWidget(summaryApps_);
@@ -198,7 +198,8 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
         auto* content = new QWidget;
         auto* row = makeRow(12);
         content->setLayout(row);
-        selectionSymbol_ = new DSSymbol(QStringLiteral("checkmark.circle.fill"), 20, token(&DSColors::success), content);
+        selectionSymbol_ =
+            new DSSymbol(QStringLiteral("checkmark.circle.fill"), 20, token(&DSColors::success), content);
         row->addWidget(selectionSymbol_, 0, Qt::AlignVCenter);
         auto* texts = makeColumn(4);
         selectionText_ = makeText({}, DSFont::bodyMedium(), token(&DSColors::textPrimary), content);
@@ -214,13 +215,14 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
         cl->addWidget(makeText(l10n("actions.clear"), DSFont::caption(), token(&DSColors::textSecondary), clear_, 1));
         clear_->setOnClick([this] {
             if (store_)
-                for (const OrphanLeftover& item : std::vector<OrphanLeftover>(store_->selectedOrphans().begin(),
-                                                                              store_->selectedOrphans().end()))
+                for (const OrphanLeftover& item :
+                     std::vector<OrphanLeftover>(store_->selectedOrphans().begin(), store_->selectedOrphans().end()))
                     store_->toggleSelection(item);
         });
         row->addWidget(clear_, 0, Qt::AlignVCenter);
-        delete_ = new DSButton(QString(), QStringLiteral("trash"), DSButtonVariant::destructive, DSButtonSize::sm,
-                               [this] { pressDelete(); }, content);
+        delete_ = new DSButton(
+            QString(), QStringLiteral("trash"), DSButtonVariant::destructive, DSButtonSize::sm,
+            [this] { pressDelete(); }, content);
         delete_->setObjectName(QStringLiteral("deleteSelection"));
         row->addWidget(delete_, 0, Qt::AlignVCenter);
         selectionBar_ = new DSCard(content, 16);
@@ -233,7 +235,8 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
         auto* card = makeCard(c, 16, nullptr, QMargins(24, 24, 24, 24));
         progress_ = new ScanProgressBar(card->content());
         c->addWidget(progress_, 0, Qt::AlignHCenter);
-        auto* t1 = makeText(l10n("status.scanning"), DSFont::subheadline(), token(&DSColors::textPrimary), card->content());
+        auto* t1 =
+            makeText(l10n("status.scanning"), DSFont::subheadline(), token(&DSColors::textPrimary), card->content());
         auto* t2 = makeText(l10n("leftovers.lookingForLeftoverData"), DSFont::body(), token(&DSColors::textSecondary),
                             card->content());
         t1->setTextAlignment(Qt::AlignHCenter);
@@ -250,9 +253,10 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
         auto* col = makeColumn(12);
         groupList_->setLayout(col);
         auto* heading = makeRow(8);
-        heading->addWidget(new DSSymbol(QStringLiteral("checkmark.circle.fill"), 14, token(&DSColors::success), groupList_));
-        heading->addWidget(makeText(l10n("leftovers.safeToRemove"), DSFont::subheadline(), token(&DSColors::textPrimary),
-                                    groupList_, 1));
+        heading->addWidget(
+            new DSSymbol(QStringLiteral("checkmark.circle.fill"), 14, token(&DSColors::success), groupList_));
+        heading->addWidget(makeText(l10n("leftovers.safeToRemove"), DSFont::subheadline(),
+                                    token(&DSColors::textPrimary), groupList_, 1));
         heading->addStretch(1);
         appsCount_ = makeText({}, DSFont::caption(), token(&DSColors::textSecondary), groupList_, 1);
         appsCount_->setSingleLine();
@@ -272,9 +276,10 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
     {
         QVBoxLayout* c = nullptr;
         auto* card = makeCard(c, 16, nullptr, QMargins(24, 24, 24, 24));
-        c->addWidget(new DSSymbol(QStringLiteral("checkmark.circle"), 40, token(&DSColors::success), card->content()), 0,
-                     Qt::AlignHCenter);
-        auto* t = makeText(l10n("leftovers.allClean"), DSFont::subheadline(), token(&DSColors::textPrimary), card->content());
+        c->addWidget(new DSSymbol(QStringLiteral("checkmark.circle"), 40, token(&DSColors::success), card->content()),
+                     0, Qt::AlignHCenter);
+        auto* t =
+            makeText(l10n("leftovers.allClean"), DSFont::subheadline(), token(&DSColors::textPrimary), card->content());
         t->setTextAlignment(Qt::AlignHCenter);
         c->addWidget(t);
         emptyMessage_ = makeText({}, DSFont::body(), token(&DSColors::textSecondary), card->content());
@@ -290,7 +295,8 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
         QVBoxLayout* c = nullptr;
         auto* card = makeCard(c, 16, nullptr);
         QWidget* w = card->content();
-        c->addWidget(makeText(l10n("leftovers.howAlgorithmWorks"), DSFont::subheadline(), token(&DSColors::textPrimary), w));
+        c->addWidget(
+            makeText(l10n("leftovers.howAlgorithmWorks"), DSFont::subheadline(), token(&DSColors::textPrimary), w));
         const char* steps[][2] = {{"leftovers.stepDetectApps", "leftovers.stepDetectAppsDesc"},
                                   {"leftovers.stepScanLibrary", "leftovers.stepScanLibraryDesc"},
                                   {"leftovers.stepExtractBundleIds", "leftovers.stepExtractBundleIdsDesc"},
@@ -313,15 +319,13 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
         addSection(card);
     }
 
-    if (store_)
-        connect(store_, &LeftoverStore::changed, this, &ScreenPage::requestRefresh);
+    if (store_) connect(store_, &LeftoverStore::changed, this, &ScreenPage::requestRefresh);
     refreshNow();
 }
 
 AppLeftoversView::~AppLeftoversView()
 {
-    if (popover_)
-        popover_->deleteLater();
+    if (popover_) popover_->deleteLater();
 }
 
 void AppLeftoversView::toggleInfoPopover()
@@ -333,8 +337,7 @@ void AppLeftoversView::toggleInfoPopover()
     }
     auto* pop = new InfoPopover(this);
     connect(pop, &InfoPopover::closed, this, [this, pop] {
-        if (popover_ == pop)
-            popover_ = nullptr;
+        if (popover_ == pop) popover_ = nullptr;
     });
     popover_ = pop;
     pop->openBelow(info_);
@@ -351,34 +354,30 @@ void AppLeftoversView::showEvent(QShowEvent* event)
 void AppLeftoversView::maybeAutoScan()
 {
     // Waits for the stored result to load, so a result from an earlier run prevents the scan.
-    if (!store_ || !appeared_ || !autoScanPending_ || !store_->reportLoadFinished())
-        return;
+    if (!store_ || !appeared_ || !autoScanPending_ || !store_->reportLoadFinished()) return;
     autoScanPending_ = false;
-    if (!store_->scanResult() && !store_->isScanning())
-        store_->startScan();
+    if (!store_->scanResult() && !store_->isScanning()) store_->startScan();
 }
 
 void AppLeftoversView::pressDelete()
 {
-    if (!store_ || store_->selectedOrphans().empty())
-        return;
+    if (!store_ || store_->selectedOrphans().empty()) return;
     if (store_->selectionNeedsRiskConfirmation()) {
         store_->requestDeletion();  // raises the store's risky-deletion flag
         return;
     }
-    if (confirm_)
-        return;
+    if (confirm_) return;
     // Every deletion is confirmed; the count and size include selected items the filters hide.
     const auto [title, message] = leftoverDeleteConfirmation(store_->selectedOrphans());
-    confirm_ = openConfirmation(window(), QStringLiteral("leftoverDeleteConfirmation"),
-                                {title, message,
-                                 L10n::format(QStringLiteral("leftovers.deleteCount"),
-                                              {L10n::arg(qint64(store_->selectedOrphans().size()))}),
-                                 {}},
-                                this, [this](bool confirmed) {
-                                    if (confirmed && store_)
-                                        store_->requestDeletion();
-                                });
+    confirm_ = openConfirmation(
+        window(), QStringLiteral("leftoverDeleteConfirmation"),
+        {title,
+         message,
+         L10n::format(QStringLiteral("leftovers.deleteCount"), {L10n::arg(qint64(store_->selectedOrphans().size()))}),
+         {}},
+        this, [this](bool confirmed) {
+            if (confirmed && store_) store_->requestDeletion();
+        });
 }
 
 void AppLeftoversView::syncAlerts()
@@ -388,13 +387,12 @@ void AppLeftoversView::syncAlerts()
         riskyAlert_ = openConfirmation(window(), QStringLiteral("riskyDeletionAlert"),
                                        {l10n("leftovers.deleteHelperDataQ"),
                                         leftoverDeletionMessage(store_->selectedHelperLeftovers()),
-                                        l10n("leftovers.deleteAnyway"), {}},
+                                        l10n("leftovers.deleteAnyway"),
+                                        {}},
                                        this, [store](bool confirmed) {
-                                           if (!store)
-                                               return;
+                                           if (!store) return;
                                            store->setShowRiskyDeletionConfirmation(false);
-                                           if (confirmed)
-                                               spawn(store->deleteSelected());
+                                           if (confirmed) spawn(store->deleteSelected());
                                        });
     } else if (!store_->showRiskyDeletionConfirmation() && riskyAlert_ && riskyAlert_->isVisible()) {
         riskyAlert_->reject();
@@ -405,8 +403,7 @@ void AppLeftoversView::syncAlerts()
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<LeftoverStore> store(store_);
         connect(sheet, &QDialog::finished, this, [store] {
-            if (store)
-                store->setShowSettings(false);
+            if (store) store->setShowSettings(false);
         });
         settingsSheet_ = sheet;
         sheet->open();
@@ -417,27 +414,30 @@ void AppLeftoversView::syncAlerts()
 
 void AppLeftoversView::refresh()
 {
-    if (!store_)
-        return;
+    if (!store_) return;
     LeftoverStore& s = *store_;
     const bool scanning = s.isScanning();
     const QDateTime now = env_.clock ? env_.clock->now() : QDateTime::currentDateTimeUtc();
 
     fillScanChip(
         scanChip_, scanning, [this] { return store_ && store_->isScanning(); },
-        [this] { if (store_) store_->startScan(); }, [this] { if (store_) store_->cancelScan(); });
-    settingsChip_->fill(l10n("actions.settings"), QStringLiteral("gearshape"), true, false,
-                        settingsDiffer(s.settings()) ? std::optional<ColorRole>(token(&DSColors::warning)) : std::nullopt,
-                        [this] {
-                            if (store_)
-                                store_->setShowSettings(true);
-                        });
+        [this] {
+            if (store_) store_->startScan();
+        },
+        [this] {
+            if (store_) store_->cancelScan();
+        });
+    settingsChip_->fill(
+        l10n("actions.settings"), QStringLiteral("gearshape"), true, false,
+        settingsDiffer(s.settings()) ? std::optional<ColorRole>(token(&DSColors::warning)) : std::nullopt, [this] {
+            if (store_) store_->setShowSettings(true);
+        });
 
     sizeFilter_->setSelected(leftovers_parts::indexOf(kAllMinimumSizeFilters, s.minimumSizeFilter()));
     ageFilter_->setSelected(leftovers_parts::indexOf(kAllRecencyFilters, s.recencyFilter()));
 
-    const StatusLine line = statusLine(QStringLiteral("leftovers"),
-                                       {scanning, s.lastScanText(), std::nullopt, s.lastTrashFailures()});
+    const StatusLine line =
+        statusLine(QStringLiteral("leftovers"), {scanning, s.lastScanText(), std::nullopt, s.lastTrashFailures()});
     statusSpinner_->setVisible(line.spinner);
     status_->setText(line.text);
     status_->setColorRole(line.warning ? token(&DSColors::warning) : token(&DSColors::textTertiary));
@@ -449,11 +449,13 @@ void AppLeftoversView::refresh()
 
     const std::vector<LeftoverGroup> groups = s.visibleLeftovers();
     const qint64 total = s.visibleTotalSize();
-    sections_ = leftoverSections(s.scanResult().has_value(), scanning, total, !groups.empty(), !s.selectedOrphans().empty());
+    sections_ =
+        leftoverSections(s.scanResult().has_value(), scanning, total, !groups.empty(), !s.selectedOrphans().empty());
 
     summary_->setVisible(sections_.summary);
     if (sections_.summary) {
-        summaryTotal_->setText(L10n::format(QStringLiteral("leftovers.canBeCleaned"), {L10n::arg(fmt::byteCount(total))}));
+        summaryTotal_->setText(
+            L10n::format(QStringLiteral("leftovers.canBeCleaned"), {L10n::arg(fmt::byteCount(total))}));
         summaryApps_->setText(L10n::format(QStringLiteral("leftovers.fromApps"), {L10n::arg(qint64(groups.size()))}));
     }
 
@@ -465,12 +467,15 @@ void AppLeftoversView::refresh()
         selectionSymbol_->setSymbolName(risky ? QStringLiteral("exclamationmark.triangle.fill")
                                               : QStringLiteral("checkmark.circle.fill"));
         selectionSymbol_->setColorRole(risky ? token(&DSColors::warning) : token(&DSColors::success));
-        selectionText_->setText(L10n::format(QStringLiteral("leftovers.itemsSelected"),
-                                             {L10n::arg(count), L10n::arg(fmt::byteCount(selectedSize(s.selectedOrphans())))}));
+        selectionText_->setText(
+            L10n::format(QStringLiteral("leftovers.itemsSelected"),
+                         {L10n::arg(count), L10n::arg(fmt::byteCount(selectedSize(s.selectedOrphans())))}));
         helperText_->setVisible(risky && helpers >= 1);
         if (risky && helpers >= 1)
-            helperText_->setText(L10n::format(QStringLiteral("leftovers.helpersForInstalledApps"), {L10n::arg(helpers)}));
-        delete_->setTitle(L10n::format(risky ? QStringLiteral("leftovers.deleteCountEllipsis") : QStringLiteral("leftovers.deleteCount"),
+            helperText_->setText(
+                L10n::format(QStringLiteral("leftovers.helpersForInstalledApps"), {L10n::arg(helpers)}));
+        delete_->setTitle(L10n::format(risky ? QStringLiteral("leftovers.deleteCountEllipsis")
+                                             : QStringLiteral("leftovers.deleteCount"),
                                        {L10n::arg(count)}));
     }
 
@@ -488,13 +493,20 @@ void AppLeftoversView::refresh()
     rows_->sync(
         groups, [](const LeftoverGroup& g) { return g.bundleId; },
         [](QWidget* parent) { return new LeftoverGroupRow(parent); },
-        [selected, expanded, last, now, home, store](LeftoverGroupRow* row, const LeftoverGroup& group, std::size_t index) {
+        [selected, expanded, last, now, home, store](LeftoverGroupRow* row, const LeftoverGroup& group,
+                                                     std::size_t index) {
             const QString id = group.bundleId;
             const std::vector<OrphanLeftover> items = group.items;
             row->fill(group, expanded.contains(id), selected, now, home,
-                      {[store, id] { if (store) store->toggleExpanded(id); },
-                       [store](const OrphanLeftover& item) { if (store) store->toggleSelection(item); },
-                       [store, items] { if (store) store->toggleSelectAll(items); }});
+                      {[store, id] {
+                           if (store) store->toggleExpanded(id);
+                       },
+                       [store](const OrphanLeftover& item) {
+                           if (store) store->toggleSelection(item);
+                       },
+                       [store, items] {
+                           if (store) store->toggleSelectAll(items);
+                       }});
             row->setDividerVisible(index != last);
         });
 

@@ -36,13 +36,10 @@ AppIconCache::AppIconCache(const Workspace* workspace, QObject* parent) : QObjec
 std::optional<QString> AppIconCache::resolveIconFile(const QString& icon, const QStringList& themes,
                                                      const QStringList& iconRoots, const QStringList& pixmapRoots)
 {
-    if (icon.isEmpty())
-        return std::nullopt;
-    if (QDir::isAbsolutePath(icon))
-        return QFileInfo(icon).isFile() ? std::optional(icon) : std::nullopt;
-    if (icon.contains(QLatin1Char('/')))
-        return std::nullopt;
-    static const QStringList sizes = {QStringLiteral("64x64"), QStringLiteral("48x48"), QStringLiteral("128x128"),
+    if (icon.isEmpty()) return std::nullopt;
+    if (QDir::isAbsolutePath(icon)) return QFileInfo(icon).isFile() ? std::optional(icon) : std::nullopt;
+    if (icon.contains(QLatin1Char('/'))) return std::nullopt;
+    static const QStringList sizes = {QStringLiteral("64x64"),   QStringLiteral("48x48"), QStringLiteral("128x128"),
                                       QStringLiteral("256x256"), QStringLiteral("32x32"), QStringLiteral("scalable")};
     static const QStringList extensions = {QStringLiteral(".png"), QStringLiteral(".svg")};
     for (const QString& theme : themes)
@@ -51,29 +48,24 @@ std::optional<QString> AppIconCache::resolveIconFile(const QString& icon, const 
                 for (const QString& ext : extensions) {
                     const QString path = root + QLatin1Char('/') + theme + QLatin1Char('/') + size +
                                          QStringLiteral("/apps/") + icon + ext;
-                    if (QFileInfo(path).isFile())
-                        return path;
+                    if (QFileInfo(path).isFile()) return path;
                 }
     for (const QString& root : pixmapRoots)
         for (const QString& ext : extensions) {
             const QString path = root + QLatin1Char('/') + icon + ext;
-            if (QFileInfo(path).isFile())
-                return path;
+            if (QFileInfo(path).isFile()) return path;
         }
     return std::nullopt;
 }
 
 std::optional<QImage> AppIconCache::icon(const QString& bundleId)
 {
-    if (const auto it = done_.find(bundleId); it != done_.end())
-        return it->second;
-    if (!workspace_ || pending_.count(bundleId))
-        return std::nullopt;
+    if (const auto it = done_.find(bundleId); it != done_.end()) return it->second;
+    if (!workspace_ || pending_.count(bundleId)) return std::nullopt;
     pending_[bundleId] = true;
     // The roots and theme names are read here, on the main thread; the file work runs off it.
     QStringList themes;
-    if (!QIcon::themeName().isEmpty())
-        themes << QIcon::themeName();
+    if (!QIcon::themeName().isEmpty()) themes << QIcon::themeName();
     themes << QStringLiteral("hicolor");
     QStringList iconRoots;
     QStringList pixmapRoots;
@@ -86,11 +78,9 @@ std::optional<QImage> AppIconCache::icon(const QString& bundleId)
     dispatchGlobal(QoS::utility, [workspace, bundleId, themes, iconRoots, pixmapRoots, self] {
         QImage image;
         if (const auto app = workspace->applicationForBundleIdentifier(bundleId); app && app->icon)
-            if (const auto file = resolveIconFile(*app->icon, themes, iconRoots, pixmapRoots))
-                image = loadIcon(*file);
+            if (const auto file = resolveIconFile(*app->icon, themes, iconRoots, pixmapRoots)) image = loadIcon(*file);
         MainExecutor::post([self, bundleId, image] {
-            if (!self)
-                return;
+            if (!self) return;
             self->pending_.erase(bundleId);
             self->done_[bundleId] = image.isNull() ? std::nullopt : std::optional(image);
             emit self->iconReady(bundleId);
@@ -103,15 +93,13 @@ AppIconView::AppIconView(std::optional<QString> bundleId, AppIconCache* cache, i
     : DSWidget(parent), bundleId_(std::move(bundleId))
 {
     setFixedSize(side, side);
-    if (!bundleId_ || !cache)
-        return;
+    if (!bundleId_ || !cache) return;
     if (const auto image = cache->icon(*bundleId_)) {
         image_ = *image;
         return;
     }
     connect(cache, &AppIconCache::iconReady, this, [this, cache](const QString& id) {
-        if (id != *bundleId_)
-            return;
+        if (id != *bundleId_) return;
         if (const auto image = cache->icon(id)) {
             image_ = *image;
             update();

@@ -70,7 +70,8 @@ DSActionPreflight toDSPreflight(const ActionPreflight& preflight)
     ds.safetyTier = toDS(preflight.safetyTier);
     ds.impactText = preflight.estimatedImpact.summaryText();
     for (const AffectedItem& item : preflight.itemsToProcess)
-        ds.itemsToProcess.push_back({item.id, item.name, item.path.value_or(QString()), item.sizeBytes, toDS(item.itemType)});
+        ds.itemsToProcess.push_back(
+            {item.id, item.name, item.path.value_or(QString()), item.sizeBytes, toDS(item.itemType)});
     ds.warnings = preflight.warnings;
     return ds;
 }

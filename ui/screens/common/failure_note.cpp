@@ -5,8 +5,9 @@
 namespace tc {
 
 FailureNote::FailureNote(QWidget* parent)
-    : ScreenBox([](const DSColors& c, bool) { return frame(withOpacity(c.error(), 0.1), withOpacity(c.error(), 0.3), 6); },
-                parent)
+    : ScreenBox(
+          [](const DSColors& c, bool) { return frame(withOpacity(c.error(), 0.1), withOpacity(c.error(), 0.3), 6); },
+          parent)
 {
     setObjectName(QStringLiteral("failureNote"));
     setHoverAnimation(-1);

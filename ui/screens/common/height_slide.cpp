@@ -20,15 +20,11 @@ HeightSlide::HeightSlide(QWidget* part, int durationMs, const QString& name, boo
     part_->setVisible(open_);
 }
 
-bool HeightSlide::isMoving() const
-{
-    return animation_->state() == QAbstractAnimation::Running;
-}
+bool HeightSlide::isMoving() const { return animation_->state() == QAbstractAnimation::Running; }
 
 void HeightSlide::setOpen(bool open, bool animated)
 {
-    if (open == open_)
-        return;
+    if (open == open_) return;
     open_ = open;
     const int from = part_->isHidden() ? 0 : isMoving() ? part_->maximumHeight() : part_->height();
     animation_->stop();
@@ -45,8 +41,7 @@ void HeightSlide::setOpen(bool open, bool animated)
 
 void HeightSlide::finish()
 {
-    if (!isMoving())
-        return;
+    if (!isMoving()) return;
     animation_->stop();
     settle();
 }
@@ -55,8 +50,8 @@ int HeightSlide::fullHeight() const
 {
     const QWidget* parent = part_->parentWidget();
     const int width = parent ? parent->width() : part_->width();
-    const int height = part_->hasHeightForWidth() && width > 0 ? part_->heightForWidth(width)
-                                                               : part_->sizeHint().height();
+    const int height =
+        part_->hasHeightForWidth() && width > 0 ? part_->heightForWidth(width) : part_->sizeHint().height();
     return std::max(height, 0);
 }
 

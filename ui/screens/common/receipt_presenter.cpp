@@ -10,8 +10,7 @@ ReceiptPresenter::ReceiptPresenter(Clock& clock, QObject* parent) : QObject(pare
 
 ReceiptPresenter::~ReceiptPresenter()
 {
-    for (quint64 id : timers_)
-        clock_.cancelScheduled(id);
+    for (quint64 id : timers_) clock_.cancelScheduled(id);
 }
 
 void ReceiptPresenter::show(const ActionReceipt& receipt)
@@ -22,8 +21,7 @@ void ReceiptPresenter::show(const ActionReceipt& receipt)
     const QUuid id = receipt.id;
     auto slot = std::make_shared<quint64>(0);
     const quint64 timer = clock_.schedule(kHideDelay, [self, id, slot] {
-        if (!self)
-            return;
+        if (!self) return;
         std::erase(self->timers_, *slot);
         self->hideIfCurrent(id);
     });
@@ -33,8 +31,7 @@ void ReceiptPresenter::show(const ActionReceipt& receipt)
 
 void ReceiptPresenter::tap()
 {
-    if (!current_)
-        return;
+    if (!current_) return;
     current_.reset();
     emit changed();
 }

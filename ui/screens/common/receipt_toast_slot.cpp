@@ -34,16 +34,12 @@ void animate(QParallelAnimationGroup* group, QWidget* toast, QGraphicsOpacityEff
 
 }  // namespace
 
-DSReceiptToast* ReceiptToastSlot::toast() const
-{
-    return toast_;
-}
+DSReceiptToast* ReceiptToastSlot::toast() const { return toast_; }
 
 void ReceiptToastSlot::sync()
 {
     const auto& current = presenter_.current();
-    if (current && shown_ == current->id)
-        return;
+    if (current && shown_ == current->id) return;
     // Slide and fade the old toast out.
     if (toast_) {
         DSReceiptToast* old = toast_.data();
@@ -55,11 +51,11 @@ void ReceiptToastSlot::sync()
         group->start();
     }
     shown_.reset();
-    if (!current)
-        return;
+    if (!current) return;
     shown_ = current->id;
     ReceiptPresenter* presenter = &presenter_;
-    auto* toast = new DSReceiptToast(toDSReceipt(*current), [presenter] { presenter->tap(); }, {}, &page_);
+    auto* toast = new DSReceiptToast(
+        toDSReceipt(*current), [presenter] { presenter->tap(); }, {}, &page_);
     toast->setObjectName(QStringLiteral("receiptToast"));
     auto* effect = new QGraphicsOpacityEffect(toast);
     effect->setOpacity(0);
@@ -77,8 +73,7 @@ void ReceiptToastSlot::sync()
 
 void ReceiptToastSlot::place()
 {
-    if (!toast_)
-        return;
+    if (!toast_) return;
     const QWidget* viewport = page_.viewport();
     const QSize hint = toast_->sizeHint();
     const int w = std::min(hint.width(), std::max(0, viewport->width() - 2 * kMargin));

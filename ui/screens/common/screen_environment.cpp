@@ -54,8 +54,7 @@ QString ScreenProfileChipSource::profileDisplayName() const { return profiles_.c
 std::optional<QString> ScreenProfileChipSource::evaluation(const QString& domain) const
 {
     const auto d = domainFromRawText(domain);
-    if (!d)
-        return std::nullopt;
+    if (!d) return std::nullopt;
     return profiles_.profileEvaluation(*d, data_.snapshots());
 }
 
@@ -63,8 +62,7 @@ ScreenWriter::~ScreenWriter() = default;
 
 SerialScreenWriter::SerialScreenWriter()
     : queue_(std::make_shared<SerialQueue>(QStringLiteral("screen-writes"), QoS::utility))
-{
-}
+{}
 
 SerialScreenWriter::~SerialScreenWriter() = default;
 
@@ -78,8 +76,7 @@ SerialScreenWriter& SerialScreenWriter::shared()
 
 void ScreenEnvironment::navigate(SidebarItem item) const
 {
-    if (shell.navigation)
-        shell.navigation->navigate(item);
+    if (shell.navigation) shell.navigation->navigate(item);
 }
 
 ScreenEnvironment ScreenEnvironment::system(ScreenData& data, ShellServices shell)

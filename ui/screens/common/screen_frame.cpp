@@ -44,14 +44,12 @@ void ScreenBox::setFrame(FrameFn frame)
     const DSColors c = colors();
     const bool same = frame_ && frame && frame_(c, false) == frame(c, false) && frame_(c, true) == frame(c, true);
     frame_ = std::move(frame);
-    if (!same)
-        update();
+    if (!same) update();
 }
 
 void ScreenBox::setHoverAnimation(int ms)
 {
-    if (ms >= 0)
-        enableHover(ms);
+    if (ms >= 0) enableHover(ms);
 }
 
 void ScreenBox::setOnClick(std::function<void()> action)
@@ -63,8 +61,7 @@ void ScreenBox::setOnClick(std::function<void()> action)
 void ScreenBox::setClickEnabled(bool enabled)
 {
     const bool on = enabled && action_;
-    if (on == acceptsClicks() && testAttribute(Qt::WA_SetCursor))
-        return;
+    if (on == acceptsClicks() && testAttribute(Qt::WA_SetCursor)) return;
     setAcceptsClicks(on);
     setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
     setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -77,14 +74,12 @@ std::optional<FrameSpec> ScreenBox::frameFor(bool hovered) const
 
 void ScreenBox::activate()
 {
-    if (action_)
-        action_();
+    if (action_) action_();
 }
 
 void ScreenBox::hoverChanged(bool hovered)
 {
-    if (onHoverChanged)
-        onHoverChanged(hovered);
+    if (onHoverChanged) onHoverChanged(hovered);
 }
 
 FrameSpec frame(const QColor& fill, std::optional<QColor> border, double radius, ShadowSpec shadow)
@@ -112,8 +107,7 @@ QWidget* makeDivider(QWidget* parent, int leftInset)
 DSText* makeText(const QString& text, const QFont& font, ColorRole color, QWidget* parent, int maxLines)
 {
     auto* label = new DSText(text, font, std::move(color), parent);
-    if (maxLines > 0)
-        label->setMaxLines(maxLines);
+    if (maxLines > 0) label->setMaxLines(maxLines);
     return label;
 }
 
@@ -167,20 +161,17 @@ void ScreenPage::addSection(QWidget* section)
 void ScreenPage::requestRefresh()
 {
     stale_ = true;
-    if (isVisible())
-        queueRefresh();
+    if (isVisible()) queueRefresh();
 }
 
 void ScreenPage::queueRefresh()
 {
-    if (queued_)
-        return;
+    if (queued_) return;
     queued_ = true;
     QTimer::singleShot(0, this, [this] {
         queued_ = false;
         // Hidden meanwhile: the refresh waits for the next showEvent.
-        if (stale_ && isVisible())
-            refreshNow();
+        if (stale_ && isVisible()) refreshNow();
     });
 }
 
@@ -194,8 +185,7 @@ void ScreenPage::refreshNow()
 void ScreenPage::showEvent(QShowEvent* event)
 {
     QScrollArea::showEvent(event);
-    if (stale_)
-        queueRefresh();
+    if (stale_) queueRefresh();
 }
 
 }  // namespace tc

@@ -114,13 +114,11 @@ private:
 // Keeps one widget per stable key in a box layout, from `offset` on, in the order of the items last given to
 // sync(). Widgets of keys that stay are updated in place (never made again); new keys get a new widget,
 // gone keys lose theirs, moved keys move. Every widget gets the layout stretch `stretch`.
-template <class Key, class W = QWidget>
-class KeyedRows {
+template <class Key, class W = QWidget> class KeyedRows {
 public:
     explicit KeyedRows(QBoxLayout* layout, int offset = 0, int stretch = 0)
         : layout_(layout), offset_(offset), stretch_(stretch)
-    {
-    }
+    {}
 
     // make(item) -> W* makes a widget; update(W*, item, index) fills it (also right after make).
     template <class Item, class KeyOf, class Make, class Update>
@@ -131,8 +129,7 @@ public:
         order.reserve(items.size());
         for (std::size_t i = 0; i < items.size(); ++i) {
             Key key = keyOf(items[i]);
-            if (next.count(key))
-                continue;  // a repeated key keeps its first item
+            if (next.count(key)) continue;  // a repeated key keeps its first item
             W* w = nullptr;
             if (auto it = widgets_.find(key); it != widgets_.end()) {
                 w = it->second;

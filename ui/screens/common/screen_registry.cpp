@@ -20,8 +20,7 @@ QWidget* ScreenRegistry::make(DetailScreen screen, const ScreenEnvironment& env,
 std::vector<DetailScreen> ScreenRegistry::screens() const
 {
     std::vector<DetailScreen> out;
-    for (const auto& [screen, make] : makers_)
-        out.push_back(screen);
+    for (const auto& [screen, make] : makers_) out.push_back(screen);
     return out;
 }
 

@@ -32,8 +32,7 @@ public:
     // kept out and recorded in rejected() (a test checks that the application's registry rejects none).
     void add(DetailScreen screen, ScreenMaker make);
 
-    template <typename View>
-    void add(DetailScreen screen)
+    template <typename View> void add(DetailScreen screen)
     {
         add(screen, [](const ScreenEnvironment& env, QWidget* parent) -> QWidget* { return new View(env, parent); });
     }

@@ -9,13 +9,9 @@
 
 namespace tc {
 
-inline QString l10n(const char* key)
-{
-    return L10n::string(QString::fromLatin1(key));
-}
+inline QString l10n(const char* key) { return L10n::string(QString::fromLatin1(key)); }
 
-template <class T>
-T* named(T* widget, const char* name)
+template <class T> T* named(T* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;

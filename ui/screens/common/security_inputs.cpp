@@ -25,8 +25,7 @@ DSSecurityStatus toDSSecurityStatus(const SecurityStatus& status, const QDateTim
         d.technicalName = f.technicalName;
         d.version = f.version;
         d.lastUpdatedRelative = f.lastUpdatedRelativeText(now);
-        if (!f.technicalNote.isEmpty())
-            d.technicalNote = f.technicalNote;
+        if (!f.technicalNote.isEmpty()) d.technicalNote = f.technicalNote;
         d.stateLabel = f.stateText;
         ds.features.push_back(std::move(d));
     }

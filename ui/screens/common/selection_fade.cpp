@@ -35,15 +35,11 @@ double SelectionFade::weight(const QString& key) const
     return from + (to - from) * progress_;
 }
 
-bool SelectionFade::isRunning() const
-{
-    return animation_->state() == QAbstractAnimation::Running;
-}
+bool SelectionFade::isRunning() const { return animation_->state() == QAbstractAnimation::Running; }
 
 void SelectionFade::select(const QString& key, bool animated)
 {
-    if (key == selected_)
-        return;
+    if (key == selected_) return;
     if (!animated || animation_->duration() == 0 || selected_.isEmpty()) {
         animation_->stop();
         from_.clear();
@@ -54,8 +50,7 @@ void SelectionFade::select(const QString& key, bool animated)
     }
     // Start from what is drawn now: the keys of the fade in progress and the one selected until now.
     std::map<QString, double> now;
-    for (const auto& [k, w] : from_)
-        now[k] = weight(k);
+    for (const auto& [k, w] : from_) now[k] = weight(k);
     now[selected_] = weight(selected_);
     animation_->stop();
     from_ = std::move(now);
@@ -67,8 +62,7 @@ void SelectionFade::select(const QString& key, bool animated)
 
 void SelectionFade::finish()
 {
-    if (!isRunning())
-        return;
+    if (!isRunning()) return;
     animation_->stop();
     from_.clear();
     progress_ = 1;

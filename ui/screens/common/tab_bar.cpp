@@ -13,10 +13,7 @@ namespace tc {
 
 namespace {
 
-QString keyOf(int id)
-{
-    return QString::number(id);
-}
+QString keyOf(int id) { return QString::number(id); }
 
 // The 2 px bar under a tab's label: primary at the tab's selection weight (clear when not selected), so the
 // button keeps its height.
@@ -25,8 +22,7 @@ public:
     explicit TabUnderline(QWidget* parent) : DSWidget(parent) { setFixedHeight(2); }
     void setWeight(double weight)
     {
-        if (weight == weight_)
-            return;
+        if (weight == weight_) return;
         weight_ = weight;
         update();
     }
@@ -34,8 +30,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!(weight_ > 0))
-            return;
+        if (!(weight_ > 0)) return;
         QColor fill = colors().primary();
         fill.setAlphaF(fill.alphaF() * float(std::min(weight_, 1.0)));
         QPainter(this).fillRect(rect(), fill);
@@ -107,22 +102,17 @@ void ScreenTabBar::setSelected(int id, bool animated)
 
 void ScreenTabBar::setTabVisible(int id, bool visible)
 {
-    if (ScreenBox* box = button(id))
-        box->setVisible(visible);
+    if (ScreenBox* box = button(id)) box->setVisible(visible);
 }
 
 ScreenBox* ScreenTabBar::button(int id) const
 {
     for (const Button& b : buttons_)
-        if (b.id == id)
-            return b.box;
+        if (b.id == id) return b.box;
     return nullptr;
 }
 
-double ScreenTabBar::selectionWeight(int id) const
-{
-    return fade_->weight(keyOf(id));
-}
+double ScreenTabBar::selectionWeight(int id) const { return fade_->weight(keyOf(id)); }
 
 void ScreenTabBar::paintTabs()
 {

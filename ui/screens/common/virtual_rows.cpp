@@ -37,10 +37,7 @@ QSize VirtualRowsBase::sizeHint() const { return QSize(0, total_); }
 
 QSize VirtualRowsBase::minimumSizeHint() const { return QSize(0, total_); }
 
-int VirtualRowsBase::rowTop(std::size_t index) const
-{
-    return index < offsets_.size() ? offsets_[index] : -1;
-}
+int VirtualRowsBase::rowTop(std::size_t index) const { return index < offsets_.size() ? offsets_[index] : -1; }
 
 void VirtualRowsBase::itemsChanged(const std::map<QWidget*, std::size_t>& stay, std::vector<int> heights)
 {
@@ -82,8 +79,7 @@ void VirtualRowsBase::computeOffsets()
 
 int VirtualRowsBase::measure(QWidget* w, int width) const
 {
-    if (QLayout* layout = w->layout())
-        layout->invalidate();
+    if (QLayout* layout = w->layout()) layout->invalidate();
     const int h = w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
     return std::max(std::min(h, w->maximumHeight()), std::max(w->minimumHeight(), 0));
 }
@@ -92,17 +88,14 @@ void VirtualRowsBase::attachScrollArea()
 {
     QScrollArea* area = nullptr;
     for (QWidget* p = parentWidget(); p; p = p->parentWidget())
-        if ((area = qobject_cast<QScrollArea*>(p)))
-            break;
-    if (area == area_)
-        return;
+        if ((area = qobject_cast<QScrollArea*>(p))) break;
+    if (area == area_) return;
     if (area_) {
         area_->verticalScrollBar()->disconnect(this);
         area_->viewport()->removeEventFilter(this);
     }
     area_ = area;
-    if (!area)
-        return;
+    if (!area) return;
     // Scrolling binds the rows that come into view at once, before the page paints.
     connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { layoutNow(); });
     area->viewport()->installEventFilter(this);
@@ -112,8 +105,7 @@ void VirtualRowsBase::attachScrollArea()
 bool VirtualRowsBase::eventFilter(QObject* watched, QEvent* event)
 {
     // Compared by address only: the page may be half destroyed when its viewport still sends events.
-    if (event->type() == QEvent::Resize && !detached_ && watched == watchedViewport_)
-        scheduleLayout();
+    if (event->type() == QEvent::Resize && !detached_ && watched == watchedViewport_) scheduleLayout();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -131,8 +123,7 @@ std::pair<int, int> VirtualRowsBase::wantedSpan() const
 
 void VirtualRowsBase::layoutNow()
 {
-    if (detached_)
-        return;
+    if (detached_) return;
     if (inLayout_) {
         scheduleLayout();
         return;
@@ -186,8 +177,7 @@ void VirtualRowsBase::layoutNow()
                 bound_.emplace(i, w);
                 fill = true;
             }
-            if (fill)
-                bindRow(w, i);
+            if (fill) bindRow(w, i);
             if (fill || heights_[i] < 0) {
                 const int h = measure(w, width);
                 if (h != heights_[i]) {
@@ -197,27 +187,24 @@ void VirtualRowsBase::layoutNow()
                 estimate_ = estimate_ > 0 ? std::min(estimate_, h) : h;
             }
         }
-        if (!changed)
-            break;
+        if (!changed) break;
     }
     computeOffsets();
     for (const auto& [i, w] : bound_) {
         w->setGeometry(0, offsets_[i], width, heights_[i]);
-        if (w->isHidden())
-            w->show();
+        if (w->isHidden()) w->show();
     }
-    if (total_ != oldTotal)
-        updateGeometry();
+    if (total_ != oldTotal) updateGeometry();
     inLayout_ = false;
 }
 
 void VirtualRowsBase::scheduleLayout()
 {
-    if (scheduled_)
-        return;
+    if (scheduled_) return;
     scheduled_ = true;
     QMetaObject::invokeMethod(
-        this, [this] {
+        this,
+        [this] {
             scheduled_ = false;
             layoutNow();
         },
@@ -227,8 +214,7 @@ void VirtualRowsBase::scheduleLayout()
 void VirtualRowsBase::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (event->size().width() != event->oldSize().width())
-        scheduleLayout();
+    if (event->size().width() != event->oldSize().width()) scheduleLayout();
 }
 
 void VirtualRowsBase::moveEvent(QMoveEvent* event)

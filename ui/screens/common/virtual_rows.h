@@ -78,10 +78,10 @@ private:
     int total_ = 0;
     int estimate_ = 0;  // the smallest measured height, once one is
     int measuredWidth_ = -1;
-    std::vector<QWidget*> widgets_;            // every row widget
-    std::vector<QWidget*> pool_;               // row widgets bound to nothing (hidden)
-    std::map<std::size_t, QWidget*> bound_;    // item index -> widget
-    std::map<QWidget*, bool> stale_;           // bound widgets to fill again
+    std::vector<QWidget*> widgets_;          // every row widget
+    std::vector<QWidget*> pool_;             // row widgets bound to nothing (hidden)
+    std::map<std::size_t, QWidget*> bound_;  // item index -> widget
+    std::map<QWidget*, bool> stale_;         // bound widgets to fill again
     QPointer<QScrollArea> area_;
     bool inLayout_ = false;
     bool detached_ = false;
@@ -89,8 +89,7 @@ private:
     bool scheduled_ = false;
 };
 
-template <class Key, class W, class Item>
-class VirtualRows final : public VirtualRowsBase {
+template <class Key, class W, class Item> class VirtualRows final : public VirtualRowsBase {
 public:
     using KeyOf = std::function<Key(const Item&)>;
     using Make = std::function<W*(QWidget* parent)>;
@@ -106,8 +105,7 @@ public:
         // Heights already measured follow their keys.
         std::map<Key, int> known;
         for (std::size_t i = 0; i < keys_.size(); ++i)
-            if (const int h = measuredHeight(i); h >= 0)
-                known.emplace(keys_[i], h);
+            if (const int h = measuredHeight(i); h >= 0) known.emplace(keys_[i], h);
         std::vector<Key> keys;
         std::vector<Item> kept;
         keys.reserve(items.size());
@@ -117,8 +115,7 @@ public:
         heights.reserve(items.size());
         for (Item& item : items) {
             Key k = keyOf(item);
-            if (!firstIndex.emplace(k, kept.size()).second)
-                continue;  // a repeated key keeps its first item
+            if (!firstIndex.emplace(k, kept.size()).second) continue;  // a repeated key keeps its first item
             const auto it = known.find(k);
             heights.push_back(it != known.end() ? it->second : -1);
             keys.push_back(std::move(k));
@@ -126,8 +123,7 @@ public:
         }
         std::map<QWidget*, std::size_t> stay;
         for (const auto& [w, key] : keyOfWidget_)
-            if (auto it = firstIndex.find(key); it != firstIndex.end())
-                stay.emplace(w, it->second);
+            if (auto it = firstIndex.find(key); it != firstIndex.end()) stay.emplace(w, it->second);
         items_ = std::move(kept);
         keys_ = std::move(keys);
         itemsChanged(stay, std::move(heights));
@@ -137,16 +133,14 @@ public:
     W* widget(const Key& key) const
     {
         for (const auto& [w, k] : keyOfWidget_)
-            if (k == key)
-                return static_cast<W*>(w);
+            if (k == key) return static_cast<W*>(w);
         return nullptr;
     }
     // The position of the item with `key` in the last sync; -1 when absent.
     int indexOf(const Key& key) const
     {
         for (std::size_t i = 0; i < keys_.size(); ++i)
-            if (keys_[i] == key)
-                return int(i);
+            if (keys_[i] == key) return int(i);
         return -1;
     }
 

@@ -92,7 +92,8 @@ QHBoxLayout* makeFigureRow(int count, QWidget* parent, std::vector<FigureView*>&
 // ---------------------------------------------------------------------------------------------------------------
 
 MeasuredCard::MeasuredCard(QWidget* parent)
-    : ScreenBox([](const DSColors& c, bool) { return std::optional<FrameSpec>(frame(c.surfaceSecondary(), std::nullopt, 6)); },
+    : ScreenBox([](const DSColors& c,
+                   bool) { return std::optional<FrameSpec>(frame(c.surfaceSecondary(), std::nullopt, 6)); },
                 parent)
 {
     setHoverAnimation(-1);
@@ -116,8 +117,7 @@ void MeasuredCard::fill(const MeasuredRunProfile& profile)
     title_->setText(L10n::format(QStringLiteral("compat.measured.cardTitle"), {L10n::arg(profile.softwareName)}));
     throttled_->setVisible(profile.throttled);
     const std::vector<Figure> figures = measuredFigures(profile);
-    for (std::size_t i = 0; i < figures.size() && i < figures_.size(); ++i)
-        figures_[i]->fill(figures[i]);
+    for (std::size_t i = 0; i < figures.size() && i < figures_.size(); ++i) figures_[i]->fill(figures[i]);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -157,7 +157,8 @@ VerdictCard::VerdictCard(CompatContext context, QWidget* parent) : ScreenBox(car
 
     // 3.-5. Explanations.
     observation_ = named(makeText({}, DSFont::body(), token(&DSColors::textPrimary), this), "verdictObservation");
-    interpretation_ = named(makeText({}, DSFont::body(), token(&DSColors::textSecondary), this), "verdictInterpretation");
+    interpretation_ =
+        named(makeText({}, DSFont::body(), token(&DSColors::textSecondary), this), "verdictInterpretation");
     cause_ = named(makeText({}, DSFont::small(), token(&DSColors::textTertiary), this), "verdictCause");
     column->addWidget(observation_);
     column->addWidget(interpretation_);
@@ -173,7 +174,8 @@ VerdictCard::VerdictCard(CompatContext context, QWidget* parent) : ScreenBox(car
         heading->addWidget(makeText(l10n("compat.card.requirements"), DSFont::smallMedium(),
                                     token(&DSColors::textSecondary), requirements_, 1));
         heading->addStretch(1);
-        auto* yours = makeText(l10n("compat.card.yours"), DSFont::small(), token(&DSColors::textTertiary), requirements_, 1);
+        auto* yours =
+            makeText(l10n("compat.card.yours"), DSFont::small(), token(&DSColors::textTertiary), requirements_, 1);
         yours->setSingleLine();
         heading->addWidget(yours);
         box->addLayout(heading);
@@ -197,9 +199,11 @@ VerdictCard::VerdictCard(CompatContext context, QWidget* parent) : ScreenBox(car
     column->addWidget(expected_);
 
     // 8. Language-model fit.
-    fit_ = named(new ScreenBox([](const DSColors& c, bool) {
-        return std::optional<FrameSpec>(frame(c.surfaceSecondary(), std::nullopt, 6));
-    }, this), "verdictFit");
+    fit_ =
+        named(new ScreenBox([](const DSColors& c,
+                               bool) { return std::optional<FrameSpec>(frame(c.surfaceSecondary(), std::nullopt, 6)); },
+                            this),
+              "verdictFit");
     fit_->setHoverAnimation(-1);
     {
         auto* box = makeColumn(4, QMargins(8, 8, 8, 8));
@@ -216,8 +220,8 @@ VerdictCard::VerdictCard(CompatContext context, QWidget* parent) : ScreenBox(car
         auto* box = makeColumn(12);
         levers_->setLayout(box);
         box->addWidget(new Divider(levers_));
-        box->addWidget(makeText(l10n("compat.card.levers"), DSFont::smallMedium(), token(&DSColors::textSecondary),
-                                levers_, 1));
+        box->addWidget(
+            makeText(l10n("compat.card.levers"), DSFont::smallMedium(), token(&DSColors::textSecondary), levers_, 1));
         leverRows_ = makeColumn(6);
         box->addLayout(leverRows_);
     }
@@ -232,26 +236,26 @@ VerdictCard::VerdictCard(CompatContext context, QWidget* parent) : ScreenBox(car
         auto* row = makeRow(8);
         measuring_->setLayout(row);
         row->addWidget(new DSSpinner(14, 1.0, token(&DSColors::textSecondary), measuring_), 0, Qt::AlignVCenter);
-        row->addWidget(makeText(l10n("compat.card.measuring"), DSFont::small(), token(&DSColors::textSecondary),
-                                measuring_, 1),
-                       1, Qt::AlignVCenter);
+        row->addWidget(
+            makeText(l10n("compat.card.measuring"), DSFont::small(), token(&DSColors::textSecondary), measuring_, 1), 1,
+            Qt::AlignVCenter);
     }
     column->addWidget(measuring_);
     notRunning_ = named(makeText(l10n("compat.card.notRunning"), DSFont::small(), token(&DSColors::textTertiary), this),
                         "verdictNotRunning");
     column->addWidget(notRunning_);
-    measure_ = named(new DSButton(measureButtonText(10), QStringLiteral("waveform.path.ecg"), DSButtonVariant::secondary,
-                                  DSButtonSize::sm, [this] {
-                                      if (!context_.store)
-                                          return;
-                                      qint64 seconds = 10;
-                                      if (context_.defaults)
-                                          seconds = context_.defaults->intValue(QString::fromLatin1(kMeasureDurationKey))
-                                                        .value_or(10);
-                                      context_.store->measure(verdict_, double(seconds));
-                                  },
-                                  this),
-                     "verdictMeasure");
+    measure_ = named(
+        new DSButton(
+            measureButtonText(10), QStringLiteral("waveform.path.ecg"), DSButtonVariant::secondary, DSButtonSize::sm,
+            [this] {
+                if (!context_.store) return;
+                qint64 seconds = 10;
+                if (context_.defaults)
+                    seconds = context_.defaults->intValue(QString::fromLatin1(kMeasureDurationKey)).value_or(10);
+                context_.store->measure(verdict_, double(seconds));
+            },
+            this),
+        "verdictMeasure");
     column->addWidget(measure_, 0, Qt::AlignLeft);
 
     // 11. Certainty and source.
@@ -277,8 +281,7 @@ VerdictCard::VerdictCard(CompatContext context, QWidget* parent) : ScreenBox(car
     }
     if (context_.defaults) {
         connect(context_.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
-            if (key == QLatin1String(kMeasureDurationKey))
-                refreshMeasurement();
+            if (key == QLatin1String(kMeasureDurationKey)) refreshMeasurement();
         });
     }
 }
@@ -349,7 +352,8 @@ void VerdictCard::fill(const RunVerdict& verdict)
             auto* label = makeText(r.label, DSFont::small(), token(&DSColors::textSecondary), row, 1);
             label->setFixedWidth(labelWidth);
             h->addWidget(label, 0, Qt::AlignVCenter);
-            h->addWidget(makeText(r.required, DSFont::small(), token(&DSColors::textPrimary), row), 1, Qt::AlignVCenter);
+            h->addWidget(makeText(r.required, DSFont::small(), token(&DSColors::textPrimary), row), 1,
+                         Qt::AlignVCenter);
             h->addSpacing(8);
             auto* yours = makeText(r.yours, DSFont::smallMedium(), token(&DSColors::textPrimary), row, 1);
             yours->setSingleLine();
@@ -367,8 +371,7 @@ void VerdictCard::fill(const RunVerdict& verdict)
         const std::vector<Figure> figures = fitFigures(*verdict.llmFit);
         for (std::size_t i = 0; i < fitFigures_.size(); ++i) {
             fitFigures_[i]->setVisible(i < figures.size());
-            if (i < figures.size())
-                fitFigures_[i]->fill(figures[i]);
+            if (i < figures.size()) fitFigures_[i]->fill(figures[i]);
         }
         fitDetail_->setText(fitDetail(*verdict.llmFit));
     }
@@ -419,8 +422,7 @@ void VerdictCard::fill(const RunVerdict& verdict)
 
 void VerdictCard::lookUpRunning()
 {
-    if (!context_.store || verdict_.software.isEmpty() || verdict_.measured)
-        return;
+    if (!context_.store || verdict_.software.isEmpty() || verdict_.measured) return;
     const quint64 generation = ++lookUp_;
     QPointer<VerdictCard> guard(this);
     CompatibilityStore* store = context_.store;
@@ -431,16 +433,14 @@ void VerdictCard::lookUpRunning()
         const bool running = store->findRunningAppPID(software).has_value();
         MainExecutor::post([guard, generation, running] {
             --gPendingLookUps;
-            if (guard)
-                guard->applyRunning(generation, running);
+            if (guard) guard->applyRunning(generation, running);
         });
     });
 }
 
 void VerdictCard::applyRunning(quint64 generation, bool running)
 {
-    if (generation != lookUp_)
-        return;  // a newer look-up is under way
+    if (generation != lookUp_) return;  // a newer look-up is under way
     running_ = running;
     refreshMeasurement();
 }
@@ -451,14 +451,12 @@ void VerdictCard::refreshMeasurement()
     const std::optional<QString> name = context_.store ? context_.store->measuringName() : std::nullopt;
     state_ = compat::measurementState(verdict_, isMeasuring, name, running_);
     measured_->setVisible(state_ == MeasurementState::measured);
-    if (verdict_.measured)
-        measured_->fill(*verdict_.measured);
+    if (verdict_.measured) measured_->fill(*verdict_.measured);
     measuring_->setVisible(state_ == MeasurementState::measuring);
     notRunning_->setVisible(state_ == MeasurementState::notRunning);
     measure_->setVisible(state_ == MeasurementState::measureButton);
     qint64 seconds = 10;
-    if (context_.defaults)
-        seconds = context_.defaults->intValue(QString::fromLatin1(kMeasureDurationKey)).value_or(10);
+    if (context_.defaults) seconds = context_.defaults->intValue(QString::fromLatin1(kMeasureDurationKey)).value_or(10);
     measure_->setTitle(measureButtonText(seconds));
     measure_->setDisabledState(isMeasuring);
 }
@@ -490,7 +488,8 @@ void CategoryChip::setSelected(bool selected)
     symbol_->setColorRole(content);
     title_->setColorRole(content);
     setFrame([selected](const DSColors& c, bool) {
-        FrameSpec look = frame(selected ? c.primary() : c.surface(), selected ? std::nullopt : std::optional<QColor>(c.border()), -1);
+        FrameSpec look = frame(selected ? c.primary() : c.surface(),
+                               selected ? std::nullopt : std::optional<QColor>(c.border()), -1);
         return std::optional<FrameSpec>(look);
     });
 }

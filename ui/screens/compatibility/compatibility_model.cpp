@@ -48,8 +48,7 @@ QString gigabytesTextOfBytes(qint64 bytes) { return gigabytesText(double(bytes) 
 QString machineSummary(const MachineProfile& m)
 {
     QStringList parts{m.chipName, gigabytesTextOfBytes(m.memoryBytes)};
-    if (m.gpuCores)
-        parts << QString::number(*m.gpuCores) + QStringLiteral("-core GPU");
+    if (m.gpuCores) parts << QString::number(*m.gpuCores) + QStringLiteral("-core GPU");
     parts << gigabytesTextOfBytes(m.diskFreeBytes) + QStringLiteral(" free");
     parts << m.systemDisplayName();
     return parts.join(kDot);
@@ -59,18 +58,17 @@ std::vector<MachineRow> machineRows(const MachineProfile& m)
 {
     std::vector<MachineRow> rows;
     rows.push_back({QStringLiteral("compat.mac.chip"), m.chipName});
-    rows.push_back({QStringLiteral("compat.mac.cores"), QStringLiteral("%1P + %2E (%3 total)")
-                                                            .arg(m.performanceCores)
-                                                            .arg(m.efficiencyCores)
-                                                            .arg(m.totalCores)});
+    rows.push_back(
+        {QStringLiteral("compat.mac.cores"),
+         QStringLiteral("%1P + %2E (%3 total)").arg(m.performanceCores).arg(m.efficiencyCores).arg(m.totalCores)});
     if (m.gpuCores) {
         rows.push_back({QStringLiteral("compat.mac.gpu"), QString::number(*m.gpuCores) + QStringLiteral(" cores")});
     } else if (!m.gpus.empty()) {
         QStringList names;
         for (const GPUDevice& gpu : m.gpus)
-            names << (gpu.memoryBytes ? gpu.name + QStringLiteral(" (") + gigabytesTextOfBytes(*gpu.memoryBytes) +
-                                            QLatin1Char(')')
-                                      : gpu.name);
+            names << (gpu.memoryBytes
+                          ? gpu.name + QStringLiteral(" (") + gigabytesTextOfBytes(*gpu.memoryBytes) + QLatin1Char(')')
+                          : gpu.name);
         rows.push_back({QStringLiteral("compat.mac.gpu"), names.join(QStringLiteral(", "))});
     }
     rows.push_back({QStringLiteral("compat.mac.memory"), gigabytesTextOfBytes(m.memoryBytes) + QStringLiteral(" (") +
@@ -81,11 +79,11 @@ std::vector<MachineRow> machineRows(const MachineProfile& m)
         rows.push_back({QStringLiteral("compat.mac.bandwidth"),
                         (whole ? QString::number(*whole) : kNoFigure) + QStringLiteral(" GB/s")});
     }
-    rows.push_back({QStringLiteral("compat.mac.disk"), gigabytesTextOfBytes(m.diskFreeBytes) + QStringLiteral(" free of ") +
-                                                           gigabytesTextOfBytes(m.diskTotalBytes)});
+    rows.push_back(
+        {QStringLiteral("compat.mac.disk"),
+         gigabytesTextOfBytes(m.diskFreeBytes) + QStringLiteral(" free of ") + gigabytesTextOfBytes(m.diskTotalBytes)});
     QString system = m.systemDisplayName();
-    if (m.kernelVersion)
-        system += QStringLiteral(" (Linux ") + *m.kernelVersion + QLatin1Char(')');
+    if (m.kernelVersion) system += QStringLiteral(" (Linux ") + *m.kernelVersion + QLatin1Char(')');
     rows.push_back({QStringLiteral("compat.mac.macos"), system});
     // The media engines are a Mac's; elsewhere nothing here knows the video hardware.
     if (m.platform == SoftwarePlatform::macOS)
@@ -101,10 +99,8 @@ QString trimBlanks(const QString& value)
     auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
     qsizetype begin = 0;
     qsizetype end = value.size();
-    while (begin < end && blank(value.at(begin)))
-        ++begin;
-    while (end > begin && blank(value.at(end - 1)))
-        --end;
+    while (begin < end && blank(value.at(begin))) ++begin;
+    while (end > begin && blank(value.at(end - 1))) --end;
     return value.mid(begin, end - begin);
 }
 
@@ -126,8 +122,7 @@ namespace {
 
 std::optional<QString> newestId(const CompatibilityStore& store)
 {
-    if (store.recentChecks().empty())
-        return std::nullopt;
+    if (store.recentChecks().empty()) return std::nullopt;
     return store.recentChecks().front().id;
 }
 
@@ -136,8 +131,7 @@ std::optional<QString> newestId(const CompatibilityStore& store)
 bool runSearch(CheckTabState& state, CompatibilityStore& store)
 {
     const QString trimmed = trimBlanks(state.query);
-    if (trimmed.isEmpty())
-        return false;
+    if (trimmed.isEmpty()) return false;
     store.check(trimmed);
     state.expandedID = newestId(store);
     state.query.clear();
@@ -163,8 +157,7 @@ void clearRecentChecks(CompatibilityStore& store) { store.clearRecentChecks(); }
 
 RecentSection recentSection(bool hasRecentChecks, bool categoryChosen)
 {
-    if (hasRecentChecks)
-        return RecentSection::list;
+    if (hasRecentChecks) return RecentSection::list;
     return categoryChosen ? RecentSection::nothing : RecentSection::empty;
 }
 
@@ -172,12 +165,9 @@ RecentSection recentSection(bool hasRecentChecks, bool categoryChosen)
 
 QColor verdictStatusColor(const QString& raw)
 {
-    if (raw == QLatin1String("green"))
-        return Color::fromHex(QStringLiteral("16A34A"));
-    if (raw == QLatin1String("yellow"))
-        return Color::fromHex(QStringLiteral("F59E0B"));
-    if (raw == QLatin1String("red"))
-        return Color::fromHex(QStringLiteral("B00020"));
+    if (raw == QLatin1String("green")) return Color::fromHex(QStringLiteral("16A34A"));
+    if (raw == QLatin1String("yellow")) return Color::fromHex(QStringLiteral("F59E0B"));
+    if (raw == QLatin1String("red")) return Color::fromHex(QStringLiteral("B00020"));
     return Color::fromHex(QStringLiteral("8E8E93"));
 }
 
@@ -197,12 +187,9 @@ VerdictRegions verdictRegions(const RunVerdict& v)
 MeasurementState measurementState(const RunVerdict& verdict, bool isMeasuring,
                                   const std::optional<QString>& measuringName, bool running)
 {
-    if (verdict.measured)
-        return MeasurementState::measured;
-    if (isMeasuring && measuringName == verdict.software)
-        return MeasurementState::measuring;
-    if (!running)
-        return MeasurementState::notRunning;
+    if (verdict.measured) return MeasurementState::measured;
+    if (isMeasuring && measuringName == verdict.software) return MeasurementState::measuring;
+    if (!running) return MeasurementState::notRunning;
     return MeasurementState::measureButton;
 }
 
@@ -242,14 +229,11 @@ QString sourceText(RequirementProvenance source)
 
 std::optional<QUrl> sourceLink(const std::optional<QString>& sourceURL)
 {
-    if (!sourceURL)
-        return std::nullopt;
+    if (!sourceURL) return std::nullopt;
     const QUrl url(*sourceURL, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return std::nullopt;
+    if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
     const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return std::nullopt;
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return std::nullopt;
     return url;
 }
 
@@ -261,8 +245,7 @@ QString bottleneckBadgeText(RunBottleneck bottleneck)
 QString speedText(double tokensPerSecond)
 {
     const auto n = fmt::roundToInt64(tokensPerSecond);
-    if (!n)
-        return kNoFigure;
+    if (!n) return kNoFigure;
     return QStringLiteral("~") + QString::number(*n) + QStringLiteral(" tok/s");
 }
 
@@ -292,8 +275,7 @@ QString measureButtonText(qint64 durationSeconds)
 QString cpuPercentText(double percent)
 {
     const auto n = fmt::roundToInt64(percent);
-    if (!n)
-        return kNoFigure;
+    if (!n) return kNoFigure;
     return QString::number(*n) + QStringLiteral("%");
 }
 
@@ -310,24 +292,22 @@ std::vector<Figure> measuredFigures(const MeasuredRunProfile& p)
 const std::vector<ModelChoice>& llmPresets()
 {
     static const std::vector<ModelChoice> presets{
-        {QStringLiteral("Llama 3.1 8B"), 8},     {QStringLiteral("Llama 3.3 70B"), 70},
-        {QStringLiteral("Qwen 2.5 7B"), 7},      {QStringLiteral("Qwen 2.5 14B"), 14},
-        {QStringLiteral("Qwen 2.5 32B"), 32},    {QStringLiteral("Qwen 2.5 72B"), 72},
-        {QStringLiteral("Mistral 7B"), 7},       {QStringLiteral("Mixtral 8x7B"), 47},
-        {QStringLiteral("Gemma 2 9B"), 9},       {QStringLiteral("Gemma 2 27B"), 27},
-        {QStringLiteral("Phi-4 14B"), 14},       {QStringLiteral("DeepSeek-R1 Distill 32B"), 32},
+        {QStringLiteral("Llama 3.1 8B"), 8},  {QStringLiteral("Llama 3.3 70B"), 70},
+        {QStringLiteral("Qwen 2.5 7B"), 7},   {QStringLiteral("Qwen 2.5 14B"), 14},
+        {QStringLiteral("Qwen 2.5 32B"), 32}, {QStringLiteral("Qwen 2.5 72B"), 72},
+        {QStringLiteral("Mistral 7B"), 7},    {QStringLiteral("Mixtral 8x7B"), 47},
+        {QStringLiteral("Gemma 2 9B"), 9},    {QStringLiteral("Gemma 2 27B"), 27},
+        {QStringLiteral("Phi-4 14B"), 14},    {QStringLiteral("DeepSeek-R1 Distill 32B"), 32},
     };
     return presets;
 }
 
 std::vector<ModelChoice> modelChoices(bool hfEnabled, const std::vector<HFModel>& hfModels)
 {
-    if (!hfEnabled || hfModels.empty())
-        return llmPresets();
+    if (!hfEnabled || hfModels.empty()) return llmPresets();
     std::vector<ModelChoice> choices;
     choices.reserve(hfModels.size());
-    for (const HFModel& m : hfModels)
-        choices.push_back({m.name, m.paramsBillions});
+    for (const HFModel& m : hfModels) choices.push_back({m.name, m.paramsBillions});
     return choices;
 }
 
@@ -335,8 +315,7 @@ QString ensureSelection(const QString& selected, const std::vector<ModelChoice>&
 {
     if (!selected.isEmpty()) {
         for (const ModelChoice& c : choices)
-            if (c.name == selected)
-                return selected;
+            if (c.name == selected) return selected;
     }
     return choices.empty() ? QString() : choices.front().name;
 }
@@ -349,19 +328,16 @@ const std::vector<qint64>& contextOptions()
 
 QString formatParams(double value)
 {
-    if (!std::isfinite(value))
-        return kNoFigure;
+    if (!std::isfinite(value)) return kNoFigure;
     if (value == std::trunc(value)) {
-        if (const auto whole = fmt::truncToInt64(value))
-            return QString::number(*whole);
+        if (const auto whole = fmt::truncToInt64(value)) return QString::number(*whole);
     }
     return fmt::fixed(value, 1);
 }
 
 QString contextLabel(qint64 tokens)
 {
-    if (tokens < 1024)
-        return QString::number(tokens);
+    if (tokens < 1024) return QString::number(tokens);
     return QString::number(tokens / 1024) + QStringLiteral("K");
 }
 
@@ -373,8 +349,7 @@ QString pickerEntryText(const ModelChoice& choice)
 
 LLMQuant quantFromSetting(const std::optional<QString>& raw)
 {
-    if (!raw)
-        return LLMQuant::Q4;
+    if (!raw) return LLMQuant::Q4;
     return llmQuantFromRawValue(*raw).value_or(LLMQuant::Q4);
 }
 
@@ -387,7 +362,7 @@ LLMModelSpec buildSpec(const CheckInputs& inputs, const std::vector<ModelChoice>
     model.contextLength = inputs.context;
     if (inputs.useCustom) {
         model.name = L10n::format(QStringLiteral("compat.aiModels.customName"),
-                                 {L10n::arg(formatParams(inputs.customParams)), L10n::arg(label)});
+                                  {L10n::arg(formatParams(inputs.customParams)), L10n::arg(label)});
         model.paramsBillions = inputs.customParams;
         return model;
     }
@@ -398,8 +373,7 @@ LLMModelSpec buildSpec(const CheckInputs& inputs, const std::vector<ModelChoice>
             break;
         }
     }
-    if (!chosen && !choices.empty())
-        chosen = &choices.front();
+    if (!chosen && !choices.empty()) chosen = &choices.front();
     if (chosen) {
         model.name = chosen->name + QLatin1Char(' ') + label;
         model.paramsBillions = chosen->params;

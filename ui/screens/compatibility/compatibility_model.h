@@ -22,8 +22,8 @@ class CompatibilityStore;
 namespace compat {
 
 // Settings the tabs bind to, with their defaults.
-inline constexpr const char* kDefaultQuantKey = "compat.defaultQuant";            // text, "Q4"
-inline constexpr const char* kDefaultContextKey = "compat.defaultContext";        // integer, 8192
+inline constexpr const char* kDefaultQuantKey = "compat.defaultQuant";               // text, "Q4"
+inline constexpr const char* kDefaultContextKey = "compat.defaultContext";           // integer, 8192
 inline constexpr const char* kMeasureDurationKey = "compat.measureDurationSeconds";  // integer, 10
 
 // The catalogue edition named by catalogue verdicts' source line, whatever their date.

@@ -38,8 +38,9 @@ CheckTab::CheckTab(CompatContext context, std::function<void()> changed, QWidget
     field_ = named(new QLineEdit(this), "checkField");
     field_->setPlaceholderText(l10n("compat.search.placeholder"));
     searchRow->addWidget(field_, 1);
-    searchButton_ = named(new DSButton(l10n("compat.search.button"), std::nullopt, DSButtonVariant::secondary,
-                                       DSButtonSize::md, [this] { search(); }, this),
+    searchButton_ = named(new DSButton(
+                              l10n("compat.search.button"), std::nullopt, DSButtonVariant::secondary, DSButtonSize::md,
+                              [this] { search(); }, this),
                           "checkButton");
     searchRow->addWidget(searchButton_);
     column->addLayout(searchRow);
@@ -60,7 +61,8 @@ CheckTab::CheckTab(CompatContext context, std::function<void()> changed, QWidget
     auto* chipRow = makeRow(8, QMargins(0, 1, 0, 1));
     chipStrip->setLayout(chipRow);
     auto addChip = [&](std::optional<SoftwareCategory> category, const QString& symbol, const QString& title) {
-        auto* chip = new CategoryChip(symbol, title, [this, category] { openCategory(category); }, chipStrip);
+        auto* chip = new CategoryChip(
+            symbol, title, [this, category] { openCategory(category); }, chipStrip);
         chip->setObjectName(QStringLiteral("chip.") + (category ? tc::rawValue(*category) : QStringLiteral("all")));
         chips_.emplace_back(category, chip);
         chipRow->addWidget(chip, 0, Qt::AlignVCenter);
@@ -88,12 +90,12 @@ CheckTab::CheckTab(CompatContext context, std::function<void()> changed, QWidget
     recent_->setLayout(recentColumn);
     auto* header = makeRow(6);
     header->addWidget(makeCaption(l10n("compat.recent.title"), recent_), 1, Qt::AlignVCenter);
-    header->addWidget(named(new TextButton(l10n("compat.recent.clear"), DSFont::small(), token(&DSColors::accent),
-                                           [this] {
-                                               if (context_.store)
-                                                   clearRecentChecks(*context_.store);
-                                           },
-                                           recent_),
+    header->addWidget(named(new TextButton(
+                                l10n("compat.recent.clear"), DSFont::small(), token(&DSColors::accent),
+                                [this] {
+                                    if (context_.store) clearRecentChecks(*context_.store);
+                                },
+                                recent_),
                             "clearRecent"),
                       0, Qt::AlignVCenter);
     recentColumn->addLayout(header);
@@ -104,7 +106,8 @@ CheckTab::CheckTab(CompatContext context, std::function<void()> changed, QWidget
     empty_ = named(new QWidget(this), "recentEmpty");
     auto* emptyColumn = makeColumn(6, QMargins(0, 16, 0, 16));
     empty_->setLayout(emptyColumn);
-    emptyColumn->addWidget(makeText(l10n("compat.recent.empty"), DSFont::body(), token(&DSColors::textSecondary), empty_));
+    emptyColumn->addWidget(
+        makeText(l10n("compat.recent.empty"), DSFont::body(), token(&DSColors::textSecondary), empty_));
     emptyColumn->addWidget(
         makeText(l10n("compat.recent.examples"), DSFont::small(), token(&DSColors::textTertiary), empty_));
     column->addWidget(empty_);
@@ -114,11 +117,9 @@ CheckTab::CheckTab(CompatContext context, std::function<void()> changed, QWidget
 
 void CheckTab::search()
 {
-    if (!context_.store)
-        return;
+    if (!context_.store) return;
     state_.query = field_->text();
-    if (!runSearch(state_, *context_.store))
-        return;
+    if (!runSearch(state_, *context_.store)) return;
     field_->clear();
     refresh();
 }
@@ -127,14 +128,12 @@ void CheckTab::openCategory(std::optional<SoftwareCategory> category)
 {
     state_.category = category;
     refresh();
-    if (changed_)
-        changed_();
+    if (changed_) changed_();
 }
 
 void CheckTab::refresh()
 {
-    for (auto& [category, chip] : chips_)
-        chip->setSelected(category == state_.category);
+    for (auto& [category, chip] : chips_) chip->setSelected(category == state_.category);
     categoryCaption_->setVisible(state_.category.has_value());
     catalogue_->setVisible(state_.category.has_value());
     std::vector<SoftwareRequirements> entries;
@@ -161,12 +160,10 @@ void CheckTab::refresh()
             row->setAccessibleName(r.name);
             const QString name = r.name;
             row->setOnClick([this, name] {
-                if (!context_.store)
-                    return;
+                if (!context_.store) return;
                 pickCatalogueEntry(state_, *context_.store, name);
                 refresh();
-                if (changed_)
-                    changed_();
+                if (changed_) changed_();
             });
         });
 
@@ -178,10 +175,13 @@ void CheckTab::refresh()
     recentRows_->sync(
         recent, [](const RunVerdict& v) { return v.id; },
         [this](const RunVerdict&) {
-            auto* row = new RecentRow(context_, [this](const QString& id) {
-                toggleVerdict(state_, id);
-                refresh();
-            }, recent_);
+            auto* row = new RecentRow(
+                context_,
+                [this](const QString& id) {
+                    toggleVerdict(state_, id);
+                    refresh();
+                },
+                recent_);
             row->setObjectName(QStringLiteral("recentRow"));
             return row;
         },
@@ -191,8 +191,7 @@ void CheckTab::refresh()
 void CheckTab::reappeared()
 {
     for (RecentRow* row : recentRows_->widgets())
-        if (row->card())
-            row->card()->lookUpRunning();
+        if (row->card()) row->card()->lookUpRunning();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -220,12 +219,10 @@ QValidator::State ParamsSpinBox::validate(QString& input, int&) const
 {
     QString digits = input;
     digits.remove(QStringLiteral("B")).remove(QLatin1Char(' '));
-    if (digits.isEmpty())
-        return QValidator::Intermediate;
+    if (digits.isEmpty()) return QValidator::Intermediate;
     bool ok = false;
     const double v = QLocale::c().toDouble(digits, &ok);
-    if (!ok)
-        return digits.endsWith(QLatin1Char('.')) ? QValidator::Intermediate : QValidator::Invalid;
+    if (!ok) return digits.endsWith(QLatin1Char('.')) ? QValidator::Intermediate : QValidator::Invalid;
     return v >= kCustomMin && v <= kCustomMax ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
@@ -266,8 +263,7 @@ AIModelsTab::AIModelsTab(CompatContext context, std::function<void()> changed, Q
     rows->addWidget(custom_);
     connect(&DSAppearance::shared(), &DSAppearance::schemeChanged, this, &AIModelsTab::refresh);
     connect(custom_, &QCheckBox::toggled, this, [this](bool on) {
-        if (filling_)
-            return;
+        if (filling_) return;
         useCustom_ = on;
         refresh();
     });
@@ -276,8 +272,7 @@ AIModelsTab::AIModelsTab(CompatContext context, std::function<void()> changed, Q
     customRow_ = labelled(l10n("compat.aiModels.params"), params_, form);
     rows->addWidget(customRow_);
     connect(params_, &QDoubleSpinBox::valueChanged, this, [this](double v) {
-        if (!filling_)
-            customParams_ = v;
+        if (!filling_) customParams_ = v;
     });
 
     hubRow_ = named(new QWidget(form), "hubRow");
@@ -287,8 +282,9 @@ AIModelsTab::AIModelsTab(CompatContext context, std::function<void()> changed, Q
         hubField_ = named(new QLineEdit(hubRow_), "hubField");
         hubField_->setPlaceholderText(l10n("compat.aiModels.hfSearch"));
         h->addWidget(hubField_, 1);
-        hubButton_ = named(new DSButton(QString(), QStringLiteral("arrow.clockwise"), DSButtonVariant::secondary,
-                                        DSButtonSize::icon, [this] { hubSearch(); }, hubRow_),
+        hubButton_ = named(new DSButton(
+                               QString(), QStringLiteral("arrow.clockwise"), DSButtonVariant::secondary,
+                               DSButtonSize::icon, [this] { hubSearch(); }, hubRow_),
                            "hubButton");
         h->addWidget(hubButton_);
         connect(hubField_, &QLineEdit::returnPressed, this, &AIModelsTab::hubSearch);
@@ -304,13 +300,11 @@ AIModelsTab::AIModelsTab(CompatContext context, std::function<void()> changed, Q
     pickerRow_ = labelled(l10n("compat.aiModels.preset"), picker_, form);
     rows->addWidget(pickerRow_);
     connect(picker_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (!filling_ && index >= 0)
-            selectedModel_ = picker_->itemData(index).toString();
+        if (!filling_ && index >= 0) selectedModel_ = picker_->itemData(index).toString();
     });
 
     QStringList quants;
-    for (LLMQuant q : allLLMQuants())
-        quants << tc::rawValue(q);
+    for (LLMQuant q : allLLMQuants()) quants << tc::rawValue(q);
     quant_ = named(new DSSegmentedControl(quants, 0, {}, form), "quantPicker");
     rows->addWidget(labelled(l10n("compat.aiModels.quant"), quant_, form));
     quant_->setOnSelect([this](int index) {
@@ -318,17 +312,16 @@ AIModelsTab::AIModelsTab(CompatContext context, std::function<void()> changed, Q
         quantRaw_ = raw;
         if (context_.writes && context_.defaults) {
             UserDefaults* defaults = context_.defaults;
-            context_.writes->write([defaults, raw] { defaults->setString(QString::fromLatin1(kDefaultQuantKey), raw); });
+            context_.writes->write(
+                [defaults, raw] { defaults->setString(QString::fromLatin1(kDefaultQuantKey), raw); });
         }
     });
 
     contextPicker_ = named(new QComboBox(form), "contextPicker");
-    for (qint64 n : contextOptions())
-        contextPicker_->addItem(contextLabel(n), QVariant::fromValue(n));
+    for (qint64 n : contextOptions()) contextPicker_->addItem(contextLabel(n), QVariant::fromValue(n));
     rows->addWidget(labelled(l10n("compat.aiModels.context"), contextPicker_, form));
     connect(contextPicker_, &QComboBox::activated, this, [this](int index) {
-        if (index < 0)
-            return;
+        if (index < 0) return;
         const qint64 n = contextPicker_->itemData(index).toLongLong();
         context_tokens_ = n;
         if (context_.writes && context_.defaults) {
@@ -337,8 +330,9 @@ AIModelsTab::AIModelsTab(CompatContext context, std::function<void()> changed, Q
         }
     });
 
-    rows->addWidget(named(new DSButton(l10n("compat.aiModels.check"), std::nullopt, DSButtonVariant::primary,
-                                       DSButtonSize::md, [this] { runCheck(); }, form),
+    rows->addWidget(named(new DSButton(
+                              l10n("compat.aiModels.check"), std::nullopt, DSButtonVariant::primary, DSButtonSize::md,
+                              [this] { runCheck(); }, form),
                           "modelCheck"),
                     0, Qt::AlignLeft);
     column->addWidget(form);
@@ -371,8 +365,7 @@ AIModelsTab::AIModelsTab(CompatContext context, std::function<void()> changed, Q
 
 void AIModelsTab::readSettings()
 {
-    if (!context_.defaults)
-        return;
+    if (!context_.defaults) return;
     quantRaw_ = context_.defaults->stringValue(QString::fromLatin1(kDefaultQuantKey));
     context_tokens_ = context_.defaults->intValue(QString::fromLatin1(kDefaultContextKey)).value_or(8192);
     hfEnabled_ = context_.defaults->boolValue(QString::fromLatin1(kAllowHuggingFaceKey)).value_or(false);
@@ -392,22 +385,19 @@ void AIModelsTab::reappeared()
     if (context_.store && hfEnabled_ && context_.store->hfModels().empty())
         context_.store->loadHuggingFaceModels(std::nullopt);
     ensureSelection();
-    if (card_->isVisible())
-        card_->lookUpRunning();
+    if (card_->isVisible()) card_->lookUpRunning();
 }
 
 void AIModelsTab::hubSearch()
 {
-    if (!context_.store || context_.store->isLoadingHF())
-        return;
+    if (!context_.store || context_.store->isLoadingHF()) return;
     context_.store->loadHuggingFaceModels(hubField_->text());
     refresh();
 }
 
 void AIModelsTab::runCheck()
 {
-    if (!context_.store)
-        return;
+    if (!context_.store) return;
     CheckInputs inputs;
     inputs.useCustom = useCustom_;
     inputs.customParams = customParams_;
@@ -419,8 +409,7 @@ void AIModelsTab::runCheck()
     context_.store->addRecentCheck(verdict);
     lastVerdict_ = std::move(verdict);
     refresh();
-    if (changed_)
-        changed_();
+    if (changed_) changed_();
 }
 
 void AIModelsTab::keyPressEvent(QKeyEvent* event)
@@ -457,16 +446,14 @@ void AIModelsTab::refresh()
                picker_->itemData(i).toString() == list[std::size_t(i)].name;
     if (!same) {
         picker_->clear();
-        for (const ModelChoice& c : list)
-            picker_->addItem(pickerEntryText(c), c.name);
+        for (const ModelChoice& c : list) picker_->addItem(pickerEntryText(c), c.name);
     }
     picker_->setCurrentIndex(picker_->findData(selectedModel_));
 
     const QString quant = tc::rawValue(quantFromSetting(quantRaw_));
     const auto& all = allLLMQuants();
     for (std::size_t i = 0; i < all.size(); ++i)
-        if (tc::rawValue(all[i]) == quant)
-            quant_->setCurrentIndex(int(i));
+        if (tc::rawValue(all[i]) == quant) quant_->setCurrentIndex(int(i));
     // A stored context outside the list shows no selection; the check still uses it.
     contextPicker_->setCurrentIndex(contextPicker_->findData(QVariant::fromValue(context_tokens_)));
     hint_->setVisible(!hfEnabled_);
@@ -474,12 +461,10 @@ void AIModelsTab::refresh()
     if (lastVerdict_ && context_.store) {
         // The same verdict as the store keeps it (a measurement attaches its result there).
         for (const RunVerdict& v : context_.store->recentChecks())
-            if (v.id == lastVerdict_->id)
-                lastVerdict_ = v;
+            if (v.id == lastVerdict_->id) lastVerdict_ = v;
     }
     card_->setVisible(lastVerdict_.has_value());
-    if (lastVerdict_)
-        card_->fill(*lastVerdict_);
+    if (lastVerdict_) card_->fill(*lastVerdict_);
     filling_ = false;
 }
 

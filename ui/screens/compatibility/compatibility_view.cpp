@@ -34,10 +34,9 @@ CompatibilityView::CompatibilityView(const ScreenEnvironment& env, Compatibility
     addSection(makeMachineCard());
 
     QStringList titles;
-    for (Tab t : allTabs())
-        titles << l10n(tabTitleKey(t));
-    tabs_ = named(new DSSegmentedControl(titles, 0, [this](int index) { selectTab(allTabs().at(std::size_t(index))); },
-                                         content()),
+    for (Tab t : allTabs()) titles << l10n(tabTitleKey(t));
+    tabs_ = named(new DSSegmentedControl(
+                      titles, 0, [this](int index) { selectTab(allTabs().at(std::size_t(index))); }, content()),
                   "compatTabs");
     auto* tabBar = new QWidget(content());
     auto* tabRow = makeRow(0);
@@ -72,9 +71,10 @@ CompatibilityView::CompatibilityView(const ScreenEnvironment& env, Compatibility
 
 QWidget* CompatibilityView::makeMachineCard()
 {
-    auto* card = named(new ScreenBox([](const DSColors& c, bool) {
-        return std::optional<FrameSpec>(frame(c.surface(), c.border(), 8));
-    }, content()), "machineCard");
+    auto* card = named(new ScreenBox([](const DSColors& c,
+                                        bool) { return std::optional<FrameSpec>(frame(c.surface(), c.border(), 8)); },
+                                     content()),
+                       "machineCard");
     card->setHoverAnimation(-1);
     auto* column = makeColumn(8, QMargins(16, 16, 16, 16));
     card->setLayout(column);
@@ -83,8 +83,9 @@ QWidget* CompatibilityView::makeMachineCard()
     title->addWidget(new DSSymbol(QStringLiteral("cpu"), 14, token(&DSColors::accent), card), 0, Qt::AlignVCenter);
     title->addWidget(makeCaption(l10n("compat.thisMac"), card), 0, Qt::AlignVCenter);
     title->addStretch(1);
-    more_ = named(new TextButton(l10n("compat.thisMac.more"), DSFont::small(), token(&DSColors::accent),
-                                 [this] { setMachineExpanded(!machineExpanded_); }, card),
+    more_ = named(new TextButton(
+                      l10n("compat.thisMac.more"), DSFont::small(), token(&DSColors::accent),
+                      [this] { setMachineExpanded(!machineExpanded_); }, card),
                   "machineMore");
     title->addWidget(more_, 0, Qt::AlignVCenter);
     column->addLayout(title);
@@ -97,11 +98,10 @@ QWidget* CompatibilityView::makeMachineCard()
     details_->setLayout(detailColumn);
     detailColumn->addWidget(new Divider(details_));
     auto* table = makeColumn(6);
-    const auto keys = {"compat.mac.chip", "compat.mac.cores", "compat.mac.gpu", "compat.mac.memory",
-                       "compat.mac.bandwidth", "compat.mac.disk", "compat.mac.macos", "compat.mac.media"};
+    const auto keys = {"compat.mac.chip",      "compat.mac.cores", "compat.mac.gpu",   "compat.mac.memory",
+                       "compat.mac.bandwidth", "compat.mac.disk",  "compat.mac.macos", "compat.mac.media"};
     int labelWidth = 120;  // at least; wider when a label needs it
-    for (const char* key : keys)
-        labelWidth = std::max(labelWidth, labelColumnWidth(l10n(key), DSFont::small()));
+    for (const char* key : keys) labelWidth = std::max(labelWidth, labelColumnWidth(l10n(key), DSFont::small()));
     for (const char* key : keys) {
         auto* row = new QWidget(details_);
         row->setObjectName(QString::fromLatin1(key));
@@ -158,22 +158,18 @@ void CompatibilityView::refresh()
     for (auto& [key, widgets] : rows_) {
         const auto it = std::find_if(rows.begin(), rows.end(), [&](const MachineRow& r) { return r.labelKey == key; });
         widgets.first->setVisible(it != rows.end());
-        if (it != rows.end())
-            widgets.second->setText(it->value);
+        if (it != rows.end()) widgets.second->setText(it->value);
     }
     setMachineExpanded(machineExpanded_);
-    if (tabView_)
-        tabView_->refresh();
+    if (tabView_) tabView_->refresh();
 }
 
 void CompatibilityView::showEvent(QShowEvent* event)
 {
     ScreenPage::showEvent(event);
     // Each time the screen is shown: a fresh probe (off the UI thread) and fresh running-application answers.
-    if (context_.store)
-        context_.store->refreshMachine();
-    if (tabView_)
-        tabView_->reappeared();
+    if (context_.store) context_.store->refreshMachine();
+    if (tabView_) tabView_->reappeared();
 }
 
 }  // namespace tc

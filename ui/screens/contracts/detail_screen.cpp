@@ -5,18 +5,17 @@ namespace tc {
 const std::vector<DetailScreen>& allDetailScreens()
 {
     static const std::vector<DetailScreen> screens{
-        DetailScreen::dashboard, DetailScreen::storageHub,    DetailScreen::performance, DetailScreen::applications,
-        DetailScreen::network,   DetailScreen::startup,       DetailScreen::battery,     DetailScreen::privacy,
-        DetailScreen::system,    DetailScreen::profiles,      DetailScreen::insights,    DetailScreen::compatibility,
-        DetailScreen::jobs,      DetailScreen::settings,      DetailScreen::howItWorks,  DetailScreen::reportIssue,
+        DetailScreen::dashboard, DetailScreen::storageHub, DetailScreen::performance, DetailScreen::applications,
+        DetailScreen::network,   DetailScreen::startup,    DetailScreen::battery,     DetailScreen::privacy,
+        DetailScreen::system,    DetailScreen::profiles,   DetailScreen::insights,    DetailScreen::compatibility,
+        DetailScreen::jobs,      DetailScreen::settings,   DetailScreen::howItWorks,  DetailScreen::reportIssue,
     };
     return screens;
 }
 
 DetailScreen detailScreenFor(std::optional<SidebarItem> selection)
 {
-    if (!selection)
-        return DetailScreen::dashboard;
+    if (!selection) return DetailScreen::dashboard;
     switch (*selection) {
     case SidebarItem::overview: return DetailScreen::dashboard;
     case SidebarItem::storage:

@@ -18,7 +18,9 @@ ColorRole usageColor(const QString& text)
 
 FrameFn rowFrame()
 {
-    return [](const DSColors& c, bool hovered) { return frame(hovered ? c.surfaceSecondary() : c.surface(), std::nullopt, 0); };
+    return [](const DSColors& c, bool hovered) {
+        return frame(hovered ? c.surfaceSecondary() : c.surface(), std::nullopt, 0);
+    };
 }
 
 // The row's vertical stack: content with 16/12 margins, then the divider (hidden unless asked).
@@ -67,10 +69,8 @@ ColorRole levelRole(ResourceLevel level)
 
 QString appRowKey(const AppUsageRow& row)
 {
-    if (row.pid)
-        return QStringLiteral("pid:%1").arg(*row.pid);
-    if (row.bundleIdentifier)
-        return QStringLiteral("id:") + *row.bundleIdentifier;
+    if (row.pid) return QStringLiteral("pid:%1").arg(*row.pid);
+    if (row.bundleIdentifier) return QStringLiteral("id:") + *row.bundleIdentifier;
     return QStringLiteral("name:") + row.name;
 }
 
@@ -108,7 +108,8 @@ AppRowView::AppRowView(const AppUsageRow& app, bool heavy, AppIconCache* icons, 
     badge->setObjectName(QStringLiteral("levelBadge"));
     auto* badgeRow = makeRow(3, QMargins(4, 2, 4, 2));
     badge->setLayout(badgeRow);
-    badgeSymbol_ = new DSSymbol(QStringLiteral("exclamationmark.triangle.fill"), 8, token(&DSColors::textSecondary), badge);
+    badgeSymbol_ =
+        new DSSymbol(QStringLiteral("exclamationmark.triangle.fill"), 8, token(&DSColors::textSecondary), badge);
     badgeRow->addWidget(badgeSymbol_);
     badgeLabel_ = makeText({}, DSFont::system(9, QFont::DemiBold), token(&DSColors::textSecondary), badge);
     badgeLabel_->setSingleLine();
@@ -151,8 +152,7 @@ void AppRowView::fill(const AppUsageRow& app, bool showDivider, QuitRequest onQu
     badgeLabel_->setText(levelBadgeLabel(level));
     badgeLabel_->setColorRole(levelRole(level));
     uptime_->setVisible(bool(app.uptime));
-    if (app.uptime)
-        uptime_->setText(L10n::format(QStringLiteral("apps.runningFor"), {L10n::arg(*app.uptime)}));
+    if (app.uptime) uptime_->setText(L10n::format(QStringLiteral("apps.runningFor"), {L10n::arg(*app.uptime)}));
     memory_->setText(app.memoryText);
     cpu_->setText(app.cpuText);
     if (heavy_) {
@@ -173,15 +173,15 @@ void AppRowView::fill(const AppUsageRow& app, bool showDivider, QuitRequest onQu
         quit_->setLayout(quitRow_);
         quitSymbol_ = new DSSymbol(QStringLiteral("xmark.circle.fill"), 12, token(&DSColors::textSecondary), quit_);
         quitRow_->addWidget(quitSymbol_);
-        quitText_ = makeText(L10n::string(QStringLiteral("actions.quit")), DSFont::small(), token(&DSColors::textSecondary), quit_);
+        quitText_ = makeText(L10n::string(QStringLiteral("actions.quit")), DSFont::small(),
+                             token(&DSColors::textSecondary), quit_);
         quitText_->setSingleLine();
         quitRow_->addWidget(quitText_);
         QSizePolicy policy = quit_->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
         quit_->setSizePolicy(policy);
         quit_->setOnClick([this] {
-            if (onQuit_)
-                onQuit_(app_);
+            if (onQuit_) onQuit_(app_);
         });
         line_->addWidget(quit_, 0, Qt::AlignVCenter);
     }
@@ -202,7 +202,9 @@ void AppRowView::fill(const AppUsageRow& app, bool showDivider, QuitRequest onQu
         quitSymbol_->setColorRole(color);
         quitText_->setColorRole(color);
         quitText_->setVisible(strongQuit_);
-        quitRow_->setContentsMargins(heavy_ ? QMargins(8, 4, 8, 4) : strongQuit_ ? QMargins(8, 2, 8, 2) : QMargins(4, 2, 4, 2));
+        quitRow_->setContentsMargins(heavy_        ? QMargins(8, 4, 8, 4)
+                                     : strongQuit_ ? QMargins(8, 2, 8, 2)
+                                                   : QMargins(4, 2, 4, 2));
         quit_->setToolTip(L10n::format(QStringLiteral("apps.quitApp"), {L10n::arg(app.name)}));
         syncQuitVisibility();
     }
@@ -210,8 +212,7 @@ void AppRowView::fill(const AppUsageRow& app, bool showDivider, QuitRequest onQu
 
 void AppRowView::syncQuitVisibility()
 {
-    if (quit_)
-        quit_->setVisible(onQuit_ && (strongQuit_ || isHovered()));
+    if (quit_) quit_->setVisible(onQuit_ && (strongQuit_ || isHovered()));
 }
 
 ProcessRowView::ProcessRowView(QWidget* parent) : ScreenBox(rowFrame(), parent)

@@ -35,18 +35,15 @@ const ProcessUsage* match(const RunningApp& app, const std::map<qint32, ProcessU
                           const std::map<QString, ProcessUsage>& byName)
 {
     if (app.pid)
-        if (const ProcessUsage* p = find(byPid, *app.pid))
-            return p;
+        if (const ProcessUsage* p = find(byPid, *app.pid)) return p;
     return find(byName, app.name);
 }
 
 // The whole megabytes of a figure: NaN gives 0, values beyond the 64-bit range saturate.
 qint64 wholeMegabytes(double megabytes)
 {
-    if (std::isnan(megabytes))
-        return 0;
-    if (const auto v = fmt::truncToInt64(megabytes))
-        return *v;
+    if (std::isnan(megabytes)) return 0;
+    if (const auto v = fmt::truncToInt64(megabytes)) return *v;
     return megabytes > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
 }
 }  // namespace
@@ -67,8 +64,7 @@ ProcessTables ProcessTables::build(const std::vector<ProcessUsage>& memory, cons
 
 QString usageText(const ProcessUsage* process)
 {
-    if (!process || !process->value || !std::isfinite(*process->value))
-        return dash();
+    if (!process || !process->value || !std::isfinite(*process->value)) return dash();
     return fmt::fixed(*process->value, 0) + QLatin1Char(' ') + process->unit;
 }
 
@@ -128,39 +124,30 @@ QColor levelColor(ResourceLevel level, const DSColors& colors)
 
 QString heavyHintKey(const AppUsageRow& row)
 {
-    if (row.sortValue > 500.0)
-        return QStringLiteral("apps.hintHighMemory");
-    if (row.resourceLevel == ResourceLevel::critical)
-        return QStringLiteral("apps.hintHighCPU");
+    if (row.sortValue > 500.0) return QStringLiteral("apps.hintHighMemory");
+    if (row.resourceLevel == ResourceLevel::critical) return QStringLiteral("apps.hintHighCPU");
     return QStringLiteral("apps.hintElevated");
 }
 
 bool canOfferQuit(const AppUsageRow& row, const OwnApplication& own)
 {
-    if (!row.bundleIdentifier)
-        return false;
-    if (own.bundleIdentifier && *row.bundleIdentifier == *own.bundleIdentifier)
-        return false;
-    if (row.pid && own.pid > 0 && qint64(*row.pid) == own.pid)
-        return false;
+    if (!row.bundleIdentifier) return false;
+    if (own.bundleIdentifier && *row.bundleIdentifier == *own.bundleIdentifier) return false;
+    if (row.pid && own.pid > 0 && qint64(*row.pid) == own.pid) return false;
     return true;
 }
 
 bool isIdleRow(const AppUsageRow& row, const OwnApplication& own)
 {
-    if (row.bundleIdentifier == own.bundleIdentifier)
-        return false;
-    if (row.pid && own.pid > 0 && qint64(*row.pid) == own.pid)
-        return false;
-    if (!row.uptime || !row.uptime->contains(QLatin1Char('h')))
-        return false;
+    if (row.bundleIdentifier == own.bundleIdentifier) return false;
+    if (row.pid && own.pid > 0 && qint64(*row.pid) == own.pid) return false;
+    if (!row.uptime || !row.uptime->contains(QLatin1Char('h'))) return false;
     if (row.cpuText != dash()) {
         QString number = row.cpuText;
         number.remove(QStringLiteral(" %"));
         bool ok = false;
         const double value = number.toDouble(&ok);
-        if (!ok || !(value < 1.0))
-            return false;
+        if (!ok || !(value < 1.0)) return false;
     }
     return row.resourceLevel == ResourceLevel::normal;
 }
@@ -168,8 +155,7 @@ bool isIdleRow(const AppUsageRow& row, const OwnApplication& own)
 std::vector<QuickWin> limitQuickWins(std::vector<QuickWin> memoryWins, const std::vector<QuickWin>& cpuWins)
 {
     memoryWins.insert(memoryWins.end(), cpuWins.begin(), cpuWins.end());
-    if (memoryWins.size() > 3)
-        memoryWins.resize(3);
+    if (memoryWins.size() > 3) memoryWins.resize(3);
     return memoryWins;
 }
 
@@ -177,14 +163,11 @@ ApplicationsInput ApplicationsInput::fromSnapshots(const std::map<Domain, Teleme
 {
     ApplicationsInput input;
     if (const auto it = snapshots.find(Domain::memory); it != snapshots.end())
-        if (const auto* m = std::get_if<MemoryTelemetry>(&it->second))
-            input.memory = *m;
+        if (const auto* m = std::get_if<MemoryTelemetry>(&it->second)) input.memory = *m;
     if (const auto it = snapshots.find(Domain::cpu); it != snapshots.end())
-        if (const auto* c = std::get_if<CPUTelemetry>(&it->second))
-            input.cpu = *c;
+        if (const auto* c = std::get_if<CPUTelemetry>(&it->second)) input.cpu = *c;
     if (const auto it = snapshots.find(Domain::apps); it != snapshots.end())
-        if (const auto* a = std::get_if<AppsTelemetry>(&it->second))
-            input.runningApps = a->runningApps;
+        if (const auto* a = std::get_if<AppsTelemetry>(&it->second)) input.runningApps = a->runningApps;
     return input;
 }
 
@@ -197,27 +180,22 @@ ApplicationsModel ApplicationsModel::build(const ApplicationsInput& in)
     const ProcessTables tables = ProcessTables::build(memoryList, cpuList);
 
     if (in.runningApps)
-        for (const RunningApp& app : *in.runningApps)
-            m.appRows.push_back(makeAppRow(app, tables, in.policy, in.now));
+        for (const RunningApp& app : *in.runningApps) m.appRows.push_back(makeAppRow(app, tables, in.policy, in.now));
     std::stable_sort(m.appRows.begin(), m.appRows.end(),
                      [](const AppUsageRow& a, const AppUsageRow& b) { return a.sortValue > b.sortValue; });
     for (const AppUsageRow& row : m.appRows) {
         const bool heavy = row.resourceLevel == ResourceLevel::heavy || row.resourceLevel == ResourceLevel::critical;
         (heavy ? m.heavyAppRows : m.normalApps).push_back(row);
-        if (isIdleRow(row, in.own))
-            m.idleAppRows.push_back(row);
+        if (isIdleRow(row, in.own)) m.idleAppRows.push_back(row);
     }
 
     // Background processes: the largest memory users whose name is no running application's name.
     std::set<QString> names;
     if (in.runningApps)
-        for (const RunningApp& app : *in.runningApps)
-            names.insert(app.name);
+        for (const RunningApp& app : *in.runningApps) names.insert(app.name);
     for (const ProcessUsage& p : memoryList) {
-        if (m.backgroundProcessRows.size() >= 5)
-            break;
-        if (!names.count(p.name))
-            m.backgroundProcessRows.push_back(makeProcessRow(p, tables.cpuByPid));
+        if (m.backgroundProcessRows.size() >= 5) break;
+        if (!names.count(p.name)) m.backgroundProcessRows.push_back(makeProcessRow(p, tables.cpuByPid));
     }
 
     const qint64 count = qint64(m.appRows.size());
@@ -243,8 +221,12 @@ ApplicationsModel ApplicationsModel::build(const ApplicationsInput& in)
         QString pressure;
         if (in.memory->pressureLevel) {
             switch (*in.memory->pressureLevel) {
-            case MemoryPressureLevel::nominal: pressure = L10n::string(QStringLiteral("apps.memoryPressureNormal")); break;
-            case MemoryPressureLevel::warn: pressure = L10n::string(QStringLiteral("apps.memoryPressureElevated")); break;
+            case MemoryPressureLevel::nominal:
+                pressure = L10n::string(QStringLiteral("apps.memoryPressureNormal"));
+                break;
+            case MemoryPressureLevel::warn:
+                pressure = L10n::string(QStringLiteral("apps.memoryPressureElevated"));
+                break;
             case MemoryPressureLevel::critical:
                 pressure = L10n::string(QStringLiteral("apps.memoryPressureCritical"));
                 break;
@@ -285,8 +267,7 @@ ApplicationsModel ApplicationsModel::build(const ApplicationsInput& in)
     }
 
     double total = 0;
-    for (const AppUsageRow& row : m.heavyAppRows)
-        total += row.sortValue;
+    for (const AppUsageRow& row : m.heavyAppRows) total += row.sortValue;
     m.heavyAppsUsageText = total > 1024 ? L10n::format(QStringLiteral("apps.usingGB"), {L10n::arg(total / 1024.0)})
                                         : L10n::format(QStringLiteral("apps.usingMB"), {L10n::arg(total)});
     return m;

@@ -64,8 +64,7 @@ protected:
         const DSColors c = colors();
         paintFrame(p, QRectF(rect()), frame(c.surfaceSecondary(), std::nullopt, 4));
         const double w = width() * fraction_;
-        if (w > 0)
-            paintFrame(p, QRectF(0, 0, w, height()), frame(tintColor(tint_, c), std::nullopt, 4));
+        if (w > 0) paintFrame(p, QRectF(0, 0, w, height()), frame(tintColor(tint_, c), std::nullopt, 4));
     }
 
 private:
@@ -95,16 +94,14 @@ Task<void> openQuickWinSheet(QPointer<ApplicationsView> view, std::shared_ptr<Qu
 {
     Task<ActionPreflight> pending = engine->preflight(win);
     ActionPreflight preflight = co_await std::move(pending);
-    if (view)
-        view->presentQuickWinSheet(win, toDSPreflight(preflight));
+    if (view) view->presentQuickWinSheet(win, toDSPreflight(preflight));
 }
 
 Task<void> runQuickWin(QPointer<ApplicationsView> view, std::shared_ptr<QuickWinEngine> engine, QuickWin win)
 {
     Task<ActionReceipt> pending = engine->execute(win);
     ActionReceipt receipt = co_await std::move(pending);
-    if (view)
-        view->showQuickWinReceipt(receipt);
+    if (view) view->showQuickWinReceipt(receipt);
 }
 }  // namespace
 
@@ -115,8 +112,8 @@ DSActionPreflight quitPreflight(const std::vector<AppUsageRow>& rows)
     p.description = l10n("apps.quitConfirmMessage");
     p.safetyTier = DSSafetyTier::review;
     for (const AppUsageRow& row : rows)
-        p.itemsToProcess.push_back({row.id, row.name, row.bundleIdentifier.value_or(QString()), std::nullopt,
-                                    DSAffectedItemType::app});
+        p.itemsToProcess.push_back(
+            {row.id, row.name, row.bundleIdentifier.value_or(QString()), std::nullopt, DSAffectedItemType::app});
     p.warnings << l10n("apps.quitConfirmWarning");
     return p;
 }
@@ -125,11 +122,9 @@ ApplicationsView::ApplicationsView(ScreenEnvironment env, QWidget* parent)
     : ScreenPage(parent), env_(std::move(env)), engine_(env_.quickWins)
 {
     setObjectName(QStringLiteral("applicationsScreen"));
-    if (!engine_)
-        engine_ = std::make_shared<QuickWinEngine>();
+    if (!engine_) engine_ = std::make_shared<QuickWinEngine>();
     icons_ = new AppIconCache(env_.workspace, this);
-    if (env_.profiles)
-        chipSource_ = new ScreenProfileChipSource(*env_.profiles, *env_.data, this);
+    if (env_.profiles) chipSource_ = new ScreenProfileChipSource(*env_.profiles, *env_.data, this);
     receipts_ = new ReceiptPresenter(env_.clock ? *env_.clock : Clock::system(), this);
     toastSlot_.emplace(*receipts_, *this);
     connect(receipts_, &ReceiptPresenter::changed, this, &ApplicationsView::syncToast);
@@ -137,8 +132,7 @@ ApplicationsView::ApplicationsView(ScreenEnvironment env, QWidget* parent)
     // A list that finished closing goes away, as a closed list is never kept.
     connect(backgroundAnimator_, &DSRevealAnimator::shownChanged, this, [this](bool shown) {
         DSReveal* reveal = backgroundAnimator_->reveal();
-        if (shown || !reveal)
-            return;
+        if (shown || !reveal) return;
         backgroundAnimator_->setReveal(nullptr);
         processRows_.reset();
         noProcesses_ = nullptr;
@@ -162,14 +156,12 @@ ApplicationsView::ApplicationsView(ScreenEnvironment env, QWidget* parent)
 
 ApplicationsView::~ApplicationsView()
 {
-    if (sheet_)
-        delete sheet_.data();
+    if (sheet_) delete sheet_.data();
 }
 
 QuitRequest ApplicationsView::quitFor(const AppUsageRow& row)
 {
-    if (!canOfferQuit(row, env_.own))
-        return {};
+    if (!canOfferQuit(row, env_.own)) return {};
     return [this](const AppUsageRow& r) { confirmQuit({r}); };
 }
 
@@ -247,19 +239,17 @@ void ApplicationsView::refreshQuickWins()
     quickWinsPending_ = true;
     // The engine reads the process table (/proc): never on the UI thread.
     QPointer<ApplicationsView> guard(this);
-    dispatchGlobal(QoS::userInitiated, [guard, generation, engine = engine_, memory = input.memory, cpu = input.cpu, policy] {
-        std::vector<QuickWin> memoryWins;
-        std::vector<QuickWin> cpuWins;
-        if (memory)
-            memoryWins = engine->memoryQuickWins(*memory, policy);
-        if (cpu)
-            cpuWins = engine->cpuQuickWins(*cpu, policy);
-        auto wins = limitQuickWins(std::move(memoryWins), cpuWins);
-        MainExecutor::post([guard, generation, wins = std::move(wins)]() mutable {
-            if (guard)
-                guard->applyQuickWins(generation, std::move(wins));
-        });
-    });
+    dispatchGlobal(QoS::userInitiated,
+                   [guard, generation, engine = engine_, memory = input.memory, cpu = input.cpu, policy] {
+                       std::vector<QuickWin> memoryWins;
+                       std::vector<QuickWin> cpuWins;
+                       if (memory) memoryWins = engine->memoryQuickWins(*memory, policy);
+                       if (cpu) cpuWins = engine->cpuQuickWins(*cpu, policy);
+                       auto wins = limitQuickWins(std::move(memoryWins), cpuWins);
+                       MainExecutor::post([guard, generation, wins = std::move(wins)]() mutable {
+                           if (guard) guard->applyQuickWins(generation, std::move(wins));
+                       });
+                   });
 }
 
 // What a quick win is about: its category, the action's case and its first payload field (the action's own
@@ -289,8 +279,7 @@ static QString quickWinKey(const QuickWin& win)
 
 void ApplicationsView::applyQuickWins(int generation, std::vector<QuickWin> wins)
 {
-    if (generation != quickWinGeneration_)
-        return;  // a later evaluation is on its way
+    if (generation != quickWinGeneration_) return;  // a later evaluation is on its way
     quickWinsPending_ = false;
     quickWins_ = std::move(wins);
     quickWinsSection_->setVisible(!quickWins_.empty());
@@ -352,7 +341,9 @@ void ApplicationsView::syncBackgroundList()
     processRows_->sync(
         processes, [](const ProcessUsageRow& p) { return p.pid; },
         [this](const ProcessUsageRow&) { return new ProcessRowView(processTable_); },
-        [&processes](ProcessRowView* view, const ProcessUsageRow& p, std::size_t i) { view->fill(p, i + 1 < processes.size()); });
+        [&processes](ProcessRowView* view, const ProcessUsageRow& p, std::size_t i) {
+            view->fill(p, i + 1 < processes.size());
+        });
 }
 
 QWidget* ApplicationsView::makeHeader()
@@ -392,12 +383,14 @@ QWidget* ApplicationsView::makeActions()
     auto* holder = new QWidget(content());
     auto* row = makeRow(8);
     holder->setLayout(row);
-    quitUnused_ = named(new DSButton(l10n("actions.quitUnused"), QStringLiteral("xmark.circle"), DSButtonVariant::secondary,
-                                     DSButtonSize::sm, [this] { confirmQuit(model_.idleAppRows); }, holder),
+    quitUnused_ = named(new DSButton(
+                            l10n("actions.quitUnused"), QStringLiteral("xmark.circle"), DSButtonVariant::secondary,
+                            DSButtonSize::sm, [this] { confirmQuit(model_.idleAppRows); }, holder),
                         "quitUnused");
     row->addWidget(quitUnused_);
-    auto* monitor = named(new DSButton(l10n("actions.activityMonitor"), QStringLiteral("chart.bar"), DSButtonVariant::secondary,
-                                       DSButtonSize::sm, [engine = engine_] { engine->openActivityMonitor(); }, holder),
+    auto* monitor = named(new DSButton(
+                              l10n("actions.activityMonitor"), QStringLiteral("chart.bar"), DSButtonVariant::secondary,
+                              DSButtonSize::sm, [engine = engine_] { engine->openActivityMonitor(); }, holder),
                           "activityMonitor");
     // The desktop's system monitor; drawn disabled with the reason where none is installed.
     if (!engine_->canOpenActivityMonitor()) {
@@ -415,12 +408,14 @@ QWidget* ApplicationsView::makeQuickWins()
     quickWinsSection_ = named(sectionHolder(content(), &column), "quickWinsSection");
     auto* header = makeRow(8);
     header->addWidget(new DSSymbol(QStringLiteral("sparkles"), 14, token(&DSColors::warning), quickWinsSection_));
-    header->addWidget(makeText(l10n("quickWins.title"), DSFont::subheadline(), token(&DSColors::textPrimary), quickWinsSection_));
+    header->addWidget(
+        makeText(l10n("quickWins.title"), DSFont::subheadline(), token(&DSColors::textPrimary), quickWinsSection_));
     quickWinCount_ = new DSBadge(QStringLiteral("0"), DSBadgeVariant::secondary, std::nullopt, quickWinsSection_);
     header->addWidget(quickWinCount_);
     header->addStretch(1);
     column->addLayout(header);
-    column->addWidget(makeText(l10n("quickWins.appsDesc"), DSFont::caption(), token(&DSColors::textSecondary), quickWinsSection_));
+    column->addWidget(
+        makeText(l10n("quickWins.appsDesc"), DSFont::caption(), token(&DSColors::textSecondary), quickWinsSection_));
     quickWinRows_ = std::make_unique<KeyedRows<QString>>(column, 2);
     quickWinsSection_->hide();
     return quickWinsSection_;
@@ -432,7 +427,8 @@ QWidget* ApplicationsView::makeResourceSummary()
     auto* row = makeRow(12);
     holder->setLayout(row);
     const auto card = [&](const char* name, const QString& icon, const char* titleKey, SummaryCard& parts) {
-        auto* box = named(new ScreenBox([](const DSColors& c, bool) { return frame(c.surface(), c.border(), 6); }, holder), name);
+        auto* box = named(
+            new ScreenBox([](const DSColors& c, bool) { return frame(c.surface(), c.border(), 6); }, holder), name);
         auto* column = makeColumn(4, QMargins(12, 12, 12, 12));
         box->setLayout(column);
         auto* top = makeRow(4);
@@ -469,7 +465,8 @@ QWidget* ApplicationsView::makeHeavySection()
     heavySection_ = named(sectionHolder(content(), &column), "heavySection");
     auto* header = makeRow(8);
     header->addWidget(new DSSymbol(QStringLiteral("flame.fill"), 14, token(&DSColors::warning), heavySection_));
-    header->addWidget(makeText(l10n("apps.heavy"), DSFont::bodySemibold(), token(&DSColors::textPrimary), heavySection_));
+    header->addWidget(
+        makeText(l10n("apps.heavy"), DSFont::bodySemibold(), token(&DSColors::textPrimary), heavySection_));
     heavyCount_ = new DSBadge(QStringLiteral("0"), DSBadgeVariant::warning, std::nullopt, heavySection_);
     header->addWidget(heavyCount_);
     header->addStretch(1);
@@ -477,7 +474,8 @@ QWidget* ApplicationsView::makeHeavySection()
     heavyTotal_->setSingleLine();
     header->addWidget(heavyTotal_);
     column->addLayout(header);
-    column->addWidget(makeText(l10n("apps.heavyDesc"), DSFont::caption(), token(&DSColors::textSecondary), heavySection_));
+    column->addWidget(
+        makeText(l10n("apps.heavyDesc"), DSFont::caption(), token(&DSColors::textSecondary), heavySection_));
     QVBoxLayout* rows = nullptr;
     column->addWidget(emptyTable(heavySection_, &rows));
     heavyRows_ = std::make_unique<KeyedRows<QString, AppRowView>>(rows);
@@ -512,7 +510,8 @@ QWidget* ApplicationsView::makeBackgroundServices()
     auto* row = makeRow(8);
     toggle->setLayout(row);
     row->addWidget(new DSSymbol(QStringLiteral("gearshape.2"), 14, token(&DSColors::textSecondary), toggle));
-    row->addWidget(makeText(l10n("apps.backgroundServices"), DSFont::bodySemibold(), token(&DSColors::textPrimary), toggle));
+    row->addWidget(
+        makeText(l10n("apps.backgroundServices"), DSFont::bodySemibold(), token(&DSColors::textPrimary), toggle));
     backgroundCount_ = named(makeText({}, DSFont::small(), token(&DSColors::textSecondary), toggle), "backgroundCount");
     backgroundCount_->setSingleLine();
     row->addWidget(backgroundCount_);
@@ -530,24 +529,16 @@ void ApplicationsView::toggleBackgroundServices()
 {
     showBackgroundServices_ = !showBackgroundServices_;
     backgroundAnimator_->setOpen(showBackgroundServices_, isVisible());
-    backgroundChevron_->setSymbolName(showBackgroundServices_ ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
+    backgroundChevron_->setSymbolName(showBackgroundServices_ ? QStringLiteral("chevron.up")
+                                                              : QStringLiteral("chevron.down"));
     syncBackgroundList();
 }
 
-void ApplicationsView::setBackgroundServicesAnimationDuration(int ms)
-{
-    backgroundAnimator_->setDuration(ms);
-}
+void ApplicationsView::setBackgroundServicesAnimationDuration(int ms) { backgroundAnimator_->setDuration(ms); }
 
-QVariantAnimation* ApplicationsView::backgroundServicesAnimation() const
-{
-    return backgroundAnimator_->animation();
-}
+QVariantAnimation* ApplicationsView::backgroundServicesAnimation() const { return backgroundAnimator_->animation(); }
 
-DSReveal* ApplicationsView::backgroundServicesReveal() const
-{
-    return backgroundAnimator_->reveal();
-}
+DSReveal* ApplicationsView::backgroundServicesReveal() const { return backgroundAnimator_->reveal(); }
 
 void ApplicationsView::executeQuickWin(const QuickWin& win)
 {
@@ -561,9 +552,9 @@ void ApplicationsView::executeQuickWin(const QuickWin& win)
 
 void ApplicationsView::presentQuickWinSheet(const QuickWin& win, const DSActionPreflight& preflight)
 {
-    if (!showingPreflight_ || showingPreflight_->id != win.id)
-        return;
-    openSheet(preflight, [this, win] { confirmPreflight(win); }, [this] { cancelPreflight(); });
+    if (!showingPreflight_ || showingPreflight_->id != win.id) return;
+    openSheet(
+        preflight, [this, win] { confirmPreflight(win); }, [this] { cancelPreflight(); });
 }
 
 void ApplicationsView::confirmPreflight(const QuickWin& win)
@@ -585,23 +576,19 @@ void ApplicationsView::confirmQuit(const std::vector<AppUsageRow>& rows)
 {
     std::vector<AppUsageRow> targets;
     for (const AppUsageRow& row : rows)
-        if (canOfferQuit(row, env_.own))
-            targets.push_back(row);
-    if (targets.empty())
-        return;
+        if (canOfferQuit(row, env_.own)) targets.push_back(row);
+    if (targets.empty()) return;
     showingPreflight_.reset();
     openSheet(
         quitPreflight(targets),
         [this, targets] {
             closeSheet();
             QStringList ids;
-            for (const AppUsageRow& row : targets)
-                ids << *row.bundleIdentifier;
+            for (const AppUsageRow& row : targets) ids << *row.bundleIdentifier;
             // The requests read /proc and signal processes: off the main thread, in order. Each goes to the
             // pid of the row that was confirmed (re-checked there), never to another instance.
             dispatchGlobal(QoS::userInitiated, [engine = engine_, targets] {
-                for (const AppUsageRow& row : targets)
-                    engine->quitApp(*row.bundleIdentifier, row.pid);
+                for (const AppUsageRow& row : targets) engine->quitApp(*row.bundleIdentifier, row.pid);
             });
             emit quitRequested(ids);
         },
@@ -641,8 +628,7 @@ void ApplicationsView::openSheet(const DSActionPreflight& preflight, std::functi
 
 void ApplicationsView::closeSheet()
 {
-    if (!sheet_)
-        return;
+    if (!sheet_) return;
     QDialog* dialog = sheet_.data();
     sheet_ = nullptr;
     sheetView_ = nullptr;

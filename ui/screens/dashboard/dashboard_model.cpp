@@ -12,8 +12,7 @@ namespace {
 const DomainReport* firstWithStatus(const std::vector<DomainReport>& reports, DomainStatus status)
 {
     for (const DomainReport& r : reports)
-        if (r.status == status)
-            return &r;
+        if (r.status == status) return &r;
     return nullptr;
 }
 
@@ -36,8 +35,7 @@ QColor tintColor(StatusTint tint, const DSColors& colors)
 
 StatusTint statusTint(std::optional<DomainStatus> status)
 {
-    if (!status)
-        return StatusTint::textSecondary;
+    if (!status) return StatusTint::textSecondary;
     switch (*status) {
     case DomainStatus::green: return StatusTint::success;
     case DomainStatus::yellow: return StatusTint::warning;
@@ -50,10 +48,8 @@ StatusTint statusTint(std::optional<DomainStatus> status)
 QString greetingKey(int hour)
 {
     hour = ((hour % 24) + 24) % 24;
-    if (hour < 12)
-        return QStringLiteral("dashboard.goodMorning");
-    if (hour < 18)
-        return QStringLiteral("dashboard.goodAfternoon");
+    if (hour < 12) return QStringLiteral("dashboard.goodMorning");
+    if (hour < 18) return QStringLiteral("dashboard.goodAfternoon");
     return QStringLiteral("dashboard.goodEvening");
 }
 
@@ -61,8 +57,7 @@ QString greetingKeyAt(const QDateTime& now) { return greetingKey(now.toLocalTime
 
 std::optional<QString> updateTimeText(const std::vector<DomainReport>& reports, const QLocale& locale)
 {
-    if (reports.empty() || !reports.front().lastUpdated.isValid())
-        return std::nullopt;
+    if (reports.empty() || !reports.front().lastUpdated.isValid()) return std::nullopt;
     const QString time = locale.toString(reports.front().lastUpdated.toLocalTime().time(), QLocale::ShortFormat);
     return L10n::format(QStringLiteral("domain.updated"), {L10n::arg(time)});
 }
@@ -70,19 +65,16 @@ std::optional<QString> updateTimeText(const std::vector<DomainReport>& reports, 
 const DomainReport* firstReport(const std::vector<DomainReport>& reports, Domain domain)
 {
     for (const DomainReport& r : reports)
-        if (r.domain == domain)
-            return &r;
+        if (r.domain == domain) return &r;
     return nullptr;
 }
 
 std::optional<QString> metricValue(const DomainReport* report, const QString& titleKey)
 {
-    if (!report)
-        return std::nullopt;
+    if (!report) return std::nullopt;
     const QString title = L10n::string(titleKey);
     for (const Metric& m : report->metrics)
-        if (m.title == title)
-            return m.value;
+        if (m.title == title) return m.value;
     return std::nullopt;
 }
 
@@ -93,8 +85,7 @@ std::optional<QString> cpuLoadText(const DomainReport* cpu)
 {
     const auto perCore = metricValue(cpu, QStringLiteral("diag.cpu.loadPerCore"));
     const auto percent = perCore ? cpuLoadPercentOfPerCore(*perCore) : std::nullopt;
-    if (!percent)
-        return std::nullopt;
+    if (!percent) return std::nullopt;
     return cpuLoadPercentText(*percent);
 }
 
@@ -106,12 +97,10 @@ qint64 digitsOnlyCount(const QString& value)
     qint64 result = 0;
     bool any = false;
     for (const QChar c : value) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            continue;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) continue;
         any = true;
         const qint64 digit = c.unicode() - '0';
-        if (result > (max - digit) / 10)
-            return 0;
+        if (result > (max - digit) / 10) return 0;
         result = result * 10 + digit;
     }
     return any ? result : 0;
@@ -119,17 +108,14 @@ qint64 digitsOnlyCount(const QString& value)
 
 std::optional<DomainStatus> combinedCpuMemoryStatus(std::optional<DomainStatus> cpu, std::optional<DomainStatus> memory)
 {
-    if (!memory)
-        return cpu;
+    if (!memory) return cpu;
     switch (*memory) {
     case DomainStatus::red: return DomainStatus::red;
     case DomainStatus::yellow:
-        if (cpu == DomainStatus::red)
-            return cpu;
+        if (cpu == DomainStatus::red) return cpu;
         return DomainStatus::yellow;
     case DomainStatus::green:
-        if (!cpu || *cpu == DomainStatus::unknown)
-            return DomainStatus::green;
+        if (!cpu || *cpu == DomainStatus::unknown) return DomainStatus::green;
         return cpu;
     case DomainStatus::unknown: break;
     }
@@ -170,8 +156,7 @@ PrimaryFocus primaryFocus(const std::vector<DomainReport>& reports)
 {
     PrimaryFocus focus;
     const DomainReport* report = firstWithStatus(reports, DomainStatus::red);
-    if (!report)
-        report = firstWithStatus(reports, DomainStatus::yellow);
+    if (!report) report = firstWithStatus(reports, DomainStatus::yellow);
     if (report) {
         focus.domain = report->domain;
         focus.tint = report->status == DomainStatus::red ? StatusTint::error : StatusTint::warning;
@@ -195,12 +180,10 @@ PrimaryFocus primaryFocus(const std::vector<DomainReport>& reports)
     const DomainReport* disk = firstReport(reports, Domain::disk);
     const DomainReport* cpu = firstReport(reports, Domain::cpu);
     const DomainReport* memory = firstReport(reports, Domain::memory);
-    if (disk && !disk->metrics.empty())
-        parts << l10n("nav.storage") + QLatin1Char(' ') + firstMetricValue(disk);
+    if (disk && !disk->metrics.empty()) parts << l10n("nav.storage") + QLatin1Char(' ') + firstMetricValue(disk);
     if (const auto load = cpuLoadText(cpu))
         parts << L10n::format(QStringLiteral("dashboard.cpuLoadAvg"), {L10n::arg(*load)});
-    if (memory && !memory->metrics.empty())
-        parts << QStringLiteral("RAM ") + firstMetricValue(memory);
+    if (memory && !memory->metrics.empty()) parts << QStringLiteral("RAM ") + firstMetricValue(memory);
     focus.subtitle = parts.isEmpty() ? l10n("dashboard.allGood") : parts.join(QStringLiteral(" · "));
     return focus;
 }
@@ -230,9 +213,10 @@ std::vector<QuickAction> quickActions(const std::vector<DomainReport>& reports)
     list.push_back({QStringLiteral("speedometer"), l10n("nav.performance"),
                     load ? L10n::format(QStringLiteral("dashboard.cpuLoadAvg"), {L10n::arg(*load)}) : dash,
                     statusTint(combinedCpuMemoryStatus(statusOf(cpu), statusOf(memory))), SidebarItem::performance});
-    list.push_back({QStringLiteral("square.grid.2x2"), l10n("nav.applications"),
-                    L10n::format(QStringLiteral("dashboard.appsRunning"), {L10n::arg(runningApplicationCount(reports))}),
-                    statusTint(statusOf(apps)), SidebarItem::applications});
+    list.push_back(
+        {QStringLiteral("square.grid.2x2"), l10n("nav.applications"),
+         L10n::format(QStringLiteral("dashboard.appsRunning"), {L10n::arg(runningApplicationCount(reports))}),
+         statusTint(statusOf(apps)), SidebarItem::applications});
     return list;
 }
 
@@ -252,20 +236,22 @@ std::vector<ModuleItem> moduleItems(const std::vector<DomainReport>& reports)
          l10n("dashboard.manageStorage"), status(Domain::disk), SidebarItem::storage},
         {QStringLiteral("chart.line.uptrend.xyaxis"), l10n("storageGrowth.title"), l10n("dashboard.trackDiskUsage"),
          l10n("dashboard.viewGrowthTrends"), unknown, SidebarItem::storageGrowth},
-        {QStringLiteral("memorychip"), l10n("nav.performance"), observed(Domain::memory, "dashboard.monitorPerformance"),
-         l10n("dashboard.viewDetails"), status(Domain::memory), SidebarItem::performance},
-        {QStringLiteral("square.grid.2x2"), l10n("nav.applications"), observed(Domain::apps, "dashboard.viewRunningApps"),
-         l10n("dashboard.manageApps"), status(Domain::apps), SidebarItem::applications},
+        {QStringLiteral("memorychip"), l10n("nav.performance"),
+         observed(Domain::memory, "dashboard.monitorPerformance"), l10n("dashboard.viewDetails"),
+         status(Domain::memory), SidebarItem::performance},
+        {QStringLiteral("square.grid.2x2"), l10n("nav.applications"),
+         observed(Domain::apps, "dashboard.viewRunningApps"), l10n("dashboard.manageApps"), status(Domain::apps),
+         SidebarItem::applications},
         {QStringLiteral("network"), l10n("nav.network"), observed(Domain::network, "dashboard.monitorNetwork"),
          l10n("dashboard.viewTraffic"), status(Domain::network), SidebarItem::network},
-        {QStringLiteral("power"), l10n("nav.startup"), l10n("dashboard.optimizeBootTime"), l10n("dashboard.configure"), unknown,
-         SidebarItem::startup},
-        {QStringLiteral("battery.100.bolt"), l10n("nav.battery"), l10n("dashboard.monitorEnergy"), l10n("dashboard.viewDetails"),
-         unknown, SidebarItem::battery},
+        {QStringLiteral("power"), l10n("nav.startup"), l10n("dashboard.optimizeBootTime"), l10n("dashboard.configure"),
+         unknown, SidebarItem::startup},
+        {QStringLiteral("battery.100.bolt"), l10n("nav.battery"), l10n("dashboard.monitorEnergy"),
+         l10n("dashboard.viewDetails"), unknown, SidebarItem::battery},
         {QStringLiteral("hand.raised.fill"), l10n("nav.privacy"), l10n("dashboard.reviewPermissions"),
          l10n("dashboard.auditPermissions"), unknown, SidebarItem::privacy},
-        {QStringLiteral("lightbulb"), l10n("nav.insights"), l10n("dashboard.getRecommendations"), l10n("dashboard.viewInsights"),
-         unknown, SidebarItem::insights},
+        {QStringLiteral("lightbulb"), l10n("nav.insights"), l10n("dashboard.getRecommendations"),
+         l10n("dashboard.viewInsights"), unknown, SidebarItem::insights},
     };
 }
 
@@ -277,7 +263,8 @@ VerdictPill verdictPill(DomainStatus status)
     case DomainStatus::yellow:
         return {StatusTint::warning, QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("verdict.review")};
     case DomainStatus::red:
-        return {StatusTint::error, QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("verdict.attention")};
+        return {StatusTint::error, QStringLiteral("exclamationmark.triangle.fill"),
+                QStringLiteral("verdict.attention")};
     case DomainStatus::unknown: break;
     }
     return {StatusTint::textSecondary, QStringLiteral("info.circle"), QStringLiteral("verdict.info")};

@@ -34,7 +34,8 @@ QString greetingKeyAt(const QDateTime& now);
 
 // "domain.updated" filled with the short local time of the first report's lastUpdated, in `locale`'s
 // short time format; none for an empty list or an invalid date.
-std::optional<QString> updateTimeText(const std::vector<DomainReport>& reports, const QLocale& locale = QLocale::system());
+std::optional<QString> updateTimeText(const std::vector<DomainReport>& reports,
+                                      const QLocale& locale = QLocale::system());
 
 // The first report of a domain in list order, or nullptr.
 const DomainReport* firstReport(const std::vector<DomainReport>& reports, Domain domain);
@@ -47,14 +48,15 @@ qint64 digitsOnlyCount(const QString& value);
 
 // The worse of the CPU and memory statuses: red, then yellow, then green, then unknown or none. A memory
 // status of unknown or none leaves the CPU's status (or none).
-std::optional<DomainStatus> combinedCpuMemoryStatus(std::optional<DomainStatus> cpu, std::optional<DomainStatus> memory);
+std::optional<DomainStatus> combinedCpuMemoryStatus(std::optional<DomainStatus> cpu,
+                                                    std::optional<DomainStatus> memory);
 
 // The primary focus card.
 struct PrimaryFocus {
-    std::optional<Domain> domain;       // none: all clear
+    std::optional<Domain> domain;  // none: all clear
     StatusTint tint = StatusTint::success;
     QString icon;
-    std::optional<SidebarItem> destination; // none without a focus
+    std::optional<SidebarItem> destination;  // none without a focus
     QString title;
     QString subtitle;
 };

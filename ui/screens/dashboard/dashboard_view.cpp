@@ -30,7 +30,8 @@ FrameFn hoverCardFrame(double restRadius, double restDy, double hotRadius, doubl
 
 FrameFn tintFrame(StatusTint tint, double opacity, double radius)
 {
-    return [=](const DSColors& c, bool) { return frame(withOpacity(tintColor(tint, c), opacity), std::nullopt, radius); };
+    return
+        [=](const DSColors& c, bool) { return frame(withOpacity(tintColor(tint, c), opacity), std::nullopt, radius); };
 }
 
 QWidget* heading(const char* key, QWidget* parent)
@@ -58,10 +59,7 @@ ComputerDashboardView::ComputerDashboardView(ScreenEnvironment env, QWidget* par
     refreshNow();
 }
 
-void ComputerDashboardView::select(SidebarItem item) const
-{
-    env_.navigate(item);
-}
+void ComputerDashboardView::select(SidebarItem item) const { env_.navigate(item); }
 
 QWidget* ComputerDashboardView::makeHeader()
 {
@@ -102,12 +100,11 @@ QWidget* ComputerDashboardView::makeHeader()
 
 QWidget* ComputerDashboardView::makeSuggestion()
 {
-    suggestion_ = named(new ScreenBox(
-                            [](const DSColors& c, bool) {
-                                return frame(withOpacity(c.primary(), 0.08), withOpacity(c.primary(), 0.3), 8);
-                            },
-                            content()),
-                        "suggestionBanner");
+    suggestion_ = named(
+        new ScreenBox([](const DSColors& c,
+                         bool) { return frame(withOpacity(c.primary(), 0.08), withOpacity(c.primary(), 0.3), 8); },
+                      content()),
+        "suggestionBanner");
     auto* row = makeRow(12, QMargins(16, 16, 16, 16));
     suggestion_->setLayout(row);
     suggestionIcon_ = new DSSymbol(QString(), 20, token(&DSColors::primary), suggestion_);
@@ -118,13 +115,12 @@ QWidget* ComputerDashboardView::makeSuggestion()
     texts->addWidget(suggestionTitle_);
     texts->addWidget(suggestionBody_);
     row->addLayout(texts, 1);
-    auto* accept = named(new DSButton(l10n("dashboard.suggestSwitch"), std::nullopt, DSButtonVariant::primary,
-                                      DSButtonSize::sm,
-                                      [this] {
-                                          if (env_.detector)
-                                              env_.detector->acceptSuggestion();
-                                      },
-                                      suggestion_),
+    auto* accept = named(new DSButton(
+                             l10n("dashboard.suggestSwitch"), std::nullopt, DSButtonVariant::primary, DSButtonSize::sm,
+                             [this] {
+                                 if (env_.detector) env_.detector->acceptSuggestion();
+                             },
+                             suggestion_),
                          "suggestionAccept");
     row->addWidget(accept, 0, Qt::AlignVCenter);
     auto* later = named(new ScreenBox({}, suggestion_), "suggestionDismiss");
@@ -134,8 +130,7 @@ QWidget* ComputerDashboardView::makeSuggestion()
     laterText->setSingleLine();
     laterRow->addWidget(laterText);
     later->setOnClick([this] {
-        if (env_.detector)
-            env_.detector->dismissSuggestion();
+        if (env_.detector) env_.detector->dismissSuggestion();
     });
     row->addWidget(later, 0, Qt::AlignVCenter);
     return suggestion_;
@@ -143,12 +138,11 @@ QWidget* ComputerDashboardView::makeSuggestion()
 
 QWidget* ComputerDashboardView::makeFocus()
 {
-    focusCard_ = named(new ScreenBox(
-                           [](const DSColors& c, bool) {
-                               return frame(c.surface(), c.border(), 8, blackShadow(c, 0.04, 0.2, 4, 2));
-                           },
-                           content()),
-                       "focusCard");
+    focusCard_ =
+        named(new ScreenBox([](const DSColors& c,
+                               bool) { return frame(c.surface(), c.border(), 8, blackShadow(c, 0.04, 0.2, 4, 2)); },
+                            content()),
+              "focusCard");
     focusCard_->setShadowMargins(kShadowRoom);
     auto* row = makeRow(16, QMargins(16, 16, 16, 16) + kShadowRoom);
     focusCard_->setLayout(row);
@@ -165,7 +159,8 @@ QWidget* ComputerDashboardView::makeFocus()
     row->addWidget(focusCircle_, 0, Qt::AlignVCenter);
     auto* texts = makeColumn(2);
     focusTitle_ = named(makeText({}, DSFont::subheadline(), token(&DSColors::textPrimary), focusCard_), "focusTitle");
-    focusSubtitle_ = named(makeText({}, DSFont::body(), token(&DSColors::textSecondary), focusCard_, 2), "focusSubtitle");
+    focusSubtitle_ =
+        named(makeText({}, DSFont::body(), token(&DSColors::textSecondary), focusCard_, 2), "focusSubtitle");
     texts->addWidget(focusTitle_);
     texts->addWidget(focusSubtitle_);
     row->addLayout(texts, 1);
@@ -201,8 +196,10 @@ ScreenBox* ComputerDashboardView::makeQuickActionCard(const QuickAction& a)
     top->addWidget(new DSSymbol(QStringLiteral("chevron.right"), 12, token(&DSColors::textTertiary), card));
     body->addLayout(top);
     body->addStretch(1);
-    body->addWidget(named(makeText(a.title, DSFont::bodyMedium(), token(&DSColors::textPrimary), card, 1), "quickActionTitle"));
-    body->addWidget(named(makeText({}, DSFont::small(), token(&DSColors::textSecondary), card, 1), "quickActionSubtitle"));
+    body->addWidget(
+        named(makeText(a.title, DSFont::bodyMedium(), token(&DSColors::textPrimary), card, 1), "quickActionTitle"));
+    body->addWidget(
+        named(makeText({}, DSFont::small(), token(&DSColors::textSecondary), card, 1), "quickActionSubtitle"));
     return card;
 }
 
@@ -245,7 +242,8 @@ ScreenBox* ComputerDashboardView::makeModuleRow(const ModuleItem& item)
     row->addWidget(tile, 0, Qt::AlignVCenter);
 
     auto* texts = makeColumn(2);
-    texts->addWidget(named(makeText(item.title, DSFont::bodyMedium(), token(&DSColors::textPrimary), rowBox, 1), "moduleTitle"));
+    texts->addWidget(
+        named(makeText(item.title, DSFont::bodyMedium(), token(&DSColors::textPrimary), rowBox, 1), "moduleTitle"));
     texts->addWidget(named(makeText({}, DSFont::small(), token(&DSColors::textSecondary), rowBox, 1), "observation"));
     row->addLayout(texts, 1);
 
@@ -253,7 +251,8 @@ ScreenBox* ComputerDashboardView::makeModuleRow(const ModuleItem& item)
     auto* pillRow = makeRow(4, QMargins(8, 3, 8, 3));
     pill->setLayout(pillRow);
     pillRow->addWidget(named(new DSSymbol(QString(), 10, token(&DSColors::textSecondary), pill), "verdictSymbol"));
-    auto* verdictText = named(makeText({}, DSFont::system(11, QFont::Medium), token(&DSColors::textSecondary), pill), "verdict");
+    auto* verdictText =
+        named(makeText({}, DSFont::system(11, QFont::Medium), token(&DSColors::textSecondary), pill), "verdict");
     verdictText->setSingleLine();
     pillRow->addWidget(verdictText);
     row->addWidget(pill, 0, Qt::AlignVCenter);
@@ -309,13 +308,11 @@ void ComputerDashboardView::refresh()
     profileText_->setText(L10n::format(QStringLiteral("dashboard.evaluatedFor"), {L10n::arg(profile.displayName())}));
     const auto updated = updateTimeText(reports);
     updatePill_->setVisible(bool(updated));
-    if (updated)
-        updateText_->setText(*updated);
+    if (updated) updateText_->setText(*updated);
 
     // Suggestion.
     std::optional<UserProfile> suggested;
-    if (env_.detector)
-        suggested = env_.detector->suggestion();
+    if (env_.detector) suggested = env_.detector->suggestion();
     suggestion_->setVisible(bool(suggested));
     if (suggested) {
         const QString name = suggested->displayName();

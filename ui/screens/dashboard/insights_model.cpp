@@ -22,14 +22,12 @@ InsightsState InsightsState::load(const UserDefaults& defaults)
 void InsightsState::store(UserDefaults& defaults) const
 {
     QJsonObject map;
-    for (const auto& [domain, status] : dismissed)
-        map.insert(domain, status);
+    for (const auto& [domain, status] : dismissed) map.insert(domain, status);
     defaults.setObject(QString::fromLatin1(kInsightsDismissedKey), map);
     QJsonArray list;
     for (const InsightsHistoryEntry& entry : history) {
         QJsonObject object;
-        for (const auto& [key, value] : entry)
-            object.insert(key, value);
+        for (const auto& [key, value] : entry) object.insert(key, value);
         list.append(object);
     }
     defaults.setArray(QString::fromLatin1(kInsightsHistoryKey), list);
@@ -46,8 +44,7 @@ std::vector<const DomainReport*> insightCardReports(const std::vector<DomainRepo
 {
     std::vector<const DomainReport*> cards;
     for (const DomainReport& r : reports)
-        if (!isInsightDismissed(dismissed, r))
-            cards.push_back(&r);
+        if (!isInsightDismissed(dismissed, r)) cards.push_back(&r);
     return cards;
 }
 
@@ -59,10 +56,8 @@ QString insightSummaryText(const std::vector<DomainReport>& reports)
         red += r.status == DomainStatus::red;
         yellow += r.status == DomainStatus::yellow;
     }
-    if (red > 0)
-        return L10n::format(QStringLiteral("insights.issuesRequireAttention"), {L10n::arg(red)});
-    if (yellow == 0)
-        return L10n::string(QStringLiteral("insights.allSystemsNormal"));
+    if (red > 0) return L10n::format(QStringLiteral("insights.issuesRequireAttention"), {L10n::arg(red)});
+    if (yellow == 0) return L10n::string(QStringLiteral("insights.allSystemsNormal"));
     return L10n::format(QStringLiteral("insights.itemsToReview"), {L10n::arg(yellow)});
 }
 
@@ -70,9 +65,9 @@ QString thresholdsNoteText(const UserProfile& profile)
 {
     const qint64 cache = fmt::truncToInt64(profile.expectedCacheSizeGB).value_or(0);
     const qint64 memory = fmt::truncToInt64(profile.normalMemoryUsagePercent * 100).value_or(0);
-    return L10n::format(QStringLiteral("insights.thresholdsAdjusted"),
-                        {L10n::arg(profile.displayName()), L10n::arg(cache), L10n::arg(profile.expectedAppCount),
-                         L10n::arg(memory)});
+    return L10n::format(
+        QStringLiteral("insights.thresholdsAdjusted"),
+        {L10n::arg(profile.displayName()), L10n::arg(cache), L10n::arg(profile.expectedAppCount), L10n::arg(memory)});
 }
 
 namespace {
@@ -93,11 +88,11 @@ void dismissInsight(InsightsState& state, const DomainReport& report, const QDat
     state.dismissed[key] = rawText(report.status);
     removeDomainEntries(state.history, key);
     const double epoch = double(now.toMSecsSinceEpoch()) / 1000.0;
-    state.history.insert(state.history.begin(), InsightsHistoryEntry{{QStringLiteral("domain"), key},
-                                                                     {QStringLiteral("title"), localizedLabel(report.domain)},
-                                                                     {QStringLiteral("epoch"), epochText(epoch)}});
-    if (state.history.size() > kInsightsHistoryLimit)
-        state.history.resize(kInsightsHistoryLimit);
+    state.history.insert(state.history.begin(),
+                         InsightsHistoryEntry{{QStringLiteral("domain"), key},
+                                              {QStringLiteral("title"), localizedLabel(report.domain)},
+                                              {QStringLiteral("epoch"), epochText(epoch)}});
+    if (state.history.size() > kInsightsHistoryLimit) state.history.resize(kInsightsHistoryLimit);
 }
 
 void restoreInsight(InsightsState& state, const QString& domain)
@@ -108,51 +103,41 @@ void restoreInsight(InsightsState& state, const QString& domain)
 
 QString epochText(double seconds)
 {
-    if (!std::isfinite(seconds))
-        return QStringLiteral("0.0");
+    if (!std::isfinite(seconds)) return QStringLiteral("0.0");
     char buffer[512];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
-    if (result.ec != std::errc())
-        return QStringLiteral("0.0");
+    if (result.ec != std::errc()) return QStringLiteral("0.0");
     QString text = QString::fromLatin1(buffer, int(result.ptr - buffer));
-    if (!text.contains(QLatin1Char('.')))
-        text += QStringLiteral(".0");
+    if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
     return text;
 }
 
 std::optional<double> parseEpoch(const QString& text)
 {
     const QByteArray bytes = text.toLatin1();
-    if (bytes.isEmpty() || text.size() != bytes.size() || QString::fromLatin1(bytes) != text)
-        return std::nullopt;
+    if (bytes.isEmpty() || text.size() != bytes.size() || QString::fromLatin1(bytes) != text) return std::nullopt;
     const char* begin = bytes.constData();
     const char* end = begin + bytes.size();
     if (*begin == '+') {
         ++begin;  // accepted like the C library's reader
-        if (begin == end || *begin == '-')
-            return std::nullopt;
+        if (begin == end || *begin == '-') return std::nullopt;
     }
     double value = 0;
     const auto result = std::from_chars(begin, end, value, std::chars_format::general);
-    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value))
-        return std::nullopt;
+    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 
 std::optional<QDateTime> historyEntryDate(const InsightsHistoryEntry& entry)
 {
     const auto it = entry.find(QStringLiteral("epoch"));
-    if (it == entry.end())
-        return std::nullopt;
+    if (it == entry.end()) return std::nullopt;
     const auto seconds = parseEpoch(it->second);
-    if (!seconds)
-        return std::nullopt;
+    if (!seconds) return std::nullopt;
     const auto ms = fmt::roundToInt64(*seconds * 1000.0);
-    if (!ms)
-        return std::nullopt;
+    if (!ms) return std::nullopt;
     const QDateTime date = QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
-    if (!date.isValid())
-        return std::nullopt;
+    if (!date.isValid()) return std::nullopt;
     return date;
 }
 
@@ -170,12 +155,14 @@ CertaintyInfo certaintyInfo(DiagnosticCertainty certainty)
 {
     switch (certainty) {
     case DiagnosticCertainty::high:
-        return {QStringLiteral("checkmark.circle.fill"), QStringLiteral("insights.certaintyHigh"), QColor(0x34, 0xC7, 0x59)};
+        return {QStringLiteral("checkmark.circle.fill"), QStringLiteral("insights.certaintyHigh"),
+                QColor(0x34, 0xC7, 0x59)};
     case DiagnosticCertainty::medium:
         return {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("insights.certaintyMedium"),
                 QColor(0xFF, 0xCC, 0x00)};
     case DiagnosticCertainty::low:
-        return {QStringLiteral("questionmark.circle.fill"), QStringLiteral("insights.certaintyLow"), QColor(0xFF, 0x95, 0x00)};
+        return {QStringLiteral("questionmark.circle.fill"), QStringLiteral("insights.certaintyLow"),
+                QColor(0xFF, 0x95, 0x00)};
     case DiagnosticCertainty::none: break;
     }
     return {QStringLiteral("xmark.circle.fill"), QStringLiteral("status.noData"), QColor(0x8E, 0x8E, 0x93)};

@@ -11,8 +11,7 @@ namespace tc {
 namespace {
 void logDropped(const char* key, int count)
 {
-    if (count <= 0)
-        return;
+    if (count <= 0) return;
     TesmirLogger::shared().warning(LogCategory::app, QStringLiteral("Dropped malformed stored insights entries"),
                                    LogMetadata{{QStringLiteral("key"), QString::fromLatin1(key)},
                                                {QStringLiteral("count"), QString::number(count)}});
@@ -32,8 +31,7 @@ InsightsDismissals readInsightsDismissed(const UserDefaults& defaults, int* drop
         }
     }
     logDropped(kInsightsDismissedKey, bad);
-    if (dropped)
-        *dropped = bad;
+    if (dropped) *dropped = bad;
     return result;
 }
 
@@ -64,8 +62,7 @@ InsightsHistory readInsightsHistory(const UserDefaults& defaults, int* dropped)
         }
     }
     logDropped(kInsightsHistoryKey, bad);
-    if (dropped)
-        *dropped = bad;
+    if (dropped) *dropped = bad;
     return result;
 }
 

@@ -12,7 +12,7 @@ namespace tc {
 
 class UserDefaults;
 
-using InsightsDismissals = std::map<QString, QString>;       // domain raw value -> status raw value
+using InsightsDismissals = std::map<QString, QString>;  // domain raw value -> status raw value
 using InsightsHistoryEntry = std::map<QString, QString>;
 using InsightsHistory = std::vector<InsightsHistoryEntry>;
 

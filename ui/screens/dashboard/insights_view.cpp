@@ -39,8 +39,7 @@ QWidget* labelled(const char* key, ColorRole color, QWidget* parent)
 void setLabelled(QWidget* holder, const std::optional<QString>& text)
 {
     holder->setVisible(bool(text));
-    if (text)
-        holder->findChild<DSText*>(QStringLiteral("value"))->setText(*text);
+    if (text) holder->findChild<DSText*>(QStringLiteral("value"))->setText(*text);
 }
 
 // One suggested action of a card.
@@ -77,11 +76,9 @@ public:
         const bool hasSpace = action.impact && action.impact->freedSpaceGB;
         const bool hasMemory = action.impact && action.impact->freedMemoryGB;
         space_->setVisible(hasSpace);
-        if (hasSpace)
-            spaceText_->setText(freedSpaceText(*action.impact->freedSpaceGB));
+        if (hasSpace) spaceText_->setText(freedSpaceText(*action.impact->freedSpaceGB));
         memory_->setVisible(hasMemory);
-        if (hasMemory)
-            memoryText_->setText(freedMemoryText(*action.impact->freedMemoryGB));
+        if (hasMemory) memoryText_->setText(freedMemoryText(*action.impact->freedMemoryGB));
     }
 
 private:
@@ -153,7 +150,8 @@ public:
         actions_ = named(new QWidget(this), "actionsSection");
         auto* list = makeColumn(8);
         actions_->setLayout(list);
-        list->addWidget(makeText(l10n("insights.suggestedAction"), DSFont::small(), token(&DSColors::textTertiary), actions_));
+        list->addWidget(
+            makeText(l10n("insights.suggestedAction"), DSFont::small(), token(&DSColors::textTertiary), actions_));
         actionRows_ = std::make_unique<KeyedRows<std::size_t, ActionRowView>>(list, 1);
         column->addWidget(actions_);
         column->addWidget(divider(this));
@@ -167,8 +165,7 @@ public:
         detailsRow->addWidget(detailsText);
         detailsRow->addWidget(new DSSymbol(QStringLiteral("arrow.right"), 10, token(&DSColors::primary), details));
         details->setOnClick([this] {
-            if (onSelect_)
-                onSelect_(insightDetailTarget(report_.domain));
+            if (onSelect_) onSelect_(insightDetailTarget(report_.domain));
         });
         column->addWidget(details);
     }
@@ -181,7 +178,8 @@ public:
         dot_->setFrame([tint](const DSColors& c, bool) { return frame(tintColor(tint, c), std::nullopt, -1); });
         label_->setText(localizedLabel(report.domain));
         const CertaintyInfo info = certaintyInfo(report.diagnostic.certainty);
-        badge_->setFrame([color = info.color](const DSColors&, bool) { return frame(withOpacity(color, 0.15), std::nullopt, -1); });
+        badge_->setFrame(
+            [color = info.color](const DSColors&, bool) { return frame(withOpacity(color, 0.15), std::nullopt, -1); });
         badgeSymbol_->setSymbolName(info.symbol);
         badgeSymbol_->setColorRole(fixedColor(info.color));
         badgeLabel_->setText(L10n::string(info.labelKey));
@@ -196,8 +194,7 @@ public:
         actions_->setVisible(showActions);
         std::vector<std::size_t> indices;
         if (showActions)
-            for (std::size_t i = 0; i < report.actions.size(); ++i)
-                indices.push_back(i);
+            for (std::size_t i = 0; i < report.actions.size(); ++i) indices.push_back(i);
         actionRows_->sync(
             indices, [](std::size_t i) { return i; }, [this](std::size_t) { return new ActionRowView(actions_); },
             [this](ActionRowView* row, std::size_t i, std::size_t) { row->fill(report_.actions[i]); });
@@ -223,8 +220,7 @@ private:
 InsightsView::InsightsView(ScreenEnvironment env, QWidget* parent) : ScreenPage(parent), env_(std::move(env))
 {
     setObjectName(QStringLiteral("insightsScreen"));
-    if (env_.defaults)
-        state_ = InsightsState::load(*env_.defaults);
+    if (env_.defaults) state_ = InsightsState::load(*env_.defaults);
     addSection(makeHeader());
     addSection(makeThresholdsNote());
     cards_ = new QWidget(content());
@@ -242,8 +238,7 @@ InsightsView::InsightsView(ScreenEnvironment env, QWidget* parent) : ScreenPage(
 
 void InsightsView::storeState()
 {
-    if (!env_.writes || !env_.defaults)
-        return;
+    if (!env_.writes || !env_.defaults) return;
     // A copy of the whole state: the writes run in order, the last one holds.
     env_.writes->write([defaults = env_.defaults, state = state_] { state.store(*defaults); });
 }
@@ -270,9 +265,10 @@ QWidget* InsightsView::makeHeader()
     header->setLayout(column);
     auto* top = makeRow(12);
     top->addWidget(makeText(l10n("insights.title"), DSFont::title(), token(&DSColors::textPrimary), header));
-    auto* chip = named(new ScreenBox([](const DSColors& c, bool) { return frame(withOpacity(c.primary(), 0.1), std::nullopt, -1); },
-                                     header),
-                       "profileChip");
+    auto* chip = named(
+        new ScreenBox([](const DSColors& c, bool) { return frame(withOpacity(c.primary(), 0.1), std::nullopt, -1); },
+                      header),
+        "profileChip");
     auto* chipRow = makeRow(4, QMargins(8, 4, 8, 4));
     chip->setLayout(chipRow);
     chipIcon_ = new DSSymbol(QString(), 10, token(&DSColors::primary), chip);
@@ -290,15 +286,15 @@ QWidget* InsightsView::makeHeader()
 
 QWidget* InsightsView::makeThresholdsNote()
 {
-    auto* note = named(new ScreenBox(
-                           [](const DSColors& c, bool) {
-                               return frame(withOpacity(c.primary(), 0.05), withOpacity(c.primary(), 0.2), 6);
-                           },
-                           content()),
-                       "thresholdsNote");
+    auto* note = named(
+        new ScreenBox([](const DSColors& c,
+                         bool) { return frame(withOpacity(c.primary(), 0.05), withOpacity(c.primary(), 0.2), 6); },
+                      content()),
+        "thresholdsNote");
     auto* row = makeRow(8, QMargins(12, 12, 12, 12));
     note->setLayout(row);
-    row->addWidget(new DSSymbol(QStringLiteral("info.circle"), 14, token(&DSColors::primary), note), 0, Qt::AlignVCenter);
+    row->addWidget(new DSSymbol(QStringLiteral("info.circle"), 14, token(&DSColors::primary), note), 0,
+                   Qt::AlignVCenter);
     thresholds_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), note);
     row->addWidget(thresholds_, 1);
     return note;
@@ -309,7 +305,8 @@ QWidget* InsightsView::makeHistory()
     history_ = named(new QWidget(content()), "insightsHistory");
     auto* column = makeColumn(8);
     history_->setLayout(column);
-    column->addWidget(makeText(l10n("insights.dismissedHistory"), DSFont::bodySemibold(), token(&DSColors::textPrimary), history_));
+    column->addWidget(
+        makeText(l10n("insights.dismissedHistory"), DSFont::bodySemibold(), token(&DSColors::textPrimary), history_));
     auto* box = new ScreenBox(surfaceBox(), history_);
     historyBox_ = box;
     auto* rows = makeColumn(0, QMargins(0, 4, 0, 4));
@@ -325,7 +322,8 @@ QWidget* InsightsView::makeAbout()
     auto* column = makeColumn(8, QMargins(16, 16, 16, 16));
     box->setLayout(column);
     column->addWidget(makeText(l10n("insights.aboutTitle"), DSFont::bodyMedium(), token(&DSColors::textPrimary), box));
-    column->addWidget(makeText(l10n("insights.aboutDescription"), DSFont::small(), token(&DSColors::textSecondary), box));
+    column->addWidget(
+        makeText(l10n("insights.aboutDescription"), DSFont::small(), token(&DSColors::textSecondary), box));
     return box;
 }
 
@@ -341,7 +339,9 @@ void InsightsView::refresh()
     const std::vector<const DomainReport*> shown = insightCardReports(reports, state_.dismissed);
     cardRows_->sync(
         shown, [](const DomainReport* r) { return rawText(r->domain); },
-        [this](const DomainReport*) { return new InsightCard([this](SidebarItem item) { env_.navigate(item); }, cards_); },
+        [this](const DomainReport*) {
+            return new InsightCard([this](SidebarItem item) { env_.navigate(item); }, cards_);
+        },
         [this](InsightCard* card, const DomainReport* r, std::size_t) {
             card->fill(*r, [this, copy = *r] { dismissInsight(copy); });
         });
@@ -354,7 +354,8 @@ void InsightsView::refresh()
         return it == entry.end() ? QString() : it->second;
     };
     const auto keyOf = [&field](const InsightsHistoryEntry& entry) {
-        return field(entry, "domain") + QLatin1Char('\n') + field(entry, "epoch") + QLatin1Char('\n') + field(entry, "title");
+        return field(entry, "domain") + QLatin1Char('\n') + field(entry, "epoch") + QLatin1Char('\n') +
+               field(entry, "title");
     };
     QWidget* historyBox = historyBox_;
     historyRows_->sync(
@@ -363,9 +364,12 @@ void InsightsView::refresh()
             auto* rowWidget = new QWidget(historyBox);
             auto* row = makeRow(8, QMargins(12, 4, 12, 4));
             rowWidget->setLayout(row);
-            row->addWidget(new DSSymbol(QStringLiteral("checkmark.circle"), 12, token(&DSColors::textSecondary), rowWidget));
-            row->addWidget(named(makeText({}, DSFont::small(), token(&DSColors::textPrimary), rowWidget, 1), "historyTitle"), 1);
-            auto* when = named(makeText({}, DSFont::small(), token(&DSColors::textSecondary), rowWidget), "historyTime");
+            row->addWidget(
+                new DSSymbol(QStringLiteral("checkmark.circle"), 12, token(&DSColors::textSecondary), rowWidget));
+            row->addWidget(
+                named(makeText({}, DSFont::small(), token(&DSColors::textPrimary), rowWidget, 1), "historyTitle"), 1);
+            auto* when =
+                named(makeText({}, DSFont::small(), token(&DSColors::textSecondary), rowWidget), "historyTime");
             when->setSingleLine();
             row->addWidget(when);
             auto* restore = named(new ScreenBox({}, rowWidget), "restoreButton");
@@ -383,8 +387,7 @@ void InsightsView::refresh()
             auto* when = rowWidget->findChild<DSText*>(QStringLiteral("historyTime"));
             const auto date = historyEntryDate(entry);
             when->setVisible(bool(date));
-            if (date)
-                when->setText(fmt::relativeDateTime(*date, now, fmt::RelativeStyle::abbreviated));
+            if (date) when->setText(fmt::relativeDateTime(*date, now, fmt::RelativeStyle::abbreviated));
             auto* restore = rowWidget->findChild<ScreenBox*>(QStringLiteral("restoreButton"));
             const QString domain = field(entry, "domain");
             if (entry.count(QStringLiteral("domain")))

@@ -16,20 +16,17 @@ QString rawValue(JobsTab tab)
 
 QString tabSymbol(JobsTab tab)
 {
-    return tab == JobsTab::activity ? QStringLiteral("list.bullet.rectangle") : QStringLiteral("clock.arrow.circlepath");
+    return tab == JobsTab::activity ? QStringLiteral("list.bullet.rectangle")
+                                    : QStringLiteral("clock.arrow.circlepath");
 }
 
-QString tabTitle(JobsTab tab)
-{
-    return L10n::string(QStringLiteral("jobs.tab.") + rawValue(tab));
-}
+QString tabTitle(JobsTab tab) { return L10n::string(QStringLiteral("jobs.tab.") + rawValue(tab)); }
 
 std::vector<Job> activeJobs(const std::vector<Job>& jobs)
 {
     std::vector<Job> out;
     for (const Job& job : jobs)
-        if (job.isActive())
-            out.push_back(job);
+        if (job.isActive()) out.push_back(job);
     return out;
 }
 
@@ -37,8 +34,7 @@ std::vector<Job> finishedJobs(const std::vector<Job>& jobs)
 {
     std::vector<Job> out;
     for (const Job& job : jobs)
-        if (!job.isActive())
-            out.push_back(job);
+        if (!job.isActive()) out.push_back(job);
     return out;
 }
 
@@ -46,10 +42,9 @@ QString formatDuration(double seconds)
 {
     if (!(seconds >= 1))  // below one second, negative or NaN
         return QStringLiteral("<1s");
-    if (seconds < 60)
-        return QString::number(qint64(seconds)) + QLatin1Char('s');
-    const qint64 whole = seconds >= double(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
-                                                                                : qint64(seconds);
+    if (seconds < 60) return QString::number(qint64(seconds)) + QLatin1Char('s');
+    const qint64 whole =
+        seconds >= double(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(seconds);
     return QString::number(whole / 60) + QStringLiteral("m ") + QString::number(whole % 60) + QLatin1Char('s');
 }
 
@@ -100,39 +95,29 @@ std::optional<QString> stateSymbol(JobState state)
     return QStringLiteral("xmark.circle");
 }
 
-Tone stateTone(JobState state)
-{
-    return statusTone(state);
-}
+Tone stateTone(JobState state) { return statusTone(state); }
 
 StatusLine statusLine(const Job& job, const QDateTime& now)
 {
-    if (job.detail && job.isActive())
-        return {*job.detail, true, Tone::secondary};
+    if (job.detail && job.isActive()) return {*job.detail, true, Tone::secondary};
     return {statusText(job, now), false, statusTone(job.state)};
 }
 
 std::optional<QString> percentText(const Job& job)
 {
-    if (job.state != JobState::running || !job.progress || !std::isfinite(*job.progress))
-        return std::nullopt;
+    if (job.state != JobState::running || !job.progress || !std::isfinite(*job.progress)) return std::nullopt;
     const double percent = std::clamp(*job.progress, 0.0, 1.0) * 100.0;
     return QString::number(qint64(std::trunc(percent))) + QLatin1Char('%');
 }
 
 std::optional<double> progressFill(const Job& job)
 {
-    if (!job.progress)
-        return std::nullopt;
-    if (!std::isfinite(*job.progress))
-        return 0.0;
+    if (!job.progress) return std::nullopt;
+    if (!std::isfinite(*job.progress)) return 0.0;
     return std::clamp(*job.progress, 0.0, 1.0);
 }
 
-bool showsProgressBar(const Job& job)
-{
-    return job.state == JobState::running;
-}
+bool showsProgressBar(const Job& job) { return job.state == JobState::running; }
 
 QString taskTitle(ScheduledTaskKind kind)
 {
@@ -164,8 +149,7 @@ namespace {
 
 std::optional<QString> runText(const char* key, const std::optional<QDateTime>& date, const QDateTime& now)
 {
-    if (!date)
-        return std::nullopt;
+    if (!date) return std::nullopt;
     return L10n::format(QString::fromLatin1(key),
                         {L10n::arg(fmt::relativeDateTime(*date, now, fmt::RelativeStyle::abbreviated))});
 }

@@ -84,7 +84,6 @@ private:
 
 }  // namespace
 
-
 // ---------------------------------------------------------------------------------------------------------------
 
 JobRowView::JobRowView(QWidget* parent) : QWidget(parent)
@@ -130,8 +129,7 @@ JobRowView::JobRowView(QWidget* parent) : QWidget(parent)
     cancel_->setLayout(c);
     c->addWidget(new DSSymbol(QStringLiteral("xmark.circle.fill"), 16, token(&DSColors::textSecondary), cancel_));
     cancel_->setOnClick([this] {
-        if (onCancel_)
-            onCancel_();
+        if (onCancel_) onCancel_();
     });
     main->addWidget(cancel_);
 
@@ -193,20 +191,11 @@ CenterJobsSource::CenterJobsSource(JobCenter& center, QObject* parent) : JobsSou
     connect(&center_, &JobCenter::jobsChanged, this, &JobsSource::changed);
 }
 
-std::vector<Job> CenterJobsSource::jobs() const
-{
-    return center_.jobs();
-}
+std::vector<Job> CenterJobsSource::jobs() const { return center_.jobs(); }
 
-void CenterJobsSource::cancel(const QUuid& id)
-{
-    center_.cancel(id);
-}
+void CenterJobsSource::cancel(const QUuid& id) { center_.cancel(id); }
 
-void CenterJobsSource::clearFinished()
-{
-    center_.clearFinished();
-}
+void CenterJobsSource::clearFinished() { center_.clearFinished(); }
 
 JobsActivityPage::JobsActivityPage(JobsSource& source, Clock& clock, QWidget* parent)
     : ScreenPage(parent), source_(source), clock_(clock)
@@ -261,7 +250,8 @@ JobsActivityPage::Section JobsActivityPage::makeSection(const QString& title, co
     heading->addStretch(1);
     column->addLayout(heading);
     auto* card = new ScreenBox(
-        [](const DSColors& c, bool) { return frame(c.surface(), c.border(), 8, blackShadow(c, 0.04, 0.2, 3, 1)); }, s.box);
+        [](const DSColors& c, bool) { return frame(c.surface(), c.border(), 8, blackShadow(c, 0.04, 0.2, 3, 1)); },
+        s.box);
     card->setShadowMargins(QMargins(3, 2, 3, 4));
     card->setHoverAnimation(-1);
     auto* rows = makeColumn(0, QMargins(3, 2, 3, 4));
@@ -274,8 +264,7 @@ JobsActivityPage::Section JobsActivityPage::makeSection(const QString& title, co
 
 JobRowView* JobsActivityPage::row(const QUuid& id) const
 {
-    if (JobRowView* r = active_.rows->widget(id))
-        return r;
+    if (JobRowView* r = active_.rows->widget(id)) return r;
     return recent_.rows->widget(id);
 }
 
@@ -354,12 +343,12 @@ ScheduledTaskCard::ScheduledTaskCard(ScheduledTaskKind kind, JobScheduler& sched
     auto* clock = new DSSymbol(QStringLiteral("clock"), 11, token(&DSColors::textSecondary), this);
     clock->setFrameWidth(16);
     intervalRow->addWidget(clock);
-    intervalRow->addWidget(makeText(l10n("jobs.scheduleLabel"), DSFont::small(), token(&DSColors::textPrimary), this, 1), 1);
+    intervalRow->addWidget(
+        makeText(l10n("jobs.scheduleLabel"), DSFont::small(), token(&DSColors::textPrimary), this, 1), 1);
     interval_ = new QComboBox(this);
     interval_->setObjectName(QStringLiteral("taskInterval"));
     interval_->setFixedWidth(150);
-    for (ScheduleInterval interval : kAllScheduleIntervals)
-        interval_->addItem(title(interval), rawValue(interval));
+    for (ScheduleInterval interval : kAllScheduleIntervals) interval_->addItem(title(interval), rawValue(interval));
     connect(interval_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < int(kAllScheduleIntervals.size()))
             scheduler_.setInterval(kind_, kAllScheduleIntervals[std::size_t(index)]);
@@ -379,8 +368,9 @@ ScheduledTaskCard::ScheduledTaskCard(ScheduledTaskKind kind, JobScheduler& sched
         requirementIcon_ = new DSSymbol({}, 11, token(&DSColors::warning), this);
         requirementIcon_->setObjectName(QStringLiteral("taskRequirementIcon"));
         requirement->addWidget(requirementIcon_);
-        requirement->addWidget(makeText(L10n::format(QStringLiteral("jobs.requires"), {L10n::arg(l10n("jobs.req.fda"))}),
-                                        DSFont::small(), token(&DSColors::textSecondary), this, 1));
+        requirement->addWidget(
+            makeText(L10n::format(QStringLiteral("jobs.requires"), {L10n::arg(l10n("jobs.req.fda"))}), DSFont::small(),
+                     token(&DSColors::textSecondary), this, 1));
         footer->addLayout(requirement);
     }
     footer->addStretch(1);
@@ -441,8 +431,10 @@ ScheduledTasksView::ScheduledTasksView(JobScheduler& scheduler, PermissionsManag
     moon->setFrameWidth(22);
     bgRow->addWidget(moon);
     auto* texts = makeColumn(2);
-    texts->addWidget(makeText(l10n("jobs.background.title"), DSFont::bodyMedium(), token(&DSColors::textPrimary), background, 1));
-    texts->addWidget(makeText(l10n("jobs.background.desc"), DSFont::small(), token(&DSColors::textSecondary), background));
+    texts->addWidget(
+        makeText(l10n("jobs.background.title"), DSFont::bodyMedium(), token(&DSColors::textPrimary), background, 1));
+    texts->addWidget(
+        makeText(l10n("jobs.background.desc"), DSFont::small(), token(&DSColors::textSecondary), background));
     bgRow->addLayout(texts, 1);
     background_ = new DSSettingSwitch(true, background);
     background_->setObjectName(QStringLiteral("backgroundSwitch"));
@@ -476,16 +468,14 @@ ScheduledTasksView::ScheduledTasksView(JobScheduler& scheduler, PermissionsManag
 ScheduledTaskCard* ScheduledTasksView::card(ScheduledTaskKind kind) const
 {
     for (const auto& [k, c] : cards_)
-        if (k == kind)
-            return c;
+        if (k == kind) return c;
     return nullptr;
 }
 
 void ScheduledTasksView::refresh()
 {
     std::optional<bool> access = permissions_ ? permissions_->cachedFullDiskAccess() : std::optional<bool>(false);
-    if (!access)
-        access = probed_;  // the last answer of our own probe, when the manager could not keep it
+    if (!access) access = probed_;  // the last answer of our own probe, when the manager could not keep it
     if (!access && permissions_ && !probing_ && !probed_) {
         // The probe lists a folder: off the UI thread, answer handed back to the permissions manager.
         probing_ = true;
@@ -494,8 +484,7 @@ void ScheduledTasksView::refresh()
         dispatchGlobal(QoS::userInitiated, [probe = permissions_->fullDiskAccessProbe(), guard, weak] {
             const bool granted = probe && probe->probe();
             MainExecutor::post([guard, weak, granted] {
-                if (auto manager = weak.lock())
-                    manager->applyFullDiskAccess(granted);
+                if (auto manager = weak.lock()) manager->applyFullDiskAccess(granted);
                 if (guard) {
                     guard->probing_ = false;
                     guard->probed_ = granted;
@@ -505,8 +494,7 @@ void ScheduledTasksView::refresh()
         });
     }
     const QDateTime now = clock_.now();
-    for (const auto& [kind, card] : cards_)
-        card->fill(now, access);
+    for (const auto& [kind, card] : cards_) card->fill(now, access);
     const bool published = scheduler_.backgroundWhenClosed();
     background_->setCheckedSilently(published);
     backgroundFailed_->setVisible(jobs::backgroundFailed(requestedOn_, scheduler_.isAgentWorkPending(), published));
@@ -537,8 +525,8 @@ void JobsView::build(JobsSource& source, JobScheduler& scheduler, PermissionsMan
 
     std::vector<ScreenTabBar::Tab> tabs;
     for (jobs::JobsTab tab : {jobs::JobsTab::activity, jobs::JobsTab::scheduled})
-        tabs.push_back({int(tab), QStringLiteral("jobsTab.") + jobs::rawValue(tab), jobs::tabSymbol(tab),
-                        jobs::tabTitle(tab)});
+        tabs.push_back(
+            {int(tab), QStringLiteral("jobsTab.") + jobs::rawValue(tab), jobs::tabSymbol(tab), jobs::tabTitle(tab)});
     tabBar_ = new ScreenTabBar(std::move(tabs), this);
     connect(tabBar_, &ScreenTabBar::tabClicked, this, [this](int id) { selectTab(jobs::JobsTab(id)); });
     root->addWidget(tabBar_);

@@ -128,7 +128,8 @@ private:
 class ScheduledTasksView : public ScreenPage {
     Q_OBJECT
 public:
-    ScheduledTasksView(JobScheduler& scheduler, PermissionsManager* permissions, Clock& clock, QWidget* parent = nullptr);
+    ScheduledTasksView(JobScheduler& scheduler, PermissionsManager* permissions, Clock& clock,
+                       QWidget* parent = nullptr);
     ScheduledTaskCard* card(ScheduledTaskKind kind) const;
 
 protected:

@@ -10,8 +10,8 @@ namespace tc {
 void registerScreenArea_jobs(ScreenRegistry& registry)
 {
     registry.add(DetailScreen::jobs, [](const ScreenEnvironment&, QWidget* parent) -> QWidget* {
-        return new JobsView(JobCenter::shared(), JobScheduler::shared(), &PermissionsManager::shared(),
-                            Clock::system(), parent);
+        return new JobsView(JobCenter::shared(), JobScheduler::shared(), &PermissionsManager::shared(), Clock::system(),
+                            parent);
     });
 }
 

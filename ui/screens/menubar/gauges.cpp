@@ -14,10 +14,7 @@ void GaugeBase::setValue(double fraction, const QColor& color, const QColor& tra
     update();
 }
 
-BarGauge::BarGauge(QWidget* parent) : GaugeBase(parent)
-{
-    setFixedSize(54, 5);
-}
+BarGauge::BarGauge(QWidget* parent) : GaugeBase(parent) { setFixedSize(54, 5); }
 
 void BarGauge::paintEvent(QPaintEvent*)
 {
@@ -32,10 +29,7 @@ void BarGauge::paintEvent(QPaintEvent*)
     }
 }
 
-RingGauge::RingGauge(QWidget* parent) : GaugeBase(parent)
-{
-    setFixedSize(16, 16);
-}
+RingGauge::RingGauge(QWidget* parent) : GaugeBase(parent) { setFixedSize(16, 16); }
 
 void RingGauge::paintEvent(QPaintEvent*)
 {

@@ -16,16 +16,15 @@ const QString kDash = QStringLiteral("—");
 
 bool isPercentMetric(MetricKind kind)
 {
-    return kind == MetricKind::cpu || kind == MetricKind::memory || kind == MetricKind::battery
-           || kind == MetricKind::diskUsed;
+    return kind == MetricKind::cpu || kind == MetricKind::memory || kind == MetricKind::battery ||
+           kind == MetricKind::diskUsed;
 }
 
 }  // namespace
 
 MonitorTab displayedTab(const std::vector<MonitorTab>& tabs, MonitorTab selected)
 {
-    if (std::find(tabs.begin(), tabs.end(), selected) != tabs.end())
-        return selected;
+    if (std::find(tabs.begin(), tabs.end(), selected) != tabs.end()) return selected;
     return tabs.empty() ? MonitorTab::overview : tabs.front();
 }
 
@@ -58,8 +57,7 @@ double clampedFraction(double fraction)
 
 double gaugeFraction(MetricKind kind, std::optional<double> percent)
 {
-    if (!isPercentMetric(kind) || !percent)
-        return 0;
+    if (!isPercentMetric(kind) || !percent) return 0;
     return clampedFraction(*percent / 100.0);
 }
 
@@ -74,10 +72,7 @@ QColor statusColor(DomainStatus status)
     return QColor(0x8E, 0x8E, 0x93);
 }
 
-QString statusLabel(DomainStatus status)
-{
-    return localizedLabel(status);
-}
+QString statusLabel(DomainStatus status) { return localizedLabel(status); }
 
 RowModel rowModel(const MonitorItemConfig& item, const SnapshotMap& snapshots, qint64 expectedAppCount,
                   const MonitorContext& context, const UptimeSource& uptime)
@@ -103,8 +98,7 @@ std::vector<MetricKind> settingsMetrics(MonitorTab group)
 {
     std::vector<MetricKind> kinds;
     for (MetricKind kind : allMetricKinds())
-        if (primaryTab(kind) == group)
-            kinds.push_back(kind);
+        if (primaryTab(kind) == group) kinds.push_back(kind);
     return kinds;
 }
 
@@ -112,17 +106,14 @@ std::vector<MetricKind> alertMetrics(MonitorTab group)
 {
     std::vector<MetricKind> kinds;
     for (MetricKind kind : settingsMetrics(group))
-        if (supportsAlerts(kind))
-            kinds.push_back(kind);
+        if (supportsAlerts(kind)) kinds.push_back(kind);
     return kinds;
 }
 
 QString thresholdNumber(double value)
 {
-    if (!std::isfinite(value))
-        return kDash;
-    if (value == std::trunc(value) && std::fabs(value) < 9.0e15)
-        return QString::number(qint64(value));
+    if (!std::isfinite(value)) return kDash;
+    if (value == std::trunc(value) && std::fabs(value) < 9.0e15) return QString::number(qint64(value));
     return QString::asprintf("%.0f", value);  // "C" formatting: "." whatever the locale
 }
 
@@ -135,32 +126,24 @@ QString thresholdText(const MonitorItemConfig& item, double value)
 QString alertSummary(const MonitorItemConfig& item)
 {
     const QString description = L10n::string(descriptionKey(item.kind));
-    if (!item.alert.enabled)
-        return description;
+    if (!item.alert.enabled) return description;
     QStringList parts;
     if (item.alert.warningEnabled)
-        parts << L10n::string(QStringLiteral("alert.severity.warning")) + QLatin1Char(' ')
-                     + thresholdText(item, item.alert.warningThreshold);
+        parts << L10n::string(QStringLiteral("alert.severity.warning")) + QLatin1Char(' ') +
+                     thresholdText(item, item.alert.warningThreshold);
     if (item.alert.criticalEnabled)
-        parts << L10n::string(QStringLiteral("alert.severity.critical")) + QLatin1Char(' ')
-                     + thresholdText(item, item.alert.criticalThreshold);
+        parts << L10n::string(QStringLiteral("alert.severity.critical")) + QLatin1Char(' ') +
+                     thresholdText(item, item.alert.criticalThreshold);
     return parts.isEmpty() ? description : parts.join(QStringLiteral(" · "));
 }
 
-bool alertDetailShown(bool expanded, const MonitorItemConfig& item)
-{
-    return expanded && item.alert.enabled;
-}
+bool alertDetailShown(bool expanded, const MonitorItemConfig& item) { return expanded && item.alert.enabled; }
 
-bool toggledExpansion(bool expanded, bool on)
-{
-    return on ? !expanded : expanded;
-}
+bool toggledExpansion(bool expanded, bool on) { return on ? !expanded : expanded; }
 
 MonitorItemConfig withTabToggled(MonitorItemConfig item, MonitorTab tab)
 {
-    if (!item.tabs.erase(tab))
-        item.tabs.insert(tab);
+    if (!item.tabs.erase(tab)) item.tabs.insert(tab);
     return item;
 }
 
@@ -180,9 +163,6 @@ QString styleSymbol(MetricStyle style)
     return {};
 }
 
-QString previewText(const std::optional<QString>& formatted)
-{
-    return formatted.value_or(kDash);
-}
+QString previewText(const std::optional<QString>& formatted) { return formatted.value_or(kDash); }
 
 }  // namespace tc::menubar

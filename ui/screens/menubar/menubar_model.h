@@ -21,7 +21,7 @@ namespace menubar {
 
 // The panel: the tabs with rows, the tab shown and its rows.
 struct PanelModel {
-    std::vector<MonitorTab> tabs;   // non-empty tabs in tab order
+    std::vector<MonitorTab> tabs;  // non-empty tabs in tab order
     MonitorTab displayed = MonitorTab::overview;
     std::vector<MonitorItemConfig> items;  // the displayed tab's shown items, canonical order
 };
@@ -41,8 +41,8 @@ struct RowModel {
     QColor statusColor;
     QString statusLabel;
     bool hasValue = false;
-    QString valueText;   // the formatted value, or "—" when there is none
-    double fraction = 0; // the gauge share, 0...1
+    QString valueText;    // the formatted value, or "—" when there is none
+    double fraction = 0;  // the gauge share, 0...1
 };
 // The gauge share of a percentage metric's value: value / 100 within 0...1; 0 for no value, a value not
 // finite, or any other metric.

@@ -18,11 +18,7 @@ namespace tc {
 
 namespace {
 
-QFont sys(int px, QFont::Weight weight = QFont::Normal)
-{
-    return DSFont::system(px, weight);
-}
-
+QFont sys(int px, QFont::Weight weight = QFont::Normal) { return DSFont::system(px, weight); }
 
 ScreenBox* makeIconButton(const QString& symbol, const QString& tooltipKey, const QString& objectName,
                           std::function<void()> action, QWidget* parent)
@@ -63,7 +59,8 @@ MetricRowView::MetricRowView(QWidget* parent) : QWidget(parent)
     stateBox_ = new QWidget(body);
     auto* stateRow = makeRow(5);
     stateBox_->setLayout(stateRow);
-    stateDot_ = makeDot(7, [this](const DSColors&) { return statusColor_; }, stateBox_);
+    stateDot_ = makeDot(
+        7, [this](const DSColors&) { return statusColor_; }, stateBox_);
     stateRow->addWidget(stateDot_);
     stateLabel_ = makeText({}, sys(12, QFont::Medium), token(&DSColors::textPrimary), stateBox_, 1);
     stateRow->addWidget(stateLabel_);
@@ -124,12 +121,24 @@ MenuBarPanelView::MenuBarPanelView(MonitoringInputs inputs, MonitorTab selectedT
     headerRow->addStretch(1);
     headerRow->addSpacing(8);
     auto* buttons = makeRow(14);
-    buttons->addWidget(makeIconButton(QStringLiteral("gearshape"), QStringLiteral("monitor.configure"),
-                                      QStringLiteral("panelConfigure"), [this] { if (in_.onConfigure) in_.onConfigure(); }, header));
-    buttons->addWidget(makeIconButton(QStringLiteral("macwindow"), QStringLiteral("monitor.openWindow"),
-                                      QStringLiteral("panelOpenWindow"), [this] { if (in_.onOpenWindow) in_.onOpenWindow(); }, header));
-    buttons->addWidget(makeIconButton(QStringLiteral("power"), QStringLiteral("monitor.quit"),
-                                      QStringLiteral("panelQuit"), [this] { if (in_.onQuit) in_.onQuit(); }, header));
+    buttons->addWidget(makeIconButton(
+        QStringLiteral("gearshape"), QStringLiteral("monitor.configure"), QStringLiteral("panelConfigure"),
+        [this] {
+            if (in_.onConfigure) in_.onConfigure();
+        },
+        header));
+    buttons->addWidget(makeIconButton(
+        QStringLiteral("macwindow"), QStringLiteral("monitor.openWindow"), QStringLiteral("panelOpenWindow"),
+        [this] {
+            if (in_.onOpenWindow) in_.onOpenWindow();
+        },
+        header));
+    buttons->addWidget(makeIconButton(
+        QStringLiteral("power"), QStringLiteral("monitor.quit"), QStringLiteral("panelQuit"),
+        [this] {
+            if (in_.onQuit) in_.onQuit();
+        },
+        header));
     headerRow->addLayout(buttons);
     root->addWidget(header);
     root->addWidget(makeDivider(this));
@@ -141,14 +150,17 @@ MenuBarPanelView::MenuBarPanelView(MonitoringInputs inputs, MonitorTab selectedT
     empty_->setLayout(emptyColumn);
     auto* emptyIcon = new DSSymbol(QStringLiteral("square.dashed"), 22, token(&DSColors::textSecondary), empty_);
     emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
-    auto* emptyText = makeText(L10n::string(QStringLiteral("monitor.empty")), sys(12), token(&DSColors::textSecondary), empty_);
+    auto* emptyText =
+        makeText(L10n::string(QStringLiteral("monitor.empty")), sys(12), token(&DSColors::textSecondary), empty_);
     emptyText->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
     emptyText->setFixedWidth(300 - 32);
     emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
     auto* configure = new QPushButton(L10n::string(QStringLiteral("monitor.configure")), empty_);
     configure->setObjectName(QStringLiteral("panelEmptyConfigure"));
     configure->setFont(sys(12));
-    connect(configure, &QPushButton::clicked, this, [this] { if (in_.onConfigure) in_.onConfigure(); });
+    connect(configure, &QPushButton::clicked, this, [this] {
+        if (in_.onConfigure) in_.onConfigure();
+    });
     emptyColumn->addWidget(configure, 0, Qt::AlignHCenter);
     root->addWidget(empty_);
 
@@ -171,14 +183,12 @@ MenuBarPanelView::MenuBarPanelView(MonitoringInputs inputs, MonitorTab selectedT
     root->addWidget(bar);
 
     centerRowItems(this);
-    if (in_.data)
-        connect(in_.data, &ScreenData::changed, this, &MenuBarPanelView::requestRefresh);
+    if (in_.data) connect(in_.data, &ScreenData::changed, this, &MenuBarPanelView::requestRefresh);
     if (in_.monitoring)
         connect(in_.monitoring, &MonitoringStore::revisionChanged, this, &MenuBarPanelView::requestRefresh);
     if (in_.profiles)
         connect(in_.profiles, &ProfileManager::currentProfileChanged, this, &MenuBarPanelView::requestRefresh);
-    if (in_.appMode)
-        connect(in_.appMode, &AppModeSwitch::changed, this, &MenuBarPanelView::requestRefresh);
+    if (in_.appMode) connect(in_.appMode, &AppModeSwitch::changed, this, &MenuBarPanelView::requestRefresh);
     refreshNow();
 }
 
@@ -190,12 +200,10 @@ void MenuBarPanelView::paintEvent(QPaintEvent*)
 
 void MenuBarPanelView::requestRefresh()
 {
-    if (queued_)
-        return;
+    if (queued_) return;
     queued_ = true;
     QTimer::singleShot(0, this, [this] {
-        if (queued_)
-            refreshNow();
+        if (queued_) refreshNow();
     });
 }
 
@@ -242,8 +250,7 @@ void MenuBarPanelView::paintTabs()
 
 void MenuBarPanelView::refresh()
 {
-    if (!in_.monitoring || !in_.profiles)
-        return;
+    if (!in_.monitoring || !in_.profiles) return;
     const MonitorConfig config = in_.monitoring->config(in_.profiles->currentProfile().id);
     const MonitorContext context = currentMonitorContext(in_.network);  // once per evaluation
     static const dashboard::SnapshotMap noSnapshots;
@@ -270,8 +277,7 @@ void MenuBarPanelView::refresh()
     layout()->activate();
     const int height = layout()->hasHeightForWidth() ? layout()->heightForWidth(300) : layout()->sizeHint().height();
     setFixedHeight(height);
-    if (rows_->size() != before || model_.items.empty())
-        emit sizeChanged();
+    if (rows_->size() != before || model_.items.empty()) emit sizeChanged();
 }
 
 }  // namespace tc

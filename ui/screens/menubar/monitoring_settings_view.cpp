@@ -53,8 +53,8 @@ QWidget* divider(QWidget* parent, int inset = 0)
     return holder;
 }
 
-QWidget* textPair(const QString& title, const QFont& titleFont, ColorRole titleColor, const QString& help,
-                  int spacing, QWidget* parent)
+QWidget* textPair(const QString& title, const QFont& titleFont, ColorRole titleColor, const QString& help, int spacing,
+                  QWidget* parent)
 {
     auto* box = new QWidget(parent);
     auto* column = makeColumn(spacing);
@@ -72,8 +72,7 @@ QString bannerText(ProfileManager& profiles)
 // Coalesces refresh requests into one from the event loop.
 void queueRefresh(QObject* owner, bool& queued, std::function<void()> run)
 {
-    if (queued)
-        return;
+    if (queued) return;
     queued = true;
     QTimer::singleShot(0, owner, std::move(run));
 }
@@ -164,8 +163,10 @@ MetricConfigRow::MetricConfigRow(MetricKind kind, MonitoringWrites& writes, QWid
 
     // Tabs.
     auto* tabsBox = makeColumn(4);
-    tabsBox->addWidget(makeText(l10n("monitor.appearsIn"), DSFont::captionMedium(), token(&DSColors::textPrimary), detail_));
-    tabsBox->addWidget(makeText(l10n("monitor.appearsIn.help"), DSFont::small(), token(&DSColors::textSecondary), detail_));
+    tabsBox->addWidget(
+        makeText(l10n("monitor.appearsIn"), DSFont::captionMedium(), token(&DSColors::textPrimary), detail_));
+    tabsBox->addWidget(
+        makeText(l10n("monitor.appearsIn.help"), DSFont::small(), token(&DSColors::textSecondary), detail_));
     auto* chipsRow = makeRow(6);
     for (MonitorTab tab : allMonitorTabs()) {
         auto* chip = new ScreenBox({}, detail_);
@@ -190,16 +191,15 @@ MetricConfigRow::MetricConfigRow(MetricKind kind, MonitoringWrites& writes, QWid
     // Style.
     auto* styleRow = makeRow(8);
     styleRow->addWidget(textPair(l10n("monitor.seenAs"), DSFont::captionMedium(), token(&DSColors::textPrimary),
-                                 l10n("monitor.seenAs.help"), 1, detail_), 1);
+                                 l10n("monitor.seenAs.help"), 1, detail_),
+                        1);
     styleChoices_ = allowedStyles(kind);
     std::vector<DSSegment> segments;
-    for (MetricStyle style : styleChoices_)
-        segments.push_back({QString(), menubar::styleSymbol(style)});
+    for (MetricStyle style : styleChoices_) segments.push_back({QString(), menubar::styleSymbol(style)});
     styles_ = new DSSettingSegments(segments, 140, detail_);
     styles_->setObjectName(QStringLiteral("styleChoice"));
     connect(styles_, &DSSettingSegments::selected, this, [this](int index) {
-        if (index < 0 || index >= int(styleChoices_.size()))
-            return;
+        if (index < 0 || index >= int(styleChoices_.size())) return;
         MonitorItemConfig item = writes_.item(kind_);
         item.style = styleChoices_[std::size_t(index)];
         writes_.setItem(item);
@@ -235,9 +235,8 @@ void MetricConfigRow::fill(bool withDivider)
     slide_->setOpen(expanded_, animateNext_);  // stays open when the metric is switched off
     for (auto& [tab, chip] : chips_) {
         const bool on = item.tabs.count(tab) > 0;
-        chip->setFrame([on](const DSColors& c, bool) {
-            return frame(on ? c.primary() : c.textTertiary(), std::nullopt, -1);
-        });
+        chip->setFrame(
+            [on](const DSColors& c, bool) { return frame(on ? c.primary() : c.textTertiary(), std::nullopt, -1); });
         const ColorRole ink = on ? fixedColor(Qt::white) : token(&DSColors::textSecondary);
         chip->findChild<DSSymbol*>(QStringLiteral("chipIcon"))->setColorRole(ink);
         chip->findChild<DSText*>(QStringLiteral("chipLabel"))->setColorRole(ink);
@@ -260,7 +259,8 @@ MonitoringSettingsView::MonitoringSettingsView(MonitoringInputs inputs, std::vec
 
     // Header.
     auto* header = makeColumn(8);
-    header->addWidget(makeText(l10n("monitor.settingsTitle"), DSFont::bodySemibold(), token(&DSColors::textPrimary), this));
+    header->addWidget(
+        makeText(l10n("monitor.settingsTitle"), DSFont::bodySemibold(), token(&DSColors::textPrimary), this));
     header->addWidget(makeText(l10n("monitor.intro"), DSFont::small(), token(&DSColors::textSecondary), this));
     auto* banner = new DSBox(tokenAt(&DSColors::textTertiary, 0.5), std::nullopt, 6, this);
     auto* bannerRow = makeRow(8, QMargins(8, 8, 8, 8));
@@ -282,7 +282,8 @@ MonitoringSettingsView::MonitoringSettingsView(MonitoringInputs inputs, std::vec
     auto* modeRow = makeRow(12, QMargins(16, 16, 16, 16));
     auto* modeCard = makeCard(this, modeRow);
     modeRow->addWidget(textPair(l10n("monitor.menuBarMode.toggle"), DSFont::bodyMedium(), token(&DSColors::textPrimary),
-                                l10n("monitor.menuBarMode.desc"), 2, modeCard), 1);
+                                l10n("monitor.menuBarMode.desc"), 2, modeCard),
+                       1);
     menuBar_ = new DSSettingSwitch(false, modeCard);
     menuBar_->setObjectName(QStringLiteral("menuBarModeSwitch"));
     modeRow->addWidget(menuBar_);
@@ -291,8 +292,7 @@ MonitoringSettingsView::MonitoringSettingsView(MonitoringInputs inputs, std::vec
         menuBar_->setToolTip(l10n("shell.menuBarMode.unavailable"));
     }
     connect(menuBar_, &QAbstractButton::toggled, this, [this](bool on) {
-        if (in_.appMode)
-            in_.appMode->setMenuBar(on);
+        if (in_.appMode) in_.appMode->setMenuBar(on);
         requestRefresh();  // a refused switch goes back
     });
     root->addWidget(modeCard);
@@ -301,7 +301,8 @@ MonitoringSettingsView::MonitoringSettingsView(MonitoringInputs inputs, std::vec
     auto* labelRow = makeRow(12, QMargins(16, 16, 16, 16));
     auto* labelCard = makeCard(this, labelRow);
     labelRow->addWidget(textPair(l10n("monitor.labelMetric"), DSFont::bodyMedium(), token(&DSColors::textPrimary),
-                                 l10n("monitor.labelMetric.desc"), 2, labelCard), 1);
+                                 l10n("monitor.labelMetric.desc"), 2, labelCard),
+                        1);
     auto* chip = new DSBox(token(&DSColors::textTertiary), std::nullopt, -1, labelCard);
     auto* chipRow = makeRow(4, QMargins(8, 4, 8, 4));
     chip->setLayout(chipRow);
@@ -314,8 +315,7 @@ MonitoringSettingsView::MonitoringSettingsView(MonitoringInputs inputs, std::vec
     labelMetric_ = new QComboBox(labelCard);
     labelMetric_->setObjectName(QStringLiteral("labelMetricChoice"));
     labelMetric_->setFixedWidth(150);
-    for (MetricKind kind : allMetricKinds())
-        labelMetric_->addItem(L10n::string(nameKey(kind)), rawText(kind));
+    for (MetricKind kind : allMetricKinds()) labelMetric_->addItem(L10n::string(nameKey(kind)), rawText(kind));
     connect(labelMetric_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < int(allMetricKinds().size()))
             writes_->setLabelMetric(allMetricKinds()[std::size_t(index)]);
@@ -346,16 +346,14 @@ MonitoringSettingsView::MonitoringSettingsView(MonitoringInputs inputs, std::vec
 
     connect(in_.monitoring, &MonitoringStore::revisionChanged, this, &MonitoringSettingsView::requestRefresh);
     connect(in_.profiles, &ProfileManager::currentProfileChanged, this, &MonitoringSettingsView::requestRefresh);
-    if (in_.appMode)
-        connect(in_.appMode, &AppModeSwitch::changed, this, &MonitoringSettingsView::requestRefresh);
+    if (in_.appMode) connect(in_.appMode, &AppModeSwitch::changed, this, &MonitoringSettingsView::requestRefresh);
     refreshNow();
 }
 
 void MonitoringSettingsView::requestRefresh()
 {
     queueRefresh(this, queued_, [this] {
-        if (queued_)
-            refreshNow();
+        if (queued_) refreshNow();
     });
 }
 
@@ -368,8 +366,7 @@ void MonitoringSettingsView::refreshNow()
 MetricConfigRow* MonitoringSettingsView::row(MetricKind kind) const
 {
     for (MetricConfigRow* r : rows_)
-        if (r->kind() == kind)
-            return r;
+        if (r->kind() == kind) return r;
     return nullptr;
 }
 
@@ -385,8 +382,9 @@ void MonitoringSettingsView::refresh()
     }
     previewIcon_->setSymbolName(symbolName(config.labelMetric));
     static const dashboard::SnapshotMap noSnapshots;
-    previewText_->setText(menubar::previewText(formattedValue(config.labelMetric, in_.data ? in_.data->snapshots() : noSnapshots,
-                                                              currentMonitorContext(in_.network), *in_.uptime)));
+    previewText_->setText(
+        menubar::previewText(formattedValue(config.labelMetric, in_.data ? in_.data->snapshots() : noSnapshots,
+                                            currentMonitorContext(in_.network), *in_.uptime)));
     std::optional<MonitorTab> previous;
     for (MetricConfigRow* r : rows_) {
         const MonitorTab group = primaryTab(r->kind());
@@ -397,8 +395,8 @@ void MonitoringSettingsView::refresh()
 
 // ---------------------------------------------------------------------------------------------------------------
 
-ThresholdAlertRow::ThresholdAlertRow(MetricKind kind, MonitoringWrites& writes, std::function<void()> requestAuthorization,
-                                     QWidget* parent)
+ThresholdAlertRow::ThresholdAlertRow(MetricKind kind, MonitoringWrites& writes,
+                                     std::function<void()> requestAuthorization, QWidget* parent)
     : QWidget(parent), kind_(kind), writes_(writes), requestAuthorization_(std::move(requestAuthorization))
 {
     setObjectName(QStringLiteral("alertRow.") + rawText(kind));
@@ -419,11 +417,15 @@ ThresholdAlertRow::ThresholdAlertRow(MetricKind kind, MonitoringWrites& writes, 
     detailColumn->addLayout(inner);
 
     auto* direction = makeRow(8);
-    direction->addWidget(makeText(l10n("alerts.direction"), DSFont::small(), token(&DSColors::textSecondary), detail_), 1);
-    comparator_ = new DSSettingSegments({{l10n("alert.comparator.above"), {}}, {l10n("alert.comparator.below"), {}}}, 150, detail_);
+    direction->addWidget(makeText(l10n("alerts.direction"), DSFont::small(), token(&DSColors::textSecondary), detail_),
+                         1);
+    comparator_ = new DSSettingSegments({{l10n("alert.comparator.above"), {}}, {l10n("alert.comparator.below"), {}}},
+                                        150, detail_);
     comparator_->setObjectName(QStringLiteral("comparatorChoice"));
     connect(comparator_, &DSSettingSegments::selected, this, [this](int index) {
-        write([index](AlertRule& rule) { rule.comparator = index == 0 ? AlertComparator::above : AlertComparator::below; });
+        write([index](AlertRule& rule) {
+            rule.comparator = index == 0 ? AlertComparator::above : AlertComparator::below;
+        });
     });
     direction->addWidget(comparator_);
     inner->addLayout(direction);
@@ -435,13 +437,13 @@ ThresholdAlertRow::ThresholdAlertRow(MetricKind kind, MonitoringWrites& writes, 
     centerRowItems(detail_);
     slide_ = new RowSlide(detail_);
 
-    header_->setOnClick([this] { setExpanded(menubar::toggledExpansion(expanded_, writes_.item(kind_).alert.enabled)); });
+    header_->setOnClick(
+        [this] { setExpanded(menubar::toggledExpansion(expanded_, writes_.item(kind_).alert.enabled)); });
     header_->chevron()->setOnClick([this] { setExpanded(!expanded_); });
     connect(header_->toggle(), &QAbstractButton::toggled, this, [this](bool on) {
         expanded_ = on;  // switching on opens the row, off closes it
         write([on](AlertRule& rule) { rule.enabled = on; });
-        if (on && requestAuthorization_)
-            requestAuthorization_();
+        if (on && requestAuthorization_) requestAuthorization_();
         fill(divider_->isVisible());
     });
 }
@@ -455,9 +457,10 @@ ThresholdAlertRow::Level ThresholdAlertRow::makeLevel(bool critical, QWidget* pa
     level.box->setLayout(column);
     auto* top = makeRow(8);
     top->addWidget(makeDot(7, critical ? token(&DSColors::error) : token(&DSColors::warning), level.box));
-    top->addWidget(textPair(l10n(critical ? "alert.severity.critical" : "alert.severity.warning"), DSFont::captionMedium(),
-                            token(&DSColors::textPrimary), l10n(critical ? "alerts.critical.help" : "alerts.warning.help"), 1,
-                            level.box), 1);
+    top->addWidget(textPair(l10n(critical ? "alert.severity.critical" : "alert.severity.warning"),
+                            DSFont::captionMedium(), token(&DSColors::textPrimary),
+                            l10n(critical ? "alerts.critical.help" : "alerts.warning.help"), 1, level.box),
+                   1);
     level.value = makeText({}, DSFont::captionMedium(), token(&DSColors::textPrimary), level.box, 1);
     level.value->setObjectName(QStringLiteral("thresholdText"));
     top->addWidget(level.value);
@@ -477,7 +480,9 @@ ThresholdAlertRow::Level ThresholdAlertRow::makeLevel(bool critical, QWidget* pa
         write([critical, on](AlertRule& rule) { (critical ? rule.criticalEnabled : rule.warningEnabled) = on; });
     });
     connect(level.slider, &QSlider::valueChanged, this, [this, critical](int value) {
-        write([critical, value](AlertRule& rule) { (critical ? rule.criticalThreshold : rule.warningThreshold) = value; });
+        write([critical, value](AlertRule& rule) {
+            (critical ? rule.criticalThreshold : rule.warningThreshold) = value;
+        });
     });
     return level;
 }
@@ -526,7 +531,8 @@ MetricAlertsView::MetricAlertsView(MonitoringInputs inputs, std::vector<MonitorT
     auto* root = makeColumn(12);
     setLayout(root);
     auto* header = makeColumn(2);
-    header->addWidget(makeText(l10n("alerts.thresholdTitle"), DSFont::bodySemibold(), token(&DSColors::textPrimary), this));
+    header->addWidget(
+        makeText(l10n("alerts.thresholdTitle"), DSFont::bodySemibold(), token(&DSColors::textPrimary), this));
     header->addWidget(makeText(l10n("alerts.thresholdIntro"), DSFont::small(), token(&DSColors::textSecondary), this));
     banner_ = makeText({}, DSFont::small(), token(&DSColors::textTertiary), this);
     banner_->setObjectName(QStringLiteral("alertsScopeBanner"));
@@ -534,8 +540,7 @@ MetricAlertsView::MetricAlertsView(MonitoringInputs inputs, std::vector<MonitorT
     root->addLayout(header);
     for (MonitorTab group : groups) {
         const auto metrics = menubar::alertMetrics(group);
-        if (metrics.empty())
-            continue;  // neither title nor card
+        if (metrics.empty()) continue;  // neither title nor card
         auto* heading = makeText(title(group), DSFont::captionMedium(), token(&DSColors::textSecondary), this, 1);
         heading->setContentsMargins(0, 4, 0, 0);
         root->addWidget(heading);
@@ -558,8 +563,7 @@ MetricAlertsView::MetricAlertsView(MonitoringInputs inputs, std::vector<MonitorT
 void MetricAlertsView::requestRefresh()
 {
     queueRefresh(this, queued_, [this] {
-        if (queued_)
-            refreshNow();
+        if (queued_) refreshNow();
     });
 }
 
@@ -572,8 +576,7 @@ void MetricAlertsView::refreshNow()
 ThresholdAlertRow* MetricAlertsView::row(MetricKind kind) const
 {
     for (const auto& [k, r] : rows_)
-        if (k == kind)
-            return r;
+        if (k == kind) return r;
     return nullptr;
 }
 

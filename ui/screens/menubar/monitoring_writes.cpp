@@ -9,29 +9,18 @@ namespace tc {
 MonitoringWrites::MonitoringWrites(MonitoringStore& store, ProfileManager& profiles,
                                    std::function<void()> clearAlertStates)
     : store_(store), profiles_(profiles), clearAlertStates_(std::move(clearAlertStates))
-{
-}
+{}
 
-QString MonitoringWrites::profileId() const
-{
-    return profiles_.currentProfile().id;
-}
+QString MonitoringWrites::profileId() const { return profiles_.currentProfile().id; }
 
-MonitorConfig MonitoringWrites::config() const
-{
-    return store_.config(profileId());
-}
+MonitorConfig MonitoringWrites::config() const { return store_.config(profileId()); }
 
-MonitorItemConfig MonitoringWrites::item(MetricKind kind) const
-{
-    return config().item(kind);
-}
+MonitorItemConfig MonitoringWrites::item(MetricKind kind) const { return config().item(kind); }
 
 void MonitoringWrites::setItem(const MonitorItemConfig& item)
 {
     store_.updateItem(item, profileId());
-    if (clearAlertStates_)
-        clearAlertStates_();
+    if (clearAlertStates_) clearAlertStates_();
 }
 
 void MonitoringWrites::setLabelMetric(MetricKind metric)
@@ -47,8 +36,7 @@ void MonitoringWrites::reset()
     store_.configsByProfile()[profileId()] = MonitorConfig::defaultConfig();
     store_.save();
     store_.bumpRevision();
-    if (clearAlertStates_)
-        clearAlertStates_();
+    if (clearAlertStates_) clearAlertStates_();
 }
 
 }  // namespace tc

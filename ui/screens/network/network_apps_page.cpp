@@ -45,8 +45,10 @@ public:
             cell->setLayout(r);
             return cell;
         };
-        row->addWidget(rateCell(QStringLiteral("arrow.down"), token(&DSColors::success), token(&DSColors::textPrimary), down_));
-        row->addWidget(rateCell(QStringLiteral("arrow.up"), token(&DSColors::primary), token(&DSColors::textSecondary), up_));
+        row->addWidget(
+            rateCell(QStringLiteral("arrow.down"), token(&DSColors::success), token(&DSColors::textPrimary), down_));
+        row->addWidget(
+            rateCell(QStringLiteral("arrow.up"), token(&DSColors::primary), token(&DSColors::textSecondary), up_));
         total_ = cellText(DSFont::mono(), token(&DSColors::textPrimary), line_, 100);
         row->addWidget(total_);
         connections_ = cellText(DSFont::mono(), token(&DSColors::textSecondary), line_, 90);
@@ -105,25 +107,24 @@ NetworkAppsPage::NetworkAppsPage(NetworkView& view, QWidget* parent) : ScreenPag
         QStringLiteral("network.appsDesc"), QStringLiteral("network.detectingApps"), QStringLiteral("network.slash"),
         QStringLiteral("network.noActiveApps"), QStringLiteral("network.noActiveAppsDesc"),
         [this, &st](int size) {
-            if (size == st.appsPageSize)
-                return;
+            if (size == st.appsPageSize) return;
             st.appsPageSize = size;
             st.appsCurrentPage = 0;
             requestRefresh();
         },
         [this, &st] {
-            if (st.appsCurrentPage >= 1)
-                --st.appsCurrentPage;
+            if (st.appsCurrentPage >= 1) --st.appsCurrentPage;
             requestRefresh();
         },
         [this, &st] {
-            const int pages = pageCount(int(view_.services().source->connectionData().topTalkers.size()), st.appsPageSize);
-            if (st.appsCurrentPage < pages - 1)
-                ++st.appsCurrentPage;
+            const int pages =
+                pageCount(int(view_.services().source->connectionData().topTalkers.size()), st.appsPageSize);
+            if (st.appsCurrentPage < pages - 1) ++st.appsCurrentPage;
             requestRefresh();
         });
     auto* extraRow = makeRow(8);
-    extraRow->addWidget(makeText(QStringLiteral("\u2014"), DSFont::small(), token(&DSColors::textTertiary), parts_.titleExtra, 1));
+    extraRow->addWidget(
+        makeText(QStringLiteral("\u2014"), DSFont::small(), token(&DSColors::textTertiary), parts_.titleExtra, 1));
     topApp_ = makeText({}, DSFont::small(), token(&DSColors::warning), parts_.titleExtra, 1);
     topApp_->setObjectName(QStringLiteral("topApp"));
     extraRow->addWidget(topApp_);
@@ -132,11 +133,16 @@ NetworkAppsPage::NetworkAppsPage(NetworkView& view, QWidget* parent) : ScreenPag
 
     QWidget* headerParent = parts_.headerRow->parentWidget();
     // The header has no cell above the rows' 44 px button column: its first cell is 44 wider.
-    addHeader(parts_.headerRow, headerParent, QStringLiteral("table.application"), AppsSortColumn::name, 150 + 44, true, headers_);
-    addHeader(parts_.headerRow, headerParent, QStringLiteral("network.download"), AppsSortColumn::download, 100, false, headers_);
-    addHeader(parts_.headerRow, headerParent, QStringLiteral("network.upload"), AppsSortColumn::upload, 100, false, headers_);
-    addHeader(parts_.headerRow, headerParent, QStringLiteral("network.total.header"), AppsSortColumn::traffic, 100, false, headers_);
-    addHeader(parts_.headerRow, headerParent, QStringLiteral("network.connections"), AppsSortColumn::connections, 90, false, headers_);
+    addHeader(parts_.headerRow, headerParent, QStringLiteral("table.application"), AppsSortColumn::name, 150 + 44, true,
+              headers_);
+    addHeader(parts_.headerRow, headerParent, QStringLiteral("network.download"), AppsSortColumn::download, 100, false,
+              headers_);
+    addHeader(parts_.headerRow, headerParent, QStringLiteral("network.upload"), AppsSortColumn::upload, 100, false,
+              headers_);
+    addHeader(parts_.headerRow, headerParent, QStringLiteral("network.total.header"), AppsSortColumn::traffic, 100,
+              false, headers_);
+    addHeader(parts_.headerRow, headerParent, QStringLiteral("network.connections"), AppsSortColumn::connections, 90,
+              false, headers_);
     for (auto& [column, header] : headers_) {
         header->setOnClick([this, column = column] {
             auto& s = view_.mutableState();
@@ -150,12 +156,10 @@ NetworkAppsPage::NetworkAppsPage(NetworkView& view, QWidget* parent) : ScreenPag
 void NetworkAppsPage::toggleBlock(const QString& ruleName)
 {
     NetworkRuleAccess* rules = view_.services().rules;
-    if (!rules)
-        return;
+    if (!rules) return;
     QPointer<NetworkAppsPage> guard(this);
     rules->toggleApp(ruleName, [guard](RuleSaveResult result) {
-        if (!guard)
-            return;
+        if (!guard) return;
         showRuleResult(guard->parts_, result);
         if (result.ok()) {
             ++guard->view_.mutableState().ruleRefresh;
@@ -168,8 +172,7 @@ void NetworkAppsPage::toggleBlock(const QString& ruleName)
 void NetworkAppsPage::refresh()
 {
     const NetworkScreenServices& services = view_.services();
-    if (!services.source)
-        return;
+    if (!services.source) return;
     auto& st = view_.mutableState();
     const NetworkScreenSource& source = *services.source;
     const NetworkConnectionData& data = source.connectionData();
@@ -181,20 +184,20 @@ void NetworkAppsPage::refresh()
     const auto top = topApp(data);
     parts_.titleExtra->setVisible(top.has_value());
     if (top)
-        topApp_->setText(L10n::format(QStringLiteral("network.topAppUsing"), {L10n::arg(top->first), L10n::arg(top->second)}));
-    for (auto& [column, header] : headers_)
-        header->fill(column == st.appsSortColumn, st.appsSortAscending);
+        topApp_->setText(
+            L10n::format(QStringLiteral("network.topAppUsing"), {L10n::arg(top->first), L10n::arg(top->second)}));
+    for (auto& [column, header] : headers_) header->fill(column == st.appsSortColumn, st.appsSortAscending);
 
     const auto page = visibleRows(sortedApps(data.topTalkers, st.appsSortColumn, st.appsSortAscending),
                                   st.appsCurrentPage, st.appsPageSize);
     std::vector<qint32> pids;
     for (const auto& p : page)
-        if (!view_.executableOf(p.pid))
-            pids.push_back(p.pid);
+        if (!view_.executableOf(p.pid)) pids.push_back(p.pid);
     view_.resolveExecutables(pids);
 
-    const std::optional<QString> unavailable =
-        services.rules ? services.rules->unavailableReason() : std::optional<QString>(l10n("network.block.unavailable"));
+    const std::optional<QString> unavailable = services.rules
+                                                   ? services.rules->unavailableReason()
+                                                   : std::optional<QString>(l10n("network.block.unavailable"));
     rows_->sync(
         page, [](const ProcessNetworkUsage& p) { return applicationRowKey(p); },
         [this](const ProcessNetworkUsage&) { return new AppRowView(parts_.tableBox); },
@@ -216,8 +219,7 @@ void NetworkAppsPage::refresh()
                 p, blocked, enabled, tooltip, index + 1 < page.size(),
                 [this, key, p] { emit view_.applicationActivated(key, p); },
                 [this, ruleName] {
-                    if (ruleName)
-                        toggleBlock(*ruleName);
+                    if (ruleName) toggleBlock(*ruleName);
                 });
         });
 }

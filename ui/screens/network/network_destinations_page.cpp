@@ -127,30 +127,29 @@ NetworkDestinationsPage::NetworkDestinationsPage(NetworkView& view, QWidget* par
 {
     auto& st = view_.mutableState();
     parts_ = makeTableTabParts(
-        *this, QStringLiteral("globe"), QStringLiteral("network.destinations"), QStringLiteral("network.destinationsDesc"),
-        QStringLiteral("network.detectingDestinations"), QStringLiteral("globe.badge.chevron.backward"),
-        QStringLiteral("network.noDestinations"), QStringLiteral("network.noDestinationsDesc"),
+        *this, QStringLiteral("globe"), QStringLiteral("network.destinations"),
+        QStringLiteral("network.destinationsDesc"), QStringLiteral("network.detectingDestinations"),
+        QStringLiteral("globe.badge.chevron.backward"), QStringLiteral("network.noDestinations"),
+        QStringLiteral("network.noDestinationsDesc"),
         [this, &st](int size) {
-            if (size == st.destPageSize)
-                return;
+            if (size == st.destPageSize) return;
             st.destPageSize = size;
             st.destCurrentPage = 0;
             requestRefresh();
         },
         [this, &st] {
-            if (st.destCurrentPage >= 1)
-                --st.destCurrentPage;
+            if (st.destCurrentPage >= 1) --st.destCurrentPage;
             requestRefresh();
         },
         [this, &st] {
             const int pages =
                 pageCount(int(view_.services().source->connectionData().allDestinations.size()), st.destPageSize);
-            if (st.destCurrentPage < pages - 1)
-                ++st.destCurrentPage;
+            if (st.destCurrentPage < pages - 1) ++st.destCurrentPage;
             requestRefresh();
         });
     auto* extraRow = makeRow(8);
-    extraRow->addWidget(makeText(QStringLiteral("\u2014"), DSFont::small(), token(&DSColors::textTertiary), parts_.titleExtra, 1));
+    extraRow->addWidget(
+        makeText(QStringLiteral("\u2014"), DSFont::small(), token(&DSColors::textTertiary), parts_.titleExtra, 1));
     auto* chip = makeRow(2);
     chipSymbol_ = new DSSymbol(QStringLiteral("globe"), 10, token(&DSColors::primary), parts_.titleExtra);
     chipText_ = makeText({}, DSFont::small(), token(&DSColors::primary), parts_.titleExtra, 1);
@@ -162,11 +161,16 @@ NetworkDestinationsPage::NetworkDestinationsPage(NetworkView& view, QWidget* par
     parts_.progress->hide();
 
     QWidget* headerParent = parts_.headerRow->parentWidget();
-    addHeader(parts_.headerRow, headerParent, QStringLiteral("network.dest.category"), DestSortColumn::category, 100, false, headers_);
-    addHeader(parts_.headerRow, headerParent, QStringLiteral("network.dest.process"), DestSortColumn::processes, 120, false, headers_);
-    addHeader(parts_.headerRow, headerParent, QStringLiteral("network.dest.host"), DestSortColumn::host, 150 + 44, true, headers_);
-    addHeader(parts_.headerRow, headerParent, QStringLiteral("network.connections"), DestSortColumn::connections, 100, false, headers_);
-    auto* location = makeText(l10n("network.dest.location"), DSFont::small(), token(&DSColors::textSecondary), headerParent, 1);
+    addHeader(parts_.headerRow, headerParent, QStringLiteral("network.dest.category"), DestSortColumn::category, 100,
+              false, headers_);
+    addHeader(parts_.headerRow, headerParent, QStringLiteral("network.dest.process"), DestSortColumn::processes, 120,
+              false, headers_);
+    addHeader(parts_.headerRow, headerParent, QStringLiteral("network.dest.host"), DestSortColumn::host, 150 + 44, true,
+              headers_);
+    addHeader(parts_.headerRow, headerParent, QStringLiteral("network.connections"), DestSortColumn::connections, 100,
+              false, headers_);
+    auto* location =
+        makeText(l10n("network.dest.location"), DSFont::small(), token(&DSColors::textSecondary), headerParent, 1);
     location->setFixedWidth(180);
     location->setContentsMargins(0, 4, 0, 4);
     parts_.headerRow->addWidget(location);
@@ -183,12 +187,10 @@ NetworkDestinationsPage::NetworkDestinationsPage(NetworkView& view, QWidget* par
 void NetworkDestinationsPage::toggleBlock(const QString& host)
 {
     NetworkRuleAccess* rules = view_.services().rules;
-    if (!rules)
-        return;
+    if (!rules) return;
     QPointer<NetworkDestinationsPage> guard(this);
     rules->toggleHost(host, [guard](RuleSaveResult result) {
-        if (!guard)
-            return;
+        if (!guard) return;
         showRuleResult(guard->parts_, result);
         if (result.ok()) {
             ++guard->view_.mutableState().ruleRefresh;
@@ -201,8 +203,7 @@ void NetworkDestinationsPage::toggleBlock(const QString& host)
 void NetworkDestinationsPage::refresh()
 {
     const NetworkScreenServices& services = view_.services();
-    if (!services.source)
-        return;
+    if (!services.source) return;
     auto& st = view_.mutableState();
     const NetworkScreenSource& source = *services.source;
     const NetworkConnectionData& data = source.connectionData();
@@ -214,28 +215,30 @@ void NetworkDestinationsPage::refresh()
     parts_.titleExtra->setVisible(dominant.has_value());
     if (dominant) {
         chipSymbol_->setSymbolName(destinationCategorySymbol(dominant->category));
-        chipText_->setText(L10n::format(QStringLiteral("network.categoryPercent"),
-                                        {L10n::arg(dominant->percent), L10n::arg(destinationCategoryLabel(dominant->category))}));
+        chipText_->setText(
+            L10n::format(QStringLiteral("network.categoryPercent"),
+                         {L10n::arg(dominant->percent), L10n::arg(destinationCategoryLabel(dominant->category))}));
     }
-    for (auto& [column, header] : headers_)
-        header->fill(column == st.destSortColumn, st.destSortAscending);
+    for (auto& [column, header] : headers_) header->fill(column == st.destSortColumn, st.destSortAscending);
 
     const auto page = visibleRows(sortedDestinations(data.allDestinations, st.destSortColumn, st.destSortAscending),
                                   st.destCurrentPage, st.destPageSize);
-    const std::optional<QString> unavailable =
-        services.rules ? services.rules->unavailableReason() : std::optional<QString>(l10n("network.block.unavailable"));
+    const std::optional<QString> unavailable = services.rules
+                                                   ? services.rules->unavailableReason()
+                                                   : std::optional<QString>(l10n("network.block.unavailable"));
     // Destination rows have no tap action of their own; they report activation only while something listens.
     const bool activatable = view_.destinationActivationConnected();
     rows_->sync(
         page, [](const AggregatedDestination& d) { return destinationRowKey(d); },
         [this](const AggregatedDestination&) { return new DestRowView(parts_.tableBox); },
-        [this, &page, &services, unavailable, activatable](QWidget* w, const AggregatedDestination& d, std::size_t index) {
+        [this, &page, &services, unavailable, activatable](QWidget* w, const AggregatedDestination& d,
+                                                           std::size_t index) {
             const bool blocked = services.rules && services.rules->isHostBlocked(d.host);
-            const QString tooltip = unavailable ? *unavailable : L10n::string(blockMarkerIcon(blocked, false).tooltipKey);
+            const QString tooltip =
+                unavailable ? *unavailable : L10n::string(blockMarkerIcon(blocked, false).tooltipKey);
             const QString key = destinationRowKey(d);
             std::function<void()> onTap;
-            if (activatable)
-                onTap = [this, key, d] { emit view_.destinationActivated(key, d); };
+            if (activatable) onTap = [this, key, d] { emit view_.destinationActivated(key, d); };
             static_cast<DestRowView*>(w)->fill(d, blocked, !unavailable, tooltip, index + 1 < page.size(), onTap,
                                                [this, host = d.host] { toggleBlock(host); });
         });

@@ -41,8 +41,7 @@ public:
             w->setLayout(r);
             cells_.push_back(w);
             row->addWidget(w);
-            if (cells_.size() < 7)
-                row->addSpacing(4);
+            if (cells_.size() < 7) row->addSpacing(4);
             return r;
         };
         auto* typeRow = cell(4);
@@ -122,8 +121,9 @@ public:
         const auto vendor = lookupOUIVendor(in.device.macAddress);
         vendor_->setText(vendor ? vendor->vendor : QStringLiteral("-"));
         vendor_->setColorRole(vendor ? token(&DSColors::textPrimary) : token(&DSColors::textTertiary));
-        vendor_->setToolTip(vendor ? L10n::format(QStringLiteral("network.lan.manufacturer"), {L10n::arg(vendor->vendor)})
-                                   : l10n("network.lan.unknownVendor"));
+        vendor_->setToolTip(vendor
+                                ? L10n::format(QStringLiteral("network.lan.manufacturer"), {L10n::arg(vendor->vendor)})
+                                : l10n("network.lan.unknownVendor"));
         oui_->setText(in.device.ouiPrefix());
         mac_->setText(in.device.macAddress);
         interface_->setText(in.device.interface);
@@ -139,8 +139,9 @@ public:
         const bool wellFormed = isWellFormedAddress(in.device.ipAddress);
         const bool terminal = in.terminal.value_or(false);
         ping_->setClickEnabled(wellFormed && terminal && view_.services().actions);
-        ping_->setToolTip(!terminal ? l10n("network.lan.pingUnavailable")
-                                    : wellFormed ? l10n("network.lan.pingDevice") : l10n("network.lan.addressInvalid"));
+        ping_->setToolTip(!terminal    ? l10n("network.lan.pingUnavailable")
+                          : wellFormed ? l10n("network.lan.pingDevice")
+                                       : l10n("network.lan.addressInvalid"));
         router_->setClickEnabled(routerUrl(in.device.ipAddress).has_value() && view_.services().actions);
         showHoverButtons();
     }
@@ -159,8 +160,7 @@ private:
 
     void copyAddress()
     {
-        if (auto* actions = view_.services().actions)
-            actions->copyText(device_.ipAddress);
+        if (auto* actions = view_.services().actions) actions->copyText(device_.ipAddress);
         copied_ = true;
         showHoverButtons();
         // Each copy schedules its own reset; the first one ends the confirmation.
@@ -173,8 +173,7 @@ private:
     void openRouter()
     {
         const auto url = routerUrl(device_.ipAddress);
-        if (url && view_.services().actions)
-            view_.services().actions->openUrl(*url);
+        if (url && view_.services().actions) view_.services().actions->openUrl(*url);
     }
 
     void ping()
@@ -211,25 +210,23 @@ NetworkDevicesPage::NetworkDevicesPage(NetworkView& view, QWidget* parent) : Scr
 {
     auto& st = view_.mutableState();
     parts_ = makeTableTabParts(
-        *this, QStringLiteral("network"), QStringLiteral("network.devicesOnNetwork"), QStringLiteral("network.devicesDesc"),
-        QStringLiteral("network.discoveringDevices"), QStringLiteral("network.slash"),
-        QStringLiteral("network.noDevicesFound"), QStringLiteral("network.noDevicesFoundDesc"),
+        *this, QStringLiteral("network"), QStringLiteral("network.devicesOnNetwork"),
+        QStringLiteral("network.devicesDesc"), QStringLiteral("network.discoveringDevices"),
+        QStringLiteral("network.slash"), QStringLiteral("network.noDevicesFound"),
+        QStringLiteral("network.noDevicesFoundDesc"),
         [this, &st](int size) {
-            if (size == st.lanPageSize)
-                return;
+            if (size == st.lanPageSize) return;
             st.lanPageSize = size;
             st.lanCurrentPage = 0;
             requestRefresh();
         },
         [this, &st] {
-            if (st.lanCurrentPage >= 1)
-                --st.lanCurrentPage;
+            if (st.lanCurrentPage >= 1) --st.lanCurrentPage;
             requestRefresh();
         },
         [this, &st] {
             const int pages = pageCount(int(view_.services().source->lanData().devices.size()), st.lanPageSize);
-            if (st.lanCurrentPage < pages - 1)
-                ++st.lanCurrentPage;
+            if (st.lanCurrentPage < pages - 1) ++st.lanCurrentPage;
             requestRefresh();
         });
     parts_.titleExtra->hide();
@@ -278,8 +275,7 @@ NetworkDevicesPage::NetworkDevicesPage(NetworkView& view, QWidget* parent) : Scr
             selectSortColumn(s.lanSortColumn, s.lanSortAscending, column, true);
             requestRefresh();
         });
-        if (col.column == LANSortColumn::interface)
-            continue;
+        if (col.column == LANSortColumn::interface) continue;
         auto* handle = new ColumnResizeHandle(
             col.minWidth, [this, w = col.width] { return view_.state().*w; },
             [this, w = col.width](double width) {
@@ -300,7 +296,7 @@ void NetworkDevicesPage::layoutHeader()
     // A row cell of width w is followed by a 4 px gap; a header cell is followed by a 12 px handle band whose
     // bar lies over that gap, so the header cells are 4 (first) or 8 (others) narrower than the row cells.
     const NetworkScreenState& st = view_.state();
-    const std::vector<double> widths{st.lanColType, st.lanColHostname, st.lanColIP, st.lanColVendor,
+    const std::vector<double> widths{st.lanColType, st.lanColHostname, st.lanColIP,       st.lanColVendor,
                                      st.lanColOUI,  st.lanColMAC,      st.lanColInterface};
     for (std::size_t i = 0; i < headers_.size(); ++i) {
         SortHeaderView* header = headers_[i].second;
@@ -315,8 +311,7 @@ void NetworkDevicesPage::layoutHeader()
 void NetworkDevicesPage::refresh()
 {
     const NetworkScreenServices& services = view_.services();
-    if (!services.source)
-        return;
+    if (!services.source) return;
     auto& st = view_.mutableState();
     const NetworkScreenSource& source = *services.source;
     const LANDiscoveryData& lan = source.lanData();
@@ -328,12 +323,11 @@ void NetworkDevicesPage::refresh()
     scanSymbol_->setSymbolName(scanning ? QStringLiteral("xmark") : QStringLiteral("arrow.clockwise"));
     scanText_->setText(l10n(scanning ? "actions.cancel" : "actions.scan"));
     scanButton_->setToolTip(scanning ? QString() : l10n("network.scanHelp"));
-    for (auto& [column, header] : headers_)
-        header->fill(column == st.lanSortColumn, st.lanSortAscending);
+    for (auto& [column, header] : headers_) header->fill(column == st.lanSortColumn, st.lanSortAscending);
 
-    const auto page =
-        visibleRows(sortedDevices(lan.devices, st.lanSortColumn, st.lanSortAscending), st.lanCurrentPage, st.lanPageSize);
-    const std::vector<double> widths{st.lanColType, st.lanColHostname, st.lanColIP, st.lanColVendor,
+    const auto page = visibleRows(sortedDevices(lan.devices, st.lanSortColumn, st.lanSortAscending), st.lanCurrentPage,
+                                  st.lanPageSize);
+    const std::vector<double> widths{st.lanColType, st.lanColHostname, st.lanColIP,       st.lanColVendor,
                                      st.lanColOUI,  st.lanColMAC,      st.lanColInterface};
     rows_->sync(
         page, [](const LANDevice& d) { return deviceRowKey(d); },

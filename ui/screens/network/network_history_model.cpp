@@ -153,10 +153,7 @@ std::optional<QString> flagEmoji(const QString& regionCode)
     return flag;
 }
 
-QString countryFlag(const QString& regionCode)
-{
-    return flagEmoji(regionCode).value_or(QStringLiteral("🌐"));
-}
+QString countryFlag(const QString& regionCode) { return flagEmoji(regionCode).value_or(QStringLiteral("🌐")); }
 
 // ---- Devices ---------------------------------------------------------------------------------------------
 
@@ -178,20 +175,17 @@ std::array<QString, 4> reportHeaders(Entity entity)
     case Entity::destinations:
         return {QStringLiteral("host"), QStringLiteral("conn"), QStringLiteral("country"), QStringLiteral("category")};
     case Entity::devices:
-        return {QStringLiteral("name"), QStringLiteral("ip"), QStringLiteral("first seen"), QStringLiteral("last seen")};
+        return {QStringLiteral("name"), QStringLiteral("ip"), QStringLiteral("first seen"),
+                QStringLiteral("last seen")};
     }
     return {};
 }
 
 namespace {
 
-bool holds(const QString& field, const QString& search)
-{
-    return field.contains(search, Qt::CaseInsensitive);
-}
+bool holds(const QString& field, const QString& search) { return field.contains(search, Qt::CaseInsensitive); }
 
-template <class T, class Pred>
-std::vector<T> filtered(const std::vector<T>& rows, const QString& search, Pred matches)
+template <class T, class Pred> std::vector<T> filtered(const std::vector<T>& rows, const QString& search, Pred matches)
 {
     if (search.isEmpty()) return rows;
     std::vector<T> out;
@@ -229,19 +223,21 @@ std::vector<ReportRow> reportRows(Entity entity, const HistoryArrays& arrays, co
     case Entity::apps:
         for (const AppTrafficTotal& a : filteredApps(arrays.apps, search)) {
             const auto total = totalBytes(a.bytesIn, a.bytesOut);
-            rows.push_back({a.app, {a.app, byteText(a.bytesIn), byteText(a.bytesOut),
-                                    total ? byteText(*total) : placeholderDash()}});
+            rows.push_back(
+                {a.app,
+                 {a.app, byteText(a.bytesIn), byteText(a.bytesOut), total ? byteText(*total) : placeholderDash()}});
         }
         break;
     case Entity::destinations:
         for (const DestinationStat& d : filteredDests(arrays.dests, search))
-            rows.push_back({d.host, {d.host, QString::number(d.connections), d.country.value_or(placeholderDash()),
-                                     d.category}});
+            rows.push_back(
+                {d.host, {d.host, QString::number(d.connections), d.country.value_or(placeholderDash()), d.category}});
         break;
     case Entity::devices:
         for (const DevicePresence& d : filteredDevices(arrays.devices, search))
-            rows.push_back({d.mac, {d.name, d.lastIP.value_or(placeholderDash()),
-                                    abbreviatedDateTime(d.firstSeen, locale), abbreviatedDateTime(d.lastSeen, locale)}});
+            rows.push_back({d.mac,
+                            {d.name, d.lastIP.value_or(placeholderDash()), abbreviatedDateTime(d.firstSeen, locale),
+                             abbreviatedDateTime(d.lastSeen, locale)}});
         break;
     }
     return rows;

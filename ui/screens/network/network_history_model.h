@@ -37,8 +37,8 @@ bool hasRangePicker(Entity entity);
 struct LoadCall {
     enum class Query { topApps, topDestinations, byCountry, byCategory, devices };
     Query query = Query::topApps;
-    qint64 hours = 0;                // 0 for devices (no window)
-    std::optional<qint64> limit;     // topApps 200, topDestinations 500
+    qint64 hours = 0;             // 0 for devices (no window)
+    std::optional<qint64> limit;  // topApps 200, topDestinations 500
 
     bool operator==(const LoadCall&) const = default;
 };
@@ -63,9 +63,9 @@ inline constexpr int kMaxBarRows = 8;
 inline constexpr int kMinBarFill = 3;
 
 struct BarRow {
-    QString key;        // the record's identity
+    QString key;  // the record's identity
     QString label;
-    QString valueText;  // "—" when the value cannot be shown
+    QString valueText;    // "—" when the value cannot be shown
     double fraction = 0;  // 0…1; 0 for a value that cannot be shown
 
     bool operator==(const BarRow&) const = default;

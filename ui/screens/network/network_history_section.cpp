@@ -181,8 +181,7 @@ void HistoryReportTable::paintEvent(QPaintEvent* event)
     auto cellRect = [&](int column, int top, int height) {
         return QRect(int(column * cell), top, int((column + 1) * cell) - int(column * cell), height);
     };
-    auto drawCell = [&](int column, int top, int height, const QString& text, const QFont& font,
-                        const QColor& color) {
+    auto drawCell = [&](int column, int top, int height, const QString& text, const QFont& font, const QColor& color) {
         const QRect r = cellRect(column, top, height).adjusted(column == 0 ? 0 : 4, 0, column == 0 ? -4 : 0, 0);
         p.setFont(font);
         p.setPen(color);
@@ -240,21 +239,23 @@ void EntityHistorySection::build()
     setLayout(column);
 
     auto* header = makeRow(12);
-    header->addWidget(makeText(l10n("history.statistics"), DSFont::subheadline(), token(&DSColors::textPrimary), this, 1));
+    header->addWidget(
+        makeText(l10n("history.statistics"), DSFont::subheadline(), token(&DSColors::textPrimary), this, 1));
     if (hasRangePicker(entity_)) {
         QStringList labels;
         for (Range r : allRanges()) labels << rangeLabel(r);
-        picker_ = new DSSegmentedControl(labels, 0, [this](int index) {
-            selectRange(allRanges()[std::size_t(std::clamp(index, 0, 2))]);
-        }, this);
+        picker_ = new DSSegmentedControl(
+            labels, 0, [this](int index) { selectRange(allRanges()[std::size_t(std::clamp(index, 0, 2))]); }, this);
         picker_->setFixedWidth(150);
         header->addWidget(picker_);
     }
     header->addStretch(1);
-    csvButton_ = new DSButton(l10n("history.exportCSV"), QStringLiteral("tablecells"), DSButtonVariant::outline,
-                              DSButtonSize::sm, [this] { exportCSV(); }, this);
-    jsonButton_ = new DSButton(l10n("history.exportJSON"), QStringLiteral("curlybraces"), DSButtonVariant::outline,
-                               DSButtonSize::sm, [this] { exportJSON(); }, this);
+    csvButton_ = new DSButton(
+        l10n("history.exportCSV"), QStringLiteral("tablecells"), DSButtonVariant::outline, DSButtonSize::sm,
+        [this] { exportCSV(); }, this);
+    jsonButton_ = new DSButton(
+        l10n("history.exportJSON"), QStringLiteral("curlybraces"), DSButtonVariant::outline, DSButtonSize::sm,
+        [this] { exportJSON(); }, this);
     header->addWidget(csvButton_);
     header->addWidget(jsonButton_);
     column->addLayout(header);
@@ -389,23 +390,28 @@ void EntityHistorySection::load()
     for (const LoadCall& call : loadPlan(entity_, range_)) {
         switch (call.query) {
         case LoadCall::Query::topApps:
-            history.topApps(call.hours, call.limit.value_or(kAppsLimit),
-                            apply([](EntityHistorySection& s, std::vector<AppTrafficTotal> v) { s.arrays_.apps = std::move(v); }));
+            history.topApps(
+                call.hours, call.limit.value_or(kAppsLimit),
+                apply([](EntityHistorySection& s, std::vector<AppTrafficTotal> v) { s.arrays_.apps = std::move(v); }));
             break;
         case LoadCall::Query::topDestinations:
-            history.topDestinations(call.hours, call.limit.value_or(kDestinationsLimit),
-                                    apply([](EntityHistorySection& s, std::vector<DestinationStat> v) { s.arrays_.dests = std::move(v); }));
+            history.topDestinations(
+                call.hours, call.limit.value_or(kDestinationsLimit),
+                apply([](EntityHistorySection& s, std::vector<DestinationStat> v) { s.arrays_.dests = std::move(v); }));
             break;
         case LoadCall::Query::byCountry:
-            history.byCountry(call.hours,
-                              apply([](EntityHistorySection& s, std::vector<CountryStat> v) { s.arrays_.byCountry = std::move(v); }));
+            history.byCountry(call.hours, apply([](EntityHistorySection& s, std::vector<CountryStat> v) {
+                                  s.arrays_.byCountry = std::move(v);
+                              }));
             break;
         case LoadCall::Query::byCategory:
-            history.byCategory(call.hours,
-                               apply([](EntityHistorySection& s, std::vector<CategoryStat> v) { s.arrays_.byCategory = std::move(v); }));
+            history.byCategory(call.hours, apply([](EntityHistorySection& s, std::vector<CategoryStat> v) {
+                                   s.arrays_.byCategory = std::move(v);
+                               }));
             break;
         case LoadCall::Query::devices:
-            history.devices(apply([](EntityHistorySection& s, std::vector<DevicePresence> v) { s.arrays_.devices = std::move(v); }));
+            history.devices(apply(
+                [](EntityHistorySection& s, std::vector<DevicePresence> v) { s.arrays_.devices = std::move(v); }));
             break;
         }
     }
@@ -475,8 +481,8 @@ void EntityHistorySection::exportCSV()
                 if (self)
                     self->showExportFailed(QStringLiteral("History CSV export could not be written: %1").arg(path));
                 else
-                    TesmirLogger::shared().warning(LogCategory::network,
-                                                   QStringLiteral("History CSV export could not be written: %1").arg(path));
+                    TesmirLogger::shared().warning(
+                        LogCategory::network, QStringLiteral("History CSV export could not be written: %1").arg(path));
             });
         });
     };

@@ -26,7 +26,7 @@ NetworkHistoryStore& StoreHistoryQueries::store()
 void StoreHistoryQueries::topApps(qint64 hours, qint64 limit, std::function<void(std::vector<AppTrafficTotal>)> done)
 {
     store().read<std::vector<AppTrafficTotal>>([=](NetworkHistoryDatabase& db) { return db.topApps(hours, limit); },
-                                              std::move(done));
+                                               std::move(done));
 }
 
 void StoreHistoryQueries::topDestinations(qint64 hours, qint64 limit,
@@ -39,32 +39,31 @@ void StoreHistoryQueries::topDestinations(qint64 hours, qint64 limit,
 void StoreHistoryQueries::byCountry(qint64 hours, std::function<void(std::vector<CountryStat>)> done)
 {
     store().read<std::vector<CountryStat>>([=](NetworkHistoryDatabase& db) { return db.byCountry(hours); },
-                                          std::move(done));
+                                           std::move(done));
 }
 
 void StoreHistoryQueries::byCategory(qint64 hours, std::function<void(std::vector<CategoryStat>)> done)
 {
     store().read<std::vector<CategoryStat>>([=](NetworkHistoryDatabase& db) { return db.byCategory(hours); },
-                                           std::move(done));
+                                            std::move(done));
 }
 
 void StoreHistoryQueries::devices(std::function<void(std::vector<DevicePresence>)> done)
 {
-    store().read<std::vector<DevicePresence>>([](NetworkHistoryDatabase& db) { return db.devices(); },
-                                             std::move(done));
+    store().read<std::vector<DevicePresence>>([](NetworkHistoryDatabase& db) { return db.devices(); }, std::move(done));
 }
 
 void StoreHistoryQueries::appTimeline(const QString& app, qint64 hours,
                                       std::function<void(std::vector<AppTrafficPoint>)> done)
 {
-    store().read<std::vector<AppTrafficPoint>>(
-        [=](NetworkHistoryDatabase& db) { return db.appTimeline(app, hours); }, std::move(done));
+    store().read<std::vector<AppTrafficPoint>>([=](NetworkHistoryDatabase& db) { return db.appTimeline(app, hours); },
+                                               std::move(done));
 }
 
 void StoreHistoryQueries::presence(const QString& mac, std::function<void(std::optional<PresenceRecord>)> done)
 {
     store().read<std::optional<PresenceRecord>>([=](NetworkHistoryDatabase& db) { return db.presence(mac); },
-                                               std::move(done));
+                                                std::move(done));
 }
 
 void StoreHistoryQueries::csv(nethistory::Entity entity, qint64 hours, std::function<void(QString)> done)
@@ -84,7 +83,7 @@ void StoreHistoryQueries::csv(nethistory::Entity entity, qint64 hours, std::func
 void StoreHistoryQueries::exportJSON(qint64 hours, std::function<void(std::optional<QString>)> done)
 {
     store().read<std::optional<QString>>([=](NetworkHistoryDatabase& db) { return db.exportJSON(hours); },
-                                        std::move(done));
+                                         std::move(done));
 }
 
 void DialogCsvDestinationChooser::choose(QWidget* parent, const QString& suggestedName,

@@ -31,8 +31,7 @@ ColorRole stateColor(NetworkConnectionState state)
 
 ColorRole firewallColor(const std::optional<bool>& enabled)
 {
-    if (!enabled)
-        return token(&DSColors::textSecondary);
+    if (!enabled) return token(&DSColors::textSecondary);
     return *enabled ? token(&DSColors::success) : token(&DSColors::warning);
 }
 
@@ -74,8 +73,9 @@ protected:
         p.setBrush(track);
         p.drawRoundedRect(QRectF(rect()), 4, 4);
         const BarTint tint = barTint(share_);
-        p.setBrush(tint == BarTint::warning ? colors().warning()
-                                            : tint == BarTint::primary ? colors().primary() : colors().success());
+        p.setBrush(tint == BarTint::warning   ? colors().warning()
+                   : tint == BarTint::primary ? colors().primary()
+                                              : colors().success());
         p.drawRoundedRect(QRectF(0, 0, barFillWidth(width(), share_), height()), 4, 4);
     }
 
@@ -145,7 +145,8 @@ QWidget* firewallDetailRow(const QString& titleKey, DSSymbol*& icon, DSBadge*& b
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* column = makeColumn(2);
     auto* titleRow = makeRow(8);
-    titleRow->addWidget(makeText(L10n::string(titleKey), DSFont::bodyMedium(), token(&DSColors::textPrimary), widget, 1));
+    titleRow->addWidget(
+        makeText(L10n::string(titleKey), DSFont::bodyMedium(), token(&DSColors::textPrimary), widget, 1));
     badge = new DSBadge(l10n("status.off"), DSBadgeVariant::secondary, std::nullopt, widget);
     titleRow->addWidget(badge);
     titleRow->addStretch(1);
@@ -201,31 +202,30 @@ NetworkOverviewPage::NetworkOverviewPage(NetworkView& view, QWidget* parent) : S
     auto* buttons = new QWidget(c);
     auto* buttonRow = makeRow(8);
     const std::shared_ptr<QuickWinEngine> engine = env.quickWins;
-    auto* monitor = new DSButton(l10n("actions.activityMonitor"), QStringLiteral("chart.bar"),
-                                 DSButtonVariant::secondary, DSButtonSize::sm,
-                                 [engine] {
-                                     if (engine)
-                                         engine->openActivityMonitor();
-                                 },
-                                 buttons);
+    auto* monitor = new DSButton(
+        l10n("actions.activityMonitor"), QStringLiteral("chart.bar"), DSButtonVariant::secondary, DSButtonSize::sm,
+        [engine] {
+            if (engine) engine->openActivityMonitor();
+        },
+        buttons);
     monitor->setObjectName(QStringLiteral("activityMonitorButton"));
     if (!engine || !engine->canOpenActivityMonitor()) {
         monitor->setDisabledState(true);
         monitor->setToolTip(l10n("apps.activityMonitorUnavailable"));
     }
-    auto* settings = new DSButton(l10n("network.firewallSettings"), QStringLiteral("network"),
-                                  DSButtonVariant::secondary, DSButtonSize::sm,
-                                  [engine] {
-                                      if (engine)
-                                          engine->openNetworkSettings();
-                                  },
-                                  buttons);
+    auto* settings = new DSButton(
+        l10n("network.firewallSettings"), QStringLiteral("network"), DSButtonVariant::secondary, DSButtonSize::sm,
+        [engine] {
+            if (engine) engine->openNetworkSettings();
+        },
+        buttons);
     settings->setObjectName(QStringLiteral("networkSettingsButton"));
     if (!engine || !engine->canOpenNetworkSettings()) {
         settings->setDisabledState(true);
-        settings->setToolTip(DSUrlOpening::standard()
-                                 .unavailableReason(QStringLiteral("x-apple.systempreferences:com.apple.Network-Settings.extension"))
-                                 .value_or(l10n("apps.activityMonitorUnavailable")));
+        settings->setToolTip(
+            DSUrlOpening::standard()
+                .unavailableReason(QStringLiteral("x-apple.systempreferences:com.apple.Network-Settings.extension"))
+                .value_or(l10n("apps.activityMonitorUnavailable")));
     }
     buttonRow->addWidget(monitor);
     buttonRow->addWidget(settings);
@@ -256,8 +256,8 @@ NetworkOverviewPage::NetworkOverviewPage(NetworkView& view, QWidget* parent) : S
     cardHeader->addWidget(firewallIcon_);
     auto* titleBlock = makeColumn(2);
     auto* fwTitleRow = makeRow(8);
-    fwTitleRow->addWidget(makeText(l10n("network.firewall"), DSFont::bodyMedium(), token(&DSColors::textPrimary),
-                                   firewallCard_, 1));
+    fwTitleRow->addWidget(
+        makeText(l10n("network.firewall"), DSFont::bodyMedium(), token(&DSColors::textPrimary), firewallCard_, 1));
     firewallBadge_ = new ScreenBox({}, firewallCard_);
     firewallBadge_->setObjectName(QStringLiteral("firewallBadge"));
     auto* badgeRow = makeRow(4, QMargins(8, 2, 8, 2));
@@ -278,9 +278,10 @@ NetworkOverviewPage::NetworkOverviewPage(NetworkView& view, QWidget* parent) : S
     auto* enable = new DSButton(l10n("privacy.enable"), QStringLiteral("shield.fill"), DSButtonVariant::primary,
                                 DSButtonSize::sm, {}, firewallCard_);
     enable->setDisabledState(true);
-    enable->setToolTip(DSUrlOpening::standard()
-                           .unavailableReason(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Firewall"))
-                           .value_or(QString()));
+    enable->setToolTip(
+        DSUrlOpening::standard()
+            .unavailableReason(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Firewall"))
+            .value_or(QString()));
     firewallEnable_ = enable;
     cardHeader->addWidget(firewallEnable_);
     cardColumn->addLayout(cardHeader);
@@ -298,8 +299,8 @@ NetworkOverviewPage::NetworkOverviewPage(NetworkView& view, QWidget* parent) : S
     details->addWidget(firewallDetailRow(QStringLiteral("network.blockAllIncoming"), blockAllIcon_, blockAllBadge_,
                                          blockAllDesc_, firewallDetails_));
     auto* hint = makeRow(4, QMargins(0, 4, 0, 0));
-    hint->addWidget(new DSSymbol(QStringLiteral("arrow.turn.down.right"), 10, token(&DSColors::textTertiary),
-                                 firewallDetails_));
+    hint->addWidget(
+        new DSSymbol(QStringLiteral("arrow.turn.down.right"), 10, token(&DSColors::textTertiary), firewallDetails_));
     hint->addWidget(makeText(l10n("network.firewall.settingsPath"), DSFont::small(), token(&DSColors::textTertiary),
                              firewallDetails_, 1));
     hint->addStretch(1);
@@ -318,15 +319,15 @@ NetworkOverviewPage::NetworkOverviewPage(NetworkView& view, QWidget* parent) : S
     firewallAppsHeader_ = new ScreenBox({}, firewallApps_);
     firewallAppsHeader_->setObjectName(QStringLiteral("firewallAppsHeader"));
     auto* appsHeaderRow = makeRow(8);
-    appsHeaderRow->addWidget(new DSSymbol(QStringLiteral("app.badge.checkmark"), 12, token(&DSColors::textSecondary),
-                                          firewallAppsHeader_));
+    appsHeaderRow->addWidget(
+        new DSSymbol(QStringLiteral("app.badge.checkmark"), 12, token(&DSColors::textSecondary), firewallAppsHeader_));
     firewallAppsCount_ = makeText({}, DSFont::small(), token(&DSColors::textPrimary), firewallAppsHeader_, 1);
     firewallAppsSplit_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), firewallAppsHeader_, 1);
     appsHeaderRow->addWidget(firewallAppsCount_);
     appsHeaderRow->addWidget(firewallAppsSplit_);
     appsHeaderRow->addStretch(1);
-    firewallAppsChevron_ = new DSSymbol(QStringLiteral("chevron.down"), 10, token(&DSColors::textSecondary),
-                                        firewallAppsHeader_);
+    firewallAppsChevron_ =
+        new DSSymbol(QStringLiteral("chevron.down"), 10, token(&DSColors::textSecondary), firewallAppsHeader_);
     appsHeaderRow->addWidget(firewallAppsChevron_);
     firewallAppsHeader_->setLayout(appsHeaderRow);
     firewallAppsHeader_->setOnClick([this] {
@@ -376,15 +377,17 @@ NetworkOverviewPage::NetworkOverviewPage(NetworkView& view, QWidget* parent) : S
     // 6. Top consumers.
     auto* consumers = new QWidget(c);
     auto* consumersColumn = makeColumn(12);
-    consumersColumn->addWidget(sectionHeader(QStringLiteral("chart.bar.fill"), l10n("network.topConsumers"), consumers));
-    consumersBox_ = new ScreenBox([](const DSColors& colors, bool) { return frame(colors.surface(), colors.border(), 8); },
-                                  consumers);
+    consumersColumn->addWidget(
+        sectionHeader(QStringLiteral("chart.bar.fill"), l10n("network.topConsumers"), consumers));
+    consumersBox_ = new ScreenBox(
+        [](const DSColors& colors, bool) { return frame(colors.surface(), colors.border(), 8); }, consumers);
     consumersBox_->setObjectName(QStringLiteral("topConsumers"));
     auto* consumerRowsLayout = makeColumn(8, QMargins(12, 12, 12, 12));
     consumersBox_->setLayout(consumerRowsLayout);
     consumerRows_ = std::make_unique<KeyedRows<QString>>(consumerRowsLayout);
     consumersColumn->addWidget(consumersBox_);
-    consumersEmpty_ = makeText(l10n("network.noConsumers"), DSFont::caption(), token(&DSColors::textSecondary), consumers);
+    consumersEmpty_ =
+        makeText(l10n("network.noConsumers"), DSFont::caption(), token(&DSColors::textSecondary), consumers);
     consumersEmpty_->setContentsMargins(0, 8, 0, 8);
     consumersColumn->addWidget(consumersEmpty_);
     consumers->setLayout(consumersColumn);
@@ -407,25 +410,26 @@ NetworkOverviewPage::NetworkOverviewPage(NetworkView& view, QWidget* parent) : S
     auto* banner = tintedBox(token(&DSColors::warning), 0.1, 0.3, 6, c);
     banner->setObjectName(QStringLiteral("highActivityBanner"));
     auto* bannerRow = makeRow(8, QMargins(12, 12, 12, 12));
-    bannerRow->addWidget(new DSSymbol(QStringLiteral("exclamationmark.triangle.fill"), 14, token(&DSColors::warning), banner));
+    bannerRow->addWidget(
+        new DSSymbol(QStringLiteral("exclamationmark.triangle.fill"), 14, token(&DSColors::warning), banner));
     auto* bannerText = makeColumn(2);
-    bannerText->addWidget(makeText(l10n("network.highActivity"), DSFont::bodyMedium(), token(&DSColors::textPrimary), banner));
-    bannerText->addWidget(makeText(l10n("network.highActivityDesc"), DSFont::small(), token(&DSColors::textSecondary), banner));
+    bannerText->addWidget(
+        makeText(l10n("network.highActivity"), DSFont::bodyMedium(), token(&DSColors::textPrimary), banner));
+    bannerText->addWidget(
+        makeText(l10n("network.highActivityDesc"), DSFont::small(), token(&DSColors::textSecondary), banner));
     bannerRow->addLayout(bannerText, 1);
     banner->setLayout(bannerRow);
     banner_ = banner;
     addSection(banner_);
 
     auto* pageChanged = view.environment().data;
-    if (pageChanged)
-        connect(pageChanged, &ScreenData::changed, this, &ScreenPage::requestRefresh);
+    if (pageChanged) connect(pageChanged, &ScreenData::changed, this, &ScreenPage::requestRefresh);
 }
 
 void NetworkOverviewPage::showEvent(QShowEvent* event)
 {
     ScreenPage::showEvent(event);
-    if (!event->spontaneous())
-        view_.readFirewall();
+    if (!event->spontaneous()) view_.readFirewall();
 }
 
 void NetworkOverviewPage::setCard(QHBoxLayout* row, std::vector<DSStatCard*>& cards, std::vector<StatCardValues>& shown,
@@ -437,10 +441,10 @@ void NetworkOverviewPage::setCard(QHBoxLayout* row, std::vector<DSStatCard*>& ca
         shown.assign(values.size(), StatCardValues{});
     }
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (cards[i] && shown[i] == values[i])
-            continue;
+        if (cards[i] && shown[i] == values[i]) continue;
         const auto& v = values[i];
-        auto* card = new DSStatCard(v.title, v.value, v.subtitle, std::nullopt, v.icon, v.status, v.baseline, row->parentWidget());
+        auto* card = new DSStatCard(v.title, v.value, v.subtitle, std::nullopt, v.icon, v.status, v.baseline,
+                                    row->parentWidget());
         card->setObjectName(prefix + QString::number(i));
         if (cards[i]) {
             row->replaceWidget(cards[i], card);
@@ -456,8 +460,7 @@ void NetworkOverviewPage::setCard(QHBoxLayout* row, std::vector<DSStatCard*>& ca
 void NetworkOverviewPage::refresh()
 {
     const NetworkScreenServices& services = view_.services();
-    if (!services.source)
-        return;
+    if (!services.source) return;
     const NetworkScreenSource& source = *services.source;
     const NetworkConnectionData& data = source.connectionData();
     const std::optional<NetworkTelemetry> telemetry =
@@ -476,7 +479,8 @@ void NetworkOverviewPage::refresh()
     summary_->setText(activitySummary(data));
 
     // Cards.
-    setCard(liveRow_, liveCards_, liveShown_, liveCards(data, telemetry, source.baseline()), QStringLiteral("liveCard"));
+    setCard(liveRow_, liveCards_, liveShown_, liveCards(data, telemetry, source.baseline()),
+            QStringLiteral("liveCard"));
     setCard(totalsRow_, totalsCards_, totalsShown_, totalsCards(telemetry), QStringLiteral("totalsCard"));
 
     // Top consumers.
@@ -497,8 +501,9 @@ void NetworkOverviewPage::refresh()
         [insightsBox](const QString&) {
             auto* line = new QWidget(insightsBox);
             auto* row = makeRow(8);
-            row->addWidget(makeText(QStringLiteral("\u2022"), DSFont::caption(), token(&DSColors::textSecondary), line, 1),
-                           0, Qt::AlignTop);
+            row->addWidget(
+                makeText(QStringLiteral("\u2022"), DSFont::caption(), token(&DSColors::textSecondary), line, 1), 0,
+                Qt::AlignTop);
             auto* text = makeText({}, DSFont::caption(), token(&DSColors::textSecondary), line);
             text->setObjectName(QStringLiteral("insightText"));
             row->addWidget(text, 1);
@@ -542,8 +547,10 @@ void NetworkOverviewPage::refreshFirewall()
     stealthIcon_->setColorRole(fw.stealthMode ? token(&DSColors::success) : token(&DSColors::textSecondary));
     stealthBadge_->setText(l10n(fw.stealthMode ? "status.on" : "status.off"));
     stealthBadge_->setVariant(fw.stealthMode ? DSBadgeVariant::success : DSBadgeVariant::secondary);
-    stealthDesc_->setText(l10n(fw.stealthMode ? "network.stealthMode.enabledDesc" : "network.stealthMode.disabledDesc"));
-    blockAllIcon_->setSymbolName(fw.blockAll ? QStringLiteral("xmark.shield.fill") : QStringLiteral("checkmark.shield.fill"));
+    stealthDesc_->setText(
+        l10n(fw.stealthMode ? "network.stealthMode.enabledDesc" : "network.stealthMode.disabledDesc"));
+    blockAllIcon_->setSymbolName(fw.blockAll ? QStringLiteral("xmark.shield.fill")
+                                             : QStringLiteral("checkmark.shield.fill"));
     blockAllIcon_->setColorRole(fw.blockAll ? token(&DSColors::warning) : token(&DSColors::textSecondary));
     blockAllBadge_->setText(l10n(fw.blockAll ? "status.on" : "status.off"));
     blockAllBadge_->setVariant(fw.blockAll ? DSBadgeVariant::warning : DSBadgeVariant::secondary);
@@ -556,8 +563,8 @@ void NetworkOverviewPage::refreshFirewall()
             fw.filterRunning == true && rules ? filterAppRules(rules->rules()) : std::vector<FirewallAppRule>{};
     }
     const qint64 total = qint64(fw.appRules.size());
-    const qint64 allowed = std::count_if(fw.appRules.begin(), fw.appRules.end(),
-                                         [](const FirewallAppRule& r) { return r.isAllowed; });
+    const qint64 allowed =
+        std::count_if(fw.appRules.begin(), fw.appRules.end(), [](const FirewallAppRule& r) { return r.isAllowed; });
     const QString placeholder = firewallAppsPlaceholder(fw);
     firewallApps_->setVisible(fw.hostReading ? fw.readFinished : on && total > 0);
     firewallAppsEmpty_->setText(placeholder);
@@ -573,8 +580,7 @@ void NetworkOverviewPage::refreshFirewall()
     // keeps its rows until it is hidden.
     if (fw.showApps) {
         while (QLayoutItem* item = firewallAppsRows_->takeAt(0)) {
-            if (item->widget())
-                item->widget()->deleteLater();
+            if (item->widget()) item->widget()->deleteLater();
             delete item;
         }
         const int shown = int(std::min<qint64>(total, 20));

@@ -32,11 +32,10 @@ void connectNetworkDetails(NetworkView& screen)
     };
     QObject::connect(view, &NetworkView::tabSelected, view, placeHistory);
     placeHistory(view->tab());
-    QObject::connect(view, &NetworkView::applicationActivated, view,
-                     [view](const QString&, const ProcessNetworkUsage& process) {
-                         openNetworkSheet(view->environment(), NetworkSheetKind::application,
-                                          QString::number(process.pid), view);
-                     });
+    QObject::connect(
+        view, &NetworkView::applicationActivated, view, [view](const QString&, const ProcessNetworkUsage& process) {
+            openNetworkSheet(view->environment(), NetworkSheetKind::application, QString::number(process.pid), view);
+        });
     QObject::connect(view, &NetworkView::deviceActivated, view, [view](const QString& key, const LANDevice&) {
         openNetworkSheet(view->environment(), NetworkSheetKind::device, key, view);
     });

@@ -20,10 +20,8 @@ namespace tc {
 StoreNetworkSource::StoreNetworkSource(NetworkStore* store, NetworkBaseline* baseline, QObject* parent)
     : NetworkScreenSource(parent), store_(store), baseline_(baseline)
 {
-    if (store)
-        connect(store, &NetworkStore::changed, this, &NetworkScreenSource::changed);
-    if (baseline)
-        connect(baseline, &NetworkBaseline::statusesChanged, this, &NetworkScreenSource::changed);
+    if (store) connect(store, &NetworkStore::changed, this, &NetworkScreenSource::changed);
+    if (baseline) connect(baseline, &NetworkBaseline::statusesChanged, this, &NetworkScreenSource::changed);
 }
 
 const NetworkConnectionData& StoreNetworkSource::connectionData() const
@@ -42,33 +40,28 @@ qint64 StoreNetworkSource::refreshCount() const { return store_ ? store_->refres
 
 BaselineStatuses StoreNetworkSource::baseline() const
 {
-    if (!baseline_)
-        return {};
+    if (!baseline_) return {};
     return {baseline_->downloadBaseline(), baseline_->uploadBaseline(), baseline_->connectionsBaseline()};
 }
 
 void StoreNetworkSource::startRefresh(double intervalSeconds)
 {
-    if (store_)
-        store_->startRefresh(intervalSeconds);
+    if (store_) store_->startRefresh(intervalSeconds);
 }
 
 void StoreNetworkSource::stopRefresh()
 {
-    if (store_)
-        store_->stopRefresh();
+    if (store_) store_->stopRefresh();
 }
 
 void StoreNetworkSource::scanLAN()
 {
-    if (store_)
-        store_->scanLAN();
+    if (store_) store_->scanLAN();
 }
 
 void StoreNetworkSource::cancelLANScan()
 {
-    if (store_)
-        store_->cancelLANScan();
+    if (store_) store_->cancelLANScan();
 }
 
 // ---- Rules ----
@@ -77,8 +70,8 @@ bool rulesBlockApp(const std::vector<FilterRule>& rules, const QString& appName)
 {
     const QString name = canonicalText(appName);
     return std::any_of(rules.begin(), rules.end(), [&](const FilterRule& r) {
-        return r.action == FilterRule::Action::block && r.appName && canonicalText(*r.appName) == name && !r.host
-               && !r.port;
+        return r.action == FilterRule::Action::block && r.appName && canonicalText(*r.appName) == name && !r.host &&
+               !r.port;
     });
 }
 
@@ -86,19 +79,16 @@ bool rulesBlockHost(const std::vector<FilterRule>& rules, const QString& host)
 {
     const QString wanted = canonicalHost(host);
     return std::any_of(rules.begin(), rules.end(), [&](const FilterRule& r) {
-        return r.action == FilterRule::Action::block && r.host && canonicalHost(*r.host) == wanted && !r.appName
-               && !r.port;
+        return r.action == FilterRule::Action::block && r.host && canonicalHost(*r.host) == wanted && !r.appName &&
+               !r.port;
     });
 }
 
-StoreRuleAccess::StoreRuleAccess(FilterRuleStore& store, QObject* parent) : NetworkRuleAccess(parent), store_(store)
-{
-}
+StoreRuleAccess::StoreRuleAccess(FilterRuleStore& store, QObject* parent) : NetworkRuleAccess(parent), store_(store) {}
 
 std::optional<QString> StoreRuleAccess::unavailableReason() const
 {
-    if (snapshot_.folderExists)
-        return std::nullopt;
+    if (snapshot_.folderExists) return std::nullopt;
     return QStringLiteral("The firewall filter is not installed (%1 is missing).").arg(store_.folder());
 }
 
@@ -115,10 +105,11 @@ void StoreRuleAccess::reload()
 {
     std::weak_ptr<bool> alive = alive_;
     store_.perform<Snapshot>(
-        [](FilterRuleStore& store) { return Snapshot{store.load(), QFileInfo(store.folder()).isDir()}; },
+        [](FilterRuleStore& store) {
+            return Snapshot{store.load(), QFileInfo(store.folder()).isDir()};
+        },
         [this, alive](Snapshot snapshot) {
-            if (alive.lock())
-                take(std::move(snapshot));
+            if (alive.lock()) take(std::move(snapshot));
         });
 }
 
@@ -138,11 +129,9 @@ void StoreRuleAccess::toggle(std::function<RuleSaveResult(FilterRuleStore&)> wor
             return outcome;
         },
         [this, alive, done = std::move(done)](Outcome outcome) {
-            if (!alive.lock())
-                return;
+            if (!alive.lock()) return;
             take(std::move(outcome.snapshot));
-            if (done)
-                done(outcome.result);
+            if (done) done(outcome.result);
         });
 }
 
@@ -159,13 +148,10 @@ void StoreRuleAccess::toggleHost(const QString& host, std::function<void(RuleSav
 QString ruleAppNameForExecutable(const QString& executablePath)
 {
     QString p = executablePath;
-    if (p.endsWith(QStringLiteral(" (deleted)")))
-        p.chop(10);
+    if (p.endsWith(QStringLiteral(" (deleted)"))) p.chop(10);
     const qsizetype bundle = p.indexOf(QLatin1String(".app/"));
-    if (bundle >= 0)
-        p = p.left(bundle);
-    while (p.size() > 1 && p.endsWith(u'/'))
-        p.chop(1);
+    if (bundle >= 0) p = p.left(bundle);
+    while (p.size() > 1 && p.endsWith(u'/')) p.chop(1);
     const qsizetype slash = p.lastIndexOf(u'/');
     return slash < 0 ? p : p.mid(slash + 1);
 }
@@ -173,8 +159,7 @@ QString ruleAppNameForExecutable(const QString& executablePath)
 ProcessExecutable procExecutableOf(qint32 pid)
 {
     ProcessExecutable out;
-    if (pid <= 0)
-        return out;
+    if (pid <= 0) return out;
     const QString base = QStringLiteral("/proc/%1/").arg(pid);
     QFile stat(base + QStringLiteral("stat"));
     if (stat.open(QIODevice::ReadOnly)) {
@@ -183,13 +168,11 @@ ProcessExecutable procExecutableOf(qint32 pid)
         if (close >= 0) {
             const QList<QByteArray> fields = text.mid(close + 2).split(' ');
             // Field 22 (starttime) is the 20th after the command name.
-            if (fields.size() > 19)
-                out.startTime = fields[19].toULongLong();
+            if (fields.size() > 19) out.startTime = fields[19].toULongLong();
         }
     }
     const QString target = QFile::symLinkTarget(base + QStringLiteral("exe"));
-    if (!target.isEmpty())
-        out.path = target;
+    if (!target.isEmpty()) out.path = target;
     return out;
 }
 
@@ -207,8 +190,7 @@ void SystemRowActions::openUrl(const QUrl& url) { QDesktopServices::openUrl(url)
 
 bool SystemRowActions::startDetached(const QStringList& argv)
 {
-    if (argv.isEmpty())
-        return false;
+    if (argv.isEmpty()) return false;
     return startDetachedProgram(argv.front(), argv.mid(1));
 }
 

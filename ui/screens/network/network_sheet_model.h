@@ -31,10 +31,10 @@ struct InfoRow {
 };
 
 struct DeviceSheetModel {
-    QString title;                   // the display name
-    std::vector<InfoRow> rows;       // type, IP, MAC, vendor when known
-    QStringList ipv6;                // stored order; empty: no IPv6 block
-    std::vector<InfoRow> lateRows;   // open ports when any, first and last seen when the history knows the MAC
+    QString title;                  // the display name
+    std::vector<InfoRow> rows;      // type, IP, MAC, vendor when known
+    QStringList ipv6;               // stored order; empty: no IPv6 block
+    std::vector<InfoRow> lateRows;  // open ports when any, first and last seen when the history knows the MAC
 };
 
 // What reads the machine's caches for a device sheet (replaced in tests).

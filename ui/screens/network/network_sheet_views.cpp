@@ -62,8 +62,9 @@ DSText* addHeader(QDialog* sheet, QVBoxLayout* column, const QString& title)
     auto* header = makeRow(8);
     auto* name = makeText(title, DSFont::bodySemibold(), token(&DSColors::textPrimary), sheet, 1);
     header->addWidget(name, 1);
-    header->addWidget(new DSButton(l10n("actions.close"), std::nullopt, DSButtonVariant::outline, DSButtonSize::sm,
-                                   [sheet] { sheet->reject(); }, sheet));
+    header->addWidget(new DSButton(
+        l10n("actions.close"), std::nullopt, DSButtonVariant::outline, DSButtonSize::sm, [sheet] { sheet->reject(); },
+        sheet));
     column->addLayout(header);
     return name;
 }
@@ -176,14 +177,16 @@ AppDetailSheet::AppDetailSheet(ProcessNetworkUsage process, const NetworkDetailS
     auto* column = makeColumn(16, QMargins(24, 24, 24, 24));
     setLayout(column);
     addHeader(this, column, process_.processName);
-    column->addWidget(makeText(l10n("net.drill.traffic24h"), DSFont::bodyMedium(), token(&DSColors::textPrimary), this));
+    column->addWidget(
+        makeText(l10n("net.drill.traffic24h"), DSFont::bodyMedium(), token(&DSColors::textPrimary), this));
 
     chartSlot_ = makeColumn(0);
     noHistory_ = makeText(l10n("net.drill.noTrafficHistory"), DSFont::small(), token(&DSColors::textSecondary), this);
     chartSlot_->addWidget(noHistory_);
     column->addLayout(chartSlot_);
 
-    column->addWidget(makeText(l10n("net.drill.destinations"), DSFont::bodyMedium(), token(&DSColors::textPrimary), this));
+    column->addWidget(
+        makeText(l10n("net.drill.destinations"), DSFont::bodyMedium(), token(&DSColors::textPrimary), this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

@@ -69,8 +69,7 @@ inline QWidget* divider(QWidget* parent)
 inline DSText* cellText(const QFont& font, ColorRole color, QWidget* parent, int width = 0)
 {
     auto* text = makeText({}, font, color, parent, 1);
-    if (width > 0)
-        text->setFixedWidth(width);
+    if (width > 0) text->setFixedWidth(width);
     return text;
 }
 

@@ -18,9 +18,7 @@
 
 namespace tc {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 QString applicationRowKey(const ProcessNetworkUsage& process) { return processRowKey(process); }
 
@@ -33,12 +31,10 @@ QString deviceRowKey(const LANDevice& device)
 
 // ---- Shared widgets ----
 
-SortHeaderView::SortHeaderView(const QString& caption, const QString& tooltip, QWidget* parent)
-    : ScreenBox({}, parent)
+SortHeaderView::SortHeaderView(const QString& caption, const QString& tooltip, QWidget* parent) : ScreenBox({}, parent)
 {
     setFrame([this](const DSColors& c, bool hovered) -> std::optional<FrameSpec> {
-        if (!hovered)
-            return std::nullopt;
+        if (!hovered) return std::nullopt;
         return frame(c.surfaceSecondary(), std::nullopt, 4);
     });
     setHoverAnimation(0);
@@ -74,15 +70,12 @@ PageSizeMenu::PageSizeMenu(std::function<void(int)> onChoose, QWidget* parent)
     combo_ = new QComboBox(this);
     combo_->setObjectName(QStringLiteral("pageSizeMenu"));
     combo_->setFixedWidth(60);
-    for (int size : pageSizeOptions())
-        combo_->addItem(size == 0 ? l10n("filter.all") : QString::number(size), size);
+    for (int size : pageSizeOptions()) combo_->addItem(size == 0 ? l10n("filter.all") : QString::number(size), size);
     row->addWidget(combo_);
     setLayout(row);
     connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (filling_ || index < 0)
-            return;
-        if (onChoose_)
-            onChoose_(combo_->itemData(index).toInt());
+        if (filling_ || index < 0) return;
+        if (onChoose_) onChoose_(combo_->itemData(index).toInt());
     });
 }
 
@@ -101,7 +94,8 @@ PaginationBar::PaginationBar(std::function<void()> previous, std::function<void(
     previous_->setObjectName(QStringLiteral("pagePrevious"));
     auto* prevRow = makeRow(4);
     previousSymbol_ = new DSSymbol(QStringLiteral("chevron.left"), 10, token(&DSColors::textSecondary), previous_);
-    previousLabel_ = makeText(l10n("pagination.previous"), DSFont::small(), token(&DSColors::textSecondary), previous_, 1);
+    previousLabel_ =
+        makeText(l10n("pagination.previous"), DSFont::small(), token(&DSColors::textSecondary), previous_, 1);
     prevRow->addWidget(previousSymbol_);
     prevRow->addWidget(previousLabel_);
     previous_->setLayout(prevRow);
@@ -155,15 +149,13 @@ void ColumnResizeHandle::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     QColor fill = dragging_ ? colors().primary() : colors().border();
-    if (!dragging_)
-        fill.setAlphaF(0.5);
+    if (!dragging_) fill.setAlphaF(0.5);
     p.fillRect(QRectF(4, 0, 4, height()), fill);
 }
 
 void ColumnResizeHandle::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
+    if (event->button() != Qt::LeftButton) return;
     pressed_ = true;
     pressX_ = event->position().x();
     event->accept();
@@ -171,8 +163,7 @@ void ColumnResizeHandle::mousePressEvent(QMouseEvent* event)
 
 void ColumnResizeHandle::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!pressed_)
-        return;
+    if (!pressed_) return;
     if (!dragging_ && std::abs(event->position().x() - pressX_) >= 1) {
         dragging_ = true;
         update();
@@ -182,15 +173,13 @@ void ColumnResizeHandle::mouseMoveEvent(QMouseEvent* event)
 
 void ColumnResizeHandle::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (!pressed_)
-        return;
+    if (!pressed_) return;
     pressed_ = false;
     const double translation = event->position().x() - pressX_;
     const bool wasDragging = dragging_ || std::abs(translation) >= 1;
     dragging_ = false;
     update();
-    if (wasDragging && setWidth_ && width_)
-        setWidth_(resizedColumnWidth(width_(), translation, minWidth_));
+    if (wasDragging && setWidth_ && width_) setWidth_(resizedColumnWidth(width_(), translation, minWidth_));
     event->accept();
 }
 
@@ -210,7 +199,8 @@ TableTabParts makeTableTabParts(ScreenPage& page, const QString& icon, const QSt
     parts.titleRow = makeRow(8);
     titleWidget->setLayout(parts.titleRow);
     parts.icon = new DSSymbol(icon, 14, token(&DSColors::primary), titleWidget);
-    parts.title = makeText(L10n::string(titleKey), DSFont::bodySemibold(), token(&DSColors::textPrimary), titleWidget, 1);
+    parts.title =
+        makeText(L10n::string(titleKey), DSFont::bodySemibold(), token(&DSColors::textPrimary), titleWidget, 1);
     parts.count = new DSBadge(QStringLiteral("0"), DSBadgeVariant::secondary, std::nullopt, titleWidget);
     parts.count->setObjectName(QStringLiteral("countBadge"));
     parts.titleExtra = new QWidget(titleWidget);
@@ -262,8 +252,8 @@ TableTabParts makeTableTabParts(ScreenPage& page, const QString& icon, const QSt
                               placeholderContent, 1);
     scanning->setTextAlignment(Qt::AlignHCenter);
     placeholderColumn->addWidget(scanning);
-    auto* second = makeText(L10n::string(placeholderKey), DSFont::small(), token(&DSColors::textSecondary),
-                            placeholderContent, 1);
+    auto* second =
+        makeText(L10n::string(placeholderKey), DSFont::small(), token(&DSColors::textSecondary), placeholderContent, 1);
     second->setTextAlignment(Qt::AlignHCenter);
     placeholderColumn->addWidget(second);
     placeholderContent->setLayout(placeholderColumn);
@@ -376,8 +366,7 @@ QWidget* NetworkView::historySlot(NetworkTab tab) const
 void NetworkView::setHistorySection(NetworkTab tab, QWidget* section)
 {
     QWidget* slot = historySlot(tab);
-    if (!slot || !section)
-        return;
+    if (!slot || !section) return;
     while (QLayoutItem* old = slot->layout()->takeAt(0)) {
         delete old->widget();  // its pending answers are dropped (they hold a guard)
         delete old;
@@ -398,48 +387,41 @@ void NetworkView::selectTab(NetworkTab tab)
 
 void NetworkView::refreshAllNow()
 {
-    for (auto& [tab, page] : pages_)
-        page->refreshNow();
+    for (auto& [tab, page] : pages_) page->refreshNow();
 }
 
 void NetworkView::requestRefreshAll()
 {
-    for (auto& [tab, page] : pages_)
-        page->requestRefresh();
+    for (auto& [tab, page] : pages_) page->requestRefresh();
 }
 
 std::optional<ProcessExecutable> NetworkView::executableOf(qint32 pid) const
 {
     const auto it = executables_.find(pid);
-    if (it == executables_.end())
-        return std::nullopt;
+    if (it == executables_.end()) return std::nullopt;
     return it->second;
 }
 
 void NetworkView::resolveExecutables(const std::vector<qint32>& pids)
 {
-    if (!services_.executableOf || pids.empty())
-        return;
+    if (!services_.executableOf || pids.empty()) return;
     const int generation = ++executableGeneration_;
     QPointer<NetworkView> guard(this);
     dispatchGlobal(QoS::utility, [guard, generation, lookup = services_.executableOf, pids] {
         std::map<qint32, ProcessExecutable> found;
-        for (qint32 pid : pids)
-            found[pid] = lookup(pid);
+        for (qint32 pid : pids) found[pid] = lookup(pid);
         MainExecutor::post([guard, generation, found = std::move(found)] {
-            if (!guard || generation != guard->executableGeneration_)
-                return;
+            if (!guard || generation != guard->executableGeneration_) return;
             bool changed = false;
             for (const auto& [pid, exe] : found) {
                 auto it = guard->executables_.find(pid);
-                if (it == guard->executables_.end() || it->second.startTime != exe.startTime
-                    || it->second.path != exe.path) {
+                if (it == guard->executables_.end() || it->second.startTime != exe.startTime ||
+                    it->second.path != exe.path) {
                     guard->executables_[pid] = exe;
                     changed = true;
                 }
             }
-            if (changed)
-                guard->requestRefreshAll();
+            if (changed) guard->requestRefreshAll();
         });
     });
 }
@@ -457,8 +439,7 @@ void NetworkView::readFirewall()
         dispatchGlobal(QoS::userInitiated, [guard, generation, read = services_.hostFirewall] {
             HostFirewallState host = read();
             MainExecutor::post([guard, generation, host = std::move(host)] {
-                if (!guard || generation != guard->firewallGeneration_)
-                    return;
+                if (!guard || generation != guard->firewallGeneration_) return;
                 applyHostFirewall(guard->state_.firewall, host);
                 guard->page(NetworkTab::overview)->requestRefresh();
             });
@@ -468,8 +449,7 @@ void NetworkView::readFirewall()
     dispatchGlobal(QoS::userInitiated, [guard, generation, runner = services_.firewallRunner] {
         FirewallOutputs outputs = runFirewallRead(runner);
         MainExecutor::post([guard, generation, outputs = std::move(outputs)] {
-            if (!guard || generation != guard->firewallGeneration_)
-                return;
+            if (!guard || generation != guard->firewallGeneration_) return;
             applyFirewallOutputs(guard->state_.firewall, outputs);
             guard->page(NetworkTab::overview)->requestRefresh();
         });
@@ -478,33 +458,28 @@ void NetworkView::readFirewall()
 
 void NetworkView::startLoop()
 {
-    if (services_.source)
-        services_.source->startRefresh(5.0);
+    if (services_.source) services_.source->startRefresh(5.0);
     loopStarted_ = true;
 }
 
 void NetworkView::stopLoop()
 {
-    if (!loopStarted_)
-        return;
+    if (!loopStarted_) return;
     loopStarted_ = false;
-    if (services_.source)
-        services_.source->stopRefresh();
+    if (services_.source) services_.source->stopRefresh();
 }
 
 void NetworkView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!loopStarted_)
-        startLoop();
+    if (!loopStarted_) startLoop();
 }
 
 void NetworkView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     // A minimised window sends a spontaneous hide: the screen is still the one shown.
-    if (!event->spontaneous())
-        stopLoop();
+    if (!event->spontaneous()) stopLoop();
 }
 
 }  // namespace tc

@@ -17,8 +17,7 @@ ScreenBox* tintedBox(ColorRole fill, double radius, QWidget* parent, std::option
     auto* box = new ScreenBox(
         [fill, border, radius](const DSColors& c, bool) {
             std::optional<QColor> outline;
-            if (border)
-                outline = (*border)(c);
+            if (border) outline = (*border)(c);
             return std::optional<FrameSpec>(frame(fill(c), outline, radius));
         },
         parent);
@@ -27,8 +26,7 @@ ScreenBox* tintedBox(ColorRole fill, double radius, QWidget* parent, std::option
 }
 
 // A circle of `side` filled with `fill`, a symbol centred on it.
-ScreenBox* symbolDisc(int side, ColorRole fill, const QString& icon, double pointSize, ColorRole color,
-                      QWidget* parent)
+ScreenBox* symbolDisc(int side, ColorRole fill, const QString& icon, double pointSize, ColorRole color, QWidget* parent)
 {
     ScreenBox* disc = tintedBox(std::move(fill), -1, parent);
     disc->setFixedSize(side, side);
@@ -38,10 +36,7 @@ ScreenBox* symbolDisc(int side, ColorRole fill, const QString& icon, double poin
     return disc;
 }
 
-ColorRole fixedAt(const QColor& color, double opacity)
-{
-    return fixedColor(withOpacity(color, opacity));
-}
+ColorRole fixedAt(const QColor& color, double opacity) { return fixedColor(withOpacity(color, opacity)); }
 
 }  // namespace
 
@@ -79,8 +74,7 @@ ExpandableSection::ExpandableSection(const QString& title, const QString& icon, 
 
 void ExpandableSection::setExpanded(bool expanded)
 {
-    if (expanded == expanded_)
-        return;
+    if (expanded == expanded_) return;
     expanded_ = expanded;
     chevron_->setSymbolName(expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
     if (expanded) {
@@ -95,8 +89,7 @@ void ExpandableSection::setExpanded(bool expanded)
 
 void ExpandableSection::rebuildContent()
 {
-    if (!expanded_)
-        return;
+    if (!expanded_) return;
     if (content_) {
         box_->removeWidget(content_);
         content_->hide();
@@ -109,8 +102,7 @@ void ExpandableSection::rebuildContent()
     content_->setLayout(padding);
     if (makeContent_) {
         ++builds_;
-        if (QWidget* body = makeContent_(content_))
-            padding->addWidget(body);
+        if (QWidget* body = makeContent_(content_)) padding->addWidget(body);
     }
     box_->addWidget(content_);
     content_->show();
@@ -118,8 +110,7 @@ void ExpandableSection::rebuildContent()
 
 // ---- The cards and rows ----
 
-QWidget* makePrivacyFeatureCard(const QString& icon, const QString& title, const QString& description,
-                                QWidget* parent)
+QWidget* makePrivacyFeatureCard(const QString& icon, const QString& title, const QString& description, QWidget* parent)
 {
     ScreenBox* card = tintedBox(tokenAt(&DSColors::surfaceSecondary, 0.5), 6, parent);
     auto* row = makeRow(12, QMargins(12, 12, 12, 12));
@@ -230,7 +221,8 @@ QWidget* makeLANFeature(const QString& icon, const QString& text, bool isPositiv
     auto* row = new QWidget(parent);
     auto* layout = makeRow(4);
     row->setLayout(layout);
-    auto* symbol = new DSSymbol(icon, 10, isPositive ? token(&DSColors::success) : token(&DSColors::textSecondary), row);
+    auto* symbol =
+        new DSSymbol(icon, 10, isPositive ? token(&DSColors::success) : token(&DSColors::textSecondary), row);
     symbol->setObjectName(QStringLiteral("lanSymbol"));
     layout->addWidget(symbol);
     layout->addWidget(new DSText(text, DSFont::small(), token(&DSColors::textSecondary), row), 1);

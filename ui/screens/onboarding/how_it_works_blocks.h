@@ -24,9 +24,8 @@ namespace howitworks {
 class ExpandableSection : public ScreenBox {
     Q_OBJECT
 public:
-    ExpandableSection(const QString& title, const QString& icon, ColorRole iconColor,
-                      std::function<void()> toggle, std::function<QWidget*(QWidget* parent)> content,
-                      QWidget* parent = nullptr);
+    ExpandableSection(const QString& title, const QString& icon, ColorRole iconColor, std::function<void()> toggle,
+                      std::function<QWidget*(QWidget* parent)> content, QWidget* parent = nullptr);
 
     bool isExpanded() const { return expanded_; }
     void setExpanded(bool expanded);
@@ -47,8 +46,7 @@ private:
     int builds_ = 0;
 };
 
-QWidget* makePrivacyFeatureCard(const QString& icon, const QString& title, const QString& description,
-                                QWidget* parent);
+QWidget* makePrivacyFeatureCard(const QString& icon, const QString& title, const QString& description, QWidget* parent);
 // Title row with the threshold pill ("howItWorks.metrics.threshold" with `threshold`), then source, formula
 // and interval under their captions.
 QWidget* makeMetricCard(const QString& title, const QString& icon, const QString& source, const QString& formula,
@@ -56,8 +54,7 @@ QWidget* makeMetricCard(const QString& title, const QString& icon, const QString
 QWidget* makeStorageItemRow(const QString& text, const QString& icon, bool isProtected, QWidget* parent);
 QWidget* makeBaselineStep(const QString& number, const QString& text, QWidget* parent);
 // `color` is taken as given (the token's value when the content is built).
-QWidget* makeThresholdBadge(const QString& label, const QString& description, const QColor& color,
-                            QWidget* parent);
+QWidget* makeThresholdBadge(const QString& label, const QString& description, const QColor& color, QWidget* parent);
 QWidget* makeLANFeature(const QString& icon, const QString& text, bool isPositive, QWidget* parent);
 // An 80 wide metric column, then one equal column per value.
 QWidget* makeThresholdTableRow(const QString& metric, const QStringList& values, QWidget* parent);

@@ -23,8 +23,7 @@ const std::vector<Section>& sections()
 
 std::optional<QString> toggled(const std::optional<QString>& expanded, const QString& id)
 {
-    if (expanded == id)
-        return std::nullopt;
+    if (expanded == id) return std::nullopt;
     return id;
 }
 
@@ -33,8 +32,7 @@ QString profilePercentage(double fraction)
     const double hundredfold = fraction * 100;
     // 2^63: the first value a 64-bit signed integer cannot hold.
     constexpr double limit = 9223372036854775808.0;
-    if (!std::isfinite(hundredfold) || hundredfold >= limit || hundredfold < -limit)
-        return S("—");
+    if (!std::isfinite(hundredfold) || hundredfold >= limit || hundredfold < -limit) return S("—");
     return QString::number(static_cast<qint64>(hundredfold)) + QLatin1Char('%');
 }
 
@@ -48,8 +46,7 @@ const std::vector<FeatureCard>& privacyCards()
     static const std::vector<FeatureCard> table = {
         {S("icloud.slash.fill"), S("howItWorks.privacy.noCloudSync"), S("howItWorks.privacy.noCloudSyncDesc")},
         {S("chart.bar.xaxis"), S("howItWorks.privacy.noAnalytics"), S("howItWorks.privacy.noAnalyticsDesc")},
-        {S("person.crop.circle.badge.xmark"), S("howItWorks.privacy.noAccount"),
-         S("howItWorks.privacy.noAccountDesc")},
+        {S("person.crop.circle.badge.xmark"), S("howItWorks.privacy.noAccount"), S("howItWorks.privacy.noAccountDesc")},
         {S("network.slash"), S("howItWorks.privacy.noNetwork"), S("howItWorks.privacy.noNetworkDesc")},
     };
     return table;
@@ -118,8 +115,8 @@ const std::vector<LanFeature>& lanFeatures()
 
 const std::array<QString, 4>& thresholdColumnKeys()
 {
-    static const std::array<QString, 4> keys = {S("profiles.casual"), S("profiles.business"),
-                                                S("profiles.creative"), S("profiles.developer")};
+    static const std::array<QString, 4> keys = {S("profiles.casual"), S("profiles.business"), S("profiles.creative"),
+                                                S("profiles.developer")};
     return keys;
 }
 

@@ -20,38 +20,27 @@ using namespace howitworks;
 
 namespace {
 
-QString l10n(const QString& key)
-{
-    return L10n::string(key);
-}
+QString l10n(const QString& key) { return L10n::string(key); }
 
 ColorRole tintRole(Tint tint)
 {
     switch (tint) {
-    case Tint::success:
-        return token(&DSColors::success);
-    case Tint::warning:
-        return token(&DSColors::warning);
-    case Tint::error:
-        return token(&DSColors::error);
-    case Tint::primary:
-        break;
+    case Tint::success: return token(&DSColors::success);
+    case Tint::warning: return token(&DSColors::warning);
+    case Tint::error: return token(&DSColors::error);
+    case Tint::primary: break;
     }
     return token(&DSColors::primary);
 }
 
-QColor tintNow(Tint tint)
-{
-    return tintRole(tint)(DSAppearance::shared().colors());
-}
+QColor tintNow(Tint tint) { return tintRole(tint)(DSAppearance::shared().colors()); }
 
 ScreenBox* tinted(ColorRole fill, double radius, QWidget* parent, std::optional<ColorRole> border = std::nullopt)
 {
     auto* box = new ScreenBox(
         [fill, border, radius](const DSColors& c, bool) {
             std::optional<QColor> outline;
-            if (border)
-                outline = (*border)(c);
+            if (border) outline = (*border)(c);
             return std::optional<FrameSpec>(frame(fill(c), outline, radius));
         },
         parent);
@@ -148,13 +137,13 @@ HowItWorksView::HowItWorksView(const ScreenEnvironment& env, QWidget* parent)
     const auto rebuildOpen = [this](std::initializer_list<const char*> ids) {
         for (const char* id : ids) {
             if (expanded_ == QLatin1String(id))
-                if (ExpandableSection* s = section(QString::fromLatin1(id)))
-                    s->rebuildContent();
+                if (ExpandableSection* s = section(QString::fromLatin1(id))) s->rebuildContent();
         }
     };
     if (env_.profiles)
-        connect(env_.profiles, &ProfileManager::currentProfileChanged, this,
-                [rebuildOpen] { rebuildOpen({"metrics", "thresholds"}); });
+        connect(env_.profiles, &ProfileManager::currentProfileChanged, this, [rebuildOpen] {
+            rebuildOpen({"metrics", "thresholds"});
+        });
     connect(&DSAppearance::shared(), &DSAppearance::schemeChanged, this, [rebuildOpen] { rebuildOpen({"network"}); });
 
     refreshNow();
@@ -163,8 +152,7 @@ HowItWorksView::HowItWorksView(const ScreenEnvironment& env, QWidget* parent)
 ExpandableSection* HowItWorksView::section(const QString& id) const
 {
     for (const auto& [key, s] : sections_)
-        if (key == id)
-            return s;
+        if (key == id) return s;
     return nullptr;
 }
 
@@ -178,27 +166,19 @@ void HowItWorksView::refresh()
 {
     // Close first, then open: two sections are never open together.
     for (const auto& [id, s] : sections_)
-        if (expanded_ != id)
-            s->setExpanded(false);
+        if (expanded_ != id) s->setExpanded(false);
     for (const auto& [id, s] : sections_)
-        if (expanded_ == id)
-            s->setExpanded(true);
+        if (expanded_ == id) s->setExpanded(true);
 }
 
 QWidget* HowItWorksView::buildContent(const QString& id, QWidget* parent)
 {
-    if (id == QLatin1String("privacy"))
-        return privacyContent(parent);
-    if (id == QLatin1String("metrics"))
-        return metricsContent(parent);
-    if (id == QLatin1String("storage"))
-        return storageContent(parent);
-    if (id == QLatin1String("network"))
-        return networkContent(parent);
-    if (id == QLatin1String("thresholds"))
-        return thresholdsContent(parent);
-    if (id == QLatin1String("profiles"))
-        return profilesContent(parent);
+    if (id == QLatin1String("privacy")) return privacyContent(parent);
+    if (id == QLatin1String("metrics")) return metricsContent(parent);
+    if (id == QLatin1String("storage")) return storageContent(parent);
+    if (id == QLatin1String("network")) return networkContent(parent);
+    if (id == QLatin1String("thresholds")) return thresholdsContent(parent);
+    if (id == QLatin1String("profiles")) return profilesContent(parent);
     return nullptr;
 }
 
@@ -219,8 +199,8 @@ QWidget* HowItWorksView::privacyContent(QWidget* parent)
     heroRow->addWidget(badge);
     auto* heroTexts = makeColumn(4);
     heroTexts->addStretch(1);
-    heroTexts->addWidget(new DSText(l10n("howItWorks.privacy.heroTitle"), DSFont::subheadline(),
-                                    token(&DSColors::textPrimary), hero));
+    heroTexts->addWidget(
+        new DSText(l10n("howItWorks.privacy.heroTitle"), DSFont::subheadline(), token(&DSColors::textPrimary), hero));
     heroTexts->addWidget(
         new DSText(l10n("howItWorks.privacy.heroDesc"), DSFont::body(), token(&DSColors::textSecondary), hero));
     heroTexts->addStretch(1);
@@ -253,8 +233,9 @@ QWidget* HowItWorksView::metricsContent(QWidget* parent)
 {
     QVBoxLayout* column = nullptr;
     QWidget* stack = contentStack(parent, &column);
-    const QString percentage = profilePercentage(env_.profiles ? env_.profiles->currentProfile().normalMemoryUsagePercent
-                                                               : UserProfile().normalMemoryUsagePercent);
+    const QString percentage =
+        profilePercentage(env_.profiles ? env_.profiles->currentProfile().normalMemoryUsagePercent
+                                        : UserProfile().normalMemoryUsagePercent);
     for (const MetricRow& row : metricRows()) {
         column->addWidget(makeMetricCard(l10n(row.titleKey), row.symbol, l10n(row.sourceKey), l10n(row.formulaKey),
                                          l10n(row.intervalKey), percentage, stack));
@@ -330,15 +311,15 @@ QWidget* HowItWorksView::networkContent(QWidget* parent)
 
     auto* levels = makeRow(12);
     for (const LevelBadge& level : trafficLevels())
-        levels->addWidget(makeThresholdBadge(l10n(level.labelKey), l10n(level.descriptionKey), tintNow(level.tint), stack),
-                          1);
+        levels->addWidget(
+            makeThresholdBadge(l10n(level.labelKey), l10n(level.descriptionKey), tintNow(level.tint), stack), 1);
     column->addLayout(levels);
 
     auto* lan = new QWidget(stack);
     auto* lanColumn = makeColumn(8);
     lan->setLayout(lanColumn);
-    lanColumn->addWidget(new DSText(l10n("howItWorks.network.lanDiscovery"), DSFont::bodyMedium(),
-                                    token(&DSColors::textPrimary), lan));
+    lanColumn->addWidget(
+        new DSText(l10n("howItWorks.network.lanDiscovery"), DSFont::bodyMedium(), token(&DSColors::textPrimary), lan));
     auto* features = makeRow(16);
     for (const LanFeature& feature : lanFeatures())
         features->addWidget(makeLANFeature(feature.symbol, l10n(feature.textKey), feature.isPositive, lan));
@@ -359,8 +340,8 @@ QWidget* HowItWorksView::thresholdsContent(QWidget* parent)
         auto* pillRow = makeRow(8, QMargins(12, 8, 12, 8));
         pill->setLayout(pillRow);
         pillRow->addWidget(new DSSymbol(profile.icon, 14, token(&DSColors::primary), pill));
-        auto* label = new DSText(profilePillText(profile.displayName()), DSFont::bodyMedium(),
-                                 token(&DSColors::primary), pill);
+        auto* label =
+            new DSText(profilePillText(profile.displayName()), DSFont::bodyMedium(), token(&DSColors::primary), pill);
         label->setObjectName(QStringLiteral("profilePillText"));
         label->setSingleLine();
         pillRow->addWidget(label);
@@ -374,8 +355,8 @@ QWidget* HowItWorksView::thresholdsContent(QWidget* parent)
     auto* header = new TableHeaderRow(table);
     QHBoxLayout* headerLayout = makeThresholdRowLayout();
     header->setLayout(headerLayout);
-    auto* metric = new DSText(l10n("howItWorks.thresholds.metric"), DSFont::small(), token(&DSColors::textSecondary),
-                              header);
+    auto* metric =
+        new DSText(l10n("howItWorks.thresholds.metric"), DSFont::small(), token(&DSColors::textSecondary), header);
     metric->setFixedWidth(kThresholdMetricWidth);
     headerLayout->addWidget(metric);
     for (const QString& key : thresholdColumnKeys()) {
@@ -387,16 +368,15 @@ QWidget* HowItWorksView::thresholdsContent(QWidget* parent)
     rows->addWidget(header);
     bool first = true;
     for (const ThresholdRow& row : thresholdRows()) {
-        if (!first)
-            rows->addWidget(makeDivider(table));
+        if (!first) rows->addWidget(makeDivider(table));
         first = false;
         QStringList values(row.values.begin(), row.values.end());
         rows->addWidget(makeThresholdTableRow(l10n(row.metricKey), values, table));
     }
     column->addWidget(table);
 
-    column->addWidget(new DSText(l10n("howItWorks.thresholds.explanation"), DSFont::small(),
-                                 token(&DSColors::textSecondary), stack));
+    column->addWidget(
+        new DSText(l10n("howItWorks.thresholds.explanation"), DSFont::small(), token(&DSColors::textSecondary), stack));
     return stack;
 }
 
@@ -404,8 +384,8 @@ QWidget* HowItWorksView::profilesContent(QWidget* parent)
 {
     QVBoxLayout* column = nullptr;
     QWidget* stack = contentStack(parent, &column);
-    column->addWidget(new DSText(l10n("howItWorks.profiles.description"), DSFont::body(),
-                                 token(&DSColors::textSecondary), stack));
+    column->addWidget(
+        new DSText(l10n("howItWorks.profiles.description"), DSFont::body(), token(&DSColors::textSecondary), stack));
 
     auto* gridHost = new QWidget(stack);
     QGridLayout* grid = twoColumnGrid();
@@ -424,7 +404,8 @@ QWidget* HowItWorksView::profilesContent(QWidget* parent)
                                          token(&DSColors::textPrimary), examples));
     auto* bubbles = makeColumn(8);
     for (const Bubble& bubble : exampleBubbles())
-        bubbles->addWidget(makeMessageBubble(l10n(bubble.profileKey), bubble.symbol, l10n(bubble.messageKey), examples));
+        bubbles->addWidget(
+            makeMessageBubble(l10n(bubble.profileKey), bubble.symbol, l10n(bubble.messageKey), examples));
     examplesColumn->addLayout(bubbles);
     column->addWidget(examples);
     return stack;

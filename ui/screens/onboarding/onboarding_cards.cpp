@@ -28,15 +28,9 @@ QEasingCurve curveOf(Curve curve)
     return curve == Curve::easeInOut ? QEasingCurve(QEasingCurve::InOutQuad) : QEasingCurve(QEasingCurve::OutCubic);
 }
 
-QColor hex(const char* text)
-{
-    return QColor(QString::fromLatin1("#") + QLatin1String(text));
-}
+QColor hex(const char* text) { return QColor(QString::fromLatin1("#") + QLatin1String(text)); }
 
-QColor white(double opacity)
-{
-    return withOpacity(DSColors::white(), opacity);
-}
+QColor white(double opacity) { return withOpacity(DSColors::white(), opacity); }
 
 // Lines of `text` wrapped at `width`, at most `maxLines` (0: all); the last kept line is elided when cut.
 struct WrappedText {
@@ -50,8 +44,7 @@ WrappedText wrap(const QString& text, const QFont& font, double width, int maxLi
     WrappedText out;
     const QFontMetricsF metrics(font);
     out.lineHeight = metrics.lineSpacing();
-    if (text.isEmpty())
-        return out;
+    if (text.isEmpty()) return out;
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
@@ -60,8 +53,7 @@ WrappedText wrap(const QString& text, const QFont& font, double width, int maxLi
     std::vector<std::pair<int, int>> ranges;
     while (true) {
         QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
+        if (!line.isValid()) break;
         line.setLineWidth(std::max(1.0, width));
         ranges.emplace_back(line.textStart(), line.textLength());
     }
@@ -77,8 +69,8 @@ WrappedText wrap(const QString& text, const QFont& font, double width, int maxLi
 }
 
 // Draws wrapped lines from `top`, aligned in [left, left + width]; answers the height used.
-double drawLines(QPainter& p, const WrappedText& text, const QFont& font, const QColor& color, double left,
-                 double top, double width, Qt::Alignment alignment)
+double drawLines(QPainter& p, const WrappedText& text, const QFont& font, const QColor& color, double left, double top,
+                 double width, Qt::Alignment alignment)
 {
     p.setFont(font);
     p.setPen(color);
@@ -122,8 +114,7 @@ QPixmap applicationIcon(int side, qreal dpr)
 {
     const QString key = QStringLiteral("tc-app-icon-%1-%2").arg(side).arg(dpr);
     QPixmap cached;
-    if (QPixmapCache::find(key, &cached))
-        return cached;
+    if (QPixmapCache::find(key, &cached)) return cached;
     QImage image(QSize(side, side) * dpr, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QSvgRenderer renderer{QByteArray(kIconSvg)};
@@ -149,8 +140,7 @@ Tween::Tween(double value, std::function<void()> onChange, QObject* parent)
 void Tween::set(double value)
 {
     value_ = value;
-    if (onChange_)
-        onChange_();
+    if (onChange_) onChange_();
 }
 
 void Tween::animateTo(double target, Animation animation)
@@ -176,10 +166,7 @@ void Tween::finish()
     }
 }
 
-bool Tween::isRunning() const
-{
-    return animation_->state() == QAbstractAnimation::Running;
-}
+bool Tween::isRunning() const { return animation_->state() == QAbstractAnimation::Running; }
 
 // ---- Gradient cards ----
 
@@ -202,8 +189,10 @@ GradientCard::GradientCard(GradientCardContent content, const GradientCardMetric
                             0, double(metrics_.shadowY)};
     // Room for the shadow, the hover growth (of a card up to 900 wide) and the lowered position.
     room_ = roomFor(shadow, QSize(900, frameHeight()), metrics_.hoverScale, metrics_.hiddenOffset, 0);
-    reveal_ = new Tween(0, [this] { update(); }, this);
-    hover_ = new Tween(0, [this] { update(); }, this);
+    reveal_ = new Tween(
+        0, [this] { update(); }, this);
+    hover_ = new Tween(
+        0, [this] { update(); }, this);
     enableHover(0);
     setAttribute(Qt::WA_TranslucentBackground);
 }
@@ -214,15 +203,9 @@ void GradientCard::setAnimated(bool animated, Animation animation)
     reveal_->animateTo(animated ? 1 : 0, animation);
 }
 
-double GradientCard::currentScale() const
-{
-    return 1 + (metrics_.hoverScale - 1) * hover_->value();
-}
+double GradientCard::currentScale() const { return 1 + (metrics_.hoverScale - 1) * hover_->value(); }
 
-double GradientCard::currentOffset() const
-{
-    return (1 - reveal_->value()) * metrics_.hiddenOffset;
-}
+double GradientCard::currentOffset() const { return (1 - reveal_->value()) * metrics_.hiddenOffset; }
 
 void GradientCard::finishAnimations()
 {
@@ -230,20 +213,13 @@ void GradientCard::finishAnimations()
     hover_->finish();
 }
 
-QSize GradientCard::sizeHint() const
-{
-    return QSize(300, frameHeight() + room_.top() + room_.bottom());
-}
+QSize GradientCard::sizeHint() const { return QSize(300, frameHeight() + room_.top() + room_.bottom()); }
 
-void GradientCard::hoverChanged(bool hovered)
-{
-    hover_->animateTo(hovered ? 1 : 0, {Curve::easeOut, 200});
-}
+void GradientCard::hoverChanged(bool hovered) { hover_->animateTo(hovered ? 1 : 0, {Curve::easeOut, 200}); }
 
 void GradientCard::paintEvent(QPaintEvent*)
 {
-    if (reveal_->value() <= 0)
-        return;
+    if (reveal_->value() <= 0) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -256,8 +232,9 @@ void GradientCard::paintEvent(QPaintEvent*)
     p.translate(-card.center());
 
     const GradientCardMetrics& m = metrics_;
-    paintShadow(p, card, m.radius,
-                ShadowSpec{withOpacity(content_.gradientStart, m.shadowOpacity), double(m.shadowRadius), 0, double(m.shadowY)});
+    paintShadow(
+        p, card, m.radius,
+        ShadowSpec{withOpacity(content_.gradientStart, m.shadowOpacity), double(m.shadowRadius), 0, double(m.shadowY)});
     const QPainterPath shape = roundedRectPath(card, m.radius);
     p.save();
     p.setClipPath(shape);
@@ -291,13 +268,11 @@ void GradientCard::paintEvent(QPaintEvent*)
 
 HeroCardLarge::HeroCardLarge(GradientCardContent content, QWidget* parent)
     : GradientCard(std::move(content), heroCardMetrics(), parent)
-{
-}
+{}
 
 SecondaryCard::SecondaryCard(GradientCardContent content, QWidget* parent)
     : GradientCard(std::move(content), secondaryCardMetrics(), parent)
-{
-}
+{}
 
 // ---- Feature row ----
 
@@ -325,10 +300,7 @@ OnboardingFeatureRow::OnboardingFeatureRow(const QString& icon, const QString& t
 
 namespace {
 
-ShadowSpec buttonShadow()
-{
-    return ShadowSpec{withOpacity(hex("1565C0"), 0.40), 12, 0, 4};
-}
+ShadowSpec buttonShadow() { return ShadowSpec{withOpacity(hex("1565C0"), 0.40), 12, 0, 4}; }
 
 }  // namespace
 
@@ -336,8 +308,10 @@ GradientButton::GradientButton(const QString& text, const QString& symbol, int w
     : DSClickable(parent), text_(text), symbol_(symbol), width_(width)
 {
     room_ = roomFor(buttonShadow(), QSize(width, 48), 1.03, 10, 0);
-    scale_ = new Tween(1.0, [this] { update(); }, this);
-    reveal_ = new Tween(1.0, [this] { update(); }, this);
+    scale_ = new Tween(
+        1.0, [this] { update(); }, this);
+    reveal_ = new Tween(
+        1.0, [this] { update(); }, this);
     enableHover(0);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::TabFocus);
@@ -363,8 +337,7 @@ void GradientButton::setScale(double scale, Animation animation)
 
 void GradientButton::startBreathing()
 {
-    if (breathing_)
-        return;
+    if (breathing_) return;
     scale_->animateTo(1.0, {});
     breathing_ = new QVariantAnimation(this);
     breathing_->setStartValue(0.0);
@@ -388,15 +361,9 @@ void GradientButton::startBreathing()
     breathing_->start();
 }
 
-bool GradientButton::isBreathing() const
-{
-    return breathing_ != nullptr;
-}
+bool GradientButton::isBreathing() const { return breathing_ != nullptr; }
 
-double GradientButton::currentScale() const
-{
-    return breathing_ ? breathingScale_ : scale_->value();
-}
+double GradientButton::currentScale() const { return breathing_ ? breathingScale_ : scale_->value(); }
 
 void GradientButton::setRevealed(bool revealed, Animation animation)
 {
@@ -416,21 +383,18 @@ void GradientButton::finishAnimations()
 {
     scale_->finish();
     reveal_->finish();
-    if (breathing_)
-        breathing_->setCurrentTime(breathing_->totalDuration());  // its last breath ends it
+    if (breathing_) breathing_->setCurrentTime(breathing_->totalDuration());  // its last breath ends it
 }
 
 void GradientButton::hoverChanged(bool hovered)
 {
-    if (onHover)
-        onHover(hovered);
+    if (onHover) onHover(hovered);
 }
 
 void GradientButton::paintEvent(QPaintEvent*)
 {
     const double reveal = std::clamp(reveal_->value(), 0.0, 1.0);
-    if (reveal <= 0)
-        return;
+    if (reveal <= 0) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -467,25 +431,13 @@ namespace {
 
 constexpr int kIconSide = 72;
 
-QFont headerTitleFont()
-{
-    return DSFont::system(36, QFont::Bold);
-}
+QFont headerTitleFont() { return DSFont::system(36, QFont::Bold); }
 
-QFont headerSubtitleFont()
-{
-    return DSFont::system(17);
-}
+QFont headerSubtitleFont() { return DSFont::system(17); }
 
-QString headerTitle()
-{
-    return L10n::string(QStringLiteral("onboarding.heroTitle"));
-}
+QString headerTitle() { return L10n::string(QStringLiteral("onboarding.heroTitle")); }
 
-QString headerSubtitle()
-{
-    return L10n::string(QStringLiteral("onboarding.heroSubtitle"));
-}
+QString headerSubtitle() { return L10n::string(QStringLiteral("onboarding.heroSubtitle")); }
 
 // Room above the header for its drop of 10 and the icon's shadow.
 constexpr int kHeaderTopRoom = 10;
@@ -494,19 +446,14 @@ constexpr int kHeaderTopRoom = 10;
 
 OnboardingHeader::OnboardingHeader(QWidget* parent) : DSWidget(parent)
 {
-    reveal_ = new Tween(0, [this] { update(); }, this);
+    reveal_ = new Tween(
+        0, [this] { update(); }, this);
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void OnboardingHeader::setShown(bool shown, Animation animation)
-{
-    reveal_->animateTo(shown ? 1 : 0, animation);
-}
+void OnboardingHeader::setShown(bool shown, Animation animation) { reveal_->animateTo(shown ? 1 : 0, animation); }
 
-void OnboardingHeader::finishAnimations()
-{
-    reveal_->finish();
-}
+void OnboardingHeader::finishAnimations() { reveal_->finish(); }
 
 int OnboardingHeader::heightForWidth(int width) const
 {
@@ -515,16 +462,12 @@ int OnboardingHeader::heightForWidth(int width) const
     return kHeaderTopRoom + int(std::ceil(kIconSide + 12 + title + 12 + subtitle));
 }
 
-QSize OnboardingHeader::sizeHint() const
-{
-    return QSize(600, heightForWidth(600));
-}
+QSize OnboardingHeader::sizeHint() const { return QSize(600, heightForWidth(600)); }
 
 void OnboardingHeader::paintEvent(QPaintEvent*)
 {
     const double reveal = std::clamp(reveal_->value(), 0.0, 1.0);
-    if (reveal <= 0)
-        return;
+    if (reveal <= 0) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -551,7 +494,8 @@ void OnboardingHeader::paintEvent(QPaintEvent*)
 
 SnapshotLine::SnapshotLine(QWidget* parent) : DSWidget(parent)
 {
-    reveal_ = new Tween(0, [this] { update(); }, this);
+    reveal_ = new Tween(
+        0, [this] { update(); }, this);
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
@@ -561,15 +505,9 @@ void SnapshotLine::setText(const QString& text)
     update();
 }
 
-void SnapshotLine::setShown(bool shown, Animation animation)
-{
-    reveal_->animateTo(shown ? 1 : 0, animation);
-}
+void SnapshotLine::setShown(bool shown, Animation animation) { reveal_->animateTo(shown ? 1 : 0, animation); }
 
-void SnapshotLine::finishAnimations()
-{
-    reveal_->finish();
-}
+void SnapshotLine::finishAnimations() { reveal_->finish(); }
 
 QSize SnapshotLine::sizeHint() const
 {
@@ -579,8 +517,7 @@ QSize SnapshotLine::sizeHint() const
 void SnapshotLine::paintEvent(QPaintEvent*)
 {
     const double reveal = std::clamp(reveal_->value(), 0.0, 1.0);
-    if (reveal <= 0)
-        return;
+    if (reveal <= 0) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);

@@ -128,8 +128,7 @@ public:
 class OnboardingFeatureRow : public QWidget {
     Q_OBJECT
 public:
-    OnboardingFeatureRow(const QString& icon, const QString& title, const QString& subtitle,
-                         QWidget* parent = nullptr);
+    OnboardingFeatureRow(const QString& icon, const QString& title, const QString& subtitle, QWidget* parent = nullptr);
 };
 
 // A plain button drawn as a gradient capsule (0D47A1 to 1565C0, radius 12) with a blue shadow, a white

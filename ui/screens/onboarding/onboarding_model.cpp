@@ -7,10 +7,7 @@ namespace tc::onboarding {
 
 using std::chrono::milliseconds;
 
-milliseconds blockDelay(int block)
-{
-    return milliseconds(450 + 60 * (block - 1));
-}
+milliseconds blockDelay(int block) { return milliseconds(450 + 60 * (block - 1)); }
 
 const std::vector<RevealStep>& revealTimetable()
 {
@@ -29,22 +26,15 @@ const std::vector<RevealStep>& revealTimetable()
 Animation animationFor(Change change)
 {
     switch (change) {
-    case Change::showHeader:
-        return {Curve::easeOut, 400};
-    case Change::revealBlock0:
-        return {Curve::easeOut, 500};  // spring, response 0.5
+    case Change::showHeader: return {Curve::easeOut, 400};
+    case Change::revealBlock0: return {Curve::easeOut, 500};  // spring, response 0.5
     case Change::revealBlock1:
     case Change::revealBlock2:
-    case Change::revealBlock3:
-        return {Curve::easeOut, 400};  // spring, response 0.4
-    case Change::showCTA:
-        return {Curve::easeOut, 350};
-    case Change::ctaBreathing:
-        return {};  // the button's own animation
-    case Change::showAccessStep:
-        return {Curve::easeInOut, 400};
-    case Change::showStep2:
-        return {Curve::easeOut, 400};
+    case Change::revealBlock3: return {Curve::easeOut, 400};  // spring, response 0.4
+    case Change::showCTA: return {Curve::easeOut, 350};
+    case Change::ctaBreathing: return {};  // the button's own animation
+    case Change::showAccessStep: return {Curve::easeInOut, 400};
+    case Change::showStep2: return {Curve::easeOut, 400};
     }
     return {};
 }
@@ -53,8 +43,7 @@ namespace {
 
 bool setFlag(bool& flag)
 {
-    if (flag)
-        return false;
+    if (flag) return false;
     flag = true;
     return true;
 }
@@ -64,24 +53,18 @@ bool setFlag(bool& flag)
 bool apply(OnboardingState& state, Change change)
 {
     switch (change) {
-    case Change::showHeader:
-        return setFlag(state.showHeader);
+    case Change::showHeader: return setFlag(state.showHeader);
     case Change::revealBlock0:
     case Change::revealBlock1:
     case Change::revealBlock2:
-    case Change::revealBlock3:
-        return state.animatedBlocks.insert(int(change) - int(Change::revealBlock0)).second;
-    case Change::showCTA:
-        return setFlag(state.showCTA);
-    case Change::ctaBreathing:
-        return setFlag(state.ctaBreathing);
+    case Change::revealBlock3: return state.animatedBlocks.insert(int(change) - int(Change::revealBlock0)).second;
+    case Change::showCTA: return setFlag(state.showCTA);
+    case Change::ctaBreathing: return setFlag(state.ctaBreathing);
     case Change::showAccessStep:
-        if (state.currentStep == 1)
-            return false;
+        if (state.currentStep == 1) return false;
         state.currentStep = 1;
         return true;
-    case Change::showStep2:
-        return setFlag(state.showStep2);
+    case Change::showStep2: return setFlag(state.showStep2);
     }
     return false;
 }
@@ -89,26 +72,18 @@ bool apply(OnboardingState& state, Change change)
 void setHoveringCTA(OnboardingState& state, bool inside)
 {
     state.isHoveringCTA = inside;
-    if (inside)
-        state.ctaBreathing = false;
+    if (inside) state.ctaBreathing = false;
 }
 
 double ctaScale(const OnboardingState& state)
 {
-    if (state.isHoveringCTA)
-        return 1.03;
+    if (state.isHoveringCTA) return 1.03;
     return state.ctaBreathing ? 1.015 : 1.0;
 }
 
-qint64 snapshotFreeGB(qint64 bytes)
-{
-    return bytes > 0 ? bytes / 1'000'000'000 : 0;
-}
+qint64 snapshotFreeGB(qint64 bytes) { return bytes > 0 ? bytes / 1'000'000'000 : 0; }
 
-bool showsSnapshotLine(const OnboardingState& state)
-{
-    return state.snapshotApps > 0;
-}
+bool showsSnapshotLine(const OnboardingState& state) { return state.snapshotApps > 0; }
 
 QString snapshotText(const OnboardingState& state)
 {
@@ -119,15 +94,13 @@ QString snapshotText(const OnboardingState& state)
 void applySnapshot(OnboardingState& state, const MachineSnapshot& snapshot)
 {
     state.snapshotApps = snapshot.regularApps;
-    if (snapshot.availableBytes)
-        state.snapshotFreeGB = snapshotFreeGB(*snapshot.availableBytes);
+    if (snapshot.availableBytes) state.snapshotFreeGB = snapshotFreeGB(*snapshot.availableBytes);
 }
 
 std::vector<DateWrite> completionWrites(bool hasFirstLaunchDate, const QDateTime& now)
 {
     std::vector<DateWrite> writes;
-    if (!hasFirstLaunchDate)
-        writes.push_back({QString::fromLatin1(kFirstLaunchDateKey), now});
+    if (!hasFirstLaunchDate) writes.push_back({QString::fromLatin1(kFirstLaunchDateKey), now});
     writes.push_back({QString::fromLatin1(kOnboardingCompletedDateKey), now});
     return writes;
 }
@@ -135,15 +108,13 @@ std::vector<DateWrite> completionWrites(bool hasFirstLaunchDate, const QDateTime
 OnboardingFlow::OnboardingFlow(Clock& clock, Listener onChange)
     : clock_(clock), state_(std::make_shared<OnboardingState>()),
       listener_(std::make_shared<Listener>(std::move(onChange)))
-{
-}
+{}
 
 OnboardingFlow::~OnboardingFlow() = default;
 
 void OnboardingFlow::change(Change c)
 {
-    if (apply(*state_, c) && *listener_)
-        (*listener_)(c, animationFor(c));
+    if (apply(*state_, c) && *listener_) (*listener_)(c, animationFor(c));
 }
 
 void OnboardingFlow::scheduleChange(milliseconds delay, Change c)
@@ -154,10 +125,8 @@ void OnboardingFlow::scheduleChange(milliseconds delay, Change c)
     clock_.schedule(delay, [state, listener, c] {
         const auto s = state.lock();
         const auto l = listener.lock();
-        if (!s || !l)
-            return;
-        if (apply(*s, c) && *l)
-            (*l)(c, animationFor(c));
+        if (!s || !l) return;
+        if (apply(*s, c) && *l) (*l)(c, animationFor(c));
     });
 }
 

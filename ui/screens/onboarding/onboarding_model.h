@@ -26,7 +26,7 @@ inline constexpr const char* kOnboardingCompletedDateKey = "onboardingCompletedD
 
 // The view state of the guide. Starts as the screen is made.
 struct OnboardingState {
-    int currentStep = 0;  // 0: step 1, otherwise step 2
+    int currentStep = 0;           // 0: step 1, otherwise step 2
     std::set<int> animatedBlocks;  // 0 hero, 1 free space, 2 smart fixes, 3 private
     bool showHeader = false;
     bool showCTA = false;

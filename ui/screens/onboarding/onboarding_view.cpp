@@ -50,14 +50,12 @@ OnboardingView::SnapshotReader OnboardingView::machineReader(const Workspace* wo
         MachineSnapshot snapshot;
         const Workspace& apps = workspace ? *workspace : static_cast<const Workspace&>(DesktopWorkspace::shared());
         for (const WorkspaceApplication& app : apps.runningApplications()) {
-            if (app.activationPolicy == WorkspaceActivationPolicy::regular)
-                ++snapshot.regularApps;
+            if (app.activationPolicy == WorkspaceActivationPolicy::regular) ++snapshot.regularApps;
         }
         // statvfs answers (0, 0) when it fails: a volume of no size is no answer. Linux has no figure of the
         // space available "for important usage"; the space free for unprivileged users stands for it.
         const auto [size, available] = homeVolumeCapacity(home);
-        if (size > 0)
-            snapshot.availableBytes = available;
+        if (size > 0) snapshot.availableBytes = available;
         return snapshot;
     };
 }
@@ -69,8 +67,10 @@ OnboardingView::OnboardingView(const ScreenEnvironment& env, std::function<void(
 {
     setObjectName(QStringLiteral("onboarding"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    transition_ = new Tween(0, [this] { placePages(); }, this);
-    contentReveal_ = new Tween(0, [this] { placePages(); }, this);
+    transition_ = new Tween(
+        0, [this] { placePages(); }, this);
+    contentReveal_ = new Tween(
+        0, [this] { placePages(); }, this);
     buildStep1();
     connect(&DSAppearance::shared(), &DSAppearance::schemeChanged, this, [this] { update(); });
 }
@@ -115,9 +115,9 @@ void OnboardingView::buildStep1()
          "privateCard"},
     };
     for (const Secondary& s : secondaries) {
-        auto* card = new SecondaryCard({QString::fromLatin1(s.icon), l10n(s.title), l10n(s.subtitle),
-                                        hexAt(s.start, 0.92), hexAt(s.end, 0.92)},
-                                       step1_);
+        auto* card = new SecondaryCard(
+            {QString::fromLatin1(s.icon), l10n(s.title), l10n(s.subtitle), hexAt(s.start, 0.92), hexAt(s.end, 0.92)},
+            step1_);
         card->setObjectName(QString::fromLatin1(s.name));
         cards_.push_back(card);
     }
@@ -156,9 +156,8 @@ void OnboardingView::buildStep2()
     // Heading.
     const QString headingSymbol =
         accessGranted_ ? QStringLiteral("checkmark.shield.fill") : QStringLiteral("shield.checkered");
-    auto* symbol = new DSSymbol(headingSymbol, 48,
-                                accessGranted_ ? token(&DSColors::success) : token(&DSColors::textSecondary),
-                                step2Content_);
+    auto* symbol = new DSSymbol(
+        headingSymbol, 48, accessGranted_ ? token(&DSColors::success) : token(&DSColors::textSecondary), step2Content_);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     column->addSpacing(12);
     auto* title = new DSText(l10n(accessGranted_ ? "onboarding.accessGrantedTitle" : "onboarding.unlockTitle"),
@@ -242,8 +241,7 @@ void OnboardingView::buildStep2()
 void OnboardingView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (event->spontaneous())
-        return;
+    if (event->spontaneous()) return;
     layoutStep1();
     takeMachineSnapshot();
     flow_.appear();
@@ -257,8 +255,7 @@ void OnboardingView::takeMachineSnapshot()
     dispatchGlobal(QoS::userInitiated, [guard, generation, read = std::move(read)] {
         MachineSnapshot snapshot = read();
         MainExecutor::post([guard, generation, snapshot] {
-            if (!guard || guard->snapshotGeneration_ != generation)
-                return;
+            if (!guard || guard->snapshotGeneration_ != generation) return;
             applySnapshot(guard->flow_.mutableState(), snapshot);
             guard->snapshot_->setText(snapshotText(guard->flow_.state()));
             guard->snapshot_->setVisible(showsSnapshotLine(guard->flow_.state()));
@@ -271,9 +268,7 @@ void OnboardingView::applyState(Change change, Animation animation)
 {
     const OnboardingState& state = flow_.state();
     switch (change) {
-    case Change::showHeader:
-        header_->setShown(true, animation);
-        break;
+    case Change::showHeader: header_->setShown(true, animation); break;
     case Change::revealBlock0:
     case Change::revealBlock1:
     case Change::revealBlock2:
@@ -291,13 +286,10 @@ void OnboardingView::applyState(Change change, Animation animation)
             continue_->startBreathing();
         break;
     case Change::showAccessStep:
-        if (!step2_)
-            buildStep2();
+        if (!step2_) buildStep2();
         transition_->animateTo(1, animation);
         break;
-    case Change::showStep2:
-        contentReveal_->animateTo(1, animation);
-        break;
+    case Change::showStep2: contentReveal_->animateTo(1, animation); break;
     }
 }
 
@@ -308,10 +300,7 @@ void OnboardingView::hoverContinue(bool inside)
     continue_->setScale(ctaScale(state), {Curve::easeOut, 150});
 }
 
-void OnboardingView::showAccessStep()
-{
-    flow_.showAccessStep();
-}
+void OnboardingView::showAccessStep() { flow_.showAccessStep(); }
 
 void OnboardingView::completeOnboarding()
 {
@@ -320,23 +309,19 @@ void OnboardingView::completeOnboarding()
         UserDefaults* defaults = env_.defaults;
         env_.writes->write([defaults, now] {
             const bool has = defaults->contains(QString::fromLatin1(kFirstLaunchDateKey));
-            for (const DateWrite& write : completionWrites(has, now))
-                defaults->setDate(write.key, write.value);
+            for (const DateWrite& write : completionWrites(has, now)) defaults->setDate(write.key, write.value);
         });
     }
-    if (onFinish_)
-        onFinish_();
+    if (onFinish_) onFinish_();
 }
 
 void OnboardingView::finishAnimations()
 {
     header_->finishAnimations();
-    for (GradientCard* card : cards_)
-        card->finishAnimations();
+    for (GradientCard* card : cards_) card->finishAnimations();
     snapshot_->finishAnimations();
     continue_->finishAnimations();
-    if (openSettings_)
-        openSettings_->finishAnimations();
+    if (openSettings_) openSettings_->finishAnimations();
     transition_->finish();
     contentReveal_->finish();
 }
@@ -351,8 +336,7 @@ void OnboardingView::resizeEvent(QResizeEvent* event)
 
 void OnboardingView::layoutStep1()
 {
-    if (!step1_)
-        return;
+    if (!step1_) return;
     const int w = width();
     const int h = height();
     const int inner = std::max(0, w - 96);
@@ -388,8 +372,7 @@ void OnboardingView::layoutStep1()
 
 void OnboardingView::layoutStep2()
 {
-    if (!step2_)
-        return;
+    if (!step2_) return;
     step2_->resize(size());
     const int inner = std::max(0, width() - 96);
     const int contentHeight = heightOf(step2Content_, inner);

@@ -103,7 +103,7 @@ private:
 
     QGraphicsOpacityEffect* step1Fade_ = nullptr;
     QGraphicsOpacityEffect* step2PageFade_ = nullptr;
-    onboarding::Tween* transition_ = nullptr;  // 0: step 1 shown, 1: step 2 shown
+    onboarding::Tween* transition_ = nullptr;     // 0: step 1 shown, 1: step 2 shown
     onboarding::Tween* contentReveal_ = nullptr;  // step 2's content
 };
 

@@ -4,9 +4,6 @@
 namespace tc {
 
 // The first-launch guide is not a detail screen: the main window shows it in place of everything else.
-void registerScreenArea_onboarding(ScreenRegistry& registry)
-{
-    registry.add<HowItWorksView>(DetailScreen::howItWorks);
-}
+void registerScreenArea_onboarding(ScreenRegistry& registry) { registry.add<HowItWorksView>(DetailScreen::howItWorks); }
 
 }  // namespace tc

@@ -20,8 +20,8 @@ using namespace privacy_parts;
 namespace {
 
 // The application icon of an entry, or "app.fill".
-void paintAppTile(QPainter& p, const QRectF& box, const std::optional<QImage>& image, double radius,
-                  const DSColors& c, double symbolSize, bool outline)
+void paintAppTile(QPainter& p, const QRectF& box, const std::optional<QImage>& image, double radius, const DSColors& c,
+                  double symbolSize, bool outline)
 {
     p.save();
     QPainterPath clip = roundedRectPath(box, radius);
@@ -32,15 +32,13 @@ void paintAppTile(QPainter& p, const QRectF& box, const std::optional<QImage>& i
     } else {
         drawSymbol(p, QStringLiteral("app.fill"), box.adjusted(3, 3, -3, -3), symbolSize, c.textSecondary());
     }
-    if (outline)
-        strokeRounded(p, box, radius, c.surface(), 1.5);
+    if (outline) strokeRounded(p, box, radius, c.surface(), 1.5);
     p.restore();
 }
 
 std::optional<QImage> entryIcon(AppIconCache* icons, const TCCDatabaseReader::AppEntry& e)
 {
-    if (!icons || e.isPathBased)
-        return std::nullopt;
+    if (!icons || e.isPathBased) return std::nullopt;
     return icons->icon(e.bundleIdentifier);
 }
 
@@ -60,8 +58,7 @@ public:
         more_->setSingleLine();
         row->addWidget(more_, 0, Qt::AlignVCenter);
         row->addStretch(1);
-        if (icons_)
-            connect(icons_, &AppIconCache::iconReady, this, [this] { update(); });
+        if (icons_) connect(icons_, &AppIconCache::iconReady, this, [this] { update(); });
     }
     void set(const IconRow& row)
     {
@@ -224,9 +221,10 @@ AppPermissionRow::AppPermissionRow(const TCCDatabaseReader::AppEntry& app, bool 
         badge->setObjectName(QStringLiteral("systemComponentBadge"));
         row->addWidget(badge, 0, Qt::AlignVCenter);
     }
-    row->addWidget(new DSSymbol(isAllowed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"),
-                                12, isAllowed ? token(&DSColors::success) : token(&DSColors::error), this),
-                   0, Qt::AlignVCenter);
+    row->addWidget(
+        new DSSymbol(isAllowed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"), 12,
+                     isAllowed ? token(&DSColors::success) : token(&DSColors::error), this),
+        0, Qt::AlignVCenter);
     setToolTip(app.subtitle.value_or(app.displayName));
 }
 
@@ -284,9 +282,11 @@ void PermissionCard::fill(const PrivacyPermission& permission, std::function<voi
     } else if (hasEntries) {
         detail_->hide();
         counts_->show();
-        allowed_->setText(L10n::format(QStringLiteral("privacy.countAllowed"), {L10n::arg(qint64(permission.allowedApps.size()))}));
+        allowed_->setText(
+            L10n::format(QStringLiteral("privacy.countAllowed"), {L10n::arg(qint64(permission.allowedApps.size()))}));
         allowed_->setVisible(!permission.allowedApps.empty());
-        denied_->setText(L10n::format(QStringLiteral("privacy.countDenied"), {L10n::arg(qint64(permission.deniedApps.size()))}));
+        denied_->setText(
+            L10n::format(QStringLiteral("privacy.countDenied"), {L10n::arg(qint64(permission.deniedApps.size()))}));
         denied_->setVisible(!permission.deniedApps.empty());
     } else {
         detail_->setText(l10n("privacy.noApps"));
@@ -306,10 +306,7 @@ QString PermissionCard::overflowText() const
     return iconRow_->row().overflow > 0 ? QStringLiteral("+%1").arg(iconRow_->row().overflow) : QString();
 }
 
-int PermissionCard::shownIcons() const
-{
-    return int(iconRow_->row().shown.size());
-}
+int PermissionCard::shownIcons() const { return int(iconRow_->row().shown.size()); }
 
 // ---------------------------------------------------------------------------------------------------------------
 
@@ -363,13 +360,13 @@ void ConcernCard::fill(const PrivacyConcern& concern)
         action_ = nullptr;
         if (concern.action) {
             auto handler = concern.action->handler;
-            action_ = makeOpenButton(concern.action->label, std::nullopt, concern.action->address,
-                                     DSButtonVariant::outline, &DSUrlOpening::standard(),
-                                     [handler] {
-                                         if (handler)
-                                             handler();
-                                     },
-                                     this);
+            action_ = makeOpenButton(
+                concern.action->label, std::nullopt, concern.action->address, DSButtonVariant::outline,
+                &DSUrlOpening::standard(),
+                [handler] {
+                    if (handler) handler();
+                },
+                this);
             actionHolder_->addWidget(action_, 0, Qt::AlignVCenter);
         }
         actionKey_ = key;
@@ -409,13 +406,13 @@ void RecommendationRow::fill(const PrivacyRecommendation& recommendation)
         action_ = nullptr;
         if (recommendation.action) {
             auto handler = recommendation.action->handler;
-            action_ = makeOpenButton(recommendation.action->label, std::nullopt, recommendation.action->address,
-                                     DSButtonVariant::outline, &DSUrlOpening::standard(),
-                                     [handler] {
-                                         if (handler)
-                                             handler();
-                                     },
-                                     this);
+            action_ = makeOpenButton(
+                recommendation.action->label, std::nullopt, recommendation.action->address, DSButtonVariant::outline,
+                &DSUrlOpening::standard(),
+                [handler] {
+                    if (handler) handler();
+                },
+                this);
             action_->setObjectName(QStringLiteral("recommendationAction"));
             actionHolder_->addWidget(action_, 0, Qt::AlignVCenter);
         }

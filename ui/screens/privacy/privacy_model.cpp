@@ -26,10 +26,7 @@ namespace {
 
 using Service = TCCDatabaseReader::Service;
 
-QString l10nFormat(const char* key, qint64 value)
-{
-    return L10n::format(QString::fromLatin1(key), {L10n::arg(value)});
-}
+QString l10nFormat(const char* key, qint64 value) { return L10n::format(QString::fromLatin1(key), {L10n::arg(value)}); }
 
 const QString kSecurityPane = QStringLiteral("x-apple.systempreferences:com.apple.preference.security");
 
@@ -37,12 +34,10 @@ const QString kSecurityPane = QStringLiteral("x-apple.systempreferences:com.appl
 std::optional<std::vector<TCCDatabaseReader::AppEntry>> allowedEntries(const PermissionGrantReader& reader, Service s)
 {
     auto read = reader.readService(s);
-    if (read.error)
-        return std::nullopt;
+    if (read.error) return std::nullopt;
     std::vector<TCCDatabaseReader::AppEntry> kept;
     for (auto& entry : read.apps) {
-        if (entry.isAllowed)
-            kept.push_back(std::move(entry));
+        if (entry.isAllowed) kept.push_back(std::move(entry));
     }
     return kept;
 }
@@ -56,22 +51,19 @@ PermissionStatus authorizationStatus(const PrivacyPlatform& platform, PrivacyAut
 
 PermissionStatus screenRecordingStatus(const PrivacyPlatform& platform, qint32 ownPid)
 {
-    if (!platform.hasWindowList())
-        return PermissionStatus::unavailable;
+    if (!platform.hasWindowList()) return PermissionStatus::unavailable;
     const auto windows = platform.onScreenWindows();
-    if (!windows)
-        return PermissionStatus::denied;
+    if (!windows) return PermissionStatus::denied;
     for (const PrivacyWindow& w : *windows) {
-        if (w.ownerPid != ownPid && w.hasName)
-            return PermissionStatus::granted;
+        if (w.ownerPid != ownPid && w.hasName) return PermissionStatus::granted;
     }
     return PermissionStatus::denied;
 }
 
-ProtectionState protectionFrom(const std::optional<ShellResult>& result, const std::function<bool(const QString&)>& isOn)
+ProtectionState protectionFrom(const std::optional<ShellResult>& result,
+                               const std::function<bool(const QString&)>& isOn)
 {
-    if (!result)
-        return ProtectionState::off;
+    if (!result) return ProtectionState::off;
     if (result->exitCode == 127 && result->stdoutText.isEmpty())
         return ProtectionState::unknown;  // the tool does not exist here
     return isOn(result->stdoutText) ? ProtectionState::on : ProtectionState::off;
@@ -127,10 +119,8 @@ PrivacyTint severityTint(ConcernSeverity severity)
 
 PrivacyTint scoreTint(qint64 score)
 {
-    if (score >= 80)
-        return PrivacyTint::success;
-    if (score >= 60)
-        return PrivacyTint::warning;
+    if (score >= 80) return PrivacyTint::success;
+    if (score >= 60) return PrivacyTint::warning;
     return PrivacyTint::error;
 }
 
@@ -141,19 +131,15 @@ QString scoreLabel(const std::optional<qint64>& score)
 
 QString notCheckedText(const QStringList& notChecked)
 {
-    if (notChecked.isEmpty())
-        return {};
+    if (notChecked.isEmpty()) return {};
     return L10n::format(QStringLiteral("privacy.notChecked"), {L10n::arg(notChecked.join(QStringLiteral(", ")))});
 }
 
 QString scoreLabel(qint64 score)
 {
-    if (score >= 90)
-        return l10n("privacy.scoreExcellent");
-    if (score >= 70)
-        return l10n("privacy.scoreGood");
-    if (score >= 50)
-        return l10n("privacy.scoreFair");
+    if (score >= 90) return l10n("privacy.scoreExcellent");
+    if (score >= 70) return l10n("privacy.scoreGood");
+    if (score >= 50) return l10n("privacy.scoreFair");
     return l10n("privacy.scorePoor");
 }
 
@@ -176,15 +162,9 @@ PermissionStatus statusFromAuthorization(int value, AuthorizationColumn column)
     return PermissionStatus::notDetermined;
 }
 
-QString privacyPaneAddress(const QString& anchor)
-{
-    return kSecurityPane + QStringLiteral("?Privacy_") + anchor;
-}
+QString privacyPaneAddress(const QString& anchor) { return kSecurityPane + QStringLiteral("?Privacy_") + anchor; }
 
-QString securityPaneAddress()
-{
-    return kSecurityPane;
-}
+QString securityPaneAddress() { return kSecurityPane; }
 
 QString permissionAnchor(const QString& id)
 {
@@ -200,8 +180,7 @@ QString permissionAnchor(const QString& id)
         {QStringLiteral("screenrecording"), QStringLiteral("Privacy_ScreenCapture")},
     };
     for (const auto& [key, anchor] : anchors) {
-        if (key == id)
-            return anchor;
+        if (key == id) return anchor;
     }
     return QStringLiteral("Privacy");
 }
@@ -341,25 +320,25 @@ std::vector<PrivacyConcern> loadConcerns(const PrivacyProbes& probes, bool canRe
         };
         for (const Rule& rule : rules) {
             const auto kept = allowedEntries(*probes.database, rule.service);
-            if (!kept || kept->size() < rule.threshold)
-                continue;
+            if (!kept || kept->size() < rule.threshold) continue;
             QStringList names;
-            for (std::size_t i = 0; i < kept->size() && i < 3; ++i)
-                names.append((*kept)[i].displayName);
-            concerns.push_back({QString::fromLatin1(rule.id), QString::fromLatin1(rule.icon), l10n(rule.title),
-                                rule.countInDescription ? l10nFormat(rule.description, qint64(kept->size()))
-                                                        : l10n(rule.description),
-                                rule.severity, names,
-                                PrivacyAction{l10n("privacy.review"), privacyPaneAddress(QString::fromLatin1(rule.anchor)),
-                                              {}}});
+            for (std::size_t i = 0; i < kept->size() && i < 3; ++i) names.append((*kept)[i].displayName);
+            concerns.push_back(
+                {QString::fromLatin1(rule.id), QString::fromLatin1(rule.icon), l10n(rule.title),
+                 rule.countInDescription ? l10nFormat(rule.description, qint64(kept->size())) : l10n(rule.description),
+                 rule.severity, names,
+                 PrivacyAction{l10n("privacy.review"), privacyPaneAddress(QString::fromLatin1(rule.anchor)), {}}});
         }
     }
     if (probes.platform->authorizationValue(PrivacyAuthorizationKind::location) == 3) {
-        concerns.push_back({QStringLiteral("location-always"), QStringLiteral("location.fill"),
-                            l10n("privacy.concernLocationTitle"), l10n("privacy.concernLocationDesc"),
-                            ConcernSeverity::low, {},
-                            PrivacyAction{l10n("privacy.change"), privacyPaneAddress(QStringLiteral("LocationServices")),
-                                          {}}});
+        concerns.push_back(
+            {QStringLiteral("location-always"),
+             QStringLiteral("location.fill"),
+             l10n("privacy.concernLocationTitle"),
+             l10n("privacy.concernLocationDesc"),
+             ConcernSeverity::low,
+             {},
+             PrivacyAction{l10n("privacy.change"), privacyPaneAddress(QStringLiteral("LocationServices")), {}}});
     }
     return concerns;
 }
@@ -373,8 +352,8 @@ std::vector<PrivacyRecommendation> loadRecommendations(ProtectionState fileVault
                                    PrivacyAction{l10n("privacy.enable"), securityPaneAddress(), {}}});
     }
     if (firewall == ProtectionState::off) {
-        recommendations.push_back({QStringLiteral("firewall"), QStringLiteral("flame"), l10n("privacy.recFirewallTitle"),
-                                   l10n("privacy.recFirewallDesc"),
+        recommendations.push_back({QStringLiteral("firewall"), QStringLiteral("flame"),
+                                   l10n("privacy.recFirewallTitle"), l10n("privacy.recFirewallDesc"),
                                    PrivacyAction{l10n("privacy.enable"), securityPaneAddress(), {}}});
     }
     recommendations.push_back({QStringLiteral("review"), QStringLiteral("checklist"), l10n("privacy.recReviewTitle"),
@@ -397,26 +376,21 @@ void calculateScores(const PrivacyProbes& probes, PrivacyResult& result, Protect
         bool anyRead = false;
         for (Service s : {Service::camera, Service::microphone, Service::accessibility, Service::screenRecording,
                           Service::fullDiskAccess}) {
-            if (!probes.database->checkDatabaseAccess())
-                continue;
+            if (!probes.database->checkDatabaseAccess()) continue;
             const auto kept = allowedEntries(*probes.database, s);
-            if (!kept)
-                continue;  // not recorded here, or not read: not counted either way
+            if (!kept) continue;  // not recorded here, or not read: not counted either way
             anyRead = true;
             const qint64 n = qint64(kept->size());
-            if (n > 0)
-                penalty += std::min<qint64>(3 * n, 15);
+            if (n > 0) penalty += std::min<qint64>(3 * n, 15);
         }
-        if (anyRead)
-            result.permissionScore = std::max<qint64>(0, 100 - penalty);
+        if (anyRead) result.permissionScore = std::max<qint64>(0, 100 - penalty);
     } else if (platformAnswered) {
         const qint64 penalty =
             5 * qint64(std::count_if(result.permissions.begin(), result.permissions.end(),
                                      [](const PrivacyPermission& p) { return p.status == PermissionStatus::granted; }));
         result.permissionScore = std::max<qint64>(0, 100 - penalty);
     }
-    if (!result.permissionScore)
-        result.notChecked << l10n("privacy.notChecked.permissions");
+    if (!result.permissionScore) result.notChecked << l10n("privacy.notChecked.permissions");
 
     // Exposure: the concerns come from the grants and from the location authorisation.
     result.exposureScore.reset();
@@ -436,19 +410,14 @@ void calculateScores(const PrivacyProbes& probes, PrivacyResult& result, Protect
     qint64 read = 0;
     qint64 on = 0;
     for (ProtectionState p : {fileVault, firewall}) {
-        if (p == ProtectionState::unknown)
-            continue;
+        if (p == ProtectionState::unknown) continue;
         ++read;
-        if (p == ProtectionState::on)
-            ++on;
+        if (p == ProtectionState::on) ++on;
     }
     result.protectionScore.reset();
-    if (read > 0)
-        result.protectionScore = 50 + 50 * on / read;
-    if (fileVault == ProtectionState::unknown)
-        result.notChecked << l10n("privacy.notChecked.encryption");
-    if (firewall == ProtectionState::unknown)
-        result.notChecked << l10n("privacy.notChecked.firewall");
+    if (read > 0) result.protectionScore = 50 + 50 * on / read;
+    if (fileVault == ProtectionState::unknown) result.notChecked << l10n("privacy.notChecked.encryption");
+    if (firewall == ProtectionState::unknown) result.notChecked << l10n("privacy.notChecked.firewall");
 
     qint64 sum = 0;
     qint64 count = 0;
@@ -459,8 +428,7 @@ void calculateScores(const PrivacyProbes& probes, PrivacyResult& result, Protect
         }
     }
     result.privacyScore.reset();
-    if (count > 0)
-        result.privacyScore = sum / count;
+    if (count > 0) result.privacyScore = sum / count;
 }
 
 PrivacyResult computePrivacy(const PrivacyProbes& probes)
@@ -490,8 +458,7 @@ QString summaryText(const PrivacyPermission& permission)
 std::vector<TCCDatabaseReader::AppEntry> filterEntries(const std::vector<TCCDatabaseReader::AppEntry>& entries,
                                                        const QString& query)
 {
-    if (query.isEmpty())
-        return entries;
+    if (query.isEmpty()) return entries;
     std::vector<TCCDatabaseReader::AppEntry> kept;
     for (const auto& e : entries) {
         if (e.displayName.contains(query, Qt::CaseInsensitive) ||
@@ -507,8 +474,7 @@ IconRow iconRow(const PrivacyPermission& permission)
     const std::size_t total = permission.allowedApps.size() + permission.deniedApps.size();
     for (const auto* list : {&permission.allowedApps, &permission.deniedApps}) {
         for (const auto& e : *list) {
-            if (row.shown.size() < 4)
-                row.shown.push_back(e);
+            if (row.shown.size() < 4) row.shown.push_back(e);
         }
     }
     row.overflow = int(total - row.shown.size());
@@ -520,8 +486,7 @@ IconRow iconRow(const PrivacyPermission& permission)
 PrivacyViewModel::PrivacyViewModel(std::shared_ptr<const PrivacyProbes> probes,
                                    std::function<void(const QString&)> openAddress, QObject* parent)
     : QObject(parent), probes_(std::move(probes)), openAddress_(std::move(openAddress))
-{
-}
+{}
 
 void PrivacyViewModel::refresh()
 {
@@ -540,8 +505,7 @@ void PrivacyViewModel::start()
     dispatchGlobal(QoS::userInitiated, [self, probes = probes_] {
         auto result = std::make_shared<PrivacyResult>(computePrivacy(*probes));
         MainExecutor::post([self, result] {
-            if (self)
-                self->publish(std::move(*result));
+            if (self) self->publish(std::move(*result));
         });
     });
 }
@@ -551,17 +515,13 @@ void PrivacyViewModel::publish(PrivacyResult result)
     // The actions open their address through the model while it exists.
     QPointer<PrivacyViewModel> self(this);
     auto bind = [&](std::optional<PrivacyAction>& action) {
-        if (!action)
-            return;
+        if (!action) return;
         action->handler = [self, address = action->address] {
-            if (self && self->openAddress_)
-                self->openAddress_(address);
+            if (self && self->openAddress_) self->openAddress_(address);
         };
     };
-    for (auto& c : result.concerns)
-        bind(c.action);
-    for (auto& r : result.recommendations)
-        bind(r.action);
+    for (auto& c : result.concerns) bind(c.action);
+    for (auto& r : result.recommendations) bind(r.action);
 
     result_.canReadTCC = result.canReadTCC;
     emit fieldPublished(Field::canReadTCC);
@@ -583,8 +543,7 @@ void PrivacyViewModel::publish(PrivacyResult result)
 
     running_ = false;
     emit refreshed();
-    if (pending_)
-        start();
+    if (pending_) start();
 }
 
 }  // namespace tc

@@ -54,8 +54,8 @@ enum class AuthorizationColumn { captureOrLocation, contactsOrPhotos, calendar }
 PermissionStatus statusFromAuthorization(int value, AuthorizationColumn column);
 
 // The settings addresses (pure; on systems without those panes the buttons are drawn disabled).
-QString privacyPaneAddress(const QString& anchor);       // "...security?Privacy_" + anchor
-QString securityPaneAddress();                           // "...security"
+QString privacyPaneAddress(const QString& anchor);               // "...security?Privacy_" + anchor
+QString securityPaneAddress();                                   // "...security"
 QString permissionSettingsAddress(const QString& permissionId);  // "...security?" + anchor of the id
 QString permissionAnchor(const QString& permissionId);           // "Privacy_Camera" ..., else "Privacy"
 
@@ -178,8 +178,16 @@ IconRow iconRow(const PrivacyPermission& permission);
 class PrivacyViewModel : public QObject {
     Q_OBJECT
 public:
-    enum class Field { canReadTCC, permissions, concerns, recommendations, permissionScore, exposureScore,
-                       protectionScore, privacyScore };
+    enum class Field {
+        canReadTCC,
+        permissions,
+        concerns,
+        recommendations,
+        permissionScore,
+        exposureScore,
+        protectionScore,
+        privacyScore
+    };
     Q_ENUM(Field)
 
     // `openAddress` opens a settings address (the actions' handlers); may be empty.

@@ -25,14 +25,12 @@ inline ColorRole tintRole(PrivacyTint tint)
     return token(&DSColors::textSecondary);
 }
 
-inline QColor tintColor(PrivacyTint tint, const DSColors& c)
-{
-    return tintRole(tint)(c);
-}
+inline QColor tintColor(PrivacyTint tint, const DSColors& c) { return tintRole(tint)(c); }
 
 // A button that opens a settings address, drawn disabled with the reason when the system has no such pane.
 inline DSButton* makeOpenButton(const QString& title, const std::optional<QString>& icon, const QString& address,
-                         DSButtonVariant variant, DSUrlOpening* opener, std::function<void()> action, QWidget* parent)
+                                DSButtonVariant variant, DSUrlOpening* opener, std::function<void()> action,
+                                QWidget* parent)
 {
     auto* button = new DSButton(title, icon, variant, DSButtonSize::sm, std::move(action), parent);
     if (const auto reason = opener->unavailableReason(address)) {

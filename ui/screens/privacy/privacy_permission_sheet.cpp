@@ -67,7 +67,8 @@ PermissionDetailSheet::PermissionDetailSheet(const PrivacyPermission& permission
     auto* searchColumn = makeColumn(0);
     searchBar_->setLayout(searchColumn);
     auto* searchRow = makeRow(8, QMargins(12, 8, 12, 8));
-    searchRow->addWidget(new DSSymbol(QStringLiteral("magnifyingglass"), 12, token(&DSColors::textSecondary), searchBar_));
+    searchRow->addWidget(
+        new DSSymbol(QStringLiteral("magnifyingglass"), 12, token(&DSColors::textSecondary), searchBar_));
     search_ = new QLineEdit(searchBar_);
     search_->setObjectName(QStringLiteral("sheetSearch"));
     search_->setFrame(false);
@@ -94,13 +95,13 @@ PermissionDetailSheet::PermissionDetailSheet(const PrivacyPermission& permission
     auto* footer = makeRow(8, QMargins(12, 12, 12, 12));
     footer->addStretch(1);
     const QString id = permission.id;
-    auto* open = makeOpenButton(l10n("privacy.openSettings"), QStringLiteral("gearshape"),
-                                permissionSettingsAddress(id), DSButtonVariant::primary, opener,
-                                [onOpenSettings, id] {
-                                    if (onOpenSettings)
-                                        onOpenSettings(id);
-                                },
-                                outer);
+    auto* open = makeOpenButton(
+        l10n("privacy.openSettings"), QStringLiteral("gearshape"), permissionSettingsAddress(id),
+        DSButtonVariant::primary, opener,
+        [onOpenSettings, id] {
+            if (onOpenSettings) onOpenSettings(id);
+        },
+        outer);
     open->setObjectName(QStringLiteral("sheetOpenSettings"));
     footer->addWidget(open);
     column->addLayout(footer);
@@ -120,8 +121,7 @@ void PermissionDetailSheet::rebuildList()
 {
     // The list is a filtered view of a few dozen rows, made again for each query.
     while (QLayoutItem* item = listLayout_->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
+        if (QWidget* w = item->widget()) w->deleteLater();
         delete item;
     }
     const QString query = search_->text();
@@ -134,8 +134,7 @@ void PermissionDetailSheet::rebuildList()
     }
     auto section = [&](const std::vector<TCCDatabaseReader::AppEntry>& entries, const char* titleKey, ColorRole color,
                        bool allowed) {
-        if (entries.empty())
-            return;
+        if (entries.empty()) return;
         auto* head = new QWidget(list_);
         head->setObjectName(QStringLiteral("sheetSection"));
         auto* row = makeRow(4);
@@ -143,14 +142,14 @@ void PermissionDetailSheet::rebuildList()
         auto* title = makeText(l10n(titleKey), DSFont::small(), color, head, 1);
         title->setSingleLine();
         row->addWidget(title);
-        auto* count = makeText(QString::number(entries.size()), DSFont::small(), token(&DSColors::textSecondary), head, 1);
+        auto* count =
+            makeText(QString::number(entries.size()), DSFont::small(), token(&DSColors::textSecondary), head, 1);
         count->setSingleLine();
         row->addWidget(count);
         row->addStretch(1);
         head->setAccessibleName(title->text() + QLatin1Char(' ') + count->text());
         listLayout_->addWidget(head);
-        for (const auto& e : entries)
-            listLayout_->addWidget(new AppPermissionRow(e, allowed, icons_, list_));
+        for (const auto& e : entries) listLayout_->addWidget(new AppPermissionRow(e, allowed, icons_, list_));
     };
     section(filterEntries(permission_.allowedApps, query), "privacy.granted", token(&DSColors::success), true);
     section(filterEntries(permission_.deniedApps, query), "privacy.denied", token(&DSColors::error), false);
@@ -162,8 +161,7 @@ QStringList PermissionDetailSheet::shownTexts() const
     QStringList texts;
     for (int i = 0; i < listLayout_->count(); ++i) {
         QWidget* w = listLayout_->itemAt(i)->widget();
-        if (!w)
-            continue;
+        if (!w) continue;
         if (w->objectName() == QLatin1String("sheetSection"))
             texts.append(w->accessibleName());
         else if (w->objectName() == QLatin1String("appPermissionRow"))

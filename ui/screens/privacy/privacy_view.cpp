@@ -27,12 +27,12 @@ PrivacyView::PrivacyView(const ScreenEnvironment& env, QWidget* parent)
     setObjectName(QStringLiteral("privacyView"));
     auto probes = env.privacy ? env.privacy : PrivacyProbes::system();
     DSUrlOpening* opener = opener_;
-    model_ = new PrivacyViewModel(std::move(probes),
-                                  [opener](const QString& address) {
-                                      if (!opener->unavailableReason(address))
-                                          opener->open(address);
-                                  },
-                                  this);
+    model_ = new PrivacyViewModel(
+        std::move(probes),
+        [opener](const QString& address) {
+            if (!opener->unavailableReason(address)) opener->open(address);
+        },
+        this);
     icons_ = new AppIconCache(env.workspace, this);
     connect(model_, &PrivacyViewModel::refreshed, this, &PrivacyView::requestRefresh);
     connect(icons_, &AppIconCache::iconReady, this, [this] { requestRefresh(); });
@@ -67,7 +67,8 @@ QWidget* PrivacyView::makeHeader(const ScreenEnvironment& env)
     auto* refresh = named(new ScreenBox({}, header), "privacyRefresh");
     auto* refreshRow = makeRow(0);
     refresh->setLayout(refreshRow);
-    refreshRow->addWidget(new DSSymbol(QStringLiteral("arrow.clockwise"), 14, token(&DSColors::textSecondary), refresh));
+    refreshRow->addWidget(
+        new DSSymbol(QStringLiteral("arrow.clockwise"), 14, token(&DSColors::textSecondary), refresh));
     refresh->setOnClick([this] { model_->refresh(); });
     refresh->setAccessibleName(QStringLiteral("Refresh"));
     top->addWidget(refresh);
@@ -75,7 +76,8 @@ QWidget* PrivacyView::makeHeader(const ScreenEnvironment& env)
     column->addWidget(makeText(l10n("privacy.subtitle"), DSFont::body(), token(&DSColors::textSecondary), header));
     if (env.profiles && env.data) {
         auto* chipRow = makeRow(0, QMargins(0, 2, 0, 0));
-        chipRow->addWidget(new DSProfileChip(std::nullopt, new ScreenProfileChipSource(*env.profiles, *env.data, this), header));
+        chipRow->addWidget(
+            new DSProfileChip(std::nullopt, new ScreenProfileChipSource(*env.profiles, *env.data, this), header));
         chipRow->addStretch(1);
         column->addLayout(chipRow);
     }
@@ -90,9 +92,11 @@ QWidget* PrivacyView::makeScoreCard()
     gauge_ = named(new PrivacyScoreGauge(inner), "privacyGauge");
     row->addWidget(gauge_, 0, Qt::AlignVCenter);
     auto* texts = makeColumn(12);
-    scoreLabel_ = named(makeText({}, DSFont::subheadline(), token(&DSColors::textPrimary), inner, 1), "privacyScoreLabel");
+    scoreLabel_ =
+        named(makeText({}, DSFont::subheadline(), token(&DSColors::textPrimary), inner, 1), "privacyScoreLabel");
     texts->addWidget(scoreLabel_);
-    texts->addWidget(makeText(l10n("privacy.scoreExplanation"), DSFont::caption(), token(&DSColors::textSecondary), inner));
+    texts->addWidget(
+        makeText(l10n("privacy.scoreExplanation"), DSFont::caption(), token(&DSColors::textSecondary), inner));
     notChecked_ = named(makeText({}, DSFont::caption(), token(&DSColors::warning), inner), "privacyNotChecked");
     notChecked_->hide();
     texts->addWidget(notChecked_);
@@ -110,25 +114,30 @@ QWidget* PrivacyView::makeScoreCard()
 
 QWidget* PrivacyView::makeBanner()
 {
-    banner_ = named(new ScreenBox([](const DSColors& c, bool) {
-                        return std::optional<FrameSpec>(
-                            frame(withOpacity(c.warning(), 0.1), withOpacity(c.warning(), 0.3), 8));
-                    },
-                                  content()),
+    banner_ = named(new ScreenBox(
+                        [](const DSColors& c, bool) {
+                            return std::optional<FrameSpec>(
+                                frame(withOpacity(c.warning(), 0.1), withOpacity(c.warning(), 0.3), 8));
+                        },
+                        content()),
                     "privacyBanner");
     static_cast<ScreenBox*>(banner_)->setHoverAnimation(-1);
     auto* row = makeRow(12, QMargins(12, 12, 12, 12));
     banner_->setLayout(row);
-    row->addWidget(new DSSymbol(QStringLiteral("exclamationmark.triangle.fill"), 20, token(&DSColors::warning), banner_),
-                   0, Qt::AlignVCenter);
+    row->addWidget(
+        new DSSymbol(QStringLiteral("exclamationmark.triangle.fill"), 20, token(&DSColors::warning), banner_), 0,
+        Qt::AlignVCenter);
     auto* texts = makeColumn(4);
-    texts->addWidget(makeText(l10n("privacy.limitedDataTitle"), DSFont::bodyMedium(), token(&DSColors::textPrimary), banner_));
-    texts->addWidget(makeText(l10n("privacy.limitedDataDesc"), DSFont::small(), token(&DSColors::textSecondary), banner_));
+    texts->addWidget(
+        makeText(l10n("privacy.limitedDataTitle"), DSFont::bodyMedium(), token(&DSColors::textPrimary), banner_));
+    texts->addWidget(
+        makeText(l10n("privacy.limitedDataDesc"), DSFont::small(), token(&DSColors::textSecondary), banner_));
     row->addLayout(texts, 1);
     const QString address = privacyPaneAddress(QStringLiteral("AllFiles"));
     DSUrlOpening* opener = opener_;
-    auto* enable = makeOpenButton(l10n("privacy.enable"), std::nullopt, address, DSButtonVariant::primary, opener_,
-                                  [opener, address] { opener->open(address); }, banner_);
+    auto* enable = makeOpenButton(
+        l10n("privacy.enable"), std::nullopt, address, DSButtonVariant::primary, opener_,
+        [opener, address] { opener->open(address); }, banner_);
     enable->setObjectName(QStringLiteral("privacyBannerEnable"));
     // Where no settings page answers for the grants there is nothing to enable from here.
     enable->setVisible(!opener_ || !opener_->unavailableReason(address));
@@ -143,20 +152,21 @@ QWidget* PrivacyView::makePermissions()
     auto* column = makeColumn(12);
     section->setLayout(column);
     auto* head = makeRow(8);
-    head->addWidget(makeText(l10n("privacy.permissionsTitle"), DSFont::subheadline(), token(&DSColors::textPrimary), section, 1));
+    head->addWidget(
+        makeText(l10n("privacy.permissionsTitle"), DSFont::subheadline(), token(&DSColors::textPrimary), section, 1));
     head->addStretch(1);
     const QString address = permissionSettingsAddress(QString());
     DSUrlOpening* opener = opener_;
-    auto* open = makeOpenButton(l10n("privacy.openSettings"), std::nullopt, address, DSButtonVariant::link, opener_,
-                                [opener, address] { opener->open(address); }, section);
+    auto* open = makeOpenButton(
+        l10n("privacy.openSettings"), std::nullopt, address, DSButtonVariant::link, opener_,
+        [opener, address] { opener->open(address); }, section);
     open->setObjectName(QStringLiteral("privacyOpenSettings"));
     head->addWidget(open);
     column->addLayout(head);
     grid_ = new QGridLayout();
     grid_->setHorizontalSpacing(12);
     grid_->setVerticalSpacing(12);
-    for (int c = 0; c < 3; ++c)
-        grid_->setColumnStretch(c, 1);
+    for (int c = 0; c < 3; ++c) grid_->setColumnStretch(c, 1);
     column->addLayout(grid_);
     return section;
 }
@@ -167,8 +177,10 @@ QWidget* PrivacyView::makeConcerns()
     auto* column = makeColumn(12);
     concerns_->setLayout(column);
     auto* head = makeRow(8);
-    head->addWidget(new DSSymbol(QStringLiteral("exclamationmark.triangle.fill"), 14, token(&DSColors::warning), concerns_));
-    head->addWidget(makeText(l10n("privacy.concerns"), DSFont::subheadline(), token(&DSColors::textPrimary), concerns_, 1));
+    head->addWidget(
+        new DSSymbol(QStringLiteral("exclamationmark.triangle.fill"), 14, token(&DSColors::warning), concerns_));
+    head->addWidget(
+        makeText(l10n("privacy.concerns"), DSFont::subheadline(), token(&DSColors::textPrimary), concerns_, 1));
     head->addStretch(1);
     column->addLayout(head);
     concernRows_ = std::make_unique<KeyedRows<QString, ConcernCard>>(column, 1);
@@ -191,19 +203,18 @@ QWidget* PrivacyView::makeRecommendations()
 void PrivacyView::showPermission(const QString& id)
 {
     const auto& permissions = model_->current().permissions;
-    const auto it = std::find_if(permissions.begin(), permissions.end(), [&](const PrivacyPermission& p) { return p.id == id; });
-    if (it == permissions.end())
-        return;
-    if (sheet_)
-        sheet_->close();
+    const auto it =
+        std::find_if(permissions.begin(), permissions.end(), [&](const PrivacyPermission& p) { return p.id == id; });
+    if (it == permissions.end()) return;
+    if (sheet_) sheet_->close();
     DSUrlOpening* opener = opener_;
-    sheet_ = new PermissionDetailSheet(*it, icons_,
-                                       [opener](const QString& permissionId) {
-                                           const QString address = permissionSettingsAddress(permissionId);
-                                           if (!opener->unavailableReason(address))
-                                               opener->open(address);
-                                       },
-                                       opener_, this);
+    sheet_ = new PermissionDetailSheet(
+        *it, icons_,
+        [opener](const QString& permissionId) {
+            const QString address = permissionSettingsAddress(permissionId);
+            if (!opener->unavailableReason(address)) opener->open(address);
+        },
+        opener_, this);
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
     sheet_->open();
 }
@@ -253,8 +264,7 @@ void PrivacyView::refresh()
     if (sheet_) {
         const auto it = std::find_if(r.permissions.begin(), r.permissions.end(),
                                      [&](const PrivacyPermission& p) { return p.id == sheet_->permission().id; });
-        if (it != r.permissions.end())
-            sheet_->setPermission(*it);
+        if (it != r.permissions.end()) sheet_->setPermission(*it);
     }
 }
 

@@ -3,9 +3,6 @@
 
 namespace tc {
 
-void registerScreenArea_privacy(ScreenRegistry& registry)
-{
-    registry.add<PrivacyView>(DetailScreen::privacy);
-}
+void registerScreenArea_privacy(ScreenRegistry& registry) { registry.add<PrivacyView>(DetailScreen::privacy); }
 
 }  // namespace tc

@@ -83,7 +83,8 @@ QLineEdit* makeKeyedField(const char* placeholder, QWidget* parent)
 
 ScreenBox* pickerButton(const QString& symbol, const char* key, std::function<void()> action, QWidget* parent)
 {
-    auto* button = new ScreenBox([](const DSColors& c, bool) { return frame(c.surfaceSecondary(), std::nullopt, 6); }, parent);
+    auto* button =
+        new ScreenBox([](const DSColors& c, bool) { return frame(c.surfaceSecondary(), std::nullopt, 6); }, parent);
     auto* row = makeRow(6, QMargins(8, 8, 8, 8));
     button->setLayout(row);
     row->addWidget(new DSSymbol(symbol, 14, token(&DSColors::textPrimary), button));
@@ -139,9 +140,11 @@ void CustomProfileEditor::buildForm()
     auto* header = makeColumn(4);
     auto* titleRow = makeRow(8);
     titleRow->addWidget(new DSSymbol(QStringLiteral("slider.horizontal.3"), 24, token(&DSColors::primary), page));
-    titleRow->addWidget(new DSText(l10n("profiles.customProfileEditor"), DSFont::headline(), token(&DSColors::textPrimary), page), 1);
+    titleRow->addWidget(
+        new DSText(l10n("profiles.customProfileEditor"), DSFont::headline(), token(&DSColors::textPrimary), page), 1);
     header->addLayout(titleRow);
-    header->addWidget(new DSText(l10n("profiles.customProfileEditorDesc"), DSFont::body(), token(&DSColors::textSecondary), page));
+    header->addWidget(
+        new DSText(l10n("profiles.customProfileEditorDesc"), DSFont::body(), token(&DSColors::textSecondary), page));
     column->addLayout(header);
 
     // Identity.
@@ -149,7 +152,8 @@ void CustomProfileEditor::buildForm()
     identity->addWidget(sectionTitle("profiles.profileIdentity", page));
     QVBoxLayout* identityInner = nullptr;
     identity->addWidget(card(page, &identityInner, 8));
-    auto addField = [&](const char* labelKey, const char* placeholder, QLineEdit** out, QString profiles::EditorFields::*member) {
+    auto addField = [&](const char* labelKey, const char* placeholder, QLineEdit** out,
+                        QString profiles::EditorFields::*member) {
         auto* box = makeColumn(4);
         box->addWidget(new DSText(l10n(labelKey), DSFont::small(), token(&DSColors::textSecondary), page));
         *out = makeKeyedField(placeholder, page);
@@ -228,15 +232,17 @@ void CustomProfileEditor::buildForm()
         inner->addWidget(*chips);
         column->addLayout(section);
     };
-    addList("profiles.ignoredFolders", "profiles.ignoredFoldersDesc", QStringLiteral("folder.badge.plus"),
-            "profiles.selectFoldersToIgnore", "profiles.noFoldersSelected", ChipStyle::neutral,
-            [this] { openFolderPicker(); }, [this](const QString& t) { removeIgnoredFolder(t); }, &folderCount_,
-            &folderEmpty_, &folderChips_);
+    addList(
+        "profiles.ignoredFolders", "profiles.ignoredFoldersDesc", QStringLiteral("folder.badge.plus"),
+        "profiles.selectFoldersToIgnore", "profiles.noFoldersSelected", ChipStyle::neutral,
+        [this] { openFolderPicker(); }, [this](const QString& t) { removeIgnoredFolder(t); }, &folderCount_,
+        &folderEmpty_, &folderChips_);
     folderChips_->setObjectName(QStringLiteral("editorFolderChips"));
-    addList("profiles.expectedProcesses", "profiles.expectedProcessesDesc", QStringLiteral("app.badge.checkmark"),
-            "profiles.selectExpectedApps", "profiles.noProcessesSelected", ChipStyle::accent,
-            [this] { openProcessPicker(); }, [this](const QString& t) { removeExpectedProcess(t); }, &processCount_,
-            &processEmpty_, &processChips_);
+    addList(
+        "profiles.expectedProcesses", "profiles.expectedProcessesDesc", QStringLiteral("app.badge.checkmark"),
+        "profiles.selectExpectedApps", "profiles.noProcessesSelected", ChipStyle::accent,
+        [this] { openProcessPicker(); }, [this](const QString& t) { removeExpectedProcess(t); }, &processCount_,
+        &processEmpty_, &processChips_);
     processChips_->setObjectName(QStringLiteral("editorProcessChips"));
 
     // A save the store refused: the fields stay as typed.
@@ -247,21 +253,21 @@ void CustomProfileEditor::buildForm()
 
     // Bottom bar.
     auto* bar = makeRow(12);
-    auto* reset = barButton(QStringLiteral("arrow.counterclockwise"), l10n("profiles.resetToDefaults"),
-                            fixedColor(Qt::transparent), token(&DSColors::textSecondary), QMargins(0, 8, 0, 8),
-                            [this] { requestReset(); }, page);
+    auto* reset = barButton(
+        QStringLiteral("arrow.counterclockwise"), l10n("profiles.resetToDefaults"), fixedColor(Qt::transparent),
+        token(&DSColors::textSecondary), QMargins(0, 8, 0, 8), [this] { requestReset(); }, page);
     reset->setObjectName(QStringLiteral("editorReset"));
     bar->addWidget(reset);
     bar->addStretch(1);
-    auto* cancelButton = barButton(QString(), l10n("actions.cancel"), token(&DSColors::surfaceSecondary),
-                                   token(&DSColors::textSecondary), QMargins(16, 8, 16, 8), [this] { cancel(); }, page);
+    auto* cancelButton = barButton(
+        QString(), l10n("actions.cancel"), token(&DSColors::surfaceSecondary), token(&DSColors::textSecondary),
+        QMargins(16, 8, 16, 8), [this] { cancel(); }, page);
     cancelButton->setObjectName(QStringLiteral("editorCancel"));
     bar->addWidget(cancelButton);
-    auto* saveButton = barButton(QStringLiteral("checkmark"), l10n("profiles.saveProfile"), token(&DSColors::primary),
-                                 [](const DSColors& c) {
-                                     return c.isDark() ? DSColors(ColorScheme::light).textPrimary() : DSColors::white();
-                                 },
-                                 QMargins(16, 8, 16, 8), [this] { save(); }, page);
+    auto* saveButton = barButton(
+        QStringLiteral("checkmark"), l10n("profiles.saveProfile"), token(&DSColors::primary),
+        [](const DSColors& c) { return c.isDark() ? DSColors(ColorScheme::light).textPrimary() : DSColors::white(); },
+        QMargins(16, 8, 16, 8), [this] { save(); }, page);
     saveButton->setObjectName(QStringLiteral("editorSave"));
     bar->addWidget(saveButton);
     column->addLayout(bar);
@@ -294,7 +300,8 @@ void CustomProfileEditor::setFieldFromSlider(int index, int value)
 
 void CustomProfileEditor::showLists()
 {
-    folderCount_->setText(L10n::format(QStringLiteral("profiles.foldersCount"), {L10n::arg(qint64(fields_.ignoredFolders.size()))}));
+    folderCount_->setText(
+        L10n::format(QStringLiteral("profiles.foldersCount"), {L10n::arg(qint64(fields_.ignoredFolders.size()))}));
     processCount_->setText(
         L10n::format(QStringLiteral("profiles.processesCount"), {L10n::arg(qint64(fields_.expectedProcesses.size()))}));
     folderEmpty_->setVisible(fields_.ignoredFolders.isEmpty());
@@ -322,12 +329,12 @@ void CustomProfileEditor::cancel() { reject(); }
 void CustomProfileEditor::requestReset()
 {
     if (alert_) return;
-    alert_ = openConfirmation(this, QStringLiteral("resetAlert"),
-                              {l10n("profiles.resetCustomProfileQ"), l10n("profiles.resetCustomProfileMsg"),
-                               l10n("actions.reset"), {}},
-                              this, [this](bool confirmed) {
-                                  if (confirmed) resetToDefaults();
-                              });
+    alert_ = openConfirmation(
+        this, QStringLiteral("resetAlert"),
+        {l10n("profiles.resetCustomProfileQ"), l10n("profiles.resetCustomProfileMsg"), l10n("actions.reset"), {}}, this,
+        [this](bool confirmed) {
+            if (confirmed) resetToDefaults();
+        });
 }
 
 void CustomProfileEditor::resetToDefaults()
@@ -341,13 +348,12 @@ void CustomProfileEditor::resetToDefaults()
 void CustomProfileEditor::openFolderPicker()
 {
     if (folderPicker_) return;
-    folderPicker_ = new FolderPickerView(
-        [this] { return fields_.ignoredFolders; },
-        [this](const QStringList& list) {
-            fields_.ignoredFolders = list;
-            showLists();
-        },
-        this);
+    folderPicker_ = new FolderPickerView([this] { return fields_.ignoredFolders; },
+                                         [this](const QStringList& list) {
+                                             fields_.ignoredFolders = list;
+                                             showLists();
+                                         },
+                                         this);
     folderPicker_->setAttribute(Qt::WA_DeleteOnClose);
     folderPicker_->setWindowModality(Qt::WindowModal);
     folderPicker_->show();
@@ -356,13 +362,12 @@ void CustomProfileEditor::openFolderPicker()
 void CustomProfileEditor::openProcessPicker()
 {
     if (processPicker_) return;
-    processPicker_ = new ProcessPickerView(
-        [this] { return fields_.expectedProcesses; },
-        [this](const QStringList& list) {
-            fields_.expectedProcesses = list;
-            showLists();
-        },
-        env_.workspace, this);
+    processPicker_ = new ProcessPickerView([this] { return fields_.expectedProcesses; },
+                                           [this](const QStringList& list) {
+                                               fields_.expectedProcesses = list;
+                                               showLists();
+                                           },
+                                           env_.workspace, this);
     processPicker_->setAttribute(Qt::WA_DeleteOnClose);
     processPicker_->setWindowModality(Qt::WindowModal);
     processPicker_->show();

@@ -75,8 +75,8 @@ QVBoxLayout* sheetFrame(QDialog* dialog, const char* titleKey, QWidget** topExtr
 }
 
 // The box of chosen names: header (symbol, title, count) and chips.
-QWidget* selectedBoxOf(const char* titleKey, ColorRole tint, ChipStyle style, std::function<void(const QString&)> remove,
-                       DSText** count, ChipFlow** chips, QWidget* parent)
+QWidget* selectedBoxOf(const char* titleKey, ColorRole tint, ChipStyle style,
+                       std::function<void(const QString&)> remove, DSText** count, ChipFlow** chips, QWidget* parent)
 {
     auto* box = new ScreenBox(
         [tint](const DSColors& c, bool) { return frame(c.surface(), withOpacity(tint(c), 0.3), 6); }, parent);
@@ -139,7 +139,8 @@ ToggleRow::ToggleRow(const QString& name, bool isSelected, std::function<void()>
     box_ = new ScreenBox(
         [isSelected, successTint](const DSColors& c, bool hovered) {
             const QColor& tint = successTint ? c.success() : c.primary();
-            return frame(hovered ? c.surfaceSecondary() : c.surface(), isSelected ? withOpacity(tint, 0.5) : c.border(), 6);
+            return frame(hovered ? c.surfaceSecondary() : c.surface(), isSelected ? withOpacity(tint, 0.5) : c.border(),
+                         6);
         },
         this);
     box_->setHoverAnimation(0);
@@ -171,18 +172,20 @@ FolderPickerView::FolderPickerView(ListGetter get, ListSetter set, QWidget* pare
     setMinimumSize(450, 500);
     QVBoxLayout* column = sheetFrame(this, "profiles.selectFoldersToIgnore", nullptr, nullptr);
     QWidget* page = column->parentWidget();
-    selectedBox_ = selectedBoxOf("profiles.selectedFolders", token(&DSColors::success), ChipStyle::success,
-                                 [this](const QString& name) { toggleFolder(name); }, &selectedCount_, &chips_, page);
+    selectedBox_ = selectedBoxOf(
+        "profiles.selectedFolders", token(&DSColors::success), ChipStyle::success,
+        [this](const QString& name) { toggleFolder(name); }, &selectedCount_, &chips_, page);
     column->addWidget(selectedBox_);
-    column->addWidget(browseButton(QStringLiteral("folder.badge.plus"), "profiles.browseSystemFolders",
-                                   [this] { openFolderPanel(); }, page));
+    column->addWidget(browseButton(
+        QStringLiteral("folder.badge.plus"), "profiles.browseSystemFolders", [this] { openFolderPanel(); }, page));
     for (const profiles::FolderCategory& category : profiles::folderCategories()) {
         auto* section = new QWidget(page);
         auto* box = makeColumn(8);
         section->setLayout(box);
         auto* head = makeRow(4);
         head->addWidget(new DSSymbol(category.icon, 14, token(&DSColors::textSecondary), section));
-        head->addWidget(new DSText(L10n::string(category.key), DSFont::bodyMedium(), token(&DSColors::textPrimary), section), 1);
+        head->addWidget(
+            new DSText(L10n::string(category.key), DSFont::bodyMedium(), token(&DSColors::textPrimary), section), 1);
         box->addLayout(head);
         auto* grid = new QGridLayout;
         grid->setContentsMargins(0, 0, 0, 0);
@@ -212,7 +215,8 @@ void FolderPickerView::rebuild()
         clearGrid(grids_[c], rows_[c]);
         for (qsizetype i = 0; i < available.size(); ++i) {
             const QString name = available[i];
-            auto* row = new ToggleRow(name, false, [this, name] { toggleFolder(name); }, nullptr, true, sections_[c]);
+            auto* row = new ToggleRow(
+                name, false, [this, name] { toggleFolder(name); }, nullptr, true, sections_[c]);
             grids_[c]->addWidget(row, int(i / 2), int(i % 2));
             rows_[c].push_back(row);
         }
@@ -247,7 +251,8 @@ void FolderPickerView::openFolderPanel()
     }
     connect(dialog_, &QFileDialog::filesSelected, this, [this](const QStringList& paths) {
         // Added after the dialog has closed, as one step.
-        QMetaObject::invokeMethod(this, [this, paths] { addChosenFolders(paths); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, paths] { addChosenFolders(paths); }, Qt::QueuedConnection);
     });
     dialog_->open();
 }
@@ -288,12 +293,13 @@ ProcessPickerView::ProcessPickerView(ListGetter get, ListSetter set, const Works
     QWidget* searchHolder = new QWidget;
     auto* holderRow = makeRow(0, QMargins(16, 16, 16, 16));
     searchHolder->setLayout(holderRow);
-    auto* searchBox = new ScreenBox([](const DSColors& c, bool) { return frame(c.surfaceSecondary(), std::nullopt, 6); },
-                                    searchHolder);
+    auto* searchBox = new ScreenBox(
+        [](const DSColors& c, bool) { return frame(c.surfaceSecondary(), std::nullopt, 6); }, searchHolder);
     holderRow->addWidget(searchBox);
     auto* searchRow = makeRow(8, QMargins(8, 8, 8, 8));
     searchBox->setLayout(searchRow);
-    searchRow->addWidget(new DSSymbol(QStringLiteral("magnifyingglass"), 13, token(&DSColors::textSecondary), searchBox));
+    searchRow->addWidget(
+        new DSSymbol(QStringLiteral("magnifyingglass"), 13, token(&DSColors::textSecondary), searchBox));
     search_ = new QLineEdit(searchBox);
     search_->setObjectName(QStringLiteral("searchField"));
     search_->setFrame(false);
@@ -309,11 +315,12 @@ ProcessPickerView::ProcessPickerView(ListGetter get, ListSetter set, const Works
 
     QVBoxLayout* column = sheetFrame(this, "profiles.selectExpectedApps", &searchHolder, nullptr);
     QWidget* page = column->parentWidget();
-    selectedBox_ = selectedBoxOf("profiles.selectedApps", token(&DSColors::primary), ChipStyle::accent,
-                                 [this](const QString& name) { toggleProcess(name); }, &selectedCount_, &chips_, page);
+    selectedBox_ = selectedBoxOf(
+        "profiles.selectedApps", token(&DSColors::primary), ChipStyle::accent,
+        [this](const QString& name) { toggleProcess(name); }, &selectedCount_, &chips_, page);
     column->addWidget(selectedBox_);
-    column->addWidget(browseButton(QStringLiteral("app.badge.fill"), "profiles.browseApplicationsFolder",
-                                   [this] { openAppPanel(); }, page));
+    column->addWidget(browseButton(
+        QStringLiteral("app.badge.fill"), "profiles.browseApplicationsFolder", [this] { openAppPanel(); }, page));
     auto makeSection = [&](const QString& symbol, ColorRole tint, const char* titleKey, DSText** count,
                            QGridLayout** grid) {
         auto* section = new QWidget(page);
@@ -338,8 +345,8 @@ ProcessPickerView::ProcessPickerView(ListGetter get, ListSetter set, const Works
         column->addWidget(section);
         return section;
     };
-    runningSection_ = makeSection(QStringLiteral("play.circle.fill"), token(&DSColors::success), "profiles.currentlyRunning",
-                                  &runningCount_, &runningGrid_);
+    runningSection_ = makeSection(QStringLiteral("play.circle.fill"), token(&DSColors::success),
+                                  "profiles.currentlyRunning", &runningCount_, &runningGrid_);
     runningSection_->setObjectName(QStringLiteral("runningSection"));
     installedSection_ = makeSection(QStringLiteral("folder.fill"), token(&DSColors::primary),
                                     "profiles.installedApplications", &installedCount_, &installedGrid_);
@@ -373,9 +380,9 @@ void ProcessPickerView::load()
             installed.push_back({app.name, app.id, app.path});
         profiles::sortByName(installed);
         for (const QString& folder : failures) {
-            TesmirLogger::shared().error(LogCategory::app, QStringLiteral("Failed to load installed apps"), std::nullopt,
-                                         LogMetadata{{QStringLiteral("error"),
-                                                      QStringLiteral("The folder %1 cannot be listed").arg(folder)}});
+            TesmirLogger::shared().error(
+                LogCategory::app, QStringLiteral("Failed to load installed apps"), std::nullopt,
+                LogMetadata{{QStringLiteral("error"), QStringLiteral("The folder %1 cannot be listed").arg(folder)}});
         }
         MainExecutor::post([guard, installed = std::move(installed)]() mutable {
             if (guard) guard->setInstalledApps(std::move(installed));
@@ -405,8 +412,9 @@ void ProcessPickerView::fillGrid(QGridLayout* grid, std::vector<ToggleRow*>& row
     for (std::size_t i = 0; i < apps.size(); ++i) {
         const QString name = apps[i].name;
         auto* icon = new AppIconView(apps[i].iconId, icons_, 20);
-        auto* row = new ToggleRow(name, profiles::isProcessSelected(list, name), [this, name] { toggleProcess(name); }, icon,
-                                  false, grid->parentWidget());
+        auto* row = new ToggleRow(
+            name, profiles::isProcessSelected(list, name), [this, name] { toggleProcess(name); }, icon, false,
+            grid->parentWidget());
         grid->addWidget(row, int(i / 2), int(i % 2));
         rows.push_back(row);
     }
@@ -434,7 +442,10 @@ void ProcessPickerView::toggleProcess(const QString& name)
     rebuild();
 }
 
-bool ProcessPickerView::isProcessSelected(const QString& name) const { return profiles::isProcessSelected(get_(), name); }
+bool ProcessPickerView::isProcessSelected(const QString& name) const
+{
+    return profiles::isProcessSelected(get_(), name);
+}
 
 void ProcessPickerView::addChosenEntries(const QStringList& paths)
 {

@@ -163,7 +163,6 @@ void ChipFlow::setItems(const QStringList& items)
 
 // --- shared bits ---
 
-
 ScreenBox* makeCapsuleButton(const QString& symbol, const QString& text, ColorRole color, std::function<void()> action,
                              QWidget* parent)
 {
@@ -204,9 +203,10 @@ ProfileRow::ProfileRow(QWidget* parent) : QWidget(parent)
     auto* row = makeRow(12, QMargins(16, 12, 16, 12));
     main_->setLayout(row);
 
-    tile_ = new ScreenBox(
-        [this](const DSColors& c, bool) { return frame(selected_ ? c.primary() : c.surfaceSecondary(), std::nullopt, 6); },
-        main_);
+    tile_ =
+        new ScreenBox([this](const DSColors& c,
+                             bool) { return frame(selected_ ? c.primary() : c.surfaceSecondary(), std::nullopt, 6); },
+                      main_);
     tile_->setFixedSize(40, 40);
     auto* tileRow = makeRow(0);
     tile_->setLayout(tileRow);
@@ -245,9 +245,10 @@ ProfileRow::ProfileRow(QWidget* parent) : QWidget(parent)
     badge_->setObjectName(QStringLiteral("attentionBadge"));
     auto* badgeRow = makeRow(0, QMargins(8, 2, 8, 2));
     badge_->setLayout(badgeRow);
-    badgeText_ = new DSText(QString(), DSFont::system(10, QFont::Medium),
-                            [this](const DSColors& c) { return tint_ == profiles::BadgeTint::warning ? c.warning() : c.success(); },
-                            badge_);
+    badgeText_ = new DSText(
+        QString(), DSFont::system(10, QFont::Medium),
+        [this](const DSColors& c) { return tint_ == profiles::BadgeTint::warning ? c.warning() : c.success(); },
+        badge_);
     badgeText_->setSingleLine();
     badgeRow->addWidget(badgeText_);
     badge_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -265,7 +266,8 @@ ProfileRow::ProfileRow(QWidget* parent) : QWidget(parent)
     edit_->setToolTip(L10n::string(QStringLiteral("profiles.custom")));
     auto* editRow = makeRow(0);
     edit_->setLayout(editRow);
-    editRow->addWidget(new DSSymbol(QStringLiteral("pencil"), 14, token(&DSColors::primary), edit_), 0, Qt::AlignCenter);
+    editRow->addWidget(new DSSymbol(QStringLiteral("pencil"), 14, token(&DSColors::primary), edit_), 0,
+                       Qt::AlignCenter);
     lineRow->addWidget(edit_, 0, Qt::AlignVCenter);
     editSpacer_ = new QWidget(line_);
     editSpacer_->setFixedWidth(16);
@@ -277,14 +279,14 @@ ProfileRow::ProfileRow(QWidget* parent) : QWidget(parent)
 
 QWidget* ProfileRow::checkmark() const { return check_; }
 
-void ProfileRow::fill(const profiles::ProfileRowInput& input, std::function<void()> onSelect, std::function<void()> onEdit)
+void ProfileRow::fill(const profiles::ProfileRowInput& input, std::function<void()> onSelect,
+                      std::function<void()> onEdit)
 {
     selected_ = input.isSelected;
     tileSymbol_->setSymbolName(input.profile.icon);
-    tileSymbol_->setColorRole(selected_ ? ColorRole([](const DSColors& c) {
-        return c.isDark() ? lightTextPrimary() : DSColors::white();
-    })
-                                        : token(&DSColors::textPrimary));
+    tileSymbol_->setColorRole(
+        selected_ ? ColorRole([](const DSColors& c) { return c.isDark() ? lightTextPrimary() : DSColors::white(); })
+                  : token(&DSColors::textPrimary));
     tile_->update();
     name_->setText(input.profile.displayName());
     customBadge_->setVisible(input.profile.isCustom);
@@ -348,9 +350,12 @@ ProfileDetailsView::ProfileDetailsView(QWidget* parent)
     auto* thresholds = makeColumn(8);
     thresholds->addWidget(new DSText(L10n::string(QStringLiteral("profiles.thresholds")), DSFont::bodyMedium(),
                                      token(&DSColors::textSecondary), this));
-    cache_ = new ThresholdRow(L10n::string(QStringLiteral("profiles.expectedCacheSize")), QStringLiteral("archivebox"), this);
-    apps_ = new ThresholdRow(L10n::string(QStringLiteral("profiles.normalAppCount")), QStringLiteral("square.grid.2x2"), this);
-    memory_ = new ThresholdRow(L10n::string(QStringLiteral("profiles.normalMemoryUsage")), QStringLiteral("memorychip"), this);
+    cache_ = new ThresholdRow(L10n::string(QStringLiteral("profiles.expectedCacheSize")), QStringLiteral("archivebox"),
+                              this);
+    apps_ = new ThresholdRow(L10n::string(QStringLiteral("profiles.normalAppCount")), QStringLiteral("square.grid.2x2"),
+                             this);
+    memory_ = new ThresholdRow(L10n::string(QStringLiteral("profiles.normalMemoryUsage")), QStringLiteral("memorychip"),
+                               this);
     thresholds->addWidget(cache_);
     thresholds->addWidget(apps_);
     thresholds->addWidget(memory_);
@@ -373,7 +378,8 @@ ProfileDetailsView::ProfileDetailsView(QWidget* parent)
     folders_->setObjectName(QStringLiteral("detailsFolders"));
     column->addWidget(folders_);
     column->addWidget(makeDivider(this));
-    processes_ = makeList("profiles.expectedProcesses", "profiles.expectedProcessesDesc", ChipStyle::accent, &processChips_);
+    processes_ =
+        makeList("profiles.expectedProcesses", "profiles.expectedProcessesDesc", ChipStyle::accent, &processChips_);
     processes_->setObjectName(QStringLiteral("detailsProcesses"));
     column->addWidget(processes_);
 }

@@ -214,21 +214,26 @@ QStringList removeExact(const QStringList& list, const QString& text)
 const std::vector<FolderCategory>& folderCategories()
 {
     static const std::vector<FolderCategory> categories = {
-        {QStringLiteral("profiles.catDevTools"), QStringLiteral("hammer"),
+        {QStringLiteral("profiles.catDevTools"),
+         QStringLiteral("hammer"),
          {QStringLiteral("DerivedData"), QStringLiteral("node_modules"), QStringLiteral(".gradle"),
-          QStringLiteral(".cocoapods"), QStringLiteral("CoreSimulator"), QStringLiteral(".npm"), QStringLiteral(".cargo"),
-          QStringLiteral(".rustup"), QStringLiteral(".build"), QStringLiteral("Pods")}},
-        {QStringLiteral("profiles.catCreativeApps"), QStringLiteral("paintbrush"),
-         {QStringLiteral("Adobe"), QStringLiteral("Photoshop"), QStringLiteral("Illustrator"), QStringLiteral("Premiere"),
-          QStringLiteral("After Effects"), QStringLiteral("Figma"), QStringLiteral("Sketch"), QStringLiteral("Media Cache"),
-          QStringLiteral("Render Cache")}},
-        {QStringLiteral("profiles.catBrowsers"), QStringLiteral("globe"),
-         {QStringLiteral("Safari"), QStringLiteral("Chrome"), QStringLiteral("Firefox"), QStringLiteral("Microsoft Edge"),
-          QStringLiteral("Browser Cache")}},
-        {QStringLiteral("profiles.catSystemApps"), QStringLiteral("gearshape"),
+          QStringLiteral(".cocoapods"), QStringLiteral("CoreSimulator"), QStringLiteral(".npm"),
+          QStringLiteral(".cargo"), QStringLiteral(".rustup"), QStringLiteral(".build"), QStringLiteral("Pods")}},
+        {QStringLiteral("profiles.catCreativeApps"),
+         QStringLiteral("paintbrush"),
+         {QStringLiteral("Adobe"), QStringLiteral("Photoshop"), QStringLiteral("Illustrator"),
+          QStringLiteral("Premiere"), QStringLiteral("After Effects"), QStringLiteral("Figma"),
+          QStringLiteral("Sketch"), QStringLiteral("Media Cache"), QStringLiteral("Render Cache")}},
+        {QStringLiteral("profiles.catBrowsers"),
+         QStringLiteral("globe"),
+         {QStringLiteral("Safari"), QStringLiteral("Chrome"), QStringLiteral("Firefox"),
+          QStringLiteral("Microsoft Edge"), QStringLiteral("Browser Cache")}},
+        {QStringLiteral("profiles.catSystemApps"),
+         QStringLiteral("gearshape"),
          {QStringLiteral("Downloads"), QStringLiteral("Documents"), QStringLiteral("Caches"), QStringLiteral("Logs"),
           QStringLiteral("Trash")}},
-        {QStringLiteral("profiles.catPackageManagers"), QStringLiteral("shippingbox"),
+        {QStringLiteral("profiles.catPackageManagers"),
+         QStringLiteral("shippingbox"),
          {QStringLiteral("Homebrew"), QStringLiteral("pip"), QStringLiteral("gem"), QStringLiteral("yarn"),
           QStringLiteral("pnpm")}},
     };
@@ -313,7 +318,8 @@ std::vector<PickerApp> visibleInstalledApps(const std::vector<PickerApp>& instal
     std::vector<PickerApp> out;
     for (const PickerApp& a : installed) {
         const QString folded = a.name.toLower();
-        if (!chosen.contains(folded) && !runningNames.contains(folded) && matchesSearch(a.name, search)) out.push_back(a);
+        if (!chosen.contains(folded) && !runningNames.contains(folded) && matchesSearch(a.name, search))
+            out.push_back(a);
     }
     return out;
 }

@@ -98,7 +98,7 @@ QStringList removeExact(const QStringList& list, const QString& text);
 
 // Folder picker.
 struct FolderCategory {
-    QString key;   // localisation key of its title
+    QString key;  // localisation key of its title
     QString icon;
     QStringList folders;
 };

@@ -51,7 +51,8 @@ QWidget* ProfilesView::makeHeader()
     auto* column = makeColumn(4);
     header->setLayout(column);
     column->addWidget(new DSText(l10n("profiles.title"), DSFont::title(), token(&DSColors::textPrimary), header));
-    column->addWidget(new DSText(l10n("profiles.description"), DSFont::body(), token(&DSColors::textSecondary), header));
+    column->addWidget(
+        new DSText(l10n("profiles.description"), DSFont::body(), token(&DSColors::textSecondary), header));
     return header;
 }
 
@@ -78,15 +79,19 @@ QWidget* ProfilesView::makeCurrent()
     section->setLayout(column);
     auto* header = makeRow(8);
     header->addWidget(label("profiles.currentDetails", section), 1);
-    edit_ = makeCapsuleButton(QStringLiteral("pencil"), l10n("actions.edit"), token(&DSColors::primary), [this] {
-        if (env_.profiles) openEditor(env_.profiles->currentProfile().id);
-    }, section);
+    edit_ = makeCapsuleButton(
+        QStringLiteral("pencil"), l10n("actions.edit"), token(&DSColors::primary),
+        [this] {
+            if (env_.profiles) openEditor(env_.profiles->currentProfile().id);
+        },
+        section);
     edit_->setObjectName(QStringLiteral("editCurrent"));
-    delete_ = makeCapsuleButton(QStringLiteral("trash"), l10n("common.delete"), token(&DSColors::error),
-                                [this] { deleteCurrent(); }, section);
+    delete_ = makeCapsuleButton(
+        QStringLiteral("trash"), l10n("common.delete"), token(&DSColors::error), [this] { deleteCurrent(); }, section);
     delete_->setObjectName(QStringLiteral("deleteCurrent"));
-    clone_ = makeCapsuleButton(QStringLiteral("plus.square.on.square"), l10n("profiles.cloneToCustom"),
-                               token(&DSColors::primary), [this] { cloneCurrent(); }, section);
+    clone_ = makeCapsuleButton(
+        QStringLiteral("plus.square.on.square"), l10n("profiles.cloneToCustom"), token(&DSColors::primary),
+        [this] { cloneCurrent(); }, section);
     clone_->setObjectName(QStringLiteral("cloneCurrent"));
     header->addWidget(edit_);
     header->addWidget(delete_);
@@ -106,8 +111,8 @@ QWidget* ProfilesView::makeHowItWorks()
     auto* card = new ScreenBox([](const DSColors& c, bool) { return frame(c.surface(), c.border(), 8); }, section);
     auto* bullets = makeColumn(8, QMargins(16, 16, 16, 16));
     card->setLayout(bullets);
-    for (const char* key : {"profiles.bulletAdjust", "profiles.bulletThresholds", "profiles.bulletSwitch",
-                            "profiles.customizable"}) {
+    for (const char* key :
+         {"profiles.bulletAdjust", "profiles.bulletThresholds", "profiles.bulletSwitch", "profiles.customizable"}) {
         auto* row = makeRow(8);
         row->addWidget(new DSText(QStringLiteral("\u2022"), DSFont::small(), token(&DSColors::textSecondary), card), 0,
                        Qt::AlignTop);
@@ -121,7 +126,8 @@ QWidget* ProfilesView::makeHowItWorks()
 void ProfilesView::refresh()
 {
     const UserProfile current = env_.profiles ? env_.profiles->currentProfile() : UserProfile::general();
-    const std::vector<UserProfile> custom = env_.profiles ? env_.profiles->customProfiles() : std::vector<UserProfile>{};
+    const std::vector<UserProfile> custom =
+        env_.profiles ? env_.profiles->customProfiles() : std::vector<UserProfile>{};
     static const dashboard::SnapshotMap kNone;
     const dashboard::SnapshotMap& snapshots = env_.data ? env_.data->snapshots() : kNone;
     const auto inputs = profiles::profileRows(custom, current.id, snapshots, analyze_);
@@ -131,8 +137,12 @@ void ProfilesView::refresh()
         [this](ProfileRow* row, const profiles::ProfileRowInput& r, std::size_t) {
             const UserProfile profile = r.profile;
             row->fill(
-                r, [this, profile] { if (env_.profiles) env_.profiles->selectProfile(profile); },
-                r.editable ? std::function<void()>([this, id = profile.id] { openEditor(id); }) : std::function<void()>{});
+                r,
+                [this, profile] {
+                    if (env_.profiles) env_.profiles->selectProfile(profile);
+                },
+                r.editable ? std::function<void()>([this, id = profile.id] { openEditor(id); })
+                           : std::function<void()>{});
         });
     details_->setProfile(current);
     edit_->setVisible(current.isCustom);

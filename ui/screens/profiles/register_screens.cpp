@@ -3,9 +3,6 @@
 
 namespace tc {
 
-void registerScreenArea_profiles(ScreenRegistry& registry)
-{
-    registry.add<ProfilesView>(DetailScreen::profiles);
-}
+void registerScreenArea_profiles(ScreenRegistry& registry) { registry.add<ProfilesView>(DetailScreen::profiles); }
 
 }  // namespace tc

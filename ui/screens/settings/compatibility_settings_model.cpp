@@ -11,18 +11,12 @@ Values read(const UserDefaults& defaults)
 {
     const auto key = [](const char* k) { return QString::fromLatin1(k); };
     Values v;
-    if (const auto d = defaults.intValue(key(kMeasureDurationKey)))
-        v.measureDuration = *d;
-    if (const auto f = defaults.doubleValue(key(kWiredFactorKey)))
-        v.wiredFactor = *f;
-    if (const auto q = defaults.stringValue(key(kDefaultQuantKey)))
-        v.quant = *q;
-    if (const auto c = defaults.intValue(key(kDefaultContextKey)))
-        v.context = *c;
-    if (const auto b = defaults.boolValue(key(kAllowAIFillKey)))
-        v.allowAIFill = *b;
-    if (const auto b = defaults.boolValue(key(kAllowHuggingFaceKey)))
-        v.allowHuggingFace = *b;
+    if (const auto d = defaults.intValue(key(kMeasureDurationKey))) v.measureDuration = *d;
+    if (const auto f = defaults.doubleValue(key(kWiredFactorKey))) v.wiredFactor = *f;
+    if (const auto q = defaults.stringValue(key(kDefaultQuantKey))) v.quant = *q;
+    if (const auto c = defaults.intValue(key(kDefaultContextKey))) v.context = *c;
+    if (const auto b = defaults.boolValue(key(kAllowAIFillKey))) v.allowAIFill = *b;
+    if (const auto b = defaults.boolValue(key(kAllowHuggingFaceKey))) v.allowHuggingFace = *b;
     return v;
 }
 
@@ -42,8 +36,7 @@ const std::vector<QString>& quantOptions()
 {
     static const std::vector<QString> list = [] {
         std::vector<QString> out;
-        for (LLMQuant q : allLLMQuants())
-            out.push_back(rawValue(q));
+        for (LLMQuant q : allLLMQuants()) out.push_back(rawValue(q));
         return out;
     }();
     return list;
@@ -52,16 +45,14 @@ const std::vector<QString>& quantOptions()
 int indexOf(const std::vector<qint64>& choices, qint64 value)
 {
     for (std::size_t i = 0; i < choices.size(); ++i)
-        if (choices[i] == value)
-            return int(i);
+        if (choices[i] == value) return int(i);
     return -1;
 }
 
 int indexOf(const std::vector<QString>& choices, const QString& value)
 {
     for (std::size_t i = 0; i < choices.size(); ++i)
-        if (choices[i] == value)
-            return int(i);
+        if (choices[i] == value) return int(i);
     return -1;
 }
 
@@ -72,8 +63,7 @@ QString durationLabel(qint64 seconds)
 
 QString contextLabel(qint64 value)
 {
-    if (value >= 1024)
-        return QString::number(value / 1024) + u'K';
+    if (value >= 1024) return QString::number(value / 1024) + u'K';
     return QString::number(value);
 }
 

@@ -63,8 +63,7 @@ QWidget* checkRow(const char* titleKey, const char* descriptionKey, QCheckBox** 
 
 int sliderPosition(double factor)
 {
-    if (!std::isfinite(factor))
-        return int(kWiredFactorMin * kSliderScale);
+    if (!std::isfinite(factor)) return int(kWiredFactorMin * kSliderScale);
     const double clamped = std::clamp(factor, kWiredFactorMin, kWiredFactorMax);
     return int(std::lround(clamped * kSliderScale));
 }
@@ -75,7 +74,8 @@ CompatibilitySettingsPane::CompatibilitySettingsPane(UserDefaults* defaults, Scr
     : SystemPane(16, parent), defaults_(defaults), writes_(writes)
 {
     setObjectName(QStringLiteral("compatibilitySettingsPane"));
-    parts()->addWidget(makeText(paneText("compat.settings.title"), DSFont::bodySemibold(), token(&DSColors::textPrimary), this));
+    parts()->addWidget(
+        makeText(paneText("compat.settings.title"), DSFont::bodySemibold(), token(&DSColors::textPrimary), this));
     if (!defaults_) {
         parts()->addWidget(makeUnavailableText(this));
         return;
@@ -86,13 +86,11 @@ CompatibilitySettingsPane::CompatibilitySettingsPane(UserDefaults* defaults, Scr
     auto* measure = sectionCard(this, &column);
     column->addWidget(paneSectionHeader("compat.settings.measure.title", "compat.settings.measure.desc", measure));
     std::vector<DSSegment> segments;
-    for (qint64 d : durations())
-        segments.push_back({durationLabel(d), {}});
+    for (qint64 d : durations()) segments.push_back({durationLabel(d), {}});
     durations_ = new DSSettingSegments(segments, 80 * int(segments.size()), measure);
     durations_->setObjectName(QStringLiteral("measureDuration"));
     connect(durations_, &DSSettingSegments::selected, this, [this](int index) {
-        if (index < 0 || index >= int(durations().size()))
-            return;
+        if (index < 0 || index >= int(durations().size())) return;
         const qint64 seconds = durations()[std::size_t(index)];
         values_.measureDuration = seconds;
         store([seconds](UserDefaults& d) { d.setInt(keyText(kMeasureDurationKey), seconds); });
@@ -119,8 +117,7 @@ CompatibilitySettingsPane::CompatibilitySettingsPane(UserDefaults* defaults, Scr
     // The percentage follows the knob; the value is stored when the knob is let go (or at once for keys).
     connect(factor_, &QSlider::valueChanged, this, [this](int value) {
         percent_->setText(percentText(double(value) / kSliderScale));
-        if (!factor_->isSliderDown())
-            storeFactor(value);
+        if (!factor_->isSliderDown()) storeFactor(value);
     });
     connect(factor_, &QSlider::sliderReleased, this, [this] { storeFactor(factor_->value()); });
 
@@ -130,17 +127,16 @@ CompatibilitySettingsPane::CompatibilitySettingsPane(UserDefaults* defaults, Scr
     column->addWidget(paneSectionHeader("compat.settings.defaults.title", "compat.settings.defaults.desc", memory));
 
     auto* quantRow = makeRow(8);
-    quantRow->addWidget(makeText(paneText("compat.settings.quant"), DSFont::body(), token(&DSColors::textPrimary), memory),
-                        0, Qt::AlignVCenter);
+    quantRow->addWidget(
+        makeText(paneText("compat.settings.quant"), DSFont::body(), token(&DSColors::textPrimary), memory), 0,
+        Qt::AlignVCenter);
     quantRow->addStretch(1);
     quant_ = new QComboBox(memory);
     quant_->setObjectName(QStringLiteral("defaultQuant"));
     quant_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    for (const QString& q : quantOptions())
-        quant_->addItem(q);
+    for (const QString& q : quantOptions()) quant_->addItem(q);
     connect(quant_, &QComboBox::activated, this, [this](int index) {
-        if (index < 0 || index >= int(quantOptions().size()))
-            return;
+        if (index < 0 || index >= int(quantOptions().size())) return;
         const QString quant = quantOptions()[std::size_t(index)];
         values_.quant = quant;
         store([quant](UserDefaults& d) { d.setString(keyText(kDefaultQuantKey), quant); });
@@ -156,11 +152,9 @@ CompatibilitySettingsPane::CompatibilitySettingsPane(UserDefaults* defaults, Scr
     context_ = new QComboBox(memory);
     context_->setObjectName(QStringLiteral("defaultContext"));
     context_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    for (qint64 c : contexts())
-        context_->addItem(contextLabel(c));
+    for (qint64 c : contexts()) context_->addItem(contextLabel(c));
     connect(context_, &QComboBox::activated, this, [this](int index) {
-        if (index < 0 || index >= int(contexts().size()))
-            return;
+        if (index < 0 || index >= int(contexts().size())) return;
         const qint64 context = contexts()[std::size_t(index)];
         values_.context = context;
         store([context](UserDefaults& d) { d.setInt(keyText(kDefaultContextKey), context); });
@@ -190,16 +184,14 @@ CompatibilitySettingsPane::CompatibilitySettingsPane(UserDefaults* defaults, Scr
     parts()->addWidget(aiCard);
 
     connect(defaults_, &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key.startsWith(QLatin1String("compat.")))
-            requestRefresh();
+        if (key.startsWith(QLatin1String("compat."))) requestRefresh();
     });
     refreshNow();
 }
 
 void CompatibilitySettingsPane::store(std::function<void(UserDefaults&)> write)
 {
-    if (!writes_)
-        return;
+    if (!writes_) return;
     UserDefaults* defaults = defaults_;
     writes_->write([defaults, write = std::move(write)] { write(*defaults); });
 }
@@ -207,20 +199,17 @@ void CompatibilitySettingsPane::store(std::function<void(UserDefaults&)> write)
 void CompatibilitySettingsPane::storeFactor(int sliderValue)
 {
     const double factor = double(sliderValue) / kSliderScale;
-    if (factor == values_.wiredFactor)
-        return;
+    if (factor == values_.wiredFactor) return;
     values_.wiredFactor = factor;
     store([factor](UserDefaults& d) { d.setDouble(keyText(kWiredFactorKey), factor); });
 }
 
 void CompatibilitySettingsPane::refresh()
 {
-    if (!defaults_)
-        return;
+    if (!defaults_) return;
     values_ = read(*defaults_);
     const int duration = indexOf(durations(), values_.measureDuration);
-    if (duration >= 0)
-        durations_->setCurrentIndexSilently(duration);
+    if (duration >= 0) durations_->setCurrentIndexSilently(duration);
     if (!factor_->isSliderDown()) {
         const QSignalBlocker block(factor_);
         factor_->setValue(sliderPosition(values_.wiredFactor));

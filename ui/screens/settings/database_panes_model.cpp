@@ -6,7 +6,8 @@ namespace tc::database_panes {
 
 QString vendorMetaText(int vendorCount, const QString& updatedDate)
 {
-    return L10n::format(QStringLiteral("settings.deviceDB.vendorMeta"), {L10n::arg(vendorCount), L10n::arg(updatedDate)});
+    return L10n::format(QStringLiteral("settings.deviceDB.vendorMeta"),
+                        {L10n::arg(vendorCount), L10n::arg(updatedDate)});
 }
 
 QString rulesVersionText(const QString& version)
@@ -16,8 +17,7 @@ QString rulesVersionText(const QString& version)
 
 QString databaseTypeText(const std::optional<QString>& type)
 {
-    if (type)
-        return *type;
+    if (type) return *type;
     return L10n::format(QStringLiteral("settings.geoDatabase.none"), {});
 }
 

@@ -9,9 +9,12 @@ namespace tc::devapi_pane {
 const std::vector<QString>& endpointPaths()
 {
     static const std::vector<QString> paths = {
-        QStringLiteral("/v1/health"),           QStringLiteral("/v1/reports"),
-        QStringLiteral("/v1/reports/storage"),  QStringLiteral("/v1/reports/duplicates"),
-        QStringLiteral("/v1/reports/leftovers"), QStringLiteral("/v1/reports/workflows"),
+        QStringLiteral("/v1/health"),
+        QStringLiteral("/v1/reports"),
+        QStringLiteral("/v1/reports/storage"),
+        QStringLiteral("/v1/reports/duplicates"),
+        QStringLiteral("/v1/reports/leftovers"),
+        QStringLiteral("/v1/reports/workflows"),
     };
     return paths;
 }
@@ -28,23 +31,19 @@ std::optional<qint64> parsePortText(const QString& text)
         negative = text[i] == u'-';
         ++i;
     }
-    if (i == text.size())
-        return std::nullopt;
+    if (i == text.size()) return std::nullopt;
     // Accumulate towards the negative side so that the smallest value reads too.
     qint64 value = 0;
     constexpr qint64 lowest = std::numeric_limits<qint64>::min();
     for (; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
+        if (c < u'0' || c > u'9') return std::nullopt;
         const int digit = int(c - u'0');
-        if (value < (lowest + digit) / 10)
-            return std::nullopt;
+        if (value < (lowest + digit) / 10) return std::nullopt;
         value = value * 10 - digit;
     }
     if (!negative) {
-        if (value == lowest)
-            return std::nullopt;
+        if (value == lowest) return std::nullopt;
         value = -value;
     }
     return value;
@@ -52,21 +51,16 @@ std::optional<qint64> parsePortText(const QString& text)
 
 qint64 clampPort(qint64 value)
 {
-    if (value < 1024)
-        return 1024;
-    if (value > 65535)
-        return 65535;
+    if (value < 1024) return 1024;
+    if (value > 65535) return 65535;
     return value;
 }
 
 StatusLine statusLine(const std::optional<QString>& lastError, bool isRunning, bool enabled, const QString& baseURL)
 {
-    if (lastError)
-        return {QStringLiteral("Error: ") + *lastError, StatusTint::error};
-    if (isRunning)
-        return {QStringLiteral("Running at ") + baseURL, StatusTint::success};
-    if (enabled)
-        return {QStringLiteral("Starting\u2026"), StatusTint::textSecondary};
+    if (lastError) return {QStringLiteral("Error: ") + *lastError, StatusTint::error};
+    if (isRunning) return {QStringLiteral("Running at ") + baseURL, StatusTint::success};
+    if (enabled) return {QStringLiteral("Starting\u2026"), StatusTint::textSecondary};
     return {QStringLiteral("Stopped"), StatusTint::textSecondary};
 }
 
@@ -83,8 +77,10 @@ QString assistantPrompt(const QString& baseURL)
 {
     const QString& b = baseURL;
     const QStringList lines = {
-        QStringLiteral("Tesmir Control exposes a localhost HTTP API (its POST actions change files). Discover endpoints from its OpenAPI "
-                       "spec at ") + b + QStringLiteral("/openapi.json, then GET the reports you need, e.g.:"),
+        QStringLiteral(
+            "Tesmir Control exposes a localhost HTTP API (its POST actions change files). Discover endpoints from its OpenAPI "
+            "spec at ") +
+            b + QStringLiteral("/openapi.json, then GET the reports you need, e.g.:"),
         QStringLiteral("  curl ") + b + QStringLiteral("/v1/reports/storage     # disk usage breakdown"),
         QStringLiteral("  curl ") + b + QStringLiteral("/v1/reports/duplicates  # duplicate files"),
         QStringLiteral("  curl ") + b + QStringLiteral("/v1/reports/leftovers   # leftover app data"),

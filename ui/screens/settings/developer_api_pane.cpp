@@ -44,7 +44,8 @@ DeveloperAPIPane::DeveloperAPIPane(DevAPIServer* server, QWidget* parent) : Syst
 {
     setObjectName(QStringLiteral("developerAPIPane"));
     auto* header = makeColumn(4);
-    header->addWidget(makeText(paneText("settings.developerAPIs"), DSFont::headline(), token(&DSColors::textPrimary), this));
+    header->addWidget(
+        makeText(paneText("settings.developerAPIs"), DSFont::headline(), token(&DSColors::textPrimary), this));
     header->addWidget(makeText(paneText("devapi.subtitle"), DSFont::small(), token(&DSColors::textSecondary), this));
     parts()->addLayout(header);
     if (!server_) {
@@ -58,27 +59,30 @@ DeveloperAPIPane::DeveloperAPIPane(DevAPIServer* server, QWidget* parent) : Syst
     serverCard->setObjectName(QStringLiteral("devapiServerCard"));
     auto* toggleRow = makeRow(8);
     auto* labels = makeColumn(2);
-    labels->addWidget(makeText(paneText("devapi.enable"), DSFont::bodyMedium(), token(&DSColors::textPrimary), serverCard));
+    labels->addWidget(
+        makeText(paneText("devapi.enable"), DSFont::bodyMedium(), token(&DSColors::textPrimary), serverCard));
     status_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), serverCard);
     status_->setObjectName(QStringLiteral("devapiStatus"));
     labels->addWidget(status_);
     toggleRow->addLayout(labels, 1);
-    switch_ = new DSSwitch(server_->enabled(), [this](bool on) { setServerEnabled(on); }, serverCard);
+    switch_ = new DSSwitch(
+        server_->enabled(), [this](bool on) { setServerEnabled(on); }, serverCard);
     switch_->setObjectName(QStringLiteral("devapiEnabled"));
     toggleRow->addWidget(switch_, 0, Qt::AlignVCenter);
     column->addLayout(toggleRow);
     column->addWidget(makeDivider(serverCard));
     auto* portRow = makeRow(8);
-    portRow->addWidget(makeText(paneText("devapi.port"), DSFont::small(), token(&DSColors::textSecondary), serverCard), 0,
-                       Qt::AlignVCenter);
+    portRow->addWidget(makeText(paneText("devapi.port"), DSFont::small(), token(&DSColors::textSecondary), serverCard),
+                       0, Qt::AlignVCenter);
     port_ = new QLineEdit(serverCard);
     port_->setObjectName(QStringLiteral("devapiPort"));
     port_->setFixedWidth(90);
     port_->setPlaceholderText(QStringLiteral("19872"));
     port_->setText(QString::number(server_->port()));  // Return applies nothing: only the button does
     portRow->addWidget(port_, 0, Qt::AlignVCenter);
-    apply_ = new DSButton(paneText("common.apply"), std::nullopt, DSButtonVariant::outline, DSButtonSize::sm,
-                          [this] { applyPort(); }, serverCard);
+    apply_ = new DSButton(
+        paneText("common.apply"), std::nullopt, DSButtonVariant::outline, DSButtonSize::sm, [this] { applyPort(); },
+        serverCard);
     apply_->setObjectName(QStringLiteral("devapiApply"));
     portRow->addWidget(apply_, 0, Qt::AlignVCenter);
     portRow->addStretch(1);
@@ -91,17 +95,20 @@ DeveloperAPIPane::DeveloperAPIPane(DevAPIServer* server, QWidget* parent) : Syst
     endpoints->setObjectName(QStringLiteral("devapiEndpointsCard"));
     endpointsCard_ = endpoints;
     auto* titleRow = makeRow(8);
-    titleRow->addWidget(makeText(paneText("devapi.endpoints"), DSFont::bodySemibold(), token(&DSColors::textPrimary), endpoints),
-                        0, Qt::AlignVCenter);
+    titleRow->addWidget(
+        makeText(paneText("devapi.endpoints"), DSFont::bodySemibold(), token(&DSColors::textPrimary), endpoints), 0,
+        Qt::AlignVCenter);
     titleRow->addStretch(1);
-    test_ = new DSButton(paneText("devapi.test"), std::nullopt, DSButtonVariant::outline, DSButtonSize::sm,
-                         [this] { runTest(); }, endpoints);
+    test_ = new DSButton(
+        paneText("devapi.test"), std::nullopt, DSButtonVariant::outline, DSButtonSize::sm, [this] { runTest(); },
+        endpoints);
     test_->setObjectName(QStringLiteral("devapiTest"));
     titleRow->addWidget(test_, 0, Qt::AlignVCenter);
     column->addLayout(titleRow);
     for (const QString& path : devapi_pane::endpointPaths()) {
         auto* row = makeRow(8);
-        auto* method = makeText(QStringLiteral("GET"), DSFont::monoCaption(), token(&DSColors::textTertiary), endpoints);
+        auto* method =
+            makeText(QStringLiteral("GET"), DSFont::monoCaption(), token(&DSColors::textTertiary), endpoints);
         method->setSingleLine();
         row->addWidget(method);
         auto* text = makeText(path, DSFont::monoCaption(), token(&DSColors::textPrimary), endpoints);
@@ -114,7 +121,8 @@ DeveloperAPIPane::DeveloperAPIPane(DevAPIServer* server, QWidget* parent) : Syst
     openAPI_ = makeText({}, DSFont::monoCaption(), token(&DSColors::primary), endpoints);
     openAPI_->setObjectName(QStringLiteral("devapiOpenAPI"));
     column->addWidget(openAPI_);
-    column->addWidget(makeText(paneText("devapi.openapiHint"), DSFont::small(), token(&DSColors::textSecondary), endpoints));
+    column->addWidget(
+        makeText(paneText("devapi.openapiHint"), DSFont::small(), token(&DSColors::textSecondary), endpoints));
     result_ = new QLabel(endpoints);
     result_->setObjectName(QStringLiteral("devapiTestResult"));
     result_->setFont(DSFont::monoCaption());
@@ -129,14 +137,18 @@ DeveloperAPIPane::DeveloperAPIPane(DevAPIServer* server, QWidget* parent) : Syst
     auto* assistant = card(8, this, &column);
     assistant->setObjectName(QStringLiteral("devapiAssistantCard"));
     assistantCard_ = assistant;
-    column->addWidget(makeText(paneText("devapi.forAI"), DSFont::bodySemibold(), token(&DSColors::textPrimary), assistant));
-    column->addWidget(makeText(paneText("devapi.forAIDesc"), DSFont::small(), token(&DSColors::textSecondary), assistant));
-    copy_ = new DSButton(paneText("devapi.copyPrompt"), QStringLiteral("doc.on.doc"), DSButtonVariant::outline,
-                         DSButtonSize::sm, [this] { copyPrompt(); }, assistant);
+    column->addWidget(
+        makeText(paneText("devapi.forAI"), DSFont::bodySemibold(), token(&DSColors::textPrimary), assistant));
+    column->addWidget(
+        makeText(paneText("devapi.forAIDesc"), DSFont::small(), token(&DSColors::textSecondary), assistant));
+    copy_ = new DSButton(
+        paneText("devapi.copyPrompt"), QStringLiteral("doc.on.doc"), DSButtonVariant::outline, DSButtonSize::sm,
+        [this] { copyPrompt(); }, assistant);
     copy_->setObjectName(QStringLiteral("devapiCopy"));
     column->addWidget(copy_, 0, Qt::AlignLeft);
-    copiedButton_ = new DSButton(paneText("devapi.copied"), QStringLiteral("checkmark"), DSButtonVariant::outline,
-                                 DSButtonSize::sm, [this] { copyPrompt(); }, assistant);
+    copiedButton_ = new DSButton(
+        paneText("devapi.copied"), QStringLiteral("checkmark"), DSButtonVariant::outline, DSButtonSize::sm,
+        [this] { copyPrompt(); }, assistant);
     copiedButton_->setObjectName(QStringLiteral("devapiCopied"));
     column->addWidget(copiedButton_, 0, Qt::AlignLeft);
     parts()->addWidget(assistant);
@@ -152,8 +164,7 @@ DeveloperAPIPane::DeveloperAPIPane(DevAPIServer* server, QWidget* parent) : Syst
 
 void DeveloperAPIPane::setServerEnabled(bool enabled)
 {
-    if (!server_)
-        return;
+    if (!server_) return;
     server_->setEnabled(enabled);
     if (enabled)
         server_->start();
@@ -164,11 +175,9 @@ void DeveloperAPIPane::setServerEnabled(bool enabled)
 
 void DeveloperAPIPane::applyPort()
 {
-    if (!server_)
-        return;
+    if (!server_) return;
     const auto value = devapi_pane::parsePortText(port_->text());
-    if (!value)
-        return;
+    if (!value) return;
     server_->setPort(devapi_pane::clampPort(*value));
     if (server_->isRunning()) {
         server_->stop();
@@ -180,8 +189,7 @@ void DeveloperAPIPane::applyPort()
 
 void DeveloperAPIPane::runTest()
 {
-    if (!server_ || testing_ || !server_->isRunning())
-        return;
+    if (!server_ || testing_ || !server_->isRunning()) return;
     testing_ = true;
     testResult_.reset();
     QNetworkRequest request(QUrl(devapi_pane::healthAddress(server_->baseURLString())));
@@ -205,16 +213,14 @@ void DeveloperAPIPane::testFinished(QNetworkReply* reply)
 
 void DeveloperAPIPane::copyPrompt()
 {
-    if (!server_)
-        return;
+    if (!server_) return;
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(devapi_pane::assistantPrompt(server_->baseURLString()));
     copied_ = true;
     QPointer<DeveloperAPIPane> self(this);
     QTimer::singleShot(kCopiedMs, this, [self] {
-        if (!self)
-            return;
+        if (!self) return;
         self->copied_ = false;
         self->requestRefresh();
     });
@@ -223,8 +229,7 @@ void DeveloperAPIPane::copyPrompt()
 
 void DeveloperAPIPane::refresh()
 {
-    if (!server_)
-        return;
+    if (!server_) return;
     const QString base = server_->baseURLString();
     const auto line = devapi_pane::statusLine(server_->lastError(), server_->isRunning(), server_->enabled(), base);
     status_->setText(line.text);
@@ -240,11 +245,13 @@ void DeveloperAPIPane::refresh()
     result_->setVisible(testResult_.has_value());
     result_->setText(testResult_.value_or(QString()));
     const DSColors colors = DSAppearance::shared().colors();
-    result_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(hex(colors.textSecondary())));
+    result_->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: transparent; }").arg(hex(colors.textSecondary())));
     // The field follows the appearance like the cards around it.
-    port_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 5px; "
-                                        "padding: 2px 4px; }")
-                             .arg(hex(colors.surface()), hex(colors.textPrimary()), hex(colors.border())));
+    port_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 5px; "
+                       "padding: 2px 4px; }")
+            .arg(hex(colors.surface()), hex(colors.textPrimary()), hex(colors.border())));
     copy_->setVisible(!copied_);
     copiedButton_->setVisible(copied_);
 }

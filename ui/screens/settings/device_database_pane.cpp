@@ -55,13 +55,14 @@ DeviceDatabasePane::DeviceDatabasePane(DeviceDatabaseManager* manager, DSUrlOpen
     spinner_ = new DSSpinner(20, 0.6, token(&DSColors::textSecondary), vendorRow);
     spinner_->setObjectName(QStringLiteral("importSpinner"));
     vendor->addWidget(spinner_, 0, Qt::AlignVCenter);
-    getButton_ = new DSButton(paneText("settings.deviceDB.getFromIEEE"), std::nullopt, DSButtonVariant::outline,
-                              DSButtonSize::sm, [this] { opener_.open(DeviceDatabaseManager::ieeeOUIURL().toString()); },
-                              vendorRow);
+    getButton_ = new DSButton(
+        paneText("settings.deviceDB.getFromIEEE"), std::nullopt, DSButtonVariant::outline, DSButtonSize::sm,
+        [this] { opener_.open(DeviceDatabaseManager::ieeeOUIURL().toString()); }, vendorRow);
     getButton_->setObjectName(QStringLiteral("getFromIEEE"));
     vendor->addWidget(getButton_, 0, Qt::AlignVCenter);
-    importButton_ = new DSButton(paneText("common.import"), std::nullopt, DSButtonVariant::outline, DSButtonSize::sm,
-                                 [this] { openImportDialog(); }, vendorRow);
+    importButton_ = new DSButton(
+        paneText("common.import"), std::nullopt, DSButtonVariant::outline, DSButtonSize::sm,
+        [this] { openImportDialog(); }, vendorRow);
     importButton_->setObjectName(QStringLiteral("importVendorList"));
     vendor->addWidget(importButton_, 0, Qt::AlignVCenter);
     content->addWidget(vendorRow);
@@ -86,8 +87,7 @@ DeviceDatabasePane::DeviceDatabasePane(DeviceDatabaseManager* manager, DSUrlOpen
 
 void DeviceDatabasePane::refresh()
 {
-    if (!manager_)
-        return;
+    if (!manager_) return;
     vendorMeta_->setText(database_panes::vendorMetaText(manager_->ouiVendorCount(), manager_->ouiUpdatedDate()));
     rulesVersion_->setText(database_panes::rulesVersionText(manager_->typeRulesVersion()));
     const bool updating = manager_->isUpdatingOUI();
@@ -114,8 +114,7 @@ void DeviceDatabasePane::openImportDialog()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<DeviceDatabasePane> self(this);
     connect(dialog, &QFileDialog::fileSelected, this, [self](const QString& path) {
-        if (self && !path.isEmpty())
-            self->importVendorFile(path);
+        if (self && !path.isEmpty()) self->importVendorFile(path);
     });
     dialog_ = dialog;
     dialog->open();
@@ -123,8 +122,7 @@ void DeviceDatabasePane::openImportDialog()
 
 void DeviceDatabasePane::importVendorFile(const QString& path)
 {
-    if (!manager_ || manager_->isUpdatingOUI())
-        return;
+    if (!manager_ || manager_->isUpdatingOUI()) return;
     spawn(manager_->importVendorList(path));
 }
 

@@ -50,7 +50,8 @@ public:
     {
         id_ = rule.id;
         const bool block = rule.action == FilterRule::Action::block;
-        action_->setText(L10n::string(block ? QStringLiteral("settings.firewall.block") : QStringLiteral("settings.firewall.allow")));
+        action_->setText(L10n::string(block ? QStringLiteral("settings.firewall.block")
+                                            : QStringLiteral("settings.firewall.allow")));
         action_->setColorRole(block ? token(&DSColors::error) : token(&DSColors::success));
         summary_->setText(rule.summary());
     }
@@ -85,11 +86,13 @@ FirewallPane::FirewallPane(const ScreenEnvironment& env, SettingsFirewall* firew
     pairColumn->addWidget(status_);
     extensionRow->addWidget(pair, 1);
     DSUrlOpening* opener = env_.urlOpener ? env_.urlOpener : &DSUrlOpening::standard();
-    approve_ = new DSButton(L10n::string(QStringLiteral("settings.firewall.approve")), std::nullopt,
-                            DSButtonVariant::primary, DSButtonSize::sm, [this] {
-                                if (firewall_)
-                                    firewall_->openSecuritySettings();
-                            }, section);
+    approve_ = new DSButton(
+        L10n::string(QStringLiteral("settings.firewall.approve")), std::nullopt, DSButtonVariant::primary,
+        DSButtonSize::sm,
+        [this] {
+            if (firewall_) firewall_->openSecuritySettings();
+        },
+        section);
     approve_->setObjectName(QStringLiteral("firewallApprove"));
     if (const auto reason =
             opener->unavailableReason(QString::fromLatin1(NetworkFilterManager::kSecuritySettingsURL))) {
@@ -97,15 +100,17 @@ FirewallPane::FirewallPane(const ScreenEnvironment& env, SettingsFirewall* firew
         approve_->setToolTip(*reason);
     }
     extensionRow->addWidget(approve_, 0, Qt::AlignVCenter);
-    extension_ = new DSSwitch(false, [this](bool on) {
-        if (!firewall_)
-            return;
-        if (on)
-            firewall_->enable();
-        else
-            firewall_->disable();
-        fillStatus();
-    }, section);
+    extension_ = new DSSwitch(
+        false,
+        [this](bool on) {
+            if (!firewall_) return;
+            if (on)
+                firewall_->enable();
+            else
+                firewall_->disable();
+            fillStatus();
+        },
+        section);
     extension_->setObjectName(QStringLiteral("firewallSwitch"));
     extensionRow->addWidget(extension_, 0, Qt::AlignVCenter);
     section->content()->addLayout(extensionRow);
@@ -114,14 +119,17 @@ FirewallPane::FirewallPane(const ScreenEnvironment& env, SettingsFirewall* firew
     // 2. Interactive mode.
     auto* interactiveRow = makeRow(8, QMargins(16, 16, 16, 16));
     interactiveRow->addWidget(makeLabelPair(QStringLiteral("settings.firewall.interactive"),
-                                            QStringLiteral("settings.firewall.interactiveDesc"), section), 1);
+                                            QStringLiteral("settings.firewall.interactiveDesc"), section),
+                              1);
     const bool interactiveOn =
         env_.defaults &&
         env_.defaults->boolValue(QString::fromLatin1(NetworkFilterManager::kInteractiveKey)).value_or(false);
-    interactive_ = new DSSwitch(interactiveOn, [this](bool on) {
-        if (firewall_)
-            firewall_->setInteractive(on);
-    }, section);
+    interactive_ = new DSSwitch(
+        interactiveOn,
+        [this](bool on) {
+            if (firewall_) firewall_->setInteractive(on);
+        },
+        section);
     interactive_->setObjectName(QStringLiteral("firewallInteractiveSwitch"));
     interactiveRow->addWidget(interactive_, 0, Qt::AlignVCenter);
     section->content()->addLayout(interactiveRow);
@@ -161,8 +169,9 @@ FirewallPane::FirewallPane(const ScreenEnvironment& env, SettingsFirewall* firew
     form->addWidget(app_);
     form->addWidget(host_, 1);
     form->addWidget(port_);
-    add_ = new DSButton(L10n::string(QStringLiteral("settings.firewall.add")), std::nullopt, DSButtonVariant::outline,
-                        DSButtonSize::sm, [this] { addRule(); }, rulesBox);
+    add_ = new DSButton(
+        L10n::string(QStringLiteral("settings.firewall.add")), std::nullopt, DSButtonVariant::outline, DSButtonSize::sm,
+        [this] { addRule(); }, rulesBox);
     add_->setObjectName(QStringLiteral("ruleAdd"));
     form->addWidget(add_);
     rulesColumn_->addLayout(form);
@@ -172,13 +181,12 @@ FirewallPane::FirewallPane(const ScreenEnvironment& env, SettingsFirewall* firew
     rulesColumn_->addWidget(error_);
     section->content()->addWidget(rulesBox);
 
-    if (firewall_)
-        connect(firewall_, &SettingsFirewall::statusChanged, this, &FirewallPane::fillStatus);
+    if (firewall_) connect(firewall_, &SettingsFirewall::statusChanged, this, &FirewallPane::fillStatus);
     if (env_.defaults)
         connect(env_.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
             if (key == QLatin1String(NetworkFilterManager::kInteractiveKey))
-                interactive_->setOn(
-                    env_.defaults->boolValue(QString::fromLatin1(NetworkFilterManager::kInteractiveKey)).value_or(false));
+                interactive_->setOn(env_.defaults->boolValue(QString::fromLatin1(NetworkFilterManager::kInteractiveKey))
+                                        .value_or(false));
         });
     fillStatus();
     updateAddEnabled();
@@ -206,13 +214,11 @@ void FirewallPane::updateAddEnabled()
 
 void FirewallPane::reload()
 {
-    if (!firewall_)
-        return;
+    if (!firewall_) return;
     const quint64 generation = ++loadGeneration_;
     QPointer<FirewallPane> guard(this);
     firewall_->loadRules([guard, generation](std::vector<FilterRule> rules) {
-        if (guard && generation == guard->loadGeneration_)
-            guard->showRules(rules);
+        if (guard && generation == guard->loadGeneration_) guard->showRules(rules);
     });
 }
 
@@ -226,8 +232,7 @@ void FirewallPane::showRules(const std::vector<FilterRule>& rules)
         },
         [](QWidget* w, const FilterRule& r, std::size_t) { static_cast<RuleRow*>(w)->fill(r); });
     shown_.clear();
-    for (const FilterRule& r : rules)
-        shown_.push_back(r.id);
+    for (const FilterRule& r : rules) shown_.push_back(r.id);
 }
 
 void FirewallPane::showSaveResult(const RuleSaveResult& result)
@@ -247,16 +252,13 @@ void FirewallPane::showSaveResult(const RuleSaveResult& result)
 
 void FirewallPane::addRule()
 {
-    if (!firewall_)
-        return;
+    if (!firewall_) return;
     const RuleForm form{FilterRule::Action(action_->currentData().toInt()), app_->text(), host_->text(), port_->text()};
     const std::optional<FilterRule> rule = buildRule(form, referenceSecondsNow());
-    if (!rule)
-        return;
+    if (!rule) return;
     QPointer<FirewallPane> guard(this);
     firewall_->addRule(*rule, [guard](RuleSaveResult result) {
-        if (!guard)
-            return;
+        if (!guard) return;
         guard->showSaveResult(result);
         if (result.ok()) {
             guard->app_->clear();
@@ -269,12 +271,10 @@ void FirewallPane::addRule()
 
 void FirewallPane::deleteRule(const QUuid& id)
 {
-    if (!firewall_)
-        return;
+    if (!firewall_) return;
     QPointer<FirewallPane> guard(this);
     firewall_->removeRule(id, [guard](RuleSaveResult result) {
-        if (!guard)
-            return;
+        if (!guard) return;
         guard->showSaveResult(result);
         guard->reload();
     });

@@ -18,15 +18,9 @@ namespace {
 constexpr const char* kRestartOfferedProperty = "tc.settings.restartOffered";
 }  // namespace
 
-bool restartOffered(const LanguageManager& language)
-{
-    return language.property(kRestartOfferedProperty).toBool();
-}
+bool restartOffered(const LanguageManager& language) { return language.property(kRestartOfferedProperty).toBool(); }
 
-void setRestartOffered(LanguageManager& language)
-{
-    language.setProperty(kRestartOfferedProperty, true);
-}
+void setRestartOffered(LanguageManager& language) { language.setProperty(kRestartOfferedProperty, true); }
 
 QWidget* makeLabelPair(const QString& titleKey, const QString& lineKey, QWidget* parent)
 {
@@ -46,15 +40,18 @@ GeneralPane::GeneralPane(const ScreenEnvironment& env, LanguageManager* language
 
     // Appearance.
     if (AppearanceSetting* appearance = env_.shell.appearance) {
-        auto* section = new SettingsSection(QStringLiteral("settings.appearance"), SettingsCardForm::inset, 8, false, {}, this);
+        auto* section =
+            new SettingsSection(QStringLiteral("settings.appearance"), SettingsCardForm::inset, 8, false, {}, this);
         section->setObjectName(QStringLiteral("settingsAppearance"));
         QStringList labels;
-        for (AppearanceMode mode : appearanceModes())
-            labels << L10n::string(appearanceTitleKey(mode));
-        appearance_ = new DSSegmentedControl(labels, 0, [appearance](int index) {
-            if (index >= 0 && index < int(appearanceModes().size()))
-                appearance->setMode(appearanceModes()[std::size_t(index)]);
-        }, section);
+        for (AppearanceMode mode : appearanceModes()) labels << L10n::string(appearanceTitleKey(mode));
+        appearance_ = new DSSegmentedControl(
+            labels, 0,
+            [appearance](int index) {
+                if (index >= 0 && index < int(appearanceModes().size()))
+                    appearance->setMode(appearanceModes()[std::size_t(index)]);
+            },
+            section);
         appearance_->setAccessibleName(QStringLiteral("Appearance"));
         auto* pickerRow = makeRow(0);
         pickerRow->addWidget(appearance_);
@@ -70,12 +67,15 @@ GeneralPane::GeneralPane(const ScreenEnvironment& env, LanguageManager* language
     if (LoginItemSetting* login = env_.shell.loginItem) {
         // The pane is made each time the category is shown: the entry may have changed outside meanwhile.
         login->refresh();
-        auto* section = new SettingsSection(QStringLiteral("settings.startup"), SettingsCardForm::inset, 8, false, {}, this);
+        auto* section =
+            new SettingsSection(QStringLiteral("settings.startup"), SettingsCardForm::inset, 8, false, {}, this);
         section->setObjectName(QStringLiteral("settingsStartup"));
         auto* row = makeRow(8);
         row->addWidget(makeText(L10n::string(QStringLiteral("settings.launchAtLogin")), DSFont::bodyMedium(),
-                                token(&DSColors::textPrimary), section, 1), 1);
-        login_ = new DSSwitch(login->isEnabled(), [login](bool on) { login->setEnabled(on); }, section);
+                                token(&DSColors::textPrimary), section, 1),
+                       1);
+        login_ = new DSSwitch(
+            login->isEnabled(), [login](bool on) { login->setEnabled(on); }, section);
         login_->setObjectName(QStringLiteral("launchAtLoginSwitch"));
         row->addWidget(login_);
         section->content()->addLayout(row);
@@ -96,8 +96,7 @@ GeneralPane::GeneralPane(const ScreenEnvironment& env, LanguageManager* language
         const auto entries = languagePickerEntries();
         for (std::size_t i = 0; i < entries.size(); ++i) {
             languagePicker_->addItem(entries[i].name, entries[i].code);
-            if (i == 0)
-                languagePicker_->insertSeparator(1);
+            if (i == 0) languagePicker_->insertSeparator(1);
         }
         languagePicker_->setMaxVisibleItems(16);
         auto* pickerRow = makeRow(0);
@@ -107,27 +106,28 @@ GeneralPane::GeneralPane(const ScreenEnvironment& env, LanguageManager* language
         LanguageManager* manager = language_;
         connect(languagePicker_, &QComboBox::activated, this, [this, manager](int index) {
             const QString code = languagePicker_->itemData(index).toString();
-            if (code.isEmpty() || code == manager->selectedLanguage())
-                return;
+            if (code.isEmpty() || code == manager->selectedLanguage()) return;
             setRestartOffered(*manager);
-            if (banner_)
-                banner_->show();
+            if (banner_) banner_->show();
             manager->setSelectedLanguage(code);
         });
 
-        banner_ = new ScreenBox([](const DSColors& c, bool) {
-            QColor fill = c.warning();
-            fill.setAlphaF(0.1);
-            QColor line = c.warning();
-            line.setAlphaF(0.3);
-            return std::optional<FrameSpec>(frame(fill, line, 6));
-        }, section);
+        banner_ = new ScreenBox(
+            [](const DSColors& c, bool) {
+                QColor fill = c.warning();
+                fill.setAlphaF(0.1);
+                QColor line = c.warning();
+                line.setAlphaF(0.3);
+                return std::optional<FrameSpec>(frame(fill, line, 6));
+            },
+            section);
         banner_->setObjectName(QStringLiteral("restartBanner"));
         auto* bannerRow = makeRow(12, QMargins(12, 12, 12, 12));
         banner_->setLayout(bannerRow);
         bannerRow->addWidget(new DSSymbol(QStringLiteral("info.circle.fill"), 14, token(&DSColors::warning), banner_));
         bannerRow->addWidget(makeText(L10n::string(QStringLiteral("settings.language.restart")), DSFont::caption(),
-                                      token(&DSColors::textPrimary), banner_), 1);
+                                      token(&DSColors::textPrimary), banner_),
+                             1);
         auto* restartButton = new ScreenBox({}, banner_);
         restartButton->setObjectName(QStringLiteral("restartNow"));
         restartButton->setCursor(Qt::PointingHandCursor);
@@ -143,8 +143,7 @@ GeneralPane::GeneralPane(const ScreenEnvironment& env, LanguageManager* language
         column->addWidget(section);
         // A change made elsewhere while the pane is shown offers the restart too.
         connect(manager, &LanguageManager::languageChanged, this, [this, manager] {
-            if (!isVisible())
-                return;
+            if (!isVisible()) return;
             setRestartOffered(*manager);
             banner_->show();
         });
@@ -157,12 +156,10 @@ void GeneralPane::fill()
     if (AppearanceSetting* appearance = env_.shell.appearance) {
         const AppearanceMode mode = appearance->mode();
         for (std::size_t i = 0; i < appearanceModes().size(); ++i)
-            if (appearanceModes()[i] == mode)
-                appearance_->setCurrentIndex(int(i));
+            if (appearanceModes()[i] == mode) appearance_->setCurrentIndex(int(i));
         appearanceDetail_->setText(L10n::string(appearanceDetailKey(mode)));
     }
-    if (LoginItemSetting* login = env_.shell.loginItem)
-        login_->setOn(login->isEnabled());
+    if (LoginItemSetting* login = env_.shell.loginItem) login_->setOn(login->isEnabled());
     if (language_) {
         const int index = languagePicker_->findData(language_->selectedLanguage());
         languagePicker_->setCurrentIndex(index >= 0 ? index : 0);
@@ -178,10 +175,10 @@ void GeneralPane::showEvent(QShowEvent* event)
 void GeneralPane::restart()
 {
     RelaunchControl* relaunch = env_.shell.relaunch;
-    if (relaunch && relaunch->relaunch())
-        return;
-    auto* box = new QMessageBox(QMessageBox::Warning, L10n::string(QStringLiteral("shell.relaunch.failedTitle")),
-                                L10n::string(QStringLiteral("shell.relaunch.failedMessage")), QMessageBox::Ok, window());
+    if (relaunch && relaunch->relaunch()) return;
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, L10n::string(QStringLiteral("shell.relaunch.failedTitle")),
+                        L10n::string(QStringLiteral("shell.relaunch.failedMessage")), QMessageBox::Ok, window());
     box->setObjectName(QStringLiteral("relaunchFailed"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();

@@ -68,12 +68,14 @@ LocationDatabasePane::LocationDatabasePane(GeoIPService* service, TesmirLogger& 
     auto* buttons = new QWidget(card);
     auto* buttonRow = makeRow(8, QMargins(16, 16, 16, 16));
     buttons->setLayout(buttonRow);
-    auto* import = new DSButton(paneText("settings.geoDatabase.import"), std::nullopt, DSButtonVariant::primary,
-                                DSButtonSize::sm, [this] { openImportDialog(); }, buttons);
+    auto* import = new DSButton(
+        paneText("settings.geoDatabase.import"), std::nullopt, DSButtonVariant::primary, DSButtonSize::sm,
+        [this] { openImportDialog(); }, buttons);
     import->setObjectName(QStringLiteral("importGeoDatabase"));
     buttonRow->addWidget(import);
-    auto* reset = new DSButton(paneText("settings.geoDatabase.reset"), std::nullopt, DSButtonVariant::outline,
-                               DSButtonSize::sm, [this] { resetDatabases(); }, buttons);
+    auto* reset = new DSButton(
+        paneText("settings.geoDatabase.reset"), std::nullopt, DSButtonVariant::outline, DSButtonSize::sm,
+        [this] { resetDatabases(); }, buttons);
     reset->setObjectName(QStringLiteral("resetGeoDatabases"));
     buttonRow->addWidget(reset);
     buttonRow->addStretch(1);
@@ -103,10 +105,11 @@ void LocationDatabasePane::readService()
     const quint64 generation = ++readGeneration_;
     QPointer<LocationDatabasePane> self(this);
     service_->perform<Reading>(
-        [](GeoIPService& s) { return Reading{s.locationDBType(), s.asnDBType(), s.attributionText()}; },
+        [](GeoIPService& s) {
+            return Reading{s.locationDBType(), s.asnDBType(), s.attributionText()};
+        },
         [self, generation](Reading reading) {
-            if (!self || generation != self->readGeneration_)
-                return;
+            if (!self || generation != self->readGeneration_) return;
             self->reading_ = std::move(reading);
             ++self->readingsApplied_;
             self->requestRefresh();
@@ -115,12 +118,10 @@ void LocationDatabasePane::readService()
 
 void LocationDatabasePane::refresh()
 {
-    if (!service_)
-        return;
+    if (!service_) return;
     error_->setText(failure_.value_or(QString()));
     errorRow_->setVisible(failure_.has_value());
-    if (readingsApplied_ == 0)
-        return;  // nothing read yet: the rows stay empty rather than saying "none"
+    if (readingsApplied_ == 0) return;  // nothing read yet: the rows stay empty rather than saying "none"
     locationValue_->setText(database_panes::databaseTypeText(reading_.locationType));
     asnValue_->setText(database_panes::databaseTypeText(reading_.asnType));
     credit_->setText(reading_.attribution);
@@ -142,8 +143,7 @@ void LocationDatabasePane::openImportDialog()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<LocationDatabasePane> self(this);
     connect(dialog, &QFileDialog::fileSelected, this, [self](const QString& path) {
-        if (self && !path.isEmpty())
-            self->importDatabaseFile(path);
+        if (self && !path.isEmpty()) self->importDatabaseFile(path);
     });
     dialog_ = dialog;
     dialog->open();
@@ -157,8 +157,7 @@ void LocationDatabasePane::showFailure(std::optional<QString> failure)
 
 void LocationDatabasePane::importDatabaseFile(const QString& path)
 {
-    if (!service_)
-        return;
+    if (!service_) return;
     showFailure(std::nullopt);
     QPointer<LocationDatabasePane> self(this);
     TesmirLogger* logger = &logger_;
@@ -173,8 +172,7 @@ void LocationDatabasePane::importDatabaseFile(const QString& path)
                                                    {L10n::arg(error->description())}));
                 return;
             }
-            if (!self)
-                return;
+            if (!self) return;
             ++self->geoRefresh_;
             self->readService();
         });
@@ -182,8 +180,7 @@ void LocationDatabasePane::importDatabaseFile(const QString& path)
 
 void LocationDatabasePane::resetDatabases()
 {
-    if (!service_)
-        return;
+    if (!service_) return;
     showFailure(std::nullopt);
     QPointer<LocationDatabasePane> self(this);
     TesmirLogger* logger = &logger_;
@@ -193,12 +190,12 @@ void LocationDatabasePane::resetDatabases()
             if (failure)
                 logger->error(LogCategory::network, QStringLiteral("Geo database reset failed"),
                               ErrorInfo{QStringLiteral("FileError"), *failure});
-            if (!self)
-                return;
+            if (!self) return;
             // Whatever could be removed is gone and the service reloaded: the rows are read again either way.
             ++self->geoRefresh_;
             if (failure)
-                self->showFailure(L10n::format(QStringLiteral("settings.geoDatabase.resetFailed"), {L10n::arg(*failure)}));
+                self->showFailure(
+                    L10n::format(QStringLiteral("settings.geoDatabase.resetFailed"), {L10n::arg(*failure)}));
             self->readService();
         });
 }

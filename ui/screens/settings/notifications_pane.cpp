@@ -28,8 +28,7 @@ constexpr qint64 kDefaultCompanionPort = 19878;
 void writeDefault(const ScreenEnvironment& env, std::function<void(UserDefaults&)> change)
 {
     UserDefaults* defaults = env.defaults;
-    if (!defaults)
-        return;
+    if (!defaults) return;
     auto work = [defaults, change = std::move(change)] { change(*defaults); };
     if (env.writes)
         env.writes->write(work);
@@ -39,8 +38,7 @@ void writeDefault(const ScreenEnvironment& env, std::function<void(UserDefaults&
 
 QString storedRoute(const ScreenEnvironment& env)
 {
-    if (!env.defaults)
-        return QStringLiteral("apple");
+    if (!env.defaults) return QStringLiteral("apple");
     return env.defaults->stringValue(QString::fromLatin1(kRouteModeKey)).value_or(QStringLiteral("apple"));
 }
 
@@ -48,28 +46,28 @@ QString storedRoute(const ScreenEnvironment& env)
 
 NotificationsPane::NotificationsPane(const ScreenEnvironment& env, const SettingsInputs& inputs, SettingsState& state,
                                      std::function<void()> refreshAuthorization, QWidget* parent)
-    : QWidget(parent),
-      env_(env),
-      notifications_(inputs.notifications),
-      state_(state),
+    : QWidget(parent), env_(env), notifications_(inputs.notifications), state_(state),
       refreshAuthorization_(std::move(refreshAuthorization))
 {
     auto* column = makeColumn(24);
     setLayout(column);
 
     // 1. Permission banner.
-    banner_ = new ScreenBox([](const DSColors& c, bool) {
-        QColor fill = c.warning();
-        fill.setAlphaF(0.12);
-        return std::optional<FrameSpec>(frame(fill, std::nullopt, 8));
-    }, this);
+    banner_ = new ScreenBox(
+        [](const DSColors& c, bool) {
+            QColor fill = c.warning();
+            fill.setAlphaF(0.12);
+            return std::optional<FrameSpec>(frame(fill, std::nullopt, 8));
+        },
+        this);
     banner_->setObjectName(QStringLiteral("notificationPermissionBanner"));
     auto* bannerRow = makeRow(8, QMargins(16, 16, 16, 16));
     banner_->setLayout(bannerRow);
-    bannerRow->addWidget(new DSSymbol(QStringLiteral("bell.slash.fill"), 14, token(&DSColors::warning), banner_),
-                         0, Qt::AlignVCenter);
+    bannerRow->addWidget(new DSSymbol(QStringLiteral("bell.slash.fill"), 14, token(&DSColors::warning), banner_), 0,
+                         Qt::AlignVCenter);
     bannerRow->addWidget(makeLabelPair(QStringLiteral("notifications.permissionTitle"),
-                                       QStringLiteral("notifications.permissionDesc"), banner_), 1);
+                                       QStringLiteral("notifications.permissionDesc"), banner_),
+                         1);
     auto* recheck = new ScreenBox({}, banner_);
     recheck->setObjectName(QStringLiteral("notificationRecheck"));
     recheck->setCursor(Qt::PointingHandCursor);
@@ -81,9 +79,9 @@ NotificationsPane::NotificationsPane(const ScreenEnvironment& env, const Setting
     bannerRow->addWidget(recheck, 0, Qt::AlignVCenter);
     DSUrlOpening* opener = env_.urlOpener ? env_.urlOpener : &DSUrlOpening::standard();
     const QString settingsURL = QString::fromLatin1(kNotificationSettingsURL);
-    auto* openSettings = new DSButton(L10n::string(QStringLiteral("notifications.openSystemSettings")), std::nullopt,
-                                      DSButtonVariant::outline, DSButtonSize::sm,
-                                      [opener, settingsURL] { opener->open(settingsURL); }, banner_);
+    auto* openSettings = new DSButton(
+        L10n::string(QStringLiteral("notifications.openSystemSettings")), std::nullopt, DSButtonVariant::outline,
+        DSButtonSize::sm, [opener, settingsURL] { opener->open(settingsURL); }, banner_);
     openSettings->setObjectName(QStringLiteral("notificationOpenSettings"));
     if (const auto reason = opener->unavailableReason(settingsURL)) {
         openSettings->setDisabledState(true);
@@ -93,14 +91,16 @@ NotificationsPane::NotificationsPane(const ScreenEnvironment& env, const Setting
     column->addWidget(banner_);
 
     // 2. The notifications section.
-    auto* section = new SettingsSection(QStringLiteral("settings.notifications"), SettingsCardForm::rows, 0, false, {},
-                                        this);
+    auto* section =
+        new SettingsSection(QStringLiteral("settings.notifications"), SettingsCardForm::rows, 0, false, {}, this);
     section->setObjectName(QStringLiteral("settingsNotifications"));
     const auto alertRow = [this, section](const char* titleKey, const char* key) {
         auto* row = makeRow(8, QMargins(16, 16, 16, 16));
-        row->addWidget(makeLabelPair(QString::fromLatin1(titleKey), QString::fromLatin1(titleKey) + QStringLiteral("Desc"),
-                                     section), 1);
-        auto* toggle = new DSSwitch(false, [this, key](bool on) { setAlert(key, on); }, section);
+        row->addWidget(makeLabelPair(QString::fromLatin1(titleKey),
+                                     QString::fromLatin1(titleKey) + QStringLiteral("Desc"), section),
+                       1);
+        auto* toggle = new DSSwitch(
+            false, [this, key](bool on) { setAlert(key, on); }, section);
         row->addWidget(toggle, 0, Qt::AlignVCenter);
         section->content()->addLayout(row);
         section->content()->addWidget(makeDivider(section));
@@ -117,23 +117,23 @@ NotificationsPane::NotificationsPane(const ScreenEnvironment& env, const Setting
     QStringList routeLabels;
     for (const QString& value : routeValues())
         routeLabels << L10n::string(QStringLiteral("settings.notifications.route.") + value);
-    route_ = new DSSegmentedControl(routeLabels, 0, [this](int index) {
-        if (index < 0 || index >= int(routeValues().size()))
-            return;
-        const QString value = routeValues()[std::size_t(index)];
-        writeDefault(env_, [value](UserDefaults& d) { d.setString(QString::fromLatin1(kRouteModeKey), value); });
-        const bool wasShown = companion_->isVisibleTo(this);
-        companion_->setVisible(companionLinesVisible(value));
-        if (!wasShown && companion_->isVisibleTo(this) && notifications_) {
-            QPointer<NotificationsPane> guard(this);
-            notifications_->readToken([guard](std::optional<QString> token) {
-                if (guard && !guard->tokenWriting_)
-                    guard->token_->setText(token.value_or(QString()));
-                if (guard)
-                    guard->companionTest_->setDisabledState(guard->token_->text().isEmpty());
-            });
-        }
-    }, section);
+    route_ = new DSSegmentedControl(
+        routeLabels, 0,
+        [this](int index) {
+            if (index < 0 || index >= int(routeValues().size())) return;
+            const QString value = routeValues()[std::size_t(index)];
+            writeDefault(env_, [value](UserDefaults& d) { d.setString(QString::fromLatin1(kRouteModeKey), value); });
+            const bool wasShown = companion_->isVisibleTo(this);
+            companion_->setVisible(companionLinesVisible(value));
+            if (!wasShown && companion_->isVisibleTo(this) && notifications_) {
+                QPointer<NotificationsPane> guard(this);
+                notifications_->readToken([guard](std::optional<QString> token) {
+                    if (guard && !guard->tokenWriting_) guard->token_->setText(token.value_or(QString()));
+                    if (guard) guard->companionTest_->setDisabledState(guard->token_->text().isEmpty());
+                });
+            }
+        },
+        section);
     route_->setObjectName(QStringLiteral("routePicker"));
     auto* routeRow = makeRow(0);
     routeRow->addWidget(route_);
@@ -172,18 +172,18 @@ NotificationsPane::NotificationsPane(const ScreenEnvironment& env, const Setting
     tokenError_->hide();
     lines->addWidget(tokenError_);
     auto* testRow = makeRow(8);
-    companionTest_ = new DSButton(L10n::string(QStringLiteral("settings.notifications.sendTest")), std::nullopt,
-                                  DSButtonVariant::outline, DSButtonSize::sm, [this] {
-                                      if (token_->text().isEmpty())
-                                          return;
-                                      if (notifications_)
-                                          notifications_->sendCompanion(
-                                              L10n::string(QStringLiteral("settings.notifications.testTitle")),
+    companionTest_ = new DSButton(
+        L10n::string(QStringLiteral("settings.notifications.sendTest")), std::nullopt, DSButtonVariant::outline,
+        DSButtonSize::sm,
+        [this] {
+            if (token_->text().isEmpty()) return;
+            if (notifications_)
+                notifications_->sendCompanion(L10n::string(QStringLiteral("settings.notifications.testTitle")),
                                               L10n::string(QStringLiteral("settings.notifications.testBody")));
-                                      state_.setPellostraTestState(
-                                          L10n::string(QStringLiteral("settings.notifications.testSent")));
-                                      fill();
-                                  }, companion_);
+            state_.setPellostraTestState(L10n::string(QStringLiteral("settings.notifications.testSent")));
+            fill();
+        },
+        companion_);
     companionTest_->setObjectName(QStringLiteral("companionTest"));
     testRow->addWidget(companionTest_);
     testState_ = makeText({}, DSFont::small(), token(&DSColors::success), companion_, 1);
@@ -204,14 +204,16 @@ NotificationsPane::NotificationsPane(const ScreenEnvironment& env, const Setting
     }
 
     // 4. The test card.
-    auto* card = new ScreenBox([](const DSColors& c, bool) { return std::optional<FrameSpec>(frame(c.surface(), c.border(), 8)); },
-                               this);
+    auto* card = new ScreenBox(
+        [](const DSColors& c, bool) { return std::optional<FrameSpec>(frame(c.surface(), c.border(), 8)); }, this);
     card->setObjectName(QStringLiteral("notificationTestCard"));
     auto* cardRow = makeRow(12, QMargins(16, 16, 16, 16));
     card->setLayout(cardRow);
-    cardRow->addWidget(makeLabelPair(QStringLiteral("notifications.test"), QStringLiteral("notifications.testDesc"), card), 1);
-    auto* send = new DSButton(L10n::string(QStringLiteral("notifications.testSend")), std::nullopt,
-                              DSButtonVariant::secondary, DSButtonSize::md, [this] { sendLocalTest(); }, card);
+    cardRow->addWidget(
+        makeLabelPair(QStringLiteral("notifications.test"), QStringLiteral("notifications.testDesc"), card), 1);
+    auto* send = new DSButton(
+        L10n::string(QStringLiteral("notifications.testSend")), std::nullopt, DSButtonVariant::secondary,
+        DSButtonSize::md, [this] { sendLocalTest(); }, card);
     send->setObjectName(QStringLiteral("notificationTestSend"));
     cardRow->addWidget(send, 0, Qt::AlignVCenter);
     column->addWidget(card);
@@ -227,8 +229,7 @@ NotificationsPane::NotificationsPane(const ScreenEnvironment& env, const Setting
     if (companionLinesVisible(storedRoute(env_)) && notifications_) {
         QPointer<NotificationsPane> guard(this);
         notifications_->readToken([guard](std::optional<QString> token) {
-            if (!guard || guard->tokenWriting_)
-                return;
+            if (!guard || guard->tokenWriting_) return;
             guard->token_->setText(token.value_or(QString()));
             guard->fill();
         });
@@ -245,8 +246,8 @@ void NotificationsPane::fill()
     route_->setCurrentIndex(routeIndex(route).value_or(-1));
     companion_->setVisible(companionLinesVisible(route));
     if (!port_->hasFocus()) {
-        const qint64 port = d ? d->intValue(QString::fromLatin1(kPortKey)).value_or(kDefaultCompanionPort)
-                              : kDefaultCompanionPort;
+        const qint64 port =
+            d ? d->intValue(QString::fromLatin1(kPortKey)).value_or(kDefaultCompanionPort) : kDefaultCompanionPort;
         port_->setText(companionPortText(port));
     }
     companionTest_->setDisabledState(token_->text().isEmpty());
@@ -257,33 +258,28 @@ void NotificationsPane::fill()
 void NotificationsPane::askAuthorization(std::function<void()> then)
 {
     if (!notifications_) {
-        if (then)
-            then();
+        if (then) then();
         return;
     }
     QPointer<NotificationsPane> guard(this);
     notifications_->requestAuthorization([guard, then = std::move(then)] {
-        if (!guard)
-            return;
+        if (!guard) return;
         guard->refreshAuthorization_();
-        if (then)
-            then();
+        if (then) then();
     });
 }
 
 void NotificationsPane::setAlert(const char* key, bool on)
 {
     writeDefault(env_, [key, on](UserDefaults& d) { d.setBool(QString::fromLatin1(key), on); });
-    if (on)
-        askAuthorization({});
+    if (on) askAuthorization({});
 }
 
 void NotificationsPane::tokenEdited(const QString& text)
 {
     companionTest_->setDisabledState(text.isEmpty());
     tokenPending_ = text;
-    if (!tokenWriting_)
-        writeNextToken();
+    if (!tokenWriting_) writeNextToken();
 }
 
 void NotificationsPane::writeNextToken()
@@ -297,11 +293,9 @@ void NotificationsPane::writeNextToken()
     tokenWriting_ = true;
     QPointer<NotificationsPane> guard(this);
     notifications_->writeToken(text, [guard](bool ok) {
-        if (!guard)
-            return;
+        if (!guard) return;
         // Only the newest text's outcome is shown; a newer one still waiting overwrites the item anyway.
-        if (!guard->tokenPending_)
-            guard->tokenError_->setVisible(!ok);
+        if (!guard->tokenPending_) guard->tokenError_->setVisible(!ok);
         guard->writeNextToken();
     });
 }
@@ -310,16 +304,13 @@ void NotificationsPane::sendLocalTest()
 {
     QPointer<NotificationsPane> guard(this);
     askAuthorization([guard] {
-        if (!guard || !guard->notifications_)
-            return;
+        if (!guard || !guard->notifications_) return;
         const QString title = L10n::string(QStringLiteral("app.name"));
         const QString body = L10n::string(QStringLiteral("notifications.testBody"));
-        const NotificationRoute route = guard->env_.defaults ? currentNotificationRoute(*guard->env_.defaults)
-                                                             : NotificationRoute::apple;
-        if (includesLocal(route))
-            guard->notifications_->post(title, body, testNotificationIdentifier());
-        if (includesCompanion(route))
-            guard->notifications_->sendCompanion(title, body);
+        const NotificationRoute route =
+            guard->env_.defaults ? currentNotificationRoute(*guard->env_.defaults) : NotificationRoute::apple;
+        if (includesLocal(route)) guard->notifications_->post(title, body, testNotificationIdentifier());
+        if (includesCompanion(route)) guard->notifications_->sendCompanion(title, body);
     });
 }
 

@@ -24,7 +24,8 @@ using namespace permissions_pane;
 // One folder permission: state symbol, name over description, and "status.ok" or the select button.
 class PermissionRowView final : public QWidget {
 public:
-    PermissionRowView(std::function<void(const QString&)> select, QWidget* parent) : QWidget(parent), select_(std::move(select))
+    PermissionRowView(std::function<void(const QString&)> select, QWidget* parent)
+        : QWidget(parent), select_(std::move(select))
     {
         auto* row = makeRow(12, QMargins(0, 4, 0, 4));
         setLayout(row);
@@ -39,18 +40,18 @@ public:
         ok_ = makeText(paneText("status.ok"), DSFont::small(), token(&DSColors::success), this);
         ok_->setSingleLine();
         row->addWidget(ok_, 0, Qt::AlignVCenter);
-        selectButton_ = new ScreenBox([](const DSColors& c, bool) { return std::optional(frame(c.surfaceSecondary(), std::nullopt, 4)); },
-                                      this);
+        selectButton_ = new ScreenBox(
+            [](const DSColors& c, bool) { return std::optional(frame(c.surfaceSecondary(), std::nullopt, 4)); }, this);
         selectButton_->setObjectName(QStringLiteral("selectFolder"));
         selectButton_->setCursor(Qt::PointingHandCursor);
         auto* label = makeRow(0, QMargins(8, 2, 8, 2));
         selectButton_->setLayout(label);
-        auto* title = makeText(paneText("actions.select"), DSFont::small(), token(&DSColors::textPrimary), selectButton_);
+        auto* title =
+            makeText(paneText("actions.select"), DSFont::small(), token(&DSColors::textPrimary), selectButton_);
         title->setSingleLine();
         label->addWidget(title);
         selectButton_->setOnClick([this] {
-            if (select_)
-                select_(id_);
+            if (select_) select_(id_);
         });
         row->addWidget(selectButton_, 0, Qt::AlignVCenter);
     }
@@ -119,8 +120,8 @@ namespace {
 // the page cannot be opened.
 DSButton* makeSettingsButton(DSUrlOpening& opener, std::function<void()> action, QWidget* parent)
 {
-    auto* button = new DSButton(paneText("actions.openSystemSettings"), QStringLiteral("gear"), DSButtonVariant::primary,
-                                DSButtonSize::md, std::move(action), parent);
+    auto* button = new DSButton(paneText("actions.openSystemSettings"), QStringLiteral("gear"),
+                                DSButtonVariant::primary, DSButtonSize::md, std::move(action), parent);
     button->setObjectName(QStringLiteral("openSystemSettings"));
     if (const auto reason = opener.unavailableReason(QString::fromLatin1(kFullDiskAccessSettingsAddress))) {
         button->setDisabledState(true);
@@ -156,7 +157,8 @@ PermissionsPane::PermissionsPane(PermissionsManager* manager, std::shared_ptr<Fo
     setObjectName(QStringLiteral("permissionsPane"));
     settingsAvailable_ = !opener.unavailableReason(QString::fromLatin1(kFullDiskAccessSettingsAddress));
     if (!manager_) {
-        auto* section = new SettingsSection(QStringLiteral("settings.recommended"), SettingsCardForm::inset, 8, false, {}, this);
+        auto* section =
+            new SettingsSection(QStringLiteral("settings.recommended"), SettingsCardForm::inset, 8, false, {}, this);
         section->content()->addWidget(makeUnavailableText(section->card()));
         parts()->addWidget(section);
         return;
@@ -174,20 +176,22 @@ PermissionsPane::PermissionsPane(PermissionsManager* manager, std::shared_ptr<Fo
     auto* alternative = new SettingsSection(QStringLiteral("settings.alternative"), SettingsCardForm::inset, 8, false,
                                             QStringLiteral("settings.alternativeDesc"), this);
     alternative->setObjectName(QStringLiteral("alternativeSection"));
-    alternative->content()->addWidget(
-        makeText(paneText("settings.individualAccess"), DSFont::bodyMedium(), token(&DSColors::textPrimary), alternative->card()));
+    alternative->content()->addWidget(makeText(paneText("settings.individualAccess"), DSFont::bodyMedium(),
+                                               token(&DSColors::textPrimary), alternative->card()));
     folderRows_ = std::make_unique<KeyedRows<QString, PermissionRowView>>(alternative->content(), 1);
     parts()->addWidget(alternative);
 
-    auto* status = new SettingsSection(QStringLiteral("settings.currentStatus"), SettingsCardForm::inset, 12, false, {}, this);
+    auto* status =
+        new SettingsSection(QStringLiteral("settings.currentStatus"), SettingsCardForm::inset, 12, false, {}, this);
     status->setObjectName(QStringLiteral("currentStatusSection"));
     auto* summary = new QWidget(status->card());
     auto* summaryColumn = makeColumn(8);
     summary->setLayout(summaryColumn);
     summaryLines_ = std::make_unique<KeyedRows<QString, PermissionSummaryLineView>>(summaryColumn);
     status->content()->addWidget(summary);
-    auto* refreshButton = new DSButton(paneText("actions.refreshStatus"), QStringLiteral("arrow.clockwise"),
-                                       DSButtonVariant::secondary, DSButtonSize::sm, [this] { refreshStatus(); }, status->card());
+    auto* refreshButton = new DSButton(
+        paneText("actions.refreshStatus"), QStringLiteral("arrow.clockwise"), DSButtonVariant::secondary,
+        DSButtonSize::sm, [this] { refreshStatus(); }, status->card());
     refreshButton->setObjectName(QStringLiteral("refreshStatus"));
     status->content()->addWidget(refreshButton, 0, Qt::AlignLeft);
     parts()->addWidget(status);
@@ -203,7 +207,8 @@ QWidget* PermissionsPane::makeRecommended(DSUrlOpening& opener)
     section->setObjectName(QStringLiteral("recommendedSection"));
     auto* column = makeColumn(12);
     section->setLayout(column);
-    column->addWidget(makeText(paneText("settings.recommended"), DSFont::bodySemibold(), token(&DSColors::textPrimary), section));
+    column->addWidget(
+        makeText(paneText("settings.recommended"), DSFont::bodySemibold(), token(&DSColors::textPrimary), section));
 
     auto* card = new DSBox(token(&DSColors::surface), token(&DSColors::border), 8, section);
     card->setObjectName(QStringLiteral("fullDiskAccessCard"));
@@ -220,7 +225,8 @@ QWidget* PermissionsPane::makeRecommended(DSUrlOpening& opener)
     badgeLayout->addWidget(badgeSymbol_, 0, Qt::AlignCenter);
     header->addWidget(badge_, 0, Qt::AlignVCenter);
     auto* titles = makeColumn(2);
-    titles->addWidget(makeText(paneText("settings.fullDiskAccess"), DSFont::bodyMedium(), token(&DSColors::textPrimary), card));
+    titles->addWidget(
+        makeText(paneText("settings.fullDiskAccess"), DSFont::bodyMedium(), token(&DSColors::textPrimary), card));
     stateLine_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), card);
     stateLine_->setObjectName(QStringLiteral("fullDiskAccessState"));
     titles->addWidget(stateLine_);
@@ -238,15 +244,19 @@ QWidget* PermissionsPane::makeRecommended(DSUrlOpening& opener)
     actions->addWidget(makeText(paneText("settings.fullDiskAccessExplanation"), DSFont::small(),
                                 token(&DSColors::textSecondary), cardActions_));
     auto* buttons = makeRow(12);
-    buttons->addWidget(makeSettingsButton(opener, [this] { openSettings(); }, cardActions_), 0, Qt::AlignVCenter);
-    auto* help = new ScreenBox([](const DSColors& c, bool) { return std::optional(frame(c.surfaceSecondary(), std::nullopt, 6)); },
-                               cardActions_);
+    buttons->addWidget(makeSettingsButton(
+                           opener, [this] { openSettings(); }, cardActions_),
+                       0, Qt::AlignVCenter);
+    auto* help = new ScreenBox(
+        [](const DSColors& c, bool) { return std::optional(frame(c.surfaceSecondary(), std::nullopt, 6)); },
+        cardActions_);
     help->setObjectName(QStringLiteral("instructionsHelp"));
     help->setCursor(Qt::PointingHandCursor);
     help->setToolTip(paneText("settings.howToEnable"));
     auto* helpLayout = makeRow(0, QMargins(8, 8, 8, 8));
     help->setLayout(helpLayout);
-    helpLayout->addWidget(new DSSymbol(QStringLiteral("questionmark.circle"), 16, token(&DSColors::textSecondary), help));
+    helpLayout->addWidget(
+        new DSSymbol(QStringLiteral("questionmark.circle"), 16, token(&DSColors::textSecondary), help));
     help->setOnClick([this] { toggleInstructions(); });
     buttons->addWidget(help, 0, Qt::AlignVCenter);
     buttons->addStretch(1);
@@ -254,46 +264,46 @@ QWidget* PermissionsPane::makeRecommended(DSUrlOpening& opener)
     cardColumn->addWidget(cardActions_);
     column->addWidget(card);
 
-    column->addWidget(makeText(paneText("settings.fullDiskAccessDesc"), DSFont::small(), token(&DSColors::textSecondary), section));
+    column->addWidget(
+        makeText(paneText("settings.fullDiskAccessDesc"), DSFont::small(), token(&DSColors::textSecondary), section));
     return section;
 }
 
 QWidget* PermissionsPane::makeHowTo(DSUrlOpening& opener)
 {
-    auto* section = new SettingsSection(QStringLiteral("settings.howToEnable"), SettingsCardForm::inset, 8, false, {}, this);
+    auto* section =
+        new SettingsSection(QStringLiteral("settings.howToEnable"), SettingsCardForm::inset, 8, false, {}, this);
     section->setObjectName(QStringLiteral("howToSection"));
     const char* steps[] = {"settings.step1", "settings.step2", "settings.step3", "settings.step4"};
     for (int i = 0; i < 4; ++i)
         section->content()->addWidget(instructionStep(i + 1, paneText(steps[i]), section->card()));
     section->content()->addSpacing(8);
-    section->content()->addWidget(makeSettingsButton(opener, [this] { openSettings(); }, section->card()), 0, Qt::AlignLeft);
+    section->content()->addWidget(makeSettingsButton(
+                                      opener, [this] { openSettings(); }, section->card()),
+                                  0, Qt::AlignLeft);
     section->hide();
     return section;
 }
 
 void PermissionsPane::openSettings()
 {
-    if (manager_ && settingsAvailable_)
-        manager_->openFullDiskAccessSettings();
+    if (manager_ && settingsAvailable_) manager_->openFullDiskAccessSettings();
 }
 
 void PermissionsPane::toggleInstructions()
 {
     showingInstructions_ = !showingInstructions_;
-    if (howTo_)
-        howTo_->setVisible(showingInstructions_);
+    if (howTo_) howTo_->setVisible(showingInstructions_);
 }
 
 void PermissionsPane::refreshStatus()
 {
-    if (manager_)
-        spawn(manager_->checkPermissions());
+    if (manager_) spawn(manager_->checkPermissions());
 }
 
 void PermissionsPane::refresh()
 {
-    if (!manager_)
-        return;
+    if (!manager_) return;
     const std::vector<AppPermission>& permissions = manager_->permissions();
     const bool granted = fullDiskAccessGranted(permissions);
     showingInstructions_ = instructionsShown(showingInstructions_, wasGranted_, granted);
@@ -322,8 +332,7 @@ void PermissionsPane::refresh()
         [this, self, manager](const AppPermission&) {
             return new PermissionRowView(
                 [self, manager](const QString& id) {
-                    if (self)
-                        manager->requestFolderAccess(id);
+                    if (self) manager->requestFolderAccess(id);
                 },
                 this);
         },

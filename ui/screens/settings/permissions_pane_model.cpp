@@ -5,8 +5,7 @@ namespace tc::permissions_pane {
 bool fullDiskAccessGranted(const std::vector<AppPermission>& permissions)
 {
     for (const AppPermission& p : permissions)
-        if (p.id == QLatin1String(kFullDiskAccessId))
-            return p.isGranted;
+        if (p.id == QLatin1String(kFullDiskAccessId)) return p.isGranted;
     return false;
 }
 
@@ -17,7 +16,8 @@ FullDiskAccessCard fullDiskAccessCard(bool granted)
     card.badgeSymbol = granted ? QStringLiteral("checkmark.shield.fill") : QStringLiteral("shield.fill");
     card.tint = granted ? StatusTint::success : StatusTint::textSecondary;
     card.badgeOpacity = granted ? 0.2 : 0.1;
-    card.stateKey = granted ? QStringLiteral("settings.fullDiskAccessEnabled") : QStringLiteral("settings.fullDiskAccessDisabled");
+    card.stateKey =
+        granted ? QStringLiteral("settings.fullDiskAccessEnabled") : QStringLiteral("settings.fullDiskAccessDisabled");
     card.showsCheckmark = granted;
     card.showsActions = !granted;
     return card;
@@ -25,8 +25,7 @@ FullDiskAccessCard fullDiskAccessCard(bool granted)
 
 bool instructionsShown(bool shown, bool wasGranted, bool isGranted)
 {
-    if (isGranted && !wasGranted)
-        return false;
+    if (isGranted && !wasGranted) return false;
     return shown;
 }
 
@@ -34,15 +33,13 @@ std::vector<AppPermission> folderPermissions(const std::vector<AppPermission>& p
 {
     std::vector<AppPermission> out;
     for (const AppPermission& p : permissions)
-        if (p.id != QLatin1String(kFullDiskAccessId))
-            out.push_back(p);
+        if (p.id != QLatin1String(kFullDiskAccessId)) out.push_back(p);
     return out;
 }
 
 FolderRowState folderRowState(bool granted)
 {
-    if (granted)
-        return {QStringLiteral("checkmark.circle.fill"), StatusTint::success, false};
+    if (granted) return {QStringLiteral("checkmark.circle.fill"), StatusTint::success, false};
     return {QStringLiteral("circle"), StatusTint::textSecondary, true};
 }
 

@@ -23,10 +23,10 @@ bool fullDiskAccessGranted(const std::vector<AppPermission>& permissions);
 // The card in its granted or not-granted state.
 struct FullDiskAccessCard {
     bool granted = false;
-    QString badgeSymbol;       // "checkmark.shield.fill" / "shield.fill"
-    StatusTint tint;           // badge symbol, circle and state line
-    double badgeOpacity = 0;   // of the circle's fill: 0.2 / 0.1
-    QString stateKey;          // "settings.fullDiskAccessEnabled" / "settings.fullDiskAccessDisabled"
+    QString badgeSymbol;          // "checkmark.shield.fill" / "shield.fill"
+    StatusTint tint;              // badge symbol, circle and state line
+    double badgeOpacity = 0;      // of the circle's fill: 0.2 / 0.1
+    QString stateKey;             // "settings.fullDiskAccessEnabled" / "settings.fullDiskAccessDisabled"
     bool showsCheckmark = false;  // the trailing check mark
     bool showsActions = false;    // divider, explanation, the two buttons
 };

@@ -37,15 +37,11 @@ constexpr CategoryRow kCategories[] = {
 const CategoryRow& row(SettingsCategory category)
 {
     for (const CategoryRow& r : kCategories)
-        if (r.category == category)
-            return r;
+        if (r.category == category) return r;
     return kCategories[0];
 }
 
-QString lookup(const QString& key)
-{
-    return L10n::format(key, {});
-}
+QString lookup(const QString& key) { return L10n::format(key, {}); }
 
 }  // namespace
 
@@ -66,23 +62,16 @@ QString rawValue(SettingsGroup group)
     return {};
 }
 
-QString titleKey(SettingsGroup group)
-{
-    return QStringLiteral("settings.group.") + rawValue(group);
-}
+QString titleKey(SettingsGroup group) { return QStringLiteral("settings.group.") + rawValue(group); }
 
-QString title(SettingsGroup group)
-{
-    return lookup(titleKey(group));
-}
+QString title(SettingsGroup group) { return lookup(titleKey(group)); }
 
 const std::vector<SettingsCategory>& categories(SettingsGroup group)
 {
     static const auto make = [](SettingsGroup g) {
         std::vector<SettingsCategory> list;
         for (const CategoryRow& r : kCategories)
-            if (r.group == g)
-                list.push_back(r.category);
+            if (r.group == g) list.push_back(r.category);
         return list;
     };
     static const std::vector<SettingsCategory> general = make(SettingsGroup::general);
@@ -100,8 +89,7 @@ const std::vector<SettingsCategory>& allSettingsCategories()
 {
     static const std::vector<SettingsCategory> all = [] {
         std::vector<SettingsCategory> list;
-        for (const CategoryRow& r : kCategories)
-            list.push_back(r.category);
+        for (const CategoryRow& r : kCategories) list.push_back(r.category);
         return list;
     }();
     return all;
@@ -110,52 +98,31 @@ const std::vector<SettingsCategory>& allSettingsCategories()
 std::optional<SettingsCategory> settingsCategoryFromRaw(const QString& raw)
 {
     for (const CategoryRow& r : kCategories)
-        if (raw == QLatin1String(r.raw))
-            return r.category;
+        if (raw == QLatin1String(r.raw)) return r.category;
     return std::nullopt;
 }
 
-SettingsGroup group(SettingsCategory category)
-{
-    return row(category).group;
-}
+SettingsGroup group(SettingsCategory category) { return row(category).group; }
 
-QString titleKey(SettingsCategory category)
-{
-    return QString::fromLatin1(row(category).titleKey);
-}
+QString titleKey(SettingsCategory category) { return QString::fromLatin1(row(category).titleKey); }
 
-QString title(SettingsCategory category)
-{
-    return lookup(titleKey(category));
-}
+QString title(SettingsCategory category) { return lookup(titleKey(category)); }
 
-QString icon(SettingsCategory category)
-{
-    return QString::fromLatin1(row(category).symbol);
-}
+QString icon(SettingsCategory category) { return QString::fromLatin1(row(category).symbol); }
 
-QString settingsViewIdentity(const QString& language)
-{
-    return QStringLiteral("settings-") + language;
-}
+QString settingsViewIdentity(const QString& language) { return QStringLiteral("settings-") + language; }
 
-QString settingsContentIdentity(const QString& language)
-{
-    return QStringLiteral("settings-content-") + language;
-}
+QString settingsContentIdentity(const QString& language) { return QStringLiteral("settings-content-") + language; }
 
 QString aboutVersionText(const QVariant& value)
 {
-    if (value.typeId() == QMetaType::QString && !value.toString().isEmpty())
-        return value.toString();
+    if (value.typeId() == QMetaType::QString && !value.toString().isEmpty()) return value.toString();
     return QStringLiteral("1.0");
 }
 
 QString aboutBuildText(const QVariant& value)
 {
-    if (value.typeId() == QMetaType::QString && !value.toString().isEmpty())
-        return value.toString();
+    if (value.typeId() == QMetaType::QString && !value.toString().isEmpty()) return value.toString();
     return QStringLiteral("1");
 }
 
@@ -165,100 +132,79 @@ FirewallStatusLine firewallStatusLine(const FirewallStatus& status)
     case FirewallStatus::Kind::disabled: return {QStringLiteral("Off"), false};
     case FirewallStatus::Kind::activating: return {QStringLiteral("Activating…"), false};
     case FirewallStatus::Kind::needsApproval:
-        return {QStringLiteral("Action needed: approve the filter service when the system asks for your password"), true};
+        return {QStringLiteral("Action needed: approve the filter service when the system asks for your password"),
+                true};
     case FirewallStatus::Kind::enabled: return {QStringLiteral("On"), false};
     case FirewallStatus::Kind::error: return {QStringLiteral("Error: ") + status.message, false};
     }
     return {};
 }
 
-bool firewallSwitchOn(const FirewallStatus& status)
-{
-    return status.kind == FirewallStatus::Kind::enabled;
-}
+bool firewallSwitchOn(const FirewallStatus& status) { return status.kind == FirewallStatus::Kind::enabled; }
 
-bool firewallShowsApprove(const FirewallStatus& status)
-{
-    return status.kind == FirewallStatus::Kind::needsApproval;
-}
+bool firewallShowsApprove(const FirewallStatus& status) { return status.kind == FirewallStatus::Kind::needsApproval; }
 
 QString trimSpacesAndTabs(const QString& text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
     const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
+    while (begin < end && blank(text.at(begin))) ++begin;
+    while (end > begin && blank(text.at(end - 1))) --end;
     return text.mid(begin, end - begin);
 }
 
 PortText parseRulePort(const QString& text)
 {
     const QString t = trimSpacesAndTabs(text);
-    if (t.isEmpty())
-        return {PortText::Kind::empty, 0};
+    if (t.isEmpty()) return {PortText::Kind::empty, 0};
     qsizetype i = 0;
     bool negative = false;
     if (t.at(0) == QLatin1Char('+') || t.at(0) == QLatin1Char('-')) {
         negative = t.at(0) == QLatin1Char('-');
         i = 1;
     }
-    if (i == t.size())
-        return {PortText::Kind::notANumber, 0};
+    if (i == t.size()) return {PortText::Kind::notANumber, 0};
     qint64 value = 0;
     bool huge = false;
     for (; i < t.size(); ++i) {
         const QChar c = t.at(i);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return {PortText::Kind::notANumber, 0};
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return {PortText::Kind::notANumber, 0};
         if (!huge) {
             value = value * 10 + (c.unicode() - '0');
-            if (value > 65535)
-                huge = true;
+            if (value > 65535) huge = true;
         }
     }
-    if (negative)
-        value = -value;
-    if (huge || value < 1 || value > 65535)
-        return {PortText::Kind::outOfRange, 0};
+    if (negative) value = -value;
+    if (huge || value < 1 || value > 65535) return {PortText::Kind::outOfRange, 0};
     return {PortText::Kind::port, value};
 }
 
 bool canAdd(const RuleForm& form)
 {
     const PortText port = parseRulePort(form.port);
-    if (port.kind == PortText::Kind::outOfRange)
-        return false;
+    if (port.kind == PortText::Kind::outOfRange) return false;
     return !trimSpacesAndTabs(form.host).isEmpty() || !trimSpacesAndTabs(form.app).isEmpty() ||
            port.kind == PortText::Kind::port;
 }
 
 std::optional<FilterRule> buildRule(const RuleForm& form, double createdAt)
 {
-    if (!canAdd(form))
-        return std::nullopt;
+    if (!canAdd(form)) return std::nullopt;
     const QString host = trimSpacesAndTabs(form.host);
     const QString app = trimSpacesAndTabs(form.app);
     const PortText port = parseRulePort(form.port);
     FilterRule rule;
     rule.id = QUuid::createUuid();
     rule.action = form.action;
-    if (!app.isEmpty())
-        rule.appName = app;
-    if (!host.isEmpty())
-        rule.host = host;
-    if (port.kind == PortText::Kind::port)
-        rule.port = port.value;
+    if (!app.isEmpty()) rule.appName = app;
+    if (!host.isEmpty()) rule.host = host;
+    if (port.kind == PortText::Kind::port) rule.port = port.value;
     rule.createdAt = createdAt;
     return rule;
 }
 
-bool companionLinesVisible(const QString& storedRoute)
-{
-    return storedRoute != QLatin1String("apple");
-}
+bool companionLinesVisible(const QString& storedRoute) { return storedRoute != QLatin1String("apple"); }
 
 const std::vector<QString>& routeValues()
 {
@@ -271,8 +217,7 @@ std::optional<int> routeIndex(const QString& storedRoute)
 {
     const auto& values = routeValues();
     for (std::size_t i = 0; i < values.size(); ++i)
-        if (values[i] == storedRoute)
-            return int(i);
+        if (values[i] == storedRoute) return int(i);
     return std::nullopt;
 }
 
@@ -282,8 +227,7 @@ std::optional<qint64> parseCompanionPort(const QString& text)
     locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
     bool ok = false;
     const qlonglong value = locale.toLongLong(text.trimmed(), &ok);
-    if (!ok)
-        return std::nullopt;
+    if (!ok) return std::nullopt;
     return qint64(value);
 }
 
@@ -296,8 +240,7 @@ QString companionPortText(qint64 port)
 
 const std::vector<AppearanceMode>& appearanceModes()
 {
-    static const std::vector<AppearanceMode> modes{AppearanceMode::system, AppearanceMode::light,
-                                                   AppearanceMode::dark};
+    static const std::vector<AppearanceMode> modes{AppearanceMode::system, AppearanceMode::light, AppearanceMode::dark};
     return modes;
 }
 
@@ -334,10 +277,10 @@ QString appearanceSymbol(AppearanceMode mode)
 std::vector<LanguageEntry> languagePickerEntries()
 {
     std::vector<LanguageEntry> entries;
-    entries.push_back({QString::fromLatin1(LanguageManager::kSystem), L10n::string(QStringLiteral("settings.language.system"))});
+    entries.push_back(
+        {QString::fromLatin1(LanguageManager::kSystem), L10n::string(QStringLiteral("settings.language.system"))});
     for (const OfferedLanguage& language : LanguageManager::offeredLanguages())
-        if (language.code != QLatin1String(LanguageManager::kSystem))
-            entries.push_back({language.code, language.name});
+        if (language.code != QLatin1String(LanguageManager::kSystem)) entries.push_back({language.code, language.name});
     return entries;
 }
 

@@ -51,7 +51,7 @@ struct FirewallStatus {
 };
 
 struct FirewallStatusLine {
-    QString text;     // fixed English text
+    QString text;          // fixed English text
     bool warning = false;  // DSColors.warning, else textSecondary
 };
 FirewallStatusLine firewallStatusLine(const FirewallStatus& status);

@@ -19,13 +19,12 @@ SettingsSection::SettingsSection(const QString& titleKey, SettingsCardForm form,
     title->setObjectName("settingsSectionTitle");
     column->addWidget(title);
 
-    card_ = new ScreenBox([](const DSColors& c, bool) { return std::optional<FrameSpec>(frame(c.surface(), c.border(), 8)); },
-                          this);
+    card_ = new ScreenBox(
+        [](const DSColors& c, bool) { return std::optional<FrameSpec>(frame(c.surface(), c.border(), 8)); }, this);
     card_->setObjectName("settingsSectionCard");
     const bool inset = form == SettingsCardForm::inset;
     auto* inner = makeColumn(inset ? spacing : 0, inset ? QMargins(16, 16, 16, 16) : QMargins());
-    if (centred)
-        inner->setAlignment(Qt::AlignHCenter);
+    if (centred) inner->setAlignment(Qt::AlignHCenter);
     card_->setLayout(inner);
     content_ = inner;
     column->addWidget(card_);

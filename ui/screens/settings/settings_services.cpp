@@ -14,8 +14,7 @@ ServiceSettingsNotifications::ServiceSettingsNotifications(LocalNotificationMana
                                                            PellostraNotificationClient& companion, Keychain& keychain,
                                                            TesmirLogger& logger)
     : local_(local), companion_(companion), keychain_(keychain), logger_(logger)
-{
-}
+{}
 
 void ServiceSettingsNotifications::isAuthorized(std::function<void(bool)> done)
 {
@@ -31,8 +30,7 @@ void ServiceSettingsNotifications::requestAuthorization(std::function<void()> do
             logger->error(LogCategory::app, QStringLiteral("Local notification authorization failed"),
                           ErrorInfo{QStringLiteral("NotificationServiceUnavailable"),
                                     QStringLiteral("No notification service on the user's session bus")});
-        if (done)
-            done();
+        if (done) done();
     });
 }
 
@@ -63,8 +61,7 @@ void ServiceSettingsNotifications::writeToken(const QString& token, std::functio
 ServiceSettingsFirewall::ServiceSettingsFirewall(std::function<NetworkFilterManager&()> manager, FilterRuleStore& store,
                                                  QObject* parent)
     : SettingsFirewall(parent), makeManager_(std::move(manager)), store_(store)
-{
-}
+{}
 
 NetworkFilterManager& ServiceSettingsFirewall::manager() const
 {
@@ -92,25 +89,13 @@ FirewallStatus ServiceSettingsFirewall::status() const
     return out;
 }
 
-void ServiceSettingsFirewall::enable()
-{
-    manager().enable();
-}
+void ServiceSettingsFirewall::enable() { manager().enable(); }
 
-void ServiceSettingsFirewall::disable()
-{
-    manager().disable();
-}
+void ServiceSettingsFirewall::disable() { manager().disable(); }
 
-void ServiceSettingsFirewall::setInteractive(bool on)
-{
-    manager().setInteractive(on);
-}
+void ServiceSettingsFirewall::setInteractive(bool on) { manager().setInteractive(on); }
 
-bool ServiceSettingsFirewall::openSecuritySettings()
-{
-    return manager().openSecuritySettings();
-}
+bool ServiceSettingsFirewall::openSecuritySettings() { return manager().openSecuritySettings(); }
 
 void ServiceSettingsFirewall::loadRules(std::function<void(std::vector<FilterRule>)> done)
 {

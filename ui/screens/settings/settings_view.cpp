@@ -25,8 +25,9 @@ namespace {
 // A plain widget painting one colour token behind its children.
 ScreenBox* makeSurface(const QColor& (DSColors::*getter)() const, QWidget* parent)
 {
-    return new ScreenBox([getter](const DSColors& c, bool) { return std::optional<FrameSpec>(frame((c.*getter)(), std::nullopt, 0)); },
-                         parent);
+    return new ScreenBox(
+        [getter](const DSColors& c, bool) { return std::optional<FrameSpec>(frame((c.*getter)(), std::nullopt, 0)); },
+        parent);
 }
 
 QWidget* makeVerticalLine(QWidget* parent)
@@ -65,8 +66,7 @@ QWidget* makeAbout(const SettingsInputs& in, QWidget* parent)
 
 void SettingsState::setNotifAuthorized(bool on)
 {
-    if (on == notifAuthorized_)
-        return;
+    if (on == notifAuthorized_) return;
     notifAuthorized_ = on;
     emit notifAuthorizedChanged(on);
 }
@@ -102,17 +102,17 @@ SettingsView::SettingsView(ScreenEnvironment env, SettingsInputs inputs, QWidget
     stack->addWidget(detail_, 1);
 
     if (ScreenNavigation* nav = env_.shell.navigation)
-        connect(nav, &ScreenNavigation::settingsCategoryChanged, this, [this](std::optional<SettingsCategory> c) {
-            if (c && isVisible())
-                adoptPendingCategory();
-        }, Qt::QueuedConnection);
+        connect(
+            nav, &ScreenNavigation::settingsCategoryChanged, this,
+            [this](std::optional<SettingsCategory> c) {
+                if (c && isVisible()) adoptPendingCategory();
+            },
+            Qt::QueuedConnection);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-        if (s == Qt::ApplicationActive && isVisible())
-            refreshAuthorization();
+        if (s == Qt::ApplicationActive && isVisible()) refreshAuthorization();
     });
 
-    for (SettingsCategory category : allSettingsCategories())
-        fillRow(category);
+    for (SettingsCategory category : allSettingsCategories()) fillRow(category);
     showPane();
 }
 
@@ -184,11 +184,13 @@ QWidget* SettingsView::makeSidebar()
     column->addWidget(scroll, 1);
 
     // Footer: a hairline at half opacity, then the application's name with its dot and the maker's line.
-    auto* hairline = new ScreenBox([](const DSColors& c, bool) {
-        QColor line = c.border();
-        line.setAlphaF(line.alphaF() * 0.5);
-        return std::optional<FrameSpec>(frame(line, std::nullopt, 0));
-    }, sidebar);
+    auto* hairline = new ScreenBox(
+        [](const DSColors& c, bool) {
+            QColor line = c.border();
+            line.setAlphaF(line.alphaF() * 0.5);
+            return std::optional<FrameSpec>(frame(line, std::nullopt, 0));
+        },
+        sidebar);
     hairline->setFixedHeight(1);
     column->addWidget(hairline);
     auto* footer = makeColumn(4, QMargins(0, 12, 0, 12));
@@ -200,8 +202,8 @@ QWidget* SettingsView::makeSidebar()
                                 token(&DSColors::textPrimary), sidebar, 1));
     nameRow->addStretch(1);
     footer->addLayout(nameRow);
-    auto* maker = makeText(QStringLiteral("by Morva Vandel"), DSFont::system(10), token(&DSColors::textSecondary),
-                           sidebar, 1);
+    auto* maker =
+        makeText(QStringLiteral("by Morva Vandel"), DSFont::system(10), token(&DSColors::textSecondary), sidebar, 1);
     maker->setObjectName(QStringLiteral("settingsFooterMaker"));
     auto* makerRow = makeRow(0);
     makerRow->addStretch(1);
@@ -222,8 +224,7 @@ void SettingsView::fillRow(SettingsCategory category)
 {
     const bool selected = category == selected_;
     rows_[category]->setFrame([selected](const DSColors& c, bool) -> std::optional<FrameSpec> {
-        if (!selected)
-            return std::nullopt;
+        if (!selected) return std::nullopt;
         return frame(c.primary(), std::nullopt, 6);
     });
     const ColorRole color = selected ? fixedColor(Qt::white) : token(&DSColors::primary);
@@ -233,15 +234,13 @@ void SettingsView::fillRow(SettingsCategory category)
 
 void SettingsView::select(SettingsCategory category)
 {
-    if (category == selected_)
-        return;
+    if (category == selected_) return;
     const SettingsCategory before = selected_;
     selected_ = category;
     fillRow(before);
     fillRow(category);
     showPane();
-    if (category == SettingsCategory::notifications)
-        refreshAuthorization();
+    if (category == SettingsCategory::notifications) refreshAuthorization();
 }
 
 void SettingsView::showPane()
@@ -257,11 +256,11 @@ void SettingsView::showPane()
     switch (selected_) {
     case SettingsCategory::general: pane = new GeneralPane(env_, in_.language, holder); break;
     case SettingsCategory::monitoring:
-        if (in_.monitoring)
-            pane = new MonitoringSettingsView(*in_.monitoring, monitorGroups(), holder);
+        if (in_.monitoring) pane = new MonitoringSettingsView(*in_.monitoring, monitorGroups(), holder);
         break;
     case SettingsCategory::notifications:
-        pane = new NotificationsPane(env_, in_, state_, [this] { refreshAuthorization(); }, holder);
+        pane = new NotificationsPane(
+            env_, in_, state_, [this] { refreshAuthorization(); }, holder);
         break;
     case SettingsCategory::updates: pane = new UpdatesPane(env_, holder); break;
     case SettingsCategory::firewall: pane = new FirewallPane(env_, in_.firewall, holder); break;
@@ -271,10 +270,8 @@ void SettingsView::showPane()
     case SettingsCategory::permissions: pane = makePermissionsPane(env_, holder); break;
     case SettingsCategory::developerAPIs: pane = makeDeveloperAPIPane(env_, holder); break;
     }
-    if (!pane)
-        pane = new QWidget(holder);
-    if (pane->objectName().isEmpty())
-        pane->setObjectName(QStringLiteral("settingsPane-") + rawValue(selected_));
+    if (!pane) pane = new QWidget(holder);
+    if (pane->objectName().isEmpty()) pane->setObjectName(QStringLiteral("settingsPane-") + rawValue(selected_));
     pane_ = pane;
     detailColumn_->insertWidget(0, pane_);
     pane_->show();
@@ -284,23 +281,19 @@ void SettingsView::showPane()
 void SettingsView::refreshAuthorization()
 {
     ++refreshes_;
-    if (!in_.notifications)
-        return;
+    if (!in_.notifications) return;
     QPointer<SettingsView> guard(this);
     in_.notifications->isAuthorized([guard](bool authorized) {
-        if (guard)
-            guard->state_.setNotifAuthorized(authorized);
+        if (guard) guard->state_.setNotifAuthorized(authorized);
     });
 }
 
 void SettingsView::adoptPendingCategory()
 {
     ScreenNavigation* nav = env_.shell.navigation;
-    if (!nav)
-        return;
+    if (!nav) return;
     const std::optional<SettingsCategory> pending = nav->settingsCategory();
-    if (!pending)
-        return;
+    if (!pending) return;
     nav->setSettingsCategory(std::nullopt);
     select(*pending);
 }

@@ -17,12 +17,10 @@ SystemPane::SystemPane(int spacing, QWidget* parent) : QWidget(parent), parts_(m
 
 void SystemPane::requestRefresh()
 {
-    if (queued_)
-        return;
+    if (queued_) return;
     queued_ = true;
     QTimer::singleShot(0, this, [this] {
-        if (queued_)
-            refreshNow();
+        if (queued_) refreshNow();
     });
 }
 
@@ -41,7 +39,8 @@ ColorRole tintRole(StatusTint tint)
 
 DSText* makeUnavailableText(QWidget* parent)
 {
-    auto* text = makeText(paneText("settings.paneUnavailable"), DSFont::small(), token(&DSColors::textSecondary), parent);
+    auto* text =
+        makeText(paneText("settings.paneUnavailable"), DSFont::small(), token(&DSColors::textSecondary), parent);
     text->setObjectName(QStringLiteral("paneUnavailable"));
     return text;
 }

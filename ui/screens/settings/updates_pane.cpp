@@ -24,8 +24,10 @@ UpdatesPane::UpdatesPane(const ScreenEnvironment& env, QWidget* parent) : QWidge
 
     auto* automaticRow = makeRow(8, QMargins(16, 16, 16, 16));
     automaticRow->addWidget(makeLabelPair(QStringLiteral("settings.updates.automatic"),
-                                          QStringLiteral("settings.updates.automaticDesc"), section), 1);
-    automatic_ = new DSSwitch(true, [this](bool on) { setAutomatic(on); }, section);
+                                          QStringLiteral("settings.updates.automaticDesc"), section),
+                            1);
+    automatic_ = new DSSwitch(
+        true, [this](bool on) { setAutomatic(on); }, section);
     automatic_->setObjectName(QStringLiteral("automaticUpdatesSwitch"));
     automaticRow->addWidget(automatic_, 0, Qt::AlignVCenter);
     section->content()->addLayout(automaticRow);
@@ -33,13 +35,16 @@ UpdatesPane::UpdatesPane(const ScreenEnvironment& env, QWidget* parent) : QWidge
 
     auto* checkRow = makeRow(8, QMargins(16, 16, 16, 16));
     checkRow->addWidget(makeLabelPair(QStringLiteral("settings.updates.checkNow"),
-                                      QStringLiteral("settings.updates.checkNowDesc"), section), 1);
+                                      QStringLiteral("settings.updates.checkNowDesc"), section),
+                        1);
     if (UpdateControl* updates = env_.shell.updates) {
-        check_ = new DSButton(L10n::string(QStringLiteral("settings.updates.checkNow")), std::nullopt,
-                              DSButtonVariant::ghost, DSButtonSize::sm, [updates] {
-                                  if (updates->canCheckForUpdates())
-                                      updates->checkForUpdates();
-                              }, section);
+        check_ = new DSButton(
+            L10n::string(QStringLiteral("settings.updates.checkNow")), std::nullopt, DSButtonVariant::ghost,
+            DSButtonSize::sm,
+            [updates] {
+                if (updates->canCheckForUpdates()) updates->checkForUpdates();
+            },
+            section);
         check_->setObjectName(QStringLiteral("checkForUpdates"));
         checkRow->addWidget(check_, 0, Qt::AlignVCenter);
         connect(updates, &UpdateControl::changed, this, &UpdatesPane::fill);
@@ -47,8 +52,7 @@ UpdatesPane::UpdatesPane(const ScreenEnvironment& env, QWidget* parent) : QWidge
     section->content()->addLayout(checkRow);
     if (env_.defaults)
         connect(env_.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
-            if (key == QLatin1String(kAutomaticChecksKey))
-                fill();
+            if (key == QLatin1String(kAutomaticChecksKey)) fill();
         });
     fill();
 }
@@ -72,15 +76,12 @@ void UpdatesPane::setAutomatic(bool on)
 {
     // One switch governs both: automatic checks and automatic downloads (nothing is ever downloaded here,
     // the value is kept for the updater).
-    if (UpdateControl* updates = env_.shell.updates)
-        updates->setAutomaticChecks(on);
+    if (UpdateControl* updates = env_.shell.updates) updates->setAutomaticChecks(on);
     UserDefaults* defaults = env_.defaults;
-    if (!defaults)
-        return;
+    if (!defaults) return;
     const bool viaUpdater = env_.shell.updates != nullptr;
     auto work = [defaults, on, viaUpdater] {
-        if (!viaUpdater)
-            defaults->setBool(QString::fromLatin1(kAutomaticChecksKey), on);
+        if (!viaUpdater) defaults->setBool(QString::fromLatin1(kAutomaticChecksKey), on);
         defaults->setBool(QString::fromLatin1(kAutomaticDownloadsKey), on);
     };
     if (env_.writes)

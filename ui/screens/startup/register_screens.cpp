@@ -3,9 +3,6 @@
 
 namespace tc {
 
-void registerScreenArea_startup(ScreenRegistry& registry)
-{
-    registry.add<StartupView>(DetailScreen::startup);
-}
+void registerScreenArea_startup(ScreenRegistry& registry) { registry.add<StartupView>(DetailScreen::startup); }
 
 }  // namespace tc

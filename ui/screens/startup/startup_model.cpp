@@ -23,16 +23,14 @@ namespace {
 std::optional<bool> boolValue(const plist::Dictionary& d, const char* key)
 {
     const auto it = d.find(QString::fromLatin1(key));
-    if (it == d.end() || it->second.kind != plist::Value::Kind::boolean)
-        return std::nullopt;
+    if (it == d.end() || it->second.kind != plist::Value::Kind::boolean) return std::nullopt;
     return it->second.boolean;
 }
 
 std::optional<QString> textValue(const plist::Dictionary& d, const char* key)
 {
     const auto it = d.find(QString::fromLatin1(key));
-    if (it == d.end() || it->second.kind != plist::Value::Kind::text)
-        return std::nullopt;
+    if (it == d.end() || it->second.kind != plist::Value::Kind::text) return std::nullopt;
     return it->second.text;
 }
 
@@ -64,10 +62,8 @@ StartupImpact estimateImpact(const plist::Dictionary& dictionary)
 {
     const bool runsAtLoad = boolValue(dictionary, "RunAtLoad").value_or(false);
     const bool alwaysOn = boolValue(dictionary, "KeepAlive").value_or(false);
-    if (runsAtLoad && alwaysOn)
-        return StartupImpact::high;
-    if (runsAtLoad)
-        return StartupImpact::medium;
+    if (runsAtLoad && alwaysOn) return StartupImpact::high;
+    if (runsAtLoad) return StartupImpact::medium;
     return StartupImpact::low;
 }
 
@@ -75,16 +71,14 @@ bool isLoginHelper(const QString& bundleIdentifier)
 {
     const QString lower = bundleIdentifier.toLower();
     for (const char* word : {"helper", "agent", "launcher", "startup"}) {
-        if (lower.contains(QLatin1String(word)))
-            return true;
+        if (lower.contains(QLatin1String(word))) return true;
     }
     return false;
 }
 
 std::optional<QString> bundleIdentifierFromLabel(const QString& label)
 {
-    if (label.contains(QLatin1Char('.')) && label.split(QLatin1Char('.')).size() >= 3)
-        return label;
+    if (label.contains(QLatin1Char('.')) && label.split(QLatin1Char('.')).size() >= 3) return label;
     return std::nullopt;
 }
 
@@ -95,26 +89,20 @@ QString displayNameForLabel(const QString& label)
     last.replace(QLatin1Char('_'), QLatin1Char(' '));
     QStringList words = last.split(QLatin1Char(' '));
     for (QString& w : words) {
-        if (!w.isEmpty())
-            w = w.left(1).toUpper() + w.mid(1).toLower();
+        if (!w.isEmpty()) w = w.left(1).toUpper() + w.mid(1).toLower();
     }
     return words.join(QLatin1Char(' '));
 }
 
-double sanitizedUptime(double seconds)
-{
-    return std::isfinite(seconds) && seconds > 0 ? seconds : 0;
-}
+double sanitizedUptime(double seconds) { return std::isfinite(seconds) && seconds > 0 ? seconds : 0; }
 
 QString formatDuration(double seconds)
 {
     // Whole seconds; anything not representable (negative, NaN, infinite, beyond a few million years) is 0.
     const double clean = sanitizedUptime(seconds);
     const qint64 s = clean < 1e14 ? qint64(clean) : 0;
-    if (s >= 86400)
-        return QStringLiteral("%1d %2h").arg(s / 86400).arg((s % 86400) / 3600);
-    if (s >= 3600)
-        return QStringLiteral("%1h %2m").arg(s / 3600).arg((s % 3600) / 60);
+    if (s >= 86400) return QStringLiteral("%1d %2h").arg(s / 86400).arg((s % 86400) / 3600);
+    if (s >= 3600) return QStringLiteral("%1h %2m").arg(s / 3600).arg((s % 3600) / 60);
     return QStringLiteral("%1m").arg((s % 3600) / 60);
 }
 
@@ -128,10 +116,7 @@ std::shared_ptr<const StartupProbes> StartupProbes::system()
     return probes;
 }
 
-double loadUptime(const UptimeSource& uptime)
-{
-    return sanitizedUptime(uptime.uptimeSeconds());
-}
+double loadUptime(const UptimeSource& uptime) { return sanitizedUptime(uptime.uptimeSeconds()); }
 
 std::vector<LoginItem> loadLoginItems(const StartupSource& source, const Workspace* workspace)
 {
@@ -139,8 +124,7 @@ std::vector<LoginItem> loadLoginItems(const StartupSource& source, const Workspa
     std::set<QString> ids;
     for (const StartupFile& file : source.loginItemFiles()) {
         const auto label = textValue(file.dictionary, "Label");
-        if (!label)
-            continue;
+        if (!label) continue;
         LoginItem item;
         item.id = *label;
         item.name = displayNameForLabel(*label);
@@ -150,19 +134,15 @@ std::vector<LoginItem> loadLoginItems(const StartupSource& source, const Workspa
         ids.insert(item.id);
         items.push_back(std::move(item));
     }
-    if (!workspace)
-        return items;
+    if (!workspace) return items;
     for (const WorkspaceApplication& app : workspace->runningApplications()) {
-        if (app.activationPolicy != WorkspaceActivationPolicy::regular || !app.bundleIdentifier)
-            continue;
+        if (app.activationPolicy != WorkspaceActivationPolicy::regular || !app.bundleIdentifier) continue;
         const QString& id = *app.bundleIdentifier;
-        if (ids.count(id) || !isLoginHelper(id))
-            continue;
+        if (ids.count(id) || !isLoginHelper(id)) continue;
         LoginItem item;
         item.id = id;
         item.name = app.localizedName.value_or(id);
-        if (const auto installed = workspace->applicationForBundleIdentifier(id))
-            item.icon = installed->icon;
+        if (const auto installed = workspace->applicationForBundleIdentifier(id)) item.icon = installed->icon;
         item.impact = StartupImpact::unknown;
         ids.insert(id);
         items.push_back(std::move(item));
@@ -180,8 +160,7 @@ std::vector<LaunchAgent> readLaunchAgents(const StartupSource& source, bool isSy
             agent.label = *label;
         } else {
             agent.label = file.fileName;
-            if (const qsizetype dot = agent.label.lastIndexOf(QLatin1Char('.')); dot > 0)
-                agent.label.truncate(dot);
+            if (const qsizetype dot = agent.label.lastIndexOf(QLatin1Char('.')); dot > 0) agent.label.truncate(dot);
         }
         agent.id = agent.label;
         agent.runAtLoad = boolValue(file.dictionary, "RunAtLoad").value_or(false);
@@ -216,8 +195,8 @@ std::vector<StartupRecommendation> generateRecommendations(const std::vector<Log
                                                            std::function<void()> review)
 {
     std::vector<StartupRecommendation> recs;
-    const auto high = std::count_if(items.begin(), items.end(),
-                                    [](const LoginItem& i) { return i.impact == StartupImpact::high; });
+    const auto high =
+        std::count_if(items.begin(), items.end(), [](const LoginItem& i) { return i.impact == StartupImpact::high; });
     if (high >= 1) {
         recs.push_back({QStringLiteral("high-impact"), QStringLiteral("exclamationmark.triangle"),
                         l10n("startup.recHighImpactTitle"),
@@ -234,12 +213,10 @@ std::vector<StartupRecommendation> generateRecommendations(const std::vector<Log
 
 std::vector<LaunchAgent> filteredAgents(const std::vector<LaunchAgent>& agents, AgentFilter filter)
 {
-    if (filter == AgentFilter::all)
-        return agents;
+    if (filter == AgentFilter::all) return agents;
     std::vector<LaunchAgent> kept;
     for (const LaunchAgent& a : agents) {
-        if (a.isSystem == (filter == AgentFilter::system))
-            kept.push_back(a);
+        if (a.isSystem == (filter == AgentFilter::system)) kept.push_back(a);
     }
     return kept;
 }
@@ -258,13 +235,11 @@ StartupResult computeStartup(const StartupProbes& probes, const std::function<bo
 StartupViewModel::StartupViewModel(std::shared_ptr<const StartupProbes> probes,
                                    std::function<void(const QString&)> openAddress, QObject* parent)
     : QObject(parent), probes_(std::move(probes)), openAddress_(std::move(openAddress))
-{
-}
+{}
 
 StartupViewModel::~StartupViewModel()
 {
-    if (cancelled_)
-        cancelled_->store(true);  // the running refresh stops asking for agent states
+    if (cancelled_) cancelled_->store(true);  // the running refresh stops asking for agent states
 }
 
 QString StartupViewModel::loginItemsSettingsAddress()
@@ -274,24 +249,21 @@ QString StartupViewModel::loginItemsSettingsAddress()
 
 void StartupViewModel::setAgentFilter(AgentFilter filter)
 {
-    if (filter == agentFilter_)
-        return;
+    if (filter == agentFilter_) return;
     agentFilter_ = filter;
     emit filterChanged();
 }
 
 void StartupViewModel::openLoginItemsSettings()
 {
-    if (openAddress_)
-        openAddress_(loginItemsSettingsAddress());
+    if (openAddress_) openAddress_(loginItemsSettingsAddress());
 }
 
 std::vector<StartupRecommendation> StartupViewModel::recommendationsFor(const std::vector<LoginItem>& items)
 {
     QPointer<StartupViewModel> weak(this);
     return generateRecommendations(items, [weak] {
-        if (weak)
-            weak->openLoginItemsSettings();
+        if (weak) weak->openLoginItemsSettings();
     });
 }
 
@@ -311,10 +283,10 @@ void StartupViewModel::start()
     cancelled_ = std::make_shared<std::atomic<bool>>(false);
     QPointer<StartupViewModel> self(this);
     dispatchGlobal(QoS::userInitiated, [self, probes = probes_, cancelled = cancelled_] {
-        auto result = std::make_shared<StartupResult>(computeStartup(*probes, [cancelled] { return cancelled->load(); }));
+        auto result =
+            std::make_shared<StartupResult>(computeStartup(*probes, [cancelled] { return cancelled->load(); }));
         MainExecutor::post([self, result] {
-            if (self)
-                self->publish(std::move(*result));
+            if (self) self->publish(std::move(*result));
         });
     });
 }
@@ -327,8 +299,7 @@ void StartupViewModel::publish(StartupResult result)
     recommendations_ = recommendationsFor(loginItems_);
     running_ = false;
     emit published();
-    if (pending_)
-        start();
+    if (pending_) start();
 }
 
 }  // namespace tc::startup

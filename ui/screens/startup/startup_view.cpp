@@ -53,8 +53,8 @@ protected:
 // A list frame: surface, rounded 8, border.
 ScreenBox* makeListBox(QWidget* parent)
 {
-    auto* box = new ScreenBox([](const DSColors& c, bool) { return std::optional<FrameSpec>(frame(c.surface(), c.border(), 8)); },
-                              parent);
+    auto* box = new ScreenBox(
+        [](const DSColors& c, bool) { return std::optional<FrameSpec>(frame(c.surface(), c.border(), 8)); }, parent);
     box->setHoverAnimation(-1);
     return box;
 }
@@ -154,8 +154,7 @@ LoginItemRow::LoginItemRow(AppIconCache* icons, QWidget* parent) : QWidget(paren
 void LoginItemRow::fill(const LoginItem& item, bool isLast)
 {
     std::optional<QImage> image;
-    if (item.icon && icons_)
-        image = icons_->icon(item.id);
+    if (item.icon && icons_) image = icons_->icon(item.id);
     icon_->setImage(image);
     name_->setText(item.name);
     path_->setVisible(item.path.has_value());
@@ -248,12 +247,12 @@ void RecommendationCard::fill(const StartupRecommendation& recommendation, DSUrl
     action_ = nullptr;
     if (recommendation.action) {
         auto handler = recommendation.action->handler;
-        action_ = new DSButton(recommendation.action->label, std::nullopt, DSButtonVariant::outline, DSButtonSize::sm,
-                               [handler] {
-                                   if (handler)
-                                       handler();
-                               },
-                               this);
+        action_ = new DSButton(
+            recommendation.action->label, std::nullopt, DSButtonVariant::outline, DSButtonSize::sm,
+            [handler] {
+                if (handler) handler();
+            },
+            this);
         action_->setObjectName(QStringLiteral("recommendationAction"));
         // The only action opens the Login Items pane.
         if (const auto reason = opener->unavailableReason(StartupViewModel::loginItemsSettingsAddress())) {
@@ -272,12 +271,12 @@ StartupView::StartupView(const ScreenEnvironment& env, QWidget* parent)
     setObjectName(QStringLiteral("startupView"));
     auto probes = env.startup ? env.startup : StartupProbes::system();
     DSUrlOpening* opener = opener_;
-    model_ = new StartupViewModel(std::move(probes),
-                                  [opener](const QString& address) {
-                                      if (!opener->unavailableReason(address))
-                                          opener->open(address);
-                                  },
-                                  this);
+    model_ = new StartupViewModel(
+        std::move(probes),
+        [opener](const QString& address) {
+            if (!opener->unavailableReason(address)) opener->open(address);
+        },
+        this);
     icons_ = new AppIconCache(env.workspace, this);
     connect(model_, &StartupViewModel::published, this, &StartupView::requestRefresh);
     connect(model_, &StartupViewModel::filterChanged, this, &StartupView::requestRefresh);
@@ -312,7 +311,8 @@ QWidget* StartupView::makeHeader(const ScreenEnvironment& env)
     auto* refresh = named(new ScreenBox({}, header), "startupRefresh");
     auto* refreshRow = makeRow(0);
     refresh->setLayout(refreshRow);
-    refreshRow->addWidget(new DSSymbol(QStringLiteral("arrow.clockwise"), 14, token(&DSColors::textSecondary), refresh));
+    refreshRow->addWidget(
+        new DSSymbol(QStringLiteral("arrow.clockwise"), 14, token(&DSColors::textSecondary), refresh));
     refresh->setOnClick([this] { model_->refresh(); });
     refresh->setAccessibleName(QStringLiteral("Refresh"));
     top->addWidget(refresh);
@@ -362,11 +362,13 @@ QWidget* StartupView::makeLoginItems()
     auto* column = makeColumn(12);
     section->setLayout(column);
     auto* head = makeRow(8);
-    head->addWidget(makeText(l10n("startup.loginItemsTitle"), DSFont::subheadline(), token(&DSColors::textPrimary), section, 1));
+    head->addWidget(
+        makeText(l10n("startup.loginItemsTitle"), DSFont::subheadline(), token(&DSColors::textPrimary), section, 1));
     head->addStretch(1);
     const QString address = StartupViewModel::loginItemsSettingsAddress();
-    auto* open = named(new DSButton(l10n("startup.openSystemSettings"), std::nullopt, DSButtonVariant::link,
-                                    DSButtonSize::sm, [this] { model_->openLoginItemsSettings(); }, section),
+    auto* open = named(new DSButton(
+                           l10n("startup.openSystemSettings"), std::nullopt, DSButtonVariant::link, DSButtonSize::sm,
+                           [this] { model_->openLoginItemsSettings(); }, section),
                        "startupOpenSettings");
     if (const auto reason = opener_->unavailableReason(address)) {
         open->setDisabledState(true);
@@ -391,16 +393,17 @@ QWidget* StartupView::makeAgents()
     auto* column = makeColumn(12);
     section->setLayout(column);
     auto* head = makeRow(8);
-    head->addWidget(makeText(l10n("startup.launchAgentsTitle"), DSFont::subheadline(), token(&DSColors::textPrimary), section, 1));
+    head->addWidget(
+        makeText(l10n("startup.launchAgentsTitle"), DSFont::subheadline(), token(&DSColors::textPrimary), section, 1));
     head->addStretch(1);
-    filter_ = named(new DSSegmentedControl({l10n("startup.filterAll"), l10n("startup.filterUser"), l10n("startup.filterSystem")},
-                                           0,
-                                           [this](int index) {
-                                               model_->setAgentFilter(index == 1   ? AgentFilter::user
-                                                                      : index == 2 ? AgentFilter::system
-                                                                                   : AgentFilter::all);
-                                           },
-                                           section),
+    filter_ = named(new DSSegmentedControl(
+                        {l10n("startup.filterAll"), l10n("startup.filterUser"), l10n("startup.filterSystem")}, 0,
+                        [this](int index) {
+                            model_->setAgentFilter(index == 1   ? AgentFilter::user
+                                                   : index == 2 ? AgentFilter::system
+                                                                : AgentFilter::all);
+                        },
+                        section),
                     "agentFilter");
     filter_->setFixedWidth(std::max(200, filter_->sizeHint().width()));
     head->addWidget(filter_);
@@ -453,15 +456,16 @@ void StartupView::refresh()
     std::vector<LaunchAgent> unique;
     std::set<QString> seen;
     for (const LaunchAgent& a : agents) {
-        if (seen.insert(keyOf(a)).second)
-            unique.push_back(a);
+        if (seen.insert(keyOf(a)).second) unique.push_back(a);
     }
     agentRows_->sync(
         unique, keyOf, [this](const LaunchAgent&) { return new LaunchAgentRow(agentList_); },
         [count = unique.size()](LaunchAgentRow* row, const LaunchAgent& agent, std::size_t index) {
             row->fill(agent, index + 1 == count);
         });
-    const int filterIndex = model_->agentFilter() == AgentFilter::user ? 1 : model_->agentFilter() == AgentFilter::system ? 2 : 0;
+    const int filterIndex = model_->agentFilter() == AgentFilter::user     ? 1
+                            : model_->agentFilter() == AgentFilter::system ? 2
+                                                                           : 0;
     filter_->setCurrentIndex(filterIndex);
 
     const auto& recs = model_->recommendations();

@@ -49,31 +49,35 @@ std::vector<BarSegment> breakdownSegments(const DiskUsageReport& report, const T
     std::vector<BarSegment> out;
     // The map iterates in the categories' declaration order; the stable sort keeps it for equal sizes.
     for (const auto& [category, bytes] : report.categories) {
-        if (bytes <= 0)
-            continue;
+        if (bytes <= 0) continue;
         out.push_back({rawValue(category), lookup(text, diskCategoryNameKey(category)), bytes, SegmentTint::category,
                        diskCategoryColor(category)});
     }
-    std::stable_sort(out.begin(), out.end(), [](const BarSegment& a, const BarSegment& b) { return a.bytes > b.bytes; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const BarSegment& a, const BarSegment& b) { return a.bytes > b.bytes; });
 
     const qint64 used = saturatingSub(report.totalBytes, report.freeBytes);
     const qint64 systemOther = saturatingSub(used, report.scannedBytes);
     if (systemOther > 0)
-        out.push_back({QStringLiteral("systemOther"), lookup(text, QStringLiteral("storage.cat.systemOther")),
-                       systemOther, SegmentTint::systemOther, {}});
+        out.push_back({QStringLiteral("systemOther"),
+                       lookup(text, QStringLiteral("storage.cat.systemOther")),
+                       systemOther,
+                       SegmentTint::systemOther,
+                       {}});
     if (report.freeBytes > 0)
-        out.push_back({QStringLiteral("free"), lookup(text, QStringLiteral("storage.cat.free")), report.freeBytes,
-                       SegmentTint::free, {}});
+        out.push_back({QStringLiteral("free"),
+                       lookup(text, QStringLiteral("storage.cat.free")),
+                       report.freeBytes,
+                       SegmentTint::free,
+                       {}});
     return out;
 }
 
 std::vector<double> categoryBarWidths(const std::vector<BarSegment>& segments, double width)
 {
     double total = 0;
-    for (const BarSegment& s : segments)
-        total += double(s.bytes);
-    if (total < 2)
-        total = 1;
+    for (const BarSegment& s : segments) total += double(s.bytes);
+    if (total < 2) total = 1;
     std::vector<double> out;
     out.reserve(segments.size());
     for (const BarSegment& s : segments) {
@@ -92,29 +96,27 @@ bool hasExpandButton(std::size_t count) { return count > kCollapsedRows; }
 
 QString expandButtonTitle(std::size_t count, bool expanded)
 {
-    if (expanded)
-        return L10n::string(QStringLiteral("storage.breakdown.showLess"));
+    if (expanded) return L10n::string(QStringLiteral("storage.breakdown.showLess"));
     return L10n::format(QStringLiteral("storage.breakdown.showAll"), {L10n::arg(qint64(count))});
 }
 
-QString breakdownSizeText(qint64 bytes) { return fmt::byteCount(bytes, fmt::ByteStyle::file, fmt::kUnitMB | fmt::kUnitGB); }
+QString breakdownSizeText(qint64 bytes)
+{
+    return fmt::byteCount(bytes, fmt::ByteStyle::file, fmt::kUnitMB | fmt::kUnitGB);
+}
 
 BodyState bodyState(bool isScanning, bool hasReport)
 {
-    if (isScanning)
-        return BodyState::scanning;
+    if (isScanning) return BodyState::scanning;
     return hasReport ? BodyState::report : BodyState::empty;
 }
 
 QString headerButtonKey(BodyState state)
 {
     switch (state) {
-    case BodyState::scanning:
-        return QStringLiteral("common.cancel");
-    case BodyState::empty:
-        return QStringLiteral("storage.breakdown.scan");
-    case BodyState::report:
-        break;
+    case BodyState::scanning: return QStringLiteral("common.cancel");
+    case BodyState::empty: return QStringLiteral("storage.breakdown.scan");
+    case BodyState::report: break;
     }
     return QStringLiteral("storage.breakdown.rescan");
 }
@@ -145,12 +147,9 @@ QString trashFailureReason(const ErrorInfo& failure)
 QString safetyColorCode(DiskCategorySafety safety)
 {
     switch (safety) {
-    case DiskCategorySafety::safe:
-        return QStringLiteral("16A34A");
-    case DiskCategorySafety::userReview:
-        return QStringLiteral("F59E0B");
-    case DiskCategorySafety::system:
-        break;
+    case DiskCategorySafety::safe: return QStringLiteral("16A34A");
+    case DiskCategorySafety::userReview: return QStringLiteral("F59E0B");
+    case DiskCategorySafety::system: break;
     }
     return QStringLiteral("78909C");
 }
@@ -158,27 +157,23 @@ QString safetyColorCode(DiskCategorySafety safety)
 QString lowercasedHome(const QString& home)
 {
     QString h = QDir::cleanPath(home).toLower();
-    while (h.size() > 1 && h.endsWith(QLatin1Char('/')))
-        h.chop(1);
+    while (h.size() > 1 && h.endsWith(QLatin1Char('/'))) h.chop(1);
     return h;
 }
 
 TrashCheck checkTrashTarget(const QString& path, const QString& home)
 {
-    if (!path.startsWith(QLatin1Char('/')))
-        return TrashCheck::notAbsolute;
+    if (!path.startsWith(QLatin1Char('/'))) return TrashCheck::notAbsolute;
     const QString target = QDir::cleanPath(path);
     const QString root = QDir::cleanPath(home);
     // "/", the home folder and every folder above it hold everything else.
     if (target == QLatin1String("/") || target == root || root.startsWith(target + QLatin1Char('/')))
         return TrashCheck::protectedFolder;
     // Nor the Trash, what is in it, or the folders that hold every application's settings and data as a whole.
-    if (!mayOfferForTrash(target, lowercasedHome(root)))
-        return TrashCheck::protectedFolder;
+    if (!mayOfferForTrash(target, lowercasedHome(root))) return TrashCheck::protectedFolder;
     struct stat st {};
     const QByteArray bytes = pathBytes(target);
-    if (bytes.isEmpty() || ::lstat(bytes.constData(), &st) != 0)
-        return TrashCheck::missing;
+    if (bytes.isEmpty() || ::lstat(bytes.constData(), &st) != 0) return TrashCheck::missing;
     return TrashCheck::ok;
 }
 

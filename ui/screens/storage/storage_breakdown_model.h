@@ -52,7 +52,6 @@ QString expandButtonTitle(std::size_t count, bool expanded);
 // Byte counts in decimal units, MB and GB only.
 QString breakdownSizeText(qint64 bytes);
 
-
 enum class BodyState { scanning, empty, report };
 BodyState bodyState(bool isScanning, bool hasReport);
 // The header button's key: "common.cancel", "storage.breakdown.scan" or "storage.breakdown.rescan".

@@ -28,8 +28,7 @@ using namespace breakdown;
 
 namespace {
 
-template <class T>
-T* named(T* widget, const QString& name)
+template <class T> T* named(T* widget, const QString& name)
 {
     widget->setObjectName(name);
     return widget;
@@ -45,12 +44,9 @@ ScreenBox* card(QWidget* parent)
 QColor segmentColor(const BarSegment& s, const DSColors& c)
 {
     switch (s.tint) {
-    case SegmentTint::systemOther:
-        return c.textSecondary();
-    case SegmentTint::free:
-        return c.textTertiary();
-    case SegmentTint::category:
-        break;
+    case SegmentTint::systemOther: return c.textSecondary();
+    case SegmentTint::free: return c.textTertiary();
+    case SegmentTint::category: break;
     }
     return Color::fromHex(s.colorCode);
 }
@@ -116,8 +112,7 @@ CategoryBarView::CategoryBarView(QWidget* parent) : DSWidget(parent)
 
 void CategoryBarView::setSegments(std::vector<BarSegment> segments)
 {
-    if (segments == segments_)
-        return;
+    if (segments == segments_) return;
     segments_ = std::move(segments);
     update();
 }
@@ -182,8 +177,7 @@ EntryRowView::EntryRowView(std::function<void(const DiskUsageEntry&)> onReveal,
     trash_->setFlat(true);
     trash_->setToolTip(l10n("storage.breakdown.moveToTrash"));
     trash_->setCursor(Qt::PointingHandCursor);
-    for (QPushButton* b : {reveal_, trash_})
-        b->setFixedWidth(28);
+    for (QPushButton* b : {reveal_, trash_}) b->setFixedWidth(28);
 
     row->addWidget(icon_, 0, Qt::AlignVCenter);
     row->addLayout(texts, 1);
@@ -230,11 +224,9 @@ struct StorageBreakdownView::ListCard {
 };
 
 StorageBreakdownView::StorageBreakdownView(BreakdownServices services, QWidget* parent)
-    : QWidget(parent),
-      services_(std::move(services)),
+    : QWidget(parent), services_(std::move(services)),
       moves_(std::make_shared<SerialQueue>(QStringLiteral("breakdown.trash"), QoS::userInitiated)),
-      folders_(std::make_unique<ListCard>()),
-      files_(std::make_unique<ListCard>())
+      folders_(std::make_unique<ListCard>()), files_(std::make_unique<ListCard>())
 {
     setObjectName(QStringLiteral("storageBreakdown"));
     auto* body = makeColumn(16);
@@ -243,8 +235,10 @@ StorageBreakdownView::StorageBreakdownView(BreakdownServices services, QWidget* 
     // Header.
     auto* header = makeRow(8);
     auto* titles = makeColumn(2);
-    titles->addWidget(makeText(l10n("storage.breakdown.title"), DSFont::bodySemibold(), token(&DSColors::textPrimary), this));
-    titles->addWidget(makeText(l10n("storage.breakdown.subtitle"), DSFont::small(), token(&DSColors::textSecondary), this));
+    titles->addWidget(
+        makeText(l10n("storage.breakdown.title"), DSFont::bodySemibold(), token(&DSColors::textPrimary), this));
+    titles->addWidget(
+        makeText(l10n("storage.breakdown.subtitle"), DSFont::small(), token(&DSColors::textSecondary), this));
     header->addLayout(titles, 1);
     headerButton_ = named(smallButton({}, this), QStringLiteral("breakdownScanButton"));
     header->addWidget(headerButton_, 0, Qt::AlignVCenter);
@@ -277,16 +271,17 @@ StorageBreakdownView::StorageBreakdownView(BreakdownServices services, QWidget* 
         emptyCard_->setLayout(col);
         col->addWidget(new DSSymbol(QStringLiteral("chart.pie"), 30, token(&DSColors::textSecondary), emptyCard_), 0,
                        Qt::AlignHCenter);
-        auto* title = makeText(l10n("storage.breakdown.emptyTitle"), DSFont::bodyMedium(), token(&DSColors::textPrimary),
-                               emptyCard_);
+        auto* title = makeText(l10n("storage.breakdown.emptyTitle"), DSFont::bodyMedium(),
+                               token(&DSColors::textPrimary), emptyCard_);
         title->setTextAlignment(Qt::AlignHCenter);
-        auto* desc = makeText(l10n("storage.breakdown.emptyDesc"), DSFont::small(), token(&DSColors::textSecondary),
-                              emptyCard_);
+        auto* desc =
+            makeText(l10n("storage.breakdown.emptyDesc"), DSFont::small(), token(&DSColors::textSecondary), emptyCard_);
         desc->setTextAlignment(Qt::AlignHCenter);
         col->addWidget(title);
         col->addWidget(desc);
         col->addSpacing(4);
-        auto* scan = named(new QPushButton(l10n("storage.breakdown.scan"), emptyCard_), QStringLiteral("breakdownEmptyScan"));
+        auto* scan =
+            named(new QPushButton(l10n("storage.breakdown.scan"), emptyCard_), QStringLiteral("breakdownEmptyScan"));
         scan->setDefault(true);
         col->addWidget(scan, 0, Qt::AlignHCenter);
         connect(scan, &QPushButton::clicked, this, [this] { services_.store->scan(); });
@@ -294,21 +289,26 @@ StorageBreakdownView::StorageBreakdownView(BreakdownServices services, QWidget* 
     body->addWidget(emptyCard_);
 
     // Full Disk Access hint.
-    auto* hint = named(new ScreenBox([](const DSColors& c, bool) {
-                           QColor fill = c.warning();
-                           fill.setAlphaF(0.12);
-                           return frame(fill, std::nullopt, 6);
-                       }, this),
+    auto* hint = named(new ScreenBox(
+                           [](const DSColors& c, bool) {
+                               QColor fill = c.warning();
+                               fill.setAlphaF(0.12);
+                               return frame(fill, std::nullopt, 6);
+                           },
+                           this),
                        QStringLiteral("breakdownFdaHint"));
     hint->setHoverAnimation(-1);
     fdaHint_ = hint;
     {
         auto* row = makeRow(8, QMargins(12, 12, 12, 12));
         hint->setLayout(row);
-        row->addWidget(new DSSymbol(QStringLiteral("lock.shield"), 14, token(&DSColors::warning), hint), 0, Qt::AlignVCenter);
-        row->addWidget(makeText(l10n("storage.breakdown.fdaHint"), DSFont::small(), token(&DSColors::textSecondary), hint), 1,
+        row->addWidget(new DSSymbol(QStringLiteral("lock.shield"), 14, token(&DSColors::warning), hint), 0,
                        Qt::AlignVCenter);
-        auto* open = named(smallButton(l10n("notifications.openSystemSettings"), hint), QStringLiteral("breakdownFdaButton"));
+        row->addWidget(
+            makeText(l10n("storage.breakdown.fdaHint"), DSFont::small(), token(&DSColors::textSecondary), hint), 1,
+            Qt::AlignVCenter);
+        auto* open =
+            named(smallButton(l10n("notifications.openSystemSettings"), hint), QStringLiteral("breakdownFdaButton"));
         row->addWidget(open, 0, Qt::AlignVCenter);
         connect(open, &QPushButton::clicked, this, &StorageBreakdownView::askFullDiskAccess);
     }
@@ -327,8 +327,10 @@ StorageBreakdownView::StorageBreakdownView(BreakdownServices services, QWidget* 
     }
     body->addWidget(categoryCard_);
 
-    body->addWidget(makeListCard(*folders_, "storage.breakdown.largestFolders", "breakdownFolders", [this] { toggleFolders(); }));
-    body->addWidget(makeListCard(*files_, "storage.breakdown.largestFiles", "breakdownFiles", [this] { toggleFiles(); }));
+    body->addWidget(
+        makeListCard(*folders_, "storage.breakdown.largestFolders", "breakdownFolders", [this] { toggleFolders(); }));
+    body->addWidget(
+        makeListCard(*files_, "storage.breakdown.largestFiles", "breakdownFiles", [this] { toggleFiles(); }));
 
     DiskUsageStore* store = services_.store;
     connect(store, &DiskUsageStore::reportChanged, this, &StorageBreakdownView::refresh);
@@ -338,8 +340,7 @@ StorageBreakdownView::StorageBreakdownView(BreakdownServices services, QWidget* 
 
 StorageBreakdownView::~StorageBreakdownView()
 {
-    if (dialog_)
-        dialog_->deleteLater();
+    if (dialog_) dialog_->deleteLater();
 }
 
 QWidget* StorageBreakdownView::makeListCard(ListCard& list, const char* titleKey, const char* name,
@@ -374,7 +375,9 @@ void StorageBreakdownView::syncList(ListCard& list, const std::vector<DiskUsageE
             return new EntryRowView([this](const DiskUsageEntry& e) { revealEntry(e); },
                                     [this](const DiskUsageEntry& e) { requestTrash(e); }, list.box);
         },
-        [this](EntryRowView* row, const DiskUsageEntry& e, std::size_t index) { row->fill(e, services_.home, index > 0); });
+        [this](EntryRowView* row, const DiskUsageEntry& e, std::size_t index) {
+            row->fill(e, services_.home, index > 0);
+        });
     list.toggle->setVisible(hasExpandButton(entries.size()));
     list.toggle->setText(expandButtonTitle(entries.size(), expanded));
 }
@@ -391,12 +394,12 @@ void StorageBreakdownView::refresh()
     categoryCard_->setVisible(showReport);
     folders_->box->setVisible(showReport);
     files_->box->setVisible(showReport);
-    if (!showReport)
-        return;
+    if (!showReport) return;
     const DiskUsageReport& report = *store.report();
     std::vector<BarSegment> segments = breakdownSegments(report);
     legend_->sync(
-        segments, [](const BarSegment& s) { return s.id; }, [this](const BarSegment&) { return new LegendRowView(categoryCard_); },
+        segments, [](const BarSegment& s) { return s.id; },
+        [this](const BarSegment&) { return new LegendRowView(categoryCard_); },
         [](QWidget* row, const BarSegment& s, std::size_t) { static_cast<LegendRowView*>(row)->fill(s); });
     bar_->setSegments(std::move(segments));
     syncList(*folders_, report.topFolders, foldersExpanded_);
@@ -416,8 +419,7 @@ void StorageBreakdownView::scanOrCancel()
 
 void StorageBreakdownView::askFullDiskAccess()
 {
-    if (services_.access)
-        services_.access->ensure(l10n("storage.breakdown.fdaReason"));
+    if (services_.access) services_.access->ensure(l10n("storage.breakdown.fdaReason"));
 }
 
 void StorageBreakdownView::revealEntry(const DiskUsageEntry& entry)
@@ -441,15 +443,15 @@ void StorageBreakdownView::toggleFiles()
 void StorageBreakdownView::requestTrash(const DiskUsageEntry& entry)
 {
     pendingDelete_ = entry;
-    openTrashConfirmation(window(), this, dialog_, QStringLiteral("breakdownTrashDialog"),
-                          {trashConfirmTitle(entry), trashConfirmMessage(entry, services_.home),
-                           l10n("storage.breakdown.moveToTrash")},
-                          [this](bool confirmed) {
-                              if (confirmed)
-                                  confirmTrash();
-                              else
-                                  pendingDelete_.reset();
-                          });
+    openTrashConfirmation(
+        window(), this, dialog_, QStringLiteral("breakdownTrashDialog"),
+        {trashConfirmTitle(entry), trashConfirmMessage(entry, services_.home), l10n("storage.breakdown.moveToTrash")},
+        [this](bool confirmed) {
+            if (confirmed)
+                confirmTrash();
+            else
+                pendingDelete_.reset();
+        });
 }
 
 void StorageBreakdownView::cancelTrash()
@@ -468,8 +470,7 @@ void StorageBreakdownView::confirmTrash()
         dialog_ = nullptr;
         box->close();
     }
-    if (!entry)
-        return;
+    if (!entry) return;
     ++pendingMoves_;
     failure_->clear();
     QPointer<StorageBreakdownView> guard(this);
@@ -478,15 +479,12 @@ void StorageBreakdownView::confirmTrash()
     // One serial queue: moves run, and come back, in the order they were confirmed.
     moves_->async([guard, store, trash, entry = *entry, home = services_.home] {
         const std::optional<ErrorInfo> failure = moveListedItemToTrash(entry.path, home, trash);
-        if (failure)
-            TesmirLogger::shared().error(LogCategory::disk, QStringLiteral("Failed to trash item"), failure);
+        if (failure) TesmirLogger::shared().error(LogCategory::disk, QStringLiteral("Failed to trash item"), failure);
         MainExecutor::post([guard, store, entry, failure] {
-            if (!failure && store)
-                store->removeEntry(entry);
+            if (!failure && store) store->removeEntry(entry);
             if (guard) {
                 --guard->pendingMoves_;
-                if (failure)
-                    guard->failure_->showFailure(trashFailureTitle(entry.name), trashFailureReason(*failure));
+                if (failure) guard->failure_->showFailure(trashFailureTitle(entry.name), trashFailureReason(*failure));
                 emit guard->trashFinished(!failure);
             }
         });

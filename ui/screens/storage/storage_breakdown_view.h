@@ -31,10 +31,10 @@ class SerialQueue;
 class TrashMover;
 
 struct BreakdownServices {
-    DiskUsageStore* store = nullptr;        // required
-    FullDiskAccessGate* access = nullptr;   // null: the hint's button does nothing
-    TrashMover* trash = nullptr;            // thread-safe; null: nothing can be moved
-    FileRevealing* revealer = nullptr;      // thread-safe; null: nothing is revealed
+    DiskUsageStore* store = nullptr;       // required
+    FullDiskAccessGate* access = nullptr;  // null: the hint's button does nothing
+    TrashMover* trash = nullptr;           // thread-safe; null: nothing can be moved
+    FileRevealing* revealer = nullptr;     // thread-safe; null: nothing is revealed
     QString home;
 };
 
@@ -57,8 +57,8 @@ private:
 class EntryRowView : public QWidget {
     Q_OBJECT
 public:
-    EntryRowView(std::function<void(const DiskUsageEntry&)> onReveal, std::function<void(const DiskUsageEntry&)> onTrash,
-                 QWidget* parent = nullptr);
+    EntryRowView(std::function<void(const DiskUsageEntry&)> onReveal,
+                 std::function<void(const DiskUsageEntry&)> onTrash, QWidget* parent = nullptr);
     void fill(const DiskUsageEntry& entry, const QString& home, bool divider);
     const DiskUsageEntry& entry() const { return entry_; }
     QPushButton* revealButton() const { return reveal_; }

@@ -22,8 +22,7 @@ QString monthDayFormat(const QLocale& locale)
     const QString shortDate = locale.dateFormat(QLocale::ShortFormat);
     const qsizetype d = shortDate.indexOf(QLatin1Char('d'));
     const qsizetype m = shortDate.indexOf(QLatin1Char('M'));
-    if (d >= 0 && m >= 0 && d < m)
-        return QStringLiteral("d MMM");
+    if (d >= 0 && m >= 0 && d < m) return QStringLiteral("d MMM");
     return QStringLiteral("MMM d");
 }
 
@@ -68,15 +67,15 @@ GrowthChart::GrowthChart(QWidget* parent, QLocale locale) : DSWidget(parent)
     recolor();
 }
 
-void GrowthChart::setData(const std::vector<StorageDataPoint>& points, const std::optional<StorageDataPoint>& trendStart,
+void GrowthChart::setData(const std::vector<StorageDataPoint>& points,
+                          const std::optional<StorageDataPoint>& trendStart,
                           const std::optional<StorageDataPoint>& trendEnd, const QString& growthText)
 {
     QList<QPointF> values;
     QList<QPointF> zeros;
     double maxValue = 0;
     for (const StorageDataPoint& p : points) {
-        if (!std::isfinite(p.usedGB))
-            continue;
+        if (!std::isfinite(p.usedGB)) continue;
         const double x = double(p.date.toMSecsSinceEpoch());
         values.append(QPointF(x, p.usedGB));
         zeros.append(QPointF(x, 0));
@@ -100,11 +99,9 @@ void GrowthChart::setData(const std::vector<StorageDataPoint>& points, const std
         x_->setRange(first, last);
     }
     const std::vector<double> ticks = growth::yAxisTicks(maxValue);
-    for (const QString& label : y_->categoriesLabels())
-        y_->remove(label);
+    for (const QString& label : y_->categoriesLabels()) y_->remove(label);
     y_->setStartValue(0);
-    for (double t : ticks)
-        y_->append(growth::yAxisLabel(t), t);
+    for (double t : ticks) y_->append(growth::yAxisLabel(t), t);
     y_->setRange(0, ticks.back());
     view_->setAccessibleDescription(growthText);
 }

@@ -33,19 +33,16 @@ QString signedOneDecimal(double value)
 
 std::optional<double> growthAmount(const std::vector<StorageDataPoint>& series)
 {
-    if (series.size() < 2)
-        return std::nullopt;
+    if (series.size() < 2) return std::nullopt;
     const double d = series.back().usedGB - series.front().usedGB;
-    if (!std::isfinite(d))
-        return std::nullopt;
+    if (!std::isfinite(d)) return std::nullopt;
     return d;
 }
 
 QString growthText(const std::vector<StorageDataPoint>& series)
 {
     const auto d = growthAmount(series);
-    if (!d)
-        return QStringLiteral("0 GB");
+    if (!d) return QStringLiteral("0 GB");
     return signedOneDecimal(*d) + QStringLiteral(" GB");
 }
 
@@ -63,16 +60,12 @@ std::optional<QString> fullInText(const std::vector<StorageDataPoint>& series, q
                                   StorageTimeRange range, const IntFormat& format)
 {
     const auto d = growthAmount(series);
-    if (!d || tc::growthTrend(series) != GrowthTrend::rising || availableBytes == 0 || !(*d > 0))
-        return std::nullopt;
+    if (!d || tc::growthTrend(series) != GrowthTrend::rising || availableBytes == 0 || !(*d > 0)) return std::nullopt;
     const double perWeek = *d / rangeWeeks(range);
     const double u = (double(availableBytes) / kGiB) / perWeek;
-    if (!std::isfinite(u) || u < 0)
-        return std::nullopt;
-    if (u < 4)
-        return formatInt(format, QStringLiteral("storageGrowth.weeks"), qint64(std::trunc(u)));
-    if (u < 52)
-        return formatInt(format, QStringLiteral("storageGrowth.months"), qint64(std::trunc(u * 0.25)));
+    if (!std::isfinite(u) || u < 0) return std::nullopt;
+    if (u < 4) return formatInt(format, QStringLiteral("storageGrowth.weeks"), qint64(std::trunc(u)));
+    if (u < 52) return formatInt(format, QStringLiteral("storageGrowth.months"), qint64(std::trunc(u * 0.25)));
     return std::nullopt;
 }
 
@@ -84,8 +77,7 @@ QString gaugeNumber(double usedPercent)
 
 double gaugeFill(double usedPercent)
 {
-    if (!std::isfinite(usedPercent))
-        return 0;
+    if (!std::isfinite(usedPercent)) return 0;
     return std::clamp(usedPercent, 0.0, 1.0);
 }
 
@@ -101,8 +93,7 @@ QString trendSymbol(GrowthTrend trend)
 
 std::vector<double> yAxisTicks(double maxValue)
 {
-    if (!std::isfinite(maxValue) || maxValue <= 0)
-        return {0.0, 1.0};
+    if (!std::isfinite(maxValue) || maxValue <= 0) return {0.0, 1.0};
     const double rough = maxValue / 4.0;
     const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
     double step = 10 * magnitude;
@@ -115,8 +106,7 @@ std::vector<double> yAxisTicks(double maxValue)
     std::vector<double> ticks;
     for (int i = 0; i <= 12; ++i) {
         ticks.push_back(step * i);
-        if (step * i >= maxValue)
-            break;
+        if (step * i >= maxValue) break;
     }
     return ticks;
 }
@@ -124,19 +114,17 @@ std::vector<double> yAxisTicks(double maxValue)
 QString yAxisLabel(double value, const IntFormat& format)
 {
     const auto n = fmt::truncToInt64(value);
-    if (!n)
-        return QStringLiteral("—");
+    if (!n) return QStringLiteral("—");
     return formatInt(format, QStringLiteral("%lld GB"), *n);
 }
 
 SourceGrowth sourceGrowth(const std::optional<qint64>& growth)
 {
-    if (!growth)
-        return {QStringLiteral("—"), {}};
+    if (!growth) return {QStringLiteral("—"), {}};
     if (*growth < 0) {
         // The magnitude of the smallest value does not fit: count it as the largest.
-        const qint64 magnitude = *growth == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::max()
-                                                                                : -*growth;
+        const qint64 magnitude =
+            *growth == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::max() : -*growth;
         return {QStringLiteral("-") + fmt::byteCount(magnitude), QStringLiteral("arrow.down")};
     }
     return {QStringLiteral("+") + fmt::byteCount(*growth), QStringLiteral("arrow.up")};
@@ -144,40 +132,34 @@ SourceGrowth sourceGrowth(const std::optional<qint64>& growth)
 
 SourcesState sourcesState(bool known, bool empty)
 {
-    if (!known)
-        return SourcesState::collecting;
+    if (!known) return SourcesState::collecting;
     return empty ? SourcesState::empty : SourcesState::list;
 }
 
 std::optional<QString> toggledCategory(const std::optional<QString>& expanded, const QString& tapped)
 {
-    if (expanded && *expanded == tapped)
-        return std::nullopt;
+    if (expanded && *expanded == tapped) return std::nullopt;
     return tapped;
 }
 
 double shareFraction(quint64 size, quint64 totalUsed)
 {
-    if (size == 0 || totalUsed == 0)
-        return 0;
+    if (size == 0 || totalUsed == 0) return 0;
     const double f = std::min(double(size) / double(totalUsed), 1.0);
     return std::isfinite(f) ? f : 0;
 }
 
 QString shareText(quint64 size, quint64 totalUsed)
 {
-    if (size == 0)
-        return {};
+    if (size == 0) return {};
     qint64 p = 0;
-    if (totalUsed != 0)
-        p = fmt::truncToInt64(std::min(double(size) / double(totalUsed), 1.0) * 100.0).value_or(0);
+    if (totalUsed != 0) p = fmt::truncToInt64(std::min(double(size) / double(totalUsed), 1.0) * 100.0).value_or(0);
     return QStringLiteral("(%1%)").arg(p);
 }
 
 QString categorySizeText(quint64 size)
 {
-    if (size == 0)
-        return QStringLiteral("—");
+    if (size == 0) return QStringLiteral("—");
     return fmt::byteCount(toInt64Clamped(size));
 }
 
@@ -224,16 +206,12 @@ QString totalSavingsText(const std::vector<CleanupSuggestion>& suggestions)
 {
     quint64 total = 0;
     for (const CleanupSuggestion& s : suggestions) {
-        if (__builtin_add_overflow(total, s.savings, &total))
-            total = std::numeric_limits<quint64>::max();
+        if (__builtin_add_overflow(total, s.savings, &total)) total = std::numeric_limits<quint64>::max();
     }
     return fmt::byteCount(toInt64Clamped(total));
 }
 
-QString fileName(const QString& path)
-{
-    return QFileInfo(path).fileName();
-}
+QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
 
 QString trashTitle(const StorageCategoryFile& file)
 {
@@ -254,8 +232,8 @@ ActionPreflight cleanupPreflight(const CleanupSuggestion& suggestion, const QStr
     preflight.safetyTier = suggestion.isSafe ? SafetyTier::safe : SafetyTier::review;
     preflight.estimatedImpact.freedBytes = toInt64Clamped(suggestion.savings);
     const QFileInfoList entries =
-        QDir(suggestion.path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                            QDir::Unsorted);
+        QDir(suggestion.path)
+            .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     const int count = std::min<int>(entries.size(), 50);
     for (int i = 0; i < count; ++i) {
         AffectedItem item;
@@ -265,8 +243,7 @@ ActionPreflight cleanupPreflight(const CleanupSuggestion& suggestion, const QStr
         item.itemType = AffectedItemType::cache;
         preflight.itemsToProcess.push_back(std::move(item));
     }
-    if (!suggestion.isSafe)
-        preflight.warnings << warningText;
+    if (!suggestion.isSafe) preflight.warnings << warningText;
     return preflight;
 }
 

@@ -58,8 +58,8 @@ QString yAxisLabel(double value, const IntFormat& format = {});
 
 // A growth source's change.
 struct SourceGrowth {
-    QString text;          // "+1.2 GB", "-300 MB" or "—"
-    QString symbol;        // "arrow.up", "arrow.down" or empty (no arrow)
+    QString text;    // "+1.2 GB", "-300 MB" or "—"
+    QString symbol;  // "arrow.up", "arrow.down" or empty (no arrow)
 };
 // Absent: "—" without an arrow; 0 and more: "+" and the size; negative: "-" and the size.
 SourceGrowth sourceGrowth(const std::optional<qint64>& growth);
@@ -75,8 +75,8 @@ std::optional<QString> toggledCategory(const std::optional<QString>& expanded, c
 // One category row as the section passes it.
 struct CategoryRow {
     StorageCategory category;
-    QString sizeText;       // "—" for 0, else the formatter's text
-    QString shareText;      // "(37%)"; empty when the size is 0
+    QString sizeText;   // "—" for 0, else the formatter's text
+    QString shareText;  // "(37%)"; empty when the size is 0
     double shareFraction = 0;
     bool isExpanded = false;
     bool isExpandable = false;

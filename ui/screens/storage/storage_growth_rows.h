@@ -122,8 +122,7 @@ public:
         path_->setText(s.path);
         const SourceGrowth g = sourceGrowth(s.growth);
         arrow_->setVisible(!g.symbol.isEmpty());
-        if (!g.symbol.isEmpty())
-            arrow_->setSymbolName(g.symbol);
+        if (!g.symbol.isEmpty()) arrow_->setSymbolName(g.symbol);
         const ColorRole ink = s.growth ? token(&DSColors::warning) : token(&DSColors::textSecondary);
         arrow_->setColorRole(ink);
         growth_->setColorRole(ink);
@@ -180,7 +179,8 @@ public:
     {
         file_ = file;
         icon_->setSymbolName(file.isDirectory ? QStringLiteral("folder.fill") : QStringLiteral("doc.fill"));
-        icon_->setColorRole(file.isDirectory ? fixedColor(QColor(0x1E, 0x88, 0xE5, 204)) : token(&DSColors::textSecondary));
+        icon_->setColorRole(file.isDirectory ? fixedColor(QColor(0x1E, 0x88, 0xE5, 204))
+                                             : token(&DSColors::textSecondary));
         name_->setText(fileName(file.path));
         path_->setText(displayPath(file.path, home));
         size_->setText(fmt::byteCount(file.sizeBytes));
@@ -252,7 +252,8 @@ public:
         loading_ = makeText(l10n("common.scanning"), DSFont::small(), token(&DSColors::textSecondary), expanded_);
         loading_->setTextAlignment(Qt::AlignHCenter);
         loading_->setContentsMargins(12, 12, 12, 12);
-        noItems_ = makeText(l10n("storage.growth.noItems"), DSFont::small(), token(&DSColors::textSecondary), expanded_);
+        noItems_ =
+            makeText(l10n("storage.growth.noItems"), DSFont::small(), token(&DSColors::textSecondary), expanded_);
         noItems_->setTextAlignment(Qt::AlignHCenter);
         noItems_->setContentsMargins(12, 12, 12, 12);
         filesBox_ = new QWidget(expanded_);
@@ -290,7 +291,8 @@ public:
                 row.topFiles, [](const StorageCategoryFile& f) { return f.id; },
                 [this, id](const StorageCategoryFile&) {
                     return new CategoryFileRow([this](const StorageCategoryFile& f) { onReveal_(f.path); },
-                                               [this, id](const StorageCategoryFile& f) { onTrash_(f, id); }, filesBox_);
+                                               [this, id](const StorageCategoryFile& f) { onTrash_(f, id); },
+                                               filesBox_);
                 },
                 [this](CategoryFileRow* r, const StorageCategoryFile& f, std::size_t) { r->fill(f, home_); });
         }
@@ -378,13 +380,13 @@ public:
         auto* titleRow = makeRow(6);
         title_ = makeText({}, DSFont::bodyMedium(), token(&DSColors::textPrimary), this);
         title_->setSingleLine();
-        badge_ = new ScreenBox([](const DSColors& c, bool) { return frame(withOpacity(c.success(), 0.15), std::nullopt, -1); },
-                               this);
+        badge_ = new ScreenBox(
+            [](const DSColors& c, bool) { return frame(withOpacity(c.success(), 0.15), std::nullopt, -1); }, this);
         badge_->setHoverAnimation(-1);
         auto* badgeRow = makeRow(0, QMargins(6, 2, 6, 2));
         badge_->setLayout(badgeRow);
-        auto* badgeText = makeText(l10n("storageGrowth.safe"), DSFont::system(10, QFont::Medium),
-                                   token(&DSColors::success), badge_);
+        auto* badgeText =
+            makeText(l10n("storageGrowth.safe"), DSFont::system(10, QFont::Medium), token(&DSColors::success), badge_);
         badgeText->setSingleLine();
         badgeRow->addWidget(badgeText);
         titleRow->addWidget(title_, 0, Qt::AlignVCenter);

@@ -39,8 +39,8 @@ namespace {
 
 ScreenBox* card(QWidget* parent, int radius = 8)
 {
-    auto* box = new ScreenBox([radius](const DSColors& c, bool) { return frame(c.surface(), c.border(), radius); },
-                              parent);
+    auto* box =
+        new ScreenBox([radius](const DSColors& c, bool) { return frame(c.surface(), c.border(), radius); }, parent);
     box->setHoverAnimation(-1);
     return box;
 }
@@ -79,10 +79,7 @@ QWidget* sectionColumn(QWidget* parent, QVBoxLayout** layout)
 // ---- StorageGrowthView ----
 
 StorageGrowthView::StorageGrowthView(const ScreenEnvironment& env, QWidget* parent)
-    : ScreenPage(parent),
-      env_(env),
-      growth_(*env.growth),
-      vm_(std::make_unique<StorageGrowthViewModel>(*env.growth)),
+    : ScreenPage(parent), env_(env), growth_(*env.growth), vm_(std::make_unique<StorageGrowthViewModel>(*env.growth)),
       moves_(std::make_shared<SerialQueue>(QStringLiteral("growth.trash"), QoS::userInitiated)),
       presenter_(std::make_unique<ReceiptPresenter>(*env.growth->clock))
 {
@@ -110,16 +107,14 @@ StorageGrowthView::StorageGrowthView(const ScreenEnvironment& env, QWidget* pare
     });
     if (growth_.jobs)
         connect(growth_.jobs, &JobCenter::jobsChanged, this, [this] {
-            if (vm_->isLoading())
-                requestRefresh();
+            if (vm_->isLoading()) requestRefresh();
         });
     refreshNow();
 }
 
 StorageGrowthView::~StorageGrowthView()
 {
-    if (dialog_)
-        dialog_->deleteLater();
+    if (dialog_) dialog_->deleteLater();
 }
 
 QWidget* StorageGrowthView::makeHeader()
@@ -204,7 +199,8 @@ QWidget* StorageGrowthView::makeChartSection()
 {
     QVBoxLayout* column = nullptr;
     QWidget* w = sectionColumn(content(), &column);
-    column->addWidget(makeText(l10n("storageGrowth.growthOverTime"), DSFont::subheadline(), token(&DSColors::textPrimary), w));
+    column->addWidget(
+        makeText(l10n("storageGrowth.growthOverTime"), DSFont::subheadline(), token(&DSColors::textPrimary), w));
     ScreenBox* box = card(w);
     auto* inner = makeColumn(12, QMargins(16, 16, 16, 16));
     box->setLayout(inner);
@@ -216,15 +212,16 @@ QWidget* StorageGrowthView::makeChartSection()
     placeholder_->setLayout(ph);
     auto* spinner = new DSSymbol(QStringLiteral("clock"), 18, token(&DSColors::textSecondary), placeholder_);
     ph->addWidget(spinner, 0, Qt::AlignHCenter);
-    auto* collecting = makeText(l10n("storageGrowth.collectingData"), DSFont::caption(), token(&DSColors::textSecondary),
-                                placeholder_);
+    auto* collecting = makeText(l10n("storageGrowth.collectingData"), DSFont::caption(),
+                                token(&DSColors::textSecondary), placeholder_);
     collecting->setTextAlignment(Qt::AlignHCenter);
     ph->addWidget(collecting);
     inner->addWidget(placeholder_);
     auto* legend = makeRow(16);
     legend->addStretch(1);
     legend->addWidget(new LegendItem(token(&DSColors::primary), l10n("storageGrowth.usedSpace"), false, box));
-    legend->addWidget(new LegendItem(tokenAt(&DSColors::textSecondary, 0.5), l10n("storageGrowth.trendLine"), true, box));
+    legend->addWidget(
+        new LegendItem(tokenAt(&DSColors::textSecondary, 0.5), l10n("storageGrowth.trendLine"), true, box));
     legend->addStretch(1);
     inner->addLayout(legend);
     column->addWidget(box);
@@ -236,7 +233,8 @@ QWidget* StorageGrowthView::makeSourcesSection()
     QVBoxLayout* column = nullptr;
     QWidget* w = sectionColumn(content(), &column);
     auto* header = makeRow(8);
-    header->addWidget(makeText(l10n("storageGrowth.topGrowthSources"), DSFont::subheadline(), token(&DSColors::textPrimary), w), 1);
+    header->addWidget(
+        makeText(l10n("storageGrowth.topGrowthSources"), DSFont::subheadline(), token(&DSColors::textPrimary), w), 1);
     auto* week = makeText(l10n("storageGrowth.thisWeek"), DSFont::small(), token(&DSColors::textSecondary), w);
     week->setSingleLine();
     header->addWidget(week, 0, Qt::AlignVCenter);
@@ -259,10 +257,10 @@ QWidget* StorageGrowthView::makeSourcesSection()
         inner->addWidget(text);
         return box;
     };
-    sourcesEmpty_ = makeNotice(QStringLiteral("checkmark.circle"), token(&DSColors::success),
-                               "storageGrowth.noSignificantGrowth");
-    sourcesCollecting_ = makeNotice(QStringLiteral("clock"), token(&DSColors::textSecondary),
-                                    "storageGrowth.collectingData");
+    sourcesEmpty_ =
+        makeNotice(QStringLiteral("checkmark.circle"), token(&DSColors::success), "storageGrowth.noSignificantGrowth");
+    sourcesCollecting_ =
+        makeNotice(QStringLiteral("clock"), token(&DSColors::textSecondary), "storageGrowth.collectingData");
     column->addWidget(sourcesEmpty_);
     column->addWidget(sourcesCollecting_);
     return w;
@@ -273,23 +271,26 @@ QWidget* StorageGrowthView::makeCategorySection()
     QVBoxLayout* column = nullptr;
     QWidget* w = sectionColumn(content(), &column);
     auto* header = makeRow(8);
-    header->addWidget(makeText(l10n("storageGrowth.categoryBreakdown"), DSFont::subheadline(), token(&DSColors::textPrimary), w), 1);
+    header->addWidget(
+        makeText(l10n("storageGrowth.categoryBreakdown"), DSFont::subheadline(), token(&DSColors::textPrimary), w), 1);
     QStringList labels;
-    for (int limit : topFilesLimits())
-        labels << QString::number(limit);
-    limit_ = new DSSegmentedControl(labels, 0, [this](int index) { selectTopFilesLimit(topFilesLimits()[std::size_t(index)]); }, w);
+    for (int limit : topFilesLimits()) labels << QString::number(limit);
+    limit_ = new DSSegmentedControl(
+        labels, 0, [this](int index) { selectTopFilesLimit(topFilesLimits()[std::size_t(index)]); }, w);
     limit_->setObjectName(QStringLiteral("limitPicker"));
     limit_->setFixedWidth(170);
     header->addWidget(limit_, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
-    auto* banner = new ScreenBox([](const DSColors& c, bool) { return frame(withOpacity(c.primary(), 0.08), std::nullopt, 6); }, w);
+    auto* banner = new ScreenBox(
+        [](const DSColors& c, bool) { return frame(withOpacity(c.primary(), 0.08), std::nullopt, 6); }, w);
     banner->setHoverAnimation(-1);
     banner->setObjectName(QStringLiteral("scanBanner"));
     auto* bannerRow = makeRow(8, QMargins(12, 8, 12, 8));
     banner->setLayout(bannerRow);
-    bannerRow->addWidget(new DSSymbol(QStringLiteral("arrow.triangle.2.circlepath"), 10, token(&DSColors::primary), banner), 0,
-                         Qt::AlignVCenter);
+    bannerRow->addWidget(
+        new DSSymbol(QStringLiteral("arrow.triangle.2.circlepath"), 10, token(&DSColors::primary), banner), 0,
+        Qt::AlignVCenter);
     bannerText_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), banner, 1);
     bannerRow->addWidget(bannerText_, 1, Qt::AlignVCenter);
     banner_ = banner;
@@ -308,7 +309,8 @@ QWidget* StorageGrowthView::makeInsightsSection()
 {
     QVBoxLayout* column = nullptr;
     insightsSection_ = sectionColumn(content(), &column);
-    column->addWidget(makeText(l10n("storageGrowth.insights"), DSFont::subheadline(), token(&DSColors::textPrimary), insightsSection_));
+    column->addWidget(makeText(l10n("storageGrowth.insights"), DSFont::subheadline(), token(&DSColors::textPrimary),
+                               insightsSection_));
     auto* list = makeColumn(12);
     column->addLayout(list);
     insights_ = std::make_unique<KeyedRows<QString, InsightCard>>(list);
@@ -320,8 +322,9 @@ QWidget* StorageGrowthView::makeSuggestionsSection()
     QVBoxLayout* column = nullptr;
     suggestionsSection_ = sectionColumn(content(), &column);
     auto* header = makeRow(8);
-    header->addWidget(makeText(l10n("storageGrowth.cleanupSuggestions"), DSFont::subheadline(), token(&DSColors::textPrimary),
-                               suggestionsSection_), 1);
+    header->addWidget(makeText(l10n("storageGrowth.cleanupSuggestions"), DSFont::subheadline(),
+                               token(&DSColors::textPrimary), suggestionsSection_),
+                      1);
     savings_ = makeText({}, DSFont::caption(), token(&DSColors::success), suggestionsSection_);
     savings_->setSingleLine();
     header->addWidget(savings_, 0, Qt::AlignVCenter);
@@ -368,8 +371,7 @@ void StorageGrowthView::refresh()
     growthText_->setColorRole(trendColor);
     const std::optional<QString> full = fullInText(series, vm.availableBytes(), vm.timeRange());
     fullIn_->setVisible(full.has_value());
-    if (full)
-        fullIn_->setText(L10n::format(QStringLiteral("storageGrowth.fullIn"), {L10n::arg(*full)}));
+    if (full) fullIn_->setText(L10n::format(QStringLiteral("storageGrowth.fullIn"), {L10n::arg(*full)}));
 
     // Chart.
     chart_->setVisible(!vm.isCollectingHistory());
@@ -405,9 +407,10 @@ void StorageGrowthView::refresh()
     categories_->sync(
         rows, [](const CategoryRow& r) { return r.category.id; },
         [this, listBox](const CategoryRow&) {
-            return new ExpandableCategoryRow([this](const QString& id) { toggleCategory(id); },
-                                             [this](const StorageCategoryFile& f, const QString& id) { requestTrash(f, id); },
-                                             [this](const QString& path) { revealFile(path); }, growth_.home, listBox);
+            return new ExpandableCategoryRow(
+                [this](const QString& id) { toggleCategory(id); },
+                [this](const StorageCategoryFile& f, const QString& id) { requestTrash(f, id); },
+                [this](const QString& path) { revealFile(path); }, growth_.home, listBox);
         },
         [lastCategory](ExpandableCategoryRow* row, const CategoryRow& r, std::size_t) {
             row->fill(r, r.category.id != lastCategory);
@@ -449,8 +452,7 @@ QWidget* StorageGrowthView::suggestionCard(const QString& id) const { return sug
 
 void StorageGrowthView::selectRange(StorageTimeRange range)
 {
-    if (range == vm_->timeRange())
-        return;
+    if (range == vm_->timeRange()) return;
     // The chart follows the chosen range at once.
     vm_->setTimeRange(range);
     vm_->generateHistory();
@@ -466,16 +468,14 @@ void StorageGrowthView::toggleCategory(const QString& id)
 void StorageGrowthView::clean(const CleanupSuggestion& suggestion)
 {
     // The button is enabled only for a safe suggestion: it runs at once.
-    if (!suggestion.isSafe)
-        return;
+    if (!suggestion.isSafe) return;
     vm_->confirmCleanup(suggestion);
 }
 
 void StorageGrowthView::revealFile(const QString& path)
 {
     FileRevealing* revealer = env_.revealer;
-    if (!revealer)
-        return;
+    if (!revealer) return;
     dispatchGlobal(QoS::userInitiated, [revealer, path] { revealer->reveal(path); });
 }
 
@@ -485,15 +485,13 @@ void StorageGrowthView::showHistory()
         history_->raise();
         return;
     }
-    if (!growth_.volumeHistory)
-        return;
+    if (!growth_.volumeHistory) return;
     StorageHistoryViewModel::Dependencies deps;
     deps.tracker = growth_.volumeHistory;
     deps.home = growth_.home;
     deps.capacity = [fileSystem = growth_.fileSystem](const QString& home) -> std::optional<qint64> {
         const auto capacity = fileSystem ? fileSystem(home) : std::nullopt;
-        if (!capacity)
-            return std::nullopt;
+        if (!capacity) return std::nullopt;
         return capacity->totalBytes;
     };
     auto* sheet = new StorageHistorySheet(std::move(deps), window());
@@ -531,20 +529,18 @@ void StorageGrowthView::confirmTrash()
         dialog_ = nullptr;
         box->close();
     }
-    if (!pending)
-        return;
+    if (!pending) return;
     ++pendingMoves_;
     failure_->clear();
     QPointer<StorageGrowthView> guard(this);
     std::shared_ptr<TrashMover> trash = growth_.trash;
     // One serial queue: moves run, and come back, in the order they were confirmed.
     moves_->async([guard, trash, pending = *pending, home = growth_.home] {
-        const std::optional<ErrorInfo> failure = breakdown::moveListedItemToTrash(pending.first.path, home, trash.get());
-        if (failure)
-            TesmirLogger::shared().error(LogCategory::disk, QStringLiteral("Failed to trash item"), failure);
+        const std::optional<ErrorInfo> failure =
+            breakdown::moveListedItemToTrash(pending.first.path, home, trash.get());
+        if (failure) TesmirLogger::shared().error(LogCategory::disk, QStringLiteral("Failed to trash item"), failure);
         MainExecutor::post([guard, pending, failure] {
-            if (!guard)
-                return;
+            if (!guard) return;
             if (!failure)
                 guard->vm_->removeTopFile(pending.first, pending.second);
             else

@@ -10,28 +10,20 @@ namespace growth {
 
 ColorRole tokenNamed(const QString& name)
 {
-    if (name == QLatin1String("success"))
-        return token(&DSColors::success);
-    if (name == QLatin1String("warning"))
-        return token(&DSColors::warning);
-    if (name == QLatin1String("error"))
-        return token(&DSColors::error);
+    if (name == QLatin1String("success")) return token(&DSColors::success);
+    if (name == QLatin1String("warning")) return token(&DSColors::warning);
+    if (name == QLatin1String("error")) return token(&DSColors::error);
     return token(&DSColors::textSecondary);
 }
 
 // The standard colour names of the growth categories.
 QColor categoryColor(const QString& name, const DSColors& c)
 {
-    if (name == QLatin1String("blue"))
-        return QColor(0x1E, 0x88, 0xE5);
-    if (name == QLatin1String("orange"))
-        return QColor(0xFB, 0x8C, 0x00);
-    if (name == QLatin1String("purple"))
-        return QColor(0x8E, 0x24, 0xAA);
-    if (name == QLatin1String("green"))
-        return QColor(0x43, 0xA0, 0x47);
-    if (name == QLatin1String("gray"))
-        return QColor(0x75, 0x75, 0x75);
+    if (name == QLatin1String("blue")) return QColor(0x1E, 0x88, 0xE5);
+    if (name == QLatin1String("orange")) return QColor(0xFB, 0x8C, 0x00);
+    if (name == QLatin1String("purple")) return QColor(0x8E, 0x24, 0xAA);
+    if (name == QLatin1String("green")) return QColor(0x43, 0xA0, 0x47);
+    if (name == QLatin1String("gray")) return QColor(0x75, 0x75, 0x75);
     return c.textSecondary();
 }
 

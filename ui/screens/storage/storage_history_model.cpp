@@ -15,29 +15,25 @@ namespace history {
 std::vector<StorageHistory> filteredEntries(const std::vector<StorageHistory>& all, bool filterActive,
                                             const QDateTime& start, const QDateTime& end)
 {
-    if (!filterActive)
-        return all;
+    if (!filterActive) return all;
     std::vector<StorageHistory> out;
     for (const StorageHistory& e : all)
-        if (e.timestamp >= start && e.timestamp <= end)
-            out.push_back(e);
+        if (e.timestamp >= start && e.timestamp <= end) out.push_back(e);
     return out;
 }
 
 bool isAllSelected(const std::vector<StorageHistory>& shown, const std::set<QDateTime>& selected)
 {
-    if (shown.empty())
-        return false;
-    return std::all_of(shown.begin(), shown.end(), [&](const StorageHistory& e) { return selected.count(e.timestamp) > 0; });
+    if (shown.empty()) return false;
+    return std::all_of(shown.begin(), shown.end(),
+                       [&](const StorageHistory& e) { return selected.count(e.timestamp) > 0; });
 }
 
 std::set<QDateTime> toggledSelectAll(const std::vector<StorageHistory>& shown, const std::set<QDateTime>& selected)
 {
-    if (isAllSelected(shown, selected))
-        return {};
+    if (isAllSelected(shown, selected)) return {};
     std::set<QDateTime> out;
-    for (const StorageHistory& e : shown)
-        out.insert(e.timestamp);
+    for (const StorageHistory& e : shown) out.insert(e.timestamp);
     return out;
 }
 
@@ -74,26 +70,22 @@ bool StorageHistoryViewModel::isAllSelected() const { return history::isAllSelec
 
 void StorageHistoryViewModel::setFilterActive(bool active)
 {
-    if (std::exchange(filterActive_, active) != active)
-        emit changed();
+    if (std::exchange(filterActive_, active) != active) emit changed();
 }
 
 void StorageHistoryViewModel::setFilterStartDate(const QDateTime& date)
 {
-    if (std::exchange(start_, date) != date)
-        emit changed();
+    if (std::exchange(start_, date) != date) emit changed();
 }
 
 void StorageHistoryViewModel::setFilterEndDate(const QDateTime& date)
 {
-    if (std::exchange(end_, date) != date)
-        emit changed();
+    if (std::exchange(end_, date) != date) emit changed();
 }
 
 void StorageHistoryViewModel::setShowingDeleteConfirmation(bool showing)
 {
-    if (std::exchange(confirming_, showing) != showing)
-        emit changed();
+    if (std::exchange(confirming_, showing) != showing) emit changed();
 }
 
 void StorageHistoryViewModel::loadEntries()
@@ -107,11 +99,9 @@ void StorageHistoryViewModel::loadEntries()
         std::vector<StorageHistory> entries = history::newestFirst(tracker->loadHistory());
         const std::optional<qint64> total = capacity ? capacity(home) : std::nullopt;
         MainExecutor::post([guard, entries = std::move(entries), total]() mutable {
-            if (!guard)
-                return;
+            if (!guard) return;
             guard->all_ = std::move(entries);
-            if (total && *total > 0)
-                guard->totalDiskBytes_ = *total;
+            if (total && *total > 0) guard->totalDiskBytes_ = *total;
             guard->finishWork();
             emit guard->changed();
             emit guard->loaded();
@@ -121,8 +111,7 @@ void StorageHistoryViewModel::loadEntries()
 
 void StorageHistoryViewModel::toggleSelection(const QDateTime& timestamp)
 {
-    if (!selected_.erase(timestamp))
-        selected_.insert(timestamp);
+    if (!selected_.erase(timestamp)) selected_.insert(timestamp);
     emit changed();
 }
 
@@ -143,8 +132,7 @@ void StorageHistoryViewModel::deleteSelected()
 
 void StorageHistoryViewModel::finishWork()
 {
-    if (pending_ > 0)
-        --pending_;
+    if (pending_ > 0) --pending_;
 }
 
 }  // namespace tc

@@ -34,16 +34,15 @@ QString mediumDateTime(const QDateTime& timestamp, const QLocale& locale)
         pattern = QStringLiteral("yyyy MMM d");
     else if (d >= 0 && m >= 0 && d < m)
         pattern = QStringLiteral("d MMM yyyy");
-    return locale.toString(local.date(), pattern) + QLatin1Char(' ') + locale.toString(local.time(), QLocale::ShortFormat);
+    return locale.toString(local.date(), pattern) + QLatin1Char(' ') +
+           locale.toString(local.time(), QLocale::ShortFormat);
 }
 
 QString usedSpaceText(qint64 totalDiskBytes, qint64 freeBytes)
 {
-    if (totalDiskBytes == 0)
-        return QStringLiteral("—");
+    if (totalDiskBytes == 0) return QStringLiteral("—");
     qint64 used = 0;
-    if (__builtin_sub_overflow(totalDiskBytes, freeBytes, &used) || used <= 0)
-        return QStringLiteral("—");
+    if (__builtin_sub_overflow(totalDiskBytes, freeBytes, &used) || used <= 0) return QStringLiteral("—");
     return fmt::byteCount(used);
 }
 
@@ -67,16 +66,14 @@ protected:
 
 StorageHistoryTableModel::StorageHistoryTableModel(StorageHistoryViewModel& vm, QObject* parent)
     : QAbstractTableModel(parent), vm_(vm)
-{
-}
+{}
 
 void StorageHistoryTableModel::sync()
 {
     const std::vector<StorageHistory> next = vm_.filteredEntries();
     // Rows are keyed by timestamp: drop the gone ones, then insert the new ones where they belong.
     std::set<QDateTime> keep;
-    for (const StorageHistory& e : next)
-        keep.insert(e.timestamp);
+    for (const StorageHistory& e : next) keep.insert(e.timestamp);
     for (int row = int(shown_.size()) - 1; row >= 0; --row) {
         if (!keep.count(shown_[std::size_t(row)].timestamp)) {
             beginRemoveRows({}, row, row);
@@ -86,8 +83,7 @@ void StorageHistoryTableModel::sync()
     }
     for (std::size_t i = 0; i < next.size(); ++i) {
         if (i < shown_.size() && shown_[i].timestamp == next[i].timestamp) {
-            if (!(shown_[i] == next[i]))
-                shown_[i] = next[i];
+            if (!(shown_[i] == next[i])) shown_[i] = next[i];
             continue;
         }
         beginInsertRows({}, int(i), int(i));
@@ -99,8 +95,7 @@ void StorageHistoryTableModel::sync()
         shown_.resize(next.size());
         endRemoveRows();
     }
-    if (!shown_.empty())
-        emit dataChanged(index(0, 0), index(int(shown_.size()) - 1, columnCount_ - 1));
+    if (!shown_.empty()) emit dataChanged(index(0, 0), index(int(shown_.size()) - 1, columnCount_ - 1));
 }
 
 int StorageHistoryTableModel::rowCount(const QModelIndex& parent) const
@@ -108,12 +103,14 @@ int StorageHistoryTableModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(shown_.size());
 }
 
-int StorageHistoryTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columnCount_; }
+int StorageHistoryTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : columnCount_;
+}
 
 QVariant StorageHistoryTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(shown_.size()))
-        return {};
+    if (!index.isValid() || index.row() >= int(shown_.size())) return {};
     const StorageHistory& e = shown_[std::size_t(index.row())];
     const DSColors c = DSAppearance::shared().colors();
     switch (role) {
@@ -131,23 +128,20 @@ QVariant StorageHistoryTableModel::data(const QModelIndex& index, int role) cons
         return {};
     case Qt::TextAlignmentRole:
         return int(index.column() == dateTime ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
-    case Qt::FontRole:
-        return DSFont::monoCaption();
+    case Qt::FontRole: return DSFont::monoCaption();
     case Qt::ForegroundRole:
         switch (index.column()) {
         case freeSpace: return c.success();
         case folders: return c.textSecondary();
         default: return c.textPrimary();
         }
-    default:
-        return {};
+    default: return {};
     }
 }
 
 QVariant StorageHistoryTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal)
-        return {};
+    if (orientation != Qt::Horizontal) return {};
     if (role == Qt::DisplayRole) {
         switch (section) {
         case dateTime: return l10n("storageHistory.dateTime");
@@ -159,23 +153,20 @@ QVariant StorageHistoryTableModel::headerData(int section, Qt::Orientation orien
     }
     if (role == Qt::TextAlignmentRole)
         return int(section == dateTime ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
-    if (role == Qt::FontRole)
-        return DSFont::smallMedium();
+    if (role == Qt::FontRole) return DSFont::smallMedium();
     return {};
 }
 
 Qt::ItemFlags StorageHistoryTableModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = Qt::ItemIsEnabled;
-    if (index.column() == selection)
-        f |= Qt::ItemIsUserCheckable;
+    if (index.column() == selection) f |= Qt::ItemIsUserCheckable;
     return f;
 }
 
 bool StorageHistoryTableModel::setData(const QModelIndex& index, const QVariant&, int role)
 {
-    if (role != Qt::CheckStateRole || index.column() != selection || index.row() >= int(shown_.size()))
-        return false;
+    if (role != Qt::CheckStateRole || index.column() != selection || index.row() >= int(shown_.size())) return false;
     // Every click toggles, whatever value it would set.
     vm_.toggleSelection(shown_[std::size_t(index.row())].timestamp);
     return true;
@@ -205,8 +196,8 @@ StorageHistorySheet::StorageHistorySheet(StorageHistoryViewModel::Dependencies d
     auto* title = makeText(l10n("storageHistory.title"), DSFont::headline(), token(&DSColors::textPrimary), this);
     title->setSingleLine();
     header->addWidget(title, 0, Qt::AlignVCenter);
-    auto* badge = new ScreenBox([](const DSColors& c, bool) { return frame(withOpacity(c.textSecondary(), 0.12), std::nullopt, -1); },
-                                this);
+    auto* badge = new ScreenBox(
+        [](const DSColors& c, bool) { return frame(withOpacity(c.textSecondary(), 0.12), std::nullopt, -1); }, this);
     badge->setHoverAnimation(-1);
     auto* badgeRow = makeRow(0, QMargins(8, 3, 8, 3));
     badge->setLayout(badgeRow);
@@ -223,14 +214,17 @@ StorageHistorySheet::StorageHistorySheet(StorageHistoryViewModel::Dependencies d
     column->addLayout(header);
     column->addWidget(new Rule(this));
 
-    auto* filterBar = new ScreenBox([](const DSColors& c, bool) { return frame(withOpacity(c.surface(), 0.5), std::nullopt, 0); }, this);
+    auto* filterBar = new ScreenBox(
+        [](const DSColors& c, bool) { return frame(withOpacity(c.surface(), 0.5), std::nullopt, 0); }, this);
     filterBar->setHoverAnimation(-1);
     auto* filterRow = makeRow(12, QMargins(16, 8, 16, 8));
     filterBar->setLayout(filterRow);
-    filter_ = new DSSwitch(false, [this](bool on) { vm_->setFilterActive(on); }, filterBar);
+    filter_ = new DSSwitch(
+        false, [this](bool on) { vm_->setFilterActive(on); }, filterBar);
     filter_->setObjectName(QStringLiteral("filterSwitch"));
     filterRow->addWidget(filter_, 0, Qt::AlignVCenter);
-    auto* filterLabel = makeText(l10n("storageHistory.filterByDate"), DSFont::caption(), token(&DSColors::textPrimary), filterBar);
+    auto* filterLabel =
+        makeText(l10n("storageHistory.filterByDate"), DSFont::caption(), token(&DSColors::textPrimary), filterBar);
     filterLabel->setSingleLine();
     filterRow->addWidget(filterLabel, 0, Qt::AlignVCenter);
     dates_ = new QWidget(filterBar);
@@ -248,8 +242,7 @@ StorageHistorySheet::StorageHistorySheet(StorageHistoryViewModel::Dependencies d
             // A picked date keeps the bound's time of day.
             const QDateTime current = start ? vm_->filterStartDate() : vm_->filterEndDate();
             const QDateTime local = current.toLocalTime();
-            if (local.date() == date)
-                return;
+            if (local.date() == date) return;
             const QDateTime next(date, local.time());
             if (start)
                 vm_->setFilterStartDate(next);
@@ -301,8 +294,7 @@ StorageHistorySheet::StorageHistorySheet(StorageHistoryViewModel::Dependencies d
     table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QHeaderView* h = table_->horizontalHeader();
     const int widths[] = {30, 160, 100, 100, 70};
-    for (int i = 0; i < StorageHistoryTableModel::columnCount_; ++i)
-        h->resizeSection(i, widths[i] + (i == 0 ? 16 : 0));
+    for (int i = 0; i < StorageHistoryTableModel::columnCount_; ++i) h->resizeSection(i, widths[i] + (i == 0 ? 16 : 0));
     h->setStretchLastSection(false);
     h->setHighlightSections(false);
     table_->verticalHeader()->setDefaultSectionSize(QFontMetrics(DSFont::monoCaption()).height() + 16);
@@ -312,12 +304,15 @@ StorageHistorySheet::StorageHistorySheet(StorageHistoryViewModel::Dependencies d
     auto* emptyColumn = makeColumn(12, QMargins(24, 24, 24, 24));
     empty_->setLayout(emptyColumn);
     emptyColumn->addStretch(1);
-    emptyColumn->addWidget(new DSSymbol(QStringLiteral("clock.arrow.circlepath"), 36, tokenAt(&DSColors::textSecondary, 0.5), empty_),
-                           0, Qt::AlignHCenter);
-    auto* noEntries = makeText(l10n("storageHistory.noEntries"), DSFont::subheadline(), token(&DSColors::textPrimary), empty_);
+    emptyColumn->addWidget(
+        new DSSymbol(QStringLiteral("clock.arrow.circlepath"), 36, tokenAt(&DSColors::textSecondary, 0.5), empty_), 0,
+        Qt::AlignHCenter);
+    auto* noEntries =
+        makeText(l10n("storageHistory.noEntries"), DSFont::subheadline(), token(&DSColors::textPrimary), empty_);
     noEntries->setTextAlignment(Qt::AlignHCenter);
     emptyColumn->addWidget(noEntries);
-    auto* desc = makeText(l10n("storageHistory.noEntriesDesc"), DSFont::body(), token(&DSColors::textSecondary), empty_);
+    auto* desc =
+        makeText(l10n("storageHistory.noEntriesDesc"), DSFont::body(), token(&DSColors::textSecondary), empty_);
     desc->setTextAlignment(Qt::AlignHCenter);
     emptyColumn->addWidget(desc);
     emptyColumn->addStretch(1);
@@ -329,8 +324,7 @@ StorageHistorySheet::StorageHistorySheet(StorageHistoryViewModel::Dependencies d
 
 StorageHistorySheet::~StorageHistorySheet()
 {
-    if (confirm_)
-        confirm_->deleteLater();
+    if (confirm_) confirm_->deleteLater();
 }
 
 void StorageHistorySheet::showEvent(QShowEvent* event)
@@ -362,21 +356,21 @@ void StorageHistorySheet::sync()
     selectAll_->setChecked(vm_->isAllSelected());
     selected_->setText(counted("storageHistory.selectedCount", qint64(vm_->selectedTimestamps().size())));
     delete_->setVisible(!vm_->selectedTimestamps().empty());
-    if (vm_->showingDeleteConfirmation() && !confirm_)
-        openConfirmation();
+    if (vm_->showingDeleteConfirmation() && !confirm_) openConfirmation();
 }
 
 void StorageHistorySheet::openConfirmation()
 {
     const DSConfirmationTexts texts{l10n("storageHistory.confirmDeleteTitle"),
                                     counted("storageHistory.confirmDelete", qint64(vm_->selectedTimestamps().size())),
-                                    l10n("storageHistory.deleteSelected"), {}};
-    confirm_ = tc::openConfirmation(this, QStringLiteral("historyDeleteConfirmation"), texts, this, [this](bool confirmed) {
-        confirm_ = nullptr;
-        vm_->setShowingDeleteConfirmation(false);
-        if (confirmed)
-            vm_->deleteSelected();
-    });
+                                    l10n("storageHistory.deleteSelected"),
+                                    {}};
+    confirm_ =
+        tc::openConfirmation(this, QStringLiteral("historyDeleteConfirmation"), texts, this, [this](bool confirmed) {
+            confirm_ = nullptr;
+            vm_->setShowingDeleteConfirmation(false);
+            if (confirmed) vm_->deleteSelected();
+        });
 }
 
 }  // namespace tc

@@ -14,20 +14,13 @@ const std::vector<StorageTab>& allStorageTabs()
 std::optional<StorageTab> storageTabFromRaw(const QString& raw)
 {
     for (StorageTab tab : allStorageTabs())
-        if (rawValue(tab) == raw)
-            return tab;
+        if (rawValue(tab) == raw) return tab;
     return std::nullopt;
 }
 
-QString titleKey(StorageTab tab)
-{
-    return QStringLiteral("storage.tab.") + rawValue(tab);
-}
+QString titleKey(StorageTab tab) { return QStringLiteral("storage.tab.") + rawValue(tab); }
 
-QString title(StorageTab tab)
-{
-    return L10n::string(titleKey(tab));
-}
+QString title(StorageTab tab) { return L10n::string(titleKey(tab)); }
 
 QString icon(StorageTab tab)
 {
@@ -45,15 +38,13 @@ std::vector<StorageTab> visibleTabs(bool hasExternalVolumes)
 {
     std::vector<StorageTab> tabs;
     for (StorageTab tab : allStorageTabs())
-        if (tab != StorageTab::volumes || hasExternalVolumes)
-            tabs.push_back(tab);
+        if (tab != StorageTab::volumes || hasExternalVolumes) tabs.push_back(tab);
     return tabs;
 }
 
 StorageTab activeTab(StorageTab stored, bool hasExternalVolumes)
 {
-    if (stored == StorageTab::volumes && !hasExternalVolumes)
-        return StorageTab::overview;
+    if (stored == StorageTab::volumes && !hasExternalVolumes) return StorageTab::overview;
     return stored;
 }
 

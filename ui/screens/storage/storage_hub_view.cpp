@@ -39,17 +39,13 @@ StoreExternalVolumes::StoreExternalVolumes(VolumeStore& store, QObject* parent)
     connect(&store_, &VolumeStore::volumesChanged, this, &ExternalVolumeSource::changed);
 }
 
-bool StoreExternalVolumes::hasExternalVolumes() const
-{
-    return !store_.externalVolumes().empty();
-}
+bool StoreExternalVolumes::hasExternalVolumes() const { return !store_.externalVolumes().empty(); }
 
 StorageHubView::StorageHubView(ScreenEnvironment env, StorageServices services, ExternalVolumeSource* volumes,
                                QWidget* parent)
     : QWidget(parent), env_(std::move(env)), services_(std::move(services)), volumes_(volumes)
 {
-    if (!volumes_ && env_.volumes)
-        volumes_ = new StoreExternalVolumes(*env_.volumes, this);
+    if (!volumes_ && env_.volumes) volumes_ = new StoreExternalVolumes(*env_.volumes, this);
     setObjectName(QStringLiteral("storageHub"));
     setWindowTitle(L10n::string(QStringLiteral("nav.storage")));
     setAutoFillBackground(true);
@@ -58,16 +54,15 @@ StorageHubView::StorageHubView(ScreenEnvironment env, StorageServices services, 
     setLayout(root_);
     std::vector<ScreenTabBar::Tab> tabs;
     for (StorageTab tab : storage::allStorageTabs())
-        tabs.push_back({int(tab), QStringLiteral("storageTab.") + rawValue(tab), storage::icon(tab),
-                        storage::title(tab)});
+        tabs.push_back(
+            {int(tab), QStringLiteral("storageTab.") + rawValue(tab), storage::icon(tab), storage::title(tab)});
     tabBar_ = new ScreenTabBar(std::move(tabs), this);
     connect(tabBar_, &ScreenTabBar::tabClicked, this, [this](int id) { selectTab(StorageTab(id)); });
     root_->addWidget(tabBar_);
 
     if (ScreenNavigation* navigation = env_.shell.navigation)
         connect(navigation, &ScreenNavigation::storageTabChanged, this, [this] { sync(); });
-    if (volumes_)
-        connect(volumes_, &ExternalVolumeSource::changed, this, [this] { sync(); });
+    if (volumes_) connect(volumes_, &ExternalVolumeSource::changed, this, [this] { sync(); });
     shownTab_ = activeTab();
     screen_ = makeTabScreen(shownTab_);
     root_->addWidget(screen_, 1);
@@ -103,10 +98,7 @@ void StorageHubView::selectTab(StorageTab tab)
     animateNextSync_ = false;
 }
 
-ScreenBox* StorageHubView::tabButton(StorageTab tab) const
-{
-    return tabBar_->button(int(tab));
-}
+ScreenBox* StorageHubView::tabButton(StorageTab tab) const { return tabBar_->button(int(tab)); }
 
 QWidget* StorageHubView::makeTabScreen(StorageTab tab)
 {
@@ -128,8 +120,7 @@ void StorageHubView::sync()
     for (StorageTab tab : storage::allStorageTabs())
         tabBar_->setTabVisible(int(tab), std::find(visible.begin(), visible.end(), tab) != visible.end());
     tabBar_->setSelected(int(active), animateNextSync_);
-    if (active == shownTab_ && screen_)
-        return;
+    if (active == shownTab_ && screen_) return;
     // Leaving a tab discards its screen; the new one starts from its defaults.
     if (screen_) {
         root_->removeWidget(screen_);

@@ -33,7 +33,10 @@ qint64 saturatingAdd(qint64 a, qint64 b)
     return out;
 }
 
-qint64 absolute(qint64 v) { return v == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::max() : std::abs(v); }
+qint64 absolute(qint64 v)
+{
+    return v == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::max() : std::abs(v);
+}
 }  // namespace
 
 QColor toneColor(StorageTone tone, const DSColors& c, double opacity)
@@ -59,39 +62,32 @@ QColor toneColor(StorageTone tone, const DSColors& c, double opacity)
 std::optional<DiskTelemetry> diskTelemetryOf(const std::map<Domain, TelemetrySnapshot>& snapshots)
 {
     const auto found = snapshots.find(Domain::disk);
-    if (found == snapshots.end())
-        return std::nullopt;
-    if (const auto* disk = std::get_if<DiskTelemetry>(&found->second))
-        return *disk;
+    if (found == snapshots.end()) return std::nullopt;
+    if (const auto* disk = std::get_if<DiskTelemetry>(&found->second)) return *disk;
     return std::nullopt;
 }
 
 std::vector<DetectedWorkflow> detectedWorkflowsOf(const std::optional<DiskTelemetry>& disk)
 {
     std::vector<DetectedWorkflow> out;
-    if (!disk)
-        return out;
+    if (!disk) return out;
     for (const auto& ref : disk->detectedWorkflows)
-        if (ref)
-            out.push_back(*ref);
+        if (ref) out.push_back(*ref);
     return out;
 }
 
 std::optional<double> freeShare(const std::optional<DiskTelemetry>& disk)
 {
-    if (!disk || disk->totalBytes <= 0)
-        return std::nullopt;
+    if (!disk || disk->totalBytes <= 0) return std::nullopt;
     const double share = double(disk->freeBytes) / double(disk->totalBytes);
-    if (!std::isfinite(share))
-        return std::nullopt;
+    if (!std::isfinite(share)) return std::nullopt;
     return share;
 }
 
 namespace {
 int truncatedPercent(double v)
 {
-    if (!std::isfinite(v))
-        return 0;
+    if (!std::isfinite(v)) return 0;
     return int(std::clamp(std::trunc(v), -1.0e9, 1.0e9));
 }
 }  // namespace
@@ -123,8 +119,7 @@ DiskState diskState(const std::optional<DiskTelemetry>& disk)
     const qint64 total = disk ? disk->totalBytes : 0;
     const qint64 free = disk ? disk->freeBytes : 0;
     qint64 used = 0;
-    if (disk && __builtin_sub_overflow(total, free, &used))
-        used = 0;
+    if (disk && __builtin_sub_overflow(total, free, &used)) used = 0;
     s.tiles = {
         {QStringLiteral("storage.total"), QStringLiteral("internaldrive"), sizeText(total), std::nullopt},
         {QStringLiteral("storage.used"), QStringLiteral("chart.pie"), sizeText(used),
@@ -137,22 +132,19 @@ DiskState diskState(const std::optional<DiskTelemetry>& disk)
 
 std::optional<QString> profileContextText(const std::vector<DetectedWorkflow>& workflows, const UserProfile& profile)
 {
-    if (workflows.empty())
-        return std::nullopt;
+    if (workflows.empty()) return std::nullopt;
     qint64 total = 0;
-    for (const DetectedWorkflow& w : workflows)
-        total = saturatingAdd(total, w.totalSizeBytes());
+    for (const DetectedWorkflow& w : workflows) total = saturatingAdd(total, w.totalSizeBytes());
     const double expected = profile.expectedCacheSizeGB;
     const std::optional<qint64> expectedInt = truncToInt64(expected);
-    if (!std::isfinite(expected) || !expectedInt)
-        return std::nullopt;
+    if (!std::isfinite(expected) || !expectedInt) return std::nullopt;
     const double sizeGB = double(total) / 1073741824.0;
     if (sizeGB <= expected)
         return L10n::format(QStringLiteral("storage.contextProfileOK"),
                             {L10n::arg(profile.displayName()), L10n::arg(*expectedInt)});
-    return L10n::format(QStringLiteral("storage.contextProfileHigh"),
-                        {L10n::arg(truncToInt64(sizeGB).value_or(0)), L10n::arg(*expectedInt),
-                         L10n::arg(profile.displayName())});
+    return L10n::format(
+        QStringLiteral("storage.contextProfileHigh"),
+        {L10n::arg(truncToInt64(sizeGB).value_or(0)), L10n::arg(*expectedInt), L10n::arg(profile.displayName())});
 }
 
 // ---- Developer workflows ----
@@ -184,8 +176,7 @@ bool matchesExpected(const UserProfile& profile, const QString& text)
 {
     const QString lower = text.toLower();
     for (const QString& entry : profile.expectedProcesses)
-        if (lower.contains(entry.toLower()))
-            return true;
+        if (lower.contains(entry.toLower())) return true;
     return false;
 }
 }  // namespace
@@ -198,22 +189,22 @@ bool workflowMatchesProfile(const DetectedWorkflow& workflow, const UserProfile&
 bool isPrioritisedWorkflow(const DetectedWorkflow& workflow, const OptimizationPolicy& policy)
 {
     for (const QString& id : policy.prioritizedWorkflowIDs)
-        if (workflow.id.contains(id, Qt::CaseSensitive))
-            return true;
+        if (workflow.id.contains(id, Qt::CaseSensitive)) return true;
     return false;
 }
 
-std::vector<DetectedWorkflow> orderedWorkflows(std::vector<DetectedWorkflow> workflows, const OptimizationPolicy& policy)
+std::vector<DetectedWorkflow> orderedWorkflows(std::vector<DetectedWorkflow> workflows,
+                                               const OptimizationPolicy& policy)
 {
-    std::stable_sort(workflows.begin(), workflows.end(), [&policy](const DetectedWorkflow& a, const DetectedWorkflow& b) {
-        const bool pa = isPrioritisedWorkflow(a, policy);
-        const bool pb = isPrioritisedWorkflow(b, policy);
-        if (pa != pb)
-            return pa;
-        if (a.workflow.domain != b.workflow.domain)
-            return int(a.workflow.domain) < int(b.workflow.domain);
-        return a.totalSizeBytes() > b.totalSizeBytes();
-    });
+    std::stable_sort(workflows.begin(), workflows.end(),
+                     [&policy](const DetectedWorkflow& a, const DetectedWorkflow& b) {
+                         const bool pa = isPrioritisedWorkflow(a, policy);
+                         const bool pb = isPrioritisedWorkflow(b, policy);
+                         if (pa != pb) return pa;
+                         if (a.workflow.domain != b.workflow.domain)
+                             return int(a.workflow.domain) < int(b.workflow.domain);
+                         return a.totalSizeBytes() > b.totalSizeBytes();
+                     });
     return workflows;
 }
 
@@ -222,25 +213,20 @@ std::optional<QString> mostRelevantWorkflowId(const std::vector<DetectedWorkflow
 {
     const DetectedWorkflow* best = nullptr;
     for (const DetectedWorkflow& w : workflows)
-        if (workflowMatchesProfile(w, profile) && (!best || w.totalSizeBytes() > best->totalSizeBytes()))
-            best = &w;
-    if (best)
-        return best->id;
+        if (workflowMatchesProfile(w, profile) && (!best || w.totalSizeBytes() > best->totalSizeBytes())) best = &w;
+    if (best) return best->id;
     std::optional<qint64> bestGrowth;
     for (const DetectedWorkflow& w : workflows) {
         const std::optional<qint64> growth = w.delta(period);
-        if (!growth || *growth <= 0)
-            continue;
+        if (!growth || *growth <= 0) continue;
         if (!bestGrowth || *growth > *bestGrowth) {
             bestGrowth = growth;
             best = &w;
         }
     }
-    if (best)
-        return best->id;
+    if (best) return best->id;
     for (const DetectedWorkflow& w : workflows)
-        if (!best || w.totalSizeBytes() > best->totalSizeBytes())
-            best = &w;
+        if (!best || w.totalSizeBytes() > best->totalSizeBytes()) best = &w;
     return best ? std::optional<QString>(best->id) : std::nullopt;
 }
 
@@ -264,10 +250,8 @@ ScanStatusLine scanStatusLine(bool isScanning, const std::optional<QString>& sca
 
 WorkflowsContent workflowsContent(bool needsWorkflowScan, bool isScanning, bool hasWorkflows)
 {
-    if (needsWorkflowScan)
-        return WorkflowsContent::emptyState;
-    if (!hasWorkflows && isScanning)
-        return WorkflowsContent::scanningCard;
+    if (needsWorkflowScan) return WorkflowsContent::emptyState;
+    if (!hasWorkflows && isScanning) return WorkflowsContent::scanningCard;
     return WorkflowsContent::list;
 }
 
@@ -321,15 +305,13 @@ std::vector<QuickAction> quickActions(const std::vector<DetectedWorkflow>& workf
     if (mostRelevantId) {
         const auto it = std::find_if(workflows.begin(), workflows.end(),
                                      [&](const DetectedWorkflow& w) { return w.id == *mostRelevantId; });
-        if (it != workflows.end())
-            focus = *it;
+        if (it != workflows.end()) focus = *it;
     }
     if (focus)
         out.push_back({QuickAction::Kind::reviewFocusWorkflow, focus});
     else if (hasSourceOverrides)
         out.push_back({QuickAction::Kind::fixMissingPaths, std::nullopt});
-    if (out.size() > 3)
-        out.resize(3);
+    if (out.size() > 3) out.resize(3);
     return out;
 }
 
@@ -349,8 +331,9 @@ DSSafetyTier dsTier(SafetyTier tier)
 
 std::vector<CleanableGroup> displayOrderedGroups(std::vector<CleanableGroup> groups)
 {
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const CleanableGroup& a, const CleanableGroup& b) { return int(a.category) < int(b.category); });
+    std::stable_sort(groups.begin(), groups.end(), [](const CleanableGroup& a, const CleanableGroup& b) {
+        return int(a.category) < int(b.category);
+    });
     return groups;
 }
 
@@ -358,8 +341,7 @@ std::vector<CleanableGroup> safeGroups(const std::vector<CleanableGroup>& groups
 {
     std::vector<CleanableGroup> out;
     for (const CleanableGroup& g : groups)
-        if (safetyTier(g.category) == SafetyTier::safe)
-            out.push_back(g);
+        if (safetyTier(g.category) == SafetyTier::safe) out.push_back(g);
     return out;
 }
 
@@ -368,8 +350,7 @@ qint64 safeBytes(const std::vector<CleanableGroup>& groups)
     qint64 total = 0;
     for (const CleanableGroup& g : groups)
         if (safetyTier(g.category) == SafetyTier::safe)
-            for (const CleanableItem& item : g.items)
-                total = saturatingAdd(total, item.sizeBytes);
+            for (const CleanableItem& item : g.items) total = saturatingAdd(total, item.sizeBytes);
     return total;
 }
 
@@ -421,8 +402,7 @@ ActionReceipt trashReceipt(const QString& title, const std::vector<TrashAttempt>
     r.totalImpact.itemsFailed = failed;
     // Undo is only offered when something is in the Trash to put back.
     r.undoAvailable = moved > 0;
-    if (r.undoAvailable)
-        r.undoExpiresAt = now.addSecs(3600);
+    if (r.undoAvailable) r.undoExpiresAt = now.addSecs(3600);
     return r;
 }
 
@@ -439,40 +419,37 @@ ActionReceipt itemReceipt(const TrashAttempt& attempt, const QDateTime& now)
 TrashAttempt trashAttempt(const CleanableItem& item, const TrashMove& move)
 {
     TrashAttempt a{item, move.moved, std::nullopt};
-    if (move.moved && move.movedLink)
-        a.freedBytes = move.linkBytes;
+    if (move.moved && move.movedLink) a.freedBytes = move.linkBytes;
     return a;
 }
 
 bool trashTargetAllowed(const QString& path, const QString& home)
 {
-    if (path.isEmpty() || !QDir::isAbsolutePath(path))
-        return false;
+    if (path.isEmpty() || !QDir::isAbsolutePath(path)) return false;
     const QString clean = QDir::cleanPath(path);
-    if (clean == QLatin1String("/"))
-        return false;
+    if (clean == QLatin1String("/")) return false;
     const QString cleanHome = home.isEmpty() ? QString() : QDir::cleanPath(home);
     if (!cleanHome.isEmpty()) {
         // The home folder itself and every folder above it stay.
-        if (clean == cleanHome || cleanHome.startsWith(clean + QLatin1Char('/')))
-            return false;
+        if (clean == cleanHome || cleanHome.startsWith(clean + QLatin1Char('/'))) return false;
     }
     struct stat st {};
     const QByteArray bytes = pathBytes(clean);
     return !bytes.isEmpty() && ::lstat(bytes.constData(), &st) == 0;
 }
 
-double groupProgress(std::size_t index, std::size_t count) { return double(index) / double(std::max<std::size_t>(count, 1)); }
+double groupProgress(std::size_t index, std::size_t count)
+{
+    return double(index) / double(std::max<std::size_t>(count, 1));
+}
 
 // ---- Workflow row ----
 
 QString deltaText(const DetectedWorkflow& workflow, TimePeriod period)
 {
     const std::optional<qint64> d = workflow.delta(period);
-    if (!d)
-        return QString(QChar(0x2014));
-    if (absolute(*d) <= 999'999)
-        return tr("storage.stable");
+    if (!d) return QString(QChar(0x2014));
+    if (absolute(*d) <= 999'999) return tr("storage.stable");
     return (*d >= 0 ? QStringLiteral("+") : QString()) + sizeText(absolute(*d)) + QStringLiteral(" / ") +
            periodLabel(period);
 }
@@ -487,8 +464,7 @@ QString baselineText(qint64 v)
 
 StorageTone rowBackgroundTone(bool hovered, bool mostRelevant)
 {
-    if (hovered)
-        return StorageTone::surfaceSecondary;
+    if (hovered) return StorageTone::surfaceSecondary;
     return mostRelevant ? StorageTone::primary : StorageTone::surface;
 }
 
@@ -547,12 +523,9 @@ QString growthStatusLabel(WorkflowGrowthStatus status)
 StorageTone growthDeltaColor(const DetectedWorkflow& workflow, TimePeriod period)
 {
     const std::optional<qint64> d = workflow.delta(period);
-    if (!d)
-        return StorageTone::textTertiary;
-    if (*d <= 10'000'000 && *d >= -10'000'000)
-        return StorageTone::textSecondary;
-    if (*d < -10'000'000)
-        return StorageTone::success;
+    if (!d) return StorageTone::textTertiary;
+    if (*d <= 10'000'000 && *d >= -10'000'000) return StorageTone::textSecondary;
+    if (*d < -10'000'000) return StorageTone::success;
     return growthStatusLabel(workflow.growthStatus(period)) == QLatin1String("Growing faster than usual")
                ? StorageTone::primary
                : StorageTone::textPrimary;
@@ -563,19 +536,16 @@ StorageTone growthDeltaColor(const DetectedWorkflow& workflow, TimePeriod period
 std::optional<qint64> periodDelta(const DetectedWorkflowSource& source, TimePeriod period)
 {
     const std::optional<qint64> start = source.pastSize(period);
-    if (!start)
-        return std::nullopt;
+    if (!start) return std::nullopt;
     qint64 d = 0;
-    if (__builtin_sub_overflow(source.sizeBytes, *start, &d))
-        return std::nullopt;
+    if (__builtin_sub_overflow(source.sizeBytes, *start, &d)) return std::nullopt;
     return d;
 }
 
 std::optional<SourceChange> sourceChangeText(const DetectedWorkflowSource& source, TimePeriod period)
 {
     const std::optional<qint64> d = periodDelta(source, period);
-    if (!d || absolute(*d) <= 1'000'000)
-        return std::nullopt;
+    if (!d || absolute(*d) <= 1'000'000) return std::nullopt;
     return SourceChange{(*d > 0 ? QStringLiteral("+") : QString()) + sizeText(absolute(*d)),
                         *d < 0 ? StorageTone::success : StorageTone::textSecondary};
 }
@@ -601,16 +571,14 @@ std::optional<QString> sourceHintKey(const QString& id)
         {QStringLiteral("cocoapods-repos"), QStringLiteral("storage.hintCocoapodsCaches")},
     };
     const auto it = hints.find(id);
-    if (it == hints.end())
-        return std::nullopt;
+    if (it == hints.end()) return std::nullopt;
     return it->second;
 }
 
 QString explanationText(const DetectedWorkflowSource& source)
 {
     QString text = L10n::string(QStringLiteral("workflow.source.") + source.definition.id);
-    if (const auto hint = sourceHintKey(source.definition.id))
-        text += QStringLiteral(". ") + L10n::string(*hint);
+    if (const auto hint = sourceHintKey(source.definition.id)) text += QStringLiteral(". ") + L10n::string(*hint);
     return text;
 }
 
@@ -636,8 +604,7 @@ void SubfolderListState::loaded(std::vector<Subfolder> list)
 
 std::optional<DetectedWorkflowSource> derivedDataSource(const DetectedWorkflow& workflow)
 {
-    if (workflow.id != QLatin1String("xcode"))
-        return std::nullopt;
+    if (workflow.id != QLatin1String("xcode")) return std::nullopt;
     for (const DetectedWorkflowSource& s : workflow.sources)
         if (s.definition.id == QLatin1String("xcode-derived"))
             return s.sizeBytes > 100'000'000 ? std::optional<DetectedWorkflowSource>(s) : std::nullopt;
@@ -646,10 +613,8 @@ std::optional<DetectedWorkflowSource> derivedDataSource(const DetectedWorkflow& 
 
 CommandRowState commandRowState(bool isRunning, bool hasResult, bool showingConfirmation)
 {
-    if (isRunning)
-        return CommandRowState::running;
-    if (hasResult)
-        return CommandRowState::finished;
+    if (isRunning) return CommandRowState::running;
+    if (hasResult) return CommandRowState::finished;
     return showingConfirmation ? CommandRowState::confirming : CommandRowState::idle;
 }
 
@@ -663,16 +628,14 @@ void WorkflowCommandState::started(const QString& commandId) { runningCommandId 
 void WorkflowCommandState::finished(const QString& commandId, CommandResult result)
 {
     commandResult = std::move(result);
-    if (runningCommandId == commandId)
-        runningCommandId.reset();
+    if (runningCommandId == commandId) runningCommandId.reset();
 }
 
 bool WorkflowCommandState::isRunning(const QString& commandId) const { return runningCommandId == commandId; }
 
 std::optional<CommandResult> WorkflowCommandState::resultFor(const QString& commandId) const
 {
-    if (commandResult && commandResult->commandId == commandId)
-        return commandResult;
+    if (commandResult && commandResult->commandId == commandId) return commandResult;
     return std::nullopt;
 }
 

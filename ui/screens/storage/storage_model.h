@@ -28,7 +28,17 @@ struct OptimizationPolicy;
 struct UserProfile;
 
 // Which colour token an element takes; `opacity` applies on top.
-enum class StorageTone { textPrimary, textSecondary, textTertiary, primary, success, warning, error, surface, surfaceSecondary };
+enum class StorageTone {
+    textPrimary,
+    textSecondary,
+    textTertiary,
+    primary,
+    success,
+    warning,
+    error,
+    surface,
+    surfaceSecondary
+};
 QColor toneColor(StorageTone tone, const DSColors& colors, double opacity = 1.0);
 
 // ---- Disk state ----
@@ -81,7 +91,8 @@ bool workflowMatchesProfile(const DetectedWorkflow& workflow, const UserProfile&
 // Some prioritised id of the policy is a substring of the workflow's id (case-sensitive).
 bool isPrioritisedWorkflow(const DetectedWorkflow& workflow, const OptimizationPolicy& policy);
 // The list order: prioritised first, then by domain (developer, creative, media, system), then larger first.
-std::vector<DetectedWorkflow> orderedWorkflows(std::vector<DetectedWorkflow> workflows, const OptimizationPolicy& policy);
+std::vector<DetectedWorkflow> orderedWorkflows(std::vector<DetectedWorkflow> workflows,
+                                               const OptimizationPolicy& policy);
 // The workflow in focus: the largest profile match; else the largest positive growth over the period; else the
 // largest workflow; none without workflows. The first one wins ties.
 std::optional<QString> mostRelevantWorkflowId(const std::vector<DetectedWorkflow>& workflows, TimePeriod period,
@@ -122,7 +133,6 @@ std::vector<QuickAction> quickActions(const std::vector<DetectedWorkflow>& workf
                                       bool scanning = false);
 
 }  // namespace storage
-
 
 // ---- Safe to clean ----
 

@@ -43,7 +43,8 @@ ScreenBox* iconButton(const QString& symbol, int size, StorageTone tone, const Q
 }
 
 // A small rounded badge holding a text (and optionally a symbol first).
-ScreenBox* smallBadge(FrameFn look, QWidget* parent, const char* name, QHBoxLayout** rowOut, QMargins margins = {4, 1, 4, 1})
+ScreenBox* smallBadge(FrameFn look, QWidget* parent, const char* name, QHBoxLayout** rowOut,
+                      QMargins margins = {4, 1, 4, 1})
 {
     auto* box = new ScreenBox(std::move(look), parent);
     box->setObjectName(QString::fromLatin1(name));
@@ -64,7 +65,8 @@ QWidget* fixedSpace(int width, QWidget* parent)
 // A box that paints a flat fill (no hover).
 ScreenBox* flatBox(ColorRole fill, QWidget* parent, double radius = 0)
 {
-    auto* b = new ScreenBox([fill, radius](const DSColors& c, bool) { return frame(fill(c), std::nullopt, radius); }, parent);
+    auto* b =
+        new ScreenBox([fill, radius](const DSColors& c, bool) { return frame(fill(c), std::nullopt, radius); }, parent);
     b->setHoverAnimation(-1);
     return b;
 }
@@ -73,9 +75,11 @@ ScreenBox* flatBox(ColorRole fill, QWidget* parent, double radius = 0)
 // ---- Cleanable item ----
 
 CleanableItemRowView::CleanableItemRowView(std::function<void(const QString&)> reveal, QWidget* parent)
-    : ScreenBox([](const DSColors& c, bool hovered) {
-          return frame(hovered ? c.surfaceSecondary() : QColor(Qt::transparent), std::nullopt, 0);
-      }, parent),
+    : ScreenBox(
+          [](const DSColors& c, bool hovered) {
+              return frame(hovered ? c.surfaceSecondary() : QColor(Qt::transparent), std::nullopt, 0);
+          },
+          parent),
       reveal_(std::move(reveal))
 {
     setObjectName(QStringLiteral("cleanableItemRow"));
@@ -102,11 +106,11 @@ CleanableItemRowView::CleanableItemRowView(std::function<void(const QString&)> r
     revealButton_ = iconButton(QStringLiteral("arrow.up.forward.square"), 11, StorageTone::textTertiary,
                                l10n("common.revealInFinder"), "itemReveal", this);
     row->addWidget(revealButton_);
-    trashButton_ = iconButton(QStringLiteral("trash"), 11, StorageTone::error, l10n("common.moveToTrash"), "itemTrash", this);
+    trashButton_ =
+        iconButton(QStringLiteral("trash"), 11, StorageTone::error, l10n("common.moveToTrash"), "itemTrash", this);
     row->addWidget(trashButton_);
     const auto doReveal = [this] {
-        if (reveal_)
-            reveal_(item_.path);
+        if (reveal_) reveal_(item_.path);
     };
     nameButton_->setOnClick(doReveal);
     revealButton_->setOnClick(doReveal);
@@ -130,15 +134,17 @@ CleanableGroupRowView::CleanableGroupRowView(std::function<void(const QString&)>
     setObjectName(QStringLiteral("cleanableGroupRow"));
     auto* outer = makeColumn(0);
     setLayout(outer);
-    auto* frameBox = new ScreenBox([](const DSColors& c, bool) { return frame(QColor(Qt::transparent), c.border(), 8); }, this);
+    auto* frameBox =
+        new ScreenBox([](const DSColors& c, bool) { return frame(QColor(Qt::transparent), c.border(), 8); }, this);
     frameBox->setHoverAnimation(-1);
     outer->addWidget(frameBox);
     auto* stack = makeColumn(0, QMargins(1, 1, 1, 1));
     frameBox->setLayout(stack);
 
-    header_ = new ScreenBox([](const DSColors& c, bool hovered) {
-        return frame(hovered ? c.surfaceSecondary() : c.surface(), std::nullopt, 7);
-    }, frameBox);
+    header_ =
+        new ScreenBox([](const DSColors& c,
+                         bool hovered) { return frame(hovered ? c.surfaceSecondary() : c.surface(), std::nullopt, 7); },
+                      frameBox);
     header_->setObjectName(QStringLiteral("groupHeader"));
     header_->setHoverAnimation(0);
     auto* line = makeRow(12, QMargins(12, 12, 12, 12));
@@ -167,8 +173,7 @@ CleanableGroupRowView::CleanableGroupRowView(std::function<void(const QString&)>
     trash_ = iconButton(QStringLiteral("trash"), 12, StorageTone::error, {}, "groupTrash", header_);
     trash_->setOnClick([this] {
         const std::function<void()> clean = onClean_;
-        if (clean)
-            clean();
+        if (clean) clean();
     });
     line->addWidget(trash_);
     chevron_ = new DSSymbol(QStringLiteral("chevron.right"), 11, token(&DSColors::textTertiary), header_);
@@ -200,7 +205,8 @@ void CleanableGroupRowView::fill(const CleanableGroup& group, std::function<void
     detail_->setText(categoryDetail(group.category));
     count_->setText(L10n::format(QStringLiteral("storageSettings.pathCount"), {L10n::arg(qint64(group.items.size()))}));
     size_->setText(group.formattedSize());
-    trash_->setToolTip(L10n::format(QStringLiteral("storage.clean.moveGroupToTrash"), {L10n::arg(categoryLabel(group.category))}));
+    trash_->setToolTip(
+        L10n::format(QStringLiteral("storage.clean.moveGroupToTrash"), {L10n::arg(categoryLabel(group.category))}));
     auto reveal = reveal_;
     items_->sync(
         group.items, [](const CleanableItem& i) { return i.id; },
@@ -209,8 +215,7 @@ void CleanableGroupRowView::fill(const CleanableGroup& group, std::function<void
             row->fill(item, [this, item] {
                 const auto remove = onDeleteItem_;
                 const CleanableItem copy = item;
-                if (remove)
-                    remove(copy);
+                if (remove) remove(copy);
             });
         });
 }
@@ -256,9 +261,11 @@ void QuickActionChipView::fill(const storage::QuickAction& action, std::function
 // ---- Approved command ----
 
 ApprovedCommandRowView::ApprovedCommandRowView(QWidget* parent)
-    : ScreenBox([](const DSColors& c, bool hovered) {
-          return frame(hovered ? c.surfaceSecondary() : QColor(Qt::transparent), std::nullopt, 4);
-      }, parent)
+    : ScreenBox(
+          [](const DSColors& c, bool hovered) {
+              return frame(hovered ? c.surfaceSecondary() : QColor(Qt::transparent), std::nullopt, 4);
+          },
+          parent)
 {
     setObjectName(QStringLiteral("approvedCommandRow"));
     setHoverAnimation(0);
@@ -272,7 +279,8 @@ ApprovedCommandRowView::ApprovedCommandRowView(QWidget* parent)
     texts->addWidget(description_);
     line->addLayout(texts, 1);
 
-    run_ = new ScreenBox([](const DSColors& c, bool) { return frame(withOpacity(c.primary(), 0.1), std::nullopt, 4); }, this);
+    run_ = new ScreenBox([](const DSColors& c, bool) { return frame(withOpacity(c.primary(), 0.1), std::nullopt, 4); },
+                         this);
     run_->setObjectName(QStringLiteral("commandRun"));
     auto* runRow = makeRow(0, QMargins(8, 4, 8, 4));
     run_->setLayout(runRow);
@@ -285,7 +293,8 @@ ApprovedCommandRowView::ApprovedCommandRowView(QWidget* parent)
     auto* runningRow = makeRow(4);
     runningBox_->setLayout(runningRow);
     runningRow->addWidget(new DSSpinner(12, 0.6, token(&DSColors::textTertiary), runningBox_));
-    runningRow->addWidget(makeText(l10n("status.running"), DSFont::small(), token(&DSColors::textTertiary), runningBox_, 1));
+    runningRow->addWidget(
+        makeText(l10n("status.running"), DSFont::small(), token(&DSColors::textTertiary), runningBox_, 1));
     line->addWidget(runningBox_);
 
     QHBoxLayout* resultRow = nullptr;
@@ -296,7 +305,8 @@ ApprovedCommandRowView::ApprovedCommandRowView(QWidget* parent)
     resultRow->addWidget(resultText_);
     line->addWidget(result_);
 
-    copy_ = iconButton(QStringLiteral("doc.on.doc"), 11, StorageTone::textTertiary, l10n("actions.copy"), "commandCopy", this);
+    copy_ = iconButton(QStringLiteral("doc.on.doc"), 11, StorageTone::textTertiary, l10n("actions.copy"), "commandCopy",
+                       this);
     copy_->setOnClick([this] {
         // Exactly the table's command line, nothing else.
         QApplication::clipboard()->setText(command_.command);
@@ -342,20 +352,19 @@ void ApprovedCommandRowView::pressRun()
     // A copy: running redraws the row, which replaces onRun_.
     const std::function<void()> start = onRun_;
     if (!command_.requiresConfirmation) {
-        if (start)
-            start();
+        if (start) start();
         return;
     }
-    if (confirmation_)
-        return;
+    if (confirmation_) return;
     confirmation_ = openConfirmation(window(), QStringLiteral("commandConfirmation"),
-                                     {l10n("actions.confirm"), commandConfirmationMessage(command_.name, command_.description),
-                                      l10n("actions.run"), {}},
+                                     {l10n("actions.confirm"),
+                                      commandConfirmationMessage(command_.name, command_.description),
+                                      l10n("actions.run"),
+                                      {}},
                                      this, [this](bool confirmed) {
                                          confirmation_ = nullptr;
                                          const std::function<void()> onRun = onRun_;
-                                         if (confirmed && onRun)
-                                             onRun();
+                                         if (confirmed && onRun) onRun();
                                      });
 }
 
@@ -367,9 +376,11 @@ WorkflowSourceRowView::WorkflowSourceRowView(const WorkflowRowServices* services
     setObjectName(QStringLiteral("workflowSourceRow"));
     auto* stack = makeColumn(0);
     setLayout(stack);
-    line_ = new ScreenBox([](const DSColors& c, bool hovered) {
-        return frame(hovered ? c.surfaceSecondary() : QColor(Qt::transparent), std::nullopt, 0);
-    }, this);
+    line_ = new ScreenBox(
+        [](const DSColors& c, bool hovered) {
+            return frame(hovered ? c.surfaceSecondary() : QColor(Qt::transparent), std::nullopt, 0);
+        },
+        this);
     line_->setObjectName(QStringLiteral("sourceLine"));
     line_->setHoverAnimation(0);
     auto* lines = makeColumn(4, QMargins(16, 8, 16, 8));
@@ -382,9 +393,11 @@ WorkflowSourceRowView::WorkflowSourceRowView(const WorkflowRowServices* services
     name_ = makeText({}, DSFont::bodyMedium(), token(&DSColors::textPrimary), line_, 1);
     main->addWidget(name_);
     QHBoxLayout* badgeRow = nullptr;
-    fasterBadge_ = smallBadge([](const DSColors& c, bool) { return frame(withOpacity(c.primary(), 0.1), std::nullopt, 3); },
-                              line_, "fasterThanBaseline", &badgeRow);
-    badgeRow->addWidget(makeText(l10n("storage.fasterThanBaseline"), DSFont::system(9, QFont::Medium), token(&DSColors::primary), fasterBadge_, 1));
+    fasterBadge_ =
+        smallBadge([](const DSColors& c, bool) { return frame(withOpacity(c.primary(), 0.1), std::nullopt, 3); }, line_,
+                   "fasterThanBaseline", &badgeRow);
+    badgeRow->addWidget(makeText(l10n("storage.fasterThanBaseline"), DSFont::system(9, QFont::Medium),
+                                 token(&DSColors::primary), fasterBadge_, 1));
     main->addWidget(fasterBadge_);
     main->addStretch(1);
     change_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), line_, 1);
@@ -412,8 +425,7 @@ WorkflowSourceRowView::WorkflowSourceRowView(const WorkflowRowServices* services
     pathRow->addWidget(path_, 1);
     lines->addLayout(pathRow);
     line_->setOnClick([this] {
-        if (services_->reveal)
-            services_->reveal(source_.path);
+        if (services_->reveal) services_->reveal(source_.path);
     });
     stack->addWidget(line_);
 
@@ -459,8 +471,7 @@ void WorkflowSourceRowView::fill(const DetectedWorkflowSource& source, TimePerio
     size_->setText(sizeMBGB(source.sizeBytes));
     explanation_->setText(explanationText(source));
     baseline_->setVisible(source.averageBaseline7Days.has_value());
-    if (source.averageBaseline7Days)
-        baseline_->setText(baselineText(*source.averageBaseline7Days));
+    if (source.averageBaseline7Days) baseline_->setText(baselineText(*source.averageBaseline7Days));
     path_->setText(displayPath(source.path, services_->home));
     toggle_->setVisible(offersSubfolders(source));
 }
@@ -494,12 +505,13 @@ void WorkflowSourceRowView::showList()
             entry->setLayout(row);
             row->addWidget(new DSSymbol(QStringLiteral("folder.fill"), 11, token(&DSColors::textTertiary), entry));
             row->addWidget(makeText(sub.name, DSFont::small(), token(&DSColors::textSecondary), entry, 1), 1);
-            row->addWidget(makeText(sizeMBGB(sub.sizeBytes), DSFont::small(), token(&DSColors::textTertiary), entry, 1));
-            row->addWidget(new DSSymbol(QStringLiteral("arrow.up.forward.square"), 9, tokenAt(&DSColors::textTertiary, 0.5), entry));
+            row->addWidget(
+                makeText(sizeMBGB(sub.sizeBytes), DSFont::small(), token(&DSColors::textTertiary), entry, 1));
+            row->addWidget(new DSSymbol(QStringLiteral("arrow.up.forward.square"), 9,
+                                        tokenAt(&DSColors::textTertiary, 0.5), entry));
             const QString path = sub.path;
             entry->setOnClick([this, path] {
-                if (services_->reveal)
-                    services_->reveal(path);
+                if (services_->reveal) services_->reveal(path);
             });
             listLayout_->addWidget(entry);
         }
@@ -531,14 +543,18 @@ DetectedWorkflowRowView::DetectedWorkflowRowView(WorkflowRowServices services, Q
     name_ = makeText({}, DSFont::bodyMedium(), token(&DSColors::textPrimary), header_, 1);
     nameRow->addWidget(name_);
     QHBoxLayout* focusRow = nullptr;
-    focusBadge_ = smallBadge([](const DSColors& c, bool) { return frame(c.surfaceSecondary(), std::nullopt, 4); }, header_, "focusBadge", &focusRow);
-    focusRow->addWidget(makeText(l10n("status.focus"), DSFont::small(), token(&DSColors::textTertiary), focusBadge_, 1));
+    focusBadge_ = smallBadge([](const DSColors& c, bool) { return frame(c.surfaceSecondary(), std::nullopt, 4); },
+                             header_, "focusBadge", &focusRow);
+    focusRow->addWidget(
+        makeText(l10n("status.focus"), DSFont::small(), token(&DSColors::textTertiary), focusBadge_, 1));
     nameRow->addWidget(focusBadge_);
     QHBoxLayout* refiningRow = nullptr;
-    refiningBadge_ = smallBadge([](const DSColors& c, bool) { return frame(withOpacity(c.surfaceSecondary(), 0.5), std::nullopt, 4); },
-                                header_, "refiningBadge", &refiningRow);
+    refiningBadge_ = smallBadge(
+        [](const DSColors& c, bool) { return frame(withOpacity(c.surfaceSecondary(), 0.5), std::nullopt, 4); }, header_,
+        "refiningBadge", &refiningRow);
     refiningRow->addWidget(new DSSpinner(8, 0.5, token(&DSColors::textTertiary), refiningBadge_));
-    refiningRow->addWidget(makeText(l10n("status.refining"), DSFont::system(9, QFont::Medium), token(&DSColors::textTertiary), refiningBadge_, 1));
+    refiningRow->addWidget(makeText(l10n("status.refining"), DSFont::system(9, QFont::Medium),
+                                    token(&DSColors::textTertiary), refiningBadge_, 1));
     nameRow->addWidget(refiningBadge_);
     nameRow->addStretch(1);
     titles->addLayout(nameRow);
@@ -568,8 +584,7 @@ DetectedWorkflowRowView::DetectedWorkflowRowView(WorkflowRowServices services, Q
     chevron_ = new DSSymbol(QStringLiteral("chevron.right"), 12, token(&DSColors::textTertiary), header_);
     headerLayout_->addWidget(chevron_);
     header_->setOnClick([this] {
-        if (onTap_)
-            onTap_();
+        if (onTap_) onTap_();
     });
     stack->addWidget(header_);
 
@@ -589,7 +604,8 @@ DetectedWorkflowRowView::DetectedWorkflowRowView(WorkflowRowServices services, Q
     baselineLine_ = new QWidget(panel);
     auto* baselineRow = makeRow(8);
     baselineLine_->setLayout(baselineRow);
-    baselineRow->addWidget(new DSSymbol(QStringLiteral("chart.line.uptrend.xyaxis"), 12, token(&DSColors::textTertiary), baselineLine_));
+    baselineRow->addWidget(
+        new DSSymbol(QStringLiteral("chart.line.uptrend.xyaxis"), 12, token(&DSColors::textTertiary), baselineLine_));
     baseline_ = makeText({}, DSFont::small(), token(&DSColors::textTertiary), baselineLine_);
     baselineRow->addWidget(baseline_, 1);
     panelLayout->addWidget(baselineLine_);
@@ -606,7 +622,8 @@ DetectedWorkflowRowView::DetectedWorkflowRowView(WorkflowRowServices services, Q
     guidance_->setLayout(guidance);
     auto* guidanceTitle = makeRow(8);
     guidanceTitle->addWidget(new DSSymbol(QStringLiteral("lightbulb"), 12, token(&DSColors::textTertiary), guidance_));
-    guidanceTitle->addWidget(makeText(l10n("storage.howToManage"), DSFont::small(), token(&DSColors::textSecondary), guidance_), 1);
+    guidanceTitle->addWidget(
+        makeText(l10n("storage.howToManage"), DSFont::small(), token(&DSColors::textSecondary), guidance_), 1);
     guidance->addLayout(guidanceTitle);
     guidanceLines_ = guidance;
     derivedBlock_ = new QWidget(guidance_);
@@ -618,11 +635,12 @@ DetectedWorkflowRowView::DetectedWorkflowRowView(WorkflowRowServices services, Q
     derivedColumn->addWidget(rule);
     derivedColumn->addSpacing(4);
     auto* derivedRow = makeRow(8);
-    derivedButton_ = new DSButton(l10n("storageGrowth.cleanDerivedData"), QStringLiteral("trash"), DSButtonVariant::secondary,
-                                  DSButtonSize::sm, [this] {
-                                      if (services_.cleanDerivedData && !derivedPath_.isEmpty())
-                                          services_.cleanDerivedData(derivedPath_);
-                                  }, derivedBlock_);
+    derivedButton_ = new DSButton(
+        l10n("storageGrowth.cleanDerivedData"), QStringLiteral("trash"), DSButtonVariant::secondary, DSButtonSize::sm,
+        [this] {
+            if (services_.cleanDerivedData && !derivedPath_.isEmpty()) services_.cleanDerivedData(derivedPath_);
+        },
+        derivedBlock_);
     derivedButton_->setObjectName(QStringLiteral("cleanDerivedData"));
     derivedRow->addWidget(derivedButton_);
     derivedSavings_ = makeText({}, DSFont::small(), token(&DSColors::textTertiary), derivedBlock_, 1);
@@ -636,8 +654,10 @@ DetectedWorkflowRowView::DetectedWorkflowRowView(WorkflowRowServices services, Q
     auto* commands = makeColumn(8, QMargins(16, 12, 16, 12));
     commandsSection_->setLayout(commands);
     auto* commandsTitle = makeRow(8);
-    commandsTitle->addWidget(new DSSymbol(QStringLiteral("terminal"), 12, token(&DSColors::textTertiary), commandsSection_));
-    commandsTitle->addWidget(makeText(l10n("storage.safeCommands"), DSFont::small(), token(&DSColors::textSecondary), commandsSection_), 1);
+    commandsTitle->addWidget(
+        new DSSymbol(QStringLiteral("terminal"), 12, token(&DSColors::textTertiary), commandsSection_));
+    commandsTitle->addWidget(
+        makeText(l10n("storage.safeCommands"), DSFont::small(), token(&DSColors::textSecondary), commandsSection_), 1);
     commands->addLayout(commandsTitle);
     commandRows_ = std::make_unique<KeyedRows<QString, ApprovedCommandRowView>>(commands, 1);
     detail->addWidget(commandsSection_);
@@ -674,7 +694,8 @@ void DetectedWorkflowRowView::fill(const Inputs& inputs, std::function<void()> o
     const bool hasChange = w.delta(in_.period).has_value();
     changeCell_->setVisible(hasChange);
     const StorageTone statusTone = growthStatusColor(status);
-    statusBadge_->setFrame([statusTone](const DSColors& c, bool) { return frame(toneColor(statusTone, c, 0.1), std::nullopt, -1); });
+    statusBadge_->setFrame(
+        [statusTone](const DSColors& c, bool) { return frame(toneColor(statusTone, c, 0.1), std::nullopt, -1); });
     statusBadgeIcon_->setSymbolName(growthStatusIcon(status));
     statusBadgeIcon_->setColorRole(role(statusTone));
     statusBadgeText_->setText(shortLabel(status));
@@ -686,8 +707,7 @@ void DetectedWorkflowRowView::fill(const Inputs& inputs, std::function<void()> o
     divider_->layout()->setContentsMargins(focus ? 27 : 16, 0, 0, 0);
     divider_->setVisible(!in_.isExpanded && in_.showDivider);
     // A closing detail keeps what it showed until it is hidden.
-    if (in_.isExpanded)
-        fillDetail();
+    if (in_.isExpanded) fillDetail();
     slide_->setOpen(in_.isExpanded, animated);
 }
 
@@ -699,8 +719,7 @@ void DetectedWorkflowRowView::fillDetail()
     statusText_->setText(statusDescription(status));
     const std::optional<qint64> baseline = w.baseline7Days();
     baselineLine_->setVisible(baseline.has_value());
-    if (baseline)
-        baseline_->setText(baselineText(*baseline));
+    if (baseline) baseline_->setText(baselineText(*baseline));
     const TimePeriod period = in_.period;
     sources_->sync(
         w.sources, [](const DetectedWorkflowSource& s) { return s.id; },
@@ -718,7 +737,9 @@ void DetectedWorkflowRowView::fillDetail()
         guidanceLines_->insertWidget(1, guidanceBody_);
         for (const QString& text : lines) {
             auto* row = makeRow(8);
-            row->addWidget(makeText(QStringLiteral("•"), DSFont::small(), token(&DSColors::textTertiary), guidanceBody_), 0, Qt::AlignTop);
+            row->addWidget(
+                makeText(QStringLiteral("•"), DSFont::small(), token(&DSColors::textTertiary), guidanceBody_), 0,
+                Qt::AlignTop);
             row->addWidget(makeText(text, DSFont::small(), token(&DSColors::textTertiary), guidanceBody_), 1);
             body->addLayout(row);
         }
@@ -727,7 +748,8 @@ void DetectedWorkflowRowView::fillDetail()
     derivedBlock_->setVisible(derived.has_value());
     derivedPath_ = derived ? derived->path : QString();
     if (derived)
-        derivedSavings_->setText(L10n::format(QStringLiteral("storageGrowth.potentialSavings"), {L10n::arg(sizeMBGB(derived->sizeBytes))}));
+        derivedSavings_->setText(
+            L10n::format(QStringLiteral("storageGrowth.potentialSavings"), {L10n::arg(sizeMBGB(derived->sizeBytes))}));
 
     const std::vector<ApprovedCommand> commands = ApprovedCommand::commandsForWorkflow(w.id);
     commandsSection_->setVisible(!commands.empty());
@@ -741,19 +763,16 @@ void DetectedWorkflowRowView::fillDetail()
 
 void DetectedWorkflowRowView::runCommand(const ApprovedCommand& given)
 {
-    if (!services_.runCommand)
-        return;
+    if (!services_.runCommand) return;
     const ApprovedCommand command = given;  // the row's refill below replaces the closure holding `given`
     commands_.started(command.id);
     fillDetail();
     QPointer<DetectedWorkflowRowView> guard(this);
     const QString id = command.id;
     services_.runCommand(command, [guard, id](CommandResult result) {
-        if (!guard)
-            return;
+        if (!guard) return;
         guard->commands_.finished(id, std::move(result));
-        if (guard->in_.isExpanded)
-            guard->fillDetail();
+        if (guard->in_.isExpanded) guard->fillDetail();
     });
 }
 

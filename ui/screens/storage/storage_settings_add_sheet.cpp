@@ -61,7 +61,8 @@ AddCustomSourceSheet::AddCustomSourceSheet(QString home, FolderPicker* picker,
     auto* header = new DSBox(token(&DSColors::surface), std::nullopt, 0, this);
     auto* headerRow = makeRow(8, QMargins(16, 16, 16, 16));
     header->setLayout(headerRow);
-    auto* title = makeText(l10n("storageSettings.addCustomSource"), DSFont::subheadline(), token(&DSColors::textPrimary), header, 1);
+    auto* title = makeText(l10n("storageSettings.addCustomSource"), DSFont::subheadline(),
+                           token(&DSColors::textPrimary), header, 1);
     headerRow->addWidget(title, 1);
     auto* close = new ScreenBox({}, header);
     close->setObjectName(QStringLiteral("addSheetClose"));
@@ -115,8 +116,7 @@ AddCustomSourceSheet::AddCustomSourceSheet(QString home, FolderPicker* picker,
     picker_ = new QComboBox(this);
     picker_->setObjectName(QStringLiteral("groupPicker"));
     connect(picker_, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0 && index < groupNames_.size())
-            form_.groupName = groupNames_.at(index);
+        if (index >= 0 && index < groupNames_.size()) form_.groupName = groupNames_.at(index);
     });
     groupRow->addWidget(picker_, 1);
     mode_ = new QPushButton(this);
@@ -137,7 +137,8 @@ AddCustomSourceSheet::AddCustomSourceSheet(QString home, FolderPicker* picker,
     });
     groupRow->addWidget(mode_);
     groupBlock->addLayout(groupRow);
-    groupBlock->addWidget(makeText(l10n("storageSettings.groupDesc"), DSFont::system(10), token(&DSColors::textTertiary), this));
+    groupBlock->addWidget(
+        makeText(l10n("storageSettings.groupDesc"), DSFont::system(10), token(&DSColors::textTertiary), this));
 
     notes_ = new QLineEdit(this);
     notes_->setObjectName(QStringLiteral("notesField"));
@@ -181,8 +182,7 @@ void AddCustomSourceSheet::reloadGroups(std::function<void()> then)
     }
     QPointer<AddCustomSourceSheet> guard(this);
     loadGroups_([guard, then = std::move(then)](QStringList names) {
-        if (!guard)
-            return;
+        if (!guard) return;
         guard->groupNames_ = std::move(names);
         then();
     });
@@ -193,14 +193,12 @@ void AddCustomSourceSheet::drawGroup()
     const bool picker = form_.showsPicker(groupNames_);
     group_->setVisible(!picker);
     picker_->setVisible(picker);
-    if (group_->text() != form_.groupName)
-        group_->setText(form_.groupName);
+    if (group_->text() != form_.groupName) group_->setText(form_.groupName);
     {
         const QSignalBlocker block(picker_);
         if (picker_->count() != groupNames_.size() || [&] {
                 for (int i = 0; i < groupNames_.size(); ++i)
-                    if (picker_->itemText(i) != groupNames_.at(i))
-                        return true;
+                    if (picker_->itemText(i) != groupNames_.at(i)) return true;
                 return false;
             }()) {
             picker_->clear();
@@ -221,8 +219,7 @@ void AddCustomSourceSheet::browseFolder()
 {
     QPointer<AddCustomSourceSheet> guard(this);
     folderPicker_->pickFolder({}, [guard](std::optional<QString> folder) {
-        if (!guard || !folder)
-            return;
+        if (!guard || !folder) return;
         guard->form_.folderChosen(*folder);
         guard->path_->setText(guard->form_.path);
         guard->name_->setText(guard->form_.name);
@@ -232,14 +229,12 @@ void AddCustomSourceSheet::browseFolder()
 
 void AddCustomSourceSheet::addSource()
 {
-    if (!form_.canAdd() || added_)
-        return;
+    if (!form_.canAdd() || added_) return;
     added_ = true;
-    const CustomSource record = storage::customSourceRecord(form_, fmt::uuidString(QUuid::createUuid()),
-                                                            QDateTime::currentDateTimeUtc(), home_,
-                                                            l10n("storageSettings.custom"));
-    if (onAdd)
-        onAdd(record);
+    const CustomSource record =
+        storage::customSourceRecord(form_, fmt::uuidString(QUuid::createUuid()), QDateTime::currentDateTimeUtc(), home_,
+                                    l10n("storageSettings.custom"));
+    if (onAdd) onAdd(record);
     accept();
 }
 

@@ -16,7 +16,8 @@ bool codePointLess(const QString& a, const QString& b)
 
 int DomainGroup::detectedCount() const
 {
-    return int(std::count_if(workflows.begin(), workflows.end(), [](const WorkflowWithStatus& w) { return w.isDetected; }));
+    return int(
+        std::count_if(workflows.begin(), workflows.end(), [](const WorkflowWithStatus& w) { return w.isDetected; }));
 }
 
 std::vector<DomainGroup> workflowsByDomain(const std::vector<DeveloperWorkflow>& catalogue, const QString& home,
@@ -25,13 +26,12 @@ std::vector<DomainGroup> workflowsByDomain(const std::vector<DeveloperWorkflow>&
     return workflowsByDomain(catalogue, ToolEnvironment::forHome(home), exists);
 }
 
-std::vector<DomainGroup> workflowsByDomain(const std::vector<DeveloperWorkflow>& catalogue, const ToolEnvironment& tools,
-                                           const PathExists& exists)
+std::vector<DomainGroup> workflowsByDomain(const std::vector<DeveloperWorkflow>& catalogue,
+                                           const ToolEnvironment& tools, const PathExists& exists)
 {
     std::map<WorkflowDomain, std::vector<WorkflowWithStatus>> byDomain;
     for (const DeveloperWorkflow& workflow : catalogue) {
-        if (workflow.sources.empty())
-            continue;
+        if (workflow.sources.empty()) continue;
         WorkflowWithStatus entry;
         entry.workflow = workflow;
         entry.sources = workflow.sources;
@@ -46,13 +46,12 @@ std::vector<DomainGroup> workflowsByDomain(const std::vector<DeveloperWorkflow>&
     std::vector<DomainGroup> groups;
     for (WorkflowDomain domain : allWorkflowDomains()) {
         auto it = byDomain.find(domain);
-        if (it == byDomain.end() || it->second.empty())
-            continue;
-        std::stable_sort(it->second.begin(), it->second.end(), [](const WorkflowWithStatus& a, const WorkflowWithStatus& b) {
-            if (a.isDetected != b.isDetected)
-                return a.isDetected;
-            return codePointLess(a.workflow.name, b.workflow.name);
-        });
+        if (it == byDomain.end() || it->second.empty()) continue;
+        std::stable_sort(it->second.begin(), it->second.end(),
+                         [](const WorkflowWithStatus& a, const WorkflowWithStatus& b) {
+                             if (a.isDetected != b.isDetected) return a.isDetected;
+                             return codePointLess(a.workflow.name, b.workflow.name);
+                         });
         groups.push_back({domain, std::move(it->second)});
     }
     return groups;
@@ -61,23 +60,18 @@ std::vector<DomainGroup> workflowsByDomain(const std::vector<DeveloperWorkflow>&
 int detectedWorkflowCount(const std::vector<DomainGroup>& groups)
 {
     int n = 0;
-    for (const DomainGroup& g : groups)
-        n += g.detectedCount();
+    for (const DomainGroup& g : groups) n += g.detectedCount();
     return n;
 }
 
 int totalWorkflowCount(const std::vector<DomainGroup>& groups)
 {
     int n = 0;
-    for (const DomainGroup& g : groups)
-        n += int(g.workflows.size());
+    for (const DomainGroup& g : groups) n += int(g.workflows.size());
     return n;
 }
 
-bool isSourceOverridden(const Overrides& overrides, const QString& sourceId)
-{
-    return overrides.count(sourceId) > 0;
-}
+bool isSourceOverridden(const Overrides& overrides, const QString& sourceId) { return overrides.count(sourceId) > 0; }
 
 int overrideCount(const std::vector<WorkflowSourceDefinition>& sources, const Overrides& overrides)
 {
@@ -103,8 +97,7 @@ SourcePathInfo sourcePathInfo(const WorkflowSourceDefinition& source, const Over
     const QStringList resolved = source.resolvedPaths(tools);
     // A wildcard that matches nothing shows its pattern; a tool with no such data here shows no path at all.
     info.defaultPath = resolved.isEmpty() ? source.linuxBasePaths(tools).value(0) : resolved.front();
-    if (auto it = overrides.find(source.id); it != overrides.end())
-        info.overridePath = it->second;
+    if (auto it = overrides.find(source.id); it != overrides.end()) info.overridePath = it->second;
     info.currentPath = info.overridePath.value_or(info.defaultPath);
     info.pathExists = exists(info.currentPath);
     return info;
@@ -128,15 +121,11 @@ QString selectLocationMessage(const QString& sourceName)
 
 // ---- Add custom source ----
 
-bool AddSourceForm::canAdd() const
-{
-    return !name.isEmpty() && !path.isEmpty();
-}
+bool AddSourceForm::canAdd() const { return !name.isEmpty() && !path.isEmpty(); }
 
 void AddSourceForm::preselectGroup(const QStringList& groupNames)
 {
-    if (!groupNames.isEmpty())
-        groupName = groupNames.front();
+    if (!groupNames.isEmpty()) groupName = groupNames.front();
 }
 
 void AddSourceForm::useNewGroup()
@@ -148,28 +137,24 @@ void AddSourceForm::useNewGroup()
 void AddSourceForm::useExistingGroup(const QStringList& groupNames)
 {
     isNewGroup = false;
-    if (!groupNames.isEmpty())
-        groupName = groupNames.front();
+    if (!groupNames.isEmpty()) groupName = groupNames.front();
 }
 
 void AddSourceForm::folderChosen(const QString& folder)
 {
     path = folder;
-    if (name.isEmpty())
-        name = QFileInfo(folder).fileName();
+    if (name.isEmpty()) name = QFileInfo(folder).fileName();
 }
 
 QString expandTilde(const QString& path, const QString& home)
 {
-    if (path == QStringLiteral("~"))
-        return home;
-    if (path.startsWith(QStringLiteral("~/")))
-        return home + path.mid(1);
+    if (path == QStringLiteral("~")) return home;
+    if (path.startsWith(QStringLiteral("~/"))) return home + path.mid(1);
     return path;
 }
 
-CustomSource customSourceRecord(const AddSourceForm& form, const QString& id, const QDateTime& now,
-                                const QString& home, const QString& defaultGroupName)
+CustomSource customSourceRecord(const AddSourceForm& form, const QString& id, const QDateTime& now, const QString& home,
+                                const QString& defaultGroupName)
 {
     CustomSource s;
     s.id = id;
@@ -188,19 +173,16 @@ CustomSource customSourceRecord(const AddSourceForm& form, const QString& id, co
 
 DataRow historyRow(qint64 historyCount)
 {
-    return {L10n::format(QStringLiteral("storageSettings.scansRecorded"), {L10n::arg(historyCount)}), historyCount != 0};
+    return {L10n::format(QStringLiteral("storageSettings.scansRecorded"), {L10n::arg(historyCount)}),
+            historyCount != 0};
 }
 
 DataRow snapshotRow(const std::optional<QString>& ageDescription)
 {
-    if (!ageDescription)
-        return {L10n::string(QStringLiteral("storageSettings.noCachedData")), false};
+    if (!ageDescription) return {L10n::string(QStringLiteral("storageSettings.noCachedData")), false};
     return {L10n::format(QStringLiteral("storageSettings.snapshotFrom"), {L10n::arg(*ageDescription)}), true};
 }
 
-DataRow resetRow()
-{
-    return {L10n::string(QStringLiteral("storageSettings.resetAllDesc")), true};
-}
+DataRow resetRow() { return {L10n::string(QStringLiteral("storageSettings.resetAllDesc")), true}; }
 
 }  // namespace tc::storage

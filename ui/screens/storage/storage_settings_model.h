@@ -42,8 +42,8 @@ struct DomainGroup {
 // The catalogue's workflows with sources, grouped by domain (developer, creative, media, system; no empty group),
 // detected first, then by name in code-point order, stable. A source is found at the first of its resolved
 // paths that exists; overrides play no part.
-std::vector<DomainGroup> workflowsByDomain(const std::vector<DeveloperWorkflow>& catalogue, const ToolEnvironment& tools,
-                                           const PathExists& exists);
+std::vector<DomainGroup> workflowsByDomain(const std::vector<DeveloperWorkflow>& catalogue,
+                                           const ToolEnvironment& tools, const PathExists& exists);
 // The same with every place at its default below `home`.
 std::vector<DomainGroup> workflowsByDomain(const std::vector<DeveloperWorkflow>& catalogue, const QString& home,
                                            const PathExists& exists);
@@ -58,11 +58,11 @@ bool hasOverrides(const std::vector<WorkflowSourceDefinition>& sources, const Ov
 
 // One source row's paths.
 struct SourcePathInfo {
-    QString defaultPath;                // the first resolved path, else the first place unexpanded, else empty
-                                        // (a tool that keeps no such data on this system)
+    QString defaultPath;  // the first resolved path, else the first place unexpanded, else empty
+                          // (a tool that keeps no such data on this system)
     std::optional<QString> overridePath;
-    QString currentPath;                // the override, else the default
-    bool pathExists = false;            // of the current path
+    QString currentPath;      // the override, else the default
+    bool pathExists = false;  // of the current path
 };
 SourcePathInfo sourcePathInfo(const WorkflowSourceDefinition& source, const Overrides& overrides,
                               const ToolEnvironment& tools, const PathExists& exists);
@@ -103,8 +103,8 @@ struct AddSourceForm {
 QString expandTilde(const QString& path, const QString& home);
 // The record of a filled form: the given id (upper-case UUID text) and date, the expanded path, the group or the
 // default group name when empty, no workflow id, no tags, the notes as typed, enabled.
-CustomSource customSourceRecord(const AddSourceForm& form, const QString& id, const QDateTime& now,
-                                const QString& home, const QString& defaultGroupName);
+CustomSource customSourceRecord(const AddSourceForm& form, const QString& id, const QDateTime& now, const QString& home,
+                                const QString& defaultGroupName);
 
 // ---- Data management ----
 

@@ -60,10 +60,7 @@ ScreenBox* makeTextButton(const QString& title, ColorRole ink, std::function<voi
     return box;
 }
 
-QWidget* cardAround(QWidget* content, QWidget* parent)
-{
-    return new DSCard(content, 16, parent);
-}
+QWidget* cardAround(QWidget* content, QWidget* parent) { return new DSCard(content, 16, parent); }
 
 }  // namespace storage_settings_parts
 
@@ -103,7 +100,8 @@ CustomSourceRowView::CustomSourceRowView(const CustomSource& source, QString hom
     auto* column = makeColumn(0);
     setLayout(column);
     auto* row = makeRow(12, QMargins(12, 12, 12, 12));
-    switch_ = new DSSwitch(enabled_, [this](bool on) { switchChanged(on); }, this);
+    switch_ = new DSSwitch(
+        enabled_, [this](bool on) { switchChanged(on); }, this);
     switch_->setObjectName(QStringLiteral("customSourceSwitch"));
     row->addWidget(switch_);
     auto* texts = makeColumn(2);
@@ -129,8 +127,7 @@ CustomSourceRowView::CustomSourceRowView(const CustomSource& source, QString hom
     delete_->setLayout(trashRow);
     trashRow->addWidget(new DSSymbol(QStringLiteral("trash"), 12, token(&DSColors::error), delete_));
     delete_->setOnClick([this] {
-        if (onDelete)
-            onDelete();
+        if (onDelete) onDelete();
     });
     row->addWidget(delete_);
     column->addLayout(row);
@@ -148,17 +145,13 @@ void CustomSourceRowView::fill(const CustomSource& source, bool showDivider)
     divider_->setVisible(showDivider);
 }
 
-bool CustomSourceRowView::showsDivider() const
-{
-    return !divider_->isHidden();
-}
+bool CustomSourceRowView::showsDivider() const { return !divider_->isHidden(); }
 
 void CustomSourceRowView::switchChanged(bool on)
 {
     enabled_ = on;
     name_->setColorRole(enabled_ ? token(&DSColors::textPrimary) : token(&DSColors::textSecondary));
-    if (onToggle)
-        onToggle(on);
+    if (onToggle) onToggle(on);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -168,8 +161,7 @@ SourcePathRowView::SourcePathRowView(const WorkflowSourceDefinition& source, QSt
     : ScreenBox({}, parent), source_(source), home_(std::move(home))
 {
     setFrame([this](const DSColors& c, bool hovered) -> std::optional<FrameSpec> {
-        if (!hovered)
-            return std::nullopt;
+        if (!hovered) return std::nullopt;
         QColor fill = c.surfaceSecondary();
         fill.setAlphaF(0.5);
         return frame(fill, std::nullopt, 0);
@@ -183,7 +175,8 @@ SourcePathRowView::SourcePathRowView(const WorkflowSourceDefinition& source, QSt
     first->addWidget(name);
     DSText* text = nullptr;
     auto* overridden = makePill(&text, this, 4, 1, 3);
-    tintPill(overridden, text, l10n("status.overridden"), token(&DSColors::primary), tokenAt(&DSColors::primary, 0.1), 3);
+    tintPill(overridden, text, l10n("status.overridden"), token(&DSColors::primary), tokenAt(&DSColors::primary, 0.1),
+             3);
     overridden_ = overridden;
     first->addWidget(overridden_);
     auto* notFound = makePill(&text, this, 4, 1, 3);
@@ -191,15 +184,19 @@ SourcePathRowView::SourcePathRowView(const WorkflowSourceDefinition& source, QSt
     notFound_ = notFound;
     first->addWidget(notFound_);
     first->addStretch(1);
-    reset_ = makeTextButton(l10n("actions.reset"), token(&DSColors::error), [this] {
-        if (onReset)
-            onReset();
-    }, this, QStringLiteral("sourceReset"));
+    reset_ = makeTextButton(
+        l10n("actions.reset"), token(&DSColors::error),
+        [this] {
+            if (onReset) onReset();
+        },
+        this, QStringLiteral("sourceReset"));
     first->addWidget(reset_);
-    change_ = makeTextButton(l10n("actions.change"), token(&DSColors::primary), [this] {
-        if (onChange)
-            onChange();
-    }, this, QStringLiteral("sourceChange"));
+    change_ = makeTextButton(
+        l10n("actions.change"), token(&DSColors::primary),
+        [this] {
+            if (onChange) onChange();
+        },
+        this, QStringLiteral("sourceChange"));
     first->addWidget(change_);
     column->addLayout(first);
 
@@ -207,7 +204,8 @@ SourcePathRowView::SourcePathRowView(const WorkflowSourceDefinition& source, QSt
     auto* lines = makeColumn(2);
     overrideLines_->setLayout(lines);
     auto* defaultLine = makeRow(4);
-    auto* defaultLabel = makeText(l10n("storageSettings.defaultLabel"), DSFont::small(), token(&DSColors::textTertiary), overrideLines_, 1);
+    auto* defaultLabel = makeText(l10n("storageSettings.defaultLabel"), DSFont::small(), token(&DSColors::textTertiary),
+                                  overrideLines_, 1);
     defaultLabel->setSingleLine();
     defaultLine->addWidget(defaultLabel);
     QFont struck = DSFont::monoCaption();
@@ -216,7 +214,8 @@ SourcePathRowView::SourcePathRowView(const WorkflowSourceDefinition& source, QSt
     defaultLine->addWidget(defaultPath_, 1);
     lines->addLayout(defaultLine);
     auto* currentLine = makeRow(4);
-    auto* currentLabel = makeText(l10n("storageSettings.currentLabel"), DSFont::small(), token(&DSColors::primary), overrideLines_, 1);
+    auto* currentLabel =
+        makeText(l10n("storageSettings.currentLabel"), DSFont::small(), token(&DSColors::primary), overrideLines_, 1);
     currentLabel->setSingleLine();
     currentLine->addWidget(currentLabel);
     currentPath_ = makeText(QString(), DSFont::monoCaption(), token(&DSColors::primary), overrideLines_, 1);
@@ -253,21 +252,22 @@ void SourcePathRowView::fill(const std::optional<storage::SourcePathInfo>& info,
 // ---------------------------------------------------------------------------------------------------------------
 // Workflow override row
 
-WorkflowOverrideRowView::WorkflowOverrideRowView(const storage::WorkflowWithStatus& entry, QString home, QWidget* parent)
+WorkflowOverrideRowView::WorkflowOverrideRowView(const storage::WorkflowWithStatus& entry, QString home,
+                                                 QWidget* parent)
     : QWidget(parent), home_(std::move(home))
 {
     auto* column = makeColumn(0);
     setLayout(column);
-    header_ = new ScreenBox([](const DSColors& c, bool hovered) -> std::optional<FrameSpec> {
-        if (!hovered)
-            return std::nullopt;
-        return frame(c.surfaceSecondary(), std::nullopt, 0);
-    }, this);
+    header_ = new ScreenBox(
+        [](const DSColors& c, bool hovered) -> std::optional<FrameSpec> {
+            if (!hovered) return std::nullopt;
+            return frame(c.surfaceSecondary(), std::nullopt, 0);
+        },
+        this);
     header_->setObjectName(QStringLiteral("workflowHeader"));
     header_->setCursor(Qt::PointingHandCursor);
     header_->setOnClick([this] {
-        if (onToggle)
-            onToggle();
+        if (onToggle) onToggle();
     });
     auto* row = makeRow(8, QMargins(12, 12, 12, 12));
     header_->setLayout(row);
@@ -292,11 +292,13 @@ WorkflowOverrideRowView::WorkflowOverrideRowView(const storage::WorkflowWithStat
     row->addWidget(count_);
     column->addWidget(header_);
 
-    sourceList_ = new ScreenBox([](const DSColors& c, bool) {
-        QColor fill = c.surfaceSecondary();
-        fill.setAlphaF(0.3);
-        return frame(fill, std::nullopt, 0);
-    }, this);
+    sourceList_ = new ScreenBox(
+        [](const DSColors& c, bool) {
+            QColor fill = c.surfaceSecondary();
+            fill.setAlphaF(0.3);
+            return frame(fill, std::nullopt, 0);
+        },
+        this);
     sourceList_->setHoverAnimation(-1);
     auto* list = makeColumn(0, QMargins(0, 0, 0, 8));
     sourceList_->setLayout(list);
@@ -317,8 +319,7 @@ void WorkflowOverrideRowView::fill(const storage::WorkflowWithStatus& entry, con
     const bool detected = entry.isDetected;
     dot_->setFrame([detected](const DSColors& c, bool) {
         QColor fill = detected ? c.success() : c.textTertiary();
-        if (!detected)
-            fill.setAlphaF(fill.alphaF() * 0.3);
+        if (!detected) fill.setAlphaF(fill.alphaF() * 0.3);
         return frame(fill, std::nullopt, -1);
     });
     icon_->setSymbolName(entry.workflow.icon);
@@ -347,12 +348,10 @@ void WorkflowOverrideRowView::fill(const storage::WorkflowWithStatus& entry, con
                 auto* row = new SourcePathRowView(s, home_, sourceList_);
                 row->setObjectName(QStringLiteral("sourceRow.") + s.id);
                 row->onChange = [this, s] {
-                    if (onChange)
-                        onChange(s);
+                    if (onChange) onChange(s);
                 };
                 row->onReset = [this, id = s.id] {
-                    if (onReset)
-                        onReset(id);
+                    if (onReset) onReset(id);
                 };
                 return row;
             },

@@ -19,10 +19,8 @@ namespace {
 
 Task<void> clearThen(QPointer<DashboardStore> store, std::function<void()> done)
 {
-    if (store)
-        co_await store->clearCachedSnapshot();
-    if (done)
-        done();
+    if (store) co_await store->clearCachedSnapshot();
+    if (done) done();
 }
 
 }  // namespace
@@ -34,10 +32,7 @@ StoreCachedSnapshot::StoreCachedSnapshot(DashboardStore& store, QObject* parent)
     connect(&store_, &DashboardStore::scanStateChanged, this, &CachedSnapshotSource::changed);
 }
 
-std::optional<WorkflowSnapshot> StoreCachedSnapshot::lastSnapshot() const
-{
-    return store_.lastSnapshot();
-}
+std::optional<WorkflowSnapshot> StoreCachedSnapshot::lastSnapshot() const { return store_.lastSnapshot(); }
 
 void StoreCachedSnapshot::clearCachedSnapshot(std::function<void()> done)
 {
@@ -59,19 +54,12 @@ StorageSettingsServices StorageSettingsServices::system()
 
 StorageSettingsWorker::StorageSettingsWorker()
     : queue_(std::make_shared<SerialQueue>(QStringLiteral("com.tesmircontrol.storagesettings"), QoS::userInitiated))
-{
-}
+{}
 
 StorageSettingsWorker::~StorageSettingsWorker() = default;
 
-void StorageSettingsWorker::enqueue(std::function<void()> work)
-{
-    queue_->async(std::move(work));
-}
+void StorageSettingsWorker::enqueue(std::function<void()> work) { queue_->async(std::move(work)); }
 
-void StorageSettingsWorker::post(std::function<void()> fn)
-{
-    MainExecutor::post(std::move(fn));
-}
+void StorageSettingsWorker::post(std::function<void()> fn) { MainExecutor::post(std::move(fn)); }
 
 }  // namespace tc

@@ -50,12 +50,12 @@ private:
 struct StorageSettingsServices {
     SourceRegistry* registry = nullptr;
     ScanPersistence* persistence = nullptr;
-    TesmirLogger* logger = nullptr;           // null: nothing logged
+    TesmirLogger* logger = nullptr;            // null: nothing logged
     CachedSnapshotSource* snapshot = nullptr;  // null: no snapshot row actions
-    FolderPicker* picker = nullptr;           // null: a dialog over the sheet
+    FolderPicker* picker = nullptr;            // null: a dialog over the sheet
     QString home;
-    std::optional<ToolEnvironment> tools;     // where the tools keep their data; none: defaults below home
-    storage::PathExists exists;               // called off the UI thread; default: a file or folder is there
+    std::optional<ToolEnvironment> tools;  // where the tools keep their data; none: defaults below home
+    storage::PathExists exists;            // called off the UI thread; default: a file or folder is there
 
     // The shared registry, persistence, logger and dashboard store, the home folder, the file system.
     static StorageSettingsServices system();
@@ -68,15 +68,13 @@ public:
     StorageSettingsWorker();
     ~StorageSettingsWorker();
 
-    template <class R>
-    void run(QObject* receiver, std::function<R()> work, std::function<void(R)> apply)
+    template <class R> void run(QObject* receiver, std::function<R()> work, std::function<void(R)> apply)
     {
         QPointer<QObject> guard(receiver);
         enqueue([guard, work = std::move(work), apply = std::move(apply)]() mutable {
             auto result = std::make_shared<R>(work());
             post([guard, apply, result] {
-                if (guard)
-                    apply(std::move(*result));
+                if (guard) apply(std::move(*result));
             });
         });
     }

@@ -76,14 +76,12 @@ StorageSettingsView::StorageSettingsView(ScreenEnvironment env, StorageSettingsS
     QPalette pal = palette();
     pal.setColor(QPalette::Window, DSAppearance::shared().colors().background());
     setPalette(pal);
-    if (!services_.exists)
-        services_.exists = [](const QString& path) { return QFileInfo::exists(path); };
+    if (!services_.exists) services_.exists = [](const QString& path) { return QFileInfo::exists(path); };
     if (!services_.picker) {
         ownPicker_ = std::make_unique<DialogFolderPicker>([this] { return static_cast<QWidget*>(this); });
         services_.picker = ownPicker_.get();
     }
-    if (env_.defaults)
-        autoScan_ = env_.defaults->boolValue(kAutoScanKey).value_or(true);
+    if (env_.defaults) autoScan_ = env_.defaults->boolValue(kAutoScanKey).value_or(true);
 
     auto* root = makeColumn(0);
     setLayout(root);
@@ -91,8 +89,10 @@ StorageSettingsView::StorageSettingsView(ScreenEnvironment env, StorageSettingsS
     auto* headerRow = makeRow(8, QMargins(16, 16, 16, 16));
     header->setLayout(headerRow);
     auto* titles = makeColumn(4);
-    titles->addWidget(makeText(l10n("storageSettings.title"), DSFont::subheadline(), token(&DSColors::textPrimary), header, 1));
-    titles->addWidget(makeText(l10n("storageSettings.subtitle"), DSFont::small(), token(&DSColors::textSecondary), header, 1));
+    titles->addWidget(
+        makeText(l10n("storageSettings.title"), DSFont::subheadline(), token(&DSColors::textPrimary), header, 1));
+    titles->addWidget(
+        makeText(l10n("storageSettings.subtitle"), DSFont::small(), token(&DSColors::textSecondary), header, 1));
     headerRow->addLayout(titles, 1);
     close_ = new ScreenBox({}, header);
     close_->setObjectName(QStringLiteral("storageSettingsClose"));
@@ -100,7 +100,8 @@ StorageSettingsView::StorageSettingsView(ScreenEnvironment env, StorageSettingsS
     close_->setFixedSize(24, 24);
     auto* closeRow = makeRow(0);
     close_->setLayout(closeRow);
-    closeRow->addWidget(new DSSymbol(QStringLiteral("xmark"), 12, token(&DSColors::textSecondary), close_), 0, Qt::AlignCenter);
+    closeRow->addWidget(new DSSymbol(QStringLiteral("xmark"), 12, token(&DSColors::textSecondary), close_), 0,
+                        Qt::AlignCenter);
     close_->setOnClick([this] { reject(); });
     headerRow->addWidget(close_);
     root->addWidget(header);
@@ -148,10 +149,13 @@ QWidget* StorageSettingsView::makeAutoScan()
     auto* row = makeRow(12);
     body->setLayout(row);
     auto* texts = makeColumn(2);
-    texts->addWidget(makeText(l10n("storageSettings.autoScan"), DSFont::bodyMedium(), token(&DSColors::textPrimary), body));
-    texts->addWidget(makeText(l10n("storageSettings.autoScanDesc"), DSFont::small(), token(&DSColors::textTertiary), body));
+    texts->addWidget(
+        makeText(l10n("storageSettings.autoScan"), DSFont::bodyMedium(), token(&DSColors::textPrimary), body));
+    texts->addWidget(
+        makeText(l10n("storageSettings.autoScanDesc"), DSFont::small(), token(&DSColors::textTertiary), body));
     row->addLayout(texts, 1);
-    autoScanSwitch_ = new DSSwitch(autoScan_, [this](bool on) { setAutoScanOnLaunch(on); }, body);
+    autoScanSwitch_ = new DSSwitch(
+        autoScan_, [this](bool on) { setAutoScanOnLaunch(on); }, body);
     autoScanSwitch_->setObjectName(QStringLiteral("autoScanSwitch"));
     row->addWidget(autoScanSwitch_);
     column->addWidget(storage_settings_parts::cardAround(body, section));
@@ -167,11 +171,13 @@ QWidget* StorageSettingsView::makeCustomSources()
     titleRow->addWidget(storageSettingsSectionHeader(QStringLiteral("folder.badge.plus"),
                                                      l10n("storageSettings.customSources"), section));
     titleRow->addStretch(1);
-    addButton_ = new ScreenBox([](const DSColors& c, bool) {
-        QColor fill = c.primary();
-        fill.setAlphaF(0.1);
-        return frame(fill, std::nullopt, -1);
-    }, section);
+    addButton_ = new ScreenBox(
+        [](const DSColors& c, bool) {
+            QColor fill = c.primary();
+            fill.setAlphaF(0.1);
+            return frame(fill, std::nullopt, -1);
+        },
+        section);
     addButton_->setObjectName(QStringLiteral("addCustomSource"));
     addButton_->setCursor(Qt::PointingHandCursor);
     auto* addRow = makeRow(4, QMargins(8, 4, 8, 4));
@@ -190,10 +196,12 @@ QWidget* StorageSettingsView::makeCustomSources()
     customEmpty_ = new QWidget(body);
     auto* empty = makeColumn(8, QMargins(16, 16, 16, 16));
     customEmpty_->setLayout(empty);
-    auto* emptyTitle = makeText(l10n("storageSettings.noCustomSources"), DSFont::bodyMedium(), token(&DSColors::textSecondary), customEmpty_);
+    auto* emptyTitle = makeText(l10n("storageSettings.noCustomSources"), DSFont::bodyMedium(),
+                                token(&DSColors::textSecondary), customEmpty_);
     emptyTitle->setTextAlignment(Qt::AlignHCenter);
     empty->addWidget(emptyTitle);
-    auto* emptyDesc = makeText(l10n("storageSettings.noCustomSourcesDesc"), DSFont::small(), token(&DSColors::textTertiary), customEmpty_);
+    auto* emptyDesc = makeText(l10n("storageSettings.noCustomSourcesDesc"), DSFont::small(),
+                               token(&DSColors::textTertiary), customEmpty_);
     emptyDesc->setTextAlignment(Qt::AlignHCenter);
     empty->addWidget(emptyDesc);
     bodyColumn->addWidget(customEmpty_);
@@ -221,12 +229,13 @@ QWidget* StorageSettingsView::makeCatalogue()
     bullet_ = makeText(QStringLiteral("•"), DSFont::small(), token(&DSColors::textTertiary), section, 1);
     bullet_->setSingleLine();
     header->addWidget(bullet_);
-    resetOverrides_ =
-        storage_settings_parts::makeTextButton(l10n("actions.resetOverrides"), token(&DSColors::error),
-                                               [this] { resetAllOverrides(); }, section, QStringLiteral("resetOverrides"));
+    resetOverrides_ = storage_settings_parts::makeTextButton(
+        l10n("actions.resetOverrides"), token(&DSColors::error), [this] { resetAllOverrides(); }, section,
+        QStringLiteral("resetOverrides"));
     header->addWidget(resetOverrides_);
     column->addLayout(header);
-    column->addWidget(makeText(l10n("storageSettings.workflowDesc"), DSFont::small(), token(&DSColors::textTertiary), section));
+    column->addWidget(
+        makeText(l10n("storageSettings.workflowDesc"), DSFont::small(), token(&DSColors::textTertiary), section));
     auto* groups = new QWidget(section);
     auto* groupsColumn = makeColumn(12);
     groups->setLayout(groupsColumn);
@@ -240,9 +249,9 @@ QWidget* StorageSettingsView::makeData()
     auto* section = new QWidget(this);
     auto* column = makeColumn(12);
     section->setLayout(column);
-    column->addWidget(storageSettingsSectionHeader(QStringLiteral("externaldrive"),
-                                                   l10n("storageSettings.dataManagement"), section),
-                      0, Qt::AlignLeft);
+    column->addWidget(
+        storageSettingsSectionHeader(QStringLiteral("externaldrive"), l10n("storageSettings.dataManagement"), section),
+        0, Qt::AlignLeft);
     auto* body = new QWidget(section);
     auto* rows = makeColumn(12);
     body->setLayout(rows);
@@ -260,15 +269,17 @@ QWidget* StorageSettingsView::makeData()
         rows->addLayout(row);
         return b;
     };
-    clearHistory_ = dataRow("storageSettings.scanHistory", &historyStatus_, "actions.clear",
-                            [this] { clearScanHistory(); }, QStringLiteral("clearHistory"));
+    clearHistory_ = dataRow(
+        "storageSettings.scanHistory", &historyStatus_, "actions.clear", [this] { clearScanHistory(); },
+        QStringLiteral("clearHistory"));
     rows->addWidget(storage_settings_parts::divider(body));
-    clearSnapshot_ = dataRow("storageSettings.cachedSnapshot", &snapshotStatus_, "actions.clear",
-                             [this] { clearCachedSnapshot(); }, QStringLiteral("clearSnapshot"));
+    clearSnapshot_ = dataRow(
+        "storageSettings.cachedSnapshot", &snapshotStatus_, "actions.clear", [this] { clearCachedSnapshot(); },
+        QStringLiteral("clearSnapshot"));
     rows->addWidget(storage_settings_parts::divider(body));
     DSText* resetStatus = nullptr;
-    resetAll_ = dataRow("actions.resetAll", &resetStatus, "actions.reset", [this] { resetAll(); },
-                        QStringLiteral("resetAll"));
+    resetAll_ = dataRow(
+        "actions.resetAll", &resetStatus, "actions.reset", [this] { resetAll(); }, QStringLiteral("resetAll"));
     resetStatus->setText(storage::resetRow().status);
     column->addWidget(storage_settings_parts::cardAround(body, section));
     return section;
@@ -276,10 +287,7 @@ QWidget* StorageSettingsView::makeData()
 
 // ---- Loading ----
 
-void StorageSettingsView::loadData()
-{
-    writeThenLoad({}, false);
-}
+void StorageSettingsView::loadData() { writeThenLoad({}, false); }
 
 void StorageSettingsView::writeThenLoad(std::function<void()> write, bool overridesChanged, std::function<void()> after)
 {
@@ -288,22 +296,19 @@ void StorageSettingsView::writeThenLoad(std::function<void()> write, bool overri
     worker_->run<Loaded>(
         this,
         [write = std::move(write), services] {
-            if (write)
-                write();
+            if (write) write();
             Loaded loaded;
             if (services.registry) {
                 loaded.customSources = services.registry->loadCustomSources();
                 loaded.overrides = services.registry->loadOverrides();
             }
-            if (services.persistence)
-                loaded.historyCount = qint64(services.persistence->loadHistory().size());
+            if (services.persistence) loaded.historyCount = qint64(services.persistence->loadHistory().size());
             return loaded;
         },
         [this, overridesChanged, after = std::move(after)](Loaded loaded) {
             --pendingWork_;
             applyLoaded(std::move(loaded), overridesChanged);
-            if (after)
-                after();
+            if (after) after();
         });
 }
 
@@ -316,8 +321,7 @@ void StorageSettingsView::applyLoaded(Loaded loaded, bool overridesChanged)
     drawCustomSources();
     drawCatalogue();
     drawData();
-    if (overridesChanged || overridesDiffer)
-        detect();
+    if (overridesChanged || overridesDiffer) detect();
     emit reloaded();
     emit drawn();
 }
@@ -332,12 +336,12 @@ void StorageSettingsView::detect()
     const storage::Overrides overrides = overrides_;
     dispatchGlobal(QoS::userInitiated, [guard, generation, tools, exists, overrides] {
         const auto& catalogue = DeveloperWorkflow::catalogue();
-        auto groups = std::make_shared<std::vector<storage::DomainGroup>>(storage::workflowsByDomain(catalogue, tools, exists));
+        auto groups =
+            std::make_shared<std::vector<storage::DomainGroup>>(storage::workflowsByDomain(catalogue, tools, exists));
         auto infos = std::make_shared<std::map<QString, storage::SourcePathInfo>>(
             storage::sourcePathInfos(catalogue, overrides, tools, exists));
         MainExecutor::post([guard, generation, groups, infos] {
-            if (!guard || generation != guard->detectionGeneration_)
-                return;
+            if (!guard || generation != guard->detectionGeneration_) return;
             guard->detectionPending_ = false;
             guard->groups_ = std::move(*groups);
             guard->pathInfos_ = std::move(*infos);
@@ -362,13 +366,11 @@ void StorageSettingsView::drawCustomSources()
             const QString id = s.id;
             row->onToggle = [this, id](bool on) {
                 for (const CustomSource& c : customSources_)
-                    if (c.id == id)
-                        return toggleCustomSource(c, on);
+                    if (c.id == id) return toggleCustomSource(c, on);
             };
             row->onDelete = [this, id] {
                 for (const CustomSource& c : customSources_)
-                    if (c.id == id)
-                        return deleteCustomSource(c);
+                    if (c.id == id) return deleteCustomSource(c);
             };
             return row;
         },
@@ -377,9 +379,9 @@ void StorageSettingsView::drawCustomSources()
 
 void StorageSettingsView::drawCatalogue()
 {
-    detectedOf_->setText(L10n::format(QStringLiteral("storageSettings.detectedOf"),
-                                      {L10n::arg(storage::detectedWorkflowCount(groups_)),
-                                       L10n::arg(storage::totalWorkflowCount(groups_))}));
+    detectedOf_->setText(
+        L10n::format(QStringLiteral("storageSettings.detectedOf"), {L10n::arg(storage::detectedWorkflowCount(groups_)),
+                                                                    L10n::arg(storage::totalWorkflowCount(groups_))}));
     bullet_->setVisible(!overrides_.empty());
     resetOverrides_->setVisible(!overrides_.empty());
     groupViews_->sync(
@@ -432,8 +434,7 @@ WorkflowOverrideRowView* StorageSettingsView::workflowRow(const QString& workflo
 {
     for (const storage::DomainGroup& g : groups_)
         if (DomainGroupView* view = groupViews_->widget(int(g.domain)))
-            if (WorkflowOverrideRowView* row = view->rows().widget(workflowId))
-                return row;
+            if (WorkflowOverrideRowView* row = view->rows().widget(workflowId)) return row;
     return nullptr;
 }
 
@@ -442,8 +443,7 @@ WorkflowOverrideRowView* StorageSettingsView::workflowRow(const QString& workflo
 void StorageSettingsView::setAutoScanOnLaunch(bool on)
 {
     autoScan_ = on;
-    if (autoScanSwitch_ && autoScanSwitch_->isOn() != on)
-        autoScanSwitch_->setOn(on);
+    if (autoScanSwitch_ && autoScanSwitch_->isOn() != on) autoScanSwitch_->setOn(on);
     if (env_.writes && env_.defaults) {
         UserDefaults* defaults = env_.defaults;
         env_.writes->write([defaults, on] { defaults->setBool(kAutoScanKey, on); });
@@ -455,34 +455,36 @@ void StorageSettingsView::toggleCustomSource(const CustomSource& source, bool en
     CustomSource copy = source;
     copy.isEnabled = enabled;
     SourceRegistry* registry = services_.registry;
-    writeThenLoad([registry, copy] {
-        if (registry)
-            registry->updateCustomSource(copy);
-    }, false);
+    writeThenLoad(
+        [registry, copy] {
+            if (registry) registry->updateCustomSource(copy);
+        },
+        false);
 }
 
 void StorageSettingsView::deleteCustomSource(const CustomSource& source)
 {
     SourceRegistry* registry = services_.registry;
-    writeThenLoad([registry, id = source.id] {
-        if (registry)
-            registry->removeCustomSource(id);
-    }, false);
+    writeThenLoad(
+        [registry, id = source.id] {
+            if (registry) registry->removeCustomSource(id);
+        },
+        false);
 }
 
 void StorageSettingsView::addCustomSource(const CustomSource& source)
 {
     SourceRegistry* registry = services_.registry;
-    writeThenLoad([registry, source] {
-        if (registry)
-            registry->addCustomSource(source);
-    }, false);
+    writeThenLoad(
+        [registry, source] {
+            if (registry) registry->addCustomSource(source);
+        },
+        false);
 }
 
 void StorageSettingsView::showAddCustomSource()
 {
-    if (addSheet_)
-        return;
+    if (addSheet_) return;
     SourceRegistry* registry = services_.registry;
     auto* sheet = new AddCustomSourceSheet(
         services_.home, services_.picker,
@@ -505,28 +507,31 @@ void StorageSettingsView::showAddCustomSource()
 void StorageSettingsView::resetAllOverrides()
 {
     SourceRegistry* registry = services_.registry;
-    writeThenLoad([registry] {
-        if (registry)
-            registry->clearOverrides();
-    }, true);
+    writeThenLoad(
+        [registry] {
+            if (registry) registry->clearOverrides();
+        },
+        true);
 }
 
 void StorageSettingsView::setSourceOverride(const QString& sourceId, const QString& path)
 {
     SourceRegistry* registry = services_.registry;
-    writeThenLoad([registry, sourceId, path] {
-        if (registry)
-            registry->setOverride(sourceId, path);
-    }, true);
+    writeThenLoad(
+        [registry, sourceId, path] {
+            if (registry) registry->setOverride(sourceId, path);
+        },
+        true);
 }
 
 void StorageSettingsView::resetSourceOverride(const QString& sourceId)
 {
     SourceRegistry* registry = services_.registry;
-    writeThenLoad([registry, sourceId] {
-        if (registry)
-            registry->removeOverride(sourceId);
-    }, true);
+    writeThenLoad(
+        [registry, sourceId] {
+            if (registry) registry->removeOverride(sourceId);
+        },
+        true);
 }
 
 void StorageSettingsView::chooseLocation(const WorkflowSourceDefinition& source)
@@ -535,19 +540,16 @@ void StorageSettingsView::chooseLocation(const WorkflowSourceDefinition& source)
     request.message = storage::selectLocationMessage(source.name);
     request.prompt = l10n("actions.select");
     auto it = pathInfos_.find(source.id);
-    if (it != pathInfos_.end() && it->second.pathExists)
-        request.startFolder = it->second.currentPath;
+    if (it != pathInfos_.end() && it->second.pathExists) request.startFolder = it->second.currentPath;
     QPointer<StorageSettingsView> guard(this);
     services_.picker->pickFolder(request, [guard, id = source.id](std::optional<QString> folder) {
-        if (guard && folder)
-            guard->setSourceOverride(id, *folder);
+        if (guard && folder) guard->setSourceOverride(id, *folder);
     });
 }
 
 void StorageSettingsView::toggleExpansion(const QString& workflowId)
 {
-    if (!expanded_.erase(workflowId))
-        expanded_.insert(workflowId);
+    if (!expanded_.erase(workflowId)) expanded_.insert(workflowId);
     animateExpansion_ = true;  // the toggled list slides open or closed over 0.2 s
     drawCatalogue();
     animateExpansion_ = false;
@@ -557,19 +559,19 @@ void StorageSettingsView::clearScanHistory()
 {
     ScanPersistence* persistence = services_.persistence;
     TesmirLogger* logger = services_.logger;
-    writeThenLoad([persistence, logger] {
-        if (persistence)
-            persistence->clearHistory();
-        if (logger)
-            logger->info(LogCategory::userAction, QStringLiteral("Cleared scan history"),
-                         LogMetadata{{QStringLiteral("target"), QStringLiteral("storage")}});
-    }, false);
+    writeThenLoad(
+        [persistence, logger] {
+            if (persistence) persistence->clearHistory();
+            if (logger)
+                logger->info(LogCategory::userAction, QStringLiteral("Cleared scan history"),
+                             LogMetadata{{QStringLiteral("target"), QStringLiteral("storage")}});
+        },
+        false);
 }
 
 void StorageSettingsView::clearCachedSnapshot()
 {
-    if (services_.snapshot)
-        services_.snapshot->clearCachedSnapshot({});
+    if (services_.snapshot) services_.snapshot->clearCachedSnapshot({});
 }
 
 void StorageSettingsView::resetAll()
@@ -588,8 +590,7 @@ void StorageSettingsView::resetAll()
                 registry->clearOverrides();
                 registry->clearCustomSources();
             }
-            if (persistence)
-                persistence->clearHistory();
+            if (persistence) persistence->clearHistory();
             if (logger)
                 logger->info(LogCategory::userAction, QStringLiteral("Cleared scan history"),
                              LogMetadata{{QStringLiteral("target"), QStringLiteral("storage")}});
@@ -597,8 +598,7 @@ void StorageSettingsView::resetAll()
         },
         [this, guard](bool) {
             const auto reload = [guard] {
-                if (!guard)
-                    return;
+                if (!guard) return;
                 --guard->pendingWork_;
                 guard->writeThenLoad({}, true);
             };

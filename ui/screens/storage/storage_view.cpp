@@ -24,10 +24,8 @@ StorageView::StorageView(ScreenEnvironment env, StorageServices services, QWidge
       inFlight_(std::make_shared<InFlight>())
 {
     setObjectName(QStringLiteral("storageScreen"));
-    if (!engine_)
-        engine_ = std::make_shared<QuickWinEngine>();
-    if (!services_.jobs && env_.growth)
-        services_.jobs = env_.growth->jobs;
+    if (!engine_) engine_ = std::make_shared<QuickWinEngine>();
+    if (!services_.jobs && env_.growth) services_.jobs = env_.growth->jobs;
     receipts_ = new ReceiptPresenter(env_.clock ? *env_.clock : Clock::system(), this);
     toastSlot_.emplace(*receipts_, *this);
     connect(receipts_, &ReceiptPresenter::changed, this, [this] {
@@ -45,12 +43,10 @@ StorageView::StorageView(ScreenEnvironment env, StorageServices services, QWidge
     addSection(makeSafeToClean());
     addSection(makeWorkflows());
 
-    if (env_.data)
-        connect(env_.data, &ScreenData::changed, this, &ScreenPage::requestRefresh);
+    if (env_.data) connect(env_.data, &ScreenData::changed, this, &ScreenPage::requestRefresh);
     if (env_.profiles)
         connect(env_.profiles, &ProfileManager::currentProfileChanged, this, &ScreenPage::requestRefresh);
-    if (services_.scan)
-        connect(services_.scan, &WorkflowScanSource::changed, this, &ScreenPage::requestRefresh);
+    if (services_.scan) connect(services_.scan, &WorkflowScanSource::changed, this, &ScreenPage::requestRefresh);
     refreshNow();
 }
 
@@ -83,8 +79,7 @@ std::vector<storage::QuickAction> StorageView::quickActions() const
 CleanableGroupRowView* StorageView::groupRow(CleanableCategory category) const
 {
     for (const CleanableGroup& g : groups_)
-        if (g.category == category)
-            return groupRows_->widget(g.id);
+        if (g.category == category) return groupRows_->widget(g.id);
     return nullptr;
 }
 
@@ -111,9 +106,9 @@ void StorageView::derive()
         std::lock_guard lock(inFlight_->mutex);
         ++inFlight_->count;
     }
-    dispatchGlobal(QoS::userInitiated, [guard, generation, engine = engine_, disk = disk_, workflows = workflows_, policy,
-                                        historyDays = services_.historyDays, loadOverrides = services_.loadOverrides,
-                                        inFlight = inFlight_] {
+    dispatchGlobal(QoS::userInitiated, [guard, generation, engine = engine_, disk = disk_, workflows = workflows_,
+                                        policy, historyDays = services_.historyDays,
+                                        loadOverrides = services_.loadOverrides, inFlight = inFlight_] {
         Derivation d;
         if (disk) {
             d.quickWins = engine->storageQuickWins(*disk, workflows, policy);
@@ -127,16 +122,14 @@ void StorageView::derive()
         }
         inFlight->done.notify_all();
         MainExecutor::post([guard, generation, d = std::move(d)]() mutable {
-            if (guard)
-                guard->apply(generation, std::move(d));
+            if (guard) guard->apply(generation, std::move(d));
         });
     });
 }
 
 void StorageView::apply(int generation, Derivation derivation)
 {
-    if (generation != generation_)
-        return;  // a newer publication is on its way
+    if (generation != generation_) return;  // a newer publication is on its way
     derivationPending_ = false;
     quickWins_ = std::move(derivation.quickWins);
     groups_ = std::move(derivation.groups);
@@ -169,7 +162,6 @@ void StorageView::toggleWorkflow(const QString& id)
     drawWorkflows();
     animateWorkflows_ = false;
 }
-
 
 // ---- Toast ----
 

@@ -137,8 +137,8 @@ private:
     void placeToast();
     void closeGroupDialogs();
     void openPreflightSheet(const QuickWin& win, const ActionPreflight& preflight);
-    QMessageBox* makeConfirmation(const QString& title, const std::optional<QString>& message, const QString& destructive,
-                                  const char* name);
+    QMessageBox* makeConfirmation(const QString& title, const std::optional<QString>& message,
+                                  const QString& destructive, const char* name);
     void revealPath(const QString& path);
 
     ScreenEnvironment env_;

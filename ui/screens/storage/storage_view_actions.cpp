@@ -42,8 +42,7 @@ namespace {
 // The moves of one run, in order, off the UI thread. Each listed path is checked right before its move.
 TrashMove moveListed(TrashMover* trash, const QString& path, const QString& home)
 {
-    if (!trash || !trashTargetAllowed(path, home))
-        return {};
+    if (!trash || !trashTargetAllowed(path, home)) return {};
     return trash->moveItemToTrash(pathBytes(path));
 }
 
@@ -51,8 +50,7 @@ Task<void> runQuickWin(QPointer<StorageView> view, std::shared_ptr<QuickWinEngin
 {
     Task<ActionReceipt> pending = engine->execute(win);
     ActionReceipt receipt = co_await std::move(pending);
-    if (view)
-        view->showReceipt(receipt);
+    if (view) view->showReceipt(receipt);
 }
 
 Task<void> loadPreflight(QPointer<StorageView> view, std::shared_ptr<QuickWinEngine> engine, QuickWin win,
@@ -60,18 +58,16 @@ Task<void> loadPreflight(QPointer<StorageView> view, std::shared_ptr<QuickWinEng
 {
     Task<ActionPreflight> pending = engine->preflight(win);
     ActionPreflight preflight = co_await std::move(pending);
-    if (view)
-        open(preflight);
+    if (view) open(preflight);
 }
 
 Task<void> runReceiptJob(QPointer<StorageView> view, JobCenter* jobs, QString title, JobBody<ActionReceipt> body)
 {
-    if (!jobs)
-        co_return;
-    Task<std::optional<ActionReceipt>> pending = jobs->runReceiptJob(JobKind::cleanup, std::move(title), std::move(body));
+    if (!jobs) co_return;
+    Task<std::optional<ActionReceipt>> pending =
+        jobs->runReceiptJob(JobKind::cleanup, std::move(title), std::move(body));
     std::optional<ActionReceipt> receipt = co_await std::move(pending);
-    if (view && receipt)
-        view->showReceipt(*receipt);
+    if (view && receipt) view->showReceipt(*receipt);
 }
 
 Task<void> deleteDirectoryTask(std::function<Task<CommandResult>(QString)> remove, QString path,
@@ -97,8 +93,7 @@ void StorageView::performQuickAction(const storage::QuickAction& action)
         return;
     case storage::QuickAction::Kind::storageSettings:
     case storage::QuickAction::Kind::fixMissingPaths: {
-        if (settingsSheet_)
-            return;
+        if (settingsSheet_) return;
         showingSettings_ = true;
         auto* dialog = new StorageSettingsView(env_, services_.settings, window());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -136,8 +131,7 @@ void StorageView::showPreflight(const QuickWin& win)
 
 void StorageView::openPreflightSheet(const QuickWin& win, const ActionPreflight& preflight)
 {
-    if (preflightSheet_)
-        preflightSheet_->close();
+    if (preflightSheet_) preflightSheet_->close();
     auto* dialog = new QDialog(window());
     dialog->setObjectName(QStringLiteral("preflightSheet"));
     dialog->setWindowModality(Qt::WindowModal);
@@ -158,8 +152,7 @@ void StorageView::openPreflightSheet(const QuickWin& win, const ActionPreflight&
         },
         [this, guard] {
             showingPreflight_.reset();
-            if (guard)
-                guard->close();
+            if (guard) guard->close();
         },
         dialog);
     view->setFixedWidth(500);
@@ -198,8 +191,7 @@ void StorageView::requestCleanGroup(const CleanableGroup& given)
         const bool confirmed = isConfirmed(box);
         const std::optional<CleanableGroup> pending = std::move(pendingCleanGroup_);
         pendingCleanGroup_.reset();
-        if (confirmed && pending)
-            cleanGroup(*pending);
+        if (confirmed && pending) cleanGroup(*pending);
     });
     groupDialog_ = box;
     box->open();
@@ -216,14 +208,14 @@ void StorageView::requestDeleteItem(const CleanableItem& given)
     pendingDeleteItem_ = item;
     QMessageBox* box = makeConfirmation(
         L10n::format(QStringLiteral("storage.clean.confirmItemTitle"), {L10n::arg(item.name)}), std::nullopt,
-        L10n::format(QStringLiteral("storage.clean.moveToTrash"), {L10n::arg(byteCount(item.sizeBytes, ByteStyle::file))}),
+        L10n::format(QStringLiteral("storage.clean.moveToTrash"),
+                     {L10n::arg(byteCount(item.sizeBytes, ByteStyle::file))}),
         "itemDialog");
     connect(box, &QMessageBox::finished, this, [this, box] {
         const bool confirmed = isConfirmed(box);
         const std::optional<CleanableItem> pending = std::move(pendingDeleteItem_);
         pendingDeleteItem_.reset();
-        if (confirmed && pending)
-            deleteItem(*pending);
+        if (confirmed && pending) deleteItem(*pending);
     });
     itemDialog_ = box;
     box->open();
@@ -253,8 +245,7 @@ void StorageView::cleanGroup(const CleanableGroup& group)
         std::vector<TrashAttempt> attempts;
         const std::size_t n = group.items.size();
         for (std::size_t i = 0; i < n; ++i) {
-            if (isCancelled && isCancelled())
-                break;
+            if (isCancelled && isCancelled()) break;
             const CleanableItem& item = group.items[i];
             handle.report(groupProgress(i, n), QStringLiteral("Removing ") + item.name);
             attempts.push_back(trashAttempt(item, moveListed(trash, item.path, home)));
@@ -268,7 +259,8 @@ void StorageView::deleteItem(const CleanableItem& item)
 {
     TrashMover* trash = services_.trash;
     const Clock* clock = env_.clock ? env_.clock : &Clock::system();
-    JobBody<ActionReceipt> body = [item, trash, clock, home = services_.home](const ProgressHandle& handle, const CancelProbe&) {
+    JobBody<ActionReceipt> body = [item, trash, clock, home = services_.home](const ProgressHandle& handle,
+                                                                              const CancelProbe&) {
         handle.report(0.3, item.name);
         return itemReceipt(trashAttempt(item, moveListed(trash, item.path, home)), clock->now());
     };
@@ -277,12 +269,10 @@ void StorageView::deleteItem(const CleanableItem& item)
 
 void StorageView::openCleanAllSheet()
 {
-    if (isCleaningAllSafe_ || cleanAllSheet_)
-        return;
+    if (isCleaningAllSafe_ || cleanAllSheet_) return;
     const std::vector<CleanableGroup> groups = safeGroups(groups_);
     const qint64 total = safeBytes(groups_);
-    if (groups.empty() || total < 1)
-        return;
+    if (groups.empty() || total < 1) return;
     auto* dialog = new QDialog(window());
     dialog->setObjectName(QStringLiteral("cleanAllSheet"));
     dialog->setWindowModality(Qt::WindowModal);
@@ -297,8 +287,10 @@ void StorageView::openCleanAllSheet()
     auto* header = makeRow(12);
     header->addWidget(new DSSymbol(QStringLiteral("checkmark.shield.fill"), 28, token(&DSColors::success), dialog));
     auto* titles = makeColumn(2);
-    titles->addWidget(makeText(l10n("storage.cleanAllSafe"), DSFont::headline(), token(&DSColors::textPrimary), dialog));
-    titles->addWidget(makeText(l10n("storage.cleanAllDesc"), DSFont::caption(), token(&DSColors::textSecondary), dialog));
+    titles->addWidget(
+        makeText(l10n("storage.cleanAllSafe"), DSFont::headline(), token(&DSColors::textPrimary), dialog));
+    titles->addWidget(
+        makeText(l10n("storage.cleanAllDesc"), DSFont::caption(), token(&DSColors::textSecondary), dialog));
     header->addLayout(titles, 1);
     layout->addLayout(header);
     const auto divider = [dialog] {
@@ -319,20 +311,24 @@ void StorageView::openCleanAllSheet()
     auto* listLayout = makeColumn(12);
     list->setLayout(listLayout);
     for (const CleanableGroup& g : groups) {
-        auto* block = new ScreenBox([](const DSColors& c, bool) { return frame(withOpacity(c.surfaceSecondary(), 0.3), std::nullopt, 6); }, list);
+        auto* block = new ScreenBox(
+            [](const DSColors& c, bool) { return frame(withOpacity(c.surfaceSecondary(), 0.3), std::nullopt, 6); },
+            list);
         block->setHoverAnimation(-1);
         auto* blockLayout = makeColumn(8, QMargins(12, 12, 12, 12));
         block->setLayout(blockLayout);
         auto* line = makeRow(6);
         line->addWidget(new DSSymbol(categoryIcon(g.category), 12, token(&DSColors::textSecondary), block));
-        line->addWidget(makeText(categoryLabel(g.category), DSFont::bodyMedium(), token(&DSColors::textPrimary), block, 1), 1);
+        line->addWidget(
+            makeText(categoryLabel(g.category), DSFont::bodyMedium(), token(&DSColors::textPrimary), block, 1), 1);
         line->addWidget(makeText(g.formattedSize(), DSFont::mono(), token(&DSColors::success), block, 1));
         blockLayout->addLayout(line);
         for (const CleanableItem& item : g.items) {
             auto* itemRow = makeRow(8, QMargins(16, 0, 0, 0));
             itemRow->addWidget(new DSSymbol(QStringLiteral("folder"), 10, token(&DSColors::textTertiary), block));
             itemRow->addWidget(makeText(item.name, DSFont::caption(), token(&DSColors::textSecondary), block, 1), 1);
-            itemRow->addWidget(makeText(byteCount(item.sizeBytes, ByteStyle::file), DSFont::small(), token(&DSColors::textTertiary), block, 1));
+            itemRow->addWidget(makeText(byteCount(item.sizeBytes, ByteStyle::file), DSFont::small(),
+                                        token(&DSColors::textTertiary), block, 1));
             blockLayout->addLayout(itemRow);
         }
         listLayout->addWidget(block);
@@ -346,23 +342,28 @@ void StorageView::openCleanAllSheet()
     layout->addWidget(divider());
     auto* footer = makeRow(6);
     auto* totals = makeColumn(2);
-    totals->addWidget(makeText(l10n("storage.totalToFree"), DSFont::caption(), token(&DSColors::textSecondary), dialog, 1));
-    totals->addWidget(named(makeText(sizeMBGB(total), DSFont::subheadline(), token(&DSColors::success), dialog, 1), "cleanAllTotal"));
+    totals->addWidget(
+        makeText(l10n("storage.totalToFree"), DSFont::caption(), token(&DSColors::textSecondary), dialog, 1));
+    totals->addWidget(
+        named(makeText(sizeMBGB(total), DSFont::subheadline(), token(&DSColors::success), dialog, 1), "cleanAllTotal"));
     footer->addLayout(totals);
     footer->addStretch(1);
     auto* buttons = makeRow(12);
     QPointer<QDialog> guard(dialog);
-    auto* cancel = new DSButton(l10n("actions.cancel"), std::nullopt, DSButtonVariant::secondary, DSButtonSize::md, [guard] {
-        if (guard)
-            guard->reject();
-    }, dialog);
+    auto* cancel = new DSButton(
+        l10n("actions.cancel"), std::nullopt, DSButtonVariant::secondary, DSButtonSize::md,
+        [guard] {
+            if (guard) guard->reject();
+        },
+        dialog);
     cancel->setObjectName(QStringLiteral("cleanAllCancel"));
-    auto* confirm = new DSButton(l10n("storage.cleanAllSafe"), QStringLiteral("sparkles"), DSButtonVariant::primary, DSButtonSize::md,
-                                 [this, guard, groups] {
-                                     if (guard)
-                                         guard->accept();
-                                     cleanAllSafe(groups);
-                                 }, dialog);
+    auto* confirm = new DSButton(
+        l10n("storage.cleanAllSafe"), QStringLiteral("sparkles"), DSButtonVariant::primary, DSButtonSize::md,
+        [this, guard, groups] {
+            if (guard) guard->accept();
+            cleanAllSafe(groups);
+        },
+        dialog);
     confirm->setObjectName(QStringLiteral("cleanAllConfirm"));
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
@@ -375,8 +376,7 @@ void StorageView::openCleanAllSheet()
 
 void StorageView::cleanAllSafe(const std::vector<CleanableGroup>& groups)
 {
-    if (isCleaningAllSafe_)
-        return;
+    if (isCleaningAllSafe_) return;
     isCleaningAllSafe_ = true;
     drawSafeToClean();
     TrashMover* trash = services_.trash;
@@ -392,8 +392,7 @@ void StorageView::cleanAllSafe(const std::vector<CleanableGroup>& groups)
                 attempts.push_back(trashAttempt(item, moveListed(trash, item.path, home)));
         ActionReceipt receipt = trashReceipt(title, attempts, clock->now());
         MainExecutor::post([guard, receipt = std::move(receipt)] {
-            if (!guard)
-                return;
+            if (!guard) return;
             guard->isCleaningAllSafe_ = false;
             guard->drawSafeToClean();
             guard->showReceipt(receipt);
@@ -406,44 +405,42 @@ void StorageView::showReceipt(const ActionReceipt& receipt) { receipts_->show(re
 void StorageView::revealPath(const QString& path)
 {
     FileRevealing* revealer = services_.revealer;
-    if (!revealer)
-        return;
+    if (!revealer) return;
     // The file manager may take seconds to answer.
     dispatchGlobal(QoS::userInitiated, [revealer, path] { revealer->reveal(path); });
 }
 
 void StorageView::confirmDerivedDataCleanup(const QString& path)
 {
-    if (derivedAlert_)
-        return;
+    if (derivedAlert_) return;
     // The exact folder, and that it does not go to the Trash.
-    QMessageBox* box = tc::makeConfirmation(
-        window(), QStringLiteral("derivedDataConfirm"),
-        {l10n("storage.cleanDerivedDataQ"),
-         l10n("storage.cleanDerivedDataMsg") + QStringLiteral("\n\n") +
-             L10n::format(QStringLiteral("storage.derivedDataPermanent"), {L10n::arg(displayPath(path, services_.home))}),
-         l10n("storageGrowth.cleanDerivedData"), {}});
+    QMessageBox* box = tc::makeConfirmation(window(), QStringLiteral("derivedDataConfirm"),
+                                            {l10n("storage.cleanDerivedDataQ"),
+                                             l10n("storage.cleanDerivedDataMsg") + QStringLiteral("\n\n") +
+                                                 L10n::format(QStringLiteral("storage.derivedDataPermanent"),
+                                                              {L10n::arg(displayPath(path, services_.home))}),
+                                             l10n("storageGrowth.cleanDerivedData"),
+                                             {}});
     QPointer<StorageView> guard(this);
     connect(box, &QMessageBox::finished, this, [this, box, path, guard] {
         derivedAlert_ = nullptr;
-        if (!isConfirmed(box) || !services_.deleteDirectory)
-            return;
+        if (!isConfirmed(box) || !services_.deleteDirectory) return;
         spawn(deleteDirectoryTask(services_.deleteDirectory, path, [guard](CommandResult result) {
-            if (!guard)
-                return;
+            if (!guard) return;
             auto* done = new QMessageBox(guard->window());
             done->setObjectName(QStringLiteral("derivedDataResult"));
             done->setAttribute(Qt::WA_DeleteOnClose);
             done->setWindowModality(Qt::WindowModal);
             done->setIcon(result.success ? QMessageBox::Information : QMessageBox::Critical);
-            const QString title = l10n(result.success ? "storage.derivedDataCleaned" : "storage.derivedDataCleanFailed");
+            const QString title =
+                l10n(result.success ? "storage.derivedDataCleaned" : "storage.derivedDataCleanFailed");
             done->setWindowTitle(title);
             done->setText(title);
             // A failure says why, in the words of the removal itself when it gave any.
             const QString why = result.stderrText.trimmed();
-            done->setInformativeText(result.success ? l10n("storage.derivedDataCleanedDesc")
-                                     : why.isEmpty()  ? l10n("storage.derivedDataCleanFailedDesc")
-                                                      : why);
+            done->setInformativeText(result.success  ? l10n("storage.derivedDataCleanedDesc")
+                                     : why.isEmpty() ? l10n("storage.derivedDataCleanFailedDesc")
+                                                     : why);
             done->setStandardButtons(QMessageBox::Ok);
             guard->derivedAlert_ = done;
             done->open();

@@ -110,8 +110,7 @@ protected:
         const DSColors c = colors();
         paintFrame(p, QRectF(rect()), frame(c.surfaceSecondary(), std::nullopt, 4));
         const double w = width() * fraction_;
-        if (w > 0)
-            paintFrame(p, QRectF(0, 0, w, height()), frame(toneColor(tone_, c), std::nullopt, 4));
+        if (w > 0) paintFrame(p, QRectF(0, 0, w, height()), frame(toneColor(tone_, c), std::nullopt, 4));
     }
 
 private:
@@ -154,12 +153,14 @@ QWidget* StorageView::makeQuickWins()
     quickWinsSection_ = named(column(content(), &layout, 12), "storageQuickWins");
     auto* header = makeRow(8);
     header->addWidget(new DSSymbol(QStringLiteral("sparkles"), 14, token(&DSColors::warning), quickWinsSection_));
-    header->addWidget(makeText(l10n("quickWins.title"), DSFont::subheadline(), token(&DSColors::textPrimary), quickWinsSection_, 1));
+    header->addWidget(
+        makeText(l10n("quickWins.title"), DSFont::subheadline(), token(&DSColors::textPrimary), quickWinsSection_, 1));
     quickWinCount_ = new DSBadge(QStringLiteral("0"), DSBadgeVariant::secondary, std::nullopt, quickWinsSection_);
     header->addWidget(quickWinCount_);
     header->addStretch(1);
     layout->addLayout(header);
-    layout->addWidget(makeText(l10n("storage.quickWinsDesc"), DSFont::caption(), token(&DSColors::textSecondary), quickWinsSection_));
+    layout->addWidget(
+        makeText(l10n("storage.quickWinsDesc"), DSFont::caption(), token(&DSColors::textSecondary), quickWinsSection_));
     quickWinBody_ = new QWidget(quickWinsSection_);
     quickWinBody_->setLayout(makeColumn(12));
     layout->addWidget(quickWinBody_);
@@ -174,13 +175,16 @@ QWidget* StorageView::makeDiskHeader()
     auto* tiles = makeRow(12);
     const DiskState empty = diskState(std::nullopt);
     for (const DiskTile& t : empty.tiles) {
-        auto* tile = named(new ScreenBox([](const DSColors& c, bool) { return frame(c.surface(), c.border(), 6); }, section), "diskTile");
+        auto* tile =
+            named(new ScreenBox([](const DSColors& c, bool) { return frame(c.surface(), c.border(), 6); }, section),
+                  "diskTile");
         tile->setHoverAnimation(-1);
         auto* col = makeColumn(4, QMargins(12, 12, 12, 12));
         tile->setLayout(col);
         auto* titleRow = makeRow(4);
         titleRow->addWidget(new DSSymbol(t.symbol, 12, token(&DSColors::textSecondary), tile));
-        titleRow->addWidget(makeText(L10n::string(t.titleKey), DSFont::small(), token(&DSColors::textSecondary), tile, 1), 1);
+        titleRow->addWidget(
+            makeText(L10n::string(t.titleKey), DSFont::small(), token(&DSColors::textSecondary), tile, 1), 1);
         col->addLayout(titleRow);
         Tile shown;
         shown.value = makeText(t.value, DSFont::subheadline(), token(&DSColors::textPrimary), tile, 1);
@@ -203,8 +207,8 @@ QWidget* StorageView::makeDiskHeader()
 QWidget* StorageView::makeBreakdown()
 {
     if (env_.diskUsage)
-        return new StorageBreakdownView({env_.diskUsage, env_.diskAccess, services_.trash, services_.revealer, services_.home},
-                                        content());
+        return new StorageBreakdownView(
+            {env_.diskUsage, env_.diskAccess, services_.trash, services_.revealer, services_.home}, content());
     auto* card = named(cardFrame(content()), "storageBreakdown");
     auto* layout = makeColumn(0, QMargins(16, 16, 16, 16));
     card->setLayout(layout);
@@ -228,7 +232,9 @@ QWidget* StorageView::makeStatusRow()
     auto* section = named(new QWidget(content()), "statusRow");
     auto* row = makeRow(6);
     section->setLayout(row);
-    auto* picker = named(new ScreenBox([](const DSColors& c, bool) { return frame(c.surface(), c.border(), 4); }, section), "periodPicker");
+    auto* picker =
+        named(new ScreenBox([](const DSColors& c, bool) { return frame(c.surface(), c.border(), 4); }, section),
+              "periodPicker");
     picker->setHoverAnimation(-1);
     auto* pickerRow = makeRow(0, QMargins(1, 1, 1, 1));
     picker->setLayout(pickerRow);
@@ -258,8 +264,9 @@ QWidget* StorageView::makeStatusRow()
     row->addWidget(scanText_);
     baselineDot_ = makeText(QStringLiteral("·"), DSFont::small(), token(&DSColors::textTertiary), section, 1);
     row->addWidget(baselineDot_);
-    baselineNote_ = named(makeText(l10n("storage.collectingBaseline"), DSFont::small(), tokenAt(&DSColors::warning, 0.8), section, 1),
-                          "baselineNote");
+    baselineNote_ = named(
+        makeText(l10n("storage.collectingBaseline"), DSFont::small(), tokenAt(&DSColors::warning, 0.8), section, 1),
+        "baselineNote");
     row->addWidget(baselineNote_);
     return section;
 }
@@ -270,22 +277,27 @@ QWidget* StorageView::makeSafeToClean()
     safeSection_ = named(column(content(), &layout, 12), "safeToClean");
     auto* header = makeRow(8);
     header->addWidget(new DSSymbol(QStringLiteral("checkmark.shield"), 14, token(&DSColors::success), safeSection_));
-    header->addWidget(makeText(l10n("storage.safeToClean"), DSFont::subheadline(), token(&DSColors::textPrimary), safeSection_, 1));
+    header->addWidget(
+        makeText(l10n("storage.safeToClean"), DSFont::subheadline(), token(&DSColors::textPrimary), safeSection_, 1));
     header->addStretch(1);
     safeTotal_ = named(makeText({}, DSFont::bodyMedium(), token(&DSColors::success), safeSection_, 1), "safeTotal");
     header->addWidget(safeTotal_);
     layout->addLayout(header);
-    layout->addWidget(makeText(l10n("storage.safeToCleanDesc"), DSFont::caption(), token(&DSColors::textSecondary), safeSection_));
+    layout->addWidget(
+        makeText(l10n("storage.safeToCleanDesc"), DSFont::caption(), token(&DSColors::textSecondary), safeSection_));
 
-    banner_ = named(new ScreenBox([](const DSColors& c, bool) {
-                        const bool dark = DSAppearance::shared().scheme() == ColorScheme::dark;
-                        return frame(withOpacity(c.success(), dark ? 0.1 : 0.05), withOpacity(c.success(), 0.3), 8);
-                    }, safeSection_),
+    banner_ = named(new ScreenBox(
+                        [](const DSColors& c, bool) {
+                            const bool dark = DSAppearance::shared().scheme() == ColorScheme::dark;
+                            return frame(withOpacity(c.success(), dark ? 0.1 : 0.05), withOpacity(c.success(), 0.3), 8);
+                        },
+                        safeSection_),
                     "cleanAllBanner");
     banner_->setHoverAnimation(-1);
     auto* bannerRow = makeRow(12, QMargins(16, 16, 16, 16));
     banner_->setLayout(bannerRow);
-    auto* circle = new ScreenBox([](const DSColors& c, bool) { return frame(withOpacity(c.success(), 0.15), std::nullopt, -1); }, banner_);
+    auto* circle = new ScreenBox(
+        [](const DSColors& c, bool) { return frame(withOpacity(c.success(), 0.15), std::nullopt, -1); }, banner_);
     circle->setHoverAnimation(-1);
     circle->setFixedSize(44, 44);
     auto* circleLayout = makeRow(0);
@@ -297,11 +309,13 @@ QWidget* StorageView::makeSafeToClean()
     bannerSpinner_->hide();
     bannerRow->addWidget(circle);
     auto* bannerTexts = makeColumn(2);
-    bannerTexts->addWidget(makeText(l10n("storage.cleanAllSafe"), DSFont::bodySemibold(), token(&DSColors::textPrimary), banner_, 1));
+    bannerTexts->addWidget(
+        makeText(l10n("storage.cleanAllSafe"), DSFont::bodySemibold(), token(&DSColors::textPrimary), banner_, 1));
     bannerSubtitle_ = makeText({}, DSFont::caption(), token(&DSColors::textSecondary), banner_, 1);
     bannerTexts->addWidget(bannerSubtitle_);
     bannerRow->addLayout(bannerTexts, 1);
-    bannerRow->addWidget(new DSSymbol(QStringLiteral("arrow.right.circle.fill"), 24, token(&DSColors::success), banner_));
+    bannerRow->addWidget(
+        new DSSymbol(QStringLiteral("arrow.right.circle.fill"), 24, token(&DSColors::success), banner_));
     banner_->setOnClick([this] { openCleanAllSheet(); });
     layout->addWidget(banner_);
 
@@ -321,21 +335,29 @@ QWidget* StorageView::makeWorkflows()
 {
     QVBoxLayout* layout = nullptr;
     QWidget* section = named(column(content(), &layout, 12), "developerWorkflows");
-    layout->addWidget(makeText(l10n("storage.activeWorkflows"), DSFont::bodySemibold(), token(&DSColors::textPrimary), section));
+    layout->addWidget(
+        makeText(l10n("storage.activeWorkflows"), DSFont::bodySemibold(), token(&DSColors::textPrimary), section));
 
     auto* empty = named(cardFrame(section), "workflowsEmpty");
     auto* emptyLayout = makeColumn(12, QMargins(24, 24, 24, 24));
     empty->setLayout(emptyLayout);
-    emptyLayout->addWidget(new DSSymbol(QStringLiteral("folder.badge.gearshape"), 32, token(&DSColors::textTertiary), empty), 0, Qt::AlignHCenter);
-    emptyLayout->addWidget(makeText(l10n("storage.noWorkflows"), DSFont::bodyMedium(), token(&DSColors::textPrimary), empty, 1), 0, Qt::AlignHCenter);
-    auto* emptyDesc = makeText(l10n("storage.noWorkflowsDesc"), DSFont::small(), token(&DSColors::textSecondary), empty);
+    emptyLayout->addWidget(
+        new DSSymbol(QStringLiteral("folder.badge.gearshape"), 32, token(&DSColors::textTertiary), empty), 0,
+        Qt::AlignHCenter);
+    emptyLayout->addWidget(
+        makeText(l10n("storage.noWorkflows"), DSFont::bodyMedium(), token(&DSColors::textPrimary), empty, 1), 0,
+        Qt::AlignHCenter);
+    auto* emptyDesc =
+        makeText(l10n("storage.noWorkflowsDesc"), DSFont::small(), token(&DSColors::textSecondary), empty);
     emptyDesc->setTextAlignment(Qt::AlignHCenter);
     emptyLayout->addWidget(emptyDesc);
-    auto* scan = new DSButton(l10n("actions.scan"), QStringLiteral("arrow.triangle.2.circlepath"), DSButtonVariant::secondary,
-                              DSButtonSize::sm, [this] {
-                                  if (services_.scan)
-                                      services_.scan->startWorkflowScan(true);
-                              }, empty);
+    auto* scan = new DSButton(
+        l10n("actions.scan"), QStringLiteral("arrow.triangle.2.circlepath"), DSButtonVariant::secondary,
+        DSButtonSize::sm,
+        [this] {
+            if (services_.scan) services_.scan->startWorkflowScan(true);
+        },
+        empty);
     scan->setObjectName(QStringLiteral("workflowsScan"));
     emptyLayout->addWidget(scan, 0, Qt::AlignHCenter);
     layout->addWidget(empty);
@@ -344,16 +366,23 @@ QWidget* StorageView::makeWorkflows()
     auto* scanning = named(cardFrame(section), "workflowsScanning");
     auto* scanningLayout = makeColumn(12, QMargins(24, 24, 24, 24));
     scanning->setLayout(scanningLayout);
-    auto* pill = new ScreenBox([](const DSColors& c, bool) { return frame(withOpacity(c.primary(), 0.1), std::nullopt, 4); }, scanning);
+    auto* pill = new ScreenBox(
+        [](const DSColors& c, bool) { return frame(withOpacity(c.primary(), 0.1), std::nullopt, 4); }, scanning);
     pill->setHoverAnimation(-1);
     auto* pillRow = makeRow(8, QMargins(8, 8, 8, 8));
     pill->setLayout(pillRow);
     pillRow->addWidget(new DSSpinner(16, 0.8, token(&DSColors::textSecondary), pill));
-    pillRow->addWidget(makeText(l10n("storage.scanningWorkflows"), DSFont::small(), token(&DSColors::textSecondary), pill, 1));
+    pillRow->addWidget(
+        makeText(l10n("storage.scanningWorkflows"), DSFont::small(), token(&DSColors::textSecondary), pill, 1));
     scanningLayout->addWidget(pill, 0, Qt::AlignHCenter);
-    scanningLayout->addWidget(new DSSymbol(QStringLiteral("magnifyingglass"), 32, token(&DSColors::textTertiary), scanning), 0, Qt::AlignHCenter);
-    scanningLayout->addWidget(makeText(l10n("status.scanning"), DSFont::bodyMedium(), token(&DSColors::textPrimary), scanning, 1), 0, Qt::AlignHCenter);
-    auto* scanningDesc = makeText(l10n("storage.scanningDesc"), DSFont::small(), token(&DSColors::textSecondary), scanning);
+    scanningLayout->addWidget(
+        new DSSymbol(QStringLiteral("magnifyingglass"), 32, token(&DSColors::textTertiary), scanning), 0,
+        Qt::AlignHCenter);
+    scanningLayout->addWidget(
+        makeText(l10n("status.scanning"), DSFont::bodyMedium(), token(&DSColors::textPrimary), scanning, 1), 0,
+        Qt::AlignHCenter);
+    auto* scanningDesc =
+        makeText(l10n("storage.scanningDesc"), DSFont::small(), token(&DSColors::textSecondary), scanning);
     scanningDesc->setTextAlignment(Qt::AlignHCenter);
     scanningLayout->addWidget(scanningDesc);
     layout->addWidget(scanning);
@@ -401,8 +430,7 @@ void StorageView::drawQuickWins()
         const DSQuickWin shown = toDSQuickWin(win);
         keys << shown.title + QLatin1Char('\n') + shown.description + QLatin1Char('\n') + shown.impactText;
     }
-    if (keys == shownQuickWinKeys_)
-        return;
+    if (keys == shownQuickWinKeys_) return;
     shownQuickWinKeys_ = keys;
     auto* layout = static_cast<QVBoxLayout*>(quickWinBody_->layout());
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -412,29 +440,24 @@ void StorageView::drawQuickWins()
         }
         delete item;
     }
-    if (wins.empty())
-        return;
+    if (wins.empty()) return;
     // A click runs the quick win of its position as it is at the time of the click.
     const auto winAt = [this](std::size_t i) -> std::optional<QuickWin> {
-        if (i < quickWins_.size())
-            return quickWins_[i];
+        if (i < quickWins_.size()) return quickWins_[i];
         return std::nullopt;
     };
     auto* recommended = new DSRecommendedAction(
         toDSQuickWin(wins.front()),
         [this, winAt] {
-            if (auto w = winAt(0))
-                executeQuickWin(*w);
+            if (auto w = winAt(0)) executeQuickWin(*w);
         },
         [this, winAt] {
-            if (auto w = winAt(0))
-                showPreflight(*w);
+            if (auto w = winAt(0)) showPreflight(*w);
         },
         quickWinBody_);
     recommended->setObjectName(QStringLiteral("recommendedAction"));
     layout->addWidget(recommended);
-    if (wins.size() < 2)
-        return;
+    if (wins.size() < 2) return;
     auto* scroll = new QScrollArea(quickWinBody_);
     scroll->setObjectName(QStringLiteral("quickWinCards"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -450,12 +473,10 @@ void StorageView::drawQuickWins()
         auto* card = new DSQuickWinCard(
             toDSQuickWin(wins[i]),
             [this, winAt, i] {
-                if (auto w = winAt(i))
-                    executeQuickWin(*w);
+                if (auto w = winAt(i)) executeQuickWin(*w);
             },
             [this, winAt, i] {
-                if (auto w = winAt(i))
-                    showPreflight(*w);
+                if (auto w = winAt(i)) showPreflight(*w);
             },
             strip);
         card->setFixedWidth(240);
@@ -465,9 +486,9 @@ void StorageView::drawQuickWins()
     // Cards of one height, the strip exactly as high (no scroll indicators: it scrolls sideways by wheel).
     int cardHeight = 0;
     for (DSQuickWinCard* card : strip->findChildren<DSQuickWinCard*>())
-        cardHeight = std::max(cardHeight, card->hasHeightForWidth() ? card->heightForWidth(240) : card->sizeHint().height());
-    for (DSQuickWinCard* card : strip->findChildren<DSQuickWinCard*>())
-        card->setFixedHeight(cardHeight);
+        cardHeight =
+            std::max(cardHeight, card->hasHeightForWidth() ? card->heightForWidth(240) : card->sizeHint().height());
+    for (DSQuickWinCard* card : strip->findChildren<DSQuickWinCard*>()) card->setFixedHeight(cardHeight);
     scroll->setWidget(strip);
     scroll->setFixedHeight(cardHeight);
     layout->addWidget(scroll);
@@ -500,8 +521,9 @@ void StorageView::drawStatusRow()
     periodFade_->select(periodLabel(selectedPeriod_), animatePeriod_);
     paintPeriodPicker();
     WorkflowScanSource* scan = services_.scan;
-    const ScanStatusLine line = scanStatusLine(scan && scan->isScanningWorkflows(), scan ? scan->scanStatusText() : std::nullopt,
-                                               scan ? scan->lastScanAgeText() : std::nullopt, historyDays_, selectedPeriod_);
+    const ScanStatusLine line =
+        scanStatusLine(scan && scan->isScanningWorkflows(), scan ? scan->scanStatusText() : std::nullopt,
+                       scan ? scan->lastScanAgeText() : std::nullopt, historyDays_, selectedPeriod_);
     scanSpinner_->setVisible(line.kind == ScanStatusLine::Kind::scanning);
     scanText_->setText(line.text);
     baselineDot_->setVisible(line.showsBaselineNote);
@@ -532,8 +554,9 @@ void StorageView::drawSafeToClean()
             return new CleanableGroupRowView([this](const QString& path) { revealPath(path); }, safeSection_);
         },
         [this](CleanableGroupRowView* row, const CleanableGroup& group, std::size_t) {
-            row->fill(group, [this, group] { requestCleanGroup(CleanableGroup(group)); },
-                      [this](const CleanableItem& item) { requestDeleteItem(item); });
+            row->fill(
+                group, [this, group] { requestCleanGroup(CleanableGroup(group)); },
+                [this](const CleanableItem& item) { requestDeleteItem(item); });
         });
 }
 
@@ -548,7 +571,8 @@ void StorageView::drawWorkflows()
     workflowTable_->setVisible(list);
     const OptimizationPolicy policy = env_.profiles ? OptimizationPolicy::forCurrentProfile(*env_.profiles)
                                                     : OptimizationPolicy::forProfileId(UserProfile::general().id);
-    const std::vector<DetectedWorkflow> ordered = list ? orderedWorkflows(workflows_, policy) : std::vector<DetectedWorkflow>{};
+    const std::vector<DetectedWorkflow> ordered =
+        list ? orderedWorkflows(workflows_, policy) : std::vector<DetectedWorkflow>{};
     const std::optional<QString> focus = mostRelevantWorkflowId();
     const bool refining = scan && scan->isRefining();
     const std::size_t count = ordered.size();
@@ -558,16 +582,16 @@ void StorageView::drawWorkflows()
             WorkflowRowServices rs;
             rs.home = services_.home;
             rs.reveal = [this](const QString& path) { revealPath(path); };
-            rs.measureSubfolders = [measure = services_.topSubfolders](const QString& path,
-                                                                        std::function<void(std::vector<Subfolder>)> done) {
+            rs.measureSubfolders = [measure = services_.topSubfolders](
+                                       const QString& path, std::function<void(std::vector<Subfolder>)> done) {
                 dispatchGlobal(QoS::userInitiated, [measure, path, done = std::move(done)] {
                     std::vector<Subfolder> list = measure ? measure(path) : std::vector<Subfolder>{};
                     MainExecutor::post([done, list = std::move(list)]() mutable { done(std::move(list)); });
                 });
             };
-            rs.runCommand = [run = services_.runCommand](const ApprovedCommand& command, std::function<void(CommandResult)> done) {
-                if (run)
-                    spawn(runCommandTask(run, command, std::move(done)));
+            rs.runCommand = [run = services_.runCommand](const ApprovedCommand& command,
+                                                         std::function<void(CommandResult)> done) {
+                if (run) spawn(runCommandTask(run, command, std::move(done)));
             };
             rs.cleanDerivedData = [this](const QString& path) { confirmDerivedDataCleanup(path); };
             return new DetectedWorkflowRowView(std::move(rs), workflowTable_);
@@ -581,7 +605,8 @@ void StorageView::drawWorkflows()
             in.isRefining = refining;
             in.showDivider = index + 1 < count;
             const QString id = w.id;
-            row->fill(in, [this, id] { toggleWorkflow(id); }, animateWorkflows_);
+            row->fill(
+                in, [this, id] { toggleWorkflow(id); }, animateWorkflows_);
         });
 }
 

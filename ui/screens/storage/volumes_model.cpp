@@ -15,8 +15,7 @@ QString sizeText(qint64 bytes) { return fmt::byteCount(bytes, fmt::ByteStyle::fi
 QStringList badges(const VolumeInfo& volume)
 {
     QStringList out{volume.isRemovable || volume.isEjectable ? QStringLiteral("Removable") : QStringLiteral("Fixed")};
-    if (volume.isReadOnly)
-        out << QStringLiteral("Read-only");
+    if (volume.isReadOnly) out << QStringLiteral("Read-only");
     return out;
 }
 
@@ -24,8 +23,7 @@ qint64 usedBytes(const VolumeInfo& volume) { return std::max<qint64>(0, volume.t
 
 double usedFraction(const VolumeInfo& volume)
 {
-    if (volume.totalBytes <= 0)
-        return 0;
+    if (volume.totalBytes <= 0) return 0;
     const double f = double(usedBytes(volume)) / double(volume.totalBytes);
     return std::isfinite(f) && f > 0 ? f : 0.0;
 }
@@ -57,8 +55,9 @@ StatusRow statusRow(bool scanning, const std::optional<QString>& progressDetail,
     row.duplicatesEnabled = !dupScanning;
     row.duplicateSpinner = dupScanning;
     if (report)
-        row.scannedAt = L10n::format(QStringLiteral("volumes.scannedAt"),
-                                     {L10n::arg(fmt::relativeDateTime(report->finishedAt, now, fmt::RelativeStyle::abbreviated))});
+        row.scannedAt =
+            L10n::format(QStringLiteral("volumes.scannedAt"),
+                         {L10n::arg(fmt::relativeDateTime(report->finishedAt, now, fmt::RelativeStyle::abbreviated))});
     return row;
 }
 

@@ -34,8 +34,8 @@ std::vector<DiskUsageEntry> largestItems(const DiskUsageReport& report);
 // What a card's status row shows.
 struct StatusRow {
     bool scanning = false;
-    QString progressText;     // while scanning
-    QString scanButtonKey;    // "volumes.scan" or "volumes.rescan"
+    QString progressText;   // while scanning
+    QString scanButtonKey;  // "volumes.scan" or "volumes.rescan"
     bool duplicatesEnabled = true;
     bool duplicateSpinner = false;
     std::optional<QString> scannedAt;  // with a report: "volumes.scannedAt" with the relative time

@@ -62,7 +62,8 @@ protected:
 
 QWidget* badge(const QString& text, QWidget* parent)
 {
-    auto* box = new ScreenBox([](const DSColors& c, bool) { return frame(c.surfaceSecondary(), std::nullopt, -1); }, parent);
+    auto* box =
+        new ScreenBox([](const DSColors& c, bool) { return frame(c.surfaceSecondary(), std::nullopt, -1); }, parent);
     box->setHoverAnimation(-1);
     auto* row = makeRow(0, QMargins(6, 2, 6, 2));
     box->setLayout(row);
@@ -101,8 +102,7 @@ public:
         row->addWidget(size_, 0, Qt::AlignVCenter);
         row->addWidget(reveal, 0, Qt::AlignVCenter);
         connect(reveal, &QPushButton::clicked, this, [this, revealer] {
-            if (!revealer)
-                return;
+            if (!revealer) return;
             const QString path = path_;
             dispatchGlobal(QoS::userInitiated, [revealer, path] { revealer->reveal(path); });
         });
@@ -127,8 +127,7 @@ private:
 // ---- VolumeCard ----
 
 VolumeCard::VolumeCard(VolumeScanController& scans, FileRevealing* revealer, QWidget* parent)
-    : ScreenBox([](const DSColors& c, bool) { return frame(c.surface(), c.border(), 8); }, parent),
-      scans_(scans),
+    : ScreenBox([](const DSColors& c, bool) { return frame(c.surface(), c.border(), 8); }, parent), scans_(scans),
       revealer_(revealer)
 {
     setHoverAnimation(-1);
@@ -136,7 +135,8 @@ VolumeCard::VolumeCard(VolumeScanController& scans, FileRevealing* revealer, QWi
     setLayout(column);
 
     auto* header = makeRow(8);
-    header->addWidget(new DSSymbol(QStringLiteral("externaldrive"), 16, token(&DSColors::primary), this), 0, Qt::AlignVCenter);
+    header->addWidget(new DSSymbol(QStringLiteral("externaldrive"), 16, token(&DSColors::primary), this), 0,
+                      Qt::AlignVCenter);
     auto* texts = makeColumn(1);
     name_ = makeText({}, DSFont::bodyMedium(), token(&DSColors::textPrimary), this, 1);
     path_ = makeText({}, DSFont::small(), token(&DSColors::textTertiary), this, 1);
@@ -158,8 +158,9 @@ VolumeCard::VolumeCard(VolumeScanController& scans, FileRevealing* revealer, QWi
     scanningRow_ = new QWidget(this);
     auto* scanning = makeRow(8);
     scanningRow_->setLayout(scanning);
-    scanning->addWidget(new DSSymbol(QStringLiteral("arrow.triangle.2.circlepath"), 11, token(&DSColors::primary), scanningRow_), 0,
-                        Qt::AlignVCenter);
+    scanning->addWidget(
+        new DSSymbol(QStringLiteral("arrow.triangle.2.circlepath"), 11, token(&DSColors::primary), scanningRow_), 0,
+        Qt::AlignVCenter);
     progress_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), scanningRow_, 1);
     scanning->addWidget(progress_, 1, Qt::AlignVCenter);
     cancel_ = button(l10n("common.cancel"), QStringLiteral("cancel"), scanningRow_);
@@ -187,7 +188,8 @@ VolumeCard::VolumeCard(VolumeScanController& scans, FileRevealing* revealer, QWi
     accessRow_ = new QWidget(this);
     auto* access = makeRow(8, QMargins(0, 2, 0, 0));
     accessRow_->setLayout(access);
-    access->addWidget(new DSSymbol(QStringLiteral("lock.shield"), 12, token(&DSColors::warning), accessRow_), 0, Qt::AlignTop);
+    access->addWidget(new DSSymbol(QStringLiteral("lock.shield"), 12, token(&DSColors::warning), accessRow_), 0,
+                      Qt::AlignTop);
     access_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), accessRow_);
     access->addWidget(access_, 1);
     column->addWidget(accessRow_);
@@ -196,7 +198,8 @@ VolumeCard::VolumeCard(VolumeScanController& scans, FileRevealing* revealer, QWi
     auto* largest = makeColumn(4);
     largest_->setLayout(largest);
     largest->addWidget(new Rule(largest_));
-    largest->addWidget(makeText(l10n("volumes.largest"), DSFont::captionMedium(), token(&DSColors::textPrimary), largest_));
+    largest->addWidget(
+        makeText(l10n("volumes.largest"), DSFont::captionMedium(), token(&DSColors::textPrimary), largest_));
     largestList_ = new QWidget(largest_);
     auto* list = makeColumn(4);
     largestList_->setLayout(list);
@@ -209,7 +212,8 @@ VolumeCard::VolumeCard(VolumeScanController& scans, FileRevealing* revealer, QWi
     dupRow_ = new QWidget(this);
     auto* dup = makeRow(8, QMargins(0, 2, 0, 0));
     dupRow_->setLayout(dup);
-    dup->addWidget(new DSSymbol(QStringLiteral("doc.on.doc"), 12, token(&DSColors::warning), dupRow_), 0, Qt::AlignVCenter);
+    dup->addWidget(new DSSymbol(QStringLiteral("doc.on.doc"), 12, token(&DSColors::warning), dupRow_), 0,
+                   Qt::AlignVCenter);
     dupSummary_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), dupRow_);
     dup->addWidget(dupSummary_, 1, Qt::AlignVCenter);
     column->addWidget(dupRow_);
@@ -229,10 +233,8 @@ void VolumeCard::fill(const VolumeInfo& volume, const QDateTime& now)
     const QStringList words = volumes::badges(volume);
     if (badges_->property("words").toStringList() != words) {
         badges_->setProperty("words", words);
-        for (QWidget* old : badges_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            delete old;
-        for (const QString& w : words)
-            badges_->layout()->addWidget(badge(w, badges_));
+        for (QWidget* old : badges_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete old;
+        for (const QString& w : words) badges_->layout()->addWidget(badge(w, badges_));
     }
     capacity_->setText(volumes::capacityText(volume));
     static_cast<UsageBar*>(bar_)->setFraction(volumes::usedFraction(volume));
@@ -271,8 +273,7 @@ void VolumeCard::fill(const VolumeInfo& volume, const QDateTime& now)
     }
     const auto dupIt = scans_.dupReports().find(id);
     dupRow_->setVisible(dupIt != scans_.dupReports().end());
-    if (dupIt != scans_.dupReports().end())
-        dupSummary_->setText(volumes::duplicateSummary(dupIt->second));
+    if (dupIt != scans_.dupReports().end()) dupSummary_->setText(volumes::duplicateSummary(dupIt->second));
     const auto dupErrIt = scans_.dupError().find(id);
     dupError_->setVisible(dupErrIt != scans_.dupError().end());
     dupError_->setText(dupErrIt != scans_.dupError().end() ? dupErrIt->second : QString());
@@ -300,8 +301,7 @@ VolumesView::VolumesView(const ScreenEnvironment& env, QWidget* parent) : Screen
         // The first publication after the screen was shown brings the cached reports of its volumes.
         if (awaitingRefresh_ && env_.volumes->refreshCount() != refreshSeen_) {
             awaitingRefresh_ = false;
-            for (const VolumeInfo& v : env_.volumes->externalVolumes())
-                env_.volumeScans->loadCachedReports(v.id);
+            for (const VolumeInfo& v : env_.volumes->externalVolumes()) env_.volumeScans->loadCachedReports(v.id);
         }
         requestRefresh();
     });

@@ -12,15 +12,12 @@ namespace tc {
 
 namespace {
 
-bool isBlankChar(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
+bool isBlankChar(QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; }
 
 bool isLineBreak(QChar c)
 {
-    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029)
-           || c == QChar(0x0B) || c == QChar(0x0C) || c == QChar(0x85);
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029) ||
+           c == QChar(0x0B) || c == QChar(0x0C) || c == QChar(0x85);
 }
 
 // The trimmed address has an "@" with something before the last one.
@@ -35,8 +32,8 @@ bool hasLocalPart(const QString& address)
 const IssueCategoryInfo& issueCategoryInfo(IssueCategory category)
 {
     static const IssueCategoryInfo infos[] = {
-        {"bug", "reportIssue.category.bug", "reportIssue.describeBug", "reportIssue.bugPlaceholder", "reportIssue.short.bug",
-         "ladybug.fill"},
+        {"bug", "reportIssue.category.bug", "reportIssue.describeBug", "reportIssue.bugPlaceholder",
+         "reportIssue.short.bug", "ladybug.fill"},
         {"feature", "reportIssue.category.feature", "reportIssue.describeIdea", "reportIssue.featurePlaceholder",
          "reportIssue.short.feature", "lightbulb.fill"},
         {"question", "reportIssue.category.question", "reportIssue.needHelpWith", "reportIssue.questionPlaceholder",
@@ -47,10 +44,7 @@ const IssueCategoryInfo& issueCategoryInfo(IssueCategory category)
     return infos[static_cast<int>(category)];
 }
 
-QString issueCategoryTitle(IssueCategory category)
-{
-    return l10n(issueCategoryInfo(category).titleKey);
-}
+QString issueCategoryTitle(IssueCategory category) { return l10n(issueCategoryInfo(category).titleKey); }
 
 QString issueCategoryDescriptionTitle(IssueCategory category)
 {
@@ -66,32 +60,28 @@ QString trimBlanks(const QString& text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
-    while (start < end && isBlankChar(text[start]))
-        ++start;
-    while (end > start && isBlankChar(text[end - 1]))
-        --end;
+    while (start < end && isBlankChar(text[start])) ++start;
+    while (end > start && isBlankChar(text[end - 1])) --end;
     return text.mid(start, end - start);
 }
 
 bool isBlank(const QString& text)
 {
     for (const QChar c : text)
-        if (!isBlankChar(c) && !isLineBreak(c))
-            return false;
+        if (!isBlankChar(c) && !isLineBreak(c)) return false;
     return true;
 }
 
 const std::set<QString>& supportedEmailDomains()
 {
     static const std::set<QString> domains = [] {
-        const char* list[] = {"gmail.com",     "googlemail.com", "yahoo.com",    "outlook.com",  "hotmail.com",
-                              "live.com",      "msn.com",        "icloud.com",   "me.com",       "mac.com",
-                              "aol.com",       "protonmail.com", "proton.me",    "gmx.com",      "gmx.de",
-                              "gmx.net",       "web.de",         "mail.com",     "yandex.com",   "zoho.com",
-                              "fastmail.com",  "tutanota.com",   "hey.com"};
+        const char* list[] = {"gmail.com",    "googlemail.com", "yahoo.com",  "outlook.com", "hotmail.com",
+                              "live.com",     "msn.com",        "icloud.com", "me.com",      "mac.com",
+                              "aol.com",      "protonmail.com", "proton.me",  "gmx.com",     "gmx.de",
+                              "gmx.net",      "web.de",         "mail.com",   "yandex.com",  "zoho.com",
+                              "fastmail.com", "tutanota.com",   "hey.com"};
         std::set<QString> set;
-        for (const char* d : list)
-            set.insert(QString::fromLatin1(d));
+        for (const char* d : list) set.insert(QString::fromLatin1(d));
         return set;
     }();
     return domains;
@@ -101,54 +91,42 @@ std::optional<QString> emailDomain(const QString& address)
 {
     const QString text = trimBlanks(address).toLower();
     const qsizetype at = text.lastIndexOf(QLatin1Char('@'));
-    if (at < 0)
-        return std::nullopt;
+    if (at < 0) return std::nullopt;
     const QString domain = text.mid(at + 1);
-    if (domain.isEmpty())
-        return std::nullopt;
+    if (domain.isEmpty()) return std::nullopt;
     return domain;
 }
 
 std::optional<QString> nameError(const ReportIssueState& state)
 {
-    if (!state.hasEditedName)
-        return std::nullopt;
-    if (trimBlanks(state.userName).isEmpty())
-        return l10n("reportIssue.enterName");
+    if (!state.hasEditedName) return std::nullopt;
+    if (trimBlanks(state.userName).isEmpty()) return l10n("reportIssue.enterName");
     return std::nullopt;
 }
 
 std::optional<QString> emailError(const ReportIssueState& state)
 {
-    if (!state.hasEditedEmail)
-        return std::nullopt;
+    if (!state.hasEditedEmail) return std::nullopt;
     const QString trimmed = trimBlanks(state.userEmail);
-    if (trimmed.isEmpty())
-        return l10n("reportIssue.enterEmail");
-    if (!trimmed.contains(QLatin1Char('@')))
-        return l10n("reportIssue.invalidEmailMissingAt");
+    if (trimmed.isEmpty()) return l10n("reportIssue.enterEmail");
+    if (!trimmed.contains(QLatin1Char('@'))) return l10n("reportIssue.invalidEmailMissingAt");
     const std::optional<QString> domain = emailDomain(trimmed);
-    if (domain && !supportedEmailDomains().count(*domain))
-        return l10n("reportIssue.unsupportedProvider");
-    if (!domain || !hasLocalPart(trimmed))
-        return l10n("reportIssue.invalidEmail");
+    if (domain && !supportedEmailDomains().count(*domain)) return l10n("reportIssue.unsupportedProvider");
+    if (!domain || !hasLocalPart(trimmed)) return l10n("reportIssue.invalidEmail");
     return std::nullopt;
 }
 
 std::optional<QString> descriptionError(const ReportIssueState& state)
 {
-    if (!state.hasEditedDescription)
-        return std::nullopt;
-    if (isBlank(state.description))
-        return l10n("reportIssue.describeIssue");
+    if (!state.hasEditedDescription) return std::nullopt;
+    if (isBlank(state.description)) return l10n("reportIssue.describeIssue");
     return std::nullopt;
 }
 
 bool isEmailValid(const QString& address)
 {
     const QString trimmed = trimBlanks(address);
-    if (trimmed.isEmpty() || !trimmed.contains(QLatin1Char('@')) || !hasLocalPart(trimmed))
-        return false;
+    if (trimmed.isEmpty() || !trimmed.contains(QLatin1Char('@')) || !hasLocalPart(trimmed)) return false;
     const std::optional<QString> domain = emailDomain(trimmed);
     return domain && supportedEmailDomains().count(*domain);
 }
@@ -160,8 +138,7 @@ bool isFormValid(const ReportIssueState& state)
 
 bool isEmailFilled(const QString& address)
 {
-    if (address.isEmpty())
-        return false;
+    if (address.isEmpty()) return false;
     const std::optional<QString> domain = emailDomain(address);
     return domain && supportedEmailDomains().count(*domain);
 }
@@ -169,16 +146,13 @@ bool isEmailFilled(const QString& address)
 std::optional<QString> requiredHint(const ReportIssueState& state)
 {
     QStringList missing;
-    if (trimBlanks(state.userName).isEmpty())
-        missing << l10n("reportIssue.name");
+    if (trimBlanks(state.userName).isEmpty()) missing << l10n("reportIssue.name");
     if (trimBlanks(state.userEmail).isEmpty())
         missing << l10n("reportIssue.email");
     else if (!isEmailValid(state.userEmail))
         missing << l10n("reportIssue.validEmail");
-    if (isBlank(state.description))
-        missing << l10n("reportIssue.description");
-    if (missing.isEmpty())
-        return std::nullopt;
+    if (isBlank(state.description)) missing << l10n("reportIssue.description");
+    if (missing.isEmpty()) return std::nullopt;
     return L10n::format(QStringLiteral("reportIssue.required"), {L10n::arg(missing.join(QStringLiteral(", ")))});
 }
 
@@ -195,15 +169,13 @@ QString buildReportText(const ReportIssueState& state)
             lines << QString() << QStringLiteral("Expected Behavior:") << state.expectedBehavior;
         break;
     case IssueCategory::feature:
-        if (!state.useCase.isEmpty())
-            lines << QString() << QStringLiteral("Use Case:") << state.useCase;
+        if (!state.useCase.isEmpty()) lines << QString() << QStringLiteral("Use Case:") << state.useCase;
         break;
     case IssueCategory::question:
         if (!state.whatYouTried.isEmpty())
             lines << QString() << QStringLiteral("What I've Tried:") << state.whatYouTried;
         break;
-    case IssueCategory::other:
-        break;
+    case IssueCategory::other: break;
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -218,23 +190,22 @@ QString fallbackBody(const ReportIssueState& state, const DiagnosticBundle& bund
     QString body = buildReportText(state) + QStringLiteral("\n\n---\n");
     body += QStringLiteral("System: ") + bundle.macOSVersion + QLatin1Char('\n');
     body += QStringLiteral("Hardware: ") + bundle.hardwareModel + QLatin1Char('\n');
-    body += QStringLiteral("Tesmir: ") + bundle.tesmirVersion + QStringLiteral(" (build ") + bundle.tesmirBuild
-            + QStringLiteral(")\n");
+    body += QStringLiteral("Tesmir: ") + bundle.tesmirVersion + QStringLiteral(" (build ") + bundle.tesmirBuild +
+            QStringLiteral(")\n");
     body += QStringLiteral("Profile: ") + bundle.activeProfileName;
     if (state.attachDiagnostic)
-        body += QStringLiteral("\n\n") + QString::fromUtf8("\xF0\x9F\x93\x8E") + QStringLiteral(" Diagnostic bundle attached separately");
+        body += QStringLiteral("\n\n") + QString::fromUtf8("\xF0\x9F\x93\x8E") +
+                QStringLiteral(" Diagnostic bundle attached separately");
     return body;
 }
 
 std::optional<QString> bundleJsonText(const DiagnosticBundle& bundle)
 {
     const std::optional<QByteArray> bytes = bundle.encodeJSON();
-    if (!bytes)
-        return std::nullopt;
+    if (!bytes) return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(*bytes);
-    if (decoder.hasError())
-        return std::nullopt;
+    if (decoder.hasError()) return std::nullopt;
     return text;
 }
 
@@ -242,13 +213,11 @@ ReportIssueServices::~ReportIssueServices() = default;
 
 ReportIssueController::ReportIssueController(ReportIssueServices& services, QObject* parent)
     : QObject(parent), services_(services)
-{
-}
+{}
 
 void ReportIssueController::setUserName(const QString& text)
 {
-    if (text == state_.userName)
-        return;
+    if (text == state_.userName) return;
     state_.userName = text;
     state_.hasEditedName = true;
     emitChanged();
@@ -256,8 +225,7 @@ void ReportIssueController::setUserName(const QString& text)
 
 void ReportIssueController::setUserEmail(const QString& text)
 {
-    if (text == state_.userEmail)
-        return;
+    if (text == state_.userEmail) return;
     state_.userEmail = text;
     state_.hasEditedEmail = true;
     emitChanged();
@@ -265,8 +233,7 @@ void ReportIssueController::setUserEmail(const QString& text)
 
 void ReportIssueController::setDescription(const QString& text)
 {
-    if (text == state_.description)
-        return;
+    if (text == state_.description) return;
     state_.description = text;
     state_.hasEditedDescription = true;
     emitChanged();
@@ -274,40 +241,35 @@ void ReportIssueController::setDescription(const QString& text)
 
 void ReportIssueController::setSteps(const QString& text)
 {
-    if (text == state_.steps)
-        return;
+    if (text == state_.steps) return;
     state_.steps = text;
     emitChanged();
 }
 
 void ReportIssueController::setExpectedBehavior(const QString& text)
 {
-    if (text == state_.expectedBehavior)
-        return;
+    if (text == state_.expectedBehavior) return;
     state_.expectedBehavior = text;
     emitChanged();
 }
 
 void ReportIssueController::setUseCase(const QString& text)
 {
-    if (text == state_.useCase)
-        return;
+    if (text == state_.useCase) return;
     state_.useCase = text;
     emitChanged();
 }
 
 void ReportIssueController::setWhatYouTried(const QString& text)
 {
-    if (text == state_.whatYouTried)
-        return;
+    if (text == state_.whatYouTried) return;
     state_.whatYouTried = text;
     emitChanged();
 }
 
 void ReportIssueController::setAttachDiagnostic(bool on)
 {
-    if (on == state_.attachDiagnostic)
-        return;
+    if (on == state_.attachDiagnostic) return;
     state_.attachDiagnostic = on;
     emitChanged();
 }
@@ -340,8 +302,7 @@ bool ReportIssueController::pressSend()
 
 void ReportIssueController::setShowBundlePreview(bool shown)
 {
-    if (shown == state_.showBundlePreview)
-        return;
+    if (shown == state_.showBundlePreview) return;
     state_.showBundlePreview = shown;
     emitChanged();
 }
@@ -369,23 +330,21 @@ void ReportIssueController::submitReport()
 {
     QPointer<ReportIssueController> self(this);
     services_.collectBundle([self](std::shared_ptr<const DiagnosticBundle> bundle) {
-        if (!self || !bundle)
-            return;
+        if (!self || !bundle) return;
         const ReportIssueState& s = self->state_;
         const QString text = buildReportText(s);
         std::optional<QString> diagnosticInfo;
-        if (s.attachDiagnostic)
-            diagnosticInfo = bundleJsonText(*bundle);
+        if (s.attachDiagnostic) diagnosticInfo = bundleJsonText(*bundle);
         const QString subject = reportSubject(s, bundle->tesmirVersion);
         self->services_.send(trimBlanks(s.userName), trimBlanks(s.userEmail), subject, text, diagnosticInfo,
                              [self, bundle](SendEmailResult result) {
-                                 if (self)
-                                     self->handleSendResult(result, bundle);
+                                 if (self) self->handleSendResult(result, bundle);
                              });
     });
 }
 
-void ReportIssueController::handleSendResult(const SendEmailResult& result, std::shared_ptr<const DiagnosticBundle> bundle)
+void ReportIssueController::handleSendResult(const SendEmailResult& result,
+                                             std::shared_ptr<const DiagnosticBundle> bundle)
 {
     state_.isSubmitting = false;
     if (std::holds_alternative<SendEmailResponse>(result)) {
@@ -406,14 +365,14 @@ void ReportIssueController::handleSendResult(const SendEmailResult& result, std:
 
 std::optional<QUrl> ReportIssueController::fallbackUrl(const DiagnosticBundle& bundle) const
 {
-    return buildMailtoUrl(services_.fallbackAddress(), {{QStringLiteral("subject"), reportSubject(state_, bundle.tesmirVersion)},
-                                                        {QStringLiteral("body"), fallbackBody(state_, bundle)}});
+    return buildMailtoUrl(services_.fallbackAddress(),
+                          {{QStringLiteral("subject"), reportSubject(state_, bundle.tesmirVersion)},
+                           {QStringLiteral("body"), fallbackBody(state_, bundle)}});
 }
 
 void ReportIssueController::openEmailFallback(std::shared_ptr<const DiagnosticBundle> bundle)
 {
-    if (fallbackRunning_)
-        return;
+    if (fallbackRunning_) return;
     fallbackRunning_ = true;
     if (bundle) {
         finishFallback(std::move(bundle));
@@ -421,8 +380,7 @@ void ReportIssueController::openEmailFallback(std::shared_ptr<const DiagnosticBu
     }
     QPointer<ReportIssueController> self(this);
     services_.collectBundle([self](std::shared_ptr<const DiagnosticBundle> collected) {
-        if (self)
-            self->finishFallback(std::move(collected));
+        if (self) self->finishFallback(std::move(collected));
     });
 }
 
@@ -430,8 +388,7 @@ void ReportIssueController::finishFallback(std::shared_ptr<const DiagnosticBundl
 {
     QPointer<ReportIssueController> self(this);
     const auto openMail = [self, bundle] {
-        if (!self)
-            return;
+        if (!self) return;
         self->fallbackRunning_ = false;
         const std::optional<QUrl> url = bundle ? self->fallbackUrl(*bundle) : std::nullopt;
         if (url && self->services_.openUrl(*url)) {
@@ -449,10 +406,8 @@ void ReportIssueController::finishFallback(std::shared_ptr<const DiagnosticBundl
         return;
     }
     services_.exportZip(bundle, [self, openMail](std::optional<QString> zip) {
-        if (!self)
-            return;
-        if (zip)
-            self->services_.reveal(*zip);
+        if (!self) return;
+        if (zip) self->services_.reveal(*zip);
         openMail();
     });
 }

@@ -24,7 +24,7 @@ namespace tc {
 enum class IssueCategory { bug, feature, question, other };
 
 inline constexpr std::array<IssueCategory, 4> kIssueCategories{IssueCategory::bug, IssueCategory::feature,
-                                                              IssueCategory::question, IssueCategory::other};
+                                                               IssueCategory::question, IssueCategory::other};
 
 struct IssueCategoryInfo {
     const char* rawValue;
@@ -98,7 +98,8 @@ public:
     // Collects a fresh diagnostic bundle off the UI thread.
     virtual void collectBundle(std::function<void(std::shared_ptr<const DiagnosticBundle>)> done) = 0;
     // Zips the bundle in the private temporary folder off the UI thread; the archive's path or none.
-    virtual void exportZip(std::shared_ptr<const DiagnosticBundle> bundle, std::function<void(std::optional<QString>)> done) = 0;
+    virtual void exportZip(std::shared_ptr<const DiagnosticBundle> bundle,
+                           std::function<void(std::optional<QString>)> done) = 0;
     // Shows the file in the file manager (off the UI thread; the outcome is not awaited).
     virtual void reveal(const QString& path) = 0;
     // Hands the address to its default handler; false when that failed.

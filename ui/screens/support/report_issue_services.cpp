@@ -15,8 +15,7 @@ namespace tc {
 
 SystemReportIssueServices::SystemReportIssueServices(ReportingServices& reporting, FileRevealing& revealer)
     : reporting_(reporting), revealer_(revealer)
-{
-}
+{}
 
 SystemReportIssueServices& SystemReportIssueServices::shared()
 {
@@ -52,10 +51,7 @@ void SystemReportIssueServices::reveal(const QString& path)
     dispatchGlobal(QoS::userInitiated, [revealer, path] { revealer->reveal(path); });
 }
 
-bool SystemReportIssueServices::openUrl(const QUrl& url)
-{
-    return QDesktopServices::openUrl(url);
-}
+bool SystemReportIssueServices::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 void SystemReportIssueServices::send(const QString& name, const QString& email, const QString& reason,
                                      const QString& message, const std::optional<QString>& diagnosticInfo,
@@ -64,14 +60,8 @@ void SystemReportIssueServices::send(const QString& name, const QString& email, 
     reporting_.email->send(name, email, reason, message, diagnosticInfo, std::move(done));
 }
 
-bool SystemReportIssueServices::isConfigured() const
-{
-    return reporting_.auth->isConfigured();
-}
+bool SystemReportIssueServices::isConfigured() const { return reporting_.auth->isConfigured(); }
 
-QString SystemReportIssueServices::fallbackAddress() const
-{
-    return reporting_.settings.fallbackAddress;
-}
+QString SystemReportIssueServices::fallbackAddress() const { return reporting_.settings.fallbackAddress; }
 
 }  // namespace tc

@@ -17,7 +17,8 @@ public:
     static SystemReportIssueServices& shared();
 
     void collectBundle(std::function<void(std::shared_ptr<const DiagnosticBundle>)> done) override;
-    void exportZip(std::shared_ptr<const DiagnosticBundle> bundle, std::function<void(std::optional<QString>)> done) override;
+    void exportZip(std::shared_ptr<const DiagnosticBundle> bundle,
+                   std::function<void(std::optional<QString>)> done) override;
     void reveal(const QString& path) override;
     bool openUrl(const QUrl& url) override;
     void send(const QString& name, const QString& email, const QString& reason, const QString& message,

@@ -43,19 +43,16 @@ public:
 QColor accentOf(IssueCategory category, const DSColors& c)
 {
     switch (category) {
-    case IssueCategory::bug:
-        return Color::fromHex(QStringLiteral("B00020"));
-    case IssueCategory::feature:
-        return DSColors::purple();
-    case IssueCategory::question:
-        return Color::fromHex(QStringLiteral("1565C0"));
-    case IssueCategory::other:
-        return Color::fromHex(QStringLiteral("455A64"));
+    case IssueCategory::bug: return Color::fromHex(QStringLiteral("B00020"));
+    case IssueCategory::feature: return DSColors::purple();
+    case IssueCategory::question: return Color::fromHex(QStringLiteral("1565C0"));
+    case IssueCategory::other: return Color::fromHex(QStringLiteral("455A64"));
     }
     return c.primary();
 }
 
-QWidget* labelRow(const QString& symbol, const QString& text, bool required, QWidget* parent, DSText** textOut = nullptr)
+QWidget* labelRow(const QString& symbol, const QString& text, bool required, QWidget* parent,
+                  DSText** textOut = nullptr)
 {
     auto* row = new QWidget(parent);
     auto* layout = makeRow(4);
@@ -66,8 +63,7 @@ QWidget* labelRow(const QString& symbol, const QString& text, bool required, QWi
     if (required)
         layout->addWidget(makeText(QStringLiteral("*"), DSFont::subheadline(), token(&DSColors::error), row, 1));
     layout->addStretch(1);
-    if (textOut)
-        *textOut = label;
+    if (textOut) *textOut = label;
     return row;
 }
 
@@ -109,7 +105,8 @@ BundlePreviewSheet::BundlePreviewSheet(ReportIssueServices& services, QWidget* p
     auto* row = makeRow(8, QMargins(16, 16, 16, 16));
     header->setLayout(row);
     row->addWidget(new DSSymbol(QStringLiteral("doc.text.magnifyingglass"), 16, token(&DSColors::primary), header));
-    row->addWidget(makeText(l10n("reportIssue.diagnosticBundlePreview"), DSFont::subheadline(), token(&DSColors::textPrimary), header, 1));
+    row->addWidget(makeText(l10n("reportIssue.diagnosticBundlePreview"), DSFont::subheadline(),
+                            token(&DSColors::textPrimary), header, 1));
     row->addStretch(1);
     auto* done = new ScreenBox({}, header);
     done->setObjectName(QStringLiteral("previewDone"));
@@ -140,21 +137,17 @@ BundlePreviewSheet::BundlePreviewSheet(ReportIssueServices& services, QWidget* p
 
     QPointer<BundlePreviewSheet> self(this);
     services.collectBundle([self](std::shared_ptr<const DiagnosticBundle> bundle) {
-        if (!self || !bundle)
-            return;
-        if (const std::optional<QString> json = bundleJsonText(*bundle))
-            self->text_->setPlainText(*json);
+        if (!self || !bundle) return;
+        if (const std::optional<QString> json = bundleJsonText(*bundle)) self->text_->setPlainText(*json);
     });
 }
 
-QString BundlePreviewSheet::bundleJSON() const
-{
-    return text_->toPlainText();
-}
+QString BundlePreviewSheet::bundleJSON() const { return text_->toPlainText(); }
 
 // ---------------------------------------------------------------------------------------------------------------
 
-ReportIssueView::ReportIssueView(const ScreenEnvironment&, ReportIssueServices* services, QWidget* parent) : ScreenPage(parent)
+ReportIssueView::ReportIssueView(const ScreenEnvironment&, ReportIssueServices* services, QWidget* parent)
+    : ScreenPage(parent)
 {
     setObjectName(QStringLiteral("reportIssueView"));
     setWindowTitle(l10n("reportIssue.title"));
@@ -183,18 +176,21 @@ QWidget* ReportIssueView::makeHeader()
     auto* header = new QWidget(content());
     auto* row = makeRow(12);
     header->setLayout(row);
-    auto* badge = new ScreenBox([](const DSColors& c, bool) { return frame(withOpacity(c.primary(), 0.1), std::nullopt, -1); },
-                                header);
+    auto* badge = new ScreenBox(
+        [](const DSColors& c, bool) { return frame(withOpacity(c.primary(), 0.1), std::nullopt, -1); }, header);
     badge->setOnClick({});
     badge->setFixedSize(48, 48);
     auto* badgeLayout = makeRow(0);
     badge->setLayout(badgeLayout);
-    badgeLayout->addWidget(new DSSymbol(QStringLiteral("exclamationmark.bubble.fill"), 22, token(&DSColors::primary), badge), 0,
-                           Qt::AlignCenter);
+    badgeLayout->addWidget(
+        new DSSymbol(QStringLiteral("exclamationmark.bubble.fill"), 22, token(&DSColors::primary), badge), 0,
+        Qt::AlignCenter);
     row->addWidget(badge);
     auto* titles = makeColumn(2);
-    titles->addWidget(makeText(l10n("reportIssue.reportAnIssue"), DSFont::title(), token(&DSColors::textPrimary), header, 1));
-    titles->addWidget(makeText(l10n("reportIssue.helpUsImprove"), DSFont::body(), token(&DSColors::textSecondary), header));
+    titles->addWidget(
+        makeText(l10n("reportIssue.reportAnIssue"), DSFont::title(), token(&DSColors::textPrimary), header, 1));
+    titles->addWidget(
+        makeText(l10n("reportIssue.helpUsImprove"), DSFont::body(), token(&DSColors::textSecondary), header));
     row->addLayout(titles, 1);
     return header;
 }
@@ -211,8 +207,9 @@ QWidget* ReportIssueView::makeCard()
     column->addWidget(makeDescriptionSection(card));
     steps_ = makeDetailField(card, "reportIssue.stepsToReproduce", "list.number", "reportIssue.optionalHelpsFind",
                              "reportIssue.steps.placeholder", 80, &ReportIssueController::setSteps);
-    expected_ = makeDetailField(card, "reportIssue.expectedBehavior", "checkmark.circle", "reportIssue.optionalExpected",
-                                "reportIssue.expectedPlaceholder", 60, &ReportIssueController::setExpectedBehavior);
+    expected_ =
+        makeDetailField(card, "reportIssue.expectedBehavior", "checkmark.circle", "reportIssue.optionalExpected",
+                        "reportIssue.expectedPlaceholder", 60, &ReportIssueController::setExpectedBehavior);
     useCase_ = makeDetailField(card, "reportIssue.howWouldThisHelp", "person.fill.questionmark",
                                "reportIssue.optionalHelpsValue", "reportIssue.useCasePlaceholder", 60,
                                &ReportIssueController::setUseCase);
@@ -223,8 +220,7 @@ QWidget* ReportIssueView::makeCard()
     expected_.editor->setObjectName(QStringLiteral("expectedEditor"));
     useCase_.editor->setObjectName(QStringLiteral("useCaseEditor"));
     tried_.editor->setObjectName(QStringLiteral("whatYouTriedEditor"));
-    for (DetailField* f : {&steps_, &expected_, &useCase_, &tried_})
-        column->addWidget(f->block);
+    for (DetailField* f : {&steps_, &expected_, &useCase_, &tried_}) column->addWidget(f->block);
     column->addWidget(makeDiagnosticsSection(card));
     column->addWidget(makeSendArea(card));
     return card;
@@ -254,11 +250,12 @@ QWidget* ReportIssueView::makeCategorySection(QWidget* parent)
         t.circle->setFixedSize(44, 44);
         auto* circleLayout = makeRow(0);
         t.circle->setLayout(circleLayout);
-        t.symbol = new DSSymbol(QString::fromLatin1(issueCategoryInfo(category).symbol), 20, token(&DSColors::textSecondary), t.circle);
+        t.symbol = new DSSymbol(QString::fromLatin1(issueCategoryInfo(category).symbol), 20,
+                                token(&DSColors::textSecondary), t.circle);
         circleLayout->addWidget(t.symbol, 0, Qt::AlignCenter);
         tileColumn->addWidget(t.circle, 0, Qt::AlignHCenter);
-        t.title = makeText(l10n(issueCategoryInfo(category).shortTitleKey), DSFont::caption(), token(&DSColors::textSecondary),
-                           t.tile, 1);
+        t.title = makeText(l10n(issueCategoryInfo(category).shortTitleKey), DSFont::caption(),
+                           token(&DSColors::textSecondary), t.tile, 1);
         t.title->setTextAlignment(Qt::AlignHCenter);
         tileColumn->addWidget(t.title);
         grid->addWidget(t.tile, 0, i);
@@ -306,19 +303,20 @@ QWidget* ReportIssueView::makeContactSection(QWidget* parent)
         // Through std::function: g++ 12 warns of an uninitialised member pointer copied into a slot.
         const std::function<void(ReportIssueController&, const QString&)> apply = set;
         connect(*edit, &QLineEdit::textChanged, this, [this, apply](const QString& text) {
-            if (!syncing_)
-                apply(*controller_, text);
+            if (!syncing_) apply(*controller_, text);
         });
         col->addWidget(field->box);
         col->addWidget(field->message);
         col->addStretch(1);
         fields->addLayout(col, 1);
     };
-    makeField("reportIssue.name", "reportIssue.yourName", &name_, &nameField_, &ReportIssueController::setUserName, "nameField");
-    makeField("reportIssue.email", "reportIssue.emailPlaceholder", &email_, &emailField_, &ReportIssueController::setUserEmail,
-              "emailField");
+    makeField("reportIssue.name", "reportIssue.yourName", &name_, &nameField_, &ReportIssueController::setUserName,
+              "nameField");
+    makeField("reportIssue.email", "reportIssue.emailPlaceholder", &email_, &emailField_,
+              &ReportIssueController::setUserEmail, "emailField");
     column->addLayout(fields);
-    column->addWidget(makeText(l10n("reportIssue.contactNote"), DSFont::small(), token(&DSColors::textSecondary), section));
+    column->addWidget(
+        makeText(l10n("reportIssue.contactNote"), DSFont::small(), token(&DSColors::textSecondary), section));
     return section;
 }
 
@@ -343,8 +341,7 @@ QWidget* ReportIssueView::makeDescriptionSection(QWidget* parent)
     plainEditor(description_);
     boxLayout->addWidget(description_);
     connect(description_, &QPlainTextEdit::textChanged, this, [this] {
-        if (!syncing_)
-            controller_->setDescription(description_->toPlainText());
+        if (!syncing_) controller_->setDescription(description_->toPlainText());
     });
     column->addWidget(descriptionField_.box);
     column->addWidget(descriptionField_.message);
@@ -352,7 +349,8 @@ QWidget* ReportIssueView::makeDescriptionSection(QWidget* parent)
 }
 
 ReportIssueView::DetailField ReportIssueView::makeDetailField(QWidget* parent, const char* titleKey, const char* symbol,
-                                                              const char* noteKey, const char* placeholderKey, int minHeight,
+                                                              const char* noteKey, const char* placeholderKey,
+                                                              int minHeight,
                                                               void (ReportIssueController::*set)(const QString&))
 {
     DetailField f;
@@ -381,8 +379,7 @@ ReportIssueView::DetailField ReportIssueView::makeDetailField(QWidget* parent, c
     QPlainTextEdit* editor = f.editor;
     const std::function<void(ReportIssueController&, const QString&)> apply = set;
     connect(editor, &QPlainTextEdit::textChanged, this, [this, editor, apply] {
-        if (!syncing_)
-            apply(*controller_, editor->toPlainText());
+        if (!syncing_) apply(*controller_, editor->toPlainText());
     });
     column->addWidget(box);
     return f;
@@ -394,13 +391,15 @@ QWidget* ReportIssueView::makeDiagnosticsSection(QWidget* parent)
     auto* column = makeColumn(12);
     section->setLayout(column);
     auto* switchRow = makeRow(8);
-    attach_ = new DSSwitch(true, [this](bool on) { controller_->setAttachDiagnostic(on); }, section);
+    attach_ = new DSSwitch(
+        true, [this](bool on) { controller_->setAttachDiagnostic(on); }, section);
     attach_->setObjectName(QStringLiteral("attachDiagnosticSwitch"));
     switchRow->addWidget(attach_);
     switchRow->addWidget(new DSSymbol(QStringLiteral("doc.zipper"), 16, token(&DSColors::primary), section));
-    switchRow->addWidget(makeText(l10n("reportIssue.attachDiagnostic"), DSFont::subheadline(), token(&DSColors::textPrimary), section, 1));
-    auto* badge = new ScreenBox([](const DSColors& c, bool) { return frame(withOpacity(c.success(), 0.15), std::nullopt, -1); },
-                                section);
+    switchRow->addWidget(makeText(l10n("reportIssue.attachDiagnostic"), DSFont::subheadline(),
+                                  token(&DSColors::textPrimary), section, 1));
+    auto* badge = new ScreenBox(
+        [](const DSColors& c, bool) { return frame(withOpacity(c.success(), 0.15), std::nullopt, -1); }, section);
     badge->setObjectName(QStringLiteral("recommendedBadge"));
     badge->setOnClick({});
     auto* badgeRow = makeRow(0, QMargins(8, 2, 8, 2));
@@ -445,21 +444,26 @@ QWidget* ReportIssueView::makeDiagnosticsSection(QWidget* parent)
     grid->setColumnStretch(1, 1);
     panelColumn->addLayout(grid);
 
-    auto* note = new ScreenBox([](const DSColors& c, bool) { return frame(withOpacity(c.success(), 0.08), std::nullopt, 6); }, panel);
+    auto* note = new ScreenBox(
+        [](const DSColors& c, bool) { return frame(withOpacity(c.success(), 0.08), std::nullopt, 6); }, panel);
     note->setOnClick({});
     auto* noteRow = makeRow(8, QMargins(12, 12, 12, 12));
     note->setLayout(noteRow);
     noteRow->addWidget(new DSSymbol(QStringLiteral("lock.shield.fill"), 18, token(&DSColors::success), note));
     auto* noteTexts = makeColumn(2);
-    noteTexts->addWidget(makeText(l10n("reportIssue.privacyProtected"), DSFont::bodyMedium(), token(&DSColors::textPrimary), note, 1));
-    noteTexts->addWidget(makeText(l10n("reportIssue.privacyProtectedDesc"), DSFont::small(), token(&DSColors::textSecondary), note));
+    noteTexts->addWidget(
+        makeText(l10n("reportIssue.privacyProtected"), DSFont::bodyMedium(), token(&DSColors::textPrimary), note, 1));
+    noteTexts->addWidget(
+        makeText(l10n("reportIssue.privacyProtectedDesc"), DSFont::small(), token(&DSColors::textSecondary), note));
     noteRow->addLayout(noteTexts, 1);
-    auto* preview = new ScreenBox([](const DSColors& c, bool) { return frame(withOpacity(c.primary(), 0.1), std::nullopt, 4); }, note);
+    auto* preview = new ScreenBox(
+        [](const DSColors& c, bool) { return frame(withOpacity(c.primary(), 0.1), std::nullopt, 4); }, note);
     preview->setObjectName(QStringLiteral("previewButton"));
     preview->setCursor(Qt::PointingHandCursor);
     auto* previewRow = makeRow(2, QMargins(8, 4, 8, 4));
     preview->setLayout(previewRow);
-    previewRow->addWidget(makeText(l10n("reportIssue.preview"), DSFont::caption(), token(&DSColors::primary), preview, 1));
+    previewRow->addWidget(
+        makeText(l10n("reportIssue.preview"), DSFont::caption(), token(&DSColors::primary), preview, 1));
     previewRow->addWidget(new DSSymbol(QStringLiteral("eye"), 12, token(&DSColors::primary), preview));
     preview->setOnClick([this] { controller_->setShowBundlePreview(true); });
     noteRow->addWidget(preview);
@@ -492,7 +496,9 @@ QWidget* ReportIssueView::makeSendArea(QWidget* parent)
     send_->setCursor(Qt::PointingHandCursor);
     auto* buttonRow = makeRow(8, QMargins(24, 12, 24, 12));
     send_->setLayout(buttonRow);
-    const ColorRole labelColor = [](const DSColors& c) { return c.isDark() ? DSColors::lightTextPrimary() : DSColors::white(); };
+    const ColorRole labelColor = [](const DSColors& c) {
+        return c.isDark() ? DSColors::lightTextPrimary() : DSColors::white();
+    };
     spinner_ = new DSSpinner(16, 0.8, labelColor, send_);
     sendSymbol_ = new DSSymbol(QStringLiteral("paperplane.fill"), 14, labelColor, send_);
     sendText_ = makeText(l10n("reportIssue.sendReport"), DSFont::bodyMedium(), labelColor, send_, 1);
@@ -512,12 +518,14 @@ QWidget* ReportIssueView::makeHelpCard()
     card->setOnClick({});
     auto* column = makeColumn(12, QMargins(16, 16, 16, 16));
     card->setLayout(column);
-    column->addWidget(makeText(l10n("reportIssue.whatHappensNext"), DSFont::bodyMedium(), token(&DSColors::textPrimary), card, 1));
+    column->addWidget(
+        makeText(l10n("reportIssue.whatHappensNext"), DSFont::bodyMedium(), token(&DSColors::textPrimary), card, 1));
     auto* steps = makeColumn(8);
     const char* keys[] = {"reportIssue.helpStep1", "reportIssue.helpStep2", "reportIssue.helpStep3"};
     for (int i = 0; i < 3; ++i) {
         auto* row = makeRow(8);
-        auto* badge = new ScreenBox([](const DSColors& c, bool) { return frame(withOpacity(c.primary(), 0.1), std::nullopt, -1); }, card);
+        auto* badge = new ScreenBox(
+            [](const DSColors& c, bool) { return frame(withOpacity(c.primary(), 0.1), std::nullopt, -1); }, card);
         badge->setOnClick({});
         badge->setFixedSize(24, 24);
         auto* badgeRow = makeRow(0);
@@ -535,27 +543,21 @@ QWidget* ReportIssueView::makeHelpCard()
 
 void ReportIssueView::applyEditorColors()
 {
-    for (QWidget* editor : std::initializer_list<QWidget*>{name_, email_, description_})
-        colorEditor(editor, 1.0);
-    for (DetailField* f : {&steps_, &expected_, &useCase_, &tried_})
-        colorEditor(f->editor, 0.6);
+    for (QWidget* editor : std::initializer_list<QWidget*>{name_, email_, description_}) colorEditor(editor, 1.0);
+    for (DetailField* f : {&steps_, &expected_, &useCase_, &tried_}) colorEditor(f->editor, 0.6);
 }
 
 void ReportIssueView::refresh()
 {
     const ReportIssueState& s = controller_->state();
     syncing_ = true;
-    if (name_->text() != s.userName)
-        name_->setText(s.userName);
-    if (email_->text() != s.userEmail)
-        email_->setText(s.userEmail);
-    if (description_->toPlainText() != s.description)
-        description_->setPlainText(s.description);
+    if (name_->text() != s.userName) name_->setText(s.userName);
+    if (email_->text() != s.userEmail) email_->setText(s.userEmail);
+    if (description_->toPlainText() != s.description) description_->setPlainText(s.description);
     const std::pair<DetailField*, const QString*> details[] = {
         {&steps_, &s.steps}, {&expected_, &s.expectedBehavior}, {&useCase_, &s.useCase}, {&tried_, &s.whatYouTried}};
     for (const auto& [field, text] : details)
-        if (field->editor->toPlainText() != *text)
-            field->editor->setPlainText(*text);
+        if (field->editor->toPlainText() != *text) field->editor->setPlainText(*text);
     syncing_ = false;
 
     for (int i = 0; i < 4; ++i) {
@@ -563,8 +565,9 @@ void ReportIssueView::refresh()
         const bool selected = s.selectedCategory == category;
         CategoryTile& t = tiles_[i];
         t.tile->setFrame([category, selected](const DSColors& c, bool) {
-            FrameSpec f = selected ? frame(withOpacity(accentOf(category, c), 0.08), withOpacity(accentOf(category, c), 0.3), 8)
-                                   : frame(c.background(), c.border(), 8);
+            FrameSpec f =
+                selected ? frame(withOpacity(accentOf(category, c), 0.08), withOpacity(accentOf(category, c), 0.3), 8)
+                         : frame(c.background(), c.border(), 8);
             f.borderWidth = selected ? 2 : 1;
             return f;
         });
@@ -582,8 +585,7 @@ void ReportIssueView::refresh()
             return frame(c.background(), border, radius);
         });
         field.message->setVisible(message.has_value());
-        if (message)
-            field.messageText->setText(*message);
+        if (message) field.messageText->setText(*message);
     };
     outline(nameField_, nameError(s), !s.userName.isEmpty(), 6);
     outline(emailField_, emailError(s), isEmailFilled(s.userEmail), 6);
@@ -596,17 +598,17 @@ void ReportIssueView::refresh()
     useCase_.block->setVisible(s.selectedCategory == IssueCategory::feature);
     tried_.block->setVisible(s.selectedCategory == IssueCategory::question);
 
-    if (attach_->isOn() != s.attachDiagnostic)
-        attach_->setOn(s.attachDiagnostic);
+    if (attach_->isOn() != s.attachDiagnostic) attach_->setOn(s.attachDiagnostic);
     badge_->setVisible(s.attachDiagnostic && s.selectedCategory == IssueCategory::bug);
     panel_->setVisible(s.attachDiagnostic);
 
     const std::optional<QString> hint = s.isSubmitting ? std::nullopt : requiredHint(s);
     hint_->setVisible(hint.has_value());
-    if (hint)
-        hintText_->setText(*hint);
+    if (hint) hintText_->setText(*hint);
     const bool full = isFormValid(s) && !s.isSubmitting;
-    send_->setFrame([full](const DSColors& c, bool) { return frame(full ? c.primary() : withOpacity(c.primary(), 0.3), std::nullopt, 8); });
+    send_->setFrame([full](const DSColors& c, bool) {
+        return frame(full ? c.primary() : withOpacity(c.primary(), 0.3), std::nullopt, 8);
+    });
     send_->setClickEnabled(!s.isSubmitting);
     send_->setCursor(s.isSubmitting ? Qt::ArrowCursor : Qt::PointingHandCursor);
     spinner_->setVisible(s.isSubmitting);
@@ -614,8 +616,7 @@ void ReportIssueView::refresh()
     sendText_->setText(l10n(s.isSubmitting ? "reportIssue.sending" : "reportIssue.sendReport"));
 
     showAlerts();
-    if (s.showBundlePreview && !preview_)
-        showPreview();
+    if (s.showBundlePreview && !preview_) showPreview();
 }
 
 void ReportIssueView::showPreview()
@@ -630,11 +631,11 @@ void ReportIssueView::showAlerts()
 {
     const ReportIssueState& s = controller_->state();
     if (s.showSuccessAlert && !successAlert_) {
-        const QString message = s.usedFallback
-                                    ? l10n("reportIssue.fallbackMessage")
-                                    : L10n::format(QStringLiteral("reportIssue.successMessage"), {L10n::arg(s.userEmail)});
-        auto* alert = new QMessageBox(QMessageBox::Information, l10n("reportIssue.reportSent"), l10n("reportIssue.reportSent"),
-                                      QMessageBox::NoButton, this);
+        const QString message =
+            s.usedFallback ? l10n("reportIssue.fallbackMessage")
+                           : L10n::format(QStringLiteral("reportIssue.successMessage"), {L10n::arg(s.userEmail)});
+        auto* alert = new QMessageBox(QMessageBox::Information, l10n("reportIssue.reportSent"),
+                                      l10n("reportIssue.reportSent"), QMessageBox::NoButton, this);
         alert->setObjectName(QStringLiteral("successAlert"));
         alert->setInformativeText(message);
         alert->addButton(l10n("actions.ok"), QMessageBox::AcceptRole);
@@ -645,8 +646,8 @@ void ReportIssueView::showAlerts()
         alert->open();
     }
     if (s.showErrorAlert && !errorAlert_) {
-        auto* alert = new QMessageBox(QMessageBox::Warning, l10n("reportIssue.failedToSend"), l10n("reportIssue.failedToSend"),
-                                      QMessageBox::NoButton, this);
+        auto* alert = new QMessageBox(QMessageBox::Warning, l10n("reportIssue.failedToSend"),
+                                      l10n("reportIssue.failedToSend"), QMessageBox::NoButton, this);
         alert->setObjectName(QStringLiteral("errorAlert"));
         alert->setInformativeText(s.errorMessage);
         // Both as actions, so they stay in this order: "Try Again", then "Use E-mail Instead".
@@ -664,8 +665,7 @@ void ReportIssueView::showAlerts()
                 controller_->dismissError();
         });
         connect(alert, &QMessageBox::rejected, this, [this] {
-            if (controller_->state().showErrorAlert)
-                controller_->dismissError();
+            if (controller_->state().showErrorAlert) controller_->dismissError();
         });
         errorAlert_ = alert;
         alert->open();

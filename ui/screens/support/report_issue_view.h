@@ -73,7 +73,8 @@ private:
     QWidget* makeContactSection(QWidget* parent);
     QWidget* makeDescriptionSection(QWidget* parent);
     DetailField makeDetailField(QWidget* parent, const char* titleKey, const char* symbol, const char* noteKey,
-                                const char* placeholderKey, int minHeight, void (ReportIssueController::*set)(const QString&));
+                                const char* placeholderKey, int minHeight,
+                                void (ReportIssueController::*set)(const QString&));
     QWidget* makeDiagnosticsSection(QWidget* parent);
     QWidget* makeSendArea(QWidget* parent);
     QWidget* makeHelpCard();

@@ -21,18 +21,15 @@ std::optional<qint64> integerOf(const QVariantMap& map, const char* key)
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::Long:
-    case QMetaType::Short:
-        return v.toLongLong();
-    default:
-        return std::nullopt;
+    case QMetaType::Short: return v.toLongLong();
+    default: return std::nullopt;
     }
 }
 
 // Truncates toward zero into an int; none for values that are not finite or out of range.
 std::optional<qint64> truncated(double value)
 {
-    if (!std::isfinite(value) || value >= 9.0e15 || value <= -9.0e15)
-        return std::nullopt;
+    if (!std::isfinite(value) || value >= 9.0e15 || value <= -9.0e15) return std::nullopt;
     return qint64(std::trunc(value));
 }
 
@@ -71,23 +68,18 @@ EnergyImpactLevel estimateAppImpact(const std::optional<QString>& bundleIdentifi
         if (s.contains(QLatin1StringView(word)))
             return random.coin() ? EnergyImpactLevel::high : EnergyImpactLevel::medium;
     for (const char* word : kMediumUsageBundleWords)
-        if (s.contains(QLatin1StringView(word)))
-            return EnergyImpactLevel::medium;
+        if (s.contains(QLatin1StringView(word))) return EnergyImpactLevel::medium;
     return EnergyImpactLevel::low;
 }
 
 EnergyImpactLevel impactForLoad(std::optional<double> load, int cores)
 {
     double l = load.value_or(0);
-    if (!std::isfinite(l) || l < 0)
-        l = 0;
+    if (!std::isfinite(l) || l < 0) l = 0;
     const double ratio = cores > 1 ? l / cores : l;
-    if (ratio < 0.25)
-        return EnergyImpactLevel::low;
-    if (ratio < 0.6)
-        return EnergyImpactLevel::medium;
-    if (ratio < 0.9)
-        return EnergyImpactLevel::high;
+    if (ratio < 0.25) return EnergyImpactLevel::low;
+    if (ratio < 0.6) return EnergyImpactLevel::medium;
+    if (ratio < 0.9) return EnergyImpactLevel::high;
     return EnergyImpactLevel::veryHigh;
 }
 
@@ -106,8 +98,7 @@ void BatteryViewModel::updateBatteryInfo(const BatteryReadings& readings, const 
     }
     hasBattery = true;
     for (const QVariant& source : *readings.sources) {
-        if (source.typeId() != QMetaType::QVariantMap)
-            continue;
+        if (source.typeId() != QMetaType::QVariantMap) continue;
         const QVariantMap d = source.toMap();
         const auto current = integerOf(d, "Current Capacity");
         const auto maximum = integerOf(d, "Max Capacity");
@@ -120,8 +111,7 @@ void BatteryViewModel::updateBatteryInfo(const BatteryReadings& readings, const 
         isPluggedIn = state.typeId() == QMetaType::QString && state.toString() == QStringLiteral("AC Power");
         auto minutes = [&](const char* key) -> std::optional<int> {
             const auto v = integerOf(d, key);
-            if (!v || *v <= 0 || *v > std::numeric_limits<int>::max())
-                return std::nullopt;
+            if (!v || *v <= 0 || *v > std::numeric_limits<int>::max()) return std::nullopt;
             return int(*v);
         };
         timeRemaining = minutes("Time to Empty");
@@ -142,8 +132,7 @@ void BatteryViewModel::updateCycleCountAndHealth(const BatteryReadings& readings
         cycleCountEstimated = false;
     } else {
         qint64 stored = readings.storedCycleCount.value_or(0);
-        if (stored < -1'000'000 || stored > 1'000'000)
-            stored = 0;
+        if (stored < -1'000'000 || stored > 1'000'000) stored = 0;
         cycleCount = stored == 0 ? 150 : int(stored);
         cycleCountEstimated = true;
     }
@@ -188,20 +177,16 @@ void BatteryViewModel::updateTopConsumers(const std::vector<WorkspaceApplication
 {
     std::vector<EnergyConsumer> list;
     for (const WorkspaceApplication& app : applications) {
-        if (app.activationPolicy != WorkspaceActivationPolicy::regular)
-            continue;
-        if (!app.localizedName || *app.localizedName == QStringLiteral("Finder"))
-            continue;
+        if (app.activationPolicy != WorkspaceActivationPolicy::regular) continue;
+        if (!app.localizedName || *app.localizedName == QStringLiteral("Finder")) continue;
         const EnergyImpactLevel level = estimateAppImpact(app.bundleIdentifier, random);
-        if (level == EnergyImpactLevel::low)
-            continue;
+        if (level == EnergyImpactLevel::low) continue;
         list.push_back({app.bundleIdentifier.value_or(*app.localizedName), *app.localizedName, app.bundleIdentifier,
                         level, reasonText(level), energyUsedText(level)});
     }
     std::stable_sort(list.begin(), list.end(),
                      [](const EnergyConsumer& a, const EnergyConsumer& b) { return int(a.impact) > int(b.impact); });
-    if (list.size() > 5)
-        list.resize(5);
+    if (list.size() > 5) list.resize(5);
     topConsumers = std::move(list);
 }
 
@@ -216,9 +201,9 @@ void BatteryViewModel::generateTips()
     list.push_back({QStringLiteral("brightness"), QStringLiteral("sun.max"), l10n("battery.tipBrightnessTitle"),
                     l10n("battery.tipBrightnessDesc"), 30});
     if (topConsumers.size() >= 4)
-        list.push_back({QStringLiteral("background"), QStringLiteral("xmark.app"), l10n("battery.tipBackgroundTitle"),
-                        L10n::format(QStringLiteral("battery.tipBackgroundDesc"), {L10n::arg(qint64(topConsumers.size()))}),
-                        45});
+        list.push_back(
+            {QStringLiteral("background"), QStringLiteral("xmark.app"), l10n("battery.tipBackgroundTitle"),
+             L10n::format(QStringLiteral("battery.tipBackgroundDesc"), {L10n::arg(qint64(topConsumers.size()))}), 45});
     if (powerMode != PowerMode::lowPower && !isPluggedIn)
         list.push_back({QStringLiteral("lowpower"), QStringLiteral("leaf"), l10n("battery.tipLowPowerTitle"),
                         l10n("battery.tipLowPowerDesc"), 60});
@@ -252,19 +237,15 @@ QString gaugeNumberText(double fraction)
 
 SystemTint gaugeTint(double level)
 {
-    if (level > 0.5)
-        return SystemTint::success;
-    if (level > 0.2)
-        return SystemTint::warning;
+    if (level > 0.5) return SystemTint::success;
+    if (level > 0.2) return SystemTint::warning;
     return SystemTint::error;
 }
 
 SystemTint batteryHealthTint(double health)
 {
-    if (health >= 0.9)
-        return SystemTint::success;
-    if (health >= 0.8)
-        return SystemTint::warning;
+    if (health >= 0.9) return SystemTint::success;
+    if (health >= 0.8) return SystemTint::warning;
     return SystemTint::error;
 }
 
@@ -272,25 +253,21 @@ bool showsHealthWarning(double health) { return batteryHealthTint(health) == Sys
 
 SystemTint remainingTimeTint(int minutes)
 {
-    if (minutes >= 121)
-        return SystemTint::success;
-    if (minutes >= 31)
-        return SystemTint::warning;
+    if (minutes >= 121) return SystemTint::success;
+    if (minutes >= 31) return SystemTint::warning;
     return SystemTint::error;
 }
 
 QString formatBatteryTime(int minutes)
 {
-    if (minutes < 60)
-        return L10n::format(QStringLiteral("battery.timeFormatMinutes"), {L10n::arg(qint64(minutes))});
+    if (minutes < 60) return L10n::format(QStringLiteral("battery.timeFormatMinutes"), {L10n::arg(qint64(minutes))});
     return L10n::format(QStringLiteral("battery.timeFormatHoursMinutes"),
                         {L10n::arg(qint64(minutes / 60)), L10n::arg(qint64(minutes % 60))});
 }
 
 QString powerDrawText(double watts)
 {
-    if (!std::isfinite(watts))
-        return QStringLiteral("—");
+    if (!std::isfinite(watts)) return QStringLiteral("—");
     return L10n::format(QStringLiteral("battery.powerDrawWatts"), {L10n::arg(watts)});
 }
 
@@ -331,15 +308,13 @@ BatteryTimeColumn batteryTimeColumn(const BatteryViewModel& m)
 {
     BatteryTimeColumn c;
     if (m.isCharging) {
-        if (!m.timeToFull)
-            return c;
+        if (!m.timeToFull) return c;
         return {BatteryTimeColumn::Kind::time, formatBatteryTime(*m.timeToFull), l10n("battery.untilFull"),
                 SystemTint::success};
     }
     if (m.isPluggedIn)
         return {BatteryTimeColumn::Kind::adapter, QString(), l10n("battery.powerAdapter"), SystemTint::success};
-    if (!m.timeRemaining)
-        return c;
+    if (!m.timeRemaining) return c;
     return {BatteryTimeColumn::Kind::time, formatBatteryTime(*m.timeRemaining), l10n("battery.remaining"),
             remainingTimeTint(*m.timeRemaining)};
 }

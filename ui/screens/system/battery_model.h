@@ -23,7 +23,7 @@ enum class EnergyImpactLevel { low = 1, medium = 2, high = 3, veryHigh = 4 };
 enum class ConsumerTimeRange { last12Hours, last24Hours };
 
 struct EnergyConsumer {
-    QString id;    // the desktop-entry id, else the name
+    QString id;  // the desktop-entry id, else the name
     QString name;
     std::optional<QString> bundleIdentifier;  // for the icon
     EnergyImpactLevel impact = EnergyImpactLevel::low;
@@ -150,8 +150,8 @@ SystemTint impactTint(EnergyImpactLevel level);
 // The time column of the battery card: first case that applies.
 struct BatteryTimeColumn {
     enum class Kind { calculating, time, adapter } kind = Kind::calculating;
-    QString value;   // the time text for `time`
-    QString caption; // "battery.untilFull" / "battery.remaining" / "battery.powerAdapter"
+    QString value;    // the time text for `time`
+    QString caption;  // "battery.untilFull" / "battery.remaining" / "battery.powerAdapter"
     SystemTint tint = SystemTint::textSecondary;
 };
 BatteryTimeColumn batteryTimeColumn(const BatteryViewModel& model);

@@ -31,27 +31,23 @@ constexpr std::chrono::seconds kRefreshInterval{30};
 
 class SystemBatteryReader final : public BatteryReader {
 public:
-    SystemBatteryReader(const Workspace* workspace, UserDefaults* defaults) : workspace_(workspace), defaults_(defaults) {}
+    SystemBatteryReader(const Workspace* workspace, UserDefaults* defaults) : workspace_(workspace), defaults_(defaults)
+    {}
 
     BatteryReadings read() const override
     {
         BatteryReadings r;
         const PowerSupplyReading supply = readPowerSupply(LinuxRoots());
         r.sources = std::vector<QVariant>{};
-        if (supply.firstSource)
-            r.sources->push_back(*supply.firstSource);
+        if (supply.firstSource) r.sources->push_back(*supply.firstSource);
         r.measured = supply.registry;
-        if (defaults_)
-            r.storedCycleCount = defaults_->intValue(QStringLiteral("estimatedCycleCount"));
-        if (supply.firstSource)
-            r.powerMode = readPowerMode();  // asked only where there is a battery to show it for
+        if (defaults_) r.storedCycleCount = defaults_->intValue(QStringLiteral("estimatedCycleCount"));
+        if (supply.firstSource) r.powerMode = readPowerMode();  // asked only where there is a battery to show it for
         double load[3] = {0, 0, 0};
-        if (::getloadavg(load, 3) > 0)
-            r.loadAverage = load[0];
+        if (::getloadavg(load, 3) > 0) r.loadAverage = load[0];
         const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
         r.activeProcessors = cores > 0 ? int(cores) : 1;
-        if (workspace_)
-            r.applications = workspace_->runningApplications();
+        if (workspace_) r.applications = workspace_->runningApplications();
         return r;
     }
 
@@ -85,8 +81,7 @@ std::shared_ptr<BatteryReader> systemBatteryReader(const Workspace* workspace, U
 
 BatteryView::BatteryView(const ScreenEnvironment& env, QWidget* parent)
     : BatteryView(env, systemBatteryReader(env.workspace, env.defaults), BatteryRandom::system(), parent)
-{
-}
+{}
 
 BatteryView::BatteryView(const ScreenEnvironment& env, std::shared_ptr<BatteryReader> reader, BatteryRandom random,
                          QWidget* parent)
@@ -94,8 +89,7 @@ BatteryView::BatteryView(const ScreenEnvironment& env, std::shared_ptr<BatteryRe
       clock_(env.clock ? env.clock : &Clock::system())
 {
     setObjectName(QStringLiteral("batteryScreen"));
-    if (env_.profiles && env_.data)
-        chipSource_ = new ScreenProfileChipSource(*env_.profiles, *env_.data, this);
+    if (env_.profiles && env_.data) chipSource_ = new ScreenProfileChipSource(*env_.profiles, *env_.data, this);
     // The consumers' application icons arrive off the UI thread; a row shows the "app" symbol until then.
     icons_ = new AppIconCache(env_.workspace, this);
     connect(icons_, &AppIconCache::iconReady, this, [this] { requestRefresh(); });
@@ -195,19 +189,21 @@ QWidget* BatteryView::makeBatteryCard()
     column->addLayout(gaugeRow);
 
     auto* warningRow = makeRow(8, QMargins(8, 8, 8, 8));
-    auto* warning = new ScreenBox([](const DSColors& c, bool) { return frame(withOpacity(c.warning(), 0.1), std::nullopt, 6); },
-                                  content);
+    auto* warning = new ScreenBox(
+        [](const DSColors& c, bool) { return frame(withOpacity(c.warning(), 0.1), std::nullopt, 6); }, content);
     warning->setHoverAnimation(-1);
     warning->setObjectName(QStringLiteral("healthWarning"));
     warning->setLayout(warningRow);
-    warningRow->addWidget(new DSSymbol(QStringLiteral("exclamationmark.triangle.fill"), 12, token(&DSColors::warning), warning));
-    warningRow->addWidget(makeText(t("battery.healthWarning"), DSFont::caption(), token(&DSColors::textPrimary), warning), 1);
-    auto* learnMore = new DSButton(t("battery.learnMore"), std::nullopt, DSButtonVariant::link, DSButtonSize::sm,
-                                   [engine = env_.quickWins] {
-                                       if (engine)
-                                           engine->openBatterySettings();
-                                   },
-                                   warning);
+    warningRow->addWidget(
+        new DSSymbol(QStringLiteral("exclamationmark.triangle.fill"), 12, token(&DSColors::warning), warning));
+    warningRow->addWidget(
+        makeText(t("battery.healthWarning"), DSFont::caption(), token(&DSColors::textPrimary), warning), 1);
+    auto* learnMore = new DSButton(
+        t("battery.learnMore"), std::nullopt, DSButtonVariant::link, DSButtonSize::sm,
+        [engine = env_.quickWins] {
+            if (engine) engine->openBatterySettings();
+        },
+        warning);
     learnMore->setObjectName(QStringLiteral("learnMore"));
     // The desktop's power settings; drawn disabled with the reason where none is installed.
     if (!env_.quickWins || !env_.quickWins->canOpenBatterySettings()) {
@@ -280,7 +276,10 @@ QWidget* BatteryView::makeEnergySection()
     const struct {
         const char* icon;
         const char* label;
-    } cats[] = {{"cpu", "battery.cpu"}, {"memorychip", "battery.gpu"}, {"display", "battery.display"}, {"network", "battery.network"}};
+    } cats[] = {{"cpu", "battery.cpu"},
+                {"memorychip", "battery.gpu"},
+                {"display", "battery.display"},
+                {"network", "battery.network"}};
     for (int i = 0; i < 4; ++i) {
         auto* cell = makeRow(8);
         auto* icon = new DSSymbol(QString::fromLatin1(cats[i].icon), 14, token(&DSColors::textSecondary), inner);
@@ -306,12 +305,12 @@ QWidget* BatteryView::makeConsumers()
     auto* section = box(outer, content());
     auto* header = makeRow(8);
     header->addWidget(heading("battery.topConsumers", section), 1);
-    range_ = new DSSegmentedControl({t("battery.last12h"), t("battery.last24h")}, 0,
-                                    [this](int index) {
-                                        model_.consumerTimeRange =
-                                            index == 1 ? ConsumerTimeRange::last24Hours : ConsumerTimeRange::last12Hours;
-                                    },
-                                    section);
+    range_ = new DSSegmentedControl(
+        {t("battery.last12h"), t("battery.last24h")}, 0,
+        [this](int index) {
+            model_.consumerTimeRange = index == 1 ? ConsumerTimeRange::last24Hours : ConsumerTimeRange::last12Hours;
+        },
+        section);
     range_->setObjectName(QStringLiteral("consumerTimeRange"));
     range_->setFixedWidth(160);
     header->addWidget(range_);
@@ -326,7 +325,8 @@ QWidget* BatteryView::makeConsumers()
     outer->addWidget(list);
     auto* emptyColumn = makeColumn(8, QMargins(16, 16, 16, 16));
     auto* empty = box(emptyColumn);
-    emptyColumn->addWidget(new DSSymbol(QStringLiteral("leaf.fill"), 24, token(&DSColors::success), empty), 0, Qt::AlignHCenter);
+    emptyColumn->addWidget(new DSSymbol(QStringLiteral("leaf.fill"), 24, token(&DSColors::success), empty), 0,
+                           Qt::AlignHCenter);
     auto* none = makeText(t("battery.noHighConsumers"), DSFont::body(), token(&DSColors::textSecondary), empty);
     none->setTextAlignment(Qt::AlignHCenter);
     emptyColumn->addWidget(none);
@@ -357,7 +357,8 @@ void BatteryView::refresh()
     modeIcon_->setColorRole(modeColor);
     modeLabel_->setText(powerModeLabel(m.powerMode));
     modeLabel_->setColorRole(modeColor);
-    modeBox_->setFrame([modeColor](const DSColors& c, bool) { return frame(withOpacity(modeColor(c), 0.15), std::nullopt, -1); });
+    modeBox_->setFrame(
+        [modeColor](const DSColors& c, bool) { return frame(withOpacity(modeColor(c), 0.15), std::nullopt, -1); });
 
     batteryCard_->setVisible(m.hasBattery);
     gauge_->fill(m.batteryLevel, m.isCharging);
@@ -380,19 +381,21 @@ void BatteryView::refresh()
     const bool mains = m.isPluggedIn || !m.hasBattery;
     powerIcon_->setSymbolName(mains ? QStringLiteral("powerplug.fill") : QStringLiteral("battery.100"));
     powerIcon_->setColorRole(mains ? token(&DSColors::success) : token(&DSColors::warning));
-    powerSource_->setText(!m.hasBattery ? t("battery.noBattery")
+    powerSource_->setText(!m.hasBattery   ? t("battery.noBattery")
                           : m.isPluggedIn ? t("battery.powerAdapter")
                                           : t("battery.batteryPower"));
     chargingStatus_->setVisible(m.hasBattery && m.isPluggedIn);
-    chargingStatus_->setText(L10n::format(QStringLiteral("battery.chargingStatus"),
-                                          {L10n::arg(m.isCharging ? t("battery.charging") : t("battery.notCharging"))}));
+    chargingStatus_->setText(
+        L10n::format(QStringLiteral("battery.chargingStatus"),
+                     {L10n::arg(m.isCharging ? t("battery.charging") : t("battery.notCharging"))}));
     drawValue_->setText(powerDrawText(m.currentPowerDraw));
     drawValue_->setVisible(m.hasBattery);
     drawLabel_->setVisible(m.hasBattery);
     drawEstimate_->setVisible(m.hasBattery && m.powerDrawEstimated);
 
     overall_->fill(m.overallEnergyImpact);
-    const EnergyImpactLevel levels[] = {m.cpuEnergyImpact, m.gpuEnergyImpact, m.displayEnergyImpact, m.networkEnergyImpact};
+    const EnergyImpactLevel levels[] = {m.cpuEnergyImpact, m.gpuEnergyImpact, m.displayEnergyImpact,
+                                        m.networkEnergyImpact};
     for (int i = 0; i < 4; ++i) {
         categories_[i].level->setText(impactLabel(levels[i]));
         categories_[i].level->setColorRole(tintRole(impactTint(levels[i])));
@@ -402,13 +405,16 @@ void BatteryView::refresh()
     consumerRows_->sync(
         m.topConsumers, [](const EnergyConsumer& c) { return c.id; },
         [this](const EnergyConsumer&) { return new EnergyConsumerRowView(consumerList_); },
-        [this, lastId](EnergyConsumerRowView* row, const EnergyConsumer& c, std::size_t) { row->fill(c, c.id != lastId, icons_); });
+        [this, lastId](EnergyConsumerRowView* row, const EnergyConsumer& c, std::size_t) {
+            row->fill(c, c.id != lastId, icons_);
+        });
     consumerList_->setVisible(!m.topConsumers.empty());
     noConsumers_->setVisible(m.topConsumers.empty());
 
     tipsSection_->setVisible(!m.tips.empty());
     tipRows_->sync(
-        m.tips, [](const EnergyTip& tip) { return tip.id; }, [this](const EnergyTip&) { return new TipCardView(tipsSection_); },
+        m.tips, [](const EnergyTip& tip) { return tip.id; },
+        [this](const EnergyTip&) { return new TipCardView(tipsSection_); },
         [](TipCardView* card, const EnergyTip& tip, std::size_t) { card->fill(tip); });
 }
 
@@ -426,16 +432,14 @@ void BatteryView::hideEvent(QHideEvent* event)
 
 void BatteryView::startMonitoring()
 {
-    if (timer_ != 0)
-        return;
+    if (timer_ != 0) return;
     read(true);
     scheduleTick();
 }
 
 void BatteryView::stopMonitoring()
 {
-    if (timer_ != 0)
-        clock_->cancelScheduled(timer_);
+    if (timer_ != 0) clock_->cancelScheduled(timer_);
     timer_ = 0;
 }
 
@@ -443,8 +447,7 @@ void BatteryView::scheduleTick()
 {
     QPointer<BatteryView> self(this);
     timer_ = clock_->schedule(kRefreshInterval, [self] {
-        if (!self || self->timer_ == 0)
-            return;
+        if (!self || self->timer_ == 0) return;
         self->timer_ = 0;
         self->read(false);
         self->scheduleTick();
@@ -458,8 +461,7 @@ void BatteryView::read(bool first)
     dispatchGlobal(QoS::userInitiated, [self, reader = reader_, generation, first] {
         BatteryReadings readings = reader->read();
         MainExecutor::post([self, generation, first, readings = std::move(readings)]() mutable {
-            if (self)
-                self->apply(generation, first, std::move(readings));
+            if (self) self->apply(generation, first, std::move(readings));
         });
     });
 }
@@ -467,8 +469,7 @@ void BatteryView::read(bool first)
 void BatteryView::apply(int generation, bool first, BatteryReadings readings)
 {
     // A first refresh is never dropped (it builds the tips); a tick overtaken by a newer read is.
-    if (!first && generation != generation_)
-        return;
+    if (!first && generation != generation_) return;
     if (first)
         model_.start(readings, random_);
     else

@@ -142,8 +142,7 @@ void EnergyConsumerRowView::fill(const EnergyConsumer& consumer, bool divider, A
     energy_->setText(consumer.energyUsed);
     divider_->setVisible(divider);
     std::optional<QImage> image;
-    if (icons && consumer.bundleIdentifier)
-        image = icons->icon(*consumer.bundleIdentifier);
+    if (icons && consumer.bundleIdentifier) image = icons->icon(*consumer.bundleIdentifier);
     if (image && !image->isNull()) {
         if (!iconImage_) {
             auto* label = new QLabel(iconHolder_);
@@ -156,8 +155,7 @@ void EnergyConsumerRowView::fill(const EnergyConsumer& consumer, bool divider, A
         iconImage_->show();
         fallback_->hide();
     } else {
-        if (iconImage_)
-            iconImage_->hide();
+        if (iconImage_) iconImage_->hide();
         fallback_->show();
     }
 }

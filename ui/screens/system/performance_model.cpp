@@ -16,14 +16,11 @@ namespace {
 QString t(const char* key) { return L10n::string(QString::fromLatin1(key)); }
 const QString kDash = QStringLiteral("—");
 
-template <class T>
-std::optional<T> payload(const dashboard::SnapshotMap& snapshots, Domain domain)
+template <class T> std::optional<T> payload(const dashboard::SnapshotMap& snapshots, Domain domain)
 {
     const auto it = snapshots.find(domain);
-    if (it == snapshots.end())
-        return std::nullopt;
-    if (const T* value = std::get_if<T>(&it->second))
-        return *value;
+    if (it == snapshots.end()) return std::nullopt;
+    if (const T* value = std::get_if<T>(&it->second)) return *value;
     return std::nullopt;
 }
 
@@ -38,23 +35,22 @@ PerformanceInputs PerformanceInputs::from(const dashboard::SnapshotMap& snapshot
     in.memory = payload<MemoryTelemetry>(snapshots, Domain::memory);
     in.cpu = payload<CPUTelemetry>(snapshots, Domain::cpu);
     in.startup = payload<StartupTelemetry>(snapshots, Domain::startup);
-    if (auto apps = payload<AppsTelemetry>(snapshots, Domain::apps))
-        in.runningApps = apps->runningApps;
+    if (auto apps = payload<AppsTelemetry>(snapshots, Domain::apps)) in.runningApps = apps->runningApps;
     in.disk = payload<DiskTelemetry>(snapshots, Domain::disk);
     return in;
 }
 
-double perCoreLoad(const CPUTelemetry& cpu) { return cpu.coreCount > 0 ? cpu.load1 / double(cpu.coreCount) : cpu.load1; }
+double perCoreLoad(const CPUTelemetry& cpu)
+{
+    return cpu.coreCount > 0 ? cpu.load1 / double(cpu.coreCount) : cpu.load1;
+}
 
 CPUStateLevel cpuStateOf(const std::optional<CPUTelemetry>& cpu)
 {
-    if (!cpu)
-        return CPUStateLevel::normal;
+    if (!cpu) return CPUStateLevel::normal;
     const double load = perCoreLoad(*cpu);
-    if (load > 1.0)
-        return CPUStateLevel::elevated;
-    if (load >= 0.7)
-        return CPUStateLevel::active;
+    if (load > 1.0) return CPUStateLevel::elevated;
+    if (load >= 0.7) return CPUStateLevel::active;
     return CPUStateLevel::normal;
 }
 
@@ -65,33 +61,26 @@ MemoryStateLevel memoryStateOf(const std::optional<MemoryTelemetry>& memory)
 
 double backgroundCPUPercent(const std::optional<CPUTelemetry>& cpu)
 {
-    if (!cpu)
-        return 0;
+    if (!cpu) return 0;
     double sum = 0;
     for (const ProcessUsage& p : cpu->topProcesses)
-        if (p.processType != ProcessType::userApp && p.value && std::isfinite(*p.value))
-            sum += *p.value;
+        if (p.processType != ProcessType::userApp && p.value && std::isfinite(*p.value)) sum += *p.value;
     return sum;
 }
 
 BackgroundLoadLevel backgroundStateOf(double percent)
 {
-    if (percent > 30)
-        return BackgroundLoadLevel::busy;
-    if (percent >= 10)
-        return BackgroundLoadLevel::active;
+    if (percent > 30) return BackgroundLoadLevel::busy;
+    if (percent >= 10) return BackgroundLoadLevel::active;
     return BackgroundLoadLevel::quiet;
 }
 
 StartupLoadLevel performanceStartupLoad(const std::optional<StartupTelemetry>& startup)
 {
-    if (!startup)
-        return StartupLoadLevel::light;
+    if (!startup) return StartupLoadLevel::light;
     const qint64 n = countEnabledStartupItems(startup->items);
-    if (n > 10)
-        return StartupLoadLevel::heavy;
-    if (n > 4)
-        return StartupLoadLevel::moderate;
+    if (n > 10) return StartupLoadLevel::heavy;
+    if (n > 4) return StartupLoadLevel::moderate;
     return StartupLoadLevel::light;
 }
 
@@ -142,15 +131,18 @@ std::vector<SignalCardModel> signalCards(const PerformanceInputs& in, const Perf
                                : s.cpu == CPUStateLevel::active ? CardLevel::active
                                                                 : CardLevel::normal;
     cards.push_back({SignalCardKind::cpu, QStringLiteral("cpu"), t("performance.cpu"),
-                     t(s.cpu == CPUStateLevel::elevated ? "perf.cpu.elevated" : s.cpu == CPUStateLevel::active ? "perf.cpu.active" : "perf.cpu.normal"),
-                     cpuLevel, cpuMetric(in.cpu), cpuStateDetail(s.cpu),
-                     constraint == PrimaryConstraint::Kind::cpu});
+                     t(s.cpu == CPUStateLevel::elevated ? "perf.cpu.elevated"
+                       : s.cpu == CPUStateLevel::active ? "perf.cpu.active"
+                                                        : "perf.cpu.normal"),
+                     cpuLevel, cpuMetric(in.cpu), cpuStateDetail(s.cpu), constraint == PrimaryConstraint::Kind::cpu});
     const CardLevel memoryLevel = s.memory == MemoryStateLevel::constrained ? CardLevel::constrained
                                   : s.memory == MemoryStateLevel::elevated  ? CardLevel::elevated
                                                                             : CardLevel::normal;
-    cards.push_back({SignalCardKind::memory, QStringLiteral("memorychip"), t("performance.memory"), memoryStateLabel(s.memory),
-                     memoryLevel, in.memory ? fixed(double(in.memory->freeBytes) / double(1LL << 30), 1) + QStringLiteral(" GB") : kDash,
-                     memoryStateDetail(s.memory), constraint == PrimaryConstraint::Kind::memory});
+    cards.push_back(
+        {SignalCardKind::memory, QStringLiteral("memorychip"), t("performance.memory"), memoryStateLabel(s.memory),
+         memoryLevel,
+         in.memory ? fixed(double(in.memory->freeBytes) / double(1LL << 30), 1) + QStringLiteral(" GB") : kDash,
+         memoryStateDetail(s.memory), constraint == PrimaryConstraint::Kind::memory});
     const CardLevel backgroundLevel = s.background == BackgroundLoadLevel::busy     ? CardLevel::busy
                                       : s.background == BackgroundLoadLevel::active ? CardLevel::active
                                                                                     : CardLevel::quiet;
@@ -161,8 +153,9 @@ std::vector<SignalCardModel> signalCards(const PerformanceInputs& in, const Perf
     const CardLevel startupLevel = s.startup == StartupLoadLevel::heavy      ? CardLevel::heavy
                                    : s.startup == StartupLoadLevel::moderate ? CardLevel::moderate
                                                                              : CardLevel::light;
-    cards.push_back({SignalCardKind::startup, QStringLiteral("power"), t("system.startupImpact"), startupLoadLabel(s.startup),
-                     startupLevel, in.startup ? QString::number(countEnabledStartupItems(in.startup->items)) : kDash,
+    cards.push_back({SignalCardKind::startup, QStringLiteral("power"), t("system.startupImpact"),
+                     startupLoadLabel(s.startup), startupLevel,
+                     in.startup ? QString::number(countEnabledStartupItems(in.startup->items)) : kDash,
                      startupLoadDetail(s.startup), false});
     return cards;
 }
@@ -172,83 +165,75 @@ std::vector<HintModel> actionHints(const PerformanceStates& s, bool monitorAvail
     std::vector<HintModel> hints;
     if (s.cpu == CPUStateLevel::elevated || s.memory != MemoryStateLevel::normal) {
         const QString subtitle = s.memory != MemoryStateLevel::normal
-                                     ? L10n::format(QStringLiteral("performance.memoryIs"), {L10n::arg(memoryStateLabel(s.memory).toLower())})
+                                     ? L10n::format(QStringLiteral("performance.memoryIs"),
+                                                    {L10n::arg(memoryStateLabel(s.memory).toLower())})
                                      : t("cpu.elevated");
-        hints.push_back({t("performance.reviewTopConsumers"), subtitle, QStringLiteral("chart.bar"), HintAction::topConsumers});
+        hints.push_back(
+            {t("performance.reviewTopConsumers"), subtitle, QStringLiteral("chart.bar"), HintAction::topConsumers});
     }
     if (s.backgroundPercent > 30)
         hints.push_back({t("performance.checkBackgroundServices"), t("performance.backgroundActivityBusy"),
                          QStringLiteral("square.stack.3d.up"), HintAction::backgroundServices});
     if (s.startup == StartupLoadLevel::heavy)
-        hints.push_back({t("performance.reviewStartupItems"), t("performance.manyItemsAtLogin"), QStringLiteral("power"),
-                         HintAction::startupItems});
+        hints.push_back({t("performance.reviewStartupItems"), t("performance.manyItemsAtLogin"),
+                         QStringLiteral("power"), HintAction::startupItems});
     if (monitorAvailable && s.state.kind == PerformanceState::Kind::pressure && hints.size() <= 2)
         hints.push_back({t("actions.activityMonitor"), t("performance.viewDetailedActivity"),
                          QStringLiteral("gauge.with.dots.needle.bottom.50percent"), HintAction::activityMonitor});
     return hints;
 }
 
-std::vector<QuickWin> performanceQuickWins(const PerformanceInputs& in, const QuickWinEngine& engine, const UserProfile& profile)
+std::vector<QuickWin> performanceQuickWins(const PerformanceInputs& in, const QuickWinEngine& engine,
+                                           const UserProfile& profile)
 {
     std::vector<QuickWin> wins;
     auto append = [&](std::vector<QuickWin> more) { wins.insert(wins.end(), more.begin(), more.end()); };
-    if (in.memory)
-        append(engine.memoryQuickWins(*in.memory));
-    if (in.cpu)
-        append(engine.cpuQuickWins(*in.cpu));
-    if (in.startup)
-        append(engine.startupQuickWins(in.startup->items, profile));
-    if (wins.size() > 5)
-        wins.resize(5);
+    if (in.memory) append(engine.memoryQuickWins(*in.memory));
+    if (in.cpu) append(engine.cpuQuickWins(*in.cpu));
+    if (in.startup) append(engine.startupQuickWins(in.startup->items, profile));
+    if (wins.size() > 5) wins.resize(5);
     return wins;
 }
 
 std::optional<ProcessBehavior> processBehavior(const ProcessUsage& process)
 {
-    if (!process.value)
-        return std::nullopt;
+    if (!process.value) return std::nullopt;
     const QString name = process.name.toLower();
     for (const char* word : {"swift", "clang", "xcodebuild", "ffmpeg", "handbrake"})
-        if (name.contains(QLatin1StringView(word)))
-            return ProcessBehavior::bursty;
-    if (process.processType == ProcessType::helper && *process.value > 5.0)
-        return ProcessBehavior::idleHeavy;
+        if (name.contains(QLatin1StringView(word))) return ProcessBehavior::bursty;
+    if (process.processType == ProcessType::helper && *process.value > 5.0) return ProcessBehavior::idleHeavy;
     return std::nullopt;
 }
 
 std::vector<MemoryDiskCrossSignal> memoryDiskCrossSignals(const PerformanceInputs& in)
 {
     std::vector<MemoryDiskCrossSignal> crossSignals;
-    if (!in.memory || !in.disk)
-        return crossSignals;
+    if (!in.memory || !in.disk) return crossSignals;
     const auto& processes = in.memory->topProcesses;
     for (std::size_t i = 0; i < processes.size() && i < 10; ++i) {
         const ProcessUsage& p = processes[i];
-        if (!p.value || !(*p.value > 500.0))
-            continue;
+        if (!p.value || !(*p.value > 500.0)) continue;
         const QString name = p.name.toLower();
         for (const DetectedWorkflowRef& ref : in.disk->detectedWorkflows) {
-            if (!ref)
-                continue;
+            if (!ref) continue;
             const QString workflow = ref->workflow.name.toLower();
             const QString firstWord = workflow.section(QLatin1Char(' '), 0, 0);
-            if (!workflow.contains(name) && !name.contains(firstWord))
-                continue;
-            if (ref->sources.empty())
-                continue;
+            if (!workflow.contains(name) && !name.contains(firstWord)) continue;
+            if (ref->sources.empty()) continue;
             qint64 total = 0;
             for (const auto& source : ref->sources)
                 if (source.sizeBytes > 0)
-                    total = total > std::numeric_limits<qint64>::max() - source.sizeBytes ? std::numeric_limits<qint64>::max()
-                                                                                           : total + source.sizeBytes;
+                    total = total > std::numeric_limits<qint64>::max() - source.sizeBytes
+                                ? std::numeric_limits<qint64>::max()
+                                : total + source.sizeBytes;
             if (total > 1'073'741'824LL) {
-                crossSignals.push_back({p.name, *p.value, fmt::byteCount(total, fmt::ByteStyle::file, fmt::kUnitMB | fmt::kUnitGB),
-                                   L10n::format(QStringLiteral("performance.safeToClearWhenClosed"), {L10n::arg(p.name)})});
+                crossSignals.push_back(
+                    {p.name, *p.value, fmt::byteCount(total, fmt::ByteStyle::file, fmt::kUnitMB | fmt::kUnitGB),
+                     L10n::format(QStringLiteral("performance.safeToClearWhenClosed"), {L10n::arg(p.name)})});
                 break;
             }
         }
-        if (crossSignals.size() == 3)
-            break;
+        if (crossSignals.size() == 3) break;
     }
     return crossSignals;
 }
@@ -262,8 +247,7 @@ std::optional<QuickWin> quitQuickWin(const ProcessUsage& process, bool fromMemor
                                      const std::vector<WorkspaceApplication>& running, const OwnApplication& own,
                                      const QDateTime& now)
 {
-    if (process.processType != ProcessType::userApp || process.pid <= 0 || process.pid == own.pid)
-        return std::nullopt;
+    if (process.processType != ProcessType::userApp || process.pid <= 0 || process.pid == own.pid) return std::nullopt;
     // The running application is found by the row's pid, never by its (localised) name.
     const WorkspaceApplication* app = nullptr;
     for (const WorkspaceApplication& a : running)
@@ -297,8 +281,7 @@ std::optional<QuickWin> quitQuickWin(const ProcessUsage& process, bool fromMemor
 BackgroundServices backgroundServices(const std::optional<std::vector<RunningApp>>& apps)
 {
     BackgroundServices b;
-    if (!apps)
-        return b;
+    if (!apps) return b;
     if (apps->empty()) {
         b.kind = BackgroundServices::Kind::none;
         return b;
@@ -306,11 +289,9 @@ BackgroundServices backgroundServices(const std::optional<std::vector<RunningApp
     b.kind = BackgroundServices::Kind::list;
     qint64 inactive = 0;
     for (const RunningApp& app : *apps) {
-        if (app.isActive)
-            continue;
+        if (app.isActive) continue;
         ++inactive;
-        if (b.rows.size() < 5)
-            b.rows.push_back(app);
+        if (b.rows.size() < 5) b.rows.push_back(app);
     }
     b.more = inactive > 5 ? inactive - 5 : 0;
     return b;
@@ -331,8 +312,7 @@ ProcessClassification startupItemClassification(const StartupItem& item)
 {
     const QString name = item.name.toLower();
     for (const char* word : {"apple", "system", "finder", "dock", "windowserver"})
-        if (name.contains(QLatin1StringView(word)))
-            return ProcessClassification::essential;
+        if (name.contains(QLatin1StringView(word))) return ProcessClassification::essential;
     switch (item.source) {
     case StartupItem::StartupSource::loginItem:
     case StartupItem::StartupSource::launchAgent: return ProcessClassification::optional;

@@ -59,16 +59,14 @@ Task<void> openSheetFor(QPointer<PerformanceView> view, std::shared_ptr<QuickWin
 {
     Task<ActionPreflight> pending = engine->preflight(win);
     ActionPreflight preflight = co_await std::move(pending);
-    if (view)
-        view->presentSheet(win, toDSPreflight(preflight));
+    if (view) view->presentSheet(win, toDSPreflight(preflight));
 }
 
 Task<void> execute(QPointer<PerformanceView> view, std::shared_ptr<QuickWinEngine> engine, QuickWin win)
 {
     Task<ActionReceipt> pending = engine->execute(win);
     ActionReceipt receipt = co_await std::move(pending);
-    if (view)
-        view->showReceipt(receipt);
+    if (view) view->showReceipt(receipt);
 }
 
 ColorRole classificationColor(ProcessClassification c)
@@ -90,7 +88,8 @@ TopProcessRowView::TopProcessRowView(bool primary, QWidget* parent) : ScreenBox(
     setHoverAnimation(150);
     const double hoverOpacity = primary ? 0.3 : 0.2;
     setFrame([hoverOpacity](const DSColors& c, bool hovered) {
-        return frame(hovered ? withOpacity(c.surfaceSecondary(), hoverOpacity) : QColor(Qt::transparent), std::nullopt, 4);
+        return frame(hovered ? withOpacity(c.surfaceSecondary(), hoverOpacity) : QColor(Qt::transparent), std::nullopt,
+                     4);
     });
     row_ = makeRow(8, primary ? QMargins(4, 4, 4, 4) : QMargins(4, 2, 4, 2));
     setLayout(row_);
@@ -103,13 +102,16 @@ TopProcessRowView::TopProcessRowView(bool primary, QWidget* parent) : ScreenBox(
                      token(primary ? &DSColors::textPrimary : &DSColors::textSecondary), this, 1);
     name_->setObjectName(QStringLiteral("processName"));
     row_->addWidget(name_, 0);
-    badgeBox_ = new ScreenBox([primary](const DSColors& c, bool) {
-        return frame(primary ? c.surfaceSecondary() : withOpacity(c.surfaceSecondary(), 0.5), std::nullopt, -1);
-    }, this);
+    badgeBox_ = new ScreenBox(
+        [primary](const DSColors& c, bool) {
+            return frame(primary ? c.surfaceSecondary() : withOpacity(c.surfaceSecondary(), 0.5), std::nullopt, -1);
+        },
+        this);
     badgeBox_->setHoverAnimation(-1);
     auto* badgeRow = makeRow(0, QMargins(4, 2, 4, 2));
     badgeBox_->setLayout(badgeRow);
-    badge_ = makeText({}, DSFont::small(), token(primary ? &DSColors::textSecondary : &DSColors::textTertiary), badgeBox_);
+    badge_ =
+        makeText({}, DSFont::small(), token(primary ? &DSColors::textSecondary : &DSColors::textTertiary), badgeBox_);
     badge_->setSingleLine();
     badge_->setObjectName(QStringLiteral("behaviorBadge"));
     badgeRow->addWidget(badge_);
@@ -123,7 +125,8 @@ TopProcessRowView::TopProcessRowView(bool primary, QWidget* parent) : ScreenBox(
     onHoverChanged = [this](bool) { syncQuit(); };
 }
 
-void TopProcessRowView::fill(const ProcessUsage& process, std::optional<ProcessBehavior> behavior, std::function<void()> onQuit)
+void TopProcessRowView::fill(const ProcessUsage& process, std::optional<ProcessBehavior> behavior,
+                             std::function<void()> onQuit)
 {
     process_ = process;
     onQuit_ = std::move(onQuit);
@@ -143,17 +146,18 @@ void TopProcessRowView::syncQuit()
         auto* layout = makeRow(2, primary_ ? QMargins(8, 2, 8, 2) : QMargins(0, 0, 0, 0));
         button->setLayout(layout);
         if (primary_) {
-            button->setFrame([](const DSColors& c, bool) { return frame(withOpacity(c.error(), 0.1), std::nullopt, -1); });
+            button->setFrame(
+                [](const DSColors& c, bool) { return frame(withOpacity(c.error(), 0.1), std::nullopt, -1); });
             layout->addWidget(new DSSymbol(QStringLiteral("xmark.circle.fill"), 12, token(&DSColors::error), button));
             auto* text = makeText(t("actions.quit"), DSFont::small(), token(&DSColors::error), button);
             text->setSingleLine();
             layout->addWidget(text);
         } else {
-            layout->addWidget(new DSSymbol(QStringLiteral("xmark.circle.fill"), 11, tokenAt(&DSColors::error, 0.8), button));
+            layout->addWidget(
+                new DSSymbol(QStringLiteral("xmark.circle.fill"), 11, tokenAt(&DSColors::error, 0.8), button));
         }
         button->setOnClick([this] {
-            if (onQuit_)
-                onQuit_();
+            if (onQuit_) onQuit_();
         });
         row_->addWidget(button, 0, Qt::AlignVCenter);
         quit_ = button;
@@ -171,10 +175,8 @@ PerformanceView::PerformanceView(const ScreenEnvironment& env, QWidget* parent)
     : ScreenPage(parent), env_(env), engine_(env.quickWins)
 {
     setObjectName(QStringLiteral("performanceScreen"));
-    if (!engine_)
-        engine_ = std::make_shared<QuickWinEngine>();
-    if (env_.profiles && env_.data)
-        chipSource_ = new ScreenProfileChipSource(*env_.profiles, *env_.data, this);
+    if (!engine_) engine_ = std::make_shared<QuickWinEngine>();
+    if (env_.profiles && env_.data) chipSource_ = new ScreenProfileChipSource(*env_.profiles, *env_.data, this);
     receipts_ = new ReceiptPresenter(env_.clock ? *env_.clock : Clock::system(), this);
     toastSlot_.emplace(*receipts_, *this);
     connect(receipts_, &ReceiptPresenter::changed, this, [this] { toastSlot_->sync(); });
@@ -213,8 +215,7 @@ PerformanceView::PerformanceView(const ScreenEnvironment& env, QWidget* parent)
                                                QStringLiteral("power"), startupContent, sectionsBox);
     sections->addWidget(startupSection_);
     addSection(sectionsBox);
-    if (env_.data)
-        connect(env_.data, &ScreenData::changed, this, &ScreenPage::requestRefresh);
+    if (env_.data) connect(env_.data, &ScreenData::changed, this, &ScreenPage::requestRefresh);
     if (env_.profiles)
         connect(env_.profiles, &ProfileManager::currentProfileChanged, this, &ScreenPage::requestRefresh);
     refreshNow();
@@ -229,13 +230,15 @@ QWidget* PerformanceView::makeQuickWins()
     quickWinSection_->setObjectName(QStringLiteral("quickWins"));
     auto* header = makeRow(8);
     header->addWidget(new DSSymbol(QStringLiteral("sparkles"), 14, token(&DSColors::warning), quickWinSection_));
-    header->addWidget(makeText(t("quickWins.title"), DSFont::subheadline(), token(&DSColors::textPrimary), quickWinSection_));
+    header->addWidget(
+        makeText(t("quickWins.title"), DSFont::subheadline(), token(&DSColors::textPrimary), quickWinSection_));
     quickWinCount_ = new DSBadge(QString(), DSBadgeVariant::secondary, std::nullopt, quickWinSection_);
     quickWinCount_->setObjectName(QStringLiteral("quickWinCount"));
     header->addWidget(quickWinCount_);
     header->addStretch(1);
     column->addLayout(header);
-    column->addWidget(makeText(t("quickWins.perfDesc"), DSFont::caption(), token(&DSColors::textSecondary), quickWinSection_));
+    column->addWidget(
+        makeText(t("quickWins.perfDesc"), DSFont::caption(), token(&DSColors::textSecondary), quickWinSection_));
     auto* first = makeColumn(0);
     column->addLayout(first);
     recommended_ = std::make_unique<KeyedRows<QString>>(first);
@@ -296,7 +299,8 @@ QWidget* PerformanceView::makeBackground()
     column->addWidget(bgNote_);
     auto* list = makeColumn(0);
     bgList_ = box(list, content);
-    auto* description = makeText(t("performance.bgServicesDesc"), DSFont::caption(), token(&DSColors::textSecondary), bgList_);
+    auto* description =
+        makeText(t("performance.bgServicesDesc"), DSFont::caption(), token(&DSColors::textSecondary), bgList_);
     description->setContentsMargins(0, 0, 0, 4);
     list->addWidget(description);
     bgRows_ = std::make_unique<KeyedRows<QString>>(list, 1);
@@ -313,13 +317,15 @@ QWidget* PerformanceView::makeStartup()
     auto* content = box(column);
     content->setObjectName(QStringLiteral("startupItems"));
     auto* info = makeRow(8, QMargins(8, 8, 8, 8));
-    auto* infoBox = new ScreenBox([](const DSColors& c, bool) {
-        return frame(withOpacity(c.primary(), c.isDark() ? 0.1 : 0.05), std::nullopt, 6);
-    }, content);
+    auto* infoBox =
+        new ScreenBox([](const DSColors& c,
+                         bool) { return frame(withOpacity(c.primary(), c.isDark() ? 0.1 : 0.05), std::nullopt, 6); },
+                      content);
     infoBox->setHoverAnimation(-1);
     infoBox->setLayout(info);
     info->addWidget(new DSSymbol(QStringLiteral("info.circle"), 12, token(&DSColors::primary), infoBox));
-    info->addWidget(makeText(t("performance.startupItemsDesc"), DSFont::caption(), token(&DSColors::textSecondary), infoBox), 1);
+    info->addWidget(
+        makeText(t("performance.startupItemsDesc"), DSFont::caption(), token(&DSColors::textSecondary), infoBox), 1);
     column->addWidget(infoBox);
     stNote_ = infoNote(&stNoteText_, content);
     column->addWidget(stNote_);
@@ -330,7 +336,8 @@ QWidget* PerformanceView::makeStartup()
     open->setObjectName(QStringLiteral("openLoginItems"));
     open->setLayout(buttonRow);
     buttonRow->addWidget(new DSSymbol(QStringLiteral("gear"), 12, token(&DSColors::textTertiary), open));
-    buttonRow->addWidget(makeText(t("startup.openSystemSettings"), DSFont::caption(), token(&DSColors::textTertiary), open));
+    buttonRow->addWidget(
+        makeText(t("startup.openSystemSettings"), DSFont::caption(), token(&DSColors::textTertiary), open));
     // No login-items settings to open on this platform: inert, with the reason.
     open->setOnClick({});
     open->setToolTip(t("system.startup.settingsUnavailable"));
@@ -362,7 +369,8 @@ void PerformanceView::refresh()
         [](QWidget*, const BannerModel&, std::size_t) {});
 
     // Quick wins.
-    quickWins_ = env_.profiles ? performanceQuickWins(in, *engine_, env_.profiles->currentProfile()) : std::vector<QuickWin>{};
+    quickWins_ =
+        env_.profiles ? performanceQuickWins(in, *engine_, env_.profiles->currentProfile()) : std::vector<QuickWin>{};
     quickWinSection_->setVisible(!quickWins_.empty());
     quickWinCount_->setText(QString::number(quickWins_.size()));
     std::vector<QuickWin> first(quickWins_.begin(), quickWins_.begin() + std::min<std::size_t>(1, quickWins_.size()));
@@ -370,15 +378,16 @@ void PerformanceView::refresh()
     recommended_->sync(
         first, [](const QuickWin& w) { return w.title; },
         [this](const QuickWin& w) -> QWidget* {
-            return new DSRecommendedAction(toDSQuickWin(w), [this, w] { showPreflight(w); }, [this, w] { showPreflight(w); },
-                                           quickWinSection_);
+            return new DSRecommendedAction(
+                toDSQuickWin(w), [this, w] { showPreflight(w); }, [this, w] { showPreflight(w); }, quickWinSection_);
         },
         [](QWidget*, const QuickWin&, std::size_t) {});
     quickWinScroll_->setVisible(!rest.empty());
     quickWinCards_->sync(
         rest, [](const QuickWin& w) { return w.title; },
         [this](const QuickWin& w) -> QWidget* {
-            auto* card = new DSQuickWinCard(toDSQuickWin(w), [this, w] { showPreflight(w); }, [this, w] { showPreflight(w); });
+            auto* card = new DSQuickWinCard(
+                toDSQuickWin(w), [this, w] { showPreflight(w); }, [this, w] { showPreflight(w); });
             card->setFixedWidth(240);
             return card;
         },
@@ -407,16 +416,16 @@ void PerformanceView::refresh()
             card->setObjectName(QStringLiteral("signalCard%1").arg(int(c.kind)));
             return card;
         },
-        [](QWidget* w, const SignalCardModel& c, std::size_t) { static_cast<DSSignalCard*>(w)->setEmphasized(c.emphasized); });
+        [](QWidget* w, const SignalCardModel& c, std::size_t) {
+            static_cast<DSSignalCard*>(w)->setEmphasized(c.emphasized);
+        });
 
     // Hints.
     const auto hints = actionHints(states, engine_->canOpenActivityMonitor());
     QString hintsKey;
-    for (const HintModel& h : hints)
-        hintsKey += h.title + QLatin1Char('|') + h.subtitle + QLatin1Char(';');
+    for (const HintModel& h : hints) hintsKey += h.title + QLatin1Char('|') + h.subtitle + QLatin1Char(';');
     std::vector<QString> hintKeys;
-    if (!hints.empty())
-        hintKeys.push_back(hintsKey);
+    if (!hints.empty()) hintKeys.push_back(hintsKey);
     hintsHolder_->setVisible(!hints.empty());
     hints_->sync(
         hintKeys, [](const QString& k) { return k; },
@@ -431,7 +440,9 @@ void PerformanceView::refresh()
                 case HintAction::topConsumers: item.action = [this] { expandTopConsumers(); }; break;
                 case HintAction::backgroundServices: item.action = [this] { expandBackgroundServices(); }; break;
                 case HintAction::startupItems: item.action = [this] { expandStartupItems(); }; break;
-                case HintAction::activityMonitor: item.action = [engine = engine_] { engine->openActivityMonitor(); }; break;
+                case HintAction::activityMonitor:
+                    item.action = [engine = engine_] { engine->openActivityMonitor(); };
+                    break;
                 }
                 items.push_back(std::move(item));
             }
@@ -509,7 +520,8 @@ void PerformanceView::refresh()
             const ProcessClassification c = startupItemClassification(item);
             const ColorRole color = classificationColor(c);
             auto* badge = w->findChild<ScreenBox*>(QStringLiteral("classBadge"));
-            badge->setFrame([color](const DSColors& cs, bool) { return frame(withOpacity(color(cs), 0.2), std::nullopt, -1); });
+            badge->setFrame(
+                [color](const DSColors& cs, bool) { return frame(withOpacity(color(cs), 0.2), std::nullopt, -1); });
             auto* label = w->findChild<DSText*>(QStringLiteral("classLabel"));
             label->setText(processClassificationLabel(c));
             label->setColorRole(color);
@@ -532,14 +544,16 @@ void PerformanceView::refreshProcesses(const PerformanceInputs& in)
         bool primary;
     };
     // Rows are kept by pid (and kind): the telemetry makes new record ids on every pass.
-    auto sync = [this, &crossSignals](std::unique_ptr<KeyedRows<QString>>& rows, const std::vector<ProcessUsage>& all, bool memory,
-                                 QWidget* parent) {
+    auto sync = [this, &crossSignals](std::unique_ptr<KeyedRows<QString>>& rows, const std::vector<ProcessUsage>& all,
+                                      bool memory, QWidget* parent) {
         std::vector<Shown> shown;
-        for (std::size_t i = 0; i < all.size() && i < 3; ++i)
-            shown.push_back({all[i], i == 0});
+        for (std::size_t i = 0; i < all.size() && i < 3; ++i) shown.push_back({all[i], i == 0});
         rows->sync(
             shown,
-            [](const Shown& s) { return QString::fromLatin1(s.primary ? "p:" : "s:") + QString::number(s.process.pid) + QLatin1Char(':') + s.process.name; },
+            [](const Shown& s) {
+                return QString::fromLatin1(s.primary ? "p:" : "s:") + QString::number(s.process.pid) +
+                       QLatin1Char(':') + s.process.name;
+            },
             [parent](const Shown& s) -> QWidget* {
                 auto* holder = new QWidget(parent);
                 auto* column = makeColumn(0);
@@ -552,7 +566,8 @@ void PerformanceView::refreshProcesses(const PerformanceInputs& in)
                 auto* disk = box(line, holder);
                 disk->setObjectName(QStringLiteral("alsoOnDisk"));
                 line->addSpacing(14);
-                line->addWidget(new DSSymbol(QStringLiteral("arrow.turn.down.right"), 10, token(&DSColors::textTertiary), disk));
+                line->addWidget(
+                    new DSSymbol(QStringLiteral("arrow.turn.down.right"), 10, token(&DSColors::textTertiary), disk));
                 auto* text = makeText({}, DSFont::small(), token(&DSColors::textTertiary), disk);
                 text->setObjectName(QStringLiteral("alsoOnDiskText"));
                 line->addWidget(text, 1);
@@ -593,8 +608,7 @@ TopProcessRowView* PerformanceView::processRow(const QString& list, qint32 pid) 
 
 void PerformanceView::quitProcess(const ProcessUsage& process, bool fromMemoryList)
 {
-    if (process.processType != ProcessType::userApp)
-        return;
+    if (process.processType != ProcessType::userApp) return;
     // The running applications are read off the UI thread; the quit is offered in the pre-flight sheet.
     QPointer<PerformanceView> self(this);
     const Workspace* workspace = env_.workspace;
@@ -602,12 +616,10 @@ void PerformanceView::quitProcess(const ProcessUsage& process, bool fromMemoryLi
     const QDateTime now = env_.clock ? env_.clock->now() : QDateTime::currentDateTimeUtc();
     dispatchGlobal(QoS::userInitiated, [self, workspace, own, now, process, fromMemoryList] {
         std::vector<WorkspaceApplication> running;
-        if (workspace)
-            running = workspace->runningApplications();
+        if (workspace) running = workspace->runningApplications();
         auto win = quitQuickWin(process, fromMemoryList, running, own, now);
         MainExecutor::post([self, win = std::move(win)] {
-            if (self && win)
-                self->showPreflight(*win);
+            if (self && win) self->showPreflight(*win);
         });
     });
 }
@@ -620,8 +632,7 @@ void PerformanceView::showPreflight(const QuickWin& win)
 
 void PerformanceView::presentSheet(const QuickWin& win, const DSActionPreflight& preflight)
 {
-    if (!showingPreflight_ || showingPreflight_->id != win.id)
-        return;
+    if (!showingPreflight_ || showingPreflight_->id != win.id) return;
     closeSheet();
     auto* dialog = new QDialog(window());
     dialog->setObjectName(QStringLiteral("preflightSheet"));
@@ -630,7 +641,8 @@ void PerformanceView::presentSheet(const QuickWin& win, const DSActionPreflight&
     auto* layout = makeColumn(0, QMargins(16, 16, 16, 16));
     layout->setSizeConstraint(QLayout::SetFixedSize);
     dialog->setLayout(layout);
-    auto* view = new DSPreflightView(preflight, [this, win] { confirmPreflight(win); }, [this] { cancelPreflight(); }, dialog);
+    auto* view = new DSPreflightView(
+        preflight, [this, win] { confirmPreflight(win); }, [this] { cancelPreflight(); }, dialog);
     view->setFixedWidth(500);
     layout->addWidget(view);
     QPalette palette = dialog->palette();
@@ -657,14 +669,16 @@ void PerformanceView::cancelPreflight()
     closeSheet();
 }
 
-void PerformanceView::runQuickWin(const QuickWin& win) { spawn(execute(QPointer<PerformanceView>(this), engine_, win)); }
+void PerformanceView::runQuickWin(const QuickWin& win)
+{
+    spawn(execute(QPointer<PerformanceView>(this), engine_, win));
+}
 
 void PerformanceView::showReceipt(const ActionReceipt& receipt) { receipts_->show(receipt); }
 
 void PerformanceView::closeSheet()
 {
-    if (!sheet_)
-        return;
+    if (!sheet_) return;
     QDialog* dialog = sheet_.data();
     sheet_ = nullptr;
     sheetView_ = nullptr;
@@ -676,8 +690,7 @@ void PerformanceView::closeSheet()
 void PerformanceView::resizeEvent(QResizeEvent* event)
 {
     ScreenPage::resizeEvent(event);
-    if (toastSlot_)
-        toastSlot_->place();
+    if (toastSlot_) toastSlot_->place();
 }
 
 }  // namespace tc

@@ -11,14 +11,11 @@ namespace {
 
 QString t(const char* key) { return L10n::string(QString::fromLatin1(key)); }
 
-template <class T>
-std::optional<T> payload(const dashboard::SnapshotMap& snapshots, Domain domain)
+template <class T> std::optional<T> payload(const dashboard::SnapshotMap& snapshots, Domain domain)
 {
     const auto it = snapshots.find(domain);
-    if (it == snapshots.end())
-        return std::nullopt;
-    if (const T* value = std::get_if<T>(&it->second))
-        return *value;
+    if (it == snapshots.end()) return std::nullopt;
+    if (const T* value = std::get_if<T>(&it->second)) return *value;
     return std::nullopt;
 }
 
@@ -31,14 +28,19 @@ const QString kEstimatedSuffix = QStringLiteral(" (estimated from thermal state)
 
 }  // namespace
 
-std::optional<BatteryTelemetry> batteryOf(const dashboard::SnapshotMap& s) { return payload<BatteryTelemetry>(s, Domain::battery); }
-std::optional<EnergyTelemetry> energyOf(const dashboard::SnapshotMap& s) { return payload<EnergyTelemetry>(s, Domain::energy); }
+std::optional<BatteryTelemetry> batteryOf(const dashboard::SnapshotMap& s)
+{
+    return payload<BatteryTelemetry>(s, Domain::battery);
+}
+std::optional<EnergyTelemetry> energyOf(const dashboard::SnapshotMap& s)
+{
+    return payload<EnergyTelemetry>(s, Domain::energy);
+}
 
 std::optional<StartupTelemetry> startupOf(const dashboard::SnapshotMap& snapshots)
 {
     for (const auto& [domain, snapshot] : snapshots)
-        if (const auto* startup = std::get_if<StartupTelemetry>(&snapshot))
-            return *startup;
+        if (const auto* startup = std::get_if<StartupTelemetry>(&snapshot)) return *startup;
     return std::nullopt;
 }
 
@@ -53,17 +55,14 @@ ThermalLevel thermalLevelOf(const std::vector<ThermalSensor>& sensors)
 
 ThermalLevel screenThermalLevel(const std::optional<EnergyTelemetry>& energy)
 {
-    if (!energy || !energy->thermalData)
-        return ThermalLevel::nominal;
+    if (!energy || !energy->thermalData) return ThermalLevel::nominal;
     return thermalLevelOf(energy->thermalData->sensors);
 }
 
 QString systemStatusText(ThermalLevel thermal, const std::optional<BatteryTelemetry>& battery)
 {
-    if (thermal != ThermalLevel::nominal)
-        return t("system.status.warm");
-    if (const auto health = knownHealth(battery); health && *health < 80)
-        return t("system.status.review");
+    if (thermal != ThermalLevel::nominal) return t("system.status.warm");
+    if (const auto health = knownHealth(battery); health && *health < 80) return t("system.status.review");
     return t("system.status.optimal");
 }
 
@@ -71,8 +70,7 @@ SystemTint systemStatusTint(ThermalLevel thermal, const std::optional<BatteryTel
 {
     const auto health = knownHealth(battery);
     const bool low = health && *health < 80;
-    if (thermal == ThermalLevel::nominal)
-        return low ? SystemTint::primary : SystemTint::success;
+    if (thermal == ThermalLevel::nominal) return low ? SystemTint::primary : SystemTint::success;
     return low ? SystemTint::warning : SystemTint::primary;
 }
 
@@ -80,10 +78,10 @@ QString systemSummaryText(const std::optional<BatteryTelemetry>& battery,
                           const std::optional<SecurityOverallStatus>& security)
 {
     if (battery && battery->isAvailable)
-        return L10n::format(QString::fromLatin1(battery->isCharging ? "system.summary.charging" : "system.summary.onBattery"),
-                            {L10n::arg(battery->currentCapacity.value_or(0))});
-    if (!security)
-        return t("system.summary.checking");
+        return L10n::format(
+            QString::fromLatin1(battery->isCharging ? "system.summary.charging" : "system.summary.onBattery"),
+            {L10n::arg(battery->currentCapacity.value_or(0))});
+    if (!security) return t("system.summary.checking");
     switch (*security) {
     case SecurityOverallStatus::protected_: return t("system.summary.allProtected");
     case SecurityOverallStatus::attention:
@@ -95,19 +93,15 @@ QString systemSummaryText(const std::optional<BatteryTelemetry>& battery,
 
 SystemTint batteryLevelTint(const BatteryTelemetry& battery)
 {
-    if (!battery.currentCapacity || *battery.currentCapacity < 11)
-        return SystemTint::error;
-    if (*battery.currentCapacity <= 20)
-        return SystemTint::warning;
+    if (!battery.currentCapacity || *battery.currentCapacity < 11) return SystemTint::error;
+    if (*battery.currentCapacity <= 20) return SystemTint::warning;
     return SystemTint::success;
 }
 
 SystemTint healthTint(qint64 percent)
 {
-    if (percent >= 80)
-        return SystemTint::success;
-    if (percent >= 60)
-        return SystemTint::warning;
+    if (percent >= 80) return SystemTint::success;
+    if (percent >= 60) return SystemTint::warning;
     return SystemTint::error;
 }
 
@@ -143,18 +137,12 @@ QString thermalPressureText(ThermalLevel level)
 
 QString batteryCardSymbol(std::optional<qint64> capacity, bool isCharging)
 {
-    if (isCharging)
-        return QStringLiteral("battery.100.bolt");
-    if (!capacity)
-        return QStringLiteral("battery.0");
-    if (*capacity > 75)
-        return QStringLiteral("battery.100");
-    if (*capacity > 50)
-        return QStringLiteral("battery.75");
-    if (*capacity > 25)
-        return QStringLiteral("battery.50");
-    if (*capacity > 10)
-        return QStringLiteral("battery.25");
+    if (isCharging) return QStringLiteral("battery.100.bolt");
+    if (!capacity) return QStringLiteral("battery.0");
+    if (*capacity > 75) return QStringLiteral("battery.100");
+    if (*capacity > 50) return QStringLiteral("battery.75");
+    if (*capacity > 25) return QStringLiteral("battery.50");
+    if (*capacity > 10) return QStringLiteral("battery.25");
     return QStringLiteral("battery.0");
 }
 
@@ -171,9 +159,10 @@ std::vector<OverviewCard> overviewCards(const std::optional<BatteryTelemetry>& b
                          batteryLevelTint(*battery), t("battery.title"),
                          QString::number(battery->currentCapacity.value_or(0)) + QLatin1Char('%'), subtitle});
         if (battery->healthPercentage)
-            cards.push_back({QStringLiteral("health"), QStringLiteral("heart.fill"), healthTint(*battery->healthPercentage),
-                             t("battery.health"), QString::number(*battery->healthPercentage) + QLatin1Char('%'),
-                             L10n::format(QStringLiteral("system.cycles"), {L10n::arg(battery->cycleCount.value_or(0))})});
+            cards.push_back(
+                {QStringLiteral("health"), QStringLiteral("heart.fill"), healthTint(*battery->healthPercentage),
+                 t("battery.health"), QString::number(*battery->healthPercentage) + QLatin1Char('%'),
+                 L10n::format(QStringLiteral("system.cycles"), {L10n::arg(battery->cycleCount.value_or(0))})});
     }
     if (energy && energy->isAvailable) {
         const ThermalLevel level = screenThermalLevel(energy);
@@ -189,70 +178,56 @@ std::vector<OverviewCard> overviewCards(const std::optional<BatteryTelemetry>& b
 
 QString healthCondition(qint64 percent)
 {
-    if (percent >= 80)
-        return QStringLiteral("Good");
-    if (percent >= 60)
-        return QStringLiteral("Fair");
+    if (percent >= 80) return QStringLiteral("Good");
+    if (percent >= 60) return QStringLiteral("Fair");
     return QStringLiteral("Service Recommended");
 }
 
 QString healthDescription(qint64 percent, qint64 cycles)
 {
-    if (percent >= 90)
-        return t("system.battery.healthExcellent");
-    if (percent >= 80)
-        return L10n::format(QStringLiteral("system.battery.healthGood"), {L10n::arg(cycles)});
-    if (percent >= 70)
-        return t("system.battery.healthFair");
+    if (percent >= 90) return t("system.battery.healthExcellent");
+    if (percent >= 80) return L10n::format(QStringLiteral("system.battery.healthGood"), {L10n::arg(cycles)});
+    if (percent >= 70) return t("system.battery.healthFair");
     return t("system.battery.healthPoor");
 }
 
 QString cycleDescription(qint64 cycles)
 {
-    if (cycles < 100)
-        return t("system.cycles.veryLow");
-    if (cycles < 500)
-        return t("system.cycles.normal");
-    if (cycles < 1000)
-        return t("system.cycles.moderate");
+    if (cycles < 100) return t("system.cycles.veryLow");
+    if (cycles < 500) return t("system.cycles.normal");
+    if (cycles < 1000) return t("system.cycles.moderate");
     return t("system.cycles.high");
 }
 
 double chargeFraction(const BatteryTelemetry& battery)
 {
-    if (!battery.currentCapacity)
-        return 0;
+    if (!battery.currentCapacity) return 0;
     return std::clamp(double(*battery.currentCapacity) / 100.0, 0.0, 1.0);
 }
 
 std::optional<CapacityRow> capacityRow(const BatteryTelemetry& battery)
 {
     const auto& unit = battery.capacityUnit;
-    if (!battery.maxCapacity || !battery.designCapacity || !unit)
-        return std::nullopt;
+    if (!battery.maxCapacity || !battery.designCapacity || !unit) return std::nullopt;
     const bool energy = *unit == QStringLiteral("mWh");
-    if (!energy && *unit != QStringLiteral("mAh"))
-        return std::nullopt;
+    if (!energy && *unit != QStringLiteral("mAh")) return std::nullopt;
     return CapacityRow{QString::number(*battery.maxCapacity) + QLatin1Char(' ') + *unit,
-                       L10n::format(energy ? QStringLiteral("system.battery.ofOriginalMWh") : QStringLiteral("system.battery.ofOriginal"),
+                       L10n::format(energy ? QStringLiteral("system.battery.ofOriginalMWh")
+                                           : QStringLiteral("system.battery.ofOriginal"),
                                     {L10n::arg(*battery.designCapacity)})};
 }
 
 std::optional<QString> powerRowDetail(const BatteryTelemetry& battery)
 {
-    if (auto text = battery.timeRemainingText())
-        return text;
-    if (!battery.isCharging)
-        return t("system.batteryFull");
+    if (auto text = battery.timeRemainingText()) return text;
+    if (!battery.isCharging) return t("system.batteryFull");
     return std::nullopt;
 }
 
 int systemStartupLoad(qint64 enabled)
 {
-    if (enabled > 10)
-        return 2;
-    if (enabled >= 5)
-        return 1;
+    if (enabled > 10) return 2;
+    if (enabled >= 5) return 1;
     return 0;
 }
 
@@ -260,8 +235,7 @@ std::vector<StartupRow> startupRows(const StartupTelemetry& startup)
 {
     std::vector<StartupRow> rows;
     for (const StartupItem& item : startup.items) {
-        if (rows.size() == 5)
-            break;
+        if (rows.size() == 5) break;
         rows.push_back({item.id, item.name, rawText(item.source), item.isEnabled});
     }
     return rows;
@@ -277,8 +251,7 @@ EnergyBody energyBody(const std::optional<EnergyTelemetry>& energy, const std::v
     if (energy && energy->isAvailable && energy->thermalData && !energy->thermalData->sensors.empty())
         return EnergyBody::sensors;
     for (const DomainReport& report : reports)
-        if (report.domain == Domain::energy)
-            return EnergyBody::report;
+        if (report.domain == Domain::energy) return EnergyBody::report;
     return EnergyBody::fallback;
 }
 
@@ -319,8 +292,7 @@ std::optional<ThermalSensor> hottestSensor(const std::vector<ThermalSensor>& sen
 {
     std::optional<ThermalSensor> pick;
     for (const ThermalSensor& s : sensors)
-        if (!pick || s.temperature > pick->temperature)
-            pick = s;
+        if (!pick || s.temperature > pick->temperature) pick = s;
     return pick;
 }
 
@@ -345,17 +317,14 @@ bool isHot(const ThermalSensor& sensor) { return sensor.temperature > limitsOf(s
 
 SystemTint temperatureTint(const ThermalSensor& sensor)
 {
-    if (isHot(sensor))
-        return SystemTint::error;
-    if (isWarm(sensor))
-        return SystemTint::warning;
+    if (isHot(sensor)) return SystemTint::error;
+    if (isWarm(sensor)) return SystemTint::warning;
     return SystemTint::textPrimary;
 }
 
 QString temperatureText(double celsius)
 {
-    if (!std::isfinite(celsius))
-        return QStringLiteral("—");
+    if (!std::isfinite(celsius)) return QStringLiteral("—");
     return QString::number(celsius, 'f', 1) + QStringLiteral("°C");
 }
 
@@ -373,7 +342,8 @@ QString thermalVerdict(ThermalLevel level)
 {
     switch (level) {
     case ThermalLevel::elevated: return QStringLiteral("Some components running warm but within safe limits.");
-    case ThermalLevel::critical: return QStringLiteral("High temperatures detected. The system may throttle performance.");
+    case ThermalLevel::critical:
+        return QStringLiteral("High temperatures detected. The system may throttle performance.");
     case ThermalLevel::nominal: break;
     }
     return QStringLiteral("All temperatures within normal range.");
@@ -388,8 +358,7 @@ QString cleanChipTag(const QString& chipInfo)
 
 QString fallbackChipText(const std::optional<EnergyTelemetry>& energy, ChipType chip)
 {
-    if (energy && energy->thermalData && energy->thermalData->chipInfo)
-        return *energy->thermalData->chipInfo;
+    if (energy && energy->thermalData && energy->thermalData->chipInfo) return *energy->thermalData->chipInfo;
     return description(chip);
 }
 
@@ -402,17 +371,27 @@ EstimatedThermalTexts estimatedThermalTexts(ThermalLevel level)
 {
     switch (level) {
     case ThermalLevel::elevated:
-        return {QStringLiteral("thermometer.medium"), t("system.thermal.runningWarm"), t("system.thermal.descElevated"),
-                t("system.thermal.pressureModerate"), t("system.thermal.loadElevated"), t("system.thermal.coolingActive"),
+        return {QStringLiteral("thermometer.medium"), t("system.thermal.runningWarm"),
+                t("system.thermal.descElevated"),     t("system.thermal.pressureModerate"),
+                t("system.thermal.loadElevated"),     t("system.thermal.coolingActive"),
                 t("system.thermal.recElevated")};
     case ThermalLevel::critical:
-        return {QStringLiteral("exclamationmark.triangle.fill"), t("system.thermal.runningHot"), t("system.thermal.descCritical"),
-                t("system.thermal.pressureHigh"), t("system.thermal.loadHeavy"), t("system.thermal.coolingMaximum"),
+        return {QStringLiteral("exclamationmark.triangle.fill"),
+                t("system.thermal.runningHot"),
+                t("system.thermal.descCritical"),
+                t("system.thermal.pressureHigh"),
+                t("system.thermal.loadHeavy"),
+                t("system.thermal.coolingMaximum"),
                 t("system.thermal.recCritical")};
     case ThermalLevel::nominal: break;
     }
-    return {QStringLiteral("checkmark.circle.fill"), t("system.thermal.runningCool"), t("system.thermal.descNominal"),
-            t("system.thermal.pressureLow"), t("system.thermal.loadNormal"), t("system.thermal.coolingPassive"), std::nullopt};
+    return {QStringLiteral("checkmark.circle.fill"),
+            t("system.thermal.runningCool"),
+            t("system.thermal.descNominal"),
+            t("system.thermal.pressureLow"),
+            t("system.thermal.loadNormal"),
+            t("system.thermal.coolingPassive"),
+            std::nullopt};
 }
 
 }  // namespace tc

@@ -103,9 +103,9 @@ std::optional<ThermalSensor> hottestSensor(const std::vector<ThermalSensor>& sen
 bool isWarm(const ThermalSensor& sensor);
 bool isHot(const ThermalSensor& sensor);
 SystemTint temperatureTint(const ThermalSensor& sensor);
-QString temperatureText(double celsius);  // "70.0°C"; "—" when not finite
-QString thermalBadgeLabel(ThermalLevel level);   // "Normal", "Elevated", "Critical"
-QString thermalVerdict(ThermalLevel level);      // fixed English sentences
+QString temperatureText(double celsius);        // "70.0°C"; "—" when not finite
+QString thermalBadgeLabel(ThermalLevel level);  // "Normal", "Elevated", "Critical"
+QString thermalVerdict(ThermalLevel level);     // fixed English sentences
 // chipInfo without every " (estimated from thermal state)".
 QString cleanChipTag(const QString& chipInfo);
 // The chip text of the fallback card: the thermal data's chip info, else the chip type's description.

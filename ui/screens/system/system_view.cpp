@@ -51,8 +51,7 @@ SystemView::SystemView(const ScreenEnvironment& env, QWidget* parent)
     dispatchGlobal(QoS::utility, [self] {
         const ChipType chip = LinuxThermalMonitor(LinuxRoots()).chipType();
         MainExecutor::post([self, chip] {
-            if (!self)
-                return;
+            if (!self) return;
             self->chip_ = chip;
             self->requestRefresh();
         });
@@ -63,10 +62,8 @@ SystemView::SystemView(const ScreenEnvironment& env, SecurityRunner security, Ch
     : ScreenPage(parent), env_(env), security_(std::move(security)), chip_(chip), engine_(env.quickWins)
 {
     setObjectName(QStringLiteral("systemScreen"));
-    if (!engine_)
-        engine_ = std::make_shared<QuickWinEngine>();
-    if (env_.profiles && env_.data)
-        chipSource_ = new ScreenProfileChipSource(*env_.profiles, *env_.data, this);
+    if (!engine_) engine_ = std::make_shared<QuickWinEngine>();
+    if (env_.profiles && env_.data) chipSource_ = new ScreenProfileChipSource(*env_.profiles, *env_.data, this);
     addSection(makeHeader());
     addSection(makeActions());
     addSection(makeQuickWin());
@@ -75,8 +72,7 @@ SystemView::SystemView(const ScreenEnvironment& env, SecurityRunner security, Ch
     addSection(makeSecurity());
     addSection(makeStartup());
     addSection(makeEnergy());
-    if (env_.data)
-        connect(env_.data, &ScreenData::changed, this, &ScreenPage::requestRefresh);
+    if (env_.data) connect(env_.data, &ScreenData::changed, this, &ScreenPage::requestRefresh);
     if (env_.profiles)
         connect(env_.profiles, &ProfileManager::currentProfileChanged, this, &ScreenPage::requestRefresh);
     refreshNow();
@@ -123,11 +119,13 @@ QWidget* SystemView::makeActions()
     auto* row = makeRow(8);
     auto* actions = box(row, content());
     const QuickWinEngine& engine = *engine_;
-    auto* battery = new DSButton(t("system.batterySettings"), QStringLiteral("battery.100"), DSButtonVariant::secondary,
-                                 DSButtonSize::sm, [engine = engine_] { engine->openBatterySettings(); }, actions);
+    auto* battery = new DSButton(
+        t("system.batterySettings"), QStringLiteral("battery.100"), DSButtonVariant::secondary, DSButtonSize::sm,
+        [engine = engine_] { engine->openBatterySettings(); }, actions);
     battery->setObjectName(QStringLiteral("batterySettings"));
-    auto* monitor = new DSButton(t("actions.activityMonitor"), QStringLiteral("chart.bar"), DSButtonVariant::secondary,
-                                 DSButtonSize::sm, [engine = engine_] { engine->openActivityMonitor(); }, actions);
+    auto* monitor = new DSButton(
+        t("actions.activityMonitor"), QStringLiteral("chart.bar"), DSButtonVariant::secondary, DSButtonSize::sm,
+        [engine = engine_] { engine->openActivityMonitor(); }, actions);
     monitor->setObjectName(QStringLiteral("activityMonitor"));
     // The desktop's power settings and system monitor; drawn disabled with the reason where none is installed.
     if (!engine.canOpenBatterySettings()) {
@@ -151,7 +149,8 @@ QWidget* SystemView::makeQuickWin()
     quickWinSection_->setObjectName(QStringLiteral("startupQuickWin"));
     auto* header = makeRow(8);
     header->addWidget(new DSSymbol(QStringLiteral("sparkles"), 14, token(&DSColors::warning), quickWinSection_));
-    header->addWidget(makeText(t("quickWins.title"), DSFont::bodySemibold(), token(&DSColors::textPrimary), quickWinSection_), 1);
+    header->addWidget(
+        makeText(t("quickWins.title"), DSFont::bodySemibold(), token(&DSColors::textPrimary), quickWinSection_), 1);
     column->addLayout(header);
     auto* rows = makeColumn(0);
     column->addLayout(rows);
@@ -176,7 +175,8 @@ QWidget* SystemView::makeSecurity()
     auto* row = makeRow(8);
     row->addStretch(1);
     row->addWidget(new DSSpinner(20, 0.8, token(&DSColors::textSecondary), section));
-    auto* loadingText = makeText(t("system.loadingSecurityStatus"), DSFont::caption(), token(&DSColors::textSecondary), section);
+    auto* loadingText =
+        makeText(t("system.loadingSecurityStatus"), DSFont::caption(), token(&DSColors::textSecondary), section);
     loadingText->setSingleLine();
     row->addWidget(loadingText);
     row->addStretch(1);
@@ -201,16 +201,15 @@ void SystemView::refresh()
     pillText_->setText(systemStatusText(thermal, battery));
     pillText_->setColorRole(status);
     tintDot(pillDot_, status);
-    pill_->setFrame([status](const DSColors& c, bool) { return frame(withOpacity(status(c), 0.15), std::nullopt, -1); });
-    summary_->setText(systemSummaryText(
-        battery, securityStatus_ ? std::optional(securityStatus_->overallStatus) : std::nullopt));
+    pill_->setFrame(
+        [status](const DSColors& c, bool) { return frame(withOpacity(status(c), 0.15), std::nullopt, -1); });
+    summary_->setText(
+        systemSummaryText(battery, securityStatus_ ? std::optional(securityStatus_->overallStatus) : std::nullopt));
 
     // The startup quick win: shown with the reason as tooltip and no action (no login-items panel here).
     std::vector<QuickWin> wins;
-    if (startup && env_.profiles)
-        wins = engine_->startupQuickWins(startup->items, env_.profiles->currentProfile());
-    if (wins.size() > 1)
-        wins.resize(1);
+    if (startup && env_.profiles) wins = engine_->startupQuickWins(startup->items, env_.profiles->currentProfile());
+    if (wins.size() > 1) wins.resize(1);
     quickWinSection_->setVisible(!wins.empty());
     quickWinRows_->sync(
         wins, [](const QuickWin& w) { return w.title; },
@@ -260,7 +259,8 @@ void SystemView::refresh()
     securityLoading_->setVisible(!securityStatus_);
     securityHolder_->setVisible(securityStatus_.has_value());
     if (securityStatus_) {
-        const DSSecurityStatus ds = toDSSecurityStatus(*securityStatus_, env_.clock ? env_.clock->now() : QDateTime::currentDateTimeUtc());
+        const DSSecurityStatus ds =
+            toDSSecurityStatus(*securityStatus_, env_.clock ? env_.clock->now() : QDateTime::currentDateTimeUtc());
         if (!securitySection_) {
             securitySection_ = new DSSecuritySection(ds, nullptr, securityHolder_);
             securitySection_->setObjectName(QStringLiteral("securityResult"));
@@ -281,14 +281,12 @@ void SystemView::showEvent(QShowEvent* event)
 void SystemView::runSecurity()
 {
     // Once per screen: a re-render with new snapshots keeps the status; a new screen runs the checks again.
-    if (securityStarted_ || securityStatus_ || !security_)
-        return;
+    if (securityStarted_ || securityStatus_ || !security_) return;
     securityStarted_ = true;
     ++securityRuns_;
     QPointer<SystemView> self(this);
     security_([self](SecurityStatus status) {
-        if (!self)
-            return;
+        if (!self) return;
         self->securityStatus_ = std::move(status);
         self->requestRefresh();
     });

@@ -96,8 +96,7 @@ QWidget* SystemView::makeBatteryDetails()
 void SystemView::refreshBattery(const std::optional<BatteryTelemetry>& battery)
 {
     batterySection_->setVisible(battery && battery->isAvailable);
-    if (!battery || !battery->isAvailable)
-        return;
+    if (!battery || !battery->isAvailable) return;
     const BatteryTelemetry& b = *battery;
     const double fraction = chargeFraction(b);
     const ColorRole level = tintRole(batteryLevelTint(b));

@@ -45,7 +45,8 @@ public:
         value_->setText(temperatureText(sensor.temperature));
         value_->setColorRole(tintRole(temperatureTint(sensor)));
         symbol_->setVisible(isWarm(sensor));
-        symbol_->setSymbolName(isHot(sensor) ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("thermometer.high"));
+        symbol_->setSymbolName(isHot(sensor) ? QStringLiteral("exclamationmark.triangle.fill")
+                                             : QStringLiteral("thermometer.high"));
         symbol_->setColorRole(isHot(sensor) ? token(&DSColors::error) : token(&DSColors::warning));
     }
 
@@ -76,7 +77,8 @@ QWidget* SystemView::makeEnergy()
     sensorsBody_ = sectionCard(sensors, section);
     sensorsBody_->setObjectName(QStringLiteral("thermalSensorsCard"));
     auto* header = makeRow(8);
-    header->addWidget(makeText(t("system.thermalStatus"), DSFont::body(), token(&DSColors::textSecondary), sensorsBody_), 1);
+    header->addWidget(
+        makeText(t("system.thermalStatus"), DSFont::body(), token(&DSColors::textSecondary), sensorsBody_), 1);
     auto* badge = statusBadge(&thermalDot_, &thermalBadge_, sensorsBody_);
     thermalBadge_->setObjectName(QStringLiteral("thermalBadge"));
     header->addWidget(badge);
@@ -121,13 +123,17 @@ QWidget* SystemView::makeEnergy()
     const struct {
         const char* symbol;
         const char* title;
-    } factors[] = {{"cpu", "system.thermal.cpuPressure"}, {"memorychip", "system.thermal.systemLoad"}, {"fan", "system.thermal.cooling"}};
+    } factors[] = {{"cpu", "system.thermal.cpuPressure"},
+                   {"memorychip", "system.thermal.systemLoad"},
+                   {"fan", "system.thermal.cooling"}};
     for (int i = 0; i < 3; ++i) {
         auto* row = makeRow(8);
-        auto* symbol = new DSSymbol(QString::fromLatin1(factors[i].symbol), 12, token(&DSColors::textSecondary), estimatedForm_);
+        auto* symbol =
+            new DSSymbol(QString::fromLatin1(factors[i].symbol), 12, token(&DSColors::textSecondary), estimatedForm_);
         symbol->setFrameWidth(20);
         row->addWidget(symbol);
-        row->addWidget(makeText(t(factors[i].title), DSFont::caption(), token(&DSColors::textSecondary), estimatedForm_), 1);
+        row->addWidget(
+            makeText(t(factors[i].title), DSFont::caption(), token(&DSColors::textSecondary), estimatedForm_), 1);
         factorDots_[i] = makeDot(6, token(&DSColors::success), estimatedForm_);
         row->addWidget(factorDots_[i], 0, Qt::AlignVCenter);
         factorValues_[i] = makeText({}, DSFont::caption(), token(&DSColors::textPrimary), estimatedForm_);
@@ -139,21 +145,24 @@ QWidget* SystemView::makeEnergy()
     recommendation_ = box(recColumn, estimatedForm_);
     recommendation_->setObjectName(QStringLiteral("thermalRecommendation"));
     recColumn->addWidget(divider(recommendation_));
-    recColumn->addWidget(tintedNote(QStringLiteral("lightbulb.fill"), &DSColors::warning, &recommendationText_, recommendation_,
-                                    &DSColors::textPrimary));
+    recColumn->addWidget(tintedNote(QStringLiteral("lightbulb.fill"), &DSColors::warning, &recommendationText_,
+                                    recommendation_, &DSColors::textPrimary));
     estimated->addWidget(recommendation_);
     estimated->addWidget(divider(estimatedForm_));
     auto* chipNote = makeRow(8, QMargins(0, 4, 0, 0));
     // The chip glyph of this platform (a neutral chip, see the symbol table).
-    chipNote->addWidget(new DSSymbol(QStringLiteral("apple.logo"), 12, token(&DSColors::textSecondary), estimatedForm_));
-    chipNote->addWidget(makeText(t("system.chipDesc"), DSFont::small(), token(&DSColors::textSecondary), estimatedForm_), 1);
+    chipNote->addWidget(
+        new DSSymbol(QStringLiteral("apple.logo"), 12, token(&DSColors::textSecondary), estimatedForm_));
+    chipNote->addWidget(
+        makeText(t("system.chipDesc"), DSFont::small(), token(&DSColors::textSecondary), estimatedForm_), 1);
     estimated->addLayout(chipNote);
     sensors->addWidget(estimatedForm_);
 
     auto* tagRow = makeRow(0);
     chipTag_ = box(tagRow, sensorsBody_);
     tagRow->addStretch(1);
-    auto* tag = new ScreenBox([](const DSColors& c, bool) { return frame(withOpacity(c.primary(), 0.1), std::nullopt, -1); }, chipTag_);
+    auto* tag = new ScreenBox(
+        [](const DSColors& c, bool) { return frame(withOpacity(c.primary(), 0.1), std::nullopt, -1); }, chipTag_);
     tag->setHoverAnimation(-1);
     auto* tagLayout = makeRow(0, QMargins(4, 2, 4, 2));
     tag->setLayout(tagLayout);
@@ -171,7 +180,8 @@ QWidget* SystemView::makeEnergy()
     reportBody_->setObjectName(QStringLiteral("energyReport"));
     {
         auto* row = makeRow(8);
-        row->addWidget(makeText(t("system.condition"), DSFont::body(), token(&DSColors::textSecondary), reportBody_), 1);
+        row->addWidget(makeText(t("system.condition"), DSFont::body(), token(&DSColors::textSecondary), reportBody_),
+                       1);
         row->addWidget(statusBadge(&reportDot_, &reportStatus_, reportBody_));
         report->addLayout(row);
     }
@@ -192,7 +202,8 @@ QWidget* SystemView::makeEnergy()
     fallbackBody_->setObjectName(QStringLiteral("energyFallback"));
     {
         auto* row = makeRow(8);
-        row->addWidget(makeText(t("system.condition"), DSFont::body(), token(&DSColors::textSecondary), fallbackBody_), 1);
+        row->addWidget(makeText(t("system.condition"), DSFont::body(), token(&DSColors::textSecondary), fallbackBody_),
+                       1);
         ScreenBox* dot = nullptr;
         DSText* label = nullptr;
         row->addWidget(statusBadge(&dot, &label, fallbackBody_));
@@ -205,7 +216,8 @@ QWidget* SystemView::makeEnergy()
     fallbackChip_->setSingleLine();
     fallbackChip_->setObjectName(QStringLiteral("fallbackChip"));
     fallback->addLayout(labelValue(t("system.chip"), fallbackChip_, fallbackBody_));
-    auto* unavailable = makeText(t("status.unavailable"), DSFont::bodyMedium(), token(&DSColors::warning), fallbackBody_);
+    auto* unavailable =
+        makeText(t("status.unavailable"), DSFont::bodyMedium(), token(&DSColors::warning), fallbackBody_);
     unavailable->setSingleLine();
     fallback->addLayout(labelValue(t("system.sensors"), unavailable, fallbackBody_));
     fallback->addWidget(divider(fallbackBody_));
@@ -250,13 +262,17 @@ void SystemView::refreshEnergy(const std::optional<EnergyTelemetry>& energy)
             sensorRows_->sync(
                 items, [](const SensorRowItem& i) { return i.key; },
                 [this](const SensorRowItem&) -> QWidget* { return new SensorRowView(sensorForm_); },
-                [](QWidget* w, const SensorRowItem& i, std::size_t) { static_cast<SensorRowView*>(w)->fill(i.label, i.subtitle, i.sensor); });
+                [](QWidget* w, const SensorRowItem& i, std::size_t) {
+                    static_cast<SensorRowView*>(w)->fill(i.label, i.subtitle, i.sensor);
+                });
             verdict_->setText(thermalVerdict(level));
-            sensorsDetected_->setText(L10n::format(QStringLiteral("system.sensorsDetected"), {L10n::arg(qint64(thermal.sensors.size()))}));
+            sensorsDetected_->setText(
+                L10n::format(QStringLiteral("system.sensorsDetected"), {L10n::arg(qint64(thermal.sensors.size()))}));
         } else {
             const EstimatedThermalTexts texts = estimatedThermalTexts(level);
             const ColorRole color = tintRole(thermalLevelTint(level));
-            estimatedCircle_->setFrame([color](const DSColors& c, bool) { return frame(withOpacity(color(c), 0.15), std::nullopt, -1); });
+            estimatedCircle_->setFrame(
+                [color](const DSColors& c, bool) { return frame(withOpacity(color(c), 0.15), std::nullopt, -1); });
             estimatedSymbol_->setSymbolName(texts.symbol);
             estimatedSymbol_->setColorRole(color);
             estimatedTitle_->setText(texts.title);

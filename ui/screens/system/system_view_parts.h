@@ -25,7 +25,8 @@ inline QWidget* box(QBoxLayout* layout, QWidget* parent = nullptr)
 // The card frame of the screen's sections: surface, border, radius 8, padding 16.
 inline ScreenBox* sectionCard(QBoxLayout* layout, QWidget* parent, int radius = 8, int padding = 16)
 {
-    auto* card = new ScreenBox([radius](const DSColors& c, bool) { return frame(c.surface(), c.border(), radius); }, parent);
+    auto* card =
+        new ScreenBox([radius](const DSColors& c, bool) { return frame(c.surface(), c.border(), radius); }, parent);
     card->setHoverAnimation(-1);
     layout->setContentsMargins(padding, padding, padding, padding);
     card->setLayout(layout);
@@ -45,16 +46,20 @@ inline DSText* sectionTitle(const char* key, QWidget* parent)
 }
 
 // A tinted note: symbol and text on the primary (or warning) colour at 0.1 dark / 0.05 light.
-inline QWidget* tintedNote(const QString& symbol, const QColor& (DSColors::*tint)() const, DSText** textOut, QWidget* parent,
-                    const QColor& (DSColors::*textColor)() const = &DSColors::textSecondary)
+inline QWidget* tintedNote(const QString& symbol, const QColor& (DSColors::*tint)() const, DSText** textOut,
+                           QWidget* parent, const QColor& (DSColors::*textColor)() const = &DSColors::textSecondary)
 {
     auto* row = makeRow(8, QMargins(8, 8, 8, 8));
-    auto* note = new ScreenBox([tint](const DSColors& c, bool) { return frame(withOpacity((c.*tint)(), c.isDark() ? 0.1 : 0.05), std::nullopt, 6); },
-                               parent);
+    auto* note = new ScreenBox(
+        [tint](const DSColors& c, bool) {
+            return frame(withOpacity((c.*tint)(), c.isDark() ? 0.1 : 0.05), std::nullopt, 6);
+        },
+        parent);
     note->setHoverAnimation(-1);
     note->setLayout(row);
-    row->addWidget(new DSSymbol(symbol, 12, token(tint == &DSColors::warning ? &DSColors::warning : &DSColors::primary), note), 0,
-                   Qt::AlignTop);
+    row->addWidget(
+        new DSSymbol(symbol, 12, token(tint == &DSColors::warning ? &DSColors::warning : &DSColors::primary), note), 0,
+        Qt::AlignTop);
     *textOut = makeText({}, DSFont::caption(), token(textColor), note);
     row->addWidget(*textOut, 1);
     return note;

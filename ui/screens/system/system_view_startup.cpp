@@ -53,7 +53,8 @@ QWidget* SystemView::makeStartup()
     auto* manage = new ScreenBox({}, card);
     manage->setObjectName(QStringLiteral("manageLoginItems"));
     manage->setLayout(manageRow);
-    manageRow->addWidget(makeText(t("actions.manageSettings"), DSFont::caption(), token(&DSColors::textTertiary), manage));
+    manageRow->addWidget(
+        makeText(t("actions.manageSettings"), DSFont::caption(), token(&DSColors::textTertiary), manage));
     manageRow->addWidget(new DSSymbol(QStringLiteral("arrow.up.forward"), 10, token(&DSColors::textTertiary), manage));
     // No login-items settings panel to open here: inert, with the reason.
     manage->setOnClick({});
@@ -82,12 +83,13 @@ void SystemView::refreshStartup(const std::optional<StartupTelemetry>& startup)
     const bool available = startup && startup->isAvailable;
     startupCard_->setVisible(available);
     startupEmpty_->setVisible(!available);
-    if (!startup)
-        return;
+    if (!startup) return;
     const qint64 enabled = countEnabledStartupItems(startup->items);
     const int load = systemStartupLoad(enabled);
     startupBadge_->setText(startupLoadLabel(StartupLoadLevel(load)));
-    startupBadge_->setVariant(load == 2 ? DSBadgeVariant::warning : load == 1 ? DSBadgeVariant::secondary : DSBadgeVariant::success);
+    startupBadge_->setVariant(load == 2   ? DSBadgeVariant::warning
+                              : load == 1 ? DSBadgeVariant::secondary
+                                          : DSBadgeVariant::success);
     enabledCount_->setText(QString::number(enabled));
     totalCount_->setText(QString::number(startup->items.size()));
     startupDivider_->setVisible(!startup->items.empty());

@@ -12,23 +12,18 @@ QString trimSpacesAndTabs(const QString& text)
 {
     int start = 0;
     int end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
+    while (start < end && (text[start] == u' ' || text[start] == u'\t')) ++start;
+    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t')) --end;
     return text.mid(start, end - start);
 }
 
 bool isWholeDecimal(const QString& text)
 {
-    if (text.isEmpty())
-        return false;
+    if (text.isEmpty()) return false;
     const int start = (text[0] == u'+' || text[0] == u'-') ? 1 : 0;
-    if (start == text.size())
-        return false;
+    if (start == text.size()) return false;
     for (int i = start; i < text.size(); ++i)
-        if (text[i] < u'0' || text[i] > u'9')
-            return false;
+        if (text[i] < u'0' || text[i] > u'9') return false;
     bool ok = false;
     text.toLongLong(&ok, 10);
     return ok;
@@ -49,10 +44,8 @@ std::vector<FirewallAppRule> parseFirewallAppList(const QString& output)
     for (int i = 0; i < lines.size(); ++i) {
         const QString line = trimSpacesAndTabs(lines[i]);
         const int at = line.indexOf(QStringLiteral(":   "));
-        if (at < 0)
-            continue;
-        if (!isWholeDecimal(line.left(at)))
-            continue;
+        if (at < 0) continue;
+        if (!isWholeDecimal(line.left(at))) continue;
         FirewallAppRule rule;
         rule.path = trimSpacesAndTabs(line.mid(at + 4));
         rule.isAllowed = i + 1 < lines.size() ? lines[i + 1].toLower().contains(QStringLiteral("allow")) : true;
@@ -76,8 +69,7 @@ const std::vector<QString>& firewallCommands()
 FirewallOutputs runFirewallRead(const FirewallCommandRunner& runner)
 {
     FirewallOutputs out;
-    if (!runner)
-        return out;
+    if (!runner) return out;
     const auto& commands = firewallCommands();
     out.globalState = runner(commands[0]);
     out.stealthMode = runner(commands[1]);
@@ -104,8 +96,7 @@ void applyFirewallOutputs(FirewallState& state, const FirewallOutputs& outputs)
     }
     // Steps 2 and 3: only a definite word changes the field.
     const auto definite = [](const std::optional<QString>& output, bool& field) {
-        if (!output)
-            return;
+        if (!output) return;
         const QString lower = output->toLower();
         if (lower.contains(QStringLiteral("enabled")))
             field = true;
@@ -115,8 +106,7 @@ void applyFirewallOutputs(FirewallState& state, const FirewallOutputs& outputs)
     definite(outputs.stealthMode, state.stealthMode);
     definite(outputs.blockAll, state.blockAll);
     // Step 4.
-    if (outputs.appList)
-        state.appRules = parseFirewallAppList(*outputs.appList);
+    if (outputs.appList) state.appRules = parseFirewallAppList(*outputs.appList);
     state.readFinished = true;
 }
 
@@ -139,8 +129,7 @@ std::vector<FirewallAppRule> filterAppRules(const std::vector<FilterRule>& rules
     for (const FilterRule& rule : rules) {
         const bool forHost = (rule.host && !rule.host->isEmpty()) || rule.port;
         const std::optional<QString> name = rule.appName && !rule.appName->isEmpty() ? rule.appName : rule.appBundleID;
-        if (forHost || !name || name->isEmpty())
-            continue;
+        if (forHost || !name || name->isEmpty()) continue;
         FirewallAppRule row;
         row.name = *name;
         row.path = *name;
@@ -152,26 +141,21 @@ std::vector<FirewallAppRule> filterAppRules(const std::vector<FilterRule>& rules
 
 QString firewallAppsPlaceholder(const FirewallState& state)
 {
-    if (!state.hostReading || !state.appRules.empty())
-        return {};
-    if (state.filterRunning != true)
-        return L10n::string(QStringLiteral("network.firewall.filterOff"));
+    if (!state.hostReading || !state.appRules.empty()) return {};
+    if (state.filterRunning != true) return L10n::string(QStringLiteral("network.firewall.filterOff"));
     return L10n::string(QStringLiteral("network.firewall.noAppRules"));
 }
 
 QString firewallBadgeKey(const FirewallState& state)
 {
-    if (state.enabled)
-        return *state.enabled ? QStringLiteral("status.enabled") : QStringLiteral("status.disabled");
+    if (state.enabled) return *state.enabled ? QStringLiteral("status.enabled") : QStringLiteral("status.disabled");
     return state.readFinished ? QStringLiteral("domain.status.unknown") : QStringLiteral("status.loading");
 }
 
 QString firewallSentence(const FirewallState& state)
 {
-    if (!state.statusText.isEmpty())
-        return state.statusText;
-    if (state.readFinished)
-        return L10n::string(QStringLiteral("network.firewall.statusUnknown"));
+    if (!state.statusText.isEmpty()) return state.statusText;
+    if (state.readFinished) return L10n::string(QStringLiteral("network.firewall.statusUnknown"));
     return L10n::string(QStringLiteral("network.blockAllIncoming"));
 }
 

@@ -23,14 +23,11 @@ std::vector<Item> decorateSortReverse(const std::vector<Item>& items, const std:
 {
     std::vector<std::size_t> order(items.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return less(keys[a], keys[b]); });
-    if (!ascending)
-        std::reverse(order.begin(), order.end());
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return less(keys[a], keys[b]); });
+    if (!ascending) std::reverse(order.begin(), order.end());
     std::vector<Item> out;
     out.reserve(items.size());
-    for (std::size_t i : order)
-        out.push_back(items[i]);
+    for (std::size_t i : order) out.push_back(items[i]);
     return out;
 }
 
@@ -38,18 +35,14 @@ bool textLess(const QString& a, const QString& b) { return compareByCodePoints(a
 
 std::optional<qint64> wholeNumber(const QString& piece)
 {
-    if (piece.isEmpty())
-        return std::nullopt;
+    if (piece.isEmpty()) return std::nullopt;
     int start = (piece[0] == u'+' || piece[0] == u'-') ? 1 : 0;
-    if (start == piece.size())
-        return std::nullopt;
+    if (start == piece.size()) return std::nullopt;
     for (int i = start; i < piece.size(); ++i)
-        if (piece[i] < u'0' || piece[i] > u'9')
-            return std::nullopt;
+        if (piece[i] < u'0' || piece[i] > u'9') return std::nullopt;
     bool ok = false;
     const qint64 value = piece.toLongLong(&ok, 10);
-    if (!ok)
-        return std::nullopt;
+    if (!ok) return std::nullopt;
     return value;
 }
 
@@ -78,8 +71,7 @@ QString rawValue(NetworkTab tab)
 std::optional<NetworkTab> networkTabFromRaw(const QString& raw)
 {
     for (NetworkTab tab : allNetworkTabs())
-        if (rawValue(tab) == raw)
-            return tab;
+        if (rawValue(tab) == raw) return tab;
     return std::nullopt;
 }
 
@@ -146,8 +138,7 @@ std::optional<LANSortColumn> lanSortColumnFromRaw(const QString& raw)
 {
     for (auto c : {LANSortColumn::type, LANSortColumn::hostname, LANSortColumn::ip, LANSortColumn::vendor,
                    LANSortColumn::oui, LANSortColumn::mac, LANSortColumn::interface})
-        if (rawValue(c) == raw)
-            return c;
+        if (rawValue(c) == raw) return c;
     return std::nullopt;
 }
 
@@ -155,17 +146,15 @@ std::optional<AppsSortColumn> appsSortColumnFromRaw(const QString& raw)
 {
     for (auto c : {AppsSortColumn::name, AppsSortColumn::download, AppsSortColumn::upload, AppsSortColumn::traffic,
                    AppsSortColumn::connections})
-        if (rawValue(c) == raw)
-            return c;
+        if (rawValue(c) == raw) return c;
     return std::nullopt;
 }
 
 std::optional<DestSortColumn> destSortColumnFromRaw(const QString& raw)
 {
-    for (auto c : {DestSortColumn::category, DestSortColumn::host, DestSortColumn::connections,
-                   DestSortColumn::processes})
-        if (rawValue(c) == raw)
-            return c;
+    for (auto c :
+         {DestSortColumn::category, DestSortColumn::host, DestSortColumn::connections, DestSortColumn::processes})
+        if (rawValue(c) == raw) return c;
     return std::nullopt;
 }
 
@@ -191,18 +180,15 @@ const std::vector<int>& pageSizeOptions()
 
 int pageCount(int itemCount, int pageSize)
 {
-    if (pageSize <= 0)
-        return 1;
+    if (pageSize <= 0) return 1;
     return std::max(1, (itemCount + pageSize - 1) / pageSize);
 }
 
 std::pair<int, int> visibleRange(int itemCount, int currentPage, int pageSize)
 {
-    if (pageSize <= 0)
-        return {0, itemCount};
+    if (pageSize <= 0) return {0, itemCount};
     const qint64 first = qint64(std::max(currentPage, 0)) * pageSize;
-    if (first >= itemCount)
-        return {itemCount, itemCount};
+    if (first >= itemCount) return {itemCount, itemCount};
     return {int(first), int(std::min<qint64>(first + pageSize, itemCount))};
 }
 
@@ -225,8 +211,7 @@ int compareByCodePoints(const QString& a, const QString& b)
     const QList<uint> ub = b.toUcs4();
     const auto n = std::min(ua.size(), ub.size());
     for (qsizetype i = 0; i < n; ++i)
-        if (ua[i] != ub[i])
-            return ua[i] < ub[i] ? -1 : 1;
+        if (ua[i] != ub[i]) return ua[i] < ub[i] ? -1 : 1;
     return ua.size() == ub.size() ? 0 : (ua.size() < ub.size() ? -1 : 1);
 }
 
@@ -234,8 +219,7 @@ int compareByCodePoints(const QString& a, const QString& b)
 
 QString formatRate(double bytesPerSecond)
 {
-    if (!std::isfinite(bytesPerSecond))
-        return kDash;
+    if (!std::isfinite(bytesPerSecond)) return kDash;
     return formatByteRate(bytesPerSecond);
 }
 
@@ -252,8 +236,7 @@ QString activityStateLabel(NetworkConnectionState state)
 
 QString activitySummary(const NetworkConnectionData& data)
 {
-    if (data.topTalkers.empty())
-        return L10n::string(QStringLiteral("network.activityQuiet"));
+    if (data.topTalkers.empty()) return L10n::string(QStringLiteral("network.activityQuiet"));
     return L10n::format(QStringLiteral("network.activitySummary"),
                         {L10n::arg(qint64(data.topTalkers.size())), L10n::arg(qint64(data.allDestinations.size()))});
 }
@@ -280,46 +263,50 @@ BaselineIndicator baselineIndicator(NetworkBaseline::BaselineStatus status)
 std::optional<NetworkTelemetry> networkTelemetryOf(const std::map<Domain, TelemetrySnapshot>& snapshots)
 {
     const auto it = snapshots.find(Domain::network);
-    if (it == snapshots.end())
-        return std::nullopt;
-    if (const auto* network = std::get_if<NetworkTelemetry>(&it->second))
-        return *network;
+    if (it == snapshots.end()) return std::nullopt;
+    if (const auto* network = std::get_if<NetworkTelemetry>(&it->second)) return *network;
     return std::nullopt;
 }
 
-std::vector<StatCardValues> liveCards(const NetworkConnectionData& data, const std::optional<NetworkTelemetry>& telemetry,
+std::vector<StatCardValues> liveCards(const NetworkConnectionData& data,
+                                      const std::optional<NetworkTelemetry>& telemetry,
                                       const BaselineStatuses& baseline)
 {
     const double down = telemetry ? telemetry->downRateBytesPerSec : data.totalDownRate;
     const double up = telemetry ? telemetry->upRateBytesPerSec : data.totalUpRate;
     qint64 connections = 0;
-    for (const auto& p : data.topTalkers)
-        connections += p.connectionCount;
+    for (const auto& p : data.topTalkers) connections += p.connectionCount;
 
     std::vector<StatCardValues> cards(3);
-    cards[0] = {L10n::string(QStringLiteral("network.download")), formatRate(down), std::nullopt,
-                QStringLiteral("arrow.down.circle.fill"), baselineStatusType(baseline.download),
+    cards[0] = {L10n::string(QStringLiteral("network.download")),
+                formatRate(down),
+                std::nullopt,
+                QStringLiteral("arrow.down.circle.fill"),
+                baselineStatusType(baseline.download),
                 baselineIndicator(baseline.download)};
-    cards[1] = {L10n::string(QStringLiteral("network.upload")), formatRate(up), std::nullopt,
-                QStringLiteral("arrow.up.circle.fill"), baselineStatusType(baseline.upload),
+    cards[1] = {L10n::string(QStringLiteral("network.upload")),
+                formatRate(up),
+                std::nullopt,
+                QStringLiteral("arrow.up.circle.fill"),
+                baselineStatusType(baseline.upload),
                 baselineIndicator(baseline.upload)};
-    const QString subtitle =
-        data.topTalkers.empty()
-            ? L10n::string(QStringLiteral("network.noActiveConnections"))
-            : L10n::format(QStringLiteral("network.appsWithActivity"), {L10n::arg(qint64(data.topTalkers.size()))});
-    cards[2] = {L10n::string(QStringLiteral("network.connections")), QString::number(connections), subtitle,
-                QStringLiteral("link.circle.fill"), connections >= 51 ? StatusType::warning : StatusType::neutral,
+    const QString subtitle = data.topTalkers.empty() ? L10n::string(QStringLiteral("network.noActiveConnections"))
+                                                     : L10n::format(QStringLiteral("network.appsWithActivity"),
+                                                                    {L10n::arg(qint64(data.topTalkers.size()))});
+    cards[2] = {L10n::string(QStringLiteral("network.connections")),
+                QString::number(connections),
+                subtitle,
+                QStringLiteral("link.circle.fill"),
+                connections >= 51 ? StatusType::warning : StatusType::neutral,
                 baselineIndicator(baseline.connections)};
     return cards;
 }
 
 QString byteTotalText(const std::optional<double>& bytes)
 {
-    if (!bytes)
-        return kDash;
+    if (!bytes) return kDash;
     const auto truncated = fmt::truncToInt64(*bytes);
-    if (!truncated)
-        return kDash;
+    if (!truncated) return kDash;
     return fmt::byteCount(*truncated, fmt::ByteStyle::file, fmt::kUnitMB | fmt::kUnitGB);
 }
 
@@ -328,18 +315,25 @@ std::vector<StatCardValues> totalsCards(const std::optional<NetworkTelemetry>& t
     std::vector<StatCardValues> cards(3);
     cards[0] = {L10n::string(QStringLiteral("network.sessionDownload")),
                 byteTotalText(telemetry ? telemetry->totalReceivedBytes : std::nullopt),
-                L10n::string(QStringLiteral("network.totalDownloadedSession")), QStringLiteral("arrow.down.doc.fill"),
-                StatusType::neutral, std::nullopt};
+                L10n::string(QStringLiteral("network.totalDownloadedSession")),
+                QStringLiteral("arrow.down.doc.fill"),
+                StatusType::neutral,
+                std::nullopt};
     cards[1] = {L10n::string(QStringLiteral("network.sessionUpload")),
                 byteTotalText(telemetry ? telemetry->totalSentBytes : std::nullopt),
-                L10n::string(QStringLiteral("network.totalUploadedSession")), QStringLiteral("arrow.up.doc.fill"),
-                StatusType::neutral, std::nullopt};
+                L10n::string(QStringLiteral("network.totalUploadedSession")),
+                QStringLiteral("arrow.up.doc.fill"),
+                StatusType::neutral,
+                std::nullopt};
     const auto finite = [](const std::optional<double>& v) { return v && std::isfinite(*v) ? *v : 0.0; };
     const double d = telemetry ? finite(telemetry->peakDownRate) : 0.0;
     const double u = telemetry ? finite(telemetry->peakUpRate) : 0.0;
-    StatCardValues peak{L10n::string(QStringLiteral("network.peakSpeed")), kDash,
+    StatCardValues peak{L10n::string(QStringLiteral("network.peakSpeed")),
+                        kDash,
                         L10n::string(QStringLiteral("network.peakNotRecorded")),
-                        QStringLiteral("gauge.with.dots.needle.bottom.50percent"), StatusType::neutral, std::nullopt};
+                        QStringLiteral("gauge.with.dots.needle.bottom.50percent"),
+                        StatusType::neutral,
+                        std::nullopt};
     if (std::max(d, u) > 0) {
         if (d >= u) {
             peak.value = formatRate(d);
@@ -363,8 +357,7 @@ QString processRowKey(const ProcessNetworkUsage& process)
 std::vector<TopConsumerBar> topConsumers(const std::vector<ProcessNetworkUsage>& talkers)
 {
     double total = 0;
-    for (const auto& p : talkers)
-        total += p.bytesInPerSec + p.bytesOutPerSec;
+    for (const auto& p : talkers) total += p.bytesInPerSec + p.bytesOutPerSec;
     std::vector<std::size_t> order(talkers.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     const auto traffic = [&](std::size_t i) { return talkers[i].bytesInPerSec + talkers[i].bytesOutPerSec; };
@@ -384,10 +377,8 @@ QString shareText(double percentage) { return fmt::fixed(percentage * 100.0, 0) 
 
 BarTint barTint(double percentage)
 {
-    if (percentage > 0.7)
-        return BarTint::warning;
-    if (percentage > 0.4)
-        return BarTint::primary;
+    if (percentage > 0.7) return BarTint::warning;
+    if (percentage > 0.4) return BarTint::primary;
     return BarTint::success;
 }
 
@@ -395,19 +386,16 @@ double barFillWidth(double available, double percentage) { return std::max(avail
 
 bool isHighActivity(const std::optional<NetworkTelemetry>& telemetry, NetworkConnectionState state)
 {
-    if (telemetry
-        && (telemetry->downRateBytesPerSec / 1048576.0 > 5 || telemetry->upRateBytesPerSec / 1048576.0 > 5))
+    if (telemetry && (telemetry->downRateBytesPerSec / 1048576.0 > 5 || telemetry->upRateBytesPerSec / 1048576.0 > 5))
         return true;
     return state == NetworkConnectionState::highTraffic;
 }
 
 QStringList insightTexts(qint64 refreshCount, const NetworkConnectionData& data)
 {
-    if (refreshCount <= 1)
-        return {L10n::string(QStringLiteral("network.gatheringData"))};
+    if (refreshCount <= 1) return {L10n::string(QStringLiteral("network.gatheringData"))};
     const auto& talkers = data.topTalkers;
-    if (talkers.empty())
-        return {L10n::string(QStringLiteral("network.noActiveConnections"))};
+    if (talkers.empty()) return {L10n::string(QStringLiteral("network.noActiveConnections"))};
 
     QStringList out;
     const auto share = [](double part, double whole) { return int(std::trunc(part / whole * 100.0)); };
@@ -415,47 +403,44 @@ QStringList insightTexts(qint64 refreshCount, const NetworkConnectionData& data)
     if (data.totalDownRate > 0) {
         const ProcessNetworkUsage* top = &talkers.front();
         for (const auto& p : talkers)
-            if (p.bytesInPerSec > top->bytesInPerSec)
-                top = &p;
+            if (p.bytesInPerSec > top->bytesInPerSec) top = &p;
         const int s = share(top->bytesInPerSec, data.totalDownRate);
         if (top->bytesInPerSec >= 1024 && s >= 30)
-            out << L10n::format(QStringLiteral("network.insight.downloadBandwidth"),
-                                {L10n::arg(top->processName), L10n::arg(s), L10n::arg(formatByteRate(top->bytesInPerSec))});
+            out << L10n::format(
+                QStringLiteral("network.insight.downloadBandwidth"),
+                {L10n::arg(top->processName), L10n::arg(s), L10n::arg(formatByteRate(top->bytesInPerSec))});
     }
     // Upload.
     if (data.totalUpRate > 1024) {
         const ProcessNetworkUsage* top = &talkers.front();
         for (const auto& p : talkers)
-            if (p.bytesOutPerSec > top->bytesOutPerSec)
-                top = &p;
+            if (p.bytesOutPerSec > top->bytesOutPerSec) top = &p;
         const int s = share(top->bytesOutPerSec, data.totalUpRate);
         if (top->bytesOutPerSec >= 1024 && s >= 30) {
-            const QString word = L10n::string(top->bytesOutPerSec > 102400
-                                                  ? QStringLiteral("network.insight.uploadingHeavily")
-                                                  : QStringLiteral("network.insight.uploading"));
-            out << L10n::format(QStringLiteral("network.insight.uploadActivity"),
-                                {L10n::arg(top->processName), L10n::arg(word), L10n::arg(formatByteRate(top->bytesOutPerSec))});
+            const QString word =
+                L10n::string(top->bytesOutPerSec > 102400 ? QStringLiteral("network.insight.uploadingHeavily")
+                                                          : QStringLiteral("network.insight.uploading"));
+            out << L10n::format(
+                QStringLiteral("network.insight.uploadActivity"),
+                {L10n::arg(top->processName), L10n::arg(word), L10n::arg(formatByteRate(top->bytesOutPerSec))});
         }
     }
     // Connection hog.
     qint64 connections = 0;
-    for (const auto& p : talkers)
-        connections += p.connectionCount;
+    for (const auto& p : talkers) connections += p.connectionCount;
     if (connections > 20) {
         const ProcessNetworkUsage* top = &talkers.front();
         for (const auto& p : talkers)
-            if (p.connectionCount > top->connectionCount)
-                top = &p;
+            if (p.connectionCount > top->connectionCount) top = &p;
         const int s = share(double(top->connectionCount), double(connections));
         if (top->connectionCount >= 10 && s >= 40)
             out << L10n::format(QStringLiteral("network.insight.connectionHog"),
                                 {L10n::arg(top->processName), L10n::arg(top->connectionCount), L10n::arg(s)});
     }
     // Background sync.
-    static const QStringList syncNames{QStringLiteral("Dropbox"), QStringLiteral("Google Drive"),
-                                       QStringLiteral("OneDrive"),  QStringLiteral("iCloud"),
-                                       QStringLiteral("Box"),       QStringLiteral("Syncthing"),
-                                       QStringLiteral("Backup")};
+    static const QStringList syncNames{
+        QStringLiteral("Dropbox"), QStringLiteral("Google Drive"), QStringLiteral("OneDrive"), QStringLiteral("iCloud"),
+        QStringLiteral("Box"),     QStringLiteral("Syncthing"),    QStringLiteral("Backup")};
     for (const auto& p : talkers) {
         const bool isSync = std::any_of(syncNames.begin(), syncNames.end(), [&](const QString& name) {
             return p.processName.contains(name, Qt::CaseInsensitive);
@@ -471,8 +456,7 @@ QStringList insightTexts(qint64 refreshCount, const NetworkConnectionData& data)
         const auto groups = groupDestinationsByCategory(data.allDestinations);
         auto best = groups.end();
         for (auto it = groups.begin(); it != groups.end(); ++it)
-            if (best == groups.end() || it->second.size() > best->second.size())
-                best = it;
+            if (best == groups.end() || it->second.size() > best->second.size()) best = it;
         if (best != groups.end() && best->first != DestinationCategory::unknown && best->second.size() >= 3) {
             const int s = share(double(best->second.size()), double(data.allDestinations.size()));
             if (s >= 40)
@@ -488,12 +472,10 @@ QStringList insightTexts(qint64 refreshCount, const NetworkConnectionData& data)
             const auto busy = std::count_if(talkers.begin(), talkers.end(), [](const ProcessNetworkUsage& p) {
                 return p.bytesInPerSec + p.bytesOutPerSec > 1024;
             });
-            if (busy >= 1)
-                out << L10n::format(QStringLiteral("network.insight.activeApps"), {L10n::arg(qint64(busy))});
+            if (busy >= 1) out << L10n::format(QStringLiteral("network.insight.activeApps"), {L10n::arg(qint64(busy))});
         }
     }
-    while (out.size() > 3)
-        out.removeLast();
+    while (out.size() > 3) out.removeLast();
     return out;
 }
 
@@ -505,8 +487,7 @@ std::vector<ProcessNetworkUsage> sortedApps(const std::vector<ProcessNetworkUsag
     if (column == AppsSortColumn::name) {
         std::vector<QString> keys;
         keys.reserve(talkers.size());
-        for (const auto& p : talkers)
-            keys.push_back(sortKeyText(p.processName, true));
+        for (const auto& p : talkers) keys.push_back(sortKeyText(p.processName, true));
         return decorateSortReverse(talkers, keys, textLess, ascending);
     }
     std::vector<double> keys;
@@ -518,8 +499,7 @@ std::vector<ProcessNetworkUsage> sortedApps(const std::vector<ProcessNetworkUsag
         case AppsSortColumn::traffic: keys.push_back(p.bytesInPerSec + p.bytesOutPerSec); break;
         default: keys.push_back(double(p.connectionCount)); break;
         }
-        if (std::isnan(keys.back()))
-            keys.back() = -std::numeric_limits<double>::infinity();  // keeps the order strict
+        if (std::isnan(keys.back())) keys.back() = -std::numeric_limits<double>::infinity();  // keeps the order strict
     }
     return decorateSortReverse(talkers, keys, std::less<double>(), ascending);
 }
@@ -529,8 +509,7 @@ std::vector<AggregatedDestination> sortedDestinations(const std::vector<Aggregat
 {
     if (column == DestSortColumn::connections) {
         std::vector<qint64> keys;
-        for (const auto& d : destinations)
-            keys.push_back(d.connectionCount);
+        for (const auto& d : destinations) keys.push_back(d.connectionCount);
         return decorateSortReverse(destinations, keys, std::less<qint64>(), ascending);
     }
     std::vector<QString> keys;
@@ -549,8 +528,7 @@ std::vector<qint64> ipNumericParts(const QString& address)
 {
     std::vector<qint64> parts;
     for (const QString& piece : address.split(u'.', Qt::SkipEmptyParts))
-        if (const auto n = wholeNumber(piece))
-            parts.push_back(*n);
+        if (const auto n = wholeNumber(piece)) parts.push_back(*n);
     return parts;
 }
 
@@ -565,10 +543,8 @@ bool ipKeyLess(const IpKey& a, const IpKey& b)
 {
     const std::size_t n = std::min(a.parts.size(), b.parts.size());
     for (std::size_t i = 0; i < n; ++i)
-        if (a.parts[i] != b.parts[i])
-            return a.parts[i] < b.parts[i];
-    if (a.parts.size() != b.parts.size())
-        return a.parts.size() < b.parts.size();
+        if (a.parts[i] != b.parts[i]) return a.parts[i] < b.parts[i];
+    if (a.parts.size() != b.parts.size()) return a.parts.size() < b.parts.size();
     return compareByCodePoints(a.raw, b.raw) < 0;
 }
 
@@ -584,8 +560,7 @@ std::vector<LANDevice> sortedDevices(const std::vector<LANDevice>& devices, LANS
     if (column == LANSortColumn::ip) {
         std::vector<IpKey> keys;
         keys.reserve(devices.size());
-        for (const auto& d : devices)
-            keys.push_back({ipNumericParts(d.ipAddress), d.ipAddress});
+        for (const auto& d : devices) keys.push_back({ipNumericParts(d.ipAddress), d.ipAddress});
         return decorateSortReverse(devices, keys, ipKeyLess, ascending);
     }
     std::vector<QString> keys;
@@ -610,8 +585,7 @@ std::vector<LANDevice> sortedDevices(const std::vector<LANDevice>& devices, LANS
 std::optional<std::pair<QString, int>> topApp(const NetworkConnectionData& data)
 {
     const double total = data.totalDownRate + data.totalUpRate;
-    if (!(total > 0) || !std::isfinite(total) || data.topTalkers.empty())
-        return std::nullopt;
+    if (!(total > 0) || !std::isfinite(total) || data.topTalkers.empty()) return std::nullopt;
     const ProcessNetworkUsage* best = nullptr;
     double bestSum = 0;
     for (const auto& p : data.topTalkers) {
@@ -621,27 +595,23 @@ std::optional<std::pair<QString, int>> topApp(const NetworkConnectionData& data)
             bestSum = sum;
         }
     }
-    if (!(bestSum > 0))
-        return std::nullopt;
+    if (!(bestSum > 0)) return std::nullopt;
     const double share = std::trunc(bestSum / total * 100.0);
-    if (!(share >= 25))
-        return std::nullopt;
+    if (!(share >= 25)) return std::nullopt;
     return std::make_pair(best->processName, int(std::min(share, 1e9)));
 }
 
 BlockMarker blockMarkerIcon(bool blocked, bool hovered)
 {
-    if (blocked)
-        return {QStringLiteral("hand.raised.fill"), true, 1.0, QStringLiteral("network.unblock")};
+    if (blocked) return {QStringLiteral("hand.raised.fill"), true, 1.0, QStringLiteral("network.unblock")};
     return {QStringLiteral("hand.raised"), false, hovered ? 1.0 : 0.35, QStringLiteral("network.block")};
 }
 
-std::map<DestinationCategory, std::vector<AggregatedDestination>> groupDestinationsByCategory(
-    const std::vector<AggregatedDestination>& destinations)
+std::map<DestinationCategory, std::vector<AggregatedDestination>>
+groupDestinationsByCategory(const std::vector<AggregatedDestination>& destinations)
 {
     std::map<DestinationCategory, std::vector<AggregatedDestination>> groups;
-    for (const auto& d : destinations)
-        groups[d.category].push_back(d);
+    for (const auto& d : destinations) groups[d.category].push_back(d);
     return groups;
 }
 
@@ -662,27 +632,22 @@ QString destinationCategorySymbol(DestinationCategory category)
 std::optional<DominantCategory> dominantDestinationCategory(const std::vector<AggregatedDestination>& destinations)
 {
     const std::size_t n = destinations.size();
-    if (n == 0)
-        return std::nullopt;
+    if (n == 0) return std::nullopt;
     auto groups = groupDestinationsByCategory(destinations);
     groups.erase(DestinationCategory::unknown);
     auto best = groups.end();
     for (auto it = groups.begin(); it != groups.end(); ++it)
-        if (best == groups.end() || it->second.size() > best->second.size())
-            best = it;
-    if (best == groups.end() || best->second.size() < 2)
-        return std::nullopt;
+        if (best == groups.end() || it->second.size() > best->second.size()) best = it;
+    if (best == groups.end() || best->second.size() < 2) return std::nullopt;
     const int p = int(std::trunc(double(best->second.size()) / double(n) * 100.0));
-    if (p < 25)
-        return std::nullopt;
+    if (p < 25) return std::nullopt;
     return DominantCategory{best->first, int(best->second.size()), p};
 }
 
 QString destinationProcessesText(const QStringList& processes)
 {
     QStringList shown;
-    for (int i = 0; i < processes.size() && i < 2; ++i)
-        shown << friendlyProcessName(processes[i]);
+    for (int i = 0; i < processes.size() && i < 2; ++i) shown << friendlyProcessName(processes[i]);
     return shown.join(QStringLiteral(", "));
 }
 
@@ -726,32 +691,26 @@ double resizedColumnWidth(double startWidth, double translation, double minWidth
 
 bool isWellFormedAddress(const QString& address)
 {
-    if (address.isEmpty() || address.size() > 64)
-        return false;
+    if (address.isEmpty() || address.size() > 64) return false;
     QString body = address;
     const int percent = address.indexOf(u'%');
     if (percent >= 0) {
         const QString zone = address.mid(percent + 1);
-        if (zone.isEmpty())
-            return false;
+        if (zone.isEmpty()) return false;
         for (QChar c : zone)
-            if (!(c.isLetterOrNumber() && c.unicode() < 128))
-                return false;
+            if (!(c.isLetterOrNumber() && c.unicode() < 128)) return false;
         body = address.left(percent);
-        if (!body.contains(u':'))
-            return false;  // a zone only on IPv6
+        if (!body.contains(u':')) return false;  // a zone only on IPv6
     }
     for (QChar c : body) {
         const char16_t u = c.unicode();
-        const bool ok = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F') || u == '.' || u == ':';
-        if (!ok)
-            return false;
+        const bool ok =
+            (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F') || u == '.' || u == ':';
+        if (!ok) return false;
     }
     QHostAddress parsed;
-    if (!parsed.setAddress(body))
-        return false;
-    if (body.contains(u':'))
-        return parsed.protocol() == QAbstractSocket::IPv6Protocol;
+    if (!parsed.setAddress(body)) return false;
+    if (body.contains(u':')) return parsed.protocol() == QAbstractSocket::IPv6Protocol;
     // IPv4: exactly four dotted decimal pieces (QHostAddress also accepts shorter forms).
     const QStringList pieces = body.split(u'.');
     return pieces.size() == 4 && parsed.protocol() == QAbstractSocket::IPv4Protocol;
@@ -759,25 +718,26 @@ bool isWellFormedAddress(const QString& address)
 
 std::optional<QUrl> routerUrl(const QString& address)
 {
-    if (!isWellFormedAddress(address))
-        return std::nullopt;
+    if (!isWellFormedAddress(address)) return std::nullopt;
     QString host = address;
     if (address.contains(u':')) {
         host.replace(QStringLiteral("%"), QStringLiteral("%25"));
         host = QStringLiteral("[") + host + QStringLiteral("]");
     }
     QUrl url(QStringLiteral("http://") + host, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
+    if (!url.isValid()) return std::nullopt;
     return url;
 }
 
 std::optional<QStringList> pingCommand(const QString& address)
 {
-    if (!isWellFormedAddress(address))
-        return std::nullopt;
-    return QStringList{QStringLiteral("/usr/bin/x-terminal-emulator"), QStringLiteral("-e"), QStringLiteral("ping"),
-                       QStringLiteral("-c"), QStringLiteral("5"), address};
+    if (!isWellFormedAddress(address)) return std::nullopt;
+    return QStringList{QStringLiteral("/usr/bin/x-terminal-emulator"),
+                       QStringLiteral("-e"),
+                       QStringLiteral("ping"),
+                       QStringLiteral("-c"),
+                       QStringLiteral("5"),
+                       address};
 }
 
 }  // namespace tc

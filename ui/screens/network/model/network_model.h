@@ -48,8 +48,7 @@ QString tooltipKey(DestSortColumn column);
 
 // A header click: the active column flips its direction; another column becomes active with the table's
 // default direction. Nothing else (the page) changes.
-template <class Column>
-void selectSortColumn(Column& current, bool& ascending, Column clicked, bool defaultAscending)
+template <class Column> void selectSortColumn(Column& current, bool& ascending, Column clicked, bool defaultAscending)
 {
     if (current == clicked) {
         ascending = !ascending;
@@ -67,8 +66,7 @@ const std::vector<int>& pageSizeOptions();
 int pageCount(int itemCount, int pageSize);
 // The [first, end) slice of the visible rows; empty when the page starts past the end.
 std::pair<int, int> visibleRange(int itemCount, int currentPage, int pageSize);
-template <class T>
-std::vector<T> visibleRows(const std::vector<T>& sorted, int currentPage, int pageSize)
+template <class T> std::vector<T> visibleRows(const std::vector<T>& sorted, int currentPage, int pageSize)
 {
     const auto [first, end] = visibleRange(int(sorted.size()), currentPage, pageSize);
     return std::vector<T>(sorted.begin() + first, sorted.begin() + end);
@@ -117,7 +115,8 @@ struct StatCardValues {
 std::optional<NetworkTelemetry> networkTelemetryOf(const std::map<Domain, TelemetrySnapshot>& snapshots);
 
 // Download, upload, connections.
-std::vector<StatCardValues> liveCards(const NetworkConnectionData& data, const std::optional<NetworkTelemetry>& telemetry,
+std::vector<StatCardValues> liveCards(const NetworkConnectionData& data,
+                                      const std::optional<NetworkTelemetry>& telemetry,
                                       const BaselineStatuses& baseline);
 // Received bytes, sent bytes, peak speed.
 std::vector<StatCardValues> totalsCards(const std::optional<NetworkTelemetry>& telemetry);
@@ -178,8 +177,8 @@ struct BlockMarker {
 BlockMarker blockMarkerIcon(bool blocked, bool hovered);
 
 // Destinations by category, each list in input order.
-std::map<DestinationCategory, std::vector<AggregatedDestination>> groupDestinationsByCategory(
-    const std::vector<AggregatedDestination>& destinations);
+std::map<DestinationCategory, std::vector<AggregatedDestination>>
+groupDestinationsByCategory(const std::vector<AggregatedDestination>& destinations);
 QString destinationCategorySymbol(DestinationCategory category);
 // The chip: the largest group other than "Other", at least 2 and 25 %.
 struct DominantCategory {
