@@ -261,7 +261,9 @@ TEST_F(ServerTest, AStalledClientNeverDelaysAnotherAndIsClosedAtItsDeadline)
         other.send(request("/v1/health", port));
         EXPECT_TRUE(other.readAll().startsWith("HTTP/1.1 200 OK\r\n"));
         const qint64 answeredMs = answer.elapsed();
-        EXPECT_LT(answeredMs, 100) << "the second client waited " << answeredMs << " ms";
+        // Served while the stalled client still holds its connection: a worker that waited on it would answer
+        // only at its deadline. The margin leaves room for a loaded machine; speed is measured in bench/.
+        EXPECT_LT(answeredMs, kDeadlineMs / 2) << "the second client waited " << answeredMs << " ms";
         EXPECT_FALSE(stalled.closedByServer(0)) << "closed before its deadline";
 
         bool closed = false;
