@@ -169,10 +169,10 @@ std::optional<QString> ConntrackMarks::open()
     return std::nullopt;
 }
 
-bool ConntrackMarks::settled(const FlowKey& key, bool accept, bool answered)
+bool ConntrackMarks::settled(const FlowKey& key, bool accept, bool answered, bool again)
 {
     if (!socket_.isOpen() || !markable(key.protocol)) return false;
-    const bool make = !accept && key.protocol != IPPROTO_TCP;
+    const bool make = !accept && again && key.protocol != IPPROTO_TCP;
     if (writeMark(socket_, key, markFor(accept, answered), make) != 0) return false;
     ++marked_;
     return true;

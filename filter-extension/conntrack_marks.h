@@ -6,10 +6,11 @@
 //
 // An allowed flow's entry exists once its first packet passed (the kernel confirms the entry while the
 // verdict is sent), so the mark is written right after the verdict. A dropped first packet takes its entry with
-// it: for a blocked UDP or UDP-Lite flow the filter makes the entry itself (marked block, unanswered, expiring
-// like one after kBlockedEntrySeconds without a packet), so that its next datagrams are dropped before the
-// queue; a blocked TCP flow's retransmitted first packets keep coming to the queue, where the decider's memory
-// answers them. Re-marking every flow after a rule change (every entry marked allow or block, found by a dump
+// it: when a blocked UDP or UDP-Lite flow sends again, the filter makes the entry itself (marked block,
+// unanswered, expiring like one after kBlockedEntrySeconds without a packet), so that its further datagrams are
+// dropped before the queue. Only a flow that sends again gets one: a program sending one datagram each to many
+// places cannot fill the kernel's table with entries of the filter's making. A blocked TCP flow's retransmitted
+// first packets keep coming to the queue, where the decider's memory answers them. Re-marking every flow after a rule change (every entry marked allow or block, found by a dump
 // the kernel filters by mark) runs on a thread of its own, so a large table never holds the queue up.
 
 #include "filter-extension/daemon/flow_marks.h"
@@ -31,7 +32,7 @@ public:
     // Opens the connection-tracking socket; none on success, else why not (then nothing is marked).
     std::optional<QString> open();
 
-    bool settled(const FlowKey& key, bool accept, bool answered) override;
+    bool settled(const FlowKey& key, bool accept, bool answered, bool again) override;
     std::optional<std::uint32_t> markOf(const FlowKey& key) override;
     void rulesChanged() override;
 

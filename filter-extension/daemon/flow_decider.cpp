@@ -25,7 +25,7 @@ void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time
             verdicts_.verdict(packetId, r->second.accept);
             // The mark could not be written with the first verdict (its entry was not there yet): again.
             if (marks_ && !r->second.marked)
-                r->second.marked = marks_->settled(key, r->second.accept, r->second.answered);
+                r->second.marked = marks_->settled(key, r->second.accept, r->second.answered, true);
             return;
         }
         recent_.erase(r);
@@ -152,7 +152,7 @@ void FlowDecider::conclude(const FlowKey& key, const std::vector<std::uint32_t>&
                            Clock::time_point now)
 {
     for (std::uint32_t id : packets) verdicts_.verdict(id, accept);
-    const bool marked = marks_ && marks_->settled(key, accept, answered);
+    const bool marked = marks_ && marks_->settled(key, accept, answered, false);
     recent_[key] = {accept, now + kRetransmitMemory, answered, marked};
 }
 

@@ -53,7 +53,8 @@ class FlowMarks {
 public:
     virtual ~FlowMarks() = default;
     // The flow got its verdict (its packets' verdicts are sent): marks its entry; whether that worked.
-    virtual bool settled(const FlowKey& key, bool accept, bool answered) = 0;
+    // `again`: a later packet of the flow came after the verdict.
+    virtual bool settled(const FlowKey& key, bool accept, bool answered, bool again) = 0;
     // The mark of a flow queued again for re-judging; none when it has none or it cannot be read.
     virtual std::optional<std::uint32_t> markOf(const FlowKey& key) = 0;
     // The rules changed: every marked flow is judged again at its next packet.

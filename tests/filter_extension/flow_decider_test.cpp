@@ -78,11 +78,12 @@ public:
         std::uint16_t sourcePort;
         bool accept;
         bool answered;
+        bool again = false;
         bool operator==(const Settled&) const = default;
     };
-    bool settled(const FlowKey& key, bool accept, bool answered) override
+    bool settled(const FlowKey& key, bool accept, bool answered, bool again) override
     {
-        given.push_back({key.sourcePort, accept, answered});
+        given.push_back({key.sourcePort, accept, answered, again});
         return works;
     }
     std::optional<std::uint32_t> markOf(const FlowKey& key) override
@@ -400,7 +401,7 @@ TEST_F(FlowDeciderTest, EachFlowIsMarkedWithItsVerdictAndJudgedAgainWhenTheRules
     marks.works = true;
     marking.packet(4, tcpFlow(50003, 443), t0 + 1s);
     marking.packet(5, tcpFlow(50003, 443), t0 + 2s);
-    EXPECT_EQ(marks.given, (std::vector<FakeMarks::Settled>{{50003, true, false}, {50003, true, false}}));
+    EXPECT_EQ(marks.given, (std::vector<FakeMarks::Settled>{{50003, true, false}, {50003, true, false, true}}));
     EXPECT_EQ(marking.decisions(), 3u) << "the later packets were not judged again";
 
     // New rules: marked flows are judged again, the memory of verdicts is forgotten. The change is seen with
