@@ -1,85 +1,98 @@
 #include "filter-extension/dns_snoop.h"
 
+#include "filter-extension/daemon/filter_log.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
-#include <cstring>
-#include <linux/filter.h>
-#include <linux/if_ether.h>
-#include <linux/if_packet.h>
+#include <libmnl/libmnl.h>
+#include <linux/netfilter.h>
+#include <linux/netfilter/nfnetlink.h>
+#include <linux/netfilter/nfnetlink_log.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace tc::filter {
 
 namespace {
 
-// Keeps IPv4 and IPv6 UDP packets from or to port 53 (not later IPv4 fragments), whole; drops the rest.
-// The packet socket hands over the network header first. Jumps count instructions after the next one.
-constexpr sock_filter kDnsOnly[] = {
-    BPF_STMT(BPF_LD | BPF_H | BPF_ABS, std::uint32_t(SKF_AD_OFF + SKF_AD_PROTOCOL)),
-    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ETH_P_IP, 0, 9),
-    // IPv4
-    BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 9),
-    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, IPPROTO_UDP, 0, 15),
-    BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 6),
-    BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, 0x1fff, 13, 0),
-    BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 0),
-    BPF_STMT(BPF_LD | BPF_H | BPF_IND, 0),
-    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 53, 9, 0),
-    BPF_STMT(BPF_LD | BPF_H | BPF_IND, 2),
-    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 53, 7, 8),
-    // IPv6 (the UDP header right after the fixed header)
-    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ETH_P_IPV6, 0, 7),
-    BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 6),
-    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, IPPROTO_UDP, 0, 5),
-    BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 40),
-    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 53, 2, 0),
-    BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 42),
-    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 53, 0, 1),
-    BPF_STMT(BPF_RET | BPF_K, 0xffff),
-    BPF_STMT(BPF_RET | BPF_K, 0),
+constexpr std::uint16_t kLogConfig = (NFNL_SUBSYS_ULOG << 8) | NFULNL_MSG_CONFIG;
+constexpr std::uint16_t kLogPacket = (NFNL_SUBSYS_ULOG << 8) | NFULNL_MSG_PACKET;
+
+struct Draining {
+    DnsNames* names;
+    DnsNames::Clock::time_point now;
 };
+
+int onLogged(const nlmsghdr* nlh, void* data)
+{
+    if (nlh->nlmsg_type != kLogPacket) return MNL_CB_OK;
+    const nlattr* attr[NFULA_MAX + 1] = {};
+    const auto collect = [](const nlattr* a, void* out) {
+        const int type = mnl_attr_get_type(a);
+        if (type >= 0 && type <= NFULA_MAX) static_cast<const nlattr**>(out)[type] = a;
+        return MNL_CB_OK;
+    };
+    if (mnl_attr_parse(nlh, sizeof(nfgenmsg), collect, attr) < 0 || !attr[NFULA_PACKET_HDR] || !attr[NFULA_PAYLOAD] ||
+        mnl_attr_get_payload_len(attr[NFULA_PACKET_HDR]) < sizeof(nfulnl_msg_packet_hdr))
+        return MNL_CB_OK;
+    const auto* header = static_cast<const nfulnl_msg_packet_hdr*>(mnl_attr_get_payload(attr[NFULA_PACKET_HDR]));
+    const bool leaving = header->hook == NF_INET_LOCAL_OUT;
+    if (!leaving && header->hook != NF_INET_LOCAL_IN) return MNL_CB_OK;
+    std::optional<std::uint32_t> uid;
+    if (attr[NFULA_UID]) uid = ntohl(mnl_attr_get_u32(attr[NFULA_UID]));
+    const auto* r = static_cast<const Draining*>(data);
+    r->names->packet(static_cast<const std::uint8_t*>(mnl_attr_get_payload(attr[NFULA_PAYLOAD])),
+                     mnl_attr_get_payload_len(attr[NFULA_PAYLOAD]), leaving, leaving ? uid : std::nullopt, r->now);
+    return MNL_CB_OK;
+}
 
 }  // namespace
 
-DnsSnoop::~DnsSnoop()
+std::optional<QString> DnsSnoop::open(int group)
 {
-    if (fd_ >= 0) ::close(fd_);
-}
+    if (std::optional<QString> error = socket_.open()) return error;
+    char buf[MNL_SOCKET_BUFFER_SIZE];
+    nlmsghdr* nlh = NetfilterSocket::put(buf, kLogConfig, 0, AF_UNSPEC, std::uint16_t(group));
+    const nfulnl_msg_config_cmd bind{NFULNL_CFG_CMD_BIND};
+    mnl_attr_put(nlh, NFULA_CFG_CMD, sizeof bind, &bind);
+    if (const int error = socket_.request(nlh))
+        return QStringLiteral("binding log group %1: %2").arg(group).arg(errnoText(error));
 
-std::optional<QString> DnsSnoop::open()
-{
-    fd_ = socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_ALL));
-    if (fd_ < 0) return QStringLiteral("packet socket: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-    const sock_fprog program{std::uint16_t(std::size(kDnsOnly)), const_cast<sock_filter*>(kDnsOnly)};
-    if (setsockopt(fd_, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0) {
-        const int err = errno;
-        ::close(fd_);
-        fd_ = -1;
-        return QStringLiteral("packet filter: %1").arg(QString::fromLocal8Bit(std::strerror(err)));
-    }
-    int size = 1 << 20;
-    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    // Whole packets, each handed over at once (the kernel would otherwise gather them for up to a second).
+    nlh = NetfilterSocket::put(buf, kLogConfig, 0, AF_UNSPEC, std::uint16_t(group));
+    const nfulnl_msg_config_mode mode{htonl(0xffff), NFULNL_COPY_PACKET, 0};
+    mnl_attr_put(nlh, NFULA_CFG_MODE, sizeof mode, &mode);
+    mnl_attr_put_u32(nlh, NFULA_CFG_QTHRESH, htonl(1));
+    mnl_attr_put_u32(nlh, NFULA_CFG_TIMEOUT, htonl(0));
+    if (const int error = socket_.request(nlh))
+        return QStringLiteral("configuring log group %1: %2").arg(group).arg(errnoText(error));
+
+    socket_.receiveWithoutWaiting(1 << 22);
     return std::nullopt;
 }
 
-void DnsSnoop::drain(DnsNames& names)
+void DnsSnoop::drain(DnsNames& names, SystemResolvers& resolvers)
 {
-    if (fd_ < 0) return;
-    static thread_local std::uint8_t buf[65536];
+    if (!socket_.isOpen()) return;
+    const DnsNames::Clock::time_point now = DnsNames::Clock::now();
+    if (resolvers.refresh(now)) names.setServers(resolvers.servers());
+    if (buffer_.empty()) buffer_.resize(0xffff + MNL_SOCKET_BUFFER_SIZE);
+    Draining d{&names, now};
     for (;;) {
-        sockaddr_ll from{};
-        socklen_t len = sizeof from;
-        const ssize_t n = recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        const ssize_t n = mnl_socket_recvfrom(socket_.raw(), buffer_.data(), buffer_.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return;  // EAGAIN, or a lost copy (the socket's buffer overflowed): nothing else to do
+            if (errno == ENOBUFS) {
+                // The socket's buffer overflowed and the kernel dropped copies: names of those answers are not
+                // learned. Said once.
+                if (!lossLogged_)
+                    writeLog(LogLevel::warning, "filter",
+                             QStringLiteral("DNS log: copies of packets were lost; continuing"));
+                lossLogged_ = true;
+                continue;
+            }
+            return;  // EAGAIN: nothing else waits
         }
-        // Questions are taken as they leave, answers as they arrive; loopback shows each packet both ways.
-        if (from.sll_pkttype == PACKET_OUTGOING)
-            names.packet(buf, std::size_t(n), true, DnsNames::Clock::now());
-        else if (from.sll_pkttype == PACKET_HOST)
-            names.packet(buf, std::size_t(n), false, DnsNames::Clock::now());
+        mnl_cb_run(buffer_.data(), std::size_t(n), 0, socket_.portId(), onLogged, &d);
     }
 }
 

@@ -8,14 +8,15 @@
 // The test build of the same source (TC_FILTER_TEST_OPTIONS, the program tests/support builds for the filter's
 // end-to-end tests and benchmark) also takes, in service mode: --queue-num <n>, --control-socket <path>,
 // --rules <path>, --served-uid <uid> with --app-binary <path> (together in place of the configuration file),
-// --no-table (the test sends flows to the queue itself) and --verbose (a debug line per flow). The shipped
-// program refuses them as unknown options.
+// --no-table (the test installs the same table itself, daemon/nft_table.h) and --verbose (a debug line per
+// flow). The shipped program refuses them as unknown options.
 
 #include "filter-extension/daemon/control_service.h"
 #include "filter-extension/daemon/filter_log.h"
 #include "filter-extension/daemon/install.h"
 #include "filter-extension/daemon/nft_table.h"
 #include "filter-extension/daemon/socket_owner.h"
+#include "filter-extension/conntrack_marks.h"
 #include "filter-extension/dns_snoop.h"
 #include "filter-extension/queue_source.h"
 
@@ -98,7 +99,7 @@ std::optional<Options> parse(const QStringList& args, QString* error)
         } else if (a == QLatin1String("--control-socket")) {
             if (!value(&o.socketPath)) return std::nullopt;
         } else if (a == QLatin1String("--no-table")) {
-            o.installTable = false;  // tests on kernels without nft's queue statement send flows here themselves
+            o.installTable = false;  // the test installs the table itself
         } else if (a == QLatin1String("--verbose")) {
             o.verbose = true;
         } else if (a == QLatin1String("--rules")) {
@@ -178,14 +179,17 @@ int runService(const Options& o)
                       [](const QString& message) { writeLog(LogLevel::error, "filter", message); });
     ProcFlowOwnerLookup owners;
     DnsNames names;
+    SystemResolvers resolvers;
     DnsSnoop dns;
+    ConntrackMarks marks;
+    FilterTable table(o.queue);
     QueueSource queue;
     FlowDecider* deciderPtr = nullptr;
     ControlService control(loop, config.servedUid, config.appBinary,
                            [&deciderPtr](quint64 q, std::optional<bool> allow) {
                                if (deciderPtr) deciderPtr->answer(q, allow, FlowDecider::Clock::now());
                            });
-    FlowDecider decider(rules, owners, control, queue, &names);
+    FlowDecider decider(rules, owners, control, queue, &names, &marks);
     deciderPtr = &decider;
 
     if (stopFd < 0 || timer < 0 || !loop.ok()) {
@@ -194,23 +198,33 @@ int runService(const Options& o)
     }
     // The control socket listens first, then the queue is bound, then the table sends flows to it.
     control.start(o.socketPath);
-    if (const std::optional<QString> error = dns.open())
+    if (const std::optional<QString> error = dns.open(logGroupFor(o.queue)))
         writeLog(LogLevel::warning, "filter",
                  QStringLiteral("host names from DNS answers are not available: %1").arg(*error));
     if (const std::optional<QString> error = queue.open(o.queue)) {
         writeLog(LogLevel::error, "filter", QStringLiteral("startFilter apply failed: %1").arg(*error));
         return 1;
     }
-    if (const std::optional<QString> error = o.installTable ? runNftScript(nftInstallScript(o.queue)) : std::nullopt) {
-        writeLog(LogLevel::error, "filter", QStringLiteral("startFilter apply failed: %1").arg(*error));
-        return 1;
+    // Flows marked by an earlier run are judged again, before the table reads marks.
+    if (const std::optional<QString> error = marks.open())
+        writeLog(LogLevel::warning, "filter",
+                 QStringLiteral("flows are not marked, each packet of a flow still new goes through the queue: %1")
+                     .arg(*error));
+    else
+        marks.rejudgeAllNow();
+    if (o.installTable) {
+        if (const std::optional<QString> error = table.install()) {
+            writeLog(LogLevel::error, "filter", QStringLiteral("startFilter apply failed: %1").arg(*error));
+            return 1;
+        }
+        writeLog(LogLevel::info, "filter", QStringLiteral("filter table: %1").arg(tableKindName(*table.kind())));
     }
     writeLog(LogLevel::info, "filter",
              QStringLiteral("filter started: queue %1, serving uid %2").arg(o.queue).arg(config.servedUid));
 
     loop.add(queue.fd(), [&](std::uint32_t) {
         // Answers that arrived before these flows' first packets name their addresses already.
-        dns.drain(names);
+        dns.drain(names, resolvers);
         queue.receive([&](std::uint32_t id, const std::uint8_t* data, std::size_t size, const PacketInfo& info) {
             const std::optional<FlowKey> key = parsePacket(data, size);
             if (key)
@@ -219,25 +233,34 @@ int runService(const Options& o)
                 decider.unreadablePacket(id);
         });
     });
-    if (dns.fd() >= 0) loop.add(dns.fd(), [&](std::uint32_t) { dns.drain(names); });
+    if (dns.fd() >= 0) loop.add(dns.fd(), [&](std::uint32_t) { dns.drain(names, resolvers); });
     loop.add(stopFd, [&](std::uint32_t) {
         signalfd_siginfo info{};
         while (read(stopFd, &info, sizeof info) == sizeof info) {}
         loop.quit();
     });
+    // Marked flows bring no packet that would show a change of the rules: they are looked at every second.
+    FlowDecider::Clock::time_point rulesCheck = FlowDecider::Clock::now() + std::chrono::seconds(1);
     loop.add(timer, [&](std::uint32_t) {
         std::uint64_t ticks = 0;
         while (read(timer, &ticks, sizeof ticks) == sizeof ticks) {}
-        decider.expire(FlowDecider::Clock::now());
+        const FlowDecider::Clock::time_point now = FlowDecider::Clock::now();
+        decider.expire(now);
+        if (now >= rulesCheck) {
+            rulesCheck = now + std::chrono::seconds(1);
+            decider.checkRules();
+        }
     });
     notifyReady();
 
     while (!loop.quitting()) {
-        // Arm the timer for the earliest deadline of a held flow.
+        // Arm the timer for the earliest deadline of a held flow, or the next look at the rules.
         itimerspec due{};
-        if (const auto next = decider.nextDeadline()) {
+        {
+            FlowDecider::Clock::time_point next = rulesCheck;
+            if (const auto deadline = decider.nextDeadline()) next = std::min(next, *deadline);
             const auto wait =
-                std::max<FlowDecider::Clock::duration>(*next - FlowDecider::Clock::now(), std::chrono::milliseconds(1));
+                std::max<FlowDecider::Clock::duration>(next - FlowDecider::Clock::now(), std::chrono::milliseconds(1));
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
             due.it_value.tv_sec = time_t(ns / 1000000000);
             due.it_value.tv_nsec = long(ns % 1000000000);
@@ -248,10 +271,15 @@ int runService(const Options& o)
 
     // Every held flow gets its verdict, then the table goes: new flows pass untouched from here on.
     writeLog(LogLevel::info, "filter",
-             QStringLiteral("filter stopping: %1 held flow(s) allowed").arg(decider.heldFlows()));
+             QStringLiteral("filter stopping: %1 held flow(s) allowed; %2 packet(s) queued, %3 flow(s) decided, "
+                            "%4 mark(s) written")
+                 .arg(decider.heldFlows())
+                 .arg(queue.packets())
+                 .arg(decider.decisions())
+                 .arg(marks.marked()));
     decider.stop(FlowDecider::Clock::now());
-    if (const std::optional<QString> error = o.installTable ? runNftScript(nftRemoveScript()) : std::nullopt)
-        writeLog(LogLevel::error, "filter", QStringLiteral("removing the nftables table failed: %1").arg(*error));
+    if (const std::optional<QString> error = table.remove())
+        writeLog(LogLevel::error, "filter", QStringLiteral("removing the filter table failed: %1").arg(*error));
     deciderPtr = nullptr;
     ::close(timer);
     ::close(stopFd);

@@ -5,7 +5,6 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <libmnl/libmnl.h>
 #include <linux/netfilter.h>
 #include <linux/netfilter/nfnetlink_queue.h>
@@ -18,40 +17,19 @@ extern "C" {
 
 namespace tc::filter {
 
-QueueSource::~QueueSource()
-{
-    if (nl_) mnl_socket_close(nl_);
-}
-
-int QueueSource::fd() const { return nl_ ? mnl_socket_get_fd(nl_) : -1; }
-
-bool QueueSource::request(nlmsghdr* nlh)
-{
-    static std::uint32_t seq = 0;
-    nlh->nlmsg_flags |= NLM_F_ACK;
-    nlh->nlmsg_seq = ++seq;
-    if (mnl_socket_sendto(nl_, nlh, nlh->nlmsg_len) < 0) return false;
-    std::vector<char> buf(MNL_SOCKET_BUFFER_SIZE);
-    const ssize_t n = mnl_socket_recvfrom(nl_, buf.data(), buf.size());
-    if (n < 0) return false;
-    return mnl_cb_run(buf.data(), std::size_t(n), nlh->nlmsg_seq, portId_, nullptr, nullptr) >= 0;
-}
+int QueueSource::fd() const { return socket_.fd(); }
 
 std::optional<QString> QueueSource::open(int number)
 {
     number_ = number;
     // Blocking while the queue is set up, so each step's acknowledgement can be read; non-blocking after.
-    nl_ = mnl_socket_open2(NETLINK_NETFILTER, SOCK_CLOEXEC);
-    if (!nl_) return QStringLiteral("netlink socket: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-    if (mnl_socket_bind(nl_, 0, MNL_SOCKET_AUTOPID) < 0)
-        return QStringLiteral("netlink bind: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-    portId_ = mnl_socket_get_portid(nl_);
+    if (std::optional<QString> error = socket_.open()) return error;
 
     std::vector<char> buf(MNL_SOCKET_BUFFER_SIZE);
     nlmsghdr* nlh = nfq_nlmsg_put(buf.data(), NFQNL_MSG_CONFIG, std::uint32_t(number));
     nfq_nlmsg_cfg_put_cmd(nlh, AF_INET, NFQNL_CFG_CMD_BIND);
-    if (!request(nlh))
-        return QStringLiteral("binding queue %1: %2").arg(number).arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (const int error = socket_.request(nlh))
+        return QStringLiteral("binding queue %1: %2").arg(number).arg(errnoText(error));
 
     // Fail-open stays off: it would let packets through unexamined whenever the queue is full.
     auto configure = [&](std::uint32_t flags) {
@@ -60,17 +38,14 @@ std::optional<QString> QueueSource::open(int number)
         nfq_nlmsg_cfg_put_qmaxlen(cfg, kMaxQueueLength);
         mnl_attr_put_u32(cfg, NFQA_CFG_FLAGS, htonl(flags));
         mnl_attr_put_u32(cfg, NFQA_CFG_MASK, htonl(NFQA_CFG_F_FAIL_OPEN | NFQA_CFG_F_UID_GID));
-        return request(cfg);
+        return socket_.request(cfg);
     };
-    socketUids_ = configure(NFQA_CFG_F_UID_GID);
-    if (!socketUids_ && !configure(0))
-        return QStringLiteral("configuring queue %1: %2").arg(number).arg(QString::fromLocal8Bit(std::strerror(errno)));
-    const int fd = mnl_socket_get_fd(nl_);
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    socketUids_ = configure(NFQA_CFG_F_UID_GID) == 0;
+    if (!socketUids_)
+        if (const int error = configure(0))
+            return QStringLiteral("configuring queue %1: %2").arg(number).arg(errnoText(error));
     // Room for a full queue of messages, so that a burst waits in the queue rather than being lost.
-    int size = 1 << 23;
-    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    socket_.receiveWithoutWaiting(1 << 23);
     return std::nullopt;
 }
 
@@ -78,6 +53,7 @@ namespace {
 struct Receiving {
     const QueueSource::PacketHandler* handler;
     bool socketUids;
+    std::uint64_t* packets;
 };
 
 int onPacket(const nlmsghdr* nlh, void* data)
@@ -87,6 +63,7 @@ int onPacket(const nlmsghdr* nlh, void* data)
     if (nfq_nlmsg_parse(nlh, attr) < 0 || !attr[NFQA_PACKET_HDR]) return MNL_CB_OK;
     const auto* ph = static_cast<const nfqnl_msg_packet_hdr*>(mnl_attr_get_payload(attr[NFQA_PACKET_HDR]));
     const std::uint32_t id = ntohl(ph->packet_id);
+    ++*r->packets;
     const std::uint8_t* payload = nullptr;
     std::size_t size = 0;
     if (attr[NFQA_PAYLOAD]) {
@@ -108,9 +85,9 @@ void QueueSource::receive(const PacketHandler& handler)
 {
     std::vector<char>& buf = buffer_;
     if (buf.empty()) buf.resize(0xffff + (MNL_SOCKET_BUFFER_SIZE / 2));
-    Receiving r{&handler, socketUids_};
+    Receiving r{&handler, socketUids_, &packets_};
     for (;;) {
-        const ssize_t n = mnl_socket_recvfrom(nl_, buf.data(), buf.size());
+        const ssize_t n = mnl_socket_recvfrom(socket_.raw(), buf.data(), buf.size());
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) return;
             if (errno == EINTR) continue;
@@ -121,11 +98,10 @@ void QueueSource::receive(const PacketHandler& handler)
                          QStringLiteral("queue receive: ENOBUFS (packets were dropped); continuing"));
                 continue;
             }
-            writeLog(LogLevel::error, "filter",
-                     QStringLiteral("queue receive: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            writeLog(LogLevel::error, "filter", QStringLiteral("queue receive: %1").arg(errnoText(errno)));
             return;
         }
-        mnl_cb_run(buf.data(), std::size_t(n), 0, portId_, onPacket, &r);
+        mnl_cb_run(buf.data(), std::size_t(n), 0, socket_.portId(), onPacket, &r);
     }
 }
 
@@ -134,11 +110,9 @@ void QueueSource::verdict(std::uint32_t packetId, bool accept)
     char buf[MNL_SOCKET_BUFFER_SIZE];
     nlmsghdr* nlh = nfq_nlmsg_put(buf, NFQNL_MSG_VERDICT, std::uint32_t(number_));
     nfq_nlmsg_verdict_put(nlh, int(packetId), accept ? NF_ACCEPT : NF_DROP);
-    if (mnl_socket_sendto(nl_, nlh, nlh->nlmsg_len) < 0)
+    if (mnl_socket_sendto(socket_.raw(), nlh, nlh->nlmsg_len) < 0)
         writeLog(LogLevel::error, "filter",
-                 QStringLiteral("verdict for packet %1: %2")
-                     .arg(packetId)
-                     .arg(QString::fromLocal8Bit(std::strerror(errno))));
+                 QStringLiteral("verdict for packet %1: %2").arg(packetId).arg(errnoText(errno)));
 }
 
 }  // namespace tc::filter

@@ -7,14 +7,12 @@
 // sender is still in its send call. Verdicts go back by packet id; a held packet simply gets its verdict later.
 
 #include "filter-extension/daemon/flow_decider.h"
+#include "filter-extension/netfilter_socket.h"
 
 #include <QString>
 
 #include <functional>
 #include <vector>
-
-struct mnl_socket;
-struct nlmsghdr;
 
 namespace tc::filter {
 
@@ -26,7 +24,6 @@ public:
     using PacketHandler =
         std::function<void(std::uint32_t id, const std::uint8_t* data, std::size_t size, const PacketInfo& info)>;
 
-    ~QueueSource() override;
     // Binds queue `number`; none on success, else why not.
     std::optional<QString> open(int number);
     int fd() const;
@@ -34,13 +31,13 @@ public:
     void receive(const PacketHandler& handler);
     void verdict(std::uint32_t packetId, bool accept) override;
 
-private:
-    // Sends a configuration message and waits for its acknowledgement; false (errno set) when refused.
-    bool request(nlmsghdr* nlh);
+    // How many packets the kernel handed over since the start.
+    std::uint64_t packets() const { return packets_; }
 
-    mnl_socket* nl_ = nullptr;
-    std::uint32_t portId_ = 0;
+private:
+    NetfilterSocket socket_;
     int number_ = 0;
+    std::uint64_t packets_ = 0;
     bool socketUids_ = false;  // the kernel tells each packet's socket owner
     std::vector<char> buffer_;
 };

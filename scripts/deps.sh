@@ -32,8 +32,8 @@ TC_PACKAGES=(
   fonts-dejavu-core fonts-inter fonts-material-design-icons-iconfont fonts-noto-color-emoji
   # Programs started at run time or by tests (see TC_TOOLS); locales makes the test locale.
   locales zip unzip zsh dbus-daemon xdg-utils procps
-  # The content filter: its queue library, the nftables table it installs, and the namespaces of its
-  # end-to-end test (iptables sends flows to the queue on kernels without nft's queue statement).
+  # The content filter: its queue library, its table (nftables, or iptables where the kernel lacks nft's queue
+  # statement), and the namespaces of its end-to-end test.
   libnetfilter-queue-dev libmnl-dev nftables iproute2 iptables
   # The network worker's neighbour table and ping sweep (also used by its namespace tests).
   fping iputils-ping
@@ -46,7 +46,10 @@ TC_PACKAGES=(
 # where it is absent (a bare chroot). So is pkexec: the firewall reports itself unavailable without it.
 TC_TOOLS=(
   /bin/sh /bin/true /bin/echo /bin/ps /usr/bin/du /usr/bin/zip /usr/bin/unzip /bin/zsh /usr/bin/dbus-daemon
-  /usr/bin/xdg-open /usr/sbin/nft /usr/sbin/ip /usr/sbin/iptables-legacy /usr/bin/fping /usr/bin/ping
+  /usr/bin/xdg-open /usr/sbin/nft /usr/sbin/ip /usr/bin/fping /usr/bin/ping
+  /usr/sbin/iptables-nft /usr/sbin/ip6tables-nft /usr/sbin/iptables-nft-restore /usr/sbin/ip6tables-nft-restore
+  /usr/sbin/iptables-legacy /usr/sbin/ip6tables-legacy /usr/sbin/iptables-legacy-restore
+  /usr/sbin/ip6tables-legacy-restore /usr/sbin/iptables-legacy-save /usr/sbin/ip6tables-legacy-save
   /sbin/mkfs.ext4 /usr/bin/unshare /bin/mount /bin/mkdir /usr/bin/setpriv
 )
 

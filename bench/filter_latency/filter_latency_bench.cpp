@@ -11,12 +11,18 @@
 // difference. BM_BlockedBurst: 5,000 datagrams from a program the rules block; counter reached_peer.
 // BM_OwnerLookup/<scenario>: the filter's own cost of finding the program of a new TCP connection (this
 // process's, on loopback), without the queue's round trip and the scheduling around it.
+// BM_OneWayDatagrams: 100,000 datagrams of one UDP flow that is never answered (so it stays "new" in connection
+// tracking), from the first send until a marker sent after them arrived, rounds alternating without and with the
+// filter; counters: the medians in ms, their ratio, and the packets that went through the queue.
 //
-// TC_BENCH_CONNECTS=n sets the number of connects (1,000); TC_BENCH_SMOKE=1 runs a small version and fails when
-// a connect fails or a datagram gets through (CI runs it as a test; without root it reports a skip).
+// TC_BENCH_CONNECTS=n sets the number of connects (1,000), TC_BENCH_DATAGRAMS=n the one-way datagrams (100,000)
+// and TC_BENCH_ROUNDS=n their rounds (5); TC_BENCH_SMOKE=1 runs a small version and fails when a connect fails or
+// a datagram gets through (CI runs it as a test; without root it reports a skip).
 
 #include "filter-extension/daemon/nft_table.h"
 #include "filter-extension/daemon/socket_owner.h"
+
+#include <QStringList>
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +39,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <optional>
 #include <poll.h>
 #include <sched.h>
 #include <spawn.h>
@@ -223,9 +230,13 @@ public:
         chmod(path.c_str(), 0644);
     }
 
-    const char* queuePath() const
+    std::string queuePath() const
     {
-        return nftQueue_ ? "nftables table of the filter" : "iptables-legacy NFQUEUE (no nft queue statement)";
+        return nftQueue_
+                   ? "nftables table of the filter"
+                   : "the filter's table through " +
+                         (usedTable_ ? tc::filter::tableKindName(*usedTable_).toStdString() : std::string("iptables")) +
+                         " (no nft queue statement)";
     }
 
     // The listener (accepts and closes) and the datagram counter, in the server namespace.
@@ -243,6 +254,8 @@ public:
             if (bind(tcp, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(tcp, 4096) != 0 ||
                 bind(udp, reinterpret_cast<sockaddr*>(&u), sizeof u) != 0)
                 _exit(1);
+            int room = 1 << 24;
+            setsockopt(udp, SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room);
             pollfd fds[2] = {{tcp, POLLIN, 0}, {udp, POLLIN, 0}};
             for (;;) {
                 if (poll(fds, 2, -1) < 0) continue;
@@ -252,11 +265,12 @@ public:
                 }
                 if (fds[1].revents) {
                     char buf[64];
-                    const ssize_t n = recv(udp, buf, sizeof buf, MSG_DONTWAIT);
-                    if (n >= 6 && std::memcmp(buf, "marker", 6) == 0)
-                        ++counters_->markers;
-                    else if (n > 0)
-                        ++counters_->burst;
+                    for (ssize_t n; (n = recv(udp, buf, sizeof buf, MSG_DONTWAIT)) >= 0;) {
+                        if (n >= 6 && std::memcmp(buf, "marker", 6) == 0)
+                            ++counters_->markers;
+                        else
+                            ++counters_->burst;
+                    }
                 }
             }
         }
@@ -316,11 +330,18 @@ public:
                                       "--app-binary",
                                       "/nonexistent"};
         if (!nftQueue_) {
+            // The filter's own table as iptables makes it, with the first iptables that takes it.
             argv.push_back("--no-table");
-            for (const char* tool : {"iptables-legacy", "ip6tables-legacy"}) {
-                run({"/usr/sbin/ip", "netns", "exec", client_, tool, "-A", "OUTPUT", "-o", "lo", "-j", "ACCEPT"});
-                run({"/usr/sbin/ip", "netns", "exec", client_, tool, "-A", "OUTPUT", "-m", "conntrack", "--ctstate",
-                     "NEW", "-j", "NFQUEUE", "--queue-num", "4711", "--queue-bypass"});
+            for (const tc::filter::TableKind kind :
+                 {tc::filter::TableKind::iptablesNft, tc::filter::TableKind::iptablesLegacy}) {
+                bool ok = true;
+                for (const tc::filter::TableCommand& c : tc::filter::tableInstallCommands(kind, 4711))
+                    ok = ok && runInClient(c) == 0;
+                if (ok) {
+                    table_ = usedTable_ = kind;
+                    break;
+                }
+                for (const tc::filter::TableCommand& c : tc::filter::tableRemoveCommands(kind)) runInClient(c);
             }
         }
         posix_spawn_file_actions_t actions;
@@ -354,9 +375,55 @@ public:
             waitpid(filter_, nullptr, 0);
             filter_ = -1;
         }
-        if (!nftQueue_)
-            for (const char* tool : {"iptables-legacy", "ip6tables-legacy"})
-                run({"/usr/sbin/ip", "netns", "exec", client_, tool, "-F", "OUTPUT"});
+        if (table_)
+            for (const tc::filter::TableCommand& c : tc::filter::tableRemoveCommands(*table_)) runInClient(c);
+        table_.reset();
+    }
+
+    // The last filter run's count of queued packets, from its stop line.
+    long queuedPackets() const
+    {
+        std::ifstream f(dir_ + "/filter.log");
+        const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        const std::size_t at = text.find(" packet(s) queued");
+        if (at == std::string::npos) return -1;
+        std::size_t from = text.rfind(' ', at - 1);
+        return std::atol(text.c_str() + from + 1);
+    }
+
+    // Sends `count` datagrams of one flow from the client namespace and a marker after them on the same socket;
+    // the milliseconds from the first send until the marker arrived, or -1.
+    double oneWayDatagrams(int count)
+    {
+        int p[2];
+        if (pipe2(p, O_CLOEXEC) != 0) return -1;
+        const long markersBefore = counters_->markers;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            ::close(p[0]);
+            if (!enterNamespace(client_)) _exit(1);
+            const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            const sockaddr_in to = address(kServerAddress, kUdpPort);
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < count; ++i) sendto(fd, "bulk", 4, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            // The marker follows the datagrams on the same flow; it is sent again should the receiver have lost it.
+            for (int i = 0; i < 2000 && counters_->markers == markersBefore; ++i) {
+                if (i % 100 == 0) sendto(fd, "marker", 6, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+                std::this_thread::sleep_for(std::chrono::microseconds(50));  // waiting on the other process's counter
+            }
+            const double ms =
+                counters_->markers == markersBefore
+                    ? -1
+                    : std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (write(p[1], &ms, sizeof ms) != sizeof ms) _exit(1);
+            _exit(0);
+        }
+        ::close(p[1]);
+        double ms = -1;
+        if (read(p[0], &ms, sizeof ms) != sizeof ms) ms = -1;
+        ::close(p[0]);
+        waitpid(pid, nullptr, 0);
+        return ms;
     }
 
     // Sends `count` datagrams from the blocked program, then a marker from this one; the datagrams that got
@@ -386,6 +453,14 @@ public:
     }
 
 private:
+    int runInClient(const tc::filter::TableCommand& c)
+    {
+        std::vector<std::string> argv{"/usr/sbin/ip", "netns", "exec", client_};
+        for (const QString& a : c.argv) argv.push_back(a.toStdString());
+        return run(argv, c.input.toStdString()).exitCode;
+    }
+
+    std::optional<tc::filter::TableKind> table_, usedTable_;
     std::string server_, client_, dir_, self_;
     std::vector<std::string> made_;
     Counters* counters_ = nullptr;
@@ -497,7 +572,7 @@ void connectBench(benchmark::State& state, Scenario s)
         std::printf(
             "%-22s %5d processes  no filter p50 %7.1f us p99 %7.1f us   filter p50 %7.1f us p99 %7.1f us   added p50 %7.1f us "
             "p99 %7.1f us   (%s, load %.2f)\n",
-            s.name, processes, p50, p99, f50, f99, f50 - p50, f99 - p99, b.queuePath(), loadAverage());
+            s.name, processes, p50, p99, f50, f99, f50 - p50, f99 - p99, b.queuePath().c_str(), loadAverage());
     }
 }
 
@@ -522,6 +597,46 @@ void BM_BlockedBurst(benchmark::State& state)
         std::printf("blocked burst: %d datagrams sent, %ld reached the peer\n", count, reached);
         if (reached != 0)
             failures.push_back("blocked burst: " + std::to_string(reached) + " datagram(s) reached the peer");
+    }
+}
+
+void BM_OneWayDatagrams(benchmark::State& state)
+{
+    Bench& b = bench();
+    if (!b.ready) {
+        state.SkipWithError(b.problem.c_str());
+        return;
+    }
+    const char* n = std::getenv("TC_BENCH_DATAGRAMS");
+    const int count = smoke() ? 5000 : n ? std::max(1000, std::atoi(n)) : 100000;
+    const char* r = std::getenv("TC_BENCH_ROUNDS");
+    const int rounds = smoke() ? 1 : r ? std::max(1, std::atoi(r)) : 5;
+    for (auto _ : state) {
+        std::vector<double> plain, filtered;
+        long queued = 0;
+        for (int round = 0; round < rounds; ++round) {
+            plain.push_back(b.oneWayDatagrams(count));
+            if (!b.startFilter(false)) {
+                state.SkipWithError(("the filter did not start: " + b.problem).c_str());
+                return;
+            }
+            filtered.push_back(b.oneWayDatagrams(count));
+            b.stopFilter();
+            queued = std::max(queued, b.queuedPackets());
+        }
+        if (std::count(plain.begin(), plain.end(), -1.0) || std::count(filtered.begin(), filtered.end(), -1.0))
+            failures.push_back("one-way datagrams: a marker never arrived");
+        const double p = percentile(plain, 0.5), f = percentile(filtered, 0.5);
+        state.SetIterationTime(f / 1e3);
+        state.counters["datagrams"] = count;
+        state.counters["plain_ms"] = p;
+        state.counters["filter_ms"] = f;
+        state.counters["ratio"] = p > 0 ? f / p : 0;
+        state.counters["queued_packets"] = double(queued);
+        state.counters["load"] = loadAverage();
+        std::printf("one-way datagrams: %d in %.1f ms without the filter, %.1f ms with it (x%.2f, medians of %d "
+                    "rounds); at most %ld packets went through the queue (%s, load %.2f)\n",
+                    count, p, f, p > 0 ? f / p : 0, rounds, queued, b.queuePath().c_str(), loadAverage());
     }
 }
 
@@ -603,6 +718,10 @@ int main(int argc, char** argv)
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_BlockedBurst", BM_BlockedBurst)->Iterations(1)->UseManualTime();
+    benchmark::RegisterBenchmark("BM_OneWayDatagrams", BM_OneWayDatagrams)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     for (const Scenario s : {Scenario{"machine as it is", 0, 0}, Scenario{"1,000 idle processes", 1000, 0},
                              Scenario{"10,000 descriptors", 0, 10000}})
         benchmark::RegisterBenchmark((std::string("BM_OwnerLookup/") + s.name).c_str(), ownerLookupBench, s)

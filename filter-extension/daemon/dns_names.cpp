@@ -151,7 +151,21 @@ std::size_t DnsNames::AddressHash::operator()(const std::array<std::uint8_t, 16>
     return hashBytes(1469598103934665603ULL, a.data(), a.size());
 }
 
-void DnsNames::packet(const std::uint8_t* ip, std::size_t size, bool outgoing, Clock::time_point now)
+void DnsNames::setServers(std::vector<Address> servers) { servers_ = std::move(servers); }
+
+bool DnsNames::isSystemServer(const Address& address) const
+{
+    return std::find(servers_.begin(), servers_.end(), address) != servers_.end();
+}
+
+std::size_t DnsNames::pendingQuestionsOf(std::optional<std::uint32_t> uid) const
+{
+    const auto it = pendingPerAsker_.find(uid);
+    return it == pendingPerAsker_.end() ? 0 : it->second;
+}
+
+void DnsNames::packet(const std::uint8_t* ip, std::size_t size, bool outgoing, std::optional<std::uint32_t> uid,
+                      Clock::time_point now)
 {
     if (!ip || size < 1) return;
     Exchange ends;
@@ -186,20 +200,40 @@ void DnsNames::packet(const std::uint8_t* ip, std::size_t size, bool outgoing, C
     if (!message) return;
     if (asking) {
         ends = {source, destination, sourcePort, destinationPort};
-        question(ends, *message, now);
+        question(ends, *message, uid, now);
     } else {
         ends = {destination, source, destinationPort, sourcePort};
         answer(ends, *message, now);
     }
 }
 
-void DnsNames::question(const Exchange& exchange, const DnsMessage& message, Clock::time_point now)
+void DnsNames::question(const Exchange& exchange, const DnsMessage& message, std::optional<std::uint32_t> uid,
+                        Clock::time_point now)
 {
     if (message.response || message.question.isEmpty()) return;
+    if (exchange.serverPort != 53 || !isSystemServer(exchange.server)) return;  // a server of the program's choosing
     prune(now);
     const Key key{exchange, message.id};
-    if (pending_.size() >= kMaxPendingQueries && !pending_.contains(key)) return;
-    pending_[key] = {message.question, message.questionType, now + kQueryWait};
+    if (const auto it = pending_.find(key); it != pending_.end()) {
+        if (it->second.asker == uid) {
+            it->second = {message.question, message.questionType, now + kQueryWait, uid};
+            return;
+        }
+        forget(it);  // the same ends and id asked again from another socket: the newer question is the one
+    }
+    const auto share = pendingPerAsker_.find(uid);
+    const std::size_t waiting = share == pendingPerAsker_.end() ? 0 : share->second;
+    if (waiting >= kMaxPendingPerUid) return;
+    if (waiting == 0 && pendingPerAsker_.size() >= kMaxAskingUids) return;
+    pending_.emplace(key, Pending{message.question, message.questionType, now + kQueryWait, uid});
+    ++pendingPerAsker_[uid];
+}
+
+void DnsNames::forget(std::unordered_map<Key, Pending, KeyHash>::iterator it)
+{
+    const auto share = pendingPerAsker_.find(it->second.asker);
+    if (share != pendingPerAsker_.end() && --share->second == 0) pendingPerAsker_.erase(share);
+    pending_.erase(it);
 }
 
 void DnsNames::answer(const Exchange& exchange, const DnsMessage& message, Clock::time_point now)
@@ -208,13 +242,13 @@ void DnsNames::answer(const Exchange& exchange, const DnsMessage& message, Clock
     const auto it = pending_.find(Key{exchange, message.id});
     if (it == pending_.end()) return;
     if (it->second.until <= now) {
-        pending_.erase(it);
+        forget(it);
         return;
     }
     // An answer to another question is not this one's: the question still waits for its own, as the asking
     // resolver does.
     if (it->second.question != message.question || it->second.type != message.questionType) return;
-    pending_.erase(it);
+    forget(it);
     if (message.rcode != 0) return;
 
     // The question's name and the names its CNAME records lead to, with the shortest time to live on the way.
@@ -283,11 +317,18 @@ QStringList DnsNames::namesOf(const std::array<std::uint8_t, 16>& address, Clock
 
 void DnsNames::prune(Clock::time_point now)
 {
-    if (now - lastPrune_ < std::chrono::seconds(30) && pending_.size() < kMaxPendingQueries &&
-        names_.size() < kMaxAddresses)
-        return;
+    // Every 30 s, and at most once a second while a share or the names are full.
+    const bool full = names_.size() >= kMaxAddresses ||
+                      std::any_of(pendingPerAsker_.begin(), pendingPerAsker_.end(),
+                                  [](const auto& share) { return share.second >= kMaxPendingPerUid; }) ||
+                      pendingPerAsker_.size() >= kMaxAskingUids;
+    if (now - lastPrune_ < (full ? std::chrono::seconds(1) : std::chrono::seconds(30))) return;
     lastPrune_ = now;
-    std::erase_if(pending_, [now](const auto& p) { return p.second.until <= now; });
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        const auto next = std::next(it);
+        if (it->second.until <= now) forget(it);
+        it = next;
+    }
     for (auto it = names_.begin(); it != names_.end();) {
         std::erase_if(it->second, [now](const Name& n) { return n.until <= now; });
         it = it->second.empty() ? names_.erase(it) : std::next(it);

@@ -3,12 +3,21 @@
 // Host names for remote addresses, learned from the DNS answers this machine receives, so that host rules
 // written as names match flows that carry only addresses.
 //
-// An answer counts only when it answers a question seen leaving the machine: same two endpoints (swapped),
-// same message id and same question; an answer nobody asked for is ignored. Of an answer, the A and AAAA
-// records reached from the question's name, directly or through CNAME records, give their address the
-// question's name and every name of that chain. A name is kept for its records' time to live, at least a
-// minute (programs keep an address a little beyond it) and at most a day. Memory is bounded: at most
-// kMaxAddresses addresses, kMaxNamesPerAddress names each, kMaxPendingQueries questions waiting.
+// Names come only from the system's resolvers. A question counts only when it goes to port 53 of a server the
+// system is configured to ask (setServers(); SystemResolvers finds them), and an answer only when it answers
+// such a question: from the server and port the question went to, to the address and port it came from, with
+// its message id and its question (name and type). An answer nobody asked for, or from a server a program chose
+// itself, is ignored: a program cannot make an address carry a name by asking its own server.
+//
+// Of an answer, the A and AAAA records reached from the question's name, directly or through CNAME records,
+// give their address the question's name and every name of that chain. A name is kept for its records' time
+// to live, at least a minute (programs keep an address a little beyond it) and at most a day.
+//
+// Memory is bounded: at most kMaxAddresses addresses, kMaxNamesPerAddress names each. Questions waiting for
+// their answer are bounded per user: the uid of the socket that asked (the kernel's log of the packet tells
+// it; questions of no socket, the kernel's own, share one more share) has at most kMaxPendingPerUid waiting,
+// and at most kMaxAskingUids users have questions waiting. A program that floods questions fills only its own
+// user's share: the others' questions keep being answered and learned.
 
 #include <QByteArray>
 #include <QString>
@@ -17,6 +26,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -58,7 +68,8 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::size_t kMaxAddresses = 16384;
     static constexpr std::size_t kMaxNamesPerAddress = 8;
-    static constexpr std::size_t kMaxPendingQueries = 4096;
+    static constexpr std::size_t kMaxPendingPerUid = 1024;
+    static constexpr std::size_t kMaxAskingUids = 256;
     static constexpr std::chrono::seconds kQueryWait{15};
     static constexpr std::chrono::seconds kShortestLife{60};
     static constexpr std::chrono::seconds kLongestLife{86400};
@@ -72,11 +83,20 @@ public:
         bool operator==(const Exchange&) const = default;
     };
 
-    // A UDP packet (IP header on) seen leaving (`outgoing`) or arriving: questions leaving and answers arriving
-    // are read, anything else is ignored.
-    void packet(const std::uint8_t* ip, std::size_t size, bool outgoing, Clock::time_point now);
+    using Address = std::array<std::uint8_t, 16>;
 
-    void question(const Exchange& exchange, const DnsMessage& message, Clock::time_point now);
+    // The servers the system is configured to ask (addresses 16 bytes, IPv4 as IPv4-mapped). Questions already
+    // waiting keep waiting for the server they went to.
+    void setServers(std::vector<Address> servers);
+    bool isSystemServer(const Address& address) const;
+
+    // A UDP packet (IP header on) seen leaving (`outgoing`, with the uid of the socket that sent it, none for
+    // the kernel's own) or arriving: questions leaving and answers arriving are read, anything else is ignored.
+    void packet(const std::uint8_t* ip, std::size_t size, bool outgoing, std::optional<std::uint32_t> uid,
+                Clock::time_point now);
+
+    void question(const Exchange& exchange, const DnsMessage& message, std::optional<std::uint32_t> uid,
+                  Clock::time_point now);
     void answer(const Exchange& exchange, const DnsMessage& message, Clock::time_point now);
 
     QStringList namesOf(const std::array<std::uint8_t, 16>& address) override { return namesOf(address, Clock::now()); }
@@ -84,16 +104,20 @@ public:
 
     std::size_t addresses() const { return names_.size(); }
     std::size_t pendingQuestions() const { return pending_.size(); }
+    std::size_t pendingQuestionsOf(std::optional<std::uint32_t> uid) const;
 
 private:
     struct Name {
         QString name;
         Clock::time_point until;
     };
+    // The share a question counts against: the asking socket's uid, or the kernel's own share.
+    using Asker = std::optional<std::uint32_t>;
     struct Pending {
         QString question;
         std::uint16_t type = 0;
         Clock::time_point until;
+        Asker asker;
     };
     struct Key {
         Exchange exchange;
@@ -110,8 +134,11 @@ private:
     void learn(const std::array<std::uint8_t, 16>& address, const QStringList& names, Clock::time_point until,
                Clock::time_point now);
     void prune(Clock::time_point now);
+    void forget(std::unordered_map<Key, Pending, KeyHash>::iterator it);
 
+    std::vector<Address> servers_;
     std::unordered_map<Key, Pending, KeyHash> pending_;
+    std::map<Asker, std::size_t> pendingPerAsker_;
     std::unordered_map<std::array<std::uint8_t, 16>, std::vector<Name>, AddressHash> names_;
     Clock::time_point lastPrune_{};
 };

@@ -18,13 +18,19 @@ void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time
         byQuestion_[held->second].packets.push_back(packetId);
         return;
     }
+    const RulesReader::Snapshot rules = rules_.snapshot();
+    noticeRules(rules);
     if (auto r = recent_.find(key); r != recent_.end()) {
         if (now < r->second.until) {
             verdicts_.verdict(packetId, r->second.accept);
+            // The mark could not be written with the first verdict (its entry was not there yet): again.
+            if (marks_ && !r->second.marked)
+                r->second.marked = marks_->settled(key, r->second.accept, r->second.answered, true);
             return;
         }
         recent_.erase(r);
     }
+    ++decisions_;
 
     FlowDescription flow;
     flow.port = key.destinationPort;
@@ -56,7 +62,6 @@ void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time
         return flow.appName;
     };
 
-    const RulesReader::Snapshot rules = rules_.snapshot();
     const FilterRule* decided = nullptr;
     for (const FilterRule& rule : *rules) {
         if (!conditionsApartFromProgramHold(rule, flow)) continue;
@@ -92,14 +97,20 @@ void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time
         if (!accept && logEnabled(LogLevel::debug))
             writeLog(LogLevel::debug, "filter",
                      QStringLiteral("BLOCKED %1 → %2:%3").arg(appText, orQuestionMark(flow.host)).arg(port));
-        recent_[key] = {accept, now + kRetransmitMemory};
-        verdicts_.verdict(packetId, accept);
+        conclude(key, {packetId}, accept, false, now);
         return;
     }
     if (!ask) {
-        verdicts_.verdict(packetId, true);
+        conclude(key, {packetId}, true, false, now);
         return;
     }
+    // A flow judged again after a rule change, that no rule covers now, keeps the user's earlier answer.
+    if (marks_)
+        if (const std::optional<std::uint32_t> mark = marks_->markOf(key))
+            if (const std::optional<bool> earlier = answerInMark(*mark)) {
+                conclude(key, {packetId}, *earlier, true, now);
+                return;
+            }
     if (byQuestion_.size() >= kMaxHeldFlows) {
         if (!lastOverflowLog_ || now - *lastOverflowLog_ >= std::chrono::minutes(1)) {
             lastOverflowLog_ = now;
@@ -134,8 +145,25 @@ void FlowDecider::settle(quint64 question, bool accept, Clock::time_point now)
             break;
         }
     }
-    recent_[held.key] = {accept, now + kRetransmitMemory};
-    for (std::uint32_t id : held.packets) verdicts_.verdict(id, accept);
+    conclude(held.key, held.packets, accept, true, now);
+}
+
+void FlowDecider::conclude(const FlowKey& key, const std::vector<std::uint32_t>& packets, bool accept, bool answered,
+                           Clock::time_point now)
+{
+    for (std::uint32_t id : packets) verdicts_.verdict(id, accept);
+    const bool marked = marks_ && marks_->settled(key, accept, answered, false);
+    recent_[key] = {accept, now + kRetransmitMemory, answered, marked};
+}
+
+void FlowDecider::noticeRules(const RulesReader::Snapshot& rules)
+{
+    if (rules == lastRules_) return;
+    const bool changed = lastRules_ != nullptr;
+    lastRules_ = rules;
+    if (!changed) return;
+    recent_.clear();
+    if (marks_) marks_->rulesChanged();
 }
 
 void FlowDecider::answer(quint64 question, std::optional<bool> allow, Clock::time_point now)
@@ -154,8 +182,7 @@ void FlowDecider::expire(Clock::time_point now)
         Held held = std::move(it->second);
         byQuestion_.erase(it);
         heldByKey_.erase(held.key);
-        recent_[held.key] = {true, now + kRetransmitMemory};
-        for (std::uint32_t id : held.packets) verdicts_.verdict(id, true);
+        conclude(held.key, held.packets, true, false, now);
     }
 }
 

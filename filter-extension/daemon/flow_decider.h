@@ -16,10 +16,15 @@
 // Nothing here waits: a held flow keeps its packet ids until its answer or its deadline, both delivered by
 // the event loop (answer(), expire()). A dropped first packet leaves no conntrack entry, so the flow's
 // retransmits come back as new packets: while the flow is held they join it; for a while after its verdict
-// they get the same verdict without a question. Answers are otherwise not remembered.
+// they get the same verdict without a question.
+//
+// Each flow is decided once: after its verdict the flow is marked (flow_marks.h) and the table passes or drops
+// its later packets itself. When the rules change, the memory of verdicts is forgotten and every marked flow is
+// judged again at its next packet; a flow the user answered about keeps that answer when no rule covers it.
 
 #include "filter-extension/daemon/dns_names.h"
 #include "filter-extension/daemon/flow_identity.h"
+#include "filter-extension/daemon/flow_marks.h"
 #include "filter-extension/rules/rules_reader.h"
 
 #include <chrono>
@@ -54,8 +59,8 @@ public:
     static constexpr std::size_t kMaxHeldFlows = 1024;
 
     FlowDecider(RulesReader& rules, FlowOwnerLookup& owners, FlowQuestioner& questioner, VerdictSink& verdicts,
-                HostNameSource* names = nullptr)
-        : rules_(rules), owners_(owners), questioner_(questioner), verdicts_(verdicts), names_(names)
+                HostNameSource* names = nullptr, FlowMarks* marks = nullptr)
+        : rules_(rules), owners_(owners), questioner_(questioner), verdicts_(verdicts), names_(names), marks_(marks)
     {}
 
     // A packet the queue handed over.
@@ -73,6 +78,13 @@ public:
     void stop(Clock::time_point now);
 
     std::size_t heldFlows() const { return byQuestion_.size(); }
+    // How many flows were judged (by the rules, an earlier answer or a question), not counting packets answered
+    // from the memory of verdicts.
+    std::uint64_t decisions() const { return decisions_; }
+
+    // Looks whether the rules changed since the last packet (the event loop calls it now and then, since
+    // marked flows bring no packets): if so, verdicts are forgotten and marked flows judged again.
+    void checkRules() { noticeRules(rules_.snapshot()); }
 
 private:
     struct Held {
@@ -83,9 +95,15 @@ private:
     struct Recent {
         bool accept;
         Clock::time_point until;
+        bool answered = false;  // the verdict is the user's answer
+        bool marked = false;    // the flow's entry carries it
     };
 
     void settle(quint64 question, bool accept, Clock::time_point now);
+    // Sends the verdict of every packet, marks the flow and remembers its verdict for a while.
+    void conclude(const FlowKey& key, const std::vector<std::uint32_t>& packets, bool accept, bool answered,
+                  Clock::time_point now);
+    void noticeRules(const RulesReader::Snapshot& rules);
     void forgetOldVerdicts(Clock::time_point now);
 
     RulesReader& rules_;
@@ -93,6 +111,9 @@ private:
     FlowQuestioner& questioner_;
     VerdictSink& verdicts_;
     HostNameSource* names_;
+    FlowMarks* marks_;
+    RulesReader::Snapshot lastRules_;
+    std::uint64_t decisions_ = 0;
     std::map<quint64, Held> byQuestion_;
     std::unordered_map<FlowKey, quint64, FlowKeyHash> heldByKey_;
     std::unordered_map<FlowKey, Recent, FlowKeyHash> recent_;

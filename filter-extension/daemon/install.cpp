@@ -31,6 +31,8 @@ QString unitText()
                           "CapabilityBoundingSet=CAP_NET_ADMIN CAP_NET_RAW CAP_SYS_PTRACE CAP_DAC_READ_SEARCH\n"
                           "NoNewPrivileges=yes\n"
                           "ProtectSystem=strict\n"
+                          // iptables-legacy (the table's last resort) takes the lock every iptables-legacy shares.
+                          "ReadWritePaths=-/run/xtables.lock\n"
                           "ProtectHome=read-only\n"
                           "SyslogIdentifier=com.morvavandel.TesmirControl.filter\n"
                           "SyslogLevelPrefix=yes\n"

@@ -1,8 +1,48 @@
 #include "filter-extension/daemon/nft_table.h"
 
 #include "filter-extension/daemon/child_run.h"
+#include "filter-extension/daemon/flow_marks.h"
 
 namespace tc::filter {
+
+namespace {
+
+QString hex(std::uint32_t v) { return QStringLiteral("0x%1").arg(v, 8, 16, QLatin1Char('0')); }
+
+// The programs of one iptables kind, IPv4 then IPv6.
+struct IptablesTools {
+    const char* tool;
+    const char* restore;
+};
+
+std::vector<IptablesTools> iptablesTools(TableKind kind)
+{
+    if (kind == TableKind::iptablesNft)
+        return {{"/usr/sbin/iptables-nft", "/usr/sbin/iptables-nft-restore"},
+                {"/usr/sbin/ip6tables-nft", "/usr/sbin/ip6tables-nft-restore"}};
+    return {{"/usr/sbin/iptables-legacy", "/usr/sbin/iptables-legacy-restore"},
+            {"/usr/sbin/ip6tables-legacy", "/usr/sbin/ip6tables-legacy-restore"}};
+}
+
+ChildResult runCommand(const TableCommand& c) { return runChild(c.argv, c.input); }
+
+QString failureText(const ChildResult& r)
+{
+    if (!r.started || r.errors.trimmed().isEmpty()) return r.message();
+    return QString::fromUtf8(r.errors.trimmed().split('\n').first());
+}
+
+}  // namespace
+
+QString tableKindName(TableKind kind)
+{
+    switch (kind) {
+    case TableKind::nftables: return QStringLiteral("nftables");
+    case TableKind::iptablesNft: return QStringLiteral("iptables-nft (xt compatibility)");
+    case TableKind::iptablesLegacy: return QStringLiteral("iptables-legacy");
+    }
+    return {};
+}
 
 QString nftInstallScript(int queueNumber)
 {
@@ -13,14 +53,81 @@ QString nftInstallScript(int queueNumber)
                           "table inet tesmircontrol {\n"
                           "  chain output {\n"
                           "    type filter hook output priority 0; policy accept;\n"
+                          "    udp dport 53 log group %2\n"
                           "    oif \"lo\" accept\n"
+                          "    ct mark & %3 == %4 accept\n"
+                          "    ct mark & %3 == %5 drop\n"
                           "    ct state new queue num %1 bypass\n"
+                          "    ct mark & %3 == %6 queue num %1 bypass\n"
+                          "  }\n"
+                          "  chain input {\n"
+                          "    type filter hook input priority 0; policy accept;\n"
+                          "    udp sport 53 log group %2\n"
                           "  }\n"
                           "}\n")
-        .arg(queueNumber);
+        .arg(queueNumber)
+        .arg(logGroupFor(queueNumber))
+        .arg(hex(kMarkVerdictBits), hex(kMarkAllow), hex(kMarkBlock), hex(kMarkRejudge));
 }
 
 QString nftRemoveScript() { return QStringLiteral("add table inet tesmircontrol\ndelete table inet tesmircontrol\n"); }
+
+QString iptablesInstallScript(int queueNumber)
+{
+    const QString out = QString::fromLatin1(kOutChain), in = QString::fromLatin1(kInChain);
+    const QString queue = QStringLiteral("-j NFQUEUE --queue-num %1 --queue-bypass").arg(queueNumber);
+    auto marked = [](std::uint32_t value) {
+        return QStringLiteral("-m connmark --mark %1/%2").arg(hex(value), hex(kMarkVerdictBits));
+    };
+    return QStringLiteral("*security\n"
+                          ":%1 - [0:0]\n"
+                          ":%2 - [0:0]\n"
+                          "-A %1 -p udp --dport 53 -j NFLOG --nflog-group %3\n"
+                          "-A %1 -o lo -j RETURN\n"
+                          "-A %1 %4 -j RETURN\n"
+                          "-A %1 %5 -j DROP\n"
+                          "-A %1 -m conntrack --ctstate NEW %6\n"
+                          "-A %1 %7 %6\n"
+                          "-A %2 -p udp --sport 53 -j NFLOG --nflog-group %3\n"
+                          "-I OUTPUT 1 -j %1\n"
+                          "-I INPUT 1 -j %2\n"
+                          "COMMIT\n")
+        .arg(out, in)
+        .arg(logGroupFor(queueNumber))
+        .arg(marked(kMarkAllow), marked(kMarkBlock), queue, marked(kMarkRejudge));
+}
+
+std::vector<TableCommand> tableInstallCommands(TableKind kind, int queueNumber)
+{
+    if (kind == TableKind::nftables)
+        return {{{QString::fromLatin1(kNftProgram), QStringLiteral("-f"), QStringLiteral("-")},
+                 nftInstallScript(queueNumber).toUtf8()}};
+    std::vector<TableCommand> commands;
+    for (const IptablesTools& t : iptablesTools(kind))
+        commands.push_back({{QString::fromLatin1(t.restore), QStringLiteral("-w"), QStringLiteral("--noflush")},
+                            iptablesInstallScript(queueNumber).toUtf8()});
+    return commands;
+}
+
+std::vector<TableCommand> tableRemoveCommands(TableKind kind)
+{
+    if (kind == TableKind::nftables)
+        return {{{QString::fromLatin1(kNftProgram), QStringLiteral("-f"), QStringLiteral("-")},
+                 nftRemoveScript().toUtf8()}};
+    std::vector<TableCommand> commands;
+    for (const IptablesTools& t : iptablesTools(kind)) {
+        const QStringList head{QString::fromLatin1(t.tool), QStringLiteral("-w"), QStringLiteral("-t"),
+                               QStringLiteral("security")};
+        for (const auto& [hook, chain] : {std::pair{"OUTPUT", kOutChain}, std::pair{"INPUT", kInChain}})
+            commands.push_back({head + QStringList{QStringLiteral("-D"), QString::fromLatin1(hook),
+                                                   QStringLiteral("-j"), QString::fromLatin1(chain)},
+                                {}});
+        for (const char* chain : {kOutChain, kInChain})
+            for (const char* op : {"-F", "-X"})
+                commands.push_back({head + QStringList{QString::fromLatin1(op), QString::fromLatin1(chain)}, {}});
+    }
+    return commands;
+}
 
 std::optional<QString> runNftScript(const QString& script)
 {
@@ -49,6 +156,56 @@ QString nftErrorText(const QByteArray& errors)
     for (const QByteArray& line : lines)
         if (!line.trimmed().isEmpty()) return QString::fromUtf8(line.trimmed());
     return QStringLiteral("nft failed");
+}
+
+std::optional<QString> FilterTable::install()
+{
+    // What an earlier run may have left, of any kind: an iptables chain of ours is there when listing it works.
+    for (TableKind k : {TableKind::iptablesNft, TableKind::iptablesLegacy}) {
+        const IptablesTools t = iptablesTools(k).front();
+        const ChildResult listed =
+            runChild({QString::fromLatin1(t.tool), QStringLiteral("-w"), QStringLiteral("-t"),
+                      QStringLiteral("security"), QStringLiteral("-S"), QString::fromLatin1(kOutChain)});
+        if (listed.started && listed.exitCode == 0)
+            for (const TableCommand& c : tableRemoveCommands(k)) runCommand(c);
+    }
+
+    QStringList problems;
+    for (TableKind k : {TableKind::nftables, TableKind::iptablesNft, TableKind::iptablesLegacy}) {
+        std::optional<QString> failed;
+        for (const TableCommand& c : tableInstallCommands(k, queue_)) {
+            const ChildResult r = runCommand(c);
+            if (r.started && r.exitCode == 0) continue;
+            failed = k == TableKind::nftables && r.started && !r.errors.trimmed().isEmpty() ? nftErrorText(r.errors)
+                                                                                            : failureText(r);
+            break;
+        }
+        if (!failed) {
+            kind_ = k;
+            // A table of nft's own left by an earlier run that could still make it goes too.
+            if (k != TableKind::nftables) runCommand(tableRemoveCommands(TableKind::nftables).front());
+            return std::nullopt;
+        }
+        // Half an iptables table (IPv4 made, IPv6 refused) is taken away again.
+        if (k != TableKind::nftables)
+            for (const TableCommand& c : tableRemoveCommands(k)) runCommand(c);
+        problems << QStringLiteral("%1: %2").arg(tableKindName(k), *failed);
+    }
+    return problems.join(QStringLiteral("; "));
+}
+
+std::optional<QString> FilterTable::remove()
+{
+    if (!kind_) return std::nullopt;
+    QStringList problems;
+    for (const TableCommand& c : tableRemoveCommands(*kind_)) {
+        const ChildResult r = runCommand(c);
+        if (!r.started || r.exitCode != 0)
+            problems << (*kind_ == TableKind::nftables && r.started ? nftErrorText(r.errors) : failureText(r));
+    }
+    kind_.reset();
+    if (problems.isEmpty()) return std::nullopt;
+    return problems.join(QStringLiteral("; "));
 }
 
 }  // namespace tc::filter

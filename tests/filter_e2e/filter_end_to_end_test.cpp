@@ -1,5 +1,8 @@
 // The filter program deciding real flows between two network namespaces that the test makes itself and
-// removes again: nothing here touches the machine's own interfaces or firewall. Root only.
+// removes again: nothing here touches the machine's own interfaces or firewall. Root only. Most cases run the
+// test build with the table installed by the test (or by the filter where nft has its queue statement); the
+// shipped program's service mode runs with its own table, its configuration and state folders being the test's
+// in a private mount namespace.
 
 #include "filter-extension/daemon/nft_table.h"
 #include "tests/support/test_support.h"
@@ -9,9 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <iostream>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +30,25 @@ constexpr const char* kBlockTheHelper =
     R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","appName":"filter_e2e_helper","createdAt":0}])";
 constexpr const char* kBlockHostByName =
     R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","host":"blocked.test","createdAt":0}])";
+constexpr const char* kBlockPort7003 =
+    R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","port":7003,"createdAt":0}])";
+// Port 7001 only for allowed.test.
+constexpr const char* kOnlyAllowedTest =
+    R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"allow","host":"allowed.test","port":7001,"createdAt":0},)"
+    R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E60","action":"block","port":7001,"createdAt":0}])";
+
+// Prepares the shipped program's folders and runs it: $1 the service folder (etc-upper already holds the
+// configuration and resolv.conf), $2 the rules folder, $3 the runtime folder, $4 the program.
+constexpr const char* kServiceScript = R"(set -e
+mount -t overlay overlay -o "lowerdir=/etc,upperdir=$1/etc-upper,workdir=$1/etc-work" /etc
+mount -t tmpfs tmpfs /var/lib
+mkdir /var/lib/TesmirControl
+mount --bind "$2" /var/lib/TesmirControl
+mount -t tmpfs tmpfs /run
+mkdir /run/tesmircontrol-filter
+mount --bind "$3" /run/tesmircontrol-filter
+exec "$4"
+)";
 
 struct ToolRun {
     int exitCode = -1;
@@ -123,8 +147,8 @@ protected:
         QDir().mkpath(rulesFolder);
         chmod(QFile::encodeName(rulesFolder).constData(), 0755);
 
-        // The filter's own table where the kernel has nft's queue statement; elsewhere the test sends new flows
-        // to the queue itself, with the same two rules (traffic within the machine never queued).
+        // Where the kernel has nft's queue statement the test build makes its own table; elsewhere the test
+        // installs the same table (startDaemon).
         const ToolRun probe = inClient({QStringLiteral("/usr/sbin/nft"), QStringLiteral("-f"), QStringLiteral("-")},
                                        filter::nftInstallScript(queue.toInt()).toUtf8());
         if (probe.exitCode == 0) {
@@ -135,19 +159,8 @@ protected:
         } else {
             filterMakesTable = false;
             nftProblem = filter::nftErrorText(probe.output.toUtf8());
-            for (const char* program : {"iptables-legacy", "ip6tables-legacy"}) {
-                const QString tool = QString::fromLatin1(program);
-                const ToolRun lo = inClient({tool, QStringLiteral("-A"), QStringLiteral("OUTPUT"), QStringLiteral("-o"),
-                                             QStringLiteral("lo"), QStringLiteral("-j"), QStringLiteral("ACCEPT")});
-                const ToolRun xt = inClient({tool, QStringLiteral("-A"), QStringLiteral("OUTPUT"), QStringLiteral("-m"),
-                                             QStringLiteral("conntrack"), QStringLiteral("--ctstate"),
-                                             QStringLiteral("NEW"), QStringLiteral("-j"), QStringLiteral("NFQUEUE"),
-                                             QStringLiteral("--queue-num"), queue, QStringLiteral("--queue-bypass")});
-                ASSERT_EQ(lo.exitCode + xt.exitCode, 0)
-                    << "neither nft's queue statement nor the NFQUEUE target works here: " << nftProblem.toStdString()
-                    << lo.output.toStdString() << xt.output.toStdString();
-            }
         }
+        QDir().mkpath(runFolder);
         // A copy of the helper under another name: a program the rules about "filter_e2e_helper" do not name.
         ASSERT_TRUE(QFile::copy(helper, other));
         chmod(QFile::encodeName(other).constData(), 0755);
@@ -155,7 +168,7 @@ protected:
 
     void TearDown() override
     {
-        for (QProcess* p : {&decider, &daemon, &listener, &listener6, &udpListener, &extra}) {
+        for (QProcess* p : {&decider, &daemon, &listener, &listener6, &udpListener, &extra, &extra2}) {
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
                 p->waitForFinished(5000);
@@ -193,11 +206,73 @@ protected:
         return args;
     }
 
+    // The table the test build does not make itself: with the first iptables that takes it.
+    void installTestTable()
+    {
+        if (filterMakesTable || testTable) return;
+        QString said;
+        for (const filter::TableKind kind : {filter::TableKind::iptablesNft, filter::TableKind::iptablesLegacy}) {
+            bool ok = true;
+            for (const filter::TableCommand& c : filter::tableInstallCommands(kind, queue.toInt())) {
+                const ToolRun r = inClient(c.argv, c.input);
+                ok = ok && r.exitCode == 0;
+                said += r.output;
+            }
+            if (ok) {
+                testTable = kind;
+                return;
+            }
+            for (const filter::TableCommand& c : filter::tableRemoveCommands(kind)) inClient(c.argv, c.input);
+        }
+        FAIL() << "neither nft's queue statement nor the NFQUEUE target works here: " << nftProblem.toStdString()
+               << "; " << said.toStdString();
+    }
+
     void startDaemon()
     {
+        installTestTable();
+        runningFilter = filterProgram;
         daemon.start(QStringLiteral("/usr/sbin/ip"), daemonArguments());
         ASSERT_TRUE(waitForText(daemon, daemonLog, QStringLiteral("filter started"), 15000, true))
             << daemonLog.toStdString();
+    }
+
+    // The shipped program as its service runs, with its own table: /etc/tesmircontrol-filter.conf (serving uid 0
+    // and the helper as the application), /etc/resolv.conf, the rules folder and the runtime folder are the
+    // test's, in a private mount namespace inside the client's network namespace.
+    void startService(const QByteArray& resolvConf = "nameserver 198.18.0.1\n")
+    {
+        const QString service = dir.file(QStringLiteral("service"));
+        for (const char* sub : {"etc-upper", "etc-work"}) QDir().mkpath(service + QLatin1Char('/') + sub);
+        for (const auto& [name, text] :
+             {std::pair{"tesmircontrol-filter.conf", QByteArray("uid=0\napp-binary=") + helper.toUtf8() + '\n'},
+              std::pair{"resolv.conf", resolvConf}}) {
+            QFile f(service + QStringLiteral("/etc-upper/") + QLatin1String(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(text);
+            f.close();
+            chmod(QFile::encodeName(f.fileName()).constData(), 0644);
+        }
+        runningFilter = shippedProgram;
+        daemon.start(QStringLiteral("/usr/sbin/ip"),
+                     {QStringLiteral("netns"), QStringLiteral("exec"), client, QStringLiteral("/usr/bin/unshare"),
+                      QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                      QStringLiteral("/bin/sh"), QStringLiteral("-c"), QString::fromLatin1(kServiceScript),
+                      QStringLiteral("service"), service, rulesFolder, runFolder, shippedProgram});
+        ASSERT_TRUE(waitForText(daemon, daemonLog, QStringLiteral("filter started"), 15000, true))
+            << daemonLog.toStdString();
+    }
+
+    // Stops the filter (SIGTERM) and gives its last line's counts: packets queued and flows decided.
+    std::pair<long, long> stopAndCount()
+    {
+        daemon.terminate();
+        EXPECT_TRUE(daemon.waitForFinished(10000));
+        const QString log = readDaemonLog() + QString::fromUtf8(daemon.readAllStandardError());
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("(\\d+) packet\\(s\\) queued, (\\d+) flow\\(s\\) decided")).match(log);
+        EXPECT_TRUE(m.hasMatch()) << log.toStdString();
+        return {m.captured(1).toLong(), m.captured(2).toLong()};
     }
 
     QString readDaemonLog()
@@ -220,7 +295,7 @@ protected:
         decider.start(QStringLiteral("/usr/sbin/ip"),
                       QStringList{QStringLiteral("netns"), QStringLiteral("exec"), client} + prefix +
                           QStringList{program.isEmpty() ? helper : program, QStringLiteral("decider"), socketPath,
-                                      filterProgram, mode});
+                                      runningFilter, mode});
         ASSERT_TRUE(waitForText(decider, deciderOutput, QStringLiteral("registered"), 10000, false))
             << deciderOutput.toStdString();
         QThread::msleep(200);  // let the filter take the registration
@@ -270,14 +345,18 @@ protected:
     test::TempDir dir;
     QString rulesFolder = dir.file(QStringLiteral("lib"));
     QString rulesPath = rulesFolder + QStringLiteral("/firewall-rules.json");
-    QString socketPath = dir.file(QStringLiteral("control.sock"));
+    QString runFolder = dir.file(QStringLiteral("run"));
+    QString socketPath = runFolder + QStringLiteral("/control.sock");
     QString filterProgram = QFileInfo(QStringLiteral(TC_FILTER_PROGRAM)).canonicalFilePath();
+    QString shippedProgram = QFileInfo(QStringLiteral(TC_FILTER_SHIPPED_PROGRAM)).canonicalFilePath();
+    QString runningFilter = filterProgram;
     QString helper = QFileInfo(QStringLiteral(TC_FILTER_E2E_HELPER)).canonicalFilePath();
     QString other = dir.file(QStringLiteral("e2e_marker"));
     QString server, client, queue;
     bool madeServer = false, madeClient = false, filterMakesTable = true;
+    std::optional<filter::TableKind> testTable;
     QString nftProblem;  // why nft's queue statement does not work here
-    QProcess listener, listener6, udpListener, daemon, decider, extra;
+    QProcess listener, listener6, udpListener, daemon, decider, extra, extra2;
     QString daemonLog, deciderOutput, udpSeen;
     int markers = 0;
 };
@@ -506,52 +585,152 @@ TEST_F(FilterEndToEndTest, TrafficWithinTheMachineNeverWaitsAndAKilledFilterFail
     own.waitForFinished(5000);
 }
 
-TEST_F(FilterEndToEndTest, AHostRuleByNameBlocksConnectionsOnceTheNameWasResolved)
+// Host names come only from the system's resolver (the service's resolv.conf names 198.18.0.1): a DNS server of
+// the program's own choosing cannot make an address carry an allowed name, and a flood of unanswered questions
+// from another user does not stop names being learned.
+TEST_F(FilterEndToEndTest, NamesComeOnlyFromTheSystemsResolverWhateverOtherProgramsAsk)
 {
-    extra.start(QStringLiteral("/usr/sbin/ip"),
-                {QStringLiteral("netns"), QStringLiteral("exec"), server, helper, QStringLiteral("dns"),
-                 QStringLiteral("198.18.0.1"), QStringLiteral("blocked.test"), QStringLiteral("198.18.0.1")});
-    QString seen;
-    ASSERT_TRUE(waitForText(extra, seen, QStringLiteral("listening"), 10000, false));
-    writeRules(kBlockHostByName);
-    startDaemon();
-    EXPECT_TRUE(connectTo(7001, 5).connected) << "the address alone is not the name";
+    for (const auto& [process, address, name] :
+         {std::tuple{&extra, "198.18.0.1", "blocked.test"}, std::tuple{&extra2, "fd00::1", "allowed.test"}}) {
+        process->start(QStringLiteral("/usr/sbin/ip"),
+                       {QStringLiteral("netns"), QStringLiteral("exec"), server, helper, QStringLiteral("dns"),
+                        QString::fromLatin1(address), QString::fromLatin1(name), QStringLiteral("198.18.0.1")});
+        QString seen;
+        ASSERT_TRUE(waitForText(*process, seen, QStringLiteral("listening"), 10000, false));
+    }
+    writeRules(kOnlyAllowedTest);
+    startService();
+    EXPECT_TRUE(daemonLogged(QStringLiteral("filter table: "))) << daemonLog.toStdString();
+    EXPECT_FALSE(connectTo(7001, 2).connected) << "198.18.0.1 carries no allowed name";
 
+    // The program's own server says allowed.test is 198.18.0.1.
+    const ToolRun own =
+        inClient({helper, QStringLiteral("resolve"), QStringLiteral("fd00::1"), QStringLiteral("allowed.test")});
+    ASSERT_EQ(own.exitCode, 0) << own.output.toStdString();
+    EXPECT_EQ(own.output.trimmed(), QStringLiteral("198.18.0.1"));
+    const Connect laundered = connectTo(7001, 2);
+    EXPECT_FALSE(laundered.connected) << "a name from a server of the program's choosing counted";
+
+    // Another user floods the system's resolver with questions it never answers; then a name this user asks
+    // for is still learned, and the host rule naming it applies.
+    writeRules(kBlockHostByName);
+    const ToolRun flood = inClient({QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=65534"),
+                                    QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), helper,
+                                    QStringLiteral("flood"), QStringLiteral("198.18.0.1"), QStringLiteral("5000")});
+    ASSERT_EQ(flood.exitCode, 0) << flood.output.toStdString();
+    EXPECT_TRUE(connectTo(7001, 5).connected) << "the address alone is not the name";
     const ToolRun resolved =
         inClient({helper, QStringLiteral("resolve"), QStringLiteral("198.18.0.1"), QStringLiteral("blocked.test")});
     ASSERT_EQ(resolved.exitCode, 0) << resolved.output.toStdString();
     EXPECT_EQ(resolved.output.trimmed(), QStringLiteral("198.18.0.1"));
-
     const Connect c = connectTo(7001, 2);
-    EXPECT_FALSE(c.connected) << c.output.toStdString();
-    EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED - → blocked.test:7001"))) << daemonLog.toStdString();
+    EXPECT_FALSE(c.connected) << "the flood kept the name from being learned: " << c.output.toStdString();
 }
 
-TEST_F(FilterEndToEndTest, TheTableIsInstalledAndRemovedOrItsFailureSaysWhy)
+// The shipped program in its service mode makes the table this kernel takes, says which, decides with it, and
+// on stop removes exactly what it made: other programs' rules in the same places stay.
+TEST_F(FilterEndToEndTest, TheShippedServiceMakesItsOwnTableAndRemovesExactlyIt)
 {
-    if (!filterMakesTable) {
-        // This kernel refuses the table: the filter does not start and says why, in nft's own first words.
-        QStringList args = daemonArguments();
-        args.removeAll(QStringLiteral("--no-table"));
-        const ToolRun refused = run(QStringLiteral("/usr/sbin/ip"), args);
-        EXPECT_NE(refused.exitCode, 0);
-        EXPECT_TRUE(refused.output.contains(QStringLiteral("startFilter apply failed: ") + nftProblem))
-            << refused.output.toStdString();
-        EXPECT_FALSE(refused.output.contains(QLatin1Char('^'))) << refused.output.toStdString();
-        GTEST_SKIP() << "nft's queue statement does not work in this kernel (" << nftProblem.toStdString()
-                     << "): the table's installation and removal cannot be tested here";
+    struct Foreign {
+        QStringList add, check;
+    };
+    std::vector<Foreign> foreign{
+        {{QStringLiteral("/usr/sbin/nft"), QStringLiteral("add table inet other { chain c { type filter hook output "
+                                                          "priority 0; policy accept; tcp dport 9 drop; }; }")},
+         {QStringLiteral("/usr/sbin/nft"), QStringLiteral("list"), QStringLiteral("table"), QStringLiteral("inet"),
+          QStringLiteral("other")}}};
+    for (const char* tool : {"/usr/sbin/iptables-nft", "/usr/sbin/iptables-legacy"}) {
+        const QStringList rule{QStringLiteral("OUTPUT"),  QStringLiteral("-p"), QStringLiteral("tcp"),
+                               QStringLiteral("--dport"), QStringLiteral("9"),  QStringLiteral("-j"),
+                               QStringLiteral("DROP")};
+        foreign.push_back({QStringList{QString::fromLatin1(tool), QStringLiteral("-t"), QStringLiteral("security"),
+                                       QStringLiteral("-A")} +
+                               rule,
+                           QStringList{QString::fromLatin1(tool), QStringLiteral("-t"), QStringLiteral("security"),
+                                       QStringLiteral("-C")} +
+                               rule});
     }
-    startDaemon();
-    const ToolRun table = inClient({QStringLiteral("/usr/sbin/nft"), QStringLiteral("list"), QStringLiteral("table"),
-                                    QStringLiteral("inet"), QStringLiteral("tesmircontrol")});
-    EXPECT_TRUE(table.output.contains(QLatin1String("oif \"lo\" accept"))) << table.output.toStdString();
-    EXPECT_TRUE(table.output.contains(QLatin1String("queue"))) << table.output.toStdString();
+    for (const Foreign& f : foreign)
+        ASSERT_EQ(inClient(f.add).exitCode, 0) << f.add.join(QLatin1Char(' ')).toStdString();
+
+    writeRules(kBlockPort7001);
+    startService();
+    ASSERT_TRUE(daemonLogged(QStringLiteral("filter table: "))) << daemonLog.toStdString();
+    const QString kind = daemonLog.section(QStringLiteral("filter table: "), 1).section(QLatin1Char('\n'), 0, 0);
+    std::cout << "the service's table: " << kind.toStdString()
+              << (filterMakesTable ? "" : " (" + nftProblem.toStdString() + ")") << std::endl;
+    EXPECT_EQ(kind == QLatin1String("nftables"), filterMakesTable) << "nft's own table wherever it works";
+
+    EXPECT_FALSE(connectTo(7001, 2).connected);
+    EXPECT_TRUE(connectTo(7002, 5).connected);
+    // The application's channel is the service's runtime folder.
+    startDecider(QStringLiteral("block"));
+    EXPECT_FALSE(connectTo(7002, 2).connected);
+    EXPECT_TRUE(deciderOutput.contains(QLatin1String("question filter_e2e_helper 198.18.0.1 7002")) ||
+                waitForText(decider, deciderOutput, QStringLiteral("question filter_e2e_helper"), 3000, false))
+        << deciderOutput.toStdString();
+
     daemon.terminate();
     ASSERT_TRUE(daemon.waitForFinished(10000));
-    EXPECT_EQ(daemon.exitCode(), 0);
-    const ToolRun tables =
-        inClient({QStringLiteral("/usr/sbin/nft"), QStringLiteral("list"), QStringLiteral("tables")});
-    EXPECT_FALSE(tables.output.contains(QLatin1String("tesmircontrol"))) << tables.output.toStdString();
+    EXPECT_EQ(daemon.exitCode(), 0) << readDaemonLog().toStdString();
+    const QString nftAfter =
+        inClient({QStringLiteral("/usr/sbin/nft"), QStringLiteral("list"), QStringLiteral("ruleset")}).output;
+    EXPECT_FALSE(nftAfter.contains(QLatin1String("tesmircontrol"))) << nftAfter.toStdString();
+    EXPECT_FALSE(nftAfter.contains(QLatin1String("TESMIRCONTROL"))) << nftAfter.toStdString();
+    for (const char* save : {"/usr/sbin/iptables-legacy-save", "/usr/sbin/ip6tables-legacy-save"}) {
+        const QString legacy = inClient({QString::fromLatin1(save)}).output;
+        EXPECT_FALSE(legacy.contains(QLatin1String("TESMIRCONTROL"))) << legacy.toStdString();
+    }
+    for (const Foreign& f : foreign)
+        EXPECT_EQ(inClient(f.check).exitCode, 0) << "removed: " << f.add.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(connectTo(7001, 4).connected) << "with the filter gone, flows pass";
+}
+
+// A UDP flow that is never answered stays "new" in connection tracking; marked after its verdict, its datagrams
+// pass in the kernel: 100,000 of them cost one decision and a few queued packets, not one each.
+TEST_F(FilterEndToEndTest, AFlowIsDecidedOnceHoweverManyDatagramsItSends)
+{
+    startDaemon();
+    constexpr int kDatagrams = 100000;
+    const ToolRun bulk = inClient({helper, QStringLiteral("bulk"), QStringLiteral("198.18.0.1"), QStringLiteral("7003"),
+                                   QString::number(kDatagrams)},
+                                  {}, 120000);
+    ASSERT_EQ(bulk.exitCode, 0) << bulk.output.toStdString();
+    const QString seen = datagramsUpToMarker(QStringLiteral("198.18.0.1"));
+    const QRegularExpressionMatch arrived = QRegularExpression(QStringLiteral("bulk (\\d+)")).match(seen);
+    EXPECT_GT(arrived.captured(1).toLong(), kDatagrams / 2) << seen.toStdString();
+    const auto [queued, decided] = stopAndCount();
+    std::cout << bulk.output.trimmed().toStdString() << "; " << queued << " packets queued, " << decided
+              << " flows decided" << std::endl;
+    EXPECT_LT(queued, kDatagrams / 100) << "packets of the marked flow still went through the queue";
+    EXPECT_LE(decided, 3) << "the bulk flow and the marker's";
+}
+
+// A flow allowed before a new block rule is judged again: its next datagram is dropped, even on a flow that was
+// answered (no longer "new"). When the rule goes, it passes again.
+TEST_F(FilterEndToEndTest, AFlowAllowedBeforeANewBlockRuleIsJudgedAgain)
+{
+    startDaemon();
+    extra.start(QStringLiteral("/usr/sbin/ip"),
+                {QStringLiteral("netns"), QStringLiteral("exec"), client, helper, QStringLiteral("echo-stream"),
+                 QStringLiteral("198.18.0.1"), QStringLiteral("7003")});
+    ASSERT_TRUE(extra.waitForStarted());
+    QString echoes;
+    auto send = [&](const char* line) {
+        extra.write(QByteArray(line) + '\n');
+        return waitForText(extra, echoes, QStringLiteral(" %1\n").arg(QLatin1String(line)), 5000, false) &&
+               echoes.contains(QStringLiteral("echoed %1\n").arg(QLatin1String(line)));
+    };
+    EXPECT_TRUE(send("one"));
+    EXPECT_TRUE(send("two"));
+    writeRules(kBlockPort7003);
+    QThread::msleep(1500);  // the filter looks at the rules every second
+    EXPECT_FALSE(send("three")) << echoes.toStdString();
+    writeRules("[]");
+    QThread::msleep(1500);
+    EXPECT_TRUE(send("four")) << echoes.toStdString();
+    extra.closeWriteChannel();
+    extra.waitForFinished(5000);
 }
 
 }  // namespace

@@ -1,4 +1,8 @@
 #include "filter-extension/daemon/dns_names.h"
+#include "filter-extension/daemon/system_resolvers.h"
+#include "tests/support/test_support.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
@@ -63,9 +67,10 @@ std::optional<DnsMessage> parse(const QByteArray& m)
 
 class DnsNamesTest : public ::testing::Test {
 protected:
-    void ask(int id, const char* name, DnsNames::Exchange e, int type = 1)
+    DnsNamesTest() { names.setServers({v4("10.0.0.1"), v4("127.0.0.53")}); }
+    void ask(int id, const char* name, DnsNames::Exchange e, int type = 1, std::optional<std::uint32_t> uid = 1000)
     {
-        names.question(e, *parse(message(id, false, name, {}, type)), t0);
+        names.question(e, *parse(message(id, false, name, {}, type)), uid, t0);
     }
     void hear(const QByteArray& answer, DnsNames::Exchange e, Clock::time_point at)
     {
@@ -148,7 +153,7 @@ TEST_F(DnsNamesTest, PacketsLeavingAskAndPacketsArrivingAnswer)
     };
     auto feed = [&](const QByteArray& packet, bool outgoing) {
         names.packet(reinterpret_cast<const std::uint8_t*>(packet.constData()), std::size_t(packet.size()), outgoing,
-                     t0);
+                     1000, t0);
     };
     const QByteArray answer = message(3, true, "a.test", {record(u16(0xc00c), 1, 600, v4Data("192.0.2.3"))});
     feed(udp4("10.0.0.2", "10.0.0.1", 5353, 53, message(3, false, "a.test")), false);  // a question to this machine
@@ -157,6 +162,125 @@ TEST_F(DnsNamesTest, PacketsLeavingAskAndPacketsArrivingAnswer)
     feed(udp4("10.0.0.2", "10.0.0.1", 5353, 53, message(3, false, "a.test")), true);
     feed(udp4("10.0.0.1", "10.0.0.2", 53, 5353, answer), false);
     EXPECT_EQ(names.namesOf(v4("192.0.2.3"), t0), QStringList{"a.test"});
+}
+
+// A program cannot make an address carry a name: only an answer of the system's resolvers to a question that
+// went to it counts. Each row asks (or not) and answers; the address is named only where `learned`.
+TEST_F(DnsNamesTest, OnlyTheSystemsResolversNameAddresses)
+{
+    const DnsNames::Exchange toSystem{v4("10.0.0.2"), v4("10.0.0.1"), 40000, 53};
+    const DnsNames::Exchange toStub{v4("127.0.0.1"), v4("127.0.0.53"), 40000, 53};
+    const DnsNames::Exchange toOwnServer{v4("10.0.0.2"), v4("203.0.113.53"), 40000, 53};
+    const DnsNames::Exchange toOtherPort{v4("10.0.0.2"), v4("10.0.0.1"), 40000, 5353};
+    struct Case {
+        const char* name;
+        std::optional<DnsNames::Exchange> asked;  // none: never asked
+        DnsNames::Exchange answered;
+        int answerId;
+        bool learned;
+    } cases[] = {
+        {"the system's resolver", toSystem, toSystem, 1, true},
+        {"the local stub resolver", toStub, toStub, 1, true},
+        {"a server of the program's own choosing", toOwnServer, toOwnServer, 1, false},
+        {"the system's resolver on another port", toOtherPort, toOtherPort, 1, false},
+        {"asked the system, answered by another server",
+         toSystem,
+         {toSystem.client, v4("203.0.113.53"), 40000, 53},
+         1,
+         false},
+        {"answered from another port of the server",
+         toSystem,
+         {toSystem.client, toSystem.server, 40000, 5353},
+         1,
+         false},
+        {"answered to another port of the client", toSystem, {toSystem.client, toSystem.server, 40001, 53}, 1, false},
+        {"answered to another client address", toSystem, {v4("10.0.0.3"), toSystem.server, 40000, 53}, 1, false},
+        {"another message id", toSystem, toSystem, 2, false},
+        {"an answer to a question never asked", std::nullopt, toSystem, 1, false},
+    };
+    std::uint8_t last = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DnsNames fresh;
+        fresh.setServers({v4("10.0.0.1"), v4("127.0.0.53")});
+        const std::string address = "198.51.100." + std::to_string(++last);
+        if (c.asked) fresh.question(*c.asked, *parse(message(1, false, "allowed.example")), 1000, t0);
+        fresh.answer(c.answered,
+                     *parse(message(c.answerId, true, "allowed.example",
+                                    {record(u16(0xc00c), 1, 600, v4Data(address.c_str()))})),
+                     t0);
+        EXPECT_EQ(fresh.namesOf(v4(address.c_str()), t0), c.learned ? QStringList{"allowed.example"} : QStringList{});
+    }
+}
+
+// One program flooding unanswered questions fills its own user's share, never another user's.
+TEST_F(DnsNamesTest, AFloodOfQuestionsFromOneUserLeavesTheOthersTheirShare)
+{
+    for (int i = 0; i < 5000; ++i)
+        names.question({v4("10.0.0.2"), v4("10.0.0.1"), std::uint16_t(20000 + i), 53},
+                       *parse(message(i, false, "flood.example")), 65534, t0);
+    EXPECT_EQ(names.pendingQuestionsOf(65534), DnsNames::kMaxPendingPerUid);
+    // The kernel's own questions (no socket) have a share of their own too.
+    for (int i = 0; i < 2000; ++i)
+        names.question({v4("10.0.0.2"), v4("10.0.0.1"), std::uint16_t(1000 + i), 53},
+                       *parse(message(i, false, "kernel.example")), std::nullopt, t0);
+    EXPECT_EQ(names.pendingQuestionsOf(std::nullopt), DnsNames::kMaxPendingPerUid);
+
+    ask(7, "blocked.example", client, 1, 1000);
+    hear(message(7, true, "blocked.example", {record(u16(0xc00c), 1, 600, v4Data("198.51.100.7"))}), client, t0);
+    EXPECT_EQ(names.namesOf(v4("198.51.100.7"), t0), QStringList{"blocked.example"});
+
+    // The flood's share frees as its questions expire.
+    ask(8, "later.example", {v4("10.0.0.2"), v4("10.0.0.1"), 50000, 53}, 1, 65534);
+    EXPECT_EQ(names.pendingQuestionsOf(65534), DnsNames::kMaxPendingPerUid);
+    names.question({v4("10.0.0.2"), v4("10.0.0.1"), 50001, 53}, *parse(message(9, false, "later.example")), 65534,
+                   t0 + 16s);
+    EXPECT_EQ(names.pendingQuestionsOf(65534), 1u);
+}
+
+TEST(SystemResolversTest, NameserversOfResolvConfAndTheLocalResolversUpstream)
+{
+    const QByteArray text = "# comment\nsearch example.com\nnameserver 10.0.0.1\nnameserver  fe80::1%eth0\n"
+                            "nameserver 10.0.0.1\nnameserver not-an-address\noptions edns0\n  nameserver 9.9.9.9\n";
+    std::array<std::uint8_t, 16> linkLocal{};
+    inet_pton(AF_INET6, "fe80::1", linkLocal.data());
+    EXPECT_EQ(parseNameservers(text),
+              (std::vector<std::array<std::uint8_t, 16>>{v4("10.0.0.1"), linkLocal, v4("9.9.9.9")}));
+    std::array<std::uint8_t, 16> v6Loopback{};
+    v6Loopback[15] = 1;
+    EXPECT_TRUE(isLoopbackAddress(v4("127.0.0.53")));
+    EXPECT_TRUE(isLoopbackAddress(v6Loopback));
+    EXPECT_FALSE(isLoopbackAddress(v4("10.0.0.1")));
+
+    test::TempDir dir;
+    const QString resolv = dir.file(QStringLiteral("resolv.conf"));
+    const QString upstream = dir.file(QStringLiteral("upstream.conf"));
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    write(resolv, "nameserver 10.0.0.1\n");
+    write(upstream, "nameserver 192.0.2.53\n");
+    SystemResolvers resolvers(QFile::encodeName(resolv), QFile::encodeName(upstream));
+    const auto t0 = SystemResolvers::Clock::now();
+    EXPECT_TRUE(resolvers.refresh(t0));
+    EXPECT_EQ(resolvers.servers(), (std::vector<std::array<std::uint8_t, 16>>{v4("10.0.0.1")}))
+        << "the upstream of a local resolver only counts when the system asks one";
+
+    // A local stub: its upstream servers count too. Changes are seen at the next look, a second later.
+    write(resolv, "nameserver 127.0.0.53\noptions edns0 trust-ad\n");
+    EXPECT_FALSE(resolvers.refresh(t0 + 500ms));
+    EXPECT_TRUE(resolvers.refresh(t0 + 1s));
+    EXPECT_EQ(resolvers.servers(), (std::vector<std::array<std::uint8_t, 16>>{v4("127.0.0.53"), v4("192.0.2.53")}));
+    EXPECT_FALSE(resolvers.refresh(t0 + 2s)) << "unchanged files";
+    write(upstream, "nameserver 192.0.2.54\n");
+    EXPECT_TRUE(resolvers.refresh(t0 + 3s));
+    EXPECT_EQ(resolvers.servers(), (std::vector<std::array<std::uint8_t, 16>>{v4("127.0.0.53"), v4("192.0.2.54")}));
+    QFile::remove(resolv);
+    EXPECT_TRUE(resolvers.refresh(t0 + 4s));
+    EXPECT_EQ(resolvers.servers(), (std::vector<std::array<std::uint8_t, 16>>{v4("127.0.0.1"), v4("192.0.2.54")}))
+        << "without a nameserver line the resolver library asks 127.0.0.1";
 }
 
 TEST(DnsMessageTest, MalformedMessagesDoNotRead)

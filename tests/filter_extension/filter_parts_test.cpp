@@ -180,13 +180,71 @@ TEST(FilterInstallTest, ConfigurationUnitAndTable)
     for (const char* line :
          {"ExecStart=/usr/local/libexec/tesmircontrol-filter\n", "RuntimeDirectory=tesmircontrol-filter\n",
           "CapabilityBoundingSet=CAP_NET_ADMIN CAP_NET_RAW CAP_SYS_PTRACE CAP_DAC_READ_SEARCH\n",
-          "NoNewPrivileges=yes\n", "ProtectSystem=strict\n", "ProtectHome=read-only\n",
-          "SyslogIdentifier=com.morvavandel.TesmirControl.filter\n"})
+          "NoNewPrivileges=yes\n", "ProtectSystem=strict\n", "ReadWritePaths=-/run/xtables.lock\n",
+          "ProtectHome=read-only\n", "SyslogIdentifier=com.morvavandel.TesmirControl.filter\n"})
         EXPECT_TRUE(unit.contains(QLatin1String(line))) << line;
+}
 
-    const QString table = nftInstallScript(12);
-    EXPECT_TRUE(table.contains(QLatin1String("type filter hook output priority 0; policy accept;")));
-    EXPECT_TRUE(table.contains(QLatin1String("ct state new queue num 12 bypass")));
+// The same rules in both forms, in the same order: DNS copied to the log group, loopback passed, marked flows
+// passed or dropped, new and re-judged flows queued (bypass: a filter that is gone fails open).
+TEST(FilterTableTest, NftAndIptablesCarryTheSameRules)
+{
+    const QStringList nft = nftInstallScript(12).split(QLatin1Char('\n'));
+    const QStringList nftOutput{
+        QStringLiteral("    type filter hook output priority 0; policy accept;"),
+        QStringLiteral("    udp dport 53 log group 12"),
+        QStringLiteral("    oif \"lo\" accept"),
+        QStringLiteral("    ct mark & 0x03000000 == 0x01000000 accept"),
+        QStringLiteral("    ct mark & 0x03000000 == 0x02000000 drop"),
+        QStringLiteral("    ct state new queue num 12 bypass"),
+        QStringLiteral("    ct mark & 0x03000000 == 0x03000000 queue num 12 bypass"),
+    };
+    const qsizetype at = nft.indexOf(nftOutput.first());
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(nft.mid(at, nftOutput.size()), nftOutput);
+    EXPECT_TRUE(nft.contains(QStringLiteral("    udp sport 53 log group 12")));
+
+    const QStringList ipt = iptablesInstallScript(12).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(ipt, (QStringList{
+                       QStringLiteral("*security"),
+                       QStringLiteral(":TESMIRCONTROL-OUT - [0:0]"),
+                       QStringLiteral(":TESMIRCONTROL-IN - [0:0]"),
+                       QStringLiteral("-A TESMIRCONTROL-OUT -p udp --dport 53 -j NFLOG --nflog-group 12"),
+                       QStringLiteral("-A TESMIRCONTROL-OUT -o lo -j RETURN"),
+                       QStringLiteral("-A TESMIRCONTROL-OUT -m connmark --mark 0x01000000/0x03000000 -j RETURN"),
+                       QStringLiteral("-A TESMIRCONTROL-OUT -m connmark --mark 0x02000000/0x03000000 -j DROP"),
+                       QStringLiteral("-A TESMIRCONTROL-OUT -m conntrack --ctstate NEW -j NFQUEUE --queue-num 12 "
+                                      "--queue-bypass"),
+                       QStringLiteral("-A TESMIRCONTROL-OUT -m connmark --mark 0x03000000/0x03000000 -j NFQUEUE "
+                                      "--queue-num 12 --queue-bypass"),
+                       QStringLiteral("-A TESMIRCONTROL-IN -p udp --sport 53 -j NFLOG --nflog-group 12"),
+                       QStringLiteral("-I OUTPUT 1 -j TESMIRCONTROL-OUT"),
+                       QStringLiteral("-I INPUT 1 -j TESMIRCONTROL-IN"),
+                       QStringLiteral("COMMIT"),
+                   }));
+
+    // Each kind installs for both families and removes exactly what it made.
+    for (const TableKind kind : {TableKind::iptablesNft, TableKind::iptablesLegacy}) {
+        const QString suffix = kind == TableKind::iptablesNft ? QStringLiteral("nft") : QStringLiteral("legacy");
+        const std::vector<TableCommand> install = tableInstallCommands(kind, 12);
+        ASSERT_EQ(install.size(), 2u);
+        EXPECT_EQ(install[0].argv, (QStringList{QStringLiteral("/usr/sbin/iptables-%1-restore").arg(suffix),
+                                                QStringLiteral("-w"), QStringLiteral("--noflush")}));
+        EXPECT_EQ(install[1].argv[0], QStringLiteral("/usr/sbin/ip6tables-%1-restore").arg(suffix));
+        QStringList removed;
+        for (const TableCommand& c : tableRemoveCommands(kind)) removed << c.argv.join(QLatin1Char(' '));
+        EXPECT_EQ(removed.size(), 12);
+        EXPECT_EQ(removed.mid(0, 6),
+                  (QStringList{
+                      QStringLiteral("/usr/sbin/iptables-%1 -w -t security -D OUTPUT -j TESMIRCONTROL-OUT").arg(suffix),
+                      QStringLiteral("/usr/sbin/iptables-%1 -w -t security -D INPUT -j TESMIRCONTROL-IN").arg(suffix),
+                      QStringLiteral("/usr/sbin/iptables-%1 -w -t security -F TESMIRCONTROL-OUT").arg(suffix),
+                      QStringLiteral("/usr/sbin/iptables-%1 -w -t security -X TESMIRCONTROL-OUT").arg(suffix),
+                      QStringLiteral("/usr/sbin/iptables-%1 -w -t security -F TESMIRCONTROL-IN").arg(suffix),
+                      QStringLiteral("/usr/sbin/iptables-%1 -w -t security -X TESMIRCONTROL-IN").arg(suffix),
+                  }));
+    }
+    EXPECT_EQ(tableRemoveCommands(TableKind::nftables).front().input, nftRemoveScript().toUtf8());
 }
 
 TEST(FilterInstallTest, AFailedTableInstallSaysWhatFailed)

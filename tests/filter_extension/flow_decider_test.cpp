@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <map>
 #include <netinet/in.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,6 +69,34 @@ class FakeVerdicts : public VerdictSink {
 public:
     void verdict(std::uint32_t id, bool accept) override { given.emplace_back(id, accept); }
     std::vector<std::pair<std::uint32_t, bool>> given;
+};
+
+// The marks the decider writes: every settled flow, in order; the marks a flow's entry has for markOf().
+class FakeMarks : public FlowMarks {
+public:
+    struct Settled {
+        std::uint16_t sourcePort;
+        bool accept;
+        bool answered;
+        bool again = false;
+        bool operator==(const Settled&) const = default;
+    };
+    bool settled(const FlowKey& key, bool accept, bool answered, bool again) override
+    {
+        given.push_back({key.sourcePort, accept, answered, again});
+        return works;
+    }
+    std::optional<std::uint32_t> markOf(const FlowKey& key) override
+    {
+        const auto it = entries.find(key.sourcePort);
+        if (it == entries.end()) return std::nullopt;
+        return it->second;
+    }
+    void rulesChanged() override { ++changes; }
+    bool works = true;
+    std::vector<Settled> given;
+    std::map<std::uint16_t, std::uint32_t> entries;
+    int changes = 0;
 };
 
 FlowKey tcpFlow(std::uint16_t sourcePort, std::uint16_t port, std::array<std::uint8_t, 4> to = {198, 18, 0, 1})
@@ -352,6 +381,69 @@ TEST_F(FlowDeciderTest, BeyondTheHeldLimitFlowsPassAndTheStopReleasesEveryHeldFl
     EXPECT_TRUE(std::all_of(verdicts.given.begin(), verdicts.given.end(), [](auto& v) { return v.second; }));
     EXPECT_EQ(decider.heldFlows(), 0u);
     EXPECT_FALSE(decider.nextDeadline());
+}
+
+TEST_F(FlowDeciderTest, EachFlowIsMarkedWithItsVerdictAndJudgedAgainWhenTheRulesChange)
+{
+    FakeMarks marks;
+    FlowDecider marking{rules, owners, questioner, verdicts, &names, &marks};
+    writeRules(kBlockPort80);
+    marking.packet(1, tcpFlow(50001, 80), t0);   // the rule blocks
+    marking.packet(2, tcpFlow(50002, 443), t0);  // no rule, nobody asked: allowed
+    EXPECT_EQ(marks.given, (std::vector<FakeMarks::Settled>{{50001, false, false}, {50002, true, false}}));
+    EXPECT_EQ(marking.decisions(), 2u);
+
+    // A mark that could not be written (the flow's entry was not there yet) is written with a later packet of
+    // the flow, which the memory of verdicts answers; once written, no more.
+    marks.given.clear();
+    marks.works = false;
+    marking.packet(3, tcpFlow(50003, 443), t0);
+    marks.works = true;
+    marking.packet(4, tcpFlow(50003, 443), t0 + 1s);
+    marking.packet(5, tcpFlow(50003, 443), t0 + 2s);
+    EXPECT_EQ(marks.given, (std::vector<FakeMarks::Settled>{{50003, true, false}, {50003, true, false, true}}));
+    EXPECT_EQ(marking.decisions(), 3u) << "the later packets were not judged again";
+
+    // New rules: marked flows are judged again, the memory of verdicts is forgotten. The change is seen with
+    // the next packet, or by checkRules() when no packet comes.
+    writeRules("[" + QByteArray::fromStdString(rule(R"("port":443)")) + "]");
+    marking.checkRules();
+    EXPECT_EQ(marks.changes, 1);
+    marking.checkRules();
+    EXPECT_EQ(marks.changes, 1) << "once per change";
+    verdicts.given.clear();
+    marking.packet(6, tcpFlow(50003, 443), t0 + 3s);
+    EXPECT_EQ(verdicts.given, (std::vector<std::pair<std::uint32_t, bool>>{{6, false}})) << "judged by the new rule";
+    writeRules("[]");
+    marking.packet(7, tcpFlow(50004, 443), t0 + 4s);
+    EXPECT_EQ(marks.changes, 2);
+
+    // The user's answer is marked as such; a flow judged again that no rule covers keeps that answer.
+    questioner.registered = true;
+    marks.given.clear();
+    marking.packet(8, tcpFlow(50005, 443), t0 + 5s);
+    ASSERT_EQ(questioner.asked.size(), 1u);
+    marking.answer(questioner.asked[0].id, false, t0 + 6s);
+    marks.entries[50006] = rejudgeMark(markFor(true, true));
+    marks.entries[50007] = rejudgeMark(markFor(true, false));
+    verdicts.given.clear();
+    marking.packet(9, tcpFlow(50006, 443), t0 + 7s);
+    marking.packet(10, tcpFlow(50007, 443), t0 + 7s);
+    EXPECT_EQ(questioner.asked.size(), 2u) << "only the flow a rule had decided is asked about";
+    EXPECT_EQ(verdicts.given, (std::vector<std::pair<std::uint32_t, bool>>{{9, true}}));
+    EXPECT_EQ(marks.given, (std::vector<FakeMarks::Settled>{{50005, false, true}, {50006, true, true}}));
+}
+
+TEST(FlowMarksTest, MarksKeepTheUsersAnswerThroughARejudging)
+{
+    for (const bool accept : {false, true})
+        for (const bool answered : {false, true}) {
+            const std::uint32_t mark = markFor(accept, answered);
+            EXPECT_EQ(mark & ~kMarkField, 0u);
+            EXPECT_EQ(mark & kMarkVerdictBits, accept ? kMarkAllow : kMarkBlock);
+            EXPECT_EQ(rejudgeMark(mark) & kMarkVerdictBits, kMarkRejudge);
+            EXPECT_EQ(answerInMark(rejudgeMark(mark)), answered ? std::optional<bool>(accept) : std::nullopt);
+        }
 }
 
 }  // namespace

@@ -2,15 +2,24 @@
 //   listen <address> <port>...             accepts and closes TCP connections until killed
 //   connect <address> <port> <seconds>     prints "connected" (exit 0) or "failed <reason>" (exit 1)
 //   udp-listen <port> <address>...         prints "datagram <payload>" per datagram; a datagram starting with
-//                                          "marker" is echoed and printed as "marker <payload>"
+//                                          "marker" is echoed and printed as "marker <payload>", after
+//                                          "bulk <n>" when n datagrams starting with "bulk" came since the last
+//                                          marker (those are only counted)
 //   send <kind> <address> <port> [count]   sends datagrams "data <kind>": kinds udp-connect and udp-sendto keep
 //                                          the socket open until standard input ends, udp-close closes it right
 //                                          after the send and exits, udp-burst sends <count> and exits; prints
 //                                          "sent" once done
 //   marker <address> <port> <token>        sends "marker <token>" until it comes back (5 s), prints "echoed"
+//   bulk <address> <port> <count>          sends <count> datagrams "bulk" from one socket as fast as it takes
+//                                          them (blocking sends), prints "sent <count> in <ms> ms"
+//   echo-stream <address> <port>           one socket: for each line read, sends "marker <line>" and prints
+//                                          "echoed <line>" when it comes back within a second, else "lost <line>"
 //   dns <address> <name> <ipv4>            a DNS server on <address>:53 answering A questions for <name> with
-//                                          <ipv4> (time to live 300 s), every other question with "no such name"
+//                                          <ipv4> (time to live 300 s), questions for names starting with
+//                                          "noanswer" not at all, every other question with "no such name"
 //   resolve <server> <name>                asks <server>:53 for the A record of <name>, prints the address
+//   flood <server> <count>                 sends <count> questions for noanswer.test to <server>:53 (each its
+//                                          own message id, one socket), prints "sent"
 // Addresses are IPv4 or IPv6 text; "::ffff:a.b.c.d" makes a dual-stack IPv6 socket that sends IPv4.
 //   decider <socket> <filter program> <mode>
 //       registers with the filter as the application and answers each question by <mode>: "block",
@@ -29,8 +38,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <string>
 #include <poll.h>
+#include <string>
+#include <time.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -107,6 +117,11 @@ int udpListenMode(int argc, char** argv)
     for (int i = 3; i < argc; ++i) at.push_back(endpointOf(argv[i], std::atoi(argv[2])));
     std::vector<pollfd> fds = boundSockets(SOCK_DGRAM, at);
     if (fds.empty()) return 1;
+    for (const pollfd& p : fds) {
+        int size = 1 << 24;  // room for a bulk sent faster than it is read
+        setsockopt(p.fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size);
+    }
+    long bulk = 0;
     for (;;) {
         if (poll(fds.data(), fds.size(), -1) < 0) continue;
         for (pollfd& p : fds) {
@@ -117,8 +132,16 @@ int udpListenMode(int argc, char** argv)
             const ssize_t n = recvfrom(p.fd, buf, sizeof buf - 1, 0, reinterpret_cast<sockaddr*>(&from), &len);
             if (n < 0) continue;
             buf[n] = '\0';
+            if (std::strncmp(buf, "bulk", 4) == 0) {
+                ++bulk;
+                continue;
+            }
             const bool marker = std::strncmp(buf, "marker", 6) == 0;
             if (marker) sendto(p.fd, buf, std::size_t(n), 0, reinterpret_cast<sockaddr*>(&from), len);
+            if (marker && bulk) {
+                std::printf("bulk %ld\n", bulk);
+                bulk = 0;
+            }
             std::printf("%s %s\n", marker ? "marker" : "datagram", buf);
             std::fflush(stdout);
         }
@@ -221,6 +244,7 @@ int dnsMode(char** argv)
         reply[2] = char(0x81);
         reply[6] = 0, reply[7] = 0, reply[8] = 0, reply[9] = 0, reply[10] = 0,
         reply[11] = 0;  // counts after the question
+        if (reply.compare(12, 9, std::string("\x08noanswer", 9)) == 0) continue;
         const bool known = reply.compare(12, name.size(), name) == 0 && q[questionEnd - 3] == 1;
         if (known) {
             reply[3] = char(0x80);
@@ -256,6 +280,58 @@ int resolveMode(char** argv)
     }
     std::puts("no answer");
     return 1;
+}
+
+int floodMode(char** argv)
+{
+    const Endpoint server = endpointOf(argv[2], 53);
+    const int fd = socketFor(server, SOCK_DGRAM);
+    const int count = std::atoi(argv[3]);
+    const std::string name = dnsName("noanswer.test");
+    for (int i = 0; i < count; ++i) {
+        std::string query =
+            std::string("\0\0\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00", 12) + name + std::string("\x00\x01\x00\x01", 4);
+        query[0] = char(i >> 8), query[1] = char(i);
+        sendto(fd, query.data(), query.size(), 0, reinterpret_cast<const sockaddr*>(&server.address), server.length);
+    }
+    std::puts("sent");
+    return 0;
+}
+
+int bulkMode(char** argv)
+{
+    const Endpoint to = endpointOf(argv[2], std::atoi(argv[3]));
+    const int fd = socketFor(to, SOCK_DGRAM);
+    const int count = std::atoi(argv[4]);
+    timespec start{}, end{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (int i = 0; i < count; ++i) sendto(fd, "bulk", 4, 0, reinterpret_cast<const sockaddr*>(&to.address), to.length);
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    std::printf("sent %d in %ld ms\n", count,
+                long((end.tv_sec - start.tv_sec) * 1000 + (end.tv_nsec - start.tv_nsec) / 1000000));
+    return 0;
+}
+
+int echoStreamMode(char** argv)
+{
+    const Endpoint to = endpointOf(argv[2], std::atoi(argv[3]));
+    const int fd = socketFor(to, SOCK_DGRAM);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to.address), to.length) != 0) {
+        std::printf("failed %s\n", std::strerror(errno));
+        return 1;
+    }
+    char line[256];
+    while (std::fgets(line, sizeof line, stdin)) {
+        line[std::strcspn(line, "\n")] = '\0';
+        const std::string payload = std::string("marker ") + line;
+        send(fd, payload.data(), payload.size(), 0);
+        pollfd p{fd, POLLIN, 0};
+        char echo[512];
+        const bool back = poll(&p, 1, 1000) == 1 && recv(fd, echo, sizeof echo, 0) > 0;
+        std::printf("%s %s\n", back ? "echoed" : "lost", line);
+        std::fflush(stdout);
+    }
+    return 0;
 }
 
 int listenMode(int argc, char** argv)
@@ -353,6 +429,9 @@ int main(int argc, char** argv)
     if (argc == 5 && !std::strcmp(argv[1], "marker")) return markerMode(argv);
     if (argc == 5 && !std::strcmp(argv[1], "dns")) return dnsMode(argv);
     if (argc == 4 && !std::strcmp(argv[1], "resolve")) return resolveMode(argv);
+    if (argc == 4 && !std::strcmp(argv[1], "flood")) return floodMode(argv);
+    if (argc == 5 && !std::strcmp(argv[1], "bulk")) return bulkMode(argv);
+    if (argc == 4 && !std::strcmp(argv[1], "echo-stream")) return echoStreamMode(argv);
     std::fprintf(stderr, "usage: listen|connect|decider …\n");
     return 2;
 }
