@@ -54,6 +54,8 @@ bool ReportsFolder::ensureExists() const { return Paths::ensurePrivateDir(direct
 QString ReportsFolder::fileURL(const QString& name) const
 {
     if (!QDir::isAbsolutePath(directory_)) return {};  // no folder: no place for any report
+    // A NUL would end the name at the system call ("storage\0" would open "storage" without ".json").
+    if (name.contains(QChar(u'\0'))) return {};
     QString safe = name;
     safe.replace(QLatin1Char('/'), QLatin1Char('_'));
     return directory_ + QLatin1Char('/') + safe + QStringLiteral(".json");

@@ -35,7 +35,7 @@ public:
 
     // Path of the report `name`: the folder joined with `name` in which every "/" becomes "_", plus ".json".
     // The name "a/b" gives "<folder>/a_b.json", always directly inside the folder. Empty when the folder is
-    // empty or relative (no home folder known): such a folder keeps nothing on disk.
+    // empty or relative (no home folder known), or when `name` holds a NUL: such a file is never on disk.
     QString fileURL(const QString& name) const;
 
     // Encodes `root` (object or array) pretty-printed with sorted keys and replaces `path` atomically.

@@ -137,8 +137,8 @@ HTTPResponse DevAPIRouter::measuredProfileResponse(const QString& software) cons
     const QString name = QStringLiteral("compatibility-measured");
     const ReportFile file = readReport(name);
     if (!file.refusal.isEmpty()) return refusedFile(name, file.refusal);
-    if (file.bytes) {
-        if (const auto decoded = json::decode(*file.bytes)) runs = measuredRunsFromJson(*decoded).value_or(runs);
+    if (const auto bytes = file.bytes()) {
+        if (const auto decoded = json::decode(*bytes)) runs = measuredRunsFromJson(*decoded).value_or(runs);
     }
     const QString key = normalizeSoftwareName(software);
     if (!key.isEmpty()) {

@@ -71,7 +71,10 @@ HTTPResponse DevAPIRouter::openAPIResponse() const
                      {QStringLiteral("version"), QStringLiteral("1.0.0")},
                      {QStringLiteral("description"),
                       QStringLiteral("Localhost-only, read-only access to Tesmir Control's reports and state for AI "
-                                     "tools and scripts.")}}},
+                                     "tools and scripts. Only the user's own programs are served; a browser page "
+                                     "is served only from the API's own origin (http://127.0.0.1:%1 or "
+                                     "http://localhost:%1), never from any other.")
+                          .arg(port)}}},
         {QStringLiteral("servers"),
          QJsonArray{QJsonObject{{QStringLiteral("url"), QStringLiteral("http://127.0.0.1:%1").arg(port)}}}},
         {QStringLiteral("paths"), paths}};

@@ -67,42 +67,15 @@ RequestLine parseRequest(const QString& text)
     return result;
 }
 
-bool isLoopbackOrigin(const QString& origin)
+bool isOwnOrigin(const QString& origin, quint16 port)
 {
-    QString rest;
-    if (origin.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) {
-        rest = origin.mid(7);
-    } else if (origin.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
-        rest = origin.mid(8);
-    } else {
-        return false;
-    }
-    QString host = rest;
-    QString port;
-    if (rest.startsWith(QLatin1Char('['))) {
-        const qsizetype close = rest.indexOf(QLatin1Char(']'));
-        if (close < 0) return false;
-        host = rest.left(close + 1);
-        const QString after = rest.mid(close + 1);
-        if (!after.isEmpty()) {
-            if (!after.startsWith(QLatin1Char(':'))) return false;
-            port = after.mid(1);
-            if (port.isEmpty()) return false;
-        }
-    } else if (const qsizetype colon = rest.indexOf(QLatin1Char(':')); colon >= 0) {
-        host = rest.left(colon);
-        port = rest.mid(colon + 1);
-        if (port.isEmpty()) return false;
-    }
-    for (QChar c : port) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    }
-    if (port.size() > 5) return false;
-    return host == QLatin1String("127.0.0.1") || host == QLatin1String("[::1]") ||
-           host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+    const QString suffix = QStringLiteral(":%1").arg(port);
+    if (!origin.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) || !origin.endsWith(suffix)) return false;
+    const QString host = origin.mid(7, origin.size() - 7 - suffix.size());
+    return host == QLatin1String("127.0.0.1") || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
 }
 
-std::optional<HTTPResponse> admit(const QString& text, quint16 port)
+Admission admitRequest(const QString& text, quint16 port)
 {
     const QStringList lines = text.split(kCrlf);
     qsizetype i = 0;
@@ -120,12 +93,35 @@ std::optional<HTTPResponse> admit(const QString& text, quint16 port)
         if (name.compare(QLatin1String("Host"), Qt::CaseInsensitive) == 0) hosts.append(value);
         if (name.compare(QLatin1String("Origin"), Qt::CaseInsensitive) == 0) origins.append(value.trimmed());
     }
+    Admission result;
     if (hosts.size() != 1 || !isAllowedHost(hosts.front(), port)) {
-        return HTTPResponse::error(403, QStringLiteral("Host not allowed"));
+        result.refusal = HTTPResponse::error(403, QStringLiteral("Host not allowed"));
+        return result;
     }
-    for (const QString& origin : origins) {
-        if (origins.size() > 1 || !isLoopbackOrigin(origin)) {
-            return HTTPResponse::error(403, QStringLiteral("Origin not allowed"));
+    if (origins.isEmpty()) return result;
+    if (origins.size() > 1 || !isOwnOrigin(origins.front(), port)) {
+        result.refusal = HTTPResponse::error(403, QStringLiteral("Origin not allowed"));
+        return result;
+    }
+    result.origin = origins.front();
+    return result;
+}
+
+std::optional<HTTPResponse> admit(const QString& text, quint16 port) { return admitRequest(text, port).refusal; }
+
+std::optional<HTTPResponse> targetRefusal(const RequestLine& line)
+{
+    const auto isControl = [](int c) { return c < 0x20 || c == 0x7f; };
+    for (const QString* part : {&line.path, &line.query}) {
+        for (qsizetype i = 0; i < part->size(); ++i) {
+            const char16_t c = part->at(i).unicode();
+            bool bad = isControl(c);
+            if (!bad && c == '%' && i + 2 < part->size()) {
+                const int hi = hexValue(part->at(i + 1));
+                const int lo = hexValue(part->at(i + 2));
+                bad = hi >= 0 && lo >= 0 && isControl(hi * 16 + lo);
+            }
+            if (bad) return HTTPResponse::error(400, QStringLiteral("The request target holds a control character"));
         }
     }
     return std::nullopt;

@@ -24,15 +24,33 @@ struct RequestLine {
 // keeps its case; the target is split at its first "?" into path and query, neither decoded.
 RequestLine parseRequest(const QString& text);
 
-// The refusal of a request whose Host or Origin header does not belong to this loopback server, or none when
-// it may be routed. Host must appear once and be "127.0.0.1:<port>" or "localhost:<port>" (blanks around the
-// value ignored, "localhost" in any letter case). An Origin, when present, must be a loopback origin: http or
-// https, host 127.0.0.1, localhost or [::1], an optional port, nothing else ("null" is refused). Only header
-// lines up to the first empty line are read; names are case-insensitive.
+// What the header check decided for one request.
+struct Admission {
+    // The 403 answer of a request that may not be routed; none when it may.
+    std::optional<HTTPResponse> refusal;
+    // The request's Origin when it is one of the server's own (echoed in Access-Control-Allow-Origin); empty
+    // when the request carried none.
+    QString origin;
+};
+
+// Checks the Host and Origin headers of `text` against this loopback server. Host must appear once and be
+// "127.0.0.1:<port>" or "localhost:<port>" (blanks around the value ignored, "localhost" in any letter case).
+// An Origin, when present, must appear once and be the server's own: "http://127.0.0.1:<port>" or
+// "http://localhost:<port>" (scheme and host in any letter case). A page of any other origin, another loopback
+// port included, is refused whatever the method: it could otherwise read the user's reports or start actions
+// through the user's own browser. Only header lines up to the first empty line are read; names are
+// case-insensitive.
+Admission admitRequest(const QString& text, quint16 port);
+// admitRequest(text, port).refusal.
 std::optional<HTTPResponse> admit(const QString& text, quint16 port);
 
-// True for an origin such as "http://localhost:3000" or "https://[::1]".
-bool isLoopbackOrigin(const QString& origin);
+// True for "http://127.0.0.1:<port>" and "http://localhost:<port>" (scheme and host in any letter case).
+bool isOwnOrigin(const QString& origin, quint16 port);
+
+// The refusal (400) of a request target that holds a control byte (U+0000-U+001F, U+007F), sent as it is or
+// percent-encoded ("%00", "%0a", "%7F"); none for a clean target. Such a byte could cut or bend a file name
+// built from the target.
+std::optional<HTTPResponse> targetRefusal(const RequestLine& line);
 
 // Strict percent-decoding: none for a "%" not followed by two hex digits or for bytes that are not UTF-8.
 std::optional<QString> percentDecode(const QString& text);

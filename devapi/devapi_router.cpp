@@ -1,16 +1,19 @@
 #include "devapi/devapi_router.h"
 
 #include "core/json_coding.h"
-#include "core/small_file.h"
+#include "core/json_syntax.h"
 #include "devapi/devapi_backend.h"
 #include "devapi/devapi_request.h"
 #include "devapi/devapi_routes.h"
 #include "platform/defaults.h"
 #include "platform/folder_changes.h"
+#include "platform/unique_fd.h"
 
 #include <QFile>
 #include <QJsonArray>
 
+#include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,12 +30,6 @@ const QStringList& storedKinds()
     static const QStringList kinds{QStringLiteral("storage"), QStringLiteral("duplicates"), QStringLiteral("leftovers"),
                                    QStringLiteral("growth"), QStringLiteral("volumes")};
     return kinds;
-}
-
-// stat() of a path (following links, which a FIFO or device never makes wait).
-bool statPath(const QString& path, struct stat& st)
-{
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 bool isServable(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_size <= DevAPIRouter::kMaxReportBytes; }
@@ -85,15 +82,71 @@ HTTPResponse DevAPIRouter::route(const QString& method, const QString& path, con
     return accepted;
 }
 
+namespace {
+
+// Opens a report file for reading without ever waiting on it (a FIFO or device in its place opens at once and is
+// refused by its type).
+constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+// Verdicts kept at most; the reports folder holds far fewer files.
+constexpr std::size_t kMaxVerdicts = 256;
+
+}  // namespace
+
+std::optional<QByteArray> DevAPIRouter::ReportFile::bytes() const
+{
+    if (!file) return std::nullopt;
+    QByteArray out(file->size, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < file->size) {
+        const ssize_t n = ::pread(file->fd, out.data() + done, size_t(file->size - done), done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;  // shrunk while being read
+        done += n;
+    }
+    return out;
+}
+
+std::optional<QString> DevAPIRouter::syntaxProblem(const QString& path, int fd, const struct stat& st) const
+{
+    const FileVersion version{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                              qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                              qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
+    if (const auto known = verdicts_.find(path); known != verdicts_.end() && known->second.version == version)
+        return known->second.problem;
+    json::SyntaxCheck check;
+    std::vector<char> buffer(65'536);
+    std::optional<QString> problem;
+    for (qint64 offset = 0; offset < st.st_size;) {
+        const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            problem = QStringLiteral("it could not be read");
+            break;
+        }
+        if (n == 0) break;
+        const qint64 take = std::min<qint64>(n, st.st_size - offset);
+        check.feed(buffer.data(), std::size_t(take));
+        offset += take;
+    }
+    if (!problem) problem = check.finish();
+    if (verdicts_.size() >= kMaxVerdicts) verdicts_.clear();
+    verdicts_[path] = {version, problem};
+    return problem;
+}
+
 DevAPIRouter::ReportFile DevAPIRouter::readReport(const QString& name) const
 {
     const QString path = backend_.reports().fileURL(name);
-    if (auto bytes = readSmallRegularFile(path, kMaxReportBytes)) return {std::move(bytes), {}};
+    if (path.isEmpty()) return {};
+    UniqueFd fd(::open(QFile::encodeName(path).constData(), kOpenFlags));
     struct stat st {};
-    if (!statPath(path, st)) return {};
-    if (!S_ISREG(st.st_mode)) return {std::nullopt, QStringLiteral("it is not a regular file")};
-    if (st.st_size > kMaxReportBytes) return {std::nullopt, QStringLiteral("it is larger than 32 MiB")};
-    return {};  // unreadable, or replaced while being read: as if missing
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return {};  // missing or unreadable
+    if (!S_ISREG(st.st_mode)) return {nullptr, QStringLiteral("it is not a regular file")};
+    if (st.st_size > kMaxReportBytes) return {nullptr, QStringLiteral("it is larger than 32 MiB")};
+    if (const auto problem = syntaxProblem(path, fd.get(), st))
+        return {nullptr, QStringLiteral("it is not valid JSON (%1)").arg(*problem)};
+    return {std::make_shared<const HTTPFileBody>(fd.release(), qint64(st.st_size)), {}};
 }
 
 HTTPResponse DevAPIRouter::refusedFile(const QString& name, const QString& refusal)
@@ -124,7 +177,17 @@ std::array<DevAPIRouter::FileState, N> DevAPIRouter::fileStates(const std::array
         if (path.isEmpty() || ::fstatat(folder, leaf.constData(), &st, 0) != 0 || !isServable(st)) continue;
         states[i].servable = true;
         states[i].modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
-        states[i].readable = ::faccessat(folder, leaf.constData(), R_OK, AT_EACCESS) == 0;
+        // A file that opens is checked (once per version): broken JSON is no report. One this process cannot open
+        // keeps its modification date and is not readable.
+        const UniqueFd fd(::openat(folder, leaf.constData(), kOpenFlags));
+        struct stat opened {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0) continue;
+        if (!isServable(opened) || syntaxProblem(path, fd.get(), opened)) {
+            states[i] = FileState{};
+            continue;
+        }
+        states[i].modifiedMs = qint64(opened.st_mtim.tv_sec) * 1000 + opened.st_mtim.tv_nsec / 1'000'000;
+        states[i].readable = true;
     }
     ::close(folder);
     return states;
@@ -145,7 +208,11 @@ HTTPResponse DevAPIRouter::storedReportResponse(const QString& kind) const
 HTTPResponse DevAPIRouter::reportFileResponse(const QString& name, const QString& notFound) const
 {
     ReportFile file = readReport(name);
-    if (file.bytes) return HTTPResponse::raw(std::move(*file.bytes));
+    if (file.file) {
+        HTTPResponse response = HTTPResponse::raw({});
+        response.file = std::move(file.file);
+        return response;
+    }
     if (!file.refusal.isEmpty()) return refusedFile(name, file.refusal);
     return HTTPResponse::error(404, notFound);
 }
@@ -199,7 +266,8 @@ HTTPResponse DevAPIRouter::volumesResponse() const
 {
     const ReportFile file = readReport(QStringLiteral("volumes"));
     if (!file.refusal.isEmpty()) return refusedFile(QStringLiteral("volumes"), file.refusal);
-    const auto decoded = file.bytes ? json::decode(*file.bytes) : std::nullopt;
+    const auto bytes = file.bytes();
+    const auto decoded = bytes ? json::decode(*bytes) : std::nullopt;
     if (!decoded || !decoded->isObject()) return HTTPResponse::error(404, QStringLiteral("No volumes report yet."));
     QJsonObject root = decoded->toObject();
     const QJsonValue volumes = root.value(QStringLiteral("volumes"));

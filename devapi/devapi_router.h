@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,12 @@ namespace tc {
 
 class DevApiBackend;
 class FolderChanges;
+
+}  // namespace tc
+
+struct stat;
+
+namespace tc {
 
 class DevAPIRouter {
 public:
@@ -56,17 +63,20 @@ public:
 private:
     friend struct DevAPIRoutes;
 
-    // A report file as the bounded reader took it: its bytes, or none. `refusal` says why a file that is there
-    // is not served (not a regular file, too large); it is empty when the file is missing or unreadable.
+    // A report file as the bounded reader found it: open and checked, or none. `refusal` says why a file that is
+    // there is not served (not a regular file, too large, not JSON); it is empty when the file is missing or
+    // unreadable.
     struct ReportFile {
-        std::optional<QByteArray> bytes;
+        std::shared_ptr<const HTTPFileBody> file;
         QString refusal;
+        // The whole content (for the few routes that read a report rather than serve it).
+        std::optional<QByteArray> bytes() const;
     };
 
     // What the health document and the index say of one report file.
     struct FileState {
-        bool servable = false;  // a regular file of at most kMaxReportBytes
-        bool readable = false;  // servable, and this process may read it
+        bool servable = false;  // a regular file of at most kMaxReportBytes that is not known to be broken JSON
+        bool readable = false;  // servable, opened by this process and valid JSON
         qint64 modifiedMs = 0;
         friend bool operator==(const FileState&, const FileState&) = default;
     };
@@ -77,6 +87,17 @@ private:
         friend bool operator==(const HealthState&, const HealthState&) = default;
     };
 
+    // One version of a file: a replaced or rewritten file differs in at least one field.
+    struct FileVersion {
+        quint64 device = 0, inode = 0;
+        qint64 size = 0, mtimeNs = 0, ctimeNs = 0;
+        friend bool operator==(const FileVersion&, const FileVersion&) = default;
+    };
+    struct SyntaxVerdict {
+        FileVersion version;
+        std::optional<QString> problem;
+    };
+
     HTTPResponse storedReportResponse(const QString& kind) const;
     ReportFile readReport(const QString& name) const;
     static HTTPResponse refusedFile(const QString& name, const QString& refusal);
@@ -84,6 +105,9 @@ private:
     // The states of the named report files, each looked up by name in the reports folder opened once.
     template <std::size_t N> std::array<FileState, N> fileStates(const std::array<QString, N>& names) const;
     bool hasWorkflowSnapshot() const;
+    // Why the open regular file `fd` (found at `path`) is not one JSON object or array, or none; read once per
+    // file version and remembered.
+    std::optional<QString> syntaxProblem(const QString& path, int fd, const struct stat& st) const;
     // The id of the mounted volume that a path segment names (as the volumes list writes it, or as it is).
     std::optional<QString> mountedVolumeId(const QString& segment) const;
     // That id, or the segment as it came.
@@ -96,6 +120,8 @@ private:
     mutable std::optional<HealthState> healthState_;
     mutable HTTPResponse health_;
     mutable std::unique_ptr<FolderChanges> reportChanges_;
+    // The syntax verdict of each report file's last version seen, by path.
+    mutable std::map<QString, SyntaxVerdict> verdicts_;
 };
 
 }  // namespace tc

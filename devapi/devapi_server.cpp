@@ -19,6 +19,7 @@
 #include <optional>
 #include <netinet/in.h>
 #include <sys/epoll.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -32,6 +33,10 @@ constexpr int kReceivesPerWake = 16;
 constexpr int kAcceptsPerWake = 64;
 constexpr int kEventsPerWait = 64;
 constexpr int kAcceptRetryMs = 100;
+// Bytes sent to one connection per wake-up.
+constexpr qint64 kSendPerWake = 1 << 20;
+// The send buffer of each connection (the kernel doubles it for its own bookkeeping).
+constexpr int kSendBufferBytes = 256 * 1024;
 
 }  // namespace
 
@@ -199,17 +204,32 @@ void DevAPIWorker::resumeAccepting()
 
 void DevAPIWorker::admit(int fd, const sockaddr_storage& peer)
 {
+    // Only this user's programs are served; the owner of the client's socket is asked of the kernel now, while
+    // that socket certainly exists. Anyone else's connection is refused here and then: it never holds a slot, so
+    // however many another user opens, the user's own connections are not pushed out or kept waiting.
+    if (peers_.ownerOf(listenAddress_, peer) != std::optional<uid_t>(ownUid_)) return refuse(fd);
     if (openConnections_ >= maxConnections_) evictOldest();
+    // A bounded send buffer: what a client that does not read holds in the kernel stays small, whatever it asked for.
+    const int sendBuffer = kSendBufferBytes;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
     Connection& c = active_.emplace_back();
     c.self = std::prev(active_.end());
     c.fd = fd;
     c.deadline = now() + deadlineMs_;
     ++openConnections_;
-    // Only this user's programs are served; the owner of the client's socket is asked of the kernel now, while
-    // that socket certainly exists.
-    c.foreign = peers_.ownerOf(listenAddress_, peer) != std::optional<uid_t>(ownUid_);
     if (!deadlineTimer_->isActive()) armDeadlineTimer();
     readFrom(c);  // the request has often arrived with the connection
+}
+
+void DevAPIWorker::refuse(int fd)
+{
+    // One try to say why, without waiting: a fresh connection's send buffer takes these few bytes at once, and if
+    // it does not, the client just sees the connection closed.
+    static const QByteArray forbidden = HTTPResponse::error(403, QStringLiteral("Forbidden")).serialize();
+    [[maybe_unused]] const ssize_t sent =
+        ::send(fd, forbidden.constData(), size_t(forbidden.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+    ::close(fd);
+    ++refused_;
 }
 
 void DevAPIWorker::readFrom(Connection& c)
@@ -242,20 +262,23 @@ void DevAPIWorker::respond(Connection& c)
 {
     c.phase = Phase::writing;
     HTTPResponse response;
-    if (c.foreign) {
-        response = HTTPResponse::error(403, QStringLiteral("Forbidden"));
+    const QString text = QString::fromUtf8(c.request);
+    DevAPIRequest::Admission admission = DevAPIRequest::admitRequest(text, port_);
+    if (admission.refusal) {
+        response = std::move(*admission.refusal);
     } else {
-        const QString text = QString::fromUtf8(c.request);
-        if (auto refusal = DevAPIRequest::admit(text, port_)) {
+        const DevAPIRequest::RequestLine line = DevAPIRequest::parseRequest(text);
+        if (auto refusal = DevAPIRequest::targetRefusal(line)) {
             response = std::move(*refusal);
         } else {
-            const DevAPIRequest::RequestLine line = DevAPIRequest::parseRequest(text);
             response = router_.route(line.method, line.path, line.query);
         }
+        response.allowOrigin = admission.origin;
     }
     c.request = QByteArray();
     c.head = response.head();
     c.body = std::move(response.body);
+    c.file = std::move(response.file);
     // The answer gets its own fixed time; the connection moves to the end of the deadline order.
     c.deadline = now() + deadlineMs_;
     active_.splice(active_.end(), active_, c.self);
@@ -264,8 +287,11 @@ void DevAPIWorker::respond(Connection& c)
 
 void DevAPIWorker::flush(Connection& c)
 {
-    const qsizetype total = c.head.size() + c.body.size();
-    while (c.sent < total) {
+    // At most this much per wake-up, so that one fast reader of a large report cannot hold up the others; the
+    // rest goes at the connection's next turn (the socket stays writable).
+    qint64 budget = kSendPerWake;
+    const qsizetype inMemory = c.head.size() + c.body.size();
+    while (c.sent < inMemory) {
         iovec parts[2];
         int count = 0;
         if (c.sent < c.head.size()) {
@@ -281,14 +307,34 @@ void DevAPIWorker::flush(Connection& c)
         const ssize_t n = ::sendmsg(c.fd, &message, MSG_NOSIGNAL);
         if (n > 0) {
             c.sent += n;
+            budget -= n;
+            if (budget <= 0 && c.sent < inMemory + (c.file ? c.file->size : 0)) return watch(c, EPOLLOUT);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return watch(c, EPOLLOUT);
         return finish(c, true);  // the client went away: nothing more to do
     }
+    // A file body goes from the file to the socket in the kernel: nothing of it is buffered here, and the file is
+    // shared by every connection that sends it, each at its own offset.
+    while (c.file && c.sent - inMemory < c.file->size) {
+        off_t offset = off_t(c.sent - inMemory);
+        const qint64 left = c.file->size - offset;
+        const ssize_t n = ::sendfile(c.fd, c.file->fd, &offset, size_t(std::min<qint64>(left, budget)));
+        if (n > 0) {
+            c.sent += n;
+            budget -= n;
+            if (budget <= 0 && n < left) return watch(c, EPOLLOUT);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return watch(c, EPOLLOUT);
+        // The file shrank under the answer, or the client went away: the promised length cannot be kept.
+        return finish(c, true);
+    }
     c.head = QByteArray();
     c.body = QByteArray();
+    c.file.reset();
     c.phase = Phase::draining;
     c.deadline = now() + deadlineMs_;
     draining_.splice(draining_.end(), active_, c.self);
@@ -313,6 +359,7 @@ void DevAPIWorker::finish(Connection& c, bool reset)
 {
     if (c.closed) return;
     c.closed = true;
+    c.file.reset();
     if (reset) {
         // A connection cut short is reset rather than closed: nothing lingers in the kernel on its behalf.
         const linger abort{1, 0};

@@ -4,7 +4,9 @@
 // the published state; a worker thread ("com.tesmircontrol.devapi") owns the listener, every connection and
 // the router, and handles one request at a time: read up to the end of the header, answer, close. Sockets are
 // non-blocking, so a client that stalls costs its own connection and nothing else (see devapi_worker.h). Only
-// programs of the user who runs the application are served; any other user's gets 403 "Forbidden".
+// programs of the user who runs the application are served: any other user's connection is closed as soon as it
+// is accepted (after a 403 "Forbidden" sent without waiting, when the socket takes it), and web pages of any
+// origin but the server's own are refused.
 
 #include <QObject>
 #include <QPointer>
@@ -24,8 +26,8 @@ class DevAPIWorker;
 
 // Connection limits of the server.
 struct DevAPIServerLimits {
-    // Open connections at most; at the cap a new connection closes the oldest one, answered ones first (accepting
-    // never pauses).
+    // Open connections at most, all of them the user's own (no other user's connection outlives its accept); at
+    // the cap a new connection closes the oldest one, answered ones first (accepting never pauses).
     int maxConnections = 128;
     // A fixed time per phase of a connection, never renewed by the bytes that arrive: the whole request head must
     // arrive within it of the accept, else the connection is reset without an answer; the answer then gets as long

@@ -10,7 +10,9 @@
 // sent the client has as long again to close. The connections are kept in deadline order (those still to be
 // answered, and those already answered), so one timer serves them all. At the connection cap a new connection
 // closes the oldest answered one, else the oldest of the rest, instead of waiting: a client that holds a slot
-// without finishing cannot keep others out.
+// without finishing cannot keep others out. A connection of another user is closed at accept and never counts.
+// A report file is sent from the file itself (sendfile), at most kSendPerWake bytes per connection and wake-up,
+// through a send buffer of fixed size: a client that does not read costs one descriptor and that buffer.
 
 #include "devapi/devapi_router.h"
 #include "platform/loopback_listener.h"
@@ -21,6 +23,7 @@
 
 #include <functional>
 #include <list>
+#include <memory>
 #include <sys/types.h>
 
 class QSocketNotifier;
@@ -49,14 +52,14 @@ private:
         int fd = -1;
         qint64 deadline = 0;  // on the worker's clock (ms)
         Phase phase = Phase::reading;
-        bool foreign = false;   // the client belongs to another user (or its owner cannot be told)
         bool peerDone = false;  // the client has finished sending
         bool closed = false;
         quint32 events = 0;  // what the epoll set watches for (0: not in the set)
         QByteArray request;
         QByteArray head;  // the answer is sent as head then body, without joining them
         QByteArray body;
-        qsizetype sent = 0;
+        std::shared_ptr<const HTTPFileBody> file;  // sent after head (instead of body) when set
+        qint64 sent = 0;
     };
     using Connections = std::list<Connection>;
 
@@ -64,6 +67,7 @@ private:
     void onEvents();
     void acceptPending();
     void admit(int fd, const sockaddr_storage& peer);
+    void refuse(int fd);
     void readFrom(Connection& c);
     void respond(Connection& c);
     void flush(Connection& c);
@@ -96,6 +100,7 @@ private:
     Connections draining_;  // whole answer sent, waiting for the client to close; in deadline order
     Connections finished_;  // closed during the current batch of events, freed after it
     int openConnections_ = 0;
+    quint64 refused_ = 0;  // connections of other users closed at accept
 };
 
 }  // namespace tc

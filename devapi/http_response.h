@@ -6,16 +6,39 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <memory>
+
 namespace tc {
+
+// A body served straight from an open file: `size` bytes from offset 0 of `fd`, which the body owns. Shared by
+// every connection that sends it (each keeps its own offset), so a file is never copied into memory to be sent.
+struct HTTPFileBody {
+    HTTPFileBody(int fd, qint64 size) : fd(fd), size(size) {}
+    ~HTTPFileBody();
+    HTTPFileBody(const HTTPFileBody&) = delete;
+    HTTPFileBody& operator=(const HTTPFileBody&) = delete;
+
+    const int fd;
+    const qint64 size;
+};
 
 struct HTTPResponse {
     int status = 200;
     QString statusText = QStringLiteral("OK");
     QString contentType = QStringLiteral("application/json; charset=utf-8");
     QByteArray body;
+    // When set, the body is this file's content instead of `body`.
+    std::shared_ptr<const HTTPFileBody> file;
+    // The request's own Origin, echoed in "Access-Control-Allow-Origin" (with "Vary: Origin"); empty: neither
+    // header is sent. There is never a wildcard: only the server's own origin may read an answer.
+    QString allowOrigin;
 
-    // "HTTP/1.1 <status> <text>", Content-Type, Content-Length (bytes), "Access-Control-Allow-Origin: *",
-    // "Connection: close", a blank line, then the body unchanged. No other header, always in this order.
+    // The length of the body in bytes (of the file when there is one).
+    qint64 bodySize() const { return file ? file->size : body.size(); }
+
+    // "HTTP/1.1 <status> <text>", Content-Type, Content-Length (bytes), the two origin headers when
+    // `allowOrigin` is set, "Connection: close", a blank line, then the body unchanged (read from the file when
+    // there is one). No other header, always in this order.
     QByteArray serialize() const;
     // The header part of serialize(), up to and including the blank line.
     QByteArray head() const;

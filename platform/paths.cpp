@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -49,6 +50,22 @@ QString accountHome()
     return QString::fromLocal8Bit(result->pw_dir);
 }
 
+// Why `dir` may not serve as our runtime folder, or empty when it may: it must be a real folder (not a link) of
+// this user that no one else can enter or write.
+QString runtimeDirProblem(const QString& dir)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(dir).constData(), &st) != 0)
+        return QStringLiteral("it cannot be examined (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISLNK(st.st_mode)) return QStringLiteral("it is a symbolic link");
+    if (!S_ISDIR(st.st_mode)) return QStringLiteral("it is not a folder");
+    if (st.st_uid != ::geteuid()) return QStringLiteral("it belongs to uid %1").arg(st.st_uid);
+    if ((st.st_mode & 07777) != 0700)
+        return QStringLiteral("its mode is %1, not 0700")
+            .arg(QString::number(st.st_mode & 07777, 8).rightJustified(4, u'0'));
+    return {};
+}
+
 void fsyncDirectory(const QByteArray& dir)
 {
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -91,6 +108,13 @@ Paths::Paths(PathEnvironment env) : temp_(std::make_shared<TempState>())
     cacheHome_ = xdgOrDefault(env.xdgCacheHome, home_, ".cache");
     stateHome_ = xdgOrDefault(env.xdgStateHome, home_, ".local/state");
     runtimeDir_ = cleanAbsolute(env.xdgRuntimeDir);
+    if (!runtimeDir_.isEmpty()) {
+        const QString problem = runtimeDirProblem(runtimeDir_);
+        if (!problem.isEmpty()) {
+            runtimeRefusal_ = runtimeDir_ + QStringLiteral(": ") + problem;
+            runtimeDir_.clear();
+        }
+    }
 }
 
 const Paths& Paths::system()
@@ -105,6 +129,12 @@ QString Paths::configHome() const { return configHome_; }
 QString Paths::cacheHome() const { return cacheHome_; }
 QString Paths::stateHome() const { return stateHome_; }
 QString Paths::runtimeDir() const { return runtimeDir_; }
+
+QString Paths::lockDir() const
+{
+    const QString base = runtimeDir_.isEmpty() ? stateHome_ : runtimeDir_;
+    return below(base, "TesmirControl");
+}
 
 QString Paths::appDataDir() const { return below(dataHome_, "TesmirControl"); }
 QString Paths::reportsDir() const { return below(dataHome_, "TesmirControl/reports"); }

@@ -45,7 +45,15 @@ public:
     QString configHome() const;  // $XDG_CONFIG_HOME, default <home>/.config
     QString cacheHome() const;   // $XDG_CACHE_HOME, default <home>/.cache
     QString stateHome() const;   // $XDG_STATE_HOME, default <home>/.local/state
-    QString runtimeDir() const;  // $XDG_RUNTIME_DIR; empty when unset (it has no default)
+    // $XDG_RUNTIME_DIR when it is safe to keep our sockets and locks in: a folder (not a link) owned by this
+    // user with mode 0700. Empty when unset or refused (it has no default); runtimeDirRefusal() says why.
+    QString runtimeDir() const;
+    // Why a set XDG_RUNTIME_DIR is not used ("/run/x: its mode is 0777, not 0700", ...); empty when it is used
+    // or unset. Another user who can write there could take our single-instance socket and lock files.
+    QString runtimeDirRefusal() const { return runtimeRefusal_; }
+    // The folder of our instance socket and lock files: <runtimeDir>/TesmirControl, else
+    // <stateHome>/TesmirControl (both private to the user); empty when neither is known.
+    QString lockDir() const;
 
     QString appDataDir() const;      // <dataHome>/TesmirControl
     QString reportsDir() const;      // <dataHome>/TesmirControl/reports
@@ -70,7 +78,7 @@ public:
 
 private:
     struct TempState;
-    QString home_, dataHome_, configHome_, cacheHome_, stateHome_, runtimeDir_;
+    QString home_, dataHome_, configHome_, cacheHome_, stateHome_, runtimeDir_, runtimeRefusal_;
     std::shared_ptr<TempState> temp_;
 };
 

@@ -48,11 +48,7 @@ SingleInstance::~SingleInstance()
     if (server_) server_->close();  // removes the socket file while the lock is still held
 }
 
-QString SingleInstance::folderFor(const ::tc::Paths& paths)
-{
-    const QString base = paths.runtimeDir().isEmpty() ? paths.stateHome() : paths.runtimeDir();
-    return base.isEmpty() ? QString() : base + QStringLiteral("/TesmirControl");
-}
+QString SingleInstance::folderFor(const ::tc::Paths& paths) { return paths.lockDir(); }
 
 QString SingleInstance::socketPath() const { return folder_ + QStringLiteral("/instance.socket"); }
 

@@ -34,7 +34,8 @@ public:
     explicit SingleInstance(QString folder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // <runtime folder>/TesmirControl, else <state folder>/TesmirControl (both private to the user).
+    // Paths::lockDir(): <runtime folder>/TesmirControl, else <state folder>/TesmirControl (both private to the
+    // user; a runtime folder that others can write is never used).
     static QString folderFor(const ::tc::Paths& paths);
 
     // Takes the lock or asks its holder to come forward. Waits at most `patience` for a holder that is ending

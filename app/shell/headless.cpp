@@ -2,6 +2,7 @@
 
 #include "app/shell/app_info.h"
 #include "app/shell/defaults_problems.h"
+#include "app/shell/stored_files_at_start.h"
 #include "app/shell/launch_record.h"
 #include "platform/system_log.h"
 #include "app/shell/updater.h"
@@ -9,6 +10,7 @@
 #include "core/logger.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "platform/paths.h"
 
 #include <QCoreApplication>
 
@@ -24,6 +26,8 @@ int runHeadless(int argc, char** argv)
     LanguageManager::shared();
     UserDefaults& defaults = UserDefaults::standard();
     reportDefaultsProblemsTo(defaults, TesmirLogger::shared());
+    // The stored files are checked by the window's start only (it may be running meanwhile).
+    reportStartupFindings({}, Paths::system(), TesmirLogger::shared());
     {
         UpdateChecker updater(defaults, SyslogSink::shared(), std::nullopt, applicationVersion());
         updater.configure();

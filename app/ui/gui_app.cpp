@@ -4,6 +4,7 @@
 #include "app/shell/app_info.h"
 #include "app/shell/appearance.h"
 #include "app/shell/defaults_problems.h"
+#include "app/shell/stored_files_at_start.h"
 #include "app/shell/firewall_services.h"
 #include "app/shell/launch_record.h"
 #include "app/shell/login_item.h"
@@ -94,6 +95,10 @@ int runWindowed(int argc, char** argv)
         break;
     case SingleInstance::Claim::first: break;
     }
+    // Before anything loads them (the log included): damaged stored files are set aside, told below.
+    const std::vector<SetAsideFile> setAside =
+        instance.isFirst() ? setAsideDamagedStoredFiles(Paths::system(), QDateTime::currentSecsSinceEpoch())
+                           : std::vector<SetAsideFile>{};
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
     DSKeyboardFocus::install();
@@ -107,6 +112,7 @@ int runWindowed(int argc, char** argv)
     LanguageManager& language = LanguageManager::shared();
     UserDefaults& defaults = UserDefaults::standard();
     reportDefaultsProblemsTo(defaults, TesmirLogger::shared());
+    reportStartupFindings(setAside, Paths::system(), TesmirLogger::shared());
     Clock& clock = Clock::system();
 
     UpdateChecker updater(defaults, SyslogSink::shared(), configuredFeed(), applicationVersion());

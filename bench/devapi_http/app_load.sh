@@ -11,6 +11,14 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/config/TesmirControl"
 printf '{"TesmirControl.DevAPI.enabled": true}\n' >"$home/config/TesmirControl/defaults.json"
+# A 30 MB report for the slow readers (one the application only writes when its scan is asked for).
+mkdir -p "$home/data/TesmirControl/reports"
+python3 -c '
+import json, sys
+groups = [{"path": "/home/user/photos/2024/IMG_%d.jpg" % i, "sizeBytes": 4000000 + i} for i in range(316000)]
+json.dump({"groups": groups}, sys.stdout, indent=2)
+' >"$home/data/TesmirControl/reports/duplicates.json"
+chmod 700 "$home"
 if [ "$(id -u)" -eq 0 ]; then isolate="unshare --net"; else isolate="unshare -rn"; fi
 export TC_BUILD="$build" TC_HOME="$home"
 $isolate sh -c '
@@ -19,7 +27,7 @@ $isolate sh -c '
     XDG_STATE_HOME="$TC_HOME/state" XDG_RUNTIME_DIR="$TC_HOME" DBUS_SESSION_BUS_ADDRESS="unix:path=$TC_HOME/no-bus" \
     QT_QPA_PLATFORM=offscreen "$TC_BUILD/bin/tesmircontrol" >"$TC_HOME/app.log" 2>&1 &
   app=$!
-  "$TC_BUILD/bin/bench_devapi_http" --port 19872
+  "$TC_BUILD/bin/bench_devapi_http" --port 19872 --pid $app
   rc=$?
   { kill $app; wait $app; } 2>/dev/null
   exit $rc

@@ -11,6 +11,13 @@
 //
 //   unshare -rn sh -c 'ip link set lo up; build/release/bin/bench_devapi_http'
 //
+// Then two hostile loads: two flooders running as another user (uid 65534; needs root, else skipped), each keeping
+// up to 500 connections open that never send and opening new ones as fast as it can, while wrk measures
+// "/v1/health" again (rows: the same flood at a closed port, no flood, the flood at the server); and 120 clients that ask for a 30 MB report and never read it
+// (each connects again once the server has closed it), while "/v1/health" is probed every 20 ms for 20 s and the
+// server's resident size is sampled (`--pid N` names the application's process; own server: this process). The
+// report is "/v1/reports/duplicates": written here for the own server, by app_load.sh for the application.
+//
 // TC_BENCH_SMOKE=1 (CI) skips wrk and the timing, and only checks that 200 sequential requests per route are all
 // answered 200, also while a client holds one byte and ten others dribble.
 
@@ -34,11 +41,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <csignal>
+#include <grp.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -210,29 +221,31 @@ private:
     std::thread thread_;
 };
 
-// One "/v1/health" request at a time for `seconds`, a new one every 50 ms; prints the latencies. True when every
-// probe was answered 200.
-bool probeWhileStalled(quint16 port, int seconds)
+// One "/v1/health" request at a time for `seconds`, a new one every `pauseMs`, calling `tick` after each; prints
+// the latencies under `label`. True when every probe was answered 200.
+bool probeHealth(quint16 port, int seconds, int pauseMs, const char* label, const std::function<void()>& tick = {})
 {
     std::vector<double> latencies;
     int failures = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
         const auto start = std::chrono::steady_clock::now();
-        const bool ok = fetchStatus(port, "/v1/health") == 200;
+        failures += fetchStatus(port, "/v1/health") == 200 ? 0 : 1;
         latencies.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        failures += ok ? 0 : 1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (tick) tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     }
     std::sort(latencies.begin(), latencies.end());
     const auto at = [&](double q) {
         return latencies[std::min(latencies.size() - 1, size_t(q * double(latencies.size())))];
     };
-    std::printf("%-22s%-28s %6zu probes  p50 %.2f ms  p99 %.2f ms  max %.2f ms  failed %d\n", "/v1/health",
-                " (1 holds, 130 dribble)", latencies.size(), at(0.5), at(0.99), latencies.back(), failures);
+    std::printf("%-22s%-28s %6zu probes  p50 %.2f ms  p99 %.2f ms  max %.2f ms  failed %d\n", "/v1/health", label,
+                latencies.size(), at(0.5), at(0.99), latencies.back(), failures);
     return failures == 0;
 }
+
+bool probeWhileStalled(quint16 port, int seconds) { return probeHealth(port, seconds, 50, " (1 holds, 130 dribble)"); }
 
 bool waitUntilAnswering(quint16 port, int seconds)
 {
@@ -244,6 +257,155 @@ bool waitUntilAnswering(quint16 port, int seconds)
     return false;
 }
 
+// Processes that flood the server as another user: each keeps up to 500 connections open that never send a byte
+// and opens new ones (closing its oldest) as fast as it can. Ended when this object goes.
+class Flooders {
+public:
+    Flooders(quint16 port, int count, uid_t uid)
+    {
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(3);
+                flood(port);
+            }
+            if (pid > 0) pids_.push_back(pid);
+        }
+    }
+    ~Flooders()
+    {
+        for (pid_t pid : pids_) ::kill(pid, SIGKILL);
+        for (pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
+    }
+    bool running() const
+    {
+        for (pid_t pid : pids_) {
+            if (::waitpid(pid, nullptr, WNOHANG) != 0) return false;
+        }
+        return !pids_.empty();
+    }
+
+private:
+    [[noreturn]] static void flood(quint16 port)
+    {
+        std::vector<int> open;
+        size_t oldest = 0;
+        for (;;) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(port);
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+                ::close(fd);
+                continue;
+            }
+            if (open.size() < 500) {
+                open.push_back(fd);
+            } else {
+                ::close(open[oldest]);
+                open[oldest] = fd;
+                oldest = (oldest + 1) % open.size();
+            }
+        }
+    }
+
+    std::vector<pid_t> pids_;
+};
+
+qint64 residentKiB(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLongLong();
+    }
+    return 0;
+}
+
+// `count` clients that ask for `path` with a small receive window and never read; a connection the server has
+// closed is opened again on the next tick (50 ms later).
+class SlowReaders {
+public:
+    SlowReaders(quint16 port, int count, QByteArray path) : port_(port), path_(std::move(path)), fds_(size_t(count), -1)
+    {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~SlowReaders()
+    {
+        stop_ = true;
+        thread_.join();
+        for (int fd : fds_) {
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    int reconnects() const { return reconnects_.load(); }
+
+private:
+    void open(int& fd)
+    {
+        if (fd >= 0) {
+            ::close(fd);
+            ++reconnects_;
+        }
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int window = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port_);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const QByteArray request = "GET " + path_ + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port_) +
+                                   "\r\nConnection: close\r\n\r\n";
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+            ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+    }
+    void run()
+    {
+        for (int& fd : fds_) open(fd);
+        while (!stop_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            for (int& fd : fds_) {
+                pollfd p{fd, POLLRDHUP, 0};
+                if (fd < 0 || (::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))))
+                    open(fd);
+            }
+        }
+    }
+
+    quint16 port_;
+    QByteArray path_;
+    std::vector<int> fds_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> reconnects_{0};
+    std::thread thread_;
+};
+
+// "/v1/health" every 20 ms for `seconds` while 120 slow readers hold the large report; prints the probes'
+// latencies and the server's largest resident size seen. True when every probe was answered 200.
+bool probeWhileSlowReaders(quint16 port, pid_t server, const QByteArray& report, int seconds)
+{
+    SlowReaders readers(port, 120, report);
+    qint64 peak = residentKiB(server);
+    const bool ok = probeHealth(port, seconds, 20, " (120 slow readers, 30 MB)",
+                                [&] { peak = std::max(peak, residentKiB(server)); });
+    std::printf("%50s server's largest resident size %.1f MiB; %d slow readers reconnected\n", "",
+                double(peak) / 1024.0, readers.reconnects());
+    return ok;
+}
+
+// A report of about `bytes`, valid JSON.
+QByteArray largeReport(qint64 bytes)
+{
+    QByteArray out = "{\n  \"groups\": [\n";
+    for (int i = 0; out.size() < bytes; ++i) {
+        out += "    {\"path\": \"/home/user/photos/2024/IMG_" + QByteArray::number(i) +
+               ".jpg\", \"sizeBytes\": " + QByteArray::number(4000000 + i) + "},\n";
+    }
+    out += "    {\"path\": \"/\", \"sizeBytes\": 0}\n  ]\n}\n";
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -251,8 +413,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // --port N: measure the server that listens there (the application) instead of one of our own.
     quint16 port = 0;
+    pid_t serverPid = ::getpid();
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--port") port = static_cast<quint16>(std::atoi(argv[i + 1]));
+        if (std::string(argv[i]) == "--pid") serverPid = static_cast<pid_t>(std::atoi(argv[i + 1]));
     }
     const bool external = port != 0;
 
@@ -265,6 +429,11 @@ int main(int argc, char** argv)
             QFile storage(backend.reports().fileURL(QStringLiteral("storage")));
             storage.open(QIODevice::WriteOnly);
             storage.write(fixtureReport());
+        }
+        {
+            QFile duplicates(backend.reports().fileURL(QStringLiteral("duplicates")));
+            duplicates.open(QIODevice::WriteOnly);
+            duplicates.write(largeReport(30'000'000));
         }
         {
             QTcpServer probe;
@@ -324,5 +493,28 @@ int main(int argc, char** argv)
         rc |= probeWhileStalled(port, 20) ? 0 : 1;
         std::printf("%50s %d stalled connections closed by the server and opened again\n", "", stallers.reconnects());
     }
+    if (::geteuid() == 0) {
+        {
+            // The same flood at a port where nothing listens: what the flood costs the machine, not the server.
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost, 0);
+            const quint16 closed = probe.serverPort();
+            probe.close();
+            Flooders flooders(closed, 2, 65534);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            rc |= runWrk(wrk, port, QStringLiteral("/v1/health"), " (2 flooders, closed port)");
+        }
+        rc |= runWrk(wrk, port, QStringLiteral("/v1/health"), " (no flood)");
+        Flooders flooders(port, 2, 65534);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        if (flooders.running()) {
+            rc |= runWrk(wrk, port, QStringLiteral("/v1/health"), " (2 flooders of uid 65534)");
+        } else {
+            std::printf("the flooders could not start as uid 65534\n");
+        }
+    } else {
+        std::printf("flooders of another uid need root: not run\n");
+    }
+    rc |= probeWhileSlowReaders(port, serverPid, "/v1/reports/duplicates", 20) ? 0 : 1;
     return rc;
 }

@@ -93,8 +93,7 @@ JobScheduler& JobScheduler::shared()
         auto* agent = new LaunchAgent(paths.systemdUserDir(), paths.runtimeDir(), systemCommandRunner(),
                                       QString::fromLatin1(launchd::kAgentLabel), std::move(environment));
         // The lock files sit in the runtime folder, which both the window and the timer's service see.
-        const QString lockBase = paths.runtimeDir().isEmpty() ? paths.stateHome() : paths.runtimeDir();
-        const QString lockFolder = lockBase.isEmpty() ? QString() : lockBase + QStringLiteral("/TesmirControl");
+        const QString lockFolder = paths.lockDir();
         Services services{UserDefaults::standard(),
                           Clock::system(),
                           logger,

@@ -171,7 +171,7 @@ QString NetworkHistoryDatabase::defaultPath()
     const QString dir = paths.appDataDir();
     if (!dir.isEmpty()) {
         Paths::ensurePrivateDir(dir);
-        return dir + QStringLiteral("/network_history.sqlite");
+        return dir + QLatin1Char('/') + QLatin1String(kFileName);
     }
     const QString temp = paths.privateTempDir();
     return temp.isEmpty() ? QString() : temp + QStringLiteral("/tesmir_network_history.sqlite");

@@ -71,6 +71,8 @@ struct PresenceRecord {
 class NetworkHistoryDatabase {
 public:
     static constexpr int kRetentionDays = 30;
+    // The file's name in the application's data folder.
+    static constexpr const char* kFileName = "network_history.sqlite";
 
     // Opens (creating when missing) the database at `path` and creates the schema. `clock` gives "now" for
     // the windowed queries and the export. A failure to open is logged; the object then records nothing

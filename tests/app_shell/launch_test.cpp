@@ -9,6 +9,7 @@
 #include "core/logger.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "tests/support/isolated_process.h"
 #include "tests/support/test_support.h"
@@ -298,6 +299,7 @@ TEST(SingleInstanceProcessTest, ASecondWindowedStartBringsTheFirstForwardAndEnds
     env.insert("HOME", home.path());
     for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
         env.insert(var, home.file(QString::fromLatin1(var).toLower()));
+    ASSERT_TRUE(Paths::ensurePrivateDir(home.file("run")));  // a runtime folder as the session makes it: 0700
     env.insert("XDG_RUNTIME_DIR", home.file("run"));
     env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.file("no-bus"));
     const QString folder = home.file("run/TesmirControl");

@@ -6,6 +6,7 @@
 #include "app/shell/delivered_notifications.h"
 #include "app/shell/relaunch.h"
 #include "app/shell/status_item_model.h"
+#include "app/shell/stored_files_at_start.h"
 #include "core/logger.h"
 #include "core/permissions/permissions_manager.h"
 #include "monitoring/alerts/alert_engine.h"
@@ -13,16 +14,19 @@
 #include "monitoring/notifications/notification_senders.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "platform/paths.h"
 #include "platform/system_uptime.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QVariant>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sys/stat.h>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -290,6 +294,62 @@ TEST(DefaultsProblemsTest, EntriesNameTheKeyNeverTheValue)
     EXPECT_EQ(last.message, "User defaults write failed");
     ASSERT_TRUE(last.metadata);
     EXPECT_EQ(last.metadata->at(QStringLiteral("key")), "secret.ratio");
+}
+
+// At a windowed start every stored file the application loads is checked before it is loaded: the reports, the log
+// and the network history. What was set aside, and a refused runtime folder, reach the log once each.
+TEST(StoredFilesAtStartTest, EveryStoredFileIsCheckedAndEachFindingLoggedOnce)
+{
+    test::TempDir dir;
+    const QString data = dir.file("data");
+    const QString reports = data + "/TesmirControl/reports";
+    ASSERT_TRUE(QDir().mkpath(reports));
+    ASSERT_TRUE(QDir().mkpath(data + "/com.tesmir.control"));
+    ASSERT_TRUE(QDir().mkpath(dir.file("run")));  // mode 0755 (umask): others may read it
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(reports + "/storage.json", "{}"));
+    ASSERT_TRUE(write(reports + "/volume-abc.json", "{\"cut"));
+    ASSERT_TRUE(write(data + "/com.tesmir.control/logs.json", "not a log"));
+    ASSERT_TRUE(write(data + "/TesmirControl/network_history.sqlite", "not a database, but long enough to say so"));
+    ::chmod(QFile::encodeName(dir.file("run")).constData(), 0755);
+    const Paths paths({dir.path(), data, dir.file("config"), "", dir.file("state"), dir.file("run")});
+
+    QStringList listed;
+    for (const StoredFile& f : applicationStoredFiles(paths)) listed << f.path.mid(data.size() + 1);
+    EXPECT_EQ(listed, QStringList({"TesmirControl/reports/storage.json", "TesmirControl/reports/volume-abc.json",
+                                   "com.tesmir.control/logs.json", "TesmirControl/network_history.sqlite"}));
+
+    const auto setAside = setAsideDamagedStoredFiles(paths, 1767225600);
+    ASSERT_EQ(setAside.size(), 3u);
+    EXPECT_TRUE(QFile::exists(reports + "/storage.json"));
+    EXPECT_TRUE(QFile::exists(reports + "/volume-abc.json.not-json-1767225600"));
+    EXPECT_TRUE(QFile::exists(data + "/TesmirControl/network_history.sqlite.damaged-sqlite-1767225600"));
+
+    ManualClock clock;
+    TesmirLogger logger(QString(), clock);
+    reportStartupFindings(setAside, paths, logger);
+    int damaged = 0;
+    int runtime = 0;
+    for (const LogEntry& entry : logger.recentLogs(50)) {
+        if (entry.message == "Damaged file set aside") {
+            ++damaged;
+            EXPECT_EQ(entry.level, LogLevel::error);
+            ASSERT_TRUE(entry.metadata);
+            EXPECT_FALSE(entry.metadata->at("reason").isEmpty());
+            EXPECT_TRUE(entry.metadata->at("setAsideAs").contains("-1767225600"));
+        }
+        if (entry.message.startsWith("XDG_RUNTIME_DIR is not used")) {
+            ++runtime;
+            ASSERT_TRUE(entry.metadata);
+            EXPECT_TRUE(entry.metadata->at("reason").contains("its mode is 0755, not 0700"));
+        }
+    }
+    EXPECT_EQ(damaged, 3);
+    EXPECT_EQ(runtime, 1);
+    EXPECT_TRUE(setAsideDamagedStoredFiles(paths, 1767225600).empty());
 }
 
 TEST(StatusItemStateTest, LabelMetricLevelAndValue)

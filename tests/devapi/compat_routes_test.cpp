@@ -118,8 +118,13 @@ TEST_F(CompatRoutesTest, MeasuredProfileLookup)
     EXPECT_EQ(object(missing).value(QStringLiteral("error")).toString(),
               QStringLiteral("No measurement for 'Maya' yet. Measure it in the Compatibility tab."));
     EXPECT_EQ(get(QStringLiteral("/v1/compatibility/measured/")).status, 404);  // an empty key matches nothing
+    // A file that is not JSON is no measurement, and the answer says why.
     backend.writeReport(QStringLiteral("compatibility-measured"), "not json");
-    EXPECT_EQ(get(QStringLiteral("/v1/compatibility/measured/blender")).status, 404);
+    const HTTPResponse broken = get(QStringLiteral("/v1/compatibility/measured/blender"));
+    EXPECT_EQ(broken.status, 500);
+    EXPECT_EQ(object(broken).value(QStringLiteral("error")).toString(),
+              QStringLiteral("The report file compatibility-measured.json cannot be served: it is not valid JSON (the "
+                             "text is not a JSON object or array)."));
 }
 
 }  // namespace

@@ -51,9 +51,18 @@ TEST(DevAPIRequestTest, AdmitsOnlyLoopbackHostAndOrigin)
         {"Host: 127.0.0.1:19872", 0, ""},
         {"host:   localhost:19872  ", 0, ""},
         {"HOST: LocalHost:19872", 0, ""},
-        {"Host: 127.0.0.1:19872\r\nOrigin: http://localhost:3000", 0, ""},
-        {"Host: 127.0.0.1:19872\r\nOrigin: https://127.0.0.1", 0, ""},
-        {"Host: 127.0.0.1:19872\r\norigin: http://[::1]:8080", 0, ""},
+        {"Host: 127.0.0.1:19872\r\nOrigin: http://127.0.0.1:19872", 0, ""},
+        {"Host: 127.0.0.1:19872\r\norigin:  http://localhost:19872 ", 0, ""},
+        {"Host: localhost:19872\r\nOrigin: HTTP://LocalHost:19872", 0, ""},
+        // Any other origin, loopback ones included (another user may serve a page there).
+        {"Host: 127.0.0.1:19872\r\nOrigin: http://localhost:3000", 403, "Origin not allowed"},
+        {"Host: 127.0.0.1:19872\r\nOrigin: http://127.0.0.1", 403, "Origin not allowed"},
+        {"Host: 127.0.0.1:19872\r\nOrigin: https://127.0.0.1:19872", 403, "Origin not allowed"},
+        {"Host: 127.0.0.1:19872\r\norigin: http://[::1]:19872", 403, "Origin not allowed"},
+        {"Host: 127.0.0.1:19872\r\nOrigin: http://127.0.0.2:19872", 403, "Origin not allowed"},
+        {"Host: 127.0.0.1:19872\r\nOrigin: http://127.0.0.1:198720", 403, "Origin not allowed"},
+        {"Host: 127.0.0.1:19872\r\nOrigin: http://127.0.0.1:19872\r\nOrigin: http://127.0.0.1:19872", 403,
+         "Origin not allowed"},
         {"", 403, "Host not allowed"},
         {"Host: 127.0.0.1:19873", 403, "Host not allowed"},
         {"Host: 127.0.0.1", 403, "Host not allowed"},
@@ -73,6 +82,12 @@ TEST(DevAPIRequestTest, AdmitsOnlyLoopbackHostAndOrigin)
         const auto refusal = admit(text, 19872);
         if (c.status == 0) {
             EXPECT_FALSE(refusal.has_value()) << c.headers;
+            // The own origin is what the answer allows to read it (none without an Origin).
+            const QString origin = admitRequest(text, 19872).origin;
+            EXPECT_EQ(origin.isEmpty(), !QByteArray(c.headers).toLower().contains("origin")) << c.headers;
+            if (!origin.isEmpty()) {
+                EXPECT_TRUE(isOwnOrigin(origin, 19872));
+            }
             continue;
         }
         ASSERT_TRUE(refusal.has_value()) << c.headers;
@@ -82,6 +97,35 @@ TEST(DevAPIRequestTest, AdmitsOnlyLoopbackHostAndOrigin)
     }
     // Only the header block counts: a Host line in the body does not.
     EXPECT_TRUE(admit(QStringLiteral("GET / HTTP/1.1\r\n\r\nHost: 127.0.0.1:19872"), 19872).has_value());
+}
+
+TEST(DevAPIRequestTest, ControlBytesInTheTargetAreRefused)
+{
+    struct Case {
+        QString path;
+        QString query;
+        bool refused;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/v1/reports/storage"), {}, false},
+        {QStringLiteral("/v1/compatibility/DaVinci%20Resolve"), QStringLiteral("name=C%2B%2B&x=%7E"), false},
+        {QStringLiteral("/v1/reports/volumes/x%"), QStringLiteral("a=%2"), false},  // not an escape at all
+        {QStringLiteral("/v1/reports/volumes/x") + QChar(u'\0'), {}, true},
+        {QStringLiteral("/v1/reports/volumes/x%00"), {}, true},
+        {QStringLiteral("/v1/reports/volumes/x%0A"), {}, true},
+        {QStringLiteral("/v1/reports/volumes/x%1f"), {}, true},
+        {QStringLiteral("/v1/reports/volumes/x%7f"), {}, true},
+        {QStringLiteral("/v1/health"), QStringLiteral("x=\t"), true},
+        {QStringLiteral("/v1/health"), QStringLiteral("x=%0d%0a"), true},
+        {QStringLiteral("/a") + QChar(0x7f), {}, true},
+    };
+    for (const Case& c : cases) {
+        const auto refusal = targetRefusal({QStringLiteral("GET"), c.path, c.query});
+        EXPECT_EQ(refusal.has_value(), c.refused) << c.path.toStdString() << "?" << c.query.toStdString();
+        if (refusal) {
+            EXPECT_EQ(refusal->status, 400);
+        }
+    }
 }
 
 TEST(DevAPIRequestTest, QueryDecodingAndValues)

@@ -20,11 +20,23 @@
 namespace tc {
 namespace {
 
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 class RouterTest : public ::testing::Test {
 protected:
+    // The answer, with a body sent from a file read into `body`.
     HTTPResponse get(const QString& path, const QString& query = {})
     {
-        return router.route(QStringLiteral("GET"), path, query);
+        HTTPResponse r = router.route(QStringLiteral("GET"), path, query);
+        if (r.file) {
+            r.body = r.serialize().mid(r.head().size());
+            r.file.reset();
+        }
+        return r;
     }
     static QJsonObject object(const HTTPResponse& r) { return QJsonDocument::fromJson(r.body).object(); }
     static QString errorOf(const HTTPResponse& r) { return object(r).value(QStringLiteral("error")).toString(); }
@@ -86,13 +98,13 @@ TEST_F(RouterTest, DispatchOrderMethodsAndErrors)
 
 TEST_F(RouterTest, StoredReportsServedByteForByteAndVolumeFilesNamedSafely)
 {
-    const QByteArray broken = "{ not json";
-    backend.writeReport(QStringLiteral("storage"), broken);
+    const QByteArray stored = "{ \"as\" : [\"stored\", 1e3, true, null] }\n";
+    backend.writeReport(QStringLiteral("storage"), stored);
     backend.writeReport(QStringLiteral("volume-a_b"), "{\"v\":1}");
     backend.writeReport(QStringLiteral("volume-dup-abc"), "[1]");
     backend.writeReport(QStringLiteral("telemetry"), "{\"t\":2}");
 
-    EXPECT_EQ(get(QStringLiteral("/v1/reports/storage")).body, broken);
+    EXPECT_EQ(get(QStringLiteral("/v1/reports/storage")).body, stored);
     EXPECT_EQ(get(QStringLiteral("/v1/reports/storage")).status, 200);
     EXPECT_EQ(get(QStringLiteral("/v1/reports/volumes/a/b")).body, QByteArray("{\"v\":1}"));
     EXPECT_EQ(get(QStringLiteral("/v1/reports/volumes/abc/duplicates")).body, QByteArray("[1]"));
@@ -194,7 +206,7 @@ TEST_F(RouterTest, AdvertisedVolumeEndpointsAnswerForMountPathIds)
 
 // A FIFO, a device or an oversized file in place of a report is refused with a clear error at once: never waited
 // on, never read without bound, and never listed as available.
-TEST_F(RouterTest, ReportFilesThatAreNotSmallRegularFilesAreRefusedAtOnce)
+TEST_F(RouterTest, ReportFilesThatAreNotSmallRegularJSONFilesAreRefusedAtOnce)
 {
     backend.setMountedVolumes({QStringLiteral("/")});
     struct Route {
@@ -224,6 +236,12 @@ TEST_F(RouterTest, ReportFilesThatAreNotSmallRegularFilesAreRefusedAtOnce)
              return file.open(QIODevice::WriteOnly) && file.resize(DevAPIRouter::kMaxReportBytes + 1);
          },
          "it is larger than 32 MiB"},
+        {"broken JSON", [](const QString& path) { return writeBytes(path, "{ not json"); },
+         "it is not valid JSON (unexpected byte 0x6e at offset 2)"},
+        {"an empty file", [](const QString& path) { return writeBytes(path, ""); },
+         "it is not valid JSON (the file is empty)"},
+        {"JSON cut short", [](const QString& path) { return writeBytes(path, "{\"items\":[{\"a\":1},"); },
+         "it is not valid JSON (the text ends before the JSON is complete)"},
     };
     // A route that hangs would hang the test: give up loudly instead.
     const auto routeOrDie = [&](const QString& path) {
@@ -332,8 +350,10 @@ TEST_F(RouterTest, OpenAPIDocumentListsEveryRouteWithTheStoredPort)
     EXPECT_EQ(doc[QStringLiteral("servers")].toArray()[0].toObject().value(QStringLiteral("url")).toString(),
               QStringLiteral("http://127.0.0.1:19872"));
     EXPECT_EQ(doc[QStringLiteral("info")][QStringLiteral("description")].toString(),
-              QStringLiteral(
-                  "Localhost-only, read-only access to Tesmir Control's reports and state for AI tools and scripts."));
+              QStringLiteral("Localhost-only, read-only access to Tesmir Control's reports and state for AI tools and "
+                             "scripts. Only the user's own programs are served; a browser page is served only from "
+                             "the API's own origin (http://127.0.0.1:19872 or http://localhost:19872), never from any "
+                             "other."));
     const QJsonObject paths = doc.value(QStringLiteral("paths")).toObject();
     ASSERT_EQ(paths.size(), 25);
     int gets = 0;
@@ -359,12 +379,20 @@ TEST_F(RouterTest, OpenAPIDocumentListsEveryRouteWithTheStoredPort)
 
 TEST(HTTPResponseTest, SerializesExactBytesAndRefusesUnencodableBodies)
 {
-    const HTTPResponse r{404, QStringLiteral("Not Found"), QStringLiteral("application/json; charset=utf-8"),
-                         QString::fromUtf8("\"—\"").toUtf8()};
+    HTTPResponse r{404, QStringLiteral("Not Found"), QStringLiteral("application/json; charset=utf-8"),
+                   QString::fromUtf8("\"—\"").toUtf8(), {}, {}};
     EXPECT_EQ(r.serialize(), QByteArray("HTTP/1.1 404 Not Found\r\n"
                                         "Content-Type: application/json; charset=utf-8\r\n"
                                         "Content-Length: 5\r\n"
-                                        "Access-Control-Allow-Origin: *\r\n"
+                                        "Connection: close\r\n"
+                                        "\r\n\"\xE2\x80\x94\""));
+    // The server's own origin, when the request came from it, is the only one ever allowed to read an answer.
+    r.allowOrigin = QStringLiteral("http://localhost:19872");
+    EXPECT_EQ(r.serialize(), QByteArray("HTTP/1.1 404 Not Found\r\n"
+                                        "Content-Type: application/json; charset=utf-8\r\n"
+                                        "Content-Length: 5\r\n"
+                                        "Access-Control-Allow-Origin: http://localhost:19872\r\n"
+                                        "Vary: Origin\r\n"
                                         "Connection: close\r\n"
                                         "\r\n\"\xE2\x80\x94\""));
     EXPECT_TRUE(HTTPResponse::raw({}).serialize().contains("Content-Length: 0\r\n"));

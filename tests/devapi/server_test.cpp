@@ -17,6 +17,8 @@
 #include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <string>
+#include <cstring>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <csignal>
@@ -204,6 +206,138 @@ TEST_F(ServerTest, AnswersOneRequestPerConnectionAndRefreshesWhenReady)
     EXPECT_TRUE(after.readAll().startsWith("HTTP/1.1 200 OK"));
 }
 
+// A browser page may call the API only from the API's own origin: a page of any other origin (another loopback
+// port included, which any local user can serve) is refused for GET and POST alike and never gets an
+// Access-Control-Allow-Origin; the user's own scripts (no Origin) and the API's own origin are served.
+TEST_F(ServerTest, OnlyTheOwnOriginOrNoneMayCall)
+{
+    backend.writeReport(QStringLiteral("storage"), "{\"secret\":true}");
+    startServer();
+    test::pumpFor(20);
+    backend.calls.clear();
+    const QByteArray portText = QByteArray::number(port);
+    const auto ask = [&](const QByteArray& method, const QByteArray& target, const QByteArray& origin) {
+        Client client(port);
+        QByteArray bytes = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + portText + "\r\n";
+        if (!origin.isEmpty()) bytes += "Origin: " + origin + "\r\n";
+        client.send(bytes + "\r\n");
+        return client.readAll();
+    };
+    const QByteArray foreignOrigins[] = {"http://127.0.0.1:" + QByteArray::number(port == 8000 ? 8001 : 8000),
+                                         "http://localhost:3000",
+                                         "https://127.0.0.1:" + portText,
+                                         "http://[::1]:" + portText,
+                                         "null",
+                                         "http://evil.example"};
+    for (const QByteArray& origin : foreignOrigins) {
+        SCOPED_TRACE(origin.constData());
+        const std::pair<QByteArray, QByteArray> requests[] = {{"GET", "/v1/reports/storage"},
+                                                              {"POST", "/v1/actions/scan/storage"},
+                                                              {"OPTIONS", "/v1/actions/scan/storage"}};
+        for (const auto& [method, target] : requests) {
+            const QByteArray reply = ask(method, target, origin);
+            EXPECT_TRUE(reply.startsWith("HTTP/1.1 403 Forbidden\r\n")) << reply.left(100).constData();
+            EXPECT_FALSE(reply.contains("Access-Control-Allow-Origin")) << reply.constData();
+            EXPECT_FALSE(reply.contains("secret"));
+        }
+    }
+    test::pumpFor(20);
+    EXPECT_TRUE(backend.calls.isEmpty()) << backend.calls.join(QLatin1Char(',')).toStdString();
+
+    // No Origin (curl, scripts): served, with no origin header at all.
+    QByteArray reply = ask("GET", "/v1/reports/storage", {});
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_TRUE(reply.endsWith("{\"secret\":true}"));
+    EXPECT_FALSE(reply.contains("Access-Control-Allow-Origin"));
+    // The API's own origin, by either name: served, and the origin (never a wildcard) is allowed to read.
+    for (const QByteArray& own : {"http://127.0.0.1:" + portText, "http://localhost:" + portText}) {
+        reply = ask("GET", "/v1/reports/storage", own);
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 200 OK\r\n")) << reply.left(100).constData();
+        EXPECT_TRUE(reply.contains("\r\nAccess-Control-Allow-Origin: " + own + "\r\nVary: Origin\r\n"));
+        reply = ask("POST", "/v1/actions/scan/storage", own);
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 202 Accepted\r\n"));
+        // A preflight gets the same answer as any other method the route does not take; the OpenAPI document lists
+        // no OPTIONS operation either.
+        reply = ask("OPTIONS", "/v1/actions/scan/storage", own);
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 405 Method Not Allowed\r\n"));
+    }
+    ASSERT_TRUE(test::pumpUntil([&] { return backend.calls.size() == 2; }));
+    reply = ask("GET", "/openapi.json", {});
+    EXPECT_FALSE(reply.contains("\"options\""));
+    EXPECT_FALSE(reply.contains("Access-Control-Allow-Origin: *"));
+}
+
+// A control byte in the target, sent as it is or percent-encoded, is refused before routing: a NUL would otherwise
+// end a report's file name before its ".json".
+TEST_F(ServerTest, ControlBytesInTheTargetAreRefused)
+{
+    startServer();
+    QFile bare(backend.reports().directory() + QStringLiteral("/volume-x"));
+    ASSERT_TRUE(bare.open(QIODevice::WriteOnly));
+    bare.write("{\"not\":\"a report\"}");
+    bare.close();
+    const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n";
+    const QByteArray targets[] = {QByteArray("/v1/reports/volumes/x\0", 22),
+                                  "/v1/reports/volumes/x%00",
+                                  "/v1/reports/volumes/x%0a",
+                                  "/v1/reports/volumes/x%7F",
+                                  "/v1/health?x=%1b",
+                                  "/v1/health\x01"};
+    for (const QByteArray& target : targets) {
+        SCOPED_TRACE(target.toPercentEncoding().constData());
+        Client client(port);
+        client.send("GET " + target + " HTTP/1.1\r\n" + host);
+        const QByteArray reply = client.readAll();
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 400 Bad Request\r\n")) << reply.left(100).constData();
+        EXPECT_TRUE(reply.contains("control character"));
+        EXPECT_FALSE(reply.contains("a report"));
+    }
+    Client plain(port);
+    plain.send("GET /v1/reports/volumes/x%41 HTTP/1.1\r\n" + host);
+    EXPECT_TRUE(plain.readAll().startsWith("HTTP/1.1 404 Not Found\r\n"));
+}
+
+// A report is sent from its file: clients that do not read hold no copy of it, and the server goes on answering
+// others meanwhile; a client that reads gets the file byte for byte.
+TEST_F(ServerTest, LargeReportsStreamToSlowReadersWithoutCopies)
+{
+    QByteArray report = "{\"items\":[";
+    while (report.size() < 8 * 1024 * 1024) report += "{\"path\":\"/home/ann/some/long/folder/name\",\"size\":123456},";
+    report.chop(1);
+    report += "]}";
+    backend.writeReport(QStringLiteral("storage"), report);
+    startServer();
+    const auto residentKiB = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly)) return qint64(0);
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLongLong();
+        }
+        return qint64(0);
+    };
+    const qint64 before = residentKiB();
+    std::vector<std::unique_ptr<Client>> stalled;
+    for (int i = 0; i < 40; ++i) {
+        stalled.push_back(std::make_unique<Client>(port, "127.0.0.1", 4096));
+        stalled.back()->send(request("/v1/reports/storage", port));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    Client health(port);
+    health.send(request("/v1/health", port));
+    EXPECT_TRUE(health.readAll().startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_LT(timer.elapsed(), 5000);
+    QThread::msleep(300);  // every stalled request has been answered as far as its client lets it
+    // Forty copies of the report would be 320 MiB.
+    EXPECT_LT(residentKiB() - before, 64 * 1024);
+    Client reader(port);
+    reader.send(request("/v1/reports/storage", port));
+    const QByteArray reply = reader.readAll();
+    ASSERT_TRUE(reply.startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_EQ(reply.mid(reply.indexOf("\r\n\r\n") + 4), report);
+    EXPECT_TRUE(reply.contains("\r\nContent-Length: " + QByteArray::number(report.size()) + "\r\n"));
+}
+
 TEST_F(ServerTest, RequestSizeLimitIsOneMebibyte)
 {
     startServer();
@@ -225,8 +359,14 @@ TEST_F(ServerTest, AStalledClientNeverDelaysAnotherAndIsClosedAtItsDeadline)
 {
     constexpr int kDeadlineMs = 800;
     // A report far larger than what the socket buffers of a client that never reads can take.
-    backend.writeReport(QStringLiteral("storage"), QByteArray(8 << 20, ' '));
+    backend.writeReport(QStringLiteral("storage"), "[" + QByteArray((8 << 20) - 2, ' ') + "]");
     startServer({/*maxConnections=*/128, /*deadlineMs=*/kDeadlineMs});
+    {
+        // The first look at a report file checks that it is JSON (once per version of the file): work, not a stall.
+        Client first(port);
+        first.send(request("/v1/health", port));
+        ASSERT_TRUE(first.readAll().startsWith("HTTP/1.1 200 OK\r\n"));
+    }
 
     struct Stall {
         const char* name;
@@ -336,9 +476,10 @@ TEST_F(ServerTest, AConnectionClosedWhileAChildHoldsItsSocketIsForgotten)
     ::waitpid(child, nullptr, 0);
 }
 
-// One request made in a forked child that has become `uid`; the reply, or none when the child could not become
-// that user (then `why` says so).
-std::optional<QByteArray> requestAsUser(uid_t uid, gid_t gid, quint16 port, const QByteArray& bytes, std::string& why)
+// Runs `body` in a forked child that has become `uid`, with the child's end of a pipe; gives what the child wrote
+// there, or none when the child could not become that user or failed (then `why` says so). `body` returns the
+// child's exit status and may use system calls only.
+std::optional<QByteArray> runAsUser(uid_t uid, gid_t gid, const std::function<int(int out)>& body, std::string& why)
 {
     int channel[2];
     if (::pipe2(channel, O_CLOEXEC) != 0) {
@@ -347,25 +488,14 @@ std::optional<QByteArray> requestAsUser(uid_t uid, gid_t gid, quint16 port, cons
     }
     const pid_t pid = ::fork();
     if (pid == 0) {
-        // System calls only from here on. The child keeps none of the server's sockets (a listener it held would
-        // outlive a failed test) and cannot outlive a stuck server.
+        // The child keeps none of the server's sockets (a listener it held would outlive a failed test) and cannot
+        // outlive a stuck server.
         ::alarm(20);
         for (int fd = 3; fd < 1024; ++fd) {
             if (fd != channel[1]) ::close(fd);
         }
         if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(3);
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(4);
-        if (::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) != bytes.size()) ::_exit(5);
-        char buffer[4096];
-        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
-            if (::write(channel[1], buffer, size_t(n)) != n) ::_exit(6);
-        }
-        ::_exit(0);
+        ::_exit(body(channel[1]));
     }
     ::close(channel[1]);
     QByteArray reply;
@@ -375,15 +505,46 @@ std::optional<QByteArray> requestAsUser(uid_t uid, gid_t gid, quint16 port, cons
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        why = WIFEXITED(status) && WEXITSTATUS(status) == 3 ? "this process cannot switch to another uid"
-                                                            : "the child's request failed";
+        why = WIFEXITED(status) && WEXITSTATUS(status) == 3
+                  ? "this process cannot switch to another uid"
+                  : "the child failed with status " + std::to_string(WEXITSTATUS(status));
         return std::nullopt;
     }
     return reply;
 }
 
-// Only the user who runs the server is served: another user's client gets 403 before any routing, so it can
-// neither read a report nor start an action.
+int connectTo(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return -1;
+    return fd;
+}
+
+// One request made as `uid`: the reply, up to the server's close.
+std::optional<QByteArray> requestAsUser(uid_t uid, gid_t gid, quint16 port, const QByteArray& bytes, std::string& why)
+{
+    return runAsUser(
+        uid, gid,
+        [&](int out) {
+            const int fd = connectTo(port);
+            if (fd < 0) return 4;
+            // The server may have closed the connection before the request arrives: that is a refusal too.
+            ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+            char buffer[4096];
+            for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+                if (::write(out, buffer, size_t(n)) != n) return 6;
+            }
+            return 0;
+        },
+        why);
+}
+
+// Only the user who runs the server is served: another user's client is refused before any routing (a 403 at
+// most), so it can neither read a report nor start an action.
 TEST_F(ServerTest, AnotherUsersClientIsRefusedBeforeRouting)
 {
     if (::geteuid() != 0)
@@ -399,6 +560,8 @@ TEST_F(ServerTest, AnotherUsersClientIsRefusedBeforeRouting)
         const auto reply =
             requestAsUser(65534, 65534, port, request(target, port, target.contains("actions") ? "POST" : "GET"), why);
         if (!reply) GTEST_SKIP() << why;
+        // The refusal is sent without waiting and may be lost to the close; nothing else ever comes.
+        if (reply->isEmpty()) continue;
         EXPECT_TRUE(reply->startsWith("HTTP/1.1 403 Forbidden\r\n")) << reply->left(200).constData();
         const QJsonObject body = QJsonDocument::fromJson(reply->mid(reply->indexOf("\r\n\r\n") + 4)).object();
         EXPECT_EQ(body, QJsonObject(
@@ -414,6 +577,59 @@ TEST_F(ServerTest, AnotherUsersClientIsRefusedBeforeRouting)
     EXPECT_TRUE(action.readAll().startsWith("HTTP/1.1 202 Accepted\r\n"));
     ASSERT_TRUE(test::pumpUntil([&] { return !backend.calls.isEmpty(); }));
     EXPECT_EQ(backend.calls, QStringList({QStringLiteral("scanStorage")}));
+}
+
+// Another user's connection is closed when it is accepted, whether or not it ever sends: it holds no slot, so a
+// flood of them neither waits out the deadline nor pushes the user's own connections out.
+TEST_F(ServerTest, AnotherUsersConnectionsHoldNoSlot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a client of a second uid needs root to make it (running as uid " << ::geteuid() << ")";
+    startServer({/*maxConnections=*/3, /*deadlineMs=*/10'000});
+    Client first(port);
+    first.send("G");
+    Client second(port);
+    second.send("G");
+
+    constexpr int kForeign = 20;
+    std::string why;
+    // Each line: whether the server closed that silent connection within 2 s, then what it had sent.
+    const auto report = runAsUser(
+        65534, 65534,
+        [&](int out) {
+            int fds[kForeign];
+            for (int& fd : fds) {
+                fd = connectTo(port);
+                if (fd < 0) return 4;
+            }
+            for (int fd : fds) {
+                pollfd p{fd, POLLRDHUP, 0};
+                const bool closed = ::poll(&p, 1, 2000) == 1;
+                char buffer[512];
+                const ssize_t n = closed ? ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) : 0;
+                const char* line = !closed ? "open\n"
+                                   : (n > 0 && buffer[9] == '4' && buffer[10] == '0' && buffer[11] == '3')
+                                       ? "closed 403\n"
+                                   : n > 0 ? "closed other\n"
+                                           : "closed\n";
+                if (::write(out, line, std::strlen(line)) < 0) return 6;
+            }
+            return 0;
+        },
+        why);
+    if (!report) GTEST_SKIP() << why;
+    const QList<QByteArray> lines = report->trimmed().split('\n');
+    ASSERT_EQ(lines.size(), kForeign);
+    for (const QByteArray& line : lines) EXPECT_TRUE(line == "closed" || line == "closed 403") << line.constData();
+
+    // The user's two stalled connections are still there, and a third is served beside them.
+    EXPECT_FALSE(first.closedByServer(0));
+    EXPECT_FALSE(second.closedByServer(0));
+    Client third(port);
+    third.send(request("/v1/health", port));
+    EXPECT_TRUE(third.readAll().startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_FALSE(first.closedByServer(0));
+    EXPECT_FALSE(second.closedByServer(0));
 }
 
 TEST_F(ServerTest, ListensOnLoopbackOnlyAndRestartsCleanly)

@@ -1,4 +1,5 @@
 #include "platform/paths.h"
+#include "platform/single_instance.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -6,6 +7,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <thread>
@@ -37,7 +40,8 @@ TEST(Paths, FoldersComeFromTheInjectedEnvironment)
          "/h/.cache",
          "/h/.local/state",
          ""},
-        {"explicit XDG folders", {"/h", "/d", "/c", "/k", "/s", "/run/user/7"}, "/d", "/c", "/k", "/s", "/run/user/7"},
+        // A runtime folder that does not exist is not used (see RuntimeFolderIsUsedOnlyWhenPrivate).
+        {"explicit XDG folders", {"/h", "/d", "/c", "/k", "/s", "/run/user/7"}, "/d", "/c", "/k", "/s", ""},
         {"relative XDG values are ignored",
          {"/h", "rel/d", "./c", "k", "s", "run"},
          "/h/.local/share",
@@ -51,7 +55,7 @@ TEST(Paths, FoldersComeFromTheInjectedEnvironment)
          "/c",
          "/h/.cache",
          "/h/.local/state",
-         "/r"},
+         ""},
         {"no home and no XDG: no places", {"", "", "", "", "", ""}, "", "", "", "", ""},
         {"relative home counts as none", {"home", "", "/c", "", "", ""}, "", "/c", "", "", ""},
     };
@@ -90,6 +94,83 @@ TEST(Paths, SystemUsesTheProcessEnvironment)
     EXPECT_EQ(Paths::system().defaultsFile(), home + "/.config/TesmirControl/defaults.json");
     EXPECT_EQ(Paths::system().reportsDir(), home + "/.local/share/TesmirControl/reports");
     EXPECT_EQ(Paths::system().runtimeDir(), home + "/run");
+}
+
+// The runtime folder holds the single-instance socket and lock, the scan locks and the private temporary folder:
+// one that another user can write (or that is not ours, or is a link) would let them take or fake any of those.
+// Such a folder is not used at all; every user of it falls back to the private state folder (or /tmp for the
+// temporary folder, made there with a fresh random name).
+TEST(Paths, RuntimeFolderIsUsedOnlyWhenPrivate)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& dir)> make;
+        const char* refusal;  // empty: used
+    };
+    const auto folder = [](mode_t mode) {
+        return [mode](const QString& dir) {
+            ASSERT_TRUE(QDir().mkpath(dir));
+            ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), mode), 0);
+        };
+    };
+    const Case cases[] = {
+        {"a private folder of ours", folder(0700), ""},
+        {"world-writable", folder(0777), "its mode is 0777, not 0700"},
+        {"world-writable and sticky", folder(01777), "its mode is 1777, not 0700"},
+        {"readable by others", folder(0755), "its mode is 0755, not 0700"},
+        {"another user's",
+         [&](const QString& dir) {
+             folder(0700)(dir);
+             ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), ::geteuid() == 65534 ? 65533 : 65534, -1), 0);
+         },
+         "it belongs to uid"},
+        {"a link to a private folder",
+         [&](const QString& dir) {
+             folder(0700)(dir + "-target");
+             ASSERT_TRUE(QFile::link(dir + "-target", dir));
+         },
+         "it is a symbolic link"},
+        {"a file",
+         [](const QString& dir) {
+             QFile f(dir);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         },
+         "it is not a folder"},
+        {"missing", [](const QString&) {}, "it cannot be examined"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (::geteuid() != 0 && QByteArray(c.name) == "another user's") continue;  // chown needs root
+        test::TempDir tmp;
+        const QString runtime = tmp.file("run");
+        c.make(runtime);
+        if (::testing::Test::HasFatalFailure()) return;
+        const QString state = tmp.file("state");
+        const Paths p({"/h", "", "", "", state, runtime});
+        const bool used = QByteArray(c.refusal).isEmpty();
+        EXPECT_EQ(p.runtimeDir(), used ? runtime : QString());
+        if (!used) {
+            EXPECT_TRUE(p.runtimeDirRefusal().startsWith(runtime + ": " + QString::fromUtf8(c.refusal)))
+                << p.runtimeDirRefusal().toStdString();
+        }
+        EXPECT_EQ(p.runtimeDirRefusal().isEmpty(), used);
+        // The single-instance socket and lock, and the scan locks.
+        const QString locks = used ? runtime + "/TesmirControl" : state + "/TesmirControl";
+        EXPECT_EQ(p.lockDir(), locks);
+        EXPECT_EQ(SingleInstance::folderFor(p), locks);
+        // The temporary folder.
+        const QString temp = p.privateTempDir();
+        ASSERT_FALSE(temp.isEmpty());
+        EXPECT_EQ(QFileInfo(temp).absolutePath(), used ? runtime : QStringLiteral("/tmp"));
+        if (!used && QFileInfo(runtime).isDir() && !QFileInfo(runtime).isSymLink()) {
+            EXPECT_TRUE(QDir(runtime).isEmpty()) << "nothing of ours was made in a refused folder";
+        }
+    }
+    // Unset: no runtime folder and nothing to say about it.
+    const Paths unset({"/h", "", "", "", "/s", ""});
+    EXPECT_TRUE(unset.runtimeDir().isEmpty());
+    EXPECT_TRUE(unset.runtimeDirRefusal().isEmpty());
+    EXPECT_EQ(unset.lockDir(), QStringLiteral("/s/TesmirControl"));
 }
 
 TEST(Paths, EnsurePrivateDirMakesOwnerOnlyFolders)

@@ -1,0 +1,57 @@
+#include "app/shell/stored_files_at_start.h"
+
+#include "core/logger.h"
+#include "core/reports.h"
+#include "network/history/network_history_database.h"
+#include "platform/paths.h"
+
+#include <QFileInfo>
+
+namespace tc {
+
+namespace {
+
+// Far above what thirty days of hourly history take.
+constexpr qint64 kMaxHistoryBytes = 512LL * 1024 * 1024;
+
+}  // namespace
+
+std::vector<StoredFile> applicationStoredFiles(const Paths& paths)
+{
+    std::vector<StoredFile> files = storedFilesIn(paths.reportsDir(), QStringLiteral(".json"), StoredFile::Kind::json,
+                                                  ReportsFolder::kReportReadCap);
+    if (!paths.logsFile().isEmpty())
+        files.push_back({paths.logsFile(), StoredFile::Kind::json, TesmirLogger::maxFileBytes});
+    if (!paths.appDataDir().isEmpty()) {
+        files.push_back({paths.appDataDir() + QLatin1Char('/') + QLatin1String(NetworkHistoryDatabase::kFileName),
+                         StoredFile::Kind::sqlite, kMaxHistoryBytes});
+    }
+    return files;
+}
+
+std::vector<SetAsideFile> setAsideDamagedStoredFiles(const Paths& paths, qint64 nowSeconds)
+{
+    return setAsideDamagedFiles(applicationStoredFiles(paths), nowSeconds);
+}
+
+void reportStartupFindings(const std::vector<SetAsideFile>& setAside, const Paths& paths, TesmirLogger& logger)
+{
+    for (const SetAsideFile& file : setAside) {
+        LogMetadata metadata{{QStringLiteral("file"), file.path}, {QStringLiteral("reason"), file.reason}};
+        if (file.aside.isEmpty()) {
+            logger.error(LogCategory::app, QStringLiteral("Damaged file could not be set aside"), std::nullopt,
+                         metadata);
+            continue;
+        }
+        metadata.insert({QStringLiteral("setAsideAs"), QFileInfo(file.aside).fileName()});
+        logger.error(LogCategory::app, QStringLiteral("Damaged file set aside"), std::nullopt, metadata);
+    }
+    if (!paths.runtimeDirRefusal().isEmpty()) {
+        logger.warning(LogCategory::lifecycle,
+                       QStringLiteral("XDG_RUNTIME_DIR is not used; the instance and lock files are kept in %1")
+                           .arg(paths.lockDir()),
+                       LogMetadata{{QStringLiteral("reason"), paths.runtimeDirRefusal()}});
+    }
+}
+
+}  // namespace tc
