@@ -675,7 +675,7 @@ void ownerLookupBench(benchmark::State& state, Scenario s)
         key.sourcePort = ntohs(local.sin_port);
         key.destinationPort = ntohs(at.sin_port);
         const auto start = std::chrono::steady_clock::now();
-        const bool found = owners.executableOf(key, {}).has_value();
+        const bool found = owners.ownersOf(key, {}).known();
         const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(t);
         us.push_back(t * 1e6);
