@@ -55,11 +55,14 @@ void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time
     // needed.
     bool looked = false;
     std::vector<QString> programs;
+    bool unknownHolder = false;  // besides those, a holder whose program cannot be told
     auto lookUp = [&]() {
         if (looked) return;
         looked = true;
         if (!info.fromSocket) return;
-        for (const QString& exe : owners_.ownersOf(key, info).executables) {
+        const FlowOwners owners = owners_.ownersOf(key, info);
+        unknownHolder = owners.unknownHolder;
+        for (const QString& exe : owners.executables) {
             const QString name = appNameFromExecutablePath(exe);
             if (std::find(programs.begin(), programs.end(), name) == programs.end()) programs.push_back(name);
         }
@@ -103,6 +106,12 @@ void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time
                 decided = rule;
                 blockedProgram = &name;
                 break;
+            }
+            static const QString unknown = QStringLiteral("?");
+            if (const FilterRule* rule = unknownHolder && !decided ? firstRuleFor(std::nullopt) : nullptr;
+                rule && rule->action == FilterRule::Action::block) {
+                decided = rule;
+                blockedProgram = &unknown;
             }
             if (!decided) decided = firstRuleFor(programs.front());
         }

@@ -52,8 +52,10 @@ struct PacketInfo {
 
 // The processes behind a flow: the executable of each process known to hold the flow's socket (its path, or
 // its file name where only that is known), the process that made the call first. Empty when not known.
+// `unknownHolder`: a further holder is known to exist whose executable cannot be told.
 struct FlowOwners {
     std::vector<QString> executables;
+    bool unknownHolder = false;
     bool known() const { return !executables.empty(); }
 };
 

@@ -27,7 +27,9 @@ void KernelFlowOwnerLookup::addHolders(FlowOwners& owners, const tc_process* hol
     count = std::min<std::uint32_t>(count, TC_HOLDERS);
     auto add = [&](const tc_process& p) {
         const std::optional<QString> name = records_.executableName(p.exe_dev, p.exe_ino);
-        if (name && std::find(owners.executables.begin(), owners.executables.end(), *name) == owners.executables.end())
+        if (!name)
+            owners.unknownHolder = true;
+        else if (std::find(owners.executables.begin(), owners.executables.end(), *name) == owners.executables.end())
             owners.executables.push_back(*name);
     };
     if (first < count) add(holders[first]);

@@ -72,25 +72,10 @@ struct {
     __type(value, __u64);
 } socket_inodes SEC(".maps");
 
-/* Room to build records too large for the program's stack. */
-struct scratch {
-    struct tc_executable executable;
-    struct tc_flow flow;
-    struct tc_socket socket;
-};
-
-struct {
-    __uint(type, BPF_MAP_TYPE_PERCPU_ARRAY);
-    __uint(max_entries, 1);
-    __type(key, __u32);
-    __type(value, struct scratch);
-} scratch SEC(".maps");
-
-static __always_inline struct scratch* scratch_space(void)
-{
-    __u32 zero = 0;
-    return bpf_map_lookup_elem(&scratch, &zero);
-}
+/* Records are built on the program's stack or filled in place in their map, never in a shared buffer: a program
+ * preempted halfway must not find its half-written record overwritten by another run. An executable's name is
+ * filled into its map entry, which starts out as these zeros. */
+static const struct tc_executable no_name;
 
 static __always_inline int same_process(const struct tc_process* a, const struct tc_process* b)
 {
@@ -109,12 +94,16 @@ static __always_inline int current_process(struct tc_process* p)
     p->exe_dev = BPF_CORE_READ(exe, f_inode, i_sb, s_dev);
 
     struct tc_executable_key key = {.ino = p->exe_ino, .dev = p->exe_dev};
-    if (bpf_map_lookup_elem(&executables, &key)) return 1;
-    struct scratch* s = scratch_space();
-    if (!s) return 1;
+    struct tc_executable* e = bpf_map_lookup_elem(&executables, &key);
+    if (e && e->name[0]) return 1;
+    if (!e) {
+        bpf_map_update_elem(&executables, &key, &no_name, BPF_NOEXIST);
+        e = bpf_map_lookup_elem(&executables, &key);
+        if (!e) return 1;
+    }
+    /* Two processes of one executable may fill it at once: with the same name. */
     const unsigned char* name = BPF_CORE_READ(exe, f_path.dentry, d_name.name);
-    if (bpf_probe_read_kernel_str(s->executable.name, sizeof s->executable.name, name) <= 0) return 1;
-    bpf_map_update_elem(&executables, &key, &s->executable, BPF_NOEXIST);
+    bpf_probe_read_kernel_str(e->name, sizeof e->name, name);
     return 1;
 }
 
@@ -143,12 +132,9 @@ static __always_inline struct tc_socket* note_caller(__u64 cookie, const struct 
 {
     struct tc_socket* s = bpf_map_lookup_elem(&sockets, &cookie);
     if (!s) {
-        struct scratch* sc = scratch_space();
-        if (!sc) return 0;
-        __builtin_memset(&sc->socket, 0, sizeof sc->socket);
-        sc->socket.count = 1;
-        sc->socket.holders[0] = *caller;
-        bpf_map_update_elem(&sockets, &cookie, &sc->socket, BPF_NOEXIST);
+        struct tc_socket fresh = {.count = 1};
+        fresh.holders[0] = *caller;
+        bpf_map_update_elem(&sockets, &cookie, &fresh, BPF_NOEXIST);
         s = bpf_map_lookup_elem(&sockets, &cookie);
         if (!s) return 0;
     }
@@ -184,20 +170,15 @@ static __always_inline void note_flow(const struct tc_flow_key* key, __u64 cooki
         }
         return;
     }
-    struct scratch* sc = scratch_space();
-    if (!sc) return;
-    struct tc_flow* f = &sc->flow;
-    __builtin_memset(f, 0, sizeof *f);
-    f->cookie = cookie;
-    f->written = bpf_ktime_get_boot_ns();
-    f->count = 1;
-    f->holders[0] = *caller;
+    struct tc_flow f = {.cookie = cookie, .count = 1};
+    f.written = bpf_ktime_get_boot_ns();
+    f.holders[0] = *caller;
     if (socket) {
 #pragma unroll
         for (__u32 i = 0; i < TC_HOLDERS; ++i)
-            if (i < socket->count) add_holder(f->holders, &f->count, &socket->holders[i]);
+            if (i < socket->count) add_holder(f.holders, &f.count, &socket->holders[i]);
     }
-    bpf_map_update_elem(&flows, key, f, BPF_ANY);
+    bpf_map_update_elem(&flows, key, &f, BPF_ANY);
 }
 
 static __always_inline void mapped_ipv4(__u8* out, __u32 address)
@@ -233,22 +214,17 @@ int tc_sock_create(struct bpf_sock* sk)
 {
     if (sk->family != TC_AF_INET && sk->family != TC_AF_INET6) return 1;
     if (!our_namespace(sk)) return 1;
-    struct tc_process p = {};
-    if (!current_process(&p)) return 1;
-    struct scratch* sc = scratch_space();
-    if (!sc) return 1;
-    __builtin_memset(&sc->socket, 0, sizeof sc->socket);
-    sc->socket.count = 1;
-    sc->socket.holders[0] = p;
+    struct tc_socket fresh = {.count = 1};
+    if (!current_process(&fresh.holders[0])) return 1;
     __u64 cookie = bpf_get_socket_cookie(sk);
     if (ping_or_raw(sk)) {
         __u64 inode = inode_of(sk);
         if (inode) {
-            sc->socket.inode = inode;
+            fresh.inode = inode;
             bpf_map_update_elem(&socket_inodes, &inode, &cookie, BPF_ANY);
         }
     }
-    bpf_map_update_elem(&sockets, &cookie, &sc->socket, BPF_ANY);
+    bpf_map_update_elem(&sockets, &cookie, &fresh, BPF_ANY);
     return 1;
 }
 

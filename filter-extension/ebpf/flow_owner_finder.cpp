@@ -117,6 +117,7 @@ std::optional<QString> KernelOwnerMaps::executableName(std::uint32_t dev, std::u
     tc_executable value{};
     if (bpf_map_lookup_elem(executables_, &key, &value) != 0) return std::nullopt;
     value.name[sizeof value.name - 1] = '\0';
+    if (value.name[0] == '\0') return std::nullopt;  // made, its name not filled in yet
     return QFile::decodeName(QByteArray(value.name));
 }
 

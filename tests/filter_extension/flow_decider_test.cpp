@@ -21,9 +21,10 @@ public:
     FlowOwners ownersOf(const FlowKey&, const PacketInfo&) override
     {
         ++lookups;
-        return {executables};
+        return {executables, unknownHolder};
     }
     std::vector<QString> executables = {QStringLiteral("/usr/bin/curl")};  // the caller first
+    bool unknownHolder = false;
     int lookups = 0;
 };
 
@@ -269,7 +270,20 @@ TEST_F(FlowDeciderTest, EveryProgramHoldingTheSocketIsJudged)
         std::vector<QString> holders;  // the caller first
         std::optional<bool> accepted;  // none: asked about the caller
         const char* logged = nullptr;  // the BLOCKED line's program
+        bool unknownHolder = false;    // and a holder whose program cannot be told
     } cases[] = {
+        {"a holder whose program cannot be told may be the blocked one",
+         "[" + rule(R"("appName":"helper")") + "]",
+         {QStringLiteral("/usr/bin/curl")},
+         false,
+         "?",
+         true},
+        {"a holder whose program cannot be told leaves an allow rule for the caller",
+         "[" + rule(R"("appName":"curl")", "allow") + "]",
+         {QStringLiteral("/usr/bin/curl")},
+         true,
+         nullptr,
+         true},
         {"a blocked program holding a socket another program calls on",
          "[" + rule(R"("appName":"helper")") + "]",
          {QStringLiteral("/usr/bin/sleep"), QStringLiteral("/opt/helper")},
@@ -299,6 +313,7 @@ TEST_F(FlowDeciderTest, EveryProgramHoldingTheSocketIsJudged)
         SCOPED_TRACE(c.name);
         writeRules(QByteArray::fromStdString(c.rules));
         owners.executables = c.holders;
+        owners.unknownHolder = c.unknownHolder;
         verdicts.given.clear();
         lines.clear();
         const std::size_t asked = questioner.asked.size();
