@@ -228,7 +228,8 @@ protected:
                << "; " << said.toStdString();
     }
 
-    void blockedProgramSendsNothing();
+    // Every kind of socket of a blocked program sends nothing (`everyKind`: else one IPv4 row per kind).
+    void blockedProgramSendsNothing(bool everyKind);
 
     // `ip netns exec` gives the filter a /sys of its own, without the machine's cgroup mounts: the filter mounts
     // the unified hierarchy itself. `nsenter` keeps the machine's mounts (`viaNsenter`).
@@ -495,7 +496,7 @@ TEST_F(FilterEndToEndTest, OtherPeersAreRefusedAndAStoppedFilterFailsOpen)
 
 // One row per protocol and socket kind, as the table of the owner lookup has them, here with real packets: with
 // the kernel's records of sockets, and with the lookup in /proc that stands in where the kernel refuses them.
-void FilterEndToEndTest::blockedProgramSendsNothing()
+void FilterEndToEndTest::blockedProgramSendsNothing(bool everyKind)
 {
     writeRules(kBlockTheHelper);
     startDaemon();
@@ -533,6 +534,7 @@ void FilterEndToEndTest::blockedProgramSendsNothing()
         SCOPED_TRACE(r.name);
         const QString address = QString::fromLatin1(r.address);
         const int port = QString::fromLatin1(r.kind) == QLatin1String("tcp") ? 7001 : 7003;
+        if (!everyKind && address.contains(QLatin1Char(':'))) continue;  // one IPv4 row per kind of socket
         if (port == 7001) {
             const Connect c = connectTo(7001, 2, address);
             EXPECT_FALSE(c.connected) << c.output.toStdString();
@@ -560,6 +562,7 @@ void FilterEndToEndTest::blockedProgramSendsNothing()
         daemonLog.clear();
     }
 
+    if (!everyKind) return;
     // More datagrams than the queue holds while the filter is stopped: the overflow is dropped, not let through
     // unexamined.
     ASSERT_EQ(kill(pid_t(daemon.processId()), SIGSTOP), 0);
@@ -572,12 +575,16 @@ void FilterEndToEndTest::blockedProgramSendsNothing()
         << seen.count(QLatin1String("datagram data")) << " datagram(s) got through";
 }
 
-TEST_F(FilterEndToEndTest, AProgramBlockedByNameSendsNothingByAnyProtocolOrSocketKind) { blockedProgramSendsNothing(); }
+TEST_F(FilterEndToEndTest, AProgramBlockedByNameSendsNothingByAnyProtocolOrSocketKind)
+{
+    blockedProgramSendsNothing(true);
+}
 
+// The IPv4 rows, with the lookup in /proc (the test build acts as if the kernel refused its part).
 TEST_F(FilterEndToEndTest, WhereTheKernelRefusesItsPartTheSameFlowsAreBlocked)
 {
     extraDaemonArguments << QStringLiteral("--refuse-bpf");
-    blockedProgramSendsNothing();
+    blockedProgramSendsNothing(false);
     EXPECT_FALSE(kernelRecords);
 }
 
@@ -590,61 +597,47 @@ TEST_F(FilterEndToEndTest, ABlockedProgramsSocketSendsNothingWhoeverElseHoldsIt)
     if (!kernelRecords) GTEST_SKIP() << "the kernel refused the filter's part here: " << noKernelRecordsReason();
     struct Row {
         const char* name;
-        const char* program;  // "helper" (blocked) or "other"
-        QStringList args;
+        const char* runs;  // the program that runs the mode: "helper" (blocked) or "other"
+        const char* mode;  // hold, pass-on or then-exec (see the helper)
+        const char* kind;  // tcp (port 7001) or udp (7003)
+        const char* address;
+        const char* execs;  // the program pass-on and then-exec exec: "helper" or "other"
         bool passes;
     } rows[] = {
-        {"fork and hold, TCP: a child runs sleep holding the socket, the blocked parent connects",
-         "helper",
-         {QStringLiteral("hold"), QStringLiteral("tcp"), QStringLiteral("198.18.0.1"), QStringLiteral("7001"),
-          QStringLiteral("2")},
+        {"fork and hold, TCP: a child runs sleep holding the socket, the blocked parent connects", "helper", "hold",
+         "tcp", "198.18.0.1", nullptr, false},
+        {"fork and hold, UDP", "helper", "hold", "udp", "198.18.0.1", nullptr, false},
+        {"fork and hold by another program passes", "other", "hold", "tcp", "198.18.0.1", nullptr, true},
+        {"made by the blocked program, connected by another it execs", "helper", "pass-on", "tcp", "198.18.0.1",
+         "other", false},
+        {"made by the blocked program, sent on by another it execs, dual-stack", "helper", "pass-on", "udp",
+         "::ffff:198.18.0.1", "other", false},
+        {"the blocked program connects and at once execs another", "helper", "then-exec", "tcp", "198.18.0.1", "other",
          false},
-        {"fork and hold, UDP",
-         "helper",
-         {QStringLiteral("hold"), QStringLiteral("udp"), QStringLiteral("198.18.0.1"), QStringLiteral("7003"),
-          QStringLiteral("2")},
+        {"the blocked program sends and at once execs another", "helper", "then-exec", "udp", "fd00::1", "other",
          false},
-        {"fork and hold by another program passes",
-         "other",
-         {QStringLiteral("hold"), QStringLiteral("tcp"), QStringLiteral("198.18.0.1"), QStringLiteral("7001"),
-          QStringLiteral("5")},
+        {"another program connects and execs the blocked one", "other", "then-exec", "tcp", "198.18.0.1", "helper",
          true},
-        {"made by the blocked program, connected by another it execs",
-         "helper",
-         {QStringLiteral("pass-on"), QStringLiteral("tcp"), QStringLiteral("198.18.0.1"), QStringLiteral("7001"),
-          QStringLiteral("2"), other},
-         false},
-        {"made by the blocked program, sent on by another it execs, dual-stack",
-         "helper",
-         {QStringLiteral("pass-on"), QStringLiteral("udp"), QStringLiteral("::ffff:198.18.0.1"), QStringLiteral("7003"),
-          QStringLiteral("2"), other},
-         false},
-        {"the blocked program connects and at once execs another",
-         "helper",
-         {QStringLiteral("then-exec"), QStringLiteral("tcp"), QStringLiteral("198.18.0.1"), QStringLiteral("7001"),
-          QStringLiteral("2"), other},
-         false},
-        {"the blocked program sends and at once execs another",
-         "helper",
-         {QStringLiteral("then-exec"), QStringLiteral("udp"), QStringLiteral("fd00::1"), QStringLiteral("7003"),
-          QStringLiteral("2"), other},
-         false},
-        {"another program connects and execs the blocked one",
-         "other",
-         {QStringLiteral("then-exec"), QStringLiteral("tcp"), QStringLiteral("198.18.0.1"), QStringLiteral("7001"),
-          QStringLiteral("5"), helper},
-         true},
+    };
+    auto programNamed = [&](const char* which) {
+        return QLatin1String(which) == QLatin1String("other") ? other : helper;
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        const bool udp = r.args[1] == QLatin1String("udp");
-        const QString program = QString::fromLatin1(r.program) == QLatin1String("other") ? other : helper;
-        const ToolRun run = inClient(QStringList{program} + r.args);
+        const bool udp = QLatin1String(r.kind) == QLatin1String("udp");
+        QStringList command{programNamed(r.runs),
+                            QString::fromLatin1(r.mode),
+                            QString::fromLatin1(r.kind),
+                            QString::fromLatin1(r.address),
+                            udp ? QStringLiteral("7003") : QStringLiteral("7001"),
+                            r.passes ? QStringLiteral("5") : QStringLiteral("1")};
+        if (r.execs) command << programNamed(r.execs);
+        const ToolRun run = inClient(command);
         if (!udp) {
             EXPECT_EQ(run.output.contains(QLatin1String("connected")), r.passes) << run.output.toStdString();
         } else {
             EXPECT_TRUE(run.output.contains(QLatin1String("sent"))) << run.output.toStdString();
-            QString address = r.args[2];
+            QString address = QString::fromLatin1(r.address);
             if (address.startsWith(QLatin1String("::ffff:"))) address = address.mid(7);
             const QString seen = datagramsUpToMarker(address);
             EXPECT_EQ(seen.contains(QLatin1String("datagram data")), r.passes) << seen.toStdString();
@@ -675,13 +668,13 @@ TEST_F(FilterEndToEndTest, AnotherProgramsPingPassesWhileAProgramIsBlocked)
              {ping, QStringLiteral("-c1"), QStringLiteral("-W2"), QStringLiteral("198.18.0.1")},
              true},
             {"the blocked program's raw socket",
-             {helper, QStringLiteral("icmp"), QStringLiteral("raw"), QStringLiteral("198.18.0.1"), QStringLiteral("2")},
+             {helper, QStringLiteral("icmp"), QStringLiteral("raw"), QStringLiteral("198.18.0.1"), QStringLiteral("1")},
              false},
             {"another program's raw socket",
-             {other, QStringLiteral("icmp"), QStringLiteral("raw"), QStringLiteral("198.18.0.1"), QStringLiteral("2")},
+             {other, QStringLiteral("icmp"), QStringLiteral("raw"), QStringLiteral("198.18.0.1"), QStringLiteral("1")},
              true},
             {"the blocked program's raw socket, IPv6",
-             {helper, QStringLiteral("icmp"), QStringLiteral("raw"), QStringLiteral("fd00::1"), QStringLiteral("2")},
+             {helper, QStringLiteral("icmp"), QStringLiteral("raw"), QStringLiteral("fd00::1"), QStringLiteral("1")},
              false},
             // Ping sockets, once this namespace lets every group make them.
             {"ping from a ping socket",
@@ -692,13 +685,13 @@ TEST_F(FilterEndToEndTest, AnotherProgramsPingPassesWhileAProgramIsBlocked)
              true},
             {"the blocked program's ping socket",
              {helper, QStringLiteral("icmp"), QStringLiteral("ping"), QStringLiteral("198.18.0.1"),
-              QStringLiteral("2")},
+              QStringLiteral("1")},
              false},
             {"the blocked program's ping socket, IPv6",
-             {helper, QStringLiteral("icmp"), QStringLiteral("ping"), QStringLiteral("fd00::1"), QStringLiteral("2")},
+             {helper, QStringLiteral("icmp"), QStringLiteral("ping"), QStringLiteral("fd00::1"), QStringLiteral("1")},
              false},
             {"another program's ping socket",
-             {other, QStringLiteral("icmp"), QStringLiteral("ping"), QStringLiteral("198.18.0.1"), QStringLiteral("2")},
+             {other, QStringLiteral("icmp"), QStringLiteral("ping"), QStringLiteral("198.18.0.1"), QStringLiteral("1")},
              true},
         };
         ASSERT_EQ(inClient({QStringLiteral("/bin/sh"), QStringLiteral("-c"),

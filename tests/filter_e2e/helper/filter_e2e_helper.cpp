@@ -95,9 +95,9 @@ Endpoint endpointOf(const char* ip, int port)
     return e;
 }
 
-int socketFor(const Endpoint& e, int type)
+int socketFor(const Endpoint& e, int type, bool closeOnExec = true)
 {
-    const int fd = socket(e.family, type | SOCK_CLOEXEC, 0);
+    const int fd = socket(e.family, type | (closeOnExec ? SOCK_CLOEXEC : 0), 0);
     if (e.family == AF_INET6) {
         int off = 0;
         setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
@@ -364,17 +364,11 @@ int listenMode(int argc, char** argv)
     }
 }
 
-int connectMode(char** argv)
+// Waits for a started connection: prints "connected" (0) or "failed <reason>" (1).
+int awaitConnection(int fd, int seconds)
 {
-    const Endpoint to = endpointOf(argv[2], std::atoi(argv[3]));
-    const int fd = socketFor(to, SOCK_STREAM);
-    fcntl(fd, F_SETFL, O_NONBLOCK);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to.address), to.length) != 0 && errno != EINPROGRESS) {
-        std::printf("failed %s\n", std::strerror(errno));
-        return 1;
-    }
     pollfd p{fd, POLLOUT, 0};
-    const int ready = poll(&p, 1, std::atoi(argv[4]) * 1000);
+    const int ready = poll(&p, 1, seconds * 1000);
     int err = 0;
     socklen_t len = sizeof err;
     getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
@@ -386,16 +380,20 @@ int connectMode(char** argv)
     return 1;
 }
 
-// A socket for `e` that child processes and exec'd programs keep.
-int inheritedSocketFor(const Endpoint& e, int type)
+int connectMode(char** argv)
 {
-    const int fd = socket(e.family, type, 0);
-    if (e.family == AF_INET6) {
-        int off = 0;
-        setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    const Endpoint to = endpointOf(argv[2], std::atoi(argv[3]));
+    const int fd = socketFor(to, SOCK_STREAM);
+    fcntl(fd, F_SETFL, O_NONBLOCK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to.address), to.length) != 0 && errno != EINPROGRESS) {
+        std::printf("failed %s\n", std::strerror(errno));
+        return 1;
     }
-    return fd;
+    return awaitConnection(fd, std::atoi(argv[4]));
 }
+
+// A socket for `e` that child processes and exec'd programs keep.
+int inheritedSocketFor(const Endpoint& e, int type) { return socketFor(e, type, false); }
 
 // Starts a connection without waiting (tcp) or sends one datagram "data <label>" (udp); false on failure.
 bool startOn(int fd, bool tcp, const Endpoint& to, const char* label)
@@ -416,17 +414,7 @@ int finish(int fd, bool tcp, int seconds)
         std::puts("sent");
         return 0;
     }
-    pollfd p{fd, POLLOUT, 0};
-    const int ready = poll(&p, 1, seconds * 1000);
-    int err = 0;
-    socklen_t len = sizeof err;
-    getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
-    if (ready == 1 && err == 0) {
-        std::puts("connected");
-        return 0;
-    }
-    std::printf("failed %s\n", ready == 0 ? "timeout" : std::strerror(err));
-    return 1;
+    return awaitConnection(fd, seconds);
 }
 
 int holdMode(char** argv)
