@@ -128,7 +128,7 @@ static __always_inline __u32 add_holder(struct tc_process* holders, __u32* count
 }
 
 /* The socket's record with the caller added (made when the socket predates the filter); none when full. */
-static __always_inline struct tc_socket* note_caller(__u64 cookie, const struct tc_process* caller)
+static __always_inline struct tc_socket* note_caller(__u64 cookie, const struct tc_process* caller, __u64 image)
 {
     struct tc_socket* s = bpf_map_lookup_elem(&sockets, &cookie);
     if (!s) {
@@ -139,6 +139,7 @@ static __always_inline struct tc_socket* note_caller(__u64 cookie, const struct 
         if (!s) return 0;
     }
     s->caller = add_holder(s->holders, &s->count, caller);
+    s->image = image;
     return s;
 }
 
@@ -146,13 +147,13 @@ static __always_inline struct tc_socket* note_caller(__u64 cookie, const struct 
  * A record left by another socket that is still open keeps its holders too: two sockets sending the same flow
  * (a shared port) are judged together. */
 static __always_inline void note_flow(const struct tc_flow_key* key, __u64 cookie, const struct tc_process* caller,
-                                      const struct tc_socket* socket)
+                                      const struct tc_socket* socket, __u64 image)
 {
     struct tc_flow* old = bpf_map_lookup_elem(&flows, key);
     if (old && (old->cookie == cookie || bpf_map_lookup_elem(&sockets, &old->cookie))) {
         /* Same socket or another open one: add the caller first, then the socket's holders. */
         old->cookie = cookie;
-        old->written = bpf_ktime_get_boot_ns();
+        old->image = image;
         __u32 at = add_holder(old->holders, &old->count, caller);
         /* The caller leads: swap it into the first place. */
 #pragma unroll
@@ -170,8 +171,7 @@ static __always_inline void note_flow(const struct tc_flow_key* key, __u64 cooki
         }
         return;
     }
-    struct tc_flow f = {.cookie = cookie, .count = 1};
-    f.written = bpf_ktime_get_boot_ns();
+    struct tc_flow f = {.cookie = cookie, .image = image, .count = 1};
     f.holders[0] = *caller;
     if (socket) {
 #pragma unroll
@@ -246,21 +246,43 @@ int tc_sock_release(struct bpf_sock* sk)
 static __always_inline void on_call(struct bpf_sock_addr* ctx, const __u8* address)
 {
     if (!our_namespace(ctx)) return;
+    struct task_struct* task = (struct task_struct*)bpf_get_current_task();
+    const __u64 image = (__u64)BPF_CORE_READ(task, mm);
+    const __u32 tgid = (__u32)(bpf_get_current_pid_tgid() >> 32);
+    const __u64 cookie = bpf_get_socket_cookie(ctx);
+
+    /* The flow, where the socket has its local port already (TCP's is given later: the sockops hook). */
+    struct tc_flow_key key = {};
+    int flow = 0;
+    struct bpf_sock* sk = ctx->sk;
+    const __u32 protocol = ctx->protocol;
+    if (sk && sk->src_port != 0 &&
+        (protocol == TC_IPPROTO_TCP || protocol == TC_IPPROTO_UDP || protocol == TC_IPPROTO_UDPLITE)) {
+        flow = 1;
+        key.protocol = (__u8)protocol;
+        key.local_port = (__u16)sk->src_port;
+        key.remote_port = bpf_ntohs((__u16)ctx->user_port);
+        __builtin_memcpy(key.remote, address, 16);
+    }
+
+    /* The same process image calling again on the same socket (and flow): all is recorded already. */
+    struct tc_socket* s = bpf_map_lookup_elem(&sockets, &cookie);
+    if (s && image && s->image == image) {
+        __u32 latest = s->holders[0].tgid;
+#pragma unroll
+        for (__u32 i = 1; i < TC_HOLDERS; ++i)
+            if (i == s->caller) latest = s->holders[i].tgid;
+        if (latest == tgid) {
+            if (!flow) return;
+            struct tc_flow* f = bpf_map_lookup_elem(&flows, &key);
+            if (f && f->cookie == cookie && f->image == image && f->holders[0].tgid == tgid) return;
+        }
+    }
+
     struct tc_process caller = {};
     if (!current_process(&caller)) return;
-    __u64 cookie = bpf_get_socket_cookie(ctx);
-    struct tc_socket* s = note_caller(cookie, &caller);
-
-    struct bpf_sock* sk = ctx->sk;
-    if (!sk) return;
-    __u32 local = sk->src_port;
-    if (local == 0) return; /* a port is given later (connect, send): TCP's sockops hook, or the filter asks */
-    __u32 protocol = ctx->protocol;
-    if (protocol != TC_IPPROTO_TCP && protocol != TC_IPPROTO_UDP && protocol != TC_IPPROTO_UDPLITE) return;
-    struct tc_flow_key key = {.protocol = (__u8)protocol, .local_port = (__u16)local};
-    key.remote_port = bpf_ntohs((__u16)ctx->user_port);
-    __builtin_memcpy(key.remote, address, 16);
-    note_flow(&key, cookie, &caller, s);
+    s = note_caller(cookie, &caller, image);
+    if (flow) note_flow(&key, cookie, &caller, s, image);
 }
 
 SEC("cgroup/connect4")
@@ -329,6 +351,6 @@ int tc_sockops(struct bpf_sock_ops* ops)
 #pragma unroll
     for (__u32 i = 1; i < TC_HOLDERS; ++i)
         if (i == caller) who = s->holders[i];
-    note_flow(&key, cookie, &who, s);
+    note_flow(&key, cookie, &who, s, s->image);
     return 1;
 }

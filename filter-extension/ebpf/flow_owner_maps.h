@@ -8,7 +8,7 @@
  *                every process that called connect() or sendmsg() on it. Removed when the socket is closed.
  * flows:         a TCP or UDP flow as its first packet shows it (protocol, local port, remote port and address)
  *                -> the socket that made the call, the processes holding it at that moment (the one that made
- *                the call first) and when. Written by the call, before its first packet leaves.
+ *                the call first). Written by the call, before its first packet leaves.
  * socket_inodes: the inode of a ping or raw socket -> its cookie (those sockets are found through /proc/net).
  * executables:   an executable (device and inode) -> its file name.
  *
@@ -44,8 +44,11 @@ struct tc_process {
     TC_U32 tgid;
 };
 
+/* `image`: the address space the latest caller ran in (an exec makes a new one), so that a repeated call of the
+ * same process image is seen at once to be recorded already. The kernel part's own; the filter does not read it. */
 struct tc_socket {
-    TC_U64 inode;  /* ping and raw sockets only, else 0 */
+    TC_U64 inode; /* ping and raw sockets only, else 0 */
+    TC_U64 image;
     TC_U32 count;  /* holders filled, at most TC_HOLDERS */
     TC_U32 caller; /* index of the latest caller */
     struct tc_process holders[TC_HOLDERS];
@@ -62,7 +65,7 @@ struct tc_flow_key {
 
 struct tc_flow {
     TC_U64 cookie;
-    TC_U64 written; /* boot-time clock, ns */
+    TC_U64 image; /* of the process that made the latest call, as in tc_socket */
     TC_U32 count;
     TC_U32 zero;
     struct tc_process holders[TC_HOLDERS]; /* [0]: the process that made the call */
