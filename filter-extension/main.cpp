@@ -8,20 +8,22 @@
 // The test build of the same source (TC_FILTER_TEST_OPTIONS, the program tests/support builds for the filter's
 // end-to-end tests and benchmark) also takes, in service mode: --queue-num <n>, --control-socket <path>,
 // --rules <path>, --served-uid <uid> with --app-binary <path> (together in place of the configuration file),
-// --no-table (the test installs the same table itself, daemon/nft_table.h) and --verbose (a debug line per
-// flow). The shipped program refuses them as unknown options.
+// --no-table (the test installs the same table itself, daemon/nft_table.h), --verbose (a debug line per flow) and
+// --refuse-bpf (act as if the kernel refused the kernel part: flows' programs are looked up in /proc). The shipped
+// program refuses them as unknown options.
 
 #include "filter-extension/daemon/control_service.h"
 #include "filter-extension/daemon/filter_log.h"
 #include "filter-extension/daemon/install.h"
 #include "filter-extension/daemon/nft_table.h"
-#include "filter-extension/daemon/socket_owner.h"
 #include "filter-extension/conntrack_marks.h"
 #include "filter-extension/dns_snoop.h"
+#include "filter-extension/ebpf/flow_owner_finder.h"
 #include "filter-extension/queue_source.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
 #include <cstdio>
@@ -46,6 +48,7 @@ struct Options {
     QString rulesPath = QString::fromLatin1(kRulesFile);
     bool installTable = true;
     bool verbose = false;
+    bool refuseBpf = false;
 };
 
 std::optional<Options> parse(const QStringList& args, QString* error)
@@ -102,6 +105,8 @@ std::optional<Options> parse(const QStringList& args, QString* error)
             o.installTable = false;  // the test installs the table itself
         } else if (a == QLatin1String("--verbose")) {
             o.verbose = true;
+        } else if (a == QLatin1String("--refuse-bpf")) {
+            o.refuseBpf = true;
         } else if (a == QLatin1String("--rules")) {
             if (!value(&o.rulesPath)) return std::nullopt;
 #endif
@@ -177,7 +182,11 @@ int runService(const Options& o)
     EventLoop loop;
     RulesReader rules(o.rulesPath, config.servedUid,
                       [](const QString& message) { writeLog(LogLevel::error, "filter", message); });
-    ProcFlowOwnerLookup owners;
+    // Before the queue: sockets made from here on are recorded when they are made.
+    FlowOwnerFinder::Options ownerOptions;
+    ownerOptions.scratchFolder = QFile::encodeName(QFileInfo(o.socketPath).absolutePath());
+    ownerOptions.refuseKernelPart = o.refuseBpf;
+    FlowOwnerFinder owners(ownerOptions);
     DnsNames names;
     SystemResolvers resolvers;
     DnsSnoop dns;

@@ -1,26 +1,29 @@
 // What the filter adds to each new TCP connection, and whether a burst of datagrams from a blocked program gets
-// past it. Root only: everything happens in two network namespaces the bench makes and removes again (a veth pair
+// past it. Root only: everything happens in network namespaces the bench makes and removes again (veth pairs
 // between them, no route elsewhere); no rule is ever installed in the machine's own namespace.
 //
-// BM_Connect/<scenario>: sequential connects from the client namespace to a listener in the server namespace,
-// first without the filter, then with it (its own nftables table, or where the kernel lacks nft's queue
-// statement the same two rules through iptables-legacy), the rules file naming a program so that every flow's
-// program is looked up. Scenarios: the machine as it is; with 1,000 extra idle processes; with one process
-// holding 10,000 descriptors; and for comparison the machine as it is with a rule that needs no program (the
-// queue's own cost). Counters: p50 and p99 in microseconds without and with the filter, and the
-// difference. BM_BlockedBurst: 5,000 datagrams from a program the rules block; counter reached_peer.
-// BM_OwnerLookup/<scenario>: the filter's own cost of finding the program of a new TCP connection (this
-// process's, on loopback), without the queue's round trip and the scheduling around it.
+// BM_Connect/<scenario>: connects from a measuring process to a listener in the server namespace, alternately
+// through the client namespace, where the filter runs (its own nftables table, or where the kernel lacks nft's
+// queue statement the same rules through iptables), and through a second client namespace without any filter, so
+// that both see the same machine at the same moment. The rules name a program, so that every flow's program is
+// looked up. Scenarios: the machine as it is; with 1,000 extra idle processes; the measuring process itself
+// holding 10,000 descriptors; a new process for every connect; and for comparison a rule that needs no program (the
+// queue's own cost). A scenario may bring its own rules text (`Scenario::rules`). Counters: p50 and p99 in
+// microseconds without and with the filter, and the difference. BM_BlockedBurst: 5,000 datagrams from a program
+// the rules block; counter reached_peer. BM_OwnerLookup/<scenario>: the filter's own cost of finding the programs
+// behind a new TCP connection (this process's, on loopback in a namespace of its own), from the kernel's records
+// and from /proc, without the queue's round trip and the scheduling around it.
 // BM_OneWayDatagrams: 100,000 datagrams of one UDP flow that is never answered (so it stays "new" in connection
 // tracking), from the first send until a marker sent after them arrived, rounds alternating without and with the
 // filter; counters: the medians in ms, their ratio, and the packets that went through the queue.
 //
-// TC_BENCH_CONNECTS=n sets the number of connects (1,000), TC_BENCH_DATAGRAMS=n the one-way datagrams (100,000)
-// and TC_BENCH_ROUNDS=n their rounds (5); TC_BENCH_SMOKE=1 runs a small version and fails when a connect fails or
-// a datagram gets through (CI runs it as a test; without root it reports a skip).
+// TC_BENCH_CONNECTS=n sets the number of connects on each side (1,000), TC_BENCH_DATAGRAMS=n the one-way datagrams
+// (100,000) and TC_BENCH_ROUNDS=n their rounds (5); TC_BENCH_SMOKE=1 runs a small version and fails when a connect
+// fails or a datagram gets through (CI runs it as a test; without root it reports a skip).
 
 #include "filter-extension/daemon/nft_table.h"
 #include "filter-extension/daemon/socket_owner.h"
+#include "filter-extension/ebpf/flow_owner_finder.h"
 
 #include <QStringList>
 
@@ -60,6 +63,9 @@ namespace {
 
 constexpr const char* kServerAddress = "198.18.1.1";
 constexpr const char* kClientAddress = "198.18.1.2";
+// The namespace without a filter reaches the same listener through a pair of its own.
+constexpr const char* kPlainServerAddress = "198.18.2.1";
+constexpr const char* kPlainAddress = "198.18.2.2";
 constexpr int kTcpPort = 7201;
 constexpr int kUdpPort = 7202;
 
@@ -160,18 +166,27 @@ public:
         const std::string id = std::to_string(getpid());
         server_ = "tcbs" + id;
         client_ = "tcbc" + id;
-        const std::string vc = "vbc" + id, vs = "vbs" + id;
+        plain_ = "tcbp" + id;
+        const std::string vc = "vbc" + id, vs = "vbs" + id, vp = "vbp" + id, vq = "vbq" + id;
         for (const std::vector<std::string>& cmd : std::vector<std::vector<std::string>>{
                  {"/usr/sbin/ip", "netns", "add", server_},
                  {"/usr/sbin/ip", "netns", "add", client_},
+                 {"/usr/sbin/ip", "netns", "add", plain_},
                  {"/usr/sbin/ip", "-n", client_, "link", "add", vc, "type", "veth", "peer", "name", vs, "netns",
+                  server_},
+                 {"/usr/sbin/ip", "-n", plain_, "link", "add", vp, "type", "veth", "peer", "name", vq, "netns",
                   server_},
                  {"/usr/sbin/ip", "-n", server_, "addr", "add", std::string(kServerAddress) + "/30", "dev", vs},
                  {"/usr/sbin/ip", "-n", client_, "addr", "add", std::string(kClientAddress) + "/30", "dev", vc},
+                 {"/usr/sbin/ip", "-n", server_, "addr", "add", std::string(kPlainServerAddress) + "/30", "dev", vq},
+                 {"/usr/sbin/ip", "-n", plain_, "addr", "add", std::string(kPlainAddress) + "/30", "dev", vp},
                  {"/usr/sbin/ip", "-n", server_, "link", "set", vs, "up"},
                  {"/usr/sbin/ip", "-n", client_, "link", "set", vc, "up"},
+                 {"/usr/sbin/ip", "-n", server_, "link", "set", vq, "up"},
+                 {"/usr/sbin/ip", "-n", plain_, "link", "set", vp, "up"},
                  {"/usr/sbin/ip", "-n", server_, "link", "set", "lo", "up"},
                  {"/usr/sbin/ip", "-n", client_, "link", "set", "lo", "up"},
+                 {"/usr/sbin/ip", "-n", plain_, "link", "set", "lo", "up"},
              }) {
             const Run r = run(cmd);
             if (r.exitCode != 0) {
@@ -219,14 +234,10 @@ public:
         if (!dir_.empty()) run({"/bin/rm", "-rf", dir_});
     }
 
-    // A rule naming a program (every flow's program is looked up), or a rule that needs none (a port nobody uses).
-    void writeRules(bool programRule)
+    void writeRules(const std::string& text)
     {
         const std::string path = dir_ + "/lib/firewall-rules.json";
-        std::ofstream(path, std::ios::trunc)
-            << (programRule
-                    ? R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","appName":"blocked-sender","createdAt":0}])"
-                    : R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","port":9,"createdAt":0}])");
+        std::ofstream(path, std::ios::trunc) << text;
         chmod(path.c_str(), 0644);
     }
 
@@ -238,6 +249,19 @@ public:
                          (usedTable_ ? tc::filter::tableKindName(*usedTable_).toStdString() : std::string("iptables")) +
                          " (no nft queue statement)";
     }
+    const char* ownerSource() const { return kernelRecords_ ? "kernel records" : "/proc"; }
+    const std::string& scratchFolder() const { return dir_; }
+
+    // A rule naming a program (every flow's program is looked up), or a rule that needs none (a port nobody uses).
+    static std::string programRule()
+    {
+        return R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","appName":"blocked-sender","createdAt":0}])";
+    }
+    static std::string portRule()
+    {
+        return R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","port":9,"createdAt":0}])";
+    }
+    const std::string& clientNamespace() const { return client_; }
 
     // The listener (accepts and closes) and the datagram counter, in the server namespace.
     void startServer()
@@ -249,7 +273,7 @@ public:
             const int udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
             int on = 1;
             setsockopt(tcp, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-            sockaddr_in a = address(kServerAddress, kTcpPort);
+            sockaddr_in a = address("0.0.0.0", kTcpPort);
             sockaddr_in u = address(kServerAddress, kUdpPort);
             if (bind(tcp, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(tcp, 4096) != 0 ||
                 bind(udp, reinterpret_cast<sockaddr*>(&u), sizeof u) != 0)
@@ -277,43 +301,82 @@ public:
         serverChildren_.pids.push_back(pid);
     }
 
-    // Connect latencies in microseconds, measured in a child in the client namespace.
-    std::vector<double> measureConnects(int count)
+    // Connect latencies in microseconds, alternately through the filter's namespace and the one without a filter
+    // (the order swapped every pair), measured by a child that holds `descriptors` descriptors itself, or by a new
+    // process for every connect. -1 for a failed connect.
+    struct Latencies {
+        std::vector<double> plain, filtered;
+    };
+    Latencies measureInterleaved(int count, int descriptors, bool newProcessEach)
     {
         int p[2];
         if (pipe2(p, O_CLOEXEC) != 0) return {};
         const pid_t pid = fork();
         if (pid == 0) {
             ::close(p[0]);
-            if (!enterNamespace(client_)) _exit(1);
-            const sockaddr_in to = address(kServerAddress, kTcpPort);
-            for (int i = 0; i < count; ++i) {
-                const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-                linger off{1, 0};  // close with a reset: no TIME_WAIT piles up
-                setsockopt(fd, SOL_SOCKET, SO_LINGER, &off, sizeof off);
-                const auto start = std::chrono::steady_clock::now();
-                const int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-                const double us =
-                    std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-                ::close(fd);
-                const double value = rc == 0 ? us : -1;
-                if (write(p[1], &value, sizeof value) != sizeof value) _exit(1);
+            const int filtered = open(("/run/netns/" + client_).c_str(), O_RDONLY | O_CLOEXEC);
+            const int plain = open(("/run/netns/" + plain_).c_str(), O_RDONLY | O_CLOEXEC);
+            if (filtered < 0 || plain < 0) _exit(1);
+            if (descriptors > 0) {
+                rlimit limit{rlim_t(descriptors + 100), rlim_t(descriptors + 100)};
+                setrlimit(RLIMIT_NOFILE, &limit);
+                for (int i = 0; i < descriptors / 2; ++i) {
+                    int pair[2];
+                    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) _exit(1);
+                }
+            }
+            for (int i = 0; i < 2 * count; ++i) {
+                const bool throughFilter = ((i / 2) % 2 == 0) == (i % 2 == 0);
+                if (setns(throughFilter ? filtered : plain, CLONE_NEWNET) != 0) _exit(1);
+                const sockaddr_in to = address(throughFilter ? kServerAddress : kPlainServerAddress, kTcpPort);
+                double us = -1;
+                if (newProcessEach) {
+                    int q[2];
+                    if (pipe2(q, O_CLOEXEC) != 0) _exit(1);
+                    const pid_t one = fork();
+                    if (one == 0) {
+                        const double v = timedConnect(to);
+                        _exit(write(q[1], &v, sizeof v) == sizeof v ? 0 : 1);
+                    }
+                    ::close(q[1]);
+                    if (read(q[0], &us, sizeof us) != sizeof us) us = -1;
+                    ::close(q[0]);
+                    waitpid(one, nullptr, 0);
+                } else {
+                    us = timedConnect(to);
+                }
+                const double record[2] = {throughFilter ? 1.0 : 0.0, us};
+                if (write(p[1], record, sizeof record) != sizeof record) _exit(1);
             }
             _exit(0);
         }
         ::close(p[1]);
-        std::vector<double> out;
-        double v = 0;
-        while (read(p[0], &v, sizeof v) == sizeof v) out.push_back(v);
+        Latencies out;
+        double record[2] = {};
+        while (read(p[0], record, sizeof record) == sizeof record)
+            (record[0] != 0 ? out.filtered : out.plain).push_back(record[1]);
         ::close(p[0]);
         waitpid(pid, nullptr, 0);
         return out;
     }
 
-    bool startFilter(bool programRule = true)
+    // One connect, closed with a reset (no TIME_WAIT piles up); microseconds, -1 when it failed.
+    static double timedConnect(const sockaddr_in& to)
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        linger off{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+        const auto start = std::chrono::steady_clock::now();
+        const int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        ::close(fd);
+        return rc == 0 ? us : -1;
+    }
+
+    bool startFilter(const std::string& rules = programRule())
     {
         const std::string log = dir_ + "/filter.log";
-        writeRules(programRule);
+        writeRules(rules);
         std::vector<std::string> argv{"/usr/sbin/ip",
                                       "netns",
                                       "exec",
@@ -357,7 +420,10 @@ public:
         for (int i = 0; i < 200; ++i) {
             std::ifstream f(log);
             const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-            if (text.find("filter started") != std::string::npos) return true;
+            if (text.find("filter started") != std::string::npos) {
+                kernelRecords_ = text.find("come from the kernel's socket records") != std::string::npos;
+                return true;
+            }
             if (waitpid(filter_, nullptr, WNOHANG) == filter_) {
                 filter_ = -1;
                 problem = "the filter did not start: " + text;
@@ -461,12 +527,13 @@ private:
     }
 
     std::optional<tc::filter::TableKind> table_, usedTable_;
-    std::string server_, client_, dir_, self_;
+    std::string server_, client_, plain_, dir_, self_;
     std::vector<std::string> made_;
     Counters* counters_ = nullptr;
     Children serverChildren_;
     pid_t filter_ = -1;
     bool nftQueue_ = false;
+    bool kernelRecords_ = false;
 };
 
 Bench& bench()
@@ -503,34 +570,21 @@ double loadAverage()
 
 struct Scenario {
     const char* name;
-    int idle;                 // extra idle processes
-    int descriptors;          // descriptors held by one extra process
-    bool programRule = true;  // the rules name a program: every flow's program is looked up
+    int idle = 0;                                  // extra idle processes
+    int descriptors = 0;                           // descriptors the connecting process holds
+    bool newProcessEach = false;                   // a new process for every connect
+    std::string (*rules)() = &Bench::programRule;  // the rules file's text (further scenarios bring their own)
 };
 
 std::vector<std::string> failures;
 
-// Extra processes for a scenario: idle ones, and one holding descriptors.
+// Extra idle processes for a scenario.
 void makeScenario(Children& extra, const Scenario& s)
 {
     const int idle = smoke() ? s.idle / 20 : s.idle;
-    const int held = smoke() ? s.descriptors / 20 : s.descriptors;
     for (int i = 0; i < idle; ++i) {
         const pid_t pid = fork();
         if (pid == 0) {
-            for (;;) pause();
-        }
-        extra.pids.push_back(pid);
-    }
-    if (held > 0) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            rlimit limit{rlim_t(held + 100), rlim_t(held + 100)};
-            setrlimit(RLIMIT_NOFILE, &limit);
-            for (int i = 0; i < held / 2; ++i) {
-                int pair[2];
-                if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) break;
-            }
             for (;;) pause();
         }
         extra.pids.push_back(pid);
@@ -548,18 +602,18 @@ void connectBench(benchmark::State& state, Scenario s)
         Children extra;
         makeScenario(extra, s);
         const int processes = processCount();
-        const std::vector<double> plain = b.measureConnects(connects());
-        if (!b.startFilter(s.programRule)) {
+        if (!b.startFilter(s.rules())) {
             state.SkipWithError(("the filter did not start: " + b.problem).c_str());
             return;
         }
-        const std::vector<double> filtered = b.measureConnects(connects());
+        const int held = smoke() ? s.descriptors / 20 : s.descriptors;
+        const Bench::Latencies l = b.measureInterleaved(connects(), held, s.newProcessEach);
         b.stopFilter();
         const auto failed = [](const std::vector<double>& v) { return std::count(v.begin(), v.end(), -1.0); };
-        if (failed(plain) || failed(filtered) || plain.empty() || filtered.empty())
+        if (failed(l.plain) || failed(l.filtered) || l.plain.empty() || l.filtered.empty())
             failures.push_back(std::string(s.name) + ": connects failed");
-        const double p50 = percentile(plain, 0.5), p99 = percentile(plain, 0.99);
-        const double f50 = percentile(filtered, 0.5), f99 = percentile(filtered, 0.99);
+        const double p50 = percentile(l.plain, 0.5), p99 = percentile(l.plain, 0.99);
+        const double f50 = percentile(l.filtered, 0.5), f99 = percentile(l.filtered, 0.99);
         state.SetIterationTime((f50 - p50) / 1e6 > 0 ? (f50 - p50) / 1e6 : 1e-9);
         state.counters["processes"] = processes;
         state.counters["plain_p50_us"] = p50;
@@ -570,9 +624,10 @@ void connectBench(benchmark::State& state, Scenario s)
         state.counters["added_p99_us"] = f99 - p99;
         state.counters["load"] = loadAverage();
         std::printf(
-            "%-22s %5d processes  no filter p50 %7.1f us p99 %7.1f us   filter p50 %7.1f us p99 %7.1f us   added p50 %7.1f us "
-            "p99 %7.1f us   (%s, load %.2f)\n",
-            s.name, processes, p50, p99, f50, f99, f50 - p50, f99 - p99, b.queuePath().c_str(), loadAverage());
+            "%-26s %5d processes  no filter p50 %7.1f us p99 %7.1f us   filter p50 %7.1f us p99 %7.1f us   added p50 "
+            "%7.1f us p99 %7.1f us   (%s, programs from %s, load %.2f)\n",
+            s.name, processes, p50, p99, f50, f99, f50 - p50, f99 - p99, b.queuePath().c_str(), b.ownerSource(),
+            loadAverage());
     }
 }
 
@@ -616,7 +671,7 @@ void BM_OneWayDatagrams(benchmark::State& state)
         long queued = 0;
         for (int round = 0; round < rounds; ++round) {
             plain.push_back(b.oneWayDatagrams(count));
-            if (!b.startFilter(false)) {
+            if (!b.startFilter(Bench::portRule())) {
                 state.SkipWithError(("the filter did not start: " + b.problem).c_str());
                 return;
             }
@@ -640,55 +695,87 @@ void BM_OneWayDatagrams(benchmark::State& state)
     }
 }
 
-void ownerLookupBench(benchmark::State& state, Scenario s)
+// The owner lookup alone, in a network namespace of this thread's own (the kernel part records that namespace's
+// sockets only), from the kernel's records or from /proc.
+void ownerLookupBench(benchmark::State& state, Scenario s, bool kernel)
 {
-    Children extra;
-    makeScenario(extra, s);
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in at = address("127.0.0.1", 0);
-    socklen_t len = sizeof at;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(listener, 16) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&at), &len) != 0) {
-        state.SkipWithError("no loopback listener");
+    Bench& b = bench();
+    if (!b.ready) {
+        state.SkipWithError(b.problem.c_str());
         return;
     }
-    tc::filter::ProcFlowOwnerLookup owners;
-    std::vector<double> us;
-    long missed = 0;
-    for (auto _ : state) {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        linger off{1, 0};
-        setsockopt(fd, SOL_SOCKET, SO_LINGER, &off, sizeof off);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
-            state.SkipWithError("connect failed");
-            break;
+    Children extra;
+    makeScenario(extra, s);
+    const int held = smoke() ? s.descriptors / 20 : s.descriptors;
+    std::vector<int> heldFds;
+    if (held > 0) {
+        rlimit limit{rlim_t(held + 1000), rlim_t(held + 1000)};
+        setrlimit(RLIMIT_NOFILE, &limit);
+        for (int i = 0; i < held / 2; ++i) {
+            int pair[2];
+            if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) break;
+            heldFds.insert(heldFds.end(), {pair[0], pair[1]});
         }
-        const int peer = accept(listener, nullptr, nullptr);
-        sockaddr_in local{};
-        len = sizeof local;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len);
-        tc::filter::FlowKey key;
-        key.family = AF_INET;
-        key.protocol = IPPROTO_TCP;
-        std::memcpy(key.source.data(), &local.sin_addr, 4);
-        std::memcpy(key.destination.data(), &at.sin_addr, 4);
-        key.sourcePort = ntohs(local.sin_port);
-        key.destinationPort = ntohs(at.sin_port);
-        const auto start = std::chrono::steady_clock::now();
-        const bool found = owners.executableOf(key, {}).has_value();
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(t);
-        us.push_back(t * 1e6);
-        missed += found ? 0 : 1;
-        ::close(peer);
-        ::close(fd);
     }
-    ::close(listener);
-    state.counters["p50_us"] = percentile(us, 0.5);
-    state.counters["p99_us"] = percentile(us, 0.99);
-    state.counters["not_found"] = double(missed);
-    if (missed)
-        failures.push_back(std::string("owner lookup, ") + s.name + ": " + std::to_string(missed) + " not found");
+    const int machine = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    if (!enterNamespace(b.clientNamespace())) {
+        state.SkipWithError("cannot enter the client namespace");
+        return;
+    }
+    {
+        const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at = address("127.0.0.1", 0);
+        socklen_t len = sizeof at;
+        if (bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(listener, 16) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr*>(&at), &len) != 0) {
+            state.SkipWithError("no loopback listener");
+            return;
+        }
+        tc::filter::FlowOwnerFinder::Options options;
+        options.scratchFolder = QByteArray::fromStdString(b.scratchFolder());
+        options.refuseKernelPart = !kernel;
+        tc::filter::FlowOwnerFinder owners(options);
+        if (kernel && !owners.usesKernelRecords()) state.SkipWithError("the kernel refused the filter's part");
+        std::vector<double> us;
+        long missed = 0;
+        for (auto _ : state) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            linger off{1, 0};
+            setsockopt(fd, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
+                state.SkipWithError("connect failed");
+                break;
+            }
+            const int peer = accept(listener, nullptr, nullptr);
+            sockaddr_in local{};
+            len = sizeof local;
+            getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len);
+            tc::filter::FlowKey key;
+            key.family = AF_INET;
+            key.protocol = IPPROTO_TCP;
+            std::memcpy(key.source.data(), &local.sin_addr, 4);
+            std::memcpy(key.destination.data(), &at.sin_addr, 4);
+            key.sourcePort = ntohs(local.sin_port);
+            key.destinationPort = ntohs(at.sin_port);
+            const auto start = std::chrono::steady_clock::now();
+            const bool found = owners.ownersOf(key, {}).known();
+            const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            state.SetIterationTime(t);
+            us.push_back(t * 1e6);
+            missed += found ? 0 : 1;
+            ::close(peer);
+            ::close(fd);
+        }
+        ::close(listener);
+        state.counters["p50_us"] = percentile(us, 0.5);
+        state.counters["p99_us"] = percentile(us, 0.99);
+        state.counters["not_found"] = double(missed);
+        if (missed)
+            failures.push_back(std::string("owner lookup, ") + s.name + ": " + std::to_string(missed) + " not found");
+    }
+    setns(machine, CLONE_NEWNET);
+    ::close(machine);
+    for (int fd : heldFds) ::close(fd);
 }
 
 // The blocked program's part: sends the datagrams and exits.
@@ -710,9 +797,17 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::strcmp(argv[1], "--burst") == 0) return burstSender(argv);
     std::signal(SIGPIPE, SIG_IGN);
-    for (const Scenario s :
-         {Scenario{"machine as it is", 0, 0}, Scenario{"1,000 idle processes", 1000, 0},
-          Scenario{"10,000 descriptors", 0, 10000}, Scenario{"no rule needs a program", 0, 0, false}})
+    // The scenarios. One that needs rules of its own (many host rules, say) adds a row with `rules` set.
+    const Scenario machine{"machine as it is"};
+    Scenario idle{"1,000 idle processes"};
+    idle.idle = 1000;
+    Scenario descriptors{"10,000 descriptors"};
+    descriptors.descriptors = 10000;
+    Scenario newProcesses{"a new process per connect"};
+    newProcesses.newProcessEach = true;
+    Scenario noProgram{"no rule needs a program"};
+    noProgram.rules = &Bench::portRule;
+    for (const Scenario& s : {machine, idle, descriptors, newProcesses, noProgram})
         benchmark::RegisterBenchmark((std::string("BM_Connect/") + s.name).c_str(), connectBench, s)
             ->Iterations(1)
             ->UseManualTime()
@@ -722,12 +817,14 @@ int main(int argc, char** argv)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    for (const Scenario s : {Scenario{"machine as it is", 0, 0}, Scenario{"1,000 idle processes", 1000, 0},
-                             Scenario{"10,000 descriptors", 0, 10000}})
-        benchmark::RegisterBenchmark((std::string("BM_OwnerLookup/") + s.name).c_str(), ownerLookupBench, s)
-            ->Iterations(smoke() ? 50 : 2000)
-            ->UseManualTime()
-            ->Unit(benchmark::kMicrosecond);
+    for (const bool kernel : {true, false})
+        for (const Scenario& s : {machine, idle, descriptors})
+            benchmark::RegisterBenchmark(
+                (std::string("BM_OwnerLookup/") + (kernel ? "kernel records/" : "/proc/") + s.name).c_str(),
+                ownerLookupBench, s, kernel)
+                ->Iterations(smoke() ? 50 : 2000)
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     if (!bench().ready) std::printf("skipped: %s\n", bench().problem.c_str());
     benchmark::RunSpecifiedBenchmarks();

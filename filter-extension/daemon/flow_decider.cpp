@@ -2,6 +2,7 @@
 
 #include "filter-extension/daemon/filter_log.h"
 
+#include <algorithm>
 #include <cstring>
 #include <netinet/in.h>
 
@@ -50,44 +51,82 @@ void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time
     flow.hostAliases = names;
     if (flow.host != address) flow.hostAliases << address;
 
-    // The program, looked up once and only when needed.
+    // The programs holding the flow's socket (the one that made the call first), looked up once and only when
+    // needed.
     bool looked = false;
-    auto program = [&]() -> const std::optional<QString>& {
-        if (!looked) {
-            looked = true;
-            if (info.fromSocket)
-                if (const std::optional<QString> exe = owners_.executableOf(key, info))
-                    flow.appName = appNameFromExecutablePath(*exe);
+    std::vector<QString> programs;
+    bool unknownHolder = false;  // besides those, a holder whose program cannot be told
+    auto lookUp = [&]() {
+        if (looked) return;
+        looked = true;
+        if (!info.fromSocket) return;
+        const FlowOwners owners = owners_.ownersOf(key, info);
+        unknownHolder = owners.unknownHolder;
+        for (const QString& exe : owners.executables) {
+            const QString name = appNameFromExecutablePath(exe);
+            if (std::find(programs.begin(), programs.end(), name) == programs.end()) programs.push_back(name);
         }
-        return flow.appName;
+        if (!programs.empty()) flow.appName = programs.front();
+    };
+    // The first rule that decides the flow for one of its programs (none: the program is not known).
+    auto firstRuleFor = [&](const std::optional<QString>& name) -> const FilterRule* {
+        for (const FilterRule& rule : *rules) {
+            if (!conditionsApartFromProgramHold(rule, flow)) continue;
+            if (!namesProgram(rule)) return &rule;
+            if (name) {
+                if (programConditionHolds(rule, name)) return &rule;
+            } else if (info.fromSocket && rule.action == FilterRule::Action::block) {
+                return &rule;  // an unknown program may be the one the rule blocks
+            }
+        }
+        return nullptr;
     };
 
+    // A rule that needs no program decides before any lookup; otherwise the flow is judged for each program
+    // holding its socket: a block for any of them blocks it, else the caller's rule decides.
     const FilterRule* decided = nullptr;
+    const QString* blockedProgram = nullptr;
+    bool needsProgram = false;
     for (const FilterRule& rule : *rules) {
         if (!conditionsApartFromProgramHold(rule, flow)) continue;
-        if (!namesProgram(rule)) {
+        if (namesProgram(rule))
+            needsProgram = true;
+        else
             decided = &rule;
-            break;
-        }
-        if (const std::optional<QString>& name = program()) {
-            if (programConditionHolds(rule, name)) {
-                decided = &rule;
+        break;
+    }
+    if (needsProgram) {
+        lookUp();
+        if (programs.empty()) {
+            decided = firstRuleFor(std::nullopt);
+        } else {
+            for (const QString& name : programs) {
+                const FilterRule* rule = firstRuleFor(name);
+                if (rule == nullptr || rule->action != FilterRule::Action::block) continue;
+                decided = rule;
+                blockedProgram = &name;
                 break;
             }
-        } else if (info.fromSocket && rule.action == FilterRule::Action::block) {
-            decided = &rule;  // an unknown program may be the one the rule blocks
-            break;
+            static const QString unknown = QStringLiteral("?");
+            if (const FilterRule* rule = unknownHolder && !decided ? firstRuleFor(std::nullopt) : nullptr;
+                rule && rule->action == FilterRule::Action::block) {
+                decided = rule;
+                blockedProgram = &unknown;
+            }
+            if (!decided) decided = firstRuleFor(programs.front());
         }
     }
     const bool ask = !decided && questioner_.hasDecisionMaker();
-    if (ask) program();
+    if (ask) lookUp();
 
-    // "-": decided without looking the program up; "?": looked up, not found.
+    // "-": decided without looking the program up; "?": looked up, not found. Other holders after a "+".
     const QString appText = looked ? orQuestionMark(flow.appName) : QStringLiteral("-");
     if (logEnabled(LogLevel::debug))
         writeLog(LogLevel::debug, "filter",
                  QStringLiteral("flow app=%1 host=%2:%3 rules=%4")
-                     .arg(appText, orQuestionMark(flow.host))
+                     .arg(programs.size() > 1 ? QStringList(programs.begin(), programs.end()).join(QLatin1Char('+'))
+                                              : appText,
+                          orQuestionMark(flow.host))
                      .arg(flow.port.value_or(0))
                      .arg(rules->size()));
 
@@ -96,7 +135,9 @@ void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time
         const bool accept = decided->action == FilterRule::Action::allow;
         if (!accept && logEnabled(LogLevel::debug))
             writeLog(LogLevel::debug, "filter",
-                     QStringLiteral("BLOCKED %1 → %2:%3").arg(appText, orQuestionMark(flow.host)).arg(port));
+                     QStringLiteral("BLOCKED %1 → %2:%3")
+                         .arg(blockedProgram ? *blockedProgram : appText, orQuestionMark(flow.host))
+                         .arg(port));
         conclude(key, {packetId}, accept, false, now);
         return;
     }

@@ -6,12 +6,15 @@
 //
 // The flow's host is the name its address was last resolved from (DNS answers the machine received), else the
 // address; a host condition holds for any name known for the address and for the address itself. The flow's
-// program is looked up only when a rule that could decide the flow names a program, or when the application
-// is asked. When a program's socket sent the flow but the program cannot be told (the socket closed before
-// the filter reached the packet), the flow is an unknown program's: a block rule naming a program whose other
-// conditions hold drops it, since that program may be the one it names; an allow rule naming a program does
-// not let it through; the other rules, and the question to the application ("app": null), go on as for any
-// flow. The kernel's own packets (no socket) come from no program: rules naming one pass over them.
+// programs are looked up only when a rule that could decide the flow names a program, or when the application
+// is asked. They are the programs of the processes known to hold the flow's socket, the one that made the call
+// first: the flow is judged for each, and when the first rule that decides it for any of them blocks, the flow
+// is blocked; otherwise the first rule for the caller decides, and the application is asked about the caller.
+// When a program's socket sent the flow but no program can be told (the socket closed before the filter reached
+// the packet and nothing recorded it), the flow is an unknown program's: a block rule naming a program whose
+// other conditions hold drops it, since that program may be the one it names; an allow rule naming a program
+// does not let it through; the other rules, and the question to the application ("app": null), go on as for
+// any flow. The kernel's own packets (no socket) come from no program: rules naming one pass over them.
 //
 // Nothing here waits: a held flow keeps its packet ids until its answer or its deadline, both delivered by
 // the event loop (answer(), expire()). A dropped first packet leaves no conntrack entry, so the flow's

@@ -34,9 +34,15 @@ bool hasPorts(std::uint8_t protocol)
 
 void readPorts(FlowKey& key, const std::uint8_t* l4, std::size_t left)
 {
-    if (!hasPorts(key.protocol) || left < 4) return;
-    key.sourcePort = std::uint16_t((l4[0] << 8) | l4[1]);
-    key.destinationPort = std::uint16_t((l4[2] << 8) | l4[3]);
+    if (hasPorts(key.protocol) && left >= 4) {
+        key.sourcePort = std::uint16_t((l4[0] << 8) | l4[1]);
+        key.destinationPort = std::uint16_t((l4[2] << 8) | l4[3]);
+        return;
+    }
+    // An echo request: type, code, checksum, identifier.
+    const bool echo = (key.protocol == IPPROTO_ICMP && left >= 6 && l4[0] == 8) ||
+                      (key.protocol == IPPROTO_ICMPV6 && left >= 6 && l4[0] == 128);
+    if (echo) key.sourcePort = std::uint16_t((l4[4] << 8) | l4[5]);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tc::filter {
 
@@ -27,7 +28,9 @@ struct FlowKeyHash {
 };
 
 // The flow of an outbound IPv4 or IPv6 packet (headers only are needed), or none when the headers do not
-// read. Ports are those of TCP, UDP, UDP-Lite and SCTP; other protocols have none (0).
+// read. Ports are those of TCP, UDP, UDP-Lite and SCTP. An ICMP or ICMPv6 echo request has its identifier as
+// its source port (a ping socket's identifier is its port; each ping is a flow of its own) and destination port
+// 0; other protocols have no ports (0).
 std::optional<FlowKey> parsePacket(const std::uint8_t* data, std::size_t size);
 
 // The remote address as text, without brackets; an IPv4-mapped IPv6 address is written as IPv4.
@@ -47,11 +50,20 @@ struct PacketInfo {
     std::uint32_t outInterface = 0;  // 0: not known
 };
 
-// Finds the executable of the process that owns a flow's socket, or none when it cannot be told.
+// The processes behind a flow: the executable of each process known to hold the flow's socket (its path, or
+// its file name where only that is known), the process that made the call first. Empty when not known.
+// `unknownHolder`: a further holder is known to exist whose executable cannot be told.
+struct FlowOwners {
+    std::vector<QString> executables;
+    bool unknownHolder = false;
+    bool known() const { return !executables.empty(); }
+};
+
+// Finds the processes that own a flow's socket.
 class FlowOwnerLookup {
 public:
     virtual ~FlowOwnerLookup() = default;
-    virtual std::optional<QString> executableOf(const FlowKey& key, const PacketInfo& info) = 0;
+    virtual FlowOwners ownersOf(const FlowKey& key, const PacketInfo& info) = 0;
 };
 
 }  // namespace tc::filter

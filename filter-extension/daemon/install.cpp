@@ -28,7 +28,8 @@ QString unitText()
                           "User=root\n"
                           "RuntimeDirectory=tesmircontrol-filter\n"
                           "RuntimeDirectoryMode=0755\n"
-                          "CapabilityBoundingSet=CAP_NET_ADMIN CAP_NET_RAW CAP_SYS_PTRACE CAP_DAC_READ_SEARCH\n"
+                          "CapabilityBoundingSet=CAP_NET_ADMIN CAP_NET_RAW CAP_SYS_PTRACE CAP_DAC_READ_SEARCH "
+                          "CAP_BPF CAP_PERFMON CAP_SYS_ADMIN\n"
                           "NoNewPrivileges=yes\n"
                           "ProtectSystem=strict\n"
                           // iptables-legacy (the table's last resort) takes the lock every iptables-legacy shares.

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -53,7 +54,9 @@ SocketEntry entryOf(const inet_diag_msg& m)
     std::memcpy(e.remote.data(), m.id.idiag_dst, len);
     e.localPort = ntohs(m.id.idiag_sport);
     e.remotePort = ntohs(m.id.idiag_dport);
-    e.socket = {m.idiag_inode, m.idiag_uid};
+    std::uint64_t cookie = 0;
+    std::memcpy(&cookie, m.id.idiag_cookie, sizeof cookie);
+    e.socket = {m.idiag_inode, m.idiag_uid, cookie};
     return e;
 }
 
@@ -78,11 +81,11 @@ bool readHexAddress(const QByteArray& field, std::uint8_t family, Address& out, 
 
 }  // namespace
 
-std::optional<FoundSocket> closestSocket(const FlowKey& key, const std::vector<SocketEntry>& entries)
+std::vector<FoundSocket> closestSockets(const FlowKey& key, const std::vector<SocketEntry>& entries)
 {
     const Address local = commonForm(key.family, key.source.data());
     const Address remote = commonForm(key.family, key.destination.data());
-    std::optional<FoundSocket> best;
+    std::vector<FoundSocket> best;
     int bestScore = -1;
     for (const SocketEntry& e : entries) {
         if (e.socket.inode == 0 || e.localPort != key.sourcePort) continue;
@@ -100,10 +103,18 @@ std::optional<FoundSocket> closestSocket(const FlowKey& key, const std::vector<S
             continue;  // connected elsewhere, or a TCP socket that is not this connection (a listener)
         if (score > bestScore) {
             bestScore = score;
-            best = e.socket;
+            best.clear();
         }
+        if (score == bestScore && std::find(best.begin(), best.end(), e.socket) == best.end()) best.push_back(e.socket);
     }
     return best;
+}
+
+std::optional<FoundSocket> closestSocket(const FlowKey& key, const std::vector<SocketEntry>& entries)
+{
+    const std::vector<FoundSocket> all = closestSockets(key, entries);
+    if (all.empty()) return std::nullopt;
+    return all.front();
 }
 
 std::vector<SocketEntry> parseProcNetTable(const QByteArray& text, std::uint8_t family)
@@ -180,9 +191,10 @@ SocketLookup::Answer SocketLookup::ask(const void* request, std::size_t size, bo
     }
 }
 
-std::optional<FoundSocket> SocketLookup::find(const FlowKey& key, std::uint32_t outInterface)
+std::vector<FoundSocket> SocketLookup::find(const FlowKey& key, std::uint32_t outInterface,
+                                            std::optional<std::uint32_t> ownerUid)
 {
-    if (!supportedProtocol(key.protocol)) return std::nullopt;
+    if (!supportedProtocol(key.protocol)) return pingOrRaw(key, ownerUid);
     if (!diagnostics_) return fromProcNet(key);
     const std::size_t len = key.family == AF_INET ? 4 : 16;
 
@@ -201,7 +213,7 @@ std::optional<FoundSocket> SocketLookup::find(const FlowKey& key, std::uint32_t 
     (tcp ? req.id.idiag_dport : req.id.idiag_sport) = htons(key.destinationPort);
     std::vector<SocketEntry> entries;
     ask(&req, sizeof req, false, entries);
-    if (std::optional<FoundSocket> s = closestSocket(key, entries)) return s;
+    if (std::optional<FoundSocket> s = closestSocket(key, entries)) return {*s};
 
     // Every socket bound to the local port, in both families for IPv4.
     entries.clear();
@@ -217,12 +229,11 @@ std::optional<FoundSocket> SocketLookup::find(const FlowKey& key, std::uint32_t 
             return fromProcNet(key);
         }
     }
-    return closestSocket(key, entries);
+    return closestSockets(key, entries);
 }
 
-std::optional<FoundSocket> SocketLookup::fromProcNet(const FlowKey& key)
+std::vector<SocketEntry> SocketLookup::readTables(const char* base, const FlowKey& key)
 {
-    const char* base = key.protocol == IPPROTO_TCP ? "tcp" : key.protocol == IPPROTO_UDP ? "udp" : "udplite";
     std::vector<SocketEntry> entries;
     for (const std::uint8_t family : {std::uint8_t(AF_INET), std::uint8_t(AF_INET6)}) {
         if (family == AF_INET && key.family == AF_INET6) continue;
@@ -231,15 +242,44 @@ std::optional<FoundSocket> SocketLookup::fromProcNet(const FlowKey& key)
         std::vector<SocketEntry> read = parseProcNetTable(table.readAll(), family);
         entries.insert(entries.end(), read.begin(), read.end());
     }
-    return closestSocket(key, entries);
+    return entries;
 }
 
-std::optional<QString> ProcFlowOwnerLookup::executableOf(const FlowKey& key, const PacketInfo& info)
+std::vector<FoundSocket> SocketLookup::fromProcNet(const FlowKey& key)
 {
-    const std::optional<FoundSocket> socket = sockets_.find(key, info.outInterface);
-    if (!socket) return std::nullopt;
+    const char* base = key.protocol == IPPROTO_TCP ? "tcp" : key.protocol == IPPROTO_UDP ? "udp" : "udplite";
+    return closestSockets(key, readTables(base, key));
+}
+
+std::vector<FoundSocket> SocketLookup::pingOrRaw(const FlowKey& key, std::optional<std::uint32_t> ownerUid)
+{
+    auto owned = [&](std::vector<SocketEntry> entries) {
+        if (ownerUid) std::erase_if(entries, [&](const SocketEntry& e) { return e.socket.uid != *ownerUid; });
+        return entries;
+    };
+    std::vector<FoundSocket> found;
+    auto add = [&found](const std::vector<FoundSocket>& more) {
+        for (const FoundSocket& s : more)
+            if (std::find(found.begin(), found.end(), s) == found.end()) found.push_back(s);
+    };
+    // A ping socket's echo identifier is its port. A raw socket may send any identifier: raw sockets of the
+    // protocol (or of every protocol, IPPROTO_RAW) count as well.
+    const bool icmp = key.protocol == IPPROTO_ICMP || key.protocol == IPPROTO_ICMPV6;
+    if (icmp && key.sourcePort != 0) add(closestSockets(key, owned(readTables("icmp", key))));
+    const std::vector<SocketEntry> raw = owned(readTables("raw", key));
+    for (const std::uint16_t protocol : {std::uint16_t(key.protocol), std::uint16_t(IPPROTO_RAW)}) {
+        FlowKey asRaw = key;
+        asRaw.sourcePort = protocol;
+        asRaw.destinationPort = 0;
+        add(closestSockets(asRaw, raw));
+    }
+    return found;
+}
+
+std::optional<QString> ProcFlowOwnerLookup::executableHolding(const FoundSocket& socket, const PacketInfo& info)
+{
     const std::optional<pid_t> pid =
-        processes_.ownerOf(socket->inode, info.socketUid ? uid_t(*info.socketUid) : uid_t(socket->uid));
+        processes_.ownerOf(socket.inode, info.socketUid ? uid_t(*info.socketUid) : uid_t(socket.uid));
     if (!pid) return std::nullopt;
     char buf[PATH_MAX + 1];
     const QByteArray link = "/proc/" + QByteArray::number(*pid) + "/exe";
@@ -248,6 +288,16 @@ std::optional<QString> ProcFlowOwnerLookup::executableOf(const FlowKey& key, con
     QString path = QFile::decodeName(QByteArray(buf, int(n)));
     if (path.endsWith(QLatin1String(" (deleted)"))) path.chop(10);
     return path;
+}
+
+FlowOwners ProcFlowOwnerLookup::ownersOf(const FlowKey& key, const PacketInfo& info)
+{
+    FlowOwners owners;
+    for (const FoundSocket& socket : sockets_.find(key, info.outInterface, info.socketUid))
+        if (const std::optional<QString> exe = executableHolding(socket, info))
+            if (std::find(owners.executables.begin(), owners.executables.end(), *exe) == owners.executables.end())
+                owners.executables.push_back(*exe);
+    return owners;
 }
 
 }  // namespace tc::filter

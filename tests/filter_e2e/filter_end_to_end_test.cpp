@@ -203,7 +203,7 @@ protected:
                          helper,
                          QStringLiteral("--verbose")};
         if (!filterMakesTable) args << QStringLiteral("--no-table");
-        return args;
+        return args + extraDaemonArguments;
     }
 
     // The table the test build does not make itself: with the first iptables that takes it.
@@ -228,13 +228,32 @@ protected:
                << "; " << said.toStdString();
     }
 
-    void startDaemon()
+    // Every kind of socket of a blocked program sends nothing (`everyKind`: else one IPv4 row per kind).
+    void blockedProgramSendsNothing(bool everyKind);
+
+    // `ip netns exec` gives the filter a /sys of its own, without the machine's cgroup mounts: the filter mounts
+    // the unified hierarchy itself. `nsenter` keeps the machine's mounts (`viaNsenter`).
+    void startDaemon(bool viaNsenter = false)
     {
         installTestTable();
         runningFilter = filterProgram;
-        daemon.start(QStringLiteral("/usr/sbin/ip"), daemonArguments());
+        if (viaNsenter) {
+            QStringList args = daemonArguments().mid(3);
+            daemon.start(QStringLiteral("/usr/bin/nsenter"),
+                         QStringList{QStringLiteral("--net=/run/netns/") + client, QStringLiteral("--")} + args);
+        } else {
+            daemon.start(QStringLiteral("/usr/sbin/ip"), daemonArguments());
+        }
         ASSERT_TRUE(waitForText(daemon, daemonLog, QStringLiteral("filter started"), 15000, true))
             << daemonLog.toStdString();
+        kernelRecords = daemonLog.contains(QLatin1String("flows' programs come from the kernel's socket records"));
+    }
+    // Why the kernel's records are not in use (for a skip), from the filter's own line.
+    std::string noKernelRecordsReason() const
+    {
+        const qsizetype at = daemonLog.indexOf(QLatin1String("the kernel's socket records are not available"));
+        return at < 0 ? std::string("no line about them")
+                      : daemonLog.mid(at).section(QLatin1Char('\n'), 0, 0).toStdString();
     }
 
     // The shipped program as its service runs, with its own table: /etc/tesmircontrol-filter.conf (serving uid 0
@@ -356,6 +375,8 @@ protected:
     bool madeServer = false, madeClient = false, filterMakesTable = true;
     std::optional<filter::TableKind> testTable;
     QString nftProblem;  // why nft's queue statement does not work here
+    QStringList extraDaemonArguments;
+    bool kernelRecords = false;  // the filter took its programs from the kernel's records
     QProcess listener, listener6, udpListener, daemon, decider, extra, extra2;
     QString daemonLog, deciderOutput, udpSeen;
     int markers = 0;
@@ -473,8 +494,9 @@ TEST_F(FilterEndToEndTest, OtherPeersAreRefusedAndAStoppedFilterFailsOpen)
     EXPECT_TRUE(connectTo(7001, 4).connected);
 }
 
-// One row per protocol and socket kind, as the table of the owner lookup has them, here with real packets.
-TEST_F(FilterEndToEndTest, AProgramBlockedByNameSendsNothingByAnyProtocolOrSocketKind)
+// One row per protocol and socket kind, as the table of the owner lookup has them, here with real packets: with
+// the kernel's records of sockets, and with the lookup in /proc that stands in where the kernel refuses them.
+void FilterEndToEndTest::blockedProgramSendsNothing(bool everyKind)
 {
     writeRules(kBlockTheHelper);
     startDaemon();
@@ -512,6 +534,7 @@ TEST_F(FilterEndToEndTest, AProgramBlockedByNameSendsNothingByAnyProtocolOrSocke
         SCOPED_TRACE(r.name);
         const QString address = QString::fromLatin1(r.address);
         const int port = QString::fromLatin1(r.kind) == QLatin1String("tcp") ? 7001 : 7003;
+        if (!everyKind && address.contains(QLatin1Char(':'))) continue;  // one IPv4 row per kind of socket
         if (port == 7001) {
             const Connect c = connectTo(7001, 2, address);
             EXPECT_FALSE(c.connected) << c.output.toStdString();
@@ -529,8 +552,9 @@ TEST_F(FilterEndToEndTest, AProgramBlockedByNameSendsNothingByAnyProtocolOrSocke
             extra.closeWriteChannel();
             ASSERT_TRUE(extra.waitForFinished(10000));
         }
-        // Where the socket was still open, the filter found the program itself.
-        if (r.stillOpen) {
+        // Where the socket was still open, the filter found the program itself; with the kernel's records, also
+        // where it was closed by then (the call was recorded).
+        if (r.stillOpen || kernelRecords) {
             EXPECT_TRUE(daemonLogged(
                 QStringLiteral("BLOCKED filter_e2e_helper → %1:%2").arg(QString::fromLatin1(r.host)).arg(port)))
                 << daemonLog.toStdString();
@@ -538,6 +562,7 @@ TEST_F(FilterEndToEndTest, AProgramBlockedByNameSendsNothingByAnyProtocolOrSocke
         daemonLog.clear();
     }
 
+    if (!everyKind) return;
     // More datagrams than the queue holds while the filter is stopped: the overflow is dropped, not let through
     // unexamined.
     ASSERT_EQ(kill(pid_t(daemon.processId()), SIGSTOP), 0);
@@ -548,6 +573,177 @@ TEST_F(FilterEndToEndTest, AProgramBlockedByNameSendsNothingByAnyProtocolOrSocke
     const QString seen = datagramsUpToMarker(QStringLiteral("198.18.0.1"));
     EXPECT_FALSE(seen.contains(QLatin1String("datagram data")))
         << seen.count(QLatin1String("datagram data")) << " datagram(s) got through";
+}
+
+TEST_F(FilterEndToEndTest, AProgramBlockedByNameSendsNothingByAnyProtocolOrSocketKind)
+{
+    blockedProgramSendsNothing(true);
+}
+
+// The IPv4 rows, with the lookup in /proc (the test build acts as if the kernel refused its part).
+TEST_F(FilterEndToEndTest, WhereTheKernelRefusesItsPartTheSameFlowsAreBlocked)
+{
+    extraDaemonArguments << QStringLiteral("--refuse-bpf");
+    blockedProgramSendsNothing(false);
+    EXPECT_FALSE(kernelRecords);
+}
+
+// A socket that another process holds too, or whose program execs another: the flow is judged by the process
+// that made the call and by every process known to hold the socket.
+TEST_F(FilterEndToEndTest, ABlockedProgramsSocketSendsNothingWhoeverElseHoldsIt)
+{
+    writeRules(kBlockTheHelper);
+    startDaemon();
+    if (!kernelRecords) GTEST_SKIP() << "the kernel refused the filter's part here: " << noKernelRecordsReason();
+    struct Row {
+        const char* name;
+        const char* runs;  // the program that runs the mode: "helper" (blocked) or "other"
+        const char* mode;  // hold, pass-on or then-exec (see the helper)
+        const char* kind;  // tcp (port 7001) or udp (7003)
+        const char* address;
+        const char* execs;  // the program pass-on and then-exec exec: "helper" or "other"
+        bool passes;
+    } rows[] = {
+        {"fork and hold, TCP: a child runs sleep holding the socket, the blocked parent connects", "helper", "hold",
+         "tcp", "198.18.0.1", nullptr, false},
+        {"fork and hold, UDP", "helper", "hold", "udp", "198.18.0.1", nullptr, false},
+        {"fork and hold by another program passes", "other", "hold", "tcp", "198.18.0.1", nullptr, true},
+        {"made by the blocked program, connected by another it execs", "helper", "pass-on", "tcp", "198.18.0.1",
+         "other", false},
+        {"made by the blocked program, sent on by another it execs, dual-stack", "helper", "pass-on", "udp",
+         "::ffff:198.18.0.1", "other", false},
+        {"the blocked program connects and at once execs another", "helper", "then-exec", "tcp", "198.18.0.1", "other",
+         false},
+        {"the blocked program sends and at once execs another", "helper", "then-exec", "udp", "fd00::1", "other",
+         false},
+        {"another program connects and execs the blocked one", "other", "then-exec", "tcp", "198.18.0.1", "helper",
+         true},
+    };
+    auto programNamed = [&](const char* which) {
+        return QLatin1String(which) == QLatin1String("other") ? other : helper;
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const bool udp = QLatin1String(r.kind) == QLatin1String("udp");
+        QStringList command{programNamed(r.runs),
+                            QString::fromLatin1(r.mode),
+                            QString::fromLatin1(r.kind),
+                            QString::fromLatin1(r.address),
+                            udp ? QStringLiteral("7003") : QStringLiteral("7001"),
+                            r.passes ? QStringLiteral("5") : QStringLiteral("1")};
+        if (r.execs) command << programNamed(r.execs);
+        const ToolRun run = inClient(command);
+        if (!udp) {
+            EXPECT_EQ(run.output.contains(QLatin1String("connected")), r.passes) << run.output.toStdString();
+        } else {
+            EXPECT_TRUE(run.output.contains(QLatin1String("sent"))) << run.output.toStdString();
+            QString address = QString::fromLatin1(r.address);
+            if (address.startsWith(QLatin1String("::ffff:"))) address = address.mid(7);
+            const QString seen = datagramsUpToMarker(address);
+            EXPECT_EQ(seen.contains(QLatin1String("datagram data")), r.passes) << seen.toStdString();
+        }
+        if (!r.passes) {
+            EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → "))) << daemonLog.toStdString();
+        }
+        daemonLog.clear();
+    }
+}
+
+// ICMP has an owner like any flow: a rule about one program leaves every other program's ping alone.
+TEST_F(FilterEndToEndTest, AnotherProgramsPingPassesWhileAProgramIsBlocked)
+{
+    writeRules(kBlockTheHelper);
+    const QString ping = QStringLiteral("/usr/bin/ping");
+    ASSERT_TRUE(QFileInfo(ping).isExecutable()) << "iputils-ping is not installed";
+    for (const bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "without the kernel's records" : "with the kernel's records");
+        if (refuse) extraDaemonArguments << QStringLiteral("--refuse-bpf");
+        startDaemon();
+        struct Row {
+            const char* name;
+            QStringList command;
+            bool passes;
+        } rows[] = {
+            {"ping from a raw socket",
+             {ping, QStringLiteral("-c1"), QStringLiteral("-W2"), QStringLiteral("198.18.0.1")},
+             true},
+            {"the blocked program's raw socket",
+             {helper, QStringLiteral("icmp"), QStringLiteral("raw"), QStringLiteral("198.18.0.1"), QStringLiteral("1")},
+             false},
+            {"another program's raw socket",
+             {other, QStringLiteral("icmp"), QStringLiteral("raw"), QStringLiteral("198.18.0.1"), QStringLiteral("1")},
+             true},
+            {"the blocked program's raw socket, IPv6",
+             {helper, QStringLiteral("icmp"), QStringLiteral("raw"), QStringLiteral("fd00::1"), QStringLiteral("1")},
+             false},
+            // Ping sockets, once this namespace lets every group make them.
+            {"ping from a ping socket",
+             {ping, QStringLiteral("-c1"), QStringLiteral("-W2"), QStringLiteral("198.18.0.1")},
+             true},
+            {"ping from a ping socket, IPv6",
+             {ping, QStringLiteral("-6"), QStringLiteral("-c1"), QStringLiteral("-W2"), QStringLiteral("fd00::1")},
+             true},
+            {"the blocked program's ping socket",
+             {helper, QStringLiteral("icmp"), QStringLiteral("ping"), QStringLiteral("198.18.0.1"),
+              QStringLiteral("1")},
+             false},
+            {"the blocked program's ping socket, IPv6",
+             {helper, QStringLiteral("icmp"), QStringLiteral("ping"), QStringLiteral("fd00::1"), QStringLiteral("1")},
+             false},
+            {"another program's ping socket",
+             {other, QStringLiteral("icmp"), QStringLiteral("ping"), QStringLiteral("198.18.0.1"), QStringLiteral("1")},
+             true},
+        };
+        ASSERT_EQ(inClient({QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                            QStringLiteral("echo 1 0 > /proc/sys/net/ipv4/ping_group_range")})
+                      .exitCode,
+                  0);
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.name);
+            if (QString::fromLatin1(r.name).contains(QLatin1String("ping socket"))) {
+                ASSERT_EQ(inClient({QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                    QStringLiteral("echo 0 2147483647 > /proc/sys/net/ipv4/ping_group_range")})
+                              .exitCode,
+                          0);
+            }
+            const ToolRun run = inClient(r.command);
+            EXPECT_EQ(run.exitCode == 0, r.passes) << run.output.toStdString() << readDaemonLog().toStdString();
+        }
+        EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → 198.18.0.1:0")))
+            << daemonLog.toStdString();
+        EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → fd00::1:0"))) << daemonLog.toStdString();
+        daemon.terminate();
+        ASSERT_TRUE(daemon.waitForFinished(10000));
+        daemonLog.clear();
+    }
+}
+
+// The kernel's part is attached to the unified cgroup hierarchy: the machine's where the filter sees it, else a
+// mount of the filter's own (`ip netns exec` gives the filter a /sys without the machine's cgroup mounts).
+TEST_F(FilterEndToEndTest, TheKernelPartIsAttachedWithOrWithoutAUnifiedHierarchyMounted)
+{
+    writeRules(kBlockPort7001);
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    ASSERT_TRUE(mounts.open(QIODevice::ReadOnly));
+    const bool machineHasOne = mounts.readAll().contains(" - cgroup2 ");
+    for (const bool viaNsenter : {false, true}) {
+        SCOPED_TRACE(viaNsenter ? "the machine's mounts" : "no cgroup mounts");
+        startDaemon(viaNsenter);
+        if (!kernelRecords) GTEST_SKIP() << "the kernel refused the filter's part here: " << noKernelRecordsReason();
+        const bool own = daemonLog.contains(QLatin1String("(unified cgroup hierarchy: a mount of its own)"));
+        EXPECT_EQ(own, !(viaNsenter && machineHasOne)) << daemonLog.toStdString();
+        writeRules(kBlockTheHelper);
+        EXPECT_FALSE(connectTo(7001, 2).connected);
+        EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → 198.18.0.1:7001")))
+            << daemonLog.toStdString();
+        EXPECT_TRUE(inClient({other, QStringLiteral("connect"), QStringLiteral("198.18.0.1"), QStringLiteral("7001"),
+                              QStringLiteral("5")})
+                        .output.contains(QLatin1String("connected")));
+        daemon.terminate();
+        ASSERT_TRUE(daemon.waitForFinished(10000));
+        daemonLog.clear();
+        writeRules(kBlockPort7001);
+    }
 }
 
 TEST_F(FilterEndToEndTest, TrafficWithinTheMachineNeverWaitsAndAKilledFilterFailsOpen)

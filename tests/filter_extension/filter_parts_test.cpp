@@ -34,10 +34,18 @@ TEST(FlowIdentityTest, PacketsReadToTheirFlow)
     std::vector<std::uint8_t> fragment = v4;
     fragment[7] = 8;
     EXPECT_EQ(parsePacket(fragment.data(), fragment.size())->destinationPort, 0);
-    // ICMP: no port.
+    // ICMP: no ports, except that an echo request's identifier stands as its source port (each ping is a flow
+    // of its own).
     std::vector<std::uint8_t> icmp = v4;
     icmp[9] = IPPROTO_ICMP;
+    EXPECT_EQ(parsePacket(icmp.data(), icmp.size())->sourcePort, 0) << "no echo request (type 156)";
+    icmp.resize(20);
+    for (const std::uint8_t b : {8, 0, 0x12, 0x34, 0x56, 0x78}) icmp.push_back(b);  // echo, id 0x5678
+    EXPECT_EQ(parsePacket(icmp.data(), icmp.size())->sourcePort, 0x5678);
     EXPECT_EQ(parsePacket(icmp.data(), icmp.size())->destinationPort, 0);
+    EXPECT_EQ(parsePacket(icmp.data(), icmp.size() - 1)->sourcePort, 0) << "identifier cut off";
+    icmp[20] = 0;  // an echo reply
+    EXPECT_EQ(parsePacket(icmp.data(), icmp.size())->sourcePort, 0);
 
     // IPv6 UDP behind a destination-options header, to an IPv4-mapped address.
     std::vector<std::uint8_t> v6(40 + 8 + 8, 0);
@@ -57,6 +65,12 @@ TEST(FlowIdentityTest, PacketsReadToTheirFlow)
     v6[34] = v6[35] = 0;
     v6[24] = 0x20, v6[25] = 0x01, v6[26] = 0x0d, v6[27] = 0xb8;
     EXPECT_EQ(remoteHostText(*parsePacket(v6.data(), v6.size())), QStringLiteral("2001:db8::c612:1")) << "no brackets";
+    // An ICMPv6 echo request behind the same options header.
+    v6[40] = IPPROTO_ICMPV6;
+    v6[48] = 128, v6[49] = 0, v6[50] = 0, v6[51] = 0, v6[52] = 0x00, v6[53] = 0x2a;
+    k = parsePacket(v6.data(), v6.size());
+    EXPECT_EQ(k->protocol, IPPROTO_ICMPV6);
+    EXPECT_EQ(k->sourcePort, 42);
 }
 
 TEST(FlowIdentityTest, ApplicationNamesFromExecutablePaths)
@@ -179,7 +193,8 @@ TEST(FilterInstallTest, ConfigurationUnitAndTable)
     const QString unit = unitText();
     for (const char* line :
          {"ExecStart=/usr/local/libexec/tesmircontrol-filter\n", "RuntimeDirectory=tesmircontrol-filter\n",
-          "CapabilityBoundingSet=CAP_NET_ADMIN CAP_NET_RAW CAP_SYS_PTRACE CAP_DAC_READ_SEARCH\n",
+          "CapabilityBoundingSet=CAP_NET_ADMIN CAP_NET_RAW CAP_SYS_PTRACE CAP_DAC_READ_SEARCH CAP_BPF CAP_PERFMON "
+          "CAP_SYS_ADMIN\n",
           "NoNewPrivileges=yes\n", "ProtectSystem=strict\n", "ReadWritePaths=-/run/xtables.lock\n",
           "ProtectHome=read-only\n", "SyslogIdentifier=com.morvavandel.TesmirControl.filter\n"})
         EXPECT_TRUE(unit.contains(QLatin1String(line))) << line;

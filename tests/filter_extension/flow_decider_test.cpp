@@ -18,12 +18,13 @@ using Clock = FlowDecider::Clock;
 
 class FakeOwners : public FlowOwnerLookup {
 public:
-    std::optional<QString> executableOf(const FlowKey&, const PacketInfo&) override
+    FlowOwners ownersOf(const FlowKey&, const PacketInfo&) override
     {
         ++lookups;
-        return executable;
+        return {executables, unknownHolder};
     }
-    std::optional<QString> executable = QStringLiteral("/usr/bin/curl");
+    std::vector<QString> executables = {QStringLiteral("/usr/bin/curl")};  // the caller first
+    bool unknownHolder = false;
     int lookups = 0;
 };
 
@@ -152,7 +153,7 @@ TEST_F(FlowDeciderTest, RulesDecideFirstAndEveryFlowHasADebugLine)
     questioner.registered = true;  // a matched flow is never asked about
     decider.packet(1, tcpFlow(40000, 80), t0);
     decider.packet(2, tcpFlow(40001, 443), t0);  // second rule: application name contains "curl", any case
-    owners.executable.reset();
+    owners.executables.clear();
     decider.packet(3, tcpFlow(40002, 443), t0);  // no application: unmatched, asked
     EXPECT_EQ(verdicts.given, (std::vector<std::pair<std::uint32_t, bool>>{{1, false}, {2, true}}));
     ASSERT_EQ(questioner.asked.size(), 1u);
@@ -215,7 +216,7 @@ TEST_F(FlowDeciderTest, TheProgramIsLookedUpOnlyWhenSomethingNeedsIt)
 // A program's flow whose program cannot be told: rules naming a program may concern it.
 TEST_F(FlowDeciderTest, AnUnknownProgramIsStoppedByABlockRuleThatCouldConcernIt)
 {
-    owners.executable.reset();
+    owners.executables.clear();
     PacketInfo fromSocket;
     fromSocket.socketUid = 1000;
     PacketInfo kernel;
@@ -256,6 +257,79 @@ TEST_F(FlowDeciderTest, AnUnknownProgramIsStoppedByABlockRuleThatCouldConcernIt)
         EXPECT_EQ(questioner.asked.size(), asked);
         ASSERT_EQ(verdicts.given.size(), 1u);
         EXPECT_EQ(verdicts.given[0].second, *c.accepted);
+    }
+}
+
+// A socket held by several processes: a block for any of them blocks the flow; otherwise the caller's rule
+// decides and the application is asked about the caller.
+TEST_F(FlowDeciderTest, EveryProgramHoldingTheSocketIsJudged)
+{
+    struct Case {
+        const char* name;
+        std::string rules;
+        std::vector<QString> holders;  // the caller first
+        std::optional<bool> accepted;  // none: asked about the caller
+        const char* logged = nullptr;  // the BLOCKED line's program
+        bool unknownHolder = false;    // and a holder whose program cannot be told
+    } cases[] = {
+        {"a holder whose program cannot be told may be the blocked one",
+         "[" + rule(R"("appName":"helper")") + "]",
+         {QStringLiteral("/usr/bin/curl")},
+         false,
+         "?",
+         true},
+        {"a holder whose program cannot be told leaves an allow rule for the caller",
+         "[" + rule(R"("appName":"curl")", "allow") + "]",
+         {QStringLiteral("/usr/bin/curl")},
+         true,
+         nullptr,
+         true},
+        {"a blocked program holding a socket another program calls on",
+         "[" + rule(R"("appName":"helper")") + "]",
+         {QStringLiteral("/usr/bin/sleep"), QStringLiteral("/opt/helper")},
+         false,
+         "helper"},
+        {"an allow rule for the caller does not outweigh a block for a holder",
+         "[" + rule(R"("appName":"curl")", "allow") + "," + rule(R"("appName":"helper")") + "]",
+         {QStringLiteral("/usr/bin/curl"), QStringLiteral("/opt/helper")},
+         false,
+         "helper"},
+        {"the caller's allow rule",
+         "[" + rule(R"("appName":"curl")", "allow") + "]",
+         {QStringLiteral("/usr/bin/curl"), QStringLiteral("/usr/bin/sleep")},
+         true},
+        {"no rule for any holder: asked about the caller",
+         "[" + rule(R"("appName":"helper")") + "]",
+         {QStringLiteral("/usr/bin/curl"), QStringLiteral("/usr/bin/sleep")},
+         std::nullopt},
+        {"a rule for every program before the program rules",
+         "[" + rule(R"("port":443)", "allow") + "," + rule(R"("appName":"helper")") + "]",
+         {QStringLiteral("/opt/helper")},
+         true},
+    };
+    questioner.registered = true;
+    std::uint16_t sourcePort = 32000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRules(QByteArray::fromStdString(c.rules));
+        owners.executables = c.holders;
+        owners.unknownHolder = c.unknownHolder;
+        verdicts.given.clear();
+        lines.clear();
+        const std::size_t asked = questioner.asked.size();
+        decider.packet(1, tcpFlow(++sourcePort, 443), t0);
+        if (!c.accepted) {
+            ASSERT_EQ(questioner.asked.size(), asked + 1);
+            EXPECT_EQ(questioner.asked.back().app, QStringLiteral("curl"));
+            decider.answer(questioner.asked.back().id, true, t0);
+            continue;
+        }
+        ASSERT_EQ(verdicts.given.size(), 1u);
+        EXPECT_EQ(verdicts.given[0].second, *c.accepted);
+        if (c.logged) {
+            EXPECT_EQ(lines.back(),
+                      QStringLiteral("7 filter BLOCKED %1 → 198.18.0.1:443").arg(QLatin1String(c.logged)));
+        }
     }
 }
 

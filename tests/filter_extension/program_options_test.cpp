@@ -83,6 +83,7 @@ TEST(FilterProgramOptions, TestOptionsExistOnlyInTheTestBuild)
     const std::vector<QStringList> testOptions = {
         {QStringLiteral("--no-table")},
         {QStringLiteral("--verbose")},
+        {QStringLiteral("--refuse-bpf")},
         {QStringLiteral("--queue-num"), QStringLiteral("4711")},
         {QStringLiteral("--control-socket"), QStringLiteral("/nonexistent/control.sock")},
         {QStringLiteral("--rules"), QStringLiteral("/nonexistent/rules.json")},

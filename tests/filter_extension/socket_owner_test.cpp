@@ -138,13 +138,114 @@ TEST_F(SocketOwnerTest, EveryKindOfSocketIsTracedToThisProcess)
         }
         key.sourcePort = localPort(fd);
         key.destinationPort = port;
-        EXPECT_EQ(owners.executableOf(key, {}), QFile::decodeName(self));
+        EXPECT_EQ(owners.ownersOf(key, {}).executables, std::vector<QString>{QFile::decodeName(self)});
 
         // Once the socket is closed, nobody owns the flow.
         open.pop_back();
         ::close(fd);
-        EXPECT_EQ(owners.executableOf(key, {}), std::nullopt);
+        EXPECT_FALSE(owners.ownersOf(key, {}).known());
     }
+}
+
+// Ping and raw sockets have no socket diagnostics: they are found through /proc/net/icmp and /proc/net/raw.
+TEST_F(SocketOwnerTest, PingAndRawSocketsAreTracedToThisProcess)
+{
+    char self[PATH_MAX + 1] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, PATH_MAX), 0);
+    ProcFlowOwnerLookup owners;
+    PacketInfo info;
+    info.socketUid = getuid();
+    FlowKey echo;
+    echo.family = AF_INET;
+    echo.protocol = IPPROTO_ICMP;
+    inet_pton(AF_INET, "127.0.0.1", echo.source.data());
+    inet_pton(AF_INET, "127.0.0.1", echo.destination.data());
+    const sockaddr_storage to = addressOf(AF_INET, "127.0.0.1", 0);
+    const unsigned char request[8] = {8, 0, 0, 0, 0, 0, 0, 1};
+    int tested = 0;
+
+    // A ping socket (where this user may make one): its echo identifier is its port, given at the first send.
+    if (const int ping = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP); ping >= 0) {
+        keep(ping);
+        ASSERT_EQ(sendto(ping, request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&to), sizeof(sockaddr_in)),
+                  ssize_t(sizeof request));
+        echo.sourcePort = localPort(ping);
+        EXPECT_EQ(owners.ownersOf(echo, info).executables, std::vector<QString>{QFile::decodeName(self)});
+        FlowKey otherIdentifier = echo;
+        ++otherIdentifier.sourcePort;
+        EXPECT_FALSE(owners.ownersOf(otherIdentifier, info).known()) << "another identifier is another ping's";
+        open.pop_back();
+        ::close(ping);
+        EXPECT_FALSE(owners.ownersOf(echo, info).known());
+        ++tested;
+    }
+    // A raw socket (root): any identifier.
+    if (const int raw = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP); raw >= 0) {
+        keep(raw);
+        echo.sourcePort = 4321;
+        EXPECT_EQ(owners.ownersOf(echo, info).executables, std::vector<QString>{QFile::decodeName(self)});
+        PacketInfo otherUser = info;
+        otherUser.socketUid = getuid() + 1;
+        EXPECT_FALSE(owners.ownersOf(echo, otherUser).known()) << "another user's packet is not from this socket";
+        ++tested;
+    }
+    if (tested == 0) GTEST_SKIP() << "this user may make neither ping nor raw sockets";
+}
+
+TEST(PingAndRawTablesTest, TheSocketsOfThePacketsOwnerThatCouldHaveSentIt)
+{
+    test::TempDir procNet;
+    auto write = [&](const char* name, const QByteArray& text) {
+        QFile f(procNet.file(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    const QByteArray header =
+        "   sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode ref "
+        "pointer drops\n";
+    // Ping sockets: identifiers 0x1234 (uid 1000, unconnected), 0x1234 (uid 1001), 0x0042 (uid 1000).
+    write("icmp", header +
+                      "  1: 00000000:1234 00000000:0000 07 00000000:00000000 00:00000000 00000000  1000 0 11 2 0 0\n"
+                      "  2: 00000000:1234 00000000:0000 07 00000000:00000000 00:00000000 00000000  1001 0 12 2 0 0\n"
+                      "  3: 00000000:0042 00000000:0000 07 00000000:00000000 00:00000000 00000000  1000 0 13 2 0 0\n");
+    // Raw sockets: ICMP connected to 10.0.0.9 (uid 1000), ICMP connected elsewhere, GRE (47), IPPROTO_RAW (root).
+    write("raw", header +
+                     "  1: 00000000:0001 0900000A:0000 07 00000000:00000000 00:00000000 00000000  1000 0 21 2 0 0\n"
+                     "  2: 00000000:0001 0800000A:0000 07 00000000:00000000 00:00000000 00000000  1000 0 22 2 0 0\n"
+                     "  3: 00000000:002F 00000000:0000 07 00000000:00000000 00:00000000 00000000  1000 0 23 2 0 0\n"
+                     "  4: 00000000:00FF 00000000:0000 07 00000000:00000000 00:00000000 00000000     0 0 24 2 0 0\n");
+    SocketLookup lookup(QFile::encodeName(procNet.path()));
+    FlowKey echo;  // ICMP echo 10.0.0.2 → 10.0.0.9, identifier 0x1234
+    echo.family = AF_INET;
+    echo.protocol = IPPROTO_ICMP;
+    inet_pton(AF_INET, "10.0.0.2", echo.source.data());
+    inet_pton(AF_INET, "10.0.0.9", echo.destination.data());
+    echo.sourcePort = 0x1234;
+    FlowKey otherIcmp = echo;  // not an echo request: no identifier
+    otherIcmp.sourcePort = 0;
+    FlowKey gre = echo;  // a protocol only raw sockets send
+    gre.protocol = IPPROTO_GRE;
+    gre.sourcePort = 0;
+
+    auto inodes = [](const std::vector<FoundSocket>& found) {
+        std::vector<std::uint64_t> out;
+        for (const FoundSocket& s : found) out.push_back(s.inode);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        FlowKey key;
+        std::optional<std::uint32_t> uid;
+        std::vector<std::uint64_t> inodes;
+    } cases[] = {
+        {"the ping socket of the identifier, and the raw socket connected there", echo, 1000, {11, 21}},
+        {"another user's sockets", echo, 1001, {12}},
+        {"owner not told: every user's", echo, std::nullopt, {11, 12, 21, 24}},
+        {"another ICMP message: raw sockets only", otherIcmp, 1000, {21}},
+        {"a raw socket of the packet's protocol", gre, 1000, {23}},
+        {"root's IPPROTO_RAW socket sends any protocol", gre, 0u, {24}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(inodes(lookup.find(c.key, 0, c.uid)), c.inodes) << c.name;
 }
 
 SocketEntry entry(std::uint8_t family, const char* local, std::uint16_t localPort, const char* remote,

@@ -20,6 +20,18 @@
 //   resolve <server> <name>                asks <server>:53 for the A record of <name>, prints the address
 //   flood <server> <count>                 sends <count> questions for noanswer.test to <server>:53 (each its
 //                                          own message id, one socket), prints "sent"
+//   hold <tcp|udp> <address> <port> <seconds>
+//                                          fork and hold: makes the socket without close-on-exec, forks a child
+//                                          that execs /bin/sleep holding it, then connects (prints "connected" or
+//                                          "failed <reason>") or sends one datagram "data hold" (prints "sent")
+//   pass-on <tcp|udp> <address> <port> <seconds> <program>
+//                                          makes the socket and execs <program> use-fd <fd> ..., which connects
+//                                          or sends on it (the socket's maker and caller are two programs)
+//   then-exec <tcp|udp> <address> <port> <seconds> <program>
+//                                          connects without waiting (or sends "data then-exec") and at once execs
+//                                          <program> await-fd <fd> ..., which prints the outcome
+//   icmp <ping|raw> <address> <seconds>    one echo request from a ping socket or a raw socket; prints "echoed"
+//                                          or "no reply"
 // Addresses are IPv4 or IPv6 text; "::ffff:a.b.c.d" makes a dual-stack IPv6 socket that sends IPv4.
 //   decider <socket> <filter program> <mode>
 //       registers with the filter as the application and answers each question by <mode>: "block",
@@ -41,7 +53,9 @@
 #include <poll.h>
 #include <string>
 #include <time.h>
+#include <csignal>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -81,9 +95,9 @@ Endpoint endpointOf(const char* ip, int port)
     return e;
 }
 
-int socketFor(const Endpoint& e, int type)
+int socketFor(const Endpoint& e, int type, bool closeOnExec = true)
 {
-    const int fd = socket(e.family, type | SOCK_CLOEXEC, 0);
+    const int fd = socket(e.family, type | (closeOnExec ? SOCK_CLOEXEC : 0), 0);
     if (e.family == AF_INET6) {
         int off = 0;
         setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
@@ -350,6 +364,22 @@ int listenMode(int argc, char** argv)
     }
 }
 
+// Waits for a started connection: prints "connected" (0) or "failed <reason>" (1).
+int awaitConnection(int fd, int seconds)
+{
+    pollfd p{fd, POLLOUT, 0};
+    const int ready = poll(&p, 1, seconds * 1000);
+    int err = 0;
+    socklen_t len = sizeof err;
+    getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+    if (ready == 1 && err == 0) {
+        std::puts("connected");
+        return 0;
+    }
+    std::printf("failed %s\n", ready == 0 ? "timeout" : std::strerror(err));
+    return 1;
+}
+
 int connectMode(char** argv)
 {
     const Endpoint to = endpointOf(argv[2], std::atoi(argv[3]));
@@ -359,16 +389,142 @@ int connectMode(char** argv)
         std::printf("failed %s\n", std::strerror(errno));
         return 1;
     }
-    pollfd p{fd, POLLOUT, 0};
-    const int ready = poll(&p, 1, std::atoi(argv[4]) * 1000);
-    int err = 0;
-    socklen_t len = sizeof err;
-    getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
-    if (ready == 1 && err == 0) {
-        std::puts("connected");
+    return awaitConnection(fd, std::atoi(argv[4]));
+}
+
+// A socket for `e` that child processes and exec'd programs keep.
+int inheritedSocketFor(const Endpoint& e, int type) { return socketFor(e, type, false); }
+
+// Starts a connection without waiting (tcp) or sends one datagram "data <label>" (udp); false on failure.
+bool startOn(int fd, bool tcp, const Endpoint& to, const char* label)
+{
+    if (tcp) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        return ::connect(fd, reinterpret_cast<const sockaddr*>(&to.address), to.length) == 0 || errno == EINPROGRESS;
+    }
+    const std::string payload = std::string("data ") + label;
+    return sendto(fd, payload.data(), payload.size(), 0, reinterpret_cast<const sockaddr*>(&to.address), to.length) >=
+           0;
+}
+
+// The outcome of startOn: for tcp, waits for the connection.
+int finish(int fd, bool tcp, int seconds)
+{
+    if (!tcp) {
+        std::puts("sent");
         return 0;
     }
-    std::printf("failed %s\n", ready == 0 ? "timeout" : std::strerror(err));
+    return awaitConnection(fd, seconds);
+}
+
+int holdMode(char** argv)
+{
+    const bool tcp = !std::strcmp(argv[2], "tcp");
+    const Endpoint to = endpointOf(argv[3], std::atoi(argv[4]));
+    const int fd = inheritedSocketFor(to, tcp ? SOCK_STREAM : SOCK_DGRAM);
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return 1;
+    const pid_t child = fork();
+    if (child == 0) {
+        execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The exec closes the pipe's write end: the child runs sleep, holding the socket.
+    ::close(ready[1]);
+    char c;
+    while (read(ready[0], &c, 1) > 0) {}
+    const int rc = startOn(fd, tcp, to, "hold") ? finish(fd, tcp, std::atoi(argv[5])) : 1;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return rc;
+}
+
+int passOnMode(char** argv, bool startFirst)
+{
+    const bool tcp = !std::strcmp(argv[2], "tcp");
+    const Endpoint to = endpointOf(argv[3], std::atoi(argv[4]));
+    const int fd = inheritedSocketFor(to, tcp ? SOCK_STREAM : SOCK_DGRAM);
+    if (startFirst && !startOn(fd, tcp, to, "then-exec")) return 1;
+    const std::string number = std::to_string(fd);
+    execl(argv[6], argv[6], startFirst ? "await-fd" : "use-fd", number.c_str(), argv[2], argv[3], argv[4], argv[5],
+          static_cast<char*>(nullptr));
+    std::perror("exec");
+    return 1;
+}
+
+// use-fd|await-fd <fd> <tcp|udp> <address> <port> <seconds>: the exec'd program's part.
+int inheritedMode(char** argv, bool start)
+{
+    const int fd = std::atoi(argv[2]);
+    const bool tcp = !std::strcmp(argv[3], "tcp");
+    const Endpoint to = endpointOf(argv[4], std::atoi(argv[5]));
+    if (start && !startOn(fd, tcp, to, "pass-on")) {
+        std::printf("failed %s\n", std::strerror(errno));
+        return 1;
+    }
+    return finish(fd, tcp, std::atoi(argv[6]));
+}
+
+std::uint16_t icmpChecksum(const unsigned char* data, std::size_t size)
+{
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i + 1 < size; i += 2) sum += std::uint32_t(data[i] << 8 | data[i + 1]);
+    if (size % 2) sum += std::uint32_t(data[size - 1] << 8);
+    while (sum >> 16) sum = (sum & 0xffff) + (sum >> 16);
+    return std::uint16_t(~sum);
+}
+
+int icmpMode(char** argv)
+{
+    const bool raw = !std::strcmp(argv[2], "raw");
+    const Endpoint to = endpointOf(argv[3], 0);
+    const bool v6 = to.family == AF_INET6;
+    const int fd =
+        socket(to.family, (raw ? SOCK_RAW : SOCK_DGRAM) | SOCK_CLOEXEC, v6 ? int(IPPROTO_ICMPV6) : int(IPPROTO_ICMP));
+    if (fd < 0) {
+        std::printf("failed %s\n", std::strerror(errno));
+        return 1;
+    }
+    const std::uint16_t id = std::uint16_t(getpid());
+    unsigned char request[16] = {std::uint8_t(v6 ? 128 : 8),
+                                 0,
+                                 0,
+                                 0,
+                                 std::uint8_t(id >> 8),
+                                 std::uint8_t(id),
+                                 0,
+                                 1,
+                                 'f',
+                                 'i',
+                                 'l',
+                                 't',
+                                 'e',
+                                 'r',
+                                 'e',
+                                 '2'};
+    if (raw && !v6) {
+        const std::uint16_t sum = icmpChecksum(request, sizeof request);
+        request[2] = std::uint8_t(sum >> 8);
+        request[3] = std::uint8_t(sum);
+    }
+    if (sendto(fd, request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&to.address), to.length) < 0) {
+        std::printf("failed %s\n", std::strerror(errno));
+        return 1;
+    }
+    const int deadline = std::atoi(argv[4]) * 1000;
+    for (int waited = 0; waited < deadline; waited += 100) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) != 1) continue;
+        unsigned char reply[1500];
+        const ssize_t n = recv(fd, reply, sizeof reply, 0);
+        // A raw IPv4 socket receives the IP header too; ping sockets and IPv6 the ICMP message only.
+        const std::size_t at = raw && !v6 && n > 0 ? std::size_t(reply[0] & 0x0f) * 4 : 0;
+        if (n >= ssize_t(at + 8) && reply[at] == (v6 ? 129 : 0)) {
+            std::puts("echoed");
+            return 0;
+        }
+    }
+    std::puts("no reply");
     return 1;
 }
 
@@ -432,6 +588,12 @@ int main(int argc, char** argv)
     if (argc == 4 && !std::strcmp(argv[1], "flood")) return floodMode(argv);
     if (argc == 5 && !std::strcmp(argv[1], "bulk")) return bulkMode(argv);
     if (argc == 4 && !std::strcmp(argv[1], "echo-stream")) return echoStreamMode(argv);
+    if (argc == 6 && !std::strcmp(argv[1], "hold")) return holdMode(argv);
+    if (argc == 7 && !std::strcmp(argv[1], "pass-on")) return passOnMode(argv, false);
+    if (argc == 7 && !std::strcmp(argv[1], "then-exec")) return passOnMode(argv, true);
+    if (argc == 7 && !std::strcmp(argv[1], "use-fd")) return inheritedMode(argv, true);
+    if (argc == 7 && !std::strcmp(argv[1], "await-fd")) return inheritedMode(argv, false);
+    if (argc == 5 && !std::strcmp(argv[1], "icmp")) return icmpMode(argv);
     std::fprintf(stderr, "usage: listen|connect|decider …\n");
     return 2;
 }

@@ -1,0 +1,59 @@
+#pragma once
+
+// The processes behind a flow from the kernel's own records, made at the moment of each call by the filter's
+// kernel part (filter-extension/ebpf/flow_owner.bpf.c; the records' layout is filter-extension/ebpf/
+// flow_owner_maps.h). A flow is judged by the process that made the call and by every other process known to
+// hold its socket: the one that created it and every one that called connect() or sendmsg() on it.
+//
+// TCP and UDP: the flow's record (protocol, local port, remote port and address), written by the call before the
+// first packet left, names the socket and its holders at that moment; while that socket is open its holders
+// since count too. A record whose socket has closed stands for the flow unless the kernel's socket tables show
+// another socket sending it now (the record is then an older flow's). A flow without a record (a connected UDP
+// socket's first datagram: its local port is chosen after the connect hook) is looked up in the socket tables,
+// whose socket cookie leads to the socket's holders.
+// Ping and raw sockets: found through /proc/net/icmp and /proc/net/raw, their inode leads to their holders.
+// A socket the records do not know (made before the filter started, or forgotten by a full map) is looked up in
+// /proc as without the records (ProcFlowOwnerLookup).
+
+#include "filter-extension/daemon/socket_owner.h"
+#include "filter-extension/ebpf/flow_owner_maps.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace tc::filter {
+
+// The kernel's records, as the filter reads them (the maps; tests give fixed records).
+class OwnerRecords {
+public:
+    virtual ~OwnerRecords() = default;
+    virtual std::optional<tc_flow> flow(const tc_flow_key& key) = 0;
+    virtual std::optional<tc_socket> socket(std::uint64_t cookie) = 0;
+    virtual std::optional<std::uint64_t> cookieOfInode(std::uint64_t inode) = 0;
+    // The file name of the executable (device as the kernel encodes it, inode).
+    virtual std::optional<QString> executableName(std::uint32_t dev, std::uint64_t ino) = 0;
+};
+
+// The record key of a TCP, UDP or UDP-Lite flow.
+tc_flow_key recordKeyOf(const FlowKey& key);
+
+class KernelFlowOwnerLookup : public FlowOwnerLookup {
+public:
+    // `fallback` finds sockets (the kernel's socket tables, /proc/net) and the holders of sockets the records do
+    // not know.
+    KernelFlowOwnerLookup(OwnerRecords& records, ProcFlowOwnerLookup& fallback) : records_(records), fallback_(fallback)
+    {}
+
+    FlowOwners ownersOf(const FlowKey& key, const PacketInfo& info) override;
+
+private:
+    FlowOwners ofSockets(const std::vector<FoundSocket>& sockets, const PacketInfo& info);
+    void addHolders(FlowOwners& owners, const tc_process* holders, std::uint32_t count, std::uint32_t first);
+
+    OwnerRecords& records_;
+    ProcFlowOwnerLookup& fallback_;
+};
+
+}  // namespace tc::filter

@@ -1,0 +1,89 @@
+#ifndef TC_FLOW_OWNER_MAPS_H
+#define TC_FLOW_OWNER_MAPS_H
+
+/* The records the kernel part of the filter keeps about sockets (flow_owner.bpf.c) and the filter reads back
+ * (kernel_owners.cpp). Plain C: both sides include this header, so a layout is written once.
+ *
+ * sockets:       socket cookie -> the processes known to hold the socket: the one that created it (first), then
+ *                every process that called connect() or sendmsg() on it. Removed when the socket is closed.
+ * flows:         a TCP or UDP flow as its first packet shows it (protocol, local port, remote port and address)
+ *                -> the socket that made the call, the processes holding it at that moment (the one that made
+ *                the call first). Written by the call, before its first packet leaves.
+ * socket_inodes: the inode of a ping or raw socket -> its cookie (those sockets are found through /proc/net).
+ * executables:   an executable (device and inode) -> its file name.
+ *
+ * All are LRU maps: a full map forgets what was used longest ago, and the filter then asks the kernel's socket
+ * tables or /proc about that socket instead. */
+
+#ifdef __cplusplus
+#include <cstdint>
+#define TC_U8 std::uint8_t
+#define TC_U16 std::uint16_t
+#define TC_U32 std::uint32_t
+#define TC_U64 std::uint64_t
+#else
+#define TC_U8 __u8
+#define TC_U16 __u16
+#define TC_U32 __u32
+#define TC_U64 __u64
+#endif
+
+#define TC_HOLDERS 4
+#define TC_SOCKETS_MAX 16384
+#define TC_FLOWS_MAX 16384
+#define TC_INODES_MAX 1024
+#define TC_EXECUTABLES_MAX 2048
+#define TC_NAME_MAX 256
+
+/* One process: its thread group, the start time of its group leader (boot-time clock, ns: a reused pid gets
+ * another) and the executable it ran at the call (device as the kernel encodes it: major << 20 | minor). */
+struct tc_process {
+    TC_U64 start;
+    TC_U64 exe_ino;
+    TC_U32 exe_dev;
+    TC_U32 tgid;
+};
+
+/* `image`: the address space the latest caller ran in (an exec makes a new one), so that a repeated call of the
+ * same process image is seen at once to be recorded already. The kernel part's own; the filter does not read it. */
+struct tc_socket {
+    TC_U64 inode; /* ping and raw sockets only, else 0 */
+    TC_U64 image;
+    TC_U32 count;  /* holders filled, at most TC_HOLDERS */
+    TC_U32 caller; /* index of the latest caller */
+    struct tc_process holders[TC_HOLDERS];
+};
+
+struct tc_flow_key {
+    TC_U8 protocol;
+    TC_U8 zero;
+    TC_U16 local_port; /* host order */
+    TC_U16 remote_port;
+    TC_U16 zero2;
+    TC_U8 remote[16]; /* IPv4 as IPv4-mapped IPv6 */
+};
+
+struct tc_flow {
+    TC_U64 cookie;
+    TC_U64 image; /* of the process that made the latest call, as in tc_socket */
+    TC_U32 count;
+    TC_U32 zero;
+    struct tc_process holders[TC_HOLDERS]; /* [0]: the process that made the call */
+};
+
+struct tc_executable_key {
+    TC_U64 ino;
+    TC_U32 dev;
+    TC_U32 zero;
+};
+
+struct tc_executable {
+    char name[TC_NAME_MAX];
+};
+
+#undef TC_U8
+#undef TC_U16
+#undef TC_U32
+#undef TC_U64
+
+#endif

@@ -1,0 +1,213 @@
+// The filter's kernel part itself: loaded, attached and read back while this thread makes sockets in a network
+// namespace of its own (only that namespace's sockets are recorded; the machine's are left alone). Root only.
+
+#include "filter-extension/daemon/unified_cgroup.h"
+#include "filter-extension/ebpf/flow_owner_finder.h"
+#include "tests/support/test_support.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tc::filter {
+namespace {
+
+std::uint64_t cookieOf(int fd)
+{
+    std::uint64_t cookie = 0;
+    socklen_t len = sizeof cookie;
+    getsockopt(fd, SOL_SOCKET, SO_COOKIE, &cookie, &len);
+    return cookie;
+}
+
+std::uint16_t portOf(int fd)
+{
+    sockaddr_storage s{};
+    socklen_t len = sizeof s;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&s), &len);
+    return ntohs(s.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&s)->sin_port
+                                        : reinterpret_cast<sockaddr_in6*>(&s)->sin6_port);
+}
+
+sockaddr_in loopback(std::uint16_t port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+class KernelOwnerMapsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0) GTEST_SKIP() << "loading the kernel part needs root";
+        machine = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(machine, 0);
+        ASSERT_EQ(unshare(CLONE_NEWNET), 0) << std::strerror(errno);
+        moved = true;
+        const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq lo{};
+        std::strcpy(lo.ifr_name, "lo");
+        ioctl(s, SIOCGIFFLAGS, &lo);
+        lo.ifr_flags = short(lo.ifr_flags | IFF_UP);
+        ASSERT_EQ(ioctl(s, SIOCSIFFLAGS, &lo), 0);
+        ::close(s);
+
+        QFile mountinfo(QStringLiteral("/proc/self/mountinfo"));
+        ASSERT_TRUE(mountinfo.open(QIODevice::ReadOnly));
+        QString error;
+        const std::optional<UnifiedCgroupRoot> root =
+            openUnifiedCgroupRoot(mountinfo.readAll(), QFile::encodeName(scratch.path()), &error);
+        if (!root) GTEST_SKIP() << "no unified cgroup hierarchy: " << error.toStdString();
+        maps = KernelOwnerMaps::attach(root->fd, currentNetnsCookie(), &error);
+        ::close(root->fd);
+        if (!maps) GTEST_SKIP() << "the kernel refused the filter's part: " << error.toStdString();
+        char exe[PATH_MAX + 1] = {};
+        ASSERT_GT(readlink("/proc/self/exe", exe, PATH_MAX), 0);
+        self = QFileInfo(QFile::decodeName(exe)).fileName();
+    }
+    void TearDown() override
+    {
+        maps.reset();
+        for (int fd : open) ::close(fd);
+        if (moved) setns(machine, CLONE_NEWNET);
+        if (machine >= 0) ::close(machine);
+    }
+    int keep(int fd)
+    {
+        open.push_back(fd);
+        return fd;
+    }
+    tc_flow_key keyOf(std::uint8_t protocol, std::uint16_t localPort, std::uint16_t remotePort)
+    {
+        FlowKey k;
+        k.family = AF_INET;
+        k.protocol = protocol;
+        inet_pton(AF_INET, "127.0.0.1", k.destination.data());
+        k.sourcePort = localPort;
+        k.destinationPort = remotePort;
+        return recordKeyOf(k);
+    }
+    std::vector<QString> namesOf(const tc_process* holders, std::uint32_t count)
+    {
+        std::vector<QString> out;
+        for (std::uint32_t i = 0; i < std::min<std::uint32_t>(count, TC_HOLDERS); ++i)
+            out.push_back(maps->executableName(holders[i].exe_dev, holders[i].exe_ino).value_or(QStringLiteral("?")));
+        return out;
+    }
+
+    test::TempDir scratch;  // for a mount of the hierarchy where none is mounted
+    int machine = -1;
+    bool moved = false;
+    std::unique_ptr<KernelOwnerMaps> maps;
+    QString self;
+    std::vector<int> open;
+};
+
+TEST_F(KernelOwnerMapsTest, EachCallIsRecordedBeforeItsFirstPacketLeaves)
+{
+    // UDP sendto, IPv4 and from a dual-stack socket.
+    for (const bool dualStack : {false, true}) {
+        SCOPED_TRACE(dualStack ? "dual-stack socket" : "IPv4 socket");
+        const int fd = keep(socket(dualStack ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        if (dualStack) {
+            sockaddr_in6 to{};
+            to.sin6_family = AF_INET6;
+            to.sin6_port = htons(9);
+            inet_pton(AF_INET6, "::ffff:127.0.0.1", &to.sin6_addr);
+            ASSERT_EQ(sendto(fd, "x", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 1);
+        } else {
+            const sockaddr_in to = loopback(9);
+            ASSERT_EQ(sendto(fd, "x", 1, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to), 1);
+        }
+        const std::optional<tc_flow> flow = maps->flow(keyOf(IPPROTO_UDP, portOf(fd), 9));
+        ASSERT_TRUE(flow);
+        EXPECT_EQ(flow->cookie, cookieOf(fd));
+        EXPECT_EQ(namesOf(flow->holders, flow->count), std::vector<QString>{self});
+        EXPECT_EQ(flow->holders[0].tgid, std::uint32_t(getpid()));
+        const std::optional<tc_socket> socket = maps->socket(cookieOf(fd));
+        ASSERT_TRUE(socket);
+        EXPECT_EQ(socket->count, 1u) << "creator and caller are one process";
+    }
+
+    // TCP: recorded when the connection's port is known, just before the SYN.
+    const int listener = keep(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in at = loopback(0);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    at = loopback(portOf(listener));
+    const int tcp = keep(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_EQ(::connect(tcp, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    const std::optional<tc_flow> flow = maps->flow(keyOf(IPPROTO_TCP, portOf(tcp), portOf(listener)));
+    ASSERT_TRUE(flow);
+    EXPECT_EQ(flow->cookie, cookieOf(tcp));
+    EXPECT_EQ(namesOf(flow->holders, flow->count), std::vector<QString>{self});
+
+    // Closed: the socket's record goes, the flow's stays (for a packet sent just before the close).
+    const std::uint64_t cookie = cookieOf(tcp);
+    const tc_flow_key key = keyOf(IPPROTO_TCP, portOf(tcp), portOf(listener));
+    open.pop_back();
+    ::close(tcp);
+    EXPECT_FALSE(maps->socket(cookie));
+    EXPECT_TRUE(maps->flow(key));
+}
+
+TEST_F(KernelOwnerMapsTest, EveryProcessThatCallsOnASocketBecomesAHolder)
+{
+    const int fd = keep(socket(AF_INET, SOCK_DGRAM, 0));  // kept across the fork
+    const pid_t child = fork();
+    if (child == 0) {
+        const sockaddr_in to = loopback(9);
+        _exit(sendto(fd, "x", 1, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const std::optional<tc_socket> socket = maps->socket(cookieOf(fd));
+    ASSERT_TRUE(socket);
+    ASSERT_EQ(socket->count, 2u);
+    EXPECT_EQ(socket->holders[0].tgid, std::uint32_t(getpid())) << "the creator first";
+    EXPECT_EQ(socket->holders[1].tgid, std::uint32_t(child));
+    EXPECT_EQ(socket->caller, 1u);
+    const std::optional<tc_flow> flow = maps->flow(keyOf(IPPROTO_UDP, portOf(fd), 9));
+    ASSERT_TRUE(flow);
+    ASSERT_EQ(flow->count, 2u);
+    EXPECT_EQ(flow->holders[0].tgid, std::uint32_t(child)) << "the caller first";
+}
+
+TEST_F(KernelOwnerMapsTest, RawSocketsAreKnownByInodeAndOtherNamespacesAreLeftAlone)
+{
+    const int raw = keep(socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP));
+    ASSERT_GE(raw, 0);
+    struct stat st {};
+    ASSERT_EQ(fstat(raw, &st), 0);
+    EXPECT_EQ(maps->cookieOfInode(st.st_ino), cookieOf(raw));
+    open.pop_back();
+    ::close(raw);
+    EXPECT_FALSE(maps->cookieOfInode(st.st_ino)) << "cleared with the socket";
+
+    // A socket of the machine's namespace is not recorded.
+    ASSERT_EQ(setns(machine, CLONE_NEWNET), 0);
+    moved = false;
+    const int outside = keep(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    EXPECT_FALSE(maps->socket(cookieOf(outside)));
+}
+
+}  // namespace
+}  // namespace tc::filter
