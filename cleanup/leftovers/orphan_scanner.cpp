@@ -438,6 +438,8 @@ void OrphanScanner::judgeNamedFolders(const QString& folder, LeftoverLocationTyp
             continue;
         }
         if (!owner.removed.contains(key)) continue;  // no package system knows the name: never offered
+        // Removed with its configuration deliberately kept: what is in the config home stays the user's.
+        if (location == LeftoverLocationType::preferences && owner.configKept.contains(key)) continue;
         if (installedPackages.isEmpty()) {
             installedPackages = QStringList(owner.installed.begin(), owner.installed.end());
             installedPackages.sort();

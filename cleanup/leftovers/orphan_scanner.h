@@ -6,9 +6,10 @@
 // and the per-application folders of Flatpak (~/.var/app/<id>) and Snap (~/snap/<name>), judged by the installed
 // applications of those systems. A folder is judged only by the package system that owns its name, only when that
 // system's records can be read, and only where it records the program as removed (or, for Flatpak and Snap, as
-// not installed); a name no package system attributes is never reported, nor any folder that is, lies in or holds
-// one of the user's own places (XDG_CACHE_HOME set to Documents). The macOS Library rules are still built and run
-// on fixture homes (libraryFolders).
+// not installed); a name no package system attributes is never reported. A program that dpkg keeps in its
+// "config-files" state (removed, its configuration deliberately kept) offers nothing from the config home, and no
+// folder that is, lies in or holds one of the user's own places (XDG_CACHE_HOME set to Documents) is ever reported.
+// The macOS Library rules are still built and run on fixture homes (libraryFolders).
 //
 // One scan at a time: the busy and cancel flags change only on the scanner's serial queue; a second caller is
 // refused at once. The scan core runs off the main thread and polls the (atomic) cancel flag per location, per

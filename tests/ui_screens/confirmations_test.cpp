@@ -127,6 +127,24 @@ struct LeftoverDeletion : CleanupScene {
     bool untouched() const override { return nothingMoved(); }
 };
 
+// A removed program's settings (not its caches): always the stronger question.
+struct LeftoverProgramData : CleanupScene {
+    std::unique_ptr<AppLeftoversView> view;
+    void open() override
+    {
+        const OrphanLeftover item =
+            storeLeftover(OrphanClassification::confirmedOrphan(), LeftoverLocationType::preferences);
+        view = std::make_unique<AppLeftoversView>(env());
+        view->show();
+        cleanup.leftovers->toggleSelection(item);
+        ASSERT_TRUE(test::pumpUntil([&] { return !view->refreshPending(); }));
+        view->deleteButton()->click();
+        ASSERT_TRUE(test::pumpUntil([&] { return view->riskyAlert() != nullptr; }));
+    }
+    QDialog* dialog() const override { return view->riskyAlert(); }
+    bool untouched() const override { return nothingMoved(); }
+};
+
 struct LeftoverOfInstalledApp : CleanupScene {
     std::unique_ptr<AppLeftoversView> view;
     void open() override
@@ -488,6 +506,7 @@ const std::vector<Case>& everyConfirmation()
         scene<DuplicateDeletion>("duplicates: move the selection to the Trash", "duplicates-delete"),
         scene<LeftoverDeletion>("leftovers: move the selection to the Trash", "leftovers-delete"),
         scene<LeftoverOfInstalledApp>("leftovers: data of an installed application", "leftovers-installed-app"),
+        scene<LeftoverProgramData>("leftovers: settings of a removed application", "leftovers-program-data"),
         scene<LeftoverSettingsReset>("leftover settings: reset to defaults", "leftover-settings-reset"),
         scene<BreakdownTrash>("storage breakdown: move a listed folder to the Trash", "breakdown-trash"),
         scene<GrowthTrash>("storage growth: move a category's file to the Trash", "growth-trash"),
