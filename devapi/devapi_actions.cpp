@@ -4,6 +4,8 @@
 #include "devapi/devapi_routes.h"
 #include "devapi/devapi_snapshots.h"
 #include "platform/off_main.h"
+#include "storage/user_places.h"
+#include "storage/workflow_catalogue.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -83,8 +85,13 @@ CleanupReport DevAPIActions::trashTargets(const DevApiBackend& backend, const st
 {
     CleanupReport report;
     const QString home = backend.homeDirectory();
+    // Checked again right before the move, as a cache place the catalogue may offer: what the user's own places are
+    // now (a link made since the scan counts).
+    const UserPlaces keep(backend.places());
     for (const CleanupTarget& target : targets) {
-        const bool removed = isStrictlyInside(target.path, home) && backend.moveToTrash(target.path);
+        const bool removed = isStrictlyInside(target.path, home) &&
+                             !keep.reachedByCachePlace(target.path, cachePlaceTemplates()) &&
+                             backend.moveToTrash(target.path);
         report.items.push_back({target.path, target.sizeBytes, removed});
         if (removed) {
             report.bytesFreed += target.sizeBytes;

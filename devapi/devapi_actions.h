@@ -50,8 +50,8 @@ public:
     bool isCleaning() const { return cleaning_; }
 
     // Moves each target to the Trash in order and makes the receipt. A target that is not an absolute path
-    // strictly inside `home` is counted as failed and left alone; an item the Trash refuses stays where it is.
-    // Any thread.
+    // strictly inside `home`, or that is, lies in or holds one of the user's own places (the backend's places()), is
+    // counted as failed and left alone; an item the Trash refuses stays where it is. Any thread.
     static CleanupReport trashTargets(const DevApiBackend& backend, const std::vector<CleanupTarget>& targets);
 
     // Queues cleanup.json on its serial writer (see DevAPISnapshots::writeInOrder). Main thread.

@@ -5,6 +5,7 @@
 
 #include "compatibility/compat_records.h"
 #include "core/reports.h"
+#include "storage/tool_environment.h"
 
 #include <QDateTime>
 #include <QString>
@@ -45,6 +46,9 @@ public:
     virtual bool moveToTrash(const QString& path) const = 0;
     // The user's home folder: safe cleanup touches nothing outside it.
     virtual QString homeDirectory() const = 0;
+    // Where the user's folders and the tools' places are: safe cleanup never moves one of the user's own places
+    // (storage/user_places.h). By default everything at its default below homeDirectory().
+    virtual ToolEnvironment places() const;
     virtual QDateTime now() const = 0;
 
     // ---- Main thread: start work and return ----

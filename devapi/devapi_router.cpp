@@ -48,6 +48,8 @@ const std::array<QString, 5>& storedKindFiles()
 
 DevApiBackend::~DevApiBackend() = default;
 
+ToolEnvironment DevApiBackend::places() const { return ToolEnvironment::forHome(homeDirectory()); }
+
 DevAPIRouter::DevAPIRouter(const DevApiBackend& backend, ActionHandoff handoff)
     : backend_(backend), handoff_(std::move(handoff))
 {}

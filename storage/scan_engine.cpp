@@ -353,6 +353,7 @@ std::vector<DetectedWorkflow> ScanEngine::detectWorkflows() const
 
 std::vector<DetectedWorkflowSource> ScanEngine::measureWorkflowSources(const DeveloperWorkflow& workflow) const
 {
+    const UserPlaces places(d_->tools);
     std::vector<DetectedWorkflowSource> sources;
     for (const auto& definition : workflow.sources) {
         if (d_->registry.isSourceDisabled(definition.id)) continue;
@@ -377,6 +378,11 @@ std::vector<DetectedWorkflowSource> ScanEngine::measureWorkflowSources(const Dev
             source.sizeBytes = size;
             source.lastModified = lastModifiedDate(path);
             fillPastSizes(source);
+            // A cache that is one of the user's own places (a variable naming Documents, an override) is shown with
+            // the reason and never offered; an override is the user's path, named by no row.
+            if (definition.semantics == SourceSemantics::regenerable)
+                source.userPlace =
+                    places.reachedByCachePlace(path, overridePath ? QStringList() : definition.linuxPlaces);
             sources.push_back(std::move(source));
         }
     }

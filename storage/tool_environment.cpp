@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <array>
 
@@ -11,12 +12,14 @@ namespace tc {
 namespace {
 
 // The user folders and their defaults below the home folder (xdg-user-dirs' own defaults).
-constexpr std::array<std::pair<const char*, const char*>, 6> kUserDirs{{
+constexpr std::array<std::pair<const char*, const char*>, 8> kUserDirs{{
     {"XDG_DESKTOP_DIR", "Desktop"},
     {"XDG_DOCUMENTS_DIR", "Documents"},
     {"XDG_DOWNLOAD_DIR", "Downloads"},
     {"XDG_MUSIC_DIR", "Music"},
     {"XDG_PICTURES_DIR", "Pictures"},
+    {"XDG_PUBLICSHARE_DIR", "Public"},
+    {"XDG_TEMPLATES_DIR", "Templates"},
     {"XDG_VIDEOS_DIR", "Videos"},
 }};
 
@@ -59,6 +62,10 @@ ToolEnvironment::ToolEnvironment(const Paths& paths, std::map<QString, QString> 
     : home_(paths.home()), cacheHome_(paths.cacheHome()), configHome_(paths.configHome()), dataHome_(paths.dataHome()),
       variables_(std::move(variables))
 {
+    for (const QString& own :
+         {paths.appDataDir(), QFileInfo(paths.logsFile()).path(), QFileInfo(paths.defaultsFile()).path()}) {
+        if (own.startsWith(QLatin1Char('/')) && !ownFolders_.contains(own)) ownFolders_.append(own);
+    }
     for (const auto& [name, fallback] : kUserDirs) {
         const QString key = QString::fromLatin1(name);
         const auto it = userDirs.find(key);
@@ -69,6 +76,20 @@ ToolEnvironment::ToolEnvironment(const Paths& paths, std::map<QString, QString> 
         if (dir == home_) dir.clear();
         userDirs_[key] = dir;
     }
+}
+
+QStringList ToolEnvironment::userFolders() const
+{
+    QStringList folders;
+    const auto add = [&folders](const QString& dir) {
+        if (!dir.isEmpty() && !folders.contains(dir)) folders.append(dir);
+    };
+    for (const auto& [name, fallback] : kUserDirs) {
+        add(userDir(QString::fromLatin1(name)));
+        // A renamed folder leaves what the default name holds the user's all the same.
+        if (!home_.isEmpty()) add(home_ + QLatin1Char('/') + QLatin1String(fallback));
+    }
+    return folders;
 }
 
 ToolEnvironment ToolEnvironment::forHome(const QString& home)
@@ -149,24 +170,27 @@ QString ToolEnvironment::base(const QString& name, bool* known) const
     return variable(name);
 }
 
-QString ToolEnvironment::resolve(const QString& placeTemplate) const
+QString ToolEnvironment::resolve(const QString& placeTemplate) const { return resolvePlace(placeTemplate).path; }
+
+ToolEnvironment::Place ToolEnvironment::resolvePlace(const QString& placeTemplate) const
 {
     for (const QString& raw : placeTemplate.split(QLatin1Char('|'))) {
         const QString alternative = raw.trimmed();
         if (alternative.isEmpty()) continue;
-        if (alternative.startsWith(QLatin1Char('/'))) return alternative;
+        if (alternative.startsWith(QLatin1Char('/'))) return {alternative, QStringLiteral("/")};
         if (alternative == QLatin1String("~") || alternative.startsWith(QLatin1String("~/"))) {
             if (home_.isEmpty()) continue;
-            return home_ + alternative.mid(1);
+            return {home_ + alternative.mid(1), QStringLiteral("~")};
         }
         if (!alternative.startsWith(QLatin1Char('$'))) continue;  // a relative text names no place
         qsizetype end = 1;
         while (end < alternative.size() && isVariableNameChar(alternative[end], end == 1)) ++end;
         bool known = false;
-        const QString start = base(alternative.mid(1, end - 1), &known);
+        const QString name = alternative.mid(1, end - 1);
+        const QString start = base(name, &known);
         const QString rest = alternative.mid(end);
         if (!known || start.isEmpty() || !(rest.isEmpty() || rest.startsWith(QLatin1Char('/')))) continue;
-        return start + rest;
+        return {start + rest, name};
     }
     return {};
 }

@@ -53,6 +53,11 @@ public:
     QString dataHome() const { return dataHome_; }
     // A user folder by its user-dirs.dirs name ("XDG_DOWNLOAD_DIR"); empty for an unknown name.
     QString userDir(const QString& name) const;
+    // Every user folder (Desktop, Documents, Downloads, Music, Pictures, Public, Templates, Videos) as user-dirs.dirs
+    // names it, and by its default name below the home folder as well; each once, none switched off.
+    QStringList userFolders() const;
+    // This program's own folders: its data, its log and its settings folders.
+    QStringList ownFolders() const { return ownFolders_; }
 
     // The value of a tool variable when it is set to an absolute path (cleaned) that is not the root, the home
     // folder or above it; empty otherwise.
@@ -60,6 +65,13 @@ public:
 
     // The path a place template stands for, before any "*" is expanded; empty when no alternative is usable.
     QString resolve(const QString& placeTemplate) const;
+    // The same with what the usable alternative starts from: "~", "/", or the name after "$" ("XDG_DATA_HOME",
+    // "PIP_CACHE_DIR", ...); both empty when no alternative is usable.
+    struct Place {
+        QString path;
+        QString base;
+    };
+    Place resolvePlace(const QString& placeTemplate) const;
 
     // The user folders of a user-dirs.dirs text: lines NAME="$HOME/rest" or NAME="/absolute"; other lines and
     // values are ignored, as xdg-user-dirs itself does.
@@ -72,6 +84,7 @@ private:
     QString cacheHome_;
     QString configHome_;
     QString dataHome_;
+    QStringList ownFolders_;
     std::map<QString, QString> userDirs_;
     std::map<QString, QString> variables_;
 };

@@ -103,6 +103,18 @@ QStringList WorkflowSourceDefinition::resolvedPaths(const QString& home) const
     return resolvedPaths(ToolEnvironment::forHome(home));
 }
 
+const QStringList& cachePlaceTemplates()
+{
+    static const QStringList templates = [] {
+        QStringList out;
+        for (const DeveloperWorkflow& workflow : DeveloperWorkflow::catalogue())
+            for (const WorkflowSourceDefinition& source : workflow.sources)
+                if (source.semantics == SourceSemantics::regenerable) out += source.linuxPlaces;
+        return out;
+    }();
+    return templates;
+}
+
 QStringList expandWildcardPath(const QString& path)
 {
     const QStringList parts = path.split(QLatin1Char('*'));

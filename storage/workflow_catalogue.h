@@ -76,6 +76,9 @@ struct DeveloperWorkflow {
     bool operator==(const DeveloperWorkflow&) const = default;
 };
 
+// Every Linux place template of the catalogue's regenerable sources (the caches it may offer), in catalogue order.
+const QStringList& cachePlaceTemplates();
+
 // Expands a path holding exactly one "*": lists the folder that holds the "*" component (one level, hidden
 // entries included, in the order the file system returns them) and returns folder + "/" + name for every name
 // that starts with the part before "*" and ends with the part after it. Entries are not tested for being

@@ -45,6 +45,8 @@ bool AppDevApiBackend::moveToTrash(const QString& path) const
 
 QString AppDevApiBackend::homeDirectory() const { return QDir::homePath(); }
 
+ToolEnvironment AppDevApiBackend::places() const { return ToolEnvironment::system(); }
+
 QDateTime AppDevApiBackend::now() const { return Clock::system().now(); }
 
 bool AppDevApiBackend::scanVolume(const QString& id)

@@ -16,6 +16,7 @@ public:
     MachineProfile probeMachine() const override;
     bool moveToTrash(const QString& path) const override;
     QString homeDirectory() const override;
+    ToolEnvironment places() const override;
     QDateTime now() const override;
 
     bool scanVolume(const QString& id) override;

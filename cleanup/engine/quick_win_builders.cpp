@@ -29,6 +29,14 @@ bool categoryAllowed(const OptimizationPolicy& policy, QuickWinCategory category
 
 QString lastComponent(const QString& path) { return QFileInfo(path).fileName(); }
 
+// Whether a workflow source may be offered as a cache: regenerable, and not one of the user's own places (as the
+// scan found it, and again now, with the row's own places).
+bool offeredAsCache(const DetectedWorkflowSource& source, const UserPlaces& places)
+{
+    if (source.definition.semantics != SourceSemantics::regenerable || source.userPlace) return false;
+    return !places.reachedByCachePlace(source.path, source.definition.linuxPlaces);
+}
+
 QString text(const char* key) { return L10n::string(QString::fromLatin1(key)); }
 QString textWith(const char* key, const L10n::Arg& arg) { return L10n::format(QString::fromLatin1(key), {arg}); }
 
@@ -84,11 +92,12 @@ std::vector<QuickWin> QuickWinEngine::storageQuickWins(const DiskTelemetry& disk
     if (!categoryAllowed(policy, QuickWinCategory::storage)) return {};
     const QDateTime now = services_.clock ? services_.clock->now() : QDateTime::currentDateTimeUtc();
 
+    const UserPlaces places(toolEnvironment());
     std::vector<QuickWin> wins;
     for (const auto& workflow : workflows) {
         for (const auto& source : workflow.sources) {
-            if (source.definition.semantics != SourceSemantics::regenerable) continue;
             if (source.sizeBytes < kCacheSuggestionBytes) continue;
+            if (!offeredAsCache(source, places)) continue;
             const auto tool = toolIdForSource(source.definition.id);  // source.id is the scan's own id
             if (!tool) continue;
             QuickWin win;
@@ -109,6 +118,7 @@ std::vector<QuickWin> QuickWinEngine::storageQuickWins(const DiskTelemetry& disk
     }
     for (const auto& folder : disk.folders(FolderCategory::cache)) {
         if (folder.sizeBytes < kCacheSuggestionBytes) continue;
+        if (places.reachedByCachePlace(folder.path)) continue;
         const QString name = lastComponent(folder.path);
         QuickWin win;
         win.title = textWith("quickwin.reviewItem", L10n::arg(name));
@@ -259,6 +269,7 @@ std::vector<CleanableGroup> QuickWinEngine::cleanableGroups(const DiskTelemetry&
     std::map<CleanableCategory, std::vector<CleanableItem>> lists;
     QSet<QString> seenPaths;
     const QString home = QDir::cleanPath(services_.home);
+    const UserPlaces places(toolEnvironment());
     auto add = [&lists, &seenPaths, &home](CleanableItem item) {
         // Folders a tool variable or a custom place puts outside the home folder are measured, never cleaned here.
         if (home.isEmpty() || !QDir::cleanPath(item.path).startsWith(home + QLatin1Char('/'))) return;
@@ -268,8 +279,8 @@ std::vector<CleanableGroup> QuickWinEngine::cleanableGroups(const DiskTelemetry&
     };
     for (const auto& workflow : workflows) {
         for (const auto& source : workflow.sources) {
-            if (source.definition.semantics != SourceSemantics::regenerable) continue;
             if (source.sizeBytes <= kCleanableItemBytes) continue;
+            if (!offeredAsCache(source, places)) continue;
             CleanableItem item;
             item.name = workflow.workflow.name + QStringLiteral(" - ") + source.definition.name;
             item.path = source.path;
@@ -285,6 +296,7 @@ std::vector<CleanableGroup> QuickWinEngine::cleanableGroups(const DiskTelemetry&
     }
     for (const auto& folder : disk.folders(FolderCategory::cache)) {
         if (folder.sizeBytes <= kCleanableItemBytes) continue;
+        if (places.reachedByCachePlace(folder.path)) continue;
         CleanableItem item;
         item.name = lastComponent(folder.path);
         item.path = folder.path;

@@ -20,6 +20,7 @@
 #include "platform/workspace.h"
 #include "storage/detected_workflow.h"
 #include "storage/tool_environment.h"
+#include "storage/user_places.h"
 #include "telemetry/records/snapshot_records.h"
 
 #include <QString>
@@ -67,12 +68,14 @@ struct CacheCleanOutcome {
     qint64 bytesMoved = 0;
     qint64 movedCount = 0;
     qint64 failedCount = 0;
+    qint64 keptCount = 0;  // entries that are or hold one of the user's own places
 };
 
 // Moves each top-level entry of the cache folder `folder` to the desktop Trash, in listing order, through one
 // descriptor of the folder opened by openFolderToEmpty() (platform/trash.h); an entry's size is measured before it
-// moves and only what moved counts. A folder that cannot be opened or listed moves nothing. Blocking.
-CacheCleanOutcome moveCacheEntriesToTrash(const QString& folder);
+// moves and only what moved counts. An entry that is, or holds, a folder `keep` keeps stays where it is and counts as
+// kept. A folder that cannot be opened or listed moves nothing. Blocking.
+CacheCleanOutcome moveCacheEntriesToTrash(const QString& folder, const KeptFolders& keep = {});
 
 class QuickWinEngine {
 public:
@@ -103,9 +106,10 @@ public:
     std::vector<QuickWin> startupQuickWins(const std::vector<StartupItem>& items, const UserProfile& profile) const;
     // Regenerable workflow sources (> 10,000,000 bytes) and cache folders as groups, one item per path (a path
     // met twice keeps its first item), each group's items larger first, groups by total larger first. Only
-    // folders strictly inside the home folder are offered (nothing when it is unknown). A source that holds what
-    // the user made (project backups) goes to the application-data group, which is never cleaned without a
-    // confirmation, whatever its semantics say.
+    // folders strictly inside the home folder are offered (nothing when it is unknown), and never one that is, lies
+    // in or holds one of the user's own places (user_places.h), which the storage quick wins leave out as well. A
+    // source that holds what the user made (project backups) goes to the application-data group, which is never
+    // cleaned without a confirmation, whatever its semantics say.
     std::vector<CleanableGroup> cleanableGroups(const DiskTelemetry& disk,
                                                 const std::vector<DetectedWorkflow>& workflows) const;
     // Total bytes of the items of the groups whose category is in the safe tier (saturating).
@@ -153,10 +157,13 @@ public:
     Task<qint64> cleanCache(QString toolId) const;
 
     // The absolute cache folder of a tool on this machine, or "" for an unknown tool, a tool with no such cache
-    // here, or a folder that is not (once links are resolved) strictly inside the home folder.
+    // here, a folder that is not (once links are resolved) strictly inside the home folder, or one that is, lies in
+    // or holds one of the user's own places (user_places.h).
     QString cacheFolderPath(const QString& toolId) const;
 
     const QuickWinServices& services() const { return services_; }
+    // Where the tools keep their caches: services().tools, else everything at its default below the home folder.
+    ToolEnvironment toolEnvironment() const;
 
 private:
     std::vector<WorkspaceApplication> runningApps() const;

@@ -35,25 +35,12 @@ QString lastComponent(const QString& path) { return QFileInfo(path).fileName(); 
 
 QDateTime nowOf(const QuickWinServices& s) { return s.clock ? s.clock->now() : QDateTime::currentDateTimeUtc(); }
 
+ToolEnvironment toolsOf(const QuickWinServices& s) { return s.tools ? *s.tools : ToolEnvironment::forHome(s.home); }
+
 bool isDirectoryNoFollow(const QString& path)
 {
     struct stat st {};
     return ::lstat(pathBytes(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The path with its links resolved as far as it exists (a folder not made yet keeps its remaining names).
-QString resolvedAsFarAsItExists(const QString& path)
-{
-    QString existing = path;
-    QString rest;
-    while (existing.size() > 1 && !QFileInfo::exists(existing)) {
-        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
-        if (slash < 0) return {};
-        rest.prepend(existing.mid(slash));
-        existing = slash == 0 ? QStringLiteral("/") : existing.left(slash);
-    }
-    const QString real = QFileInfo(existing).canonicalFilePath();
-    return real.isEmpty() ? QString() : QDir::cleanPath(real + rest);
 }
 
 // Whether `path` lies strictly inside `home`, as written and once links are resolved.
@@ -69,10 +56,12 @@ QString cacheFolderOf(const QuickWinServices& s, const QString& toolId)
 {
     const auto folder = cacheFolderForTool(toolId);
     if (!folder || s.home.isEmpty() || folder->linuxPlace.isEmpty()) return {};
-    const ToolEnvironment tools = s.tools ? *s.tools : ToolEnvironment::forHome(s.home);
+    const ToolEnvironment tools = toolsOf(s);
     const QString path = tools.resolve(folder->linuxPlace);
-    // What a quick win empties into the Trash stays inside the home folder, wherever a variable points the tool.
+    // What a quick win empties into the Trash stays inside the home folder, wherever a variable points the tool, and
+    // is never one of the user's own places (a variable naming Documents, the data home, the home folder itself).
     if (!isInsideHome(path, QDir::cleanPath(s.home))) return {};
+    if (UserPlaces(tools).reachedByCachePlace(path, {folder->linuxPlace})) return {};
     return path;
 }
 
@@ -106,7 +95,8 @@ CacheCleanOutcome cleanCacheOf(const QuickWinServices& s, const QString& toolId)
     const auto definition = cacheFolderForTool(toolId);
     const QString folder = cacheFolderOf(s, toolId);
     if (!definition || folder.isEmpty() || hasControlCharacter(folder) || !isDirectoryNoFollow(folder)) return {};
-    if (!definition->removeFolderItself) return moveCacheEntriesToTrash(folder);
+    // Emptied entry by entry, a user's place inside the folder (a data home set below it) stays where it is.
+    if (!definition->removeFolderItself) return moveCacheEntriesToTrash(folder, KeptFolders(UserPlaces(toolsOf(s))));
     CacheCleanOutcome outcome;
     const qint64 size = allocatedTreeSize(folder);
     countMove(outcome, bool(trashPath(folder)), size);
@@ -346,7 +336,7 @@ template <class T> Task<T> queued(std::shared_ptr<SerialQueue> queue, std::funct
 
 }  // namespace
 
-CacheCleanOutcome moveCacheEntriesToTrash(const QString& folder)
+CacheCleanOutcome moveCacheEntriesToTrash(const QString& folder, const KeptFolders& keep)
 {
     CacheCleanOutcome outcome;
     // The entries are listed and moved through one descriptor of the checked folder, names as bytes.
@@ -357,6 +347,12 @@ CacheCleanOutcome moveCacheEntriesToTrash(const QString& folder)
     if (!listing.read(dir.get())) return outcome;
     for (const auto& entry : listing.entries()) {
         const QByteArray name(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
+        struct stat st {};
+        if (!keep.empty() && ::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(st.st_mode) && keep.keeps(st.st_dev, st.st_ino)) {
+            ++outcome.keptCount;
+            continue;
+        }
         const qint64 size = allocatedTreeSize(pathText(folderBytes + '/' + name));
         countMove(outcome, DesktopTrash::system().moveAt(dir.get(), folderBytes, name), size);
     }
@@ -384,6 +380,8 @@ QuickWinEngine::QuickWinEngine(QuickWinServices services)
 {}
 
 QuickWinEngine::~QuickWinEngine() = default;
+
+ToolEnvironment QuickWinEngine::toolEnvironment() const { return toolsOf(services_); }
 
 Task<ActionPreflight> QuickWinEngine::preflight(QuickWin win) const
 {

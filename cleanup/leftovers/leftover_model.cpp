@@ -232,13 +232,47 @@ std::vector<LeftoverGroup> OrphanScanResult::groups() const
     return out;
 }
 
-std::vector<LeftoverGroup> OrphanScanResult::safeGroups() const
+namespace {
+
+// The items of each confirmed orphan's group that are caches (or that are not), as groups of their own: groups with
+// none left out, largest first (stable).
+std::vector<LeftoverGroup> confirmedOrphanParts(const std::vector<LeftoverGroup>& groups, bool caches)
 {
     std::vector<LeftoverGroup> out;
-    for (LeftoverGroup& g : groups())
-        if (g.classification.kind == OrphanClassification::Kind::confirmedOrphan) out.push_back(std::move(g));
+    for (const LeftoverGroup& g : groups) {
+        if (g.classification.kind != OrphanClassification::Kind::confirmedOrphan) continue;
+        LeftoverGroup part{g.bundleId, {}, g.classification};
+        for (const OrphanLeftover& l : g.items)
+            if (l.isCache() == caches) part.items.push_back(l);
+        if (!part.items.empty()) out.push_back(std::move(part));
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const LeftoverGroup& a, const LeftoverGroup& b) { return a.totalSize() > b.totalSize(); });
     return out;
 }
+
+// The groups a size threshold and a recency filter leave visible.
+std::vector<LeftoverGroup> filteredGroups(std::vector<LeftoverGroup> groups, qint64 threshold, RecencyFilter recency,
+                                          const QDateTime& now)
+{
+    std::vector<LeftoverGroup> out;
+    const auto maxAge = maximumAgeSeconds(recency);
+    for (LeftoverGroup& g : groups) {
+        if (g.totalSize() < threshold) continue;
+        if (maxAge) {
+            const auto last = g.lastModified();
+            if (last && !(*last < now.addSecs(-*maxAge))) continue;
+        }
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<LeftoverGroup> OrphanScanResult::safeGroups() const { return confirmedOrphanParts(groups(), true); }
+
+std::vector<LeftoverGroup> OrphanScanResult::programDataGroups() const { return confirmedOrphanParts(groups(), false); }
 
 qint64 OrphanScanResult::cleanableSize() const
 {
@@ -253,8 +287,11 @@ std::vector<LeftoverGroup> OrphanScanResult::needsReviewGroups(const QDateTime& 
     for (LeftoverGroup& g : groups()) {
         if (g.classification.kind == OrphanClassification::Kind::helperOfInstalledApp) {
             out.push_back(std::move(g));
-        } else if (g.classification.kind == OrphanClassification::Kind::confirmedOrphan && g.isRecent(now)) {
-            out.push_back(std::move(g));
+        } else if (g.classification.kind == OrphanClassification::Kind::confirmedOrphan) {
+            const std::vector<LeftoverGroup> one{g};
+            for (LeftoverGroup& data : confirmedOrphanParts(one, false)) out.push_back(std::move(data));
+            for (LeftoverGroup& cache : confirmedOrphanParts(one, true))
+                if (cache.isRecent(now)) out.push_back(std::move(cache));
         }
     }
     return out;
@@ -263,18 +300,13 @@ std::vector<LeftoverGroup> OrphanScanResult::needsReviewGroups(const QDateTime& 
 std::vector<LeftoverGroup> OrphanScanResult::visibleGroups(qint64 threshold, RecencyFilter recency,
                                                            const QDateTime& now) const
 {
-    std::vector<LeftoverGroup> out;
-    const auto maxAge = maximumAgeSeconds(recency);
-    for (LeftoverGroup& g : groups()) {
-        if (g.classification.kind != OrphanClassification::Kind::confirmedOrphan) continue;
-        if (g.totalSize() < threshold) continue;
-        if (maxAge) {
-            const auto last = g.lastModified();
-            if (last && !(*last < now.addSecs(-*maxAge))) continue;
-        }
-        out.push_back(std::move(g));
-    }
-    return out;
+    return filteredGroups(safeGroups(), threshold, recency, now);
+}
+
+std::vector<LeftoverGroup> OrphanScanResult::visibleProgramDataGroups(qint64 threshold, RecencyFilter recency,
+                                                                      const QDateTime& now) const
+{
+    return filteredGroups(programDataGroups(), threshold, recency, now);
 }
 
 qint64 OrphanScanResult::visibleTotalSize(qint64 threshold, RecencyFilter recency, const QDateTime& now) const

@@ -1,8 +1,8 @@
 #pragma once
 
 // The records of application data left behind by removed applications, the result of one leftover scan (the
-// whole content of leftovers.json) and the values derived from it: groups by bundle id, safe groups, groups to
-// review and the groups a size and age filter leave visible.
+// whole content of leftovers.json) and the values derived from it: groups by bundle id, safe groups (a removed
+// program's caches only), its settings and data to review, and the groups a size and age filter leave visible.
 //
 // leftovers.json: pretty-printed, keys sorted, dates ISO 8601 UTC with "Z", an absent "lastModified" left out.
 // A classification is an object with exactly one key, the case name, whose value is an object ("parentBundleId"
@@ -98,6 +98,12 @@ struct OrphanLeftover {
     AppInstallStatus installStatus = AppInstallStatus::notInstalled;
     OrphanClassification classification;
 
+    // Whether the item is a removed program's cache (the Caches location: the cache home on Linux), the only data
+    // that may be removed as safe. Its settings and data (the config and data homes, ~/.var/app, ~/snap and the
+    // other locations) may hold the user's own work as much as the program's: mail stores, notes, hand-written
+    // configuration.
+    bool isCache() const { return locationType == LeftoverLocationType::caches; }
+
     // Display name from the bundle id: the last piece (the one before it when the last is a generic word such as
     // "app" or "mac" and there are more than two pieces), first letter upper-cased.
     QString appName() const;
@@ -140,10 +146,22 @@ struct OrphanScanResult {
 
     // Items by exact bundle id, items in result order, groups largest first (stable).
     std::vector<LeftoverGroup> groups() const;
+    // The safe group: the caches of the confirmed orphans, one group per bundle id, largest first. Nothing else is
+    // ever removed as safe.
     std::vector<LeftoverGroup> safeGroups() const;
+    // The confirmed orphans' settings and data (every item that is not a cache), one group per bundle id, largest
+    // first: to review, removed only after the stronger confirmation.
+    std::vector<LeftoverGroup> programDataGroups() const;
+    // Sum of the safe groups.
     qint64 cleanableSize() const;
+    // The helper groups, the program data groups, and the safe groups modified within the last 30 days, in the order
+    // of groups() (a confirmed orphan's data before its caches).
     std::vector<LeftoverGroup> needsReviewGroups(const QDateTime& now) const;
+    // The safe groups, and the program data groups, at or above the threshold and outside the recency filter.
     std::vector<LeftoverGroup> visibleGroups(qint64 threshold, RecencyFilter recency, const QDateTime& now) const;
+    std::vector<LeftoverGroup> visibleProgramDataGroups(qint64 threshold, RecencyFilter recency,
+                                                        const QDateTime& now) const;
+    // Sum of the visible safe groups.
     qint64 visibleTotalSize(qint64 threshold, RecencyFilter recency, const QDateTime& now) const;
 
     QJsonObject toJson() const;

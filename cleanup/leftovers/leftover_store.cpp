@@ -184,11 +184,27 @@ qint64 LeftoverStore::visibleTotalSize() const
 
 bool LeftoverStore::hasVisibleLeftovers() const { return !visibleLeftovers().empty(); }
 
+std::vector<LeftoverGroup> LeftoverStore::visibleProgramData() const
+{
+    if (!scanResult()) return {};
+    return scanResult()->visibleProgramDataGroups(minimumSizeBytes(minimumSizeFilter_), recencyFilter_,
+                                                  env_.clock->now());
+}
+
 bool LeftoverStore::selectionNeedsRiskConfirmation() const
 {
+    // Only a removed program's caches go without the stronger question: its settings and data may be the user's.
     return std::any_of(selectedOrphans_.begin(), selectedOrphans_.end(), [](const OrphanLeftover& l) {
-        return l.classification.kind != OrphanClassification::Kind::confirmedOrphan;
+        return l.classification.kind != OrphanClassification::Kind::confirmedOrphan || !l.isCache();
     });
+}
+
+std::vector<OrphanLeftover> LeftoverStore::selectedProgramData() const
+{
+    std::vector<OrphanLeftover> out;
+    for (const OrphanLeftover& l : selectedOrphans_)
+        if (l.classification.kind == OrphanClassification::Kind::confirmedOrphan && !l.isCache()) out.push_back(l);
+    return out;
 }
 
 std::vector<OrphanLeftover> LeftoverStore::selectedHelperLeftovers() const

@@ -4,7 +4,7 @@
 // as job-centre jobs (kind orphans), forwards the scanner's progress, keeps the last result as leftovers.json (a
 // ScanSession: restarts, cancellation, a busy scanner and the report file behave as scan_session.h says), keeps
 // the user's leftover settings (saved on every change, its two filters mirrored in the published filters), and
-// turns a selection into a Move to Trash, asking first when the selection holds more than confirmed orphans.
+// turns a selection into a Move to Trash, asking first when the selection holds more than confirmed orphans' caches.
 //
 // Main thread only.
 
@@ -86,11 +86,19 @@ public:
     // Stops the running scan (the screen's Cancel); nothing when none runs.
     void cancelScan();
 
+    // The safe groups the filters leave visible (a removed program's caches), their total, whether there are any.
     std::vector<LeftoverGroup> visibleLeftovers() const;
     qint64 visibleTotalSize() const;
     bool hasVisibleLeftovers() const;
+    // The removed programs' settings and data the filters leave visible: listed to review, never counted as
+    // cleanable.
+    std::vector<LeftoverGroup> visibleProgramData() const;
+    // True when the selection holds anything but a removed program's caches: data of an installed application, or
+    // a removed program's settings and data. Deleting it asks the stronger question first.
     bool selectionNeedsRiskConfirmation() const;
     std::vector<OrphanLeftover> selectedHelperLeftovers() const;
+    // The selected settings and data of removed programs.
+    std::vector<OrphanLeftover> selectedProgramData() const;
     std::optional<QString> lastScanText() const;
 
     void toggleExpanded(const QString& bundleId);

@@ -88,8 +88,19 @@ bool isNeverJudged(const QString& lowerName)
 
 OrphanScannerEnvironment OrphanScannerEnvironment::system()
 {
+    OrphanScannerEnvironment env = forPlaces(ToolEnvironment::system());
+    env.workspace = &DesktopWorkspace::shared();
+    env.runner = &systemCommandRunner();
+    static SystemTrash trash;
+    env.trash = &trash;
+    env.logger = &TesmirLogger::shared();
+    return env;
+}
+
+OrphanScannerEnvironment OrphanScannerEnvironment::forPlaces(const ToolEnvironment& tools)
+{
     OrphanScannerEnvironment env;
-    const ToolEnvironment& tools = ToolEnvironment::system();
+    env.tools = tools;
     QString home = tools.home().isEmpty() ? QDir::homePath() : tools.home();
     while (home.size() > 1 && home.endsWith(QLatin1Char('/'))) home.chop(1);
     env.home = home;
@@ -102,11 +113,6 @@ OrphanScannerEnvironment OrphanScannerEnvironment::system()
     env.flatpakDataFolder = home + QStringLiteral("/.var/app");
     env.snapDataFolder = home + QStringLiteral("/snap");
     env.packages = PackageSystemRoots::system(tools);
-    env.workspace = &DesktopWorkspace::shared();
-    env.runner = &systemCommandRunner();
-    static SystemTrash trash;
-    env.trash = &trash;
-    env.logger = &TesmirLogger::shared();
     return env;
 }
 
@@ -365,6 +371,13 @@ void OrphanScanner::appendItem(const QString& path, const QString& bundleId, Lef
                                bool installedApp, OrphanClassification classification,
                                std::vector<OrphanLeftover>& out) const
 {
+    // A cache home set to Documents makes Documents' folders no program's caches; a data or config home that is a user
+    // folder likewise. A cache's place is judged as the cache home's own: never inside the data or config home.
+    if (places_) {
+        const bool userPlace = location == LeftoverLocationType::caches ? places_->reachedByCachePlace(path).has_value()
+                                                                        : places_->reachedBy(path).has_value();
+        if (userPlace) return;
+    }
     const qint64 size = directorySize(path);
     if (size < minSize) return;
     OrphanLeftover item;
@@ -425,6 +438,8 @@ void OrphanScanner::judgeNamedFolders(const QString& folder, LeftoverLocationTyp
             continue;
         }
         if (!owner.removed.contains(key)) continue;  // no package system knows the name: never offered
+        // Removed with its configuration deliberately kept: what is in the config home stays the user's.
+        if (location == LeftoverLocationType::preferences && owner.configKept.contains(key)) continue;
         if (installedPackages.isEmpty()) {
             installedPackages = QStringList(owner.installed.begin(), owner.installed.end());
             installedPackages.sort();
@@ -479,6 +494,7 @@ OrphanScanResult OrphanScanner::scanCore(LeftoverScanMode mode, const Progress& 
     TesmirLogger& log = env_.logger ? *env_.logger : TesmirLogger::shared();
     const auto start = std::chrono::steady_clock::now();
     const std::atomic<bool>& cancelled = gate_->cancelled();
+    places_.emplace(env_.tools.home().isEmpty() ? ToolEnvironment::forHome(env_.home) : env_.tools);
     const InstalledPrograms installed = installedPrograms();
     log.debug(LogCategory::scan, QStringLiteral("Found installed apps"),
               LogMetadata{{QStringLiteral("count"), QString::number(installed.bundleIds.size())}});

@@ -6,8 +6,10 @@
 // and the per-application folders of Flatpak (~/.var/app/<id>) and Snap (~/snap/<name>), judged by the installed
 // applications of those systems. A folder is judged only by the package system that owns its name, only when that
 // system's records can be read, and only where it records the program as removed (or, for Flatpak and Snap, as
-// not installed); a name no package system attributes is never reported. The macOS Library rules are still built
-// and run on fixture homes (libraryFolders).
+// not installed); a name no package system attributes is never reported. A program that dpkg keeps in its
+// "config-files" state (removed, its configuration deliberately kept) offers nothing from the config home, and no
+// folder that is, lies in or holds one of the user's own places (XDG_CACHE_HOME set to Documents) is ever reported.
+// The macOS Library rules are still built and run on fixture homes (libraryFolders).
 //
 // One scan at a time: the busy and cancel flags change only on the scanner's serial queue; a second caller is
 // refused at once. The scan core runs off the main thread and polls the (atomic) cancel flag per location, per
@@ -16,6 +18,8 @@
 #include "cleanup/leftovers/leftover_model.h"
 #include "cleanup/leftovers/package_records.h"
 #include "platform/async_task.h"
+#include "storage/tool_environment.h"
+#include "storage/user_places.h"
 
 #include <QSet>
 #include <QString>
@@ -53,10 +57,17 @@ struct OrphanScannerEnvironment {
     TrashMover* trash = nullptr;
     TesmirLogger* logger = nullptr;
 
+    // Where the user's own places are (storage/user_places.h): a folder that is, lies in or holds one is never
+    // offered. An environment without a home folder stands for everything at its default below `home`.
+    ToolEnvironment tools;
+
     // The real machine: the current home and XDG folders, no Library folders, the package systems' own places
     // (PackageSystemRoots::system), the desktop workspace, the system runner, the desktop Trash and the
     // application logger.
     static OrphanScannerEnvironment system();
+    // The places of system() in `tools`: the home, the XDG folders, ~/.var/app and ~/snap, the package systems'
+    // records; nothing else set.
+    static OrphanScannerEnvironment forPlaces(const ToolEnvironment& tools);
 };
 
 // What the user's settings add on top of the built-in tables (entries beyond the defaults).
@@ -135,6 +146,7 @@ private:
 
     std::shared_ptr<ScanGate> gate_;
     OrphanScannerEnvironment env_;
+    std::optional<UserPlaces> places_;  // during a scan: the user's own places, resolved when it started
 };
 
 }  // namespace tc

@@ -70,15 +70,15 @@ PackageSystemRoots PackageSystemRoots::system(const ToolEnvironment& tools)
     return r;
 }
 
-QSet<QString> parseDpkgInstalled(const QByteArray& status)
+namespace {
+
+// Each package of a status file with its state (the last word of its "Status:" line).
+template <class Visit> void forEachDpkgPackage(const QByteArray& status, Visit visit)
 {
-    QSet<QString> installed;
     QString package;
     QString state;
     const auto finish = [&] {
-        if (!package.isEmpty() && !state.isEmpty() && state != QLatin1String("not-installed") &&
-            state != QLatin1String("config-files"))
-            installed.insert(package);
+        if (!package.isEmpty() && !state.isEmpty()) visit(package, state);
         package.clear();
         state.clear();
     };
@@ -94,7 +94,27 @@ QSet<QString> parseDpkgInstalled(const QByteArray& status)
         }
     }
     finish();
+}
+
+}  // namespace
+
+QSet<QString> parseDpkgInstalled(const QByteArray& status)
+{
+    QSet<QString> installed;
+    forEachDpkgPackage(status, [&installed](const QString& package, const QString& state) {
+        if (state != QLatin1String("not-installed") && state != QLatin1String("config-files"))
+            installed.insert(package);
+    });
     return installed;
+}
+
+QSet<QString> parseDpkgConfigKept(const QByteArray& status)
+{
+    QSet<QString> kept;
+    forEachDpkgPackage(status, [&kept](const QString& package, const QString& state) {
+        if (state == QLatin1String("config-files")) kept.insert(package);
+    });
+    return kept;
 }
 
 QSet<QString> parseDpkgRemovals(const QByteArray& log)
@@ -148,6 +168,7 @@ PackageRecords readDpkgRecords(const QString& statusPath, const QString& logFold
     if (!status) return records;
     records.readable = true;
     records.installed = parseDpkgInstalled(*status);
+    records.configKept = parseDpkgConfigKept(*status);
     for (const QString& name : namesInFolder(logFolder)) {
         if (name != QLatin1String("dpkg.log") && !name.startsWith(QLatin1String("dpkg.log."))) continue;
         const QString path = logFolder + QLatin1Char('/') + name;

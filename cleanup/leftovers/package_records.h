@@ -38,6 +38,8 @@ struct PackageRecords {
     bool readable = false;  // the installed list could be read: the answer below is complete
     QSet<QString> installed;
     QSet<QString> removed;  // dpkg only: packages its log records as removed or purged (maybe installed again)
+    // dpkg only: packages in the "config-files" state, removed with their configuration deliberately kept.
+    QSet<QString> configKept;
 };
 
 // dpkg: readable when the status file can be read. A package counts as installed in every state but
@@ -53,6 +55,8 @@ PackageRecords readFlatpakRecords(const PackageSystemRoots& roots, CommandRunnin
 
 // Building blocks, public for tests.
 QSet<QString> parseDpkgInstalled(const QByteArray& status);
+// The packages of a status file in the "config-files" state ("deinstall ok config-files").
+QSet<QString> parseDpkgConfigKept(const QByteArray& status);
 QSet<QString> parseDpkgRemovals(const QByteArray& log);
 // The "Path=" values of an installations.d file (absolute paths only).
 QStringList parseFlatpakInstallationPaths(const QByteArray& conf);

@@ -67,7 +67,7 @@ bool SystemTrash::moveToTrash(int parentFd, const QByteArray& parentPath, const 
     return DesktopTrash::system().moveAt(parentFd, parentPath, name);
 }
 
-CleanupOutcome emptyFolderIntoTrash(const QString& folder, TrashMover& trash)
+CleanupOutcome emptyFolderIntoTrash(const QString& folder, TrashMover& trash, const KeptFolders& keep)
 {
     CleanupOutcome out;
     const QByteArray folderBytes = pathBytes(folder);
@@ -80,6 +80,13 @@ CleanupOutcome emptyFolderIntoTrash(const QString& folder, TrashMover& trash)
         CleanupItemOutcome item;
         item.name = nameOf(entry);
         item.path = folder + QLatin1Char('/') + item.name;
+        struct stat st {};
+        if (!keep.empty() && ::fstatat(fd.get(), entry.name.data(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(st.st_mode) && keep.keeps(st.st_dev, st.st_ino)) {
+            item.kept = true;
+            out.items.push_back(std::move(item));
+            continue;
+        }
         const auto facts = examine(fd.get(), entry.name.data(), item.path);
         if (trash.moveToTrash(fd.get(), folderBytes, bytesOf(entry))) {
             item.processed = true;

@@ -5,6 +5,7 @@
 // nothing outside the folder is touched.
 
 #include "platform/trash.h"
+#include "storage/user_places.h"
 
 #include <QByteArray>
 #include <QString>
@@ -38,8 +39,9 @@ public:
 struct CleanupItemOutcome {
     QString name;
     QString path;
-    std::optional<qint64> sizeBytes;  // freed bytes of a processed entry; absent for a failed one
+    std::optional<qint64> sizeBytes;  // freed bytes of a processed entry; absent for a failed or kept one
     bool processed = false;
+    bool kept = false;  // the entry is, or holds, one of the user's own places: left where it is
 };
 
 struct CleanupOutcome {
@@ -50,9 +52,10 @@ struct CleanupOutcome {
 
 // Moves every entry of `folder` to the Trash. An entry's size is measured before it moves: a file's own allocated
 // size, a folder's recursive allocated size. A folder entry that cannot be moved counts as processed with the sum
-// of the children that moved, as failed when none did. A missing, linked, non-folder or unlistable folder, or a path
-// that openFolderToEmpty() (platform/trash.h) refuses, gives folderUsable false and no items. Blocks (never on the
-// main thread).
-CleanupOutcome emptyFolderIntoTrash(const QString& folder, TrashMover& trash);
+// of the children that moved, as failed when none did. A folder entry that `keep` keeps (the data home set below the
+// cache folder, or a folder that holds it) is left where it is and counts as kept. A missing, linked, non-folder or
+// unlistable folder, or a path that openFolderToEmpty() (platform/trash.h) refuses, gives folderUsable false and no
+// items. Blocks (never on the main thread).
+CleanupOutcome emptyFolderIntoTrash(const QString& folder, TrashMover& trash, const KeptFolders& keep = {});
 
 }  // namespace tc

@@ -15,6 +15,22 @@ QString textOf(const std::map<QString, QString>& texts, const char* key)
     return it == texts.end() ? k : it->second;
 }
 
+// A suggestion row's folder on this machine (empty: none) and the user's place it would take with it.
+struct SuggestionPlace {
+    QString folder;
+    std::optional<UserPlace> userPlace;
+};
+
+SuggestionPlace suggestionPlace(const SuggestionRow& row, const UserPlaces& places)
+{
+    const ToolEnvironment& tools = places.environment();
+    const QString place = QString::fromLatin1(row.linuxPlace);
+    const QString folder = tools.resolve(place);
+    // What a suggestion empties into the Trash stays strictly inside the home folder.
+    if (folder.isEmpty() || tools.home().isEmpty() || !folder.startsWith(tools.home() + QLatin1Char('/'))) return {};
+    return {folder, places.reachedByCachePlace(folder, {place})};
+}
+
 }  // namespace
 
 // The Linux places: ~/.cache stands where ~/Library/Caches does; Docker's data is the data root of rootless Docker
@@ -159,16 +175,27 @@ std::vector<CleanupSuggestion> buildCleanupSuggestions(FolderSizes& sizes, const
 std::vector<CleanupSuggestion> buildCleanupSuggestions(FolderSizes& sizes, const ToolEnvironment& tools,
                                                        const std::map<QString, QString>& texts)
 {
+    const UserPlaces places(tools);
     std::vector<CleanupSuggestion> out;
     for (const auto& row : suggestionTable()) {
-        const auto where = suggestionFolder(QString::fromLatin1(row.id), tools);
-        if (!where) continue;
-        const QString folder = *where;
-        const auto size = sizes.size(folder);
+        const SuggestionPlace where = suggestionPlace(row, places);
+        if (where.folder.isEmpty()) continue;
+        const auto size = sizes.size(where.folder);
         if (!size || *size <= row.threshold) continue;
-        out.push_back(CleanupSuggestion{QString::fromLatin1(row.id), QString::fromLatin1(row.icon),
-                                        textOf(texts, row.titleKey), textOf(texts, row.descriptionKey), *size,
-                                        row.isSafe, folder});
+        CleanupSuggestion suggestion{QString::fromLatin1(row.id),
+                                     QString::fromLatin1(row.icon),
+                                     textOf(texts, row.titleKey),
+                                     textOf(texts, row.descriptionKey),
+                                     *size,
+                                     row.isSafe,
+                                     where.folder,
+                                     where.userPlace};
+        // Found, and shown with the reason, but never offered nor counted.
+        if (where.userPlace) {
+            suggestion.isSafe = false;
+            suggestion.savings = 0;
+        }
+        out.push_back(std::move(suggestion));
     }
     return out;
 }
@@ -197,11 +224,9 @@ std::optional<QString> suggestionFolder(const QString& id, const ToolEnvironment
 {
     for (const auto& row : suggestionTable()) {
         if (id != QLatin1String(row.id)) continue;
-        const QString folder = tools.resolve(QString::fromLatin1(row.linuxPlace));
-        // What a suggestion empties into the Trash stays strictly inside the home folder.
-        if (folder.isEmpty() || tools.home().isEmpty() || !folder.startsWith(tools.home() + QLatin1Char('/')))
-            return std::nullopt;
-        return folder;
+        const SuggestionPlace where = suggestionPlace(row, UserPlaces(tools));
+        if (where.folder.isEmpty() || where.userPlace) return std::nullopt;
+        return where.folder;
     }
     return std::nullopt;
 }

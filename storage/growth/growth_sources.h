@@ -73,7 +73,9 @@ std::vector<LocalGrowthSource> scanGrowthSources(CommandRunning& runner, const Q
                                                  const std::map<QString, QString>& names);
 
 // Measures the three suggestion folders one after another and suggests each that is strictly above its threshold,
-// in table order; texts from `texts` (looked up beforehand, by key).
+// in table order; texts from `texts` (looked up beforehand, by key). A folder that is, lies in or holds one of the
+// user's own places (XDG_CACHE_HOME set to Documents, or holding the data home) comes with that place, not safe and
+// saving nothing: the screen says why it is not offered.
 std::vector<CleanupSuggestion> buildCleanupSuggestions(CommandRunning& runner, const QString& home,
                                                        const std::map<QString, QString>& texts);
 std::vector<CleanupSuggestion> buildCleanupSuggestions(FolderSizes& sizes, const QString& home,
@@ -85,7 +87,8 @@ std::vector<CleanupSuggestion> buildCleanupSuggestions(FolderSizes& sizes, const
 std::map<QString, QString> growthTexts(const TextLookup& lookup);
 
 // The folder of the suggestion row with this id on this machine; none for an unknown id, a row with no Linux place,
-// or a folder that is not strictly inside the home folder (a suggestion empties its folder into the Trash).
+// a folder that is not strictly inside the home folder, or one that is, lies in or holds one of the user's own places
+// (a suggestion empties its folder into the Trash).
 std::optional<QString> suggestionFolder(const QString& id, const ToolEnvironment& tools);
 std::optional<QString> suggestionFolder(const QString& id, const QString& home);
 

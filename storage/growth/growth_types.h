@@ -4,6 +4,7 @@
 // points, cleanup suggestions and insights, and the rules that turn a disk-usage report into category sizes.
 
 #include "storage/disk_usage/disk_usage_report.h"
+#include "storage/user_places.h"
 
 #include <QDateTime>
 #include <QString>
@@ -69,6 +70,9 @@ struct CleanupSuggestion {
     quint64 savings = 0;
     bool isSafe = false;
     QString path;  // absolute
+    // The folder is, lies in or holds one of the user's own places (user_places.h): the suggestion only says why it
+    // is not offered; it is not safe, saves nothing and is never cleaned.
+    std::optional<UserPlace> userPlace;
 
     // Suggestions are equal when their ids are.
     friend bool operator==(const CleanupSuggestion& a, const CleanupSuggestion& b) { return a.id == b.id; }

@@ -14,6 +14,7 @@ ActionReceipt makeCleanupReceipt(const QString& title, const CleanupOutcome& out
     receipt.actionTitle = title;
     receipt.executedAt = now;
     qint64 processed = 0;
+    qint64 skipped = 0;
     qint64 failed = 0;
     qint64 freed = 0;
     for (const auto& item : outcome.items) {
@@ -22,8 +23,12 @@ ActionReceipt makeCleanupReceipt(const QString& title, const CleanupOutcome& out
         r.name = item.name;
         r.path = item.path;
         r.sizeBytes = item.processed ? item.sizeBytes : std::nullopt;
-        r.status = item.processed ? ReceiptItemStatus::processed : ReceiptItemStatus::failed;
-        if (item.processed) {
+        r.status = item.processed ? ReceiptItemStatus::processed
+                   : item.kept    ? ReceiptItemStatus::skipped
+                                  : ReceiptItemStatus::failed;
+        if (item.kept) {
+            ++skipped;
+        } else if (item.processed) {
             ++processed;
             const qint64 size = item.sizeBytes.value_or(0);
             if (__builtin_add_overflow(freed, size, &freed)) freed = std::numeric_limits<qint64>::max();
@@ -39,7 +44,7 @@ ActionReceipt makeCleanupReceipt(const QString& title, const CleanupOutcome& out
     } else {
         receipt.status = processed > 0 ? ActionReceiptStatus::partialSuccess : ActionReceiptStatus::failed;
     }
-    receipt.totalImpact = ReceiptImpact{freed, 0, processed, 0, failed};
+    receipt.totalImpact = ReceiptImpact{freed, 0, processed, skipped, failed};
     receipt.undoAvailable = outcome.trashedAnything;
     if (receipt.undoAvailable) receipt.undoExpiresAt = now.addSecs(3600);
     return receipt;
@@ -67,7 +72,10 @@ Task<void> StorageGrowthViewModel::cleanupTask(QPointer<StorageGrowthViewModel> 
     const bool allowed = folder && *folder == suggestion.path;
     std::shared_ptr<TrashMover> trash = env->trash;
     const QString path = allowed ? *folder : QString();
-    auto work = [allowed, path, trash] { return allowed ? emptyFolderIntoTrash(path, *trash) : CleanupOutcome{}; };
+    // The user's own places that lie in the folder (the data home set below the cache folder) stay where they are.
+    auto work = [allowed, path, trash, places = env->places()] {
+        return allowed ? emptyFolderIntoTrash(path, *trash, KeptFolders(UserPlaces(places))) : CleanupOutcome{};
+    };
     auto offMain = runOffMain(QoS::userInitiated, std::move(work));
     const CleanupOutcome outcome = co_await offMain;
     if (!self) co_return;

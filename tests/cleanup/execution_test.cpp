@@ -495,3 +495,21 @@ TEST_F(CleanupExecution, CacheFoldersFollowTheToolsAndStayInsideTheHomeFolder)
     EXPECT_EQ(guarded.cleanCacheNow("gradle_cache").movedCount, 0);
     EXPECT_TRUE(QFileInfo::exists(outside.file("gradle/caches/e0/data.bin")));
 }
+
+// Emptied entry by entry, a cache folder keeps the user's own places that lie in it (a data home set below it, and
+// the folder that holds it); its other entries go to the Trash.
+TEST_F(CleanupExecution, EmptyingACacheKeepsTheUsersPlacesInsideIt)
+{
+    const QString folder = makeCache("/.cache/Homebrew", 2, 4000);
+    writeFile(folder + "/data/share/evolution/mail/inbox", 3000);
+    PathEnvironment xdg;
+    xdg.home = home.path();
+    xdg.xdgDataHome = folder + "/data/share";
+    const CacheCleanOutcome outcome =
+        moveCacheEntriesToTrash(folder, KeptFolders(UserPlaces(ToolEnvironment(Paths(xdg)))));
+    EXPECT_EQ(outcome.movedCount, 2);
+    EXPECT_EQ(outcome.keptCount, 1);
+    EXPECT_EQ(outcome.failedCount, 0);
+    EXPECT_TRUE(QFileInfo::exists(folder + "/data/share/evolution/mail/inbox"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"data"});
+}

@@ -99,12 +99,17 @@ TEST(DesktopTrashRoundTrip, OneOrphanOfAFixtureLibrary)
     store.startScan();
     ASSERT_TRUE(test::waitDone(store.scanTask()));
     ASSERT_EQ(store.scanResult()->allLeftovers.size(), 2u);
-    const auto safe = store.scanResult()->safeGroups();
-    ASSERT_EQ(safe.size(), 1u);
-    for (const OrphanLeftover& l : safe[0].items)
+    // A removed program's data, not its cache: to review, moved once the stronger question is answered.
+    EXPECT_TRUE(store.scanResult()->safeGroups().empty());
+    const auto review = store.scanResult()->programDataGroups();
+    ASSERT_EQ(review.size(), 1u);
+    for (const OrphanLeftover& l : review[0].items)
         if (l.locationType == LeftoverLocationType::applicationSupport) store.toggleSelection(l);
     store.requestDeletion();
-    ASSERT_TRUE(test::waitDone(store.deletionTask()));
+    ASSERT_TRUE(store.showRiskyDeletionConfirmation());
+    store.setShowRiskyDeletionConfirmation(false);
+    auto deletion = spawn(store.deleteSelected());
+    ASSERT_TRUE(test::waitDone(deletion));
     ASSERT_TRUE(test::waitDone(store.scanTask()));
     EXPECT_EQ(store.scanResult()->allLeftovers.size(), 1u);
     EXPECT_FALSE(

@@ -55,8 +55,37 @@ TEST(LeftoverModel, GroupsOrderAndTotals)
     EXPECT_EQ(groups[1].bundleId, "com.A.x");
     EXPECT_EQ(groups[2].totalSize(), 3 * MiB);
     EXPECT_EQ(r.safeGroups().size(), 2u);
-    EXPECT_EQ(r.cleanableSize(), 12 * MiB);
+    EXPECT_EQ(r.cleanableSize(), 8 * MiB);  // the Logs item is to review: only caches are safe
     EXPECT_EQ(groups[0].formattedSize(), "7.3 MB");
+}
+
+// Only a removed program's caches are safe. Its settings and data (the config and data homes, ~/.var/app, ~/snap:
+// mail stores, notes, hand-written configuration) are listed apart to review, never counted as cleanable.
+TEST(LeftoverModel, OnlyARemovedProgramsCachesAreSafe)
+{
+    OrphanScanResult r;
+    r.allLeftovers = {item("evolution", 2 * MiB, LeftoverLocationType::caches),
+                      item("evolution", 90 * MiB, LeftoverLocationType::applicationSupport),
+                      item("fish", 1 * MiB, LeftoverLocationType::preferences),
+                      item("org.gone.Notes", 7 * MiB, LeftoverLocationType::containers),
+                      item("com.b.y", 3 * MiB, LeftoverLocationType::preferences, {},
+                           OrphanClassification::helperOfInstalledApp("com.b"))};
+    const auto safe = r.safeGroups();
+    ASSERT_EQ(safe.size(), 1u);
+    EXPECT_EQ(safe[0].bundleId, "evolution");
+    ASSERT_EQ(safe[0].items.size(), 1u);
+    EXPECT_EQ(safe[0].items[0].locationType, LeftoverLocationType::caches);
+    EXPECT_EQ(r.cleanableSize(), 2 * MiB);
+    EXPECT_EQ(r.visibleTotalSize(0, RecencyFilter::anyTime, kNow), 2 * MiB);
+
+    QStringList data;
+    for (const auto& g : r.programDataGroups()) data << g.bundleId;
+    EXPECT_EQ(data, QStringList({"evolution", "org.gone.Notes", "fish"}));  // largest first
+    QStringList visibleData;
+    for (const auto& g : r.visibleProgramDataGroups(5 * MiB, RecencyFilter::anyTime, kNow)) visibleData << g.bundleId;
+    EXPECT_EQ(visibleData, QStringList({"evolution", "org.gone.Notes"}));
+    // To review: the helper group and every program data group (the old caches are not).
+    EXPECT_EQ(r.needsReviewGroups(kNow).size(), 4u);
 }
 
 TEST(LeftoverModel, VisibilityAndReview)

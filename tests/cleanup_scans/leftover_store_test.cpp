@@ -149,10 +149,14 @@ TEST_F(LeftoverStoreTest, ScanAppliesWritesAndOpensTheFirstSafeGroup)
     EXPECT_EQ(store->lastScanDate(), clock.now());
     EXPECT_EQ(store->lastScanText(), "just now");
 
+    // Only the removed program's caches are safe; its other data is listed apart, to review, and never counted.
     QStringList visible;
     for (const auto& g : store->visibleLeftovers()) visible << g.bundleId;
-    EXPECT_EQ(visible, QStringList({"com.gone.app", "com.old.tool"}));
-    EXPECT_EQ(store->visibleTotalSize(), 5 * MiB);
+    EXPECT_EQ(visible, QStringList({"com.gone.app"}));
+    EXPECT_EQ(store->visibleTotalSize(), 3 * MiB);
+    QStringList review;
+    for (const auto& g : store->visibleProgramData()) review << g.bundleId;
+    EXPECT_EQ(review, QStringList({"com.old.tool"}));
     store->setMinimumSizeFilter(MinimumSizeFilter::mb5);
     EXPECT_FALSE(store->hasVisibleLeftovers());  // the 8 MiB helper group is never visible
 
@@ -196,9 +200,19 @@ TEST_F(LeftoverStoreTest, SelectionAndRiskyDeletion)
     EXPECT_TRUE(trash.moved().isEmpty());
     EXPECT_EQ(jobs->jobs().size(), jobsBefore);
 
+    // A removed program's data that is not a cache is asked about as well.
     store->setShowRiskyDeletionConfirmation(false);
     store->toggleSelection(helper[0]);
-    store->requestDeletion();  // only confirmed orphans: trashed at once, then a rescan
+    ASSERT_FALSE(safe[1].isCache());
+    store->toggleSelection(safe[1]);
+    EXPECT_TRUE(store->selectionNeedsRiskConfirmation());
+    EXPECT_EQ(store->selectedProgramData().size(), 1u);
+    store->requestDeletion();
+    EXPECT_TRUE(store->showRiskyDeletionConfirmation());
+    EXPECT_TRUE(trash.moved().isEmpty());
+    store->setShowRiskyDeletionConfirmation(false);
+    store->toggleSelection(safe[1]);
+    store->requestDeletion();  // only confirmed orphans' caches: trashed at once, then a rescan
     ASSERT_TRUE(test::waitDone(store->deletionTask()));
     EXPECT_EQ(trash.moved(), QStringList({safe[0].path}));
     EXPECT_TRUE(store->selectedOrphans().empty());
@@ -275,8 +289,11 @@ TEST_F(LeftoverStoreTest, ANameThatIsNotTextIsTrashedByItsOwnBytesAfterAReload)
     EXPECT_EQ(found, 2);
     EXPECT_EQ(chosen->sizeBytes, 12 * MiB);  // measured by its own bytes, not its neighbour's
     store->toggleSelection(*chosen);
-    store->requestDeletion();
-    ASSERT_TRUE(test::waitDone(store->deletionTask()));
+    store->requestDeletion();  // a removed program's data: the stronger question first, answered yes
+    ASSERT_TRUE(store->showRiskyDeletionConfirmation());
+    store->setShowRiskyDeletionConfirmation(false);
+    auto deletion = spawn(store->deleteSelected());
+    ASSERT_TRUE(test::waitDone(deletion));
     EXPECT_EQ(trash.moved(), QStringList({pathText(odd)}));
     struct stat st {};
     EXPECT_NE(::lstat(odd.constData(), &st), 0);

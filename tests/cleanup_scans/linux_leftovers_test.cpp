@@ -47,7 +47,8 @@ const QByteArray kLog = "2024-01-02 10:00:00 startup packages remove\n"
                         "2024-01-03 11:00:00 purge libreoffice:amd64 4:7.4 <none>\n"
                         "2024-01-04 09:00:00 install vlc:amd64 <none> 3.0\n"
                         "2024-01-04 09:00:00 remove vlc:amd64 3.0 <none>\n"
-                        "2024-01-05 09:00:00 purge trash:all 1.0 <none>\n";
+                        "2024-01-05 09:00:00 purge trash:all 1.0 <none>\n"
+                        "2024-01-06 09:00:00 purge evolution:amd64 3.46 <none>\n";
 
 void writeGzip(const QString& path, const QByteArray& bytes)
 {
@@ -61,7 +62,8 @@ void writeGzip(const QString& path, const QByteArray& bytes)
 TEST(PackageRecords, ParsesDpkgStatusLogsAndFlatpakInstallations)
 {
     EXPECT_EQ(parseDpkgInstalled(kStatus), (QSet<QString>{"vlc", "libreoffice-core", "half"}));
-    EXPECT_EQ(parseDpkgRemovals(kLog), (QSet<QString>{"gimp", "libreoffice", "vlc", "trash"}));
+    EXPECT_EQ(parseDpkgConfigKept(kStatus), (QSet<QString>{"gimp"}));
+    EXPECT_EQ(parseDpkgRemovals(kLog), (QSet<QString>{"gimp", "libreoffice", "vlc", "trash", "evolution"}));
     EXPECT_EQ(parseFlatpakInstallationPaths("[Installation \"extra\"]\nPath=/opt/flatpak\nDisplayName=Extra\n"
                                             "Path = relative\n# Path=/commented\n"),
               QStringList{"/opt/flatpak"});
@@ -74,7 +76,9 @@ TEST(PackageRecords, ParsesDpkgStatusLogsAndFlatpakInstallations)
     writeBytes(dir.file("log/apt.log"), "2024-02-01 10:00:00 remove notdpkg:amd64 1 <none>\n");
     const PackageRecords dpkg = readDpkgRecords(dir.file("status"), dir.file("log"));
     EXPECT_TRUE(dpkg.readable);
-    EXPECT_EQ(dpkg.removed, (QSet<QString>{"thunderbird", "inkscape", "gimp", "libreoffice", "vlc", "trash"}));
+    EXPECT_EQ(dpkg.removed,
+              (QSet<QString>{"thunderbird", "inkscape", "gimp", "libreoffice", "vlc", "trash", "evolution"}));
+    EXPECT_EQ(dpkg.configKept, QSet<QString>{"gimp"});
     EXPECT_FALSE(readDpkgRecords(dir.file("missing"), dir.file("log")).readable);
     // A FIFO in place of the status file is refused without blocking.
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("fifo")).constData(), 0600), 0);
@@ -144,9 +148,12 @@ TEST_F(LinuxLeftovers, XdgFoldersAreOfferedOnlyWhereDpkgRecordsTheProgramRemoved
 {
     dpkg();
     const QByteArray k4(4096, 'x');
-    writeBytes(at(".config/GIMP/2.10/gimprc"), k4);  // removed, only its settings left
+    writeBytes(at(".config/GIMP/2.10/gimprc"), k4);  // removed with its configuration kept on purpose
     writeBytes(at(".local/share/gimp/brushes"), k4);
     writeBytes(at(".cache/gimp/thumbs"), k4);
+    writeBytes(at(".local/share/evolution/mail/inbox"), k4);  // purged: its mail store is still the user's
+    writeBytes(at(".config/evolution/sources"), k4);
+    writeBytes(at(".cache/evolution/calendar"), k4);
     writeBytes(at(".config/vlc/vlcrc"), k4);             // installed (removed once, installed again)
     writeBytes(at(".config/libreoffice/user"), k4);      // the meta package went, its core did not
     writeBytes(at(".config/gtk-3.0/settings.ini"), k4);  // no package system knows the name
@@ -156,21 +163,30 @@ TEST_F(LinuxLeftovers, XdgFoldersAreOfferedOnlyWhereDpkgRecordsTheProgramRemoved
 
     const OrphanScanResult r = scan();
     const auto items = byPath(r);
-    EXPECT_EQ(items.at(at(".config/GIMP")).classification, C::confirmedOrphan());
-    EXPECT_EQ(items.at(at(".config/GIMP")).bundleId, "gimp");
-    EXPECT_EQ(items.at(at(".config/GIMP")).locationType, L::preferences);
+    // dpkg keeps gimp in its config-files state: nothing of the config home is offered.
+    EXPECT_EQ(items.count(at(".config/GIMP")), 0u);
+    EXPECT_EQ(items.at(at(".local/share/gimp")).classification, C::confirmedOrphan());
+    EXPECT_EQ(items.at(at(".local/share/gimp")).bundleId, "gimp");
     EXPECT_EQ(items.at(at(".local/share/gimp")).locationType, L::applicationSupport);
     EXPECT_EQ(items.at(at(".cache/gimp")).locationType, L::caches);
+    EXPECT_EQ(items.at(at(".config/evolution")).locationType, L::preferences);
     EXPECT_EQ(items.at(at(".config/vlc")).classification, C::activeApp());
     EXPECT_EQ(items.at(at(".config/vlc")).installStatus, AppInstallStatus::installed);
     EXPECT_EQ(items.at(at(".config/libreoffice")).classification, C::helperOfInstalledApp("libreoffice-core"));
-    EXPECT_EQ(items.size(), 5u);  // nothing else: unattributable, our own, the Trash, hidden
+    EXPECT_EQ(items.size(), 7u);  // nothing else: unattributable, our own, the Trash, hidden
 
-    // Only the removed program's folders are in the groups offered without a second look.
-    const auto safe = r.safeGroups();
-    ASSERT_EQ(safe.size(), 1u);
-    EXPECT_EQ(safe[0].bundleId, "gimp");
-    EXPECT_EQ(safe[0].items.size(), 3u);
+    // Only the removed programs' caches are in the groups offered without a second look; their settings and data
+    // (the mail store, hand-written configuration) are to review.
+    QStringList safe;
+    for (const LeftoverGroup& g : r.safeGroups())
+        for (const OrphanLeftover& l : g.items) safe << l.path;
+    safe.sort();
+    EXPECT_EQ(safe, QStringList({at(".cache/evolution"), at(".cache/gimp")}));
+    QStringList review;
+    for (const LeftoverGroup& g : r.programDataGroups())
+        for (const OrphanLeftover& l : g.items) review << l.path;
+    review.sort();
+    EXPECT_EQ(review, QStringList({at(".config/evolution"), at(".local/share/evolution"), at(".local/share/gimp")}));
     EXPECT_TRUE(r.unjudgedPackageSystems.empty());
 }
 

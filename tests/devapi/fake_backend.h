@@ -25,6 +25,7 @@ public:
     MachineProfile probeMachine() const override { return machine; }
     bool moveToTrash(const QString& path) const override;
     QString homeDirectory() const override { return home; }
+    ToolEnvironment places() const override { return tools ? *tools : DevApiBackend::places(); }
     QDateTime now() const override { return clock; }
 
     bool scanVolume(const QString& id) override;
@@ -44,6 +45,7 @@ public:
 
     TempDir dir;
     QString home;
+    std::optional<ToolEnvironment> tools;  // none: everything at its default below `home`
     QDateTime clock = QDateTime(QDate(2026, 1, 31), QTime(9, 5), Qt::UTC);
     MachineProfile machine;
     QStringList calls;  // main thread only

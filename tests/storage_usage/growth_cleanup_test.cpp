@@ -1,4 +1,6 @@
 #include "platform/path_text.h"
+#include "platform/paths.h"
+#include "storage/user_places.h"
 #include "storage/growth/growth_cleanup.h"
 #include "storage/stores/storage_growth_view_model.h"
 #include "tests/storage_usage/usage_test_util.h"
@@ -183,6 +185,50 @@ TEST_F(CleanupFixture, AFolderWithAControlCharacterIsNotUsable)
     EXPECT_FALSE(emptyFolderIntoTrash(folder + QChar(0) + "/..", trash).folderUsable);
     EXPECT_FALSE(emptyFolderIntoTrash(folder + "\n", trash).folderUsable);
     EXPECT_TRUE(trash.moved.empty());
+}
+
+// The data home, the config home, a user folder and this program's own folder set below the cache folder stay where
+// they are when it is emptied, whatever their names; the caches beside them go.
+TEST_F(CleanupFixture, TheUsersOwnPlacesInsideTheFolderStayWhereTheyAre)
+{
+    const QString home = dir.path() + "/home";
+    const QString cache = home + "/.cache";
+    PathEnvironment xdg;
+    xdg.home = home;
+    xdg.xdgCacheHome = cache;
+    xdg.xdgDataHome = cache + "/share";
+    xdg.xdgConfigHome = cache + "/deep/config";
+    const ToolEnvironment tools(Paths(xdg), {}, {{"XDG_DOCUMENTS_DIR", cache + "/docs"}});
+    writeBytes(cache + "/share/evolution/mail/inbox", 4096);
+    writeBytes(cache + "/share/TesmirControl/reports/storage.json", 4096);
+    writeBytes(cache + "/deep/config/fish/config.fish", 4096);
+    writeBytes(cache + "/docs/letter.odt", 4096);
+    writeBytes(cache + "/pip/wheel", 4096);
+    writeBytes(cache + "/thumb.png", 4096);
+
+    const CleanupOutcome outcome = emptyFolderIntoTrash(cache, trash, KeptFolders(UserPlaces(tools)));
+    std::map<QString, std::pair<bool, bool>> byName;  // processed, kept
+    for (const auto& item : outcome.items) byName[item.name] = {item.processed, item.kept};
+    EXPECT_EQ(byName, (std::map<QString, std::pair<bool, bool>>{{"deep", {false, true}},
+                                                                {"docs", {false, true}},
+                                                                {"pip", {true, false}},
+                                                                {"share", {false, true}},
+                                                                {"thumb.png", {true, false}}}));
+    for (const char* kept : {"/share/evolution/mail/inbox", "/share/TesmirControl/reports/storage.json",
+                             "/deep/config/fish/config.fish", "/docs/letter.odt"})
+        EXPECT_TRUE(QFile::exists(cache + kept)) << kept;
+    EXPECT_FALSE(QFile::exists(cache + "/pip"));
+
+    const ActionReceipt receipt = makeCleanupReceipt("Clear", outcome, QDateTime::currentDateTimeUtc());
+    EXPECT_EQ(receipt.status, ActionReceiptStatus::success);
+    EXPECT_EQ(receipt.totalImpact.itemsProcessed, 2);
+    EXPECT_EQ(receipt.totalImpact.itemsSkipped, 3);
+    EXPECT_EQ(receipt.totalImpact.itemsFailed, 0);
+    for (const ReceiptItem& item : receipt.itemsAffected) {
+        if (item.name == "share") {
+            EXPECT_EQ(item.status, ReceiptItemStatus::skipped);
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "monitoring/jobs/job_center.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "platform/paths.h"
+#include "storage/growth/growth_sources.h"
 #include "tests/support/fake_command_runner.h"
 #include "storage/storage_growth_tracker.h"
 #include "storage/stores/storage_growth_task_runner.h"
@@ -183,7 +185,7 @@ TEST_F(GrowthFixture, CleanupTrashesTheSuggestionFolderAndClearsTheReceiptLater)
     env.cache.lastCategoryScanAt = clock.now();
     StorageGrowthViewModel vm(env);
     const QString caches = home + "/.cache";
-    CleanupSuggestion suggestion{"caches", "folder.badge.gearshape", "Clear Caches", "", 1, true, caches};
+    CleanupSuggestion suggestion{"caches", "folder.badge.gearshape", "Clear Caches", "", 1, true, caches, std::nullopt};
     vm.setShowingCleanupPreflight(suggestion);
     vm.confirmCleanup(suggestion);
     EXPECT_TRUE(vm.isExecutingCleanup());
@@ -207,11 +209,35 @@ TEST_F(GrowthFixture, CleanupTrashesTheSuggestionFolderAndClearsTheReceiptLater)
 
     // A suggestion whose path is not its row's folder is refused.
     test::writeBytes(home + "/Documents/keep", 10);
-    CleanupSuggestion forged{"caches", "", "Forged", "", 1, true, home + "/Documents"};
+    CleanupSuggestion forged{"caches", "", "Forged", "", 1, true, home + "/Documents", std::nullopt};
     auto done = vm.performCleanup(forged);
     ASSERT_TRUE(test::pumpUntil([&] { return done.isDone(); }));
     EXPECT_EQ(vm.recentReceipt()->status, ActionReceiptStatus::failed);
     EXPECT_TRUE(QFile::exists(home + "/Documents/keep"));
+}
+
+// With the data home set below the cache folder, "Clear Caches" is not offered and, asked all the same, moves
+// nothing: the data home is never emptied with the caches.
+TEST_F(GrowthFixture, CleanupNeverEmptiesACacheFolderThatHoldsTheDataHome)
+{
+    PathEnvironment xdg;
+    xdg.home = home;
+    xdg.xdgDataHome = home + "/.cache/share";
+    env.tools = ToolEnvironment(Paths(xdg));
+    test::writeBytes(home + "/.cache/share/evolution/mail/inbox", 8192);
+    env.cache.categories = withTotals(defaultCategories(env.text), {});
+    env.cache.lastCategoryScanAt = clock.now();
+    StorageGrowthViewModel vm(env);
+    EXPECT_FALSE(suggestionFolder(QStringLiteral("caches"), env.places()));
+
+    CleanupSuggestion suggestion{"caches", "folder.badge.gearshape", "Clear Caches", "", 1,
+                                 true,     home + "/.cache",         std::nullopt};
+    auto done = vm.performCleanup(suggestion);
+    ASSERT_TRUE(test::pumpUntil([&] { return done.isDone(); }));
+    EXPECT_EQ(vm.recentReceipt()->status, ActionReceiptStatus::failed);
+    EXPECT_TRUE(QFile::exists(home + "/.cache/share/evolution/mail/inbox"));
+    EXPECT_TRUE(QFile::exists(home + "/.cache/app/blob"));
+    ASSERT_TRUE(test::pumpUntil([&] { return !vm.isLoading(); }, 20000));
 }
 
 TEST_F(GrowthFixture, SourceGrowthIsMeasuredAgainstTheSizesOfAWeekAgo)

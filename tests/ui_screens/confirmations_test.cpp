@@ -26,6 +26,7 @@
 #include "tests/ui_screens/storage_fixtures.h"
 #include "tests/support/screenshots.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDirIterator>
@@ -64,13 +65,14 @@ struct CleanupScene : Scene {
         return e;
     }
     // One stored leftover (an orphan, or data of an installed application) in the temporary home.
-    OrphanLeftover storeLeftover(OrphanClassification classification)
+    OrphanLeftover storeLeftover(OrphanClassification classification,
+                                 LeftoverLocationType location = LeftoverLocationType::caches)
     {
         OrphanLeftover l;
         l.bundleId = QStringLiteral("com.gone.viewer");
-        l.path = l.id = leftoverLocationPath(LeftoverLocationType::caches, cleanup.home()) + "/com.gone.viewer";
+        l.path = l.id = leftoverLocationPath(location, cleanup.home()) + "/com.gone.viewer";
         l.sizeBytes = 20 * MiB;
-        l.locationType = LeftoverLocationType::caches;
+        l.locationType = location;
         l.lastModified = cleanup.clock.now().addDays(-100);
         l.classification = std::move(classification);
         test::writeBytes(l.path, QByteArray(16, 'x'));
@@ -122,6 +124,24 @@ struct LeftoverDeletion : CleanupScene {
         ASSERT_TRUE(view->deleteConfirmation());
     }
     QDialog* dialog() const override { return view->deleteConfirmation(); }
+    bool untouched() const override { return nothingMoved(); }
+};
+
+// A removed program's settings (not its caches): always the stronger question.
+struct LeftoverProgramData : CleanupScene {
+    std::unique_ptr<AppLeftoversView> view;
+    void open() override
+    {
+        const OrphanLeftover item =
+            storeLeftover(OrphanClassification::confirmedOrphan(), LeftoverLocationType::preferences);
+        view = std::make_unique<AppLeftoversView>(env());
+        view->show();
+        cleanup.leftovers->toggleSelection(item);
+        ASSERT_TRUE(test::pumpUntil([&] { return !view->refreshPending(); }));
+        view->deleteButton()->click();
+        ASSERT_TRUE(test::pumpUntil([&] { return view->riskyAlert() != nullptr; }));
+    }
+    QDialog* dialog() const override { return view->riskyAlert(); }
     bool untouched() const override { return nothingMoved(); }
 };
 
@@ -317,6 +337,20 @@ struct StorageGroupTrash : StorageScene {
     QDialog* dialog() const override { return view->groupDialog(); }
 };
 
+struct StorageQuickWin : StorageScene {
+    void open() override
+    {
+        makeView();
+        ASSERT_FALSE(view->storageQuickWins().empty());
+        const QuickWin win = view->storageQuickWins().front();
+        for (const AffectedItem& item : win.affectedItems)
+            if (item.path) guarded.push_back(*item.path);
+        view->showPreflight(win);
+        ASSERT_TRUE(test::pumpUntil([&] { return view->preflightSheet() != nullptr; }));
+    }
+    QDialog* dialog() const override { return view->preflightSheet(); }
+};
+
 struct StorageItemTrash : StorageScene {
     void open() override
     {
@@ -472,12 +506,14 @@ const std::vector<Case>& everyConfirmation()
         scene<DuplicateDeletion>("duplicates: move the selection to the Trash", "duplicates-delete"),
         scene<LeftoverDeletion>("leftovers: move the selection to the Trash", "leftovers-delete"),
         scene<LeftoverOfInstalledApp>("leftovers: data of an installed application", "leftovers-installed-app"),
+        scene<LeftoverProgramData>("leftovers: settings of a removed application", "leftovers-program-data"),
         scene<LeftoverSettingsReset>("leftover settings: reset to defaults", "leftover-settings-reset"),
         scene<BreakdownTrash>("storage breakdown: move a listed folder to the Trash", "breakdown-trash"),
         scene<GrowthTrash>("storage growth: move a category's file to the Trash", "growth-trash"),
         scene<HistoryDeletion>("storage history: delete entries", "history-delete"),
         scene<StorageGroupTrash>("storage: move a review group to the Trash", "storage-group"),
         scene<StorageItemTrash>("storage: move one item to the Trash", "storage-item"),
+        scene<StorageQuickWin>("storage: a quick win's pre-flight", "storage-quick-win"),
         scene<StorageCleanAll>("storage: clean all safe", "storage-clean-all"),
         scene<StorageDerivedData>("storage: delete the build cache folder", "storage-derived-data"),
         scene<StorageCommand>("storage: run a clean-up command", "storage-command"),
@@ -520,6 +556,56 @@ TEST(DestructiveConfirmations, EnterAndEscapeLeaveEverythingAsItWas)
             EXPECT_TRUE(dialog->property(kConfirmationProperty).toBool()) << "not made by the shared confirmation";
             ASSERT_TRUE(dialog->isVisible());
             press(dialog, k.key, k.modifiers);
+            EXPECT_TRUE(test::pumpUntil([&] { return !dialog || !dialog->isVisible(); })) << "the question stayed open";
+            EXPECT_TRUE(s->untouched());
+        }
+    }
+}
+
+// The confirming button of a question (named "confirm") or of a sheet (marked by guardConfirmationSheet).
+QWidget* confirmButton(QDialog* dialog)
+{
+    for (QWidget* w : dialog->findChildren<QWidget*>())
+        if (w->property(kConfirmButtonProperty).toBool()) return w;
+    return dialog->findChild<QAbstractButton*>(QStringLiteral("confirm"));
+}
+
+// Every key a hand can slip onto: Return, Enter and Space with every mix of Shift, Ctrl, Alt, Meta and the keypad,
+// on every question, with the focus where the question puts it and on the confirming button. None goes ahead;
+// none but the plain keys does anything at all. Then the plain key closes the question without going ahead:
+// Space presses Cancel where the question put the focus, Return is Cancel even on the confirming button.
+TEST(DestructiveConfirmations, NoKeyWithAModifierConfirms)
+{
+    const Qt::KeyboardModifier modifiers[] = {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier,
+                                              Qt::KeypadModifier};
+    for (const Case& c : everyConfirmation()) {
+        for (const bool onConfirm : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (onConfirm ? ", focus on the confirming button" : ", focus as opened"));
+            std::unique_ptr<Scene> s = c.make();
+            s->open();
+            if (::testing::Test::HasFatalFailure()) return;
+            QPointer<QDialog> dialog = s->dialog();
+            ASSERT_TRUE(dialog && dialog->isVisible());
+            QWidget* confirm = confirmButton(dialog);
+            ASSERT_TRUE(confirm) << "no confirming button found";
+            if (onConfirm) {
+                confirm->setFocus(Qt::TabFocusReason);
+                ASSERT_EQ(dialog->focusWidget(), confirm);
+            }
+            for (int mask = 1; mask < 32; ++mask) {
+                Qt::KeyboardModifiers held;
+                for (int bit = 0; bit < 5; ++bit)
+                    if (mask & (1 << bit)) held |= modifiers[bit];
+                for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Space)}) {
+                    // The keypad's own Enter key is plain Enter (the test above).
+                    if (key != Qt::Key_Space && held == Qt::KeypadModifier) continue;
+                    press(dialog, key, held);
+                    ASSERT_TRUE(dialog && dialog->isVisible())
+                        << "key " << key << " with modifiers " << mask << " closed the question";
+                }
+            }
+            EXPECT_TRUE(s->untouched());
+            press(dialog, onConfirm ? Qt::Key_Return : Qt::Key_Space);
             EXPECT_TRUE(test::pumpUntil([&] { return !dialog || !dialog->isVisible(); })) << "the question stayed open";
             EXPECT_TRUE(s->untouched());
         }

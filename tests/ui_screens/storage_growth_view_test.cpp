@@ -3,6 +3,7 @@
 #include "tests/support/storage_screen_fakes.h"
 #include "ui/design/controls.h"
 #include "ui/screens/storage/storage_growth_chart.h"
+#include "platform/paths.h"
 #include "ui/screens/common/failure_note.h"
 #include "ui/screens/storage/storage_growth_view.h"
 #include "ui/screens/storage/storage_history_sheet.h"
@@ -216,6 +217,36 @@ TEST_F(GrowthViewFixture, ScanFillsSourcesSuggestionsAndCleaningShowsTheReceipt)
     // A tap takes the receipt away.
     static_cast<DSClickable*>(view->receiptToast())->click();
     ASSERT_TRUE(test::pumpUntil([&] { return !view->viewModel().recentReceipt().has_value(); }));
+}
+
+// XDG_CACHE_HOME set to Documents: "Clear Caches" is shown with the reason it is not offered, cannot be pressed and
+// counts for nothing.
+TEST_F(GrowthViewFixture, ACacheFolderThatIsAUserFolderIsShownWithTheReasonAndNotOffered)
+{
+    PathEnvironment xdg;
+    xdg.home = world.home;
+    xdg.xdgCacheHome = world.home + "/Documents";
+    world.growth.tools = ToolEnvironment(Paths(xdg));
+    world.answerSizes({{"Documents", 6'200'000'000}});
+    world.makeFolder("Documents/letters");
+    makeView();
+    view->show();
+    refresh();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view->viewModel().isLoading(); }, 20000));
+    view->refreshNow();
+    QWidget* caches = view->suggestionCard("caches");
+    ASSERT_NE(caches, nullptr);
+    EXPECT_FALSE(caches->findChild<QPushButton*>("clean")->isEnabled());
+    auto* description = caches->findChild<DSText*>("suggestionDescription");
+    ASSERT_NE(description, nullptr);
+    EXPECT_EQ(description->text(),
+              L10n::format(QStringLiteral("storage.userPlace.userFolder"), {L10n::arg(QStringLiteral("~/Documents"))}));
+    for (const CleanupSuggestion& s : view->viewModel().cleanupSuggestions()) {
+        if (s.id == QLatin1String("caches")) {
+            EXPECT_EQ(s.savings, 0u);
+        }
+    }
+    EXPECT_TRUE(QFileInfo::exists(world.home + "/Documents/letters"));
 }
 
 TEST_F(GrowthViewFixture, HistorySheetFiltersSelectsAndDeletesAfterConfirming)

@@ -413,5 +413,40 @@ TEST_F(StorageViewTest, ToastTapHidesTheReceipt)
     EXPECT_FALSE(view->receipts().current());
 }
 
+// A cache that a tool's variable put on one of the user's own places is listed with the reason, and never offered:
+// no group, no quick win, nothing counted as safe.
+TEST(StorageViewUserPlaces, ACacheThatIsAUserFolderIsListedWithTheReasonAndNeverOffered)
+{
+    test::StorageWorld world;
+    DiskTelemetry disk = world.disk();
+    auto npm = std::make_shared<DetectedWorkflow>(*disk.detectedWorkflows.front());
+    ASSERT_EQ(npm->id, QStringLiteral("nodejs"));
+    const QString npmPath = npm->sources.front().path;
+    npm->sources.front().userPlace = UserPlace{UserPlaceKind::userFolder, world.home + QStringLiteral("/Documents")};
+    disk.detectedWorkflows.front() = npm;
+    dashboard::SnapshotMap snapshots;
+    snapshots.emplace(Domain::disk, disk);
+    world.data.setSnapshots(std::move(snapshots));
+    QWidget window;
+    window.resize(1000, 1200);
+    auto* view = new StorageView(world.environment(), world.services(), &window);
+    view->resize(1000, 1200);
+    window.show();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view->derivationPending(); }));
+
+    for (const CleanableGroup& g : view->cleanableGroups())
+        for (const CleanableItem& item : g.items) EXPECT_NE(item.path, npmPath);
+    for (const QuickWin& win : view->storageQuickWins())
+        for (const AffectedItem& item : win.affectedItems) EXPECT_NE(item.path, std::optional<QString>(npmPath));
+
+    view->toggleWorkflow(QStringLiteral("nodejs"));
+    DetectedWorkflowRowView* row = view->workflowRow(QStringLiteral("nodejs"));
+    ASSERT_TRUE(row);
+    WorkflowSourceRowView* source = row->sourceRow(npm->sources.front().id);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->userPlaceText(),
+              L10n::format(QStringLiteral("storage.userPlace.userFolder"), {L10n::arg(QStringLiteral("~/Documents"))}));
+}
+
 }  // namespace
 }  // namespace tc

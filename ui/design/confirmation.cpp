@@ -9,40 +9,59 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <functional>
+
 namespace tc {
 
 namespace {
 
-bool isEnter(const QKeyEvent* key)
-{
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
+bool isReturn(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
 
-// Turns Enter into Cancel on the sheet and on its confirming button, and puts the focus on Cancel when the
-// sheet is shown.
-class SheetKeys : public QObject {
+// Any modifier but the one the keypad's own Enter key carries.
+bool hasModifier(const QKeyEvent* key) { return (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier; }
+
+// The keys of a confirmation, on the question itself and on its buttons: Return or Enter alone is Cancel; with any
+// modifier (Shift, Ctrl, Alt, Meta) it does nothing, on whichever button holds the focus; Space with any modifier
+// (the keypad's included) presses no button. Space alone presses the focused button, the only key that goes ahead,
+// and only once the user has moved the focus to the confirming button. The sheets also get the focus on Cancel.
+class ConfirmationKeys : public QObject {
 public:
-    SheetKeys(QDialog* sheet, DSClickable* cancel) : QObject(sheet), sheet_(sheet), cancel_(cancel) {}
+    ConfirmationKeys(QDialog* dialog, std::function<void()> cancel, QWidget* focusOnShow)
+        : QObject(dialog), dialog_(dialog), cancel_(std::move(cancel)), focusOnShow_(focusOnShow)
+    {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event))) {
-            if (cancel_)
-                cancel_->click();
-            else if (sheet_)
-                sheet_->reject();
-            return true;
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (isReturn(key)) {
+                if (!hasModifier(key)) cancel();
+                return true;
+            }
+            if (key->key() == Qt::Key_Space && key->modifiers() != Qt::NoModifier) return true;
         }
-        if (event->type() == QEvent::Show && watched == sheet_ && cancel_) cancel_->setFocus(Qt::OtherFocusReason);
+        if (event->type() == QEvent::Show && watched == dialog_ && focusOnShow_)
+            focusOnShow_->setFocus(Qt::OtherFocusReason);
         return false;
     }
 
 private:
-    QPointer<QDialog> sheet_;
-    QPointer<DSClickable> cancel_;
+    void cancel()
+    {
+        if (cancel_)
+            cancel_();
+        else if (dialog_)
+            dialog_->reject();
+    }
+
+    QPointer<QDialog> dialog_;
+    std::function<void()> cancel_;
+    QPointer<QWidget> focusOnShow_;
 };
+
+// A button's text as it stands: an "&" in it would make a letter (or Space) that presses it.
+QString literalText(const QString& text) { return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 }  // namespace
 
@@ -57,17 +76,25 @@ QMessageBox* makeConfirmation(QWidget* parent, const QString& objectName, const 
     box->setWindowTitle(texts.title);
     box->setText(texts.title);
     if (!texts.message.isEmpty()) box->setInformativeText(texts.message);
-    QPushButton* cancel =
-        box->addButton(texts.cancel.isEmpty() ? L10n::string(QStringLiteral("actions.cancel")) : texts.cancel,
-                       QMessageBox::RejectRole);
+    QPushButton* cancel = box->addButton(
+        literalText(texts.cancel.isEmpty() ? L10n::string(QStringLiteral("actions.cancel")) : texts.cancel),
+        QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancel"));
-    QPushButton* confirm = box->addButton(texts.confirm, QMessageBox::DestructiveRole);
+    QPushButton* confirm = box->addButton(literalText(texts.confirm), QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirm"));
-    // Enter on the confirming button does not press it: a button that is not auto-default leaves Enter to the
-    // dialog, which presses its default button, Cancel.
+    // Enter on the confirming button does not press it: a button that is not auto-default never becomes the
+    // default, and the keys below turn Enter into Cancel wherever the focus is.
     confirm->setAutoDefault(false);
     box->setDefaultButton(cancel);  // also gives it the focus
     box->setEscapeButton(cancel);
+    QPointer<QPushButton> cancelButton(cancel);
+    auto* keys = new ConfirmationKeys(
+        box,
+        [cancelButton] {
+            if (cancelButton) cancelButton->click();
+        },
+        nullptr);
+    for (QObject* watched : std::initializer_list<QObject*>{box, cancel, confirm}) watched->installEventFilter(keys);
     return box;
 }
 
@@ -92,9 +119,23 @@ bool isConfirmed(const QMessageBox* box)
 void guardConfirmationSheet(QDialog* sheet, DSClickable* cancel, DSClickable* confirm)
 {
     sheet->setProperty(kConfirmationProperty, true);
-    auto* keys = new SheetKeys(sheet, cancel);
+    QPointer<DSClickable> cancelButton(cancel);
+    QPointer<QDialog> guarded(sheet);
+    auto* keys = new ConfirmationKeys(
+        sheet,
+        [cancelButton, guarded] {
+            if (cancelButton)
+                cancelButton->click();
+            else if (guarded)
+                guarded->reject();
+        },
+        cancel);
     sheet->installEventFilter(keys);
-    if (confirm) confirm->installEventFilter(keys);
+    if (cancel) cancel->installEventFilter(keys);
+    if (confirm) {
+        confirm->installEventFilter(keys);
+        confirm->setProperty(kConfirmButtonProperty, true);
+    }
     if (cancel) cancel->setFocus(Qt::OtherFocusReason);
 }
 

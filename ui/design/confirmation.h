@@ -3,8 +3,9 @@
 // The question asked before something is removed, moved to the Trash, reset or quit. Every such question of
 // every screen is made here, so they all behave alike from the keyboard: Cancel is the default button and the
 // Escape button and holds the focus when the question opens, so Enter and Escape both leave everything as it
-// was. Only a click on the confirming button (or Space once the user has moved the focus to it) goes ahead;
-// Enter never does, wherever the focus is.
+// was. Only a click on the confirming button (or Space alone once the user has moved the focus to it) goes ahead;
+// Return and Enter never do, wherever the focus is and whatever modifier is held (alone they press Cancel, with
+// Shift, Ctrl, Alt or Meta they do nothing), and Space with any modifier presses no button.
 
 #include <QString>
 
@@ -28,6 +29,8 @@ struct DSConfirmationTexts {
 
 // Every dialog made or guarded here carries this dynamic property (true), so a test can find them all.
 inline constexpr const char* kConfirmationProperty = "tcConfirmation";
+// The confirming button of a guarded sheet carries this one (a question's is the button named "confirm").
+inline constexpr const char* kConfirmButtonProperty = "tcConfirmButton";
 
 // A window-modal warning over `parent` named `objectName`, with the buttons "confirm" and "cancel", not yet
 // shown. It deletes itself once closed (after its finished() signal).
@@ -41,9 +44,9 @@ QMessageBox* openConfirmation(QWidget* parent, const QString& objectName, const 
 // True when `box` (made by makeConfirmation) was closed with its confirming button.
 bool isConfirmed(const QMessageBox* box);
 
-// A confirmation sheet built from design-system buttons (the pre-flight sheet, the clean-all sheet): Enter
-// anywhere in the sheet presses `cancel`, Escape rejects the sheet, and `cancel` takes the focus when the sheet
-// is shown. Call before the sheet is opened.
+// A confirmation sheet built from design-system buttons (the pre-flight sheet, the clean-all sheet): the keys of a
+// question (above) on the sheet and both buttons, Escape rejects the sheet, and `cancel` takes the focus when the
+// sheet is shown. Call before the sheet is opened.
 void guardConfirmationSheet(QDialog* sheet, DSClickable* cancel, DSClickable* confirm);
 
 }  // namespace tc

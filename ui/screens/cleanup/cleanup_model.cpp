@@ -95,6 +95,23 @@ QString leftoverDeletionMessage(const std::vector<OrphanLeftover>& helpers)
                         {L10n::arg(qint64(helpers.size())), L10n::arg(names.join(QStringLiteral(", ")))});
 }
 
+std::pair<QString, QString> riskyDeletionTexts(const std::vector<OrphanLeftover>& helpers,
+                                               const std::vector<OrphanLeftover>& programData)
+{
+    if (programData.empty())
+        return {L10n::string(key("leftovers.deleteHelperDataQ")), leftoverDeletionMessage(helpers)};
+    QStringList names;
+    for (const OrphanLeftover& item : programData) {
+        const QString name = item.appName();
+        if (!names.contains(name)) names.push_back(name);
+    }
+    QString message =
+        L10n::format(key("leftovers.deleteProgramDataMsg"),
+                     {L10n::arg(qint64(programData.size())), L10n::arg(names.join(QStringLiteral(", ")))});
+    if (!helpers.empty()) message += QLatin1Char(' ') + leftoverDeletionMessage(helpers);
+    return {L10n::string(key("leftovers.deleteProgramDataQ")), message};
+}
+
 std::pair<QString, QString> leftoverDeleteConfirmation(const LeftoverSet& selected)
 {
     const qint64 count = qint64(selected.size());

@@ -70,6 +70,10 @@ qint64 selectedSize(const LeftoverSet& selected);
 QString capitalizeWords(const QString& text);
 // The risky-deletion alert's message from the selected helper items.
 QString leftoverDeletionMessage(const std::vector<OrphanLeftover>& helpers);
+// The stronger question's title and message for a selection that holds data of installed applications (`helpers`
+// and others) or settings and data of removed applications (`programData`), which may hold the user's own work.
+std::pair<QString, QString> riskyDeletionTexts(const std::vector<OrphanLeftover>& helpers,
+                                               const std::vector<OrphanLeftover>& programData);
 // The confirmation asked before every other deletion: title and message.
 std::pair<QString, QString> leftoverDeleteConfirmation(const LeftoverSet& selected);
 

@@ -115,6 +115,24 @@ void InfoPopover::hideEvent(QHideEvent* event)
 
 // ---- AppLeftoversView ----
 
+namespace {
+
+// A framed box at the end of `column` holding a list of group rows named `name`.
+VirtualRows<QString, LeftoverGroupRow, LeftoverGroup>* addGroupBox(QVBoxLayout* column, QWidget* parent,
+                                                                   const char* name)
+{
+    auto* box = new DSBox(token(&DSColors::surface), token(&DSColors::border), 8, parent);
+    auto* list = makeColumn(0, QMargins(1, 1, 1, 1));
+    box->setLayout(list);
+    auto* rows = new VirtualRows<QString, LeftoverGroupRow, LeftoverGroup>(0, box);
+    rows->setObjectName(QString::fromLatin1(name));
+    list->addWidget(rows);
+    column->addWidget(box);
+    return rows;
+}
+
+}  // namespace
+
 AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent)
     : ScreenPage(parent), env_(env), store_(env.leftovers), home_(QDir::homePath())
 {
@@ -262,14 +280,27 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
         appsCount_->setSingleLine();
         heading->addWidget(appsCount_);
         col->addLayout(heading);
-        auto* box = new DSBox(token(&DSColors::surface), token(&DSColors::border), 8, groupList_);
-        auto* list = makeColumn(0, QMargins(1, 1, 1, 1));
-        box->setLayout(list);
-        rows_ = new VirtualRows<QString, LeftoverGroupRow, LeftoverGroup>(0, box);
-        rows_->setObjectName(QStringLiteral("leftoverGroups"));
-        list->addWidget(rows_);
-        col->addWidget(box);
+        rows_ = addGroupBox(col, groupList_, "leftoverGroups");
         addSection(groupList_);
+    }
+
+    // 7b. Settings and data of removed applications: listed to review, never counted, always asked about.
+    {
+        programDataList_ = new QWidget;
+        programDataList_->setObjectName(QStringLiteral("programDataList"));
+        auto* col = makeColumn(8);
+        programDataList_->setLayout(col);
+        auto* heading = makeRow(8);
+        heading->addWidget(new DSSymbol(QStringLiteral("exclamationmark.triangle.fill"), 14, token(&DSColors::warning),
+                                        programDataList_));
+        heading->addWidget(makeText(l10n("leftovers.programData"), DSFont::subheadline(), token(&DSColors::textPrimary),
+                                    programDataList_, 1));
+        heading->addStretch(1);
+        col->addLayout(heading);
+        col->addWidget(makeText(l10n("leftovers.programDataDesc"), DSFont::caption(), token(&DSColors::textSecondary),
+                                programDataList_));
+        programDataRows_ = addGroupBox(col, programDataList_, "programDataGroups");
+        addSection(programDataList_);
     }
 
     // 8. Empty state.
@@ -384,16 +415,15 @@ void AppLeftoversView::syncAlerts()
 {
     if (store_->showRiskyDeletionConfirmation() && !riskyAlert_) {
         QPointer<LeftoverStore> store(store_);
-        riskyAlert_ = openConfirmation(window(), QStringLiteral("riskyDeletionAlert"),
-                                       {l10n("leftovers.deleteHelperDataQ"),
-                                        leftoverDeletionMessage(store_->selectedHelperLeftovers()),
-                                        l10n("leftovers.deleteAnyway"),
-                                        {}},
-                                       this, [store](bool confirmed) {
-                                           if (!store) return;
-                                           store->setShowRiskyDeletionConfirmation(false);
-                                           if (confirmed) spawn(store->deleteSelected());
-                                       });
+        const auto [title, message] =
+            riskyDeletionTexts(store_->selectedHelperLeftovers(), store_->selectedProgramData());
+        riskyAlert_ =
+            openConfirmation(window(), QStringLiteral("riskyDeletionAlert"),
+                             {title, message, l10n("leftovers.deleteAnyway"), {}}, this, [store](bool confirmed) {
+                                 if (!store) return;
+                                 store->setShowRiskyDeletionConfirmation(false);
+                                 if (confirmed) spawn(store->deleteSelected());
+                             });
     } else if (!store_->showRiskyDeletionConfirmation() && riskyAlert_ && riskyAlert_->isVisible()) {
         riskyAlert_->reject();
     }
@@ -410,6 +440,36 @@ void AppLeftoversView::syncAlerts()
     } else if (!store_->showSettings() && settingsSheet_ && settingsSheet_->isVisible()) {
         settingsSheet_->reject();
     }
+}
+
+void AppLeftoversView::syncGroupRows(VirtualRows<QString, LeftoverGroupRow, LeftoverGroup>& rows,
+                                     const std::vector<LeftoverGroup>& groups, const QDateTime& now)
+{
+    // Rows are filled when they come into view, also after this refresh: the fill keeps copies.
+    const auto selected = store_->selectedOrphans();
+    const auto expanded = store_->expandedBundleIds();
+    const std::size_t last = groups.empty() ? 0 : groups.size() - 1;
+    const QString home = home_;
+    QPointer<LeftoverStore> store(store_);
+    rows.sync(
+        groups, [](const LeftoverGroup& g) { return g.bundleId; },
+        [](QWidget* parent) { return new LeftoverGroupRow(parent); },
+        [selected, expanded, last, now, home, store](LeftoverGroupRow* row, const LeftoverGroup& group,
+                                                     std::size_t index) {
+            const QString id = group.bundleId;
+            const std::vector<OrphanLeftover> items = group.items;
+            row->fill(group, expanded.contains(id), selected, now, home,
+                      {[store, id] {
+                           if (store) store->toggleExpanded(id);
+                       },
+                       [store](const OrphanLeftover& item) {
+                           if (store) store->toggleSelection(item);
+                       },
+                       [store, items] {
+                           if (store) store->toggleSelectAll(items);
+                       }});
+            row->setDividerVisible(index != last);
+        });
 }
 
 void AppLeftoversView::refresh()
@@ -484,31 +544,10 @@ void AppLeftoversView::refresh()
 
     groupList_->setVisible(sections_.groupList);
     appsCount_->setText(L10n::format(QStringLiteral("leftovers.appsCount"), {L10n::arg(qint64(groups.size()))}));
-    // Rows are filled when they come into view, also after this refresh: the fill keeps copies.
-    const auto selected = s.selectedOrphans();
-    const auto expanded = s.expandedBundleIds();
-    const std::size_t last = groups.empty() ? 0 : groups.size() - 1;
-    const QString home = home_;
-    QPointer<LeftoverStore> store(store_);
-    rows_->sync(
-        groups, [](const LeftoverGroup& g) { return g.bundleId; },
-        [](QWidget* parent) { return new LeftoverGroupRow(parent); },
-        [selected, expanded, last, now, home, store](LeftoverGroupRow* row, const LeftoverGroup& group,
-                                                     std::size_t index) {
-            const QString id = group.bundleId;
-            const std::vector<OrphanLeftover> items = group.items;
-            row->fill(group, expanded.contains(id), selected, now, home,
-                      {[store, id] {
-                           if (store) store->toggleExpanded(id);
-                       },
-                       [store](const OrphanLeftover& item) {
-                           if (store) store->toggleSelection(item);
-                       },
-                       [store, items] {
-                           if (store) store->toggleSelectAll(items);
-                       }});
-            row->setDividerVisible(index != last);
-        });
+    const std::vector<LeftoverGroup> programData = s.visibleProgramData();
+    programDataList_->setVisible(s.scanResult().has_value() && !programData.empty());
+    syncGroupRows(*rows_, groups, now);
+    syncGroupRows(*programDataRows_, programData, now);
 
     empty_->setVisible(sections_.emptyState);
     emptyMessage_->setText(emptyStateMessage(s.minimumSizeFilter(), s.recencyFilter()));

@@ -121,6 +121,9 @@ public:
     // The row of a group while it is built (near the visible part of the page), else null.
     LeftoverGroupRow* groupRow(const QString& bundleId) const { return rows_->widget(bundleId); }
     VirtualRowsBase* groupRows() const { return rows_; }
+    // The same for the removed applications' settings and data, listed apart to review.
+    LeftoverGroupRow* programDataRow(const QString& bundleId) const { return programDataRows_->widget(bundleId); }
+    QWidget* programDataList() const { return programDataList_; }
     DSButton* deleteButton() const { return delete_; }
     ScreenBox* clearButton() const { return clear_; }
     QMessageBox* riskyAlert() const { return riskyAlert_; }
@@ -136,6 +139,8 @@ private:
     void maybeAutoScan();
     void pressDelete();
     void syncAlerts();
+    void syncGroupRows(VirtualRows<QString, LeftoverGroupRow, LeftoverGroup>& rows,
+                       const std::vector<LeftoverGroup>& groups, const QDateTime& now);
 
     ScreenEnvironment env_;
     LeftoverStore* store_;
@@ -169,6 +174,8 @@ private:
     DSText* appsCount_ = nullptr;
     // Only the rows near the visible part of the page are built (a result may hold thousands of groups).
     VirtualRows<QString, LeftoverGroupRow, LeftoverGroup>* rows_ = nullptr;
+    QWidget* programDataList_ = nullptr;
+    VirtualRows<QString, LeftoverGroupRow, LeftoverGroup>* programDataRows_ = nullptr;
     QWidget* empty_ = nullptr;
     DSText* emptyMessage_ = nullptr;
     QPointer<QMessageBox> riskyAlert_;

@@ -366,8 +366,8 @@ private:
 
 class CleanupSuggestionCard : public ScreenBox {
 public:
-    explicit CleanupSuggestionCard(std::function<void(const CleanupSuggestion&)> onCleanup, QWidget* parent)
-        : ScreenBox({}, parent)
+    CleanupSuggestionCard(std::function<void(const CleanupSuggestion&)> onCleanup, QString home, QWidget* parent)
+        : ScreenBox({}, parent), home_(std::move(home))
     {
         setHoverAnimation(-1);
         setFrame([](const DSColors& c, bool) { return frame(c.surface(), c.border(), 8); });
@@ -393,6 +393,7 @@ public:
         titleRow->addWidget(badge_, 0, Qt::AlignVCenter);
         titleRow->addStretch(1);
         description_ = makeText({}, DSFont::caption(), token(&DSColors::textSecondary), this);
+        description_->setObjectName(QStringLiteral("suggestionDescription"));
         texts->addLayout(titleRow);
         texts->addWidget(description_);
         row->addLayout(texts, 1);
@@ -414,15 +415,19 @@ public:
         icon_->setColorRole(s.isSafe ? token(&DSColors::success) : token(&DSColors::warning));
         title_->setText(s.title);
         badge_->setVisible(s.isSafe);
-        description_->setText(s.description);
+        // A folder that is one of the user's own places is not offered: the card says why instead.
+        description_->setText(s.userPlace ? userPlaceReason(*s.userPlace, home_) : s.description);
+        description_->setColorRole(s.userPlace ? token(&DSColors::warning) : token(&DSColors::textSecondary));
+        savings_->setVisible(!s.userPlace);
         savings_->setText(fmt::byteCount(toInt64Clamped(s.savings)));
         // Only a safe suggestion can be cleaned from here.
-        clean_->setEnabled(s.isSafe);
+        clean_->setEnabled(s.isSafe && !s.userPlace);
     }
     QPushButton* cleanButton() const { return clean_; }
 
 private:
     CleanupSuggestion suggestion_;
+    QString home_;
     DSSymbol* icon_;
     DSText* title_;
     ScreenBox* badge_;

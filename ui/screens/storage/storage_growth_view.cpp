@@ -428,7 +428,8 @@ void StorageGrowthView::refresh()
     suggestions_->sync(
         vm.cleanupSuggestions(), [](const CleanupSuggestion& s) { return s.id; },
         [this](const CleanupSuggestion&) {
-            return new CleanupSuggestionCard([this](const CleanupSuggestion& s) { clean(s); }, suggestionsSection_);
+            return new CleanupSuggestionCard([this](const CleanupSuggestion& s) { clean(s); }, growth_.home,
+                                             suggestionsSection_);
         },
         [](CleanupSuggestionCard* card, const CleanupSuggestion& s, std::size_t) { card->fill(s); });
 }
@@ -468,7 +469,7 @@ void StorageGrowthView::toggleCategory(const QString& id)
 void StorageGrowthView::clean(const CleanupSuggestion& suggestion)
 {
     // The button is enabled only for a safe suggestion: it runs at once.
-    if (!suggestion.isSafe) return;
+    if (!suggestion.isSafe || suggestion.userPlace) return;
     vm_->confirmCleanup(suggestion);
 }
 

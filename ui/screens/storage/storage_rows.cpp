@@ -417,6 +417,9 @@ WorkflowSourceRowView::WorkflowSourceRowView(const WorkflowRowServices* services
     baseline_ = makeText({}, DSFont::small(), tokenAt(&DSColors::textTertiary, 0.7), line_, 1);
     texts->addWidget(explanation_);
     texts->addWidget(baseline_);
+    userPlace_ = makeText({}, DSFont::small(), token(&DSColors::warning), line_, 2);
+    userPlace_->setObjectName(QStringLiteral("userPlaceReason"));
+    texts->addWidget(userPlace_);
     explain->addLayout(texts, 1);
     lines->addLayout(explain);
     auto* pathRow = makeRow(12);
@@ -472,9 +475,14 @@ void WorkflowSourceRowView::fill(const DetectedWorkflowSource& source, TimePerio
     explanation_->setText(explanationText(source));
     baseline_->setVisible(source.averageBaseline7Days.has_value());
     if (source.averageBaseline7Days) baseline_->setText(baselineText(*source.averageBaseline7Days));
+    // A cache place that is one of the user's own places is listed, never offered: the row says why.
+    userPlace_->setVisible(source.userPlace.has_value());
+    if (source.userPlace) userPlace_->setText(userPlaceReason(*source.userPlace, services_->home));
     path_->setText(displayPath(source.path, services_->home));
     toggle_->setVisible(offersSubfolders(source));
 }
+
+QString WorkflowSourceRowView::userPlaceText() const { return userPlace_->isHidden() ? QString() : userPlace_->text(); }
 
 void WorkflowSourceRowView::toggleSubfolders()
 {

@@ -217,6 +217,8 @@ public:
     WorkflowSourceRowView(const WorkflowRowServices* services, QWidget* parent = nullptr);
     void fill(const DetectedWorkflowSource& source, TimePeriod period);
     const SubfolderListState& subfolders() const { return list_; }
+    // Why the folder is never offered for cleaning; empty when it may be.
+    QString userPlaceText() const;
     ScreenBox* line() const { return line_; }
     ScreenBox* subfolderToggle() const { return toggle_; }
     void toggleSubfolders();
@@ -234,6 +236,7 @@ private:
     DSText* size_;
     DSText* explanation_;
     DSText* baseline_;
+    DSText* userPlace_;
     DSText* path_;
     ScreenBox* toggle_;
     DSSymbol* toggleChevron_;
