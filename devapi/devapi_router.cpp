@@ -142,7 +142,7 @@ DevAPIRouter::ReportFile DevAPIRouter::readReport(const QString& name) const
 {
     const QString path = backend_.reports().fileURL(name);
     if (path.isEmpty()) return {};
-    UniqueFd fd(::open(QFile::encodeName(path).constData(), kOpenFlags));
+    UniqueFd fd(::open(pathBytes(path).constData(), kOpenFlags));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return {};  // missing or unreadable
     if (!S_ISREG(st.st_mode)) return {nullptr, QStringLiteral("it is not a regular file")};

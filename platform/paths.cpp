@@ -57,7 +57,7 @@ QString accountHome()
 QString runtimeDirProblem(const QString& dir)
 {
     struct stat st {};
-    if (::lstat(QFile::encodeName(dir).constData(), &st) != 0)
+    if (::lstat(pathBytes(dir).constData(), &st) != 0)
         return QStringLiteral("it cannot be examined (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
     if (S_ISLNK(st.st_mode)) return QStringLiteral("it is a symbolic link");
     if (!S_ISDIR(st.st_mode)) return QStringLiteral("it is not a folder");
