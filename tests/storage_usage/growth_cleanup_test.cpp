@@ -49,7 +49,11 @@ struct CleanupFixture : ::testing::Test {
     test::TempDir dir;
     QString folder = dir.path() + "/Caches";
     FolderTrash trash{dir.path() + "/trash"};
-    CleanupControl control{pathBytes(dir.path()), std::nullopt, {}, {}};
+    CleanupControl control = [this] {
+        CleanupControl c;
+        c.start = pathBytes(dir.path());
+        return c;
+    }();
 };
 
 TEST_F(CleanupFixture, MovesEveryEntryAndMeasuresFoldersRecursively)
@@ -287,9 +291,11 @@ TEST_F(CleanupFixture, TheUsersOwnPlacesInsideTheFolderStayWhereTheyAre)
     writeBytes(cache + "/pip/wheel", 4096);
     writeBytes(cache + "/thumb.png", 4096);
 
-    const CleanupOutcome outcome = emptyFolderIntoTrash(cache, trash, KeptFolders(UserPlaces(tools)));
+    CleanupControl keeping = control;
+    keeping.keep = KeptFolders(UserPlaces(tools));
+    const CleanupOutcome outcome = emptyFolderIntoTrash(cache, trash, keeping);
     std::map<QString, std::pair<bool, bool>> byName;  // processed, kept
-    for (const auto& item : outcome.items) byName[item.name] = {item.processed, item.kept};
+    for (const auto& item : outcome.items) byName[item.name] = {item.processed(), item.kept};
     EXPECT_EQ(byName, (std::map<QString, std::pair<bool, bool>>{{"deep", {false, true}},
                                                                 {"docs", {false, true}},
                                                                 {"pip", {true, false}},
