@@ -25,6 +25,7 @@
 // recordOf<T>(table); anything else names a codec made by via().
 
 #include "core/json_coding.h"
+#include "platform/file_identity.h"
 
 #include <QMap>
 
@@ -92,6 +93,16 @@ struct UuidCodec {
     using Value = QUuid;
     QJsonValue encode(const QUuid& v) const { return fromUuid(v); }
     std::optional<QUuid> decode(const QJsonValue& v) const { return toUuid(v); }
+};
+
+// A file's identity as its one text ("<device>:<inode>[:<mount id>]", platform/file_identity.h).
+struct FileIdentityCodec {
+    using Value = FileIdentity;
+    QJsonValue encode(const FileIdentity& v) const { return v.toText(); }
+    std::optional<FileIdentity> decode(const QJsonValue& v) const
+    {
+        return v.isString() ? FileIdentity::fromText(v.toString()) : std::nullopt;
+    }
 };
 
 struct StringListCodec {
@@ -219,6 +230,8 @@ template <class V> constexpr auto codecFor()
         return ScalarCodec<QJsonObject, toObject>{};
     } else if constexpr (std::is_same_v<V, QJsonArray>) {
         return ScalarCodec<QJsonArray, toArray>{};
+    } else if constexpr (std::is_same_v<V, FileIdentity>) {
+        return FileIdentityCodec{};
     } else if constexpr (std::is_same_v<V, QStringList>) {
         return StringListCodec{};
     } else if constexpr (JsonRecord<V>) {

@@ -1,5 +1,7 @@
 #include "core/small_file.h"
 
+#include "platform/path_text.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -11,7 +13,7 @@ namespace tc {
 
 std::optional<QByteArray> readSmallRegularFile(const QString& path, qint64 cap)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = pathBytes(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     struct stat st {};

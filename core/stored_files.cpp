@@ -1,6 +1,7 @@
 #include "core/stored_files.h"
 
 #include "core/json_syntax.h"
+#include "platform/path_text.h"
 #include "platform/unique_fd.h"
 
 #include <QFile>
@@ -48,7 +49,7 @@ std::optional<Problem> sqliteProblem(const QString& path, qint64 size)
     if (size == 0) return std::nullopt;  // SQLite makes its database in an empty file
     sqlite3* db = nullptr;
     int rc =
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+        sqlite3_open_v2(pathBytes(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
     QString detail;
     bool damaged = false;
     if (rc == SQLITE_OK) {
@@ -82,7 +83,7 @@ std::optional<Problem> sqliteProblem(const QString& path, qint64 size)
 
 std::optional<Problem> problemOf(const StoredFile& file)
 {
-    const QByteArray native = QFile::encodeName(file.path);
+    const QByteArray native = pathBytes(file.path);
     struct stat st {};
     if (file.path.isEmpty() || ::lstat(native.constData(), &st) != 0) return std::nullopt;  // missing: nothing to say
     if (S_ISLNK(st.st_mode)) return Problem{"link", QStringLiteral("it is a symbolic link")};
@@ -107,8 +108,8 @@ QString renameAside(const QString& path, const char* tag, qint64 nowSeconds)
     for (int n = 1; n <= 100; ++n) {
         const QString candidate = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
         // Never over an existing file: an earlier file set aside is kept too.
-        if (::renameat2(AT_FDCWD, QFile::encodeName(path).constData(), AT_FDCWD,
-                        QFile::encodeName(candidate).constData(), RENAME_NOREPLACE) == 0)
+        if (::renameat2(AT_FDCWD, pathBytes(path).constData(), AT_FDCWD,
+                        pathBytes(candidate).constData(), RENAME_NOREPLACE) == 0)
             return candidate;
         if (errno != EEXIST) return {};
     }
@@ -139,7 +140,7 @@ std::vector<StoredFile> storedFilesIn(const QString& folder, const QString& suff
 {
     std::vector<StoredFile> out;
     if (folder.isEmpty()) return out;
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(pathBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return out;
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
@@ -148,7 +149,7 @@ std::vector<StoredFile> storedFilesIn(const QString& folder, const QString& suff
     }
     std::vector<QString> names;
     while (const dirent* entry = ::readdir(dir)) {
-        const QString name = QFile::decodeName(entry->d_name);
+        const QString name = pathText(std::string_view(entry->d_name));
         // Hidden names are the temporary files of writes in progress.
         if (name.startsWith(QLatin1Char('.')) || !name.endsWith(suffix)) continue;
         names.push_back(name);

@@ -20,6 +20,7 @@ QJsonObject CleanupReport::toJson() const
                         .set("path", item.path)
                         .set("sizeBytes", item.sizeBytes)
                         .set("removed", item.removed)
+                        .set("reason", item.reason)
                         .object());
     }
     return json::Writer()
@@ -75,31 +76,51 @@ int DevAPIActions::cleanSafe()
 Task<void> DevAPIActions::runCleanup(std::vector<CleanupTarget> targets)
 {
     const DevApiBackend* backend = &backend_;
-    auto work = [backend, targets = std::move(targets)](const CancelProbe&) { return trashTargets(*backend, targets); };
+    auto work = [backend, targets = std::move(targets)](const CancelProbe& probe) {
+        return trashTargets(*backend, targets, [probe] { return probe && probe(); });
+    };
     const CleanupReport report = co_await runOffMainCancellable(QoS::utility, std::move(work));
     writeCleanupReport(report);
     cleaning_ = false;
 }
 
-CleanupReport DevAPIActions::trashTargets(const DevApiBackend& backend, const std::vector<CleanupTarget>& targets)
+CleanupReport DevAPIActions::trashTargets(const DevApiBackend& backend, const std::vector<CleanupTarget>& targets,
+                                          const std::function<bool()>& cancelled)
 {
     CleanupReport report;
     const QString home = backend.homeDirectory();
     // Checked again right before the move, as a cache place the catalogue may offer: what the user's own places are
     // now (a link made since the scan counts).
     const UserPlaces keep(backend.places());
+    TrashOptions options;
+    options.cancelled = cancelled;
+    options.deferDurability = true;
     for (const CleanupTarget& target : targets) {
-        const bool removed = isStrictlyInside(target.path, home) &&
-                             !keep.reachedByCachePlace(target.path, cachePlaceTemplates()) &&
-                             backend.moveToTrash(target.path);
-        report.items.push_back({target.path, target.sizeBytes, removed});
-        if (removed) {
-            report.bytesFreed += target.sizeBytes;
+        if (cancelled && cancelled()) break;
+        TrashMove move;
+        std::optional<QString> kept;
+        if (!isStrictlyInside(target.path, home)) {
+            move.refusal = TrashRefusal::refusedPath;
+        } else if (keep.reachedByCachePlace(target.path, cachePlaceTemplates())) {
+            kept = QStringLiteral("It is, lies in or holds one of the user's own places: never cleaned");
+        } else {
+            options.expected = target.identity;
+            move = backend.moveToTrash(target, options);
+        }
+        // The scan's figure, which never counts what another mount below the item holds (the scans do not cross
+        // mounts, and an item with a mount below never moves).
+        const qint64 size = target.sizeBytes;
+        CleanupReport::Item item{target.path, size, move.moved, std::nullopt};
+        if (!move.moved) item.reason = kept ? *kept : move.reason();
+        report.items.push_back(std::move(item));
+        if (move.moved) {
+            report.bytesFreed += size;
             ++report.itemsRemoved;
         } else {
             ++report.itemsFailed;
         }
     }
+    backend.makeMovesDurable();
     report.at = backend.now();
     return report;
 }

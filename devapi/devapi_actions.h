@@ -20,8 +20,9 @@ namespace tc {
 struct CleanupReport {
     struct Item {
         QString path;
-        qint64 sizeBytes = 0;  // as the last scan measured it
-        bool removed = false;  // moved to the Trash
+        qint64 sizeBytes = 0;                          // as the last scan measured it
+        bool removed = false;                          // moved to the Trash
+        std::optional<QString> reason = std::nullopt;  // why it was not (key "reason", left out when it moved)
     };
     std::vector<Item> items;  // in the order tried
     qint64 bytesFreed = 0;    // of the removed items only
@@ -51,8 +52,12 @@ public:
 
     // Moves each target to the Trash in order and makes the receipt. A target that is not an absolute path
     // strictly inside `home`, or that is, lies in or holds one of the user's own places (the backend's places()), is
-    // counted as failed and left alone; an item the Trash refuses stays where it is. Any thread.
-    static CleanupReport trashTargets(const DevApiBackend& backend, const std::vector<CleanupTarget>& targets);
+    // counted as failed and left alone; an item the Trash refuses (a mount at or below it, a folder swapped since the
+    // scan) stays where it is, is counted as failed with the reason, and its bytes are not counted. `cancelled` (may
+    // be empty) stops the cleanup before the next item (and inside a folder being looked through); the receipt then
+    // lists what was tried. Any thread.
+    static CleanupReport trashTargets(const DevApiBackend& backend, const std::vector<CleanupTarget>& targets,
+                                      const std::function<bool()>& cancelled = {});
 
     // Queues cleanup.json on its serial writer (see DevAPISnapshots::writeInOrder). Main thread.
     void writeCleanupReport(const CleanupReport& report) const;

@@ -5,6 +5,7 @@
 
 #include "compatibility/compat_records.h"
 #include "core/reports.h"
+#include "platform/trash.h"
 #include "storage/tool_environment.h"
 
 #include <QDateTime>
@@ -19,10 +20,12 @@ namespace tc {
 
 class UserDefaults;
 
-// One item a safe cleanup may move to the Trash: its path and its size as the last scan measured it.
+// One item a safe cleanup may move to the Trash: its path, its size as the last scan measured it, and the identity
+// of the folder it measured (the move refuses any other).
 struct CleanupTarget {
     QString path;
     qint64 sizeBytes = 0;
+    std::optional<FileIdentity> identity = std::nullopt;
 };
 
 // One cleanable group of the current disk reading, in the cleanup engine's order.
@@ -42,8 +45,12 @@ public:
     virtual std::shared_ptr<const std::set<QString>> mountedVolumeIds() const = 0;
     // This machine, measured afresh.
     virtual MachineProfile probeMachine() const = 0;
-    // Moves one file or folder to the Trash; true on success. Never deletes permanently.
-    virtual bool moveToTrash(const QString& path) const = 0;
+    // Moves one file or folder below the home folder to the Trash under the Trash's one rule (platform/trash.h):
+    // reached from the home folder without following a link, still target.identity when it has one, never when a
+    // mount lies at or below it. Never deletes permanently.
+    virtual TrashMove moveToTrash(const CleanupTarget& target, const TrashOptions& options) const = 0;
+    // Makes the moves made with options.deferDurability durable (once at the end of a cleanup).
+    virtual void makeMovesDurable() const {}
     // The user's home folder: safe cleanup touches nothing outside it.
     virtual QString homeDirectory() const = 0;
     // Where the user's folders and the tools' places are: safe cleanup never moves one of the user's own places

@@ -1,5 +1,6 @@
 #include "devapi/devapi_router.h"
 
+#include "platform/path_text.h"
 #include "core/json_coding.h"
 #include "core/json_syntax.h"
 #include "devapi/devapi_backend.h"
@@ -141,7 +142,7 @@ DevAPIRouter::ReportFile DevAPIRouter::readReport(const QString& name) const
 {
     const QString path = backend_.reports().fileURL(name);
     if (path.isEmpty()) return {};
-    UniqueFd fd(::open(QFile::encodeName(path).constData(), kOpenFlags));
+    UniqueFd fd(::open(pathBytes(path).constData(), kOpenFlags));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return {};  // missing or unreadable
     if (!S_ISREG(st.st_mode)) return {nullptr, QStringLiteral("it is not a regular file")};
@@ -170,11 +171,11 @@ std::array<DevAPIRouter::FileState, N> DevAPIRouter::fileStates(const std::array
     const QString directory = backend_.reports().directory();
     if (directory.isEmpty()) return states;
     // One path walk for the folder, then each file by its name: looked at, never opened.
-    const int folder = ::open(QFile::encodeName(directory).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(pathBytes(directory).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return states;
     for (std::size_t i = 0; i < N; ++i) {
         const QString path = backend_.reports().fileURL(names[i]);
-        const QByteArray leaf = QFile::encodeName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+        const QByteArray leaf = pathBytes(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
         struct stat st {};
         if (path.isEmpty() || ::fstatat(folder, leaf.constData(), &st, 0) != 0 || !isServable(st)) continue;
         states[i].servable = true;

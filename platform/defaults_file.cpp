@@ -1,5 +1,6 @@
 #include "platform/defaults_file.h"
 
+#include "platform/path_text.h"
 #include "platform/defaults_codec.h"
 #include "platform/error_text.h"
 #include "platform/paths.h"
@@ -64,11 +65,10 @@ bool readAll(int fd, QByteArray& out, qint64 cap = std::numeric_limits<qint64>::
 QString renameAside(const QString& path)
 {
     const QString base = path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentSecsSinceEpoch());
-    const QByteArray from = QFile::encodeName(path);
+    const QByteArray from = pathBytes(path);
     for (int n = 1; n <= 100; ++n) {
         const QString candidate = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(candidate).constData(),
-                        RENAME_NOREPLACE) == 0)
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, pathBytes(candidate).constData(), RENAME_NOREPLACE) == 0)
             return candidate;
         if (errno != EEXIST) return {};
     }
@@ -96,7 +96,7 @@ QSet<QString> referencedSideFiles(const QJsonObject& o)
 FileSignature statSignature(const QString& path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    if (::stat(pathBytes(path).constData(), &st) != 0) return {};
     return signatureOf(st);
 }
 
@@ -104,7 +104,7 @@ Loaded load(const QString& path)
 {
     Loaded out;
     // Non-blocking: a FIFO or device in the file's place must never hang the program.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = ::open(pathBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) return out;
         out.state = LoadState::failed;
@@ -146,8 +146,7 @@ Loaded load(const QString& path)
 std::optional<QByteArray> readSideFile(const QString& path, qint64 expectedSize)
 {
     // Non-blocking: a FIFO or device in the side file's place is refused by the type check, never waited on.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    const int fd = ::open(pathBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     struct stat st {};
     QByteArray bytes;
@@ -163,7 +162,7 @@ QString setAside(const QString& path, const QByteArray& bytes)
     const QString base = path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentSecsSinceEpoch());
     for (int n = 1; n <= 100; ++n) {
         const QString candidate = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
-        const QByteArray native = QFile::encodeName(candidate);
+        const QByteArray native = pathBytes(candidate);
         const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
@@ -194,7 +193,7 @@ bool Transaction::begin()
         error_ = QStringLiteral("could not create the folder %1").arg(folder);
         return false;
     }
-    lockFd_ = ::open(QFile::encodeName(lockPath_).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    lockFd_ = ::open(pathBytes(lockPath_).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lockFd_ < 0) {
         error_ = QStringLiteral("could not open %1: %2").arg(lockPath_, errnoText(errno));
         return false;
@@ -218,7 +217,7 @@ bool Transaction::begin()
 std::optional<QJsonValue> Transaction::writeSideFile(const QString& key, const QByteArray& bytes)
 {
     struct stat st {};
-    if (::lstat(QFile::encodeName(sideFolder_).constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+    if (::lstat(pathBytes(sideFolder_).constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
         error_ = QStringLiteral("Refused to use %1: %2").arg(sideFolder_, sideFolderProblem(ELOOP));
         return std::nullopt;
     }
@@ -238,7 +237,7 @@ std::optional<QJsonValue> Transaction::writeSideFile(const QString& key, const Q
 
 void Transaction::discardNewSideFile()
 {
-    if (!newSideFile_.isEmpty()) ::unlink(QFile::encodeName(newSideFile_).constData());
+    if (!newSideFile_.isEmpty()) ::unlink(pathBytes(newSideFile_).constData());
     newSideFile_.clear();
 }
 
@@ -284,8 +283,8 @@ void Transaction::sweepSideFolder()
     // Under the lock every side file is either referenced by the file just written or left over from an
     // older value (or an interrupted write). The folder is opened once without following a link and swept
     // relative to that descriptor: a side folder that is a link is never listed, let alone swept.
-    const int dirFd = ::open(QFile::encodeName(sideFolder_).constData(),
-                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int dirFd =
+        ::open(pathBytes(sideFolder_).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (dirFd < 0) {
         if (errno != ENOENT)
             notes_ << QStringLiteral("Refused to sweep %1: %2").arg(sideFolder_, sideFolderProblem(errno));
@@ -301,7 +300,7 @@ void Transaction::sweepSideFolder()
     while (const struct dirent* entry = ::readdir(dir)) {
         const QByteArray raw(entry->d_name);
         if (raw == "." || raw == "..") continue;
-        const QString name = QFile::decodeName(raw);
+        const QString name = pathText(raw);
         const bool oldValue = name.endsWith(QLatin1String(".bin")) && !keep.contains(name);
         const bool leftoverTemp = name.startsWith(QLatin1Char('.')) && name.contains(QLatin1String(".tmp-"));
         if (!oldValue && !leftoverTemp) continue;

@@ -1,5 +1,7 @@
 #include "platform/folder_changes.h"
 
+#include "platform/path_text.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -27,7 +29,7 @@ bool FolderChanges::watch()
     if (directory_.isEmpty()) return false;
     if (fd_ < 0) fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) return false;
-    watch_ = ::inotify_add_watch(fd_, QFile::encodeName(directory_).constData(), kEvents);
+    watch_ = ::inotify_add_watch(fd_, pathBytes(directory_).constData(), kEvents);
     return watch_ >= 0;
 }
 

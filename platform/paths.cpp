@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include "platform/path_text.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -55,7 +57,7 @@ QString accountHome()
 QString runtimeDirProblem(const QString& dir)
 {
     struct stat st {};
-    if (::lstat(QFile::encodeName(dir).constData(), &st) != 0)
+    if (::lstat(pathBytes(dir).constData(), &st) != 0)
         return QStringLiteral("it cannot be examined (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
     if (S_ISLNK(st.st_mode)) return QStringLiteral("it is a symbolic link");
     if (!S_ISDIR(st.st_mode)) return QStringLiteral("it is not a folder");
@@ -152,14 +154,14 @@ bool Paths::ensurePrivateDir(const QString& dir)
     QString current;
     for (const QString& part : parts) {
         current += QLatin1Char('/') + part;
-        const QByteArray native = QFile::encodeName(current);
+        const QByteArray native = pathBytes(current);
         struct stat st {};
         if (::stat(native.constData(), &st) == 0) continue;
         if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return false;
     }
     // The folder itself is checked and changed through a descriptor opened without following a link: a link
     // in its place is refused, so the mode of whatever it points at is never touched.
-    const QByteArray native = QFile::encodeName(clean.isEmpty() ? QStringLiteral("/") : clean);
+    const QByteArray native = pathBytes(clean.isEmpty() ? QStringLiteral("/") : clean);
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
@@ -177,12 +179,12 @@ QString Paths::privateTempDir() const
     if (!runtimeDir_.isEmpty()) bases << runtimeDir_;
     bases << QStringLiteral("/tmp");
     for (const QString& base : bases) {
-        QByteArray tmpl = QFile::encodeName(base) + "/TesmirControl-XXXXXX";
+        QByteArray tmpl = pathBytes(base) + "/TesmirControl-XXXXXX";
         if (char* made = ::mkdtemp(tmpl.data())) {
             // mkdtemp makes the folder 0700 whatever the umask; check anyway.
             struct stat st {};
             if (::lstat(made, &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 07777) == 0700) {
-                temp_->dir = QFile::decodeName(made);
+                temp_->dir = pathText(QByteArray(made));
                 return temp_->dir;
             }
             ::rmdir(made);
@@ -199,8 +201,8 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes)
     const QString name = clean.mid(slash + 1);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
 
-    const QByteArray target = QFile::encodeName(clean);
-    QByteArray tmpl = QFile::encodeName(folder) + "/." + QFile::encodeName(name) + ".tmp-XXXXXX";
+    const QByteArray target = pathBytes(clean);
+    QByteArray tmpl = pathBytes(folder) + "/." + pathBytes(name) + ".tmp-XXXXXX";
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);  // O_CREAT | O_EXCL, mode 0600
     if (fd < 0) return false;
 
@@ -218,14 +220,14 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes)
         errno = err;
         return false;
     }
-    fsyncDirectory(QFile::encodeName(folder));
+    fsyncDirectory(pathBytes(folder));
     return true;
 }
 
 int sweepStaleTemporaryFiles(const QString& folder, const QStringList& names, qint64 minAgeSeconds)
 {
     if (!isAbsolute(folder)) return 0;
-    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int dirFd = ::open(pathBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirFd < 0) return 0;
     DIR* dir = ::fdopendir(dirFd);
     if (!dir) {
@@ -240,7 +242,7 @@ int sweepStaleTemporaryFiles(const QString& folder, const QStringList& names, qi
         for (qsizetype i = mark + 5; i < entry.size(); ++i)
             if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
         if (names.isEmpty()) return true;
-        return names.contains(QFile::decodeName(entry.mid(1, mark - 1)));
+        return names.contains(pathText(entry.mid(1, mark - 1)));
     };
     const time_t now = ::time(nullptr);
     std::vector<QByteArray> doomed;

@@ -1,5 +1,7 @@
 #include "platform/process_lock.h"
 
+#include "platform/path_text.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -35,14 +37,14 @@ ProcessLock ProcessLock::tryTake(const QString& folder, const QString& name)
 {
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || name.isEmpty() || name.contains(QLatin1Char('/')))
         return {};
-    const QByteArray encodedFolder = QFile::encodeName(folder);
+    const QByteArray encodedFolder = pathBytes(folder);
     if (::mkdir(encodedFolder.constData(), 0700) != 0 && errno != EEXIST) {
         if (!QDir().mkpath(folder)) return {};
         ::chmod(encodedFolder.constData(), 0700);
     }
     const int dir = ::open(encodedFolder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0) return {};
-    const int fd = ::openat(dir, QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::openat(dir, pathBytes(name).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     ::close(dir);
     if (fd < 0) return {};
     struct stat st {};

@@ -1,5 +1,6 @@
 #include "platform/single_instance.h"
 
+#include "platform/path_text.h"
 #include "platform/paths.h"
 
 #include <QFile>
@@ -71,7 +72,7 @@ SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds patience)
 
 SingleInstance::Answer SingleInstance::ask() const
 {
-    const QByteArray path = QFile::encodeName(socketPath());
+    const QByteArray path = pathBytes(socketPath());
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (std::size_t(path.size()) >= sizeof address.sun_path) return Answer::none;

@@ -3,6 +3,7 @@
 // What a workflow scan found: the workflows with measured folders, their past sizes and the growth figures the
 // storage screens derive from them. Every figure is computed from the fields on each call.
 
+#include "platform/file_identity.h"
 #include "storage/user_places.h"
 #include "storage/workflow_catalogue.h"
 
@@ -58,6 +59,7 @@ struct DetectedWorkflowSource {
     // A regenerable folder that is, lies in or holds one of the user's own places (user_places.h): measured and
     // shown with the reason, never offered for cleaning. Set by the scan; none in a stored snapshot.
     std::optional<UserPlace> userPlace;
+    std::optional<FileIdentity> identity = std::nullopt;  // of the folder that was measured; none when unknown
 
     // The past size the period reads (size7DaysAgo, size30DaysAgo, size6MonthsAgo, size1YearAgo).
     std::optional<qint64> pastSize(TimePeriod period) const;

@@ -3,6 +3,8 @@
 #include "core/format.h"
 #include "core/logger.h"
 #include "platform/clock.h"
+#include "platform/file_identity.h"
+#include "platform/path_text.h"
 #include "platform/paths.h"
 #include "storage/scan_persistence.h"
 #include "storage/storage_growth_tracker.h"
@@ -37,7 +39,7 @@ double secondsSince(const QDateTime& start, const QDateTime& now)
 bool isExistingDirectory(const QString& path)
 {
     struct stat st {};
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = pathBytes(path);
     return ::stat(encoded.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -376,6 +378,7 @@ std::vector<DetectedWorkflowSource> ScanEngine::measureWorkflowSources(const Dev
             source.definition = definition;
             source.path = path;
             source.sizeBytes = size;
+            source.identity = identityOfPath(pathBytes(path));
             source.lastModified = lastModifiedDate(path);
             fillPastSizes(source);
             // A cache that is one of the user's own places (a variable naming Documents, an override) is shown with
@@ -410,6 +413,7 @@ std::vector<DetectedWorkflowSource> ScanEngine::customSourceWorkflows(const std:
                                                      false};
         source.path = c.path;
         source.sizeBytes = size;
+        source.identity = identityOfPath(pathBytes(c.path));
         source.lastModified = lastModifiedDate(c.path);
         fillPastSizes(source);
         sources.push_back(std::move(source));
@@ -484,7 +488,7 @@ QString ScanEngine::catalogueSourceId(const QString& workflowId, const QString& 
 std::optional<QDateTime> ScanEngine::lastModifiedDate(const QString& path)
 {
     struct stat st {};
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = pathBytes(path);
     if (::lstat(encoded.constData(), &st) != 0) return std::nullopt;
     const qint64 ms = static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
@@ -493,7 +497,7 @@ std::optional<QDateTime> ScanEngine::lastModifiedDate(const QString& path)
 qint64 ScanEngine::freeBytes(const QString& path)
 {
     struct statvfs vfs {};
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = pathBytes(path);
     if (path.isEmpty() || ::statvfs(encoded.constData(), &vfs) != 0) return 0;
     unsigned long long bytes = 0;
     if (__builtin_mul_overflow(static_cast<unsigned long long>(vfs.f_bavail),

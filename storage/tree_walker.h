@@ -6,6 +6,8 @@
 // the tree goes (see FolderChain). Paths given and reported as text are path text (platform/path_text.h): a name
 // that is not UTF-8 keeps its bytes.
 
+#include "platform/folder_chain.h"
+
 #include <QString>
 
 #include <sys/stat.h>
@@ -19,33 +21,6 @@
 #include <vector>
 
 namespace tc {
-
-enum class DirEntryType : std::uint8_t { directory, regularFile, symlink, other };
-
-// One folder's complete listing, read into one buffer ("." and ".." left out).
-class DirListing {
-public:
-    struct Entry {
-        std::string_view name;  // NUL-terminated in the buffer: name.data() may be passed to *at() calls
-        unsigned char dType;    // the raw d_type; DT_UNKNOWN when the file system does not say
-    };
-
-    // Reads every entry of the open folder dirFd. Returns false when reading fails (the listing is then empty).
-    bool read(int dirFd);
-    const std::vector<Entry>& entries() const { return entries_; }
-
-private:
-    std::vector<char> buffer_;
-    std::vector<Entry> entries_;
-};
-
-// Opens a folder for walking. followLink false adds O_NOFOLLOW (used below a walk's root). Returns the
-// descriptor, or -1 with errno set.
-int openDirectoryAt(int parentFd, const char* name, bool followLink);
-
-// The kind of the entry, from d_type, or from fstatat(AT_SYMLINK_NOFOLLOW) when d_type is DT_UNKNOWN.
-// Returns nullopt when the entry cannot be examined.
-std::optional<DirEntryType> entryType(int dirFd, const DirListing::Entry& entry);
 
 // The allocated size of a regular file (st_blocks x 512), read with fstatat(AT_SYMLINK_NOFOLLOW); nullopt when the
 // entry cannot be read or is not a regular file.
@@ -73,44 +48,6 @@ struct WalkItem {
 
 enum class WalkControl { proceed, skipChildren, stop };
 
-// The open folders from a walk's root down to its current folder. It holds the root's descriptor and those of
-// the kMaxHeldLevels deepest levels only; a level whose descriptor was let go is opened again when it is needed,
-// from the nearest held ancestor one name at a time with O_NOFOLLOW, and accepted only when it is still the same
-// folder (device and inode). So a deep tree cannot use up the process's descriptors.
-class FolderChain {
-public:
-    static constexpr size_t kMaxHeldLevels = 24;
-
-    // Takes ownership of rootFd (an open folder).
-    explicit FolderChain(int rootFd);
-    ~FolderChain();
-    FolderChain(const FolderChain&) = delete;
-    FolderChain& operator=(const FolderChain&) = delete;
-
-    // Levels below the root on the chain (0: only the root).
-    size_t depth() const { return levels_.size() - 1; }
-    // The descriptor of the deepest level, opened again when it was let go; -1 (errno set) when it cannot be
-    // opened again or is no longer the same folder (ESTALE). Valid until the next call on the chain.
-    int current();
-    // Opens the folder `name` of the deepest level (never following a link) and makes it the deepest level.
-    // False (errno set, chain unchanged) when it cannot be opened. `opened` (may be null) receives its stat.
-    bool push(const char* name, struct stat* opened = nullptr);
-    // Leaves the deepest level (not the root).
-    void pop();
-    // The names from the root down to the deepest level, joined with "/" ("" at the root).
-    std::string relativePath() const;
-
-private:
-    struct Level {
-        int fd = -1;
-        std::string name;
-        dev_t dev = 0;
-        ino_t ino = 0;
-    };
-    std::vector<Level> levels_;
-    void letGoOfAncestors();
-};
-
 // Walks everything below root (the root itself is not reported), pre-order: each folder is reported before its
 // contents, entries in listing order. The root is opened following a link; nothing below it is followed.
 // Entries whose kind cannot be read are passed over; a folder below the root that cannot be opened or read is
@@ -126,6 +63,10 @@ struct WalkOptions {
     int threads = 1;
     // Read the kind, allocated size, device and inode of every entry that is not a folder before it is visited.
     bool statEntries = true;
+    // Never enter a folder on another mount than the root's (a file system of its own or a bind mount, told apart
+    // by statx's mount ids): the folder is visited, its contents are not. For walks that measure what a cleanup
+    // would move, which never moves what another mount holds.
+    bool stayOnMount = false;
 };
 
 // The walk of walkTree (same items, same order, same answers to the visit, which always runs on the caller's

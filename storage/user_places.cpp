@@ -1,6 +1,7 @@
 #include "storage/user_places.h"
 
 #include "core/l10n.h"
+#include "platform/path_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,7 +141,7 @@ KeptFolders::KeptFolders(const UserPlaces& places)
         if (real.isEmpty()) continue;  // not there: nothing to keep
         for (;;) {
             struct stat st {};
-            if (::stat(QFile::encodeName(real).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            if (::stat(pathBytes(real).constData(), &st) == 0 && S_ISDIR(st.st_mode))
                 identities_.insert({st.st_dev, st.st_ino});
             if (real == QLatin1String("/")) break;
             const qsizetype slash = real.lastIndexOf(QLatin1Char('/'));

@@ -1,5 +1,6 @@
 #include "storage/workflow_scanner.h"
 
+#include "platform/path_text.h"
 #include "core/logger.h"
 #include "storage/tree_walker.h"
 
@@ -32,6 +33,7 @@ qint64 WorkflowScanner::folderSize(const QString& walkPath, const QString& path)
     bool capped = false;
     WalkOptions walk;
     walk.threads = defaultWalkThreads();
+    walk.stayOnMount = true;  // what another mount holds is not this folder's to clean
     const bool opened = walkTree(walkPath, walk, [&](const WalkItem& item) {
         ++count;
         if (count >= itemCap_) {
@@ -60,7 +62,7 @@ qint64 WorkflowScanner::cappedEstimate(qint64 total) { return saturatingAdd(tota
 
 qint64 WorkflowScanner::subfolderSize(const QString& path) const
 {
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = pathBytes(path);
     const int fd = openDirectoryAt(AT_FDCWD, encoded.constData(), true);
     if (fd < 0) return 0;
     const qint64 size = subfolderSize(fd, path);
@@ -91,7 +93,7 @@ qint64 WorkflowScanner::subfolderSize(int fd, const QString& path) const
 std::vector<Subfolder> WorkflowScanner::topSubfolders(const QString& path, int limit) const
 {
     std::vector<Subfolder> result;
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = pathBytes(path);
     const int fd = openDirectoryAt(AT_FDCWD, encoded.constData(), true);
     if (fd < 0) return result;
     DirListing listing;
@@ -112,7 +114,7 @@ std::vector<Subfolder> WorkflowScanner::topSubfolders(const QString& path, int l
         // listing is not measured.
         const int childFd = openDirectoryAt(fd, raw.c_str(), false);
         if (childFd < 0) continue;
-        const QString name = QFile::decodeName(QByteArray(raw.data(), static_cast<qsizetype>(raw.size())));
+        const QString name = pathText(QByteArray(raw.data(), static_cast<qsizetype>(raw.size())));
         const QString childPath = base + name;
         result.push_back(Subfolder{childPath, name, childPath, subfolderSize(childFd, childPath)});
         ::close(childFd);

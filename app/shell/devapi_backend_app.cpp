@@ -37,11 +37,12 @@ std::shared_ptr<const std::set<QString>> AppDevApiBackend::mountedVolumeIds() co
 
 MachineProfile AppDevApiBackend::probeMachine() const { return probeMachineProfile(); }
 
-bool AppDevApiBackend::moveToTrash(const QString& path) const
+TrashMove AppDevApiBackend::moveToTrash(const CleanupTarget& target, const TrashOptions& options) const
 {
-    SystemTrash trash;
-    return bool(trash.moveItemToTrash(pathBytes(path)));
+    return DesktopTrash::system().moveItem({pathBytes(target.path), pathBytes(homeDirectory())}, options);
 }
+
+void AppDevApiBackend::makeMovesDurable() const { DesktopTrash::system().makeDurable(); }
 
 QString AppDevApiBackend::homeDirectory() const { return QDir::homePath(); }
 
@@ -99,7 +100,8 @@ std::optional<std::vector<CleanupTargetGroup>> AppDevApiBackend::cleanableGroups
     for (const CleanableGroup& group : engine.cleanableGroups(*disk, workflows)) {
         CleanupTargetGroup targets;
         targets.safeTier = safetyTier(group.category) == SafetyTier::safe;
-        for (const CleanableItem& item : group.items) targets.items.push_back({item.path, item.sizeBytes});
+        for (const CleanableItem& item : group.items)
+            targets.items.push_back({item.path, item.sizeBytes, item.identity});
         out.push_back(std::move(targets));
     }
     return out;

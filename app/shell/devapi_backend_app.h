@@ -14,7 +14,8 @@ public:
     UserDefaults& defaults() const override;
     std::shared_ptr<const std::set<QString>> mountedVolumeIds() const override;
     MachineProfile probeMachine() const override;
-    bool moveToTrash(const QString& path) const override;
+    TrashMove moveToTrash(const CleanupTarget& target, const TrashOptions& options) const override;
+    void makeMovesDurable() const override;
     QString homeDirectory() const override;
     ToolEnvironment places() const override;
     QDateTime now() const override;

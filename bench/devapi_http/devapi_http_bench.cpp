@@ -70,7 +70,7 @@ public:
         return std::make_shared<const std::set<QString>>();
     }
     MachineProfile probeMachine() const override { return {}; }
-    bool moveToTrash(const QString&) const override { return false; }
+    tc::TrashMove moveToTrash(const tc::CleanupTarget&, const tc::TrashOptions&) const override { return {}; }
     QString homeDirectory() const override { return {}; }
     QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
     bool scanVolume(const QString&) override { return false; }

@@ -1,5 +1,6 @@
 #include "cleanup/commands/command_runner.h"
 
+#include "platform/path_text.h"
 #include "cleanup/commands/command_history.h"
 #include "cleanup/commands/directory_removal.h"
 #include "cleanup/engine/folder_measure.h"
@@ -17,6 +18,7 @@
 #include <QProcessEnvironment>
 #include <QUuid>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -98,19 +100,32 @@ CommandResult deletionResult(bool success, QString out, QString err, double dura
     return r;
 }
 
+// mkdir -p on the path's own bytes (QDir would re-encode its text).
+bool makeFolderPath(const QByteArray& path)
+{
+    QByteArray current;
+    for (const QByteArray& part : path.split('/')) {
+        if (part.isEmpty()) continue;
+        current += '/' + part;
+        if (::mkdir(current.constData(), 0755) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st {};
+    return !current.isEmpty() && ::lstat(current.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 CommandResult deleteNow(const Config& config, const QString& path, bool recreate)
 {
     const auto start = std::chrono::steady_clock::now();
     if (const auto refusal = deletionRefusal(path, config->home)) return deletionResult(false, {}, *refusal, 0);
     const QString clean = QDir::cleanPath(path);
     struct stat st {};
-    if (::lstat(QFile::encodeName(clean).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (::lstat(pathBytes(clean).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return deletionResult(false, {}, QString::fromLatin1(CommandRunner::kNotADirectory), 0);
 
     const qint64 size = allocatedTreeSize(clean);
     QString error;
     if (!removeTreeNoFollow(clean, config->home, &error)) return deletionResult(false, {}, error, secondsSince(start));
-    if (recreate && !QDir().mkpath(clean))
+    if (recreate && !makeFolderPath(pathBytes(clean)))
         return deletionResult(false, {}, QStringLiteral("Could not create %1").arg(clean), secondsSince(start));
     const QString text =
         QStringLiteral("Deleted ") + fmt::byteCount(size, fmt::ByteStyle::file, fmt::kUnitMB | fmt::kUnitGB);

@@ -1,5 +1,6 @@
 #include "cleanup/commands/directory_removal.h"
 
+#include "platform/path_text.h"
 #include "platform/error_text.h"
 #include "platform/path_safety.h"
 #include "platform/unique_fd.h"
@@ -113,7 +114,7 @@ void removeFolderAt(FolderChain& chain, const char* name, const QString& shownPa
             continue;
         }
         const DirListing::Entry& entry = frame.listing.entries()[frame.next++];
-        const QString child = frame.shown + QLatin1Char('/') + QFile::decodeName(entry.name.data());
+        const QString child = frame.shown + QLatin1Char('/') + pathText(entry.name);
         const auto type = entryType(dir, entry);
         if (type == DirEntryType::directory) {
             enter(entry.name.data(), child);
@@ -166,7 +167,7 @@ std::optional<QString> deletionRefusal(const QString& path, const QString& homeI
     for (const QString& part : parts) {
         current += QLatin1Char('/') + part;
         struct stat st {};
-        if (::lstat(QFile::encodeName(current).constData(), &st) != 0) break;
+        if (::lstat(pathBytes(current).constData(), &st) != 0) break;
         if (S_ISLNK(st.st_mode)) return QStringLiteral("Refused: the path contains a symbolic link");
     }
     return std::nullopt;
@@ -187,12 +188,12 @@ bool removeTreeNoFollow(const QString& path, const QString& homeIn, QString* err
         return failWith(QStringLiteral("Refused: the path is outside the home folder"));
     std::vector<QByteArray> encoded;
     for (const QString& part : parts) {
-        encoded.push_back(QFile::encodeName(part));
+        encoded.push_back(pathBytes(part));
         if (!isPlainEntryName(encoded.back()))
             return failWith(QStringLiteral("Refused: the path has an empty, \".\" or \"..\" component"));
     }
 
-    UniqueFd dir(::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open(pathBytes(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) return failWith(QStringLiteral("Could not open %1: %2").arg(home, errnoText(errno)));
     QString shown = home;
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {

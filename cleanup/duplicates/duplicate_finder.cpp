@@ -99,10 +99,23 @@ struct RawSignature {
     ScannedFileState state;  // of the file that was read
 };
 
+// Opens the regular file at the absolute byte path `path` for reading (see openRegularAt). A path too long for one
+// call (past PATH_MAX) is opened by its folder, reached from "/" one name at a time without following a link, and
+// its name, so depth never drops a file.
+int openRegularPath(const char* path, struct stat* st)
+{
+    const int fd = openRegularAt(AT_FDCWD, path, st);
+    if (fd >= 0 || errno != ENAMETOOLONG) return fd;
+    const std::optional<TrashTarget> target = trashTargetOf(QByteArray(path));
+    if (!target) return -1;
+    const UniqueFd folder = openFolderBeneath("/", target->parent);
+    return folder.get() < 0 ? -1 : openRegularAt(folder.get(), target->name.constData(), st);
+}
+
 std::optional<RawSignature> rawSignature(const char* path, qint64 recordedSize, std::vector<unsigned char>& buf)
 {
     struct stat st {};
-    UniqueFd f(openRegularAt(AT_FDCWD, path, &st));
+    UniqueFd f(openRegularPath(path, &st));
     if (f.get() < 0 || qint64(st.st_size) != recordedSize) return std::nullopt;
     const size_t chunk = size_t(DuplicateFinder::signatureChunkSize);
     buf.resize(chunk);
@@ -160,7 +173,7 @@ std::optional<RawHash> rawFullHash(const char* path, std::vector<unsigned char>&
                                    const std::function<bool()>& stop)
 {
     struct stat st {};
-    UniqueFd f(openRegularAt(AT_FDCWD, path, &st));
+    UniqueFd f(openRegularPath(path, &st));
     if (f.get() < 0) return std::nullopt;
     return hashOpenFile(f.get(), st, buf, ctx, stop);
 }
@@ -380,51 +393,57 @@ DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, cons
 
     // Candidate walk: names are judged before any stat; one statx per possible candidate.
     CandidateSet set;
+    qint64 foldersSkipped = 0;
+    const auto folderSkipped = [&foldersSkipped](const QString&) { ++foldersSkipped; };
     for (const QByteArray& root : walkRoots(roots)) {
         if (cancelled.load(std::memory_order_relaxed)) break;
         const std::string rootPath = root.toStdString();
         std::vector<std::string> dirs{rootPath == "/" ? std::string() : rootPath};
-        walkTree(pathText(root), [&](const WalkItem& item) {
-            if (cancelled.load(std::memory_order_relaxed)) return WalkControl::stop;
-            const std::string_view name(item.name);
-            if (name.empty() || name.front() == '.') return WalkControl::skipChildren;
-            if (isExcludedName(name) || hasPackageExtension(name)) return WalkControl::skipChildren;
-            if (item.type == DirEntryType::directory) {
-                std::string path = dirs[size_t(item.depth - 1)] + "/" + std::string(name);
-                if (dirs.size() <= size_t(item.depth)) dirs.resize(size_t(item.depth) + 1);
-                dirs[size_t(item.depth)] = std::move(path);
+        walkTree(
+            pathText(root),
+            [&](const WalkItem& item) {
+                if (cancelled.load(std::memory_order_relaxed)) return WalkControl::stop;
+                const std::string_view name(item.name);
+                if (name.empty() || name.front() == '.') return WalkControl::skipChildren;
+                if (isExcludedName(name) || hasPackageExtension(name)) return WalkControl::skipChildren;
+                if (item.type == DirEntryType::directory) {
+                    std::string path = dirs[size_t(item.depth - 1)] + "/" + std::string(name);
+                    if (dirs.size() <= size_t(item.depth)) dirs.resize(size_t(item.depth) + 1);
+                    dirs[size_t(item.depth)] = std::move(path);
+                    return WalkControl::proceed;
+                }
+                const std::string& parent = dirs[size_t(item.depth - 1)];
+                if (item.type != DirEntryType::regularFile) return WalkControl::proceed;
+                struct statx stx {};
+                if (::statx(item.parentFd, item.name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                            STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_NLINK | STATX_INO, &stx) != 0)
+                    return WalkControl::proceed;
+                if (!S_ISREG(stx.stx_mode) || !(stx.stx_mask & STATX_SIZE)) return WalkControl::proceed;
+                const qint64 size = qint64(stx.stx_size);
+                if (size < minFileSize) return WalkControl::proceed;
+                const DuplicateFileType type =
+                    stx.stx_nlink > 1 ? DuplicateFileType::hardlink : DuplicateFileType::regular;
+                Candidate c{};
+                c.device = quint64(makedev(stx.stx_dev_major, stx.stx_dev_minor));
+                c.inode = quint64(stx.stx_ino);
+                c.pathOffset = set.arena.size();
+                set.arena += parent;
+                set.arena += '/';
+                c.nameStart = uint32_t(set.arena.size() - c.pathOffset);
+                set.arena += name;
+                c.pathLength = uint32_t(set.arena.size() - c.pathOffset);
+                set.arena += '\0';
+                c.size = size;
+                c.hasDate = (stx.stx_mask & STATX_MTIME) != 0;
+                c.mtimeMs = qint64(stx.stx_mtime.tv_sec) * 1000 + qint64(stx.stx_mtime.tv_nsec / 1000000);
+                c.type = type;
+                auto [it, inserted] = set.bySize.try_emplace(size);
+                if (inserted) set.sizeOrder.push_back(size);
+                it->second.push_back(uint32_t(set.items.size()));
+                set.items.push_back(c);
                 return WalkControl::proceed;
-            }
-            const std::string& parent = dirs[size_t(item.depth - 1)];
-            if (item.type != DirEntryType::regularFile) return WalkControl::proceed;
-            struct statx stx {};
-            if (::statx(item.parentFd, item.name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                        STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_NLINK | STATX_INO, &stx) != 0)
-                return WalkControl::proceed;
-            if (!S_ISREG(stx.stx_mode) || !(stx.stx_mask & STATX_SIZE)) return WalkControl::proceed;
-            const qint64 size = qint64(stx.stx_size);
-            if (size < minFileSize) return WalkControl::proceed;
-            const DuplicateFileType type = stx.stx_nlink > 1 ? DuplicateFileType::hardlink : DuplicateFileType::regular;
-            Candidate c{};
-            c.device = quint64(makedev(stx.stx_dev_major, stx.stx_dev_minor));
-            c.inode = quint64(stx.stx_ino);
-            c.pathOffset = set.arena.size();
-            set.arena += parent;
-            set.arena += '/';
-            c.nameStart = uint32_t(set.arena.size() - c.pathOffset);
-            set.arena += name;
-            c.pathLength = uint32_t(set.arena.size() - c.pathOffset);
-            set.arena += '\0';
-            c.size = size;
-            c.hasDate = (stx.stx_mask & STATX_MTIME) != 0;
-            c.mtimeMs = qint64(stx.stx_mtime.tv_sec) * 1000 + qint64(stx.stx_mtime.tv_nsec / 1000000);
-            c.type = type;
-            auto [it, inserted] = set.bySize.try_emplace(size);
-            if (inserted) set.sizeOrder.push_back(size);
-            it->second.push_back(uint32_t(set.items.size()));
-            set.items.push_back(c);
-            return WalkControl::proceed;
-        });
+            },
+            folderSkipped);
     }
     // Every file counts once, under the first path it was found by.
     size_t repeated = 0;
@@ -468,6 +487,7 @@ DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, cons
     std::vector<char> wholeInHead(set.items.size(), 0);
     std::vector<ScannedFileState> headState(set.items.size());
     std::vector<std::vector<unsigned char>> buffers(static_cast<size_t>(hashWorkers_));
+    qint64 filesSkipped = 0;  // candidates that could not be opened or read
     qint64 processed = 0;
     qint64 lastPercent = -1;
     const qint64 divisor = std::max<qint64>(total, 1);
@@ -492,6 +512,8 @@ DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, cons
                 auto [it, inserted] = bySignature.try_emplace(key);
                 if (inserted) signatureOrder.push_back(key);
                 it->second.push_back(idx);
+            } else {
+                ++filesSkipped;
             }
             ++processed;
             const qint64 percent = processed * 100 / divisor;
@@ -546,6 +568,7 @@ DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, cons
             // A path whose file was swapped between the walk and the read for one already read counts once too.
             std::unordered_set<Identity, IdentityHash> hashed;
             for (size_t m = 0; m < members.size(); ++m, ++at) {
+                if (!hashes[at] && !cancelled.load()) ++filesSkipped;
                 if (!hashes[at] || !hashed.insert({hashes[at]->state.device, hashes[at]->state.inode}).second) continue;
                 const Candidate& c = set.items[members[m]];
                 DuplicateFile f;
@@ -597,6 +620,12 @@ DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, cons
                              {QStringLiteral("potentialSavings"), fmt::byteCount(result.potentialSavings)}});
     result.groups = std::move(groups);
     result.filesScanned = total;
+    result.filesSkipped = filesSkipped;
+    result.foldersSkipped = foldersSkipped;
+    if (filesSkipped > 0 || foldersSkipped > 0)
+        logger_.info(LogCategory::scan, QStringLiteral("Duplicate scan skipped what it could not read"),
+                     LogMetadata{{QStringLiteral("files"), QString::number(filesSkipped)},
+                                 {QStringLiteral("folders"), QString::number(foldersSkipped)}});
     result.scanDate = QDateTime::currentDateTimeUtc();
     result.mode = mode;
     return result;
@@ -619,7 +648,10 @@ std::optional<Examined> examine(const QString& pathText, QString* error)
         *error = QStringLiteral("The path cannot name the file that was scanned");
         return std::nullopt;
     }
-    auto folder = std::make_shared<UniqueFd>(::open(target->parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // The scan's paths are real paths (its roots resolved, no link followed below them): the folder is reached from
+    // "/" one name at a time without following a link, so a folder swapped for a link is refused and a path of any
+    // length is reached.
+    auto folder = std::make_shared<UniqueFd>(openFolderBeneath("/", target->parent));
     Examined e{folder, std::move(*target), {}};
     if (folder->get() < 0 || ::fstatat(folder->get(), e.target.name.constData(), &e.st, AT_SYMLINK_NOFOLLOW) != 0) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
@@ -652,7 +684,7 @@ bool holdsGroupContent(const Examined& e, const DuplicateFile& f, const QString&
 }  // namespace
 
 std::pair<int, int> DuplicateFinder::trash(const std::vector<DuplicateFile>& files,
-                                           const std::vector<DuplicateGroup>& groups)
+                                           const std::vector<DuplicateGroup>& groups, const TrashRunControl& control)
 {
     // Each group's kept copy, checked once (on the first file of its group) and only when a file of it is asked for.
     struct Kept {
@@ -666,7 +698,9 @@ std::pair<int, int> DuplicateFinder::trash(const std::vector<DuplicateFile>& fil
 
     int trashed = 0;
     int failed = 0;
+    qint64 done = 0;
     for (const DuplicateFile& f : files) {
+        if (control.cancelled && control.cancelled()) break;
         QString error;
         const auto found = groupOf.find(f.id);
         std::optional<Examined> here;
@@ -694,8 +728,15 @@ std::pair<int, int> DuplicateFinder::trash(const std::vector<DuplicateFile>& fil
                     error = QStringLiteral("The file is the copy to keep itself, reached by another path");
                 else if (!holdsGroupContent(*here, f, group.fullHash))
                     error = QStringLiteral("The file is no longer the one that was scanned");
-                else if (!trash_.moveToTrash(here->folder->get(), here->target.parent, here->target.name))
-                    error = QStringLiteral("The file could not be moved to the Trash");
+                else {
+                    TrashOptions options;
+                    options.expected = FileIdentity{quint64(here->st.st_dev), quint64(here->st.st_ino), std::nullopt};
+                    options.deferDurability = true;
+                    options.cancelled = control.cancelled;
+                    const TrashMove move =
+                        trash_.move(here->folder->get(), here->target.parent, here->target.name, options);
+                    if (!move) error = move.reason();
+                }
             }
         }
         if (error.isEmpty()) {
@@ -707,7 +748,9 @@ std::pair<int, int> DuplicateFinder::trash(const std::vector<DuplicateFile>& fil
             logger_.error(LogCategory::scan, QStringLiteral("Failed to trash duplicate"), std::nullopt,
                           LogMetadata{{QStringLiteral("path"), f.path}, {QStringLiteral("error"), error}});
         }
+        if (control.progress) control.progress(++done, qint64(files.size()));
     }
+    trash_.makeDurable();
     return {trashed, failed};
 }
 

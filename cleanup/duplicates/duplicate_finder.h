@@ -15,6 +15,7 @@
 
 #include "cleanup/duplicates/duplicate_model.h"
 #include "platform/async_task.h"
+#include "platform/trash.h"
 
 #include <QString>
 #include <QStringList>
@@ -81,7 +82,9 @@ public:
     // must still be the group's. It must not be the kept copy's own file either. A file that fails a check is
     // skipped and counts as failed; nothing is moved by a path that was not checked (the move is made relative to
     // the folder that was opened for the check). Logs each outcome. Returns (trashed, failed).
-    std::pair<int, int> trash(const std::vector<DuplicateFile>& files, const std::vector<DuplicateGroup>& groups);
+    // `control` follows and stops the moves (a cancel stops before the next file); the answer counts what was tried.
+    std::pair<int, int> trash(const std::vector<DuplicateFile>& files, const std::vector<DuplicateGroup>& groups,
+                              const TrashRunControl& control = {});
 
     // SHA-256 of at most 64 KiB at the head and at the tail of the file (the tail starts at size - 65536; files
     // of at most 128 KiB are read once). None when the file cannot be opened, is not a regular file (a FIFO or

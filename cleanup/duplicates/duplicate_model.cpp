@@ -47,7 +47,9 @@ const auto kDuplicateScanResultFields =
                  json::field("filesScanned", &DuplicateScanResult::filesScanned),
                  json::field("scanDate", &DuplicateScanResult::scanDate),
                  json::field("mode", &DuplicateScanResult::mode, json::enumeration(kModes)),
-                 json::field("duration", &DuplicateScanResult::duration));
+                 json::field("duration", &DuplicateScanResult::duration),
+                 json::field("filesSkipped", &DuplicateScanResult::filesSkipped).absentAs(0),
+                 json::field("foldersSkipped", &DuplicateScanResult::foldersSkipped).absentAs(0));
 
 qint64 dateKey(const std::optional<QDateTime>& d)
 {

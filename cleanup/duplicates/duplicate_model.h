@@ -103,6 +103,10 @@ struct DuplicateScanResult {
     QDateTime scanDate;
     DuplicateScanMode mode = DuplicateScanMode::quick;
     double duration = 0;
+    // What the scan could not read and so could not judge: candidate files (opened or read in vain) and folders
+    // (not listed). Left out of the file when 0.
+    qint64 filesSkipped = 0;
+    qint64 foldersSkipped = 0;
 
     // The one shared empty result of the process: made on first use (scanDate = that moment), mode quick.
     static const DuplicateScanResult& empty();

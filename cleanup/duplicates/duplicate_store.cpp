@@ -144,8 +144,13 @@ Task<void> DuplicateStore::deleteSelected()
 Task<void> DuplicateStore::runDeletion(QPointer<DuplicateStore> self, DuplicateFinder* finder,
                                        std::vector<DuplicateFile> files, std::vector<DuplicateGroup> groups)
 {
-    auto work = [finder, files, groups] { return finder->trash(files, groups); };
-    const std::pair<int, int> outcome = co_await runOffMain(QoS::userInitiated, std::move(work));
+    JobCenter* jobs = self ? self->env_.jobs : nullptr;
+    auto work = [finder, files, groups](const TrashRunControl& control) {
+        return finder->trash(files, groups, control);
+    };
+    Task<std::pair<int, int>> job =
+        ScanSessionBase::runTrashJob(jobs, QStringLiteral("Moving duplicates to the Trash"), std::move(work));
+    const std::pair<int, int> outcome = co_await std::move(job);
     if (!self) co_return;
     self->selectedFiles_.clear();
     DuplicateStore* store = self.data();

@@ -20,6 +20,7 @@ qint64 allocatedTreeSize(const QString& path)
     qint64 total = 0;
     WalkOptions walk;
     walk.threads = defaultWalkThreads();
+    walk.stayOnMount = true;  // what another mount holds never moves with the folder
     walkTree(path, walk, [&total](const WalkItem& item) {
         if (item.type == DirEntryType::regularFile) {
             if (const auto size = regularFileAllocatedSize(item)) total = saturatingAdd(total, *size);

@@ -2,7 +2,8 @@
 
 // Allocated size of everything below a path, for the cleanup engines. Uses the storage walker: regular files
 // count st_blocks x 512, hidden entries are included, symbolic links are never followed (a link counts 0),
-// and entries that cannot be read are passed over while the rest is still summed.
+// folders on another mount are not entered (a move to the Trash leaves them in place), and entries that cannot be
+// read are passed over while the rest is still summed.
 
 #include <QString>
 

@@ -285,6 +285,7 @@ std::vector<CleanableGroup> QuickWinEngine::cleanableGroups(const DiskTelemetry&
             item.name = workflow.workflow.name + QStringLiteral(" - ") + source.definition.name;
             item.path = source.path;
             item.sizeBytes = source.sizeBytes;
+            item.identity = source.identity;
             item.category = workflow.workflow.domain == WorkflowDomain::developer ? CleanableCategory::devTools
                                                                                   : CleanableCategory::caches;
             // Backups are marked regenerable but are the user's work: never in the safe tier, always confirmed.
@@ -301,6 +302,7 @@ std::vector<CleanableGroup> QuickWinEngine::cleanableGroups(const DiskTelemetry&
         item.name = lastComponent(folder.path);
         item.path = folder.path;
         item.sizeBytes = folder.sizeBytes;
+        item.identity = folder.identity;
         item.category = CleanableCategory::caches;
         item.lastAccessed = folder.lastModified;
         add(std::move(item));

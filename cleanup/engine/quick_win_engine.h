@@ -63,19 +63,24 @@ struct CacheInfo {
     friend bool operator==(const CacheInfo&, const CacheInfo&) = default;
 };
 
-// What a cache clean did: bytes and count of the entries that went to the Trash, and the moves that failed.
+// What a cache clean did: bytes and count of the entries that went to the Trash, the entries a mount kept in place
+// (skipped), the moves that failed, and the first reason an entry did not move.
 struct CacheCleanOutcome {
     qint64 bytesMoved = 0;
     qint64 movedCount = 0;
     qint64 failedCount = 0;
+    qint64 skippedCount = 0;
     qint64 keptCount = 0;  // entries that are or hold one of the user's own places
+    QString firstReason;
 };
 
-// Moves each top-level entry of the cache folder `folder` to the desktop Trash, in listing order, through one
-// descriptor of the folder opened by openFolderToEmpty() (platform/trash.h); an entry's size is measured before it
-// moves and only what moved counts. An entry that is, or holds, a folder `keep` keeps stays where it is and counts as
-// kept. A folder that cannot be opened or listed moves nothing. Blocking.
-CacheCleanOutcome moveCacheEntriesToTrash(const QString& folder, const KeptFolders& keep = {});
+// Moves each top-level entry of the cache folder `folder` (below `home`) to the desktop Trash, in listing order,
+// through one descriptor of the folder opened from `home` by openFolderToEmpty() (platform/trash.h), each under the
+// one rule of the Trash: an entry that is or holds a mount stays in place and counts as skipped, and only what moved
+// counts, with the bytes its move measured. An entry that is, or holds, a folder `keep` keeps stays where it is and
+// counts as kept. The moves are made durable together at the end. A folder that cannot be opened or listed (a mount
+// point among them) moves nothing. Blocking.
+CacheCleanOutcome moveCacheEntriesToTrash(const QString& folder, const QString& home, const KeptFolders& keep = {});
 
 class QuickWinEngine {
 public:

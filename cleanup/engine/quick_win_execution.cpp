@@ -9,8 +9,8 @@
 #include "platform/path_text.h"
 #include "platform/paths.h"
 #include "platform/serial_offload.h"
-#include "platform/trash.h"
 #include "platform/serial_queue.h"
+#include "platform/trash.h"
 #include "platform/unique_fd.h"
 #include "storage/tree_walker.h"
 #include "telemetry/workspace/desktop_tools.h"
@@ -76,17 +76,28 @@ CacheInfo cacheInfoOf(const QuickWinServices& s, const QString& toolId)
     return info;
 }
 
-// Moves the item at `path` to the Trash through the one Trash helper: its folder is opened once, the item is
-// checked there (without following a link at it) and moved relative to that descriptor.
-TrashMove trashPath(const QString& path) { return DesktopTrash::system().moveItem(pathBytes(path)); }
+// The folder every path a quick win moves lies below: the Trash reaches the item from it, never through a link.
+QByteArray homeStart(const QuickWinServices& s) { return pathBytes(QDir::cleanPath(s.home)); }
 
-void countMove(CacheCleanOutcome& outcome, bool moved, qint64 size)
+// Moves the item at `path` to the Trash through the one Trash helper: its folder is opened from the home folder one
+// name at a time, the item is checked there (without following a link at it) and moved relative to that descriptor.
+TrashMove trashPath(const QuickWinServices& s, const QString& path)
 {
-    if (moved) {
-        outcome.bytesMoved = saturatingAdd(outcome.bytesMoved, size);
+    if (s.home.isEmpty()) return {};
+    return DesktopTrash::system().moveItem({pathBytes(path), homeStart(s)});
+}
+
+void countMove(CacheCleanOutcome& outcome, const TrashMove& move)
+{
+    if (move.moved) {
+        outcome.bytesMoved = saturatingAdd(outcome.bytesMoved, move.bytes.value_or(0));
         ++outcome.movedCount;
+    } else if (move.keptForMount()) {
+        ++outcome.skippedCount;
+        if (outcome.firstReason.isEmpty()) outcome.firstReason = move.reason();
     } else {
         ++outcome.failedCount;
+        if (outcome.firstReason.isEmpty()) outcome.firstReason = move.reason();
     }
 }
 
@@ -96,10 +107,10 @@ CacheCleanOutcome cleanCacheOf(const QuickWinServices& s, const QString& toolId)
     const QString folder = cacheFolderOf(s, toolId);
     if (!definition || folder.isEmpty() || hasControlCharacter(folder) || !isDirectoryNoFollow(folder)) return {};
     // Emptied entry by entry, a user's place inside the folder (a data home set below it) stays where it is.
-    if (!definition->removeFolderItself) return moveCacheEntriesToTrash(folder, KeptFolders(UserPlaces(toolsOf(s))));
+    if (!definition->removeFolderItself)
+        return moveCacheEntriesToTrash(folder, s.home, KeptFolders(UserPlaces(toolsOf(s))));
     CacheCleanOutcome outcome;
-    const qint64 size = allocatedTreeSize(folder);
-    countMove(outcome, bool(trashPath(folder)), size);
+    countMove(outcome, trashPath(s, folder));
     return outcome;
 }
 
@@ -218,7 +229,7 @@ struct ActionOutcome {
 
 ReceiptItem receiptItem(QString name, std::optional<QString> path, std::optional<qint64> size, ReceiptItemStatus st)
 {
-    return ReceiptItem{QUuid::createUuid(), std::move(name), std::move(path), size, st};
+    return ReceiptItem{QUuid::createUuid(), std::move(name), std::move(path), size, st, std::nullopt};
 }
 
 // One handled item without a path or size: processed on success, failed otherwise.
@@ -239,21 +250,28 @@ ActionOutcome runAction(const QuickWinServices& s, const QuickWinAction& action)
             if constexpr (std::is_same_v<T, QuickWinAction::MoveToTrash>) {
                 for (const QString& path : a.paths) {
                     const qint64 measured = allocatedTreeSize(path);
-                    const TrashMove move = trashPath(path);
+                    const TrashMove move = trashPath(s, path);
                     const bool moved = move.moved;
-                    // A link went as the link: what it points to was neither moved nor freed.
-                    const qint64 size = move.movedLink ? move.linkBytes : measured;
-                    o.items.push_back(receiptItem(lastComponent(path), path, size,
-                                                  moved ? ReceiptItemStatus::processed : ReceiptItemStatus::failed));
+                    // What moved is what the move measured on its way (a link: the link alone, never what it
+                    // points to); an item left in place keeps the size measured before.
+                    const qint64 size = moved ? move.bytes.value_or(measured) : measured;
+                    ReceiptItem entry = receiptItem(lastComponent(path), path, size,
+                                                    moved                 ? ReceiptItemStatus::processed
+                                                    : move.keptForMount() ? ReceiptItemStatus::skipped
+                                                                          : ReceiptItemStatus::failed);
+                    if (!moved) entry.reason = move.reason();
+                    o.items.push_back(std::move(entry));
                     if (moved) {
                         ++o.impact.itemsProcessed;
                         o.impact.bytesFreed = saturatingAdd(o.impact.bytesFreed, size);
+                    } else if (move.keptForMount()) {
+                        ++o.impact.itemsSkipped;
                     } else {
                         ++o.impact.itemsFailed;
                     }
                 }
                 o.movedToTrash = o.impact.itemsProcessed > 0;
-                if (o.impact.itemsFailed == 0)
+                if (o.impact.itemsFailed == 0 && o.impact.itemsSkipped == 0)
                     o.status = ActionReceiptStatus::success;
                 else if (o.impact.itemsProcessed > 0)
                     o.status = ActionReceiptStatus::partialSuccess;
@@ -269,16 +287,21 @@ ActionOutcome runAction(const QuickWinServices& s, const QuickWinAction& action)
             } else if constexpr (std::is_same_v<T, QuickWinAction::CleanCache>) {
                 const CacheCleanOutcome clean = cleanCacheOf(s, a.toolId);
                 if (clean.movedCount > 0) {
-                    o.items.push_back(
-                        receiptItem(a.toolId, std::nullopt, clean.bytesMoved, ReceiptItemStatus::processed));
+                    ReceiptItem entry =
+                        receiptItem(a.toolId, std::nullopt, clean.bytesMoved, ReceiptItemStatus::processed);
+                    if (!clean.firstReason.isEmpty()) entry.reason = clean.firstReason;
+                    o.items.push_back(std::move(entry));
                     o.impact.bytesFreed = clean.bytesMoved;
                     o.impact.itemsProcessed = 1;
                     o.impact.itemsFailed = clean.failedCount;
+                    o.impact.itemsSkipped = clean.skippedCount;
                     o.movedToTrash = true;
-                    o.status =
-                        clean.failedCount == 0 ? ActionReceiptStatus::success : ActionReceiptStatus::partialSuccess;
+                    o.status = clean.failedCount == 0 && clean.skippedCount == 0 ? ActionReceiptStatus::success
+                                                                                 : ActionReceiptStatus::partialSuccess;
                 } else {
-                    o.items.push_back(receiptItem(a.toolId, std::nullopt, qint64(0), ReceiptItemStatus::skipped));
+                    ReceiptItem entry = receiptItem(a.toolId, std::nullopt, qint64(0), ReceiptItemStatus::skipped);
+                    if (!clean.firstReason.isEmpty()) entry.reason = clean.firstReason;
+                    o.items.push_back(std::move(entry));
                     o.impact.itemsSkipped = 1;
                     o.status = ActionReceiptStatus::failed;
                 }
@@ -336,15 +359,22 @@ template <class T> Task<T> queued(std::shared_ptr<SerialQueue> queue, std::funct
 
 }  // namespace
 
-CacheCleanOutcome moveCacheEntriesToTrash(const QString& folder, const KeptFolders& keep)
+CacheCleanOutcome moveCacheEntriesToTrash(const QString& folder, const QString& home, const KeptFolders& keep)
 {
     CacheCleanOutcome outcome;
+    if (home.isEmpty()) return outcome;
     // The entries are listed and moved through one descriptor of the checked folder, names as bytes.
     const QByteArray folderBytes = pathBytes(folder);
-    const UniqueFd dir = openFolderToEmpty(folderBytes);
-    if (dir.get() < 0) return outcome;
+    TrashRefusal why = TrashRefusal::none;
+    const UniqueFd dir = openFolderToEmpty(folderBytes, pathBytes(QDir::cleanPath(home)), &why);
+    if (dir.get() < 0) {
+        outcome.firstReason = trashRefusalText(why);
+        return outcome;
+    }
     DirListing listing;
     if (!listing.read(dir.get())) return outcome;
+    TrashOptions options;
+    options.deferDurability = true;
     for (const auto& entry : listing.entries()) {
         const QByteArray name(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
         struct stat st {};
@@ -353,9 +383,9 @@ CacheCleanOutcome moveCacheEntriesToTrash(const QString& folder, const KeptFolde
             ++outcome.keptCount;
             continue;
         }
-        const qint64 size = allocatedTreeSize(pathText(folderBytes + '/' + name));
-        countMove(outcome, DesktopTrash::system().moveAt(dir.get(), folderBytes, name), size);
+        countMove(outcome, DesktopTrash::system().moveAt(dir.get(), folderBytes, name, options));
     }
+    DesktopTrash::system().makeDurable();
     return outcome;
 }
 

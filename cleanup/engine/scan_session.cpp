@@ -3,6 +3,9 @@
 #include "core/logger.h"
 #include "monitoring/jobs/job_center.h"
 #include "platform/clock.h"
+#include "platform/off_main.h"
+
+#include <atomic>
 
 namespace tc {
 
@@ -110,6 +113,39 @@ void ScanSessionBase::trashFinished(std::pair<int, int> outcome, const std::func
     if (outcome.first > 0) rescan();
     if (outcome.second > 0) lastTrashFailures_ = outcome.second;
     notifyChanged();
+}
+
+Task<std::pair<int, int>> ScanSessionBase::runTrashJob(JobCenter* jobs, QString title,
+                                                       std::function<std::pair<int, int>(const TrashRunControl&)> work)
+{
+    // What was tried so far: the answer of a job the centre ends as cancelled.
+    auto sofar = std::make_shared<std::atomic<qint64>>(0);
+    auto failed = std::make_shared<std::atomic<qint64>>(0);
+    const auto body = [work, sofar, failed](const ProgressHandle& handle, const CancelProbe& probe) {
+        TrashRunControl control;
+        control.cancelled = [probe] { return probe && probe(); };
+        auto shown = std::make_shared<qint64>(-1);
+        control.progress = [handle, shown](qint64 done, qint64 total) {
+            const qint64 permille = total > 0 ? done * 1000 / total : 1000;
+            if (permille == *shown) return;  // one report per thousandth, however many items
+            *shown = permille;
+            handle.report(double(permille) / 1000.0, std::nullopt);
+        };
+        const std::pair<int, int> outcome = work(control);
+        sofar->store(outcome.first);
+        failed->store(outcome.second);
+        return true;
+    };
+    if (jobs) {
+        Task<std::optional<bool>> job = jobs->runBoolJob(JobKind::cleanup, std::move(title), body);
+        const std::optional<bool> ran = co_await std::move(job);
+        (void)ran;
+    } else {
+        auto offMain = runOffMain(QoS::userInitiated, [body] { return body(ProgressHandle(QUuid(), {}), {}); });
+        const bool ran = co_await offMain;
+        (void)ran;
+    }
+    co_return std::make_pair(int(sofar->load()), int(failed->load()));
 }
 
 void ScanSessionBase::finishJob(JobCenter* jobs, const QUuid& jobId, JobState state) { jobs->finish(jobId, state); }

@@ -17,6 +17,7 @@
 #include "platform/serial_offload.h"
 #include "core/reports.h"
 #include "monitoring/jobs/job.h"
+#include "platform/trash.h"
 #include "platform/async_task.h"
 #include "platform/main_executor.h"
 #include "platform/serial_queue.h"
@@ -95,6 +96,12 @@ public:
     // The end of a Move to Trash of the owner's selection that answered {moved, failed}: when anything moved,
     // `rescan` starts a scan (which clears an older failure count), then the failure count is kept.
     void trashFinished(std::pair<int, int> outcome, const std::function<void()>& rescan);
+
+    // Runs a Move to Trash of the owner's selection as a cleanup job of `jobs` titled `title`: its progress per item
+    // and its Cancel (which stops before the next item) reach `work` through the control; answers {moved, failed} of
+    // what was tried, also when cancelled. Without a job centre it runs off the main thread without either.
+    static Task<std::pair<int, int>> runTrashJob(JobCenter* jobs, QString title,
+                                                 std::function<std::pair<int, int>(const TrashRunControl&)> work);
 
 protected:
     // Starts the bookkeeping of a new scan: cancels the running one, lists the job and marks the session scanning.

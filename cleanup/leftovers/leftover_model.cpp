@@ -57,13 +57,13 @@ constexpr std::array<json::EnumLabel<OrphanClassification::Kind>, 4> kClassifica
 
 constexpr qint64 kRecentSeconds = 2592000;
 
-const auto kOrphanLeftoverFields =
-    json::fields(json::field("id", &OrphanLeftover::id), json::field("bundleId", &OrphanLeftover::bundleId),
-                 json::field("path", &OrphanLeftover::path), json::field("sizeBytes", &OrphanLeftover::sizeBytes),
-                 json::field("locationType", &OrphanLeftover::locationType, json::enumeration(kLocations)),
-                 json::field("lastModified", &OrphanLeftover::lastModified),
-                 json::field("installStatus", &OrphanLeftover::installStatus, json::enumeration(kInstallStatuses)),
-                 json::field("classification", &OrphanLeftover::classification));
+const auto kOrphanLeftoverFields = json::fields(
+    json::field("id", &OrphanLeftover::id), json::field("bundleId", &OrphanLeftover::bundleId),
+    json::field("path", &OrphanLeftover::path), json::field("sizeBytes", &OrphanLeftover::sizeBytes),
+    json::field("locationType", &OrphanLeftover::locationType, json::enumeration(kLocations)),
+    json::field("lastModified", &OrphanLeftover::lastModified),
+    json::field("installStatus", &OrphanLeftover::installStatus, json::enumeration(kInstallStatuses)),
+    json::field("classification", &OrphanLeftover::classification), json::field("identity", &OrphanLeftover::identity));
 
 const auto kOrphanScanResultFields = json::fields(
     json::field("allLeftovers", &OrphanScanResult::allLeftovers),

@@ -8,6 +8,8 @@
 // A classification is an object with exactly one key, the case name, whose value is an object ("parentBundleId"
 // for helperOfInstalledApp, empty otherwise). Decoding is strict and any failure fails the whole file.
 
+#include "platform/file_identity.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -97,6 +99,9 @@ struct OrphanLeftover {
     std::optional<QDateTime> lastModified;
     AppInstallStatus installStatus = AppInstallStatus::notInstalled;
     OrphanClassification classification;
+    // Which file the scan measured (key "identity", left out when unknown): the move to the Trash refuses an item
+    // that is no longer it.
+    std::optional<FileIdentity> identity = std::nullopt;
 
     // Whether the item is a removed program's cache (the Caches location: the cache home on Linux), the only data
     // that may be removed as safe. Its settings and data (the config and data homes, ~/.var/app, ~/snap and the

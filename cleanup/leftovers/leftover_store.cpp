@@ -271,8 +271,11 @@ Task<void> LeftoverStore::deleteSelected()
 Task<void> LeftoverStore::runDeletion(QPointer<LeftoverStore> self, OrphanScanner* scanner,
                                       std::vector<OrphanLeftover> items)
 {
-    auto work = [scanner, items] { return scanner->trash(items); };
-    const std::pair<int, int> outcome = co_await runOffMain(QoS::userInitiated, std::move(work));
+    JobCenter* jobs = self ? self->env_.jobs : nullptr;
+    auto work = [scanner, items](const TrashRunControl& control) { return scanner->trash(items, control); };
+    Task<std::pair<int, int>> job =
+        ScanSessionBase::runTrashJob(jobs, QStringLiteral("Moving leftovers to the Trash"), std::move(work));
+    const std::pair<int, int> outcome = co_await std::move(job);
     if (!self) co_return;
     self->selectedOrphans_.clear();
     LeftoverStore* store = self.data();

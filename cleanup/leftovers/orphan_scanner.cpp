@@ -341,7 +341,8 @@ qint64 OrphanScanner::directorySize(const QString& path) const
     const QByteArray p = pathBytes(path);
     if (p.isEmpty() || ::lstat(p.constData(), &st) != 0) return 0;
     if (!S_ISDIR(st.st_mode)) return qint64(st.st_size);
-    if (env_.runner) {
+    // du would count what a bind mount below holds, which never moves with the folder.
+    if (env_.runner && hasNoMountBelow(p)) {
         const ProcessSpec du{
             QStringLiteral("/usr/bin/du"), {QStringLiteral("-sk"), QStringLiteral("--"), path}, {}, {}};
         const auto result = env_.runner->runProcess(du, 15.0);
@@ -358,7 +359,10 @@ qint64 OrphanScanner::enumeratedSize(const QString& path) const
 {
     const std::atomic<bool>& cancelled = gate_->cancelled();
     qint64 sum = 0;
-    walkTree(path, [&](const WalkItem& item) {
+    WalkOptions walk;
+    walk.statEntries = false;
+    walk.stayOnMount = true;  // what another mount holds never moves with the folder
+    walkTree(path, walk, [&](const WalkItem& item) {
         if (cancelled.load(std::memory_order_relaxed)) return WalkControl::stop;
         struct stat st {};
         if (::fstatat(item.parentFd, item.name, &st, AT_SYMLINK_NOFOLLOW) == 0) sum += qint64(st.st_size);
@@ -391,6 +395,7 @@ void OrphanScanner::appendItem(const QString& path, const QString& bundleId, Lef
         item.lastModified = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec, Qt::UTC);
     item.installStatus = installedApp ? AppInstallStatus::installed : AppInstallStatus::notInstalled;
     item.classification = std::move(classification);
+    item.identity = identityOfPath(pathBytes(path));
     out.push_back(std::move(item));
 }
 
@@ -545,19 +550,31 @@ OrphanScanResult OrphanScanner::scanCore(LeftoverScanMode mode, const Progress& 
     return result;
 }
 
-std::pair<int, int> OrphanScanner::trash(const std::vector<OrphanLeftover>& items)
+std::pair<int, int> OrphanScanner::trash(const std::vector<OrphanLeftover>& items, const TrashRunControl& control)
 {
     TesmirLogger& log = env_.logger ? *env_.logger : TesmirLogger::shared();
     int moved = 0;
     int failed = 0;
+    // Every item lies below the home folder: the move reaches it from there without following a link, and only
+    // when it is still the file the scan measured.
+    const QByteArray home = pathBytes(env_.home);
+    TrashOptions options;
+    options.deferDurability = true;
+    options.cancelled = control.cancelled;
+    qint64 done = 0;
     for (const OrphanLeftover& item : items) {
+        if (control.cancelled && control.cancelled()) break;
         struct stat st {};
         QString error;
         const QByteArray path = pathBytes(item.path);
-        if (path.isEmpty() || ::lstat(path.constData(), &st) != 0)
+        options.expected = item.identity;
+        if (path.isEmpty() || ::lstat(path.constData(), &st) != 0) {
             error = QString::fromLocal8Bit(std::strerror(path.isEmpty() ? ENOENT : errno));
-        else if (!env_.trash || !env_.trash->moveItemToTrash(path))
+        } else if (!env_.trash) {
             error = QStringLiteral("The item could not be moved to the Trash");
+        } else if (const TrashMove move = env_.trash->moveItemToTrash({path, home}, options); !move) {
+            error = move.reason();
+        }
         if (error.isEmpty()) {
             ++moved;
             log.info(LogCategory::scan, QStringLiteral("Trashed orphan"),
@@ -567,7 +584,9 @@ std::pair<int, int> OrphanScanner::trash(const std::vector<OrphanLeftover>& item
             log.error(LogCategory::scan, QStringLiteral("Failed to trash orphan"), std::nullopt,
                       LogMetadata{{QStringLiteral("path"), item.path}, {QStringLiteral("error"), error}});
         }
+        if (control.progress) control.progress(++done, qint64(items.size()));
     }
+    if (env_.trash) env_.trash->makeDurable();
     return {moved, failed};
 }
 

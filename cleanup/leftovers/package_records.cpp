@@ -1,5 +1,6 @@
 #include "cleanup/leftovers/package_records.h"
 
+#include "platform/path_text.h"
 #include "core/small_file.h"
 #include "platform/process.h"
 #include "storage/tool_environment.h"
@@ -31,14 +32,14 @@ QStringList namesInFolder(const QString& folder, bool* listed = nullptr)
 bool pathIsThere(const QString& path)
 {
     struct stat st {};
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    return !path.isEmpty() && ::stat(pathBytes(path).constData(), &st) == 0;
 }
 
 bool isExecutableRegularFile(const QString& path)
 {
     struct stat st {};
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-           ::access(QFile::encodeName(path).constData(), X_OK) == 0;
+    return !path.isEmpty() && ::stat(pathBytes(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(pathBytes(path).constData(), X_OK) == 0;
 }
 
 // Application ids are reverse-DNS names: letters, digits, "_", "-" and ".".
@@ -134,7 +135,7 @@ QSet<QString> parseDpkgRemovals(const QByteArray& log)
 
 QByteArray readGzipFile(const QString& path, qint64 cap)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(pathBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return {};
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > cap) {

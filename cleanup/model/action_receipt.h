@@ -55,6 +55,7 @@ struct ReceiptItem {
     std::optional<QString> path;
     std::optional<qint64> sizeBytes;
     ReceiptItemStatus status = ReceiptItemStatus::processed;
+    std::optional<QString> reason = std::nullopt;  // why a failed or skipped item did not move, when known
 
     friend bool operator==(const ReceiptItem&, const ReceiptItem&) = default;
 };

@@ -6,6 +6,7 @@
 // Enumerations are identified by their raw strings (case-sensitive). `QuickWinCategory` itself is declared with
 // the optimisation policy (diagnosis/policy/optimization_policy.h); its raw strings and labels live here.
 
+#include "platform/file_identity.h"
 #include "diagnosis/policy/optimization_policy.h"
 
 #include <QDateTime>
@@ -137,6 +138,7 @@ struct CleanableItem {
     CleanableCategory category = CleanableCategory::caches;
     std::optional<QDateTime> lastAccessed;
     std::optional<QString> appName;
+    std::optional<FileIdentity> identity = std::nullopt;  // of the folder the scan measured: a move refuses any other
 
     friend bool operator==(const CleanableItem&, const CleanableItem&) = default;
 };

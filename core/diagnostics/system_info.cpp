@@ -1,5 +1,7 @@
 #include "core/diagnostics/system_info.h"
 
+#include "platform/path_text.h"
+
 #include <QFile>
 #include <QLocale>
 #include <QTimeZone>
@@ -126,7 +128,7 @@ double readMemoryPressure(const SystemInfoFiles& files)
 std::optional<VolumeCapacity> volumeCapacity(const QString& path)
 {
     struct statvfs st {};
-    if (path.isEmpty() || ::statvfs(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    if (path.isEmpty() || ::statvfs(pathBytes(path).constData(), &st) != 0) return std::nullopt;
     const auto mul = [](unsigned long long a, unsigned long long b) -> qint64 {
         if (a != 0 && b > static_cast<unsigned long long>(std::numeric_limits<qint64>::max()) / a) {
             return std::numeric_limits<qint64>::max();

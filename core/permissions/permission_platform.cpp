@@ -1,5 +1,7 @@
 #include "core/permissions/permission_platform.h"
 
+#include "platform/path_text.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +13,7 @@ namespace tc {
 bool canListFolder(const QString& path)
 {
     if (path.isEmpty()) return false;
-    DIR* dir = ::opendir(QFile::encodeName(path).constData());
+    DIR* dir = ::opendir(pathBytes(path).constData());
     if (!dir) return false;
     errno = 0;
     const dirent* first = ::readdir(dir);
@@ -49,12 +51,12 @@ std::variant<QByteArray, FolderBookmarks::Failure> PathBookmarks::create(const Q
     if (folderPath.isEmpty() || !QDir::isAbsolutePath(folderPath)) {
         return Failure{QStringLiteral("Not an absolute folder path")};
     }
-    return folderPath.toUtf8();
+    return pathBytes(folderPath);
 }
 
 std::variant<FolderBookmarks::Resolved, FolderBookmarks::Failure> PathBookmarks::resolve(const QByteArray& data) const
 {
-    const QString path = QString::fromUtf8(data);
+    const QString path = pathText(data);
     if (path.isEmpty() || !QDir::isAbsolutePath(path) || !QFileInfo(path).isDir()) {
         return Failure{QStringLiteral("The bookmarked folder does not exist: ") + path};
     }

@@ -1,5 +1,6 @@
 #include "core/privacy/tcc_database_reader.h"
 
+#include "platform/path_text.h"
 #include "platform/error_text.h"
 #include "platform/paths.h"
 #include "platform/workspace.h"
@@ -62,7 +63,7 @@ const char* yesNo(bool b) { return b ? "true" : "false"; }
 
 bool isReadable(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = pathBytes(path);
     // With the effective identity, as the open that follows uses it (access() would ask for the real one).
     return !native.isEmpty() && ::faccessat(AT_FDCWD, native.constData(), R_OK, AT_EACCESS) == 0;
 }
@@ -140,7 +141,7 @@ bool TCCDatabaseReader::checkDatabaseAccess() const
     const bool readable = isReadable(userPath_);
     qCInfo(lcTcc, "📖 Is readable: %s", yesNo(readable));
     struct stat st {};
-    if (::stat(QFile::encodeName(userPath_).constData(), &st) == 0) {
+    if (::stat(pathBytes(userPath_).constData(), &st) == 0) {
         qCInfo(lcTcc, "📊 File size: %lld bytes", static_cast<long long>(st.st_size));
         qCInfo(lcTcc, "🔐 File permissions: %o", static_cast<unsigned>(st.st_mode & 07777));
     } else {
@@ -170,7 +171,7 @@ std::optional<std::vector<TCCDatabaseReader::AppEntry>> TCCDatabaseReader::query
         return std::nullopt;
     }
     Connection c;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = pathBytes(path);
     int rc = sqlite3_open_v2(native.constData(), &c.db, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) {
         qCCritical(lcTcc, "❌ Failed to open database. Code: %d, Error: %s", rc,

@@ -1,5 +1,6 @@
 #include "core/security/linux_security_checks.h"
 
+#include "platform/path_text.h"
 #include "core/small_file.h"
 #include "platform/clock.h"
 
@@ -33,7 +34,7 @@ bool existsOrLink(const QString& path)
 // be read.
 std::optional<QByteArray> readFilePrefix(const QString& path, qsizetype count)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(pathBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     struct stat st {};
     QByteArray bytes;

@@ -1,5 +1,6 @@
 #include "diagnosis/dashboard/workflow_conversion.h"
 
+#include "platform/path_text.h"
 #include "core/relative_date.h"
 #include "storage/workflow_catalogue.h"
 
@@ -38,7 +39,7 @@ std::optional<qint64> pastSize(qint64 size, const std::optional<qint64>& delta)
 VolumeSize readVolumeSize(const QString& path)
 {
     struct statvfs st {};
-    if (path.isEmpty() || ::statvfs(QFile::encodeName(path).constData(), &st) != 0) return {};
+    if (path.isEmpty() || ::statvfs(pathBytes(path).constData(), &st) != 0) return {};
     const auto total = product(st.f_blocks, st.f_frsize);
     const auto free = product(st.f_bavail, st.f_frsize);
     if (!total || !free) return {};

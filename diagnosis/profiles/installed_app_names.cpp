@@ -1,5 +1,6 @@
 #include "diagnosis/profiles/installed_app_names.h"
 
+#include "platform/path_text.h"
 #include "platform/paths.h"
 #include "platform/workspace.h"
 
@@ -20,7 +21,7 @@ constexpr qint64 kMaxEntryBytes = 64 * 1024;
 // Reads a regular file of at most kMaxEntryBytes without blocking on a FIFO or device.
 std::optional<QByteArray> readSmallRegularFile(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = pathBytes(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     struct stat st {};

@@ -1,5 +1,6 @@
 #include "monitoring/scheduler/launch_agent.h"
 
+#include "platform/path_text.h"
 #include "core/l10n.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -34,7 +35,7 @@ bool hasControlCharacter(const QString& text)
 bool writeUnit(const QString& path, const QString& text)
 {
     if (!writeFileAtomically(path, text.toUtf8())) return false;
-    return ::chmod(QFile::encodeName(path).constData(), 0644) == 0;
+    return ::chmod(pathBytes(path).constData(), 0644) == 0;
 }
 
 }  // namespace

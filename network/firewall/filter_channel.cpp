@@ -1,5 +1,6 @@
 #include "network/firewall/filter_channel.h"
 
+#include "platform/path_text.h"
 #include "platform/main_executor.h"
 #include "platform/system_log.h"
 
@@ -76,7 +77,7 @@ QString filterPeerRefusal(const std::optional<UnixPeer>& peer, uid_t uid, const 
 {
     if (QString refusal = unixPeerRefusal(peer, uid, executable); !refusal.isEmpty()) return refusal;
     struct stat st {};
-    if (lstat(QFile::encodeName(executable).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (lstat(pathBytes(executable).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return QStringLiteral("%1 is not a regular file").arg(executable);
     if (st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)))
         return QStringLiteral("%1 is not owned by root or may be written by others").arg(executable);
@@ -140,7 +141,7 @@ quint64 UnixDecisionChannel::connect(DecisionChannelListener* listener)
         if (control < 0) return end(QStringLiteral("socket: %1").arg(errnoText(errno)));
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
-        const QByteArray path = QFile::encodeName(settings.socketPath);
+        const QByteArray path = pathBytes(settings.socketPath);
         if (std::size_t(path.size()) >= sizeof addr.sun_path) {
             ::close(control);
             return end(QStringLiteral("control socket path too long"));

@@ -1,5 +1,7 @@
 #include "network/firewall/rules_file.h"
 
+#include "platform/path_text.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -13,8 +15,7 @@ namespace tc {
 std::optional<FileTime> fileModificationTime(const QString& path)
 {
     struct statx stx {};
-    if (statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_MTIME, &stx) != 0)
-        return std::nullopt;
+    if (statx(AT_FDCWD, pathBytes(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_MTIME, &stx) != 0) return std::nullopt;
     if (!(stx.stx_mask & STATX_MTIME)) return std::nullopt;
     return FileTime{qint64(stx.stx_mtime.tv_sec), stx.stx_mtime.tv_nsec};
 }
@@ -22,7 +23,7 @@ std::optional<FileTime> fileModificationTime(const QString& path)
 TrustedRead readTrustedFile(const QString& path, uid_t ownerUid)
 {
     TrustedRead out;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(pathBytes(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT) {

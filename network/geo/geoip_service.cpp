@@ -1,5 +1,6 @@
 #include "network/geo/geoip_service.h"
 
+#include "platform/path_text.h"
 #include "core/logger.h"
 #include "platform/main_executor.h"
 #include "platform/paths.h"
@@ -35,7 +36,7 @@ GeoImportError unreadable(QString why)
 // or filling memory.
 std::variant<QByteArray, GeoImportError> readDatabaseFile(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = pathBytes(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return unreadable(qt_error_string(errno));
     struct stat st {};
@@ -109,7 +110,7 @@ CheckedReader openChecked(const QString& path)
 void setAside(const QString& path, const GeoImportError& why)
 {
     const QString target = path + QLatin1String(GeoIPService::kSetAsideSuffix);
-    const bool moved = std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0;
+    const bool moved = std::rename(pathBytes(path).constData(), pathBytes(target).constData()) == 0;
     const int err = errno;
     TesmirLogger::shared().error(
         LogCategory::network, QStringLiteral("A location database in the Geo folder cannot be used and was set aside"),

@@ -1,5 +1,6 @@
 #include "network/history/network_history_database.h"
 
+#include "platform/path_text.h"
 #include "core/format.h"
 #include "core/logger.h"
 #include "platform/clock.h"
@@ -142,7 +143,7 @@ QString csvField(const QString& text)
 
 NetworkHistoryDatabase::NetworkHistoryDatabase(const QString& path, const Clock& clock) : clock_(clock)
 {
-    if (path.isEmpty() || sqlite3_open(QFile::encodeName(path).constData(), &db_) != SQLITE_OK) {
+    if (path.isEmpty() || sqlite3_open(pathBytes(path).constData(), &db_) != SQLITE_OK) {
         if (db_) sqlite3_close(db_);
         db_ = nullptr;
         TesmirLogger::shared().error(LogCategory::app, QStringLiteral("Failed to open network history database"));

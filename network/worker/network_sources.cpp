@@ -1,5 +1,6 @@
 #include "network/worker/network_sources.h"
 
+#include "platform/path_text.h"
 #include "core/small_file.h"
 #include "lan/port_scanner.h"
 #include "lan/reverse_dns.h"
@@ -241,7 +242,7 @@ std::map<qint32, std::vector<quint64>> LinuxConnectionSource::socketInodes() con
         const QStringList fds = fdDir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
         std::vector<quint64> inodes;
         for (const QString& fd : fds) {
-            const QByteArray path = QFile::encodeName(fdDir.filePath(fd));
+            const QByteArray path = pathBytes(fdDir.filePath(fd));
             char target[128];
             const ssize_t n = ::readlink(path.constData(), target, sizeof target - 1);
             if (n <= 0) continue;

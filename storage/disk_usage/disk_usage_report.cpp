@@ -56,7 +56,8 @@ std::optional<std::map<DiskCategory, qint64>> decodeCategories(const QJsonValue&
 const auto kDiskUsageEntryFields = json::fields(
     json::field("path", &DiskUsageEntry::path), json::field("name", &DiskUsageEntry::name),
     json::field("sizeBytes", &DiskUsageEntry::sizeBytes), json::field("isDirectory", &DiskUsageEntry::isDirectory),
-    json::field("category", &DiskUsageEntry::category, json::via<DiskCategory>(categoryJson, categoryValue)));
+    json::field("category", &DiskUsageEntry::category, json::via<DiskCategory>(categoryJson, categoryValue)),
+    json::field("identity", &DiskUsageEntry::identity));
 
 const auto kDiskUsageReportFields = json::fields(
     json::field("totalBytes", &DiskUsageReport::totalBytes), json::field("freeBytes", &DiskUsageReport::freeBytes),

@@ -2,6 +2,7 @@
 
 // The result of a disk-usage scan and the content of "storage.json" and the per-volume "volume-<id>.json" files.
 
+#include "platform/file_identity.h"
 #include "storage/disk_usage/disk_category.h"
 
 #include <QDateTime>
@@ -22,12 +23,14 @@ struct DiskUsageEntry {
     qint64 sizeBytes = 0;
     bool isDirectory = false;  // folders and packages
     DiskCategory category = DiskCategory::other;
+    // Which file the scan measured (key "identity", left out when unknown): a move to the Trash refuses any other.
+    std::optional<FileIdentity> identity = std::nullopt;
 
     const QString& id() const { return path; }
 
-    // The five keys "category" (raw value), "isDirectory", "name", "path", "sizeBytes".
+    // The five keys "category" (raw value), "isDirectory", "name", "path", "sizeBytes", and "identity" when known.
     QJsonObject toJson() const;
-    // All five keys required; an unknown category rejects the entry.
+    // All five keys required ("identity" optional); an unknown category rejects the entry.
     static std::optional<DiskUsageEntry> fromJson(const QJsonObject& object);
 
     friend bool operator==(const DiskUsageEntry&, const DiskUsageEntry&) = default;

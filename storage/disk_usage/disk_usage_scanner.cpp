@@ -1,5 +1,6 @@
 #include "storage/disk_usage/disk_usage_scanner.h"
 
+#include "platform/file_identity.h"
 #include "platform/path_text.h"
 #include "platform/paths.h"
 #include "storage/tree_walker.h"
@@ -91,6 +92,7 @@ public:
         stack_.push_back(Frame{base.size(), category, 0, 0, Mode::normal, isAscii(view(base))});
         WalkOptions walk;
         walk.threads = options_.threads > 0 ? options_.threads : defaultWalkThreads();
+        walk.stayOnMount = true;  // the sizes listed for cleaning never include what another mount holds
         walkTree(root, walk, [this](const WalkItem& item) { return visit(item); });
         while (stack_.size() > 1) closeTop();
         if (progress_) progress_(scannedBytes_, root);
@@ -109,6 +111,9 @@ public:
         }
         keepLargest(folders_);
         keepLargest(files_);
+        // The listed entries keep which file they are, so a move to the Trash refuses any other at their path.
+        for (DiskUsageEntry& e : folders_) e.identity = identityOfPath(pathBytes(e.path));
+        for (DiskUsageEntry& e : files_) e.identity = identityOfPath(pathBytes(e.path));
         report.topFolders = std::move(folders_);
         report.topFiles = std::move(files_);
         // Whole seconds, as the report files keep it.

@@ -1,11 +1,13 @@
 #include "storage/growth/folder_size.h"
 
+#include "platform/mount_points.h"
 #include "platform/path_text.h"
 #include "storage/tree_walker.h"
 
 #include <QFile>
 
 #include <fcntl.h>
+#include <cstdlib>
 #include <limits>
 #include <sys/stat.h>
 
@@ -15,6 +17,16 @@ namespace {
 constexpr double kDuTimeoutSeconds = 30.0;
 
 }  // namespace
+
+bool hasNoMountBelow(const QByteArray& path)
+{
+    char* resolved = ::realpath(path.constData(), nullptr);
+    if (!resolved) return false;
+    const QByteArray real(resolved);
+    ::free(resolved);
+    const std::optional<bool> below = mountBelow(real);
+    return below && !*below;
+}
 
 std::optional<quint64> parseDuOutput(const QString& text)
 {
@@ -43,6 +55,7 @@ std::optional<qint64> recursiveAllocatedSize(const QString& path, const std::fun
     HardLinkSet links;  // as du counts: a file with several links once
     WalkOptions walk;
     walk.threads = defaultWalkThreads();
+    walk.stayOnMount = true;  // what another mount holds never moves with the folder
     const bool listed = walkTree(path, walk, [&](const WalkItem& item) {
         if (cancelled && cancelled()) {
             stopped = true;
@@ -64,6 +77,13 @@ std::optional<quint64> folderSize(CommandRunning& runner, const QString& path, c
     const QByteArray encoded = pathBytes(path);
     if (encoded.isEmpty() || ::lstat(encoded.constData(), &st) != 0) return std::nullopt;
     if (cancelled && cancelled()) return std::nullopt;
+    // du counts what a bind mount below the folder holds (-x tells file systems apart, not mounts of one): with any
+    // mount below, or when that cannot be told, the folder is walked without crossing mounts instead.
+    if (!hasNoMountBelow(encoded)) {
+        const auto walked = recursiveAllocatedSize(path, cancelled);
+        if (!walked || *walked <= 0) return std::nullopt;
+        return static_cast<quint64>(*walked);
+    }
     ProcessSpec proc;
     proc.executable = QStringLiteral("/usr/bin/du");
     proc.arguments = {QStringLiteral("-s"), QStringLiteral("-k"), QStringLiteral("--"), path};

@@ -68,7 +68,7 @@ void applyLoadedGrowthReport(GrowthCache& cache, const GrowthReport& report, con
     for (const auto& [id, files] : report.topFiles) {
         auto& list = cache.topFiles[id];
         for (const auto& f : files)
-            list.push_back(StorageCategoryFile{QUuid::createUuid(), f.path, f.sizeBytes, f.isDirectory});
+            list.push_back(StorageCategoryFile{QUuid::createUuid(), f.path, f.sizeBytes, f.isDirectory, std::nullopt});
     }
     cache.lastCategoryScanAt = report.scannedAt;
 }

@@ -1,5 +1,7 @@
 #include "storage/growth/growth_sources.h"
 
+#include "platform/file_identity.h"
+#include "platform/path_text.h"
 #include "storage/growth/folder_size.h"
 #include "storage/storage_growth_tracker.h"
 
@@ -189,7 +191,9 @@ std::vector<CleanupSuggestion> buildCleanupSuggestions(FolderSizes& sizes, const
                                      *size,
                                      row.isSafe,
                                      where.folder,
-                                     where.userPlace};
+                                     where.userPlace,
+                                     // The folder that was measured: the cleanup refuses another one in its place.
+                                     identityOfPath(pathBytes(where.folder))};
         // Found, and shown with the reason, but never offered nor counted.
         if (where.userPlace) {
             suggestion.isSafe = false;

@@ -122,7 +122,7 @@ CategoryTopFiles categoryFiles(const DiskUsageReport& report)
     const auto add = [&out](const std::vector<DiskUsageEntry>& entries) {
         for (const auto& e : entries) {
             out[growthCategoryId(e.category)].push_back(
-                StorageCategoryFile{QUuid::createUuid(), e.path, e.sizeBytes, e.isDirectory});
+                StorageCategoryFile{QUuid::createUuid(), e.path, e.sizeBytes, e.isDirectory, e.identity});
         }
     };
     add(report.topFolders);

@@ -3,6 +3,7 @@
 // The records of the storage-growth screen: its six categories, their largest entries, the growth sources, chart
 // points, cleanup suggestions and insights, and the rules that turn a disk-usage report into category sizes.
 
+#include "platform/file_identity.h"
 #include "storage/disk_usage/disk_usage_report.h"
 #include "storage/user_places.h"
 
@@ -34,6 +35,7 @@ struct StorageCategoryFile {
     QString path;
     qint64 sizeBytes = 0;
     bool isDirectory = false;
+    std::optional<FileIdentity> identity = std::nullopt;  // as the scan saw it (not kept in growth.json)
 
     friend bool operator==(const StorageCategoryFile&, const StorageCategoryFile&) = default;
 };
@@ -73,6 +75,7 @@ struct CleanupSuggestion {
     // The folder is, lies in or holds one of the user's own places (user_places.h): the suggestion only says why it
     // is not offered; it is not safe, saves nothing and is never cleaned.
     std::optional<UserPlace> userPlace;
+    std::optional<FileIdentity> identity = std::nullopt;  // of the folder when it was measured
 
     // Suggestions are equal when their ids are.
     friend bool operator==(const CleanupSuggestion& a, const CleanupSuggestion& b) { return a.id == b.id; }

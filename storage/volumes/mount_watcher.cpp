@@ -1,5 +1,7 @@
 #include "storage/volumes/mount_watcher.h"
 
+#include "platform/path_text.h"
+
 #include <QFile>
 #include <QSocketNotifier>
 
@@ -26,7 +28,7 @@ void drain(int fd)
 
 MountWatcher::MountWatcher(const QString& path, QObject* parent) : QObject(parent)
 {
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    fd_ = ::open(pathBytes(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) return;
     drain(fd_);
     notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Exception, this);

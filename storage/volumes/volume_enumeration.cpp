@@ -1,5 +1,7 @@
 #include "storage/volumes/volume_enumeration.h"
 
+#include "platform/path_text.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,8 +31,8 @@ std::optional<QString> deviceLink(const QString& dir, dev_t device)
     const QStringList names = folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : names) {
         struct stat st {};
-        if (::stat(QFile::encodeName(folder.filePath(name)).constData(), &st) != 0) continue;
-        if (S_ISBLK(st.st_mode) && st.st_rdev == device) return decodeUdevName(QFile::encodeName(name));
+        if (::stat(pathBytes(folder.filePath(name)).constData(), &st) != 0) continue;
+        if (S_ISBLK(st.st_mode) && st.st_rdev == device) return decodeUdevName(pathBytes(name));
     }
     return std::nullopt;
 }
@@ -77,7 +79,7 @@ VolumeSystem::~VolumeSystem() = default;
 std::optional<FileSystemCapacity> statFileSystem(const QString& path)
 {
     struct statvfs st {};
-    if (::statvfs(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    if (::statvfs(pathBytes(path).constData(), &st) != 0) return std::nullopt;
     const auto total = product(st.f_blocks, st.f_frsize);
     const auto free = product(st.f_bavail, st.f_frsize);
     if (!total || !free) return std::nullopt;

@@ -1,5 +1,7 @@
 #include "telemetry/linux/desktop_entry.h"
 
+#include "platform/path_text.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -98,7 +100,7 @@ std::map<QString, qint64> DesktopEntryCatalogue::currentFolderTimes() const
         while (it.hasNext()) folders.append(it.next());
         for (const QString& folder : folders) {
             struct stat st {};
-            if (::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            if (::stat(pathBytes(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode))
                 times[folder] = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
         }
     }

@@ -1,5 +1,7 @@
 #include "telemetry/linux/disk_collector.h"
 
+#include "platform/path_text.h"
+
 #include <QFile>
 
 #include <sys/statvfs.h>
@@ -9,7 +11,7 @@ namespace tc {
 std::optional<VolumeSize> readVolumeSize(const QString& path)
 {
     struct statvfs st {};
-    if (::statvfs(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    if (::statvfs(pathBytes(path).constData(), &st) != 0) return std::nullopt;
     auto bytes = [&](unsigned long long blocks) {
         unsigned long long result = 0;
         if (__builtin_mul_overflow(blocks, (unsigned long long)st.f_frsize, &result) ||

@@ -1,5 +1,6 @@
 #include "telemetry/linux/linux_system.h"
 
+#include "platform/path_text.h"
 #include "platform/error_text.h"
 
 #include <QFile>
@@ -39,11 +40,11 @@ std::optional<QString> readCpuModelName(const LinuxRoots& roots)
 
 std::optional<QString> readLinkTarget(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = pathBytes(path);
     char buffer[PATH_MAX];
     const ssize_t n = ::readlink(native.constData(), buffer, sizeof buffer);
     if (n <= 0 || size_t(n) >= sizeof buffer) return std::nullopt;
-    return QFile::decodeName(QByteArray(buffer, int(n)));
+    return pathText(QByteArray(buffer, int(n)));
 }
 
 QString errorDescription(int errorNumber) { return errnoDescription(errorNumber); }

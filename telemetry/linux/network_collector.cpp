@@ -1,5 +1,7 @@
 #include "telemetry/linux/network_collector.h"
 
+#include "platform/path_text.h"
+
 #include <QFile>
 
 #include <cmath>
@@ -91,8 +93,8 @@ std::optional<InterfaceTotals> readInterfaceTotals(const LinuxRoots& roots)
     // interface but loopback and the ports of a bridge or bond.
     auto has = [&](const QString& name, const char* entry) {
         struct stat st {};
-        const QByteArray link = QFile::encodeName(roots.sys + QStringLiteral("/class/net/") + name + QLatin1Char('/') +
-                                                  QLatin1String(entry));
+        const QByteArray link =
+            pathBytes(roots.sys + QStringLiteral("/class/net/") + name + QLatin1Char('/') + QLatin1String(entry));
         return ::stat(link.constData(), &st) == 0;
     };
     auto isPhysical = [&](const QString& name) { return has(name, "device"); };

@@ -1,5 +1,7 @@
 #include "telemetry/linux/process_table.h"
 
+#include "platform/path_text.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -317,7 +319,7 @@ struct ProcessTableReader::Cache {
         char target[PATH_MAX];
         const ssize_t n = ::readlinkat(procFd, path, target, sizeof target);
         if (n > 0 && std::size_t(n) < sizeof target) {
-            QString exe = QFile::decodeName(QByteArray(target, qsizetype(n)));
+            QString exe = pathText(QByteArray(target, qsizetype(n)));
             if (exe.endsWith(QStringLiteral(" (deleted)"))) exe.chop(10);
             k.exePath = exe;
         }
@@ -335,7 +337,7 @@ struct ProcessTableReader::Cache {
         ProcessTable table;
         if (!bootTime) bootTime = readBootTime(roots);  // fixed while the machine runs
         table.bootTimeSeconds = bootTime;
-        if (procFd < 0) procFd = ::open(QFile::encodeName(roots.proc).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (procFd < 0) procFd = ::open(pathBytes(roots.proc).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (procFd < 0) return table;
         const int listFd = ::openat(procFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);

@@ -3,6 +3,8 @@
 // Element records of the folder lists of DiskTelemetry: measured folders with their category, and
 // folders whose growth a known tool explains. Not coded to JSON.
 
+#include "platform/file_identity.h"
+
 #include <QDateTime>
 #include <vector>
 #include <QString>
@@ -30,6 +32,7 @@ struct FolderSize {
     FolderCategory category = FolderCategory::unknown;
     std::optional<QDateTime> lastModified;
     std::optional<qint64> fileCount;
+    std::optional<FileIdentity> identity = std::nullopt;  // of the folder that was measured
 };
 
 // The kind of work a known tool belongs to; the raw text is its identity.

@@ -1,5 +1,6 @@
 #include "telemetry/workspace/desktop_tools.h"
 
+#include "platform/path_text.h"
 #include "platform/detached_start.h"
 #include "telemetry/linux/desktop_entry.h"
 #include "telemetry/live_telemetry_provider.h"
@@ -15,7 +16,7 @@ namespace {
 
 bool isExecutableFile(const QString& path)
 {
-    const QByteArray bytes = QFile::encodeName(path);
+    const QByteArray bytes = pathBytes(path);
     struct stat st {};
     return ::stat(bytes.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(bytes.constData(), X_OK) == 0;
 }
@@ -152,7 +153,7 @@ std::map<QString, qint64> XdgDesktopTools::folderTimes() const
     for (const QString& data : config_.dataFolders) {
         const QString folder = data + QStringLiteral("/applications");
         struct stat st {};
-        if (::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        if (::stat(pathBytes(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode))
             times[folder] = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     }
     return times;

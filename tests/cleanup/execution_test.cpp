@@ -506,7 +506,7 @@ TEST_F(CleanupExecution, EmptyingACacheKeepsTheUsersPlacesInsideIt)
     xdg.home = home.path();
     xdg.xdgDataHome = folder + "/data/share";
     const CacheCleanOutcome outcome =
-        moveCacheEntriesToTrash(folder, KeptFolders(UserPlaces(ToolEnvironment(Paths(xdg)))));
+        moveCacheEntriesToTrash(folder, home.path(), KeptFolders(UserPlaces(ToolEnvironment(Paths(xdg)))));
     EXPECT_EQ(outcome.movedCount, 2);
     EXPECT_EQ(outcome.keptCount, 1);
     EXPECT_EQ(outcome.failedCount, 0);

@@ -5,6 +5,7 @@
 
 #include "cleanup/engine/quick_win_engine.h"
 #include "cleanup_test_util.h"
+#include "platform/path_text.h"
 #include "platform/trash.h"
 #include "storage/growth/growth_cleanup.h"
 
@@ -20,16 +21,21 @@ namespace {
 
 using test::writeFile;
 
-// Empties the folder at `path` as one caller does; true when anything moved.
-using Emptier = std::function<bool(const QString& path)>;
+// Empties the folder at `path` (below `home`) as one caller does; true when anything moved.
+using Emptier = std::function<bool(const QString& path, const QString& home)>;
 
-bool emptyAsGrowthCleanup(const QString& path)
+bool emptyAsGrowthCleanup(const QString& path, const QString& home)
 {
     SystemTrash trash;
-    return emptyFolderIntoTrash(path, trash).trashedAnything;
+    CleanupControl control;
+    control.start = pathBytes(home);
+    return emptyFolderIntoTrash(path, trash, control).trashedAnything;
 }
 
-bool emptyAsQuickWin(const QString& path) { return moveCacheEntriesToTrash(path).movedCount > 0; }
+bool emptyAsQuickWin(const QString& path, const QString& home)
+{
+    return moveCacheEntriesToTrash(path, home).movedCount > 0;
+}
 
 // home/cache holds the user's chosen entries; other/cache holds a file of the same name. home/link points at
 // other/sub, so "home/link/../cache" is other/cache to the kernel and home/cache to the text.
@@ -78,7 +84,7 @@ TEST(FolderEmptying, QuickWinsAndGrowthCleanupJudgeTheFolderAlike)
     for (const auto& caller : callers) {
         for (const auto& row : rows) {
             const Tree tree;
-            const bool moved = caller.empty(tree.dir.path() + QString::fromUtf8(row.path));
+            const bool moved = caller.empty(tree.dir.path() + QString::fromUtf8(row.path), tree.dir.path());
             EXPECT_EQ(moved, row.empties) << caller.name << ": " << row.path;
             if (row.empties) {
                 EXPECT_TRUE(tree.homeCacheEmptied()) << caller.name << ": " << row.path;

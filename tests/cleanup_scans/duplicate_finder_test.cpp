@@ -6,6 +6,7 @@
 #include "tests/support/mount_namespace.h"
 
 #include <QCryptographicHash>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tc {
 namespace {
@@ -375,6 +377,98 @@ TEST_F(DuplicateFinderTest, TrashMovesOnlyUnchangedRegularFiles)
     const auto errors = logger.recentErrors(10);
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].message, "Failed to trash duplicate");
+}
+
+// Folders nested until the path of what is in the deepest passes `length` bytes, made and removed by descriptor (no
+// path reaches the deepest folder).
+class DeepFolders {
+public:
+    DeepFolders(const QString& root, qsizetype length) : path_(QFile::encodeName(root))
+    {
+        QDir().mkpath(root);
+        chain_.push_back(::open(path_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        while (path_.size() < length && chain_.back() >= 0) {
+            ::mkdirat(chain_.back(), part_.constData(), 0700);
+            chain_.push_back(::openat(chain_.back(), part_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            path_ += '/' + part_;
+        }
+    }
+    ~DeepFolders()
+    {
+        for (const QByteArray& name : files_) ::unlinkat(chain_.back(), name.constData(), 0);
+        for (size_t i = chain_.size() - 1; i > 0; --i) {
+            ::close(chain_[i]);
+            ::unlinkat(chain_[i - 1], part_.constData(), AT_REMOVEDIR);
+        }
+        ::close(chain_[0]);
+    }
+    // Writes `content` to the deepest folder's entry `name`; its whole path.
+    QByteArray write(const QByteArray& name, const QByteArray& content)
+    {
+        const int fd = ::openat(chain_.back(), name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t written = ::write(fd, content.constData(), size_t(content.size()));
+            ::close(fd);
+        }
+        files_ << name;
+        return path_ + '/' + name;
+    }
+    bool exists(const QByteArray& name) const
+    {
+        struct stat st {};
+        return ::fstatat(chain_.back(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
+private:
+    QByteArray path_;
+    const QByteArray part_ = QByteArray(200, 'd');
+    std::vector<int> chain_;
+    QList<QByteArray> files_;
+};
+
+// A duplicate pair whose paths pass PATH_MAX (5,070 bytes) is found and one copy can be moved: its file is opened
+// by its folder and name, never by a path the kernel would refuse as too long.
+TEST_F(DuplicateFinderTest, APairPastPathMaxIsFoundAndCanBeTrashed)
+{
+    DeepFolders deep(root(), 5070);
+    const QByteArray content = patterned(200000, 21);
+    const QByteArray a = deep.write("copy-a.bin", content);
+    const QByteArray b = deep.write("copy-b.bin", content);
+    ASSERT_GT(b.size(), 5070);
+    const DuplicateScanResult r = scan({root()});
+    ASSERT_EQ(r.groups.size(), 1u);
+    ASSERT_EQ(r.groups[0].files.size(), 2u);
+    EXPECT_EQ(r.filesSkipped, 0);
+    const DuplicateFile keep = *r.groups[0].suggestedKeep();
+    const DuplicateFile other = r.groups[0].files[0].id == keep.id ? r.groups[0].files[1] : r.groups[0].files[0];
+    EXPECT_TRUE(QFile::encodeName(other.path) == a || QFile::encodeName(other.path) == b);
+    EXPECT_EQ(finder.trash({other}, r.groups), std::make_pair(1, 0));
+    EXPECT_EQ(trash.moved().size(), 1);
+    EXPECT_EQ(deep.exists(QFile::encodeName(keep.name)), true);
+    EXPECT_EQ(deep.exists(QFile::encodeName(other.name)), false);
+}
+
+// What the scan could not read is counted, and the report keeps the counts only when there are any.
+TEST_F(DuplicateFinderTest, WhatCouldNotBeReadIsCounted)
+{
+    const QByteArray content = patterned(5000, 22);
+    writeBytes(root() + "/a", content);
+    writeBytes(root() + "/b", content);
+    writeBytes(root() + "/locked/c", content);
+    writeBytes(root() + "/unreadable", content);
+    ::chmod(QFile::encodeName(root() + "/unreadable").constData(), 0);
+    ::chmod(QFile::encodeName(root() + "/locked").constData(), 0);
+    DuplicateScanResult r;
+    ASSERT_TRUE(test::runWithFileModesEnforced([&] { r = scan({root()}); }));
+    ::chmod(QFile::encodeName(root() + "/locked").constData(), 0700);
+    ASSERT_EQ(r.groups.size(), 1u);
+    EXPECT_EQ(r.filesSkipped, 1);
+    EXPECT_EQ(r.foldersSkipped, 1);
+    const QJsonObject json = r.toJson();
+    EXPECT_EQ(json.value("filesSkipped").toInteger(), 1);
+    r.filesSkipped = r.foldersSkipped = 0;
+    EXPECT_FALSE(r.toJson().contains("filesSkipped"));
+    EXPECT_EQ(DuplicateScanResult::fromJson(r.toJson())->filesSkipped, 0);
 }
 
 }  // namespace

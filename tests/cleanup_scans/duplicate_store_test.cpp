@@ -303,7 +303,9 @@ TEST_F(DuplicateStoreTest, DeletionTrashesThenRescans)
     ASSERT_TRUE(test::waitDone(store->deletionTask()));
     EXPECT_EQ(trash.moved().size(), 2);
     EXPECT_TRUE(store->selectedFiles().empty());
-    ASSERT_EQ(jobs->jobs().size(), 2u);  // the rescan
+    ASSERT_EQ(jobs->jobs().size(), 3u);  // the Move to Trash, a cleanup job, and the rescan
+    EXPECT_EQ(jobs->jobs()[1].kind, JobKind::cleanup);
+    EXPECT_EQ(jobs->jobs()[1].state, JobState::completed);
     ASSERT_TRUE(test::waitDone(store->scanTask()));
     EXPECT_TRUE(store->groups().empty());
 
@@ -315,7 +317,7 @@ TEST_F(DuplicateStoreTest, DeletionTrashesThenRescans)
     store->requestDeletion();
     ASSERT_TRUE(test::waitDone(store->deletionTask()));
     EXPECT_TRUE(store->selectedFiles().empty());
-    EXPECT_EQ(jobs->jobs().size(), 2u);
+    EXPECT_EQ(jobs->jobs().size(), 4u);  // its cleanup job, and no scan
     EXPECT_EQ(store->lastTrashFailures(), std::optional<int>(1));  // reported, not swallowed
     store->startScan();
     EXPECT_FALSE(store->lastTrashFailures().has_value());

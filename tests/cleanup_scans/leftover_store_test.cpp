@@ -216,7 +216,7 @@ TEST_F(LeftoverStoreTest, SelectionAndRiskyDeletion)
     ASSERT_TRUE(test::waitDone(store->deletionTask()));
     EXPECT_EQ(trash.moved(), QStringList({safe[0].path}));
     EXPECT_TRUE(store->selectedOrphans().empty());
-    EXPECT_EQ(jobs->jobs().size(), jobsBefore + 1);
+    EXPECT_EQ(jobs->jobs().size(), jobsBefore + 2);  // the Move to Trash's cleanup job, and the rescan
     ASSERT_TRUE(test::waitDone(store->scanTask()));
     EXPECT_EQ(store->scanResult()->allLeftovers.size(), 2u);
 }

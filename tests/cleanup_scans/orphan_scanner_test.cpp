@@ -1,9 +1,11 @@
 #include "cleanup/leftovers/orphan_scanner.h"
 #include "core/logger.h"
 #include "platform/clock.h"
+#include "platform/file_identity.h"
+#include "platform/path_text.h"
+#include "tests/cleanup_scans/scan_test_util.h"
 #include "tests/support/fake_command_runner.h"
 #include "tests/support/fake_workspace.h"
-#include "tests/cleanup_scans/scan_test_util.h"
 #include "tests/support/manual_clock.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +230,55 @@ TEST_F(OrphanScannerTest, TrashCountsEachOutcome)
     int infos = 0;
     for (const auto& e : logger.recentLogs(100)) infos += e.message == "Trashed orphan";
     EXPECT_EQ(infos, 1);
+}
+
+// The scan saw ~/.config/fish; before the move, ~/.config is swapped for a link to ~/Documents, which has a "fish"
+// of its own. Nothing of Documents moves, and the failure says why.
+TEST_F(OrphanScannerTest, AParentSwappedForALinkAfterTheScanMovesNothingOfWhatItNowLeadsTo)
+{
+    writeBytes(home() + "/.config/fish/config.fish", QByteArray(2048, 'c'));
+    writeBytes(home() + "/Documents/fish/notes.txt", QByteArray(2048, 'n'));
+    OrphanLeftover item;
+    item.path = home() + "/.config/fish";
+    item.identity = identityOfPath(pathBytes(item.path));
+    ASSERT_TRUE(item.identity.has_value());
+    ASSERT_TRUE(QFile::rename(home() + "/.config", home() + "/.config.real"));
+    ASSERT_TRUE(QFile::link(home() + "/Documents", home() + "/.config"));
+    EXPECT_EQ(scanner->trash({item}), std::make_pair(0, 1));
+    EXPECT_TRUE(trash.moved().isEmpty());
+    EXPECT_TRUE(QFile::exists(home() + "/Documents/fish/notes.txt"));
+    // Another real folder in its place, with a "fish" that is not the one scanned: refused too.
+    ASSERT_TRUE(QFile::remove(home() + "/.config"));
+    writeBytes(home() + "/.config/fish/other.fish", QByteArray(2048, 'o'));
+    EXPECT_EQ(scanner->trash({item}), std::make_pair(0, 1));
+    EXPECT_TRUE(trash.moved().isEmpty());
+    const auto errors = logger.recentErrors(10);
+    ASSERT_EQ(errors.size(), 2u);
+    // The scan's own folder, back in place, moves.
+    ASSERT_TRUE(QDir(home() + "/.config").removeRecursively());
+    ASSERT_TRUE(QFile::rename(home() + "/.config.real", home() + "/.config"));
+    EXPECT_EQ(scanner->trash({item}), std::make_pair(1, 0));
+}
+
+// leftovers.json keeps each item's identity, and reads files written before it had one.
+TEST(LeftoverIdentity, IsKeptInTheReportAndOptional)
+{
+    OrphanLeftover item;
+    item.id = "caches-x-1";
+    item.bundleId = "x";
+    item.path = "/home/u/.cache/x";
+    item.sizeBytes = 4096;
+    item.identity = FileIdentity{2049, 1234567, 31};
+    const QJsonObject json = item.toJson();
+    EXPECT_EQ(json.value("identity").toString(), "2049:1234567:31");
+    const auto back = OrphanLeftover::fromJson(json);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->identity, item.identity);
+    QJsonObject old = json;
+    old.remove("identity");
+    const auto older = OrphanLeftover::fromJson(old);
+    ASSERT_TRUE(older.has_value());
+    EXPECT_FALSE(older->identity.has_value());
 }
 
 }  // namespace

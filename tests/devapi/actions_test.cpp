@@ -1,6 +1,8 @@
 #include "devapi/devapi_actions.h"
 #include "devapi/devapi_snapshots.h"
+#include "platform/file_identity.h"
 #include "tests/devapi/fake_backend.h"
+#include "tests/support/mount_namespace.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,7 +119,10 @@ TEST_F(ActionsTest, SafeCleanupMovesSafeItemsAndRecordsFailures)
                                                 {QStringLiteral("removed"), true},
                                                 {QStringLiteral("sizeBytes"), 200'000'000}}));
     EXPECT_EQ(items[1].toObject().value(QStringLiteral("path")).toString(), missing);
-    for (int i = 1; i < 5; ++i) EXPECT_FALSE(items[i].toObject().value(QStringLiteral("removed")).toBool()) << i;
+    for (int i = 1; i < 5; ++i) {
+        EXPECT_FALSE(items[i].toObject().value(QStringLiteral("removed")).toBool()) << i;
+        EXPECT_FALSE(items[i].toObject().value(QStringLiteral("reason")).toString().isEmpty()) << i;
+    }
     EXPECT_EQ(r.value(QStringLiteral("bytesFreed")).toInteger(), 200'000'000);
     EXPECT_EQ(r.value(QStringLiteral("itemsRemoved")).toInteger(), 1);
     EXPECT_EQ(r.value(QStringLiteral("itemsFailed")).toInteger(), 4);
@@ -150,6 +155,44 @@ TEST_F(ActionsTest, ASecondCleanupWhileOneRunsDoesNothing)
     EXPECT_EQ(actions.cleanSafe(), 1);
     ASSERT_TRUE(test::pumpUntil([&] { return !actions.isCleaning(); }));
     EXPECT_EQ(receipt().value(QStringLiteral("itemsFailed")).toInteger(), 1);
+}
+
+// A target that holds a mount stays where it is and frees nothing; one that is no longer the folder the scan
+// measured is refused; each with its reason in the receipt.
+TEST_F(ActionsTest, ATargetHoldingAMountOrSwappedSinceTheScanStaysAndFreesNothing)
+{
+    const QString documents = backend.home + QStringLiteral("/Documents");
+    makeFile(QStringLiteral("Documents/report.odt"));
+    const QString holder = backend.home + QStringLiteral("/.cache/Homebrew");
+    QDir().mkpath(holder + QStringLiteral("/downloads"));
+    makeFile(QStringLiteral(".cache/Homebrew/api.json"));
+    const QString swapped = makeFile(QStringLiteral(".cache/pip/wheel"));
+    const CleanupTarget swappedTarget{swapped, 5, identityOfPath(QFile::encodeName(swapped))};
+    QFile::remove(swapped);
+    makeFile(QStringLiteral(".cache/pip/wheel"));  // another file at the scanned path
+    const QString plain = makeFile(QStringLiteral(".cache/plain"));
+    const test::NamespaceRun run = test::runInPrivateMountNamespace([&](QByteArray& out) {
+        if (!test::bindMount(documents, holder + QStringLiteral("/downloads"))) return 10;
+        const CleanupReport report = DevAPIActions::trashTargets(
+            backend, {{holder, 300'000'000, std::nullopt}, swappedTarget, {plain, 9, std::nullopt}});
+        out = QJsonDocument(report.toJson()).toJson(QJsonDocument::Compact);
+        return 0;
+    });
+    TC_SKIP_WITHOUT_MOUNT_NAMESPACE(run);
+    ASSERT_EQ(run.exitCode, std::optional<int>(0)) << run.output.constData();
+    const QJsonObject r = QJsonDocument::fromJson(run.output).object();
+    const QJsonArray items = r.value(QStringLiteral("items")).toArray();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_FALSE(items[0].toObject().value(QStringLiteral("removed")).toBool());
+    EXPECT_TRUE(items[0].toObject().value(QStringLiteral("reason")).toString().contains(QStringLiteral("mounted")));
+    EXPECT_FALSE(items[1].toObject().value(QStringLiteral("removed")).toBool());
+    EXPECT_TRUE(items[1].toObject().value(QStringLiteral("reason")).toString().contains(QStringLiteral("scanned")));
+    EXPECT_TRUE(items[2].toObject().value(QStringLiteral("removed")).toBool());
+    EXPECT_EQ(r.value(QStringLiteral("bytesFreed")).toInteger(), 9);  // the 300,000,000 that stayed are not counted
+    EXPECT_EQ(r.value(QStringLiteral("itemsFailed")).toInteger(), 2);
+    EXPECT_TRUE(QFileInfo::exists(documents + QStringLiteral("/report.odt")));
+    EXPECT_TRUE(QFileInfo::exists(holder + QStringLiteral("/api.json")));
+    EXPECT_TRUE(QFileInfo::exists(swapped));
 }
 
 TEST(IsStrictlyInsideTest, Cases)

@@ -1,9 +1,14 @@
 #include "tests/devapi/fake_backend.h"
 
+#include "platform/path_text.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+
+#include <fcntl.h>
+#include <cstdio>
 
 namespace tc::test {
 
@@ -36,15 +41,27 @@ void FakeBackend::setMountedVolumes(std::set<QString> ids)
     ids_ = std::make_shared<const std::set<QString>>(std::move(ids));
 }
 
-bool FakeBackend::moveToTrash(const QString& path) const
+TrashMove FakeBackend::moveToTrash(const CleanupTarget& item, const TrashOptions& options) const
 {
     while (holdTrash.load()) QThread::msleep(5);
-    if (refuseTrash.contains(path) || !QFileInfo::exists(path)) return false;
-    const QString target = trashFolder + QLatin1Char('/') + QFileInfo(path).fileName();
-    if (!QFile::rename(path, target) && !QDir().rename(path, target)) return false;
-    std::lock_guard lock(trashMutex);
-    trashed << path;
-    return true;
+    const QString path = item.path;
+    if (refuseTrash.contains(path) || !QFileInfo::exists(path)) return {};
+    // The Trash's own rule (mounts, identity, no link on the way), with a rename into the fixture's folder.
+    const TrashPlacer place = [this](int parentFd, const QByteArray&, const QByteArray& name, const FileIdentity&,
+                                     TrashMove&) {
+        const QByteArray target = pathBytes(trashFolder) + '/' + name;
+        return ::renameat(parentFd, name.constData(), AT_FDCWD, target.constData()) == 0;
+    };
+    const TrashMove move =
+        moveItemThrough({pathBytes(path), "/"}, options,
+                        [&place](int fd, const QByteArray& parent, const QByteArray& name, const TrashOptions& o) {
+                            return moveCheckedAt(fd, parent, name, o, place);
+                        });
+    if (move) {
+        std::lock_guard lock(trashMutex);
+        trashed << path;
+    }
+    return move;
 }
 
 bool FakeBackend::scanVolume(const QString& id)

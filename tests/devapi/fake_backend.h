@@ -23,7 +23,7 @@ public:
     UserDefaults& defaults() const override { return *defaults_; }
     std::shared_ptr<const std::set<QString>> mountedVolumeIds() const override;
     MachineProfile probeMachine() const override { return machine; }
-    bool moveToTrash(const QString& path) const override;
+    TrashMove moveToTrash(const CleanupTarget& target, const TrashOptions& options) const override;
     QString homeDirectory() const override { return home; }
     ToolEnvironment places() const override { return tools ? *tools : DevApiBackend::places(); }
     QDateTime now() const override { return clock; }

@@ -205,8 +205,9 @@ TEST_F(TrashFixture, APathThroughALinkThatEndsInASlashOrGoesUpMovesNothing)
     writeText(other + "/x", "not mine");
     ASSERT_EQ(::symlink((other + "/sub").constData(), (items + "/link").constData()), 0);
 
+    const QByteArray start = QFile::encodeName(dir.path());
     for (const QByteArray& path : {items + "/link/", items + "/link/../x", items + "/./x"})
-        EXPECT_FALSE(trash.moveItem(path)) << path.constData();
+        EXPECT_FALSE(trash.moveItem({path, start})) << path.constData();
     EXPECT_EQ(readAll(items + "/x"), "mine");
     EXPECT_EQ(readAll(other + "/x"), "not mine");
     struct stat st {};
@@ -214,15 +215,15 @@ TEST_F(TrashFixture, APathThroughALinkThatEndsInASlashOrGoesUpMovesNothing)
     EXPECT_TRUE(QFileInfo(QFile::decodeName(other + "/sub")).isDir());
 
     // The link itself, named plainly, is moved as a link, and the move says so.
-    const TrashMove linkMove = trash.moveItem(items + "/link");
+    const TrashMove linkMove = trash.moveItem({items + "/link", start});
     EXPECT_TRUE(linkMove.moved);
     EXPECT_TRUE(linkMove.movedLink);
     EXPECT_TRUE(QFileInfo(QFile::decodeName(other + "/sub")).isDir());
-    const TrashMove fileMove = trash.moveItem(items + "/x");
+    const TrashMove fileMove = trash.moveItem({items + "/x", start});
     EXPECT_TRUE(fileMove.moved);
     EXPECT_FALSE(fileMove.movedLink);
     EXPECT_EQ(readAll(files() + "/x"), "mine");
-    EXPECT_FALSE(trash.moveItem(items + "/missing"));
+    EXPECT_FALSE(trash.moveItem({items + "/missing", start}));
 }
 
 // An item on another mount than the home Trash goes to the Trash of its own mount, by rename, names as bytes.
@@ -243,8 +244,8 @@ TEST(DesktopTrashMounts, AnItemOnAnotherMountGoesToThatMountsTrash)
         const QByteArray bound = QFile::encodeName(bindAt);
         writeText(volume + "/" + odd, "v");
         writeText(bound + "/b.txt", "b");
-        const TrashMove a = trash.moveItem(volume + "/" + odd);
-        const TrashMove b = trash.moveItem(bound + "/b.txt");
+        const TrashMove a = trash.moveItem({volume + "/" + odd, "/"});
+        const TrashMove b = trash.moveItem({bound + "/b.txt", "/"});
         const QByteArray uid = QByteArray::number(::geteuid());
         out = readAll(volume + "/.Trash-" + uid + "/files/" + odd) + "|" +
               readAll(volume + "/.Trash-" + uid + "/info/" + odd + ".trashinfo") + "|" +
@@ -257,9 +258,8 @@ TEST(DesktopTrashMounts, AnItemOnAnotherMountGoesToThatMountsTrash)
     const QList<QByteArray> parts = run.output.split('|');
     ASSERT_EQ(parts.size(), 3);
     EXPECT_EQ(parts[0], "v");
-    EXPECT_TRUE(
-        parts[1].startsWith("[Trash Info]\nPath=" + (QFile::encodeName(mountAt) + "/" + odd).toPercentEncoding("/")))
-        << parts[1].constData();
+    // In a volume's Trash the record's Path is relative to the volume's top.
+    EXPECT_TRUE(parts[1].startsWith("[Trash Info]\nPath=" + odd.toPercentEncoding("/") + "\n")) << parts[1].constData();
     EXPECT_EQ(parts[2], "b");
     // The bound folder's Trash is a folder of the file system underneath: the test sees it there.
     EXPECT_EQ(readAll(dir.file("source") + "/.Trash-" + QString::number(::geteuid()) + "/files/b.txt"), "b");

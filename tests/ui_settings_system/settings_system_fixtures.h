@@ -41,7 +41,7 @@ public:
         return std::make_shared<const std::set<QString>>();
     }
     MachineProfile probeMachine() const override { return {}; }
-    bool moveToTrash(const QString&) const override { return false; }
+    TrashMove moveToTrash(const CleanupTarget&, const TrashOptions&) const override { return {}; }
     QString homeDirectory() const override { return dir.path(); }
     QDateTime now() const override { return QDateTime(QDate(2026, 1, 31), QTime(9, 5), Qt::UTC); }
     bool scanVolume(const QString&) override { return false; }

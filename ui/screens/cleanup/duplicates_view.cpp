@@ -335,10 +335,14 @@ void DuplicateFinderView::refresh()
     if (sections_.summary) {
         summaryTotal_->setText(
             L10n::format(QStringLiteral("duplicates.canBeRecovered"), {L10n::arg(s.formattedSavings())}));
-        summaryDetail_->setText(
-            L10n::format(QStringLiteral("duplicates.groupsSummary"),
-                         {L10n::arg(qint64(groups.size())), L10n::arg(qint64(s.duplicateFileCount())),
-                          L10n::arg(s.scanResult() ? s.scanResult()->filesScanned : 0)}));
+        QString detail = L10n::format(QStringLiteral("duplicates.groupsSummary"),
+                                      {L10n::arg(qint64(groups.size())), L10n::arg(qint64(s.duplicateFileCount())),
+                                       L10n::arg(s.scanResult() ? s.scanResult()->filesScanned : 0)});
+        // What the scan could not read was not judged: said, never passed over in silence.
+        if (s.scanResult() && (s.scanResult()->filesSkipped > 0 || s.scanResult()->foldersSkipped > 0))
+            detail += L10n::format(QStringLiteral("duplicates.notRead"), {L10n::arg(s.scanResult()->filesSkipped),
+                                                                          L10n::arg(s.scanResult()->foldersSkipped)});
+        summaryDetail_->setText(detail);
         const SummaryActions actions = summaryActions(!s.selectedFiles().empty(), !groups.empty());
         clear_->setVisible(actions == SummaryActions::clearAndRemove);
         remove_->setVisible(actions == SummaryActions::clearAndRemove);

@@ -1,5 +1,7 @@
 #include "ui/screens/common/ds_inputs.h"
 
+#include "platform/path_text.h"
+
 namespace tc {
 
 namespace {
@@ -82,6 +84,13 @@ DSReceipt toDSReceipt(const ActionReceipt& receipt)
     ds.actionTitle = receipt.actionTitle;
     ds.status = toDS(receipt.status);
     ds.summaryText = receipt.totalImpact.summaryText();
+    // A failed move is shown with its reason: the first item left in place says why ("Something is mounted below
+    // the item: it stays in place with all its files").
+    for (const ReceiptItem& item : receipt.itemsAffected) {
+        if (item.status == ReceiptItemStatus::processed || !item.reason || item.reason->isEmpty()) continue;
+        ds.summaryText += QStringLiteral(". ") + shownPath(item.name) + QStringLiteral(": ") + *item.reason;
+        break;
+    }
     ds.undoAvailable = receipt.undoAvailable;
     ds.undoExpiresAt = receipt.undoExpiresAt;
     return ds;

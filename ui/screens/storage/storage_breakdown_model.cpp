@@ -28,9 +28,19 @@ qint64 saturatingSub(qint64 a, qint64 b)
     return out;
 }
 
-// Why a move that passed the checks did not happen, as far as the folder that holds the item tells.
-ErrorInfo trashRefusal(const QString& path)
+// Why a move that passed the checks did not happen: the Trash's own reason when it refused the item, else as far as
+// the folder that holds the item tells.
+ErrorInfo trashRefusal(const QString& path, const TrashMove& move)
 {
+    switch (move.refusal) {
+    case TrashRefusal::mountPoint:
+    case TrashRefusal::holdsMount: return {QStringLiteral("MountKept"), move.reason()};
+    case TrashRefusal::changed:
+    case TrashRefusal::linkOnTheWay: return {QStringLiteral("ItemChanged"), move.reason()};
+    case TrashRefusal::unreadable: return {QStringLiteral("Unreadable"), move.reason()};
+    case TrashRefusal::missing: return {QStringLiteral("NoSuchFile"), move.reason()};
+    default: break;
+    }
     const QByteArray bytes = pathBytes(path);
     const qsizetype slash = bytes.lastIndexOf('/');
     const QByteArray parent = slash > 0 ? bytes.left(slash) : QByteArrayLiteral("/");
@@ -177,15 +187,21 @@ TrashCheck checkTrashTarget(const QString& path, const QString& home)
     return TrashCheck::ok;
 }
 
-std::optional<ErrorInfo> moveListedItemToTrash(const QString& path, const QString& home, TrashMover* trash)
+std::optional<ErrorInfo> moveListedItemToTrash(const QString& path, const QString& home, TrashMover* trash,
+                                               const std::optional<FileIdentity>& identity)
 {
     std::optional<ErrorInfo> failure;
     switch (checkTrashTarget(path, home)) {
     case TrashCheck::ok:
-        if (!trash)
+        if (!trash) {
             failure = ErrorInfo{QStringLiteral("TrashUnavailable"), QStringLiteral("No Trash is available")};
-        else if (!trash->moveItemToTrash(pathBytes(path)))
-            failure = trashRefusal(path);
+        } else {
+            const QByteArray bytes = pathBytes(path);
+            TrashOptions options;
+            options.expected = identity;
+            const TrashMove move = trash->moveItemToTrash({bytes, trashStartFor(bytes, pathBytes(home))}, options);
+            if (!move) failure = trashRefusal(path, move);
+        }
         break;
     case TrashCheck::notAbsolute:
     case TrashCheck::missing:

@@ -79,10 +79,14 @@ enum class TrashCheck { ok, notAbsolute, missing, protectedFolder };
 // Reads the file system: call off the main thread.
 TrashCheck checkTrashTarget(const QString& path, const QString& home);
 
-// Moves a listed path to the Trash after checkTrashTarget (a symlink goes as the link); the failure as it is
-// logged, none when the item went. A move the Trash refused is told apart by what its folder says: a read-only
-// file system ("ReadOnlyVolume"), a folder the user may not change ("PermissionDenied"), else "TrashMoveError".
-// Reads and changes the file system: call off the main thread.
-std::optional<ErrorInfo> moveListedItemToTrash(const QString& path, const QString& home, TrashMover* trash);
+// Moves a listed path to the Trash after checkTrashTarget (a symlink goes as the link), reached from the home folder
+// (or "/" outside it) without following a link, and only while it is still `identity` when the scan kept one; the
+// failure as it is logged, none when the item went. A move the Trash refused for a reason of its own says so: a
+// mount at or below the item ("MountKept"), an item or a folder on the way changed since the scan ("ItemChanged"),
+// a folder inside that cannot be read ("Unreadable"); otherwise what its folder says: a read-only file system
+// ("ReadOnlyVolume"), a folder the user may not change ("PermissionDenied"), else "TrashMoveError". Reads and
+// changes the file system: call off the main thread.
+std::optional<ErrorInfo> moveListedItemToTrash(const QString& path, const QString& home, TrashMover* trash,
+                                               const std::optional<FileIdentity>& identity = std::nullopt);
 
 }  // namespace tc::breakdown

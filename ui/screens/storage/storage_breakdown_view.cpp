@@ -478,7 +478,7 @@ void StorageBreakdownView::confirmTrash()
     TrashMover* trash = services_.trash;
     // One serial queue: moves run, and come back, in the order they were confirmed.
     moves_->async([guard, store, trash, entry = *entry, home = services_.home] {
-        const std::optional<ErrorInfo> failure = moveListedItemToTrash(entry.path, home, trash);
+        const std::optional<ErrorInfo> failure = moveListedItemToTrash(entry.path, home, trash, entry.identity);
         if (failure) TesmirLogger::shared().error(LogCategory::disk, QStringLiteral("Failed to trash item"), failure);
         MainExecutor::post([guard, store, entry, failure] {
             if (!failure && store) store->removeEntry(entry);

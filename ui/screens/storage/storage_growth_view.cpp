@@ -538,7 +538,7 @@ void StorageGrowthView::confirmTrash()
     // One serial queue: moves run, and come back, in the order they were confirmed.
     moves_->async([guard, trash, pending = *pending, home = growth_.home] {
         const std::optional<ErrorInfo> failure =
-            breakdown::moveListedItemToTrash(pending.first.path, home, trash.get());
+            breakdown::moveListedItemToTrash(pending.first.path, home, trash.get(), pending.first.identity);
         if (failure) TesmirLogger::shared().error(LogCategory::disk, QStringLiteral("Failed to trash item"), failure);
         MainExecutor::post([guard, pending, failure] {
             if (!guard) return;

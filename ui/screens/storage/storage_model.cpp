@@ -380,25 +380,31 @@ ActionReceipt trashReceipt(const QString& title, const std::vector<TrashAttempt>
     ActionReceipt r;
     r.actionTitle = title;
     r.executedAt = now;
-    qint64 moved = 0, failed = 0, freed = 0;
+    qint64 moved = 0, failed = 0, skipped = 0, freed = 0;
     for (const TrashAttempt& a : attempts) {
         ReceiptItem item;
         item.name = a.item.name;
         item.path = a.item.path;
         item.sizeBytes = a.moved ? a.freedBytes.value_or(a.item.sizeBytes) : a.item.sizeBytes;
-        item.status = a.moved ? ReceiptItemStatus::processed : ReceiptItemStatus::failed;
+        item.status = a.moved ? ReceiptItemStatus::processed
+                              : (a.skipped ? ReceiptItemStatus::skipped : ReceiptItemStatus::failed);
+        if (!a.moved) item.reason = a.reason;
         r.itemsAffected.push_back(item);
         if (a.moved) {
             ++moved;
             freed = saturatingAdd(freed, *item.sizeBytes);
+        } else if (a.skipped) {
+            ++skipped;
         } else {
             ++failed;
         }
     }
-    r.status = failed == 0 ? ActionReceiptStatus::success
-                           : (moved == 0 ? ActionReceiptStatus::failed : ActionReceiptStatus::partialSuccess);
+    r.status = failed == 0 && skipped == 0
+                   ? ActionReceiptStatus::success
+                   : (moved == 0 ? ActionReceiptStatus::failed : ActionReceiptStatus::partialSuccess);
     r.totalImpact.bytesFreed = freed;
     r.totalImpact.itemsProcessed = moved;
+    r.totalImpact.itemsSkipped = skipped;
     r.totalImpact.itemsFailed = failed;
     // Undo is only offered when something is in the Trash to put back.
     r.undoAvailable = moved > 0;
@@ -419,7 +425,9 @@ ActionReceipt itemReceipt(const TrashAttempt& attempt, const QDateTime& now)
 TrashAttempt trashAttempt(const CleanableItem& item, const TrashMove& move)
 {
     TrashAttempt a{item, move.moved, std::nullopt};
-    if (move.moved && move.movedLink) a.freedBytes = move.linkBytes;
+    if (move.moved) a.freedBytes = move.movedLink ? std::optional<qint64>(move.linkBytes) : move.bytes;
+    a.skipped = move.keptForMount();
+    if (!move.moved) a.reason = move.reason();
     return a;
 }
 

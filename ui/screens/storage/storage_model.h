@@ -150,20 +150,23 @@ QString categoryIcon(CleanableCategory category);
 QString categoryLabel(CleanableCategory category);
 QString categoryDetail(CleanableCategory category);
 
-// The outcome of one attempted move. freedBytes: what the move freed when that is not the item's measured size (an
-// item that was a symbolic link went as the link: only the link's own size, never what was measured through it).
+// The outcome of one attempted move. freedBytes: what the move freed as the move measured it, when that is known
+// (an item that was a symbolic link went as the link: only the link's own size, never what was measured through
+// it). An item a mount kept in place is skipped; reason: why an item did not move.
 struct TrashAttempt {
     CleanableItem item;
     bool moved = false;
     std::optional<qint64> freedBytes = std::nullopt;
+    bool skipped = false;
+    std::optional<QString> reason = std::nullopt;
 };
 // The attempt of a move to the Trash that did `move`.
 TrashAttempt trashAttempt(const CleanableItem& item, const TrashMove& move);
 // "Cleaning " + label (group), "Removing " + name (item job title), "Removed " + name (item receipt title).
 QString groupJobTitle(CleanableCategory category);
 QString itemJobTitle(const CleanableItem& item);
-// A receipt of Trash moves: success, failed or partialSuccess; undo offered for an hour only when at least
-// one item went to the Trash.
+// A receipt of Trash moves: success, failed or partialSuccess (skipped items count as not done, with their reason);
+// undo offered for an hour only when at least one item went to the Trash.
 ActionReceipt trashReceipt(const QString& title, const std::vector<TrashAttempt>& attempts, const QDateTime& now);
 // The item receipt's title is "Removed " + name whatever the outcome.
 ActionReceipt itemReceipt(const CleanableItem& item, bool moved, const QDateTime& now);

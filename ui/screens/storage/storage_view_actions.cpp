@@ -33,17 +33,22 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <mutex>
+
 namespace tc {
 
 using namespace tc::fmt;
 using namespace storage_view_parts;
 
 namespace {
-// The moves of one run, in order, off the UI thread. Each listed path is checked right before its move.
-TrashMove moveListed(TrashMover* trash, const QString& path, const QString& home)
+// The moves of one run, in order, off the UI thread. Each listed path is checked right before its move, reached
+// from the home folder without following a link, and must still be the folder the scan measured.
+TrashMove moveListed(TrashMover* trash, const CleanableItem& item, const QString& home, TrashOptions options = {})
 {
-    if (!trash || !trashTargetAllowed(path, home)) return {};
-    return trash->moveItemToTrash(pathBytes(path));
+    if (!trash || !trashTargetAllowed(item.path, home)) return {};
+    options.expected = item.identity;
+    const QByteArray bytes = pathBytes(item.path);
+    return trash->moveItemToTrash({bytes, trashStartFor(bytes, pathBytes(home))}, options);
 }
 
 Task<void> runQuickWin(QPointer<StorageView> view, std::shared_ptr<QuickWinEngine> engine, QuickWin win)
@@ -61,12 +66,53 @@ Task<void> loadPreflight(QPointer<StorageView> view, std::shared_ptr<QuickWinEng
     if (view) open(preflight);
 }
 
-Task<void> runReceiptJob(QPointer<StorageView> view, JobCenter* jobs, QString title, JobBody<ActionReceipt> body)
+// What a running Trash job has done so far: what a cancelled job still reports.
+struct MovesSoFar {
+    std::mutex mutex;
+    std::vector<TrashAttempt> attempts;
+};
+
+// Moves the items in order as a cleanup job of the job centre: progress per item, Cancel stops before the next item
+// (and inside a folder being looked through), and the receipt, cancelled or not, says what moved. `done` (may be
+// empty) runs on the main thread once it has ended.
+Task<void> runTrashJob(QPointer<StorageView> view, JobCenter* jobs, QString jobTitle, QString title,
+                       std::vector<CleanableItem> items, TrashMover* trash, const Clock* clock, QString home,
+                       std::function<void()> done)
 {
-    if (!jobs) co_return;
-    Task<std::optional<ActionReceipt>> pending =
-        jobs->runReceiptJob(JobKind::cleanup, std::move(title), std::move(body));
-    std::optional<ActionReceipt> receipt = co_await std::move(pending);
+    auto sofar = std::make_shared<MovesSoFar>();
+    JobBody<ActionReceipt> body = [items, title, trash, clock, home, sofar](const ProgressHandle& handle,
+                                                                            const CancelProbe& isCancelled) {
+        TrashOptions options;
+        options.cancelled = [isCancelled] { return isCancelled && isCancelled(); };
+        options.deferDurability = true;
+        const std::size_t n = items.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (options.cancelled()) break;
+            handle.report(groupProgress(i, n), QStringLiteral("Removing ") + items[i].name);
+            const TrashMove move = moveListed(trash, items[i], home, options);
+            if (move.refusal == TrashRefusal::cancelled) break;
+            std::lock_guard lock(sofar->mutex);
+            sofar->attempts.push_back(trashAttempt(items[i], move));
+        }
+        if (trash) trash->makeDurable();
+        std::lock_guard lock(sofar->mutex);
+        return trashReceipt(title, sofar->attempts, clock->now());
+    };
+    std::optional<ActionReceipt> receipt;
+    if (jobs) {
+        Task<std::optional<ActionReceipt>> pending = jobs->runReceiptJob(JobKind::cleanup, jobTitle, std::move(body));
+        receipt = co_await std::move(pending);
+    } else {
+        auto pending = runOffMain(QoS::utility, [body] { return body(ProgressHandle(QUuid(), {}), CancelProbe()); });
+        receipt = co_await pending;
+    }
+    if (!receipt) {
+        // Cancelled (or failed): the receipt of what moved before it stopped.
+        std::lock_guard lock(sofar->mutex);
+        receipt = trashReceipt(title, sofar->attempts, clock->now());
+        receipt->status = ActionReceiptStatus::cancelled;
+    }
+    if (done) done();
     if (view && receipt) view->showReceipt(*receipt);
 }
 
@@ -237,34 +283,17 @@ void StorageView::closeGroupDialogs()
 
 void StorageView::cleanGroup(const CleanableGroup& group)
 {
-    const QString title = groupJobTitle(group.category);
-    TrashMover* trash = services_.trash;
     const Clock* clock = env_.clock ? env_.clock : &Clock::system();
-    JobBody<ActionReceipt> body = [group, title, trash, clock, home = services_.home](const ProgressHandle& handle,
-                                                                                      const CancelProbe& isCancelled) {
-        std::vector<TrashAttempt> attempts;
-        const std::size_t n = group.items.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            if (isCancelled && isCancelled()) break;
-            const CleanableItem& item = group.items[i];
-            handle.report(groupProgress(i, n), QStringLiteral("Removing ") + item.name);
-            attempts.push_back(trashAttempt(item, moveListed(trash, item.path, home)));
-        }
-        return trashReceipt(title, attempts, clock->now());
-    };
-    spawn(runReceiptJob(QPointer<StorageView>(this), services_.jobs, title, std::move(body)));
+    const QString title = groupJobTitle(group.category);
+    spawn(runTrashJob(QPointer<StorageView>(this), services_.jobs, title, title, group.items, services_.trash, clock,
+                      services_.home, {}));
 }
 
 void StorageView::deleteItem(const CleanableItem& item)
 {
-    TrashMover* trash = services_.trash;
     const Clock* clock = env_.clock ? env_.clock : &Clock::system();
-    JobBody<ActionReceipt> body = [item, trash, clock, home = services_.home](const ProgressHandle& handle,
-                                                                              const CancelProbe&) {
-        handle.report(0.3, item.name);
-        return itemReceipt(trashAttempt(item, moveListed(trash, item.path, home)), clock->now());
-    };
-    spawn(runReceiptJob(QPointer<StorageView>(this), services_.jobs, itemJobTitle(item), std::move(body)));
+    spawn(runTrashJob(QPointer<StorageView>(this), services_.jobs, itemJobTitle(item),
+                      QStringLiteral("Removed ") + item.name, {item}, services_.trash, clock, services_.home, {}));
 }
 
 void StorageView::openCleanAllSheet()
@@ -379,25 +408,18 @@ void StorageView::cleanAllSafe(const std::vector<CleanableGroup>& groups)
     if (isCleaningAllSafe_) return;
     isCleaningAllSafe_ = true;
     drawSafeToClean();
-    TrashMover* trash = services_.trash;
     const Clock* clock = env_.clock ? env_.clock : &Clock::system();
     QPointer<StorageView> guard(this);
+    std::vector<CleanableItem> items;
+    for (const CleanableGroup& g : groups) items.insert(items.end(), g.items.begin(), g.items.end());
+    // Every item in order as one cleanup job (progress, Cancel); the banner stays busy until the receipt is set.
     const QString title = l10n("storage.cleanAllSafe");
-    // Every item in order on one worker: no job, no progress, no cancellation; the banner stays busy until the
-    // receipt is set.
-    dispatchGlobal(QoS::utility, [guard, groups, trash, clock, title, home = services_.home] {
-        std::vector<TrashAttempt> attempts;
-        for (const CleanableGroup& g : groups)
-            for (const CleanableItem& item : g.items)
-                attempts.push_back(trashAttempt(item, moveListed(trash, item.path, home)));
-        ActionReceipt receipt = trashReceipt(title, attempts, clock->now());
-        MainExecutor::post([guard, receipt = std::move(receipt)] {
-            if (!guard) return;
-            guard->isCleaningAllSafe_ = false;
-            guard->drawSafeToClean();
-            guard->showReceipt(receipt);
-        });
-    });
+    spawn(runTrashJob(guard, services_.jobs, title, title, std::move(items), services_.trash, clock, services_.home,
+                      [guard] {
+                          if (!guard) return;
+                          guard->isCleaningAllSafe_ = false;
+                          guard->drawSafeToClean();
+                      }));
 }
 
 void StorageView::showReceipt(const ActionReceipt& receipt) { receipts_->show(receipt); }
