@@ -71,7 +71,7 @@ LanguageManager::LanguageManager(UserDefaults& defaults, QString resourceRoot,
     : QObject(parent), defaults_(defaults), resourceRoot_(std::move(resourceRoot)),
       systemLanguages_(systemLanguages ? *systemLanguages : QLocale::system().uiLanguages())
 {
-    applyPlatformLanguage(selectedLanguage());
+    applyLocale(selectedLanguage());
 }
 
 LanguageManager& LanguageManager::shared()
@@ -152,16 +152,22 @@ void LanguageManager::setSelectedLanguage(const QString& code)
     // A newer generation makes any cached (or concurrently computed) bundle stale.
     generation_.fetch_add(1);
     cache_.store(nullptr);
-    applyPlatformLanguage(selectedLanguage());
+    applyLocale(selectedLanguage());
     emit languageChanged();
 }
 
-void LanguageManager::applyPlatformLanguage(const QString& code)
+void LanguageManager::applyLocale(const QString& code)
 {
-    if (code == QLatin1String(kSystem))
-        defaults_.remove(QLatin1String(kPlatformLanguagesKey));
-    else
-        defaults_.setArray(QLatin1String(kPlatformLanguagesKey), QJsonArray{code});
+    const bool ships = code != QLatin1String(kSystem) && openBundle(code) != nullptr;
+    QLocale::setDefault(ships ? QLocale(code) : QLocale::system());
+}
+
+std::vector<OfferedLanguage> LanguageManager::availableLanguages() const
+{
+    std::vector<OfferedLanguage> out;
+    for (const OfferedLanguage& language : offeredLanguages())
+        if (language.code == QLatin1String(kSystem) || openBundle(language.code)) out.push_back(language);
+    return out;
 }
 
 StringBundlePtr LanguageManager::bundle() const

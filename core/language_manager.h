@@ -51,13 +51,12 @@ class LanguageManager : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* kSelectedLanguageKey = "appLanguage";
-    static constexpr const char* kPlatformLanguagesKey = "AppleLanguages";
     static constexpr const char* kSystem = "system";
 
     // Builds a manager over `defaults` (kept by reference; must outlive the manager), the string
     // tables under `resourceRoot` (a folder or a Qt resource path such as ":/l10n"), and the
-    // system's UI languages (nullopt: QLocale::system().uiLanguages()). Applies the stored choice to
-    // "AppleLanguages" at once, as every start does.
+    // system's UI languages (nullopt: QLocale::system().uiLanguages()). Applies the stored choice to the
+    // program's and Qt's default locale at once, as every start does.
     explicit LanguageManager(UserDefaults& defaults, QString resourceRoot = QStringLiteral(":/l10n"),
                              std::optional<QStringList> systemLanguages = std::nullopt, QObject* parent = nullptr);
 
@@ -69,12 +68,16 @@ public:
     static const std::vector<OfferedLanguage>& offeredLanguages();
     // True when code is one of the offered codes other than "system".
     static bool isOfferedLanguageCode(const QString& code);
+    // The offered languages whose string table ships (in offeredLanguages() order), "system" first: only these
+    // can be chosen to any effect.
+    std::vector<OfferedLanguage> availableLanguages() const;
 
     // The stored choice ("appLanguage"), or "system" when none is stored or it is not a text.
     QString selectedLanguage() const;
 
-    // Stores code under "appLanguage" (any code, unchecked), clears the cached bundle, mirrors the
-    // stored choice into "AppleLanguages", then emits languageChanged() once. Main thread.
+    // Stores code under "appLanguage" (any code, unchecked), clears the cached bundle, sets the default
+    // locale (QLocale::setDefault: Qt's own texts, formats of the language) to the code when its table ships,
+    // else to the system's, then emits languageChanged() once. Main thread.
     void setSelectedLanguage(const QString& code);
 
     // The bundle for the current choice, computed afresh: the main bundle for "system"; the folder
@@ -106,7 +109,7 @@ private:
         StringBundlePtr bundle;
     };
 
-    void applyPlatformLanguage(const QString& code);
+    void applyLocale(const QString& code);
     // The folder's bundle for an offered code (cached per code, since the tables never change while
     // running); null when the folder does not exist.
     StringBundlePtr openBundle(const QString& code) const;

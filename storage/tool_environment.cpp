@@ -1,6 +1,6 @@
 #include "storage/tool_environment.h"
 
-#include "core/small_file.h"
+#include "core/user_dirs.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -10,18 +10,6 @@
 
 namespace tc {
 namespace {
-
-// The user folders and their defaults below the home folder (xdg-user-dirs' own defaults).
-constexpr std::array<std::pair<const char*, const char*>, 8> kUserDirs{{
-    {"XDG_DESKTOP_DIR", "Desktop"},
-    {"XDG_DOCUMENTS_DIR", "Documents"},
-    {"XDG_DOWNLOAD_DIR", "Downloads"},
-    {"XDG_MUSIC_DIR", "Music"},
-    {"XDG_PICTURES_DIR", "Pictures"},
-    {"XDG_PUBLICSHARE_DIR", "Public"},
-    {"XDG_TEMPLATES_DIR", "Templates"},
-    {"XDG_VIDEOS_DIR", "Videos"},
-}};
 
 QString cleanAbsolute(const QString& p) { return p.startsWith(QLatin1Char('/')) ? QDir::cleanPath(p) : QString(); }
 
@@ -66,16 +54,8 @@ ToolEnvironment::ToolEnvironment(const Paths& paths, std::map<QString, QString> 
          {paths.appDataDir(), QFileInfo(paths.logsFile()).path(), QFileInfo(paths.defaultsFile()).path()}) {
         if (own.startsWith(QLatin1Char('/')) && !ownFolders_.contains(own)) ownFolders_.append(own);
     }
-    for (const auto& [name, fallback] : kUserDirs) {
-        const QString key = QString::fromLatin1(name);
-        const auto it = userDirs.find(key);
-        QString dir = it == userDirs.end() ? QString() : cleanAbsolute(it->second);
-        if (dir.isEmpty() && !home_.isEmpty()) dir = home_ + QLatin1Char('/') + QLatin1String(fallback);
-        // xdg-user-dirs sets a folder to the home folder itself to switch it off: it then names no folder of its
-        // own (and the whole home folder must never stand in for "Downloads").
-        if (dir == home_) dir.clear();
-        userDirs_[key] = dir;
-    }
+    // xdg-user-dirs sets a folder to the home folder itself to switch it off: it then names no folder of its own.
+    userDirs_ = resolveUserDirs(userDirs, home_);
 }
 
 QStringList ToolEnvironment::userFolders() const
@@ -84,7 +64,7 @@ QStringList ToolEnvironment::userFolders() const
     const auto add = [&folders](const QString& dir) {
         if (!dir.isEmpty() && !folders.contains(dir)) folders.append(dir);
     };
-    for (const auto& [name, fallback] : kUserDirs) {
+    for (const auto& [name, fallback] : userDirDefaults()) {
         add(userDir(QString::fromLatin1(name)));
         // A renamed folder leaves what the default name holds the user's all the same.
         if (!home_.isEmpty()) add(home_ + QLatin1Char('/') + QLatin1String(fallback));
@@ -99,6 +79,11 @@ ToolEnvironment ToolEnvironment::forHome(const QString& home)
     return ToolEnvironment(Paths(env));
 }
 
+ToolEnvironment ToolEnvironment::withUserDirs(const Paths& paths)
+{
+    return ToolEnvironment(paths, {}, readUserDirs(paths));
+}
+
 const ToolEnvironment& ToolEnvironment::system()
 {
     static const ToolEnvironment env = [] {
@@ -108,38 +93,9 @@ const ToolEnvironment& ToolEnvironment::system()
             if (qEnvironmentVariableIsSet(name.toLatin1().constData()))
                 variables[name] = qEnvironmentVariable(name.toLatin1().constData());
         }
-        std::map<QString, QString> userDirs;
-        if (!paths.configHome().isEmpty()) {
-            if (const auto text =
-                    readSmallRegularFile(paths.configHome() + QStringLiteral("/user-dirs.dirs"), 64 * 1024))
-                userDirs = parseUserDirs(*text, paths.home());
-        }
-        return ToolEnvironment(paths, std::move(variables), std::move(userDirs));
+        return ToolEnvironment(paths, std::move(variables), readUserDirs(paths));
     }();
     return env;
-}
-
-std::map<QString, QString> ToolEnvironment::parseUserDirs(const QByteArray& text, const QString& home)
-{
-    std::map<QString, QString> dirs;
-    for (const QByteArray& rawLine : text.split('\n')) {
-        const QString line = QString::fromUtf8(rawLine).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0) continue;
-        const QString name = line.left(eq).trimmed();
-        QString value = line.mid(eq + 1).trimmed();
-        if (value.size() < 2 || !value.startsWith(QLatin1Char('"')) || !value.endsWith(QLatin1Char('"'))) continue;
-        value = value.mid(1, value.size() - 2);
-        if (value.startsWith(QLatin1String("$HOME/")) || value == QLatin1String("$HOME")) {
-            if (home.isEmpty()) continue;
-            value = home + value.mid(5);
-        } else if (!value.startsWith(QLatin1Char('/'))) {
-            continue;
-        }
-        dirs[name] = QDir::cleanPath(value);
-    }
-    return dirs;
 }
 
 QString ToolEnvironment::userDir(const QString& name) const

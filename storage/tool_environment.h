@@ -37,6 +37,10 @@ public:
     ToolEnvironment(const Paths& paths, std::map<QString, QString> variables = {},
                     std::map<QString, QString> userDirs = {});
 
+    // The XDG rules of `paths` and the user folders of its user-dirs.dirs ($XDG_CONFIG_HOME/user-dirs.dirs), no
+    // tool variable.
+    static ToolEnvironment withUserDirs(const Paths& paths);
+
     // Everything at its default below `home`: no XDG variable, no user-dirs.dirs, no tool variable.
     static ToolEnvironment forHome(const QString& home);
 
@@ -72,10 +76,6 @@ public:
         QString base;
     };
     Place resolvePlace(const QString& placeTemplate) const;
-
-    // The user folders of a user-dirs.dirs text: lines NAME="$HOME/rest" or NAME="/absolute"; other lines and
-    // values are ignored, as xdg-user-dirs itself does.
-    static std::map<QString, QString> parseUserDirs(const QByteArray& text, const QString& home);
 
 private:
     QString base(const QString& name, bool* known) const;

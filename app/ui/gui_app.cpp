@@ -29,6 +29,7 @@
 #include "monitoring/notifications/local_notification_manager.h"
 #include "monitoring/notifications/pellostra_client.h"
 #include "network/firewall/filter_rule_store.h"
+#include "ui/screens/settings/settings_model.h"
 #include "ui/screens/settings/settings_services.h"
 #include "app/ui/window_host.h"
 #include "core/language_manager.h"
@@ -105,7 +106,8 @@ int runWindowed(int argc, char** argv)
     // The desktop's system monitor and settings pages are looked up once off the UI thread; the screens' buttons
     // then only read the answer.
     dispatchGlobal(QoS::utility, [] {
-        for (DesktopTool tool : {DesktopTool::systemMonitor, DesktopTool::networkSettings, DesktopTool::powerSettings})
+        for (DesktopTool tool : {DesktopTool::systemMonitor, DesktopTool::networkSettings, DesktopTool::powerSettings,
+                                 DesktopTool::diskUsage})
             DesktopTools::system().isAvailable(tool);
     });
 
@@ -141,6 +143,13 @@ int runWindowed(int argc, char** argv)
     QObject::connect(&DSNavigation::shared(), &DSNavigation::selectionRequested, &navigation,
                      [&navigation](const QString& raw) {
                          if (const auto item = sidebarItemFromRaw(raw)) navigation.navigate(*item);
+                     });
+    QObject::connect(&DSNavigation::shared(), &DSNavigation::settingsRequested, &navigation,
+                     [&navigation](const QString& raw) {
+                         if (const auto category = settingsCategoryFromRaw(raw)) {
+                             navigation.setSettingsCategory(*category);
+                             navigation.navigate(SidebarItem::settings);
+                         }
                      });
     const QString executable = QCoreApplication::applicationFilePath();
     // A relaunch starts the new instance while this one still runs: it is told this one is ending, waits for it

@@ -15,11 +15,13 @@
 #include "platform/serial_queue.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QUuid>
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -34,11 +36,31 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-QStringList commandEnvironment()
+QStringList commandEnvironment(const QString& home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PATH"), QString::fromLatin1(CommandRunner::kCommandPath));
+    env.insert(QStringLiteral("PATH"), CommandRunner::commandPath(home));
     return env.toStringList();
+}
+
+// True when `folder` and every folder above it are folders only root or we can change (links resolved). A folder
+// above it may be open to all when it is sticky (/tmp): nobody else can then rename or remove what is ours in it.
+bool onlyOursToWrite(const QString& folder)
+{
+    char* resolved = ::realpath(QFile::encodeName(folder).constData(), nullptr);
+    if (!resolved) return false;
+    QByteArray path(resolved);
+    ::free(resolved);
+    const uid_t self = ::getuid();
+    for (bool itself = true;; itself = false) {
+        struct stat st {};
+        if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+        if (st.st_uid != 0 && st.st_uid != self) return false;
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) && (itself || !(st.st_mode & S_ISVTX))) return false;
+        if (path == "/") return true;
+        const qsizetype slash = path.lastIndexOf('/');
+        path = slash <= 0 ? QByteArray("/") : path.left(slash);
+    }
 }
 
 // Appended to stderr when the awaiting task was cancelled while the command ran.
@@ -63,7 +85,7 @@ CommandResult executeLine(const Config& config, const QString& id, const QString
     ProcessSpec proc;
     proc.executable = config->shell;
     proc.arguments = {QStringLiteral("-c"), line};
-    proc.environment = commandEnvironment();
+    proc.environment = commandEnvironment(config->home);
     ProcessStop stop = ProcessStop::none;
     const auto shell = config->runner
                            ? config->runner->runProcessCancellable(proc, config->timeoutSeconds, cancelled, &stop)
@@ -188,6 +210,21 @@ Task<CommandResult> deleteTask(Config config, QString path, bool recreate)
 }
 
 }  // namespace
+
+QString CommandRunner::commandPath(const QString& home)
+{
+    QStringList folders{QStringLiteral("/home/linuxbrew/.linuxbrew/bin"),
+                        QStringLiteral("/home/linuxbrew/.linuxbrew/sbin")};
+    if (home.startsWith(QLatin1Char('/')))
+        folders << home + QStringLiteral("/.linuxbrew/bin") << home + QStringLiteral("/.linuxbrew/sbin")
+                << home + QStringLiteral("/.local/bin");
+    folders << QStringLiteral("/usr/local/bin") << QStringLiteral("/usr/bin") << QStringLiteral("/bin")
+            << QStringLiteral("/usr/local/sbin") << QStringLiteral("/usr/sbin") << QStringLiteral("/sbin");
+    QStringList kept;
+    for (const QString& folder : folders)
+        if (onlyOursToWrite(folder)) kept << folder;
+    return kept.join(QLatin1Char(':'));
+}
 
 CommandRunnerConfig CommandRunnerConfig::system()
 {

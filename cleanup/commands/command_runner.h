@@ -5,7 +5,7 @@
 //
 // Only the table's own command line for a known id is ever run, never text from the caller's record. The shell
 // is started through the process runner (own process group, standard input /dev/null, both pipes drained
-// together) with PATH replaced by kCommandPath, and stopped after 10 minutes or when the awaiting task is
+// together) with PATH replaced by commandPath(), and stopped after 10 minutes or when the awaiting task is
 // cancelled: the whole process group is signalled (SIGTERM, SIGKILL after a grace period) and the result says
 // which with exitCode -1 and a note in stderr.
 
@@ -38,7 +38,12 @@ struct CommandRunnerConfig {
 
 class CommandRunner {
 public:
-    static constexpr const char* kCommandPath = "/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin";
+    // The places a user's tools live here, in this order: Homebrew's shared prefix
+    // (/home/linuxbrew/.linuxbrew) and the home folder's own (~/.linuxbrew), ~/.local/bin, /usr/local, /usr and
+    // the root's bin and sbin folders. A folder is kept only when it exists and neither it nor any folder above
+    // it may be written by another user (owned by root or by us, no write bit for group or others), so nothing
+    // runs from a place a stranger could fill.
+    static QString commandPath(const QString& home);
     static constexpr const char* kNotApproved = "Command not in approved list";
     static constexpr const char* kNotADirectory = "Path does not exist or is not a directory";
 

@@ -4,6 +4,7 @@
 #include "core/format.h"
 #include "core/logger.h"
 #include "platform/off_main.h"
+#include "platform/paths.h"
 #include "platform/path_safety.h"
 #include "platform/path_text.h"
 #include "platform/trash.h"
@@ -242,26 +243,44 @@ size_t dropRepeatedFiles(const std::vector<Candidate>& items, std::vector<uint32
     return before - list.size();
 }
 
+// The folders never walked: version-control data, the freedesktop Trash (".Trash", ".Trash-<uid>" on other
+// volumes), caches and build output that tools make again. The walk skips every hidden entry anyway; the list
+// also stops a start folder inside one of them. A folder the user names for themselves is never in it.
+constexpr std::array<std::string_view, 7> kSkippedFolderNames{".git",        ".cache", ".Trash", "node_modules",
+                                                              "__pycache__", ".venv",  ".npm"};
+
 bool isExcludedName(std::string_view name)
 {
-    static const std::array<std::string_view, 7> names{".Trash", "Library",     ".git",  "node_modules",
-                                                       ".npm",   "DerivedData", "Caches"};
-    return std::find(names.begin(), names.end(), name) != names.end();
+    if (name.starts_with(".Trash-")) return true;
+    return std::find(kSkippedFolderNames.begin(), kSkippedFolderNames.end(), name) != kSkippedFolderNames.end();
 }
 
-bool hasPackageExtension(std::string_view name)
+// True when the folder `name` in `parentFd` holds a cache directory tag (CACHEDIR.TAG with its signature), as
+// Cargo's target folders and many tools' caches do.
+bool isTaggedCache(int parentFd, const char* name)
 {
-    const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || dot + 1 >= name.size()) return false;
-    std::string ext(name.substr(dot + 1));
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    static const std::array<std::string_view, 9> exts{"app",  "pkg",           "bundle",       "framework", "plugin",
-                                                      "kext", "photoslibrary", "musiclibrary", "aplibrary"};
-    return std::find(exts.begin(), exts.end(), ext) != exts.end();
+    static constexpr std::string_view kSignature = "Signature: 8a477f597d28d172789f06886806bc55";
+    const std::string tag = std::string(name) + "/CACHEDIR.TAG";
+    const int fd = ::openat(parentFd, tag.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[kSignature.size()];
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const ssize_t n = regular ? ::read(fd, buf, sizeof buf) : -1;
+    ::close(fd);
+    return n == ssize_t(sizeof buf) && std::string_view(buf, sizeof buf) == kSignature;
+}
+
+// A start folder inside the user's freedesktop Trash ($XDG_DATA_HOME/Trash, by default ~/.local/share/Trash).
+bool isInsideUserTrash(const QByteArray& root)
+{
+    const QByteArray trash = pathBytes(Paths::system().dataHome() + QStringLiteral("/Trash"));
+    return root == trash || root.startsWith(trash + '/');
 }
 
 bool rootIsExcluded(const QByteArray& root)
 {
+    if (isInsideUserTrash(root)) return true;
     for (const QByteArray& part : root.split('/'))
         if (isExcludedName(std::string_view(part.constData(), size_t(part.size())))) return true;
     return false;
@@ -307,15 +326,12 @@ std::vector<QByteArray> walkRoots(const QStringList& roots)
 
 const QStringList& DuplicateFinder::excludedDirectoryNames()
 {
-    static const QStringList names{".Trash", "Library", ".git", "node_modules", ".npm", "DerivedData", "Caches"};
+    static const QStringList names = [] {
+        QStringList out;
+        for (std::string_view n : kSkippedFolderNames) out << QString::fromLatin1(n.data(), qsizetype(n.size()));
+        return out;
+    }();
     return names;
-}
-
-const QStringList& DuplicateFinder::packageExtensions()
-{
-    static const QStringList exts{"app",  "pkg",           "bundle",       "framework", "plugin",
-                                  "kext", "photoslibrary", "musiclibrary", "aplibrary"};
-    return exts;
 }
 
 DuplicateFinder::DuplicateFinder(TesmirLogger& logger, TrashMover& trash, int hashWorkers)
@@ -347,15 +363,18 @@ void DuplicateFinder::cancel() { gate_->cancel(); }
 bool DuplicateFinder::isScanning() const { return gate_->isScanning(); }
 
 Task<std::optional<DuplicateScanResult>> DuplicateFinder::tryScan(DuplicateScanMode mode, QStringList roots,
-                                                                  Progress progress)
+                                                                  Progress progress, QStringList ignoredFolders)
 {
-    return ScanGate::run(gate_, QoS::userInitiated,
-                         [this, mode, roots, progress] { return findDuplicates(mode, roots, progress); });
+    return ScanGate::run(gate_, QoS::userInitiated, [this, mode, roots, progress, ignoredFolders] {
+        return findDuplicates(mode, roots, progress, ignoredFolders);
+    });
 }
 
-Task<DuplicateScanResult> DuplicateFinder::scan(DuplicateScanMode mode, QStringList roots, Progress progress)
+Task<DuplicateScanResult> DuplicateFinder::scan(DuplicateScanMode mode, QStringList roots, Progress progress,
+                                                QStringList ignoredFolders)
 {
-    Task<std::optional<DuplicateScanResult>> inner = tryScan(mode, std::move(roots), std::move(progress));
+    Task<std::optional<DuplicateScanResult>> inner =
+        tryScan(mode, std::move(roots), std::move(progress), std::move(ignoredFolders));
     std::optional<DuplicateScanResult> result = co_await inner;
     if (!result) co_return DuplicateScanResult::empty();
     co_return std::move(*result);
@@ -382,7 +401,7 @@ std::optional<QString> DuplicateFinder::fullHash(const QString& path, const std:
 }
 
 DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, const QStringList& rootsIn,
-                                                    const Progress& progress)
+                                                    const Progress& progress, const QStringList& ignoredFolders)
 {
     const auto start = std::chrono::steady_clock::now();
     const std::atomic<bool>& cancelled = gate_->cancelled();
@@ -390,6 +409,20 @@ DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, cons
     logger_.info(LogCategory::scan, QStringLiteral("Starting duplicate scan"),
                  LogMetadata{{QStringLiteral("mode"), mode == DuplicateScanMode::full ? QStringLiteral("Full Scan")
                                                                                       : QStringLiteral("Quick Scan")}});
+
+    // The profile's ignored folder names (lower case), and the user folders that are walked whatever they are named.
+    std::unordered_set<std::string> ignored;
+    for (const QString& name : ignoredFolders)
+        if (!name.isEmpty()) ignored.insert(name.toLower().toStdString());
+    std::unordered_set<std::string> userFolders;
+    if (!ignored.empty()) {
+        for (const QString& folder : duplicateScanRoots(DuplicateScanMode::quick)) {
+            char* real = ::realpath(pathBytes(folder).constData(), nullptr);
+            if (!real) continue;
+            userFolders.insert(real);
+            ::free(real);
+        }
+    }
 
     // Candidate walk: names are judged before any stat; one statx per possible candidate.
     CandidateSet set;
@@ -405,9 +438,15 @@ DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, cons
                 if (cancelled.load(std::memory_order_relaxed)) return WalkControl::stop;
                 const std::string_view name(item.name);
                 if (name.empty() || name.front() == '.') return WalkControl::skipChildren;
-                if (isExcludedName(name) || hasPackageExtension(name)) return WalkControl::skipChildren;
+                if (isExcludedName(name)) return WalkControl::skipChildren;
                 if (item.type == DirEntryType::directory) {
+                    if (isTaggedCache(item.parentFd, item.name)) return WalkControl::skipChildren;
                     std::string path = dirs[size_t(item.depth - 1)] + "/" + std::string(name);
+                    if (!ignored.empty() &&
+                        ignored.contains(
+                            QString::fromUtf8(name.data(), qsizetype(name.size())).toLower().toStdString()) &&
+                        !userFolders.contains(path))
+                        return WalkControl::skipChildren;
                     if (dirs.size() <= size_t(item.depth)) dirs.resize(size_t(item.depth) + 1);
                     dirs[size_t(item.depth)] = std::move(path);
                     return WalkControl::proceed;

@@ -43,8 +43,9 @@ public:
     static constexpr qint64 signatureChunkSize = 65536;
     static constexpr qint64 fullHashChunkSize = 1048576;
 
+    // The folder names the walk never enters (besides every hidden entry and every folder holding a cache
+    // directory tag).
     static const QStringList& excludedDirectoryNames();
-    static const QStringList& packageExtensions();
 
     // `logger` and `trash` must outlive the finder. `hashWorkers` (at least 1) threads read files in the
     // fingerprint and full-hash passes; results are merged in the order the files were found.
@@ -67,12 +68,17 @@ public:
     // The scan, off the main thread at user-initiated priority; none when another scan holds the finder
     // (which is then left undisturbed). Cancelling the awaiting task cancels the scan. `roots` empty: the
     // mode's own folders.
-    Task<std::optional<DuplicateScanResult>> tryScan(DuplicateScanMode mode, QStringList roots, Progress progress);
+    // `ignoredFolders`: folder names (the current profile's, compared case-insensitively) not entered below the start
+    // folders, except the user's own documents, desktop and download folders.
+    Task<std::optional<DuplicateScanResult>> tryScan(DuplicateScanMode mode, QStringList roots, Progress progress,
+                                                     QStringList ignoredFolders = {});
     // As tryScan, with DuplicateScanResult::empty() for a refused start.
-    Task<DuplicateScanResult> scan(DuplicateScanMode mode, QStringList roots, Progress progress);
+    Task<DuplicateScanResult> scan(DuplicateScanMode mode, QStringList roots, Progress progress,
+                                   QStringList ignoredFolders = {});
 
     // The synchronous scan core (see the .cpp). Never fails.
-    DuplicateScanResult findDuplicates(DuplicateScanMode mode, const QStringList& roots, const Progress& progress);
+    DuplicateScanResult findDuplicates(DuplicateScanMode mode, const QStringList& roots, const Progress& progress,
+                                       const QStringList& ignoredFolders = {});
 
     // Moves each file to the Trash in order, on the calling thread (never the main thread). Each file must belong
     // to one of `groups`, and a group never loses its last copy: the group's suggested keep is never moved, and

@@ -1,6 +1,7 @@
 #include "cleanup/duplicates/duplicate_model.h"
 
 #include "core/json_fields.h"
+#include "storage/tool_environment.h"
 
 #include <QDir>
 #include <QHash>
@@ -63,19 +64,18 @@ std::optional<DuplicateScanMode> duplicateScanModeFromRaw(const QString& raw) { 
 QString rawValue(DuplicateFileType type) { return json::labelOf(kFileTypes, type); }
 std::optional<DuplicateFileType> duplicateFileTypeFromRaw(const QString& raw) { return json::valueOf(kFileTypes, raw); }
 
-QStringList duplicateScanRoots(DuplicateScanMode mode, const QString& home)
+QStringList duplicateScanRoots(DuplicateScanMode mode, const ToolEnvironment& places)
 {
-    if (mode == DuplicateScanMode::full) return {home};
-    return {home + QStringLiteral("/Documents"), home + QStringLiteral("/Desktop"),
-            home + QStringLiteral("/Downloads")};
+    if (mode == DuplicateScanMode::full) return places.home().isEmpty() ? QStringList{} : QStringList{places.home()};
+    QStringList roots;
+    for (const char* name : {"XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR", "XDG_DOWNLOAD_DIR"}) {
+        const QString dir = places.userDir(QString::fromLatin1(name));
+        if (!dir.isEmpty() && !roots.contains(dir)) roots << dir;
+    }
+    return roots;
 }
 
-QStringList duplicateScanRoots(DuplicateScanMode mode)
-{
-    QString home = QDir::homePath();
-    while (home.size() > 1 && home.endsWith(QLatin1Char('/'))) home.chop(1);
-    return duplicateScanRoots(mode, home);
-}
+QStringList duplicateScanRoots(DuplicateScanMode mode) { return duplicateScanRoots(mode, ToolEnvironment::system()); }
 
 // ---- FileSignature
 
@@ -107,13 +107,23 @@ qint64 DuplicateGroup::potentialSavings() const
     return sum - files.front().sizeBytes;
 }
 
-int DuplicateGroup::keepPriority(const QString& path)
+int DuplicateGroup::keepPriority(const QString& path, const ToolEnvironment& places)
 {
-    if (path.contains(QStringLiteral("/Documents/"))) return 0;
-    if (path.contains(QStringLiteral("/Desktop/"))) return 1;
-    if (path.contains(QStringLiteral("/Downloads/"))) return 2;
+    static constexpr std::array<std::pair<const char*, const char*>, 3> kFolders{{
+        {"XDG_DOCUMENTS_DIR", "/Documents/"},
+        {"XDG_DESKTOP_DIR", "/Desktop/"},
+        {"XDG_DOWNLOAD_DIR", "/Downloads/"},
+    }};
+    for (size_t i = 0; i < kFolders.size(); ++i) {
+        const QString dir = places.userDir(QString::fromLatin1(kFolders[i].first));
+        if ((!dir.isEmpty() && path.startsWith(dir + QLatin1Char('/'))) ||
+            path.contains(QLatin1String(kFolders[i].second)))
+            return int(i);
+    }
     return 3;
 }
+
+int DuplicateGroup::keepPriority(const QString& path) { return keepPriority(path, ToolEnvironment::system()); }
 
 bool DuplicateGroup::keepOrder(const DuplicateFile& a, const DuplicateFile& b)
 {

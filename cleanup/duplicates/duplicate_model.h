@@ -17,14 +17,16 @@
 
 namespace tc {
 
+class ToolEnvironment;
+
 enum class DuplicateScanMode { quick, full };
 
 QString rawValue(DuplicateScanMode mode);
 std::optional<DuplicateScanMode> duplicateScanModeFromRaw(const QString& raw);
-// The start folders of a mode, worked out from `home` (no trailing slash): quick gives home + "/Documents",
-// "/Desktop" and "/Downloads" in that order; full gives the home folder alone.
-QStringList duplicateScanRoots(DuplicateScanMode mode, const QString& home);
-// The same for the current user's home folder.
+// The start folders of a mode: quick gives the user's documents, desktop and download folders (xdg-user-dirs,
+// localised names included; a folder switched off is left out) in that order; full gives the home folder alone.
+QStringList duplicateScanRoots(DuplicateScanMode mode, const ToolEnvironment& places);
+// The same for the current user (ToolEnvironment::system()).
 QStringList duplicateScanRoots(DuplicateScanMode mode);
 
 enum class DuplicateFileType { regular, symlink, hardlink, apfsClone, package };
@@ -81,7 +83,10 @@ struct DuplicateGroup {
 
     // 0 under two files; otherwise the sum of the sizes minus the first file's size.
     qint64 potentialSavings() const;
-    // 0 for a path containing "/Documents/", then 1 "/Desktop/", 2 "/Downloads/", else 3.
+    // 0 for a path inside the documents folder of `places` or containing "/Documents/", then 1 for the desktop
+    // folder or "/Desktop/", 2 for the download folder or "/Downloads/", else 3.
+    static int keepPriority(const QString& path, const ToolEnvironment& places);
+    // The same with the current user's folders (ToolEnvironment::system()).
     static int keepPriority(const QString& path);
     // True when a should be kept before b: lower priority first, then the later modification date.
     static bool keepOrder(const DuplicateFile& a, const DuplicateFile& b);

@@ -4,6 +4,7 @@
 #include "core/format.h"
 #include "core/logger.h"
 #include "core/relative_date.h"
+#include "diagnosis/profiles/profile_manager.h"
 #include "monitoring/jobs/job_center.h"
 #include "platform/clock.h"
 #include "platform/off_main.h"
@@ -21,6 +22,7 @@ DuplicateStoreEnvironment DuplicateStoreEnvironment::system()
     env.finder = &DuplicateFinder::shared();
     env.logger = &TesmirLogger::shared();
     env.clock = &Clock::system();
+    env.ignoredFolders = [] { return ProfileManager::shared().currentProfile().ignoredFolders; };
     return env;
 }
 
@@ -65,14 +67,15 @@ void DuplicateStore::startScan()
     if (!session_.mayStart()) return;
     selectedFiles_.clear();
     expandedGroupId_.reset();
-    // The mode is read when the scan starts, after the one it replaces has ended.
+    // The mode and the ignored folders are read when the scan starts, after the one it replaces has ended.
     session_.start([this](ScanSessionBase::Progress progress) {
         DuplicateFinder::Progress hashed = [progress = std::move(progress)](qint64 processed, qint64 total) {
             progress(double(processed) / double(std::max<qint64>(total, 1)),
                      QStringLiteral("Hashed ") + QString::number(processed) + QStringLiteral(" of ") +
                          QString::number(total) + QStringLiteral(" files"));
         };
-        return env_.finder->tryScan(scanMode_, env_.roots, std::move(hashed));
+        return env_.finder->tryScan(scanMode_, env_.roots, std::move(hashed),
+                                    env_.ignoredFolders ? env_.ignoredFolders() : QStringList{});
     });
 }
 

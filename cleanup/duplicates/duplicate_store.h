@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -36,6 +37,8 @@ struct DuplicateStoreEnvironment {
     TesmirLogger* logger = nullptr;
     const Clock* clock = nullptr;
     QStringList roots;  // start folders; empty: the scan mode's own folders
+    // The folder names the scan does not enter (the current profile's ignored folders), read as a scan starts.
+    std::function<QStringList()> ignoredFolders;
 
     static DuplicateStoreEnvironment system();
 };

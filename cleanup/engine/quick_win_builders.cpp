@@ -69,19 +69,37 @@ bool QuickWinEngine::isOwnBundleId(const QString& bundleId) const
 
 bool QuickWinEngine::isOwnPid(qint64 pid) const { return isOwnProcess(services_, pid); }
 
-std::optional<QString> QuickWinEngine::bundleIdFor(const QString& name,
+namespace {
+
+// True when `id` is the desktop-entry id of a program named `name`: the id itself ("code") or its last
+// reverse-domain part ("com.slack.Slack"), compared case-insensitively.
+bool desktopIdNames(const QString& id, const QString& name)
+{
+    if (id.compare(name, Qt::CaseInsensitive) == 0) return true;
+    const qsizetype dot = id.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && QStringView(id).mid(dot + 1).compare(name, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+std::optional<QString> QuickWinEngine::bundleIdFor(const QString& name, qint32 pid,
                                                    const std::vector<WorkspaceApplication>& running) const
 {
-    if (auto known = knownAppBundleIdentifier(name)) return known;
+    if (pid > 0) {
+        for (const auto& app : running)
+            if (app.pid == pid && app.bundleIdentifier) return app.bundleIdentifier;
+    }
     for (const auto& app : running)
-        if (app.localizedName && *app.localizedName == name) return app.bundleIdentifier;
+        if (app.localizedName && *app.localizedName == name && app.bundleIdentifier) return app.bundleIdentifier;
+    if (name.isEmpty()) return std::nullopt;
+    for (const auto& app : running)
+        if (app.bundleIdentifier && desktopIdNames(*app.bundleIdentifier, name)) return app.bundleIdentifier;
     return std::nullopt;
 }
 
 std::optional<QString> QuickWinEngine::bundleIdentifierForApp(const QString& name) const
 {
-    if (auto known = knownAppBundleIdentifier(name)) return known;
-    return bundleIdFor(name, runningApps());
+    return bundleIdFor(name, 0, runningApps());
 }
 
 std::vector<QuickWin> QuickWinEngine::storageQuickWins(const DiskTelemetry& disk,
@@ -173,7 +191,7 @@ std::vector<QuickWin> QuickWinEngine::memoryQuickWins(const MemoryTelemetry& mem
         if (*process.value < double(policy.resourceHeavyThresholdMB)) continue;
         if (process.processType != ProcessType::userApp) continue;
         if (ignoresProcess(policy, process.name)) continue;
-        const auto bundleId = bundleIdFor(process.name, running);
+        const auto bundleId = bundleIdFor(process.name, process.pid, running);
         if (!bundleId || isOwnBundleId(*bundleId) || isOwnPid(process.pid)) continue;
         const auto bytes = fmt::truncToInt64(*process.value * 1048576.0);
         if (!bytes) continue;  // beyond the 64-bit range: no usable figure
@@ -220,7 +238,7 @@ std::vector<QuickWin> QuickWinEngine::cpuQuickWins(const CPUTelemetry& cpu,
         if (!(*process.value > threshold * 0.5)) continue;
         if (process.processType != ProcessType::userApp) continue;
         if (ignoresProcess(policy, process.name)) continue;
-        const auto bundleId = bundleIdFor(process.name, running);
+        const auto bundleId = bundleIdFor(process.name, process.pid, running);
         if (!bundleId || isOwnBundleId(*bundleId) || isOwnPid(process.pid)) continue;
 
         QuickWin win;

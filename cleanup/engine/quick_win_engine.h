@@ -119,7 +119,8 @@ public:
                                                 const std::vector<DetectedWorkflow>& workflows) const;
     // Total bytes of the items of the groups whose category is in the safe tier (saturating).
     static qint64 safeCleanableGroups(const std::vector<CleanableGroup>& groups);
-    // The well-known table first (exact name), else the first running application whose name equals `name`.
+    // The desktop-entry id of the first running application whose name equals `name`, else of the first whose
+    // id is `name` or ends in "." + `name` (case-insensitive: "code", "com.slack.Slack" for "slack").
     std::optional<QString> bundleIdentifierForApp(const QString& name) const;
 
     // ---- Pre-flight and execution (start on the main thread) ----
@@ -172,7 +173,8 @@ public:
 
 private:
     std::vector<WorkspaceApplication> runningApps() const;
-    std::optional<QString> bundleIdFor(const QString& name, const std::vector<WorkspaceApplication>& running) const;
+    std::optional<QString> bundleIdFor(const QString& name, qint32 pid,
+                                       const std::vector<WorkspaceApplication>& running) const;
     bool isOwnBundleId(const QString& bundleId) const;
     bool isOwnPid(qint64 pid) const;
 

@@ -9,24 +9,6 @@ namespace {
 
 using Row = std::pair<const char*, const char*>;
 
-constexpr std::array<Row, 15> kKnownApps{{
-    {"Safari", "com.apple.Safari"},
-    {"Chrome", "com.google.Chrome"},
-    {"Firefox", "org.mozilla.firefox"},
-    {"Slack", "com.tinyspeck.slackmacgap"},
-    {"Spotify", "com.spotify.client"},
-    {"Discord", "com.hnc.Discord"},
-    {"Zoom", "us.zoom.xos"},
-    {"Microsoft Edge", "com.microsoft.edgemac"},
-    {"Figma", "com.figma.Desktop"},
-    {"Xcode", "com.apple.dt.Xcode"},
-    {"Visual Studio Code", "com.microsoft.VSCode"},
-    {"Code", "com.microsoft.VSCode"},
-    {"Docker", "com.docker.docker"},
-    {"Notion", "notion.id"},
-    {"Linear", "com.linear"},
-}};
-
 constexpr std::array<Row, 5> kSourceTools{{
     {"xcode-derived", "xcode_derived_data"},
     {"npm-cache", "npm_cache"},
@@ -56,8 +38,6 @@ template <std::size_t N> std::optional<QString> lookup(const std::array<Row, N>&
 }
 
 }  // namespace
-
-std::optional<QString> knownAppBundleIdentifier(const QString& displayName) { return lookup(kKnownApps, displayName); }
 
 std::optional<QString> toolIdForSource(const QString& sourceId) { return lookup(kSourceTools, sourceId); }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The fixed tables of the quick-win engine: well-known application names, the developer-cache tools by
+// The fixed tables of the quick-win engine: the developer-cache tools by
 // workflow source, their cache folders, the settings-pane words and the custom actions. Pure lookups.
 
 #include <QString>
@@ -8,9 +8,6 @@
 #include <optional>
 
 namespace tc {
-
-// The bundle identifier of a well-known application display name (exact, case-sensitive), or none.
-std::optional<QString> knownAppBundleIdentifier(const QString& displayName);
 
 // The developer-cache tool of a detected workflow source ("xcode-derived" -> "xcode_derived_data", ...), or none.
 std::optional<QString> toolIdForSource(const QString& sourceId);

@@ -1,5 +1,7 @@
 #include "cleanup/leftovers/leftover_settings.h"
 
+#include "cleanup/leftovers/orphan_scanner.h"
+
 #include "core/json_fields.h"
 #include "core/logger.h"
 #include "platform/defaults.h"
@@ -61,29 +63,10 @@ const LeftoverScanSettings& LeftoverScanSettings::defaults()
 {
     static const LeftoverScanSettings d = [] {
         LeftoverScanSettings s;
-        s.excludedPrefixes = {"com.apple.",
-                              "com.morvavandel.",
-                              "org.swift.",
-                              own_components::signInPrefix,
-                              own_components::signInVendorPrefix,
-                              own_components::problemReporterPrefix,
-                              "com.apple.dt.",
-                              "com.robotsandpencils.xcodes"};
-        s.helperSuffixes = {".helper",
-                            ".Helper",
-                            ".agent",
-                            ".Agent",
-                            ".launcher",
-                            ".Launcher",
-                            ".updater",
-                            ".Updater",
-                            ".UpdateHelper",
-                            ".ShipIt",
-                            own_components::updaterSuffix,
-                            ".CrashReporter",
-                            ".DiagnosticExtension",
-                            ".BackgroundService",
-                            ".XPCService"};
+        s.excludedPrefixes = OrphanScanner::excludedPrefixes();
+        s.helperSuffixes = {".helper",  ".Helper",   ".agent",
+                            ".Agent",   ".launcher", ".Launcher",
+                            ".updater", ".Updater",  own_components::updaterSuffix};
         s.brandVariations = {{"com.logitech", {"com.logi"}},    {"com.logi", {"com.logitech"}},
                              {"com.microsoft", {"com.ms"}},     {"com.ms", {"com.microsoft"}},
                              {"com.adobe", {"com.macromedia"}}, {"com.macromedia", {"com.adobe"}}};

@@ -167,12 +167,24 @@ const QStringList& OrphanScanner::helperAppSuffixes()
 
 const QStringList& OrphanScanner::excludedPrefixes()
 {
-    static const QStringList table{"com.apple.",
+    // Runtimes, SDKs and themes of Flatpak (never an application of their own, so never a leftover of one), the
+    // maker's own ids and this program's own components.
+    static const QStringList table{"org.freedesktop.",
+                                   "org.gnome.Platform",
+                                   "org.gnome.Sdk",
+                                   "org.kde.Platform",
+                                   "org.kde.Sdk",
+                                   "org.gtk.Gtk3theme.",
                                    "com.morvavandel.",
-                                   "org.swift.",
                                    QString::fromLatin1(own_components::signInPrefix),
                                    QString::fromLatin1(own_components::signInVendorPrefix),
                                    QString::fromLatin1(own_components::problemReporterPrefix)};
+    return table;
+}
+
+const QStringList& OrphanScanner::libraryExcludedPrefixes()
+{
+    static const QStringList table{"com.apple.", "org.swift."};
     return table;
 }
 
@@ -289,8 +301,9 @@ bool OrphanScanner::isExcluded(const QString& bundleId, const OrphanScanExtras& 
         return std::any_of(prefixes.begin(), prefixes.end(),
                            [&lower](const QString& p) { return lower.startsWith(p.toLower()); });
     };
-    return startsWithAny(excludedPrefixes()) || startsWithAny(devToolBundleIds()) ||
-           startsWithAny(extras.excludedPrefixes);
+    if (env_.libraryFolders && (startsWithAny(libraryExcludedPrefixes()) || startsWithAny(devToolBundleIds())))
+        return true;
+    return startsWithAny(excludedPrefixes()) || startsWithAny(extras.excludedPrefixes);
 }
 
 std::optional<QString> OrphanScanner::brandParent(const QString& bundleId, const QSet<QString>& installed)

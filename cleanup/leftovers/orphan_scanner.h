@@ -90,9 +90,11 @@ public:
 
     static OrphanScanner& shared();
 
-    static const QStringList& helperAppSuffixes();                   // table A (33)
-    static const QStringList& excludedPrefixes();                    // table B (6)
-    static const QStringList& devToolBundleIds();                    // table C (2)
+    static const QStringList& helperAppSuffixes();  // table A (33)
+    static const QStringList& excludedPrefixes();   // ids never judged: Flatpak runtimes, our own components
+    // Ids of the other system's own programs and developer tools, judged only in its Library folders.
+    static const QStringList& libraryExcludedPrefixes();
+    static const QStringList& devToolBundleIds();
     static const std::map<QString, QStringList>& brandVariations();  // table D (6)
     static const QStringList& stripSuffixes();
 

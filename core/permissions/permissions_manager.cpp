@@ -2,6 +2,7 @@
 
 #include "core/l10n.h"
 #include "core/logger.h"
+#include "core/user_dirs.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/defaults_backup.h"
@@ -48,6 +49,7 @@ PermissionsManager& PermissionsManager::shared()
         deps.home = paths.home();
         deps.cacheHome = paths.cacheHome();
         deps.dataHome = paths.dataHome();
+        deps.downloads = userDirs(paths)[QStringLiteral("XDG_DOWNLOAD_DIR")];
         deps.defaults = &UserDefaults::standard();
         deps.clock = &Clock::system();
         deps.logger = &TesmirLogger::shared();
@@ -69,11 +71,10 @@ void PermissionsManager::setupPermissions()
     const QString home = withoutTrailingSlash(deps_.home);
     const QString caches = withoutTrailingSlash(deps_.cacheHome);
     const QString appSupport = withoutTrailingSlash(deps_.dataHome);
-    const QString developer = home + QStringLiteral("/Library/Developer");
     permissions_ = {
         {QStringLiteral("downloads"), QStringLiteral("settings.permission.downloads.name"),
          QStringLiteral("settings.permission.downloads.desc"), C::fileAccess,
-         M::folderAccess(home + QStringLiteral("/Downloads")),
+         M::folderAccess(withoutTrailingSlash(deps_.downloads)),
          QStringLiteral("Click 'Grant Access' and select your Downloads folder in the dialog."), false, std::nullopt},
         {QStringLiteral("library_caches"), QStringLiteral("settings.permission.libraryCaches.name"),
          QStringLiteral("settings.permission.libraryCaches.desc"), C::fileAccess, M::folderAccess(caches),
@@ -83,9 +84,11 @@ void PermissionsManager::setupPermissions()
          QStringLiteral("settings.permission.applicationSupport.desc"), C::fileAccess, M::folderAccess(appSupport),
          QStringLiteral("Click 'Grant Access' and navigate to %1.").arg(tildePath(appSupport, home)), false,
          std::nullopt},
+        // Developer tools keep their data in many places here (~/.cache, ~/.gradle, ~/Android...): the row is
+        // the folder the user picks, with no fixed path of its own.
         {QStringLiteral("developer"), QStringLiteral("settings.permission.developer.name"),
-         QStringLiteral("settings.permission.developer.desc"), C::fileAccess, M::folderAccess(developer),
-         QStringLiteral("Click 'Grant Access' and navigate to %1.").arg(tildePath(developer, home)), false,
+         QStringLiteral("settings.permission.developer.desc"), C::fileAccess, M::folderAccess(QString()),
+         QStringLiteral("Click 'Grant Access' and select the folder your developer tools keep their data in."), false,
          std::nullopt},
         {kFullDiskRowId, QStringLiteral("settings.fullDiskAccess"),
          QStringLiteral("settings.fullDiskAccessExplanation"), C::privacy, M::fullDiskAccess(),
@@ -127,7 +130,7 @@ void PermissionsManager::restoreBookmarks()
             continue;
         }
         const auto& folder = std::get<FolderBookmarks::Resolved>(resolved);
-        if (deps_.bookmarks->startAccess(folder.path)) addGrantedFolder(folder.path);
+        if (deps_.bookmarks->startAccess(folder.path)) addGrantedFolder(folder.path, id);
         if (folder.isStale) saveBookmark(folder.path, id);
     }
 }
@@ -153,7 +156,7 @@ void PermissionsManager::saveBookmark(const QString& folderPath, const QString& 
                 LogCategory::app,
                 QStringLiteral("Bookmark not saved: the unreadable bookmark store could not be backed up"),
                 std::nullopt, LogMetadata{{QStringLiteral("key"), key}});
-            addGrantedFolder(folderPath);
+            addGrantedFolder(folderPath, permissionId);
             return;
         }
         deps_.logger->warning(LogCategory::app, QStringLiteral("Backed up unreadable bookmark store"),
@@ -162,12 +165,13 @@ void PermissionsManager::saveBookmark(const QString& folderPath, const QString& 
     QJsonObject store = decoded.value_or(QJsonObject{});
     store.insert(permissionId, defaults_codec::encodeInlineData(std::get<QByteArray>(created)));
     deps_.defaults->setObject(key, store);
-    addGrantedFolder(folderPath);
+    addGrantedFolder(folderPath, permissionId);
 }
 
-void PermissionsManager::addGrantedFolder(const QString& path)
+void PermissionsManager::addGrantedFolder(const QString& path, const QString& permissionId)
 {
     grantedFolders_[path] = path;
+    grantsById_[permissionId] = path;
     emit grantedFoldersChanged();
 }
 
@@ -278,7 +282,11 @@ Task<void> PermissionsManager::runPass(std::shared_ptr<PermissionsManager> self)
 Task<bool> PermissionsManager::checkPermission(AppPermission permission)
 {
     if (permission.checkMethod.kind == AppPermission::CheckMethod::Kind::folderAccess) {
-        if (grantedFolders_.count(permission.checkMethod.path) > 0) co_return true;
+        // The folder the user picked for this row counts, wherever it is (a localised Downloads, the developer
+        // folder); so does a grant of the row's own folder made for another row.
+        if (grantsById_.count(permission.id) > 0 || grantedFolders_.count(permission.checkMethod.path) > 0)
+            co_return true;
+        if (permission.checkMethod.path.isEmpty()) co_return false;
         auto listing = [path = permission.checkMethod.path](const CancelProbe&) { return canListFolder(path); };
         const bool listed = co_await runOffMainCancellable(QoS::userInitiated, std::move(listing));
         co_return listed;
@@ -299,7 +307,7 @@ void PermissionsManager::requestFolderAccess(const QString& permissionId)
         L10n::format(QStringLiteral("settings.permission.grantAccessTo"), {L10n::arg(L10n::string(it->nameKey))});
     request.message = L10n::string(it->descriptionKey);
     request.prompt = L10n::string(QStringLiteral("settings.permission.grantAccess"));
-    request.startFolder = it->checkMethod.path;
+    request.startFolder = it->checkMethod.path.isEmpty() ? deps_.home : it->checkMethod.path;
     std::weak_ptr<PermissionsManager> weak = weak_from_this();
     deps_.picker->pickFolder(request, [weak, permissionId](std::optional<QString> chosen) {
         if (!chosen || chosen->isEmpty()) return;

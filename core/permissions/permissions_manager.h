@@ -40,6 +40,7 @@ public:
         QString home;       // the user's home folder
         QString cacheHome;  // the "library_caches" folder
         QString dataHome;   // the "library_app_support" folder
+        QString downloads;  // the "downloads" folder (XDG_DOWNLOAD_DIR); empty: none until the user picks one
         UserDefaults* defaults = nullptr;
         const Clock* clock = nullptr;
         TesmirLogger* logger = nullptr;
@@ -131,7 +132,7 @@ private:
     void restoreBookmarks();
     void setShowPrompt(bool value);
     void setShowRestartHint(bool value);
-    void addGrantedFolder(const QString& path);
+    void addGrantedFolder(const QString& path, const QString& permissionId);
     void markRow(std::size_t index, bool granted);
     static Task<void> runPass(std::shared_ptr<PermissionsManager> self);
     static Task<void> saveAndRecheck(std::shared_ptr<PermissionsManager> self, QString folder, QString permissionId);
@@ -140,6 +141,7 @@ private:
     std::vector<AppPermission> permissions_;
     bool isChecking_ = false;
     std::map<QString, QString> grantedFolders_;
+    std::map<QString, QString> grantsById_;  // permission id -> the folder the user picked for it
     bool showPrompt_ = false;
     QString reason_;
     bool showRestartHint_ = false;

@@ -12,11 +12,10 @@ OptimizationPolicy OptimizationPolicy::forProfileId(const QString& profileId)
         p.diskLowThresholdGB = 15;
         p.cpuSpikeTolerance = SpikeTolerance::high;
         p.resourceHeavyThresholdMB = 800;
-        p.prioritizedWorkflowIDs = {"xcode_derived_data", "npm_cache", "cocoapods_cache", "gradle_cache",
-                                    "homebrew_cache"};
-        p.prioritizedCleanTargets = {"xcode_derived_data", "simulator_cache", "npm_cache"};
-        p.ignoredProcessPatterns = {"Xcode",       "Simulator", "node",           "npm",   "docker",
-                                    "Code Helper", "jetbrains", "Android Studio", "Gradle"};
+        p.prioritizedWorkflowIDs = {"npm_cache", "gradle_cache", "homebrew_cache", "rust", "python"};
+        p.prioritizedCleanTargets = {"npm_cache", "gradle_cache", "android_emulator"};
+        p.ignoredProcessPatterns = {"code", "codium", "jetbrains", "android-studio", "qemu",  "node",
+                                    "npm",  "docker", "podman",    "gradle",         "cargo", "rustc"};
         p.enabledQuickWinCategories = {QuickWinCategory::storage, QuickWinCategory::memory,
                                        QuickWinCategory::performance};
     } else if (profileId == QLatin1String("designer")) {
@@ -24,10 +23,10 @@ OptimizationPolicy OptimizationPolicy::forProfileId(const QString& profileId)
         p.diskLowThresholdGB = 25;
         p.cpuSpikeTolerance = SpikeTolerance::medium;
         p.resourceHeavyThresholdMB = 1000;
-        p.prioritizedWorkflowIDs = {"adobe_cache", "final_cut_cache", "davinci_cache"};
+        p.prioritizedWorkflowIDs = {"davinci", "blender", "kdenlive"};
         p.prioritizedCleanTargets = {"render_cache", "preview_cache", "media_cache"};
-        p.ignoredProcessPatterns = {"Adobe",     "Photoshop", "Illustrator", "Premiere", "After Effects",
-                                    "Final Cut", "Logic Pro", "DaVinci",     "Figma",    "Sketch"};
+        p.ignoredProcessPatterns = {"gimp",     "inkscape", "krita",   "blender",  "darktable",
+                                    "kdenlive", "shotcut",  "resolve", "audacity", "ardour"};
         p.enabledQuickWinCategories = {QuickWinCategory::storage, QuickWinCategory::memory,
                                        QuickWinCategory::performance};
     } else {

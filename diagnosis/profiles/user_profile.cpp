@@ -33,31 +33,37 @@ UserProfile makeProfile(const char* id, const char* name, const char* descriptio
     return p;
 }
 
+// The built-in profiles. Expected processes are matched as parts of the lower-cased names and desktop-entry ids of
+// the running and installed applications (ProfileDetectionEngine::score), so each is the name a Linux program has
+// here: its desktop-entry id or process name. Ignored folders are the folder names those programs fill with data
+// they make again (caches, build output, proxies) or that the profile's user keeps apart.
 std::vector<UserProfile> makeBuiltIns()
 {
     return {
         makeProfile(UserProfile::developerId, "Developer",
-                    "Software development with Xcode, IDEs, simulators, and build tools", "hammer", 50.0, 25,
-                    {"DerivedData", "node_modules", ".gradle", ".cocoapods", "CoreSimulator", ".npm", ".cargo",
-                     ".rustup", "Android", ".build"},
-                    {"xcode", "simulator", "node", "npm", "yarn", "ruby", "python", "java", "gradle", "swift", "lldb",
-                     "sourcekit", "clang", "docker", "code", "idea", "android"},
+                    "Software development with IDEs, simulators, and build tools", "hammer", 50.0, 25,
+                    {"node_modules", "target", "__pycache__", ".venv", ".gradle", ".m2", ".npm", ".cargo", ".rustup",
+                     "Android"},
+                    {"code", "codium", "jetbrains", "pycharm", "android-studio", "qtcreator", "org.gnome.builder",
+                     "kdevelop", "emacs", "vim", "gcc", "clang", "gdb", "node", "python", "cargo", "java", "docker",
+                     "podman"},
                     0.85, 25.0, 8),
-        makeProfile(
-            UserProfile::designerId, "Designer", "Graphic design, video editing, and creative work", "paintbrush", 30.0,
-            15, {"Adobe", "Photoshop", "Illustrator", "Premiere", "After Effects", "Figma", "Sketch", "Media Cache"},
-            {"photoshop", "illustrator", "indesign", "premiere", "afterfx", "figma", "sketch", "final cut", "logic",
-             "davinci"},
-            0.8, 20.0, 5),
-        makeProfile(
-            UserProfile::generalId, "General User", "Everyday computing, web browsing, and office work", "person", 10.0,
-            12, {"Downloads", "Documents"},
-            {"safari", "chrome", "firefox", "mail", "calendar", "notes", "messages", "music", "photos", "preview"}, 0.7,
-            15.0, 3),
+        makeProfile(UserProfile::designerId, "Designer", "Graphic design, video editing, and creative work",
+                    "paintbrush", 30.0, 15,
+                    {"gimp", "inkscape", "krita", "blender", "darktable", "kdenlive", "proxy", "Render Cache"},
+                    {"gimp", "inkscape", "krita", "blender", "darktable", "rawtherapee", "kdenlive", "shotcut",
+                     "openshot", "resolve", "audacity", "ardour", "scribus"},
+                    0.8, 20.0, 5),
+        makeProfile(UserProfile::generalId, "General User", "Everyday computing, web browsing, and office work",
+                    "person", 10.0, 12, {"Downloads", "Documents"},
+                    {"firefox", "chromium", "chrome", "thunderbird", "evolution", "geary", "rhythmbox", "totem",
+                     "shotwell", "evince", "eog"},
+                    0.7, 15.0, 3),
         makeProfile(UserProfile::writerId, "Writer", "Writing, research, and document-heavy work", "doc.text", 8.0, 10,
-                    {"Documents", "Scrivener", "Ulysses"},
-                    {"pages", "word", "scrivener", "ulysses", "bear", "notion", "obsidian", "safari", "chrome"}, 0.65,
-                    12.0, 2),
+                    {"Documents", "Zettlr", "obsidian"},
+                    {"libreoffice-writer", "abiword", "calligrawords", "ghostwriter", "zettlr", "manuskript", "lyx",
+                     "texstudio", "obsidian", "joplin", "firefox"},
+                    0.65, 12.0, 2),
     };
 }
 

@@ -58,6 +58,17 @@ bool isInVolumeTrash(std::string_view p)
     return false;
 }
 
+// The folder `folder` itself or anything below it (whole names only).
+bool atOrBelow(std::string_view p, std::string_view folder)
+{
+    return p.starts_with(folder) && (p.size() == folder.size() || p[folder.size()] == '/');
+}
+
+// Where Linux keeps installed applications outside the package system's /usr: local installations, add-on
+// packages, the system's Flatpak installation and the stored Snap packages (and their mounts).
+constexpr std::array<std::string_view, 5> kApplicationFolders{"/usr/local", "/opt", "/var/lib/flatpak",
+                                                              "/var/lib/snapd/snaps", "/snap"};
+
 // The developer path fragments, lowercased, in the order they are tested.
 constexpr std::array<std::string_view, 25> kDeveloperMarkers{"/library/developer",
                                                              "/deriveddata",
@@ -141,7 +152,8 @@ std::optional<DiskCategory> categoryForLowercasedPath(const QString& p, const QS
 }
 
 // The macOS rules, each followed by its Linux counterpart where a Linux home has one: applications installed for
-// the user by Flatpak, the Videos folder, the freedesktop Trash (the home's own and every volume's), and the XDG
+// the user by Flatpak (and, outside the home, in /usr/local, /opt, the system's Flatpak and Snap installations; the
+// rest of /usr is the system), the Videos folder, the freedesktop Trash (the home's own and every volume's), and the XDG
 // folders of settings and data (~/.config, ~/.local), which hold what ~/Library holds. ~/.cache, like
 // ~/Library/Caches, is found by the developer markers.
 std::optional<DiskCategory> categoryForLowercasedUtf8(std::string_view p, std::string_view h)
@@ -149,6 +161,9 @@ std::optional<DiskCategory> categoryForLowercasedUtf8(std::string_view p, std::s
     if (p == "/applications" || p.starts_with("/applications/")) return DiskCategory::apps;
     if (beginsWithHome(p, h, "/applications")) return DiskCategory::apps;
     if (atOrBelowHome(p, h, "/.local/share/flatpak")) return DiskCategory::apps;
+    for (const std::string_view folder : kApplicationFolders) {
+        if (atOrBelow(p, folder)) return DiskCategory::apps;
+    }
     if (p.ends_with(".photoslibrary")) return DiskCategory::photos;
     if (beginsWithHome(p, h, "/pictures/photos library")) return DiskCategory::photos;
     if (beginsWithHome(p, h, "/pictures")) return DiskCategory::photos;
@@ -168,6 +183,7 @@ std::optional<DiskCategory> categoryForLowercasedUtf8(std::string_view p, std::s
         return DiskCategory::system;
     }
     if (atOrBelowHome(p, h, "/.config") || atOrBelowHome(p, h, "/.local")) return DiskCategory::system;
+    if (atOrBelow(p, "/usr")) return DiskCategory::system;  // the distribution's packages
     if (p.starts_with("/private")) return DiskCategory::system;
     return std::nullopt;
 }
@@ -179,6 +195,13 @@ bool mayOfferForTrash(const QString& path, const QString& lowercasedHome)
     const QString& h = lowercasedHome;
     if (p.isEmpty() || p == QLatin1String("/") || p == h || h.startsWith(p + QLatin1Char('/'))) return false;
     if (categoryForLowercasedPath(p, h) == DiskCategory::trash) return false;
+    // What the package systems installed is removed through them, never by moving its files away.
+    const QByteArray bytes = p.toUtf8();
+    const std::string_view v(bytes.constData(), static_cast<size_t>(bytes.size()));
+    if (atOrBelow(v, "/usr")) return false;
+    for (const std::string_view folder : kApplicationFolders) {
+        if (atOrBelow(v, folder)) return false;
+    }
     for (const char* whole : {"/.config", "/.local", "/.local/share", "/.local/state", "/.cache", "/library"}) {
         if (p == h + QLatin1String(whole)) return false;
     }

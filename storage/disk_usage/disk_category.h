@@ -55,7 +55,8 @@ std::optional<DiskCategory> categoryForLowercasedUtf8(std::string_view lowercase
 // Whether the breakdown's largest-folders and largest-files lists may offer an item for the Trash: never the
 // Trash itself or anything in it, never the home folder or a folder above it, and never as a whole the folders
 // that hold every application's settings, data and caches (~/.config, ~/.local, ~/.local/share, ~/.local/state,
-// ~/.cache, ~/Library). Compared without letter case, like the category rules.
+// ~/.cache, ~/Library), nor anything the package systems installed (/usr, /opt, the Flatpak and Snap
+// installations). Compared without letter case, like the category rules.
 bool mayOfferForTrash(const QString& path, const QString& lowercasedHome);
 
 }  // namespace tc

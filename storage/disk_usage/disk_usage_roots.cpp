@@ -9,7 +9,9 @@ namespace tc {
 QStringList diskUsageScanRoots(const QString& home, bool includeSystemFolders)
 {
     QStringList roots{home};
-    if (includeSystemFolders) roots << QStringLiteral("/Applications") << QStringLiteral("/Library");
+    if (includeSystemFolders)
+        roots << QStringLiteral("/usr") << QStringLiteral("/opt") << QStringLiteral("/var/lib/flatpak")
+              << QStringLiteral("/var/lib/snapd/snaps");
     return roots;
 }
 

@@ -9,8 +9,10 @@
 
 namespace tc {
 
-// The home folder, followed with Full Disk Access by "/Applications" and "/Library" (absent on this system, they
-// add nothing).
+// The home folder, followed with Full Disk Access by the places of installed applications and the system: /usr (the
+// distribution's packages and /usr/local), /opt, the system's Flatpak installation (/var/lib/flatpak) and the
+// stored Snap packages (/var/lib/snapd/snaps: what they take on disk, where /snap holds their mounted contents).
+// The user's own Flatpak installation is below the home folder. A missing one adds nothing.
 QStringList diskUsageScanRoots(const QString& home, bool includeSystemFolders);
 
 // (size, free) in bytes of the file system holding `home` (statvfs: f_blocks x f_frsize, f_bavail x f_frsize);

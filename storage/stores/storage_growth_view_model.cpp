@@ -9,8 +9,6 @@
 namespace tc {
 namespace {
 
-constexpr const char* kDfLine = "df -k /System/Volumes/Data 2>/dev/null | tail -1";
-constexpr double kDfTimeoutSeconds = 5.0;
 constexpr qint64 kScanFreshSeconds = 604800;
 
 }  // namespace
@@ -94,13 +92,10 @@ Task<void> StorageGrowthViewModel::refreshTask(QPointer<StorageGrowthViewModel> 
 Task<void> StorageGrowthViewModel::volumeStatsTask(QPointer<StorageGrowthViewModel> self)
 {
     if (!self) co_return;
-    CommandRunning* runner = self->env_.runner;
+    // The home folder's file system, read with statvfs: no tool is started for it.
     const auto fileSystem = self->env_.fileSystem;
     const QString home = self->env_.home;
-    auto work = [runner, fileSystem, home]() -> std::optional<VolumeFigures> {
-        if (const auto result = runner->runDetailed(QString::fromLatin1(kDfLine), kDfTimeoutSeconds)) {
-            if (const auto figures = parseDfLine(result->stdoutText)) return figures;
-        }
+    auto work = [fileSystem, home]() -> std::optional<VolumeFigures> {
         const auto capacity = fileSystem ? fileSystem(home) : std::nullopt;
         if (!capacity) return std::nullopt;
         return figuresFromCapacity(static_cast<quint64>(std::max<qint64>(capacity->totalBytes, 0)),

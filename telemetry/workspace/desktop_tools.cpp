@@ -69,9 +69,13 @@ const QStringList& desktopEntryIdsFor(DesktopTool tool)
     static const QStringList power =
         ids({"gnome-power-panel", "kcm_powerdevilprofilesconfig", "xfce4-power-manager-settings",
              "mate-power-preferences", "cinnamon-settings-power", "lxqt-config-powermanagement"});
+    static const QStringList diskUsage =
+        ids({"org.gnome.baobab", "baobab", "org.kde.filelight", "filelight", "qdirstat", "k4dirstat",
+             "org.gnome.DiskUtility", "gnome-disks", "org.kde.partitionmanager", "mate-disk-usage-analyzer"});
     switch (tool) {
     case DesktopTool::systemMonitor: return monitor;
     case DesktopTool::networkSettings: return network;
+    case DesktopTool::diskUsage: return diskUsage;
     case DesktopTool::powerSettings: break;
     }
     return power;
@@ -87,6 +91,8 @@ std::optional<DesktopTool> desktopToolForAddress(const QString& address)
         pane == QLatin1String("com.apple.wifi-settings-extension"))
         return DesktopTool::networkSettings;
     if (pane == QLatin1String("com.apple.Activity-Monitor")) return DesktopTool::systemMonitor;
+    if (pane == QLatin1String("com.apple.settings.Storage") || pane == QLatin1String("com.apple.preference.storage"))
+        return DesktopTool::diskUsage;
     return std::nullopt;
 }
 

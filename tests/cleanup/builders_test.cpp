@@ -103,6 +103,7 @@ TEST_F(CleanupBuilders, CategoryGateAppliesIgnoredBeforeEnabled)
     EXPECT_TRUE(engine.storageQuickWins({}, wfs, noStorage).empty());
     EXPECT_EQ(engine.storageQuickWins({}, wfs).size(), 1u);
 
+    workspace.setRunningApplications({WorkspaceApplication{44, QStringLiteral("Slack"), QStringLiteral("slack"), {}}});
     MemoryTelemetry m;
     m.totalBytes = 100;
     m.freeBytes = 0;
@@ -192,7 +193,8 @@ TEST_F(CleanupBuilders, MemorySuggestions)
 {
     workspace.setRunningApplications(
         {WorkspaceApplication{42, QStringLiteral("Editor"), QStringLiteral("org.editor"), {}},
-         WorkspaceApplication{43, QStringLiteral("Self"), QStringLiteral("com.tesmir.control"), {}}});
+         WorkspaceApplication{43, QStringLiteral("Self"), QStringLiteral("com.tesmir.control"), {}},
+         WorkspaceApplication{44, QStringLiteral("Slack"), QStringLiteral("com.slack.Slack"), {}}});
     MemoryTelemetry m;
     m.totalBytes = 100;
     m.freeBytes = 50;  // 50 % used, below 65
@@ -211,7 +213,7 @@ TEST_F(CleanupBuilders, MemorySuggestions)
     m.pressureLevel = MemoryPressureLevel::warn;
     auto wins = engine.memoryQuickWins(m);
     ASSERT_EQ(wins.size(), 2u);
-    EXPECT_EQ(wins[0].action, QuickWinAction::quitApp("com.tinyspeck.slackmacgap", "Slack"));
+    EXPECT_EQ(wins[0].action, QuickWinAction::quitApp("com.slack.Slack", "Slack"));
     EXPECT_EQ(wins[0].confidence, QuickWinConfidence::medium);
     EXPECT_EQ(wins[0].impact.freedMemoryBytes, 500LL * 1048576);
     EXPECT_FALSE(wins[0].impact.freedBytes);
@@ -239,6 +241,11 @@ TEST_F(CleanupBuilders, MemorySuggestions)
 
 TEST_F(CleanupBuilders, CpuSuggestions)
 {
+    workspace.setRunningApplications(
+        {WorkspaceApplication{50, QStringLiteral("Discord"), QStringLiteral("com.discordapp.Discord"), {}},
+         WorkspaceApplication{51, QStringLiteral("Slack"), QStringLiteral("com.slack.Slack"), {}},
+         WorkspaceApplication{52, QStringLiteral("Zoom"), QStringLiteral("us.zoom.Zoom"), {}},
+         WorkspaceApplication{53, QStringLiteral("Figma"), QStringLiteral("figma-linux"), {}}});
     CPUTelemetry cpu;
     cpu.coreCount = 8;
     cpu.load1 = 12.8;
@@ -396,15 +403,34 @@ TEST_F(CleanupBuilders, CleanableItemsStayInsideTheHomeFolder)
         QuickWinEngine(noHome).cleanableGroups({}, {workflow("Py", WorkflowDomain::developer, {home})}).empty());
 }
 
+// An application is found among the running ones only: by its process, its name or its desktop-entry id.
 TEST_F(CleanupBuilders, BundleIdentifierLookup)
 {
     workspace.setRunningApplications(
         {WorkspaceApplication{1, QStringLiteral("code"), QStringLiteral("org.code.lower"), {}},
-         WorkspaceApplication{2, QStringLiteral("Files"), std::nullopt, {}}});
-    EXPECT_EQ(engine.bundleIdentifierForApp("Code"), "com.microsoft.VSCode");
-    EXPECT_EQ(engine.bundleIdentifierForApp("Visual Studio Code"), "com.microsoft.VSCode");
-    EXPECT_EQ(engine.bundleIdentifierForApp("Safari"), "com.apple.Safari");  // not running, still known
+         WorkspaceApplication{2, QStringLiteral("Files"), std::nullopt, {}},
+         WorkspaceApplication{3, QStringLiteral("Visual Studio Code"), QStringLiteral("code"), {}},
+         WorkspaceApplication{4, QStringLiteral("Slack"), QStringLiteral("com.slack.Slack"), {}},
+         WorkspaceApplication{5, QStringLiteral("Spotify"), QStringLiteral("spotify"), {}}});
+    EXPECT_EQ(engine.bundleIdentifierForApp("Visual Studio Code"), "code");
     EXPECT_EQ(engine.bundleIdentifierForApp("code"), "org.code.lower");
+    EXPECT_EQ(engine.bundleIdentifierForApp("slack"), "com.slack.Slack");  // the process name, lower case
+    EXPECT_EQ(engine.bundleIdentifierForApp("Spotify"), "spotify");
+    EXPECT_FALSE(engine.bundleIdentifierForApp("Safari"));  // not running: nothing to quit
     EXPECT_FALSE(engine.bundleIdentifierForApp("Files"));
     EXPECT_FALSE(engine.bundleIdentifierForApp("Nothing"));
+    EXPECT_FALSE(engine.bundleIdentifierForApp(""));
+
+    // A process is its own application whatever it is called: "code" with pid 3 is the Visual Studio Code window.
+    CPUTelemetry cpu;
+    cpu.coreCount = 1;
+    cpu.load1 = 2;
+    cpu.load5 = 2;
+    cpu.topProcesses = {
+        makeProcessUsage(3, QStringLiteral("code"), 90, QStringLiteral("%"), std::nullopt, ProcessType::userApp),
+        makeProcessUsage(4, QStringLiteral("slack"), 90, QStringLiteral("%"), std::nullopt, ProcessType::userApp)};
+    const auto wins = engine.cpuQuickWins(cpu);
+    ASSERT_EQ(wins.size(), 2u);
+    EXPECT_EQ(wins[0].action, QuickWinAction::quitApp("code", "code", 3));
+    EXPECT_EQ(wins[1].action, QuickWinAction::quitApp("com.slack.Slack", "slack", 4));
 }

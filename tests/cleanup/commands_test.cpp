@@ -13,6 +13,7 @@
 #include "tests/support/mount_namespace.h"
 
 #include <QJsonArray>
+#include <unistd.h>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -117,7 +118,8 @@ TEST_F(CleanupRunner, RunsOnlyTheTablesOwnLineAndRecordsIt)
     EXPECT_EQ(call.proc.arguments, QStringList({"-c", line}));
     EXPECT_EQ(call.timeout, 600.0);
     ASSERT_TRUE(call.proc.environment);
-    EXPECT_TRUE(call.proc.environment->contains(QStringLiteral("PATH=") + CommandRunner::kCommandPath));
+    EXPECT_TRUE(
+        call.proc.environment->contains(QStringLiteral("PATH=") + CommandRunner::commandPath(dir.file("home"))));
     EXPECT_EQ(result.stdoutText, "hello");
     EXPECT_EQ(result.stderrText, "");
     EXPECT_TRUE(result.success);
@@ -268,6 +270,44 @@ TEST_F(CleanupRunner, UnreadableHistoryIsReplacedOnlyOnceItsCopyIsStored)
     }));
 }
 
+// Commands find the tools of a Homebrew in the home folder and ~/.local/bin, never a folder others may write.
+TEST_F(CleanupRunner, CommandPathHoldsTheUsersToolFolders)
+{
+    const QString home = dir.file("home");
+    for (const char* sub : {"/.linuxbrew/bin", "/.local/bin", "/.linuxbrew/sbin"})
+        ASSERT_TRUE(QDir().mkpath(home + sub));
+    ASSERT_TRUE(QFile::setPermissions(home + "/.linuxbrew/sbin", QFile::ReadOwner | QFile::WriteOwner |
+                                                                     QFile::ExeOwner | QFile::WriteGroup |
+                                                                     QFile::ReadGroup | QFile::ExeGroup));
+    const QStringList path = CommandRunner::commandPath(home).split(':');
+    EXPECT_TRUE(path.contains(home + "/.linuxbrew/bin"));
+    EXPECT_TRUE(path.contains(home + "/.local/bin"));
+    EXPECT_FALSE(path.contains(home + "/.linuxbrew/sbin"));  // group-writable
+    EXPECT_TRUE(path.contains("/usr/bin"));
+    EXPECT_FALSE(path.contains("/opt/homebrew/bin"));
+    EXPECT_LT(path.indexOf(home + "/.linuxbrew/bin"), path.indexOf("/usr/bin"));
+    EXPECT_EQ(CommandRunner::commandPath("relative").split(':').filter("relative"), QStringList());
+
+    // A folder under one another user owns is left out too (only root can hand a folder to someone else).
+    if (::getuid() == 0) {
+        const QString foreign = dir.file("foreign");
+        ASSERT_TRUE(QDir().mkpath(foreign + "/.local/bin"));
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 4242, 4242), 0);
+        EXPECT_FALSE(CommandRunner::commandPath(foreign).contains(foreign));
+    }
+
+    // A Homebrew in the home folder is what "brew" finds.
+    if (!QFileInfo::exists("/bin/zsh")) GTEST_SKIP() << "zsh is not installed";
+    QFile brew(home + "/.linuxbrew/bin/brew");
+    ASSERT_TRUE(brew.open(QIODevice::WriteOnly));
+    brew.write("#!/bin/sh\necho fixture brew \"$@\"\n");
+    brew.close();
+    ASSERT_TRUE(brew.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    CommandRunner runner(config(&systemCommandRunner(), {row("brew-cleanup", "brew cleanup --prune=all")}));
+    const auto result = run(runner, row("brew-cleanup", ""));
+    EXPECT_EQ(result.stdoutText, "fixture brew cleanup --prune=all");
+}
+
 TEST_F(CleanupRunner, RealShellDrainsLargeOutputAndStopsAtTheTimeOut)
 {
     if (!QFileInfo::exists("/bin/zsh")) GTEST_SKIP() << "zsh is not installed";
@@ -280,7 +320,7 @@ TEST_F(CleanupRunner, RealShellDrainsLargeOutputAndStopsAtTheTimeOut)
     EXPECT_EQ(big.stdoutText.size(), 300000);
     EXPECT_EQ(big.stderrText, "err");
     const auto path = run(runner, row("path", ""));
-    EXPECT_EQ(path.stdoutText, CommandRunner::kCommandPath);
+    EXPECT_EQ(path.stdoutText, CommandRunner::commandPath(c.home));
     const auto slow = run(runner, row("slow", ""));
     EXPECT_EQ(slow.exitCode, -1);
     EXPECT_FALSE(slow.success);

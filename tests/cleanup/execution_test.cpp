@@ -148,8 +148,8 @@ TEST_F(CleanupExecution, PreflightOfMoveToTrash)
 
 TEST_F(CleanupExecution, PreflightOfOtherActions)
 {
-    auto quit = pre(QuickWinAction::quitApp("com.apple.Safari", "Safari"));
-    EXPECT_EQ(quit.warnings, QStringList{"Unsaved work in Safari may be lost"});
+    auto quit = pre(QuickWinAction::quitApp("firefox-esr", "Firefox"));
+    EXPECT_EQ(quit.warnings, QStringList{"Unsaved work in Firefox may be lost"});
     ASSERT_EQ(quit.itemsToProcess.size(), 1u);
     EXPECT_EQ(quit.itemsToProcess[0].itemType, AffectedItemType::app);
 
@@ -350,9 +350,11 @@ TEST_F(CleanupExecution, OpenAndRevealSayWhatReallyHappened)
     const auto monitor = awaitTask(desktop.execute(win(QuickWinAction::custom("open_activity_monitor", "handler"))));
     ASSERT_TRUE(monitor.has_value());
     EXPECT_EQ(monitor->status, ActionReceiptStatus::success);
-    EXPECT_FALSE(desktop.openStorageManagement());
-    EXPECT_EQ(tools.opened,
-              (std::vector{DesktopTool::networkSettings, DesktopTool::powerSettings, DesktopTool::systemMonitor}));
+    EXPECT_FALSE(desktop.openStorageManagement());  // no disk usage analyser installed
+    tools.installed.insert(DesktopTool::diskUsage);
+    EXPECT_TRUE(desktop.openStorageManagement());
+    EXPECT_EQ(tools.opened, (std::vector{DesktopTool::networkSettings, DesktopTool::powerSettings,
+                                         DesktopTool::systemMonitor, DesktopTool::diskUsage}));
 
     const auto shown = run(QuickWinAction::revealInFinder(home.file("folder")));
     EXPECT_EQ(shown.status, ActionReceiptStatus::success);

@@ -107,26 +107,49 @@ TEST_F(DuplicateFinderTest, FindsGroupsNewestFirstAndSortsBySavings)
     for (size_t i = 1; i < calls.size(); ++i) EXPECT_NE(calls[i].first * 100 / 10, calls[i - 1].first * 100 / 10);
 }
 
-TEST_F(DuplicateFinderTest, PrunesExcludedHiddenAndPackageItems)
+// The walk skips hidden entries, the Trash, caches and build output (by name, or by a cache directory tag), and
+// walks every folder a user names for themselves, whatever it is called.
+TEST_F(DuplicateFinderTest, PrunesHiddenCacheAndBuildFoldersOnly)
 {
     const QByteArray same = patterned(4096, 5);
     writeBytes(root() + "/keep/a", same);
-    const QStringList pruned{"/x/Caches/a", "/x/node_modules/a", "/Library/a", "/.hidden/a",    "/.dot",
-                             "/Foo.APP/a",  "/thing.Bundle",     "/y/.git/a",  "/DerivedData/a"};
+    const QStringList pruned{"/x/node_modules/a",   "/.hidden/a",        "/.dot",
+                             "/y/.git/a",           "/py/__pycache__/a", "/.local/share/Trash/files/a",
+                             "/proj/target/debug/a"};
     for (const QString& p : pruned) writeBytes(root() + p, same);
-    writeBytes(root() + "/library/b", same);  // other letter case: walked
+    writeBytes(root() + "/proj/target/CACHEDIR.TAG",
+               "Signature: 8a477f597d28d172789f06886806bc55\n# This file is a cache directory tag.\n");
+    const QStringList walked{"/Library/b",      "/Caches/c",      "/DerivedData/d", "/Photos.app/e",
+                             "/thing.bundle/f", "/notes/target/g"};  // a "target" without a tag is the user's own
+    for (const QString& p : walked) writeBytes(root() + p, same);
+    writeBytes(root() + "/fake/CACHEDIR.TAG", "not a tag at all, though long enough to be read as one\n");
+    writeBytes(root() + "/fake/h", same);
 
     const DuplicateScanResult r = scan({root()});
     ASSERT_EQ(r.groups.size(), 1u);
     QStringList names;
     for (const auto& f : r.groups[0].files) names << f.path.mid(root().size());
     names.sort();
-    EXPECT_EQ(names, QStringList({"/keep/a", "/library/b"}));
+    QStringList expected = walked + QStringList{"/keep/a", "/fake/h"};
+    expected.sort();
+    EXPECT_EQ(names, expected);
 
-    // A start folder whose own path holds an excluded name yields nothing.
-    writeBytes(dir.file("Library/in/a"), same);
-    writeBytes(dir.file("Library/in/b"), same);
-    const DuplicateScanResult none = scan({dir.file("Library/in")});
+    // The profile's ignored folders are not entered below the start folders (names compared case-insensitively),
+    // though a start folder of that name is walked.
+    writeBytes(root() + "/renders/i", same);
+    writeBytes(root() + "/sub/Renders/j", same);
+    const DuplicateScanResult profiled = finder.findDuplicates(DuplicateScanMode::full, {root()}, {}, {"RENDERS"});
+    ASSERT_EQ(profiled.groups.size(), 1u);
+    EXPECT_EQ(profiled.groups[0].files.size(), size_t(expected.size()));
+    const DuplicateScanResult inside =
+        finder.findDuplicates(DuplicateScanMode::full, {root() + "/renders", root() + "/keep"}, {}, {"renders"});
+    ASSERT_EQ(inside.groups.size(), 1u);
+    EXPECT_EQ(inside.groups[0].files.size(), 2u);
+
+    // A start folder whose own path holds a skipped name yields nothing.
+    writeBytes(dir.file("node_modules/in/a"), same);
+    writeBytes(dir.file("node_modules/in/b"), same);
+    const DuplicateScanResult none = scan({dir.file("node_modules/in")});
     EXPECT_TRUE(none.groups.empty());
     EXPECT_EQ(none.scanDate, DuplicateScanResult::empty().scanDate);
 }

@@ -1,5 +1,11 @@
 #include "cleanup/duplicates/duplicate_model.h"
 #include "core/json_coding.h"
+#include "platform/paths.h"
+#include "storage/tool_environment.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -136,9 +142,36 @@ TEST(DuplicateModel, EmptyResultIsOneSharedValue)
     EXPECT_EQ(a.scanDate, b.scanDate);
     EXPECT_EQ(a.mode, DuplicateScanMode::quick);
     EXPECT_TRUE(a.groups.empty());
-    EXPECT_EQ(duplicateScanRoots(DuplicateScanMode::quick, "/h"),
+    const ToolEnvironment defaults = ToolEnvironment::forHome("/h");
+    EXPECT_EQ(duplicateScanRoots(DuplicateScanMode::quick, defaults),
               QStringList({"/h/Documents", "/h/Desktop", "/h/Downloads"}));
-    EXPECT_EQ(duplicateScanRoots(DuplicateScanMode::full, "/h"), QStringList({"/h"}));
+    EXPECT_EQ(duplicateScanRoots(DuplicateScanMode::full, defaults), QStringList({"/h"}));
+}
+
+// Quick Scan walks the user folders a localised desktop names in user-dirs.dirs; one switched off (set to the
+// home folder) is not walked, and full scan is still the home folder.
+TEST(DuplicateModel, QuickScanWalksTheXdgUserFolders)
+{
+    test::TempDir dir;
+    const QString home = dir.file("home");
+    ASSERT_TRUE(QDir().mkpath(home + "/.config"));
+    QFile f(home + "/.config/user-dirs.dirs");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+            "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\nXDG_DOWNLOAD_DIR=\"$HOME/\"\n");
+    f.close();
+    PathEnvironment env;
+    env.home = home;
+    const ToolEnvironment places = ToolEnvironment::withUserDirs(Paths(env));
+    EXPECT_EQ(duplicateScanRoots(DuplicateScanMode::quick, places),
+              QStringList({home + "/Dokumente", home + "/Schreibtisch"}));
+    EXPECT_EQ(duplicateScanRoots(DuplicateScanMode::full, places), QStringList({home}));
+
+    // The localised folders rank as their English names do when the copy to keep is chosen.
+    EXPECT_EQ(DuplicateGroup::keepPriority(home + "/Dokumente/a", places), 0);
+    EXPECT_EQ(DuplicateGroup::keepPriority(home + "/Schreibtisch/a", places), 1);
+    EXPECT_EQ(DuplicateGroup::keepPriority(home + "/Downloads/a", places), 2);
+    EXPECT_EQ(DuplicateGroup::keepPriority(home + "/Musik/a", places), 3);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "cleanup/leftovers/orphan_scanner.h"
 #include "cleanup/leftovers/leftover_model.h"
 #include "cleanup/leftovers/leftover_settings.h"
 #include "core/logger.h"
@@ -205,8 +206,11 @@ protected:
 TEST_F(LeftoverSettingsTest, SummaryTexts)
 {
     const LeftoverScanSettings& d = LeftoverScanSettings::defaults();
-    EXPECT_EQ(d.excludedPrefixes.size(), 8);
-    EXPECT_EQ(d.helperSuffixes.size(), 15);
+    // The defaults are the scanner's own table: Flatpak runtimes and our components, no id of the other system.
+    EXPECT_EQ(d.excludedPrefixes, OrphanScanner::excludedPrefixes());
+    EXPECT_EQ(d.helperSuffixes.size(), 9);
+    EXPECT_TRUE((d.excludedPrefixes + d.helperSuffixes).filter("apple", Qt::CaseInsensitive).isEmpty());
+    EXPECT_TRUE(d.helperSuffixes.filter("XPC").isEmpty());
     EXPECT_EQ(d.brandVariations.size(), 6u);
     EXPECT_EQ(d.statusSummary(), "Using defaults");
 

@@ -111,7 +111,7 @@ TEST_F(LeftoverStoreTest, SettingsEditing)
 {
     auto store = makeStore();
     store->addExcludedPrefix("");
-    store->addExcludedPrefix("com.apple.");
+    store->addExcludedPrefix("org.freedesktop.");
     EXPECT_EQ(store->settings(), LeftoverScanSettings::defaults());
     store->addExcludedPrefix("org.mine.");
     EXPECT_EQ(store->settings().excludedPrefixes.last(), "org.mine.");

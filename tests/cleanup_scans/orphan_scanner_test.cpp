@@ -40,7 +40,8 @@ TEST(OrphanScannerNames, BundleIdsFromEntryNames)
     };
     for (const auto& row : rows) EXPECT_EQ(OrphanScanner::extractBundleId(row.name, row.location), row.id) << row.name;
     EXPECT_EQ(OrphanScanner::helperAppSuffixes().size(), 33);
-    EXPECT_EQ(OrphanScanner::excludedPrefixes().size(), 6);
+    EXPECT_TRUE(OrphanScanner::excludedPrefixes().contains("org.freedesktop."));
+    EXPECT_TRUE(OrphanScanner::excludedPrefixes().filter("apple", Qt::CaseInsensitive).isEmpty());
 }
 
 class OrphanScannerTest : public ::testing::Test {
@@ -124,6 +125,8 @@ TEST_F(OrphanScannerTest, ClassifiesMeasuresAndReports)
     writeBytes(lib(L::crashReporter, "com.gone.app.crash"), k2);
     writeBytes(home() + "/.var/app/org.flat.Live/data", k2);
     writeBytes(home() + "/.var/app/io.other.Gone/data", k2);
+    writeBytes(home() + "/.var/app/org.freedesktop.Platform.GL.default/data", k2);  // a runtime, never an app
+    writeBytes(home() + "/.var/app/org.kde.Platform/data", k2);
 
     std::vector<std::pair<int, int>> progress;
     OrphanScanExtras extras{{"org.mine."}, {".Sidecar"}};
@@ -157,6 +160,8 @@ TEST_F(OrphanScannerTest, ClassifiesMeasuresAndReports)
     EXPECT_EQ(verdict(lib(L::caches, "com.exact.size")), C::confirmedOrphan());
     EXPECT_EQ(verdict(home() + "/.var/app/org.flat.Live"), C::activeApp());
     EXPECT_EQ(verdict(home() + "/.var/app/io.other.Gone"), C::confirmedOrphan());
+    EXPECT_FALSE(verdict(home() + "/.var/app/org.freedesktop.Platform.GL.default"));
+    EXPECT_FALSE(verdict(home() + "/.var/app/org.kde.Platform"));
     EXPECT_EQ(byPath[home() + "/.var/app/io.other.Gone"].locationType, L::containers);
     for (const auto& l : r.allLeftovers) EXPECT_NE(l.locationType, L::crashReporter);
 

@@ -60,7 +60,7 @@ class PermissionsTest : public ::testing::Test {
 protected:
     PermissionsTest() : defaults(dir.file("config/defaults.json")), logger(QString(), clock)
     {
-        QDir().mkpath(dir.file("home/Downloads"));
+        QDir().mkpath(dir.file("home/Téléchargements"));
         QDir().mkpath(dir.file("cache"));
     }
 
@@ -70,6 +70,7 @@ protected:
         d.home = dir.file("home");
         d.cacheHome = dir.file("cache");
         d.dataHome = dir.file("data/");
+        d.downloads = dir.file("home/Téléchargements");  // a French desktop's XDG_DOWNLOAD_DIR
         d.defaults = &defaults;
         d.clock = &clock;
         d.logger = &logger;
@@ -117,7 +118,8 @@ TEST_F(PermissionsTest, FreshInstallTestsEveryRow)
     for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(rows[i].id, ids[i]);
     EXPECT_EQ(rows[1].checkMethod.path, dir.file("cache"));
     EXPECT_EQ(rows[2].checkMethod.path, dir.file("data"));  // no trailing slash
-    EXPECT_EQ(rows[3].checkMethod.path, dir.file("home/Library/Developer"));
+    EXPECT_EQ(rows[0].checkMethod.path, dir.file("home/Téléchargements"));
+    EXPECT_EQ(rows[3].checkMethod.path, "");  // no fixed place: the folder the user picks
     EXPECT_EQ(rows[4].category, AppPermission::PermissionCategory::privacy);
     EXPECT_TRUE(rows[0].isGranted);  // listable
     EXPECT_TRUE(rows[1].isGranted);
@@ -201,7 +203,7 @@ TEST_F(PermissionsTest, FolderRequests)
 
     m->requestFolderAccess("developer");
     ASSERT_EQ(picker->requests.size(), 1u);
-    EXPECT_EQ(picker->requests[0].startFolder, dir.file("home/Library/Developer"));
+    EXPECT_EQ(picker->requests[0].startFolder, dir.file("home"));
     EXPECT_EQ(picker->requests[0].prompt, "Grant Access");
     EXPECT_EQ(picker->requests[0].title, "Grant Access to Developer");
 
@@ -209,14 +211,18 @@ TEST_F(PermissionsTest, FolderRequests)
     test::pumpFor(50);
     EXPECT_TRUE(storedObject().isEmpty());
 
-    // The user picks another folder: the grant lands under that folder, the row is tested by listing its own.
+    // The user picks the folder: the grant lands under that folder and the row is granted by it, also after a
+    // restart (from the stored bookmark).
     QDir().mkpath(dir.file("elsewhere"));
     m->requestFolderAccess("developer");
     picker->completion(dir.file("elsewhere"));
     ASSERT_TRUE(test::pumpUntil([&] { return storedObject().contains("developer"); }));
     settle(*m);
     EXPECT_EQ(m->grantedFolders().count(dir.file("elsewhere")), 1u);
-    EXPECT_FALSE(m->permissions()[3].isGranted);
+    ASSERT_TRUE(test::pumpUntil([&] { return m->permissions()[3].isGranted; }));
+    settle(*m);
+    auto restarted = make();
+    EXPECT_TRUE(restarted->permissions()[3].isGranted);
 
     // Picking the row's own (unlistable) folder grants it from the bookmark.
     m->requestFolderAccess("library_app_support");

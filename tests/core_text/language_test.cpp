@@ -29,19 +29,21 @@ protected:
         return std::make_unique<LanguageManager>(defaults, std::move(root), std::move(systemLanguages));
     }
 
-    QJsonValue platformLanguages() const { return defaults.rawValue(QStringLiteral("AppleLanguages")); }
+    // The default locale the choice sets (Qt's own texts and formats follow it).
+    static QLocale::Language localeLanguage() { return QLocale().language(); }
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
 
     tc::test::TempDir dir;
     UserDefaults defaults{dir.file(QStringLiteral("defaults.json"))};
 };
 
-TEST_F(LanguageFixture, NoChoiceFollowsTheSystemAndClearsPlatformLanguages)
+TEST_F(LanguageFixture, NoChoiceFollowsTheSystem)
 {
-    defaults.setArray(QStringLiteral("AppleLanguages"), QJsonArray{QStringLiteral("fr")});
+    QLocale::setDefault(QLocale(QLocale::French));
     auto manager = makeManager({QStringLiteral("de-DE"), QStringLiteral("en-US")});
 
     EXPECT_EQ(manager->selectedLanguage(), QStringLiteral("system"));
-    EXPECT_TRUE(platformLanguages().isUndefined());
+    EXPECT_EQ(QLocale(), QLocale::system());
     EXPECT_EQ(manager->bundle(), manager->mainBundle());
     EXPECT_EQ(manager->mainBundle()->languageCode(), QStringLiteral("de"));
     EXPECT_EQ(manager->cachedBundle(), nullptr);
@@ -79,14 +81,14 @@ TEST_F(LanguageFixture, ChoosingALanguageStoresItAndSwitchesTables)
 
     manager->setSelectedLanguage(QStringLiteral("de"));
     EXPECT_EQ(defaults.stringValue(QStringLiteral("appLanguage")), QStringLiteral("de"));
-    EXPECT_EQ(platformLanguages(), QJsonValue(QJsonArray{QStringLiteral("de")}));
+    EXPECT_EQ(localeLanguage(), QLocale::German);
     EXPECT_EQ(manager->cachedBundle(), nullptr);
     EXPECT_EQ(L10n::string(*manager, QStringLiteral("test.greeting")), QStringLiteral("Hallo"));
     EXPECT_EQ(manager->cachedBundle()->languageCode(), QStringLiteral("de"));
 
     manager->setSelectedLanguage(QStringLiteral("system"));
     EXPECT_EQ(defaults.stringValue(QStringLiteral("appLanguage")), QStringLiteral("system"));
-    EXPECT_TRUE(platformLanguages().isUndefined());
+    EXPECT_EQ(QLocale(), QLocale::system());
     EXPECT_EQ(L10n::string(*manager, QStringLiteral("test.greeting")), QStringLiteral("Hello"));
     EXPECT_EQ(manager->cachedBundle(), manager->mainBundle());
 }
@@ -99,7 +101,7 @@ TEST_F(LanguageFixture, CodesWithoutAnOfferedFolderUseTheMainBundleButAreStored)
     for (const QString& code : codes) {
         manager->setSelectedLanguage(code);
         EXPECT_EQ(manager->selectedLanguage(), code);
-        EXPECT_EQ(platformLanguages(), QJsonValue(QJsonArray{code}));
+        EXPECT_EQ(QLocale(), QLocale::system());  // no table: the system's locale, not the code's
         EXPECT_EQ(manager->bundle(), manager->mainBundle()) << code.toStdString();
         EXPECT_EQ(L10n::string(*manager, QStringLiteral("test.greeting")), QStringLiteral("Bonjour"));
     }
@@ -122,7 +124,7 @@ TEST_F(LanguageFixture, CreationAppliesAStoredChoice)
 {
     defaults.setString(QStringLiteral("appLanguage"), QStringLiteral("fr"));
     auto manager = makeManager();
-    EXPECT_EQ(platformLanguages(), QJsonValue(QJsonArray{QStringLiteral("fr")}));
+    EXPECT_EQ(localeLanguage(), QLocale::French);
     EXPECT_EQ(L10n::string(*manager, QStringLiteral("test.greeting")), QStringLiteral("Bonjour"));
 }
 
@@ -264,6 +266,18 @@ TEST(LanguageShared, ReadsTheBuiltInTables)
     EXPECT_NE(shared.englishBundle(), nullptr);  // the English table is built into the program
     EXPECT_EQ(L10n::string(QStringLiteral("no.such.key")), QStringLiteral("no.such.key"));
     EXPECT_EQ(L10n::format(QStringLiteral("no.such.key"), {L10n::arg(1)}), QStringLiteral("no.such.key"));
+}
+
+// Only languages whose tables ship are offered for choosing.
+TEST_F(LanguageFixture, AvailableLanguagesAreThoseWithTables)
+{
+    auto manager = makeManager();
+    QStringList codes;
+    for (const tc::OfferedLanguage& language : manager->availableLanguages()) codes << language.code;
+    EXPECT_EQ(codes, (QStringList{"system", "en", "de", "fr"}));  // not "xx": no offered language
+    codes.clear();
+    for (const tc::OfferedLanguage& language : LanguageManager::shared().availableLanguages()) codes << language.code;
+    EXPECT_EQ(codes, (QStringList{"system", "en"}));  // the program ships English alone
 }
 
 TEST(LanguageOffered, HasFortyCodesSystemFirst)

@@ -40,30 +40,76 @@ struct DetectionFixture : ::testing::Test {
 
 TEST_F(DetectionFixture, ScoringAndSuggestionRules)
 {
-    const QSet<QString> xcodeSafari{"xcode", "safari"};
-    EXPECT_EQ(ProfileDetectionEngine::score(*UserProfile::builtIn("developer"), xcodeSafari), 2);
-    EXPECT_EQ(ProfileDetectionEngine::score(*UserProfile::builtIn("general"), xcodeSafari), 1);
-    engine.updateSuggestion(xcodeSafari);
+    const QSet<QString> codeFirefox{"code", "emacs", "firefox-esr"};
+    EXPECT_EQ(ProfileDetectionEngine::score(*UserProfile::builtIn("developer"), codeFirefox), 2);
+    EXPECT_EQ(ProfileDetectionEngine::score(*UserProfile::builtIn("general"), codeFirefox), 1);
+    engine.updateSuggestion(codeFirefox);
     ASSERT_TRUE(engine.suggestion());
     EXPECT_EQ(engine.suggestion()->id, "developer");
 
-    engine.updateSuggestion({"safari"});  // top score 1: never
+    engine.updateSuggestion({"firefox"});  // top score 1: never
     EXPECT_FALSE(engine.suggestion());
 
     // Developer and writer both 3: built-in order breaks the tie.
-    engine.updateSuggestion({"xcode", "node", "pages", "notion", "obsidian"});
+    engine.updateSuggestion({"code", "node", "python3", "libreoffice-writer", "lyx", "zettlr"});
     ASSERT_TRUE(engine.suggestion());
     EXPECT_EQ(engine.suggestion()->id, "developer");
 
     profiles.selectProfile(*UserProfile::builtIn("developer"));
-    engine.updateSuggestion({"xcode", "node", "photoshop", "figma"});
+    engine.updateSuggestion({"code", "node", "gimp", "org.inkscape.inkscape"});
     EXPECT_FALSE(engine.suggestion());
 
     profiles.createCustomProfile(*UserProfile::builtIn("general"));
-    engine.updateSuggestion({"xcode", "node", "python"});
+    engine.updateSuggestion({"code", "node", "python"});
     EXPECT_FALSE(engine.suggestion());
 
-    EXPECT_EQ(ProfileDetectionEngine::score(*UserProfile::builtIn("writer"), {"1password"}), 1);  // plain substring
+    EXPECT_EQ(ProfileDetectionEngine::score(*UserProfile::builtIn("writer"), {"xlyx"}), 1);  // plain substring
+}
+
+// The desktop entries and processes of a Linux machine suggest the profile its user works in.
+TEST_F(DetectionFixture, LinuxDesktopEntriesSuggestTheirProfile)
+{
+    const QString apps = dir.file("applications");
+    QDir().mkpath(apps);
+    auto entry = [&](const char* id, const char* name) {
+        writeFile(apps + "/" + id + ".desktop",
+                  QByteArray("[Desktop Entry]\nType=Application\nName=") + name + "\nExec=true\n");
+    };
+    // What every Debian desktop has.
+    entry("firefox-esr", "Firefox ESR");
+    entry("org.gnome.Nautilus", "Files");
+    entry("org.gnome.Terminal", "Terminal");
+    entry("libreoffice-startcenter", "LibreOffice");
+
+    FakeWorkspace workspace;
+    WorkspaceApplication code;
+    code.pid = 10;
+    code.localizedName = "Visual Studio Code";
+    code.bundleIdentifier = "code";
+    workspace.setRunningApplications({code});
+    entry("code", "Visual Studio Code");
+    entry("org.qt-project.qtcreator", "Qt Creator");
+    entry("jetbrains-pycharm-ce", "PyCharm Community Edition");
+    engine.updateSuggestion(collectAppNames(workspace, {apps}));
+    ASSERT_TRUE(engine.suggestion());
+    EXPECT_EQ(engine.suggestion()->id, "developer");
+
+    // A GIMP, Inkscape, Krita and Blender user.
+    for (const char* file : {"code", "org.qt-project.qtcreator", "jetbrains-pycharm-ce"})
+        QFile::remove(apps + "/" + file + ".desktop");
+    entry("gimp", "GNU Image Manipulation Program");
+    entry("org.inkscape.Inkscape", "Inkscape");
+    entry("org.kde.krita", "Krita");
+    entry("blender", "Blender");
+    engine.updateSuggestion(collectAppNames(FakeWorkspace(), {apps}));
+    ASSERT_TRUE(engine.suggestion());
+    EXPECT_EQ(engine.suggestion()->id, "designer");
+
+    // The built-in lists name no program of the other system.
+    for (const UserProfile& p : UserProfile::builtInProfiles())
+        for (const QString& name : p.expectedProcesses + p.ignoredFolders)
+            for (const char* foreign : {"xcode", "safari", "final cut", "deriveddata", "coresimulator", "cocoapods"})
+                EXPECT_FALSE(name.toLower().contains(foreign)) << p.id.toStdString() << " " << name.toStdString();
 }
 
 TEST_F(DetectionFixture, DismissAndAccept)
@@ -74,15 +120,15 @@ TEST_F(DetectionFixture, DismissAndAccept)
     EXPECT_EQ(published, 1);
     EXPECT_EQ(profiles.currentProfile().id, "general");
 
-    engine.updateSuggestion({"xcode", "python"});
+    engine.updateSuggestion({"code", "python"});
     engine.dismissSuggestion();
-    engine.updateSuggestion({"xcode", "python"});
+    engine.updateSuggestion({"code", "python"});
     engine.dismissSuggestion();
     EXPECT_EQ(defaults.arrayValue("profileSuggestionDismissedIds"), QJsonArray({"developer"}));
-    engine.updateSuggestion({"xcode", "python", "photoshop", "figma", "sketch"});
+    engine.updateSuggestion({"code", "python", "node", "gimp", "krita", "blender"});
     EXPECT_FALSE(engine.suggestion());  // top is dismissed; the second best is not tried
 
-    engine.updateSuggestion({"photoshop", "figma"});
+    engine.updateSuggestion({"gimp", "krita"});
     engine.acceptSuggestion();
     EXPECT_EQ(profiles.currentProfile().id, "designer");
     EXPECT_EQ(defaults.stringValue("selectedProfileId"), "designer");
@@ -97,7 +143,7 @@ TEST(ProfileDetection, DetectCollectsOffMainThenSuggests)
     std::atomic<QThread*> collectedOn{nullptr};
     ProfileDetectionEngine engine{profiles, defaults, [&collectedOn] {
                                       collectedOn = QThread::currentThread();
-                                      return QSet<QString>{"xcode", "python"};
+                                      return QSet<QString>{"code", "python"};
                                   }};
     engine.detect();
     EXPECT_TRUE(test::pumpUntil([&] { return engine.suggestion().has_value(); }));
@@ -133,7 +179,7 @@ TEST(InstalledAppNames, ReadsOnlyNamesFromRegularSmallEntries)
     EXPECT_FALSE(names.contains("ignored"));
     EXPECT_FALSE(desktopEntryName(apps + "/big.desktop"));
     EXPECT_FALSE(desktopEntryName(apps + "/pipe.desktop"));
-    EXPECT_EQ(ProfileDetectionEngine::score(*UserProfile::builtIn("designer"), names), 1);
+    EXPECT_EQ(ProfileDetectionEngine::score(*UserProfile::builtIn("developer"), names), 1);  // "code"
 }
 
 TEST(InstalledAppNames, MenuApplicationsAreTypeApplicationAndShown)
@@ -177,7 +223,7 @@ TEST(OptimizationPolicy, RowsByExactId)
     const auto dev = OptimizationPolicy::forProfileId("developer");
     EXPECT_EQ(dev.memoryPressureThreshold, 85);
     EXPECT_EQ(dev.cpuSpikeTolerance, SpikeTolerance::high);
-    EXPECT_EQ(dev.ignoredProcessPatterns.size(), 9);
+    EXPECT_TRUE(dev.ignoredProcessPatterns.contains("jetbrains"));
     EXPECT_EQ(OptimizationPolicy::forProfileId("designer").resourceHeavyThresholdMB, 1000);
     const auto other = OptimizationPolicy::forProfileId("Developer");
     EXPECT_EQ(other.memoryPressureThreshold, 65);

@@ -25,7 +25,7 @@ TEST(UserProfile, BuiltInsInOrderWithWriterProfile)
         EXPECT_FALSE(p.isCustom);
         EXPECT_TRUE(p.expectedFreeSpaceGB && p.expectedStartupItemCount);
     }
-    EXPECT_EQ(all[0].expectedProcesses.size(), 17);
+    EXPECT_TRUE(all[0].expectedProcesses.contains("code"));
     EXPECT_EQ(UserProfile::general().expectedAppCount, 12);
     EXPECT_TRUE(UserProfile::customTemplate().isCustom);
     EXPECT_EQ(UserProfile::customTemplate().expectedStartupItemCount, 4);
@@ -111,7 +111,7 @@ TEST(UserProfile, AppCountLevel)
 TEST(UserProfile, ExpectedProcessAndCacheNote)
 {
     const UserProfile developer = withId("developer");
-    EXPECT_TRUE(developer.isExpectedProcess("XCODE"));
+    EXPECT_TRUE(developer.isExpectedProcess("CODE"));
     EXPECT_TRUE(developer.isExpectedProcess("Visual Studio Code"));
     EXPECT_FALSE(developer.isExpectedProcess("Mail"));
     UserProfile caps = developer;
@@ -119,7 +119,7 @@ TEST(UserProfile, ExpectedProcessAndCacheNote)
     EXPECT_TRUE(caps.isExpectedProcess("xcodebuild"));
     caps.expectedProcesses.clear();
     EXPECT_FALSE(caps.isExpectedProcess("anything"));
-    EXPECT_TRUE(withId("designer").isExpectedProcess("Final Cut Pro"));
+    EXPECT_TRUE(withId("designer").isExpectedProcess("org.inkscape.Inkscape"));
 
     EXPECT_FALSE(developer.cacheExceedsNote(50.0));
     const auto note = developer.cacheExceedsNote(62.34);

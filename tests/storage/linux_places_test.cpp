@@ -1,6 +1,7 @@
 // Where the catalogue finds each tool's data on Linux: the place templates, the XDG folders and the tools' own
 // variables, and a scan of a fixture home laid out as Linux tools lay it out.
 
+#include "core/user_dirs.h"
 #include "platform/paths.h"
 #include "storage/scan_engine.h"
 #include "storage/scan_persistence.h"
@@ -84,7 +85,7 @@ TEST(ToolEnvironment, ReadsUserDirsLikeXdgUserDirs)
                             "XDG_MUSIC_DIR=Music\n"            // unquoted: ignored
                             "XDG_PICTURES_DIR=\"Pictures\"\n"  // relative: ignored
                             "XDG_DESKTOP_DIR=\"$HOME\"\n";     // the home folder itself
-    const auto dirs = ToolEnvironment::parseUserDirs(text, "/home/u");
+    const auto dirs = parseUserDirs(text, "/home/u");
     EXPECT_EQ(dirs, (std::map<QString, QString>{{"XDG_DOWNLOAD_DIR", QString::fromUtf8("/home/u/Téléchargements")},
                                                 {"XDG_VIDEOS_DIR", "/media/films"},
                                                 {"XDG_DESKTOP_DIR", "/home/u"}}));

@@ -73,6 +73,19 @@ TEST(DiskCategoryTest, LinuxHomeFoldersTakeTheirMacOSCounterpartsCategories)
         {"/home/ann/.cache", DiskCategory::developer},  // like ~/Library/Caches
         {"/home/ann/.cache/thumbnails", DiskCategory::developer},
         {"/home/ann/.config/Code/node_modules", DiskCategory::developer},  // the markers come first
+        // Installed applications and the system outside the home folder.
+        {"/usr", DiskCategory::system},
+        {"/usr/lib/x86_64-linux-gnu", DiskCategory::system},
+        {"/usr/share/fonts", DiskCategory::system},
+        {"/usr/local/bin", DiskCategory::apps},
+        {"/usr/localtime", DiskCategory::system},
+        {"/opt/google/chrome", DiskCategory::apps},
+        {"/optional", std::nullopt},
+        {"/var/lib/flatpak/app/org.inkscape.Inkscape", DiskCategory::apps},
+        {"/var/lib/flatpak/runtime", DiskCategory::apps},
+        {"/var/lib/snapd/snaps/firefox_4793.snap", DiskCategory::apps},
+        {"/snap/firefox/current", DiskCategory::apps},
+        {"/var/lib/apt", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(categoryForPath(QString::fromUtf8(c.path), home), c.expected) << c.path;
@@ -104,6 +117,12 @@ TEST(DiskCategoryTest, TheListsNeverOfferTheTrashOrTheSettingsFoldersAsAWhole)
         {"/home/ann/.config/Code/CachedData", true},
         {"/home/ann/Videos/holiday.mkv", true},
         {"/home/ann/Downloads/big.iso", true},
+        {"/usr/lib/x86_64-linux-gnu/libLLVM-14.so.1", false},  // installed by a package system
+        {"/usr/local/bin/tool", false},
+        {"/opt/google/chrome", false},
+        {"/var/lib/flatpak/runtime/org.gnome.Platform", false},
+        {"/var/lib/snapd/snaps/core22_1033.snap", false},
+        {"/snap/firefox", false},
     };
     for (const auto& c : cases) EXPECT_EQ(mayOfferForTrash(QString::fromUtf8(c.path), home), c.offered) << c.path;
 }

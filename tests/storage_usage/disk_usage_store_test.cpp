@@ -140,7 +140,8 @@ TEST_F(DiskUsageStoreFixture, RemoveEntryUpdatesAndWrites)
 TEST(DiskUsageRootsTest, RootsCapacityAndProgressFigures)
 {
     EXPECT_EQ(diskUsageScanRoots("/h", false), QStringList{"/h"});
-    EXPECT_EQ(diskUsageScanRoots("/h", true), (QStringList{"/h", "/Applications", "/Library"}));
+    EXPECT_EQ(diskUsageScanRoots("/h", true),
+              (QStringList{"/h", "/usr", "/opt", "/var/lib/flatpak", "/var/lib/snapd/snaps"}));
     EXPECT_EQ(expectedScanBytes(100, 100), 1);
     EXPECT_EQ(expectedScanBytes(100, 99), 1);
     EXPECT_EQ(expectedScanBytes(100, 50), 50);

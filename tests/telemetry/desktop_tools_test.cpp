@@ -152,6 +152,16 @@ TEST_F(DesktopToolsFixture, OpenStartsTheCommandAndAToolInstalledLaterIsFound)
     EXPECT_FALSE(found.open(DesktopTool::networkSettings));
     EXPECT_TRUE(started.empty());
 
+    // The storage suggestion opens the disk usage analyser, else the disks tool.
+    EXPECT_FALSE(found.isAvailable(DesktopTool::diskUsage));
+    program("gnome-disks");
+    entry("usr", "org.gnome.DiskUtility", "Exec=gnome-disks\n");
+    EXPECT_EQ(chosen(found, DesktopTool::diskUsage), "org.gnome.DiskUtility");
+    program("baobab");
+    entry("usr", "org.gnome.baobab", "Exec=baobab %U\n");
+    EXPECT_EQ(chosen(found, DesktopTool::diskUsage), "org.gnome.baobab");
+    started.clear();
+
     program("nm-connection-editor");
     entry("usr", "nm-connection-editor", "Exec=nm-connection-editor %U\n");
     ASSERT_TRUE(found.isAvailable(DesktopTool::networkSettings));
@@ -171,6 +181,8 @@ TEST(DesktopToolAddressTest, TheOtherPlatformsPanesMapToTheDesktopsTools)
               DesktopTool::networkSettings);
     EXPECT_EQ(desktopToolForAddress("x-apple.systempreferences:com.apple.Activity-Monitor"),
               DesktopTool::systemMonitor);
+    EXPECT_EQ(desktopToolForAddress("x-apple.systempreferences:com.apple.settings.Storage"), DesktopTool::diskUsage);
+    EXPECT_EQ(desktopToolForAddress("x-apple.systempreferences:com.apple.preference.storage"), DesktopTool::diskUsage);
     EXPECT_EQ(desktopToolForAddress("x-apple.systempreferences:com.apple.preference.security?Privacy"), std::nullopt);
     EXPECT_EQ(desktopToolForAddress("https://example.org/com.apple.Battery-Settings.extension"), std::nullopt);
 }

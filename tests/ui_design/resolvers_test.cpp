@@ -337,9 +337,6 @@ TEST(SecurityTest, IssueTextsAndAddresses)
     EXPECT_EQ(securityActionTitle("XProtect"), QStringLiteral("Open Settings"));
     EXPECT_EQ(securityIssueMessage("XProtect"), QStringLiteral("This security feature is not active."));
     EXPECT_EQ(securityIssueMessage("firewall"), QStringLiteral("This security feature is not active."));
-    EXPECT_EQ(securityActionAddress("XProtect"),
-              QStringLiteral("x-apple.systempreferences:com.apple.preference.security?General"));
-    EXPECT_FALSE(securityActionAddress("System Integrity Protection").has_value());
     EXPECT_EQ(securityIssueTitle("Disk Encryption"), QStringLiteral("Disk Encryption is disabled"));
     // Every protection this system checks has its own explanation, and none speaks of a Mac.
     for (const char* name : {"Gatekeeper", "Firewall", "System Integrity Protection", "FileVault", "dm-crypt",
@@ -354,7 +351,11 @@ TEST(SecurityTest, IssueTextsAndAddresses)
     network.humanName = QStringLiteral("Network Protection");
     EXPECT_TRUE(securityShowsNetworkLink(network));
     // On this platform none of the addresses can be opened, and the reason says so.
-    EXPECT_TRUE(addressUnavailableReason(securityActionAddress("Gatekeeper")).has_value());
+    // Only the host firewall has a button: it opens our Firewall pane; the others are set up elsewhere.
+    EXPECT_EQ(securityActionSettingsPane(network), QStringLiteral("firewall"));
+    for (const char* name : {"Secure Boot", "dm-crypt", "AppArmor", "Malware scanner", "Gatekeeper", "XProtect"})
+        EXPECT_FALSE(securityActionSettingsPane(feature(name, DSFeatureState::inactive))) << name;
+    EXPECT_TRUE(addressUnavailableReason(QStringLiteral("x-apple.systempreferences:")).has_value());
     EXPECT_TRUE(addressUnavailableReason(std::nullopt).has_value());
     EXPECT_FALSE(addressUnavailableReason(QStringLiteral("https://example.invalid/")).has_value());
     auto f = feature("XProtect", DSFeatureState::active);

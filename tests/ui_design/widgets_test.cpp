@@ -378,9 +378,13 @@ TEST_F(DesignWidgets, SecuritySectionRowsAndExpansion)
     ASSERT_EQ(parts.size(), 3);
     EXPECT_EQ(parts[1], firewall->issueBox());
     EXPECT_EQ(parts[2], firewall->networkLink());
+    // The host firewall's button opens our own Firewall pane.
     ASSERT_NE(firewall->actionButton(), nullptr);
-    EXPECT_FALSE(firewall->actionButton()->acceptsClicks());  // no settings pane here: disabled with a reason
-    EXPECT_FALSE(firewall->actionButton()->toolTip().isEmpty());
+    EXPECT_TRUE(firewall->actionButton()->acceptsClicks());
+    QSignalSpy settings(&DSNavigation::shared(), &DSNavigation::settingsRequested);
+    firewall->actionButton()->click();
+    ASSERT_EQ(settings.count(), 1);
+    EXPECT_EQ(settings.at(0).at(0).toString(), QStringLiteral("firewall"));
     QSignalSpy spy(&DSNavigation::shared(), &DSNavigation::selectionRequested);
     firewall->networkLink()->click();
     ASSERT_EQ(spy.count(), 1);

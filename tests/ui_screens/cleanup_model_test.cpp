@@ -97,9 +97,10 @@ TEST(CleanupModel, SettingsBadgeAndDefaultMarks)
     s.helperSuffixes.push_back(QStringLiteral(".Extra"));
     EXPECT_TRUE(settingsDiffer(s));
 
-    EXPECT_TRUE(isDefaultPrefix(QStringLiteral("com.apple.")));
-    EXPECT_FALSE(isDefaultPrefix(QStringLiteral("COM.APPLE.")));  // exact, case-sensitive
-    EXPECT_FALSE(isDefaultPrefix(QStringLiteral(" com.apple.")));
+    EXPECT_TRUE(isDefaultPrefix(QStringLiteral("org.freedesktop.")));
+    EXPECT_FALSE(isDefaultPrefix(QStringLiteral("ORG.FREEDESKTOP.")));  // exact, case-sensitive
+    EXPECT_FALSE(isDefaultPrefix(QStringLiteral(" org.freedesktop.")));
+    EXPECT_FALSE(isDefaultPrefix(QStringLiteral("com.apple.")));  // the other system's ids are no default here
     EXPECT_TRUE(isDefaultSuffix(QStringLiteral(".Helper")));
     EXPECT_FALSE(isDefaultSuffix(QStringLiteral(".HELPER")));
 }

@@ -231,8 +231,13 @@ TEST(ProfilesModel, FolderCategoriesAndToggling)
     qsizetype total = 0;
     for (const auto& c : cats) total += c.folders.size();
     EXPECT_EQ(total, 34);
-    EXPECT_EQ(cats[0].folders[2], ".gradle");
-    EXPECT_EQ(cats[1].folders[4], "After Effects");
+    EXPECT_EQ(cats[0].folders[1], "target");
+    EXPECT_EQ(cats[1].folders[0], "gimp");
+    // Every name is a folder Linux programs make here: none of the other system's.
+    for (const auto& c : cats)
+        for (const QString& f : c.folders)
+            for (const char* foreign : {"DerivedData", "CoreSimulator", ".cocoapods", "Pods", "Safari", "Photoshop"})
+                EXPECT_NE(f, foreign);
 
     struct Case {
         const char* name;
@@ -241,16 +246,16 @@ TEST(ProfilesModel, FolderCategoriesAndToggling)
         QStringList expected;
     };
     const std::vector<Case> cases{
-        {"appends unchanged", {}, "DerivedData", {"DerivedData"}},
+        {"appends unchanged", {}, "Render Cache", {"Render Cache"}},
         {"removes every case variant, order kept", {"a", "Logs", "b", "logs"}, "LOGS", {"a", "b"}},
-        {"lower-case entry hides the row", {"deriveddata"}, "DerivedData", {}},
+        {"lower-case entry hides the row", {"render cache"}, "Render Cache", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(toggleFolder(c.list, c.toggled), c.expected);
     }
-    EXPECT_EQ(availableFolders(cats[2], {"safari", "Chrome"}),
-              (QStringList{"Firefox", "Microsoft Edge", "Browser Cache"}));
+    EXPECT_EQ(availableFolders(cats[2], {".MOZILLA", "Chromium"}),
+              (QStringList{"google-chrome", "microsoft-edge", "BraveSoftware"}));
     EXPECT_EQ(addChosenFolders({"node_modules"}, {"/a/Build", "/b/build", "/c/node_modules", "/d/Extra"}),
               (QStringList{"node_modules", "Build", "Extra"}));
 }

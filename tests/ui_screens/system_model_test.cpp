@@ -218,8 +218,8 @@ TEST(SystemModelTest, StartupLoadRowsAndMore)
     }
     const auto rows = startupRows(startup);
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[0].kind, "Login Item");
-    EXPECT_EQ(rows[1].kind, "Launch Agent");
+    EXPECT_EQ(rows[0].kind, "Autostart Entry");  // an XDG autostart entry
+    EXPECT_EQ(rows[1].kind, "User Service");     // a systemd user service
     EXPECT_FALSE(rows[1].enabled);
     EXPECT_EQ(moreStartupItems(startup), 1);
     startup.items.pop_back();

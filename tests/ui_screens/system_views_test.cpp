@@ -1,6 +1,7 @@
 #include "ui/design/preflight_view.h"
 #include "ui/design/security_section.h"
 #include "ui/design/button.h"
+#include "ui/design/quick_wins.h"
 #include "ui/screens/system/battery_view.h"
 #include "ui/screens/system/battery_widgets.h"
 #include "ui/screens/system/performance_view.h"
@@ -234,6 +235,37 @@ TEST(SystemViewTest, SectionsFollowTheSnapshots)
     EXPECT_EQ(findNamed<DSText>(&view, "chipTag")->text(), "Intel Core i7");
     EXPECT_TRUE(findNamed<QWidget>(&view, "overview_battery"));
     EXPECT_TRUE(findNamed<QWidget>(&view, "overview_thermal"));
+}
+
+// The startup quick win and "Manage" open this program's Startup Items screen, where the items are managed.
+TEST(SystemViewTest, StartupActionsOpenTheStartupItemsScreen)
+{
+    test::ScreenWorld world;
+    SystemView view(
+        world.environment(), [](auto) {}, ChipType::unknown);
+    view.resize(900, 1600);
+    view.show();
+    StartupTelemetry startup;
+    for (int i = 0; i < 9; ++i) {
+        StartupItem item;
+        item.name = QStringLiteral("service%1").arg(i);
+        startup.items.push_back(item);
+    }
+    world.data.setSnapshots({{Domain::startup, startup}});
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+
+    auto* manage = findNamed<DSClickable>(&view, "manageLoginItems");
+    ASSERT_TRUE(manage);
+    EXPECT_TRUE(manage->acceptsClicks());
+    manage->click();
+    EXPECT_EQ(world.shell.navigation.navigated, std::vector<SidebarItem>{SidebarItem::startup});
+
+    auto* section = findNamed<QWidget>(&view, "startupQuickWin");
+    ASSERT_TRUE(section && section->isVisible());
+    auto* win = section->findChild<DSRecommendedActionCompact*>();
+    ASSERT_TRUE(win);
+    win->click();
+    EXPECT_EQ(world.shell.navigation.navigated, (std::vector<SidebarItem>{SidebarItem::startup, SidebarItem::startup}));
 }
 
 TEST(PerformanceViewTest, AQuitAsksFirstAndGoesToTheRowsPid)

@@ -215,15 +215,13 @@ TEST(SettingsModelTest, AppearanceAndLanguageChoices)
     EXPECT_EQ(appearanceSymbol(AppearanceMode::light), "sun.max.fill");
     EXPECT_EQ(appearanceDetailKey(AppearanceMode::system), "appearance.followsSystem");
 
-    const auto entries = languagePickerEntries();
-    ASSERT_EQ(entries.size(), 40u);
+    // Only languages whose tables ship: English here.
+    const auto entries = languagePickerEntries(LanguageManager::shared());
+    ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].code, "system");
     EXPECT_FALSE(entries[0].name.isEmpty());
     EXPECT_EQ(entries[1].code, "en");
-    for (std::size_t i = 1; i < entries.size(); ++i) EXPECT_NE(entries[i].code, "system");
-    EXPECT_EQ(entries[32].code, "zh-Hans");
-    EXPECT_EQ(entries[31].code, "tr");
-    EXPECT_EQ(entries[33].code, "ca");
+    EXPECT_EQ(entries[1].name, "English");
     EXPECT_TRUE(testNotificationIdentifier().startsWith("tesmir.test."));
 }
 

@@ -90,10 +90,9 @@ DSUrlOpening& DSUrlOpening::standard()
 }
 
 ExpandableSecurityFeatureRow::ExpandableSecurityFeatureRow(const DSSecurityFeature& feature, bool isLast,
-                                                           DSUrlOpening* opener, QWidget* parent)
+                                                           QWidget* parent)
     : DSWidget(parent), feature_(feature)
 {
-    if (!opener) opener = &DSUrlOpening::standard();
     const DSSecurityFeature f = feature;
     auto role = [f](QColor SecurityRowStyle::*member) -> ColorRole {
         return [f, member](const DSColors& c) { return securityRowStyle(f, c).*member; };
@@ -189,25 +188,21 @@ ExpandableSecurityFeatureRow::ExpandableSecurityFeatureRow(const DSSecurityFeatu
         top->addLayout(texts, 1);
         issueBox->addLayout(top);
 
-        const std::optional<QString> address = securityActionAddress(f.technicalName);
-        auto* button = new FilledButton(
-            role(&SecurityRowStyle::issueColor),
-            [opener, address] {
-                if (address) opener->open(*address);
-            },
-            issue_);
-        auto* label = new QHBoxLayout(button);
-        label->setContentsMargins(12, 8, 12, 8);
-        label->setSpacing(4);
-        label->addWidget(new DSSymbol(QStringLiteral("gear"), 12, fixedColor(DSColors::white()), button), 0,
-                         Qt::AlignVCenter);
-        const QString title = securityActionTitle(f.technicalName);
-        label->addWidget(new DSText(title, DSFont::caption(), fixedColor(DSColors::white()), button), 0,
-                         Qt::AlignVCenter);
-        button->setAccessibleName(title);
-        if (const auto reason = opener->unavailableReason(address)) button->setUnavailable(*reason);
-        action_ = button;
-        issueBox->addWidget(button, 0, Qt::AlignLeft);
+        if (const std::optional<QString> pane = securityActionSettingsPane(f)) {
+            auto* button = new FilledButton(
+                role(&SecurityRowStyle::issueColor), [pane] { DSNavigation::shared().requestSettings(*pane); }, issue_);
+            auto* label = new QHBoxLayout(button);
+            label->setContentsMargins(12, 8, 12, 8);
+            label->setSpacing(4);
+            label->addWidget(new DSSymbol(QStringLiteral("gear"), 12, fixedColor(DSColors::white()), button), 0,
+                             Qt::AlignVCenter);
+            const QString title = securityActionTitle(f.technicalName);
+            label->addWidget(new DSText(title, DSFont::caption(), fixedColor(DSColors::white()), button), 0,
+                             Qt::AlignVCenter);
+            button->setAccessibleName(title);
+            action_ = button;
+            issueBox->addWidget(button, 0, Qt::AlignLeft);
+        }
         blockBox->addWidget(issue_);
     }
 
@@ -269,8 +264,8 @@ void ExpandableSecurityFeatureRow::setExpanded(bool expanded, bool animated)
     emit expandedChanged(expanded);
 }
 
-DSSecuritySection::DSSecuritySection(const DSSecurityStatus& status, DSUrlOpening* opener, QWidget* parent)
-    : DSWidget(parent), status_(status), opener_(opener)
+DSSecuritySection::DSSecuritySection(const DSSecurityStatus& status, QWidget* parent)
+    : DSWidget(parent), status_(status)
 {
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
@@ -363,7 +358,7 @@ void DSSecuritySection::build()
         rowsBox->setContentsMargins(0, 0, 0, 0);
         rowsBox->setSpacing(0);
         for (size_t i = 0; i < features.size(); ++i) {
-            auto* row = new ExpandableSecurityFeatureRow(features[i], i + 1 == features.size(), opener_, rowsCard);
+            auto* row = new ExpandableSecurityFeatureRow(features[i], i + 1 == features.size(), rowsCard);
             if (expandedIds_.contains(features[i].id)) row->setExpanded(true);
             const QString id = features[i].id;
             connect(row, &ExpandableSecurityFeatureRow::expandedChanged, this, [this, id](bool expanded) {

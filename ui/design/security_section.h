@@ -31,8 +31,7 @@ public:
 class ExpandableSecurityFeatureRow : public DSWidget {
     Q_OBJECT
 public:
-    ExpandableSecurityFeatureRow(const DSSecurityFeature& feature, bool isLast, DSUrlOpening* opener = nullptr,
-                                 QWidget* parent = nullptr);
+    ExpandableSecurityFeatureRow(const DSSecurityFeature& feature, bool isLast, QWidget* parent = nullptr);
 
     const DSSecurityFeature& feature() const { return feature_; }
     bool isExpanded() const { return expanded_; }
@@ -83,8 +82,7 @@ private:
 class DSSecuritySection : public DSWidget {
     Q_OBJECT
 public:
-    explicit DSSecuritySection(const DSSecurityStatus& status, DSUrlOpening* opener = nullptr,
-                               QWidget* parent = nullptr);
+    explicit DSSecuritySection(const DSSecurityStatus& status, QWidget* parent = nullptr);
     void setStatus(const DSSecurityStatus& status);
 
     SecurityHeaderStyle headerStyle() const { return securityHeaderStyle(status_.overallStatus, colors()); }
@@ -95,7 +93,6 @@ private:
     void build();
 
     DSSecurityStatus status_;
-    DSUrlOpening* opener_;
     QWidget* body_ = nullptr;
     QList<ExpandableSecurityFeatureRow*> rows_;
     QList<DSText*> groupTitles_;

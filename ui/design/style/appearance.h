@@ -34,8 +34,9 @@ private:
 QPalette dsPalette(ColorScheme scheme);
 
 // Navigation requests of the design system. The profile chip asks for the sidebar item "profiles", the
-// firewall row's link for "network" (raw values of the sidebar items); the shell connects
-// `selectionRequested` to its navigation coordinator. Main thread only.
+// firewall row's link for "network" (raw values of the sidebar items), the firewall row's button for the settings
+// pane "firewall" (a raw settings category); the shell connects both signals to its navigation coordinator.
+// Main thread only.
 class DSNavigation : public QObject {
     Q_OBJECT
 public:
@@ -43,9 +44,11 @@ public:
     static DSNavigation& shared();
 
     void requestSelection(const QString& sidebarItem) { emit selectionRequested(sidebarItem); }
+    void requestSettings(const QString& category) { emit settingsRequested(category); }
 
 signals:
     void selectionRequested(const QString& sidebarItem);
+    void settingsRequested(const QString& category);
 };
 
 }  // namespace tc

@@ -108,20 +108,16 @@ QString securityIssueMessage(const QString& name)
 
 QString securityActionTitle(const QString& name)
 {
-    if (name == QLatin1String("Gatekeeper")) return QStringLiteral("Open Security Settings");
     if (name == QLatin1String("Firewall")) return QStringLiteral("Enable Firewall");
-    if (name == QLatin1String("System Integrity Protection")) return QStringLiteral("Learn How to Enable");
-    if (name == QLatin1String("FileVault")) return QStringLiteral("Enable FileVault");
     return QStringLiteral("Open Settings");
 }
 
-std::optional<QString> securityActionAddress(const QString& name)
+std::optional<QString> securityActionSettingsPane(const DSSecurityFeature& f)
 {
-    const QString base = QStringLiteral("x-apple.systempreferences:com.apple.preference.security?");
-    if (name == QLatin1String("Firewall")) return base + QStringLiteral("Firewall");
-    if (name == QLatin1String("FileVault")) return base + QStringLiteral("FileVault");
-    if (name == QLatin1String("System Integrity Protection")) return std::nullopt;
-    return base + QStringLiteral("General");
+    // The host firewall is ours to switch on: the Firewall pane. The other protections are set up outside this
+    // program (the firmware, the installer, the distribution's tools): no button.
+    if (securityShowsNetworkLink(f)) return QStringLiteral("firewall");
+    return std::nullopt;
 }
 
 QString securityTechnicalLine(const DSSecurityFeature& f)

@@ -71,8 +71,9 @@ QString securityIssueTitle(const QString& humanName);
 QString securityIssueTitle(const DSSecurityFeature& feature);
 QString securityIssueMessage(const QString& technicalName);
 QString securityActionTitle(const QString& technicalName);
-// The address the action opens; none for the integrity-protection article (no address chosen here).
-std::optional<QString> securityActionAddress(const QString& technicalName);
+// The settings pane of this program the issue box's button opens (its raw category: "firewall" for the host
+// firewall); none when the protection is not set up here, and the box then has no button.
+std::optional<QString> securityActionSettingsPane(const DSSecurityFeature& feature);
 
 // "technicalName" or "technicalName vVERSION".
 QString securityTechnicalLine(const DSSecurityFeature& feature);

@@ -324,8 +324,9 @@ QString scanModeTitle(DuplicateScanMode mode)
 
 QString scanModeDescription(DuplicateScanMode mode)
 {
-    return mode == DuplicateScanMode::quick ? QStringLiteral("Documents, Desktop, Downloads")
-                                            : QStringLiteral("Entire home directory (excludes Library)");
+    return mode == DuplicateScanMode::quick
+               ? QStringLiteral("Documents, Desktop, Downloads")
+               : QStringLiteral("Entire home folder (skips hidden folders, caches and build output)");
 }
 
 }  // namespace tc::cleanup_screens

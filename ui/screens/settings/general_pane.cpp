@@ -93,7 +93,7 @@ GeneralPane::GeneralPane(const ScreenEnvironment& env, LanguageManager* language
         languagePicker_ = new QComboBox(section);
         languagePicker_->setObjectName(QStringLiteral("languagePicker"));
         languagePicker_->setAccessibleName(L10n::string(QStringLiteral("settings.language")));
-        const auto entries = languagePickerEntries();
+        const auto entries = languagePickerEntries(*language_);
         for (std::size_t i = 0; i < entries.size(); ++i) {
             languagePicker_->addItem(entries[i].name, entries[i].code);
             if (i == 0) languagePicker_->insertSeparator(1);

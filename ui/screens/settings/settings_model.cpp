@@ -274,12 +274,12 @@ QString appearanceSymbol(AppearanceMode mode)
     return {};
 }
 
-std::vector<LanguageEntry> languagePickerEntries()
+std::vector<LanguageEntry> languagePickerEntries(const LanguageManager& manager)
 {
     std::vector<LanguageEntry> entries;
     entries.push_back(
         {QString::fromLatin1(LanguageManager::kSystem), L10n::string(QStringLiteral("settings.language.system"))});
-    for (const OfferedLanguage& language : LanguageManager::offeredLanguages())
+    for (const OfferedLanguage& language : manager.availableLanguages())
         if (language.code != QLatin1String(LanguageManager::kSystem)) entries.push_back({language.code, language.name});
     return entries;
 }

@@ -16,6 +16,8 @@
 
 namespace tc {
 
+class LanguageManager;
+
 // The sidebar's groups, in order.
 enum class SettingsGroup { general, network, system };
 
@@ -101,13 +103,13 @@ QString appearanceTitleKey(AppearanceMode mode);
 QString appearanceDetailKey(AppearanceMode mode);
 QString appearanceSymbol(AppearanceMode mode);
 
-// The language picker's entries: the system entry ("system", localised name), then every offered language
-// but "system" in table order with its native name.
+// The language picker's entries: the system entry ("system", localised name), then every language of `manager`
+// whose string table ships, in table order with its native name.
 struct LanguageEntry {
     QString code;
     QString name;
 };
-std::vector<LanguageEntry> languagePickerEntries();
+std::vector<LanguageEntry> languagePickerEntries(const LanguageManager& manager);
 
 // The identifier of the local test notification: "tesmir.test." + a fresh UUID.
 QString testNotificationIdentifier();

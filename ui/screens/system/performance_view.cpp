@@ -338,9 +338,8 @@ QWidget* PerformanceView::makeStartup()
     buttonRow->addWidget(new DSSymbol(QStringLiteral("gear"), 12, token(&DSColors::textTertiary), open));
     buttonRow->addWidget(
         makeText(t("startup.openSystemSettings"), DSFont::caption(), token(&DSColors::textTertiary), open));
-    // No login-items settings to open on this platform: inert, with the reason.
-    open->setOnClick({});
-    open->setToolTip(t("system.startup.settingsUnavailable"));
+    // The startup items are managed on this program's own Startup Items screen.
+    open->setOnClick([this] { env_.navigate(SidebarItem::startup); });
     auto* openRow = makeRow(0);
     openRow->addWidget(open);
     openRow->addStretch(1);

@@ -231,12 +231,24 @@ int systemStartupLoad(qint64 enabled)
     return 0;
 }
 
+QString startupKindText(StartupItem::StartupSource source)
+{
+    // What each kind is here: an XDG autostart entry, a systemd user or system service.
+    switch (source) {
+    case StartupItem::StartupSource::loginItem: return QStringLiteral("Autostart Entry");
+    case StartupItem::StartupSource::launchAgent: return QStringLiteral("User Service");
+    case StartupItem::StartupSource::launchDaemon: return QStringLiteral("System Service");
+    case StartupItem::StartupSource::helperTool: break;
+    }
+    return QStringLiteral("Helper");
+}
+
 std::vector<StartupRow> startupRows(const StartupTelemetry& startup)
 {
     std::vector<StartupRow> rows;
     for (const StartupItem& item : startup.items) {
         if (rows.size() == 5) break;
-        rows.push_back({item.id, item.name, rawText(item.source), item.isEnabled});
+        rows.push_back({item.id, item.name, startupKindText(item.source), item.isEnabled});
     }
     return rows;
 }

@@ -84,6 +84,8 @@ struct StartupRow {
     QString kind;  // fixed English
     bool enabled = true;
 };
+// The kind of a startup item as Linux names it: "Autostart Entry", "User Service", "System Service", "Helper".
+QString startupKindText(StartupItem::StartupSource source);
 std::vector<StartupRow> startupRows(const StartupTelemetry& startup);  // the first five
 // Items beyond the first five (0 for none).
 qint64 moreStartupItems(const StartupTelemetry& startup);

@@ -206,7 +206,7 @@ void SystemView::refresh()
     summary_->setText(
         systemSummaryText(battery, securityStatus_ ? std::optional(securityStatus_->overallStatus) : std::nullopt));
 
-    // The startup quick win: shown with the reason as tooltip and no action (no login-items panel here).
+    // The startup quick win opens the Startup Items screen, where the items are reviewed and switched off.
     std::vector<QuickWin> wins;
     if (startup && env_.profiles) wins = engine_->startupQuickWins(startup->items, env_.profiles->currentProfile());
     if (wins.size() > 1) wins.resize(1);
@@ -217,8 +217,8 @@ void SystemView::refresh()
             auto* holder = new QWidget(quickWinSection_);
             auto* layout = makeColumn(0);
             holder->setLayout(layout);
-            auto* card = new DSRecommendedActionCompact(toDSQuickWin(w), {}, holder);
-            card->setToolTip(t("system.startup.settingsUnavailable"));
+            auto* card = new DSRecommendedActionCompact(
+                toDSQuickWin(w), [this] { env_.navigate(SidebarItem::startup); }, holder);
             layout->addWidget(card);
             return holder;
         },
@@ -262,7 +262,7 @@ void SystemView::refresh()
         const DSSecurityStatus ds =
             toDSSecurityStatus(*securityStatus_, env_.clock ? env_.clock->now() : QDateTime::currentDateTimeUtc());
         if (!securitySection_) {
-            securitySection_ = new DSSecuritySection(ds, nullptr, securityHolder_);
+            securitySection_ = new DSSecuritySection(ds, securityHolder_);
             securitySection_->setObjectName(QStringLiteral("securityResult"));
             securityHolder_->layout()->addWidget(securitySection_);
         } else {

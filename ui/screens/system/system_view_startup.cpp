@@ -56,9 +56,8 @@ QWidget* SystemView::makeStartup()
     manageRow->addWidget(
         makeText(t("actions.manageSettings"), DSFont::caption(), token(&DSColors::textTertiary), manage));
     manageRow->addWidget(new DSSymbol(QStringLiteral("arrow.up.forward"), 10, token(&DSColors::textTertiary), manage));
-    // No login-items settings panel to open here: inert, with the reason.
-    manage->setOnClick({});
-    manage->setToolTip(t("system.startup.settingsUnavailable"));
+    // The startup items are managed on this program's own Startup Items screen.
+    manage->setOnClick([this] { env_.navigate(SidebarItem::startup); });
     counts->addWidget(manage);
     column->addLayout(counts);
     startupDivider_ = divider(card);
