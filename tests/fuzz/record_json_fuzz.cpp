@@ -1,13 +1,15 @@
 // Fuzz target: the decoders of the records the program stores as JSON and reads back from files any program of
 // the user could have written: the report files the developer API serves and the application reloads, the log,
-// the command history and the profiles, and the value decoders of core/json_coding beneath them all. The first
-// byte picks the decoder, the rest is the file's text. What a record that decodes writes must read back (a file
-// the program wrote itself is never refused when read again).
+// the command history and the profiles, the value decoders of core/json_coding beneath them all, and the syntax
+// check a report passes before the API serves it. The first byte picks the decoder, the rest is the file's text.
+// What a record that decodes writes must read back (a file the program wrote itself is never refused when read
+// again).
 
 #include "cleanup/commands/command_records.h"
 #include "cleanup/duplicates/duplicate_model.h"
 #include "cleanup/leftovers/leftover_model.h"
 #include "core/json_coding.h"
+#include "core/json_syntax.h"
 #include "core/log_entry.h"
 #include "core/state_snapshot.h"
 #include "diagnosis/profiles/user_profile.h"
@@ -20,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -80,16 +83,33 @@ void values(const QJsonValue& value, int depth)
     }
 }
 
+// The streaming syntax check that stands before a report is served: the same verdict however the text is cut
+// into pieces, and a text it passes is one the decoder reads.
+void syntax(const QByteArray& text, std::size_t cut)
+{
+    const std::optional<QString> whole = json::syntaxProblem(text);
+    json::SyntaxCheck pieces;
+    cut = std::min(cut, std::size_t(text.size()));
+    pieces.feed(text.constData(), cut);
+    for (std::size_t i = cut; i < std::size_t(text.size()); ++i) pieces.feed(text.constData() + i, 1);
+    if (pieces.finish().has_value() != whole.has_value()) fail("the verdict depends on the pieces", "SyntaxCheck");
+    if (!whole && !json::decode(text)) fail("passes a text the decoder refuses", "SyntaxCheck");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0) return 0;
-    const std::optional<QJsonValue> root =
-        json::decode(QByteArray(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1)));
+    const QByteArray text(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
+    if (data[0] % 13 == 12) {
+        syntax(text, size > 1 ? data[1] : 0);
+        return 0;
+    }
+    const std::optional<QJsonValue> root = json::decode(text);
     if (!root) return 0;
     const QJsonObject object = root->toObject();
-    switch (data[0] % 12) {
+    switch (data[0] % 13) {
     case 0: roundTrip<DiskUsageReport>(object, "DiskUsageReport"); break;
     case 1: roundTrip<DuplicateScanResult>(object, "DuplicateScanResult"); break;
     case 2: roundTrip<OrphanScanResult>(object, "OrphanScanResult"); break;
