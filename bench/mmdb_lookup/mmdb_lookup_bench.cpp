@@ -112,6 +112,31 @@ QByteArray budgetEdge()
     return tc::test::mmdb::crafted::pointerChains(count, 4);
 }
 
+// Records that together point to more distinct items than the check of every record remembers the cost of
+// (kMaxRememberedItems): sixty records of 10,000 pointers each, every pointer to a string of 20 bytes of its own
+// (shorter ones are not remembered). What that check costs at most in memory, and in time for a file of this size.
+QByteArray manySharedItems()
+{
+    namespace mm = tc::test::mmdb;
+    const std::size_t records = 60, perRecord = 10000;
+    QByteArray strings;
+    std::vector<std::uint32_t> at;
+    for (std::size_t i = 0; i < records * perRecord; ++i) {
+        at.push_back(std::uint32_t(strings.size()));
+        char text[32];
+        std::snprintf(text, sizeof text, "item %015zu", i);
+        strings += mm::str(text);
+    }
+    QByteArray data = strings;
+    std::vector<std::uint32_t> starts;
+    for (std::size_t r = 0; r < records; ++r) {
+        starts.push_back(std::uint32_t(data.size()));
+        data += mm::array(perRecord, QByteArray());
+        for (std::size_t i = 0; i < perRecord; ++i) data += mm::pointer(at[r * perRecord + i]);
+    }
+    return mm::fileWithChain(data, starts);
+}
+
 // Our reader on the crafted files: how long opening takes, then the check a file goes through before the program
 // uses it (refused or not), then one lookup of the address that meets the crafted record (best of 200), and the
 // peak memory growth of all three.
@@ -135,6 +160,7 @@ int craftedFigures()
         {"integer bomb at a few addresses", crafted::integerBomb(Where::hidden), "200.1.2.3"},
         {"16 MB integer bomb in the metadata", crafted::integerBomb(Where::metadata, 40000, 16u << 20), "1.2.3.4"},
         {"a record at the edge of the budget", budgetEdge(), "1.2.3.4"},
+        {"more shared items than the check remembers", manySharedItems(), "::"},
     };
     std::printf("crafted files: open, check of every record, one lookup of the crafted record (best of 5 rounds; "
                 "lookup best of 200)\n");
@@ -175,8 +201,10 @@ int craftedFigures()
         std::printf("  %-36s %8.0f KB  %-20s open %7.2f ms, check %6.2f ms, lookup %6.3f ms, peak growth %.1f MiB\n",
                     c.name, c.bytes.size() / 1024.0, verdict.c_str(), open, check, lookup,
                     peak < 0 ? -1.0 : double(peak) / (1 << 20));
-        const bool edge = std::string(c.name).find("edge") != std::string::npos;
-        if (refused == edge) ++bad;  // every crafted file is refused; the edge record is sound, only costly
+        // Every crafted file is refused; the last two are sound, only costly.
+        const bool sound = std::string(c.name).find("edge") != std::string::npos ||
+                           std::string(c.name).find("remembers") != std::string::npos;
+        if (refused == sound) ++bad;
     }
     std::printf("\n");
     return bad;

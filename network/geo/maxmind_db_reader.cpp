@@ -172,6 +172,17 @@ template <class F> decltype(auto) withRecordSize(std::uint32_t recordSize, F&& f
     }
 }
 
+// Whether the item at p (n bytes left) is a scalar of fewer than 16 payload bytes: not a map or an array.
+bool isShortScalar(const unsigned char* p, std::size_t n)
+{
+    unsigned type = p[0] >> 5;
+    if (type == 0) {
+        if (n < 2) return false;
+        type = 7u + p[1];
+    }
+    return type != 7 && type != 11 && (p[0] & 0x1F) < 16;
+}
+
 // Metadata numbers: a uint unchanged or a non-negative int.
 std::optional<std::uint64_t> metadataInteger(const MMDBValue* v)
 {
@@ -565,7 +576,12 @@ std::optional<std::size_t> MaxMindDBReader::decode(std::size_t pos, std::size_t 
     }
 
     // The check of every record: an item reached through a pointer costs the same wherever it is reached from,
-    // so its cost is remembered and charged again without decoding it again.
+    // so its cost is remembered and charged again without decoding it again. A short scalar costs less to decode
+    // again than to remember (and at most a few units for the two or more bytes of the pointer to it).
+    if (isShortScalar(b + pos, limit - pos)) {
+        if (!decodeTarget(pos, base, limit, nullptr, ctx, depth)) return std::nullopt;
+        return after;
+    }
     if (const CostMemo::Cost* cost = ctx.memo->find(pos)) {
         if (depth + int(cost->height) > kMaxDepth || cost->items > kMaxItems - ctx.items ||
             cost->bytes > kMaxDecodedBytes - ctx.bytes || cost->work > kMaxWork - ctx.work)
