@@ -18,5 +18,7 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-cd build/asan
-ctest --output-on-failure -j "$(tc_jobs)" --timeout 600
+(cd build/asan && ctest --output-on-failure -j "$(tc_jobs)" --timeout 600)
+
+# The fuzz targets: a clang configuration of their own; each runs over its corpus, then for a few seconds.
+scripts/fuzz.sh ci

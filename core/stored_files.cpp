@@ -28,19 +28,23 @@ struct Problem {
 
 QString sizeText(qint64 bytes) { return QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024)); }
 
-std::optional<Problem> jsonProblem(int fd, qint64 size)
+std::optional<Problem> jsonProblem(int fd, qint64 size, bool objectOnly)
 {
     json::SyntaxCheck check;
     char buffer[65536];
+    char first = 0;  // the first byte of the text that is not white space
     for (qint64 offset = 0; offset < size;) {
         const ssize_t n = ::pread(fd, buffer, sizeof buffer, offset);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;  // an I/O error says nothing of the content: leave the file to its loader
         if (n == 0) break;
+        for (ssize_t i = 0; i < n && !first; ++i)
+            if (!std::strchr(" \t\r\n", buffer[i])) first = buffer[i];
         check.feed(buffer, std::size_t(n));
         offset += n;
     }
     if (auto problem = check.finish()) return Problem{"not-json", QStringLiteral("it is not JSON (%1)").arg(*problem)};
+    if (objectOnly && first != '{') return Problem{"not-json", QStringLiteral("it is not a JSON object")};
     return std::nullopt;
 }
 
@@ -96,7 +100,8 @@ std::optional<Problem> problemOf(const StoredFile& file)
     struct stat opened {};
     if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return std::nullopt;  // replaced
     switch (file.kind) {
-    case StoredFile::Kind::json: return jsonProblem(fd.get(), opened.st_size);
+    case StoredFile::Kind::json: return jsonProblem(fd.get(), opened.st_size, false);
+    case StoredFile::Kind::jsonObject: return jsonProblem(fd.get(), opened.st_size, true);
     case StoredFile::Kind::sqlite: return sqliteProblem(file.path, opened.st_size);
     }
     return std::nullopt;

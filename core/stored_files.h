@@ -16,8 +16,9 @@ namespace tc {
 
 struct StoredFile {
     enum class Kind {
-        json,    // one JSON object or array
-        sqlite,  // an SQLite database (an empty file is a new, empty database)
+        json,        // one JSON object or array
+        jsonObject,  // one JSON object
+        sqlite,      // an SQLite database (an empty file is a new, empty database)
     };
     QString path;
     Kind kind = Kind::json;

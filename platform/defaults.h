@@ -46,6 +46,9 @@ public:
 
     // The largest single value stored; a larger one is refused (reported, the old value stays).
     static constexpr qint64 kMaxValueBytes = 8 * 1024 * 1024;
+    // The largest defaults.json that is read. A larger one is not read at all (it would be re-read and rewritten by
+    // every key write): it reads as empty and is moved aside before the next write.
+    static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
     // The application's store at Paths::system().defaultsFile(), made on first use and kept until exit.
     static UserDefaults& standard();

@@ -3,6 +3,8 @@
 // File handling of UserDefaults (internal): loading defaults.json, its change signature, side files, and
 // the locked read-change-write transaction.
 
+#include "platform/defaults.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -25,9 +27,8 @@ struct FileSignature {
 // The signature of `path` now; a missing or unstat-able file gives the default (exists == false).
 FileSignature statSignature(const QString& path);
 
-// The largest defaults.json that is read. A larger one is not read at all (it would be re-read and rewritten by
-// every key write): it reads as empty and is moved aside before the next write.
-constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+// The largest defaults.json that is read (UserDefaults::kMaxFileBytes).
+constexpr qint64 kMaxFileBytes = UserDefaults::kMaxFileBytes;
 
 enum class LoadState {
     missing,     // no file: an empty object

@@ -28,6 +28,8 @@ TC_PACKAGES=(
   # Tools the benchmarks measure against or drive (duplicate finders, an HTTP load generator).
   jdupes rmlint wrk gdu
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # The fuzz targets (scripts/fuzz.sh): clang with libFuzzer and its sanitizer runtimes.
+  clang-14 libclang-rt-14-dev
   # Fonts the design system draws with.
   fonts-dejavu-core fonts-inter fonts-material-design-icons-iconfont fonts-noto-color-emoji
   # Programs started at run time or by tests (see TC_TOOLS); locales makes the test locale.

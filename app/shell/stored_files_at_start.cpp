@@ -1,8 +1,10 @@
 #include "app/shell/stored_files_at_start.h"
 
+#include "core/l10n.h"
 #include "core/logger.h"
 #include "core/reports.h"
 #include "network/history/network_history_database.h"
+#include "platform/defaults.h"
 #include "platform/paths.h"
 
 #include <QFileInfo>
@@ -26,6 +28,8 @@ std::vector<StoredFile> applicationStoredFiles(const Paths& paths)
         files.push_back({paths.appDataDir() + QLatin1Char('/') + QLatin1String(NetworkHistoryDatabase::kFileName),
                          StoredFile::Kind::sqlite, kMaxHistoryBytes});
     }
+    if (!paths.defaultsFile().isEmpty())
+        files.push_back({paths.defaultsFile(), StoredFile::Kind::jsonObject, UserDefaults::kMaxFileBytes});
     return files;
 }
 
@@ -52,6 +56,25 @@ void reportStartupFindings(const std::vector<SetAsideFile>& setAside, const Path
                            .arg(paths.lockDir()),
                        LogMetadata{{QStringLiteral("reason"), paths.runtimeDirRefusal()}});
     }
+}
+
+SetAsideNotices setAsideNotices(const std::vector<SetAsideFile>& setAside)
+{
+    SetAsideNotices out;
+    if (setAside.empty()) return out;
+    out.title = L10n::string(QStringLiteral("shell.setAside.title"));
+    out.message = L10n::string(QStringLiteral("shell.setAside.message"));
+    for (const SetAsideFile& file : setAside) {
+        if (file.aside.isEmpty()) {
+            out.notices << L10n::format(QStringLiteral("shell.setAside.notMoved"),
+                                        {L10n::arg(file.path), L10n::arg(file.reason)});
+        } else {
+            out.notices << L10n::format(
+                QStringLiteral("shell.setAside.moved"),
+                {L10n::arg(file.path), L10n::arg(file.reason), L10n::arg(QFileInfo(file.aside).fileName())});
+        }
+    }
+    return out;
 }
 
 }  // namespace tc

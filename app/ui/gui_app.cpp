@@ -15,6 +15,7 @@
 #include "app/shell/windowed_services.h"
 #include "app/ui/decision_prompt_box.h"
 #include "app/ui/fda_prompts.h"
+#include "app/ui/set_aside_alert.h"
 #include "app/ui/detail_screens.h"
 #include "app/ui/screen_shell.h"
 #include "app/ui/shell_palette.h"
@@ -221,6 +222,9 @@ int runWindowed(int argc, char** argv)
     FullDiskAccessPrompts prompts(PermissionsManager::shared(), clock,
                                   [&host]() -> QWidget* { return host.mainWindow(); },
                                   {relaunch, [] { QCoreApplication::quit(); }});
+    // The files set aside at start, told once over the window (free-standing when the window is not open).
+    QTimer::singleShot(0, &app,
+                       [&host, notices = setAsideNotices(setAside)] { openSetAsideAlert(notices, host.mainWindow()); });
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&delegate] {
         if (delegate.shouldTerminateAfterLastWindowClosed()) QCoreApplication::quit();

@@ -1,7 +1,8 @@
 // Lookups per second of our MaxMind DB reader against libmaxminddb, one thread each, on the same file and the
-// same fixed-seed list of IPv4 and IPv6 address texts; both decode the whole record found. Then the time and
-// the peak memory our reader takes to refuse the crafted files of the reader's tests (a pointer bomb, huge
-// array and map counts).
+// same fixed-seed list of IPv4 and IPv6 address texts; both decode the whole record found; and what a start
+// costs for each file (opening and the check of every record). First the time and the peak memory our reader
+// takes to refuse the crafted files of the reader's tests (pointer bombs, huge array and map counts, integer
+// bombs), and what a lookup costs at most.
 //
 // Files: the shipped databases (<bin>/geoip/dbip-country-lite.mmdb and dbip-asn-lite.mmdb, dense: most
 // addresses have data) when the build made them, else the largest well-formed format test file.
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -99,47 +101,134 @@ template <class F> double bestRate(const std::vector<std::string>& list, int rou
 
 }  // namespace
 
-// Our reader on the crafted files: refused (or a lookup that meets the record reports damage) in how long,
-// with how much memory.
+// A record at the edge of the lookup's budget: an array of `count` uint32 items, each reached through a chain of
+// pointers, as many as the items, the memory and the work allow. What one lookup can cost at most.
+QByteArray budgetEdge()
+{
+    using R = tc::MaxMindDBReader;
+    const std::size_t perElement = 1 + 4 + 4;  // the item, four pointers, four payload bytes
+    std::size_t count = std::min({R::kMaxWork / perElement, R::kMaxItems, R::kMaxDecodedBytes / sizeof(tc::MMDBValue)});
+    count -= count / 100;
+    return tc::test::mmdb::crafted::pointerChains(count, 4);
+}
+
+// Records that together point to more distinct items than the check of every record remembers the cost of
+// (kMaxRememberedItems): sixty records of 10,000 pointers each, every pointer to a string of 20 bytes of its own
+// (shorter ones are not remembered). What that check costs at most in memory, and in time for a file of this size.
+QByteArray manySharedItems()
+{
+    namespace mm = tc::test::mmdb;
+    const std::size_t records = 60, perRecord = 10000;
+    QByteArray strings;
+    std::vector<std::uint32_t> at;
+    for (std::size_t i = 0; i < records * perRecord; ++i) {
+        at.push_back(std::uint32_t(strings.size()));
+        char text[32];
+        std::snprintf(text, sizeof text, "item %015zu", i);
+        strings += mm::str(text);
+    }
+    QByteArray data = strings;
+    std::vector<std::uint32_t> starts;
+    for (std::size_t r = 0; r < records; ++r) {
+        starts.push_back(std::uint32_t(data.size()));
+        data += mm::array(perRecord, QByteArray());
+        for (std::size_t i = 0; i < perRecord; ++i) data += mm::pointer(at[r * perRecord + i]);
+    }
+    return mm::fileWithChain(data, starts);
+}
+
+// Our reader on the crafted files: how long opening takes, then the check a file goes through before the program
+// uses it (refused or not), then one lookup of the address that meets the crafted record (best of 200), and the
+// peak memory growth of all three.
 int craftedFigures()
 {
     namespace crafted = tc::test::mmdb::crafted;
+    using crafted::Where;
     struct Case {
         const char* name;
         QByteArray bytes;
+        const char* address;
     };
     const std::vector<Case> cases = {
-        {"pointer bomb in the metadata", crafted::pointerBomb(true)},
-        {"pointer bomb in a record", crafted::pointerBomb(false)},
-        {"huge array count in the metadata", crafted::hugeCount(11, true)},
-        {"huge array count in a record", crafted::hugeCount(11, false)},
-        {"huge map count in a record", crafted::hugeCount(7, false)},
+        {"pointer bomb in the metadata", crafted::pointerBomb(true), "1.2.3.4"},
+        {"pointer bomb in a record", crafted::pointerBomb(false), "1.2.3.4"},
+        {"huge array count in the metadata", crafted::hugeCount(11, true), "1.2.3.4"},
+        {"huge array count in a record", crafted::hugeCount(11, false), "1.2.3.4"},
+        {"huge map count in a record", crafted::hugeCount(7, false), "1.2.3.4"},
+        {"integer bomb in the metadata", crafted::integerBomb(Where::metadata), "1.2.3.4"},
+        {"integer bomb in a record", crafted::integerBomb(Where::record), "1.2.3.4"},
+        {"integer bomb at a few addresses", crafted::integerBomb(Where::hidden), "200.1.2.3"},
+        {"16 MB integer bomb in the metadata", crafted::integerBomb(Where::metadata, 40000, 16u << 20), "1.2.3.4"},
+        {"a record at the edge of the budget", budgetEdge(), "1.2.3.4"},
+        {"more shared items than the check remembers", manySharedItems(), "::"},
     };
-    std::printf("crafted files (open, then a lookup that meets the crafted record), best of 5:\n");
+    std::printf("crafted files: open, check of every record, one lookup of the crafted record (best of 5 rounds; "
+                "lookup best of 200)\n");
     int bad = 0;
     for (const Case& c : cases) {
-        double best = 1e9;
+        double open = 1e9, check = 1e9, lookup = 1e9;
         long long peak = -1;
+        std::string verdict;
         bool refused = false;
         for (int round = 0; round < 5; ++round) {
-            const auto t0 = std::chrono::steady_clock::now();
             const auto growth = tc::test::peakResidentGrowth([&] {
+                auto t0 = std::chrono::steady_clock::now();
                 auto r = tc::MaxMindDBReader::open(c.bytes);
-                if (std::holds_alternative<tc::MMDBError>(r))
+                auto ms = [](auto from) {
+                    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+                };
+                open = std::min(open, ms(t0));
+                if (std::holds_alternative<tc::MMDBError>(r)) {
                     refused = true;
-                else
-                    refused = std::get<0>(r)->lookupChecked("1.2.3.4").damaged;
+                    verdict = "refused at opening";
+                    check = lookup = 0;
+                    return;
+                }
+                const auto& reader = std::get<0>(r);
+                t0 = std::chrono::steady_clock::now();
+                const auto result = reader->checkEveryRecord();
+                check = std::min(check, ms(t0));
+                refused = !result.ok();
+                verdict = refused ? "refused by the check" : "passes the check";
+                for (int i = 0; i < 200; ++i) {
+                    t0 = std::chrono::steady_clock::now();
+                    (void)reader->lookupChecked(c.address);
+                    lookup = std::min(lookup, ms(t0));
+                }
             });
-            best = std::min(best,
-                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
             peak = std::max(peak, growth ? (long long)*growth : -1LL);
         }
-        std::printf("  %-34s %7.0f KB  %s in %.2f ms, peak memory growth %.1f MiB\n", c.name, c.bytes.size() / 1024.0,
-                    refused ? "refused" : "NOT REFUSED", best, peak < 0 ? -1.0 : double(peak) / (1 << 20));
-        if (!refused) ++bad;
+        std::printf("  %-36s %8.0f KB  %-20s open %7.2f ms, check %6.2f ms, lookup %6.3f ms, peak growth %.1f MiB\n",
+                    c.name, c.bytes.size() / 1024.0, verdict.c_str(), open, check, lookup,
+                    peak < 0 ? -1.0 : double(peak) / (1 << 20));
+        // Every crafted file is refused; the last two are sound, only costly.
+        const bool sound = std::string(c.name).find("edge") != std::string::npos ||
+                           std::string(c.name).find("remembers") != std::string::npos;
+        if (refused == sound) ++bad;
     }
     std::printf("\n");
     return bad;
+}
+
+// What a start costs for one database: reading is left out; opening and the check of every record.
+void startFigures(const QString& path, const QByteArray& bytes)
+{
+    double open = 1e9, check = 1e9;
+    tc::MaxMindDBReader::RecordCheck result;
+    for (int round = 0; round < 3; ++round) {
+        auto t0 = std::chrono::steady_clock::now();
+        auto r = tc::MaxMindDBReader::open(bytes);
+        open = std::min(open, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        if (!std::holds_alternative<std::shared_ptr<const tc::MaxMindDBReader>>(r)) return;
+        t0 = std::chrono::steady_clock::now();
+        result = std::get<0>(r)->checkEveryRecord();
+        check =
+            std::min(check, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::printf("start: %s: open %.2f ms, check of every record %.1f ms (%s; %llu distinct records, %llu units of "
+                "work)\n",
+                qPrintable(QFileInfo(path).fileName()), open, check, result.ok() ? "passes" : "FAILS",
+                (unsigned long long)result.records, (unsigned long long)result.work);
 }
 
 int benchFile(const QString& path)
@@ -156,6 +245,7 @@ int benchFile(const QString& path)
         return 1;
     }
     const auto reader = std::get<0>(opened);
+    if (!smoke()) startFigures(path, bytes);
     MMDB_s mmdb;
     if (MMDB_open(QFile::encodeName(path).constData(), MMDB_MODE_MMAP, &mmdb) != MMDB_SUCCESS) {
         std::fprintf(stderr, "libmaxminddb cannot open %s\n", qPrintable(path));

@@ -76,45 +76,49 @@ std::variant<QByteArray, GeoImportError> readDatabaseFile(const QString& path)
     return data;
 }
 
-// Addresses a database is looked up at before it is used (after a check of every tree record): a damaged
-// record on their way refuses it.
-constexpr const char* kProbeAddresses[] = {"1.1.1.1", "8.8.8.8", "81.2.69.160", "2001:4860:4860::8888", "2a02:cf40::1"};
-
 using CheckedReader = std::variant<std::shared_ptr<const MaxMindDBReader>, GeoImportError>;
 
-// A reader on the bytes when they open and the probe lookups meet no damage.
-CheckedReader openAndProbe(const QByteArray& bytes)
+// A reader on the bytes when they open and every data record the search tree leads to decodes within the
+// lookup's budget (so no address, looked up now or later, meets damage or an expensive record).
+CheckedReader openAndCheck(const QByteArray& bytes)
 {
     auto opened = MaxMindDBReader::open(bytes);
     if (auto* e = std::get_if<MMDBError>(&opened)) return GeoImportError{*e, {}};
     auto reader = std::get<0>(std::move(opened));
-    if (!reader->treeIsSound())
-        return GeoImportError{MMDBError{MMDBError::Kind::invalidData},
-                              QStringLiteral("a search tree record leads outside the data")};
-    for (const char* address : kProbeAddresses) {
-        if (reader->lookupChecked(address).damaged)
-            return GeoImportError{MMDBError{MMDBError::Kind::invalidData},
-                                  QStringLiteral("the lookup of %1 met damage").arg(QLatin1String(address))};
+    const MaxMindDBReader::RecordCheck check = reader->checkEveryRecord();
+    using Problem = MaxMindDBReader::RecordCheck::Problem;
+    const MMDBError damage{MMDBError::Kind::invalidData};
+    switch (check.problem) {
+    case Problem::none: return reader;
+    case Problem::treeRecord:
+        return GeoImportError{damage, QStringLiteral("a search tree record leads outside the data")};
+    case Problem::record:
+        return GeoImportError{
+            damage,
+            QStringLiteral("the data record at offset %1 is damaged or too costly to decode").arg(check.offset)};
+    case Problem::tooMuchWork:
+        return GeoImportError{damage, QStringLiteral("its data records take too much work to check")};
     }
-    return reader;
+    return GeoImportError{damage, {}};
 }
 
 CheckedReader openChecked(const QString& path)
 {
     auto read = readDatabaseFile(path);
     if (auto* e = std::get_if<GeoImportError>(&read)) return *e;
-    return openAndProbe(std::get<QByteArray>(read));
+    return openAndCheck(std::get<QByteArray>(read));
 }
 
-// Renames a Geo folder file that failed its check so that later loads skip it, and says why in the log.
-void setAside(const QString& path, const GeoImportError& why)
+// Renames a database file that failed its check so that later loads skip it, and says why in the log (`what`
+// names the file's place). A file that cannot be renamed (a folder the user may not write) stays and is logged
+// again at the next load; its check is bounded all the same.
+void setAside(const QString& path, const GeoImportError& why, const QString& what)
 {
     const QString target = path + QLatin1String(GeoIPService::kSetAsideSuffix);
     const bool moved = std::rename(pathBytes(path).constData(), pathBytes(target).constData()) == 0;
     const int err = errno;
     TesmirLogger::shared().error(
-        LogCategory::network, QStringLiteral("A location database in the Geo folder cannot be used and was set aside"),
-        std::nullopt,
+        LogCategory::network, QStringLiteral("%1 cannot be used and was set aside").arg(what), std::nullopt,
         LogMetadata{{QStringLiteral("file"), path},
                     {QStringLiteral("reason"), why.description()},
                     {QStringLiteral("renamedTo"),
@@ -208,7 +212,7 @@ void GeoIPService::reload()
         if (entry.suffix().toLower() != QLatin1String("mmdb")) continue;
         auto opened = openChecked(entry.filePath());
         if (auto* e = std::get_if<GeoImportError>(&opened)) {
-            setAside(entry.filePath(), *e);
+            setAside(entry.filePath(), *e, QStringLiteral("A location database in the Geo folder"));
             continue;
         }
         auto reader = std::get<0>(std::move(opened));
@@ -228,16 +232,16 @@ void GeoIPService::reload()
             }
         }
     }
-    // A shipped file that fails its check is skipped (and logged); it is never renamed.
+    // A shipped file that fails its check (a damaged or replaced installation) is set aside like a Geo folder
+    // file where its folder lets the user rename it, and skipped either way.
     auto shipped = [this](const char* name) -> std::shared_ptr<const MaxMindDBReader> {
         if (dataDir_.isEmpty()) return nullptr;
         const QString path = dataDir_ + QLatin1Char('/') + QLatin1String(name);
-        if (!QFileInfo::exists(path)) return nullptr;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return nullptr;
         auto opened = openChecked(path);
         if (auto* e = std::get_if<GeoImportError>(&opened)) {
-            TesmirLogger::shared().error(
-                LogCategory::network, QStringLiteral("A shipped location database cannot be used"), std::nullopt,
-                LogMetadata{{QStringLiteral("file"), path}, {QStringLiteral("reason"), e->description()}});
+            setAside(path, *e, QStringLiteral("A shipped location database"));
             return nullptr;
         }
         return std::get<0>(std::move(opened));
@@ -324,7 +328,7 @@ std::optional<GeoImportError> GeoIPService::importDatabase(const QString& path)
     auto read = readDatabaseFile(path);
     if (auto* e = std::get_if<GeoImportError>(&read)) return *e;
     const QByteArray bytes = std::get<QByteArray>(std::move(read));
-    auto checked = openAndProbe(bytes);
+    auto checked = openAndCheck(bytes);
     if (auto* e = std::get_if<GeoImportError>(&checked)) return *e;
     const auto& reader = std::get<0>(checked);
     const bool isASN = QString::fromStdString(reader->metadata().databaseType).toLower().contains(QLatin1String("asn"));

@@ -5,8 +5,9 @@
 // there) take precedence over the databases shipped beside the program.
 //
 // Files are checked before they are used: only a regular file of at most kMaxDatabaseBytes is read (opened
-// without blocking, so a FIFO or a device never hangs the service), it must open, and lookups of a few probe
-// addresses must meet no damage. An import that fails the check never reaches the Geo folder; a file in the
+// without blocking, so a FIFO or a device never hangs the service), it must open, and every data record its
+// search tree leads to must decode within the reader's lookup budget (MaxMindDBReader::checkEveryRecord), so
+// that no address meets damage or an expensive record later. An import that fails the check never reaches the Geo folder; a file in the
 // folder that fails it is renamed with kSetAsideSuffix (so it is not tried again at every start) and the
 // reason is logged.
 //

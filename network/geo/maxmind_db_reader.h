@@ -5,10 +5,16 @@
 // The whole file is held in one buffer; a reader never changes after it is opened, so any number of threads
 // may look addresses up in one reader at once. Files come from users: every offset and size is checked
 // against the buffer, pointer hops and nesting depth are capped, and each decode (the metadata at opening,
-// the record of one lookup) has a budget of items and decoded bytes that is checked before any container
-// grows. Items reached through pointers count against it like any other, so a file cannot make a small
-// record expand into gigabytes. A damaged file fails to open or its lookups give nothing; nothing is read
-// out of bounds.
+// the record of one lookup) has a budget that is checked before any container grows: items decoded, memory
+// the decoded items take, and work, counted in units that do not depend on the machine (one per item, one per
+// pointer followed, one per payload byte read). Items reached through pointers count against it like any
+// other, so a file cannot make a small record expand into gigabytes or cost seconds to decode. Integers are
+// never longer than their type (a longer one is damage). A damaged file fails to open or its lookups give
+// nothing; nothing is read out of bounds.
+//
+// Opening costs one pass over the file to find the metadata plus one budgeted decode; a lookup at most 128
+// record reads plus one budgeted decode. checkEveryRecord() is what a file about to be trusted goes through:
+// every data record the tree leads to, each once.
 
 #include <QByteArray>
 
@@ -67,8 +73,9 @@ public:
 
     using OpenResult = std::variant<std::shared_ptr<const MaxMindDBReader>, MMDBError>;
 
-    // Opens a reader on a copy of `bytes`. Fails with metadataNotFound, invalidMetadata (also for a tree that
-    // does not fit in the file, or numbers that do not fit their fields) or unsupportedRecordSize.
+    // Opens a reader on `bytes` (a QByteArray is shared and never changed; other bytes are copied). Fails with
+    // metadataNotFound, invalidMetadata (also for a tree that does not fit in the file, or numbers that do not
+    // fit their fields) or unsupportedRecordSize.
     static OpenResult open(const QByteArray& bytes);
     static OpenResult open(std::string_view bytes);
 
@@ -99,25 +106,61 @@ public:
     // trusted may want it.
     bool treeIsSound() const;
 
+    // The check of a file about to be trusted: every record of the search tree leads to a node, to "no data" or
+    // into the data section (treeIsSound), and every distinct data record the tree leads to decodes within the
+    // lookup's budget, so that no address, probed or not, meets damage or an expensive record. Each distinct
+    // record is decoded once, without building its value, and an item reached through pointers from several
+    // records is decoded only the first time (its cost is remembered, up to kMaxRememberedItems items). The
+    // check itself does at most kCheckWorkPerByte units of work per byte of the data section plus one decode's
+    // budget; a file that needs more fails it. Memory: one bit per byte of the data section and the remembered
+    // costs.
+    struct RecordCheck {
+        enum class Problem {
+            none,
+            treeRecord,  // a tree record leads into the separator or past the data
+            record,      // the record at `offset` is damaged or over the decode budget
+            tooMuchWork  // the records share or overlap too much to be checked within the work bound
+        };
+        Problem problem = Problem::none;
+        std::uint64_t offset = 0;   // record: its offset in the data section
+        std::uint64_t records = 0;  // distinct data records checked
+        std::uint64_t work = 0;     // units of work the check did
+        bool ok() const { return problem == Problem::none; }
+    };
+    RecordCheck checkEveryRecord() const;
+
     // The record number on `right` (or left) of node n; n must be below nodeCount.
     std::uint32_t readRecord(std::uint32_t node, bool right) const;
 
     // Limits against damaged and crafted files, per decode (the metadata at opening, one lookup's record).
-    static constexpr int kMaxDepth = 256;                      // nesting of maps and arrays
-    static constexpr int kMaxPointerHops = 16;                 // pointers followed for one item
-    static constexpr std::size_t kMaxItems = 1u << 16;         // items decoded
-    static constexpr std::size_t kMaxDecodedBytes = 4u << 20;  // memory the decoded items take
+    static constexpr int kMaxDepth = 256;       // nesting of maps and arrays
+    static constexpr int kMaxPointerHops = 16;  // pointers followed for one item
+    // The records of real databases hold a few hundred items and a few kilobytes of text at most; a lookup at the
+    // edge of all three limits takes well under a millisecond (bench_mmdb_lookup).
+    static constexpr std::size_t kMaxItems = 1u << 14;         // items decoded
+    static constexpr std::size_t kMaxDecodedBytes = 2u << 20;  // memory the decoded items take
+    static constexpr std::size_t kMaxWork = 1u << 18;          // items + pointers followed + payload bytes read
+    // Bounds of checkEveryRecord().
+    static constexpr std::uint64_t kCheckWorkPerByte = 16;
+    static constexpr std::size_t kMaxRememberedItems = 1u << 19;
 
 private:
     MaxMindDBReader() = default;
 
     struct DecodeContext;
-    // Decodes the item at pos (base for pointers, items must end at or before limit). Returns the position
-    // after the item, or nothing when the item is damaged.
-    std::optional<std::size_t> decode(std::size_t pos, std::size_t base, std::size_t limit, MMDBValue& out,
+    struct CostMemo;
+    // f(record) for both records of every node, until f returns false; whether none did.
+    template <class F> bool everyRecord(F&& f) const;
+    // Decodes the item at pos (base for pointers, items must end at or before limit) into *out, or only
+    // charges its cost when out is null. Returns the position after the item, or nothing when the item is
+    // damaged or the budget runs out.
+    std::optional<std::size_t> decode(std::size_t pos, std::size_t base, std::size_t limit, MMDBValue* out,
                                       DecodeContext& ctx, int depth) const;
+    // The same for the item at pos once pointers are followed (pos holds no pointer).
+    std::optional<std::size_t> decodeTarget(std::size_t pos, std::size_t base, std::size_t limit, MMDBValue* out,
+                                            DecodeContext& ctx, int depth) const;
 
-    std::string bytes_;
+    QByteArray bytes_;
     Metadata metadata_;
     std::int64_t searchTreeSize_ = 0;
     std::int64_t dataSectionStart_ = 0;

@@ -8,6 +8,7 @@
 #include "app/shell/status_item_model.h"
 #include "app/shell/stored_files_at_start.h"
 #include "core/logger.h"
+#include "core/reports.h"
 #include "core/permissions/permissions_manager.h"
 #include "monitoring/alerts/alert_engine.h"
 #include "monitoring/config/monitoring_store.h"
@@ -296,60 +297,141 @@ TEST(DefaultsProblemsTest, EntriesNameTheKeyNeverTheValue)
     EXPECT_EQ(last.metadata->at(QStringLiteral("key")), "secret.ratio");
 }
 
-// At a windowed start every stored file the application loads is checked before it is loaded: the reports, the log
-// and the network history. What was set aside, and a refused runtime folder, reach the log once each.
-TEST(StoredFilesAtStartTest, EveryStoredFileIsCheckedAndEachFindingLoggedOnce)
+// At a windowed start every stored file the application loads is checked before it is loaded: the reports, the log,
+// the network history and the user defaults. A refused runtime folder reaches the log once.
+TEST(StoredFilesAtStartTest, EveryStoredFileIsCheckedAndARefusedRuntimeFolderLogged)
 {
     test::TempDir dir;
     const QString data = dir.file("data");
     const QString reports = data + "/TesmirControl/reports";
     ASSERT_TRUE(QDir().mkpath(reports));
-    ASSERT_TRUE(QDir().mkpath(data + "/com.tesmir.control"));
     ASSERT_TRUE(QDir().mkpath(dir.file("run")));  // mode 0755 (umask): others may read it
-    const auto write = [](const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-    };
-    ASSERT_TRUE(write(reports + "/storage.json", "{}"));
-    ASSERT_TRUE(write(reports + "/volume-abc.json", "{\"cut"));
-    ASSERT_TRUE(write(data + "/com.tesmir.control/logs.json", "not a log"));
-    ASSERT_TRUE(write(data + "/TesmirControl/network_history.sqlite", "not a database, but long enough to say so"));
+    for (const char* name : {"storage.json", "volume-abc.json"}) {
+        QFile f(reports + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("{}") == 2);
+    }
     ::chmod(QFile::encodeName(dir.file("run")).constData(), 0755);
     const Paths paths({dir.path(), data, dir.file("config"), "", dir.file("state"), dir.file("run")});
 
     QStringList listed;
-    for (const StoredFile& f : applicationStoredFiles(paths)) listed << f.path.mid(data.size() + 1);
-    EXPECT_EQ(listed, QStringList({"TesmirControl/reports/storage.json", "TesmirControl/reports/volume-abc.json",
-                                   "com.tesmir.control/logs.json", "TesmirControl/network_history.sqlite"}));
-
+    for (const StoredFile& f : applicationStoredFiles(paths)) listed << f.path.mid(dir.path().size() + 1);
+    EXPECT_EQ(listed, QStringList({"data/TesmirControl/reports/storage.json",
+                                   "data/TesmirControl/reports/volume-abc.json", "data/com.tesmir.control/logs.json",
+                                   "data/TesmirControl/network_history.sqlite", "config/TesmirControl/defaults.json"}));
     const auto setAside = setAsideDamagedStoredFiles(paths, 1767225600);
-    ASSERT_EQ(setAside.size(), 3u);
-    EXPECT_TRUE(QFile::exists(reports + "/storage.json"));
-    EXPECT_TRUE(QFile::exists(reports + "/volume-abc.json.not-json-1767225600"));
-    EXPECT_TRUE(QFile::exists(data + "/TesmirControl/network_history.sqlite.damaged-sqlite-1767225600"));
+    EXPECT_TRUE(setAside.empty());
+    EXPECT_TRUE(setAsideNotices(setAside).notices.isEmpty());
 
     ManualClock clock;
     TesmirLogger logger(QString(), clock);
     reportStartupFindings(setAside, paths, logger);
-    int damaged = 0;
     int runtime = 0;
     for (const LogEntry& entry : logger.recentLogs(50)) {
-        if (entry.message == "Damaged file set aside") {
-            ++damaged;
+        if (!entry.message.startsWith("XDG_RUNTIME_DIR is not used")) continue;
+        ++runtime;
+        ASSERT_TRUE(entry.metadata);
+        EXPECT_TRUE(entry.metadata->at("reason").contains("its mode is 0755, not 0700"));
+    }
+    EXPECT_EQ(runtime, 1);
+}
+
+// Every kind of stored file, damaged in each way its loader would otherwise drop it without a word: found at start,
+// set aside under a name that says why, logged once and told to the user in one notice; not found again at the next
+// start.
+TEST(StoredFilesAtStartTest, EachDamagedStoredFileIsSetAsideLoggedAndToldOnce)
+{
+    enum class Damage { text, fifo, sparse };
+    struct Case {
+        const char* file;  // below the temporary folder
+        Damage damage;
+        QByteArray bytes;  // text: the content; sparse: none (the file is made larger than its limit)
+        qint64 sparseSize = 0;
+        const char* tag;  // in the new name
+        const char* reason;
+    };
+    const qint64 overReport = ReportsFolder::kReportReadCap + 1, overLog = TesmirLogger::maxFileBytes + 1,
+                 overDefaults = UserDefaults::kMaxFileBytes + 1;
+    const Case cases[] = {
+        {"data/TesmirControl/reports/volume-abc.json", Damage::text, "{\"cut", 0, "not-json", "it is not JSON"},
+        {"data/TesmirControl/reports/growth.json", Damage::fifo, {}, 0, "not-a-file", "not a regular file"},
+        {"data/TesmirControl/reports/storage.json", Damage::sparse, {}, overReport, "too-large", "it is larger than"},
+        {"data/com.tesmir.control/logs.json", Damage::text, "not a log", 0, "not-json", "it is not JSON"},
+        {"data/com.tesmir.control/logs.json", Damage::sparse, {}, overLog, "too-large", "it is larger than"},
+        {"data/TesmirControl/network_history.sqlite", Damage::text, "not a database, but long enough to say so", 0,
+         "damaged-sqlite", "damaged SQLite database"},
+        {"config/TesmirControl/defaults.json", Damage::text, "{\"appLanguage\": \"fr\"", 0, "not-json",
+         "it is not JSON"},
+        {"config/TesmirControl/defaults.json", Damage::text, "[\"a list\"]", 0, "not-json", "it is not a JSON object"},
+        {"config/TesmirControl/defaults.json", Damage::sparse, {}, overDefaults, "too-large", "it is larger than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.tag);
+        test::TempDir dir;
+        const QString data = dir.file("data");
+        const Paths paths({dir.path(), data, dir.file("config"), "", dir.file("state"), dir.file("run")});
+        const QString path = dir.file(c.file);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        // A sound report beside it stays where it is.
+        const QString sound = data + "/TesmirControl/reports/battery.json";
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(sound).absolutePath()));
+        {
+            QFile f(sound);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("[]") == 2);
+        }
+        switch (c.damage) {
+        case Damage::text: {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(c.bytes) == c.bytes.size());
+            break;
+        }
+        case Damage::fifo: ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); break;
+        case Damage::sparse: {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(c.sparseSize));  // no disk used
+            break;
+        }
+        }
+
+        const auto setAside = setAsideDamagedStoredFiles(paths, 1767225600);
+        ASSERT_EQ(setAside.size(), 1u);
+        EXPECT_EQ(setAside[0].path, path);
+        EXPECT_EQ(setAside[0].aside, path + "." + c.tag + "-1767225600");
+        EXPECT_TRUE(setAside[0].reason.contains(QLatin1String(c.reason))) << setAside[0].reason.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_TRUE(QFileInfo::exists(setAside[0].aside));
+        EXPECT_TRUE(QFileInfo::exists(sound));
+
+        ManualClock clock;
+        TesmirLogger logger(QString(), clock);
+        reportStartupFindings(setAside, paths, logger);
+        int logged = 0;
+        for (const LogEntry& entry : logger.recentLogs(50)) {
+            if (entry.message != "Damaged file set aside") continue;
+            ++logged;
             EXPECT_EQ(entry.level, LogLevel::error);
             ASSERT_TRUE(entry.metadata);
-            EXPECT_FALSE(entry.metadata->at("reason").isEmpty());
-            EXPECT_TRUE(entry.metadata->at("setAsideAs").contains("-1767225600"));
+            EXPECT_EQ(entry.metadata->at("file"), path);
+            EXPECT_EQ(entry.metadata->at("setAsideAs"), QFileInfo(setAside[0].aside).fileName());
         }
-        if (entry.message.startsWith("XDG_RUNTIME_DIR is not used")) {
-            ++runtime;
-            ASSERT_TRUE(entry.metadata);
-            EXPECT_TRUE(entry.metadata->at("reason").contains("its mode is 0755, not 0700"));
-        }
+        EXPECT_EQ(logged, 1);
+
+        const SetAsideNotices told = setAsideNotices(setAside);
+        EXPECT_FALSE(told.title.isEmpty());
+        EXPECT_FALSE(told.message.isEmpty());
+        ASSERT_EQ(told.notices.size(), 1);
+        EXPECT_TRUE(told.notices[0].contains(path)) << told.notices[0].toStdString();
+        EXPECT_TRUE(told.notices[0].contains(setAside[0].reason));
+        EXPECT_TRUE(told.notices[0].contains(QFileInfo(setAside[0].aside).fileName()));
+
+        // Told once: the next start finds nothing to set aside.
+        EXPECT_TRUE(setAsideDamagedStoredFiles(paths, 1767225601).empty());
     }
-    EXPECT_EQ(damaged, 3);
-    EXPECT_EQ(runtime, 1);
-    EXPECT_TRUE(setAsideDamagedStoredFiles(paths, 1767225600).empty());
+
+    // A file that could not be moved is named as left where it was.
+    const SetAsideNotices stuck = setAsideNotices({{"/x/logs.json", QString(), "it is not JSON (unexpected end)"}});
+    ASSERT_EQ(stuck.notices.size(), 1);
+    EXPECT_TRUE(stuck.notices[0].contains("/x/logs.json could not be used because it is not JSON (unexpected end)"));
+    EXPECT_TRUE(stuck.notices[0].contains("left as it is"));
 }
 
 TEST(StatusItemStateTest, LabelMetricLevelAndValue)

@@ -6,6 +6,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/screen_shell.h"
 #include "app/ui/screens.h"
+#include "app/ui/set_aside_alert.h"
 #include "app/ui/shell_palette.h"
 #include "app/ui/sidebar.h"
 #include "app/ui/tray_controller.h"
@@ -28,6 +29,7 @@
 #include "tests/support/test_support.h"
 
 #include <QComboBox>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -422,6 +424,30 @@ TEST_F(ShellFixture, MenusAndTooltipsFollowTheScheme)
         EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), c.surface());
         EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipText), shellPalette(scheme).color(QPalette::ToolTipText));
     }
+}
+
+// The files set aside at start are told in one alert over the window, each by its notice, as plain text; nothing
+// set aside, no alert.
+TEST_F(ShellFixture, SetAsideFilesAreToldInOneAlert)
+{
+    EXPECT_EQ(openSetAsideAlert({}, nullptr), nullptr);
+
+    QWidget window;
+    const SetAsideNotices notices = setAsideNotices(
+        {{"/d/reports/<b>x</b>.json", "/d/reports/<b>x</b>.json.not-json-1", "it is not JSON (unexpected end)"},
+         {"/c/defaults.json", "/c/defaults.json.too-large-1", "it is larger than 16 MiB (20 MiB)"}});
+    QPointer<QMessageBox> box = openSetAsideAlert(notices, &window);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->parentWidget(), &window);
+    EXPECT_EQ(box->objectName(), "setAsideAlert");
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->windowTitle(), notices.title);
+    EXPECT_TRUE(box->text().startsWith(notices.message));
+    for (const QString& notice : notices.notices) EXPECT_TRUE(box->text().contains(notice)) << notice.toStdString();
+    box->button(QMessageBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(box);
 }
 
 }  // namespace

@@ -163,6 +163,9 @@ TEST_F(GeoIPServiceTest, ImportRefusesFilesThatAreNotSafeToUse)
     }
     const QString bomb = dir.file("bomb.mmdb");
     writeFile(bomb, mm::crafted::pointerBomb(false));
+    // Lookups of 1.1.1.1 or 8.8.8.8 find a plain record; addresses from 128.0.0.0 on meet an integer bomb.
+    const QString hidden = dir.file("hidden.mmdb");
+    writeFile(hidden, mm::crafted::integerBomb(mm::crafted::Where::hidden));
     const QString separator = dir.file("separator.mmdb");
     QByteArray intoSeparator = tinyDatabase("Test-Country", "x");
     intoSeparator[2] = char(1 + 5);  // the left record leads into the 16-byte separator
@@ -176,7 +179,8 @@ TEST_F(GeoIPServiceTest, ImportRefusesFilesThatAreNotSafeToUse)
     for (const Case& c : {Case{fifo, MMDBError::Kind::unreadable, "not a regular file"},
                           Case{zero, MMDBError::Kind::unreadable, "not a regular file"},
                           Case{huge, MMDBError::Kind::unreadable, "larger than 512 MiB"},
-                          Case{bomb, MMDBError::Kind::invalidData, "1.1.1.1"},
+                          Case{bomb, MMDBError::Kind::invalidData, "offset 0"},
+                          Case{hidden, MMDBError::Kind::invalidData, "is damaged or too costly to decode"},
                           Case{separator, MMDBError::Kind::invalidData, "tree record leads outside the data"}}) {
         SCOPED_TRACE(c.path.toStdString());
         const auto err = s->importDatabase(c.path);
@@ -206,34 +210,85 @@ TEST_F(GeoIPServiceTest, MalformedFormatFilesAreRefused)
     }
 }
 
-// A file in the Geo folder that fails its check is renamed aside with a logged reason, so the next start does
-// not read it again; the good files beside it are loaded.
-TEST_F(GeoIPServiceTest, FailingFolderFilesAreSetAsideOnce)
+// A file that fails its check, whatever the failure, is renamed aside with a logged reason, so the next start
+// does not read it again; the good files beside it are loaded. Shipped files too: a damaged or replaced
+// installation is set aside where the user may rename it.
+TEST_F(GeoIPServiceTest, FailingFilesAreSetAsideOnce)
 {
+    namespace crafted = mm::crafted;
     QDir().mkpath(geo);
-    writeFile(geo + "/junk.mmdb", QByteArray(64, 'j'));
-    writeFile(geo + "/bomb.MMDB", mm::crafted::hugeCount(11, true));
+    struct Case {
+        QString name;
+        const char* reason;
+    };
+    std::vector<Case> cases;
+    auto add = [&](const QString& name, const QByteArray& bytes, const char* reason) {
+        writeFile(geo + "/" + name, bytes);
+        cases.push_back({name, reason});
+    };
+    add("junk.mmdb", QByteArray(64, 'j'), "no MaxMind DB metadata found");
+    add("bomb.MMDB", crafted::hugeCount(11, true), "invalid MaxMind DB metadata");
+    add("int-bomb.mmdb", crafted::integerBomb(crafted::Where::metadata, 2000, 65536), "invalid MaxMind DB metadata");
+    add("record-size.mmdb", mm::file(mm::map({mm::str("k"), mm::str("v")}), mm::metadata(1, 16)),
+        "unsupported record size 16");
+    add("hidden.mmdb", crafted::integerBomb(crafted::Where::hidden, 2000, 65536), "damaged or too costly");
+    QByteArray outside = tinyDatabase("Test-Country", "x");
+    outside[2] = char(1 + 5);  // into the separator
+    add("tree.mmdb", outside, "leads outside the data");
     ASSERT_EQ(::mkfifo(QFile::encodeName(geo + "/pipe.mmdb").constData(), 0600), 0);
+    cases.push_back({"pipe.mmdb", "not a regular file"});
+    {
+        QFile f(geo + "/huge.mmdb");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(GeoIPService::kMaxDatabaseBytes + 1));  // sparse: no disk used
+        cases.push_back({"huge.mmdb", "larger than 512 MiB"});
+    }
     writeFile(geo + "/city.mmdb", tinyDatabase("Test-City", "Springfield"));
+    // The shipped ASN database replaced by a bomb (nothing in the Geo folder stands in for it).
+    writeFile(data + "/" + GeoIPService::kShippedASNFile, crafted::integerBomb(crafted::Where::record, 2000, 65536));
+    writeFile(data + "/" + GeoIPService::kShippedLocationFile, tinyDatabase("Test-Country", "x"));
 
     auto s = make();
     EXPECT_EQ(s->locationDBType(), QStringLiteral("Test-City"));
-    const QStringList after = QDir(geo).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
-    EXPECT_EQ(after, (QStringList{"bomb.MMDB.rejected", "city.mmdb", "junk.mmdb.rejected", "pipe.mmdb.rejected"}));
-    int logged = 0;
-    for (const LogEntry& e : TesmirLogger::shared().recentErrors(50)) {
-        if (!e.message.contains(QLatin1String("set aside")) || !e.metadata) continue;
-        const auto file = e.metadata->find(QStringLiteral("file"));
-        if (file == e.metadata->end() || !file->second.startsWith(geo)) continue;
-        ++logged;
-        EXPECT_TRUE(e.metadata->count(QStringLiteral("reason"))) << file->second.toStdString();
-    }
-    EXPECT_EQ(logged, 3);
+    EXPECT_FALSE(s->asnDBType());
+    QStringList expected{"city.mmdb"};
+    for (const Case& c : cases) expected << c.name + ".rejected";
+    expected.sort();
+    const auto listing = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    };
+    EXPECT_EQ(listing(geo), expected);
+    EXPECT_EQ(listing(data),
+              (QStringList{QString(GeoIPService::kShippedASNFile) + ".rejected", GeoIPService::kShippedLocationFile}));
 
-    // The next load finds nothing to set aside and keeps the city database.
+    // Each failure is logged once, with its reason.
+    const auto setAsideEntries = [&] {
+        std::vector<std::pair<QString, QString>> out;  // file, reason
+        for (const LogEntry& e : TesmirLogger::shared().recentErrors(100)) {
+            if (!e.message.contains(QLatin1String("set aside")) || !e.metadata) continue;
+            const auto file = e.metadata->find(QStringLiteral("file"));
+            if (file == e.metadata->end() || !file->second.startsWith(dir.path())) continue;
+            out.emplace_back(file->second, e.metadata->at(QStringLiteral("reason")));
+        }
+        return out;
+    };
+    const auto entries = setAsideEntries();
+    std::map<QString, QString> reasons(entries.begin(), entries.end());
+    EXPECT_EQ(reasons.size(), entries.size());
+    for (const Case& c : cases) {
+        const auto it = reasons.find(geo + "/" + c.name);
+        ASSERT_NE(it, reasons.end()) << c.name.toStdString();
+        EXPECT_TRUE(it->second.contains(QLatin1String(c.reason)))
+            << c.name.toStdString() << ": " << it->second.toStdString();
+    }
+    EXPECT_TRUE(reasons.count(data + "/" + GeoIPService::kShippedASNFile));
+    EXPECT_EQ(reasons.size(), cases.size() + 1);
+
+    // The next load finds nothing to set aside and keeps what it had.
     s->reload();
-    EXPECT_EQ(QDir(geo).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name), after);
+    EXPECT_EQ(listing(geo), expected);
     EXPECT_EQ(s->locationDBType(), QStringLiteral("Test-City"));
+    EXPECT_EQ(setAsideEntries(), entries);
 }
 
 // The databases the build made from the pinned registry packages: well-known addresses, the credit the

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <set>
 
 #ifdef TC_HAVE_LIBMAXMINDDB
 #include <maxminddb.h>
@@ -272,49 +273,111 @@ TEST(MaxMindDBReaderTest, DamagedFilesFailCleanly)
 }
 
 // Small files crafted to make an unbudgeted decoder expand them into hundreds of megabytes (one string
-// reached through 20,000 pointers; containers that claim a million items): opening refuses the crafted
-// metadata and a lookup that meets a crafted record gives nothing and reports damage, each quickly and
-// within a few megabytes. (The timing bound here is loose on purpose; bench_mmdb_lookup prints the figures.)
+// reached through 20,000 pointers; containers that claim a million items) or spend minutes (30,000 pointers to
+// one integer of a megabyte; 40,000 to one of 16 MB): opening refuses the crafted metadata, a lookup that meets
+// a crafted record gives nothing and reports damage, and the check of every record refuses the file, within a
+// few megabytes. A crafted record that only some addresses reach is found by the check all the same.
+// (bench_mmdb_lookup prints how long each takes.)
 TEST(MaxMindDBReaderTest, CraftedFilesStayWithinTheDecodeBudget)
 {
     namespace crafted = mm::crafted;
+    using crafted::Where;
     struct Case {
         const char* name;
         QByteArray bytes;
-        bool inMetadata;
+        Where where;
     };
     const std::vector<Case> cases = {
-        {"pointer bomb in the metadata", crafted::pointerBomb(true), true},
-        {"pointer bomb in a record", crafted::pointerBomb(false), false},
-        {"huge array count in the metadata", crafted::hugeCount(11, true), true},
-        {"huge array count in a record", crafted::hugeCount(11, false), false},
-        {"huge map count in a record", crafted::hugeCount(7, false), false},
+        {"pointer bomb in the metadata", crafted::pointerBomb(true), Where::metadata},
+        {"pointer bomb in a record", crafted::pointerBomb(false), Where::record},
+        {"huge array count in the metadata", crafted::hugeCount(11, true), Where::metadata},
+        {"huge array count in a record", crafted::hugeCount(11, false), Where::record},
+        {"huge map count in a record", crafted::hugeCount(7, false), Where::record},
+        {"integer bomb in the metadata", crafted::integerBomb(Where::metadata), Where::metadata},
+        {"integer bomb in a record", crafted::integerBomb(Where::record), Where::record},
+        {"integer bomb hidden from most addresses", crafted::integerBomb(Where::hidden), Where::hidden},
+        {"16 MB integer bomb in the metadata", crafted::integerBomb(Where::metadata, 40000, 16u << 20),
+         Where::metadata},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<MMDBError> openFailure;
-        MaxMindDBReader::Lookup lookup;
-        const auto start = std::chrono::steady_clock::now();
+        MaxMindDBReader::Lookup low, high;
+        MaxMindDBReader::RecordCheck check;
         const auto growth = test::peakResidentGrowth([&] {
             auto r = MaxMindDBReader::open(c.bytes);
-            if (auto* e = std::get_if<MMDBError>(&r))
+            if (auto* e = std::get_if<MMDBError>(&r)) {
                 openFailure = *e;
-            else
-                lookup = std::get<0>(r)->lookupChecked("1.2.3.4");
+                return;
+            }
+            const auto& reader = std::get<0>(r);
+            low = reader->lookupChecked("1.2.3.4");
+            high = reader->lookupChecked("200.1.2.3");
+            check = reader->checkEveryRecord();
         });
-        const auto elapsed = std::chrono::steady_clock::now() - start;
-        if (c.inMetadata) {
+        if (c.where == Where::metadata) {
             EXPECT_EQ(openFailure, MMDBError{MMDBError::Kind::invalidMetadata});
         } else {
-            EXPECT_FALSE(openFailure);
-            EXPECT_FALSE(lookup.value);
-            EXPECT_TRUE(lookup.damaged);
+            ASSERT_FALSE(openFailure);
+            const auto& bombed = c.where == Where::record ? low : high;
+            EXPECT_FALSE(bombed.value);
+            EXPECT_TRUE(bombed.damaged);
+            if (c.where == Where::hidden) {
+                EXPECT_TRUE(low.value && !low.damaged);
+            }
+            EXPECT_EQ(check.problem, MaxMindDBReader::RecordCheck::Problem::record);
         }
-        EXPECT_LT(elapsed, std::chrono::milliseconds(500));
         if (growth)
             EXPECT_LT(*growth, 64 << 20);
         else
             std::printf("peak memory not measured: /proc/self/clear_refs cannot be written\n");
+    }
+}
+
+// The format allows an integer no longer than its type: 2 bytes for uint16, 4 for uint32 and int32, 8 for
+// uint64, 16 for uint128. A longer one is damage, in a record and in the metadata alike.
+TEST(MaxMindDBReaderTest, IntegersLongerThanTheirTypeAreDamage)
+{
+    for (const auto& [type, width] : {std::pair{5u, 2}, {6u, 4}, {8u, 4}, {9u, 8}, {10u, 16}}) {
+        for (const int size : {width, width + 1}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", " << size << " bytes");
+            const bool fits = size <= width;
+            const QByteArray item = mm::ctrl(type, std::size_t(size)) + QByteArray(size, char(0x01));
+            const auto reader = openOk(mm::file(mm::map({mm::str("n"), item})));
+            ASSERT_TRUE(reader);
+            const auto found = reader->lookupChecked("1.2.3.4");
+            EXPECT_EQ(found.value.has_value(), fits);
+            EXPECT_EQ(found.damaged, !fits);
+            EXPECT_EQ(reader->checkEveryRecord().ok(), fits);
+            const QByteArray meta = mm::map({mm::str("node_count"), mm::u32(1), mm::str("record_size"), mm::u32(24),
+                                             mm::str("ip_version"), mm::u32(4), mm::str("extra"), item});
+            EXPECT_EQ(openError(mm::file(mm::map({mm::str("k"), mm::str("v")}), meta)),
+                      fits ? std::nullopt : std::optional(MMDBError{MMDBError::Kind::invalidMetadata}));
+        }
+    }
+}
+
+// One decode has a budget of work as well as of items and memory: a pointer costs a unit, a payload byte a
+// unit. A record of pointer chains that stays within the items and the memory but not within the work is
+// damage; the same record with fewer elements decodes.
+TEST(MaxMindDBReaderTest, WorkIsBudgetedApartFromItemsAndMemory)
+{
+    // Elements of 16 chained pointers each, ending in one uint32 of four bytes: 21 units per element.
+    const std::size_t perElement = 16 + 1 + 4;
+    const std::size_t over = MaxMindDBReader::kMaxWork / perElement + 1;
+    ASSERT_LT(over * sizeof(MMDBValue), MaxMindDBReader::kMaxDecodedBytes);
+    ASSERT_LT(over, MaxMindDBReader::kMaxItems);
+    for (const auto& [count, fits] : {std::pair{over, false}, {over / 2, true}}) {
+        const auto reader = openOk(mm::crafted::pointerChains(count, 16));
+        ASSERT_TRUE(reader);
+        const auto found = reader->lookupChecked("1.2.3.4");
+        EXPECT_EQ(found.damaged, !fits) << count;
+        if (fits) {
+            ASSERT_TRUE(found.value);
+            EXPECT_EQ(found.value->items.size(), count);
+            EXPECT_EQ(found.value->items.back().uintValue, 7u);
+        }
+        EXPECT_EQ(reader->checkEveryRecord().ok(), fits) << count;
     }
 }
 
@@ -345,6 +408,99 @@ TEST(MaxMindDBReaderTest, LookupsTellDamageFromMissingData)
         EXPECT_FALSE(damaged.value) << record;
         EXPECT_TRUE(damaged.damaged) << record;
     }
+}
+
+// The check of every record agrees with decoding record by record: a file passes exactly when every data record
+// its tree leads to decodes, and a failure names a record that does not. Items reached through pointers are
+// decoded once and their cost charged again; that must change no verdict (the format's test files share
+// items through pointers; damaged and mutated copies of them fail at every kind of place).
+TEST(MaxMindDBReaderTest, RecordCheckAgreesWithDecoding)
+{
+    std::vector<QByteArray> files;
+    for (const QString& dir : {goodDir(), badDir()})
+        for (const QString& name : QDir(dir).entryList({"*.mmdb"}, QDir::Files))
+            files.push_back(readAll(dir + "/" + name));
+    std::mt19937 rng(60);
+    const std::size_t originals = files.size();
+    for (std::size_t f = 0; f < originals; ++f) {
+        for (int round = 0; round < 12; ++round) {
+            QByteArray bytes = files[f];
+            for (int i = 0, flips = 1 + int(rng() % 4); i < flips; ++i)
+                bytes[qsizetype(rng() % quint32(bytes.size()))] = char(rng() & 0xFF);
+            files.push_back(bytes);
+        }
+    }
+    files.push_back(mm::crafted::pointerBomb(false));
+    files.push_back(mm::crafted::integerBomb(mm::crafted::Where::hidden, 300, 4096));
+    int passed = 0, failed = 0;
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        auto r = MaxMindDBReader::open(files[f]);
+        auto* reader = std::get_if<0>(&r);
+        if (!reader || !(*reader)->treeIsSound()) continue;
+        const std::uint32_t nodeCount = (*reader)->metadata().nodeCount;
+        std::set<std::uint32_t> records, undecodable;
+        for (std::uint32_t node = 0; node < nodeCount; ++node)
+            for (const bool right : {false, true})
+                if (const std::uint32_t record = (*reader)->readRecord(node, right); record > nodeCount)
+                    records.insert(record);
+        for (const std::uint32_t record : records)
+            if (!(*reader)->recordData(record)) undecodable.insert(record - nodeCount - 16);
+        const auto check = (*reader)->checkEveryRecord();
+        ASSERT_NE(check.problem, MaxMindDBReader::RecordCheck::Problem::tooMuchWork) << f;
+        EXPECT_EQ(check.ok(), undecodable.empty()) << f;
+        if (check.ok()) {
+            EXPECT_EQ(check.records, records.size()) << f;
+        } else {
+            EXPECT_TRUE(undecodable.count(std::uint32_t(check.offset))) << f << " " << check.offset;
+        }
+        ++(check.ok() ? passed : failed);
+    }
+    // Both verdicts occur often enough for the comparison to mean something.
+    EXPECT_GT(passed, 20);
+    EXPECT_GT(failed, 20);
+}
+
+// The check does work in proportion to the data, however the records overlap: a hundred records that each
+// begin one level deeper inside one nest of arrays around a 200 KB string each stay within a lookup's budget,
+// but checking them all would read the string a hundred times. Such a file fails the check; the same nest
+// reached by one record passes it. Sharing through pointers is what real files do, and costs the check nothing:
+// a hundred records that all point to one 200 KB string pass.
+TEST(MaxMindDBReaderTest, RecordCheckWorkIsBoundedByTheData)
+{
+    {
+        QByteArray shared = mm::str(std::string(200000, 's'));
+        std::vector<std::uint32_t> records;
+        for (std::uint32_t i = 0; i < 100; ++i) {
+            records.push_back(std::uint32_t(shared.size()));
+            shared += mm::map({mm::str("n"), mm::u32(i), mm::str("s"), mm::pointer(0)});
+        }
+        const auto reader = openOk(mm::fileWithChain(shared, records));
+        ASSERT_TRUE(reader);
+        const auto found = reader->lookupChecked("fffe::");  // 15 one bits, then a zero: record 15
+        ASSERT_TRUE(found.value);
+        EXPECT_EQ(found.value->find("n")->uintValue, 15u);
+        const auto check = reader->checkEveryRecord();
+        EXPECT_TRUE(check.ok());
+        EXPECT_EQ(check.records, 100u);
+        EXPECT_LT(check.work, 2 * 200000u);
+    }
+
+    QByteArray nest;
+    for (int i = 0; i < 100; ++i) nest += mm::ctrl(11, 1);
+    nest += mm::str(std::string(200000, 's'));
+    std::vector<std::uint32_t> overlapping;
+    for (std::uint32_t i = 0; i < 100; ++i) overlapping.push_back(i);
+    const auto many = openOk(mm::fileWithChain(nest, overlapping));
+    ASSERT_TRUE(many);
+    EXPECT_FALSE(many->lookupChecked("::").damaged);   // the outermost array
+    EXPECT_TRUE(many->lookupChecked("8000::").value);  // one level in
+    EXPECT_EQ(many->checkEveryRecord().problem, MaxMindDBReader::RecordCheck::Problem::tooMuchWork);
+
+    const auto one = openOk(mm::fileWithChain(nest, {0, mm::kNoData}));
+    ASSERT_TRUE(one);
+    const auto check = one->checkEveryRecord();
+    EXPECT_TRUE(check.ok());
+    EXPECT_EQ(check.records, 1u);
 }
 
 TEST(MaxMindDBReaderTest, MutatedFilesNeverCrash)

@@ -118,6 +118,7 @@ int finish(const std::string& out, const std::string& bytes,
     return 0;
 }
 
+// Our reader on the bytes, once they open and pass the check the program makes before it trusts a file.
 std::shared_ptr<const MaxMindDBReader> openOurs(const std::string& bytes, std::string& problem)
 {
     auto opened = MaxMindDBReader::open(std::string_view(bytes));
@@ -125,7 +126,13 @@ std::shared_ptr<const MaxMindDBReader> openOurs(const std::string& bytes, std::s
         problem = "our reader cannot open it: " + e->description();
         return nullptr;
     }
-    return std::get<0>(opened);
+    const auto& reader = std::get<0>(opened);
+    if (const auto check = reader->checkEveryRecord(); !check.ok()) {
+        problem = "its data records fail our check (problem " + std::to_string(int(check.problem)) + " at offset " +
+                  std::to_string(check.offset) + ")";
+        return nullptr;
+    }
+    return reader;
 }
 
 int makeCountry(const char* sourcePath, const char* isoPath, const std::string& version, const std::string& out)
