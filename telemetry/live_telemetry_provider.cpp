@@ -163,8 +163,9 @@ Task<Pieces> deviceChild(StatePtr s)
 {
     auto work = runOffMain(QoS::utility, [s] {
         const auto& c = s->config;
-        return Pieces{energyFromThermal(s->thermal().readTelemetry()), collectBattery(c.roots),
-                      collectStartupItems({c.configHome, c.configDirs, c.systemUnitFolder, c.currentDesktops})};
+        return Pieces{
+            energyFromThermal(s->thermal().readTelemetry()), collectBattery(c.roots),
+            collectStartupItems({c.configHome, c.configDirs, c.systemUnitFolder, c.currentDesktops, c.language})};
     });
     Pieces pieces = co_await work;
     co_return pieces;
