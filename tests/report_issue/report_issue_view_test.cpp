@@ -77,7 +77,10 @@ TEST_F(ReportIssueViewTest, TypingUpdatesTheStateAndTheHintFollowsEveryEdit)
     EXPECT_EQ(view->controller().state().userName, QStringLiteral("Ana"));
     EXPECT_TRUE(view->controller().state().hasEditedDescription);
     EXPECT_FALSE(hint->isVisible());
-    find<QLineEdit>("emailField")->setText(QStringLiteral("ana@example.org"));
+    find<QLineEdit>("emailField")->setText(QStringLiteral("alice@debian.org"));  // any provider's address
+    settle();
+    EXPECT_FALSE(hint->isVisible());
+    find<QLineEdit>("emailField")->setText(QStringLiteral("ana@example"));
     settle();
     EXPECT_TRUE(hint->isVisible());
 }

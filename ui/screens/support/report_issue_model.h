@@ -45,8 +45,11 @@ QString trimBlanks(const QString& text);
 // Trimmed, and also without line breaks at both ends: what must be non-empty for a required text.
 bool isBlank(const QString& text);
 
-// The 23 accepted public e-mail provider domains (lower case).
-const std::set<QString>& supportedEmailDomains();
+// A well-formed address (trimmed): a local part of at most 64 printable characters without blanks, the specials
+// that need quoting ("@<>()[],;:\\ and the double quote) or an empty dot part, then "@" and a domain of at least
+// two dot-separated labels of letters, digits and inner hyphens (international names in their ASCII form), the
+// last not all digits. Any provider's address passes.
+bool isWellFormedEmail(const QString& address);
 // The text after the last "@" of the trimmed, lower-cased address; none without "@" or with nothing after it.
 std::optional<QString> emailDomain(const QString& address);
 
@@ -75,7 +78,7 @@ struct ReportIssueState {
 std::optional<QString> nameError(const ReportIssueState& state);
 std::optional<QString> emailError(const ReportIssueState& state);
 std::optional<QString> descriptionError(const ReportIssueState& state);
-// The e-mail part of the validity rule: an "@" with a non-empty part before the last one and a supported domain.
+// The e-mail part of the validity rule: a well-formed address.
 bool isEmailValid(const QString& address);
 bool isFormValid(const ReportIssueState& state);
 // The outline's "filled" condition of the e-mail field.
