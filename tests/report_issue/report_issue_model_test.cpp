@@ -331,7 +331,18 @@ TEST_F(ReportIssueControllerTest, AMailProgramThatCannotBeOpenedIsAFailureNotASu
     EXPECT_FALSE(s.usedFallback);
     EXPECT_FALSE(s.showSuccessAlert);
     EXPECT_TRUE(s.showErrorAlert);
-    EXPECT_EQ(s.errorMessage, tr("reportIssue.mailOpenFailed"));
+    EXPECT_TRUE(s.errorMessage.startsWith(tr("reportIssue.mailOpenFailed"))) << s.errorMessage.toStdString();
+    EXPECT_TRUE(s.errorMessage.contains(QStringLiteral("status 3")));
+    // The form keeps what the user wrote, and the prepared message and the address are there to copy.
+    EXPECT_TRUE(s.mailHandoffFailed);
+    EXPECT_FALSE(s.userName.isEmpty());
+    EXPECT_FALSE(s.description.isEmpty());
+    EXPECT_EQ(s.handoffAddress, QStringLiteral("help@support.example"));
+    EXPECT_TRUE(s.handoffText.startsWith(QStringLiteral("To: help@support.example\nSubject: ")));
+    EXPECT_TRUE(s.handoffText.contains(s.description));
+    controller.dismissError();
+    EXPECT_FALSE(controller.state().mailHandoffFailed);
+    EXPECT_FALSE(controller.state().description.isEmpty());
 }
 
 TEST_F(ReportIssueControllerTest, UseEmailInsteadCollectsAFreshBundle)
@@ -348,10 +359,19 @@ TEST_F(ReportIssueControllerTest, UseEmailInsteadCollectsAFreshBundle)
         openedQuery().queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded).endsWith(QStringLiteral("v1.3")));
     EXPECT_TRUE(controller.state().usedFallback);
 
-    // An empty fallback address gives a mail without recipient.
+    // No support address set up: no mail without a recipient is handed over; the text is offered instead.
+    controller.confirmSuccess();
+    fillValid();
     services.address.clear();
+    const std::size_t opened = services.opened.size();
     controller.openEmailFallback(nullptr);
-    EXPECT_TRUE(services.opened.back().path().isEmpty());
+    EXPECT_EQ(services.opened.size(), opened);
+    EXPECT_TRUE(controller.state().showErrorAlert);
+    EXPECT_TRUE(controller.state().mailHandoffFailed);
+    EXPECT_EQ(controller.state().errorMessage, tr("reportIssue.noSupportAddress"));
+    EXPECT_TRUE(controller.state().handoffAddress.isEmpty());
+    EXPECT_TRUE(controller.state().handoffText.startsWith(QStringLiteral("Subject: ")));
+    EXPECT_FALSE(controller.state().userName.isEmpty());
 }
 
 TEST_F(ReportIssueControllerTest, ChoosingACategoryEmptiesEveryDetailText)

@@ -320,12 +320,14 @@ void ReportIssueController::confirmSuccess()
 void ReportIssueController::dismissError()
 {
     state_.showErrorAlert = false;
+    state_.mailHandoffFailed = false;
     emitChanged();
 }
 
 void ReportIssueController::useEmailInstead()
 {
     state_.showErrorAlert = false;
+    state_.mailHandoffFailed = false;
     emitChanged();
     openEmailFallback(nullptr);
 }
@@ -393,17 +395,38 @@ void ReportIssueController::finishFallback(std::shared_ptr<const DiagnosticBundl
     QPointer<ReportIssueController> self(this);
     const auto openMail = [self, bundle] {
         if (!self) return;
-        self->fallbackRunning_ = false;
-        const std::optional<QUrl> url = bundle ? self->fallbackUrl(*bundle) : std::nullopt;
-        if (url && self->services_.openUrl(*url)) {
-            self->state_.usedFallback = true;
-            self->state_.showSuccessAlert = true;
-        } else {
+        const QString address = self->services_.fallbackAddress().trimmed();
+        const QString subject = reportSubject(self->state_, bundle ? bundle->tesmirVersion : QString());
+        QString text = address.isEmpty() ? QString() : QStringLiteral("To: ") + address + QLatin1Char('\n');
+        text += QStringLiteral("Subject: ") + subject + QStringLiteral("\n\n") +
+                (bundle ? fallbackBody(self->state_, *bundle) : buildReportText(self->state_));
+        const auto fail = [self, text, address](const QString& why) {
+            if (!self) return;
+            self->fallbackRunning_ = false;
             self->state_.usedFallback = false;
-            self->state_.errorMessage = l10n("reportIssue.mailOpenFailed");
+            self->state_.mailHandoffFailed = true;
+            self->state_.handoffText = text;
+            self->state_.handoffAddress = address;
+            self->state_.errorMessage = why;
             self->state_.showErrorAlert = true;
-        }
-        self->emitChanged();
+            self->emitChanged();
+        };
+        // A message without a recipient is no report: nothing is handed over, the text is offered instead.
+        if (address.isEmpty()) return fail(l10n("reportIssue.noSupportAddress"));
+        const std::optional<QUrl> url = bundle ? self->fallbackUrl(*bundle) : std::nullopt;
+        if (!url) return fail(l10n("reportIssue.mailOpenFailed"));
+        self->services_.openUrl(*url, [self, fail](std::optional<QString> failure) {
+            if (!self) return;
+            if (failure) {
+                fail(l10n("reportIssue.mailOpenFailed") + QLatin1Char(' ') + *failure);
+                return;
+            }
+            self->fallbackRunning_ = false;
+            self->state_.usedFallback = true;
+            self->state_.mailHandoffFailed = false;
+            self->state_.showSuccessAlert = true;
+            self->emitChanged();
+        });
     };
     if (!bundle || !state_.attachDiagnostic) {
         openMail();

@@ -69,6 +69,12 @@ struct ReportIssueState {
     bool showErrorAlert = false;
     QString errorMessage;
     bool usedFallback = false;
+    // The e-mail fallback could not hand the report to a mail program (none is set up to take it, or no support
+    // address is set up): the failure alert says so and offers the prepared text and the address to copy; the form
+    // keeps its content.
+    bool mailHandoffFailed = false;
+    QString handoffText;     // the prepared message: "To:" (when there is an address), "Subject:", then the body
+    QString handoffAddress;  // the support address; empty when none is set up
     bool hasEditedName = false;
     bool hasEditedEmail = false;
     bool hasEditedDescription = false;
@@ -105,8 +111,9 @@ public:
                            std::function<void(std::optional<QString>)> done) = 0;
     // Shows the file in the file manager (off the UI thread; the outcome is not awaited).
     virtual void reveal(const QString& path) = 0;
-    // Hands the address to its default handler; false when that failed.
-    virtual bool openUrl(const QUrl& url) = 0;
+    // Hands the address to its default handler (the desktop's mail program for a "mailto:") and reports on the main
+    // thread why that failed; none when a program took it.
+    virtual void openUrl(const QUrl& url, std::function<void(std::optional<QString> failure)> done) = 0;
     virtual void send(const QString& name, const QString& email, const QString& reason, const QString& message,
                       const std::optional<QString>& diagnosticInfo, std::function<void(SendEmailResult)> done) = 0;
     // The backend is configured (both endpoints set and acceptable).
