@@ -257,6 +257,37 @@ TEST_F(DuplicateScreenTest, ScanSelectAllSafeRemoveAndRescan)
     EXPECT_TRUE(view.sections().emptyState);
 }
 
+// Select All Safe keeps the user's own music and picture over a download and a marked copy, whatever their dates.
+TEST_F(DuplicateScreenTest, SelectAllSafeKeepsTheOwnLibraryAndTheUnmarkedName)
+{
+    const QString home = cleanup.home();
+    const QDateTime now = cleanup.clock.now();
+    test::writeBytes(home + "/Music/song.flac", test::patterned(9000, 3), now.addDays(-30));
+    test::writeBytes(home + "/Downloads/song (1).flac", test::patterned(9000, 3), now.addDays(-1));
+    test::writeBytes(home + "/Pictures/holiday-001.jpg", test::patterned(9000, 4), now.addDays(-30));
+    test::writeBytes(home + "/Documents/holiday-001 (copy).jpg", test::patterned(9000, 4), now.addDays(-1));
+    cleanup.makeStores();
+    cleanup.duplicates->setScanMode(DuplicateScanMode::full);
+    DuplicateFinderView view(env());
+    view.show();
+    ASSERT_TRUE(test::pumpUntil([&] { return cleanup.duplicates->isScanning(); }));
+    ASSERT_TRUE(test::waitDone(cleanup.duplicates->scanTask()));
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    ASSERT_EQ(cleanup.duplicates->groups().size(), 2u);
+    for (const DuplicateGroup& group : cleanup.duplicates->groups()) {
+        const QString kept = group.suggestedKeep()->path;
+        EXPECT_TRUE(kept == home + "/Music/song.flac" || kept == home + "/Pictures/holiday-001.jpg")
+            << kept.toStdString();
+    }
+
+    view.selectAllSafeButton()->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    QStringList selected;
+    for (const DuplicateFile& f : cleanup.duplicates->selectedFiles()) selected.append(f.path);
+    selected.sort();
+    EXPECT_EQ(selected, QStringList({home + "/Documents/holiday-001 (copy).jpg", home + "/Downloads/song (1).flac"}));
+}
+
 // While a scan runs, the scan chip of both screens stops it: the job ends cancelled and no result appears.
 TEST_F(DuplicateScreenTest, ScanChipsStopARunningScan)
 {
@@ -338,7 +369,8 @@ TEST_F(DuplicateScreenTest, BusyFinderAndFailedMovesShowInTheStatusLine)
     EXPECT_FALSE(cleanup.duplicates->lastScanError().has_value());
     cleanup.duplicates->selectAllButKept();
     ASSERT_EQ(cleanup.duplicates->selectedFiles().size(), 2u);
-    QFile::remove(cleanup.home() + "/Desktop/report.pdf");
+    // Desktop and Documents rank alike: the newer Desktop copy is kept, the Documents one is a candidate.
+    QFile::remove(cleanup.home() + "/Documents/report.pdf");
     cleanup.duplicates->requestDeletion();
     ASSERT_TRUE(test::waitDone(cleanup.duplicates->deletionTask()));
     ASSERT_TRUE(test::waitDone(cleanup.duplicates->scanTask()));
