@@ -44,7 +44,7 @@ protected:
     }
 
     // A stored leftover result: one orphan group of two cache items in the temporary Library.
-    std::vector<OrphanLeftover> storeLeftovers()
+    std::vector<OrphanLeftover> storeLeftovers(bool withSettings = false)
     {
         std::vector<OrphanLeftover> items;
         const struct {
@@ -58,6 +58,16 @@ protected:
                 leftoverLocationPath(L::caches, cleanup.home()) + QLatin1Char('/') + QString::fromLatin1(f.name);
             l.sizeBytes = f.size;
             l.locationType = L::caches;
+            l.lastModified = cleanup.clock.now().addDays(-100);
+            test::writeBytes(l.path, QByteArray(16, 'x'));
+            items.push_back(l);
+        }
+        if (withSettings) {  // the application's own settings, to act on by hand
+            OrphanLeftover l;
+            l.bundleId = QStringLiteral("com.gone.viewer");
+            l.path = l.id = leftoverLocationPath(L::preferences, cleanup.home()) + QStringLiteral("/com.gone.viewer");
+            l.sizeBytes = 3 * MiB;
+            l.locationType = L::preferences;
             l.lastModified = cleanup.clock.now().addDays(-100);
             test::writeBytes(l.path, QByteArray(16, 'x'));
             items.push_back(l);
@@ -160,6 +170,34 @@ TEST_F(CleanupScreensTest, LeftoverFiltersSelectionAndConfirmedDeletion)
     press(view.deleteConfirmation(), QMessageBox::DestructiveRole);
     ASSERT_TRUE(test::pumpUntil([&] { return !cleanup.trash.moved().isEmpty(); }));
     EXPECT_EQ(cleanup.trash.moved(), QStringList({items[0].path}));
+}
+
+// The application's settings are listed apart from what is safe to remove, and its select button leaves them.
+TEST_F(CleanupScreensTest, ManualLeftoversAreListedApartAndNotSelectedWithTheApplication)
+{
+    const auto items = storeLeftovers(true);
+    cleanup.makeStores();
+    AppLeftoversView view(env());
+    view.show();
+    view.sizeFilter()->segment(0)->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    LeftoverGroupRow* row = view.groupRow(QStringLiteral("com.gone.viewer"));
+    ASSERT_NE(row, nullptr);
+    if (!row->isExpanded()) {
+        row->chevron()->click();
+        ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    }
+    const OrphanLeftover& settings = items.back();
+    ASSERT_EQ(settings.locationType, LeftoverLocationType::preferences);
+    EXPECT_TRUE(row->listsApart(settings.id));
+    EXPECT_FALSE(row->listsApart(items[0].id));
+    EXPECT_TRUE(row->findChild<QWidget*>(QStringLiteral("leftoverManualItems"))->isVisibleTo(row));
+
+    row->selectButton()->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    EXPECT_EQ(cleanup.leftovers->selectedOrphans().size(), 2u);
+    EXPECT_EQ(cleanup.leftovers->selectedOrphans().count(settings), 0u);
+    EXPECT_EQ(row->selectSymbol(), QStringLiteral("checkmark.circle.fill"));
 }
 
 TEST_F(CleanupScreensTest, LeftoverSettingsSheetEditsThroughTheStore)
