@@ -88,6 +88,31 @@ TEST(SystemModelTest, StatusTextAndColourFollowTwoRules)
         EXPECT_EQ(systemStatusText(c.thermal, c.battery), tr(c.text)) << c.text;
         EXPECT_EQ(systemStatusTint(c.thermal, c.battery), c.tint) << c.text;
     }
+
+    // The header never says "Optimal" above a security section at risk or asking for attention.
+    struct SecurityCase {
+        ThermalLevel thermal;
+        std::optional<BatteryTelemetry> battery;
+        std::optional<SecurityOverallStatus> security;
+        const char* text;
+        SystemTint tint;
+    } securityCases[] = {
+        {ThermalLevel::nominal, std::nullopt, SecurityOverallStatus::atRisk, "system.status.atRisk", SystemTint::error},
+        {ThermalLevel::nominal, battery(50, 90), SecurityOverallStatus::attention, "system.status.review",
+         SystemTint::warning},
+        {ThermalLevel::nominal, battery(50, 70), SecurityOverallStatus::atRisk, "system.status.atRisk",
+         SystemTint::error},
+        {ThermalLevel::elevated, std::nullopt, SecurityOverallStatus::atRisk, "system.status.warm", SystemTint::error},
+        {ThermalLevel::nominal, std::nullopt, SecurityOverallStatus::protected_, "system.status.optimal",
+         SystemTint::success},
+        {ThermalLevel::nominal, std::nullopt, SecurityOverallStatus::unknown, "system.status.optimal",
+         SystemTint::success},
+        {ThermalLevel::nominal, std::nullopt, std::nullopt, "system.status.optimal", SystemTint::success},
+    };
+    for (const SecurityCase& c : securityCases) {
+        EXPECT_EQ(systemStatusText(c.thermal, c.battery, c.security), tr(c.text)) << c.text;
+        EXPECT_EQ(systemStatusTint(c.thermal, c.battery, c.security), c.tint) << c.text;
+    }
     using O = SecurityOverallStatus;
     const auto protectedStatus = std::optional(O::protected_);
     EXPECT_EQ(systemSummaryText(std::nullopt, protectedStatus), tr("system.summary.allProtected"));

@@ -59,17 +59,24 @@ ThermalLevel screenThermalLevel(const std::optional<EnergyTelemetry>& energy)
     return thermalLevelOf(energy->thermalData->sensors);
 }
 
-QString systemStatusText(ThermalLevel thermal, const std::optional<BatteryTelemetry>& battery)
+QString systemStatusText(ThermalLevel thermal, const std::optional<BatteryTelemetry>& battery,
+                         const std::optional<SecurityOverallStatus>& security)
 {
     if (thermal != ThermalLevel::nominal) return t("system.status.warm");
+    if (security == SecurityOverallStatus::atRisk) return t("system.status.atRisk");
     if (const auto health = knownHealth(battery); health && *health < 80) return t("system.status.review");
+    if (security == SecurityOverallStatus::attention) return t("system.status.review");
     return t("system.status.optimal");
 }
 
-SystemTint systemStatusTint(ThermalLevel thermal, const std::optional<BatteryTelemetry>& battery)
+SystemTint systemStatusTint(ThermalLevel thermal, const std::optional<BatteryTelemetry>& battery,
+                            const std::optional<SecurityOverallStatus>& security)
 {
     const auto health = knownHealth(battery);
     const bool low = health && *health < 80;
+    // The security section's own verdict colours the header too, so the two never disagree.
+    if (security == SecurityOverallStatus::atRisk) return SystemTint::error;
+    if (security == SecurityOverallStatus::attention) return SystemTint::warning;
     if (thermal == ThermalLevel::nominal) return low ? SystemTint::primary : SystemTint::success;
     return low ? SystemTint::warning : SystemTint::primary;
 }
