@@ -50,4 +50,12 @@ double usedShareOf(qint64 usedBytes, qint64 availableBytes)
     return std::clamp(used / (used + available), 0.0, 1.0);
 }
 
+qint64 usedOrTotalLessFree(const std::optional<qint64>& usedBytes, qint64 totalBytes, qint64 freeBytes)
+{
+    if (usedBytes) return std::max<qint64>(0, *usedBytes);
+    qint64 difference = 0;
+    if (__builtin_sub_overflow(totalBytes, freeBytes, &difference) || difference < 0) return 0;
+    return difference;
+}
+
 }  // namespace tc

@@ -33,4 +33,8 @@ std::optional<VolumeSpace> readVolumeSpace(const QString& path);
 // used / (used + available) as df's "Use%" computes it, within 0...1; 0 when both are 0 or less.
 double usedShareOf(qint64 usedBytes, qint64 availableBytes);
 
+// The space in use of a record that may predate the used figure: `usedBytes` when it is known (never below 0), else
+// total - free (0 when negative or overflowing).
+qint64 usedOrTotalLessFree(const std::optional<qint64>& usedBytes, qint64 totalBytes, qint64 freeBytes);
+
 }  // namespace tc

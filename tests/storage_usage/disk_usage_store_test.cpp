@@ -30,7 +30,9 @@ struct DiskUsageStoreFixture : ::testing::Test {
                                           &gate,
                                           reports,
                                           home,
-                                          [](const QString&) { return std::make_pair<qint64, qint64>(1000, 1000); },
+                                          [](const QString&) {
+                                              return VolumeSpace{1000, 0, 1000};
+                                          },
                                           {},
                                           [](const QString& k) { return k; }};
         auto store = std::make_unique<DiskUsageStore>(std::move(deps));
@@ -89,7 +91,7 @@ TEST_F(DiskUsageStoreFixture, WithoutAccessAsksOnceAndScansHomeOnly)
                           &denied,
                           reports,
                           home,
-                          [](const QString&) { return std::make_pair<qint64, qint64>(0, 0); },
+                          [](const QString&) { return VolumeSpace{}; },
                           {},
                           [](const QString& k) { return k; }});
     store.scan();
@@ -141,16 +143,16 @@ TEST(DiskUsageRootsTest, RootsCapacityAndProgressFigures)
 {
     EXPECT_EQ(diskUsageScanRoots("/h", false), QStringList{"/h"});
     EXPECT_EQ(diskUsageScanRoots("/h", true), (QStringList{"/h", "/Applications", "/Library"}));
-    EXPECT_EQ(expectedScanBytes(100, 100), 1);
-    EXPECT_EQ(expectedScanBytes(100, 99), 1);
-    EXPECT_EQ(expectedScanBytes(100, 50), 50);
+    EXPECT_EQ(expectedScanBytes(0), 1);
+    EXPECT_EQ(expectedScanBytes(1), 1);
+    EXPECT_EQ(expectedScanBytes(50), 50);
     EXPECT_EQ(scanFraction(5, 1), 1.0);
     EXPECT_EQ(scanFraction(25, 50), 0.5);
     EXPECT_EQ(lastPathComponent("/Users/Ann/Movies/clip.mov"), QStringLiteral("clip.mov"));
-    const auto [size, free] = homeVolumeCapacity(test::testHome());
-    EXPECT_GT(size, 0);
-    EXPECT_GE(size, free);
-    EXPECT_EQ(homeVolumeCapacity("/nonexistent/path"), (std::pair<qint64, qint64>(0, 0)));
+    const VolumeSpace space = homeVolumeCapacity(test::testHome());
+    EXPECT_GT(space.totalBytes, 0);
+    EXPECT_GE(space.totalBytes, space.usedBytes + space.availableBytes);
+    EXPECT_EQ(homeVolumeCapacity("/nonexistent/path"), VolumeSpace{});
 }
 
 }  // namespace

@@ -623,6 +623,7 @@ TEST(TelemetryLinux, ThermalEstimateWithoutSensors)
         {"a full load on all cores",
          [](const test::FixtureTree& t) { t.write("proc/loadavg", "4.00 3.0 2.0 1/300 42\n"); }, 65.0},
         {"nothing readable", [](const test::FixtureTree&) {}, 45.0},
+        {"an empty hwmon folder", [](const test::FixtureTree& t) { t.mkdir("sys/class/hwmon"); }, 45.0},
         {"the processor throttled by the thermal framework",
          [&](const test::FixtureTree& t) { processorCooling(t, "2\n", "10\n"); }, 85.0},
         {"the processor at its slowest", [&](const test::FixtureTree& t) { processorCooling(t, "10\n", "10\n"); },
@@ -641,6 +642,7 @@ TEST(TelemetryLinux, ThermalEstimateWithoutSensors)
         EXPECT_EQ(reading.sensors[0].id, "system_thermal");
         EXPECT_EQ(reading.sensors[0].temperature, c.celsius);
         EXPECT_EQ(reading.chipInfo, "Intel Core (estimated from thermal state)");
+        EXPECT_TRUE(reading.isEstimated());  // a stand-in for the state: no temperature was measured
         EXPECT_FALSE(reading.unavailableReason);
         const auto energy = energyFromThermal(reading);
         EXPECT_TRUE(energy.isAvailable);
@@ -795,9 +797,15 @@ TEST(TelemetryLinux, StartupItems)
 TEST(TelemetryLinux, VolumeSizeOfExistingAndMissingFolders)
 {
     test::FixtureTree t;
-    const auto size = readVolumeSize(t.path());
-    ASSERT_TRUE(size);
-    EXPECT_GT(size->totalBytes, 0);
-    EXPECT_GE(size->totalBytes, size->freeBytes);
-    EXPECT_FALSE(readVolumeSize(t.path("missing")));
+    DiskTelemetry disk;
+    setVolumeFigures(disk, readVolumeSpace(t.path()));
+    EXPECT_GT(disk.totalBytes, 0);
+    EXPECT_GE(disk.totalBytes, disk.freeBytes);
+    ASSERT_TRUE(disk.usedBytes);
+    EXPECT_FALSE(disk.unavailableReason);
+    EXPECT_FALSE(readVolumeSpace(t.path("missing")));
+    setVolumeFigures(disk, std::nullopt);
+    EXPECT_EQ(disk.totalBytes, 0);
+    EXPECT_FALSE(disk.usedBytes);
+    EXPECT_EQ(disk.unavailableReason, "Home volume size unavailable.");
 }

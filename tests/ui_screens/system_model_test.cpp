@@ -347,7 +347,10 @@ TEST(SystemModelTest, EstimatedReadingChipTagAndLevelTable)
     for (const Case& c : cases) {
         const auto texts = estimatedThermalTexts(c.level);
         EXPECT_EQ(texts.symbol, c.symbol);
-        EXPECT_EQ(texts.title, tr(c.title));
+        // No temperature was read: the title is marked as an estimate, and the description says what it rests on.
+        EXPECT_EQ(texts.title, L10n::format(QStringLiteral("system.thermal.estimatedTitle"), {L10n::arg(tr(c.title))}));
+        EXPECT_TRUE(texts.title.endsWith(QStringLiteral("(estimated)"))) << texts.title.toStdString();
+        EXPECT_FALSE(texts.description.contains(QStringLiteral("Temperatures are"))) << texts.description.toStdString();
         EXPECT_EQ(texts.cooling, tr(c.cooling));
         EXPECT_EQ(texts.recommendation.has_value(), c.rec.has_value());
         if (c.rec) {

@@ -56,7 +56,7 @@ std::vector<BarSegment> breakdownSegments(const DiskUsageReport& report, const T
     std::stable_sort(out.begin(), out.end(),
                      [](const BarSegment& a, const BarSegment& b) { return a.bytes > b.bytes; });
 
-    const qint64 used = saturatingSub(report.totalBytes, report.freeBytes);
+    const qint64 used = report.used();
     const qint64 systemOther = saturatingSub(used, report.scannedBytes);
     if (systemOther > 0)
         out.push_back({QStringLiteral("systemOther"),

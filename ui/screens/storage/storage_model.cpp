@@ -118,8 +118,7 @@ DiskState diskState(const std::optional<DiskTelemetry>& disk)
     }
     const qint64 total = disk ? disk->totalBytes : 0;
     const qint64 free = disk ? disk->freeBytes : 0;
-    qint64 used = 0;
-    if (disk && __builtin_sub_overflow(total, free, &used)) used = 0;
+    const qint64 used = disk ? disk->used() : 0;
     s.tiles = {
         {QStringLiteral("storage.total"), QStringLiteral("internaldrive"), sizeText(total), std::nullopt},
         {QStringLiteral("storage.used"), QStringLiteral("chart.pie"), sizeText(used),

@@ -70,7 +70,8 @@ struct DiskState {
     int freePercent = 100;
 };
 
-// The free share, none without telemetry or with totalBytes <= 0; a share that is not finite counts as none.
+// The share the user can still write, free / (used + free) as df counts it (DiskTelemetry::freeShare); none without
+// telemetry or with totalBytes <= 0; a share that is not finite counts as none.
 std::optional<double> freeShare(const std::optional<DiskTelemetry>& disk);
 DiskState diskState(const std::optional<DiskTelemetry>& disk);
 

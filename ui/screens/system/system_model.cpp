@@ -177,8 +177,13 @@ std::vector<OverviewCard> overviewCards(const std::optional<BatteryTelemetry>& b
                                : level == ThermalLevel::elevated ? QStringLiteral("thermometer.medium")
                                                                  : QStringLiteral("checkmark.circle.fill");
         const QString thermalId = QStringLiteral("thermal");
-        cards.push_back({thermalId, symbol, thermalLevelTint(level), t("system.thermalStatus"),
-                         thermalRunningText(level), thermalPressureText(level)});
+        // An estimate (no sensor read) is marked as one.
+        const QString running =
+            isEstimatedReading(energy)
+                ? L10n::format(QStringLiteral("system.thermal.estimatedTitle"), {L10n::arg(thermalRunningText(level))})
+                : thermalRunningText(level);
+        cards.push_back({thermalId, symbol, thermalLevelTint(level), t("system.thermalStatus"), running,
+                         thermalPressureText(level)});
     }
     return cards;
 }
@@ -264,8 +269,7 @@ EnergyBody energyBody(const std::optional<EnergyTelemetry>& energy, const std::v
 
 bool isEstimatedReading(const std::optional<EnergyTelemetry>& energy)
 {
-    return energy && energy->thermalData && energy->thermalData->chipInfo &&
-           energy->thermalData->chipInfo->contains(QStringLiteral("estimated"), Qt::CaseSensitive);
+    return energy && energy->thermalData && energy->thermalData->isEstimated();
 }
 
 SensorSplit splitSensors(const std::vector<ThermalSensor>& sensors)
@@ -376,16 +380,20 @@ QString fallbackExplanation(const std::optional<EnergyTelemetry>& energy)
 
 EstimatedThermalTexts estimatedThermalTexts(ThermalLevel level)
 {
+    // No temperature was read: the title says it is an estimate, the description what it rests on.
+    const auto estimated = [](const char* key) {
+        return L10n::format(QStringLiteral("system.thermal.estimatedTitle"), {L10n::arg(t(key))});
+    };
     switch (level) {
     case ThermalLevel::elevated:
-        return {QStringLiteral("thermometer.medium"), t("system.thermal.runningWarm"),
-                t("system.thermal.descElevated"),     t("system.thermal.pressureModerate"),
+        return {QStringLiteral("thermometer.medium"), estimated("system.thermal.runningWarm"),
+                t("system.thermal.estDescElevated"),  t("system.thermal.pressureModerate"),
                 t("system.thermal.loadElevated"),     t("system.thermal.coolingActive"),
                 t("system.thermal.recElevated")};
     case ThermalLevel::critical:
         return {QStringLiteral("exclamationmark.triangle.fill"),
-                t("system.thermal.runningHot"),
-                t("system.thermal.descCritical"),
+                estimated("system.thermal.runningHot"),
+                t("system.thermal.estDescCritical"),
                 t("system.thermal.pressureHigh"),
                 t("system.thermal.loadHeavy"),
                 t("system.thermal.coolingMaximum"),
@@ -393,8 +401,8 @@ EstimatedThermalTexts estimatedThermalTexts(ThermalLevel level)
     case ThermalLevel::nominal: break;
     }
     return {QStringLiteral("checkmark.circle.fill"),
-            t("system.thermal.runningCool"),
-            t("system.thermal.descNominal"),
+            estimated("system.thermal.runningCool"),
+            t("system.thermal.estDescNominal"),
             t("system.thermal.pressureLow"),
             t("system.thermal.loadNormal"),
             t("system.thermal.coolingPassive"),
