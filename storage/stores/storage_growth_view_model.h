@@ -27,6 +27,12 @@ struct StorageGrowthScanResult {
     DiskUsageReport report;
 };
 
+// The scan job fails as its walk did (a home that could not be read), see jobFailureReason(DiskUsageReport).
+inline std::optional<QString> jobFailureReason(const StorageGrowthScanResult& result)
+{
+    return jobFailureReason(result.report);
+}
+
 class StorageGrowthViewModel : public QObject {
     Q_OBJECT
 public:

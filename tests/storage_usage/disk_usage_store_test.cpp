@@ -5,6 +5,7 @@
 #include "tests/storage_usage/stores_test_util.h"
 #include "tests/storage_usage/usage_test_util.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,25 @@ struct DiskUsageStoreFixture : ::testing::Test {
         return gateOpen;
     }
 };
+
+// A scan of a home that cannot be read is no success: the job fails with the reason, and the published report
+// names what it could not read (a file where the home should be cannot be listed, even by root).
+TEST_F(DiskUsageStoreFixture, AScanOfAnUnreadableHomeFailsItsJob)
+{
+    ASSERT_TRUE(QDir(home).removeRecursively());
+    test::writeBytes(home, 10);
+    auto store = makeStore();
+    store->scan();
+    ASSERT_TRUE(test::pumpUntil([&] { return !store->isScanning(); }, 20000));
+    ASSERT_EQ(diskScanJobs(), 1);
+    const Job& job = jobs->jobs().front();
+    EXPECT_EQ(job.state, JobState::failed);
+    ASSERT_TRUE(job.error);
+    EXPECT_TRUE(job.error->contains(home)) << job.error->toStdString();
+    ASSERT_TRUE(store->report());
+    EXPECT_EQ(store->report()->unreadableRoots, std::vector<QString>{home});
+    EXPECT_EQ(store->report()->usedBytes, std::optional<qint64>(0));
+}
 
 TEST_F(DiskUsageStoreFixture, ScanPublishesAndWritesTheReport)
 {

@@ -73,6 +73,25 @@ std::vector<BarSegment> breakdownSegments(const DiskUsageReport& report, const T
     return out;
 }
 
+std::optional<QString> unreadableHint(const DiskUsageReport& report, const Text& text)
+{
+    if (report.unreadableRoots && !report.unreadableRoots->empty()) {
+        const QStringList roots(report.unreadableRoots->begin(), report.unreadableRoots->end());
+        return L10n::format(QStringLiteral("storage.breakdown.rootUnreadable"),
+                            {L10n::arg(roots.join(QStringLiteral(", ")))});
+    }
+    if (report.unreadableCount && *report.unreadableCount > 0) {
+        const std::vector<QString> listed = report.unreadableFolders.value_or(std::vector<QString>());
+        const QStringList folders(listed.begin(), listed.end());
+        QString names = folders.mid(0, 3).join(QStringLiteral(", "));
+        if (*report.unreadableCount > 3) names += QStringLiteral(", …");
+        return L10n::format(QStringLiteral("storage.breakdown.foldersUnreadable"),
+                            {L10n::arg(*report.unreadableCount), L10n::arg(names)});
+    }
+    if (!report.hadFullDiskAccess) return lookup(text, QStringLiteral("storage.breakdown.fdaHint"));
+    return std::nullopt;
+}
+
 std::vector<double> categoryBarWidths(const std::vector<BarSegment>& segments, double width)
 {
     double total = 0;
