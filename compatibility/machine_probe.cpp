@@ -287,8 +287,8 @@ MachineProfile probeMachineProfile(const LinuxProbeSources& sources)
             p.freeMemoryBytes = it->second;
     }
     if (!sources.home.isEmpty()) {
-        if (const auto volume = readVolumeSize(sources.home)) {
-            p.diskFreeBytes = volume->freeBytes;
+        if (const auto volume = readVolumeSpace(sources.home)) {
+            p.diskFreeBytes = volume->availableBytes;
             p.diskTotalBytes = volume->totalBytes;
         }
     }

@@ -26,7 +26,7 @@ struct StateSnapshot {
     };
 
     struct CPUState {
-        double usagePercent = 0;  // load in percent; may pass 100 on an overloaded machine
+        double usagePercent = 0;  // the busy share of processor time, 0...100
         std::optional<double> temperature;
         std::vector<ProcessState> topProcesses;
 

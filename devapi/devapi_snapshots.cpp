@@ -5,6 +5,7 @@
 #include "core/reports.h"
 #include "platform/serial_queue.h"
 
+#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -14,13 +15,11 @@ namespace {
 
 QJsonObject diskSection(const DiskTelemetry& disk)
 {
-    // The difference is computed without overflow: a negative or overflowing result reads as 0.
-    qint64 used = 0;
-    if (qint64 diff = 0; !__builtin_sub_overflow(disk.totalBytes, disk.freeBytes, &diff) && diff > 0) used = diff;
+    // Used as the volume counts it (DiskTelemetry::used, never negative).
     return json::Writer()
         .set("totalBytes", disk.totalBytes)
         .set("freeBytes", disk.freeBytes)
-        .set("usedBytes", used)
+        .set("usedBytes", disk.used())
         .object();
 }
 
@@ -34,12 +33,10 @@ QJsonObject memorySection(const MemoryTelemetry& memory)
 
 QJsonObject cpuSection(const CPUTelemetry& cpu)
 {
-    return json::Writer()
-        .set("load1", cpu.load1)
-        .set("load5", cpu.load5)
-        .set("load15", cpu.load15)
-        .set("coreCount", cpu.coreCount)
-        .object();
+    json::Writer w;
+    w.set("load1", cpu.load1).set("load5", cpu.load5).set("load15", cpu.load15).set("coreCount", cpu.coreCount);
+    if (cpu.busyPercent && std::isfinite(*cpu.busyPercent)) w.set("busyPercent", *cpu.busyPercent);
+    return w.object();
 }
 
 QJsonObject batterySection(const BatteryTelemetry& battery)

@@ -56,7 +56,7 @@ TC_TOOLS=(
   /usr/sbin/iptables-nft /usr/sbin/ip6tables-nft /usr/sbin/iptables-nft-restore /usr/sbin/ip6tables-nft-restore
   /usr/sbin/iptables-legacy /usr/sbin/ip6tables-legacy /usr/sbin/iptables-legacy-restore
   /usr/sbin/ip6tables-legacy-restore /usr/sbin/iptables-legacy-save /usr/sbin/ip6tables-legacy-save
-  /sbin/mkfs.ext4 /usr/bin/unshare /bin/mount /bin/mkdir /usr/bin/setpriv /bin/sleep /usr/bin/nsenter
+  /sbin/mkfs.ext4 /usr/bin/unshare /bin/mount /bin/mkdir /usr/bin/setpriv /bin/sleep /usr/bin/nsenter /bin/df
   /usr/bin/trash-list /usr/bin/trash-restore /usr/bin/trash-empty
 )
 

@@ -1,5 +1,6 @@
 #include "telemetry/live_telemetry_provider.h"
 
+#include "platform/cpu_times.h"
 #include "platform/paths.h"
 #include "telemetry/empty_telemetry_pass.h"
 #include "telemetry/linux/apps_collector.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <mutex>
+#include <thread>
 
 namespace tc {
 
@@ -74,6 +76,7 @@ struct LiveTelemetryProvider::State {
 
     std::mutex mutex;  // guards the fields below
     NetworkRateState network;
+    std::optional<CpuTimes> lastCpuTimes;  // the previous pass's /proc/stat reading
     std::optional<qint64> previousDiskFreeBytes;
     std::optional<QDateTime> previousDiskMeasureTime;
     std::vector<DetectedWorkflowRef> cachedWorkflows;
@@ -85,7 +88,7 @@ using StatePtr = std::shared_ptr<LiveTelemetryProvider::State>;
 using Pieces = std::vector<TelemetrySnapshot>;
 
 struct DiskReading {
-    std::optional<VolumeSize> volume;
+    std::optional<VolumeSpace> volume;
     std::optional<StorageHistory> history7;
     std::optional<StorageHistory> history30;
 };
@@ -95,19 +98,14 @@ Task<Pieces> diskChild(StatePtr s)
     // Awaiters are named locals: g++ 12 may destroy temporaries of a co_await full-expression twice.
     auto reading = runOffMain(QoS::utility, [s] {
         DiskReading result;
-        result.volume = readVolumeSize(s->config.home);
+        result.volume = readVolumeSpace(s->config.home);
         result.history7 = s->config.history->historyEntry(7);
         result.history30 = s->config.history->historyEntry(30);
         return result;
     });
     DiskReading r = co_await reading;
     DiskTelemetry d;
-    if (r.volume) {
-        d.totalBytes = r.volume->totalBytes;
-        d.freeBytes = r.volume->freeBytes;
-    } else {
-        d.unavailableReason = QStringLiteral("Home volume size unavailable.");
-    }
+    setVolumeFigures(d, r.volume);
     d.history7Days = std::move(r.history7);
     d.history30Days = std::move(r.history30);
     {
@@ -125,6 +123,27 @@ Task<Pieces> diskChild(StatePtr s)
     co_return pieces;
 }
 
+// The busy share of the processors since the previous pass (top's and mpstat's figure over the refresh interval);
+// a first pass measures over the configured short interval.
+std::optional<double> busyShareSincePrevious(LiveTelemetryProvider::State& s)
+{
+    const QString path = s.config.roots.proc + QStringLiteral("/stat");
+    std::optional<CpuTimes> before;
+    {
+        std::lock_guard lock(s.mutex);
+        before = s.lastCpuTimes;
+    }
+    if (!before && s.config.firstCpuSample.count() > 0) {
+        before = readCpuTimes(path);
+        if (before) std::this_thread::sleep_for(s.config.firstCpuSample);
+    }
+    const std::optional<CpuTimes> now = readCpuTimes(path);
+    std::lock_guard lock(s.mutex);
+    if (now) s.lastCpuTimes = now;
+    if (!before || !now) return std::nullopt;
+    return busyPercentBetween(*before, *now);
+}
+
 Task<Pieces> processChild(StatePtr s, QDateTime now, std::chrono::nanoseconds monotonicNow)
 {
     auto work = runOffMain(QoS::utility, [s, now, monotonicNow] {
@@ -139,6 +158,7 @@ Task<Pieces> processChild(StatePtr s, QDateTime now, std::chrono::nanoseconds mo
         cpu.load5 = loads.load5;
         cpu.load15 = loads.load15;
         cpu.coreCount = c.info.onlineCores;
+        cpu.busyPercent = busyShareSincePrevious(*s);
         cpu.topProcesses = topCPUProcesses(table, apps, s->cpuSamples(), monotonicNow, c.info);
         AppsTelemetry appsPayload{collectRunningApps(apps, now)};
         return Pieces{std::move(memory), std::move(cpu), std::move(appsPayload)};
@@ -163,8 +183,9 @@ Task<Pieces> deviceChild(StatePtr s)
 {
     auto work = runOffMain(QoS::utility, [s] {
         const auto& c = s->config;
-        return Pieces{energyFromThermal(s->thermal().readTelemetry()), collectBattery(c.roots),
-                      collectStartupItems({c.configHome, c.configDirs, c.systemUnitFolder, c.currentDesktops})};
+        return Pieces{
+            energyFromThermal(s->thermal().readTelemetry()), collectBattery(c.roots),
+            collectStartupItems({c.configHome, c.configDirs, c.systemUnitFolder, c.currentDesktops, c.language})};
     });
     Pieces pieces = co_await work;
     co_return pieces;

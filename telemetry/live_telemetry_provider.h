@@ -12,6 +12,7 @@
 
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 
 namespace tc {
@@ -30,6 +31,9 @@ struct LiveTelemetryConfig {
     std::shared_ptr<StorageHistoryProviding> history = std::make_shared<NoStorageHistory>();
     std::shared_ptr<CpuSampleTable> cpuSamples;  // null: the application-wide table
     Clock* clock = nullptr;                      // null: Clock::system()
+    // The busy share of a provider's first pass is measured over this long (later passes measure from the previous
+    // pass); 0: the first pass has none.
+    std::chrono::milliseconds firstCpuSample{250};
 
     // The running machine and the current user's folders (HOME and XDG_* of the process).
     static LiveTelemetryConfig system();

@@ -30,9 +30,9 @@ DiskScanTestInput diskScanTestInput(const DiskUsageReport& report)
 Task<bool> runDiskScanTest(QString home)
 {
     auto capacityRead = [home] { return homeVolumeCapacity(home); };
-    const std::pair<qint64, qint64> capacity = co_await runOffMain(QoS::utility, std::move(capacityRead));
-    auto scan = scanDiskUsageAsync(QStringList{home}, capacity.first, capacity.second, false, DiskUsageProgress{},
-                                   kFolderFloor, kFileFloor);
+    const VolumeSpace capacity = co_await runOffMain(QoS::utility, std::move(capacityRead));
+    auto scan = scanDiskUsageAsync(QStringList{home}, capacity.totalBytes, capacity.availableBytes, false,
+                                   DiskUsageProgress{}, kFolderFloor, kFileFloor);
     const DiskUsageReport report = co_await std::move(scan);
     const QString text = formatDiskScanReport(diskScanTestInput(report), home);
     auto write = [home, text] { return writeHomeReport(home, QString::fromLatin1(kDiskScanTestReport), text); };

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -97,6 +98,81 @@ std::optional<DuplicateFile> DuplicateFile::fromJson(const QJsonObject& o)
     return json::decodeFields<DuplicateFile>(o, kDuplicateFileFields);
 }
 
+// ---- Keep places and copy markers
+
+namespace {
+
+bool containsFolderName(const QString& path, const QStringList& names)
+{
+    return std::any_of(names.begin(), names.end(), [&path](const QString& name) {
+        return path.contains(QLatin1Char('/') + name + QLatin1Char('/'));
+    });
+}
+
+bool liesBelow(const QString& path, const QStringList& folders)
+{
+    return std::any_of(folders.begin(), folders.end(), [&path](const QString& folder) {
+        return !folder.isEmpty() && path.startsWith(folder + QLatin1Char('/'));
+    });
+}
+
+QString fileNameOf(const DuplicateFile& f) { return f.name.isEmpty() ? f.path.section(QLatin1Char('/'), -1) : f.name; }
+
+}  // namespace
+
+KeepPlaces KeepPlaces::standard()
+{
+    KeepPlaces p;
+    p.ownNames = {QStringLiteral("Documents"), QStringLiteral("Desktop"), QStringLiteral("Pictures"),
+                  QStringLiteral("Music"), QStringLiteral("Videos")};
+    p.downloadNames = {QStringLiteral("Downloads")};
+    return p;
+}
+
+KeepPlaces KeepPlaces::withUserDirs(const std::function<QString(const QString&)>& userDir)
+{
+    KeepPlaces p = standard();
+    for (const char* key :
+         {"XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR", "XDG_PICTURES_DIR", "XDG_MUSIC_DIR", "XDG_VIDEOS_DIR"}) {
+        const QString dir = userDir(QString::fromLatin1(key));
+        if (dir.startsWith(QLatin1Char('/'))) p.ownFolders.append(dir);
+    }
+    const QString downloads = userDir(QStringLiteral("XDG_DOWNLOAD_DIR"));
+    if (downloads.startsWith(QLatin1Char('/'))) p.downloadFolders.append(downloads);
+    return p;
+}
+
+const KeepPlaces& KeepPlaces::system()
+{
+    static const KeepPlaces places =
+        withUserDirs([](const QString& key) { return ToolEnvironment::system().userDir(key); });
+    return places;
+}
+
+bool KeepPlaces::isOwn(const QString& path) const
+{
+    return containsFolderName(path, ownNames) || liesBelow(path, ownFolders);
+}
+
+bool KeepPlaces::isDownload(const QString& path) const
+{
+    return containsFolderName(path, downloadNames) || liesBelow(path, downloadFolders);
+}
+
+bool hasCopyMarker(const QString& fileName)
+{
+    static const QRegularExpression prefix(QStringLiteral("^copy (\\(\\d{1,3}\\) )?of "),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression suffix(
+        QStringLiteral("( \\(\\d{1,3}\\)| \\((copy|another copy|\\d{1,3}(st|nd|rd|th) copy)( \\d{1,3})?\\)"
+                       "|( -)? copy( \\(?\\d{1,3}\\)?)?)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (prefix.match(fileName).hasMatch()) return true;
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? fileName.left(dot) : fileName;
+    return suffix.match(stem).hasMatch();
+}
+
 // ---- DuplicateGroup
 
 qint64 DuplicateGroup::potentialSavings() const
@@ -107,44 +183,37 @@ qint64 DuplicateGroup::potentialSavings() const
     return sum - files.front().sizeBytes;
 }
 
-int DuplicateGroup::keepPriority(const QString& path, const ToolEnvironment& places)
+int DuplicateGroup::keepPriority(const QString& path, const KeepPlaces& places)
 {
-    static constexpr std::array<std::pair<const char*, const char*>, 3> kFolders{{
-        {"XDG_DOCUMENTS_DIR", "/Documents/"},
-        {"XDG_DESKTOP_DIR", "/Desktop/"},
-        {"XDG_DOWNLOAD_DIR", "/Downloads/"},
-    }};
-    for (size_t i = 0; i < kFolders.size(); ++i) {
-        const QString dir = places.userDir(QString::fromLatin1(kFolders[i].first));
-        if ((!dir.isEmpty() && path.startsWith(dir + QLatin1Char('/'))) ||
-            path.contains(QLatin1String(kFolders[i].second)))
-            return int(i);
-    }
-    return 3;
+    if (places.isOwn(path)) return 0;
+    if (places.isDownload(path)) return 1;
+    return 2;
 }
 
-int DuplicateGroup::keepPriority(const QString& path) { return keepPriority(path, ToolEnvironment::system()); }
-
-bool DuplicateGroup::keepOrder(const DuplicateFile& a, const DuplicateFile& b)
+bool DuplicateGroup::keepOrder(const DuplicateFile& a, const DuplicateFile& b, const KeepPlaces& places)
 {
-    const int pa = keepPriority(a.path);
-    const int pb = keepPriority(b.path);
+    const int pa = keepPriority(a.path, places);
+    const int pb = keepPriority(b.path, places);
     if (pa != pb) return pa < pb;
+    const bool ca = hasCopyMarker(fileNameOf(a));
+    const bool cb = hasCopyMarker(fileNameOf(b));
+    if (ca != cb) return cb;
     return dateKey(a.modifiedDate) > dateKey(b.modifiedDate);
 }
 
-std::optional<DuplicateFile> DuplicateGroup::suggestedKeep() const
+std::optional<DuplicateFile> DuplicateGroup::suggestedKeep(const KeepPlaces& places) const
 {
     if (files.empty()) return std::nullopt;
     std::vector<DuplicateFile> sorted = files;
-    std::stable_sort(sorted.begin(), sorted.end(), &DuplicateGroup::keepOrder);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&places](const DuplicateFile& a, const DuplicateFile& b) { return keepOrder(a, b, places); });
     return sorted.front();
 }
 
-std::vector<DuplicateFile> DuplicateGroup::removalCandidates() const
+std::vector<DuplicateFile> DuplicateGroup::removalCandidates(const KeepPlaces& places) const
 {
     std::vector<DuplicateFile> out;
-    const auto keep = suggestedKeep();
+    const auto keep = suggestedKeep(places);
     if (!keep) return out;
     for (const DuplicateFile& f : files)
         if (f.id != keep->id && f.fileType == DuplicateFileType::regular) out.push_back(f);

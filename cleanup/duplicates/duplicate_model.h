@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -76,6 +77,31 @@ struct DuplicateFileHash {
     size_t operator()(const DuplicateFile& f) const noexcept;
 };
 
+// Where the user keeps their own files, as the keep rule of a group ranks them. A path lies in a place when it
+// contains "/<name>/" for one of the place's folder names (wherever it stands, so a copy on another volume is
+// ranked too) or lies below one of its folders.
+struct KeepPlaces {
+    QStringList ownNames;       // "Documents", "Desktop", "Pictures", "Music", "Videos"
+    QStringList ownFolders;     // absolute, from user-dirs.dirs
+    QStringList downloadNames;  // "Downloads"
+    QStringList downloadFolders;
+
+    // The default folder names only.
+    static KeepPlaces standard();
+    // The defaults and the user folders `userDir` names ("XDG_MUSIC_DIR" -> absolute path, empty when unset).
+    static KeepPlaces withUserDirs(const std::function<QString(const QString&)>& userDir);
+    // The defaults and this user's user-dirs.dirs, read once.
+    static const KeepPlaces& system();
+
+    bool isOwn(const QString& path) const;
+    bool isDownload(const QString& path) const;
+};
+
+// True when a file name carries a copy marker: a stem ending in " (1)" (1 to 3 digits), " (copy)", " (copy 2)",
+// " (another copy)", " (3rd copy)", " copy", " copy 2", " - Copy", " - Copy (2)", or a name starting with
+// "Copy of " or "Copy (2) of " (letter case ignored).
+bool hasCopyMarker(const QString& fileName);
+
 struct DuplicateGroup {
     QString id;  // fullHash + "-" + number of files
     std::vector<DuplicateFile> files;
@@ -83,17 +109,17 @@ struct DuplicateGroup {
 
     // 0 under two files; otherwise the sum of the sizes minus the first file's size.
     qint64 potentialSavings() const;
-    // 0 for a path inside the documents folder of `places` or containing "/Documents/", then 1 for the desktop
-    // folder or "/Desktop/", 2 for the download folder or "/Downloads/", else 3.
-    static int keepPriority(const QString& path, const ToolEnvironment& places);
-    // The same with the current user's folders (ToolEnvironment::system()).
-    static int keepPriority(const QString& path);
-    // True when a should be kept before b: lower priority first, then the later modification date.
-    static bool keepOrder(const DuplicateFile& a, const DuplicateFile& b);
+    // 0 for a path in one of the user's own folders (Documents, Desktop, Pictures, Music, Videos), 1 in Downloads,
+    // else 2.
+    static int keepPriority(const QString& path, const KeepPlaces& places = KeepPlaces::system());
+    // True when a should be kept before b: lower priority first, then a name without a copy marker, then the later
+    // modification date.
+    static bool keepOrder(const DuplicateFile& a, const DuplicateFile& b,
+                          const KeepPlaces& places = KeepPlaces::system());
     // The first file after a stable sort by keepOrder; none without files.
-    std::optional<DuplicateFile> suggestedKeep() const;
+    std::optional<DuplicateFile> suggestedKeep(const KeepPlaces& places = KeepPlaces::system()) const;
     // Regular files other than the suggested keep.
-    std::vector<DuplicateFile> removalCandidates() const;
+    std::vector<DuplicateFile> removalCandidates(const KeepPlaces& places = KeepPlaces::system()) const;
     bool containsNonRegularFiles() const;
 
     QJsonObject toJson() const;

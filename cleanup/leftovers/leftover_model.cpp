@@ -97,6 +97,8 @@ QString leftoverLocationPath(LeftoverLocationType type, const QString& home)
     return home + QStringLiteral("/Library") + folder;
 }
 
+bool needsManualReview(LeftoverLocationType type) { return type == LeftoverLocationType::preferences; }
+
 QString rawValue(AppInstallStatus status) { return json::labelOf(kInstallStatuses, status); }
 QString rawValue(LeftoverScanMode mode) { return json::labelOf(kModes, mode); }
 QString rawValue(MinimumSizeFilter filter) { return json::labelOf(kSizeFilters, filter); }

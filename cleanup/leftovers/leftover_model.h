@@ -45,6 +45,10 @@ std::optional<LeftoverLocationType> leftoverLocationFromRaw(const QString& raw);
 // home + "/Library" + the location's folder ("/Application Support", ..., "/Logs/DiagnosticReports").
 QString leftoverLocationPath(LeftoverLocationType type, const QString& home);
 
+// The locations whose leftovers are the user's own settings: tagged "Manual" (review carefully and act by hand), never
+// counted as safe to remove and never selected with their application, only one by one.
+bool needsManualReview(LeftoverLocationType type);
+
 enum class AppInstallStatus { installed, notInstalled };
 QString rawValue(AppInstallStatus status);
 

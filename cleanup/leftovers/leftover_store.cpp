@@ -238,8 +238,12 @@ void LeftoverStore::toggleSelection(const OrphanLeftover& leftover)
     emit changed();
 }
 
-void LeftoverStore::toggleSelectAll(const std::vector<OrphanLeftover>& items)
+void LeftoverStore::toggleSelectAll(const std::vector<OrphanLeftover>& offered)
 {
+    // Items to act on by hand are never taken along with their application: only one by one.
+    std::vector<OrphanLeftover> items;
+    for (const OrphanLeftover& l : offered)
+        if (!needsManualReview(l.locationType)) items.push_back(l);
     if (items.empty()) return;
     const bool all = std::all_of(items.begin(), items.end(),
                                  [this](const OrphanLeftover& l) { return selectedOrphans_.count(l) != 0; });

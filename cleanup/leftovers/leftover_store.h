@@ -103,6 +103,7 @@ public:
 
     void toggleExpanded(const QString& bundleId);
     void toggleSelection(const OrphanLeftover& leftover);
+    // Selects every item but those to act on by hand (needsManualReview), or clears them when all are selected.
     void toggleSelectAll(const std::vector<OrphanLeftover>& items);
     void requestDeletion();
     Task<void> deleteSelected();

@@ -3,6 +3,8 @@
 #include "core/format.h"
 #include "platform/clock.h"
 
+#include <algorithm>
+
 namespace tc {
 
 QString rawValue(ActionReceiptStatus v)
@@ -53,6 +55,31 @@ QString ReceiptImpact::summaryText() const
     if (itemsFailed > 0) parts << QString::number(itemsFailed) + QStringLiteral(" failed");
     if (parts.isEmpty()) return QStringLiteral("No changes");
     return parts.join(QStringLiteral(", "));
+}
+
+std::optional<QString> jobFailureReason(const ActionReceipt& receipt)
+{
+    QStringList failed;
+    for (const ReceiptItem& item : receipt.itemsAffected)
+        if (item.status == ReceiptItemStatus::failed) failed << item.name;
+    const qint64 failures = std::max<qint64>(receipt.totalImpact.itemsFailed, failed.size());
+    if (failures == 0 && receipt.status != ActionReceiptStatus::failed &&
+        receipt.status != ActionReceiptStatus::partialSuccess)
+        return std::nullopt;
+    const qint64 all = std::max<qint64>(qint64(receipt.itemsAffected.size()), failures);
+    const auto items = [](qint64 n) {
+        return QString::number(n) + (n == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
+    };
+    QString names = failed.mid(0, 3).join(QStringLiteral(", "));
+    if (failed.size() > 3) names += QStringLiteral(", …");
+    QString text = receipt.status == ActionReceiptStatus::partialSuccess || (failures > 0 && failures < all)
+                       ? QStringLiteral("Partly done: ") + QString::number(failures) + QStringLiteral(" of ") +
+                             items(all) + QStringLiteral(" failed")
+                       : QStringLiteral("Nothing done: ") +
+                             (all == 1 ? QStringLiteral("the item") : QStringLiteral("all ") + items(all)) +
+                             QStringLiteral(" failed");
+    if (!names.isEmpty()) text += QStringLiteral(": ") + names;
+    return text;
 }
 
 bool ActionReceipt::canUndo(const QDateTime& now) const

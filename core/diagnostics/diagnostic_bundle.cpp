@@ -6,6 +6,7 @@
 #include "core/permissions/permission_platform.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "platform/volume_space.h"
 #include "platform/workspace.h"
 
 #include <QCoreApplication>
@@ -96,11 +97,9 @@ std::vector<QString> DiagnosticBundle::detectGrantedPermissions(const FullDiskAc
 SystemSnapshot DiagnosticBundle::captureSystemSnapshot(const Sources& sources)
 {
     SystemSnapshot s;
-    if (const auto volume = volumeCapacity(sources.home)) {
-        const qint64 total = std::max<qint64>(0, volume->totalBytes);
-        const qint64 available = std::max<qint64>(0, volume->availableBytes);
-        s.storageUsedPercent = total > 0 ? static_cast<double>(total - available) / static_cast<double>(total) : 0;
-        s.storageAvailableGB = static_cast<double>(available) / kGiB;
+    if (const auto volume = readVolumeSpace(sources.home)) {
+        s.storageUsedPercent = usedShareOf(volume->usedBytes, volume->availableBytes);  // as df's "Use%"
+        s.storageAvailableGB = static_cast<double>(std::max<qint64>(0, volume->availableBytes)) / kGiB;
     }
     if (sources.workspace) {
         const auto apps = sources.workspace->runningApplications();

@@ -109,7 +109,7 @@ struct DiagnosticBundle {
         const Clock* clock = nullptr;
         QString home;                                      // its volume is measured
         std::function<DiagnosticSystemInfo()> systemInfo;  // default: readSystemInfo()
-        std::function<double()> cpuUsage;                  // default: load average / cores from /proc
+        std::function<double()> cpuUsage;                  // default: busy share of /proc/stat (readCpuUsage)
         std::function<double()> memoryPressure;            // default: 1 - MemAvailable/MemTotal from /proc
         // Empty: QCoreApplication::applicationVersion() and the application's "applicationBuild" property (both
         // set by the application at launch); "Unknown" when those are empty too.

@@ -1,6 +1,6 @@
 #include "core/diagnostics/system_info.h"
 
-#include "platform/path_text.h"
+#include "platform/cpu_times.h"
 
 #include <QFile>
 #include <QLocale>
@@ -8,7 +8,7 @@
 
 #include <cmath>
 #include <limits>
-#include <sys/statvfs.h>
+#include <thread>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -71,16 +71,6 @@ QString parseOsReleasePrettyName(const QByteArray& text)
     return parseOsReleaseValue(text, QStringLiteral("PRETTY_NAME"));
 }
 
-std::optional<double> parseOneMinuteLoad(const QByteArray& text)
-{
-    const QList<QByteArray> words = text.simplified().split(' ');
-    if (words.isEmpty()) return std::nullopt;
-    bool ok = false;
-    const double v = words.first().toDouble(&ok);
-    if (!ok || !std::isfinite(v) || v < 0) return std::nullopt;
-    return v;
-}
-
 std::optional<double> parseMemoryPressure(const QByteArray& text)
 {
     const auto total = memInfoKiB(text, "MemTotal:");
@@ -112,30 +102,19 @@ DiagnosticSystemInfo readSystemInfo(const SystemInfoFiles& files)
     return info;
 }
 
-double readCpuUsage(const SystemInfoFiles& files)
+double readCpuUsage(const SystemInfoFiles& files, std::chrono::milliseconds interval)
 {
-    const auto load = parseOneMinuteLoad(readSmall(files.loadAverage));
-    if (!load) return 0;
-    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return cores >= 1 ? *load / static_cast<double>(cores) : *load;
+    const auto before = readCpuTimes(files.procStat);
+    if (!before) return 0;
+    std::this_thread::sleep_for(interval);
+    const auto after = readCpuTimes(files.procStat);
+    const auto percent = after ? busyPercentBetween(*before, *after) : std::nullopt;
+    return percent ? *percent / 100.0 : 0;
 }
 
 double readMemoryPressure(const SystemInfoFiles& files)
 {
     return parseMemoryPressure(readSmall(files.memInfo)).value_or(0.0);
-}
-
-std::optional<VolumeCapacity> volumeCapacity(const QString& path)
-{
-    struct statvfs st {};
-    if (path.isEmpty() || ::statvfs(pathBytes(path).constData(), &st) != 0) return std::nullopt;
-    const auto mul = [](unsigned long long a, unsigned long long b) -> qint64 {
-        if (a != 0 && b > static_cast<unsigned long long>(std::numeric_limits<qint64>::max()) / a) {
-            return std::numeric_limits<qint64>::max();
-        }
-        return static_cast<qint64>(a * b);
-    };
-    return VolumeCapacity{mul(st.f_blocks, st.f_frsize), mul(st.f_bavail, st.f_frsize)};
 }
 
 }  // namespace tc

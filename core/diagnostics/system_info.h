@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace tc {
@@ -15,7 +16,7 @@ namespace tc {
 struct SystemInfoFiles {
     QString osRelease = QStringLiteral("/etc/os-release");
     QString productName = QStringLiteral("/sys/class/dmi/id/product_name");
-    QString loadAverage = QStringLiteral("/proc/loadavg");
+    QString procStat = QStringLiteral("/proc/stat");
     QString memInfo = QStringLiteral("/proc/meminfo");
 };
 
@@ -24,24 +25,17 @@ struct SystemInfoFiles {
 QString parseOsReleaseValue(const QByteArray& text, const QString& key);
 // PRETTY_NAME of os-release text; "" when missing.
 QString parseOsReleasePrettyName(const QByteArray& text);
-// The one-minute load average of /proc/loadavg text; none when unreadable or not a finite number >= 0.
-std::optional<double> parseOneMinuteLoad(const QByteArray& text);
 // 1 - MemAvailable / MemTotal of /proc/meminfo text, within 0..1; none without both values or with MemTotal 0.
 std::optional<double> parseMemoryPressure(const QByteArray& text);
 
 // OS version (PRETTY_NAME), kernel release, DMI product name, processor family, installed memory in whole GiB,
 // locale name and time-zone id.
 DiagnosticSystemInfo readSystemInfo(const SystemInfoFiles& files = {});
-// One-minute load divided by the online cores (the load itself with fewer than one core); 0 when unreadable.
-double readCpuUsage(const SystemInfoFiles& files = {});
+// The share of processor time spent busy (platform/cpu_times.h) over `interval` (blocks that long), as a fraction of
+// 1; 0 when unreadable.
+double readCpuUsage(const SystemInfoFiles& files = {},
+                    std::chrono::milliseconds interval = std::chrono::milliseconds(250));
 // Memory in use as a fraction; 0 when unreadable.
 double readMemoryPressure(const SystemInfoFiles& files = {});
-
-struct VolumeCapacity {
-    qint64 totalBytes = 0;
-    qint64 availableBytes = 0;  // f_bavail * f_frsize
-};
-// The capacity of the volume holding `path` (statvfs); none when the call fails.
-std::optional<VolumeCapacity> volumeCapacity(const QString& path);
 
 }  // namespace tc

@@ -103,8 +103,8 @@ CapturedState buildCapturedState(const SnapshotMap& snapshots)
     for (const auto& [domain, snapshot] : snapshots) {
         if (const auto* cpu = std::get_if<CPUTelemetry>(&snapshot)) {
             StateSnapshot::CPUState c;
-            c.usagePercent =
-                cpu->coreCount > 0 ? cpu->load1 / static_cast<double>(cpu->coreCount) * 100 : cpu->load1 * 100;
+            // The busy share of processor time; 0 when it was not measured (a load average is no share of time).
+            c.usagePercent = cpu->busyPercent && std::isfinite(*cpu->busyPercent) ? *cpu->busyPercent : 0.0;
             c.topProcesses = firstFive(cpu->topProcesses);
             s.cpu = c;
         } else if (const auto* memory = std::get_if<MemoryTelemetry>(&snapshot)) {
@@ -118,12 +118,10 @@ CapturedState buildCapturedState(const SnapshotMap& snapshots)
             s.memory = m;
         } else if (const auto* disk = std::get_if<DiskTelemetry>(&snapshot)) {
             StateSnapshot::DiskState d;
-            d.usedGB = (static_cast<double>(disk->totalBytes) - static_cast<double>(disk->freeBytes)) / kGiB;
+            d.usedGB = static_cast<double>(disk->used()) / kGiB;
             d.totalGB = static_cast<double>(disk->totalBytes) / kGiB;
             d.freeGB = static_cast<double>(disk->freeBytes) / kGiB;
-            d.usedPercent = disk->totalBytes > 0
-                                ? 1 - static_cast<double>(disk->freeBytes) / static_cast<double>(disk->totalBytes)
-                                : 0.0;
+            d.usedPercent = disk->totalBytes > 0 ? disk->usedShare() : 0.0;  // as df's "Use%"
             s.disk = d;
         } else if (const auto* battery = std::get_if<BatteryTelemetry>(&snapshot)) {
             StateSnapshot::BatteryState b;

@@ -2,27 +2,14 @@
 
 #include "platform/path_text.h"
 #include "core/relative_date.h"
+#include "platform/volume_space.h"
 #include "storage/workflow_catalogue.h"
 
-#include <QFile>
-
 #include <limits>
-
-#include <sys/statvfs.h>
 
 namespace tc::dashboard {
 
 namespace {
-
-std::optional<qint64> product(unsigned long long a, unsigned long long b)
-{
-    unsigned long long out = 0;
-    if (__builtin_mul_overflow(a, b, &out) ||
-        out > static_cast<unsigned long long>(std::numeric_limits<qint64>::max())) {
-        return std::nullopt;
-    }
-    return static_cast<qint64>(out);
-}
 
 std::optional<qint64> pastSize(qint64 size, const std::optional<qint64>& delta)
 {
@@ -38,12 +25,9 @@ std::optional<qint64> pastSize(qint64 size, const std::optional<qint64>& delta)
 
 VolumeSize readVolumeSize(const QString& path)
 {
-    struct statvfs st {};
-    if (path.isEmpty() || ::statvfs(pathBytes(path).constData(), &st) != 0) return {};
-    const auto total = product(st.f_blocks, st.f_frsize);
-    const auto free = product(st.f_bavail, st.f_frsize);
-    if (!total || !free) return {};
-    return {*total, *free};
+    const auto space = readVolumeSpace(path);
+    if (!space) return {};
+    return {space->totalBytes, space->availableBytes, space->usedBytes};
 }
 
 DiskTelemetry homeDiskTelemetry(const VolumeSize& volume, std::vector<DetectedWorkflowRef> workflows)
@@ -51,6 +35,7 @@ DiskTelemetry homeDiskTelemetry(const VolumeSize& volume, std::vector<DetectedWo
     DiskTelemetry disk;
     disk.totalBytes = volume.totalBytes;
     disk.freeBytes = volume.freeBytes;
+    disk.usedBytes = volume.usedBytes;
     if (volume.totalBytes <= 0) disk.unavailableReason = QStringLiteral("Home volume size unavailable.");
     disk.detectedWorkflows = std::move(workflows);
     return disk;

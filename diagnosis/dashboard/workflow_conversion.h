@@ -14,14 +14,16 @@
 
 namespace tc::dashboard {
 
-// Total and free bytes of a volume.
+// Total, free (to the user) and used bytes of a volume.
 struct VolumeSize {
     qint64 totalBytes = 0;
     qint64 freeBytes = 0;
+    std::optional<qint64> usedBytes;  // size less the free blocks; absent where not known
 };
 
-// statvfs of `path`: total = f_blocks x f_frsize, free = f_bavail x f_frsize; both 0 when it fails or
-// does not fit 64 bits. Blocks; call off the main thread.
+// The figures of the volume holding `path` as df gives them (platform/volume_space.h): free = the space
+// available to the user, used = size less free blocks; all 0 (used absent) when they cannot be read. Blocks; call
+// off the main thread.
 VolumeSize readVolumeSize(const QString& path);
 
 // A disk payload with only the volume sizes and `workflows`.

@@ -1,10 +1,13 @@
-// The CPU report: everything turns on the one-minute load per core.
+// The CPU report: its verdict turns on the one-minute load per core; the busy share of processor time is its first
+// figure when it was measured.
 
 #include "core/format.h"
 #include "diagnosis/engine/diagnostics_engine.h"
 #include "diagnosis/engine/report_building.h"
 
 #include <QStringList>
+
+#include <cmath>
 
 namespace tc {
 
@@ -19,6 +22,12 @@ DomainReport DiagnosticsEngine::cpuReport(const CPUTelemetry& cpu, const QDateTi
     report.lastUpdated = now;
     report.status = perCore > 1.5 ? DomainStatus::red : perCore > 0.9 ? DomainStatus::yellow : DomainStatus::green;
 
+    // The busy share of processor time first (what top and mpstat call CPU use), then the load averages, which
+    // count waiting work and are labelled as load.
+    if (cpu.busyPercent && std::isfinite(*cpu.busyPercent)) {
+        report.metrics.push_back(diag::metric("diag.cpu.usage", fmt::fixed(*cpu.busyPercent, 0) + QLatin1Char('%'),
+                                              diag::text("diag.cpu.usageDetail")));
+    }
     report.metrics.push_back(diag::metric("diag.cpu.loadAvg1m", fmt::fixed(cpu.load1, 2), cores));
     report.metrics.push_back(
         diag::metric("diag.cpu.loadPerCore", fmt::fixed(perCore, 2),

@@ -20,13 +20,6 @@ QString folderName(QString path)
     return slash < 0 ? path : path.mid(slash + 1);
 }
 
-qint64 saturatingDifference(qint64 a, qint64 b)
-{
-    qint64 out = 0;
-    if (!__builtin_sub_overflow(a, b, &out)) return out;
-    return b < 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-}
-
 // "%lld%% of %@"-style detail with a whole percentage; "—" when the percentage cannot be converted.
 QString percentText(const char* key, double percent, std::optional<QString> second = std::nullopt)
 {
@@ -43,10 +36,10 @@ DomainReport DiagnosticsEngine::diskReport(const DiskTelemetry& disk, const Tele
                                            const QDateTime& now, const UserProfile& profile) const
 {
     const bool hasSize = disk.totalBytes > 0;
-    const double freeFraction =
-        hasSize ? static_cast<double>(disk.freeBytes) / static_cast<double>(disk.totalBytes) : 1.0;
+    // Shares as df gives them: of the space the user can reach (what is used plus what is free to them).
+    const double freeFraction = hasSize ? disk.freeShare() : 1.0;
     const double freeGB = static_cast<double>(disk.freeBytes) * std::ldexp(1.0, -30);
-    const qint64 used = saturatingDifference(disk.totalBytes, disk.freeBytes);
+    const qint64 used = disk.used();
     const FolderSize* largest = disk.largestFolders.empty() ? nullptr : &disk.largestFolders.front();
     // A failed volume reading (sizes 0) is unknown, never "fully free".
     const bool unreadable = disk.unavailableReason.has_value();
@@ -62,9 +55,10 @@ DomainReport DiagnosticsEngine::diskReport(const DiskTelemetry& disk, const Tele
     } else {
         report.metrics.push_back(
             diag::metric("diag.disk.freeSpace", diag::bytes(disk.freeBytes),
-                         percentText("diag.disk.percentOfTotal", freeFraction * 100, diag::bytes(disk.totalBytes))));
-        const double usedPercent =
-            hasSize ? (1 - static_cast<double>(disk.freeBytes) / static_cast<double>(disk.totalBytes)) * 100 : 0.0;
+                         percentText("diag.disk.percentOfTotal",
+                                     hasSize ? double(disk.freeBytes) / double(disk.totalBytes) * 100 : 100.0,
+                                     diag::bytes(disk.totalBytes))));
+        const double usedPercent = hasSize ? disk.usedShare() * 100 : 0.0;
         report.metrics.push_back(
             diag::metric("diag.disk.usedSpace", diag::bytes(used), percentText("diag.disk.percentUsed", usedPercent)));
     }

@@ -16,7 +16,16 @@ DomainReport DiagnosticsEngine::energyReport(const EnergyTelemetry& energy, cons
         sensors.unavailableReason = diag::text("diag.energy.requiresPermissions");
     }
     report.metrics.push_back(sensors);
-    if (energy.isAvailable) {
+    if (energy.isAvailable && energy.thermalData && energy.thermalData->isEstimated()) {
+        // No sensor was read: the state is judged from load and throttling, and no temperature is claimed.
+        const int level = ThermalTelemetry::thermalLevel(energy.thermalData->sensors);
+        report.status = level == 0 ? DomainStatus::green : level == 1 ? DomainStatus::yellow : DomainStatus::red;
+        report.diagnostic.observation = diag::text(level == 0   ? "diag.energy.estimatedNormal"
+                                                   : level == 1 ? "diag.energy.estimatedWarm"
+                                                                : "diag.energy.estimatedHot");
+        report.diagnostic.interpretation = diag::text("diag.energy.estimatedDetail");
+        report.diagnostic.certainty = DiagnosticCertainty::none;
+    } else if (energy.isAvailable) {
         report.status = DomainStatus::green;
         report.diagnostic.observation = diag::text("diag.energy.sensorsNormal");
         report.diagnostic.certainty = DiagnosticCertainty::high;

@@ -1,6 +1,7 @@
 #include "monitoring/config/metric_values.h"
 
 #include "core/format.h"
+#include "core/l10n.h"
 #include "platform/system_uptime.h"
 
 #include <algorithm>
@@ -56,13 +57,25 @@ QString byteText(double bytes, unsigned units)
     return n ? fmt::byteCount(*n, fmt::ByteStyle::file, units) : kDash;
 }
 
+// The estimated thermal state, marked as an estimate ("Normal (estimated)"); none without an estimate.
+std::optional<QString> estimatedThermalText(const SnapshotMap& snapshots)
+{
+    const auto* e = payload<EnergyTelemetry>(snapshots, Domain::energy);
+    if (!e || !e->isAvailable || !e->thermalData || !e->thermalData->isEstimated()) return std::nullopt;
+    const int level = ThermalTelemetry::thermalLevel(e->thermalData->sensors);
+    const char* key = level == 0   ? "metric.temperature.estimatedNormal"
+                      : level == 1 ? "metric.temperature.estimatedWarm"
+                                   : "metric.temperature.estimatedHot";
+    return L10n::string(QString::fromLatin1(key));
+}
+
 // A reading that failed (statvfs refused, no volume) is no reading: not 0 bytes free.
 bool diskReadable(const DiskTelemetry& disk) { return !disk.unavailableReason && disk.totalBytes > 0; }
 
 DomainStatus diskStatus(const DiskTelemetry& disk)
 {
     if (!diskReadable(disk)) return DomainStatus::unknown;
-    const double f = double(disk.freeBytes) / double(disk.totalBytes);
+    const double f = disk.freeShare();
     if (f > 0.2) return DomainStatus::green;
     if (f > 0.1) return DomainStatus::yellow;
     return DomainStatus::red;
@@ -76,16 +89,20 @@ std::optional<double> currentValue(MetricKind kind, const SnapshotMap& snapshots
     using K = MetricKind;
     switch (kind) {
     case K::cpu:
-        if (const auto* cpu = payload<CPUTelemetry>(snapshots, Domain::cpu))
-            return std::min(ratio(cpu->load1, cpu->coreCount), 1.0) * 100.0;
+        // The busy share of processor time (top's and mpstat's figure), never the load average.
+        if (const auto* cpu = payload<CPUTelemetry>(snapshots, Domain::cpu);
+            cpu && cpu->busyPercent && std::isfinite(*cpu->busyPercent))
+            return std::clamp(*cpu->busyPercent, 0.0, 100.0);
         return std::nullopt;
     case K::memory:
         if (const auto* m = payload<MemoryTelemetry>(snapshots, Domain::memory))
             return m->totalBytes > 0 ? double(m->usedBytes) / double(m->totalBytes) * 100.0 : 0.0;
         return std::nullopt;
     case K::temperature:
+        // A temperature only where a sensor was read: an estimate has none (its stand-in sensor is no reading).
         if (const auto* e = payload<EnergyTelemetry>(snapshots, Domain::energy)) {
-            if (e->isAvailable && e->thermalData) return highestTemperature(e->thermalData->sensors);
+            if (e->isAvailable && e->thermalData && !e->thermalData->isEstimated())
+                return highestTemperature(e->thermalData->sensors);
         }
         return std::nullopt;
     case K::battery:
@@ -111,7 +128,7 @@ std::optional<double> currentValue(MetricKind kind, const SnapshotMap& snapshots
         return std::nullopt;
     case K::diskUsed:
         if (const auto* d = payload<DiskTelemetry>(snapshots, Domain::disk); d && diskReadable(*d))
-            return (1.0 - double(d->freeBytes) / double(d->totalBytes)) * 100.0;
+            return d->usedShare() * 100.0;  // as df's "Use%"
         return std::nullopt;
     case K::diskFree:
         if (const auto* d = payload<DiskTelemetry>(snapshots, Domain::disk); d && diskReadable(*d))
@@ -230,6 +247,7 @@ std::optional<QString> formattedValue(MetricKind kind, const SnapshotMap& snapsh
 {
     using K = MetricKind;
     const auto value = currentValue(kind, snapshots, context, uptime);
+    if (!value && kind == K::temperature) return estimatedThermalText(snapshots);
     if (!value) return std::nullopt;
     const double v = *value;
     switch (kind) {

@@ -308,7 +308,8 @@ void JobCenter::attachBody(jobs_detail::RunRecord& run, CancelStatePtr bodyCance
     if (run.cancelled && run.bodyCancel) run.bodyCancel->cancel();
 }
 
-bool JobCenter::recordOutcome(jobs_detail::RunRecord& run, jobs_detail::BodyEnd end, const QString& error)
+bool JobCenter::recordOutcome(jobs_detail::RunRecord& run, jobs_detail::BodyEnd end, const QString& error,
+                              const std::optional<QString>& valueFailure)
 {
     using jobs_detail::BodyEnd;
     run.bodyCancel.reset();
@@ -327,6 +328,14 @@ bool JobCenter::recordOutcome(jobs_detail::RunRecord& run, jobs_detail::BodyEnd 
             j->error = error;
             j->finishedAt = now;
         }
+    } else if (valueFailure) {
+        // The body ran to its end but what it returns holds failures: the job failed, its value still counts.
+        if (j) {
+            j->state = JobState::failed;
+            j->error = *valueFailure;
+            j->finishedAt = now;
+        }
+        keep = true;
     } else {
         if (j) {
             j->state = JobState::completed;

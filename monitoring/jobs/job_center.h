@@ -60,7 +60,8 @@ public:
     // Registers `title` as a job of `kind` that waits for its lane, then runs `body` on a worker thread
     // at utility priority in a task of its own, and records how it ended. Resumes the caller on the main
     // thread with the body's value; none when the body failed, or the job was cancelled (before or after
-    // its lane was granted). Never throws. Cancelling the caller's task cancels neither the job nor the
+    // its lane was granted). A value that holds failures of its own (jobFailureReason, job_run_detail.h)
+    // ends the job failed with that reason and is still handed to the caller. Never throws. Cancelling the caller's task cancels neither the job nor the
     // wait: only cancel() and cancelAll() do.
     template <class T> Task<std::optional<T>> run(JobKind kind, QString title, JobBody<T> body);
 
@@ -163,7 +164,8 @@ private:
     void wakeIdleLanes();
     bool startGrantedRun(jobs_detail::RunRecord& run);
     void attachBody(jobs_detail::RunRecord& run, CancelStatePtr bodyCancel);
-    bool recordOutcome(jobs_detail::RunRecord& run, jobs_detail::BodyEnd end, const QString& error);
+    bool recordOutcome(jobs_detail::RunRecord& run, jobs_detail::BodyEnd end, const QString& error,
+                       const std::optional<QString>& valueFailure = std::nullopt);
 
     const Clock& clock_;
     std::vector<Job> jobs_;         // newest first
@@ -195,7 +197,11 @@ template <class T> Task<std::optional<T>> JobCenter::run(JobKind kind, QString t
     std::optional<jobs_detail::BodyOutcome<T>> outcome = bodyTask.result();
     const jobs_detail::BodyEnd end = outcome ? outcome->end : jobs_detail::BodyEnd::failed;
     const QString error = outcome ? outcome->error : jobs_detail::describeUnknownFailure();
-    const bool keep = recordOutcome(*record, end, error);
+    using jobs_detail::jobFailureReason;
+    std::optional<QString> valueFailure;
+    if (end == jobs_detail::BodyEnd::value && outcome && outcome->value)
+        valueFailure = jobFailureReason(*outcome->value);
+    const bool keep = recordOutcome(*record, end, error, valueFailure);
     if (!keep || !outcome) co_return std::nullopt;
     co_return std::move(outcome->value);
 }

@@ -40,6 +40,12 @@ template <class T> struct BodyOutcome {
 
 QString describeUnknownFailure();
 
+// Why a job whose body returned a value still failed, for values that carry their own failures (a receipt with
+// items that could not be processed, a scan that could not read the folder it was asked to measure): such a type
+// declares `std::optional<QString> jobFailureReason(const Type&)` beside it, found by argument-dependent lookup.
+// Every other value: none, the job completed.
+template <class T> std::optional<QString> jobFailureReason(const T&) { return std::nullopt; }
+
 // Calls the body and turns every way it can end into an outcome; no exception leaves the worker thread.
 template <class T>
 BodyOutcome<T> invokeBody(const JobBody<T>& body, const ProgressHandle& handle, const CancelProbe& probe)

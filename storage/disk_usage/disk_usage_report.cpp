@@ -1,6 +1,7 @@
 #include "storage/disk_usage/disk_usage_report.h"
 
 #include "core/json_fields.h"
+#include "platform/volume_space.h"
 
 #include <QJsonArray>
 
@@ -66,7 +67,10 @@ const auto kDiskUsageReportFields = json::fields(
                 json::via<std::map<DiskCategory, qint64>>(encodeCategories, decodeCategories)),
     json::field("topFolders", &DiskUsageReport::topFolders), json::field("topFiles", &DiskUsageReport::topFiles),
     json::field("hadFullDiskAccess", &DiskUsageReport::hadFullDiskAccess),
-    json::field("finishedAt", &DiskUsageReport::finishedAt));
+    json::field("finishedAt", &DiskUsageReport::finishedAt), json::field("usedBytes", &DiskUsageReport::usedBytes),
+    json::field("unreadableFolders", &DiskUsageReport::unreadableFolders),
+    json::field("unreadableCount", &DiskUsageReport::unreadableCount),
+    json::field("unreadableRoots", &DiskUsageReport::unreadableRoots));
 
 }  // namespace
 
@@ -84,6 +88,16 @@ std::optional<DiskUsageReport> DiskUsageReport::fromJson(const QJsonObject& obje
     return json::decodeFields<DiskUsageReport>(object, kDiskUsageReportFields);
 }
 
+qint64 DiskUsageReport::used() const { return usedOrTotalLessFree(usedBytes, totalBytes, freeBytes); }
+
+std::optional<QString> jobFailureReason(const DiskUsageReport& report)
+{
+    if (!report.unreadableRoots || report.unreadableRoots->empty()) return std::nullopt;
+    const QStringList roots(report.unreadableRoots->begin(), report.unreadableRoots->end());
+    return QStringLiteral("Could not read ") + roots.join(QStringLiteral(", ")) +
+           QStringLiteral(": nothing in it was measured");
+}
+
 DiskUsageReport removingEntry(const DiskUsageReport& report, const DiskUsageEntry& entry)
 {
     DiskUsageReport out = report;
@@ -92,6 +106,7 @@ DiskUsageReport removingEntry(const DiskUsageReport& report, const DiskUsageEntr
     out.categories[entry.category] = saturatingAdd(out.categories[entry.category], negated);
     for (auto& [category, bytes] : out.categories) bytes = std::max<qint64>(bytes, 0);
     out.freeBytes = saturatingAdd(report.freeBytes, entry.sizeBytes);
+    if (report.usedBytes) out.usedBytes = std::max<qint64>(saturatingAdd(*report.usedBytes, negated), 0);
     out.scannedBytes = std::max<qint64>(saturatingAdd(report.scannedBytes, negated), 0);
     // The entry and everything inside it left with it; the folders that held it are smaller by its size.
     const QString inside = entry.path + QLatin1Char('/');

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <optional>
@@ -38,15 +39,30 @@ struct DiskUsageEntry {
 
 struct DiskUsageReport {
     qint64 totalBytes = 0;
-    qint64 freeBytes = 0;
+    qint64 freeBytes = 0;  // the space the user can still write
+    // The space in use as the volume counts it (its size less its free blocks, as df shows it); absent in reports
+    // written before it was kept, and then totalBytes - freeBytes.
+    std::optional<qint64> usedBytes;
     qint64 scannedBytes = 0;
     std::map<DiskCategory, qint64> categories;
     std::vector<DiskUsageEntry> topFolders;
     std::vector<DiskUsageEntry> topFiles;
     bool hadFullDiskAccess = false;
     QDateTime finishedAt;
+    // The folders the walk could not read (absolute path text, at most kUnreadableListed of them, unreadable start
+    // folders first) and how many there were in all; both absent when every folder could be read.
+    std::optional<std::vector<QString>> unreadableFolders;
+    std::optional<qint64> unreadableCount;
+    // The start folders of the scan (the home folder above all) that could not be read: nothing below them was
+    // measured. Absent when every start folder was read.
+    std::optional<std::vector<QString>> unreadableRoots;
+    static constexpr int kUnreadableListed = 20;
 
-    // The eight keys, all always written. "categories" is an array alternating raw value and byte count.
+    // usedBytes, else totalBytes - freeBytes (0 when negative or overflowing).
+    qint64 used() const;
+
+    // The eight keys, all always written; "usedBytes", "unreadableFolders", "unreadableCount" and
+    // "unreadableRoots" when present (optional when read). "categories" is an array alternating raw value and byte count.
     QJsonObject toJson() const;
     // Strict: all eight keys and every entry's five keys required; "categories" must have even length with string
     // raw values naming a category and integer counts (a repeated category: the later pair wins).
@@ -54,6 +70,11 @@ struct DiskUsageReport {
 
     friend bool operator==(const DiskUsageReport&, const DiskUsageReport&) = default;
 };
+
+// Why the scan job of this report failed (fixed English): a start folder that could not be read, "Could not read
+// /home/ann: nothing in it was measured". None when every start folder was read (folders below one that could not
+// be read are named by the report, the scan itself succeeded). The job centre asks it (job_run_detail.h).
+std::optional<QString> jobFailureReason(const DiskUsageReport& report);
 
 // The report after `entry` (an item of it, just moved to the Trash) is gone: its size taken from its category
 // (entering the map when missing) with every value clamped at 0, added to freeBytes, taken from scannedBytes (not

@@ -1,7 +1,5 @@
 #include "storage/disk_usage/disk_usage_roots.h"
 
-#include "storage/volumes/volume_enumeration.h"
-
 #include <cmath>
 
 namespace tc {
@@ -15,19 +13,9 @@ QStringList diskUsageScanRoots(const QString& home, bool includeSystemFolders)
     return roots;
 }
 
-std::pair<qint64, qint64> homeVolumeCapacity(const QString& home)
-{
-    const auto capacity = statFileSystem(home);
-    if (!capacity) return {0, 0};
-    return {capacity->totalBytes, capacity->freeBytes};
-}
+VolumeSpace homeVolumeCapacity(const QString& home) { return readVolumeSpace(home).value_or(VolumeSpace{}); }
 
-qint64 expectedScanBytes(qint64 totalBytes, qint64 freeBytes)
-{
-    qint64 used = 0;
-    if (__builtin_sub_overflow(totalBytes, freeBytes, &used)) return 1;
-    return used >= 2 ? used : 1;
-}
+qint64 expectedScanBytes(qint64 usedBytes) { return usedBytes >= 2 ? usedBytes : 1; }
 
 double scanFraction(qint64 scannedBytes, qint64 expectedBytes)
 {

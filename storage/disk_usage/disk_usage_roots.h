@@ -2,6 +2,8 @@
 
 // Where the home breakdown looks and how large the home file system is.
 
+#include "platform/volume_space.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,12 +17,12 @@ namespace tc {
 // The user's own Flatpak installation is below the home folder. A missing one adds nothing.
 QStringList diskUsageScanRoots(const QString& home, bool includeSystemFolders);
 
-// (size, free) in bytes of the file system holding `home` (statvfs: f_blocks x f_frsize, f_bavail x f_frsize);
-// (0, 0) when it cannot be read. Blocks briefly: call it off the main thread.
-std::pair<qint64, qint64> homeVolumeCapacity(const QString& home);
+// The figures of the file system holding `home` as df gives them (platform/volume_space.h); all 0 when they cannot
+// be read. Blocks briefly: call it off the main thread.
+VolumeSpace homeVolumeCapacity(const QString& home);
 
-// The bytes a breakdown expects to count: size - free when that is at least 2, else 1.
-qint64 expectedScanBytes(qint64 totalBytes, qint64 freeBytes);
+// The bytes a breakdown expects to count: the space in use when that is at least 2, else 1.
+qint64 expectedScanBytes(qint64 usedBytes);
 
 // scanned / expected, capped at 1.0 (0 for negative or non-finite input).
 double scanFraction(qint64 scannedBytes, qint64 expectedBytes);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -93,7 +94,18 @@ public:
         WalkOptions walk;
         walk.threads = options_.threads > 0 ? options_.threads : defaultWalkThreads();
         walk.stayOnMount = true;  // the sizes listed for cleaning never include what another mount holds
-        walkTree(root, walk, [this](const WalkItem& item) { return visit(item); });
+        const QString rootText = decode(base.isEmpty() ? QByteArray("/") : base);
+        const bool read = walkTree(
+            root, walk, [this](const WalkItem& item) { return visit(item); },
+            [this, &rootText](const QString& relative) { noteUnreadable(rootText + QLatin1Char('/') + relative); });
+        // A start folder that is not there (a system folder this machine does not have) holds nothing to read; one
+        // that is there but cannot be listed is a folder whose content went unmeasured.
+        struct stat st {};
+        if (!read && !cancelled() && ::stat(pathBytes(root).constData(), &st) == 0) {
+            std::lock_guard lock(unreadableMutex_);
+            unreadableRoots_.append(rootText);
+            ++unreadableCount_;
+        }
         while (stack_.size() > 1) closeTop();
         if (progress_) progress_(scannedBytes_, root);
     }
@@ -116,6 +128,16 @@ public:
         for (DiskUsageEntry& e : files_) e.identity = identityOfPath(pathBytes(e.path));
         report.topFolders = std::move(folders_);
         report.topFiles = std::move(files_);
+        std::lock_guard lock(unreadableMutex_);
+        if (unreadableCount_ > 0) {
+            QStringList listed = unreadableRoots_ + unreadable_;
+            if (listed.size() > DiskUsageReport::kUnreadableListed)
+                listed = listed.mid(0, DiskUsageReport::kUnreadableListed);
+            report.unreadableFolders = std::vector<QString>(listed.begin(), listed.end());
+            report.unreadableCount = unreadableCount_;
+        }
+        if (!unreadableRoots_.isEmpty())
+            report.unreadableRoots = std::vector<QString>(unreadableRoots_.begin(), unreadableRoots_.end());
         // Whole seconds, as the report files keep it.
         const qint64 ms = QDateTime::currentMSecsSinceEpoch();
         report.finishedAt = QDateTime::fromMSecsSinceEpoch(ms - ms % 1000, Qt::UTC);
@@ -124,6 +146,13 @@ public:
 
 private:
     enum class Mode { normal, packageRoot, insidePackage };
+
+    void noteUnreadable(const QString& path)
+    {
+        std::lock_guard lock(unreadableMutex_);
+        ++unreadableCount_;
+        if (unreadable_.size() < DiskUsageReport::kUnreadableListed) unreadable_.append(path);
+    }
 
     struct Frame {
         qsizetype pathLength;  // the folder's path is path_.left(pathLength) while it is open
@@ -253,6 +282,10 @@ private:
     qint64 scannedBytes_ = 0;
     std::vector<DiskUsageEntry> folders_;
     std::vector<DiskUsageEntry> files_;
+    std::mutex unreadableMutex_;
+    QStringList unreadableRoots_;  // start folders that are there but could not be read
+    QStringList unreadable_;       // folders below a start folder, the first kUnreadableListed
+    qint64 unreadableCount_ = 0;
 };
 
 }  // namespace

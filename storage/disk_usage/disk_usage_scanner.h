@@ -38,7 +38,9 @@ struct DiskScanOptions {
 
 // Walks the roots in order and returns the report: the given totalBytes, freeBytes and hadFullDiskAccess, the
 // counted bytes per category, the 50 largest candidates of each list (stable sort, largest first) and
-// finishedAt now. A folder that cannot be read counts 0; a child whose kind or size cannot be read is skipped.
+// finishedAt now. A folder that cannot be read counts 0 and is named in unreadableFolders (a start folder that is
+// there but cannot be read in unreadableRoots too; one that is not there is no loss); a child whose kind or size
+// cannot be read is skipped.
 // The probe is asked before every root and every item; once it answers true the walk unwinds and the partial
 // report is returned. Never fails. Runs on the caller's thread.
 DiskUsageReport scanDiskUsage(const CancelProbe& probe, const QStringList& roots, qint64 totalBytes, qint64 freeBytes,

@@ -10,49 +10,25 @@ namespace {
 
 constexpr double kGiB = 1073741824.0;
 
-std::optional<quint64> parseBlocks(const QString& piece)
-{
-    if (piece.isEmpty()) return std::nullopt;
-    for (const QChar c : piece) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
-    }
-    bool ok = false;
-    const quint64 blocks = piece.toULongLong(&ok);
-    if (!ok) return std::nullopt;
-    quint64 bytes = 0;
-    if (__builtin_mul_overflow(blocks, quint64(1024), &bytes)) return std::nullopt;
-    return bytes;
-}
-
 double toGiB(quint64 bytes) { return static_cast<double>(bytes) / kGiB; }
 
 }  // namespace
 
-std::optional<VolumeFigures> parseDfLine(const QString& output)
+VolumeFigures figuresFromCapacity(quint64 totalBytes, quint64 availableBytes, std::optional<quint64> usedBytes)
 {
-    const QString line = output.trimmed();
-    if (line.isEmpty()) return std::nullopt;
-    const QStringList pieces = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (pieces.size() <= 3) return std::nullopt;
-    const auto total = parseBlocks(pieces.at(1));
-    const auto used = parseBlocks(pieces.at(2));
-    if (!total || !used) return std::nullopt;
-    return VolumeFigures{*total, *used, *total > *used ? *total - *used : 0};
+    const quint64 used = usedBytes ? *usedBytes : (totalBytes > availableBytes ? totalBytes - availableBytes : 0);
+    return VolumeFigures{totalBytes, used, availableBytes};
 }
 
-VolumeFigures figuresFromCapacity(quint64 totalBytes, quint64 availableBytes)
+double usedFraction(quint64 usedBytes, quint64 availableBytes)
 {
-    return VolumeFigures{totalBytes, totalBytes > availableBytes ? totalBytes - availableBytes : 0, availableBytes};
-}
-
-double usedFraction(quint64 usedBytes, quint64 totalBytes)
-{
-    if (totalBytes == 0) return 0;
-    return static_cast<double>(usedBytes) / static_cast<double>(totalBytes);
+    const double used = static_cast<double>(usedBytes);
+    const double sum = used + static_cast<double>(availableBytes);
+    return sum > 0 ? used / sum : 0;
 }
 
 std::vector<StorageDataPoint> buildHistorySeries(const std::vector<StorageHistory>& history, const QDateTime& now,
-                                                 StorageTimeRange range, quint64 totalBytes, quint64 usedBytes)
+                                                 StorageTimeRange range, quint64 capacityBytes, quint64 usedBytes)
 {
     const QDate today = now.toLocalTime().date();
     const QDate first = today.addDays(-(dayCount(range) - 1));
@@ -66,7 +42,7 @@ std::vector<StorageDataPoint> buildHistorySeries(const std::vector<StorageHistor
     std::vector<StorageDataPoint> out;
     for (const auto& [day, entry] : newest) {
         const quint64 free = entry->freeBytes > 0 ? static_cast<quint64>(entry->freeBytes) : 0;
-        const quint64 used = totalBytes > free ? totalBytes - free : 0;
+        const quint64 used = capacityBytes > free ? capacityBytes - free : 0;
         out.push_back(StorageDataPoint{QUuid::createUuid(), entry->timestamp, toGiB(used)});
     }
     out.push_back(StorageDataPoint{QUuid::createUuid(), now, toGiB(usedBytes)});
@@ -104,7 +80,7 @@ std::vector<StorageInsight> generateInsights(const InsightInputs& in, const Text
         }
         break;  // only the first source named like a cache is looked at
     }
-    if (usedFraction(in.usedBytes, in.totalBytes) > 0.85) {
+    if (usedFraction(in.usedBytes, in.availableBytes) > 0.85) {
         out.push_back({QStringLiteral("low-space"), QStringLiteral("exclamationmark.triangle"),
                        text(QStringLiteral("storageGrowth.insightLowSpaceTitle")),
                        format(QStringLiteral("storageGrowth.insightLowSpaceDesc"),

@@ -1,6 +1,6 @@
 #pragma once
 
-// The figures of the storage-growth screen: volume figures (from df, else statvfs), the chart series from the
+// The figures of the storage-growth screen: volume figures (as df gives them), the chart series from the
 // recorded storage history, the trend, the insights and the two colour rules.
 
 #include "storage/growth/growth_types.h"
@@ -17,21 +17,20 @@ struct VolumeFigures {
     quint64 availableBytes = 0;
 };
 
-// The df line's figures: more than three space-separated pieces, pieces 1 and 2 unsigned 1024-byte block counts;
-// available = total - used, or 0 when used is not below total. None when the line does not parse or overflows.
-std::optional<VolumeFigures> parseDfLine(const QString& output);
+// Figures from a file system's size, the space available to the user and the space in use (its size less its free
+// blocks, as df counts it); without the used figure, used = total - available (0 when available is not below total).
+VolumeFigures figuresFromCapacity(quint64 totalBytes, quint64 availableBytes,
+                                  std::optional<quint64> usedBytes = std::nullopt);
 
-// Figures from a capacity pair: used = total - available, 0 when available is not below total.
-VolumeFigures figuresFromCapacity(quint64 totalBytes, quint64 availableBytes);
-
-// used / total; 0 when total is 0.
-double usedFraction(quint64 usedBytes, quint64 totalBytes);
+// used / (used + available), as df's "Use%"; 0 when both are 0.
+double usedFraction(quint64 usedBytes, quint64 availableBytes);
 
 // The chart series of the range ending today (local calendar days): for each earlier day of the range the newest
-// history entry of that day, as (totalBytes - its freeBytes, floored at 0) / 2^30; then today's point from
-// usedBytes. Days without an entry get no point. Oldest first.
+// history entry of that day, as (capacityBytes - its freeBytes, floored at 0) / 2^30, where capacityBytes is the
+// space the user can reach (used + available now: what was free then and is used now is the growth); then today's
+// point from usedBytes. Days without an entry get no point. Oldest first.
 std::vector<StorageDataPoint> buildHistorySeries(const std::vector<StorageHistory>& history, const QDateTime& now,
-                                                 StorageTimeRange range, quint64 totalBytes, quint64 usedBytes);
+                                                 StorageTimeRange range, quint64 capacityBytes, quint64 usedBytes);
 
 enum class GrowthTrend { rising, falling, flat };
 // Fewer than two points: flat; else the last minus the first usedGB: rising above 1.0, falling below -1.0.

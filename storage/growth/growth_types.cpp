@@ -106,9 +106,8 @@ std::map<QString, quint64> categoryTotals(const DiskUsageReport& report)
         quint64& total = totals[growthCategoryId(category)];
         total = saturatingAddUnsigned(total, nonNegative(bytes));
     }
-    qint64 unreached = 0;
-    if (__builtin_sub_overflow(report.totalBytes, report.freeBytes, &unreached) ||
-        __builtin_sub_overflow(unreached, report.scannedBytes, &unreached)) {
+    qint64 unreached = report.used();
+    if (__builtin_sub_overflow(unreached, report.scannedBytes, &unreached)) {
         unreached = 0;  // figures no file system produces
     }
     quint64& system = totals[QStringLiteral("system")];

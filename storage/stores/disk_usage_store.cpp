@@ -96,13 +96,16 @@ Task<void> DiskUsageStore::runScan(QPointer<DiskUsageStore> self, quint64 genera
     const QString starting = self->text("storage.breakdown.jobStarting");
     JobBody<DiskUsageReport> body = [roots, home, capacityOf, options, granted, starting](const ProgressHandle& handle,
                                                                                           const CancelProbe& probe) {
-        const auto [total, free] = capacityOf(home);
-        const qint64 expected = expectedScanBytes(total, free);
+        const VolumeSpace space = capacityOf(home);
+        const qint64 expected = expectedScanBytes(space.usedBytes);
         handle.report(0.0, starting);
         const DiskUsageProgress progress = [expected, handle](qint64 scanned, const QString& path) {
             handle.report(scanFraction(scanned, expected), lastPathComponent(path));
         };
-        return scanDiskUsage(probe, roots, total, free, granted, progress, options);
+        DiskUsageReport report =
+            scanDiskUsage(probe, roots, space.totalBytes, space.availableBytes, granted, progress, options);
+        if (space.totalBytes > 0) report.usedBytes = space.usedBytes;
+        return report;
     };
     JobCenter* jobs = self->deps_.jobs;
     JobRegistrationWatch watch(*jobs, JobKind::diskScan, [self, generation](QUuid id) {

@@ -9,6 +9,8 @@
 #include "storage/disk_usage/disk_usage_scanner.h"
 #include "storage/growth/growth_types.h"
 
+#include "platform/volume_space.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
@@ -32,8 +34,8 @@ public:
         FullDiskAccessGate* access = nullptr;
         ReportsFolder reports;
         QString home;
-        // (size, free) of the home file system; called off the main thread.
-        std::function<std::pair<qint64, qint64>(const QString& home)> capacity;
+        // The figures of the home file system (all 0 when unreadable); called off the main thread.
+        std::function<VolumeSpace(const QString& home)> capacity;
         DiskScanOptions scanOptions;
         TextLookup text;  // main thread; empty: L10n::string
     };

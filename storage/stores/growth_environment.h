@@ -29,7 +29,7 @@ struct GrowthEnvironment {
 
     JobCenter* jobs = nullptr;
     FullDiskAccessGate* access = nullptr;
-    CommandRunning* runner = nullptr;  // du and df; any thread
+    CommandRunning* runner = nullptr;  // du; any thread
     Clock* clock = nullptr;
     ReportsFolder reports{QString()};
     QString home;

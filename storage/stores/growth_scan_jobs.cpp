@@ -27,13 +27,15 @@ JobBody<StorageGrowthScanResult> StorageGrowthViewModel::scanOperation(GrowthEnv
         const auto capacity = fileSystem ? fileSystem(home) : std::nullopt;
         const qint64 total = capacity ? capacity->totalBytes : 0;
         const qint64 free = capacity ? capacity->freeBytes : 0;
+        const std::optional<qint64> usedBytes = capacity ? capacity->usedBytes : std::nullopt;
+        const qint64 used = usedOrTotalLessFree(usedBytes, total, free);
         // The sources and the suggestions are measured beside the walk, each folder once; a cancel of the job
         // stops their du runs and walks too.
         auto sizes = std::make_shared<FolderSizes>(*runner, [probe] { return probe(); });
         auto sources = std::async(std::launch::async, [sizes, &tools] { return measureGrowthSources(*sizes, tools); });
         auto suggestions = std::async(
             std::launch::async, [sizes, &tools, &texts] { return buildCleanupSuggestions(*sizes, tools, texts); });
-        const qint64 expected = expectedScanBytes(total, free);
+        const qint64 expected = expectedScanBytes(used);
         const DiskUsageProgress progress = [expected, handle, withDetail](qint64 done, const QString& path) {
             const double fraction = scanFraction(done, expected);
             if (withDetail) {
@@ -44,6 +46,7 @@ JobBody<StorageGrowthScanResult> StorageGrowthViewModel::scanOperation(GrowthEnv
         };
         StorageGrowthScanResult result;
         result.report = scanDiskUsage(probe, roots, total, free, hadFullDiskAccess, progress, options);
+        result.report.usedBytes = usedBytes;
         const QMap<QString, qint64> measured = sources.get();
         result.suggestions = suggestions.get();
         std::optional<QMap<QString, qint64>> weekAgo;

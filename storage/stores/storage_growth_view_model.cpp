@@ -92,18 +92,20 @@ Task<void> StorageGrowthViewModel::refreshTask(QPointer<StorageGrowthViewModel> 
 Task<void> StorageGrowthViewModel::volumeStatsTask(QPointer<StorageGrowthViewModel> self)
 {
     if (!self) co_return;
-    // The home folder's file system, read with statvfs: no tool is started for it.
     const auto fileSystem = self->env_.fileSystem;
     const QString home = self->env_.home;
+    // The home's file system as df gives it (statvfs: size, used = size less free blocks, available to the user).
     auto work = [fileSystem, home]() -> std::optional<VolumeFigures> {
         const auto capacity = fileSystem ? fileSystem(home) : std::nullopt;
         if (!capacity) return std::nullopt;
+        std::optional<quint64> used;
+        if (capacity->usedBytes) used = static_cast<quint64>(std::max<qint64>(*capacity->usedBytes, 0));
         return figuresFromCapacity(static_cast<quint64>(std::max<qint64>(capacity->totalBytes, 0)),
-                                   static_cast<quint64>(std::max<qint64>(capacity->freeBytes, 0)));
+                                   static_cast<quint64>(std::max<qint64>(capacity->freeBytes, 0)), used);
     };
     auto offMain = runOffMain(QoS::userInitiated, std::move(work));
     const std::optional<VolumeFigures> figures = co_await offMain;
-    if (!self || !figures) co_return;  // neither source could be read: the figures stay
+    if (!self || !figures) co_return;  // the file system could not be read: the figures stay
     self->totalBytes_ = figures->totalBytes;
     self->usedBytes_ = figures->usedBytes;
     self->availableBytes_ = figures->availableBytes;
@@ -116,11 +118,11 @@ Task<void> StorageGrowthViewModel::historyTask(QPointer<StorageGrowthViewModel> 
     StorageGrowthTracker* tracker = self->env_.volumeHistory;
     const QDateTime now = self->env_.clock->now();
     const StorageTimeRange range = self->timeRange_;
-    const quint64 total = self->totalBytes_;
     const quint64 used = self->usedBytes_;
-    auto work = [tracker, now, range, total, used] {
+    const quint64 capacity = used + self->availableBytes_;  // what the user can reach: used now or free then
+    auto work = [tracker, now, range, capacity, used] {
         const std::vector<StorageHistory> history = tracker ? tracker->loadHistory() : std::vector<StorageHistory>{};
-        return buildHistorySeries(history, now, range, total, used);
+        return buildHistorySeries(history, now, range, capacity, used);
     };
     auto offMain = runOffMain(QoS::userInitiated, std::move(work));
     std::vector<StorageDataPoint> series = co_await offMain;

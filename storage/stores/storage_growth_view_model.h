@@ -27,6 +27,12 @@ struct StorageGrowthScanResult {
     DiskUsageReport report;
 };
 
+// The scan job fails as its walk did (a home that could not be read), see jobFailureReason(DiskUsageReport).
+inline std::optional<QString> jobFailureReason(const StorageGrowthScanResult& result)
+{
+    return jobFailureReason(result.report);
+}
+
 class StorageGrowthViewModel : public QObject {
     Q_OBJECT
 public:
@@ -66,8 +72,8 @@ public:
     // The receipt toast was tapped: the receipt goes at once.
     void dismissReceipt();
 
-    // used / total; 0 when total is 0.
-    double usedFraction() const { return tc::usedFraction(usedBytes_, totalBytes_); }
+    // used / (used + available), as df's "Use%"; 0 when both are 0.
+    double usedFraction() const { return tc::usedFraction(usedBytes_, availableBytes_); }
     GrowthTrend growthTrend() const { return tc::growthTrend(growthData_); }
     // True while the series has fewer than two points (the screen says history is being collected).
     bool isCollectingHistory() const { return growthData_.size() < 2; }

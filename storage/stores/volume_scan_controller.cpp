@@ -132,7 +132,7 @@ Task<void> VolumeScanController::runScan(QPointer<VolumeScanController> self, Vo
     }
     if (!self) co_return;
     const QString id = volume.id;
-    const qint64 used = std::max<qint64>(0, volume.totalBytes - volume.freeBytes);
+    const qint64 used = volume.used();
     {
         const auto it = self->tasks_.find(id);
         if (it == self->tasks_.end() || it->second.token != token || it->second.cancelled) {
@@ -144,14 +144,15 @@ Task<void> VolumeScanController::runScan(QPointer<VolumeScanController> self, Vo
 
     const qint64 total = volume.totalBytes;
     const qint64 free = volume.freeBytes;
+    const std::optional<qint64> usedBytes = volume.usedBytes;
     const QString name = volume.name;
     const QString root = volume.path;
-    JobBody<DiskUsageReport> body = [self, id, token, total, free, name, root, granted](const ProgressHandle& handle,
-                                                                                        const CancelProbe& probe) {
+    JobBody<DiskUsageReport> body = [self, id, token, total, free, used, usedBytes, name, root,
+                                     granted](const ProgressHandle& handle, const CancelProbe& probe) {
         handle.report(0.0, name);
-        const DiskUsageProgress progress = [self, id, token, total, free, handle](qint64 scanned, const QString& path) {
+        const DiskUsageProgress progress = [self, id, token, used, handle](qint64 scanned, const QString& path) {
             std::optional<double> fraction;
-            if (total > free) fraction = std::min(double(scanned) / double(total - free), 1.0);
+            if (used > 0) fraction = std::min(double(scanned) / double(used), 1.0);
             const QString detail = lastPathComponent(path);
             MainExecutor::post([self, id, token, detail] {
                 if (self && self->scanning_.count(id) && self->owns(self->tasks_, id, token)) {
@@ -161,7 +162,9 @@ Task<void> VolumeScanController::runScan(QPointer<VolumeScanController> self, Vo
             });
             handle.report(fraction, detail);
         };
-        return scanDiskUsage(probe, {root}, total, free, granted, progress);
+        DiskUsageReport report = scanDiskUsage(probe, {root}, total, free, granted, progress);
+        report.usedBytes = usedBytes;
+        return report;
     };
     JobCenter* jobs = self->deps_.jobs;
     JobRegistrationWatch watch(*jobs, JobKind::diskScan, [self, id, token](QUuid job) {

@@ -1,6 +1,7 @@
 #include "storage/volumes/volume_enumeration.h"
 
 #include "platform/path_text.h"
+#include "platform/volume_space.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,21 +9,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
 #include <map>
 
 namespace tc {
 namespace {
-
-std::optional<qint64> product(unsigned long long a, unsigned long long b)
-{
-    unsigned long long out = 0;
-    if (__builtin_mul_overflow(a, b, &out)) return std::nullopt;
-    if (out > static_cast<unsigned long long>(std::numeric_limits<qint64>::max())) return std::nullopt;
-    return static_cast<qint64>(out);
-}
 
 // The name of the entry in `dir` whose device number is `device`; none when there is none.
 std::optional<QString> deviceLink(const QString& dir, dev_t device)
@@ -78,12 +70,9 @@ VolumeSystem::~VolumeSystem() = default;
 
 std::optional<FileSystemCapacity> statFileSystem(const QString& path)
 {
-    struct statvfs st {};
-    if (::statvfs(pathBytes(path).constData(), &st) != 0) return std::nullopt;
-    const auto total = product(st.f_blocks, st.f_frsize);
-    const auto free = product(st.f_bavail, st.f_frsize);
-    if (!total || !free) return std::nullopt;
-    return FileSystemCapacity{*total, *free};
+    const auto space = readVolumeSpace(path);
+    if (!space) return std::nullopt;
+    return FileSystemCapacity{space->totalBytes, space->availableBytes, space->usedBytes};
 }
 
 std::optional<QByteArray> LinuxVolumeSystem::mountInfo() const
@@ -159,6 +148,7 @@ VolumeEnumeration enumerateVolumes(const VolumeSystem& system)
         v.isReadOnly = m.mountOptions.contains(QStringLiteral("ro"));
         v.totalBytes = capacity->totalBytes;
         v.freeBytes = capacity->freeBytes;
+        v.usedBytes = capacity->usedBytes;
         out.volumes.push_back(std::move(v));
     }
     sortVolumes(out.volumes);

@@ -15,8 +15,9 @@
 namespace tc {
 
 struct FileSystemCapacity {
-    qint64 totalBytes = 0;  // f_blocks x f_frsize
-    qint64 freeBytes = 0;   // f_bavail x f_frsize
+    qint64 totalBytes = 0;            // f_blocks x f_frsize
+    qint64 freeBytes = 0;             // f_bavail x f_frsize: what the user can still write
+    std::optional<qint64> usedBytes;  // (f_blocks - f_bfree) x f_frsize, as df counts it
 };
 
 // What the block device of a mount tells about itself.
@@ -45,7 +46,8 @@ public:
     BlockDeviceFacts deviceFacts(unsigned major, unsigned minor) const override;
 };
 
-// statvfs of path: size f_blocks x f_frsize, free f_bavail x f_frsize; none on failure or overflow.
+// statvfs of path as df gives it (platform/volume_space.h): size, free = available to the user, used = size less free
+// blocks; none on failure or overflow.
 std::optional<FileSystemCapacity> statFileSystem(const QString& path);
 
 struct VolumeEnumeration {

@@ -1,6 +1,7 @@
 #include "storage/volumes/volume_info.h"
 
 #include "core/json_fields.h"
+#include "platform/volume_space.h"
 
 #include <QCollator>
 #include <QJsonArray>
@@ -15,13 +16,16 @@ const auto kVolumeInfoFields = json::fields(
     json::field("id", &VolumeInfo::id), json::field("name", &VolumeInfo::name), json::field("path", &VolumeInfo::path),
     json::field("isInternal", &VolumeInfo::isInternal), json::field("isRemovable", &VolumeInfo::isRemovable),
     json::field("isEjectable", &VolumeInfo::isEjectable), json::field("isReadOnly", &VolumeInfo::isReadOnly),
-    json::field("totalBytes", &VolumeInfo::totalBytes), json::field("freeBytes", &VolumeInfo::freeBytes));
+    json::field("totalBytes", &VolumeInfo::totalBytes), json::field("freeBytes", &VolumeInfo::freeBytes),
+    json::field("usedBytes", &VolumeInfo::usedBytes));
 
 const auto kVolumesReportFields =
     json::fields(json::field("volumes", &VolumesReport::volumes), json::field("scannedAt", &VolumesReport::scannedAt),
                  json::field("schemaVersion", &VolumesReport::schemaVersion));
 
 }  // namespace
+
+qint64 VolumeInfo::used() const { return usedOrTotalLessFree(usedBytes, totalBytes, freeBytes); }
 
 QJsonObject VolumeInfo::toJson() const { return json::encodeFields(*this, kVolumeInfoFields); }
 

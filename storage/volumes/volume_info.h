@@ -20,9 +20,15 @@ struct VolumeInfo {
     bool isEjectable = false;
     bool isReadOnly = false;
     qint64 totalBytes = 0;  // always > 0
-    qint64 freeBytes = 0;
+    qint64 freeBytes = 0;   // the space the user can still write
+    // The space in use as the volume counts it (its size less its free blocks, as df shows it); absent in files
+    // written before it was kept.
+    std::optional<qint64> usedBytes;
 
-    // Every key written; every key required when reading.
+    // usedBytes, else totalBytes - freeBytes (0 when negative or overflowing).
+    qint64 used() const;
+
+    // Every key written ("usedBytes" when present); every key but "usedBytes" required when reading.
     QJsonObject toJson() const;
     static std::optional<VolumeInfo> fromJson(const QJsonObject& object);
 

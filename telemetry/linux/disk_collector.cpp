@@ -1,25 +1,20 @@
 #include "telemetry/linux/disk_collector.h"
 
-#include "platform/path_text.h"
-
-#include <QFile>
-
-#include <sys/statvfs.h>
-
 namespace tc {
 
-std::optional<VolumeSize> readVolumeSize(const QString& path)
+void setVolumeFigures(DiskTelemetry& disk, const std::optional<VolumeSpace>& volume)
 {
-    struct statvfs st {};
-    if (::statvfs(pathBytes(path).constData(), &st) != 0) return std::nullopt;
-    auto bytes = [&](unsigned long long blocks) {
-        unsigned long long result = 0;
-        if (__builtin_mul_overflow(blocks, (unsigned long long)st.f_frsize, &result) ||
-            result > (unsigned long long)std::numeric_limits<qint64>::max())
-            return std::numeric_limits<qint64>::max();
-        return qint64(result);
-    };
-    return VolumeSize{bytes(st.f_blocks), bytes(st.f_bavail)};
+    if (!volume) {
+        disk.totalBytes = 0;
+        disk.freeBytes = 0;
+        disk.usedBytes.reset();
+        disk.unavailableReason = QStringLiteral("Home volume size unavailable.");
+        return;
+    }
+    disk.totalBytes = volume->totalBytes;
+    disk.freeBytes = volume->availableBytes;
+    disk.usedBytes = volume->usedBytes;
+    disk.unavailableReason.reset();
 }
 
 }  // namespace tc

@@ -1,21 +1,18 @@
 #pragma once
 
-// The home volume's size and free space, and the storage-growth lookup the disk payload uses.
+// The disk payload of the home volume (its figures as df gives them, platform/volume_space.h), and the
+// storage-growth lookup the payload uses.
 
+#include "platform/volume_space.h"
 #include "telemetry/records/snapshot_records.h"
 
 #include <memory>
 
 namespace tc {
 
-struct VolumeSize {
-    qint64 totalBytes = 0;
-    qint64 freeBytes = 0;
-};
-
-// statvfs of `path`: total = f_blocks x f_frsize, free = f_bavail x f_frsize (saturating).
-// nullopt when the call fails.
-std::optional<VolumeSize> readVolumeSize(const QString& path);
+// The payload's sizes: size, free = the space available to the user, used = size less the free blocks. None
+// (an unreadable volume): every size 0 and the reason "Home volume size unavailable.".
+void setVolumeFigures(DiskTelemetry& disk, const std::optional<VolumeSpace>& volume);
 
 // The storage growth history as the disk payload needs it: the entry nearest to `days` days ago
 // within the tracker's tolerance. Called off the main thread, never from the tracker's own queue.

@@ -51,6 +51,57 @@ std::optional<QString> execStartProgram(const QByteArray& unitText)
 
 }  // namespace
 
+bool isSystemdOwnUnit(const QString& unit) { return unit.startsWith(QLatin1String("systemd-")); }
+
+std::vector<EnabledUserService> enabledUserServices(const QString& userConfig, const QStringList& systemConfig,
+                                                    const QStringList& unitSearch)
+{
+    const QStringList configFolders = QStringList{userConfig} + systemConfig;
+    const auto maskedIn = [](const QString& folder, const QString& unit) {
+        return isMasked(folder + QLatin1Char('/') + unit);
+    };
+    const auto fileOf = [&](const QString& link, const QString& unit) -> std::optional<QString> {
+        const QFileInfo target(link);
+        if (target.exists() && target.isFile()) return target.canonicalFilePath();
+        QStringList names{unit};
+        if (const qsizetype at = unit.indexOf(QLatin1Char('@')); at > 0 && at + 1 < unit.size() - 8)
+            names << unit.left(at + 1) + QStringLiteral(".service");  // the template of an instance
+        for (const QString& folder : configFolders + unitSearch) {
+            for (const QString& name : names) {
+                const QFileInfo file(folder + QLatin1Char('/') + name);
+                if (file.isFile()) return file.absoluteFilePath();
+            }
+        }
+        return std::nullopt;
+    };
+    std::vector<EnabledUserService> out;
+    std::set<QString> seen;  // a unit wanted by several targets, or by the user's and the machine's, is one
+    for (const QString& folder : configFolders) {
+        const bool byUser = folder == userConfig;
+        const auto groups = listFolder(folder, {QStringLiteral("*.wants"), QStringLiteral("*.requires")}, QDir::Dirs);
+        if (!groups) continue;
+        std::vector<std::pair<QString, QString>> links;  // unit, link path
+        for (const QString& group : *groups) {
+            const QString groupDir = folder + QLatin1Char('/') + group;
+            const auto units = listFolder(groupDir, {QStringLiteral("*.service")}, QDir::Files | QDir::System);
+            if (!units) continue;
+            for (const QString& unit : *units) links.emplace_back(unit, groupDir + QLatin1Char('/') + unit);
+        }
+        std::stable_sort(links.begin(), links.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [unit, link] : links) {
+            if (seen.count(unit) || isSystemdOwnUnit(unit)) continue;
+            const bool masked = isMasked(link) || std::any_of(configFolders.begin(), configFolders.end(),
+                                                              [&](const QString& f) { return maskedIn(f, unit); });
+            if (masked) continue;
+            const auto file = fileOf(link, unit);
+            if (!file) continue;
+            seen.insert(unit);
+            out.push_back({unit, *file, byUser});
+        }
+    }
+    return out;
+}
+
 bool autostartEntryStartsIn(const DesktopEntry& entry, const QStringList& desktops)
 {
     auto names = [&](const char* key) {
@@ -85,7 +136,7 @@ StartupTelemetry collectStartupItems(const StartupFolders& folders)
             const auto entry = readDesktopEntry(folder + QLatin1Char('/') + name, id);
             if (!entry || !autostartEntryStartsIn(*entry, folders.currentDesktops)) continue;
             StartupItem item;
-            item.name = entry->value(QStringLiteral("Name")).value_or(id);
+            item.name = entry->localizedName(folders.language).value_or(id);
             if (auto exec = entry->value(QStringLiteral("Exec"))) {
                 const QStringList words = tokenizeCommandLine(*exec);
                 if (!words.isEmpty() && !words.first().isEmpty()) item.path = words.first();
@@ -100,36 +151,22 @@ StartupTelemetry collectStartupItems(const StartupFolders& folders)
     }
 
     const QString userUnits = folders.configHome + QStringLiteral("/systemd/user");
-    std::set<QString> seenUnits;  // a unit wanted by several targets, or by the user's and the machine's, is one item
-    for (const QString& unitFolder : {userUnits, folders.systemUnitFolder}) {
-        const auto wants = listFolder(unitFolder, {QStringLiteral("*.wants")}, QDir::Dirs);
-        if (!wants) {
-            unreadable = true;
-            continue;
-        }
-        for (const QString& wantsName : *wants) {
-            const QString wantsDir = unitFolder + QLatin1Char('/') + wantsName;
-            const auto units = listFolder(wantsDir, {QStringLiteral("*.service")}, QDir::Files | QDir::System);
-            if (!units) {
-                unreadable = true;
-                continue;
-            }
-            for (const QString& unit : *units) {
-                if (!seenUnits.insert(unit).second) continue;
-                const QString link = wantsDir + QLatin1Char('/') + unit;
-                QString label = unit;
-                label.chop(8);  // ".service"
-                StartupItem item;
-                item.name = displayNameFromLabel(label);
-                if (label.contains(QLatin1Char('.'))) item.bundleIdentifier = label;
-                item.isEnabled = !(isMasked(userUnits + QLatin1Char('/') + unit) ||
-                                   isMasked(folders.systemUnitFolder + QLatin1Char('/') + unit) || isMasked(link));
-                if (const auto text = readSmallRegularFile(link)) item.path = execStartProgram(*text);
-                item.source = StartupItem::StartupSource::launchAgent;
-                item.canToggle = false;
-                result.items.push_back(std::move(item));
-            }
-        }
+    QStringList systemConfig{folders.systemUnitFolder};
+    for (const QString& dir : folders.configDirs) systemConfig.append(dir + QStringLiteral("/systemd/user"));
+    for (const QString& unitFolder : QStringList{userUnits} + systemConfig) {
+        if (!listFolder(unitFolder, {QStringLiteral("*.wants")}, QDir::Dirs)) unreadable = true;
+    }
+    for (const EnabledUserService& service : enabledUserServices(userUnits, systemConfig, folders.vendorUnitFolders)) {
+        QString label = service.unit;
+        label.chop(8);  // ".service"
+        StartupItem item;
+        item.name = displayNameFromLabel(label);
+        if (label.contains(QLatin1Char('.'))) item.bundleIdentifier = label;
+        item.isEnabled = true;
+        if (const auto text = readSmallRegularFile(service.path)) item.path = execStartProgram(*text);
+        item.source = StartupItem::StartupSource::launchAgent;
+        item.canToggle = false;
+        result.items.push_back(std::move(item));
     }
 
     if (result.items.empty() && unreadable) {

@@ -85,10 +85,10 @@ const auto kMemoryTelemetryFields = json::fields(
     json::field("pressureLevel", &MemoryTelemetry::pressureLevel, json::enumeration(kPressureLevels)),
     json::field("unavailableReasons", &MemoryTelemetry::unavailableReasons));
 
-const auto kCPUTelemetryFields =
-    json::fields(json::field("load1", &CPUTelemetry::load1), json::field("load5", &CPUTelemetry::load5),
-                 json::field("load15", &CPUTelemetry::load15), json::field("coreCount", &CPUTelemetry::coreCount),
-                 json::field("topProcesses", &CPUTelemetry::topProcesses));
+const auto kCPUTelemetryFields = json::fields(
+    json::field("load1", &CPUTelemetry::load1), json::field("load5", &CPUTelemetry::load5),
+    json::field("load15", &CPUTelemetry::load15), json::field("coreCount", &CPUTelemetry::coreCount),
+    json::field("topProcesses", &CPUTelemetry::topProcesses), json::field("busyPercent", &CPUTelemetry::busyPercent));
 
 const auto kNetworkTelemetryFields =
     json::fields(json::field("downRateBytesPerSec", &NetworkTelemetry::downRateBytesPerSec),

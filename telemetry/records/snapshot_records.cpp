@@ -1,7 +1,9 @@
 #include "telemetry/records/snapshot_records.h"
 
 #include "core/l10n.h"
+#include "platform/volume_space.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -28,10 +30,22 @@ qint64 DiskTelemetry::regeneratableBytes() const
     return sum;
 }
 
+qint64 DiskTelemetry::used() const { return usedOrTotalLessFree(usedBytes, totalBytes, freeBytes); }
+
+double DiskTelemetry::usedShare() const { return usedShareOf(used(), freeBytes); }
+
+double DiskTelemetry::freeShare() const
+{
+    // Worked out on its own rather than as 1 - usedShare(), so 100 of 1,000 is exactly 0.1.
+    const double usedPart = double(used());
+    const double freePart = double(std::max<qint64>(0, freeBytes));
+    return usedPart + freePart > 0 ? freePart / (usedPart + freePart) : 0.0;
+}
+
 QString DiskTelemetry::statusKey() const
 {
     if (totalBytes <= 0) return QStringLiteral("storage.statusUnknown");
-    const double share = double(freeBytes) / double(totalBytes);
+    const double share = freeShare();
     if (share > 0.2) return QStringLiteral("storage.statusHealthy");
     if (share > 0.1) return QStringLiteral("storage.statusAdequate");
     return QStringLiteral("storage.statusAttention");

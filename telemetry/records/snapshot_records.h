@@ -38,7 +38,10 @@ using DetectedWorkflowRef = std::shared_ptr<const DetectedWorkflow>;
 // The storage payload (not coded to JSON).
 struct DiskTelemetry {
     qint64 totalBytes = 0;
-    qint64 freeBytes = 0;
+    qint64 freeBytes = 0;  // the space the user can still write (blocks reserved for root are not free to them)
+    // The space in use as the volume counts it (its size less its free blocks, as df shows it); absent where only
+    // the size and the free space are known.
+    std::optional<qint64> usedBytes;
     std::vector<FolderSize> largestFolders;
     std::map<FolderCategory, std::vector<FolderSize>> categorizedFolders;
     std::optional<qint64> previousFreeBytes;
@@ -55,6 +58,12 @@ struct DiskTelemetry {
     std::vector<FolderSize> folders(FolderCategory category) const;
     // Sum of sizeBytes of the cache and build-artifact folders of largestFolders (saturating).
     qint64 regeneratableBytes() const;
+    // usedBytes, else totalBytes - freeBytes (0 when negative or overflowing).
+    qint64 used() const;
+    // used() / (used() + freeBytes), as df's "Use%"; 0 when both are 0.
+    double usedShare() const;
+    // freeBytes / (used() + freeBytes): the share the user can still write; 0 when both are 0.
+    double freeShare() const;
     // Localisation key for the free share: "storage.statusUnknown" when totalBytes <= 0;
     // "storage.statusHealthy" above 0.2; "storage.statusAdequate" above 0.1; else
     // "storage.statusAttention".
@@ -109,10 +118,13 @@ struct MemoryTelemetry {
 };
 
 struct CPUTelemetry {
-    double load1 = 0;
+    double load1 = 0;  // load averages: runnable and waiting tasks, not a share of time
     double load5 = 0;
     double load15 = 0;
     qint64 coreCount = 0;
+    // The share of processor time spent busy since the previous reading (busy / total of /proc/stat, 0...100, as
+    // top and mpstat give it); absent when it could not be measured.
+    std::optional<double> busyPercent;
     std::vector<ProcessUsage> topProcesses;
 
     std::optional<ProcessUsage> topProcess() const;

@@ -53,6 +53,11 @@ std::optional<ThermalSensor::SensorCategory> sensorCategoryFromRawText(const QSt
     return std::nullopt;
 }
 
+bool ThermalTelemetry::isEstimated() const
+{
+    return chipInfo && chipInfo->contains(QStringLiteral("estimated"), Qt::CaseSensitive);
+}
+
 int ThermalTelemetry::thermalLevel(const std::vector<ThermalSensor>& sensors)
 {
     using C = ThermalSensor::SensorCategory;

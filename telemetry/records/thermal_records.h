@@ -67,6 +67,10 @@ struct ThermalTelemetry {
     // A NaN temperature is above nothing.
     static int thermalLevel(const std::vector<ThermalSensor>& sensors);
 
+    // True for a reading estimated from the system's thermal state (its chipInfo says "estimated"): its one sensor
+    // is a stand-in for the state, no temperature that was measured.
+    bool isEstimated() const;
+
     // JSON form (see the notes at the end of this header).
     QJsonObject toJson() const;
     static std::optional<ThermalTelemetry> fromJson(const QJsonObject& object);

@@ -2,6 +2,8 @@
 
 #include "core/logger.h"
 
+#include <cmath>
+
 namespace tc {
 
 namespace {
@@ -24,8 +26,9 @@ std::vector<StateSnapshot::ProcessState> topOf(const std::vector<ProcessUsage>& 
 
 StateSnapshot::CPUState cpuState(const CPUTelemetry& cpu)
 {
-    const double load = cpu.coreCount >= 1 ? cpu.load1 / static_cast<double>(cpu.coreCount) : cpu.load1;
-    return {load * 100.0, std::nullopt, topOf(cpu.topProcesses)};
+    // The busy share of processor time; 0 when it was not measured (the load average is no share of time).
+    const double busy = cpu.busyPercent && std::isfinite(*cpu.busyPercent) ? *cpu.busyPercent : 0.0;
+    return {busy, std::nullopt, topOf(cpu.topProcesses)};
 }
 
 StateSnapshot::MemoryState memoryState(const MemoryTelemetry& memory)
@@ -42,9 +45,8 @@ StateSnapshot::MemoryState memoryState(const MemoryTelemetry& memory)
 
 StateSnapshot::DiskState diskState(const DiskTelemetry& disk)
 {
-    const double used =
-        disk.totalBytes > 0 ? 1.0 - static_cast<double>(disk.freeBytes) / static_cast<double>(disk.totalBytes) : 0.0;
-    return {gb(disk.totalBytes) - gb(disk.freeBytes), gb(disk.totalBytes), gb(disk.freeBytes), used};
+    const double share = disk.totalBytes > 0 ? disk.usedShare() : 0.0;  // as df's "Use%"
+    return {gb(disk.used()), gb(disk.totalBytes), gb(disk.freeBytes), share};
 }
 
 StateSnapshot::BatteryState batteryState(const BatteryTelemetry& battery)

@@ -21,12 +21,13 @@ struct StateSnapshotParts {
     std::optional<StateSnapshot::BatteryState> battery;
 };
 
-// usagePercent = one-minute load / cores x 100 (load x 100 with fewer than one core; may pass 100); no temperature;
+// usagePercent = the busy share of processor time (CPUTelemetry::busyPercent, 0 when not measured); no temperature;
 // the first five processes of the list.
 StateSnapshot::CPUState cpuState(const CPUTelemetry& cpu);
 // Used, total, compressed and swap in GiB (0 when absent); the pressure level's raw text; the first five processes.
 StateSnapshot::MemoryState memoryState(const MemoryTelemetry& memory);
-// Total, free and used (total - free) in GiB; usedPercent = 1 - free/total as a fraction, 0 when total <= 0.
+// Total, free and used (DiskTelemetry::used) in GiB; usedPercent = used / (used + free) as a fraction, as df's "Use%";
+// 0 when total <= 0.
 StateSnapshot::DiskState diskState(const DiskTelemetry& disk);
 // Current capacity as percentage (0 when absent), charging and plugged-in flags, health and cycle count.
 StateSnapshot::BatteryState batteryState(const BatteryTelemetry& battery);

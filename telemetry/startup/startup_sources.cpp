@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <set>
 
@@ -78,7 +79,9 @@ LinuxStartupFolders LinuxStartupFolders::system()
     f.configDirs = environmentFolders("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
     f.currentDesktops =
         QString::fromLocal8Bit(qgetenv("XDG_CURRENT_DESKTOP")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    f.systemUnitFolders = {QStringLiteral("/etc/systemd/user"), QStringLiteral("/usr/lib/systemd/user")};
+    f.systemUnitFolders = {QStringLiteral("/etc/systemd/user")};
+    f.vendorUnitFolders = {QStringLiteral("/usr/local/lib/systemd/user"), QStringLiteral("/usr/lib/systemd/user")};
+    f.language = QLocale::system().name();
     return f;
 }
 
@@ -100,6 +103,8 @@ std::vector<StartupFile> LinuxStartupSource::loginItemFiles() const
             if (!entry || !autostartEntryStartsIn(*entry, folders_.currentDesktops)) continue;
             plist::Dictionary d;
             d[QStringLiteral("Label")] = plist::Value::ofText(id);
+            if (const auto name = entry->localizedName(folders_.language); name && !name->trimmed().isEmpty())
+                d[QStringLiteral("Name")] = plist::Value::ofText(*name);
             d[QStringLiteral("RunAtLoad")] = plist::Value::ofBoolean(true);
             if (const auto exec = entry->value(QStringLiteral("Exec"))) {
                 if (const QString program = firstWord(*exec); !program.isEmpty())
@@ -145,28 +150,14 @@ plist::Dictionary unitDictionary(const QString& unitName, const QByteArray& unit
 std::vector<StartupFile> LinuxStartupSource::agentFiles(bool isSystem) const
 {
     const QString userUnits = folders_.configHome + QStringLiteral("/systemd/user");
-    QStringList all{userUnits};
-    all += folders_.systemUnitFolders;
-
-    std::set<QString> wanted;
-    for (const QString& folder : all) {
-        for (const QString& wants : listNames(folder, {QStringLiteral("*.wants")}, QDir::Dirs)) {
-            for (const QString& unit :
-                 listNames(folder + QLatin1Char('/') + wants, {QStringLiteral("*.service")}, QDir::Files))
-                wanted.insert(unit);
-        }
-    }
-
+    QStringList systemConfig = folders_.systemUnitFolders;
+    for (const QString& dir : folders_.configDirs) systemConfig.append(dir + QStringLiteral("/systemd/user"));
     std::vector<StartupFile> files;
-    const QStringList folders = isSystem ? folders_.systemUnitFolders : QStringList{userUnits};
-    for (const QString& folder : folders) {
-        for (const QString& unit : listNames(folder, {QStringLiteral("*.service")}, QDir::Files)) {
-            if (unit.contains(QLatin1String("@."))) continue;  // a template runs only as an instance
-            const QString path = folder + QLatin1Char('/') + unit;
-            const auto text = readSmallRegularFile(path);
-            if (!text) continue;  // masked (a link to /dev/null), unreadable or too large
-            files.push_back({path, unit, unitDictionary(unit, *text, wanted.count(unit) > 0)});
-        }
+    for (const EnabledUserService& service : enabledUserServices(userUnits, systemConfig, folders_.vendorUnitFolders)) {
+        if (service.enabledByUser == isSystem) continue;
+        const auto text = readSmallRegularFile(service.path);
+        if (!text) continue;  // unreadable or too large
+        files.push_back({service.path, service.unit, unitDictionary(service.unit, *text, true)});
     }
     return files;
 }

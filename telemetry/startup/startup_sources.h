@@ -59,7 +59,10 @@ struct LinuxStartupFolders {
     QString configHome;             // $XDG_CONFIG_HOME
     QStringList configDirs;         // $XDG_CONFIG_DIRS
     QStringList currentDesktops;    // $XDG_CURRENT_DESKTOP, split at ":"
-    QStringList systemUnitFolders;  // /etc/systemd/user, /usr/lib/systemd/user
+    QStringList systemUnitFolders;  // the machine's unit configuration: /etc/systemd/user
+    // Where packages put unit files: /usr/local/lib/systemd/user, /usr/lib/systemd/user.
+    QStringList vendorUnitFolders;
+    QString language;  // the messages' language ("de_DE"), for Name[<language>]; empty: Name
 
     // This session's folders.
     static LinuxStartupFolders system();
@@ -68,11 +71,13 @@ struct LinuxStartupFolders {
 // Linux:
 //  - login items: the autostart entries of <configHome>/autostart, then of each <configDirs>/autostart (a user
 //    file hides the machine file of the same name; entries this desktop does not start are left out): Label =
-//    entry id, RunAtLoad true, Program = first word of Exec, Disabled = Hidden=true or
-//    X-GNOME-Autostart-enabled=false;
-//  - agents: the "*.service" units (templates left out) of <configHome>/systemd/user (user) and of the system
-//    unit folders (system): Label = unit name, RunAtLoad = linked from a "*.wants" folder of any of these
-//    folders, KeepAlive = Restart=always, Program = first word of ExecStart.
+//    entry id, Name = the entry's Name as the desktop shows it in `language` (Name[de_DE], Name[de], then Name),
+//    RunAtLoad true, Program = first word of Exec, Disabled = Hidden=true or X-GNOME-Autostart-enabled=false;
+//  - agents: the enabled user services, as "systemctl --user list-unit-files --state=enabled" lists them
+//    (enabledUserServices: linked from the ".wants"/".requires" folders of <configHome>/systemd/user, then of the
+//    system unit folders and each <configDirs>/systemd/user; systemd's own units left out): user agents those
+//    the user enabled, system agents those the machine did; Label = unit name, RunAtLoad true, KeepAlive =
+//    Restart=always, Program = first word of ExecStart.
 class LinuxStartupSource final : public StartupSource {
 public:
     explicit LinuxStartupSource(LinuxStartupFolders folders);

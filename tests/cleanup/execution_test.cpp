@@ -515,3 +515,38 @@ TEST_F(CleanupExecution, EmptyingACacheKeepsTheUsersPlacesInsideIt)
     EXPECT_TRUE(QFileInfo::exists(folder + "/data/share/evolution/mail/inbox"));
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"data"});
 }
+
+// What the job list says of a receipt: nothing for one without failures, else how much failed and the first names.
+TEST(CleanupReceipts, JobFailureReasonOfAReceipt)
+{
+    const auto receipt = [](ActionReceiptStatus status, std::vector<ReceiptItemStatus> items) {
+        ActionReceipt r;
+        r.status = status;
+        int n = 0;
+        for (const ReceiptItemStatus s : items) {
+            ReceiptItem item;
+            item.name = QStringLiteral("item%1").arg(++n);
+            item.status = s;
+            r.itemsAffected.push_back(item);
+            if (s == ReceiptItemStatus::failed) ++r.totalImpact.itemsFailed;
+        }
+        return r;
+    };
+    using S = ReceiptItemStatus;
+    using A = ActionReceiptStatus;
+    const struct {
+        ActionReceipt receipt;
+        std::optional<QString> reason;
+    } cases[] = {
+        {receipt(A::success, {S::processed, S::processed}), std::nullopt},
+        {receipt(A::failed, {S::failed}), QStringLiteral("Nothing done: the item failed: item1")},
+        {receipt(A::failed, {S::failed, S::failed}), QStringLiteral("Nothing done: all 2 items failed: item1, item2")},
+        {receipt(A::partialSuccess, {S::processed, S::failed, S::processed}),
+         QStringLiteral("Partly done: 1 of 3 items failed: item2")},
+        // A receipt that says it succeeded while an item failed is no success.
+        {receipt(A::success, {S::failed, S::processed}), QStringLiteral("Partly done: 1 of 2 items failed: item1")},
+        {receipt(A::failed, {S::failed, S::failed, S::failed, S::failed}),
+         QStringLiteral("Nothing done: all 4 items failed: item1, item2, item3, …")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(jobFailureReason(c.receipt), c.reason);
+}

@@ -41,14 +41,62 @@ TEST(DuplicateModel, SavingsAndKeepRules)
     g.files = {file("/a/x", 1000000), file("/b/x", 1000000), file("/c/x", 1000000)};
     EXPECT_EQ(g.potentialSavings(), 2000000);
 
+    // The user's own folders first, then Downloads, then any other place; a name test, wherever it stands.
+    const KeepPlaces standard = KeepPlaces::standard();
     const struct {
         const char* path;
         int priority;
     } priorities[] = {
-        {"/h/Documents/a", 0},           {"/h/Desktop/a", 1}, {"/h/Downloads/a", 2}, {"/h/Other/a", 3},
-        {"/h/Downloads/Documents/a", 0}, {"/h/Documents", 3}, {"/h/documents/a", 3},
+        {"/h/Documents/a", 0}, {"/h/Desktop/a", 0},   {"/h/Pictures/a", 0},    {"/h/Music/a", 0},
+        {"/h/Videos/a", 0},    {"/h/Downloads/a", 1}, {"/h/Other/a", 2},       {"/h/Downloads/Documents/a", 0},
+        {"/h/Documents", 2},   {"/h/documents/a", 2}, {"/mnt/usb/Music/x", 0},
     };
-    for (const auto& row : priorities) EXPECT_EQ(DuplicateGroup::keepPriority(row.path), row.priority) << row.path;
+    for (const auto& row : priorities)
+        EXPECT_EQ(DuplicateGroup::keepPriority(row.path, standard), row.priority) << row.path;
+
+    // Folders that user-dirs.dirs names count too: "Bilder" is this user's pictures folder, "Ablage" the downloads.
+    const KeepPlaces localised = KeepPlaces::withUserDirs([](const QString& key) {
+        if (key == "XDG_PICTURES_DIR") return QStringLiteral("/h/Bilder");
+        if (key == "XDG_DOWNLOAD_DIR") return QStringLiteral("/h/Ablage");
+        return QString();
+    });
+    EXPECT_EQ(DuplicateGroup::keepPriority("/h/Bilder/a.jpg", localised), 0);
+    EXPECT_EQ(DuplicateGroup::keepPriority("/h/Ablage/a.jpg", localised), 1);
+    EXPECT_EQ(DuplicateGroup::keepPriority("/h/Bilderbuch/a.jpg", localised), 2);
+    EXPECT_EQ(DuplicateGroup::keepPriority("/h/Bilder/a.jpg", standard), 2);
+}
+
+TEST(DuplicateModel, CopyMarkersInNames)
+{
+    const struct {
+        const char* name;
+        bool marked;
+    } names[] = {
+        {"song (1).flac", true},
+        {"song (12).flac", true},
+        {"holiday-001 (copy).jpg", true},
+        {"holiday (copy 2).jpg", true},
+        {"a (another copy).txt", true},
+        {"a (3rd copy).txt", true},
+        {"report copy.pdf", true},
+        {"report copy 2.pdf", true},
+        {"report - Copy.pdf", true},
+        {"report - Copy (2).pdf", true},
+        {"Copy of report.pdf", true},
+        {"copy of report.pdf", true},
+        {"Copy (2) of report.pdf", true},
+        {"notes copy", true},
+        {"song.flac", false},
+        {"holiday-001.jpg", false},
+        {"Live (2019).flac", false},
+        {"copy.txt", false},
+        {"copyright.txt", false},
+        {"photocopy.pdf", false},
+        {"Copy of", false},
+        {".hidden (1)", true},
+        {"track(1).mp3", false},
+    };
+    for (const auto& row : names) EXPECT_EQ(hasCopyMarker(row.name), row.marked) << row.name;
 }
 
 TEST(DuplicateModel, SuggestedKeepAndRemovalCandidates)
@@ -56,6 +104,22 @@ TEST(DuplicateModel, SuggestedKeepAndRemovalCandidates)
     DuplicateGroup docs;
     docs.files = {file("/h/Downloads/a", 2000, at(5)), file("/h/Documents/a", 2000, at(1))};
     EXPECT_EQ(docs.suggestedKeep()->id, "/h/Documents/a");
+
+    // A download never wins over the user's own library, and within a rank the copy loses to the original even
+    // when it is newer.
+    const KeepPlaces places = KeepPlaces::standard();
+    DuplicateGroup song;
+    song.files = {file("/h/Downloads/song (1).flac", 2000, at(9)), file("/h/Music/song.flac", 2000, at(1))};
+    EXPECT_EQ(song.suggestedKeep(places)->id, "/h/Music/song.flac");
+    DuplicateGroup photo;
+    photo.files = {file("/h/Documents/holiday-001 (copy).jpg", 2000, at(9)),
+                   file("/h/Pictures/holiday-001.jpg", 2000, at(1))};
+    EXPECT_EQ(photo.suggestedKeep(places)->id, "/h/Pictures/holiday-001.jpg");
+    ASSERT_EQ(photo.removalCandidates(places).size(), 1u);
+    EXPECT_EQ(photo.removalCandidates(places)[0].id, "/h/Documents/holiday-001 (copy).jpg");
+    DuplicateGroup copies;  // both marked: the later date decides
+    copies.files = {file("/h/Other/a (1).txt", 2000, at(1)), file("/h/Other/a (2).txt", 2000, at(3))};
+    EXPECT_EQ(copies.suggestedKeep(places)->id, "/h/Other/a (2).txt");
     ASSERT_EQ(docs.removalCandidates().size(), 1u);
     EXPECT_EQ(docs.removalCandidates()[0].id, "/h/Downloads/a");
 
@@ -168,10 +232,11 @@ TEST(DuplicateModel, QuickScanWalksTheXdgUserFolders)
     EXPECT_EQ(duplicateScanRoots(DuplicateScanMode::full, places), QStringList({home}));
 
     // The localised folders rank as their English names do when the copy to keep is chosen.
-    EXPECT_EQ(DuplicateGroup::keepPriority(home + "/Dokumente/a", places), 0);
-    EXPECT_EQ(DuplicateGroup::keepPriority(home + "/Schreibtisch/a", places), 1);
-    EXPECT_EQ(DuplicateGroup::keepPriority(home + "/Downloads/a", places), 2);
-    EXPECT_EQ(DuplicateGroup::keepPriority(home + "/Musik/a", places), 3);
+    const KeepPlaces keep = KeepPlaces::withUserDirs([&](const QString& key) { return places.userDir(key); });
+    EXPECT_EQ(DuplicateGroup::keepPriority(home + "/Dokumente/a", keep), 0);
+    EXPECT_EQ(DuplicateGroup::keepPriority(home + "/Schreibtisch/a", keep), 0);
+    EXPECT_EQ(DuplicateGroup::keepPriority(home + "/Downloads/a", keep), 1);
+    EXPECT_EQ(DuplicateGroup::keepPriority(home + "/Projekte/a", keep), 2);
 }
 
 }  // namespace

@@ -171,6 +171,35 @@ TEST_F(LeftoverStoreTest, ScanAppliesWritesAndOpensTheFirstSafeGroup)
     EXPECT_EQ(store->scanResult()->allLeftovers.size(), 2u);
 }
 
+// An application's settings ("Manual": review carefully and act by hand) are never selected with the application:
+// its select button takes the rest, and the settings only one by one.
+TEST_F(LeftoverStoreTest, ManualItemsAreNeverSelectedWithTheirApplication)
+{
+    auto store = makeStore();
+    const auto item = [](const char* id, LeftoverLocationType type) {
+        OrphanLeftover l;
+        l.id = l.path = QString::fromLatin1(id);
+        l.bundleId = QStringLiteral("com.gone.app");
+        l.locationType = type;
+        return l;
+    };
+    const OrphanLeftover cache = item("/h/.cache/app", LeftoverLocationType::caches);
+    const OrphanLeftover data = item("/h/.local/share/app", LeftoverLocationType::applicationSupport);
+    const OrphanLeftover settings = item("/h/.config/app", LeftoverLocationType::preferences);
+    EXPECT_TRUE(needsManualReview(LeftoverLocationType::preferences));
+    EXPECT_FALSE(needsManualReview(LeftoverLocationType::caches));
+
+    store->toggleSelectAll({cache, settings, data});
+    EXPECT_EQ(store->selectedOrphans().size(), 2u);
+    EXPECT_EQ(store->selectedOrphans().count(settings), 0u);
+    store->toggleSelectAll({cache, settings, data});  // everything it takes is selected: clears them
+    EXPECT_TRUE(store->selectedOrphans().empty());
+    store->toggleSelectAll({settings});  // nothing to take along
+    EXPECT_TRUE(store->selectedOrphans().empty());
+    store->toggleSelection(settings);  // one by one, by the user's own hand
+    EXPECT_EQ(store->selectedOrphans().count(settings), 1u);
+}
+
 TEST_F(LeftoverStoreTest, SelectionAndRiskyDeletion)
 {
     auto store = makeStore();

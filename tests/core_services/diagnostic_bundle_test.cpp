@@ -306,9 +306,6 @@ TEST(SystemInfoTest, Parsers)
     EXPECT_EQ(parseOsReleasePrettyName("NAME=\"Debian\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"),
               "Debian GNU/Linux 12 (bookworm)");
     EXPECT_EQ(parseOsReleasePrettyName("NAME=x\n"), "");
-    EXPECT_EQ(parseOneMinuteLoad("0.52 0.58 0.59 1/234 5678\n"), 0.52);
-    EXPECT_FALSE(parseOneMinuteLoad("nan 1 1\n"));
-    EXPECT_FALSE(parseOneMinuteLoad(""));
     const auto p = parseMemoryPressure("MemTotal:  1000 kB\nMemFree: 10 kB\nMemAvailable:   250 kB\n");
     ASSERT_TRUE(p);
     EXPECT_DOUBLE_EQ(*p, 0.75);

@@ -115,8 +115,9 @@ TEST(DashboardChanges, ToleranceTable)
 TEST(DashboardChanges, CapturedState)
 {
     CPUTelemetry cpu;
-    cpu.load1 = 2.5;
+    cpu.load1 = 2.5;  // a load average, not a share of time
     cpu.coreCount = 0;
+    cpu.busyPercent = 64.0;
     DiskTelemetry disk;
     MemoryTelemetry memory;
     for (int i = 0; i < 12; ++i)
@@ -124,7 +125,7 @@ TEST(DashboardChanges, CapturedState)
                                                        std::nullopt, ProcessType::unknown));
     const auto s = dashboard::buildCapturedState(
         {{Domain::cpu, cpu}, {Domain::disk, disk}, {Domain::memory, memory}, {Domain::network, NetworkTelemetry{}}});
-    EXPECT_EQ(s.cpu->usagePercent, 250);
+    EXPECT_EQ(s.cpu->usagePercent, 64.0);
     EXPECT_EQ(s.disk->usedPercent, 0);
     EXPECT_EQ(s.memory->topProcesses.size(), 5u);
     EXPECT_EQ(s.memory->topProcesses[0].value, 0);

@@ -399,6 +399,20 @@ TEST(EnergyDiagnosis, Availability)
     r = engine.energyReport(e, kNow);
     EXPECT_EQ(r.status, DomainStatus::green);
     EXPECT_EQ(r.diagnostic.certainty, DiagnosticCertainty::high);
+
+    // No sensor read, only the thermal state estimated: no claim about temperatures, and no certainty.
+    ThermalTelemetry estimate;
+    estimate.isAvailable = true;
+    estimate.sensors = {{"system_thermal", "System Thermal State", 65.0, ThermalSensor::SensorCategory::cpu}};
+    estimate.chipInfo = QStringLiteral("Intel Core (estimated from thermal state)");
+    e.thermalData = estimate;
+    r = engine.energyReport(e, kNow);
+    EXPECT_EQ(r.status, DomainStatus::green);
+    EXPECT_EQ(r.diagnostic.observation, t("diag.energy.estimatedNormal"));
+    EXPECT_NE(r.diagnostic.observation, t("diag.energy.sensorsNormal"));
+    EXPECT_EQ(r.diagnostic.certainty, DiagnosticCertainty::none);
+    e.thermalData->sensors[0].temperature = 100.0;  // the estimate of a critical state
+    EXPECT_EQ(engine.energyReport(e, kNow).status, DomainStatus::red);
 }
 
 TEST(BatteryDiagnosis, HealthAndCharge)

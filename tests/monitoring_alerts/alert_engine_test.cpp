@@ -73,7 +73,7 @@ protected:
     {
         CPUTelemetry c;
         c.coreCount = 1;
-        c.load1 = percent / 100.0;
+        c.busyPercent = percent;
         return {{Domain::cpu, c}};
     }
 
@@ -99,8 +99,8 @@ TEST_F(AlertEngineTest, FirstEvaluationOnlyWarmsUp)
     engine.evaluate(cpuAt(100));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].identifier, "alert.general.cpu");
-    EXPECT_EQ(sent[0].title, "Critical: CPU Load");
-    EXPECT_EQ(sent[0].body, "CPU Load crossed its threshold (> 90%). Current value: 100%");
+    EXPECT_EQ(sent[0].title, "Critical: CPU Usage");
+    EXPECT_EQ(sent[0].body, "CPU Usage crossed its threshold (> 90%). Current value: 100%");
     EXPECT_EQ(cpuState().level, AlertSeverity::critical);
 }
 

@@ -86,27 +86,71 @@ TEST(MetricValues, EmptySnapshotsLeaveOnlyUptimeAndContext)
     EXPECT_EQ(f.status(MetricKind::networkApps), DomainStatus::green);
 }
 
-TEST(MetricValues, CpuUsesUncappedRatioForStatus)
+// The figure is the busy share of processor time (top's and mpstat's), never the load average; the status still
+// weighs the load per core, uncapped.
+TEST(MetricValues, CpuFigureIsBusyShareAndStatusWeighsTheLoad)
 {
     struct Case {
         double l1, l5;
         qint64 cores;
-        double value;
+        std::optional<double> busy;
+        std::optional<double> value;
         DomainStatus status;
     };
     const Case cases[] = {
-        {16, 10, 8, 100, DomainStatus::red},      // r5 1.25 > 1.2
-        {16, 9.6, 8, 100, DomainStatus::yellow},  // r5 exactly 1.2
-        {12, 20, 8, 100, DomainStatus::yellow},   // r1 exactly 1.5
-        {0.5, 0, 0, 50, DomainStatus::green},     // no core count: plain loads
-        {4, 4, 4, 100, DomainStatus::green},      // r1 exactly 1.0
+        {16, 10, 8, 64.0, 64.0, DomainStatus::red},                  // r5 1.25 > 1.2; load 2 per core, 64 % busy
+        {16, 9.6, 8, 12.5, 12.5, DomainStatus::yellow},              // r5 exactly 1.2
+        {12, 20, 8, 100.0, 100.0, DomainStatus::yellow},             // r1 exactly 1.5
+        {0.5, 0, 0, 3.0, 3.0, DomainStatus::green},                  // no core count: plain loads
+        {4, 4, 4, std::nullopt, std::nullopt, DomainStatus::green},  // not measured: no figure
+        {1, 1, 4, kNaN, std::nullopt, DomainStatus::green},
+        {1, 1, 4, 130.0, 100.0, DomainStatus::green},  // never above 100
     };
     for (const Case& c : cases) {
         Fixture f;
-        f.snapshots[Domain::cpu] = cpu(c.l1, c.l5, c.cores);
-        EXPECT_DOUBLE_EQ(*f.value(MetricKind::cpu), c.value) << c.l1;
+        CPUTelemetry t = cpu(c.l1, c.l5, c.cores);
+        t.busyPercent = c.busy;
+        f.snapshots[Domain::cpu] = t;
+        EXPECT_EQ(f.value(MetricKind::cpu), c.value) << c.l1;
         EXPECT_EQ(f.status(MetricKind::cpu), c.status) << c.l1 << " " << c.l5;
     }
+    Fixture f;
+    CPUTelemetry t = cpu(9.5, 9, 8);  // 119 % as load per core
+    t.busyPercent = 64.2;
+    f.snapshots[Domain::cpu] = t;
+    EXPECT_EQ(f.text(MetricKind::cpu), "64%");
+}
+
+// Used as df counts it: a volume with blocks reserved for root shows df's share in use, not size less available.
+TEST(MetricValues, DiskUsedIsDfsShare)
+{
+    Fixture f;
+    DiskTelemetry d = disk(270'553'174'016, 79'124'750'336);
+    d.usedBytes = 23'620'530'176;
+    f.snapshots[Domain::disk] = d;
+    EXPECT_NEAR(*f.value(MetricKind::diskUsed), 23.0, 0.1);
+    EXPECT_EQ(f.text(MetricKind::diskUsed), "23%");
+    EXPECT_EQ(f.status(MetricKind::diskUsed), DomainStatus::green);
+}
+
+// No sensor read: the tray shows no temperature, only the estimated state marked as one.
+TEST(MetricValues, AnEstimatedThermalStateIsNoTemperature)
+{
+    Fixture f;
+    EnergyTelemetry e;
+    e.isAvailable = true;
+    ThermalTelemetry t;
+    t.isAvailable = true;
+    t.sensors = {{"system_thermal", "System Thermal State", 65.0, ThermalSensor::SensorCategory::cpu}};
+    t.chipInfo = QStringLiteral("Intel Core (estimated from thermal state)");
+    e.thermalData = t;
+    f.snapshots[Domain::energy] = e;
+    EXPECT_FALSE(f.value(MetricKind::temperature));
+    EXPECT_EQ(f.text(MetricKind::temperature), "Normal (estimated)");
+    EXPECT_EQ(f.status(MetricKind::temperature), DomainStatus::green);
+    e.thermalData->sensors[0].temperature = 100.0;
+    f.snapshots[Domain::energy] = e;
+    EXPECT_EQ(f.text(MetricKind::temperature), "Hot (estimated)");
 }
 
 TEST(MetricValues, WrongPayloadForDomainHasNoValue)
@@ -261,7 +305,9 @@ TEST(MetricValues, TextsAreLocaleFreeAndDecimal)
 TEST(MetricValues, NonFiniteValuesShowDashNeverCrash)
 {
     Fixture f;
-    f.snapshots[Domain::cpu] = cpu(kNaN, kNaN, 4);
+    CPUTelemetry nanCpu = cpu(kNaN, kNaN, 4);
+    nanCpu.busyPercent = kInf;
+    f.snapshots[Domain::cpu] = nanCpu;
     NetworkTelemetry n;
     n.downRateBytesPerSec = kInf;
     n.totalSentBytes = 1e300;
@@ -276,7 +322,7 @@ TEST(MetricValues, NonFiniteValuesShowDashNeverCrash)
     f.snapshots[Domain::energy] = e;
     f.uptime.seconds = kNaN;
 
-    EXPECT_EQ(f.text(MetricKind::cpu), QString::fromUtf8("—%"));
+    EXPECT_FALSE(f.text(MetricKind::cpu));  // no busy share: no figure
     EXPECT_EQ(f.status(MetricKind::cpu), DomainStatus::green);
     EXPECT_EQ(f.text(MetricKind::networkDown), QString::fromUtf8("—/s"));
     EXPECT_EQ(f.text(MetricKind::sessionUp), QString::fromUtf8("—"));

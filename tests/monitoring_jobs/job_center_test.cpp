@@ -7,6 +7,19 @@
 #include <limits>
 #include <stdexcept>
 
+namespace tc::test {
+// A value that carries failures of its own, as a receipt does.
+struct Tally {
+    int done = 0;
+    int failed = 0;
+};
+std::optional<QString> jobFailureReason(const Tally& t)
+{
+    if (t.failed == 0) return std::nullopt;
+    return QString::number(t.failed) + QStringLiteral(" failed");
+}
+}  // namespace tc::test
+
 using namespace tc;
 using tc::test::Gate;
 using tc::test::pumpUntil;
@@ -62,6 +75,27 @@ TEST_F(JobCenterTest, BodyThatReturnsAtOnceCompletesWithItsValue)
     EXPECT_EQ(j.createdAt, clock.now());
     EXPECT_FALSE(center->isLaneBusy(JobKind::other));
     EXPECT_FALSE(center->hasActiveJobs());
+}
+
+// A body that returns a value holding failures ends its job failed with their reason, and the caller still gets
+// the value (to show what was done); a value without failures completes.
+TEST_F(JobCenterTest, AValueHoldingFailuresEndsTheJobFailed)
+{
+    auto partly =
+        spawn(center->run<test::Tally>(JobKind::cleanup, "partly", [](const ProgressHandle&, const CancelProbe&) {
+            return test::Tally{2, 1};
+        }));
+    auto clean = spawn(center->run<test::Tally>(JobKind::other, "clean", [](const ProgressHandle&, const CancelProbe&) {
+        return test::Tally{3, 0};
+    }));
+    ASSERT_TRUE(pumpUntil([&] { return partly.isDone() && clean.isDone(); }));
+    ASSERT_TRUE(partly.result() && *partly.result());
+    EXPECT_EQ((*partly.result())->failed, 1);
+    EXPECT_EQ(jobTitled("partly").state, JobState::failed);
+    EXPECT_EQ(jobTitled("partly").error, QStringLiteral("1 failed"));
+    EXPECT_TRUE(jobTitled("partly").finishedAt);
+    EXPECT_EQ(jobTitled("clean").state, JobState::completed);
+    EXPECT_FALSE(center->isLaneBusy(JobKind::cleanup));
 }
 
 TEST_F(JobCenterTest, FailuresAreRecordedOnTheJobAndNeverReachTheCaller)

@@ -66,10 +66,10 @@ public:
         done(zipPath);
     }
     void reveal(const QString& path) override { revealed.push_back(path); }
-    bool openUrl(const QUrl& url) override
+    void openUrl(const QUrl& url, std::function<void(std::optional<QString>)> done) override
     {
         opened.push_back(url);
-        return openSucceeds;
+        done(openSucceeds ? std::nullopt : std::optional<QString>(QStringLiteral("(xdg-open ended with status 3)")));
     }
     void send(const QString& name, const QString& email, const QString& reason, const QString& message,
               const std::optional<QString>& diagnosticInfo, std::function<void(SendEmailResult)> done) override

@@ -33,7 +33,6 @@ TEST(ReportIssueValidation, EmailChecksInOrder)
         {QString(), "reportIssue.enterEmail", false},
         {QStringLiteral(" \t "), "reportIssue.enterEmail", false},
         {QStringLiteral("ana.gmail.com"), "reportIssue.invalidEmailMissingAt", false},
-        {QStringLiteral("ana@example.org"), "reportIssue.unsupportedProvider", false},
         {QStringLiteral("ana@"), "reportIssue.invalidEmail", false},
         {QStringLiteral("ana@x@"), "reportIssue.invalidEmail", false},
         // Nothing before the "@" is no address.
@@ -41,7 +40,25 @@ TEST(ReportIssueValidation, EmailChecksInOrder)
         {QStringLiteral(" @gmail.com"), "reportIssue.invalidEmail", false},
         {QStringLiteral("ana@gmail.com"), nullptr, true},
         {QStringLiteral("Ana@GMAIL.Com \t"), nullptr, true},
-        {QStringLiteral("a@b@gmail.com"), nullptr, true},
+        // Any provider's well-formed address, not only a list of known ones.
+        {QStringLiteral("alice@debian.org"), nullptr, true},
+        {QStringLiteral("test@example.com"), nullptr, true},
+        {QStringLiteral("first.last+tag@mail.example.co.uk"), nullptr, true},
+        {QStringLiteral("ana@b\u00FCcher.example"), nullptr, true},  // an international domain name
+        {QStringLiteral("o'brien@example.ie"), nullptr, true},
+        // A sane syntax still holds.
+        {QStringLiteral("a@b@gmail.com"), "reportIssue.invalidEmail", false},
+        {QStringLiteral("ana@localhost"), "reportIssue.invalidEmail", false},
+        {QStringLiteral("ana@example"), "reportIssue.invalidEmail", false},
+        {QStringLiteral("ana@192.168.1.1"), "reportIssue.invalidEmail", false},
+        {QStringLiteral("ana@-example.org"), "reportIssue.invalidEmail", false},
+        {QStringLiteral("ana@example..org"), "reportIssue.invalidEmail", false},
+        {QStringLiteral("an a@example.org"), "reportIssue.invalidEmail", false},
+        {QStringLiteral(".ana@example.org"), "reportIssue.invalidEmail", false},
+        {QStringLiteral("an..a@example.org"), "reportIssue.invalidEmail", false},
+        {QStringLiteral("ana<x>@example.org"), "reportIssue.invalidEmail", false},
+        {QStringLiteral("ana@exa_mple.org"), "reportIssue.invalidEmail", false},
+        {QString(65, QLatin1Char('a')) + QStringLiteral("@example.org"), "reportIssue.invalidEmail", false},
     };
     for (const Case& c : cases) {
         const ReportIssueState s = edited(QStringLiteral("Ana"), c.email, QStringLiteral("x"));
@@ -52,7 +69,6 @@ TEST(ReportIssueValidation, EmailChecksInOrder)
             EXPECT_EQ(error, std::nullopt) << c.email.toStdString();
         EXPECT_EQ(isFormValid(s), c.valid) << c.email.toStdString();
     }
-    EXPECT_EQ(supportedEmailDomains().size(), 23u);
     EXPECT_EQ(emailDomain(QStringLiteral(" A@B@Gmail.COM ")), QStringLiteral("gmail.com"));
     EXPECT_EQ(emailDomain(QStringLiteral("a@")), std::nullopt);
 }
@@ -95,7 +111,7 @@ TEST(ReportIssueValidation, HintListsTheMissingItemsInOrder)
          QString(),
          {tr("reportIssue.name"), tr("reportIssue.email"), tr("reportIssue.description")}},
         {QStringLiteral("Ana"), QStringLiteral("ana"), QStringLiteral("x"), {tr("reportIssue.validEmail")}},
-        {QStringLiteral("Ana"), QStringLiteral("ana@example.org"), QStringLiteral("x"), {tr("reportIssue.validEmail")}},
+        {QStringLiteral("Ana"), QStringLiteral("ana@example"), QStringLiteral("x"), {tr("reportIssue.validEmail")}},
         {QStringLiteral("Ana"),
          QStringLiteral("ana@"),
          QStringLiteral("\n"),
@@ -108,6 +124,7 @@ TEST(ReportIssueValidation, HintListsTheMissingItemsInOrder)
                                       {L10n::arg(c.items.join(QStringLiteral(", ")))}));
     }
     EXPECT_FALSE(requiredHint(edited(QStringLiteral("Ana"), QStringLiteral("ana@gmail.com"), QStringLiteral("x"))));
+    EXPECT_FALSE(requiredHint(edited(QStringLiteral("Ana"), QStringLiteral("ana@example.org"), QStringLiteral("x"))));
 }
 
 TEST(ReportIssueComposition, ReportTextHoldsOnlyTheSelectedCategorysDetails)
@@ -314,7 +331,18 @@ TEST_F(ReportIssueControllerTest, AMailProgramThatCannotBeOpenedIsAFailureNotASu
     EXPECT_FALSE(s.usedFallback);
     EXPECT_FALSE(s.showSuccessAlert);
     EXPECT_TRUE(s.showErrorAlert);
-    EXPECT_EQ(s.errorMessage, tr("reportIssue.mailOpenFailed"));
+    EXPECT_TRUE(s.errorMessage.startsWith(tr("reportIssue.mailOpenFailed"))) << s.errorMessage.toStdString();
+    EXPECT_TRUE(s.errorMessage.contains(QStringLiteral("status 3")));
+    // The form keeps what the user wrote, and the prepared message and the address are there to copy.
+    EXPECT_TRUE(s.mailHandoffFailed);
+    EXPECT_FALSE(s.userName.isEmpty());
+    EXPECT_FALSE(s.description.isEmpty());
+    EXPECT_EQ(s.handoffAddress, QStringLiteral("help@support.example"));
+    EXPECT_TRUE(s.handoffText.startsWith(QStringLiteral("To: help@support.example\nSubject: ")));
+    EXPECT_TRUE(s.handoffText.contains(s.description));
+    controller.dismissError();
+    EXPECT_FALSE(controller.state().mailHandoffFailed);
+    EXPECT_FALSE(controller.state().description.isEmpty());
 }
 
 TEST_F(ReportIssueControllerTest, UseEmailInsteadCollectsAFreshBundle)
@@ -331,10 +359,19 @@ TEST_F(ReportIssueControllerTest, UseEmailInsteadCollectsAFreshBundle)
         openedQuery().queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded).endsWith(QStringLiteral("v1.3")));
     EXPECT_TRUE(controller.state().usedFallback);
 
-    // An empty fallback address gives a mail without recipient.
+    // No support address set up: no mail without a recipient is handed over; the text is offered instead.
+    controller.confirmSuccess();
+    fillValid();
     services.address.clear();
+    const std::size_t opened = services.opened.size();
     controller.openEmailFallback(nullptr);
-    EXPECT_TRUE(services.opened.back().path().isEmpty());
+    EXPECT_EQ(services.opened.size(), opened);
+    EXPECT_TRUE(controller.state().showErrorAlert);
+    EXPECT_TRUE(controller.state().mailHandoffFailed);
+    EXPECT_EQ(controller.state().errorMessage, tr("reportIssue.noSupportAddress"));
+    EXPECT_TRUE(controller.state().handoffAddress.isEmpty());
+    EXPECT_TRUE(controller.state().handoffText.startsWith(QStringLiteral("Subject: ")));
+    EXPECT_FALSE(controller.state().userName.isEmpty());
 }
 
 TEST_F(ReportIssueControllerTest, ChoosingACategoryEmptiesEveryDetailText)

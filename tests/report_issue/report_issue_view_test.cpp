@@ -8,7 +8,9 @@
 #include "tests/ui_screens/screen_fixtures.h"
 #include "ui/design/controls.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -77,7 +79,10 @@ TEST_F(ReportIssueViewTest, TypingUpdatesTheStateAndTheHintFollowsEveryEdit)
     EXPECT_EQ(view->controller().state().userName, QStringLiteral("Ana"));
     EXPECT_TRUE(view->controller().state().hasEditedDescription);
     EXPECT_FALSE(hint->isVisible());
-    find<QLineEdit>("emailField")->setText(QStringLiteral("ana@example.org"));
+    find<QLineEdit>("emailField")->setText(QStringLiteral("alice@debian.org"));  // any provider's address
+    settle();
+    EXPECT_FALSE(hint->isVisible());
+    find<QLineEdit>("emailField")->setText(QStringLiteral("ana@example"));
     settle();
     EXPECT_TRUE(hint->isVisible());
 }
@@ -147,8 +152,46 @@ TEST_F(ReportIssueViewTest, FailureAlertOffersTheMailFallback)
     test::pumpUntil([&] { return view->successAlert() != nullptr; }, 1000);
     ASSERT_TRUE(view->successAlert());
     EXPECT_EQ(view->successAlert()->informativeText(), L10n::string(QStringLiteral("reportIssue.fallbackMessage")));
+    // Handed to the mail program is prepared, not sent.
+    EXPECT_EQ(view->successAlert()->text(), L10n::string(QStringLiteral("reportIssue.messagePrepared")));
     EXPECT_EQ(services.opened.size(), 1u);
     save(view->successAlert(), "fallback-alert");
+}
+
+// No mail program took the report (xdg-open failed): the form says so, keeps every field, and offers the prepared
+// text and the address to copy.
+TEST_F(ReportIssueViewTest, AReportNoMailProgramTookStaysAndCanBeCopied)
+{
+    services.configured = false;
+    services.openSucceeds = false;
+    services.result = SendEmailResult(SendEmailError{SendEmailError::Kind::notAuthenticated, {}, 0});
+    fill(QStringLiteral("Ana"), QStringLiteral("alice@debian.org"), QStringLiteral("It crashed"));
+    find<ScreenBox>("sendButton")->click();
+    settle();
+    test::pumpUntil([&] { return view->errorAlert() != nullptr; }, 1000);
+    ASSERT_TRUE(view->errorAlert());
+    EXPECT_FALSE(view->successAlert());
+    EXPECT_EQ(view->errorAlert()->objectName(), QStringLiteral("handoffAlert"));
+    EXPECT_TRUE(view->errorAlert()->informativeText().contains(QStringLiteral("help@support.example")));
+    save(view->errorAlert(), "handoff-alert");
+    view->errorAlert()->findChild<QPushButton*>(QStringLiteral("copyReportTextButton"))->click();
+    settle();
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith(QStringLiteral("To: help@support.example\n"))) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(QStringLiteral("It crashed")));
+    EXPECT_EQ(find<QLineEdit>("nameField")->text(), QStringLiteral("Ana"));
+    EXPECT_EQ(find<QPlainTextEdit>("descriptionEditor")->toPlainText(), QStringLiteral("It crashed"));
+    EXPECT_FALSE(view->controller().state().showErrorAlert);
+
+    // Again, this time for the address.
+    find<ScreenBox>("sendButton")->click();
+    settle();
+    test::pumpUntil([&] { return view->errorAlert() != nullptr; }, 1000);
+    ASSERT_TRUE(view->errorAlert());
+    view->errorAlert()->findChild<QPushButton*>(QStringLiteral("copyAddressButton"))->click();
+    settle();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("help@support.example"));
+    EXPECT_EQ(find<QLineEdit>("emailField")->text(), QStringLiteral("alice@debian.org"));
 }
 
 TEST_F(ReportIssueViewTest, PreviewSheetShowsLoadingUntilTheBundleArrives)

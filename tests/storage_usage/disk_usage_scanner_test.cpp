@@ -10,6 +10,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <sys/fsuid.h>
+
+#include <thread>
 
 namespace tc {
 namespace {
@@ -36,6 +39,55 @@ struct ScanFixture : ::testing::Test {
         return s;
     }
 };
+
+// Runs `work` on a thread of its own whose file-system identity is an unprivileged user, so folder permissions hold
+// for it even when the tests run as root (setfsuid drops the thread's file capabilities).
+template <class F> void asUnprivileged(F work)
+{
+    std::thread([&work] {
+        if (::geteuid() == 0) ::setfsuid(65534);
+        work();
+    }).join();
+}
+
+// What the walk could not read is named: a start folder that cannot be listed (mode 0311) fails the scan's job, a
+// folder below one is listed in the report; a start folder that is not there is no loss.
+TEST_F(ScanFixture, UnreadableFoldersAreNamedAndAnUnreadableStartFailsTheJob)
+{
+    writeBytes(home + "/open/a.bin", 5000);
+    writeBytes(home + "/closed/secret.bin", 5000);
+    ASSERT_EQ(::chmod(QFile::encodeName(home + "/closed").constData(), 0311), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    DiskScanOptions options;
+    options.threads = 1;
+    DiskUsageReport below;
+    asUnprivileged([&] { below = scan({home, dir.path() + "/missing"}, options); });
+    ASSERT_TRUE(below.unreadableCount);
+    EXPECT_EQ(*below.unreadableCount, 1);
+    EXPECT_EQ(below.unreadableFolders, std::vector<QString>{home + "/closed"});
+    EXPECT_FALSE(below.unreadableRoots);  // the missing start folder holds nothing to read
+    EXPECT_FALSE(jobFailureReason(below));
+
+    ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0311), 0);
+    DiskUsageReport root;
+    asUnprivileged([&] { root = scan({home}, options); });
+    EXPECT_EQ(root.unreadableRoots, std::vector<QString>{home});
+    EXPECT_EQ(root.scannedBytes, 0);
+    ASSERT_TRUE(jobFailureReason(root));
+    EXPECT_TRUE(jobFailureReason(root)->contains(home));
+    ::chmod(QFile::encodeName(home).constData(), 0755);
+    ::chmod(QFile::encodeName(home + "/closed").constData(), 0755);
+
+    // The figures travel in the report file; a file without them reads as before.
+    const auto back = DiskUsageReport::fromJson(root.toJson());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->unreadableRoots, root.unreadableRoots);
+    QJsonObject old = below.toJson();
+    for (const char* key : {"unreadableFolders", "unreadableCount", "unreadableRoots", "usedBytes"}) old.remove(key);
+    ASSERT_TRUE(DiskUsageReport::fromJson(old));
+    EXPECT_FALSE(DiskUsageReport::fromJson(old)->unreadableCount);
+}
 
 TEST_F(ScanFixture, CountsFilesByInheritedCategoryAndClassifiesFoldersByPath)
 {

@@ -5,6 +5,7 @@
 #include "tests/storage_usage/stores_test_util.h"
 #include "tests/storage_usage/usage_test_util.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -30,7 +31,9 @@ struct DiskUsageStoreFixture : ::testing::Test {
                                           &gate,
                                           reports,
                                           home,
-                                          [](const QString&) { return std::make_pair<qint64, qint64>(1000, 1000); },
+                                          [](const QString&) {
+                                              return VolumeSpace{1000, 0, 1000};
+                                          },
                                           {},
                                           [](const QString& k) { return k; }};
         auto store = std::make_unique<DiskUsageStore>(std::move(deps));
@@ -56,6 +59,25 @@ struct DiskUsageStoreFixture : ::testing::Test {
         return gateOpen;
     }
 };
+
+// A scan of a home that cannot be read is no success: the job fails with the reason, and the published report
+// names what it could not read (a file where the home should be cannot be listed, even by root).
+TEST_F(DiskUsageStoreFixture, AScanOfAnUnreadableHomeFailsItsJob)
+{
+    ASSERT_TRUE(QDir(home).removeRecursively());
+    test::writeBytes(home, 10);
+    auto store = makeStore();
+    store->scan();
+    ASSERT_TRUE(test::pumpUntil([&] { return !store->isScanning(); }, 20000));
+    ASSERT_EQ(diskScanJobs(), 1);
+    const Job& job = jobs->jobs().front();
+    EXPECT_EQ(job.state, JobState::failed);
+    ASSERT_TRUE(job.error);
+    EXPECT_TRUE(job.error->contains(home)) << job.error->toStdString();
+    ASSERT_TRUE(store->report());
+    EXPECT_EQ(store->report()->unreadableRoots, std::vector<QString>{home});
+    EXPECT_EQ(store->report()->usedBytes, std::optional<qint64>(0));
+}
 
 TEST_F(DiskUsageStoreFixture, ScanPublishesAndWritesTheReport)
 {
@@ -89,7 +111,7 @@ TEST_F(DiskUsageStoreFixture, WithoutAccessAsksOnceAndScansHomeOnly)
                           &denied,
                           reports,
                           home,
-                          [](const QString&) { return std::make_pair<qint64, qint64>(0, 0); },
+                          [](const QString&) { return VolumeSpace{}; },
                           {},
                           [](const QString& k) { return k; }});
     store.scan();
@@ -142,16 +164,16 @@ TEST(DiskUsageRootsTest, RootsCapacityAndProgressFigures)
     EXPECT_EQ(diskUsageScanRoots("/h", false), QStringList{"/h"});
     EXPECT_EQ(diskUsageScanRoots("/h", true),
               (QStringList{"/h", "/usr", "/opt", "/var/lib/flatpak", "/var/lib/snapd/snaps"}));
-    EXPECT_EQ(expectedScanBytes(100, 100), 1);
-    EXPECT_EQ(expectedScanBytes(100, 99), 1);
-    EXPECT_EQ(expectedScanBytes(100, 50), 50);
+    EXPECT_EQ(expectedScanBytes(0), 1);
+    EXPECT_EQ(expectedScanBytes(1), 1);
+    EXPECT_EQ(expectedScanBytes(50), 50);
     EXPECT_EQ(scanFraction(5, 1), 1.0);
     EXPECT_EQ(scanFraction(25, 50), 0.5);
     EXPECT_EQ(lastPathComponent("/Users/Ann/Movies/clip.mov"), QStringLiteral("clip.mov"));
-    const auto [size, free] = homeVolumeCapacity(test::testHome());
-    EXPECT_GT(size, 0);
-    EXPECT_GE(size, free);
-    EXPECT_EQ(homeVolumeCapacity("/nonexistent/path"), (std::pair<qint64, qint64>(0, 0)));
+    const VolumeSpace space = homeVolumeCapacity(test::testHome());
+    EXPECT_GT(space.totalBytes, 0);
+    EXPECT_GE(space.totalBytes, space.usedBytes + space.availableBytes);
+    EXPECT_EQ(homeVolumeCapacity("/nonexistent/path"), VolumeSpace{});
 }
 
 }  // namespace

@@ -279,18 +279,18 @@ TEST(GrowthModelTest, GrowthReportRoundTripAndLoadRules)
     EXPECT_FALSE(GrowthReport::fromJson(o));
 }
 
-TEST(GrowthModelTest, DfLineParsing)
+// Used is the file system's own figure (size less free blocks): blocks reserved for root are neither used nor
+// available, so the share in use is df's.
+TEST(GrowthModelTest, VolumeFiguresAsDfGivesThem)
 {
-    EXPECT_FALSE(parseDfLine(""));
-    EXPECT_FALSE(parseDfLine("/dev/disk 100 50"));
-    EXPECT_FALSE(parseDfLine("/dev/disk x 50 1"));
-    const auto spaced = parseDfLine("  /dev/disk3s5    100     40   60  40% /System/Volumes/Data\n");
-    ASSERT_TRUE(spaced);
-    EXPECT_EQ(spaced->totalBytes, 102400u);
-    EXPECT_EQ(spaced->usedBytes, 40960u);
-    EXPECT_EQ(spaced->availableBytes, 61440u);
-    EXPECT_EQ(parseDfLine("d 10 20 0")->availableBytes, 0u);
+    const VolumeFigures reserved = figuresFromCapacity(1000, 650, 300);
+    EXPECT_EQ(reserved.totalBytes, 1000u);
+    EXPECT_EQ(reserved.usedBytes, 300u);
+    EXPECT_EQ(reserved.availableBytes, 650u);
+    EXPECT_NEAR(usedFraction(reserved.usedBytes, reserved.availableBytes), 300.0 / 950.0, 1e-12);
+    EXPECT_EQ(figuresFromCapacity(1000, 650).usedBytes, 350u);  // no used figure: size less available
     EXPECT_EQ(figuresFromCapacity(10, 30).usedBytes, 0u);
+    EXPECT_EQ(usedFraction(0, 0), 0.0);
 }
 
 TEST(GrowthModelTest, HistorySeriesFromRecordedEntries)
@@ -322,6 +322,7 @@ TEST(GrowthModelTest, InsightsAndColours)
                            {"~/c", "Other Cache", "~/c", "", 9'000'000'000, 1}};
     in.totalBytes = 100;
     in.usedBytes = 85;
+    in.availableBytes = 15;
     auto insights = generateInsights(in, kKeys, format);
     ASSERT_EQ(insights.size(), 1u);  // the first "Cache" source is exactly at the threshold; 0.85 is not above
     EXPECT_EQ(insights[0].id, QStringLiteral("rapid-growth"));
@@ -343,7 +344,8 @@ TEST(GrowthModelTest, InsightsAndColours)
     EXPECT_EQ(gaugeColor(std::nan("")), QStringLiteral("error"));
     EXPECT_EQ(growthTrendColor(GrowthTrend::flat), QStringLiteral("textSecondary"));
     EXPECT_EQ(growthTrendColor(GrowthTrend::rising), QStringLiteral("warning"));
-    EXPECT_EQ(usedFraction(1, 0), 0.0);
+    EXPECT_EQ(usedFraction(0, 0), 0.0);
+    EXPECT_EQ(usedFraction(1, 0), 1.0);  // nothing left to the user
 }
 
 TEST(GrowthModelTest, RemovingAListedFileShrinksOnlyItsCategory)

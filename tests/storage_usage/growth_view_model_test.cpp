@@ -93,7 +93,7 @@ TEST_F(GrowthFixture, RefreshFillsFiguresAndScansWhenNothingIsKnown)
     EXPECT_DOUBLE_EQ(vm.growthData()[0].usedGB, 600.0);
     EXPECT_EQ(vm.categories().size(), 6u);
     EXPECT_TRUE(vm.isLoading());
-    EXPECT_TRUE(runner.detailedLines().isEmpty());  // the figures come from statvfs, no tool runs
+    EXPECT_TRUE(runner.detailedLines().isEmpty());  // the volume's figures come from statvfs, as df's do
 
     ASSERT_TRUE(test::pumpUntil([&] { return !vm.isLoading(); }, 20000));
     EXPECT_EQ(growthJobs(), 1);

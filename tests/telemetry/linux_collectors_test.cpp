@@ -623,6 +623,7 @@ TEST(TelemetryLinux, ThermalEstimateWithoutSensors)
         {"a full load on all cores",
          [](const test::FixtureTree& t) { t.write("proc/loadavg", "4.00 3.0 2.0 1/300 42\n"); }, 65.0},
         {"nothing readable", [](const test::FixtureTree&) {}, 45.0},
+        {"an empty hwmon folder", [](const test::FixtureTree& t) { t.mkdir("sys/class/hwmon"); }, 45.0},
         {"the processor throttled by the thermal framework",
          [&](const test::FixtureTree& t) { processorCooling(t, "2\n", "10\n"); }, 85.0},
         {"the processor at its slowest", [&](const test::FixtureTree& t) { processorCooling(t, "10\n", "10\n"); },
@@ -641,6 +642,7 @@ TEST(TelemetryLinux, ThermalEstimateWithoutSensors)
         EXPECT_EQ(reading.sensors[0].id, "system_thermal");
         EXPECT_EQ(reading.sensors[0].temperature, c.celsius);
         EXPECT_EQ(reading.chipInfo, "Intel Core (estimated from thermal state)");
+        EXPECT_TRUE(reading.isEstimated());  // a stand-in for the state: no temperature was measured
         EXPECT_FALSE(reading.unavailableReason);
         const auto energy = energyFromThermal(reading);
         EXPECT_TRUE(energy.isAvailable);
@@ -736,7 +738,8 @@ TEST(TelemetryLinux, StartupItems)
     EXPECT_EQ(displayNameFromLabel("a..b"), "a..b");
 
     test::FixtureTree t;
-    t.write("config/autostart/tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=/usr/bin/tool --bg\n");
+    t.write("config/autostart/tool.desktop",
+            "[Desktop Entry]\nType=Application\nName=Tool\nName[de]=Werkzeug\nExec=/usr/bin/tool --bg\n");
     t.write("config/autostart/off.desktop", "[Desktop Entry]\nName=Off\nExec=off\nX-GNOME-Autostart-enabled=false\n");
     t.write("xdg/autostart/tool.desktop", "[Desktop Entry]\nName=Machine Tool\nExec=/usr/bin/other\n");
     t.write("xdg/autostart/hidden.desktop", "[Desktop Entry]\nName=H\nExec=h\nHidden=true\n");
@@ -754,19 +757,26 @@ TEST(TelemetryLinux, StartupItems)
     t.write("xdg/autostart/kde-only.desktop", "[Desktop Entry]\nName=K\nExec=k\nOnlyShowIn=KDE;\n");
     t.write("xdg/autostart/not-gnome.desktop", "[Desktop Entry]\nName=N\nExec=n\nNotShowIn=XFCE;GNOME;\n");
     t.write("xdg/autostart/gnome-only.desktop", "[Desktop Entry]\nName=G\nExec=g\nOnlyShowIn=GNOME;\n");
-    const auto s =
-        collectStartupItems({t.path("config"), {t.path("xdg")}, t.path("etc/systemd/user"), {"ubuntu", "GNOME"}});
+    // Systemd's own units are no startup items, and an enabled one the user masked is not enabled.
+    t.write("units/systemd-exit.service", "[Service]\nExecStart=/bin/true\n");
+    t.symlink("etc/systemd/user/exit.target.wants/systemd-exit.service", t.path("units/systemd-exit.service"));
+    t.write("units/com.example.backup.service", "[Service]\nExecStart=/usr/bin/backup\n");
+    t.symlink("etc/systemd/user/default.target.wants/com.example.backup.service",
+              t.path("units/com.example.backup.service"));
+    const auto s = collectStartupItems(
+        {t.path("config"), {t.path("xdg")}, t.path("etc/systemd/user"), {"ubuntu", "GNOME"}, QStringLiteral("de_DE")});
     ASSERT_TRUE(s.isAvailable);
     QStringList names;
     for (const auto& item : s.items) names << item.name;
-    ASSERT_EQ(names, (QStringList{"Off", "Tool", "G", "H", "sync agent", "plain"}));
+    ASSERT_EQ(names, (QStringList{"Off", "Werkzeug", "G", "H", "backup", "plain"}));
     EXPECT_FALSE(s.items[0].isEnabled);
     EXPECT_EQ(s.items[1].path, "/usr/bin/tool");  // the user file hides the machine one
     EXPECT_EQ(s.items[1].source, StartupItem::StartupSource::loginItem);
     EXPECT_FALSE(s.items[3].isEnabled);
-    EXPECT_EQ(s.items[4].bundleIdentifier, "com.example.sync.agent");
-    EXPECT_FALSE(s.items[4].isEnabled);  // masked
+    EXPECT_EQ(s.items[4].bundleIdentifier, "com.example.backup");
+    EXPECT_EQ(s.items[4].path, "/usr/bin/backup");
     EXPECT_EQ(s.items[4].source, StartupItem::StartupSource::launchAgent);
+    EXPECT_TRUE(s.items[4].isEnabled);
     EXPECT_EQ(s.items[5].path, "/bin/plain");
     EXPECT_TRUE(s.items[5].isEnabled);
 
@@ -787,9 +797,15 @@ TEST(TelemetryLinux, StartupItems)
 TEST(TelemetryLinux, VolumeSizeOfExistingAndMissingFolders)
 {
     test::FixtureTree t;
-    const auto size = readVolumeSize(t.path());
-    ASSERT_TRUE(size);
-    EXPECT_GT(size->totalBytes, 0);
-    EXPECT_GE(size->totalBytes, size->freeBytes);
-    EXPECT_FALSE(readVolumeSize(t.path("missing")));
+    DiskTelemetry disk;
+    setVolumeFigures(disk, readVolumeSpace(t.path()));
+    EXPECT_GT(disk.totalBytes, 0);
+    EXPECT_GE(disk.totalBytes, disk.freeBytes);
+    ASSERT_TRUE(disk.usedBytes);
+    EXPECT_FALSE(disk.unavailableReason);
+    EXPECT_FALSE(readVolumeSpace(t.path("missing")));
+    setVolumeFigures(disk, std::nullopt);
+    EXPECT_EQ(disk.totalBytes, 0);
+    EXPECT_FALSE(disk.usedBytes);
+    EXPECT_EQ(disk.unavailableReason, "Home volume size unavailable.");
 }

@@ -36,8 +36,10 @@ TEST(TelemetryProvider, PassReturnsEightDomainsInOrderAndKeepsState)
     t.write("proc/net/dev", "Inter-|\n face |\n  eth0: 1000 0 0 0 0 0 0 0 500 0 0 0 0 0 0 0\n");
     t.copyFixture("proc/meminfo", "meminfo");
     t.write("proc/loadavg", "1.00 2.00 3.00 1/1 1\n");
+    t.write("proc/stat", "cpu  1000 0 0 4000 0 0 0 0 0 0\n");
     ManualClock clock;
     LiveTelemetryConfig config;
+    config.firstCpuSample = 0ms;
     config.roots = {t.path("proc"), t.path("sys"), t.path("etc")};
     config.info.physicalMemoryBytes = 16384000ll * 1024;
     config.info.onlineCores = 4;
@@ -61,6 +63,8 @@ TEST(TelemetryProvider, PassReturnsEightDomainsInOrderAndKeepsState)
     EXPECT_TRUE(disk.largestFolders.empty() && disk.growthSources.empty() && disk.detectedWorkflows.empty());
     EXPECT_EQ(std::get<CPUTelemetry>(first[2]).load15, 3.0);
     EXPECT_EQ(std::get<CPUTelemetry>(first[2]).coreCount, 4);
+    EXPECT_FALSE(std::get<CPUTelemetry>(first[2]).busyPercent);  // nothing to measure against yet
+    ASSERT_TRUE(disk.usedBytes);                                 // the volume's own count, as df gives it
     EXPECT_FALSE(std::get<NetworkTelemetry>(first[3]).totalReceivedBytes);
     // No sensor in the fixture: the energy domain still reads, from the estimate.
     const auto& energy = std::get<EnergyTelemetry>(first[5]);
@@ -72,7 +76,10 @@ TEST(TelemetryProvider, PassReturnsEightDomainsInOrderAndKeepsState)
 
     clock.advance(15s);
     t.write("proc/net/dev", "Inter-|\n face |\n  eth0: 1501000 0 0 0 0 0 0 0 500 0 0 0 0 0 0 0\n");
+    t.write("proc/stat", "cpu  1060 0 0 4040 0 0 0 0 0 0\n");
     const auto second = runPass(provider);
+    // The busy share of the ticks between the passes (60 of 100), not the load per core (1.00 / 4 = 25 %).
+    EXPECT_EQ(std::get<CPUTelemetry>(second[2]).busyPercent, 60.0);
     ASSERT_EQ(second.size(), 8u);
     const auto& network = std::get<NetworkTelemetry>(second[3]);
     EXPECT_EQ(network.downRateBytesPerSec, 100'000);

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 
 namespace tc {
@@ -47,7 +48,8 @@ protected:
     QString libUnits() const { return dir.file(QStringLiteral("lib-user")); }
     LinuxStartupSource source() const
     {
-        return LinuxStartupSource({config(), {xdg()}, {QStringLiteral("GNOME")}, {etcUnits(), libUnits()}});
+        return LinuxStartupSource(
+            {config(), {xdg()}, {QStringLiteral("GNOME")}, {etcUnits()}, {libUnits()}, QStringLiteral("de_DE")});
     }
     test::TempDir dir;
 };
@@ -76,6 +78,24 @@ TEST_F(LinuxStartupSourceTest, AutostartEntriesBecomeLoginItems)
     EXPECT_TRUE(flag(files[2], "Disabled"));
 }
 
+// Login items carry the entry's own name, as the desktop shows it in the session's language.
+TEST_F(LinuxStartupSourceTest, LoginItemsAreNamedByTheirEntries)
+{
+    write(xdg() + "/autostart/at-spi-dbus-bus.desktop",
+          "[Desktop Entry]\nType=Application\nName=AT-SPI D-Bus Bus\nExec=/usr/libexec/at-spi-bus-launcher\n");
+    write(
+        xdg() + "/autostart/xdg-user-dirs.desktop",
+        "[Desktop Entry]\nName=User folders update\nName[de]=Aktualisierung der Benutzerordner\nExec=xdg-user-dirs-update\n");
+    write(xdg() + "/autostart/nameless.desktop", "[Desktop Entry]\nExec=x\n");
+    const auto files = source().loginItemFiles();
+    ASSERT_EQ(files.size(), 3u);
+    std::map<QString, QString> names;
+    for (const auto& f : files) names[text(f, "Label")] = text(f, "Name");
+    EXPECT_EQ(names["at-spi-dbus-bus"], QStringLiteral("AT-SPI D-Bus Bus"));
+    EXPECT_EQ(names["xdg-user-dirs"], QStringLiteral("Aktualisierung der Benutzerordner"));
+    EXPECT_EQ(names["nameless"], QString());  // no Name: the screen makes one from the label
+}
+
 TEST_F(LinuxStartupSourceTest, UserUnitsBecomeAgents)
 {
     write(config() + "/systemd/user/sync.service",
@@ -95,22 +115,47 @@ TEST_F(LinuxStartupSourceTest, UserUnitsBecomeAgents)
                         QFile::encodeName(etcUnits() + "/sockets.target.wants/pipewire.service").constData()),
               0);
 
-    const auto user = source().agentFiles(false);
-    ASSERT_EQ(user.size(), 2u);  // template, masked unit and FIFO left out (and nothing hangs)
-    EXPECT_EQ(text(user[0], "Label"), QStringLiteral("once.service"));
-    EXPECT_FALSE(flag(user[0], "RunAtLoad"));
-    EXPECT_FALSE(flag(user[0], "KeepAlive"));
-    EXPECT_EQ(text(user[1], "Label"), QStringLiteral("sync.service"));
-    EXPECT_TRUE(flag(user[1], "RunAtLoad"));
-    EXPECT_TRUE(flag(user[1], "KeepAlive"));
-    EXPECT_EQ(text(user[1], "Program"), QStringLiteral("/usr/bin/sync"));
+    // Systemd's own units and the vendor's links are no one's enabled services.
+    write(libUnits() + "/systemd-exit.service", "[Service]\nExecStart=/bin/true\n");
+    write(libUnits() + "/gpg-agent.service", "[Service]\nExecStart=/usr/bin/gpg-agent --supervised\n");
+    QDir().mkpath(etcUnits() + "/exit.target.wants");
+    ASSERT_EQ(::symlink(QFile::encodeName(libUnits() + "/systemd-exit.service").constData(),
+                        QFile::encodeName(etcUnits() + "/exit.target.wants/systemd-exit.service").constData()),
+              0);
+    QDir().mkpath(libUnits() + "/default.target.wants");
+    ASSERT_EQ(::symlink(QFile::encodeName(libUnits() + "/gpg-agent.service").constData(),
+                        QFile::encodeName(libUnits() + "/default.target.wants/gpg-agent.service").constData()),
+              0);
+    // A link by name only (the unit file found in the search folders), and one masked by the user.
+    write(libUnits() + "/syncthing.service", "[Service]\nExecStart=/usr/bin/syncthing serve\n");
+    ASSERT_EQ(
+        ::symlink("syncthing.service",
+                  QFile::encodeName(config() + "/systemd/user/default.target.wants/syncthing.service").constData()),
+        0);
+    write(libUnits() + "/tracker.service", "[Service]\nExecStart=/usr/bin/tracker\n");
+    ASSERT_EQ(::symlink(QFile::encodeName(libUnits() + "/tracker.service").constData(),
+                        QFile::encodeName(etcUnits() + "/sockets.target.wants/tracker.service").constData()),
+              0);
+    ASSERT_EQ(::symlink("/dev/null", QFile::encodeName(config() + "/systemd/user/tracker.service").constData()), 0);
 
+    // Only what the user enabled: not the units merely installed (once.service), masked, templates or FIFOs.
+    const auto user = source().agentFiles(false);
+    QStringList userLabels;
+    for (const auto& f : user) userLabels << text(f, "Label");
+    EXPECT_EQ(userLabels, (QStringList{"sync.service", "syncthing.service"}));
+    ASSERT_EQ(user.size(), 2u);
+    EXPECT_TRUE(flag(user[0], "RunAtLoad"));
+    EXPECT_TRUE(flag(user[0], "KeepAlive"));
+    EXPECT_EQ(text(user[0], "Program"), QStringLiteral("/usr/bin/sync"));
+    EXPECT_EQ(user[1].path, libUnits() + "/syncthing.service");
+
+    // What the machine enabled for every user; dbus.service is only installed.
     const auto system = source().agentFiles(true);
-    ASSERT_EQ(system.size(), 2u);
-    EXPECT_EQ(text(system[0], "Label"), QStringLiteral("dbus.service"));
-    EXPECT_FALSE(flag(system[0], "RunAtLoad"));
-    EXPECT_EQ(text(system[1], "Label"), QStringLiteral("pipewire.service"));
-    EXPECT_TRUE(flag(system[1], "RunAtLoad"));
+    QStringList systemLabels;
+    for (const auto& f : system) systemLabels << text(f, "Label");
+    EXPECT_EQ(systemLabels, QStringList{"pipewire.service"});
+    ASSERT_EQ(system.size(), 1u);
+    EXPECT_TRUE(flag(system[0], "RunAtLoad"));
 }
 
 TEST(LaunchAgentFolderSourceTest, ReadsOnlyDictionaryPropertyLists)

@@ -44,6 +44,7 @@ std::map<Domain, TelemetrySnapshot> allEight()
     CPUTelemetry cpu;
     cpu.load1 = 1.5;
     cpu.coreCount = 4;
+    cpu.busyPercent = 37.5;
     ProcessUsage p;
     p.name = "proc";
     p.pid = 42;
@@ -72,6 +73,7 @@ TEST_F(TelemetryCacheTest, RoundTripSkipsDisk)
     EXPECT_EQ(loaded.count(Domain::disk), 0u);
     const auto& cpu = std::get<CPUTelemetry>(loaded.at(Domain::cpu));
     EXPECT_EQ(cpu.load1, 1.5);
+    EXPECT_EQ(cpu.busyPercent, 37.5);  // the busy share travels with the record
     ASSERT_EQ(cpu.topProcesses.size(), 1u);
     EXPECT_EQ(cpu.topProcesses[0].pid, 42);
     EXPECT_EQ(std::get<MemoryTelemetry>(loaded.at(Domain::memory)).pressureLevel, MemoryPressureLevel::warn);
@@ -152,10 +154,12 @@ TEST(StateSnapshotCaptureTest, PartsFollowTheRefresh)
     ASSERT_TRUE(parts.battery);  // present even without a battery
     EXPECT_EQ(parts.battery->percentage, 0);
 
-    CPUTelemetry overloaded;
+    CPUTelemetry overloaded;  // a load of 3 per core is no share of time: the busy share is the figure
     overloaded.load1 = 3;
-    overloaded.coreCount = 0;
-    EXPECT_DOUBLE_EQ(cpuState(overloaded).usagePercent, 300.0);
+    overloaded.coreCount = 1;
+    EXPECT_DOUBLE_EQ(cpuState(overloaded).usagePercent, 0.0);
+    overloaded.busyPercent = 97.5;
+    EXPECT_DOUBLE_EQ(cpuState(overloaded).usagePercent, 97.5);
     DiskTelemetry empty;
     EXPECT_EQ(diskState(empty).usedPercent, 0.0);
     EXPECT_EQ(diskState(empty).totalGB, 0.0);

@@ -102,6 +102,7 @@ ApplicationsInput inputWith(std::vector<RunningApp> apps, std::vector<ProcessUsa
     in.memory = m;
     CPUTelemetry c;
     c.load1 = 3.0;
+    c.busyPercent = 37.6;
     c.coreCount = 8;
     c.topProcesses = std::move(cpu);
     in.cpu = c;
@@ -173,19 +174,20 @@ TEST(ApplicationsModelTest, CountLevelSummaryAndCpuCard)
     for (int i = 0; i < 19; ++i) in.runningApps->push_back(app("x", std::nullopt, std::nullopt));
     EXPECT_EQ(ApplicationsModel::build(in).appCountLevel, 2);
 
+    // The busy share of processor time, never the load average (a load of 16 on 8 cores is not "200%").
     struct Cpu {
-        double load;
-        qint64 cores;
+        std::optional<double> busy;
         QString text;
         StatusTint tint;
     };
-    const std::vector<Cpu> cpus = {{4.0, 8, "50%", StatusTint::warning},
-                                   {8.0, 10, "80%", StatusTint::error},
-                                   {1.0, 0, "—", StatusTint::textSecondary},
-                                   {std::numeric_limits<double>::infinity(), 4, "—", StatusTint::textSecondary}};
+    const std::vector<Cpu> cpus = {{50.0, "50%", StatusTint::warning},
+                                   {80.0, "80%", StatusTint::error},
+                                   {std::nullopt, "—", StatusTint::textSecondary},
+                                   {std::numeric_limits<double>::infinity(), "—", StatusTint::textSecondary}};
     for (const Cpu& c : cpus) {
-        in.cpu->load1 = c.load;
-        in.cpu->coreCount = c.cores;
+        in.cpu->load1 = 16.0;
+        in.cpu->coreCount = 8;
+        in.cpu->busyPercent = c.busy;
         m = ApplicationsModel::build(in);
         EXPECT_EQ(m.cpuValueText, c.text);
         EXPECT_EQ(m.cpuLoadTint, c.tint);

@@ -44,7 +44,7 @@ protected:
     }
 
     // A stored leftover result: one orphan group of two cache items in the temporary Library.
-    std::vector<OrphanLeftover> storeLeftovers()
+    std::vector<OrphanLeftover> storeLeftovers(bool withSettings = false)
     {
         std::vector<OrphanLeftover> items;
         const struct {
@@ -58,6 +58,16 @@ protected:
                 leftoverLocationPath(L::caches, cleanup.home()) + QLatin1Char('/') + QString::fromLatin1(f.name);
             l.sizeBytes = f.size;
             l.locationType = L::caches;
+            l.lastModified = cleanup.clock.now().addDays(-100);
+            test::writeBytes(l.path, QByteArray(16, 'x'));
+            items.push_back(l);
+        }
+        if (withSettings) {  // the application's own settings, to act on by hand
+            OrphanLeftover l;
+            l.bundleId = QStringLiteral("com.gone.viewer");
+            l.path = l.id = leftoverLocationPath(L::preferences, cleanup.home()) + QStringLiteral("/com.gone.viewer");
+            l.sizeBytes = 3 * MiB;
+            l.locationType = L::preferences;
             l.lastModified = cleanup.clock.now().addDays(-100);
             test::writeBytes(l.path, QByteArray(16, 'x'));
             items.push_back(l);
@@ -162,6 +172,34 @@ TEST_F(CleanupScreensTest, LeftoverFiltersSelectionAndConfirmedDeletion)
     EXPECT_EQ(cleanup.trash.moved(), QStringList({items[0].path}));
 }
 
+// The application's settings are listed apart from what is safe to remove, and its select button leaves them.
+TEST_F(CleanupScreensTest, ManualLeftoversAreListedApartAndNotSelectedWithTheApplication)
+{
+    const auto items = storeLeftovers(true);
+    cleanup.makeStores();
+    AppLeftoversView view(env());
+    view.show();
+    view.sizeFilter()->segment(0)->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    LeftoverGroupRow* row = view.groupRow(QStringLiteral("com.gone.viewer"));
+    ASSERT_NE(row, nullptr);
+    if (!row->isExpanded()) {
+        row->chevron()->click();
+        ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    }
+    const OrphanLeftover& settings = items.back();
+    ASSERT_EQ(settings.locationType, LeftoverLocationType::preferences);
+    EXPECT_TRUE(row->listsApart(settings.id));
+    EXPECT_FALSE(row->listsApart(items[0].id));
+    EXPECT_TRUE(row->findChild<QWidget*>(QStringLiteral("leftoverManualItems"))->isVisibleTo(row));
+
+    row->selectButton()->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    EXPECT_EQ(cleanup.leftovers->selectedOrphans().size(), 2u);
+    EXPECT_EQ(cleanup.leftovers->selectedOrphans().count(settings), 0u);
+    EXPECT_EQ(row->selectSymbol(), QStringLiteral("checkmark.circle.fill"));
+}
+
 TEST_F(CleanupScreensTest, LeftoverSettingsSheetEditsThroughTheStore)
 {
     cleanup.makeStores();
@@ -257,6 +295,37 @@ TEST_F(DuplicateScreenTest, ScanSelectAllSafeRemoveAndRescan)
     EXPECT_TRUE(view.sections().emptyState);
 }
 
+// Select All Safe keeps the user's own music and picture over a download and a marked copy, whatever their dates.
+TEST_F(DuplicateScreenTest, SelectAllSafeKeepsTheOwnLibraryAndTheUnmarkedName)
+{
+    const QString home = cleanup.home();
+    const QDateTime now = cleanup.clock.now();
+    test::writeBytes(home + "/Music/song.flac", test::patterned(9000, 3), now.addDays(-30));
+    test::writeBytes(home + "/Downloads/song (1).flac", test::patterned(9000, 3), now.addDays(-1));
+    test::writeBytes(home + "/Pictures/holiday-001.jpg", test::patterned(9000, 4), now.addDays(-30));
+    test::writeBytes(home + "/Documents/holiday-001 (copy).jpg", test::patterned(9000, 4), now.addDays(-1));
+    cleanup.makeStores();
+    cleanup.duplicates->setScanMode(DuplicateScanMode::full);
+    DuplicateFinderView view(env());
+    view.show();
+    ASSERT_TRUE(test::pumpUntil([&] { return cleanup.duplicates->isScanning(); }));
+    ASSERT_TRUE(test::waitDone(cleanup.duplicates->scanTask()));
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    ASSERT_EQ(cleanup.duplicates->groups().size(), 2u);
+    for (const DuplicateGroup& group : cleanup.duplicates->groups()) {
+        const QString kept = group.suggestedKeep()->path;
+        EXPECT_TRUE(kept == home + "/Music/song.flac" || kept == home + "/Pictures/holiday-001.jpg")
+            << kept.toStdString();
+    }
+
+    view.selectAllSafeButton()->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    QStringList selected;
+    for (const DuplicateFile& f : cleanup.duplicates->selectedFiles()) selected.append(f.path);
+    selected.sort();
+    EXPECT_EQ(selected, QStringList({home + "/Documents/holiday-001 (copy).jpg", home + "/Downloads/song (1).flac"}));
+}
+
 // While a scan runs, the scan chip of both screens stops it: the job ends cancelled and no result appears.
 TEST_F(DuplicateScreenTest, ScanChipsStopARunningScan)
 {
@@ -338,7 +407,8 @@ TEST_F(DuplicateScreenTest, BusyFinderAndFailedMovesShowInTheStatusLine)
     EXPECT_FALSE(cleanup.duplicates->lastScanError().has_value());
     cleanup.duplicates->selectAllButKept();
     ASSERT_EQ(cleanup.duplicates->selectedFiles().size(), 2u);
-    QFile::remove(cleanup.home() + "/Desktop/report.pdf");
+    // Desktop and Documents rank alike: the newer Desktop copy is kept, the Documents one is a candidate.
+    QFile::remove(cleanup.home() + "/Documents/report.pdf");
     cleanup.duplicates->requestDeletion();
     ASSERT_TRUE(test::waitDone(cleanup.duplicates->deletionTask()));
     ASSERT_TRUE(test::waitDone(cleanup.duplicates->scanTask()));

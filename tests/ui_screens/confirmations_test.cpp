@@ -213,14 +213,15 @@ struct BreakdownTrash : Scene {
         r.topFolders = {{folder, "Movies", 4'000'000'000, true, DiskCategory::media}};
         r.finishedAt = QDateTime::currentDateTimeUtc();
         ASSERT_TRUE(reports.write(reports.fileURL("storage"), r.toJson()));
-        store = std::make_unique<DiskUsageStore>(
-            DiskUsageStore::Dependencies{jobs.get(),
-                                         &gate,
-                                         reports,
-                                         home,
-                                         [](const QString&) { return std::make_pair<qint64, qint64>(1000, 1000); },
-                                         {},
-                                         [](const QString& k) { return k; }});
+        store = std::make_unique<DiskUsageStore>(DiskUsageStore::Dependencies{jobs.get(),
+                                                                              &gate,
+                                                                              reports,
+                                                                              home,
+                                                                              [](const QString&) {
+                                                                                  return VolumeSpace{1000, 0, 1000};
+                                                                              },
+                                                                              {},
+                                                                              [](const QString& k) { return k; }});
         ASSERT_TRUE(test::pumpUntil([&] { return store->isLoaded(); }));
         view = std::make_unique<StorageBreakdownView>(BreakdownServices{store.get(), &gate, &trash, nullptr, home});
         view->show();

@@ -54,14 +54,19 @@ TEST(DashboardModelTest, FocusSubtitlePrefersTheInterpretationElseThreeMetrics)
 
 TEST(DashboardModelTest, AllClearSummaryNamesDiskCpuAndMemoryWhenPresent)
 {
-    // The CPU figure is the load as a share of the processors' capacity, as on the other screens; the load
-    // average itself (first metric) is not shown a second way.
-    const auto focus =
-        primaryFocus({report(Domain::disk, DomainStatus::green, "", {metric("x", "120 GB")}),
-                      report(Domain::cpu, DomainStatus::green, "",
-                             {metric("diag.cpu.loadAvg1m", "4.54"), metric("diag.cpu.loadPerCore", "0.57")})});
+    // The CPU figure is the busy share of processor time, as on the other screens; a load average is never shown
+    // as a percentage, and where it stands in for the share it is labelled as load.
+    const auto focus = primaryFocus({report(Domain::disk, DomainStatus::green, "", {metric("x", "120 GB")}),
+                                     report(Domain::cpu, DomainStatus::green, "",
+                                            {metric("diag.cpu.usage", "64%"), metric("diag.cpu.loadAvg1m", "9.54"),
+                                             metric("diag.cpu.loadPerCore", "1.19")})});
     EXPECT_EQ(focus.subtitle, L10n::string("nav.storage") + " 120 GB · " +
-                                  L10n::format("dashboard.cpuLoadAvg", {L10n::arg(QStringLiteral("57%"))}));
+                                  L10n::format("dashboard.cpuLoadAvg", {L10n::arg(QStringLiteral("64%"))}));
+    EXPECT_EQ(L10n::format("dashboard.cpuLoadAvg", {L10n::arg(QStringLiteral("64%"))}), QStringLiteral("CPU 64%"));
+    const auto loadOnly =
+        primaryFocus({report(Domain::cpu, DomainStatus::green, "",
+                             {metric("diag.cpu.loadAvg1m", "9.54"), metric("diag.cpu.loadPerCore", "1.19")})});
+    EXPECT_EQ(loadOnly.subtitle, QStringLiteral("Load 9.54"));
     const auto empty = primaryFocus({});
     EXPECT_EQ(empty.title, L10n::string("dashboard.allGood"));
     EXPECT_EQ(empty.subtitle, L10n::string("dashboard.allGood"));
@@ -101,13 +106,14 @@ TEST(DashboardModelTest, QuickActionsFindMetricsByLocalisedTitle)
     const std::vector<DomainReport> reports = {
         report(Domain::disk, DomainStatus::green, "", {metric("diag.disk.freeSpace", "80 GB")}),
         report(Domain::cpu, DomainStatus::green, "",
-               {metric("other", "9"), metric("diag.cpu.loadAvg1m", "12.00"), metric("diag.cpu.loadPerCore", "1.50")}),
+               {metric("other", "9"), metric("diag.cpu.usage", "93%"), metric("diag.cpu.loadAvg1m", "12.00"),
+                metric("diag.cpu.loadPerCore", "1.50")}),
         report(Domain::memory, DomainStatus::yellow),
         report(Domain::apps, DomainStatus::red, "", {metric("diag.apps.running", "14")})};
     const auto actions = quickActions(reports);
     ASSERT_EQ(actions.size(), 3u);
     EXPECT_EQ(actions[0].subtitle, QStringLiteral("80 GB"));
-    EXPECT_EQ(actions[1].subtitle, L10n::format("dashboard.cpuLoadAvg", {L10n::arg(QStringLiteral("150%"))}));
+    EXPECT_EQ(actions[1].subtitle, QStringLiteral("CPU 93%"));
     EXPECT_EQ(actions[1].tint, StatusTint::warning);
     EXPECT_EQ(actions[2].subtitle, L10n::format("dashboard.appsRunning", {L10n::arg(qint64(14))}));
     EXPECT_EQ(actions[2].tint, StatusTint::error);

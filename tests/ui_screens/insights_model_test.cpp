@@ -152,7 +152,7 @@ TEST(InsightsModelTest, CardTables)
     EXPECT_EQ(insightDetailTarget(Domain::disk), SidebarItem::storage);
     EXPECT_EQ(insightDetailTarget(Domain::apps), SidebarItem::applications);
     EXPECT_EQ(certaintyInfo(DiagnosticCertainty::none).symbol, QStringLiteral("xmark.circle.fill"));
-    EXPECT_EQ(certaintyInfo(DiagnosticCertainty::none).labelKey, QStringLiteral("status.noData"));
+    EXPECT_EQ(certaintyInfo(DiagnosticCertainty::none).labelKey, QStringLiteral("insights.certaintyUnknown"));
     EXPECT_EQ(insightStatusTint(DomainStatus::unknown), StatusTint::textSecondary);
     EXPECT_EQ(freedSpaceText(12.34), L10n::format("insights.freedSpaceGB", {L10n::arg(QStringLiteral("12.3"))}));
 }

@@ -105,10 +105,11 @@ TEST(MenuBarRowModel, MissingValueShowsDashUnknownAndEmptyGauge)
     EXPECT_EQ(row.title, L10n::string(QStringLiteral("metric.battery")));
     EXPECT_EQ(row.symbol, QStringLiteral("battery.100"));
 
-    // CPU over 100 % fills the gauge; the text is the metric's own rounding.
+    // A fully busy processor fills the gauge; the text is the metric's own rounding.
     CPUTelemetry cpu;
     cpu.load1 = 13;
     cpu.coreCount = 10;
+    cpu.busyPercent = 100.0;
     const SnapshotMap snapshots{{Domain::cpu, cpu}};
     const RowModel busy =
         rowModel(MonitorItemConfig::defaultItem(MetricKind::cpu), snapshots, 10, MonitorContext::empty(), uptime);

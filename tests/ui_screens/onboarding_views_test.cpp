@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace tc {
 namespace {
 
@@ -130,6 +132,40 @@ TEST_F(OnboardingFixture, WithoutAnAccessGateAccessIsGrantedAndTheGuideMovesOn)
     start->click();
     EXPECT_TRUE(opener.opened.empty());
     EXPECT_EQ(finished, 1);
+}
+
+// A home folder that cannot be listed (mode 0311) is not access granted: the step says so, offers to check again,
+// and turns to granted once the folder can be read.
+TEST_F(OnboardingFixture, AHomeThatCannotBeListedIsNotGranted)
+{
+    opener.reason = QStringLiteral("This settings page is not available on this system.");
+    auto readable = std::make_shared<std::atomic<bool>>(false);
+    ScreenEnvironment env = world.environment();
+    env.urlOpener = &opener;
+    auto view = std::make_unique<OnboardingView>(env, [this] { ++finished; });
+    view->setSnapshotReader([readable] {
+        MachineSnapshot snapshot{5, 42'500'000'000};
+        snapshot.homeReadable = readable->load();
+        return snapshot;
+    });
+    view->resize(1100, 800);
+    view->show();
+    ASSERT_TRUE(test::pumpUntil([&] { return view->state().snapshotApps == 5; }));
+    view->continueButton()->click();
+    ASSERT_TRUE(view->step2());
+    EXPECT_FALSE(view->accessGranted());
+    EXPECT_EQ(view->openSettingsButton()->text(), L10n::string(QStringLiteral("onboarding.checkAgain")));
+    auto* desc = view->step2Content()->findChild<DSText*>(QStringLiteral("accessDescription"));
+    ASSERT_TRUE(desc);
+    EXPECT_NE(desc->text(), L10n::string(QStringLiteral("onboarding.accessGrantedDesc")));
+    EXPECT_TRUE(view->skipButton()->isVisibleTo(view.get()));
+
+    readable->store(true);
+    view->openSettingsButton()->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return view->accessGranted(); }));
+    EXPECT_EQ(view->openSettingsButton()->text(), L10n::string(QStringLiteral("onboarding.getStarted")));
+    EXPECT_TRUE(opener.opened.empty());
+    EXPECT_EQ(finished, 0);
 }
 
 TEST_F(OnboardingFixture, WhereTheSettingsPageExistsItOpensAndTheGuideStays)

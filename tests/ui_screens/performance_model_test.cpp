@@ -142,8 +142,11 @@ TEST(PerformanceModelTest, StatesCardsBannerAndHints)
     cpu.coreCount = 8;
     PerformanceInputs in;
     in.cpu = cpu;
-    // The same figure, said the same way, as on the dashboard and the applications screen.
-    EXPECT_EQ(signalCards(in, performanceStates(in))[0].metric, "125%");
+    // The same figure, said the same way, as on the dashboard and the applications screen: the busy share of
+    // processor time, never the load per core as a percentage ("125%").
+    EXPECT_EQ(signalCards(in, performanceStates(in))[0].metric, "—");
+    in.cpu->busyPercent = 64.4;
+    EXPECT_EQ(signalCards(in, performanceStates(in))[0].metric, "64%");
     const auto hints = actionHints(performanceStates(in), true);
     ASSERT_FALSE(hints.empty());
     EXPECT_EQ(hints[0].subtitle, tr("cpu.elevated"));

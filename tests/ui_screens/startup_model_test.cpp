@@ -114,11 +114,14 @@ TEST(StartupModel, FormatDuration)
 TEST(StartupModel, LoginItemsFromFilesThenRunningHelpers)
 {
     FixedSource source;
-    source.login = {file("com.example.sync.plist",
-                         dict({{"Label", t("com.example.sync")}, {"RunAtLoad", b(true)}, {"KeepAlive", b(true)}})),
-                    file("nolabel.plist", dict({{"RunAtLoad", b(true)}})),
-                    file("com.example.off.plist", dict({{"Label", t("com.example.off")}, {"Disabled", b(true)}})),
-                    file("org.example.Helper.desktop", dict({{"Label", t("org.example.Helper")}}))};
+    source.login = {
+        file("com.example.sync.plist",
+             dict({{"Label", t("com.example.sync")}, {"RunAtLoad", b(true)}, {"KeepAlive", b(true)}})),
+        file("nolabel.plist", dict({{"RunAtLoad", b(true)}})),
+        file("com.example.off.plist", dict({{"Label", t("com.example.off")}, {"Disabled", b(true)}})),
+        file("org.example.Helper.desktop", dict({{"Label", t("org.example.Helper")}})),
+        // An entry's own name wins over one made from its label.
+        file("at-spi-dbus-bus.desktop", dict({{"Label", t("at-spi-dbus-bus")}, {"Name", t("AT-SPI D-Bus Bus")}}))};
     FakeWorkspace workspace;
     auto app = [](const char* id, WorkspaceActivationPolicy policy, const char* name = nullptr) {
         WorkspaceApplication a;
@@ -137,12 +140,14 @@ TEST(StartupModel, LoginItemsFromFilesThenRunningHelpers)
     workspace.addInstalledApplication(
         {QStringLiteral("org.example.SyncHelper"), std::nullopt, QStringLiteral("sync-icon")});
 
-    const auto items = loadLoginItems(source, &workspace);
+    auto items = loadLoginItems(source, &workspace);
     QStringList ids;
     for (const auto& i : items) ids.append(i.id);
-    EXPECT_EQ(ids, (QStringList{"com.example.sync", "com.example.off", "org.example.Helper", "org.example.SyncHelper",
-                                "org.example.Launcher"}));
-    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(ids, (QStringList{"com.example.sync", "com.example.off", "org.example.Helper", "at-spi-dbus-bus",
+                                "org.example.SyncHelper", "org.example.Launcher"}));
+    ASSERT_EQ(items.size(), 6u);
+    EXPECT_EQ(items[3].name, QStringLiteral("AT-SPI D-Bus Bus"));
+    items.erase(items.begin() + 3);
     EXPECT_EQ(items[0].name, QStringLiteral("Sync"));
     EXPECT_EQ(items[0].impact, StartupImpact::high);
     EXPECT_EQ(items[0].path, QStringLiteral("/folder/com.example.sync.plist"));

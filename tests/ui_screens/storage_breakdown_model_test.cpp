@@ -75,6 +75,42 @@ TEST(BreakdownSegments, LabelsAndColours)
     EXPECT_EQ(segments[2].tint, SegmentTint::free);
 }
 
+// The hint says what the scan could not read: the home itself, else folders below it, else (a report made without
+// access, before those figures were kept) the folders outside it; nothing when everything was read.
+TEST(BreakdownHint, SaysWhatCouldNotBeRead)
+{
+    DiskUsageReport r;
+    r.hadFullDiskAccess = true;
+    EXPECT_FALSE(unreadableHint(r));
+    r.hadFullDiskAccess = false;
+    EXPECT_EQ(unreadableHint(r), L10n::string(QStringLiteral("storage.breakdown.fdaHint")));
+    r.unreadableFolders = std::vector<QString>{"/h/a", "/h/b", "/h/c", "/h/d"};
+    r.unreadableCount = 7;
+    const auto folders = unreadableHint(r);
+    ASSERT_TRUE(folders);
+    EXPECT_TRUE(folders->contains("/h/a, /h/b, /h/c, …")) << folders->toStdString();
+    EXPECT_TRUE(folders->startsWith("7 ")) << folders->toStdString();
+    r.unreadableRoots = std::vector<QString>{"/h"};
+    const auto root = unreadableHint(r);
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(root->startsWith("/h could not be read")) << root->toStdString();
+    EXPECT_NE(*root, L10n::string(QStringLiteral("storage.breakdown.fdaHint")));
+}
+
+// Used is the volume's own figure: the part not measured is used less what was scanned, not size less available.
+TEST(BreakdownSegments, SystemAndOtherIsUsedLessScanned)
+{
+    DiskUsageReport r;
+    r.totalBytes = 1000;
+    r.freeBytes = 600;  // available to the user; 100 more are reserved for root
+    r.usedBytes = 300;
+    r.scannedBytes = 200;
+    r.categories[DiskCategory::other] = 200;
+    const auto segments = breakdownSegments(r, key);
+    const auto ids = idsAndBytes(segments);
+    EXPECT_EQ(ids, (std::vector<std::pair<QString, qint64>>{{"other", 200}, {"systemOther", 100}, {"free", 600}}));
+}
+
 TEST(CategoryBar, WidthsFollowTheBytes)
 {
     auto seg = [](qint64 b) { return BarSegment{"x", "x", b, SegmentTint::category, "000000"}; };

@@ -61,7 +61,9 @@ struct BreakdownViewFixture : ::testing::Test {
                                           &gate,
                                           reports,
                                           home,
-                                          [](const QString&) { return std::make_pair<qint64, qint64>(1000, 1000); },
+                                          [](const QString&) {
+                                              return VolumeSpace{1000, 0, 1000};
+                                          },
                                           {},
                                           [](const QString& k) { return k; }};
         store = std::make_unique<DiskUsageStore>(std::move(deps));
@@ -262,7 +264,9 @@ TEST_F(BreakdownViewFixture, ANameThatIsNotTextIsTrashedByItsOwnBytesAfterAReloa
                                           &gate,
                                           reports,
                                           home,
-                                          [](const QString&) { return std::make_pair<qint64, qint64>(1000, 1000); },
+                                          [](const QString&) {
+                                              return VolumeSpace{1000, 0, 1000};
+                                          },
                                           options,
                                           [](const QString& k) { return k; }};
         store = std::make_unique<DiskUsageStore>(std::move(deps));

@@ -103,9 +103,9 @@ TEST(StorageModelTest, DiskHealthStatusAndBarUseTheirOwnThresholds)
         {disk(0, 0), "storage.healthy", StorageTone::success, "storage.statusHealthy", StorageTone::primary, 0, 100, 0},
         {disk(-5, 10), "storage.healthy", StorageTone::success, "storage.statusHealthy", StorageTone::primary, 0, 100,
          0},
-        // More free than total (a bad reading): the fraction stays within the bar.
-        {disk(100, 300), "storage.healthy", StorageTone::success, "storage.statusHealthy", StorageTone::primary, -200,
-         300, 0},
+        // More free than total (a bad reading): nothing is used, and the figures stay within the bar.
+        {disk(100, 300), "storage.healthy", StorageTone::success, "storage.statusHealthy", StorageTone::primary, 0, 100,
+         0},
     };
     for (const Case& c : cases) {
         const DiskState s = diskState(c.disk);
@@ -136,6 +136,25 @@ TEST(StorageModelTest, TilesShowZeroAndEmptySubtitlesWithoutTelemetry)
     EXPECT_EQ(s.tiles[1].value, byteCount(380'000'000'000, ByteStyle::file, kUnitMB | kUnitGB));
     EXPECT_EQ(s.tiles[1].subtitle, fmt("storage.ofTotal", {L10n::arg(76)}));
     EXPECT_EQ(s.tiles[2].subtitle, fmt("storage.percentAvailable", {L10n::arg(24)}));
+}
+
+// A volume with blocks reserved for root (the machine this was measured on: 270.5 GB, 23.6 GB used, 79.1 GB
+// available to the user, df "23%"): used is the volume's own figure, the shares are df's, and the third tile is
+// the space available to the user.
+TEST(StorageModelTest, ReservedBlocksAreNeitherUsedNorFree)
+{
+    DiskTelemetry d = disk(270'553'174'016, 79'124'750'336);
+    d.usedBytes = 23'620'530'176;
+    const DiskState s = diskState(d);
+    EXPECT_EQ(s.tiles[0].value, byteCount(270'553'174'016, ByteStyle::file, kUnitMB | kUnitGB));
+    EXPECT_EQ(s.tiles[1].value, byteCount(23'620'530'176, ByteStyle::file, kUnitMB | kUnitGB));
+    EXPECT_EQ(s.tiles[1].subtitle, fmt("storage.ofTotal", {L10n::arg(22)}));  // 22.99 %, truncated as before
+    EXPECT_EQ(s.tiles[2].value, byteCount(79'124'750'336, ByteStyle::file, kUnitMB | kUnitGB));
+    EXPECT_EQ(s.tiles[2].subtitle, fmt("storage.percentAvailable", {L10n::arg(77)}));
+    EXPECT_EQ(s.tiles[2].titleKey, QStringLiteral("storage.free"));
+    EXPECT_EQ(L10n::string(QStringLiteral("storage.free")), QStringLiteral("Available"));
+    EXPECT_NEAR(s.usedFraction, 23'620'530'176.0 / (23'620'530'176.0 + 79'124'750'336.0), 1e-9);
+    EXPECT_EQ(s.health.labelKey, QStringLiteral("storage.healthy"));
 }
 
 TEST(StorageModelTest, ProfileContextComparesWholeGigabytesWithTheExpectation)

@@ -81,13 +81,39 @@ TEST_F(StorageViewTest, SafeGroupGoesToTheTrashThroughACleanupJob)
     EXPECT_EQ(world.jobs->jobs().front().state, JobState::completed);
     ASSERT_TRUE(test::pumpUntil([&] { return view->toast() != nullptr; }));
 
-    // Nothing is rescanned: a second clean finds the folders gone and reports them failed, without undo.
-    view->receipts().tap();
-    view->cleanGroup(group(CleanableCategory::caches));
-    test::pumpUntil([&] { return view->receipts().current().has_value(); });
-    ASSERT_TRUE(view->receipts().current());
-    EXPECT_EQ(view->receipts().current()->status, ActionReceiptStatus::failed);
-    EXPECT_FALSE(view->receipts().current()->undoAvailable);
+    // What moved leaves the list at once (no second clean of it can report "failed"), and a scan is asked for.
+    ASSERT_TRUE(
+        test::pumpUntil([&] { return !view->derivationPending() && !view->groupRow(CleanableCategory::caches); }));
+    for (const CleanableGroup& g : view->cleanableGroups()) EXPECT_NE(g.category, CleanableCategory::caches);
+    EXPECT_EQ(world.data.scanRequests, std::vector<bool>{true});
+    // Publications of the old measurement keep it off the list, until a scan that began after the move ends.
+    world.publishDisk();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view->refreshPending() && !view->derivationPending(); }));
+    EXPECT_FALSE(view->groupRow(CleanableCategory::caches));
+    world.data.setScanState(StorageScanState::scanning(QStringLiteral("s"), ScanPhase::fast, world.clock.now(), true));
+    world.data.setScanState(StorageScanState::completed(QStringLiteral("s"), world.clock.now()));
+    world.publishDisk();  // the folders were made again: the new measurement lists them
+    ASSERT_TRUE(test::pumpUntil([&] { return !view->refreshPending() && !view->derivationPending(); }));
+    EXPECT_TRUE(view->groupRow(CleanableCategory::caches));
+}
+
+// A clean whose folders could not be moved ends its job failed with the reason, never "Completed".
+TEST_F(StorageViewTest, ACleanThatFailedEndsItsJobFailed)
+{
+    CleanableGroup caches = group(CleanableCategory::caches);
+    for (const CleanableItem& item : caches.items) ASSERT_TRUE(QDir(item.path).removeRecursively());
+    view->cleanGroup(caches);
+    const auto receipt = waitForReceipt();
+    ASSERT_TRUE(receipt);
+    EXPECT_EQ(receipt->status, ActionReceiptStatus::failed);
+    ASSERT_FALSE(world.jobs->jobs().empty());
+    const Job& job = world.jobs->jobs().front();
+    EXPECT_EQ(job.state, JobState::failed);
+    ASSERT_TRUE(job.error);
+    EXPECT_TRUE(job.error->startsWith(QStringLiteral("Nothing done: all 2 items failed"))) << job.error->toStdString();
+    EXPECT_TRUE(job.error->contains(caches.items[0].name));
+    // Nothing moved: the list keeps what it has.
+    EXPECT_TRUE(view->groupRow(CleanableCategory::caches));
 }
 
 // A cache folder that became a link to a folder elsewhere goes as the link: the receipt counts what moved (the

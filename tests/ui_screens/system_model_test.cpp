@@ -88,6 +88,31 @@ TEST(SystemModelTest, StatusTextAndColourFollowTwoRules)
         EXPECT_EQ(systemStatusText(c.thermal, c.battery), tr(c.text)) << c.text;
         EXPECT_EQ(systemStatusTint(c.thermal, c.battery), c.tint) << c.text;
     }
+
+    // The header never says "Optimal" above a security section at risk or asking for attention.
+    struct SecurityCase {
+        ThermalLevel thermal;
+        std::optional<BatteryTelemetry> battery;
+        std::optional<SecurityOverallStatus> security;
+        const char* text;
+        SystemTint tint;
+    } securityCases[] = {
+        {ThermalLevel::nominal, std::nullopt, SecurityOverallStatus::atRisk, "system.status.atRisk", SystemTint::error},
+        {ThermalLevel::nominal, battery(50, 90), SecurityOverallStatus::attention, "system.status.review",
+         SystemTint::warning},
+        {ThermalLevel::nominal, battery(50, 70), SecurityOverallStatus::atRisk, "system.status.atRisk",
+         SystemTint::error},
+        {ThermalLevel::elevated, std::nullopt, SecurityOverallStatus::atRisk, "system.status.warm", SystemTint::error},
+        {ThermalLevel::nominal, std::nullopt, SecurityOverallStatus::protected_, "system.status.optimal",
+         SystemTint::success},
+        {ThermalLevel::nominal, std::nullopt, SecurityOverallStatus::unknown, "system.status.optimal",
+         SystemTint::success},
+        {ThermalLevel::nominal, std::nullopt, std::nullopt, "system.status.optimal", SystemTint::success},
+    };
+    for (const SecurityCase& c : securityCases) {
+        EXPECT_EQ(systemStatusText(c.thermal, c.battery, c.security), tr(c.text)) << c.text;
+        EXPECT_EQ(systemStatusTint(c.thermal, c.battery, c.security), c.tint) << c.text;
+    }
     using O = SecurityOverallStatus;
     const auto protectedStatus = std::optional(O::protected_);
     EXPECT_EQ(systemSummaryText(std::nullopt, protectedStatus), tr("system.summary.allProtected"));
@@ -322,7 +347,10 @@ TEST(SystemModelTest, EstimatedReadingChipTagAndLevelTable)
     for (const Case& c : cases) {
         const auto texts = estimatedThermalTexts(c.level);
         EXPECT_EQ(texts.symbol, c.symbol);
-        EXPECT_EQ(texts.title, tr(c.title));
+        // No temperature was read: the title is marked as an estimate, and the description says what it rests on.
+        EXPECT_EQ(texts.title, L10n::format(QStringLiteral("system.thermal.estimatedTitle"), {L10n::arg(tr(c.title))}));
+        EXPECT_TRUE(texts.title.endsWith(QStringLiteral("(estimated)"))) << texts.title.toStdString();
+        EXPECT_FALSE(texts.description.contains(QStringLiteral("Temperatures are"))) << texts.description.toStdString();
         EXPECT_EQ(texts.cooling, tr(c.cooling));
         EXPECT_EQ(texts.recommendation.has_value(), c.rec.has_value());
         if (c.rec) {

@@ -6,6 +6,8 @@
 #include "ui/screens/system/battery_widgets.h"
 #include "ui/screens/system/performance_view.h"
 #include "ui/screens/system/system_view.h"
+#include "telemetry/linux/thermal_sensors.h"
+#include "telemetry/smc/smc_thermal_monitor.h"
 
 #include "tests/ui_screens/screen_fixture_data.h"
 #include "tests/ui_screens/system_fixtures.h"
@@ -196,6 +198,38 @@ TEST(SystemViewTest, SecurityRunsOncePerScreenAndShowsItsResult)
     test::pumpFor(20);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(findNamed<DSSecuritySection>(&view, "securityResult"), section);
+}
+
+// One verdict per screen: the header follows the security section when it is at risk, and a thermal state that was
+// only estimated (no sensor read) says so, with no temperature anywhere.
+TEST(SystemViewTest, HeaderAgreesWithSecurityAndAnEstimateIsMarked)
+{
+    test::ScreenWorld world;
+    std::function<void(SecurityStatus)> pending;
+    SystemView view(
+        world.environment(), [&](std::function<void(SecurityStatus)> done) { pending = std::move(done); },
+        ChipType::unknown);
+    view.resize(900, 1600);
+    world.data.setSnapshots(
+        {{Domain::energy, energyFromThermal(thermalEstimate(ProcessThermalState::fair, ChipType::unknown))}});
+    view.show();
+    test::pumpFor(20);
+    auto* pill = findNamed<DSText>(&view, "statusText");
+    EXPECT_EQ(pill->text(), L10n::string("system.status.optimal"));
+    ASSERT_TRUE(pending);
+    SecurityStatus atRisk = unknownStatus();
+    atRisk.features.front().state = FeatureState::inactive;
+    atRisk.features.front().technicalName = QStringLiteral("System Integrity Protection");
+    atRisk.overallStatus = SecurityOverallStatus::atRisk;
+    pending(atRisk);
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    EXPECT_EQ(pill->text(), L10n::string("system.status.atRisk"));
+
+    EXPECT_TRUE(findNamed<QWidget>(&view, "estimatedThermal")->isVisible());
+    const QString title = findNamed<DSText>(&view, "estimatedTitle")->text();
+    EXPECT_TRUE(title.contains("estimated")) << title.toStdString();
+    for (const DSText* text : view.findChildren<DSText*>())
+        EXPECT_FALSE(text->isVisible() && text->text().contains(QStringLiteral("°C"))) << text->text().toStdString();
 }
 
 TEST(SystemViewTest, SectionsFollowTheSnapshots)

@@ -34,6 +34,19 @@ TEST(VolumeCards, BadgesCapacityAndBar)
     }
     EXPECT_EQ(capacityText(vol(2'000'000'000, 3'000'000'000)), "0 bytes / 2 GB");
     EXPECT_EQ(capacityText(vol(2'000'000'000, 500'000'000)), "1.5 GB / 2 GB");
+
+    // Blocks reserved for root are neither used nor free: the volume's own used figure and df's share.
+    VolumeInfo reserved = vol(2'000'000'000, 500'000'000);
+    reserved.usedBytes = 1'400'000'000;
+    EXPECT_EQ(capacityText(reserved), "1.4 GB / 2 GB");
+    EXPECT_DOUBLE_EQ(usedFraction(reserved), 1.4 / 1.9);
+    const auto back = VolumeInfo::fromJson(reserved.toJson());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->usedBytes, 1'400'000'000);
+    QJsonObject old = reserved.toJson();
+    old.remove("usedBytes");  // a file written before the used figure was kept
+    ASSERT_TRUE(VolumeInfo::fromJson(old));
+    EXPECT_EQ(VolumeInfo::fromJson(old)->used(), 1'500'000'000);
 }
 
 TEST(VolumeCards, LargestItemsAndStatus)

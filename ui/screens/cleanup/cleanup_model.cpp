@@ -161,7 +161,7 @@ LocationInfo locationInfo(LeftoverLocationType type)
     case LeftoverLocationType::applicationSupport:
         return {QStringLiteral("folder.fill"), QStringLiteral("Application Data"), QStringLiteral("Review"),
                 palette::orange, review};
-    case LeftoverLocationType::preferences:
+    case LeftoverLocationType::preferences:  // needsManualReview
         return {QStringLiteral("gearshape.fill"), QStringLiteral("Settings"), QStringLiteral("Manual"), palette::red,
                 QStringLiteral("User preferences. Only delete if you're sure.")};
     case LeftoverLocationType::caches:

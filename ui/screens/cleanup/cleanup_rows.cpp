@@ -425,6 +425,19 @@ LeftoverGroupRow::LeftoverGroupRow(QWidget* parent) : QWidget(parent)
     auto* listColumn = makeColumn(0, QMargins(48, 0, 0, 0));
     list_->setLayout(listColumn);
     items_ = std::make_unique<KeyedRows<QString, ItemDetailRow>>(listColumn);
+    // The user's own settings: listed apart, below a caption, never part of what is safe to remove.
+    manualBox_ = new QWidget(list_);
+    manualBox_->setObjectName(QStringLiteral("leftoverManualItems"));
+    auto* manualColumn = makeColumn(0);
+    manualBox_->setLayout(manualColumn);
+    auto* caption = makeText(l10n("leftovers.actByHand"), DSFont::caption(), token(&DSColors::error), manualBox_);
+    caption->setObjectName(QStringLiteral("leftoverManualCaption"));
+    caption->setContentsMargins(0, 8, 16, 4);
+    manualColumn->addWidget(caption);
+    auto* manualRows = makeColumn(0);
+    manualColumn->addLayout(manualRows);
+    manualItems_ = std::make_unique<KeyedRows<QString, ItemDetailRow>>(manualRows);
+    listColumn->addWidget(manualBox_);
     column->addWidget(list_);
     divider_ = makeDivider(this);
     column->addWidget(divider_);
@@ -457,21 +470,29 @@ void LeftoverGroupRow::fill(const LeftoverGroup& group, bool isExpanded, const L
         lastUsed_->setText(L10n::format(QStringLiteral("leftovers.lastUsed"), {L10n::arg(relativeAge(*last, now))}));
     lastUsed_->setVisible(last.has_value());
     size_->setText(group.formattedSize());
-    const SelectionState state = selectionState(group.items, selected);
+    std::vector<OrphanLeftover> withApp, byHand;
+    for (const OrphanLeftover& item : group.items)
+        (needsManualReview(item.locationType) ? byHand : withApp).push_back(item);
+    // The application's select button covers what can go with it; the items to act on by hand are not among them.
+    const SelectionState state = selectionState(withApp, selected);
     selectSymbol_->setSymbolName(selectionSymbol(state));
     selectSymbol_->setColorRole(state == SelectionState::none ? token(&DSColors::textSecondary)
                                                               : token(&DSColors::primary));
 
     list_->setVisible(isExpanded);
     if (isExpanded) {
-        items_->sync(
-            group.items, [](const OrphanLeftover& l) { return l.id; },
-            [this](const OrphanLeftover&) { return new ItemDetailRow(list_); },
-            [this, &selected, &home](ItemDetailRow* row, const OrphanLeftover& item, std::size_t) {
-                row->fill(item, selected.count(item) != 0, true, home, [this, item] {
-                    if (actions_.toggleSelect) actions_.toggleSelect(item);
-                });
+        const auto fillRow = [this, &selected, &home](ItemDetailRow* row, const OrphanLeftover& item, std::size_t) {
+            row->fill(item, selected.count(item) != 0, true, home, [this, item] {
+                if (actions_.toggleSelect) actions_.toggleSelect(item);
             });
+        };
+        items_->sync(
+            withApp, [](const OrphanLeftover& l) { return l.id; },
+            [this](const OrphanLeftover&) { return new ItemDetailRow(list_); }, fillRow);
+        manualItems_->sync(
+            byHand, [](const OrphanLeftover& l) { return l.id; },
+            [this](const OrphanLeftover&) { return new ItemDetailRow(manualBox_); }, fillRow);
+        manualBox_->setVisible(!byHand.empty());
     }
 }
 

@@ -169,7 +169,14 @@ public:
     ScreenBox* chevron() const { return chevron_; }
     ScreenBox* selectButton() const { return select_; }
     QString selectSymbol() const;
-    ItemDetailRow* itemRow(const QString& id) const { return items_->widget(id); }
+    // An item's row, among those selected with the application or those to act on by hand.
+    ItemDetailRow* itemRow(const QString& id) const
+    {
+        ItemDetailRow* row = items_->widget(id);
+        return row ? row : manualItems_->widget(id);
+    }
+    // True when the item is listed apart, as one to act on by hand.
+    bool listsApart(const QString& id) const { return manualItems_->widget(id) != nullptr; }
     bool isExpanded() const { return expanded_; }
 
 private:
@@ -186,6 +193,8 @@ private:
     QWidget* list_;
     QWidget* divider_;
     std::unique_ptr<KeyedRows<QString, ItemDetailRow>> items_;
+    QWidget* manualBox_;
+    std::unique_ptr<KeyedRows<QString, ItemDetailRow>> manualItems_;
     LeftoverRowActions actions_;
     bool expanded_ = false;
 };

@@ -2,26 +2,17 @@
 
 #include "core/format.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tc {
 
-std::optional<double> cpuLoadPercent(double load1, qint64 cores)
+std::optional<double> cpuUsePercent(const CPUTelemetry& cpu)
 {
-    if (cores <= 0) return std::nullopt;
-    const double percent = load1 * 100.0 / double(cores);
-    if (!std::isfinite(percent)) return std::nullopt;
-    return percent;
+    if (!cpu.busyPercent || !std::isfinite(*cpu.busyPercent)) return std::nullopt;
+    return std::clamp(*cpu.busyPercent, 0.0, 100.0);
 }
 
-std::optional<double> cpuLoadPercentOfPerCore(const QString& perCore)
-{
-    bool ok = false;
-    const double value = perCore.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value * 100.0)) return std::nullopt;
-    return value * 100.0;
-}
-
-QString cpuLoadPercentText(double percent) { return fmt::fixed(percent, 0) + QLatin1Char('%'); }
+QString cpuUsePercentText(double percent) { return fmt::fixed(percent, 0) + QLatin1Char('%'); }
 
 }  // namespace tc

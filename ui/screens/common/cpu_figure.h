@@ -1,8 +1,11 @@
 #pragma once
 
-// The one CPU figure the screens show: the one-minute load as a share of the processors' capacity (the load per
-// core, as a percentage), so the dashboard, the performance and the applications screens say the same thing the
-// same way. Load averages themselves appear only where they are labelled as such (the CPU domain's details).
+// The one CPU figure the screens show: the share of processor time spent busy over the last refresh interval (busy
+// / total time of /proc/stat, as top and mpstat give it), so the dashboard, the performance and the applications
+// screens and the tray say the same thing the same way. Load averages are no share of time: they appear only
+// labelled as load.
+
+#include "telemetry/records/snapshot_records.h"
 
 #include <QString>
 
@@ -10,11 +13,9 @@
 
 namespace tc {
 
-// load1 / cores x 100; none without cores or when the result is not finite.
-std::optional<double> cpuLoadPercent(double load1, qint64 cores);
-// From the load per core as a CPU report writes it ("0.57"); none when it is no finite number.
-std::optional<double> cpuLoadPercentOfPerCore(const QString& perCore);
+// The busy share in percent (0...100); none when it was not measured or is not finite.
+std::optional<double> cpuUsePercent(const CPUTelemetry& cpu);
 // "57%" (whole percent).
-QString cpuLoadPercentText(double percent);
+QString cpuUsePercentText(double percent);
 
 }  // namespace tc

@@ -249,8 +249,8 @@ ApplicationsModel ApplicationsModel::build(const ApplicationsInput& in)
 
     m.cpuValueText = dash();
     m.cpuLoadTint = StatusTint::textSecondary;
-    if (const auto x = in.cpu ? cpuLoadPercent(in.cpu->load1, in.cpu->coreCount) : std::nullopt) {
-        m.cpuValueText = cpuLoadPercentText(*x);
+    if (const auto x = in.cpu ? cpuUsePercent(*in.cpu) : std::nullopt) {
+        m.cpuValueText = cpuUsePercentText(*x);
         m.cpuLoadTint = *x < 50 ? StatusTint::success : *x < 80 ? StatusTint::warning : StatusTint::error;
     }
 

@@ -80,13 +80,15 @@ std::optional<QString> metricValue(const DomainReport* report, const QString& ti
 
 namespace {
 
-// The CPU figure of a CPU report: its load per core as a share of the processors' capacity ("57%").
-std::optional<QString> cpuLoadText(const DomainReport* cpu)
+// The CPU figure of a CPU report: the busy share of its "CPU use" metric ("CPU 57%"); without one, the one-minute
+// load average, labelled as load ("Load 1.19").
+std::optional<QString> cpuFigureText(const DomainReport* cpu)
 {
-    const auto perCore = metricValue(cpu, QStringLiteral("diag.cpu.loadPerCore"));
-    const auto percent = perCore ? cpuLoadPercentOfPerCore(*perCore) : std::nullopt;
-    if (!percent) return std::nullopt;
-    return cpuLoadPercentText(*percent);
+    if (const auto use = metricValue(cpu, QStringLiteral("diag.cpu.usage")))
+        return L10n::format(QStringLiteral("dashboard.cpuLoadAvg"), {L10n::arg(*use)});
+    if (const auto load = metricValue(cpu, QStringLiteral("diag.cpu.loadAvg1m")))
+        return L10n::format(QStringLiteral("dashboard.loadAvg"), {L10n::arg(*load)});
+    return std::nullopt;
 }
 
 }  // namespace
@@ -181,8 +183,7 @@ PrimaryFocus primaryFocus(const std::vector<DomainReport>& reports)
     const DomainReport* cpu = firstReport(reports, Domain::cpu);
     const DomainReport* memory = firstReport(reports, Domain::memory);
     if (disk && !disk->metrics.empty()) parts << l10n("nav.storage") + QLatin1Char(' ') + firstMetricValue(disk);
-    if (const auto load = cpuLoadText(cpu))
-        parts << L10n::format(QStringLiteral("dashboard.cpuLoadAvg"), {L10n::arg(*load)});
+    if (const auto figure = cpuFigureText(cpu)) parts << *figure;
     if (memory && !memory->metrics.empty()) parts << QStringLiteral("RAM ") + firstMetricValue(memory);
     focus.subtitle = parts.isEmpty() ? l10n("dashboard.allGood") : parts.join(QStringLiteral(" · "));
     return focus;
@@ -209,9 +210,7 @@ std::vector<QuickAction> quickActions(const std::vector<DomainReport>& reports)
     list.push_back({QStringLiteral("externaldrive"), l10n("nav.storage"),
                     metricValue(disk, QStringLiteral("diag.disk.freeSpace")).value_or(dash), statusTint(statusOf(disk)),
                     SidebarItem::storage});
-    const auto load = cpuLoadText(cpu);
-    list.push_back({QStringLiteral("speedometer"), l10n("nav.performance"),
-                    load ? L10n::format(QStringLiteral("dashboard.cpuLoadAvg"), {L10n::arg(*load)}) : dash,
+    list.push_back({QStringLiteral("speedometer"), l10n("nav.performance"), cpuFigureText(cpu).value_or(dash),
                     statusTint(combinedCpuMemoryStatus(statusOf(cpu), statusOf(memory))), SidebarItem::performance});
     list.push_back(
         {QStringLiteral("square.grid.2x2"), l10n("nav.applications"),

@@ -165,7 +165,7 @@ CertaintyInfo certaintyInfo(DiagnosticCertainty certainty)
                 QColor(0xFF, 0x95, 0x00)};
     case DiagnosticCertainty::none: break;
     }
-    return {QStringLiteral("xmark.circle.fill"), QStringLiteral("status.noData"), QColor(0x8E, 0x8E, 0x93)};
+    return {QStringLiteral("xmark.circle.fill"), QStringLiteral("insights.certaintyUnknown"), QColor(0x8E, 0x8E, 0x93)};
 }
 
 QString freedSpaceText(double gigabytes)

@@ -94,10 +94,11 @@ bool showsSnapshotLine(const OnboardingState& state);
 QString snapshotText(const OnboardingState& state);
 
 // What the machine snapshot read: the number of running applications with the regular activation
-// policy, and the home volume's available bytes (none when the query failed).
+// policy, the home volume's available bytes (none when the query failed) and whether the home folder can be listed.
 struct MachineSnapshot {
     int regularApps = 0;
     std::optional<qint64> availableBytes;
+    std::optional<bool> homeReadable;  // whether the home folder can be listed; none when not asked
 };
 // Applies a snapshot: the count always, the free space only when it was read.
 void applySnapshot(OnboardingState& state, const MachineSnapshot& snapshot);

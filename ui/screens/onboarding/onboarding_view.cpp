@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "platform/thread_pool.h"
 #include "platform/workspace.h"
+#include "core/permissions/permission_platform.h"
 #include "storage/disk_usage/disk_usage_roots.h"
 #include "telemetry/workspace/desktop_workspace.h"
 #include "ui/design/primitives.h"
@@ -54,14 +55,16 @@ OnboardingView::SnapshotReader OnboardingView::machineReader(const Workspace* wo
         }
         // statvfs answers (0, 0) when it fails: a volume of no size is no answer. Linux has no figure of the
         // space available "for important usage"; the space free for unprivileged users stands for it.
-        const auto [size, available] = homeVolumeCapacity(home);
-        if (size > 0) snapshot.availableBytes = available;
+        const VolumeSpace space = homeVolumeCapacity(home);
+        if (space.totalBytes > 0) snapshot.availableBytes = space.availableBytes;
+        // Access to the user's files is the home folder's own permission here: granted when it can be listed.
+        snapshot.homeReadable = canListFolder(home);
         return snapshot;
     };
 }
 
 OnboardingView::OnboardingView(const ScreenEnvironment& env, std::function<void()> onFinish, QWidget* parent)
-    : QWidget(parent), env_(env), onFinish_(std::move(onFinish)),
+    : QWidget(parent), env_(env), onFinish_(std::move(onFinish)), home_(Paths::system().home()),
       flow_(env.clock ? *env.clock : Clock::system(),
             [this](Change change, Animation animation) { applyState(change, animation); })
 {
@@ -147,11 +150,13 @@ void OnboardingView::buildStep2()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // Where the system has no access gate for files (no Full Disk Access page to open), the application already
-    // reads every file its user can: the step says access is granted and its button ends the guide.
+    // Where the system has no access gate for files (no Full Disk Access page to open), the application reads every
+    // file its user can: access is granted when the home folder can be listed, and the button ends the guide. A
+    // home folder that cannot be listed is not granted: the step says so, and its button checks again.
     DSUrlOpening* opener = env_.urlOpener ? env_.urlOpener : &DSUrlOpening::standard();
     const std::optional<QString> noGate = opener->unavailableReason(kFullDiskAccessAddress);
-    accessGranted_ = noGate.has_value();
+    homeUnreadable_ = noGate.has_value() && homeReadable_ == false;
+    accessGranted_ = noGate.has_value() && !homeUnreadable_;
 
     // Heading.
     const QString headingSymbol =
@@ -165,8 +170,11 @@ void OnboardingView::buildStep2()
     title->setTextAlignment(Qt::AlignHCenter);
     column->addWidget(title);
     column->addSpacing(12);
-    auto* desc = new DSText(l10n(accessGranted_ ? "onboarding.accessGrantedDesc" : "onboarding.unlockDesc"),
-                            DSFont::system(15), token(&DSColors::textSecondary), step2Content_);
+    const QString description = accessGranted_ ? l10n("onboarding.accessGrantedDesc")
+                                : homeUnreadable_
+                                    ? L10n::format(QStringLiteral("onboarding.homeUnreadableDesc"), {L10n::arg(home_)})
+                                    : l10n("onboarding.unlockDesc");
+    auto* desc = new DSText(description, DSFont::system(15), token(&DSColors::textSecondary), step2Content_);
     desc->setObjectName(QStringLiteral("accessDescription"));
     desc->setTextAlignment(Qt::AlignHCenter);
     column->addWidget(desc);
@@ -208,6 +216,10 @@ void OnboardingView::buildStep2()
         openSettings_ =
             new GradientButton(l10n("onboarding.getStarted"), QStringLiteral("checkmark"), 280, step2Content_);
         connect(openSettings_, &DSClickable::clicked, this, &OnboardingView::completeOnboarding);
+    } else if (homeUnreadable_) {
+        openSettings_ =
+            new GradientButton(l10n("onboarding.checkAgain"), QStringLiteral("arrow.clockwise"), 280, step2Content_);
+        connect(openSettings_, &DSClickable::clicked, this, &OnboardingView::takeMachineSnapshot);
     } else {
         openSettings_ =
             new GradientButton(l10n("onboarding.openSystemSettings"), QStringLiteral("gear"), 280, step2Content_);
@@ -238,6 +250,15 @@ void OnboardingView::buildStep2()
     layoutStep2();
 }
 
+void OnboardingView::rebuildStep2()
+{
+    delete std::exchange(step2_, nullptr);
+    openSettings_ = nullptr;
+    skip_ = nullptr;
+    buildStep2();
+    placePages();
+}
+
 void OnboardingView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -249,7 +270,7 @@ void OnboardingView::showEvent(QShowEvent* event)
 
 void OnboardingView::takeMachineSnapshot()
 {
-    SnapshotReader read = reader_ ? reader_ : machineReader(env_.workspace, Paths::system().home());
+    SnapshotReader read = reader_ ? reader_ : machineReader(env_.workspace, home_);
     const quint64 generation = ++snapshotGeneration_;
     QPointer<OnboardingView> guard(this);
     dispatchGlobal(QoS::userInitiated, [guard, generation, read = std::move(read)] {
@@ -257,6 +278,10 @@ void OnboardingView::takeMachineSnapshot()
         MainExecutor::post([guard, generation, snapshot] {
             if (!guard || guard->snapshotGeneration_ != generation) return;
             applySnapshot(guard->flow_.mutableState(), snapshot);
+            if (snapshot.homeReadable && snapshot.homeReadable != guard->homeReadable_) {
+                guard->homeReadable_ = snapshot.homeReadable;
+                if (guard->step2_) guard->rebuildStep2();
+            }
             guard->snapshot_->setText(snapshotText(guard->flow_.state()));
             guard->snapshot_->setVisible(showsSnapshotLine(guard->flow_.state()));
             guard->layoutStep1();

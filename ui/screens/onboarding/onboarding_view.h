@@ -79,11 +79,13 @@ private:
     void layoutStep2();
     void placePages();
     void takeMachineSnapshot();
+    void rebuildStep2();
     void applyState(onboarding::Change change, onboarding::Animation animation);
     void hoverContinue(bool inside);
 
     ScreenEnvironment env_;
     std::function<void()> onFinish_;
+    QString home_;
     SnapshotReader reader_;
     onboarding::OnboardingFlow flow_;
     quint64 snapshotGeneration_ = 0;
@@ -100,6 +102,8 @@ private:
     onboarding::GradientButton* openSettings_ = nullptr;
     QWidget* skip_ = nullptr;
     bool accessGranted_ = false;
+    bool homeUnreadable_ = false;       // no access gate, and the home folder cannot be listed
+    std::optional<bool> homeReadable_;  // from the latest machine snapshot
 
     QGraphicsOpacityEffect* step1Fade_ = nullptr;
     QGraphicsOpacityEffect* step2PageFade_ = nullptr;

@@ -127,7 +127,9 @@ std::vector<LoginItem> loadLoginItems(const StartupSource& source, const Workspa
         if (!label) continue;
         LoginItem item;
         item.id = *label;
-        item.name = displayNameForLabel(*label);
+        // The entry's own name, as the desktop shows it; a name made from the label only where it has none.
+        const auto name = textValue(file.dictionary, "Name");
+        item.name = name && !name->trimmed().isEmpty() ? *name : displayNameForLabel(*label);
         item.path = file.path;
         item.isEnabled = !boolValue(file.dictionary, "Disabled").value_or(false);
         item.impact = estimateImpact(file.dictionary);

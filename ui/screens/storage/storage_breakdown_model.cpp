@@ -66,7 +66,7 @@ std::vector<BarSegment> breakdownSegments(const DiskUsageReport& report, const T
     std::stable_sort(out.begin(), out.end(),
                      [](const BarSegment& a, const BarSegment& b) { return a.bytes > b.bytes; });
 
-    const qint64 used = saturatingSub(report.totalBytes, report.freeBytes);
+    const qint64 used = report.used();
     const qint64 systemOther = saturatingSub(used, report.scannedBytes);
     if (systemOther > 0)
         out.push_back({QStringLiteral("systemOther"),
@@ -81,6 +81,25 @@ std::vector<BarSegment> breakdownSegments(const DiskUsageReport& report, const T
                        SegmentTint::free,
                        {}});
     return out;
+}
+
+std::optional<QString> unreadableHint(const DiskUsageReport& report, const Text& text)
+{
+    if (report.unreadableRoots && !report.unreadableRoots->empty()) {
+        const QStringList roots(report.unreadableRoots->begin(), report.unreadableRoots->end());
+        return L10n::format(QStringLiteral("storage.breakdown.rootUnreadable"),
+                            {L10n::arg(roots.join(QStringLiteral(", ")))});
+    }
+    if (report.unreadableCount && *report.unreadableCount > 0) {
+        const std::vector<QString> listed = report.unreadableFolders.value_or(std::vector<QString>());
+        const QStringList folders(listed.begin(), listed.end());
+        QString names = folders.mid(0, 3).join(QStringLiteral(", "));
+        if (*report.unreadableCount > 3) names += QStringLiteral(", …");
+        return L10n::format(QStringLiteral("storage.breakdown.foldersUnreadable"),
+                            {L10n::arg(*report.unreadableCount), L10n::arg(names)});
+    }
+    if (!report.hadFullDiskAccess) return lookup(text, QStringLiteral("storage.breakdown.fdaHint"));
+    return std::nullopt;
 }
 
 std::vector<double> categoryBarWidths(const std::vector<BarSegment>& segments, double width)

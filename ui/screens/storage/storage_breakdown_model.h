@@ -52,6 +52,12 @@ QString expandButtonTitle(std::size_t count, bool expanded);
 // Byte counts in decimal units, MB and GB only.
 QString breakdownSizeText(qint64 bytes);
 
+// What the scan could not read, for the hint above the breakdown; none when it read everything it was asked to:
+// a start folder that could not be read ("… could not be read, so nothing in it was measured"), else the folders
+// below one that could not be read (their number and the first three), else, for a report without those figures
+// made without access, the folders outside the home.
+std::optional<QString> unreadableHint(const DiskUsageReport& report, const Text& text = {});
+
 enum class BodyState { scanning, empty, report };
 BodyState bodyState(bool isScanning, bool hasReport);
 // The header button's key: "common.cancel", "storage.breakdown.scan" or "storage.breakdown.rescan".

@@ -304,11 +304,13 @@ StorageBreakdownView::StorageBreakdownView(BreakdownServices services, QWidget* 
         hint->setLayout(row);
         row->addWidget(new DSSymbol(QStringLiteral("lock.shield"), 14, token(&DSColors::warning), hint), 0,
                        Qt::AlignVCenter);
-        row->addWidget(
-            makeText(l10n("storage.breakdown.fdaHint"), DSFont::small(), token(&DSColors::textSecondary), hint), 1,
-            Qt::AlignVCenter);
+        fdaHintText_ =
+            named(makeText(l10n("storage.breakdown.fdaHint"), DSFont::small(), token(&DSColors::textSecondary), hint),
+                  QStringLiteral("breakdownFdaHintText"));
+        row->addWidget(fdaHintText_, 1, Qt::AlignVCenter);
         auto* open =
             named(smallButton(l10n("notifications.openSystemSettings"), hint), QStringLiteral("breakdownFdaButton"));
+        fdaButton_ = open;
         row->addWidget(open, 0, Qt::AlignVCenter);
         connect(open, &QPushButton::clicked, this, &StorageBreakdownView::askFullDiskAccess);
     }
@@ -390,7 +392,11 @@ void StorageBreakdownView::refresh()
     scanningCard_->setVisible(state == BodyState::scanning);
     emptyCard_->setVisible(state == BodyState::empty);
     const bool showReport = state == BodyState::report;
-    fdaHint_->setVisible(showReport && !store.report()->hadFullDiskAccess);
+    // What the scan could not read, in its own words (the home itself, folders below it, or what lies outside it).
+    const std::optional<QString> unreadable = showReport ? unreadableHint(*store.report()) : std::nullopt;
+    fdaHint_->setVisible(unreadable.has_value());
+    if (unreadable) fdaHintText_->setText(*unreadable);
+    fdaButton_->setVisible(showReport && !store.report()->hadFullDiskAccess);
     categoryCard_->setVisible(showReport);
     folders_->box->setVisible(showReport);
     files_->box->setVisible(showReport);

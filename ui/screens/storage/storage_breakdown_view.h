@@ -131,6 +131,8 @@ private:
     QWidget* scanningCard_ = nullptr;
     QWidget* emptyCard_ = nullptr;
     QWidget* fdaHint_ = nullptr;
+    DSText* fdaHintText_ = nullptr;
+    QWidget* fdaButton_ = nullptr;
     QWidget* categoryCard_ = nullptr;
     CategoryBarView* bar_ = nullptr;
     struct LegendRow;

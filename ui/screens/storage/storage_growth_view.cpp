@@ -493,6 +493,9 @@ void StorageGrowthView::showHistory()
     deps.capacity = [fileSystem = growth_.fileSystem](const QString& home) -> std::optional<qint64> {
         const auto capacity = fileSystem ? fileSystem(home) : std::nullopt;
         if (!capacity) return std::nullopt;
+        // The space the user can reach (used now plus free now): used then = that less what was free then, as df
+        // counts it (blocks reserved for root are neither).
+        if (capacity->usedBytes) return *capacity->usedBytes + capacity->freeBytes;
         return capacity->totalBytes;
     };
     auto* sheet = new StorageHistorySheet(std::move(deps), window());

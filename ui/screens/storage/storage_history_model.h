@@ -41,7 +41,8 @@ public:
     struct Dependencies {
         StorageGrowthTracker* tracker = nullptr;  // required; outlives the model
         QString home;
-        // Total bytes of the file system holding home; none when it cannot be read. Called off the main thread.
+        // The bytes of the file system holding home that the user can reach (used + available, as df counts them);
+        // a past entry's used space is that less its free bytes. None when it cannot be read. Off the main thread.
         std::function<std::optional<qint64>(const QString& home)> capacity;
         QDateTime now;  // empty: the current time
     };

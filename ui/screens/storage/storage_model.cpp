@@ -76,10 +76,51 @@ std::vector<DetectedWorkflow> detectedWorkflowsOf(const std::optional<DiskTeleme
     return out;
 }
 
+QStringList movedPaths(const ActionReceipt& receipt)
+{
+    QStringList out;
+    for (const ReceiptItem& item : receipt.itemsAffected)
+        if (item.status == ReceiptItemStatus::processed && item.path && !item.path->isEmpty()) out << *item.path;
+    return out;
+}
+
+std::optional<DiskTelemetry> withoutMoved(std::optional<DiskTelemetry> disk, const QStringList& moved)
+{
+    if (!disk || moved.isEmpty()) return disk;
+    const auto gone = [&moved](const QString& path) {
+        return std::any_of(moved.begin(), moved.end(),
+                           [&path](const QString& m) { return path == m || path.startsWith(m + QLatin1Char('/')); });
+    };
+    const auto keepFolders = [&gone](std::vector<FolderSize>& folders) {
+        folders.erase(
+            std::remove_if(folders.begin(), folders.end(), [&gone](const FolderSize& f) { return gone(f.path); }),
+            folders.end());
+    };
+    keepFolders(disk->largestFolders);
+    for (auto& [category, folders] : disk->categorizedFolders) keepFolders(folders);
+    std::vector<DetectedWorkflowRef> workflows;
+    for (const DetectedWorkflowRef& ref : disk->detectedWorkflows) {
+        if (!ref) continue;
+        const bool touched = std::any_of(ref->sources.begin(), ref->sources.end(),
+                                         [&gone](const DetectedWorkflowSource& s) { return gone(s.path); });
+        if (!touched) {
+            workflows.push_back(ref);
+            continue;
+        }
+        auto copy = std::make_shared<DetectedWorkflow>(*ref);
+        copy->sources.erase(std::remove_if(copy->sources.begin(), copy->sources.end(),
+                                           [&gone](const DetectedWorkflowSource& s) { return gone(s.path); }),
+                            copy->sources.end());
+        if (!copy->sources.empty()) workflows.push_back(std::move(copy));
+    }
+    disk->detectedWorkflows = std::move(workflows);
+    return disk;
+}
+
 std::optional<double> freeShare(const std::optional<DiskTelemetry>& disk)
 {
     if (!disk || disk->totalBytes <= 0) return std::nullopt;
-    const double share = double(disk->freeBytes) / double(disk->totalBytes);
+    const double share = disk->freeShare();
     if (!std::isfinite(share)) return std::nullopt;
     return share;
 }
@@ -118,8 +159,7 @@ DiskState diskState(const std::optional<DiskTelemetry>& disk)
     }
     const qint64 total = disk ? disk->totalBytes : 0;
     const qint64 free = disk ? disk->freeBytes : 0;
-    qint64 used = 0;
-    if (disk && __builtin_sub_overflow(total, free, &used)) used = 0;
+    const qint64 used = disk ? disk->used() : 0;
     s.tiles = {
         {QStringLiteral("storage.total"), QStringLiteral("internaldrive"), sizeText(total), std::nullopt},
         {QStringLiteral("storage.used"), QStringLiteral("chart.pie"), sizeText(used),

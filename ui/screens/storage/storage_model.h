@@ -48,6 +48,12 @@ std::optional<DiskTelemetry> diskTelemetryOf(const std::map<Domain, TelemetrySna
 // Its detected workflows in snapshot order (empty without disk telemetry; missing entries skipped).
 std::vector<DetectedWorkflow> detectedWorkflowsOf(const std::optional<DiskTelemetry>& disk);
 
+// What went to the Trash is no longer listed: the paths a receipt moved (its processed items), and the disk payload
+// without them until a scan measures again: every workflow source and every listed folder at or below a moved
+// path leaves, and a workflow left without sources leaves too.
+QStringList movedPaths(const ActionReceipt& receipt);
+std::optional<DiskTelemetry> withoutMoved(std::optional<DiskTelemetry> disk, const QStringList& moved);
+
 struct DiskHealth {
     QString labelKey;  // "status.loading", "storage.healthy", "storage.normal", "storage.review"
     StorageTone tone = StorageTone::textSecondary;
@@ -70,7 +76,8 @@ struct DiskState {
     int freePercent = 100;
 };
 
-// The free share, none without telemetry or with totalBytes <= 0; a share that is not finite counts as none.
+// The share the user can still write, free / (used + free) as df counts it (DiskTelemetry::freeShare); none without
+// telemetry or with totalBytes <= 0; a share that is not finite counts as none.
 std::optional<double> freeShare(const std::optional<DiskTelemetry>& disk);
 DiskState diskState(const std::optional<DiskTelemetry>& disk);
 

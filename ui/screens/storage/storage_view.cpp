@@ -43,7 +43,21 @@ StorageView::StorageView(ScreenEnvironment env, StorageServices services, QWidge
     addSection(makeSafeToClean());
     addSection(makeWorkflows());
 
-    if (env_.data) connect(env_.data, &ScreenData::changed, this, &ScreenPage::requestRefresh);
+    if (env_.data) {
+        connect(env_.data, &ScreenData::changed, this, &ScreenPage::requestRefresh);
+        // What this screen moved to the Trash stays off the lists until a workflow scan that began after the move
+        // has published its measurement (the store publishes the scan's result before it reports the scan's end).
+        connect(env_.data, &ScreenData::scanChanged, this, [this] {
+            if (movedPaths_.isEmpty()) return;
+            if (env_.data->isScanningWorkflows()) {
+                rescanAfterMove_ = true;
+            } else if (rescanAfterMove_) {
+                rescanAfterMove_ = false;
+                movedPaths_.clear();
+                requestRefresh();
+            }
+        });
+    }
     if (env_.profiles)
         connect(env_.profiles, &ProfileManager::currentProfileChanged, this, &ScreenPage::requestRefresh);
     if (services_.scan) connect(services_.scan, &WorkflowScanSource::changed, this, &ScreenPage::requestRefresh);
@@ -87,7 +101,7 @@ CleanableGroupRowView* StorageView::groupRow(CleanableCategory category) const
 
 void StorageView::refresh()
 {
-    disk_ = diskTelemetryOf(env_.data ? env_.data->snapshots() : dashboard::SnapshotMap{});
+    disk_ = withoutMoved(diskTelemetryOf(env_.data ? env_.data->snapshots() : dashboard::SnapshotMap{}), movedPaths_);
     workflows_ = detectedWorkflowsOf(disk_);
     draw();
     derive();

@@ -160,6 +160,8 @@ private:
     std::vector<DetectedWorkflow> workflows_;
     std::vector<QuickWin> quickWins_;
     std::vector<CleanableGroup> groups_;
+    QStringList movedPaths_;        // moved to the Trash from here since the last scan
+    bool rescanAfterMove_ = false;  // a workflow scan began after the latest move
     qint64 historyDays_ = 0;
     bool hasOverrides_ = false;
     int generation_ = 0;

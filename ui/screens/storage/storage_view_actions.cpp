@@ -422,7 +422,18 @@ void StorageView::cleanAllSafe(const std::vector<CleanableGroup>& groups)
                       }));
 }
 
-void StorageView::showReceipt(const ActionReceipt& receipt) { receipts_->show(receipt); }
+void StorageView::showReceipt(const ActionReceipt& receipt)
+{
+    receipts_->show(receipt);
+    const QStringList moved = movedPaths(receipt);
+    if (moved.isEmpty()) return;
+    // The moved folders leave the groups and the workflows at once; a scan measures what is left.
+    for (const QString& path : moved)
+        if (!movedPaths_.contains(path)) movedPaths_ << path;
+    rescanAfterMove_ = false;
+    requestRefresh();
+    if (env_.data) env_.data->requestWorkflowScan(true);
+}
 
 void StorageView::revealPath(const QString& path)
 {

@@ -1,5 +1,7 @@
 #include "ui/screens/storage/volumes_model.h"
 
+#include "platform/volume_space.h"
+
 #include "core/format.h"
 #include "core/l10n.h"
 #include "core/relative_date.h"
@@ -19,13 +21,12 @@ QStringList badges(const VolumeInfo& volume)
     return out;
 }
 
-qint64 usedBytes(const VolumeInfo& volume) { return std::max<qint64>(0, volume.totalBytes - volume.freeBytes); }
+qint64 usedBytes(const VolumeInfo& volume) { return volume.used(); }
 
 double usedFraction(const VolumeInfo& volume)
 {
     if (volume.totalBytes <= 0) return 0;
-    const double f = double(usedBytes(volume)) / double(volume.totalBytes);
-    return std::isfinite(f) && f > 0 ? f : 0.0;
+    return usedShareOf(usedBytes(volume), volume.freeBytes);
 }
 
 bool barWarns(double fraction) { return fraction > 0.9; }

@@ -19,9 +19,9 @@ inline constexpr int kLargestPerList = 6;
 
 // "Removable" for a removable or ejectable volume, else "Fixed"; "Read-only" follows for a read-only one.
 QStringList badges(const VolumeInfo& volume);
-// max(0, total - free).
+// The space in use as df counts it (VolumeInfo::used).
 qint64 usedBytes(const VolumeInfo& volume);
-// used / total for a positive total, else 0; never negative.
+// used / (used + free) as df's "Use%" for a positive total, else 0.
 double usedFraction(const VolumeInfo& volume);
 // The bar turns to the warning colour above 0.9.
 bool barWarns(double fraction);

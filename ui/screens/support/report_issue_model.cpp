@@ -1,4 +1,6 @@
 #include "ui/screens/support/report_issue_model.h"
+
+#include <QUrl>
 #include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
@@ -18,13 +20,6 @@ bool isLineBreak(QChar c)
 {
     return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029) ||
            c == QChar(0x0B) || c == QChar(0x0C) || c == QChar(0x85);
-}
-
-// The trimmed address has an "@" with something before the last one.
-bool hasLocalPart(const QString& address)
-{
-    const QString trimmed = trimBlanks(address);
-    return trimmed.lastIndexOf(QLatin1Char('@')) > 0;
 }
 
 }  // namespace
@@ -72,19 +67,37 @@ bool isBlank(const QString& text)
     return true;
 }
 
-const std::set<QString>& supportedEmailDomains()
+bool isWellFormedEmail(const QString& address)
 {
-    static const std::set<QString> domains = [] {
-        const char* list[] = {"gmail.com",    "googlemail.com", "yahoo.com",  "outlook.com", "hotmail.com",
-                              "live.com",     "msn.com",        "icloud.com", "me.com",      "mac.com",
-                              "aol.com",      "protonmail.com", "proton.me",  "gmx.com",     "gmx.de",
-                              "gmx.net",      "web.de",         "mail.com",   "yandex.com",  "zoho.com",
-                              "fastmail.com", "tutanota.com",   "hey.com"};
-        std::set<QString> set;
-        for (const char* d : list) set.insert(QString::fromLatin1(d));
-        return set;
-    }();
-    return domains;
+    const QString text = trimBlanks(address);
+    const qsizetype at = text.lastIndexOf(QLatin1Char('@'));
+    if (at <= 0 || text.size() > 254) return false;
+    const QString local = text.left(at);
+    const QString domain = text.mid(at + 1);
+    // The local part: printable, no blank, none of the characters that only a quoted form may hold, no empty dot
+    // part.
+    if (local.size() > 64 || local.startsWith(QLatin1Char('.')) || local.endsWith(QLatin1Char('.')) ||
+        local.contains(QStringLiteral("..")))
+        return false;
+    for (const QChar c : local) {
+        if (c.isSpace() || c.category() == QChar::Other_Control || QStringLiteral("@<>()[],;:\\\"").contains(c))
+            return false;
+    }
+    // The domain: at least two dot-separated labels of letters, digits and inner hyphens (international names in
+    // their ASCII form), the last one not all digits.
+    const QByteArray ace = QUrl::toAce(domain);
+    if (ace.isEmpty() || ace.size() > 253) return false;
+    const QList<QByteArray> labels = ace.split('.');
+    if (labels.size() < 2) return false;
+    for (const QByteArray& label : labels) {
+        if (label.isEmpty() || label.size() > 63 || label.startsWith('-') || label.endsWith('-')) return false;
+        for (const char c : label) {
+            const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+            if (!ok) return false;
+        }
+    }
+    const QByteArray& top = labels.last();
+    return std::any_of(top.begin(), top.end(), [](char c) { return !(c >= '0' && c <= '9'); });
 }
 
 std::optional<QString> emailDomain(const QString& address)
@@ -110,9 +123,7 @@ std::optional<QString> emailError(const ReportIssueState& state)
     const QString trimmed = trimBlanks(state.userEmail);
     if (trimmed.isEmpty()) return l10n("reportIssue.enterEmail");
     if (!trimmed.contains(QLatin1Char('@'))) return l10n("reportIssue.invalidEmailMissingAt");
-    const std::optional<QString> domain = emailDomain(trimmed);
-    if (domain && !supportedEmailDomains().count(*domain)) return l10n("reportIssue.unsupportedProvider");
-    if (!domain || !hasLocalPart(trimmed)) return l10n("reportIssue.invalidEmail");
+    if (!isWellFormedEmail(trimmed)) return l10n("reportIssue.invalidEmail");
     return std::nullopt;
 }
 
@@ -126,9 +137,7 @@ std::optional<QString> descriptionError(const ReportIssueState& state)
 bool isEmailValid(const QString& address)
 {
     const QString trimmed = trimBlanks(address);
-    if (trimmed.isEmpty() || !trimmed.contains(QLatin1Char('@')) || !hasLocalPart(trimmed)) return false;
-    const std::optional<QString> domain = emailDomain(trimmed);
-    return domain && supportedEmailDomains().count(*domain);
+    return !trimmed.isEmpty() && isWellFormedEmail(trimmed);
 }
 
 bool isFormValid(const ReportIssueState& state)
@@ -136,12 +145,7 @@ bool isFormValid(const ReportIssueState& state)
     return !trimBlanks(state.userName).isEmpty() && isEmailValid(state.userEmail) && !isBlank(state.description);
 }
 
-bool isEmailFilled(const QString& address)
-{
-    if (address.isEmpty()) return false;
-    const std::optional<QString> domain = emailDomain(address);
-    return domain && supportedEmailDomains().count(*domain);
-}
+bool isEmailFilled(const QString& address) { return !address.isEmpty() && isWellFormedEmail(address); }
 
 std::optional<QString> requiredHint(const ReportIssueState& state)
 {
@@ -316,12 +320,14 @@ void ReportIssueController::confirmSuccess()
 void ReportIssueController::dismissError()
 {
     state_.showErrorAlert = false;
+    state_.mailHandoffFailed = false;
     emitChanged();
 }
 
 void ReportIssueController::useEmailInstead()
 {
     state_.showErrorAlert = false;
+    state_.mailHandoffFailed = false;
     emitChanged();
     openEmailFallback(nullptr);
 }
@@ -389,17 +395,38 @@ void ReportIssueController::finishFallback(std::shared_ptr<const DiagnosticBundl
     QPointer<ReportIssueController> self(this);
     const auto openMail = [self, bundle] {
         if (!self) return;
-        self->fallbackRunning_ = false;
-        const std::optional<QUrl> url = bundle ? self->fallbackUrl(*bundle) : std::nullopt;
-        if (url && self->services_.openUrl(*url)) {
-            self->state_.usedFallback = true;
-            self->state_.showSuccessAlert = true;
-        } else {
+        const QString address = self->services_.fallbackAddress().trimmed();
+        const QString subject = reportSubject(self->state_, bundle ? bundle->tesmirVersion : QString());
+        QString text = address.isEmpty() ? QString() : QStringLiteral("To: ") + address + QLatin1Char('\n');
+        text += QStringLiteral("Subject: ") + subject + QStringLiteral("\n\n") +
+                (bundle ? fallbackBody(self->state_, *bundle) : buildReportText(self->state_));
+        const auto fail = [self, text, address](const QString& why) {
+            if (!self) return;
+            self->fallbackRunning_ = false;
             self->state_.usedFallback = false;
-            self->state_.errorMessage = l10n("reportIssue.mailOpenFailed");
+            self->state_.mailHandoffFailed = true;
+            self->state_.handoffText = text;
+            self->state_.handoffAddress = address;
+            self->state_.errorMessage = why;
             self->state_.showErrorAlert = true;
-        }
-        self->emitChanged();
+            self->emitChanged();
+        };
+        // A message without a recipient is no report: nothing is handed over, the text is offered instead.
+        if (address.isEmpty()) return fail(l10n("reportIssue.noSupportAddress"));
+        const std::optional<QUrl> url = bundle ? self->fallbackUrl(*bundle) : std::nullopt;
+        if (!url) return fail(l10n("reportIssue.mailOpenFailed"));
+        self->services_.openUrl(*url, [self, fail](std::optional<QString> failure) {
+            if (!self) return;
+            if (failure) {
+                fail(l10n("reportIssue.mailOpenFailed") + QLatin1Char(' ') + *failure);
+                return;
+            }
+            self->fallbackRunning_ = false;
+            self->state_.usedFallback = true;
+            self->state_.mailHandoffFailed = false;
+            self->state_.showSuccessAlert = true;
+            self->emitChanged();
+        });
     };
     if (!bundle || !state_.attachDiagnostic) {
         openMail();

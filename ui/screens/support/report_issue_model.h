@@ -45,8 +45,11 @@ QString trimBlanks(const QString& text);
 // Trimmed, and also without line breaks at both ends: what must be non-empty for a required text.
 bool isBlank(const QString& text);
 
-// The 23 accepted public e-mail provider domains (lower case).
-const std::set<QString>& supportedEmailDomains();
+// A well-formed address (trimmed): a local part of at most 64 printable characters without blanks, the specials
+// that need quoting ("@<>()[],;:\\ and the double quote) or an empty dot part, then "@" and a domain of at least
+// two dot-separated labels of letters, digits and inner hyphens (international names in their ASCII form), the
+// last not all digits. Any provider's address passes.
+bool isWellFormedEmail(const QString& address);
 // The text after the last "@" of the trimmed, lower-cased address; none without "@" or with nothing after it.
 std::optional<QString> emailDomain(const QString& address);
 
@@ -66,6 +69,12 @@ struct ReportIssueState {
     bool showErrorAlert = false;
     QString errorMessage;
     bool usedFallback = false;
+    // The e-mail fallback could not hand the report to a mail program (none is set up to take it, or no support
+    // address is set up): the failure alert says so and offers the prepared text and the address to copy; the form
+    // keeps its content.
+    bool mailHandoffFailed = false;
+    QString handoffText;     // the prepared message: "To:" (when there is an address), "Subject:", then the body
+    QString handoffAddress;  // the support address; empty when none is set up
     bool hasEditedName = false;
     bool hasEditedEmail = false;
     bool hasEditedDescription = false;
@@ -75,7 +84,7 @@ struct ReportIssueState {
 std::optional<QString> nameError(const ReportIssueState& state);
 std::optional<QString> emailError(const ReportIssueState& state);
 std::optional<QString> descriptionError(const ReportIssueState& state);
-// The e-mail part of the validity rule: an "@" with a non-empty part before the last one and a supported domain.
+// The e-mail part of the validity rule: a well-formed address.
 bool isEmailValid(const QString& address);
 bool isFormValid(const ReportIssueState& state);
 // The outline's "filled" condition of the e-mail field.
@@ -102,8 +111,9 @@ public:
                            std::function<void(std::optional<QString>)> done) = 0;
     // Shows the file in the file manager (off the UI thread; the outcome is not awaited).
     virtual void reveal(const QString& path) = 0;
-    // Hands the address to its default handler; false when that failed.
-    virtual bool openUrl(const QUrl& url) = 0;
+    // Hands the address to its default handler (the desktop's mail program for a "mailto:") and reports on the main
+    // thread why that failed; none when a program took it.
+    virtual void openUrl(const QUrl& url, std::function<void(std::optional<QString> failure)> done) = 0;
     virtual void send(const QString& name, const QString& email, const QString& reason, const QString& message,
                       const std::optional<QString>& diagnosticInfo, std::function<void(SendEmailResult)> done) = 0;
     // The backend is configured (both endpoints set and acceptable).

@@ -4,12 +4,12 @@
 #include "diagnosis/diagnostics/diagnostic_support.h"
 #include "platform/async.h"
 #include "platform/clock.h"
+#include "platform/detached_start.h"
+#include "platform/main_executor.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/reveal.h"
 #include "reporting/reporting_services.h"
-
-#include <QDesktopServices>
 
 namespace tc {
 
@@ -51,7 +51,21 @@ void SystemReportIssueServices::reveal(const QString& path)
     dispatchGlobal(QoS::userInitiated, [revealer, path] { revealer->reveal(path); });
 }
 
-bool SystemReportIssueServices::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+void SystemReportIssueServices::openUrl(const QUrl& url, std::function<void(std::optional<QString>)> done)
+{
+    // xdg-open hands the address to the desktop's handler and ends with a status that says whether one took it; a
+    // handler it waits for (a mail program started for the message) is left running, never stopped.
+    auto finish = [done = std::move(done)](DetachedOutcome outcome) {
+        std::optional<QString> failure;
+        if (!outcome.started)
+            failure = QStringLiteral("(xdg-open could not be started)");
+        else if (outcome.exitCode && *outcome.exitCode != 0)
+            failure = QStringLiteral("(xdg-open ended with status %1)").arg(*outcome.exitCode);
+        MainExecutor::post([done, failure] { done(failure); });
+    };
+    startDetachedProgramWatched(QStringLiteral("/usr/bin/xdg-open"), {url.toString(QUrl::FullyEncoded)},
+                                std::chrono::seconds(5), std::move(finish));
+}
 
 void SystemReportIssueServices::send(const QString& name, const QString& email, const QString& reason,
                                      const QString& message, const std::optional<QString>& diagnosticInfo,

@@ -20,7 +20,7 @@ public:
     void exportZip(std::shared_ptr<const DiagnosticBundle> bundle,
                    std::function<void(std::optional<QString>)> done) override;
     void reveal(const QString& path) override;
-    bool openUrl(const QUrl& url) override;
+    void openUrl(const QUrl& url, std::function<void(std::optional<QString> failure)> done) override;
     void send(const QString& name, const QString& email, const QString& reason, const QString& message,
               const std::optional<QString>& diagnosticInfo, std::function<void(SendEmailResult)> done) override;
     bool isConfigured() const override;

@@ -8,6 +8,8 @@
 #include <QGridLayout>
 #include <QLocale>
 #include <QLineEdit>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -30,7 +32,10 @@ public:
         done(std::nullopt);
     }
     void reveal(const QString&) override {}
-    bool openUrl(const QUrl&) override { return false; }
+    void openUrl(const QUrl&, std::function<void(std::optional<QString>)> done) override
+    {
+        done(QStringLiteral("Nothing can be opened from here."));
+    }
     void send(const QString&, const QString&, const QString&, const QString&, const std::optional<QString>&,
               std::function<void(SendEmailResult)> done) override
     {
@@ -634,8 +639,9 @@ void ReportIssueView::showAlerts()
         const QString message =
             s.usedFallback ? l10n("reportIssue.fallbackMessage")
                            : L10n::format(QStringLiteral("reportIssue.successMessage"), {L10n::arg(s.userEmail)});
-        auto* alert = new QMessageBox(QMessageBox::Information, l10n("reportIssue.reportSent"),
-                                      l10n("reportIssue.reportSent"), QMessageBox::NoButton, this);
+        // A message handed to the mail program is prepared, not sent: the user still sends it there.
+        const QString title = l10n(s.usedFallback ? "reportIssue.messagePrepared" : "reportIssue.reportSent");
+        auto* alert = new QMessageBox(QMessageBox::Information, title, title, QMessageBox::NoButton, this);
         alert->setObjectName(QStringLiteral("successAlert"));
         alert->setInformativeText(message);
         alert->addButton(l10n("actions.ok"), QMessageBox::AcceptRole);
@@ -643,6 +649,41 @@ void ReportIssueView::showAlerts()
         alert->setWindowModality(Qt::WindowModal);
         connect(alert, &QMessageBox::finished, this, [this] { controller_->confirmSuccess(); });
         successAlert_ = alert;
+        alert->open();
+    }
+    if (s.showErrorAlert && s.mailHandoffFailed && !errorAlert_) {
+        // No mail program took the report: the form keeps its content, and the prepared text and the address can be
+        // copied to send it another way.
+        auto* alert = new QMessageBox(QMessageBox::Warning, l10n("reportIssue.notHandedOver"),
+                                      l10n("reportIssue.notHandedOver"), QMessageBox::NoButton, this);
+        alert->setObjectName(QStringLiteral("handoffAlert"));
+        QString info = s.errorMessage;
+        if (!s.handoffAddress.isEmpty())
+            info += QStringLiteral("\n\n") +
+                    L10n::format(QStringLiteral("reportIssue.supportAddressIs"), {L10n::arg(s.handoffAddress)});
+        alert->setInformativeText(info);
+        alert->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QPushButton* copyText = alert->addButton(l10n("reportIssue.copyReportText"), QMessageBox::ActionRole);
+        copyText->setObjectName(QStringLiteral("copyReportTextButton"));
+        QPushButton* copyAddress = nullptr;
+        if (!s.handoffAddress.isEmpty()) {
+            copyAddress = alert->addButton(l10n("reportIssue.copyAddress"), QMessageBox::ActionRole);
+            copyAddress->setObjectName(QStringLiteral("copyAddressButton"));
+        }
+        QPushButton* ok = alert->addButton(l10n("actions.ok"), QMessageBox::AcceptRole);
+        alert->setEscapeButton(ok);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setWindowModality(Qt::WindowModal);
+        const QString text = s.handoffText;
+        const QString address = s.handoffAddress;
+        connect(alert, &QMessageBox::buttonClicked, this, [copyText, copyAddress, text, address](QAbstractButton* b) {
+            if (b == copyText) QGuiApplication::clipboard()->setText(text);
+            if (copyAddress && b == copyAddress) QGuiApplication::clipboard()->setText(address);
+        });
+        connect(alert, &QMessageBox::finished, this, [this] {
+            if (controller_->state().showErrorAlert) controller_->dismissError();
+        });
+        errorAlert_ = alert;
         alert->open();
     }
     if (s.showErrorAlert && !errorAlert_) {

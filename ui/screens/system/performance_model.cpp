@@ -114,11 +114,11 @@ BannerModel bannerModel(const PerformanceState& state)
 
 namespace {
 
-// The CPU card's figure, the same as the dashboard's and the applications screen's ("57%").
+// The CPU card's figure, the same as the dashboard's and the applications screen's: the busy share ("57%").
 QString cpuMetric(const std::optional<CPUTelemetry>& cpu)
 {
-    const auto percent = cpu ? cpuLoadPercent(cpu->load1, cpu->coreCount) : std::nullopt;
-    return percent ? cpuLoadPercentText(*percent) : kDash;
+    const auto percent = cpu ? cpuUsePercent(*cpu) : std::nullopt;
+    return percent ? cpuUsePercentText(*percent) : kDash;
 }
 
 }  // namespace

@@ -59,17 +59,24 @@ ThermalLevel screenThermalLevel(const std::optional<EnergyTelemetry>& energy)
     return thermalLevelOf(energy->thermalData->sensors);
 }
 
-QString systemStatusText(ThermalLevel thermal, const std::optional<BatteryTelemetry>& battery)
+QString systemStatusText(ThermalLevel thermal, const std::optional<BatteryTelemetry>& battery,
+                         const std::optional<SecurityOverallStatus>& security)
 {
     if (thermal != ThermalLevel::nominal) return t("system.status.warm");
+    if (security == SecurityOverallStatus::atRisk) return t("system.status.atRisk");
     if (const auto health = knownHealth(battery); health && *health < 80) return t("system.status.review");
+    if (security == SecurityOverallStatus::attention) return t("system.status.review");
     return t("system.status.optimal");
 }
 
-SystemTint systemStatusTint(ThermalLevel thermal, const std::optional<BatteryTelemetry>& battery)
+SystemTint systemStatusTint(ThermalLevel thermal, const std::optional<BatteryTelemetry>& battery,
+                            const std::optional<SecurityOverallStatus>& security)
 {
     const auto health = knownHealth(battery);
     const bool low = health && *health < 80;
+    // The security section's own verdict colours the header too, so the two never disagree.
+    if (security == SecurityOverallStatus::atRisk) return SystemTint::error;
+    if (security == SecurityOverallStatus::attention) return SystemTint::warning;
     if (thermal == ThermalLevel::nominal) return low ? SystemTint::primary : SystemTint::success;
     return low ? SystemTint::warning : SystemTint::primary;
 }
@@ -170,8 +177,13 @@ std::vector<OverviewCard> overviewCards(const std::optional<BatteryTelemetry>& b
                                : level == ThermalLevel::elevated ? QStringLiteral("thermometer.medium")
                                                                  : QStringLiteral("checkmark.circle.fill");
         const QString thermalId = QStringLiteral("thermal");
-        cards.push_back({thermalId, symbol, thermalLevelTint(level), t("system.thermalStatus"),
-                         thermalRunningText(level), thermalPressureText(level)});
+        // An estimate (no sensor read) is marked as one.
+        const QString running =
+            isEstimatedReading(energy)
+                ? L10n::format(QStringLiteral("system.thermal.estimatedTitle"), {L10n::arg(thermalRunningText(level))})
+                : thermalRunningText(level);
+        cards.push_back({thermalId, symbol, thermalLevelTint(level), t("system.thermalStatus"), running,
+                         thermalPressureText(level)});
     }
     return cards;
 }
@@ -269,8 +281,7 @@ EnergyBody energyBody(const std::optional<EnergyTelemetry>& energy, const std::v
 
 bool isEstimatedReading(const std::optional<EnergyTelemetry>& energy)
 {
-    return energy && energy->thermalData && energy->thermalData->chipInfo &&
-           energy->thermalData->chipInfo->contains(QStringLiteral("estimated"), Qt::CaseSensitive);
+    return energy && energy->thermalData && energy->thermalData->isEstimated();
 }
 
 SensorSplit splitSensors(const std::vector<ThermalSensor>& sensors)
@@ -381,16 +392,20 @@ QString fallbackExplanation(const std::optional<EnergyTelemetry>& energy)
 
 EstimatedThermalTexts estimatedThermalTexts(ThermalLevel level)
 {
+    // No temperature was read: the title says it is an estimate, the description what it rests on.
+    const auto estimated = [](const char* key) {
+        return L10n::format(QStringLiteral("system.thermal.estimatedTitle"), {L10n::arg(t(key))});
+    };
     switch (level) {
     case ThermalLevel::elevated:
-        return {QStringLiteral("thermometer.medium"), t("system.thermal.runningWarm"),
-                t("system.thermal.descElevated"),     t("system.thermal.pressureModerate"),
+        return {QStringLiteral("thermometer.medium"), estimated("system.thermal.runningWarm"),
+                t("system.thermal.estDescElevated"),  t("system.thermal.pressureModerate"),
                 t("system.thermal.loadElevated"),     t("system.thermal.coolingActive"),
                 t("system.thermal.recElevated")};
     case ThermalLevel::critical:
         return {QStringLiteral("exclamationmark.triangle.fill"),
-                t("system.thermal.runningHot"),
-                t("system.thermal.descCritical"),
+                estimated("system.thermal.runningHot"),
+                t("system.thermal.estDescCritical"),
                 t("system.thermal.pressureHigh"),
                 t("system.thermal.loadHeavy"),
                 t("system.thermal.coolingMaximum"),
@@ -398,8 +413,8 @@ EstimatedThermalTexts estimatedThermalTexts(ThermalLevel level)
     case ThermalLevel::nominal: break;
     }
     return {QStringLiteral("checkmark.circle.fill"),
-            t("system.thermal.runningCool"),
-            t("system.thermal.descNominal"),
+            estimated("system.thermal.runningCool"),
+            t("system.thermal.estDescNominal"),
             t("system.thermal.pressureLow"),
             t("system.thermal.loadNormal"),
             t("system.thermal.coolingPassive"),

@@ -29,8 +29,14 @@ ThermalLevel thermalLevelOf(const std::vector<ThermalSensor>& sensors);
 ThermalLevel screenThermalLevel(const std::optional<EnergyTelemetry>& energy);
 
 // ---- header ----
-QString systemStatusText(ThermalLevel thermal, const std::optional<BatteryTelemetry>& battery);
-SystemTint systemStatusTint(ThermalLevel thermal, const std::optional<BatteryTelemetry>& battery);
+// The header's one verdict, agreeing with the sections below it: running warm when the thermal level is not nominal;
+// else "At Risk" when the security checks found a critical protection off; else "Review" for a battery health below
+// 80 or a protection that needs attention; else "Optimal". The colour: error at risk, warning for attention, else
+// by thermal level and battery health. `security` absent (checks still running): not counted.
+QString systemStatusText(ThermalLevel thermal, const std::optional<BatteryTelemetry>& battery,
+                         const std::optional<SecurityOverallStatus>& security = std::nullopt);
+SystemTint systemStatusTint(ThermalLevel thermal, const std::optional<BatteryTelemetry>& battery,
+                            const std::optional<SecurityOverallStatus>& security = std::nullopt);
 // The battery's charge when there is a battery; otherwise the security checks' verdict: "in order" only when
 // they found every readable protection on, "system.summary.attention" when some is off,
 // "system.summary.notChecked" when none could be read, "system.summary.checking" while they run.

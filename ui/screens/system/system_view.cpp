@@ -197,14 +197,15 @@ void SystemView::refresh()
     const auto startup = startupOf(snapshots);
     const ThermalLevel thermal = screenThermalLevel(energy);
 
-    const ColorRole status = tintRole(systemStatusTint(thermal, battery));
-    pillText_->setText(systemStatusText(thermal, battery));
+    const std::optional<SecurityOverallStatus> security =
+        securityStatus_ ? std::optional(securityStatus_->overallStatus) : std::nullopt;
+    const ColorRole status = tintRole(systemStatusTint(thermal, battery, security));
+    pillText_->setText(systemStatusText(thermal, battery, security));
     pillText_->setColorRole(status);
     tintDot(pillDot_, status);
     pill_->setFrame(
         [status](const DSColors& c, bool) { return frame(withOpacity(status(c), 0.15), std::nullopt, -1); });
-    summary_->setText(
-        systemSummaryText(battery, securityStatus_ ? std::optional(securityStatus_->overallStatus) : std::nullopt));
+    summary_->setText(systemSummaryText(battery, security));
 
     // The startup quick win opens the Startup Items screen, where the items are reviewed and switched off.
     std::vector<QuickWin> wins;
