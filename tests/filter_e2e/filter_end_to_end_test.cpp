@@ -349,9 +349,11 @@ protected:
         return upTo;
     }
 
-    // Writes the rules file through a rename, as the application does.
+    // Writes the rules file through a rename, as root may, and waits until a running filter read it.
     void writeRules(const QByteArray& json, mode_t mode = 0644)
     {
+        const bool running = daemon.state() != QProcess::NotRunning;
+        const qsizetype before = readDaemonLog().count(QLatin1String("rules file "));
         const QString temp = rulesFolder + QStringLiteral("/.rules.tmp");
         QFile f(temp);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -359,6 +361,11 @@ protected:
         f.close();
         chmod(QFile::encodeName(temp).constData(), mode);
         ASSERT_EQ(rename(QFile::encodeName(temp).constData(), QFile::encodeName(rulesPath).constData()), 0);
+        if (!running) return;
+        QElapsedTimer t;
+        t.start();
+        while (readDaemonLog().count(QLatin1String("rules file ")) == before && t.elapsed() < 5000) {}
+        EXPECT_GT(daemonLog.count(QLatin1String("rules file ")), before) << "the filter read the new file";
     }
 
     test::TempDir dir;
@@ -450,13 +457,14 @@ TEST_F(FilterEndToEndTest, OtherPeersAreRefusedAndAStoppedFilterFailsOpen)
     EXPECT_TRUE(connectTo(7002, 4).connected);
     EXPECT_TRUE(daemonLogged(QStringLiteral("control connection refused"))) << daemonLog.toStdString();
 
-    // Another user running the application.
+    // Another user running the application: hung up on without a line of its own.
     if (QFileInfo(QStringLiteral("/usr/bin/setpriv")).isExecutable()) {
-        daemonLog.clear();
+        readDaemonLog();
+        const qsizetype registered = daemonLog.count(QLatin1String("App registered"));
         startDecider(QStringLiteral("block"), {QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=65534"),
                                                QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")});
         EXPECT_TRUE(connectTo(7002, 4).connected);
-        EXPECT_TRUE(daemonLogged(QStringLiteral("control connection refused"))) << daemonLog.toStdString();
+        EXPECT_EQ(readDaemonLog().count(QLatin1String("App registered")), registered) << daemonLog.toStdString();
     }
 
     // A second filter on the same queue cannot start and says why.

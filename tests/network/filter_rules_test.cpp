@@ -317,12 +317,14 @@ TEST_F(FilterRuleStoreTest, UntrustedFilesReadAsEmpty)
         R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","host":"a","createdAt":0}])";
     writeFile(rules, 0666);
     EXPECT_TRUE(store->load().empty()) << "world-writable";
-    filter::RulesReader reader(store->filePath(), getuid());
+    filter::RulesReader reader(store->filePath());
+    reader.refresh();
     EXPECT_TRUE(reader.rules().empty());
 
     writeFile(rules, 0644);
     EXPECT_EQ(store->load().size(), 1u);
-    filter::RulesReader fresh(store->filePath(), getuid());
+    filter::RulesReader fresh(store->filePath());
+    fresh.refresh();
     EXPECT_EQ(fresh.rules().size(), 1u);
 
     // A symlink is never followed.
@@ -333,7 +335,8 @@ TEST_F(FilterRuleStoreTest, UntrustedFilesReadAsEmpty)
     real.close();
     ASSERT_TRUE(QFile::link(dir.file("elsewhere.json"), store->filePath()));
     EXPECT_TRUE(store->load().empty());
-    filter::RulesReader linked(store->filePath(), getuid());
+    filter::RulesReader linked(store->filePath());
+    linked.refresh();
     EXPECT_TRUE(linked.rules().empty());
 }
 
