@@ -1,6 +1,7 @@
 // The rule index against the walk over every rule it replaces: on random rule sets and flows drawn from small
 // sets of names (so that names contain each other, hosts lie below each other, ports and letter cases collide),
-// both must name the same rule and look the program up in the same cases.
+// both must name the same rule and look the program up in the same cases, for each program holding the flow's
+// socket.
 
 #include "filter-extension/rules/rule_index.h"
 
@@ -128,6 +129,15 @@ TEST(RuleIndexTest, NamesTheSameRuleAsTheWalk)
             });
             ASSERT_EQ(got, want) << "rule set " << set << ", flow " << f;
             ASSERT_EQ(indexLookups, walkLookups) << "rule set " << set << ", flow " << f;
+            // The same flow judged for the other programs holding its socket, from the buckets found once.
+            if (fromProgram) {
+                const RuleIndex::Candidates candidates = index.candidates(flow);
+                for (const std::optional<QString>& other : {pick(random, kPrograms), std::optional<QString>()}) {
+                    int ignored = 0;
+                    ASSERT_EQ(candidates.forProgram(other), walk(rules, flow, true, other, ignored))
+                        << "rule set " << set << ", flow " << f << ", another holder";
+                }
+            }
             decided += want ? 1 : 0;
             looked += walkLookups;
         }
