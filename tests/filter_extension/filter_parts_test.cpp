@@ -196,6 +196,19 @@ TEST_F(RulesReaderTrustTest, UntrustedOrUndecodableFilesGiveNoRulesAndAreLoggedO
         EXPECT_EQ(countNow(), 0u);
         ASSERT_EQ(problems.size(), 4u);
         EXPECT_TRUE(problems[3].contains(QLatin1String("owned by another user"))) << problems[3].toStdString();
+
+        // Nor is a file in a folder of theirs, where they may remove it or put another in its place; nothing is
+        // written there either.
+        ASSERT_EQ(chown(QFile::encodeName(path).constData(), 0, 0), 0);
+        ASSERT_EQ(chown(QFile::encodeName(folder).constData(), 1000, 1000), 0);
+        EXPECT_EQ(countNow(), 0u);
+        ASSERT_EQ(problems.size(), 5u);
+        EXPECT_TRUE(problems[4].contains(QLatin1String("its folder is owned by another user")))
+            << problems[4].toStdString();
+        const RulesReader::Replaced replaced = reader.replace(kOneRule);
+        EXPECT_FALSE(replaced.ok);
+        EXPECT_TRUE(replaced.problem.contains(QLatin1String("folder"))) << replaced.problem.toStdString();
+        EXPECT_EQ(reader.count(), 0u);
     }
 }
 
