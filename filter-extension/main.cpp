@@ -69,13 +69,11 @@ std::optional<Options> parse(const QStringList& args, QString* error)
         QString v;
         auto uidValue = [&]() {
             if (!value(&v)) return false;
-            bool ok = false;
-            const uint u = v.toUInt(&ok);
-            if (!ok) {
+            o.uid = parseUid(v.toUtf8());
+            if (!o.uid) {
                 *error = QStringLiteral("%1: not a uid: %2").arg(a, v);
                 return false;
             }
-            o.uid = uid_t(u);
             return true;
         };
         if (a == QLatin1String("--install")) {
@@ -180,8 +178,13 @@ int runService(const Options& o)
     const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
 
     EventLoop loop;
-    RulesReader rules(o.rulesPath, config.servedUid,
-                      [](const QString& message) { writeLog(LogLevel::error, "filter", message); });
+    RulesReader rules(o.rulesPath, [](RulesReader::ReportKind kind, const QString& message) {
+        writeLog(kind == RulesReader::ReportKind::loaded ? LogLevel::info : LogLevel::error, "filter", message);
+    });
+    // The rules are in force before the first flow reaches the queue; later versions are read off the packet
+    // thread.
+    rules.refresh();
+    rules.watch();
     // Before the queue: sockets made from here on are recorded when they are made.
     FlowOwnerFinder::Options ownerOptions;
     ownerOptions.scratchFolder = QFile::encodeName(QFileInfo(o.socketPath).absolutePath());
@@ -194,11 +197,16 @@ int runService(const Options& o)
     FilterTable table(o.queue);
     QueueSource queue;
     FlowDecider* deciderPtr = nullptr;
-    ControlService control(loop, config.servedUid, config.appBinary,
-                           [&deciderPtr](quint64 q, std::optional<bool> allow) {
-                               if (deciderPtr) deciderPtr->answer(q, allow, FlowDecider::Clock::now());
-                           });
-    FlowDecider decider(rules, owners, control, queue, &names, &marks);
+    ControlService control(
+        loop, config.servedUid, config.appBinary,
+        [&deciderPtr](quint64 q, std::optional<bool> allow) {
+            if (deciderPtr) deciderPtr->answer(q, allow, FlowDecider::Clock::now());
+        },
+        [&rules](const QByteArray& bytes) {
+            const RulesReader::Replaced r = rules.replace(bytes);
+            return RulesReplaced{r.ok, qint64(r.rules), r.problem};
+        });
+    FlowDecider decider(rules, owners, control, queue, config.servedUid, &names, &marks);
     deciderPtr = &decider;
 
     if (stopFd < 0 || timer < 0 || !loop.ok()) {
@@ -228,6 +236,11 @@ int runService(const Options& o)
         }
         writeLog(LogLevel::info, "filter", QStringLiteral("filter table: %1").arg(tableKindName(*table.kind())));
     }
+    if (!queue.tellsSocketUids())
+        writeLog(LogLevel::warning, "filter",
+                 QStringLiteral("the queue does not tell whose socket sent a packet: the rules of uid %1 decide the "
+                                "flows of every user")
+                     .arg(config.servedUid));
     writeLog(LogLevel::info, "filter",
              QStringLiteral("filter started: queue %1, serving uid %2").arg(o.queue).arg(config.servedUid));
 

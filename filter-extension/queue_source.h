@@ -27,6 +27,8 @@ public:
     // Binds queue `number`; none on success, else why not.
     std::optional<QString> open(int number);
     int fd() const;
+    // Whether each packet comes with the uid of the socket that sent it (the kernel may not offer it).
+    bool tellsSocketUids() const { return socketUids_; }
     // Reads what the kernel queued and hands each packet to `handler`.
     void receive(const PacketHandler& handler);
     void verdict(std::uint32_t packetId, bool accept) override;

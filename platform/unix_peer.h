@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 
+#include <cerrno>
 #include <climits>
 #include <optional>
 #include <sys/socket.h>
@@ -25,6 +26,9 @@ struct UnixPeer {
     pid_t pid = 0;
     uid_t uid = 0;
     QString executable;  // the /proc/<pid>/exe target, exactly as the kernel gives it
+    // The kernel would not show this process the peer's executable (a process of another user, root's
+    // included, seen by an unprivileged one): `executable` is empty.
+    bool executableHidden = false;
 };
 
 // The start time (clock ticks since boot) of a process, from /proc/<pid>/stat; none when it is gone.
@@ -45,8 +49,9 @@ inline std::optional<quint64> processStartTime(pid_t pid)
     return start;
 }
 
-// None when the peer cannot be identified for certain (no credentials, process gone, pid reused).
-inline std::optional<UnixPeer> unixPeerOf(int socketFd)
+// None when the peer cannot be identified for certain (no credentials, process gone, pid reused). With
+// `allowHiddenExecutable`, a peer whose executable the kernel will not show us is returned with executableHidden.
+inline std::optional<UnixPeer> unixPeerOf(int socketFd, bool allowHiddenExecutable = false)
 {
     struct ucred cred {};
     socklen_t len = sizeof cred;
@@ -57,9 +62,11 @@ inline std::optional<UnixPeer> unixPeerOf(int socketFd)
     char buf[PATH_MAX + 1];
     const QByteArray link = QStringLiteral("/proc/%1/exe").arg(cred.pid).toLatin1();
     const ssize_t n = readlink(link.constData(), buf, PATH_MAX);
-    if (n <= 0) return std::nullopt;
+    const bool hidden = n < 0 && (errno == EACCES || errno == EPERM);
+    if (n <= 0 && !(hidden && allowHiddenExecutable)) return std::nullopt;
     const std::optional<quint64> after = processStartTime(cred.pid);
     if (!after || *after != *before) return std::nullopt;
+    if (n <= 0) return UnixPeer{cred.pid, cred.uid, {}, true};
     return UnixPeer{cred.pid, cred.uid, QFile::decodeName(QByteArray(buf, int(n)))};
 }
 
@@ -69,6 +76,7 @@ inline QString unixPeerRefusal(const std::optional<UnixPeer>& peer, uid_t uid, c
 {
     if (!peer) return QStringLiteral("the peer cannot be identified");
     if (peer->uid != uid) return QStringLiteral("pid %1 runs as uid %2, not %3").arg(peer->pid).arg(peer->uid).arg(uid);
+    if (peer->executableHidden) return QStringLiteral("the executable of pid %1 cannot be read").arg(peer->pid);
     if (peer->executable != executable)
         return QStringLiteral("pid %1 runs %2, not %3").arg(peer->pid).arg(peer->executable, executable);
     return {};

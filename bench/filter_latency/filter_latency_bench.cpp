@@ -12,7 +12,14 @@
 // microseconds without and with the filter, and the difference. BM_BlockedBurst: 5,000 datagrams from a program
 // the rules block; counter reached_peer. BM_OwnerLookup/<scenario>: the filter's own cost of finding the programs
 // behind a new TCP connection (this process's, on loopback in a namespace of its own), from the kernel's records
-// and from /proc, without the queue's round trip and the scheduling around it.
+// and from /proc, without the queue's round trip and the scheduling around it. Two more BM_Connect scenarios bring
+// 100,000 host rules (none of them the server's; TC_BENCH_HOST_RULES=n for another count) before the rule naming a
+// program, the second with the rules file rewritten every half second meanwhile (the filter reads each version
+// off the packet thread). BM_ControlStorm: four processes of another user connecting to the filter's control
+// socket and hanging up as fast as they can, in turns with blocks of connects without the storm (its processes
+// stopped and continued); counters as for BM_Connect, the ratio of the filtered p99 with and without the storm,
+// and the filter's log lines written meanwhile. BM_RuleDecision/<rules>: the filter's own cost of finding the rule
+// that decides one flow among 10 to 100,000 host rules (the rule index, no queue; no root needed).
 // BM_OneWayDatagrams: 100,000 datagrams of one UDP flow that is never answered (so it stays "new" in connection
 // tracking), from the first send until a marker sent after them arrived, rounds alternating without and with the
 // filter; counters: the medians in ms, their ratio, and the packets that went through the queue.
@@ -24,6 +31,7 @@
 #include "filter-extension/daemon/nft_table.h"
 #include "filter-extension/daemon/socket_owner.h"
 #include "filter-extension/ebpf/flow_owner_finder.h"
+#include "filter-extension/rules/rule_index.h"
 
 #include <QStringList>
 
@@ -40,6 +48,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <optional>
@@ -52,6 +61,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -234,11 +244,23 @@ public:
         if (!dir_.empty()) run({"/bin/rm", "-rf", dir_});
     }
 
+    // Replaces the rules file as root may (written beside it, then renamed over it).
     void writeRules(const std::string& text)
     {
-        const std::string path = dir_ + "/lib/firewall-rules.json";
-        std::ofstream(path, std::ios::trunc) << text;
-        chmod(path.c_str(), 0644);
+        const std::string temp = rulesPath() + ".bench";
+        std::ofstream(temp, std::ios::trunc) << text;
+        chmod(temp.c_str(), 0644);
+        rename(temp.c_str(), rulesPath().c_str());
+    }
+    std::string rulesPath() const { return dir_ + "/lib/firewall-rules.json"; }
+    std::string controlSocket() const { return dir_ + "/control.sock"; }
+    // The lines the filter has written so far.
+    std::vector<std::string> filterLog() const
+    {
+        std::ifstream f(dir_ + "/filter.log");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(f, line);) lines.push_back(line);
+        return lines;
     }
 
     std::string queuePath() const
@@ -385,9 +407,9 @@ public:
                                       "--queue-num",
                                       "4711",
                                       "--control-socket",
-                                      dir_ + "/control.sock",
+                                      controlSocket(),
                                       "--rules",
-                                      dir_ + "/lib/firewall-rules.json",
+                                      rulesPath(),
                                       "--served-uid",
                                       "0",
                                       "--app-binary",
@@ -568,12 +590,35 @@ double loadAverage()
     return l;
 }
 
+// The host rules of the host-rule scenarios (none of them the server's), then the rule naming a program, in the
+// application's format; `variant` makes another version of the file.
+int hostRuleCount()
+{
+    const char* wanted = std::getenv("TC_BENCH_HOST_RULES");
+    return wanted ? std::max(1, std::atoi(wanted)) : smoke() ? 5000 : 100000;
+}
+std::string hostRules(int variant)
+{
+    std::string out = "[";
+    char rule[256];
+    for (int i = 0, count = hostRuleCount(); i < count; ++i) {
+        std::snprintf(
+            rule, sizeof rule,
+            R"({"action":"block","createdAt":820000000.5,"host":"h%d-%d.example.test","id":"E621E1F8-C36C-495A-93FC-%012X"},)",
+            i, variant, i);
+        out += rule;
+    }
+    return out + Bench::programRule().substr(1);
+}
+std::string firstHostRules() { return hostRules(0); }
+
 struct Scenario {
     const char* name;
-    int idle = 0;                                  // extra idle processes
-    int descriptors = 0;                           // descriptors the connecting process holds
-    bool newProcessEach = false;                   // a new process for every connect
-    std::string (*rules)() = &Bench::programRule;  // the rules file's text (further scenarios bring their own)
+    int idle = 0;                                     // extra idle processes
+    int descriptors = 0;                              // descriptors the connecting process holds
+    bool newProcessEach = false;                      // a new process for every connect
+    std::string (*rules)() = &Bench::programRule;     // the rules file's text (further scenarios bring their own)
+    std::string (*nextRules)(int variant) = nullptr;  // when set: the file rewritten every half second meanwhile
 };
 
 std::vector<std::string> failures;
@@ -606,8 +651,18 @@ void connectBench(benchmark::State& state, Scenario s)
             state.SkipWithError(("the filter did not start: " + b.problem).c_str());
             return;
         }
+        // A writer that replaces the rules file every half second, as root may.
+        std::atomic<bool> writing{s.nextRules != nullptr};
+        std::thread writer([&] {
+            for (int variant = 1; writing; ++variant) {
+                b.writeRules(s.nextRules(variant));
+                for (int i = 0; i < 10 && writing; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
         const int held = smoke() ? s.descriptors / 20 : s.descriptors;
         const Bench::Latencies l = b.measureInterleaved(connects(), held, s.newProcessEach);
+        writing = false;
+        writer.join();
         b.stopFilter();
         const auto failed = [](const std::vector<double>& v) { return std::count(v.begin(), v.end(), -1.0); };
         if (failed(l.plain) || failed(l.filtered) || l.plain.empty() || l.filtered.empty())
@@ -778,6 +833,115 @@ void ownerLookupBench(benchmark::State& state, Scenario s, bool kernel)
     for (int fd : heldFds) ::close(fd);
 }
 
+// Four processes of another user (nobody) connect to the control socket and hang up as fast as they can, in
+// turns with blocks of connects without the storm; the first connect of each block is dropped (it pays for the
+// switch).
+void BM_ControlStorm(benchmark::State& state)
+{
+    Bench& b = bench();
+    if (!b.ready) {
+        state.SkipWithError(b.problem.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (!b.startFilter(Bench::portRule())) {
+            state.SkipWithError(("the filter did not start: " + b.problem).c_str());
+            return;
+        }
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string path = b.controlSocket();
+        std::memcpy(addr.sun_path, path.c_str(), std::min(path.size(), sizeof addr.sun_path - 1));
+        Children storm;
+        auto* made = static_cast<std::atomic<long>*>(
+            mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        new (made) std::atomic<long>(0);
+        for (int i = 0; i < 4; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(1);
+                raise(SIGSTOP);  // until the first storm block
+                for (;;) {
+                    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+                    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) ++*made;
+                    ::close(fd);
+                }
+            }
+            storm.pids.push_back(pid);
+        }
+        for (pid_t pid : storm.pids) waitpid(pid, nullptr, WUNTRACED);
+        const std::size_t linesBefore = b.filterLog().size();
+        constexpr int kBlocks = 20;
+        const int each = std::max(4, connects() / kBlocks) + 1;
+        std::vector<double> quiet, stormy;
+        for (int i = 0; i < kBlocks; ++i) {
+            for (const bool on : {false, true}) {
+                for (pid_t pid : storm.pids) kill(pid, on ? SIGCONT : SIGSTOP);
+                std::vector<double> v = b.measureInterleaved(each, 0, false).filtered;
+                if (!v.empty()) v.erase(v.begin());
+                (on ? stormy : quiet).insert((on ? stormy : quiet).end(), v.begin(), v.end());
+            }
+        }
+        storm.stop();
+        const std::size_t lines = b.filterLog().size() - linesBefore;
+        b.stopFilter();
+        const long connections = made->load();
+        munmap(made, sizeof(std::atomic<long>));
+
+        if (std::count(quiet.begin(), quiet.end(), -1.0) || std::count(stormy.begin(), stormy.end(), -1.0) ||
+            quiet.empty() || stormy.empty())
+            failures.push_back("control storm: connects failed");
+        const double p50 = percentile(quiet, 0.5), p99 = percentile(quiet, 0.99);
+        const double s50 = percentile(stormy, 0.5), s99 = percentile(stormy, 0.99);
+        const double ratio = p99 > 0 ? s99 / p99 : 0;
+        state.SetIterationTime(s99 / 1e6 > 0 ? s99 / 1e6 : 1e-9);
+        state.counters["quiet_p50_us"] = p50;
+        state.counters["quiet_p99_us"] = p99;
+        state.counters["storm_p50_us"] = s50;
+        state.counters["storm_p99_us"] = s99;
+        state.counters["p99_ratio"] = ratio;
+        state.counters["storm_connections"] = double(connections);
+        state.counters["log_lines"] = double(lines);
+        state.counters["load"] = loadAverage();
+        std::printf("control storm of another user: through the filter without it p50 %7.1f us p99 %7.1f us, with it "
+                    "p50 %7.1f us p99 %7.1f us (p99 x%.2f); %ld connections refused, %zu log line(s) written "
+                    "meanwhile (%s, load %.2f)\n",
+                    p50, p99, s50, s99, ratio, connections, lines, b.queuePath().c_str(), loadAverage());
+        if (lines > 2) failures.push_back("control storm: " + std::to_string(lines) + " log lines");
+    }
+}
+
+// One flow's decision against `rules` host rules and a rule naming a program: a name below none of them, a name
+// below one of them, and an address; the program is looked up (a fixed name) when a rule needs it.
+void BM_RuleDecision(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    std::vector<tc::filter::FilterRule> rules;
+    for (int i = 0; i < count; ++i) {
+        tc::filter::FilterRule r;
+        r.host = QStringLiteral("h%1.example.test").arg(i);
+        rules.push_back(r);
+    }
+    tc::filter::FilterRule program;
+    program.appName = QStringLiteral("blocked-sender");
+    program.port = 443;
+    rules.push_back(program);
+    const tc::filter::RuleIndex index(std::move(rules));
+    const std::vector<QString> hosts = {QStringLiteral("www.elsewhere.example.org"),
+                                        QStringLiteral("cdn.h%1.example.test").arg(count / 2),
+                                        QStringLiteral("198.18.1.1")};
+    std::size_t i = 0, decided = 0;
+    for (auto _ : state) {
+        tc::filter::FlowDescription flow;
+        flow.host = hosts[i++ % hosts.size()];
+        flow.port = 443;
+        const auto match = index.decide(flow, true, [] { return std::optional<QString>(QStringLiteral("curl")); });
+        decided += match ? 1 : 0;
+        benchmark::DoNotOptimize(match);
+    }
+    state.counters["decided"] = double(decided);
+}
+
 // The blocked program's part: sends the datagrams and exits.
 int burstSender(char** argv)
 {
@@ -807,7 +971,12 @@ int main(int argc, char** argv)
     newProcesses.newProcessEach = true;
     Scenario noProgram{"no rule needs a program"};
     noProgram.rules = &Bench::portRule;
-    for (const Scenario& s : {machine, idle, descriptors, newProcesses, noProgram})
+    Scenario manyHostRules{"100,000 host rules"};
+    manyHostRules.rules = &firstHostRules;
+    Scenario rewritten{"100,000 host rules, rewritten"};
+    rewritten.rules = &firstHostRules;
+    rewritten.nextRules = &hostRules;
+    for (const Scenario& s : {machine, idle, descriptors, newProcesses, noProgram, manyHostRules, rewritten})
         benchmark::RegisterBenchmark((std::string("BM_Connect/") + s.name).c_str(), connectBench, s)
             ->Iterations(1)
             ->UseManualTime()
@@ -817,6 +986,15 @@ int main(int argc, char** argv)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ControlStorm", BM_ControlStorm)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_RuleDecision", BM_RuleDecision)
+        ->Arg(10)
+        ->Arg(1000)
+        ->Arg(100000)
+        ->Unit(benchmark::kMicrosecond);
     for (const bool kernel : {true, false})
         for (const Scenario& s : {machine, idle, descriptors})
             benchmark::RegisterBenchmark(

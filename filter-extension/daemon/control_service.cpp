@@ -1,51 +1,29 @@
 #include "filter-extension/daemon/control_service.h"
 
-#include "filter-extension/daemon/filter_log.h"
+#include "filter-extension/rules/rules_file.h"
+#include "platform/unix_datagram.h"
 #include "platform/unix_peer.h"
 
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tc::filter {
 
 namespace {
 
-QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+using Clock = std::chrono::steady_clock;
 
-// Receives one datagram with any descriptors beside it. All descriptors received are returned, so the caller
-// closes those it does not keep. `truncated`: the datagram or its descriptors did not fit.
-ssize_t receiveWithDescriptors(int fd, QByteArray& data, std::vector<int>& fds, bool& truncated)
-{
-    data.resize(int(kMaxMessageBytes) + 1);
-    iovec iov{data.data(), std::size_t(data.size())};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 8)];
-    msghdr msg{};
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    const ssize_t n = recvmsg(fd, &msg, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
-    if (n < 0) return n;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
-        const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-        for (std::size_t i = 0; i < count; ++i) {
-            int received = -1;
-            std::memcpy(&received, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
-            fds.push_back(received);
-        }
-    }
-    truncated = (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0 || std::size_t(n) > kMaxMessageBytes;
-    data.resize(int(std::min<ssize_t>(n, ssize_t(kMaxMessageBytes))));
-    return n;
-}
+QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 bool isSeqpacketUnixSocket(int fd)
 {
@@ -56,28 +34,168 @@ bool isSeqpacketUnixSocket(int fd)
     return getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &len) == 0 && domain == AF_UNIX;
 }
 
+void closeAll(const std::vector<int>& fds)
+{
+    for (int fd : fds) ::close(fd);
+}
+
+void wakeUp(int eventFd)
+{
+    const std::uint64_t one = 1;
+    (void)!::write(eventFd, &one, sizeof one);
+}
+
 }  // namespace
 
-ControlService::ControlService(EventLoop& loop, uid_t servedUid, QString appBinary, AnswerHandler onAnswer)
-    : loop_(loop), servedUid_(servedUid), appBinary_(std::move(appBinary)), onAnswer_(std::move(onAnswer))
+// The control thread: the listener and the control connections.
+struct ControlService::Control {
+    ControlService& owner;
+    int listener;
+    EventLoop loop;
+    int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    std::map<int, Clock::time_point> open;  // accepted connections and when
+    LogLimiter others{LogLevel::warning, "xpc",
+                      QStringLiteral("refused %1 control connection(s) of other users in the last minute"), 0};
+    LogLimiter refusals{LogLevel::warning, "xpc",
+                        QStringLiteral("%1 more control connection(s) refused in the last minute"), 5};
+    LogLimiter messages{LogLevel::warning, "xpc",
+                        QStringLiteral("%1 more control message(s) ignored in the last minute"), 5};
+    std::thread thread;
+
+    Control(ControlService& o, int fd) : owner(o), listener(fd) {}
+
+    ~Control()
+    {
+        if (thread.joinable()) {
+            wakeUp(wake);
+            thread.join();
+        }
+        for (const auto& [fd, since] : open) ::close(fd);
+        ::close(listener);
+        ::close(wake);
+    }
+
+    void run()
+    {
+        loop.add(listener, [this](std::uint32_t) { acceptPeers(); });
+        loop.add(wake, [this](std::uint32_t) { loop.quit(); });
+        while (!loop.quitting()) {
+            loop.runOnce(1000);
+            const Clock::time_point now = Clock::now();
+            for (LogLimiter* l : {&others, &refusals, &messages}) l->flush(now);
+            std::vector<int> idle;
+            for (const auto& [fd, since] : open)
+                if (now - since >= kControlIdleTimeout) idle.push_back(fd);
+            for (int fd : idle) closeConnection(fd);
+        }
+    }
+
+    void closeConnection(int fd)
+    {
+        loop.remove(fd);
+        open.erase(fd);
+        ::close(fd);
+    }
+
+    void acceptPeers()
+    {
+        for (;;) {
+            const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) return;
+            const Clock::time_point now = Clock::now();
+            // Who it is costs one call; only the served user and root are worth the reads of /proc.
+            ucred cred{};
+            socklen_t len = sizeof cred;
+            const bool known = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && len == sizeof cred;
+            if (!known || (cred.uid != owner.servedUid_ && cred.uid != 0)) {
+                ::close(fd);
+                others.count(now);
+                continue;
+            }
+            if (open.size() >= kMaxControlConnections) {
+                ::close(fd);
+                refusals.write(QStringLiteral("control connection refused: %1 connections are open already")
+                                   .arg(kMaxControlConnections),
+                               now);
+                continue;
+            }
+            const QString refusal = unixPeerRefusal(unixPeerOf(fd), owner.servedUid_, owner.appBinary_);
+            if (!refusal.isEmpty()) {
+                ::close(fd);
+                refusals.write(QStringLiteral("control connection refused: %1").arg(refusal), now);
+                continue;
+            }
+            open[fd] = now;
+            loop.add(fd, [this, fd](std::uint32_t) { readable(fd); });
+        }
+    }
+
+    void readable(int fd)
+    {
+        for (;;) {
+            UnixDatagram d = receiveUnixDatagram(fd, kMaxMessageBytes, 4);
+            switch (d.kind) {
+            case UnixDatagram::Kind::none: return;
+            case UnixDatagram::Kind::empty: continue;
+            case UnixDatagram::Kind::ended:
+            case UnixDatagram::Kind::failed: closeConnection(fd); return;
+            case UnixDatagram::Kind::message: break;
+            }
+            const Clock::time_point now = Clock::now();
+            if (d.truncated) {
+                messages.write(QStringLiteral("control message too long or with too many descriptors: ignored"), now);
+            } else if (isRegisterMessage(d.bytes)) {
+                if (d.fds.size() == 1 && isSeqpacketUnixSocket(d.fds[0])) {
+                    owner.handOver(d.fds[0]);
+                    d.fds.clear();
+                } else {
+                    messages.write(QStringLiteral("registration without one decision socket: ignored"), now);
+                }
+            } else if (isReplaceRulesMessage(d.bytes)) {
+                const RulesReplaced answer = replaceRules(d.fds);
+                const QByteArray reply = encodeRulesReplaced(answer);
+                send(fd, reply.constData(), std::size_t(reply.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+            } else {
+                messages.write(QStringLiteral("control message not understood: ignored"), now);
+            }
+            closeAll(d.fds);
+        }
+    }
+
+    RulesReplaced replaceRules(const std::vector<int>& fds)
+    {
+        if (!owner.onRules_) return {false, 0, QStringLiteral("this filter does not take rules")};
+        if (fds.size() != 1)
+            return {false, 0, QStringLiteral("the rules come as exactly one descriptor of a regular file")};
+        const TrustedRead read = readBoundedDescriptor(fds[0], kMaxRulesFileBytes);
+        if (read.status != TrustedRead::Status::ok)
+            return {false, 0, QStringLiteral("the rules were not read: %1").arg(read.problem)};
+        return owner.onRules_(read.bytes);
+    }
+};
+
+ControlService::ControlService(EventLoop& loop, uid_t servedUid, QString appBinary, AnswerHandler onAnswer,
+                               RulesHandler onRules)
+    : loop_(loop), servedUid_(servedUid), appBinary_(std::move(appBinary)), onAnswer_(std::move(onAnswer)),
+      onRules_(std::move(onRules)),
+      replyProblems_(LogLevel::warning, "xpc", QStringLiteral("%1 more replies ignored in the last minute"), 5),
+      sendProblems_(LogLevel::error, "xpc", QStringLiteral("%1 more questions not sent in the last minute"), 5)
 {}
 
 ControlService::~ControlService()
 {
-    for (int fd : controls_) {
-        loop_.remove(fd);
-        ::close(fd);
+    control_.reset();  // no more registrations after this
+    if (handoffWake_ >= 0) {
+        loop_.remove(handoffWake_);
+        ::close(handoffWake_);
     }
+    closeAll(handoff_);
     if (decision_) {
         loop_.remove(decision_->fd);
         ::close(decision_->fd);
         delete decision_;
     }
-    if (listener_ >= 0) {
-        loop_.remove(listener_);
-        ::close(listener_);
-        unlink(QFile::encodeName(socketPath_).constData());
-    }
+    if (!socketPath_.isEmpty()) unlink(QFile::encodeName(socketPath_).constData());
 }
 
 bool ControlService::start(const QString& socketPath)
@@ -91,76 +209,49 @@ bool ControlService::start(const QString& socketPath)
     }
     std::memcpy(addr.sun_path, path.constData(), std::size_t(path.size()));
     const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
+    handoffWake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd < 0 || handoffWake_ < 0) {
         writeLog(LogLevel::error, "xpc", QStringLiteral("control socket: %1").arg(errnoText(errno)));
+        if (fd >= 0) ::close(fd);
         return false;
     }
     // A socket left by an earlier run is removed; anything else in its place is not.
     struct stat st {};
     if (lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode)) unlink(path.constData());
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 64) != 0) {
         writeLog(LogLevel::error, "xpc", QStringLiteral("control socket %1: %2").arg(socketPath, errnoText(errno)));
         ::close(fd);
         return false;
     }
     // Anyone may connect; the peer check decides who stays.
     chmod(path.constData(), 0666);
-    listener_ = fd;
     socketPath_ = socketPath;
-    loop_.add(fd, [this](std::uint32_t) { acceptPeers(); });
+    loop_.add(handoffWake_, [this](std::uint32_t) { takeRegistrations(); });
+    control_ = std::make_unique<Control>(*this, fd);
+    control_->thread = std::thread([c = control_.get()] { c->run(); });
     writeLog(LogLevel::info, "xpc", QStringLiteral("XPC listener started on %1").arg(socketPath));
     return true;
 }
 
-void ControlService::acceptPeers()
+void ControlService::handOver(int fd)
 {
-    for (;;) {
-        const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0) return;
-        const QString refusal = unixPeerRefusal(unixPeerOf(fd), servedUid_, appBinary_);
-        if (!refusal.isEmpty()) {
-            writeLog(LogLevel::error, "xpc", QStringLiteral("control connection refused: %1").arg(refusal));
-            ::close(fd);
-            continue;
-        }
-        controls_.insert(fd);
-        loop_.add(fd, [this, fd](std::uint32_t) { controlReadable(fd); });
+    {
+        std::lock_guard guard(handoffLock_);
+        handoff_.push_back(fd);
     }
+    wakeUp(handoffWake_);
 }
 
-void ControlService::closeControl(int fd)
+void ControlService::takeRegistrations()
 {
-    loop_.remove(fd);
-    controls_.erase(fd);
-    ::close(fd);
-}
-
-void ControlService::controlReadable(int fd)
-{
-    for (;;) {
-        QByteArray data;
-        std::vector<int> fds;
-        bool truncated = false;
-        const ssize_t n = receiveWithDescriptors(fd, data, fds, truncated);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
-        if (n <= 0 && fds.empty()) {
-            closeControl(fd);  // the application closed its control connection
-            return;
-        }
-        int endpoint = -1;
-        if (truncated)
-            writeLog(LogLevel::error, "xpc",
-                     QStringLiteral("control message too long or with too many descriptors: ignored"));
-        else if (!isRegisterMessage(data))
-            writeLog(LogLevel::error, "xpc", QStringLiteral("control message not understood: ignored"));
-        else if (fds.size() != 1 || !isSeqpacketUnixSocket(fds[0]))
-            writeLog(LogLevel::error, "xpc", QStringLiteral("registration without one decision socket: ignored"));
-        else
-            endpoint = fds[0];
-        for (int other : fds)
-            if (other != endpoint) ::close(other);
-        if (endpoint >= 0) registerDecisionEndpoint(endpoint);
+    std::uint64_t ticks = 0;
+    while (::read(handoffWake_, &ticks, sizeof ticks) == sizeof ticks) {}
+    std::vector<int> fds;
+    {
+        std::lock_guard guard(handoffLock_);
+        fds.swap(handoff_);
     }
+    for (int fd : fds) registerDecisionEndpoint(fd);
 }
 
 void ControlService::registerDecisionEndpoint(int fd)
@@ -186,34 +277,25 @@ void ControlService::endDecision(Decision* d, const QString& why)
     for (quint64 q : open) onAnswer_(q, std::nullopt);
 }
 
-void ControlService::decisionReadable(Decision* d, std::uint32_t events)
+void ControlService::decisionReadable(Decision* d, std::uint32_t)
 {
     for (;;) {
-        QByteArray data(int(kMaxMessageBytes) + 1, Qt::Uninitialized);
-        const ssize_t n = recv(d->fd, data.data(), std::size_t(data.size()), MSG_DONTWAIT | MSG_TRUNC);
-        if (n < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-            if (errno == EINTR) continue;
-            endDecision(d, errnoText(errno));
-            return;
+        const UnixDatagram datagram = receiveUnixDatagram(d->fd, kMaxMessageBytes);
+        switch (datagram.kind) {
+        case UnixDatagram::Kind::none: return;
+        case UnixDatagram::Kind::empty: continue;
+        case UnixDatagram::Kind::ended: return endDecision(d, QStringLiteral("the application closed it"));
+        case UnixDatagram::Kind::failed: return endDecision(d, errnoText(datagram.error));
+        case UnixDatagram::Kind::message: break;
         }
-        if (n == 0) {
-            endDecision(d, QStringLiteral("the application closed it"));
-            return;
-        }
-        if (std::size_t(n) > kMaxMessageBytes) {
-            writeLog(LogLevel::error, "xpc", QStringLiteral("reply too long: ignored"));
-            continue;
-        }
-        data.resize(int(n));
-        const std::optional<DecideReply> reply = decodeReply(data);
+        const std::optional<DecideReply> reply = datagram.truncated ? std::nullopt : decodeReply(datagram.bytes);
         if (!reply || !d->open.erase(reply->id)) {
-            writeLog(LogLevel::error, "xpc", QStringLiteral("reply not understood or not asked for: ignored"));
+            replyProblems_.write(QStringLiteral("reply too long, not understood or not asked for: ignored"),
+                                 Clock::now());
             continue;
         }
         onAnswer_(reply->id, reply->allow);
     }
-    if (events & (EPOLLHUP | EPOLLERR | EPOLLRDHUP)) endDecision(d, QStringLiteral("the application closed it"));
 }
 
 std::optional<quint64> ControlService::ask(const std::optional<QString>& app, const std::optional<QString>& host,
@@ -224,11 +306,11 @@ std::optional<quint64> ControlService::ask(const std::optional<QString>& app, co
     const quint64 id = ++nextQuestion_;
     const QByteArray message = encodeQuestion({id, app, host, port});
     if (message.isEmpty()) {
-        writeLog(LogLevel::error, "xpc", QStringLiteral("decision XPC error: the question is too long"));
+        sendProblems_.write(QStringLiteral("decision XPC error: the question is too long"), Clock::now());
         return std::nullopt;
     }
     if (send(d->fd, message.constData(), std::size_t(message.size()), MSG_DONTWAIT | MSG_NOSIGNAL) < 0) {
-        writeLog(LogLevel::error, "xpc", QStringLiteral("decision XPC error: %1").arg(errnoText(errno)));
+        sendProblems_.write(QStringLiteral("decision XPC error: %1").arg(errnoText(errno)), Clock::now());
         return std::nullopt;
     }
     d->open.insert(id);

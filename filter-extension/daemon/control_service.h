@@ -1,21 +1,34 @@
 #pragma once
 
-// The filter's end of the channel to the application.
+// The filter's end of the channel to the application (filter-extension/PROTOCOL.md).
 //
-// A SOCK_SEQPACKET listener on the control socket accepts only the served user running the recorded
-// application binary. On an accepted connection the application sends {"op":"registerDecisionEndpoint"}
-// with one end of a socketpair (SCM_RIGHTS): that descriptor becomes the decision connection, over which
-// questions go out and replies come back. A new registration replaces (and closes) the one before; the
-// questions still open on a replaced or ended connection are answered "none" at once. The end of a
-// connection clears the stored one only when it is that connection.
+// The control socket has a thread of its own, so that no connection, however many and from whomever, slows the
+// thread that decides packets. That thread accepts every connection and reads its peer's uid (SO_PEERCRED): a
+// peer that is neither the served user nor root is hung up on at once and only counted, in one summary line a
+// minute. For the others the full check follows (the served uid running the recorded application binary, read
+// from /proc); a refusal is logged, at most five lines a minute. At most kMaxControlConnections accepted
+// connections are open at once, and one left open for kControlIdleTimeout is closed. On an accepted connection:
+// - {"op":"registerDecisionEndpoint"} with one SOCK_SEQPACKET descriptor: the descriptor is handed to the
+//   packet thread, where it becomes the decision connection, over which questions go out and replies come back.
+//   A new registration replaces (and closes) the one before; the questions still open on a replaced or ended
+//   connection are answered "none" at once. The end of a connection clears the stored one only when it is that
+//   connection.
+// - {"op":"replaceRules"} with one descriptor of a regular file holding the new rules file: the rules handler
+//   checks and writes it (on the control thread) and the answer, {"op":"rulesReplaced",...}, goes back on the
+//   same connection.
+// Empty datagrams are ignored; any other message is ignored and logged (limited as above); none ends a
+// connection.
 
 #include "filter-extension/daemon/decision_protocol.h"
 #include "filter-extension/daemon/event_loop.h"
+#include "filter-extension/daemon/filter_log.h"
 #include "filter-extension/daemon/flow_decider.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <set>
 
 namespace tc::filter {
@@ -23,19 +36,27 @@ namespace tc::filter {
 class ControlService : public FlowQuestioner {
 public:
     using AnswerHandler = std::function<void(quint64 question, std::optional<bool> allow)>;
+    // Replaces the rules file with these bytes; called on the control thread.
+    using RulesHandler = std::function<RulesReplaced(const QByteArray& bytes)>;
 
-    ControlService(EventLoop& loop, uid_t servedUid, QString appBinary, AnswerHandler onAnswer);
+    static constexpr std::size_t kMaxControlConnections = 8;
+    static constexpr std::chrono::seconds kControlIdleTimeout{30};
+
+    // `loop`: the packet thread's loop, where the decision connection lives and answers are delivered.
+    ControlService(EventLoop& loop, uid_t servedUid, QString appBinary, AnswerHandler onAnswer,
+                   RulesHandler onRules = nullptr);
     ~ControlService() override;
 
-    // Listens on `socketPath` (a stale socket there is removed first). False, logged, when it cannot.
+    // Listens on `socketPath` (a stale socket there is removed first) and starts the control thread. False,
+    // logged, when it cannot.
     bool start(const QString& socketPath);
 
-    // FlowQuestioner
+    // FlowQuestioner (packet thread)
     bool hasDecisionMaker() override { return decision_ != nullptr; }
     std::optional<quint64> ask(const std::optional<QString>& app, const std::optional<QString>& host,
                                qint64 port) override;
 
-    // Registers an already-checked decision descriptor (takes it over). Used by the control connection.
+    // Registers an already-checked decision descriptor (takes it over). Packet thread.
     void registerDecisionEndpoint(int fd);
 
 private:
@@ -44,10 +65,11 @@ private:
         int fd;
         std::set<quint64> open;
     };
+    struct Control;
 
-    void acceptPeers();
-    void controlReadable(int fd);
-    void closeControl(int fd);
+    // Control thread: hands a checked decision descriptor to the packet thread.
+    void handOver(int fd);
+    void takeRegistrations();
     void decisionReadable(Decision* d, std::uint32_t events);
     void endDecision(Decision* d, const QString& why);
 
@@ -55,12 +77,20 @@ private:
     const uid_t servedUid_;
     const QString appBinary_;
     const AnswerHandler onAnswer_;
-    int listener_ = -1;
+    const RulesHandler onRules_;
     QString socketPath_;
-    std::set<int> controls_;
+    std::unique_ptr<Control> control_;
+
+    // Registrations checked on the control thread, waiting for the packet thread.
+    std::mutex handoffLock_;
+    std::vector<int> handoff_;
+    int handoffWake_ = -1;  // eventfd in `loop_`
+
     Decision* decision_ = nullptr;
     quint64 nextConnection_ = 0;
     quint64 nextQuestion_ = 0;
+    LogLimiter replyProblems_;
+    LogLimiter sendProblems_;
 };
 
 }  // namespace tc::filter

@@ -51,10 +51,33 @@ std::optional<DecideReply> decodeReply(const QByteArray& datagram)
 
 QByteArray registerMessage() { return QByteArrayLiteral("{\"op\":\"registerDecisionEndpoint\"}"); }
 
-bool isRegisterMessage(const QByteArray& datagram)
+namespace {
+bool hasOp(const QByteArray& datagram, QLatin1String op)
 {
     const std::optional<QJsonObject> o = objectOf(datagram);
-    return o && o->value(QStringLiteral("op")).toString() == QLatin1String("registerDecisionEndpoint");
+    return o && o->value(QStringLiteral("op")).toString() == op;
+}
+}  // namespace
+
+bool isRegisterMessage(const QByteArray& datagram)
+{
+    return hasOp(datagram, QLatin1String("registerDecisionEndpoint"));
+}
+
+QByteArray replaceRulesMessage() { return QByteArrayLiteral("{\"op\":\"replaceRules\"}"); }
+
+bool isReplaceRulesMessage(const QByteArray& datagram) { return hasOp(datagram, QLatin1String("replaceRules")); }
+
+QByteArray encodeRulesReplaced(const RulesReplaced& answer)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("op"), QStringLiteral("rulesReplaced"));
+    o.insert(QStringLiteral("ok"), answer.ok);
+    if (answer.ok)
+        o.insert(QStringLiteral("rules"), double(answer.rules));
+    else
+        o.insert(QStringLiteral("error"), answer.error.left(500));
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
 }  // namespace tc::filter

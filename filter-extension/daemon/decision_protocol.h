@@ -35,4 +35,17 @@ std::optional<DecideReply> decodeReply(const QByteArray& datagram);
 QByteArray registerMessage();
 bool isRegisterMessage(const QByteArray& datagram);
 
+// {"op":"replaceRules"} (the new rules file travels beside it as a descriptor) and its answer,
+// {"op":"rulesReplaced","ok":true,"rules":<count>} or {"op":"rulesReplaced","ok":false,"error":<text>}.
+QByteArray replaceRulesMessage();
+bool isReplaceRulesMessage(const QByteArray& datagram);
+struct RulesReplaced {
+    bool ok = false;
+    qint64 rules = 0;
+    QString error;
+    bool operator==(const RulesReplaced&) const = default;
+};
+// Never over the size limit: a long error text is cut.
+QByteArray encodeRulesReplaced(const RulesReplaced& answer);
+
 }  // namespace tc::filter

@@ -52,4 +52,42 @@ void writeLog(LogLevel level, const char* category, const QString& text)
     std::fflush(stderr);
 }
 
+LogLimiter::LogLimiter(LogLevel level, const char* category, QString summary, int lines)
+    : level_(level), category_(category), summary_(std::move(summary)), lines_(lines)
+{}
+
+void LogLimiter::begin(Clock::time_point now)
+{
+    flush(now);
+    if (active_) return;
+    active_ = true;
+    start_ = now;
+    written_ = 0;
+    left_ = 0;
+}
+
+void LogLimiter::write(const QString& text, Clock::time_point now)
+{
+    begin(now);
+    if (written_ < lines_) {
+        ++written_;
+        writeLog(level_, category_, text);
+    } else {
+        ++left_;
+    }
+}
+
+void LogLimiter::count(Clock::time_point now)
+{
+    begin(now);
+    ++left_;
+}
+
+void LogLimiter::flush(Clock::time_point now)
+{
+    if (!active_ || now - start_ < kInterval) return;
+    active_ = false;
+    if (left_ > 0) writeLog(level_, category_, summary_.arg(left_));
+}
+
 }  // namespace tc::filter

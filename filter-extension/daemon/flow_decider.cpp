@@ -14,12 +14,19 @@ QString orQuestionMark(const std::optional<QString>& s) { return s ? *s : QStrin
 
 void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time_point now, const PacketInfo& info)
 {
+    // Only the served user's flows are decided; another user's, root's and the kernel's pass untouched (the mark
+    // lets the table pass their later packets itself).
+    if (info.socketUid ? *info.socketUid != servedUid_ : !info.fromSocket) {
+        verdicts_.verdict(packetId, true);
+        if (marks_) marks_->settled(key, true, false, false);
+        return;
+    }
     forgetOldVerdicts(now);
     if (auto held = heldByKey_.find(key); held != heldByKey_.end()) {
         byQuestion_[held->second].packets.push_back(packetId);
         return;
     }
-    const RulesReader::Snapshot rules = rules_.snapshot();
+    const RulesReader::Snapshot rules = rules_.current();
     noticeRules(rules);
     if (auto r = recent_.find(key); r != recent_.end()) {
         if (now < r->second.until) {
@@ -69,33 +76,17 @@ void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time
         if (!programs.empty()) flow.appName = programs.front();
     };
     // The first rule that decides the flow for one of its programs (none: the program is not known).
-    auto firstRuleFor = [&](const std::optional<QString>& name) -> const FilterRule* {
-        for (const FilterRule& rule : *rules) {
-            if (!conditionsApartFromProgramHold(rule, flow)) continue;
-            if (!namesProgram(rule)) return &rule;
-            if (name) {
-                if (programConditionHolds(rule, name)) return &rule;
-            } else if (info.fromSocket && rule.action == FilterRule::Action::block) {
-                return &rule;  // an unknown program may be the one the rule blocks
-            }
-        }
-        return nullptr;
-    };
+    const RuleIndex::Candidates candidates = rules->candidates(flow);
+    auto ruleAt = [&](const std::optional<std::size_t>& i) { return i ? &rules->rules()[*i] : nullptr; };
+    auto firstRuleFor = [&](const std::optional<QString>& name) { return ruleAt(candidates.forProgram(name)); };
 
     // A rule that needs no program decides before any lookup; otherwise the flow is judged for each program
     // holding its socket: a block for any of them blocks it, else the caller's rule decides.
     const FilterRule* decided = nullptr;
     const QString* blockedProgram = nullptr;
-    bool needsProgram = false;
-    for (const FilterRule& rule : *rules) {
-        if (!conditionsApartFromProgramHold(rule, flow)) continue;
-        if (namesProgram(rule))
-            needsProgram = true;
-        else
-            decided = &rule;
-        break;
-    }
-    if (needsProgram) {
+    if (!info.fromSocket || !candidates.programMatters()) {
+        decided = ruleAt(candidates.withoutProgram());
+    } else {
         lookUp();
         if (programs.empty()) {
             decided = firstRuleFor(std::nullopt);

@@ -1,8 +1,11 @@
 #pragma once
 
-// Decides every new outbound flow: the first matching rule of the rules file wins; an unmatched flow is
-// allowed, or, while the application is registered as decision-maker, held and asked about. Only an explicit
-// "block" answer drops it; no answer within the time-out, a broken channel or the filter's stop allow it.
+// Decides every new outbound flow of the served user: the first matching rule of the rules file wins; an
+// unmatched flow is allowed, or, while the application is registered as decision-maker, held and asked about.
+// Only an explicit "block" answer drops it; no answer within the time-out, a broken channel or the filter's stop
+// allow it. Flows of every other user (root included; the uid the queue gives with the packet) and the kernel's
+// own packets pass at once, as if no filter ran: no rule, no question. Where the queue cannot tell the uid,
+// every program's flow counts as the served user's.
 //
 // The flow's host is the name its address was last resolved from (DNS answers the machine received), else the
 // address; a host condition holds for any name known for the address and for the address itself. The flow's
@@ -17,9 +20,10 @@
 // any flow. The kernel's own packets (no socket) come from no program: rules naming one pass over them.
 //
 // Nothing here waits: a held flow keeps its packet ids until its answer or its deadline, both delivered by
-// the event loop (answer(), expire()). A dropped first packet leaves no conntrack entry, so the flow's
-// retransmits come back as new packets: while the flow is held they join it; for a while after its verdict
-// they get the same verdict without a question.
+// the event loop (answer(), expire()), and the rules are those in force (RulesReader::current(); the file is
+// never read here). A dropped first packet leaves no conntrack entry, so the flow's retransmits come back as new
+// packets: while the flow is held they join it; for a while after its verdict they get the same verdict without a
+// question.
 //
 // Each flow is decided once: after its verdict the flow is marked (flow_marks.h) and the table passes or drops
 // its later packets itself. When the rules change, the memory of verdicts is forgotten and every marked flow is
@@ -62,8 +66,9 @@ public:
     static constexpr std::size_t kMaxHeldFlows = 1024;
 
     FlowDecider(RulesReader& rules, FlowOwnerLookup& owners, FlowQuestioner& questioner, VerdictSink& verdicts,
-                HostNameSource* names = nullptr, FlowMarks* marks = nullptr)
-        : rules_(rules), owners_(owners), questioner_(questioner), verdicts_(verdicts), names_(names), marks_(marks)
+                uid_t servedUid, HostNameSource* names = nullptr, FlowMarks* marks = nullptr)
+        : rules_(rules), owners_(owners), questioner_(questioner), verdicts_(verdicts), servedUid_(servedUid),
+          names_(names), marks_(marks)
     {}
 
     // A packet the queue handed over.
@@ -87,7 +92,7 @@ public:
 
     // Looks whether the rules changed since the last packet (the event loop calls it now and then, since
     // marked flows bring no packets): if so, verdicts are forgotten and marked flows judged again.
-    void checkRules() { noticeRules(rules_.snapshot()); }
+    void checkRules() { noticeRules(rules_.current()); }
 
 private:
     struct Held {
@@ -113,6 +118,7 @@ private:
     FlowOwnerLookup& owners_;
     FlowQuestioner& questioner_;
     VerdictSink& verdicts_;
+    const uid_t servedUid_;
     HostNameSource* names_;
     FlowMarks* marks_;
     RulesReader::Snapshot lastRules_;

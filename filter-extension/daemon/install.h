@@ -2,9 +2,12 @@
 
 // Installing and removing the filter service (run as root through pkexec by the application).
 //
-// --install --for-uid <uid> --app-binary <path>: copies this program to /usr/local/libexec (root, 0755), writes
-// the systemd unit and /etc/tesmircontrol-filter.conf (the served uid and the application binary), creates
-// /var/lib/TesmirControl (owned by the uid, 0755) and enables and starts the service.
+// --install --for-uid <uid> --app-binary <path>: checks the uid (a number, not root's) and the application (an
+// absolute path without control characters of a regular file) before anything is written, then copies this
+// program to /usr/local/libexec (root, 0755), writes the systemd unit and /etc/tesmircontrol-filter.conf (the
+// served uid and the application binary), makes /var/lib/TesmirControl root's (0755; only the filter writes the
+// rules file, 0644; a folder and file an earlier install gave the user are taken back) and enables and starts the
+// service.
 // --deactivate: disables and stops the service.
 // Each prints one line saying why on standard error and exits non-zero when it fails.
 
@@ -26,14 +29,30 @@ inline constexpr const char* kControlSocket = "/run/tesmircontrol-filter/control
 struct ServiceConfig {
     uid_t servedUid = 0;
     QString appBinary;
+    bool operator==(const ServiceConfig&) const = default;
 };
 
 QString unitText();
 QString configText(const ServiceConfig& config);
-// The configuration from the file's text; none when it does not read (uid and an absolute path needed).
+// A uid as the options and the configuration write it: decimal digits only, below 4294967295 (no sign, no
+// blanks).
+std::optional<uid_t> parseUid(const QByteArray& text);
+// Why the configuration may not be used (empty when it may): the application path must be absolute, valid text
+// and free of control characters. `install`: also what --install asks: a uid not root's, and a path naming a
+// regular file now.
+QString configProblem(const ServiceConfig& config, bool install);
+// The configuration from the file's text, read strictly: the lines "uid=<uid>" and "app-binary=<path>" once
+// each, besides empty lines and lines starting with "#"; anything else, or a configuration configProblem
+// refuses, gives none.
 std::optional<ServiceConfig> parseConfig(const QByteArray& text);
-// Reads the configuration file, trusted only when root owns it and nobody else may write it.
+// Reads the configuration file (at most 4 KiB), trusted only when root owns it and nobody else may write it.
 std::optional<ServiceConfig> readConfigFile(const QString& path, QString* problem);
+
+// Makes `folder` the rules folder only root may write: created (0755) when absent; else taken back from an
+// earlier install (owner root, 0755), with the rules file found there rewritten as a file of root's (0644) through
+// a rename, so that no descriptor or link the user kept reaches the new file (a link in its place is removed).
+// Empty on success, else why not.
+QString takeRulesFolder(const QString& folder);
 
 int runInstall(uid_t uid, const QString& appBinary);
 int runDeactivate();

@@ -92,6 +92,28 @@ QString canonicalHost(const QString& host)
     return h;
 }
 
+QString foldedProgramName(const QString& name)
+{
+    const QString text = canonicalText(name);
+    QString folded;
+    folded.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+            ++i;
+        }
+        const char32_t f = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(f)) {
+            folded += QChar(QChar::highSurrogate(f));
+            folded += QChar(QChar::lowSurrogate(f));
+        } else {
+            folded += QChar(char16_t(f));
+        }
+    }
+    return folded;
+}
+
 namespace {
 bool hostMatches(const QString& want, const QString& host)
 {
@@ -122,7 +144,7 @@ bool conditionsApartFromProgramHold(const FilterRule& rule, const FlowDescriptio
 bool programConditionHolds(const FilterRule& rule, const std::optional<QString>& appName)
 {
     if (!namesProgram(rule)) return true;
-    return appName && canonicalText(*appName).contains(canonicalText(*rule.appName), Qt::CaseInsensitive);
+    return appName && foldedProgramName(*appName).contains(foldedProgramName(*rule.appName));
 }
 
 bool ruleMatches(const FilterRule& rule, const FlowDescription& flow)

@@ -56,9 +56,9 @@ struct FlowDescription {
 };
 
 // Does the rule decide this flow? Every condition the rule sets must hold: bundle id equal; the flow's
-// application name contains the rule's (letter case aside); the flow's host, or one of its aliases, equals the
-// rule's or ends with "." + it (letter case and one trailing dot aside); port equal. Texts compare in
-// canonical (NFC) form.
+// application name contains the rule's (letter case aside: foldedProgramName); the flow's host, or one of its
+// aliases, equals the rule's or ends with "." + it (letter case and one trailing dot aside); port equal. Texts
+// compare in canonical (NFC) form.
 bool ruleMatches(const FilterRule& rule, const FlowDescription& flow);
 
 // The parts of that test, for deciding a flow before its program is known (the program is looked up only when
@@ -70,12 +70,21 @@ bool conditionsApartFromProgramHold(const FilterRule& rule, const FlowDescriptio
 // whether the application-name condition holds for the program's name (none: the program is not known).
 bool programConditionHolds(const FilterRule& rule, const std::optional<QString>& appName);
 
-// The first matching rule's index in `rules`, or none.
+// The first matching rule's index in `rules`, or none: the walk over every rule that RuleIndex
+// (rule_index.h) answers without walking.
 std::optional<std::size_t> firstMatch(const std::vector<FilterRule>& rules, const FlowDescription& flow);
 
-// Canonical forms used by every comparison: NFC for texts; for hosts also lower case without one trailing dot.
+// Canonical forms used by every comparison: NFC for texts; for hosts also lower case without one trailing dot;
+// for application names also each character case-folded (simple Unicode folding, one character for one), so that
+// "contains, letter case aside" is plain containment of the folded forms.
 QString canonicalText(const QString& text);
 QString canonicalHost(const QString& host);
+QString foldedProgramName(const QString& name);
+
+// The bounds of the rules file, the same in both copies: a file over either is refused whole (the filter then
+// keeps the rules it had; the application does not send such a file).
+inline constexpr std::size_t kMaxRules = 100000;
+inline constexpr qint64 kMaxRulesFileBytes = 16 * 1024 * 1024;
 
 struct RulesDecodeResult {
     std::vector<FilterRule> rules;  // the rules that read, in file order

@@ -1,69 +1,169 @@
 #include "filter-extension/rules/rules_reader.h"
 
+#include <QFile>
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace tc::filter {
 
-void RulesReader::refreshLocked()
+namespace {
+
+QString countText(std::size_t n) { return n == 1 ? QStringLiteral("1 rule") : QStringLiteral("%1 rules").arg(n); }
+
+// Why a rules document is refused as a whole (empty: it may be put in force; skipped rules are reported apart).
+QString boundProblem(const RulesDecodeResult& decoded)
 {
+    const std::size_t count = decoded.rules.size() + std::size_t(decoded.skipped);
+    if (count > kMaxRules) return QStringLiteral("it holds %1, more than the %2 allowed").arg(count).arg(kMaxRules);
+    return {};
+}
+
+}  // namespace
+
+RulesReader::RulesReader(QString path, Report report)
+    : path_(std::move(path)), owner_(geteuid()), report_(std::move(report)),
+      current_(std::make_shared<const RuleIndex>())
+{}
+
+RulesReader::~RulesReader()
+{
+    if (watcher_.joinable()) {
+        const std::uint64_t one = 1;
+        (void)!::write(wake_, &one, sizeof one);
+        watcher_.join();
+    }
+    if (wake_ >= 0) ::close(wake_);
+}
+
+RulesReader::Snapshot RulesReader::current() const
+{
+    std::lock_guard guard(currentLock_);
+    return current_;
+}
+
+void RulesReader::publish(std::vector<FilterRule> rules)
+{
+    // Built before the lock is taken: flows go on with the old rules meanwhile.
+    Snapshot next = std::make_shared<const RuleIndex>(std::move(rules));
+    std::lock_guard guard(currentLock_);
+    current_.swap(next);
+}
+
+void RulesReader::report(ReportKind kind, const QString& message) const
+{
+    if (report_) report_(kind, QStringLiteral("rules file %1: %2").arg(path_, message));
+}
+
+void RulesReader::refresh()
+{
+    std::lock_guard guard(loadLock_);
     const std::optional<FileVersion> version = fileVersion(path_);
     if (read_ && version == version_) return;
     read_ = true;
     version_ = version;
-    rules_ = std::make_shared<const std::vector<FilterRule>>();
-    skipped_ = 0;
-    auto report = [this](const QString& message) {
-        if (report_) report_(QStringLiteral("rules file %1: %2").arg(path_, message));
+    auto none = [this](ReportKind kind, const QString& message) {
+        publish({});
+        report(kind, message);
     };
-    const TrustedRead read = readTrustedFile(path_, uid_);
+    auto keep = [this](const QString& why) {
+        report(ReportKind::problem,
+               QStringLiteral("refused: %1; the rules in force (%2) stay").arg(why, countText(current()->size())));
+    };
+    const TrustedRead read = readTrustedFile(path_, owner_, kMaxRulesFileBytes);
     switch (read.status) {
     case TrustedRead::Status::ok: break;
-    case TrustedRead::Status::missing: return;  // no rules yet: not a problem
-    case TrustedRead::Status::untrusted: report(QStringLiteral("ignored: it %1").arg(read.problem)); return;
-    case TrustedRead::Status::failed: report(QStringLiteral("unreadable: %1").arg(read.problem)); return;
+    case TrustedRead::Status::missing: return none(ReportKind::loaded, QStringLiteral("absent; no rules apply"));
+    case TrustedRead::Status::untrusted:
+        return none(ReportKind::problem, QStringLiteral("ignored: it %1; no rules apply").arg(read.problem));
+    case TrustedRead::Status::tooLarge: return keep(read.problem);
+    case TrustedRead::Status::failed:
+        return none(ReportKind::problem, QStringLiteral("unreadable: %1; no rules apply").arg(read.problem));
     }
-    if (const QString folder = untrustedFolderReason(path_, uid_); !folder.isEmpty()) {
-        report(QStringLiteral("ignored: %1").arg(folder));
-        return;
-    }
+    if (const QString folder = untrustedFolderReason(path_, owner_); !folder.isEmpty())
+        return none(ReportKind::problem, QStringLiteral("ignored: %1; no rules apply").arg(folder));
     RulesDecodeResult decoded = decodeRules(read.bytes);
-    if (decoded.unreadable) {
-        report(QStringLiteral("not a rules document; no rules apply"));
-        return;
-    }
+    if (decoded.unreadable) return none(ReportKind::problem, QStringLiteral("not a rules document; no rules apply"));
+    if (const QString bound = boundProblem(decoded); !bound.isEmpty()) return keep(bound);
     if (decoded.skipped > 0)
-        report(QStringLiteral("%1 rule(s) could not be read and were skipped").arg(decoded.skipped));
-    rules_ = std::make_shared<const std::vector<FilterRule>>(std::move(decoded.rules));
-    skipped_ = decoded.skipped;
+        report(ReportKind::problem,
+               QStringLiteral("%1 rule(s) could not be read and were skipped").arg(decoded.skipped));
+    const std::size_t count = decoded.rules.size();
+    publish(std::move(decoded.rules));
+    report(ReportKind::loaded, QStringLiteral("%1 in force").arg(countText(count)));
 }
 
-std::vector<FilterRule> RulesReader::rules() { return *snapshot(); }
-
-RulesReader::Snapshot RulesReader::snapshot()
+RulesReader::Replaced RulesReader::replace(const QByteArray& bytes)
 {
-    std::lock_guard guard(lock_);
-    refreshLocked();
-    return rules_;
+    auto refused = [](const QString& why) { return Replaced{false, why, 0}; };
+    if (bytes.size() > kMaxRulesFileBytes)
+        return refused(QStringLiteral("the rules hold %1, more than the %2 allowed")
+                           .arg(sizeText(bytes.size()), sizeText(kMaxRulesFileBytes)));
+    RulesDecodeResult decoded = decodeRules(bytes);
+    if (decoded.unreadable) return refused(QStringLiteral("the rules are not a rules document"));
+    if (decoded.skipped > 0) return refused(QStringLiteral("%1 rule(s) do not read").arg(decoded.skipped));
+    if (const QString bound = boundProblem(decoded); !bound.isEmpty())
+        return refused(QStringLiteral("the rules are refused: %1").arg(bound));
+
+    std::lock_guard guard(loadLock_);
+    if (const QString folder = untrustedFolderReason(path_, owner_); !folder.isEmpty())
+        return refused(QStringLiteral("the rules file is not written: %1").arg(folder));
+    // Rules of the file in place that did not all read are kept before it is replaced.
+    const TrustedRead old = readTrustedFile(path_, owner_, kMaxRulesFileBytes);
+    if (old.status == TrustedRead::Status::ok && decodeRules(old.bytes).damaged()) {
+        if (const std::optional<QString> error = replaceFile(path_ + QStringLiteral(".bak"), old.bytes, 0644))
+            return refused(QStringLiteral("the damaged rules file could not be kept: %1").arg(*error));
+        report(ReportKind::problem, QStringLiteral("rules that did not read were kept in %1.bak").arg(path_));
+    }
+    if (const std::optional<QString> error = replaceFile(path_, bytes, 0644)) return refused(*error);
+    read_ = true;
+    version_ = fileVersion(path_);
+    const std::size_t count = decoded.rules.size();
+    publish(std::move(decoded.rules));
+    report(ReportKind::loaded, QStringLiteral("%1 in force").arg(countText(count)));
+    return {true, {}, count};
 }
 
-std::size_t RulesReader::count()
+void RulesReader::watch()
 {
-    std::lock_guard guard(lock_);
-    refreshLocked();
-    return rules_->size();
+    if (watcher_.joinable()) return;
+    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    watcher_ = std::thread([this] { watchLoop(); });
 }
 
-std::optional<FilterRule> RulesReader::decide(const FlowDescription& flow)
+void RulesReader::watchLoop()
 {
-    std::lock_guard guard(lock_);
-    refreshLocked();
-    if (auto i = firstMatch(*rules_, flow)) return (*rules_)[*i];
-    return std::nullopt;
-}
-
-int RulesReader::skippedRules()
-{
-    std::lock_guard guard(lock_);
-    refreshLocked();
-    return skipped_;
+    QByteArray folder = QFile::encodeName(path_);
+    const qsizetype slash = folder.lastIndexOf('/');
+    folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : folder.left(slash);
+    const int notify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    int watch = -1;
+    for (;;) {
+        // The folder may appear (or be replaced) later: watch it whenever it is not watched.
+        if (notify >= 0 && watch < 0)
+            watch = inotify_add_watch(notify, folder.constData(),
+                                      IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_ATTRIB |
+                                          IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW);
+        pollfd fds[2] = {{wake_, POLLIN, 0}, {notify, POLLIN, 0}};
+        if (poll(fds, notify >= 0 ? 2 : 1, 1000) < 0 && errno != EINTR) break;
+        if (fds[0].revents) break;
+        if (fds[1].revents) {
+            alignas(inotify_event) char events[4096];
+            for (ssize_t n; (n = ::read(notify, events, sizeof events)) > 0;) {
+                for (char* p = events; p < events + n;) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(p);
+                    if (e->mask & IN_MOVE_SELF) inotify_rm_watch(notify, e->wd);
+                    if (e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) watch = -1;
+                    p += sizeof(inotify_event) + e->len;
+                }
+            }
+        }
+        refresh();
+    }
+    if (notify >= 0) ::close(notify);
 }
 
 }  // namespace tc::filter

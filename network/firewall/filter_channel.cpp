@@ -3,10 +3,12 @@
 #include "platform/path_text.h"
 #include "platform/main_executor.h"
 #include "platform/system_log.h"
+#include "platform/unix_datagram.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <atomic>
@@ -14,8 +16,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -30,6 +34,41 @@ constexpr qsizetype kMaxMessageBytes = 4096;
 constexpr double kMaxExactInteger = 9007199254740992.0;
 
 QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+// A connection to the filter's control socket whose peer passed the check; -1 with `why` otherwise. A full
+// backlog makes connect wait, at most 5 s.
+int connectToFilter(const FilterEndpoint& endpoint, QString* why)
+{
+    const int control = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (control < 0) {
+        *why = QStringLiteral("socket: %1").arg(errnoText(errno));
+        return -1;
+    }
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray path = pathBytes(endpoint.socketPath);
+    if (std::size_t(path.size()) >= sizeof addr.sun_path) {
+        ::close(control);
+        *why = QStringLiteral("control socket path too long");
+        return -1;
+    }
+    std::memcpy(addr.sun_path, path.constData(), std::size_t(path.size()));
+    const timeval wait{5, 0};
+    setsockopt(control, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    if (::connect(control, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        const int err = errno;
+        ::close(control);
+        *why = QStringLiteral("the filter is not reachable at %1: %2").arg(endpoint.socketPath, errnoText(err));
+        return -1;
+    }
+    const QString refusal = filterPeerRefusal(unixPeerOf(control, true), endpoint.filterUid, endpoint.filterProgram);
+    if (!refusal.isEmpty()) {
+        ::close(control);
+        *why = QStringLiteral("the peer at %1 was refused: %2").arg(endpoint.socketPath, refusal);
+        return -1;
+    }
+    return control;
+}
 
 }  // namespace
 
@@ -73,9 +112,29 @@ QByteArray encodeFilterReply(quint64 question, bool allow)
 
 QByteArray filterRegisterMessage() { return QByteArrayLiteral("{\"op\":\"registerDecisionEndpoint\"}"); }
 
+QByteArray filterReplaceRulesMessage() { return QByteArrayLiteral("{\"op\":\"replaceRules\"}"); }
+
+std::optional<RuleSaveResult> decodeRulesReplaced(const QByteArray& datagram)
+{
+    if (datagram.isEmpty() || datagram.size() > kMaxMessageBytes) return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(datagram, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+    const QJsonObject o = doc.object();
+    const QJsonValue ok = o.value(QStringLiteral("ok"));
+    if (o.value(QStringLiteral("op")).toString() != QLatin1String("rulesReplaced") || !ok.isBool()) return std::nullopt;
+    if (ok.toBool()) return RuleSaveResult{};
+    const QString why = o.value(QStringLiteral("error")).toString();
+    return RuleSaveResult{RuleSaveResult::Status::refused,
+                          QStringLiteral("The filter refused the rules: %1.")
+                              .arg(why.isEmpty() ? QStringLiteral("no reason given") : why)};
+}
+
 QString filterPeerRefusal(const std::optional<UnixPeer>& peer, uid_t uid, const QString& executable)
 {
-    if (QString refusal = unixPeerRefusal(peer, uid, executable); !refusal.isEmpty()) return refusal;
+    const bool takenOnUid = peer && peer->executableHidden && peer->uid == 0 && uid == 0 && geteuid() != 0;
+    if (!takenOnUid)
+        if (QString refusal = unixPeerRefusal(peer, uid, executable); !refusal.isEmpty()) return refusal;
     struct stat st {};
     if (lstat(pathBytes(executable).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return QStringLiteral("%1 is not a regular file").arg(executable);
@@ -137,57 +196,25 @@ quint64 UnixDecisionChannel::connect(DecisionChannelListener* listener)
             logLine(SystemLogLevel::error, QStringLiteral("decision channel: %1").arg(why));
             report([id = c->id](DecisionChannelListener* l) { l->connectionEnded(id); });
         };
-        const int control = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-        if (control < 0) return end(QStringLiteral("socket: %1").arg(errnoText(errno)));
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        const QByteArray path = pathBytes(settings.socketPath);
-        if (std::size_t(path.size()) >= sizeof addr.sun_path) {
-            ::close(control);
-            return end(QStringLiteral("control socket path too long"));
-        }
-        std::memcpy(addr.sun_path, path.constData(), std::size_t(path.size()));
-        if (::connect(control, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            const int err = errno;
-            ::close(control);
-            return end(
-                QStringLiteral("the filter is not reachable at %1: %2").arg(settings.socketPath, errnoText(err)));
-        }
-        const QString refusal = filterPeerRefusal(unixPeerOf(control), settings.filterUid, settings.filterProgram);
-        if (!refusal.isEmpty()) {
-            ::close(control);
-            return end(QStringLiteral("the peer at %1 was refused: %2").arg(settings.socketPath, refusal));
-        }
+        QString why;
+        const int control = connectToFilter(settings, &why);
+        if (control < 0) return end(why);
         int pair[2];
         if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
             ::close(control);
             return end(QStringLiteral("socketpair: %1").arg(errnoText(errno)));
         }
-        const QByteArray message = filterRegisterMessage();
-        iovec iov{const_cast<char*>(message.constData()), std::size_t(message.size())};
-        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
-        msghdr msg{};
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        msg.msg_control = space;
-        msg.msg_controllen = sizeof space;
-        cmsghdr* cmsg = CMSG_FIRSTHDR(&msg);
-        cmsg->cmsg_level = SOL_SOCKET;
-        cmsg->cmsg_type = SCM_RIGHTS;
-        cmsg->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(cmsg), &pair[1], sizeof(int));
-        const ssize_t sent = sendmsg(control, &msg, MSG_NOSIGNAL);
+        const bool sent = sendUnixDatagram(control, filterRegisterMessage(), {pair[1]});
         const int sendErr = errno;
         ::close(pair[1]);  // the filter holds it now
         ::close(control);  // the registration travels with the pair alone
-        if (sent < 0) {
+        if (!sent) {
             ::close(pair[0]);
             return end(QStringLiteral("registering: %1").arg(errnoText(sendErr)));
         }
         c->decision.store(pair[0]);
         logLine(SystemLogLevel::info, QStringLiteral("decision channel: registered with the filter"));
 
-        QByteArray buf(int(kMaxMessageBytes) + 1, Qt::Uninitialized);
         for (;;) {
             pollfd fds[2] = {{pair[0], POLLIN, 0}, {c->wake, POLLIN, 0}};
             if (poll(fds, 2, -1) < 0) {
@@ -195,14 +222,16 @@ quint64 UnixDecisionChannel::connect(DecisionChannelListener* listener)
                 return end(QStringLiteral("poll: %1").arg(errnoText(errno)));
             }
             if (fds[1].revents) return;  // closed by us: no report
-            const ssize_t n = recv(pair[0], buf.data(), std::size_t(buf.size()), MSG_DONTWAIT | MSG_TRUNC);
-            if (n < 0) {
-                if (errno == EAGAIN || errno == EINTR) continue;
-                return end(QStringLiteral("the filter's connection failed: %1").arg(errnoText(errno)));
+            const UnixDatagram d = receiveUnixDatagram(pair[0], std::size_t(kMaxMessageBytes));
+            switch (d.kind) {
+            case UnixDatagram::Kind::none:
+            case UnixDatagram::Kind::empty: continue;
+            case UnixDatagram::Kind::ended: return end(QStringLiteral("the filter closed the connection"));
+            case UnixDatagram::Kind::failed:
+                return end(QStringLiteral("the filter's connection failed: %1").arg(errnoText(d.error)));
+            case UnixDatagram::Kind::message: break;
             }
-            if (n == 0) return end(QStringLiteral("the filter closed the connection"));
-            const std::optional<FilterQuestion> q =
-                n <= kMaxMessageBytes ? decodeFilterQuestion(buf.left(int(n))) : std::nullopt;
+            const std::optional<FilterQuestion> q = d.truncated ? std::nullopt : decodeFilterQuestion(d.bytes);
             if (!q) {
                 logLine(SystemLogLevel::error,
                         QStringLiteral("decision channel: a message not understood was ignored"));
@@ -239,6 +268,58 @@ void UnixDecisionChannel::reply(quint64 connection, quint64 question, bool allow
     if (send(fd, message.constData(), std::size_t(message.size()), MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && log_)
         log_->write(SystemLogLevel::error,
                     QStringLiteral("decision channel: reply %1 not sent: %2").arg(question).arg(errnoText(errno)));
+}
+
+RuleSaveResult UnixRulesWriter::replaceRules(const QByteArray& fileBytes)
+{
+    auto failed = [](const QString& why) {
+        return RuleSaveResult{RuleSaveResult::Status::failed,
+                              QStringLiteral("The rules were not changed: %1.").arg(why)};
+    };
+    // The new file travels as a sealed memory file: what the filter reads is what was written here.
+    const int file = memfd_create("tesmircontrol-rules", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (file < 0) return failed(QStringLiteral("memfd_create: %1").arg(errnoText(errno)));
+    bool written = true;
+    for (qsizetype done = 0; written && done < fileBytes.size();) {
+        const ssize_t w = ::write(file, fileBytes.constData() + done, std::size_t(fileBytes.size() - done));
+        if (w < 0 && errno == EINTR) continue;
+        written = w > 0;
+        if (written) done += w;
+    }
+    if (!written || fcntl(file, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+        const QString why = errnoText(errno);
+        ::close(file);
+        return failed(QStringLiteral("the rules could not be prepared: %1").arg(why));
+    }
+    QString why;
+    const int control = connectToFilter(settings_.endpoint, &why);
+    if (control < 0) {
+        ::close(file);
+        return failed(why);
+    }
+    const bool sent = sendUnixDatagram(control, filterReplaceRulesMessage(), {file});
+    const int sendErr = errno;
+    ::close(file);
+    if (!sent) {
+        ::close(control);
+        return failed(QStringLiteral("sending to the filter: %1").arg(errnoText(sendErr)));
+    }
+    // The answer, skipping anything else; bounded in time.
+    QElapsedTimer waited;
+    waited.start();
+    std::optional<RuleSaveResult> answer;
+    while (!answer) {
+        const qint64 left = settings_.answerTimeoutMs - waited.elapsed();
+        if (left <= 0) break;
+        pollfd p{control, POLLIN, 0};
+        if (poll(&p, 1, int(left)) < 0 && errno != EINTR) break;
+        const UnixDatagram d = receiveUnixDatagram(control, std::size_t(kMaxMessageBytes));
+        if (d.kind == UnixDatagram::Kind::ended || d.kind == UnixDatagram::Kind::failed) break;
+        if (d.kind == UnixDatagram::Kind::message && !d.truncated) answer = decodeRulesReplaced(d.bytes);
+    }
+    ::close(control);
+    if (!answer) return failed(QStringLiteral("the filter did not answer"));
+    return *answer;
 }
 
 }  // namespace tc

@@ -2,13 +2,18 @@
 
 // The application's end of the channel to the filter program (see filter-extension/PROTOCOL.md).
 //
-// connect() reaches the filter's control socket on a transport thread, checks that the peer is root running
-// the installed filter program, makes a SOCK_SEQPACKET socketpair and hands one end over with SCM_RIGHTS in
-// {"op":"registerDecisionEndpoint"}. Questions ({"op":"decide",…}) arrive on our end and are passed to the
-// listener on the main thread; replies ({"id":…,"allow":…}) are sent without blocking. close() closes our ends,
-// which ends the registration at the filter.
+// UnixDecisionChannel: connect() reaches the filter's control socket on a transport thread, checks that the peer
+// is root running the installed filter program, makes a SOCK_SEQPACKET socketpair and hands one end over with
+// SCM_RIGHTS in {"op":"registerDecisionEndpoint"}. Questions ({"op":"decide",…}) arrive on our end and are passed
+// to the listener on the main thread; replies ({"id":…,"allow":…}) are sent without blocking. close() closes our
+// ends, which ends the registration at the filter.
+//
+// UnixRulesWriter: the rule store's writer. It reaches the control socket the same way, hands the new rules file
+// over as a sealed memfd in {"op":"replaceRules"} and waits (on the caller's thread, bounded) for the filter's
+// {"op":"rulesReplaced",…}.
 
 #include "network/firewall/decision_channel.h"
+#include "network/firewall/filter_rule_store.h"
 #include "platform/unix_peer.h"
 
 #include <QByteArray>
@@ -26,18 +31,26 @@ class SystemLogSink;
 std::optional<FilterQuestion> decodeFilterQuestion(const QByteArray& datagram);
 QByteArray encodeFilterReply(quint64 question, bool allow);
 QByteArray filterRegisterMessage();
+QByteArray filterReplaceRulesMessage();
+// The filter's answer to a replaceRules message; none when the datagram is not one.
+std::optional<RuleSaveResult> decodeRulesReplaced(const QByteArray& datagram);
 
-// Empty when `peer` (unixPeerOf) is `uid` running `executable`, a file owned by root that no one else may write;
-// otherwise why the peer is refused.
+// Where the filter listens and who it must be.
+struct FilterEndpoint {
+    QString socketPath = QStringLiteral("/run/tesmircontrol-filter/control.sock");
+    QString filterProgram = QStringLiteral("/usr/local/libexec/tesmircontrol-filter");
+    uid_t filterUid = 0;
+};
+
+// Empty when `peer` (unixPeerOf, hidden executables allowed) is `uid` running `executable`, a file owned by root
+// that no one else may write; otherwise why the peer is refused. The application runs as its user, to whom the
+// kernel does not show a root process's executable: a peer of uid 0 whose executable is hidden from us is taken
+// on its uid, which no program of the user can have, beside the check of the program's file.
 QString filterPeerRefusal(const std::optional<UnixPeer>& peer, uid_t uid, const QString& executable);
 
 class UnixDecisionChannel : public DecisionChannel {
 public:
-    struct Settings {
-        QString socketPath = QStringLiteral("/run/tesmircontrol-filter/control.sock");
-        QString filterProgram = QStringLiteral("/usr/local/libexec/tesmircontrol-filter");
-        uid_t filterUid = 0;
-    };
+    using Settings = FilterEndpoint;
 
     explicit UnixDecisionChannel(Settings settings, SystemLogSink* log = nullptr);
     ~UnixDecisionChannel() override;
@@ -52,6 +65,19 @@ private:
     SystemLogSink* log_;
     quint64 next_ = 0;
     std::map<quint64, std::shared_ptr<Connection>> connections_;
+};
+
+class UnixRulesWriter : public FilterRulesWriter {
+public:
+    struct Settings {
+        FilterEndpoint endpoint;
+        int answerTimeoutMs = 30000;  // the filter reads, checks and writes the file before it answers
+    };
+    explicit UnixRulesWriter(Settings settings) : settings_(std::move(settings)) {}
+    RuleSaveResult replaceRules(const QByteArray& fileBytes) override;
+
+private:
+    Settings settings_;
 };
 
 }  // namespace tc

@@ -68,6 +68,11 @@ std::optional<std::size_t> firstMatch(const std::vector<FilterRule>& rules, cons
 QString canonicalText(const QString& text);
 QString canonicalHost(const QString& host);
 
+// The bounds of the rules file, the same in both copies: the filter refuses a file over either, and the store does
+// not ask for one.
+inline constexpr std::size_t kMaxRules = 100000;
+inline constexpr qint64 kMaxRulesFileBytes = 16 * 1024 * 1024;
+
 struct RulesDecodeResult {
     std::vector<FilterRule> rules;  // the rules that read, in file order
     int skipped = 0;                // rules that did not read

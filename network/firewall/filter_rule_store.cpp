@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/logger.h"
+#include "network/firewall/filter_channel.h"
 #include "platform/clock.h"
 #include "platform/main_executor.h"
 #include "platform/paths.h"
@@ -23,8 +24,10 @@ LogMetadata fileMeta(const QString& path) { return LogMetadata{{QStringLiteral("
 void postToMain(std::function<void()> fn) { MainExecutor::post(std::move(fn)); }
 void runOnQueue(SerialQueue& queue, std::function<void()> fn) { queue.async(std::move(fn)); }
 
-FilterRuleStore::FilterRuleStore(QString folder, const Clock& clock)
-    : folder_(std::move(folder)), clock_(clock),
+FilterRulesWriter::~FilterRulesWriter() = default;
+
+FilterRuleStore::FilterRuleStore(QString folder, const Clock& clock, FilterRulesWriter& writer)
+    : folder_(std::move(folder)), clock_(clock), writer_(writer),
       queue_(std::make_unique<SerialQueue>(QStringLiteral("com.tesmircontrol.firewallrules"), QoS::userInitiated))
 {}
 
@@ -32,7 +35,8 @@ FilterRuleStore::~FilterRuleStore() = default;
 
 FilterRuleStore& FilterRuleStore::shared()
 {
-    static FilterRuleStore* store = new FilterRuleStore(QString::fromLatin1(kDefaultFolder), Clock::system());
+    static UnixRulesWriter* writer = new UnixRulesWriter(UnixRulesWriter::Settings{});
+    static FilterRuleStore* store = new FilterRuleStore(QString::fromLatin1(kDefaultFolder), Clock::system(), *writer);
     return *store;
 }
 
@@ -64,11 +68,10 @@ std::vector<FilterRule> FilterRuleStore::loadLocked()
     cache_.clear();
     cacheMtime_ = mtime;
     cacheDamaged_ = false;
-    damagedBytes_.clear();
-    const TrustedRead read = readTrustedFile(path, getuid());
-    if (read.status == TrustedRead::Status::untrusted) {
+    const TrustedRead read = readTrustedFile(path, getuid(), kMaxRulesFileBytes);
+    if (read.status == TrustedRead::Status::untrusted || read.status == TrustedRead::Status::tooLarge) {
         TesmirLogger::shared().warning(
-            LogCategory::network, QStringLiteral("Firewall rules file not trusted: ") + read.problem, fileMeta(path));
+            LogCategory::network, QStringLiteral("Firewall rules file not read: it ") + read.problem, fileMeta(path));
         return cache_;
     }
     if (read.status != TrustedRead::Status::ok) return cache_;
@@ -76,7 +79,6 @@ std::vector<FilterRule> FilterRuleStore::loadLocked()
     RulesDecodeResult decoded = decodeRules(read.bytes);
     if (decoded.damaged()) {
         cacheDamaged_ = true;
-        damagedBytes_ = read.bytes;
         LogMetadata meta = fileMeta(path);
         meta[QStringLiteral("skipped")] = QString::number(decoded.skipped);
         TesmirLogger::shared().error(LogCategory::network,
@@ -96,37 +98,32 @@ RuleSaveResult FilterRuleStore::save(const std::vector<FilterRule>& rules)
 
 RuleSaveResult FilterRuleStore::saveLocked(const std::vector<FilterRule>& rules)
 {
+    if (rules.size() > kMaxRules)
+        return {RuleSaveResult::Status::refused,
+                QStringLiteral("The firewall takes at most %L1 rules.").arg(qulonglong(kMaxRules))};
     const std::optional<QByteArray> data = encodeRules(rules);
     if (!data) return {RuleSaveResult::Status::failed, QStringLiteral("The rules could not be encoded.")};
+    if (data->size() > kMaxRulesFileBytes)
+        return {RuleSaveResult::Status::refused,
+                QStringLiteral("The rules would take %1 bytes; the firewall takes at most %2.")
+                    .arg(data->size())
+                    .arg(kMaxRulesFileBytes)};
     if (!QFileInfo(folder_).isDir())
         return {RuleSaveResult::Status::notInstalled,
                 QStringLiteral("The firewall filter is not installed (%1 is missing).").arg(folder_)};
 
-    // Know what the file holds now, so that a damaged file is kept before it is replaced.
-    loadLocked();
     const QString path = filePath();
-    if (cacheDamaged_) {
-        const QString backup = folder_ + QLatin1Char('/') + QLatin1String(kBackupName);
-        if (!writeFileAtomically(backup, damagedBytes_)) {
-            TesmirLogger::shared().error(LogCategory::network,
-                                         QStringLiteral("Firewall rules not saved: the damaged file could not be kept"),
-                                         std::nullopt, fileMeta(backup));
-            return {RuleSaveResult::Status::failed,
-                    QStringLiteral("The damaged rules file could not be copied to %1.").arg(backup)};
-        }
-        TesmirLogger::shared().warning(LogCategory::network,
-                                       QStringLiteral("Damaged firewall rules file kept before replacing it"),
-                                       fileMeta(backup));
-    }
-    if (!writeFileAtomically(path, *data)) {
+    RuleSaveResult result = writer_.replaceRules(*data);
+    if (!result.ok()) {
+        LogMetadata meta = fileMeta(path);
+        meta[QStringLiteral("reason")] = result.message;
         TesmirLogger::shared().error(LogCategory::network, QStringLiteral("Firewall rules could not be saved"),
-                                     std::nullopt, fileMeta(path));
-        return {RuleSaveResult::Status::failed, QStringLiteral("The rules file %1 could not be written.").arg(path)};
+                                     std::nullopt, meta);
+        return result;
     }
     cache_ = rules;
     cacheMtime_ = fileModificationTime(path);
     cacheDamaged_ = false;
-    damagedBytes_.clear();
     return {};
 }
 

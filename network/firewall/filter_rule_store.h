@@ -1,11 +1,15 @@
 #pragma once
 
-// The application's side of the rules file: the one writer of /var/lib/TesmirControl/firewall-rules.json.
+// The application's side of the rules file /var/lib/TesmirControl/firewall-rules.json.
 //
-// The folder is made by the filter's installation; the store never creates it, and a missing folder means
-// the filter is not installed (save answers notInstalled). Reads keep the parsed list until the file's
-// modification time (statx, nanoseconds) changes. Rules that do not read are skipped one by one and logged;
-// before a save replaces a file that held such rules, the file is copied to "firewall-rules.json.bak".
+// The folder and the file are root's: only the filter program writes them. The store reads the file and asks
+// the filter, through its FilterRulesWriter, for every change (the whole new file); a change counts as saved
+// only when the filter says the new rules are in force, and anything else is a failure with the reason. The
+// folder is made by the filter's installation; a missing folder means the filter is not installed (save
+// answers notInstalled, and nothing is asked). A list over the bounds (kMaxRules, kMaxRulesFileBytes) is
+// refused before it is sent. Reads keep the parsed list until the file's modification time (statx,
+// nanoseconds) changes. Rules that do not read are skipped one by one and logged; the filter keeps such a file
+// as "firewall-rules.json.bak" before it replaces it.
 //
 // Threads: the synchronous operations take `lock` themselves and may be called from any thread. Screens and
 // the decision centre use `perform`, which runs work on the store's one serial queue (so a load-change-save
@@ -34,19 +38,30 @@ struct RuleSaveResult {
     bool ok() const { return status == Status::saved; }
 };
 
+// Who writes the rules file: the filter program, asked over its control socket (UnixRulesWriter,
+// filter_channel.h). May block (the store calls it on its serial queue).
+class FilterRulesWriter {
+public:
+    virtual ~FilterRulesWriter();
+    // Asks for the rules file to be replaced by `fileBytes` (the file's format); saved once the new rules are
+    // in force.
+    virtual RuleSaveResult replaceRules(const QByteArray& fileBytes) = 0;
+};
+
 class FilterRuleStore {
 public:
     static constexpr const char* kFileName = "firewall-rules.json";
-    static constexpr const char* kBackupName = "firewall-rules.json.bak";
     static constexpr const char* kDefaultFolder = "/var/lib/TesmirControl";
 
-    // A store for the rules file in `folder`; rules made by toggles are dated by `clock`.
-    FilterRuleStore(QString folder, const Clock& clock);
+    // A store for the rules file in `folder`, changed through `writer`; rules made by toggles are dated by
+    // `clock`.
+    FilterRuleStore(QString folder, const Clock& clock, FilterRulesWriter& writer);
     ~FilterRuleStore();
     FilterRuleStore(const FilterRuleStore&) = delete;
     FilterRuleStore& operator=(const FilterRuleStore&) = delete;
 
-    // The store of the default folder, made on first use and kept until exit.
+    // The store of the default folder, written through the filter's control socket; made on first use and kept
+    // until exit.
     static FilterRuleStore& shared();
 
     QString filePath() const;
@@ -54,7 +69,8 @@ public:
 
     // The current rules in file order. An absent, untrusted or unreadable file gives none.
     std::vector<FilterRule> load();
-    // Replaces the whole file. On failure nothing of the file changes and the cache keeps the file's list.
+    // Replaces the whole file (through the filter). On failure nothing of the file changes and the cache keeps
+    // the file's list.
     RuleSaveResult save(const std::vector<FilterRule>& rules);
     // Appends a rule; a rule without any condition is refused.
     RuleSaveResult add(const FilterRule& rule);
@@ -81,11 +97,11 @@ private:
 
     const QString folder_;
     const Clock& clock_;
+    FilterRulesWriter& writer_;
     std::mutex lock_;
     std::vector<FilterRule> cache_;
     std::optional<FileTime> cacheMtime_;
     bool cacheDamaged_ = false;
-    QByteArray damagedBytes_;  // the content of a damaged file, kept for the copy before a save
     std::unique_ptr<SerialQueue> queue_;
 };
 

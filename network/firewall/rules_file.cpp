@@ -20,7 +20,7 @@ std::optional<FileTime> fileModificationTime(const QString& path)
     return FileTime{qint64(stx.stx_mtime.tv_sec), stx.stx_mtime.tv_nsec};
 }
 
-TrustedRead readTrustedFile(const QString& path, uid_t ownerUid)
+TrustedRead readTrustedFile(const QString& path, uid_t ownerUid, qint64 maxBytes)
 {
     TrustedRead out;
     const int fd = ::open(pathBytes(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
@@ -52,14 +52,23 @@ TrustedRead readTrustedFile(const QString& path, uid_t ownerUid)
     } else if (st.st_mode & (S_IWGRP | S_IWOTH)) {
         out.status = TrustedRead::Status::untrusted;
         out.problem = QStringLiteral("is writable by group or others");
+    } else if (st.st_size > maxBytes) {
+        out.status = TrustedRead::Status::tooLarge;
+        out.problem = QStringLiteral("holds %1 bytes, more than the %2 allowed").arg(st.st_size).arg(maxBytes);
     }
-    if (out.status == TrustedRead::Status::untrusted) {
+    if (out.status != TrustedRead::Status::failed) {
         ::close(fd);
         return out;
     }
     QByteArray bytes;
     char buf[65536];
     for (;;) {
+        if (bytes.size() > maxBytes) {
+            out.status = TrustedRead::Status::tooLarge;
+            out.problem = QStringLiteral("grew beyond the %1 bytes allowed while it was read").arg(maxBytes);
+            ::close(fd);
+            return out;
+        }
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;

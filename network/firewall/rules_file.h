@@ -1,8 +1,8 @@
 #pragma once
 
 // Reading the rules file safely: the file is trusted only when it is a regular file (not a symlink), owned by
-// the user or root, and neither group- nor world-writable; it is opened with O_NOFOLLOW and checked again on
-// the open descriptor.
+// the user or root, and neither group- nor world-writable; it is opened with O_NOFOLLOW and O_NONBLOCK and
+// checked again on the open descriptor; a file over the size bound is refused by its size, unread.
 
 #include <QByteArray>
 #include <QString>
@@ -23,13 +23,14 @@ struct FileTime {
 std::optional<FileTime> fileModificationTime(const QString& path);
 
 struct TrustedRead {
-    enum class Status { ok, missing, untrusted, failed };
+    enum class Status { ok, missing, untrusted, tooLarge, failed };
     Status status = Status::failed;
     QByteArray bytes;
     QString problem;  // why the file was not read (untrusted / failed)
 };
 
-// Reads the whole file when it is trusted for `ownerUid` (root is always accepted as owner).
-TrustedRead readTrustedFile(const QString& path, uid_t ownerUid);
+// Reads the whole file when it is trusted for `ownerUid` (root is always accepted as owner) and holds at most
+// `maxBytes`.
+TrustedRead readTrustedFile(const QString& path, uid_t ownerUid, qint64 maxBytes);
 
 }  // namespace tc

@@ -185,7 +185,8 @@ protected:
                    QStringList{QStringLiteral("netns"), QStringLiteral("exec"), client} + command, input, timeoutMs);
     }
 
-    QStringList daemonArguments() const
+    // The filter serving `servedUid` whose application is `application` (default: root, and the helper).
+    QStringList daemonArguments(const QString& servedUid = QStringLiteral("0"), const QString& application = {}) const
     {
         QStringList args{QStringLiteral("netns"),
                          QStringLiteral("exec"),
@@ -198,9 +199,9 @@ protected:
                          QStringLiteral("--rules"),
                          rulesPath,
                          QStringLiteral("--served-uid"),
-                         QStringLiteral("0"),
+                         servedUid,
                          QStringLiteral("--app-binary"),
-                         helper,
+                         application.isEmpty() ? helper : application,
                          QStringLiteral("--verbose")};
         if (!filterMakesTable) args << QStringLiteral("--no-table");
         return args + extraDaemonArguments;
@@ -232,17 +233,19 @@ protected:
     void blockedProgramSendsNothing(bool everyKind);
 
     // `ip netns exec` gives the filter a /sys of its own, without the machine's cgroup mounts: the filter mounts
-    // the unified hierarchy itself. `nsenter` keeps the machine's mounts (`viaNsenter`).
-    void startDaemon(bool viaNsenter = false)
+    // the unified hierarchy itself. `nsenter` keeps the machine's mounts (`viaNsenter`). `arguments`: the
+    // filter's, else daemonArguments().
+    void startDaemon(bool viaNsenter = false, QStringList arguments = {})
     {
         installTestTable();
         runningFilter = filterProgram;
+        if (arguments.isEmpty()) arguments = daemonArguments();
         if (viaNsenter) {
-            QStringList args = daemonArguments().mid(3);
             daemon.start(QStringLiteral("/usr/bin/nsenter"),
-                         QStringList{QStringLiteral("--net=/run/netns/") + client, QStringLiteral("--")} + args);
+                         QStringList{QStringLiteral("--net=/run/netns/") + client, QStringLiteral("--")} +
+                             arguments.mid(3));
         } else {
-            daemon.start(QStringLiteral("/usr/sbin/ip"), daemonArguments());
+            daemon.start(QStringLiteral("/usr/sbin/ip"), arguments);
         }
         ASSERT_TRUE(waitForText(daemon, daemonLog, QStringLiteral("filter started"), 15000, true))
             << daemonLog.toStdString();
@@ -334,6 +337,37 @@ protected:
         return {r.exitCode == 0, t.elapsed(), r.output};
     }
 
+    // Runs a program as another user (setpriv), in the client namespace.
+    static QStringList asUser(int uid)
+    {
+        return {QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=%1").arg(uid),
+                QStringLiteral("--regid=%1").arg(uid), QStringLiteral("--clear-groups")};
+    }
+    Connect connectAs(int uid, int port, int seconds)
+    {
+        QElapsedTimer t;
+        t.start();
+        const ToolRun r =
+            inClient(asUser(uid) + QStringList{servedHelper, QStringLiteral("connect"), QStringLiteral("198.18.0.1"),
+                                               QString::number(port), QString::number(seconds)});
+        return {r.exitCode == 0, t.elapsed(), r.output};
+    }
+
+    // Copies of the helper that other users may run: one under the helper's own name (the program the rules
+    // name) and one as the served user's application. Empty when setpriv is missing.
+    QString prepareOtherUsers()
+    {
+        if (!QFileInfo(QStringLiteral("/usr/bin/setpriv")).isExecutable()) return QStringLiteral("no setpriv");
+        const QString bin = dir.file(QStringLiteral("bin"));
+        QDir().mkpath(bin);
+        chmod(QFile::encodeName(bin).constData(), 0755);
+        for (const QString& copy : {servedHelper, application}) {
+            if (!QFile::copy(helper, copy)) return QStringLiteral("cannot copy the helper");
+            chmod(QFile::encodeName(copy).constData(), 0755);
+        }
+        return {};
+    }
+
     // Sends a marker from the other program to `address` and waits until the UDP listener got it: every datagram
     // queued before it has been decided by then. The listener's lines up to the marker.
     QString datagramsUpToMarker(const QString& address)
@@ -349,9 +383,11 @@ protected:
         return upTo;
     }
 
-    // Writes the rules file through a rename, as the application does.
+    // Writes the rules file through a rename, as root may, and waits until a running filter read it.
     void writeRules(const QByteArray& json, mode_t mode = 0644)
     {
+        const bool running = daemon.state() != QProcess::NotRunning;
+        const qsizetype before = readDaemonLog().count(QLatin1String("rules file "));
         const QString temp = rulesFolder + QStringLiteral("/.rules.tmp");
         QFile f(temp);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -359,6 +395,11 @@ protected:
         f.close();
         chmod(QFile::encodeName(temp).constData(), mode);
         ASSERT_EQ(rename(QFile::encodeName(temp).constData(), QFile::encodeName(rulesPath).constData()), 0);
+        if (!running) return;
+        QElapsedTimer t;
+        t.start();
+        while (readDaemonLog().count(QLatin1String("rules file ")) == before && t.elapsed() < 5000) {}
+        EXPECT_GT(daemonLog.count(QLatin1String("rules file ")), before) << "the filter read the new file";
     }
 
     test::TempDir dir;
@@ -371,6 +412,8 @@ protected:
     QString runningFilter = filterProgram;
     QString helper = QFileInfo(QStringLiteral(TC_FILTER_E2E_HELPER)).canonicalFilePath();
     QString other = dir.file(QStringLiteral("e2e_marker"));
+    QString servedHelper = dir.file(QStringLiteral("bin/filter_e2e_helper"));
+    QString application = dir.file(QStringLiteral("bin/e2e_application"));
     QString server, client, queue;
     bool madeServer = false, madeClient = false, filterMakesTable = true;
     std::optional<filter::TableKind> testTable;
@@ -450,13 +493,14 @@ TEST_F(FilterEndToEndTest, OtherPeersAreRefusedAndAStoppedFilterFailsOpen)
     EXPECT_TRUE(connectTo(7002, 4).connected);
     EXPECT_TRUE(daemonLogged(QStringLiteral("control connection refused"))) << daemonLog.toStdString();
 
-    // Another user running the application.
+    // Another user running the application: hung up on without a line of its own.
     if (QFileInfo(QStringLiteral("/usr/bin/setpriv")).isExecutable()) {
-        daemonLog.clear();
+        readDaemonLog();
+        const qsizetype registered = daemonLog.count(QLatin1String("App registered"));
         startDecider(QStringLiteral("block"), {QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=65534"),
                                                QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")});
         EXPECT_TRUE(connectTo(7002, 4).connected);
-        EXPECT_TRUE(daemonLogged(QStringLiteral("control connection refused"))) << daemonLog.toStdString();
+        EXPECT_EQ(readDaemonLog().count(QLatin1String("App registered")), registered) << daemonLog.toStdString();
     }
 
     // A second filter on the same queue cannot start and says why.
@@ -927,6 +971,103 @@ TEST_F(FilterEndToEndTest, AFlowAllowedBeforeANewBlockRuleIsJudgedAgain)
     EXPECT_TRUE(send("four")) << echoes.toStdString();
     extra.closeWriteChannel();
     extra.waitForFinished(5000);
+}
+
+// The served user (4242 here) is not root: its programs cannot write the root-owned rules file, and the control
+// socket takes new rules only from the application.
+TEST_F(FilterEndToEndTest, TheServedUsersProgramsChangeTheRulesOnlyThroughTheApplication)
+{
+    if (const QString why = prepareOtherUsers(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    writeRules(kBlockTheHelper);
+    startDaemon(false, daemonArguments(QStringLiteral("4242"), application));
+
+    const ToolRun tries =
+        inClient(asUser(4242) + QStringList{servedHelper, QStringLiteral("tamper"), rulesPath, socketPath});
+    for (const char* line : {"write refused", "rename refused", "rules refused", "register refused"})
+        EXPECT_TRUE(tries.output.contains(QLatin1String(line))) << line << "\n" << tries.output.toStdString();
+    const Connect blocked = connectAs(4242, 7001, 2);
+    EXPECT_FALSE(blocked.connected) << "the blocked program still cannot get out";
+    EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → 198.18.0.1:7001"))) << daemonLog.toStdString();
+
+    // The application can: the filter writes the file (root's, 0644) and the rules are in force at once.
+    const ToolRun saved = inClient(asUser(4242) + QStringList{application, QStringLiteral("replace-rules"), socketPath,
+                                                              filterProgram, QStringLiteral("[]")});
+    EXPECT_EQ(saved.output.trimmed(), QStringLiteral("saved")) << saved.output.toStdString();
+    QFile file(rulesPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("[]"));
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(rulesPath).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_TRUE(connectAs(4242, 7001, 5).connected);
+}
+
+// A block rule of the served user stops the served user's flows only; another user's flows and root's pass
+// without a question to the served user's application.
+TEST_F(FilterEndToEndTest, AServedUsersRulesTouchNoOtherUsersFlows)
+{
+    if (const QString why = prepareOtherUsers(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    writeRules(kBlockPort7001);
+    startDaemon(false, daemonArguments(QStringLiteral("4242"), application));
+    startDecider(QStringLiteral("block"), asUser(4242), application);
+
+    EXPECT_FALSE(connectAs(4242, 7001, 2).connected) << "the served user's rule";
+    EXPECT_TRUE(connectAs(65534, 7001, 5).connected) << "another user";
+    EXPECT_TRUE(connectTo(7001, 5).connected) << "root";
+    EXPECT_TRUE(connectAs(65534, 7002, 5).connected) << "another user's unmatched flow";
+    EXPECT_TRUE(connectTo(7002, 5).connected) << "root's unmatched flow";
+    EXPECT_FALSE(connectAs(4242, 7002, 4).connected) << "the served user's unmatched flow: asked, blocked";
+    decider.waitForReadyRead(200);
+    deciderOutput += QString::fromUtf8(decider.readAllStandardOutput());
+    EXPECT_EQ(deciderOutput.count(QLatin1String("question")), 1) << deciderOutput.toStdString();
+}
+
+// Another user connects to the control socket and hangs up as fast as it can: everyone's connections go on,
+// the filter writes no line per connection and no error line, and the application still registers.
+TEST_F(FilterEndToEndTest, AStormOfControlConnectionsFromAnotherUserIsQuiet)
+{
+    if (const QString why = prepareOtherUsers(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    startDaemon(false, daemonArguments(QStringLiteral("4242"), application));
+    const QString before = readDaemonLog();
+    QProcess storm;
+    storm.start(QStringLiteral("/usr/sbin/ip"),
+                QStringList{QStringLiteral("netns"), QStringLiteral("exec"), client} + asUser(65534) +
+                    QStringList{servedHelper, QStringLiteral("storm"), socketPath, QStringLiteral("20000")});
+    ASSERT_TRUE(storm.waitForStarted());
+    for (int i = 0; i < 5; ++i) {
+        const Connect c = connectAs(4242, 7002, 5);
+        EXPECT_TRUE(c.connected) << c.output.toStdString();
+    }
+    ASSERT_TRUE(storm.waitForFinished(120000));
+    EXPECT_TRUE(storm.readAllStandardOutput().contains("done"));
+    startDecider(QStringLiteral("block"), asUser(4242), application);
+    EXPECT_FALSE(connectAs(4242, 7002, 4).connected) << "the application registered after the storm";
+    const QString during = readDaemonLog().mid(before.size());
+    EXPECT_LE(during.count(QLatin1String("control connection")), 1) << during.toStdString();
+    EXPECT_FALSE(during.contains(QLatin1String("<3>"))) << during.toStdString();
+}
+
+// A 1.5 GB rules file is refused by its size: no flow waits for it, and the rules in force stay.
+TEST_F(FilterEndToEndTest, AnOversizedRulesFileIsRefusedWithoutAStall)
+{
+    writeRules(kBlockPort7001);
+    startDaemon();
+    EXPECT_FALSE(connectTo(7001, 2).connected);
+    const QString big = rulesFolder + QStringLiteral("/big.json");
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(qint64(1536) * 1024 * 1024));  // sparse
+    f.close();
+    chmod(QFile::encodeName(big).constData(), 0644);
+    ASSERT_EQ(rename(QFile::encodeName(big).constData(), QFile::encodeName(rulesPath).constData()), 0);
+    EXPECT_TRUE(daemonLogged(QStringLiteral("more than the 16 MiB allowed; the rules in force (1 rule) stay")))
+        << daemonLog.toStdString();
+    // A read of the file would take tens of seconds; the helper's own start takes up to a few on a busy machine.
+    const Connect other = connectTo(7002, 15);
+    EXPECT_TRUE(other.connected);
+    EXPECT_LT(other.ms, 10000);
+    EXPECT_FALSE(connectTo(7001, 2).connected) << "the last good rules stay";
 }
 
 }  // namespace

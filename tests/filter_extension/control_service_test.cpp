@@ -1,12 +1,18 @@
 #include "filter-extension/daemon/control_service.h"
 #include "filter-extension/daemon/filter_log.h"
+#include "platform/unix_datagram.h"
 #include "tests/support/test_support.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tc::filter {
@@ -19,7 +25,11 @@ class ControlServiceTest : public ::testing::Test {
 protected:
     ControlServiceTest()
     {
-        setLogSink([this](LogLevel, const QString&, const QString& text) { lines.push_back(text); });
+        setLogSink([this](LogLevel level, const QString&, const QString& text) {
+            std::lock_guard guard(linesLock);
+            lines.push_back(text);
+            if (level == LogLevel::error) errors.push_back(text);
+        });
     }
     ~ControlServiceTest() override
     {
@@ -31,7 +41,11 @@ protected:
     void makeService(uid_t uid, const QString& exe)
     {
         service = std::make_unique<ControlService>(
-            loop, uid, exe, [this](quint64 q, std::optional<bool> a) { answers.emplace_back(q, a); });
+            loop, uid, exe, [this](quint64 q, std::optional<bool> a) { answers.emplace_back(q, a); },
+            [this](const QByteArray& bytes) {
+                rulesAsked.push_back(bytes);
+                return rulesAnswer;
+            });
         ASSERT_TRUE(service->start(socketPath));
     }
 
@@ -48,35 +62,61 @@ protected:
         return fd;
     }
 
+    std::size_t linesWith(const char* text)
+    {
+        std::lock_guard guard(linesLock);
+        return std::size_t(std::count_if(lines.begin(), lines.end(),
+                                         [&](const QString& l) { return l.contains(QLatin1String(text)); }));
+    }
+
+    // Runs the packet thread's loop until `done` (the control thread works meanwhile); false after 5 s.
+    bool pumpUntil(const std::function<bool()>& done)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > 5000) return false;
+            loop.runOnce(10);
+        }
+        return true;
+    }
+
+    // Waits until the filter hung up on `fd` (or 5 s).
+    static bool hungUp(int fd)
+    {
+        pollfd p{fd, POLLRDHUP, 0};
+        if (poll(&p, 1, 5000) != 1) return false;
+        char c;
+        return recv(fd, &c, 1, MSG_DONTWAIT) == 0;
+    }
+
+    // The answer on a control connection (a rules change), or empty after 5 s.
+    static QByteArray answerOn(int fd)
+    {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 5000) != 1) return {};
+        char buf[4096];
+        const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        return n > 0 ? QByteArray(buf, int(n)) : QByteArray();
+    }
+
     // Sends `message` with the given descriptors on the control connection.
     void sendWith(int control, const QByteArray& message, const std::vector<int>& fds)
     {
-        iovec iov{const_cast<char*>(message.constData()), std::size_t(message.size())};
-        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * 4)] = {};
-        msghdr msg{};
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        if (!fds.empty()) {
-            msg.msg_control = space;
-            msg.msg_controllen = CMSG_SPACE(sizeof(int) * fds.size());
-            cmsghdr* c = CMSG_FIRSTHDR(&msg);
-            c->cmsg_level = SOL_SOCKET;
-            c->cmsg_type = SCM_RIGHTS;
-            c->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
-            std::memcpy(CMSG_DATA(c), fds.data(), sizeof(int) * fds.size());
-        }
-        ASSERT_GE(sendmsg(control, &msg, MSG_NOSIGNAL), 0);
+        ASSERT_TRUE(sendUnixDatagram(control, message, fds));
         pump();
     }
 
-    // Registers a new endpoint; returns our end.
+    // Registers a new endpoint and waits until the packet thread took it; returns our end.
     int registerEndpoint(int control)
     {
         int pair[2];
         EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+        const std::size_t before = linesWith("App registered as decision-maker");
         sendWith(control, registerMessage(), {pair[1]});
         ::close(pair[1]);
         open.push_back(pair[0]);
+        EXPECT_TRUE(pumpUntil([&] { return linesWith("App registered as decision-maker") > before; }));
         return pair[0];
     }
 
@@ -106,7 +146,11 @@ protected:
     EventLoop loop;
     std::unique_ptr<ControlService> service;
     std::vector<std::pair<quint64, std::optional<bool>>> answers;
+    std::vector<QByteArray> rulesAsked;
+    RulesReplaced rulesAnswer{true, 3, {}};
+    std::mutex linesLock;  // both threads write lines
     std::vector<QString> lines;
+    std::vector<QString> errors;
     std::vector<int> open;
 };
 
@@ -139,9 +183,8 @@ TEST_F(ControlServiceTest, RegisteredApplicationIsAskedAndItsRepliesAnswer)
     ASSERT_TRUE(q3);
     ::close(decision);
     open.erase(std::find(open.begin(), open.end(), decision));
-    pump();
+    ASSERT_TRUE(pumpUntil([&] { return !service->hasDecisionMaker(); }));
     EXPECT_EQ(answers.back(), std::make_pair(*q3, std::optional<bool>()));
-    EXPECT_FALSE(service->hasDecisionMaker());
 }
 
 TEST_F(ControlServiceTest, ANewRegistrationEndsTheOldOneWhoseEndNeverClearsTheNew)
@@ -178,27 +221,31 @@ TEST_F(ControlServiceTest, BadRegistrationsAreIgnoredAndTheirDescriptorsClosed)
     sendWith(control, registerMessage(), {pair[1], extra[1]});       // two
     sendWith(control, QByteArray("{\"op\":\"other\"}"), {pair[1]});  // another message
     sendWith(control, registerMessage(), {stream[1]});               // not a datagram socket
-    EXPECT_FALSE(service->hasDecisionMaker());
     ::close(pair[1]);
     ::close(extra[1]);
     ::close(stream[1]);
     // Every descriptor that came with them was closed by the filter: our ends see the end.
-    char c;
-    EXPECT_EQ(recv(pair[0], &c, 1, MSG_DONTWAIT), 0);
-    EXPECT_EQ(recv(extra[0], &c, 1, MSG_DONTWAIT), 0);
-    EXPECT_EQ(recv(stream[0], &c, 1, MSG_DONTWAIT), 0);
-    for (int fd : {pair[0], extra[0], stream[0]}) ::close(fd);
+    for (int fd : {pair[0], extra[0], stream[0]}) {
+        EXPECT_TRUE(hungUp(fd));
+        ::close(fd);
+    }
+    pump();
+    EXPECT_FALSE(service->hasDecisionMaker());
 }
 
-TEST_F(ControlServiceTest, PeersOfAnotherUserOrProgramAreRefusedAndLogged)
+// A peer of the served user or root that is not the application is refused with a line; any other user only
+// counts towards the summary.
+TEST_F(ControlServiceTest, PeersOfAnotherUserOrProgramAreRefused)
 {
     struct Case {
         const char* name;
         uid_t uid;
         QString exe;
+        bool line;
     } cases[] = {
-        {"another program", getuid(), QStringLiteral("/usr/bin/true")},
-        {"another user", getuid() + 1, ownExecutable()},
+        {"another program", getuid(), QStringLiteral("/usr/bin/true"), true},
+        // We are root or another user than the one served.
+        {"another user", getuid() + 1, ownExecutable(), getuid() == 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,13 +253,154 @@ TEST_F(ControlServiceTest, PeersOfAnotherUserOrProgramAreRefusedAndLogged)
         service.reset();
         makeService(c.uid, c.exe);
         const int control = connectControl();
-        char b;
-        EXPECT_EQ(recv(control, &b, 1, MSG_DONTWAIT), 0) << "the filter hung up";
+        EXPECT_TRUE(hungUp(control));
+        pump();
         EXPECT_FALSE(service->hasDecisionMaker());
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
-            return l.startsWith(QLatin1String("control connection refused"));
-        }));
+        service.reset();  // the control thread is done: its lines are all written
+        EXPECT_EQ(linesWith("control connection refused"), c.line ? 1u : 0u);
     }
+}
+
+// An empty datagram is a datagram, not the end, on the control and on the decision connection alike.
+TEST_F(ControlServiceTest, EmptyDatagramsAreIgnoredAndEndNothing)
+{
+    makeService(getuid(), ownExecutable());
+    const int control = connectControl();
+    ASSERT_EQ(send(control, "", 0, 0), 0);
+    const int decision = registerEndpoint(control);
+    ASSERT_TRUE(service->hasDecisionMaker()) << "the control connection outlived its empty datagram";
+
+    const std::optional<quint64> q = service->ask(QStringLiteral("curl"), std::nullopt, 1);
+    ASSERT_TRUE(q);
+    ASSERT_EQ(send(decision, "", 0, 0), 0);
+    const QByteArray reply = QByteArray("{\"id\":") + QByteArray::number(*q) + ",\"allow\":false}";
+    ASSERT_GE(send(decision, reply.constData(), std::size_t(reply.size()), 0), 0);
+    ASSERT_TRUE(pumpUntil([&] { return !answers.empty(); }));
+    EXPECT_EQ(answers[0], std::make_pair(*q, std::optional<bool>(false)));
+    EXPECT_TRUE(service->hasDecisionMaker()) << "the decision connection outlived its empty datagram";
+}
+
+// At most kMaxControlConnections accepted connections at once.
+TEST_F(ControlServiceTest, AcceptedConnectionsAreBounded)
+{
+    makeService(getuid(), ownExecutable());
+    std::vector<int> held;
+    for (std::size_t i = 0; i < ControlService::kMaxControlConnections; ++i) held.push_back(connectControl());
+    const int extra = connectControl();
+    EXPECT_TRUE(hungUp(extra));
+    for (int fd : held) {
+        char c;
+        EXPECT_EQ(recv(fd, &c, 1, MSG_DONTWAIT), -1) << "still open";
+    }
+    ::close(held[0]);
+    open.erase(std::find(open.begin(), open.end(), held[0]));
+    // Once the filter saw the end, there is room again.
+    ASSERT_TRUE(test::pumpUntil([&] {
+        const int again = connectControl();
+        pollfd p{again, POLLRDHUP, 0};
+        return poll(&p, 1, 300) == 0;
+    }));
+}
+
+// The rules come as a regular file's descriptor; the answer comes back on the same connection.
+TEST_F(ControlServiceTest, RulesChangesAreAnsweredOnTheirConnection)
+{
+    makeService(getuid(), ownExecutable());
+    const int file = memfd_create("rules", MFD_CLOEXEC);
+    ASSERT_EQ(::write(file, "[]", 2), 2);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+    struct Case {
+        const char* name;
+        std::vector<int> fds;
+        RulesReplaced answer;  // the handler's
+        QByteArray reply;
+        bool asked;
+    } cases[] = {
+        {"taken", {file}, {true, 3, {}}, R"({"ok":true,"op":"rulesReplaced","rules":3})", true},
+        {"refused by the handler",
+         {file},
+         {false, 0, QStringLiteral("no")},
+         R"({"error":"no","ok":false,"op":"rulesReplaced"})",
+         true},
+        {"no descriptor", {}, {}, "", false},
+        {"a pipe", {pipeEnds[0]}, {}, "", false},
+        {"two files", {file, file}, {}, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rulesAsked.clear();
+        rulesAnswer = c.answer;
+        const int control = connectControl();
+        sendWith(control, replaceRulesMessage(), c.fds);
+        const QByteArray reply = answerOn(control);
+        if (c.asked) {
+            EXPECT_EQ(reply, c.reply);
+            EXPECT_EQ(rulesAsked, std::vector<QByteArray>{"[]"});
+        } else {
+            EXPECT_TRUE(reply.contains(R"("ok":false)")) << reply.constData();
+            EXPECT_TRUE(rulesAsked.empty());
+        }
+    }
+    for (int fd : {file, pipeEnds[0], pipeEnds[1]}) ::close(fd);
+}
+
+// Other users connecting and hanging up as fast as they can: each is hung up on, no line each, no error line.
+TEST_F(ControlServiceTest, AStormFromAnotherUserWritesNoLineEach)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+    makeService(1000, ownExecutable());
+    constexpr int kConnections = 500;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray p = QFile::encodeName(socketPath);
+    std::memcpy(addr.sun_path, p.constData(), std::size_t(p.size()));
+    chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    // The child only makes system calls: another thread may hold a lock at the fork.
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(2);
+        for (int i = 0; i < kConnections; ++i) {
+            const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(3);
+            send(fd, "{\"op\":\"registerDecisionEndpoint\"}", 33, MSG_NOSIGNAL);
+            ::close(fd);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    pump();
+    EXPECT_FALSE(service->hasDecisionMaker());
+    service.reset();
+    EXPECT_LE(lines.size(), 2u) << "the listener's start, at most one summary";
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST(LogLimiterTest, AFewLinesAnIntervalAndOneSummary)
+{
+    std::vector<QString> lines;
+    setLogSink([&](LogLevel, const QString&, const QString& text) { lines.push_back(text); });
+    const auto t0 = LogLimiter::Clock::now();
+    LogLimiter refused(LogLevel::warning, "xpc", QStringLiteral("%1 more"), 2);
+    LogLimiter counted(LogLevel::warning, "xpc", QStringLiteral("counted %1"), 0);
+    for (int i = 0; i < 1000; ++i) {
+        refused.write(QStringLiteral("line %1").arg(i), t0 + std::chrono::milliseconds(i));
+        counted.count(t0 + std::chrono::milliseconds(i));
+    }
+    EXPECT_EQ(lines, (std::vector<QString>{QStringLiteral("line 0"), QStringLiteral("line 1")}));
+    refused.flush(t0 + std::chrono::seconds(59));
+    EXPECT_EQ(lines.size(), 2u) << "not before the interval is over";
+    refused.flush(t0 + LogLimiter::kInterval);
+    counted.flush(t0 + LogLimiter::kInterval);
+    refused.flush(t0 + 2 * LogLimiter::kInterval);
+    EXPECT_EQ(lines, (std::vector<QString>{QStringLiteral("line 0"), QStringLiteral("line 1"),
+                                           QStringLiteral("998 more"), QStringLiteral("counted 1000")}));
+    // A new interval starts with lines of its own.
+    refused.write(QStringLiteral("again"), t0 + 3 * LogLimiter::kInterval);
+    EXPECT_EQ(lines.back(), QStringLiteral("again"));
+    setLogSink(nullptr);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include "tests/support/test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -129,7 +131,16 @@ protected:
     QString folder = dir.file(QStringLiteral("lib"));
     QString path = folder + QStringLiteral("/firewall-rules.json");
     std::vector<QString> problems;
-    RulesReader reader{path, getuid(), [this](const QString& m) { problems.push_back(m); }};
+    std::vector<QString> loads;
+    RulesReader reader{path, [this](RulesReader::ReportKind kind, const QString& m) {
+                           (kind == RulesReader::ReportKind::problem ? problems : loads).push_back(m);
+                       }};
+    // Reads what changed, as the watcher does, and gives the count in force.
+    std::size_t countNow()
+    {
+        reader.refresh();
+        return reader.count();
+    }
 };
 
 constexpr const char* kOneRule =
@@ -141,7 +152,7 @@ constexpr const char* kTwoRules =
 TEST_F(RulesReaderTrustTest, AReplacementWithTheSameModificationTimeIsStillRead)
 {
     write(path, kOneRule);
-    ASSERT_EQ(reader.count(), 1u);
+    ASSERT_EQ(countNow(), 1u);
     // An atomic rewrite whose new file carries the old modification time.
     struct stat st {};
     ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
@@ -150,7 +161,7 @@ TEST_F(RulesReaderTrustTest, AReplacementWithTheSameModificationTimeIsStillRead)
     const timespec times[2] = {st.st_atim, st.st_mtim};
     ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(temp).constData(), times, 0), 0);
     ASSERT_EQ(rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()), 0);
-    EXPECT_EQ(reader.count(), 2u);
+    EXPECT_EQ(countNow(), 2u);
     EXPECT_TRUE(problems.empty());
 }
 
@@ -158,34 +169,174 @@ TEST_F(RulesReaderTrustTest, UntrustedOrUndecodableFilesGiveNoRulesAndAreLoggedO
 {
     write(path, kOneRule);
     chmod(QFile::encodeName(folder).constData(), 0775);  // group may swap the file
-    EXPECT_EQ(reader.count(), 0u);
-    EXPECT_EQ(reader.count(), 0u);
+    EXPECT_EQ(countNow(), 0u);
+    EXPECT_EQ(countNow(), 0u);
     ASSERT_EQ(problems.size(), 1u) << "once, not at every flow";
     EXPECT_TRUE(problems[0].contains(QLatin1String("folder"))) << problems[0].toStdString();
 
     chmod(QFile::encodeName(folder).constData(), 0755);
     write(path, "{not json");
-    EXPECT_EQ(reader.count(), 0u);
-    EXPECT_EQ(reader.count(), 0u);
+    EXPECT_EQ(countNow(), 0u);
+    EXPECT_EQ(countNow(), 0u);
     EXPECT_EQ(problems.size(), 2u);
 
     write(path, kOneRule);
     chmod(QFile::encodeName(path).constData(), 0664);
-    EXPECT_EQ(reader.count(), 0u) << "group-writable file";
+    EXPECT_EQ(countNow(), 0u) << "group-writable file";
     EXPECT_EQ(problems.size(), 3u);
     chmod(QFile::encodeName(path).constData(), 0644);
+    EXPECT_EQ(countNow(), 1u) << "a change of mode alone is seen";
     write(path, kTwoRules);
-    EXPECT_EQ(reader.count(), 2u);
+    EXPECT_EQ(countNow(), 2u);
     EXPECT_EQ(problems.size(), 3u);
+
+    // A file of the served user (or anyone but the filter's own user and root) is not the filter's.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(QFile::encodeName(path).constData(), 1000, 1000), 0);
+        EXPECT_EQ(countNow(), 0u);
+        ASSERT_EQ(problems.size(), 4u);
+        EXPECT_TRUE(problems[3].contains(QLatin1String("owned by another user"))) << problems[3].toStdString();
+
+        // Nor is a file in a folder of theirs, where they may remove it or put another in its place; nothing is
+        // written there either.
+        ASSERT_EQ(chown(QFile::encodeName(path).constData(), 0, 0), 0);
+        ASSERT_EQ(chown(QFile::encodeName(folder).constData(), 1000, 1000), 0);
+        EXPECT_EQ(countNow(), 0u);
+        ASSERT_EQ(problems.size(), 5u);
+        EXPECT_TRUE(problems[4].contains(QLatin1String("its folder is owned by another user")))
+            << problems[4].toStdString();
+        const RulesReader::Replaced replaced = reader.replace(kOneRule);
+        EXPECT_FALSE(replaced.ok);
+        EXPECT_TRUE(replaced.problem.contains(QLatin1String("folder"))) << replaced.problem.toStdString();
+        EXPECT_EQ(reader.count(), 0u);
+    }
+}
+
+// Only refresh() reads: the rules in force serve until the new ones are built.
+TEST_F(RulesReaderTrustTest, RulesChangeOnlyWhenReadOffThePacketPath)
+{
+    write(path, kOneRule);
+    reader.refresh();
+    const RulesReader::Snapshot before = reader.current();
+    write(path, kTwoRules);
+    EXPECT_EQ(reader.current(), before) << "current() never reads the file";
+    EXPECT_EQ(reader.count(), 1u);
+    reader.refresh();
+    EXPECT_EQ(reader.count(), 2u);
+    EXPECT_EQ(before->size(), 1u) << "a snapshot taken earlier stays whole";
+
+    // The watcher reads a change on its own.
+    reader.watch();
+    write(path, "[]");
+    EXPECT_TRUE(test::pumpUntil([&] { return reader.count() == 0; }));
+}
+
+// A file over a bound is refused by its size before it is read, or by its count; the rules in force stay.
+TEST_F(RulesReaderTrustTest, AFileOverABoundIsRefusedAndTheLastGoodRulesStay)
+{
+    write(path, kTwoRules);
+    ASSERT_EQ(countNow(), 2u);
+
+    // 1.5 GB, sparse: a read would take seconds and gigabytes.
+    QFile big(folder + QStringLiteral("/big.json"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(qint64(1536) * 1024 * 1024));
+    big.close();
+    chmod(QFile::encodeName(big.fileName()).constData(), 0644);
+    ASSERT_EQ(rename(QFile::encodeName(big.fileName()).constData(), QFile::encodeName(path).constData()), 0);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(countNow(), 2u);
+    EXPECT_LT(t.elapsed(), 1000) << "refused by its size, unread";
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_TRUE(problems[0].contains(
+        QLatin1String("refused: it holds 1.5 GiB, more than the 16 MiB allowed; the rules in force (2 rules) stay")))
+        << problems[0].toStdString();
+
+    // One rule too many.
+    QByteArray many = "[";
+    for (std::size_t i = 0; i <= kMaxRules; ++i)
+        many += QByteArray(i ? "," : "") +
+                R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","port":1,"createdAt":0})";
+    many += "]";
+    ASSERT_LE(many.size(), kMaxRulesFileBytes);
+    write(path, many);
+    EXPECT_EQ(countNow(), 2u);
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_TRUE(problems[1].contains(QLatin1String("100001"))) << problems[1].toStdString();
+}
+
+// The filter is the one writer: what it takes, how it writes, and what it keeps.
+TEST_F(RulesReaderTrustTest, ReplacementsAreCheckedWrittenAtomicallyAndPutInForce)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* problem;  // empty: taken
+    } cases[] = {
+        {"two rules", kTwoRules, ""},
+        {"no rules", "[]", ""},
+        {"not a rules document", R"({"rules":[]})", "not a rules document"},
+        {"a rule that does not read", R"([{"id":"x","action":"block","port":1,"createdAt":0}])", "do not read"},
+        {"over the size bound", QByteArray(kMaxRulesFileBytes + 1, ' '), "more than the 16 MiB allowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(path, kOneRule);
+        reader.refresh();
+        const RulesReader::Replaced r = reader.replace(c.bytes);
+        EXPECT_EQ(r.ok, !*c.problem);
+        EXPECT_TRUE(r.problem.contains(QLatin1String(c.problem))) << r.problem.toStdString();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), r.ok ? c.bytes : QByteArray(kOneRule));
+        EXPECT_EQ(reader.count(), r.ok ? decodeRules(c.bytes).rules.size() : 1u);
+        struct stat st {};
+        ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+        EXPECT_EQ(st.st_uid, geteuid());
+    }
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/.firewall-rules.json.new"))) << "no temporary file left";
+
+    // A file whose rules did not all read is kept before it is replaced.
+    const QByteArray damaged = QByteArray(kOneRule).replace("block", "deny");
+    write(path, damaged);
+    reader.refresh();
+    ASSERT_TRUE(reader.replace(kTwoRules).ok);
+    QFile kept(path + QStringLiteral(".bak"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+
+    // Into a folder others may write, nothing is written.
+    chmod(QFile::encodeName(folder).constData(), 0777);
+    const RulesReader::Replaced r = reader.replace("[]");
+    chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(reader.count(), 2u);
 }
 
 TEST(FilterInstallTest, ConfigurationUnitAndTable)
 {
     EXPECT_EQ(parseConfig(configText({1000, QStringLiteral("/opt/tc/bin/tesmircontrol")}).toUtf8())->appBinary,
               QStringLiteral("/opt/tc/bin/tesmircontrol"));
+    // Read strictly: each key once, nothing unknown, no blanks around a key, a uid of digits only.
     const std::pair<QByteArray, bool> cases[] = {
-        {"uid=1000\napp-binary=/a b/c\n", true}, {"# comment\nuid=1000\napp-binary=/x\n", true}, {"uid=1000\n", false},
-        {"uid=x\napp-binary=/x\n", false},       {"uid=1000\napp-binary=relative\n", false},     {"garbage\n", false},
+        {"uid=1000\napp-binary=/a b/c\n", true},
+        {"# comment\n\nuid=1000\napp-binary=/x\n", true},
+        {"uid=1000\napp-binary=/x", true},
+        {"uid=1000\n", false},
+        {"uid=x\napp-binary=/x\n", false},
+        {"uid=1000\napp-binary=relative\n", false},
+        {"garbage\n", false},
+        {"uid=1000\napp-binary=/x\nuid=0\n", false},
+        {"uid=1000\napp-binary=/x\napp-binary=/y\n", false},
+        {"uid=1000\napp-binary=/x\nextra=1\n", false},
+        {" uid=1000\napp-binary=/x\n", false},
+        {"uid= 1000\napp-binary=/x\n", false},
+        {"uid=+1000\napp-binary=/x\n", false},
+        {"uid=0\napp-binary=/x\n", true},
+        {"uid=1000\napp-binary=/x\r\n", false},
+        {"uid=1000\napp-binary=/x\tab\n", false},
     };
     for (const auto& [text, ok] : cases) EXPECT_EQ(parseConfig(text).has_value(), ok) << text.constData();
     EXPECT_EQ(parseConfig("uid=1000\napp-binary=/a b/c\n")->appBinary, QStringLiteral("/a b/c"));
@@ -196,7 +347,8 @@ TEST(FilterInstallTest, ConfigurationUnitAndTable)
           "CapabilityBoundingSet=CAP_NET_ADMIN CAP_NET_RAW CAP_SYS_PTRACE CAP_DAC_READ_SEARCH CAP_BPF CAP_PERFMON "
           "CAP_SYS_ADMIN\n",
           "NoNewPrivileges=yes\n", "ProtectSystem=strict\n", "ReadWritePaths=-/run/xtables.lock\n",
-          "ProtectHome=read-only\n", "SyslogIdentifier=com.morvavandel.TesmirControl.filter\n"})
+          "ReadWritePaths=/var/lib/TesmirControl\n", "ProtectHome=read-only\n",
+          "SyslogIdentifier=com.morvavandel.TesmirControl.filter\n"})
         EXPECT_TRUE(unit.contains(QLatin1String(line))) << line;
 }
 
@@ -260,6 +412,115 @@ TEST(FilterTableTest, NftAndIptablesCarryTheSameRules)
                   }));
     }
     EXPECT_EQ(tableRemoveCommands(TableKind::nftables).front().input, nftRemoveScript().toUtf8());
+}
+
+// What --install would write is checked before anything is written: a newline in the path would add a line.
+TEST(FilterInstallTest, OnlyASoundConfigurationIsWritten)
+{
+    const std::pair<QByteArray, std::optional<uid_t>> uids[] = {
+        {"1000", 1000u},
+        {"0", 0u},
+        {"4294967294", 4294967294u},
+        {"4294967295", std::nullopt},
+        {"99999999999", std::nullopt},
+        {"", std::nullopt},
+        {"-1", std::nullopt},
+        {"+5", std::nullopt},
+        {" 5", std::nullopt},
+        {"5 ", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1e3", std::nullopt},
+    };
+    for (const auto& [text, want] : uids) EXPECT_EQ(parseUid(text), want) << text.constData();
+
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    struct Case {
+        const char* name;
+        ServiceConfig config;
+        const char* problem;  // empty: sound
+    } cases[] = {
+        {"a user and a program", {1000, self}, ""},
+        {"root", {0, self}, "not root"},
+        {"a newline in the path", {1000, self + QStringLiteral("\nuid=0")}, "control character"},
+        {"a carriage return", {1000, QStringLiteral("/usr/bin/true\r")}, "control character"},
+        {"a C1 control character", {1000, QStringLiteral("/usr/bin/tr\u0085ue")}, "control character"},
+        {"a relative path", {1000, QStringLiteral("usr/bin/true")}, "absolute"},
+        {"no such file", {1000, QStringLiteral("/nonexistent/tesmircontrol")}, "is not a file"},
+        {"a folder", {1000, QStringLiteral("/usr/bin")}, "is not a file"},
+        {"not valid text", {1000, QStringLiteral("/usr/bin/\xd800x")}, "not valid text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString problem = configProblem(c.config, true);
+        EXPECT_EQ(problem.isEmpty(), !*c.problem) << problem.toStdString();
+        EXPECT_TRUE(problem.contains(QLatin1String(c.problem))) << problem.toStdString();
+        // Whatever is sound reads back as written; nothing else is ever written.
+        if (problem.isEmpty()) {
+            EXPECT_EQ(parseConfig(configText(c.config).toUtf8()), c.config);
+        }
+    }
+}
+
+// An earlier install gave the folder and the file to the user: --install takes both back, so that no program
+// of the user can change the rules except through the application.
+TEST(FilterInstallTest, TheRulesFolderIsTakenBackFromTheUser)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user and take them back";
+    test::TempDir dir;
+    const QString folder = dir.file(QStringLiteral("TesmirControl"));
+    const QString file = folder + QStringLiteral("/firewall-rules.json");
+    auto own = [](const QString& path, uid_t uid, mode_t mode) {
+        ASSERT_EQ(lchown(QFile::encodeName(path).constData(), uid, uid), 0);
+        if (mode) {
+            ASSERT_EQ(chmod(QFile::encodeName(path).constData(), mode), 0);
+        }
+    };
+    auto ownerAndMode = [](const QString& path) {
+        struct stat st {};
+        EXPECT_EQ(lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        return std::make_pair(st.st_uid, st.st_mode & 07777);
+    };
+
+    // A new install: the folder is made, root's.
+    EXPECT_EQ(takeRulesFolder(folder), QString());
+    EXPECT_EQ(ownerAndMode(folder), std::make_pair(uid_t(0), mode_t(0755)));
+    EXPECT_FALSE(QFile::exists(file));
+
+    // The user's folder and file: both root's afterwards, the rules kept, and a descriptor the user kept open
+    // no longer reaches the file the filter reads.
+    own(folder, 65534, 0775);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kOneRule);
+    }
+    own(file, 65534, 0666);
+    const int kept = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(kept, 0);
+    EXPECT_EQ(takeRulesFolder(folder), QString());
+    EXPECT_EQ(ownerAndMode(folder), std::make_pair(uid_t(0), mode_t(0755)));
+    EXPECT_EQ(ownerAndMode(file), std::make_pair(uid_t(0), mode_t(0644)));
+    ASSERT_EQ(::write(kept, "[]", 2), 2);
+    ::close(kept);
+    QFile now(file);
+    ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+    EXPECT_EQ(now.readAll(), QByteArray(kOneRule));
+
+    // A link in the file's place is removed, never followed.
+    const QString target = dir.file(QStringLiteral("elsewhere"));
+    QFile(target).open(QIODevice::WriteOnly);
+    own(target, 65534, 0600);
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::link(target, file));
+    own(file, 65534, 0);
+    EXPECT_EQ(takeRulesFolder(folder), QString());
+    EXPECT_FALSE(QFileInfo::exists(file) || QFileInfo(file).isSymLink());
+    EXPECT_EQ(ownerAndMode(target), std::make_pair(uid_t(65534), mode_t(0600))) << "the link's target is left alone";
+
+    // A link in the folder's place is refused.
+    const QString linked = dir.file(QStringLiteral("linked"));
+    ASSERT_TRUE(QFile::link(dir.path(), linked));
+    EXPECT_TRUE(takeRulesFolder(linked).contains(QLatin1String("is not a folder")));
 }
 
 TEST(FilterInstallTest, AFailedTableInstallSaysWhatFailed)

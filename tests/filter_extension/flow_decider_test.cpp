@@ -122,23 +122,18 @@ protected:
     }
     ~FlowDeciderTest() override { setLogSink(nullptr); }
 
-    void writeRules(const QByteArray& json)
-    {
-        QFile f(rulesPath);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(json);
-        f.close();
-        chmod(QFile::encodeName(rulesPath).constData(), 0644);
-    }
+    // Puts rules in force, as the filter's own writer does.
+    void writeRules(const QByteArray& json) { ASSERT_TRUE(rules.replace(json).ok) << json.constData(); }
 
+    static constexpr uid_t kServed = 1000;
     test::TempDir dir;
     QString rulesPath = dir.file(QStringLiteral("firewall-rules.json"));
-    RulesReader rules{rulesPath, getuid()};
+    RulesReader rules{rulesPath};
     FakeOwners owners;
     FakeQuestioner questioner;
     FakeVerdicts verdicts;
     FakeNames names;
-    FlowDecider decider{rules, owners, questioner, verdicts, &names};
+    FlowDecider decider{rules, owners, questioner, verdicts, kServed, &names};
     std::vector<QString> lines;
     Clock::time_point t0 = Clock::now();
 };
@@ -333,6 +328,55 @@ TEST_F(FlowDeciderTest, EveryProgramHoldingTheSocketIsJudged)
     }
 }
 
+// The served user's rules and questions concern the served user's flows only.
+TEST_F(FlowDeciderTest, OtherUsersAndTheKernelPassAsIfNoFilterRan)
+{
+    writeRules(QByteArray::fromStdString("[" + rule(R"("port":443)") + "]"));
+    questioner.registered = true;
+    auto from = [](std::optional<std::uint32_t> uid, bool socket = true) {
+        PacketInfo info;
+        info.fromSocket = socket;
+        info.socketUid = uid;
+        return info;
+    };
+    struct Case {
+        const char* name;
+        PacketInfo info;
+        std::uint16_t port;
+        bool accepted;
+    } cases[] = {
+        {"the served user, blocked", from(kServed), 443, false},
+        {"the served user, unmatched: asked", from(kServed), 80, false},
+        {"another user", from(65534), 443, true},
+        {"another user, unmatched", from(65534), 80, true},
+        {"root", from(0), 443, true},
+        {"the kernel", from(std::nullopt, false), 443, true},
+        {"a queue that cannot tell the uid", from(std::nullopt), 443, false},
+    };
+    std::uint16_t sourcePort = 33000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        verdicts.given.clear();
+        owners.lookups = 0;
+        const std::size_t asked = questioner.asked.size();
+        decider.packet(1, tcpFlow(++sourcePort, c.port), t0, c.info);
+        if (questioner.asked.size() > asked) decider.answer(questioner.asked.back().id, false, t0);
+        ASSERT_EQ(verdicts.given.size(), 1u);
+        EXPECT_EQ(verdicts.given[0].second, c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(questioner.asked.size(), asked) << "never shown to the served user's application";
+            EXPECT_EQ(owners.lookups, 0);
+        }
+    }
+
+    // Their flows are marked to pass, so that their later packets do not come to the queue.
+    FakeMarks marks;
+    FlowDecider marking{rules, owners, questioner, verdicts, kServed, &names, &marks};
+    marking.packet(1, tcpFlow(34000, 443), t0, from(65534));
+    EXPECT_EQ(marks.given, (std::vector<FakeMarks::Settled>{{34000, true, false}}));
+    EXPECT_EQ(marking.decisions(), 0u);
+}
+
 TEST_F(FlowDeciderTest, HostRulesMatchTheNamesAnAddressWasResolvedFrom)
 {
     names.add({93, 184, 216, 34}, {QStringLiteral("www.example.com"), QStringLiteral("edge.cdn.net")});
@@ -460,7 +504,7 @@ TEST_F(FlowDeciderTest, BeyondTheHeldLimitFlowsPassAndTheStopReleasesEveryHeldFl
 TEST_F(FlowDeciderTest, EachFlowIsMarkedWithItsVerdictAndJudgedAgainWhenTheRulesChange)
 {
     FakeMarks marks;
-    FlowDecider marking{rules, owners, questioner, verdicts, &names, &marks};
+    FlowDecider marking{rules, owners, questioner, verdicts, kServed, &names, &marks};
     writeRules(kBlockPort80);
     marking.packet(1, tcpFlow(50001, 80), t0);   // the rule blocks
     marking.packet(2, tcpFlow(50002, 443), t0);  // no rule, nobody asked: allowed

@@ -7,6 +7,7 @@
 #include "network/firewall/filter_rule_store.h"
 #include "core/format.h"
 #include "platform/clock.h"
+#include "tests/support/fake_rules_writer.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
@@ -15,9 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +102,9 @@ TEST(FilterRulesFileTest, BothCopiesReadTheFileAlike)
 {
     runFileCases([](const QByteArray& b) { return decodeRules(b); }, "application");
     runFileCases([](const QByteArray& b) { return filter::decodeRules(b); }, "filter");
+    // One bound for both: what the store sends, the filter takes.
+    EXPECT_EQ(kMaxRules, filter::kMaxRules);
+    EXPECT_EQ(kMaxRulesFileBytes, filter::kMaxRulesFileBytes);
 }
 
 // --- the shared table of match cases --------------------------------------------------------------------
@@ -228,7 +230,8 @@ protected:
         folder = dir.file("TesmirControl");
         ASSERT_TRUE(QDir().mkpath(folder));
         ::chmod(QFile::encodeName(folder).constData(), 0755);
-        store = std::make_unique<FilterRuleStore>(folder, clock);
+        writer = std::make_unique<test::FolderRulesWriter>(folder);
+        store = std::make_unique<FilterRuleStore>(folder, clock, *writer);
     }
     void writeFile(const QByteArray& bytes, mode_t mode = 0644)
     {
@@ -247,6 +250,7 @@ protected:
     test::TempDir dir;
     QString folder;
     ManualClock clock;
+    std::unique_ptr<test::FolderRulesWriter> writer;
     std::unique_ptr<FilterRuleStore> store;
 };
 
@@ -259,41 +263,58 @@ TEST_F(FilterRuleStoreTest, NoFileThenFirstAddCreatesIt)
     const auto back = decodeRules(readFile(store->filePath()));
     ASSERT_EQ(back.rules.size(), 1u);
     EXPECT_EQ(back.rules[0], rule);
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(store->filePath()).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(writer->calls, 1) << "the change went to the filter";
 }
 
 TEST_F(FilterRuleStoreTest, MissingFolderMeansNotInstalledAndIsNeverCreated)
 {
-    FilterRuleStore absent(dir.file("not-installed"), clock);
+    FilterRuleStore absent(dir.file("not-installed"), clock, *writer);
     const auto result = absent.add(FilterRule::make(FilterRule::Action::block, QStringLiteral("A"), std::nullopt, 0));
     EXPECT_EQ(result.status, RuleSaveResult::Status::notInstalled);
     EXPECT_FALSE(result.message.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir.file("not-installed")));
+    EXPECT_EQ(writer->calls, 0) << "the filter is not asked";
 }
 
-TEST_F(FilterRuleStoreTest, FailedSaveReportsAndCacheKeepsTheFilesList)
+// The filter refuses or cannot be reached: the store says so, and shows the file's list still.
+TEST_F(FilterRuleStoreTest, AChangeTheFilterDidNotMakeIsAFailureAndTheCacheKeepsTheFilesList)
 {
     const auto first = FilterRule::make(FilterRule::Action::block, QStringLiteral("A"), std::nullopt, 0);
     ASSERT_TRUE(store->add(first).ok());
-    // A file-size limit makes the write fail whatever the rights of the user running the tests.
-    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit saved {};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    struct rlimit small = saved;
-    small.rlim_cur = 150;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const auto result = store->add(FilterRule::make(FilterRule::Action::block, QStringLiteral("B"), std::nullopt, 0));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, previous);
-    EXPECT_EQ(result.status, RuleSaveResult::Status::failed);
-    const auto rules = store->load();
-    ASSERT_EQ(rules.size(), 1u);
-    EXPECT_EQ(rules[0], first);
+    for (const RuleSaveResult& failure :
+         {RuleSaveResult{RuleSaveResult::Status::refused, QStringLiteral("The filter refused the rules: no.")},
+          RuleSaveResult{RuleSaveResult::Status::failed, QStringLiteral("The rules were not changed: gone.")}}) {
+        writer->failure = failure;
+        const auto result =
+            store->add(FilterRule::make(FilterRule::Action::block, QStringLiteral("B"), std::nullopt, 0));
+        EXPECT_EQ(result.status, failure.status);
+        EXPECT_EQ(result.message, failure.message);
+        const auto rules = store->load();
+        ASSERT_EQ(rules.size(), 1u);
+        EXPECT_EQ(rules[0], first);
+    }
 }
 
-TEST_F(FilterRuleStoreTest, BadRuleIsSkippedAndTheFileKeptBeforeASave)
+// Lists over the bounds are refused before the filter is asked; the file's own bound is checked by its size.
+TEST_F(FilterRuleStoreTest, ListsOverTheBoundsAreNotSentAndAnOversizedFileIsNotRead)
+{
+    std::vector<FilterRule> many(kMaxRules + 1,
+                                 FilterRule::make(FilterRule::Action::block, std::nullopt, QStringLiteral("h"), 0));
+    EXPECT_EQ(store->save(many).status, RuleSaveResult::Status::refused);
+    const QString longHost(int(kMaxRulesFileBytes), QLatin1Char('a'));
+    EXPECT_EQ(store->add(FilterRule::make(FilterRule::Action::block, std::nullopt, longHost, 0)).status,
+              RuleSaveResult::Status::refused);
+    EXPECT_EQ(writer->calls, 0);
+
+    QFile f(store->filePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(kMaxRulesFileBytes + 1));  // sparse: nothing of it is read
+    f.close();
+    ::chmod(QFile::encodeName(store->filePath()).constData(), 0644);
+    EXPECT_TRUE(store->load().empty());
+}
+
+TEST_F(FilterRuleStoreTest, BadRuleIsSkippedAndTheWholeListIsSent)
 {
     const QByteArray original =
         R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","host":"a.com","createdAt":0},
@@ -302,7 +323,6 @@ TEST_F(FilterRuleStoreTest, BadRuleIsSkippedAndTheFileKeptBeforeASave)
     ASSERT_EQ(store->load().size(), 1u);
     EXPECT_TRUE(store->lastReadWasDamaged());
     ASSERT_TRUE(store->toggleHostBlock(QStringLiteral("c.com")).ok());
-    EXPECT_EQ(readFile(folder + "/firewall-rules.json.bak"), original);
     const auto now = decodeRules(readFile(store->filePath()));
     EXPECT_EQ(now.skipped, 0);
     ASSERT_EQ(now.rules.size(), 2u);
@@ -317,12 +337,14 @@ TEST_F(FilterRuleStoreTest, UntrustedFilesReadAsEmpty)
         R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","host":"a","createdAt":0}])";
     writeFile(rules, 0666);
     EXPECT_TRUE(store->load().empty()) << "world-writable";
-    filter::RulesReader reader(store->filePath(), getuid());
+    filter::RulesReader reader(store->filePath());
+    reader.refresh();
     EXPECT_TRUE(reader.rules().empty());
 
     writeFile(rules, 0644);
     EXPECT_EQ(store->load().size(), 1u);
-    filter::RulesReader fresh(store->filePath(), getuid());
+    filter::RulesReader fresh(store->filePath());
+    fresh.refresh();
     EXPECT_EQ(fresh.rules().size(), 1u);
 
     // A symlink is never followed.
@@ -333,7 +355,8 @@ TEST_F(FilterRuleStoreTest, UntrustedFilesReadAsEmpty)
     real.close();
     ASSERT_TRUE(QFile::link(dir.file("elsewhere.json"), store->filePath()));
     EXPECT_TRUE(store->load().empty());
-    filter::RulesReader linked(store->filePath(), getuid());
+    filter::RulesReader linked(store->filePath());
+    linked.refresh();
     EXPECT_TRUE(linked.rules().empty());
 }
 

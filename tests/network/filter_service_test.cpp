@@ -4,6 +4,7 @@
 #include "network/firewall/service_activation.h"
 #include "platform/defaults.h"
 #include "platform/system_log.h"
+#include "platform/unix_datagram.h"
 #include "tests/support/collecting_log_sink.h"
 #include "tests/support/test_support.h"
 
@@ -14,10 +15,14 @@
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <mutex>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tc {
@@ -98,6 +103,39 @@ TEST(FilterChannelPeerTest, TheFilterProgramMustBeARootOwnedFileOthersCannotWrit
         QStringLiteral("pid 42 runs as uid 1000, not 0"));
     EXPECT_EQ(filterPeerRefusal(std::nullopt, 0, QStringLiteral("/usr/bin/true")),
               QStringLiteral("the peer cannot be identified"));
+}
+
+// The application runs as its user, to whom the kernel does not show the root filter's executable: the filter is
+// then known by its uid, which no program of the user can have. A hidden executable of any other uid is refused.
+TEST(FilterChannelPeerTest, AnUnprivilegedApplicationKnowsTheFilterByItsUid)
+{
+    const bool root = geteuid() == 0;
+    EXPECT_EQ(filterPeerRefusal(UnixPeer{42, 0, {}, true}, 0, QStringLiteral("/usr/bin/true")),
+              root ? QStringLiteral("the executable of pid 42 cannot be read") : QString())
+        << "root reads every executable: a hidden one is no filter";
+    EXPECT_EQ(filterPeerRefusal(UnixPeer{42, 1000, {}, true}, 0, QStringLiteral("/usr/bin/true")),
+              QStringLiteral("pid 42 runs as uid 1000, not 0"));
+    if (!root) return;
+
+    // For real: a user's process checks this root process at the other end of a socket.
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+    int result[2];
+    ASSERT_EQ(pipe2(result, O_CLOEXEC), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(2);
+        const std::optional<UnixPeer> peer = unixPeerOf(pair[0], true);
+        const char verdict = !peer ? 'n' : !peer->executableHidden ? 'v' : 'h';
+        (void)!::write(result[1], &verdict, 1);
+        _exit(0);
+    }
+    ::close(result[1]);
+    char verdict = 0;
+    EXPECT_EQ(::read(result[0], &verdict, 1), 1);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(verdict, 'h') << "the user sees the peer, but not its executable";
+    for (int fd : {pair[0], pair[1], result[0]}) ::close(fd);
 }
 
 // --- activation through pkexec and systemd ---
@@ -278,25 +316,34 @@ protected:
         if (endpoint >= 0) ::close(endpoint);
     }
 
+    // Accepts the application's next connection and reads its first message: the connection (-1: none came),
+    // the message and the descriptor beside it (-1: none).
+    struct Received {
+        int control = -1;
+        QByteArray message;
+        int fd = -1;
+    };
+    Received acceptMessage()
+    {
+        Received r;
+        r.control = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (r.control < 0) return r;
+        pollfd p{r.control, POLLIN, 0};
+        poll(&p, 1, 5000);
+        UnixDatagram d = receiveUnixDatagram(r.control, 4096, 1);
+        r.message = d.bytes;
+        if (!d.fds.empty()) r.fd = d.fds[0];
+        return r;
+    }
+
     // Accepts the application's connection and takes the endpoint it registers. False when none came.
     bool acceptRegistration()
     {
-        const int control = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (control < 0) return false;
-        char buf[4096];
-        iovec iov{buf, sizeof buf};
-        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))];
-        msghdr msg{};
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        msg.msg_control = space;
-        msg.msg_controllen = sizeof space;
-        const ssize_t n = recvmsg(control, &msg, MSG_CMSG_CLOEXEC);
-        ::close(control);
-        cmsghdr* c = CMSG_FIRSTHDR(&msg);
-        if (n <= 0 || !c || c->cmsg_type != SCM_RIGHTS) return false;
-        registration = QByteArray(buf, int(n));
-        std::memcpy(&endpoint, CMSG_DATA(c), sizeof(int));
+        const Received r = acceptMessage();
+        if (r.control >= 0) ::close(r.control);
+        if (r.fd < 0) return false;
+        registration = r.message;
+        endpoint = r.fd;
         return true;
     }
 
@@ -356,9 +403,12 @@ TEST_F(DecisionChannelTest, QuestionsRepliesAndTheEndOfTheRegistration)
     ASSERT_TRUE(acceptRegistration());
     EXPECT_EQ(registration, QByteArray(R"({"op":"registerDecisionEndpoint"})"));
 
+    // An empty datagram ends nothing.
+    ASSERT_EQ(send(endpoint, "", 0, 0), 0);
     const QByteArray question = R"({"op":"decide","id":12,"app":"curl","host":"198.18.0.1","port":443})";
     ASSERT_GT(send(endpoint, question.constData(), std::size_t(question.size()), 0), 0);
     ASSERT_TRUE(test::pumpUntil([&] { return !recorder.questions.empty(); }));
+    EXPECT_TRUE(recorder.ended.empty());
     EXPECT_EQ(recorder.questions[0].first, id);
     EXPECT_EQ(recorder.questions[0].second.appName, QStringLiteral("curl"));
     channel.reply(id, 12, false);
@@ -379,6 +429,81 @@ TEST_F(DecisionChannelTest, QuestionsRepliesAndTheEndOfTheRegistration)
     EXPECT_EQ(recv(endpoint, &b, 1, 0), 0) << "closing our end ends the registration at the filter";
     test::pumpFor(50);
     EXPECT_EQ(recorder.ended.size(), 1u);
+}
+
+TEST(FilterChannelMessagesTest, RulesAnswersReadOnlyWhenWellFormed)
+{
+    const std::pair<QByteArray, std::optional<RuleSaveResult::Status>> cases[] = {
+        {R"({"op":"rulesReplaced","ok":true,"rules":3})", RuleSaveResult::Status::saved},
+        {R"({"op":"rulesReplaced","ok":false,"error":"too many"})", RuleSaveResult::Status::refused},
+        {R"({"op":"rulesReplaced","ok":"yes"})", std::nullopt},
+        {R"({"op":"decide","ok":true})", std::nullopt},
+        {"", std::nullopt},
+        {"[]", std::nullopt},
+    };
+    for (const auto& [text, want] : cases) {
+        const std::optional<RuleSaveResult> got = decodeRulesReplaced(text);
+        EXPECT_EQ(got ? std::optional(got->status) : std::nullopt, want) << text.constData();
+    }
+    EXPECT_EQ(decodeRulesReplaced(R"({"op":"rulesReplaced","ok":false,"error":"too many"})")->message,
+              QStringLiteral("The filter refused the rules: too many."));
+}
+
+// The store's writer against a filter played by the test: the new file goes over as a sealed memory file, and
+// only the filter's "ok" is a save.
+TEST_F(DecisionChannelTest, RulesChangesGoToTheFilterAndItsAnswerDecides)
+{
+    if (!ownBinaryTrusted())
+        GTEST_SKIP() << "the channel trusts only a root-owned program run by root; this test binary is not one";
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> answers;  // sent in turn; none: the filter hangs up
+        RuleSaveResult::Status status;
+        const char* message;
+    } cases[] = {
+        {"taken", {R"({"op":"rulesReplaced","ok":true,"rules":0})"}, RuleSaveResult::Status::saved, ""},
+        {"refused",
+         {R"({"op":"rulesReplaced","ok":false,"error":"no"})"},
+         RuleSaveResult::Status::refused,
+         "The filter refused the rules: no."},
+        {"an empty datagram first",
+         {"", R"({"op":"rulesReplaced","ok":true,"rules":0})"},
+         RuleSaveResult::Status::saved,
+         ""},
+        {"no answer", {}, RuleSaveResult::Status::failed, "the filter did not answer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<RuleSaveResult> result;
+        std::thread writing([&] {
+            UnixRulesWriter writer({{socketPath, ownExecutable(), 0}, 5000});
+            result = writer.replaceRules("[]");
+        });
+        const Received got = acceptMessage();
+        const int control = got.control;
+        const int file = got.fd;
+        ASSERT_GE(control, 0);
+        EXPECT_EQ(got.message, QByteArray(R"({"op":"replaceRules"})"));
+        ASSERT_GE(file, 0);
+        char buf[16];
+        EXPECT_EQ(pread(file, buf, sizeof buf, 0), 2);
+        EXPECT_EQ(QByteArray(buf, 2), QByteArray("[]"));
+        EXPECT_TRUE(fcntl(file, F_GET_SEALS) & F_SEAL_WRITE) << "nobody can change what the filter reads";
+        ::close(file);
+        for (const QByteArray& a : c.answers) ASSERT_GE(send(control, a.constData(), std::size_t(a.size()), 0), 0);
+        if (c.answers.empty()) ::shutdown(control, SHUT_RDWR);
+        writing.join();
+        ::close(control);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, c.status);
+        EXPECT_TRUE(result->message.contains(QLatin1String(c.message))) << result->message.toStdString();
+    }
+
+    // Nobody listens: a failure that says so.
+    UnixRulesWriter absent({{dir.file(QStringLiteral("absent.sock")), ownExecutable(), 0}, 1000});
+    const RuleSaveResult r = absent.replaceRules("[]");
+    EXPECT_EQ(r.status, RuleSaveResult::Status::failed);
+    EXPECT_TRUE(r.message.contains(QLatin1String("not reachable"))) << r.message.toStdString();
 }
 
 }  // namespace

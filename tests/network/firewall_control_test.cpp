@@ -6,6 +6,7 @@
 #include "platform/system_log.h"
 #include "tests/network/firewall_fakes.h"
 #include "tests/support/collecting_log_sink.h"
+#include "tests/support/fake_rules_writer.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
@@ -272,7 +273,8 @@ TEST_F(FirewallTest, RuleIsWrittenBeforeTheReplyAndNoEmptyRule)
     // With the real store: the reply comes only after the rule is in the file.
     const QString folder = dir.file("rules");
     QDir().mkpath(folder);
-    FilterRuleStore store(folder, clock);
+    test::FolderRulesWriter writer(folder);
+    FilterRuleStore store(folder, clock, writer);
     FilterDecisionCenter real(channel, prompt, FilterDecisionCenter::storeWriter(store), clock);
     real.start();
     const quint64 c = channel.connections.back();

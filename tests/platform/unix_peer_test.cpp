@@ -1,3 +1,4 @@
+#include "platform/unix_datagram.h"
 #include "platform/unix_peer.h"
 
 #include <QFileInfo>
@@ -86,6 +87,69 @@ TEST(UnixPeerTest, OnlyTheExpectedUserRunningTheExpectedProgramIsAccepted)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(unixPeerRefusal(c.peer, c.uid, c.executable), c.refusal);
     }
+}
+
+// Every reader of the filter's channel (the control and decision connections in the filter, the application's
+// decision thread and rules writer) reads through receiveUnixDatagram: an empty datagram is not the end.
+TEST(UnixDatagramTest, EmptyDatagramsAreNotTheEnd)
+{
+    using Kind = UnixDatagram::Kind;
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> sent;
+        bool peerCloses;
+        std::vector<Kind> read;  // until `none` or `ended`
+    } cases[] = {
+        {"nothing", {}, false, {Kind::none}},
+        {"an empty datagram from a live peer", {""}, false, {Kind::empty, Kind::none}},
+        {"empty, then a message", {"", "ab"}, false, {Kind::empty, Kind::message, Kind::none}},
+        {"the peer's end", {}, true, {Kind::ended}},
+        {"a message, then the end", {"ab"}, true, {Kind::message, Kind::ended}},
+        {"empty and a message queued before the end", {"", "ab"}, true, {Kind::empty, Kind::message, Kind::ended}},
+        {"an empty datagram just before the end", {""}, true, {Kind::ended}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+        for (const QByteArray& d : c.sent) ASSERT_EQ(send(pair[1], d.constData(), std::size_t(d.size()), 0), d.size());
+        if (c.peerCloses) ::close(pair[1]);
+        std::vector<Kind> read;
+        for (;;) {
+            const UnixDatagram d = receiveUnixDatagram(pair[0], 16);
+            read.push_back(d.kind);
+            if (d.kind == Kind::message) {
+                EXPECT_EQ(d.bytes, QByteArray("ab"));
+            }
+            if (d.kind == Kind::none || d.kind == Kind::ended || read.size() > 5) break;
+        }
+        EXPECT_EQ(read, c.read);
+        ::close(pair[0]);
+        if (!c.peerCloses) ::close(pair[1]);
+    }
+}
+
+TEST(UnixDatagramTest, LongDatagramsAndDescriptorsAreReported)
+{
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+    ASSERT_EQ(send(pair[1], "0123456789", 10, 0), 10);
+    UnixDatagram d = receiveUnixDatagram(pair[0], 4);
+    EXPECT_EQ(d.kind, UnixDatagram::Kind::message);
+    EXPECT_TRUE(d.truncated);
+    EXPECT_EQ(d.bytes, QByteArray("0123"));
+
+    // A descriptor beside an empty datagram makes it a message; it is handed over to be closed.
+    const int passed = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(sendUnixDatagram(pair[1], {}, {passed}));
+    ::close(passed);
+    d = receiveUnixDatagram(pair[0], 16, 1);
+    EXPECT_EQ(d.kind, UnixDatagram::Kind::message);
+    ASSERT_EQ(d.fds.size(), 1u);
+    EXPECT_TRUE(fcntl(d.fds[0], F_GETFD) & FD_CLOEXEC);
+    ::close(d.fds[0]);
+    ::close(pair[0]);
+    ::close(pair[1]);
 }
 
 }  // namespace

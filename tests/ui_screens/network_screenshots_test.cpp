@@ -4,6 +4,7 @@
 
 #include "network/firewall/filter_rule_store.h"
 #include "platform/clock.h"
+#include "tests/support/fake_rules_writer.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/network_screen_fakes.h"
 #include "tests/ui_screens/screen_fixtures.h"
@@ -108,7 +109,8 @@ TEST(NetworkScreenshotsTest, RenderNetworkScreen)
         test::ScreenWorld world;
         test::TempDir rulesDir;
         ManualClock clock{QDateTime(QDate(2025, 3, 4), QTime(15, 0), Qt::UTC)};
-        FilterRuleStore ruleStore(rulesDir.path(), clock);
+        test::FolderRulesWriter ruleWriter(rulesDir.path());
+        FilterRuleStore ruleStore(rulesDir.path(), clock, ruleWriter);
         StoreRuleAccess rules(ruleStore);
         NoActions actions;
         FixedNetworkSource source;

@@ -4,6 +4,7 @@
 #include "core/l10n.h"
 #include "network/firewall/filter_rule_store.h"
 #include "platform/clock.h"
+#include "tests/support/fake_rules_writer.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/network_screen_fakes.h"
 #include "tests/ui_screens/network_history_fakes.h"
@@ -72,6 +73,7 @@ struct NetworkWorld {
     ManualClock clock{QDateTime(QDate(2025, 3, 4), QTime(15, 0), Qt::UTC)};
     FixedNetworkSource source;
     RecordingActions actions;
+    test::FolderRulesWriter ruleWriter{rulesDir.path() + QStringLiteral("/rules")};
     std::unique_ptr<FilterRuleStore> ruleStore;
     std::unique_ptr<StoreRuleAccess> rules;
 
@@ -79,7 +81,7 @@ struct NetworkWorld {
     {
         const QString folder = rulesDir.path() + QStringLiteral("/rules");
         if (filterInstalled) QDir().mkpath(folder);
-        ruleStore = std::make_unique<FilterRuleStore>(folder, clock);
+        ruleStore = std::make_unique<FilterRuleStore>(folder, clock, ruleWriter);
         rules = std::make_unique<StoreRuleAccess>(*ruleStore);
     }
 

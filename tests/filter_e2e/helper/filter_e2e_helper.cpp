@@ -32,6 +32,14 @@
 //                                          <program> await-fd <fd> ..., which prints the outcome
 //   icmp <ping|raw> <address> <seconds>    one echo request from a ping socket or a raw socket; prints "echoed"
 //                                          or "no reply"
+//   tamper <rules file> <socket>           what a blocked program of the served user may try against the rules:
+//                                          write the file, rename another over it, send the filter new rules and
+//                                          register as the application; prints one line per try, "<try> refused"
+//                                          or "<try> done"
+//   replace-rules <socket> <filter program> <json>
+//                                          asks the filter for new rules as the application does; prints "saved"
+//                                          or "failed <message>"
+//   storm <socket> <count>                 connects to the socket and hangs up, <count> times; prints "done"
 // Addresses are IPv4 or IPv6 text; "::ffff:a.b.c.d" makes a dual-stack IPv6 socket that sends IPv4.
 //   decider <socket> <filter program> <mode>
 //       registers with the filter as the application and answers each question by <mode>: "block",
@@ -40,6 +48,8 @@
 //       question: "question <app> <host> <port>".
 
 #include "network/firewall/filter_channel.h"
+#include "network/firewall/filter_rule_store.h"
+#include "platform/unix_datagram.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -52,10 +62,12 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
-#include <time.h>
 #include <csignal>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -528,6 +540,75 @@ int icmpMode(char** argv)
     return 1;
 }
 
+int connectUnix(const char* path)
+{
+    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path, sizeof addr.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends `message` with one descriptor; "refused" when the filter hangs up without an answer.
+const char* sendToFilter(const char* socketPath, const std::string& message, int descriptor)
+{
+    const int fd = connectUnix(socketPath);
+    if (fd < 0) return "refused";
+    tc::sendUnixDatagram(fd, QByteArray::fromStdString(message), {descriptor});
+    pollfd p{fd, POLLIN, 0};
+    char answer[4096];
+    const bool answered = poll(&p, 1, 3000) == 1 && recv(fd, answer, sizeof answer, MSG_DONTWAIT) > 0;
+    ::close(fd);
+    return answered ? "done" : "refused";
+}
+
+int tamperMode(char** argv)
+{
+    const std::string rules = argv[2];
+    const int w = open(rules.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    std::printf("write %s\n", w >= 0 && write(w, "[]", 2) == 2 ? "done" : "refused");
+    const std::string temp = rules.substr(0, rules.rfind('/')) + "/.mine";
+    const int t = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    std::printf("rename %s\n",
+                t >= 0 && write(t, "[]", 2) == 2 && rename(temp.c_str(), rules.c_str()) == 0 ? "done" : "refused");
+    const int file = memfd_create("rules", MFD_CLOEXEC);
+    if (write(file, "[]", 2) != 2) return 1;
+    std::printf("rules %s\n", sendToFilter(argv[3], "{\"op\":\"replaceRules\"}", file));
+    int pair[2];
+    socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair);
+    sendToFilter(argv[3], "{\"op\":\"registerDecisionEndpoint\"}", pair[1]);
+    ::close(pair[1]);
+    // Registered, the filter would keep its end open; refused, it closed it.
+    pollfd p{pair[0], POLLRDHUP, 0};
+    std::printf("register %s\n", poll(&p, 1, 3000) == 1 ? "refused" : "done");
+    return 0;
+}
+
+int replaceRulesMode(char** argv)
+{
+    tc::UnixRulesWriter writer({{QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), 0}, 30000});
+    const tc::RuleSaveResult r = writer.replaceRules(QByteArray(argv[4]));
+    if (r.ok())
+        std::puts("saved");
+    else
+        std::printf("failed %s\n", r.message.toUtf8().constData());
+    return r.ok() ? 0 : 1;
+}
+
+int stormMode(char** argv)
+{
+    for (int i = 0, n = std::atoi(argv[3]); i < n; ++i) {
+        const int fd = connectUnix(argv[2]);
+        if (fd >= 0) ::close(fd);
+    }
+    std::puts("done");
+    return 0;
+}
+
 class Decider : public tc::DecisionChannelListener {
 public:
     Decider(tc::UnixDecisionChannel& channel, QString mode) : channel_(channel), mode_(std::move(mode)) {}
@@ -594,6 +675,9 @@ int main(int argc, char** argv)
     if (argc == 7 && !std::strcmp(argv[1], "use-fd")) return inheritedMode(argv, true);
     if (argc == 7 && !std::strcmp(argv[1], "await-fd")) return inheritedMode(argv, false);
     if (argc == 5 && !std::strcmp(argv[1], "icmp")) return icmpMode(argv);
+    if (argc == 4 && !std::strcmp(argv[1], "tamper")) return tamperMode(argv);
+    if (argc == 5 && !std::strcmp(argv[1], "replace-rules")) return replaceRulesMode(argv);
+    if (argc == 4 && !std::strcmp(argv[1], "storm")) return stormMode(argv);
     std::fprintf(stderr, "usage: listen|connect|decider …\n");
     return 2;
 }
