@@ -562,7 +562,7 @@ TEST(TelemetryLinux, DesktopFifoDoesNotHang)
 TEST(TelemetryLinux, ThermalSensorsFromHwmon)
 {
     test::FixtureTree t;
-    t.write("proc/cpuinfo", "processor\t: 0\nmodel name\t: Intel(R) Core(TM) i7-8565U\n");
+    t.write("proc/cpuinfo", "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) i7-8565U\n");
     t.write("sys/class/hwmon/hwmon0/name", "coretemp\n");
     t.write("sys/class/hwmon/hwmon0/temp1_input", "45000\n");
     t.write("sys/class/hwmon/hwmon0/temp1_label", "Package id 0\n");
@@ -575,7 +575,7 @@ TEST(TelemetryLinux, ThermalSensorsFromHwmon)
     t.write("sys/class/thermal/thermal_zone0/type", "acpitz\n");
     t.write("sys/class/thermal/thermal_zone0/temp", "30000\n");
     LinuxThermalMonitor monitor(rootsOf(t));
-    EXPECT_EQ(monitor.chipType(), ChipType::intelCore);
+    EXPECT_EQ(monitor.processorName(), "Intel Core i7-8565U");
     const auto reading = monitor.readTelemetry();
     ASSERT_TRUE(reading.isAvailable);
     ASSERT_EQ(reading.sensors.size(), 2u);
@@ -583,7 +583,7 @@ TEST(TelemetryLinux, ThermalSensorsFromHwmon)
     EXPECT_EQ(reading.sensors[0].name, "Package id 0");
     EXPECT_EQ(reading.sensors[1].id, "coretemp#2/temp3");
     EXPECT_EQ(reading.sensors[1].name, "coretemp");
-    EXPECT_EQ(reading.chipInfo, "Intel Core");
+    EXPECT_EQ(reading.chipInfo, "Intel Core i7-8565U");
     const auto energy = energyFromThermal(reading);
     EXPECT_EQ(energy.detail, "Some components running warm but within safe limits.");
 
@@ -632,7 +632,8 @@ TEST(TelemetryLinux, ThermalEstimateWithoutSensors)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::FixtureTree t;
-        t.write("proc/cpuinfo", "processor\t: 0\nmodel name\t: Intel(R) Core(TM) i7-8565U\n");
+        t.write("proc/cpuinfo",
+                "processor\t: 0\nvendor_id\t: AuthenticAMD\nmodel name\t: AMD Ryzen 7 5800X 8-Core Processor\n");
         c.setUp(t);
         const LinuxThermalMonitor monitor(rootsOf(t), 4);
         const auto reading = monitor.readTelemetry();
@@ -640,7 +641,7 @@ TEST(TelemetryLinux, ThermalEstimateWithoutSensors)
         ASSERT_EQ(reading.sensors.size(), 1u);
         EXPECT_EQ(reading.sensors[0].id, "system_thermal");
         EXPECT_EQ(reading.sensors[0].temperature, c.celsius);
-        EXPECT_EQ(reading.chipInfo, "Intel Core (estimated from thermal state)");
+        EXPECT_EQ(reading.chipInfo, "AMD Ryzen 7 5800X 8-Core Processor (estimated from thermal state)");
         EXPECT_FALSE(reading.unavailableReason);
         const auto energy = energyFromThermal(reading);
         EXPECT_TRUE(energy.isAvailable);

@@ -160,7 +160,7 @@ TEST(ScreenshotsTest, RenderSystemScreens)
         {
             test::ScreenWorld world;
             SystemView view(
-                world.environment(), [](auto) {}, ChipType::intelCore);
+                world.environment(), [](auto) {}, QStringLiteral("Intel Core i7-1260P"));
             shoot(view, 1300, dir, "system-none" + suffix);
         }
         {
@@ -188,16 +188,18 @@ TEST(ScreenshotsTest, RenderSystemScreens)
                  {Domain::startup, startup}});
             SystemView view(
                 world.environment(), [](std::function<void(SecurityStatus)> done) { done(unknownSecurity()); },
-                ChipType::intelCore);
+                QStringLiteral("Intel Core i7-1260P"));
             shoot(view, 2300, dir, "system-hot-low-health" + suffix);
         }
         {
             test::ScreenWorld world;
             world.data.setSnapshots(
-                {{Domain::energy, test::energyWith({test::thermalSensor("thermal-state", Cat::cpu, 85.0)},
-                                                   QStringLiteral("Intel Core (estimated from thermal state)"))}});
+                {{Domain::energy,
+                  test::energyWith(
+                      {test::thermalSensor("thermal-state", Cat::cpu, 85.0)},
+                      QStringLiteral("AMD Ryzen 7 7840U w/ Radeon 780M Graphics (estimated from thermal state)"))}});
             SystemView view(
-                world.environment(), [](auto) {}, ChipType::intelCore);
+                world.environment(), [](auto) {}, QStringLiteral("Intel Core i7-1260P"));
             shoot(view, 1600, dir, "system-estimated" + suffix);
         }
     }

@@ -171,7 +171,7 @@ TEST(SystemViewTest, SecurityRunsOncePerScreenAndShowsItsResult)
         ++runs;
         pending = std::move(done);
     };
-    SystemView view(world.environment(), runner, ChipType::unknown);
+    SystemView view(world.environment(), runner, QString());
     view.resize(900, 1600);
     view.show();
     test::pumpFor(20);
@@ -201,14 +201,14 @@ TEST(SystemViewTest, SectionsFollowTheSnapshots)
 {
     test::ScreenWorld world;
     SystemView view(
-        world.environment(), [](auto) {}, ChipType::intelCore);
+        world.environment(), [](auto) {}, QStringLiteral("AMD Ryzen 7 7840U w/ Radeon 780M Graphics"));
     view.resize(900, 1600);
     view.show();
     test::pumpFor(20);
-    // Nothing yet: no battery details, the fallback energy card with the chip type.
+    // Nothing yet: no battery details, the fallback energy card with the processor's name.
     EXPECT_FALSE(findNamed<QWidget>(&view, "batteryDetails")->isVisible());
     EXPECT_TRUE(findNamed<QWidget>(&view, "energyFallback")->isVisible());
-    EXPECT_EQ(findNamed<DSText>(&view, "fallbackChip")->text(), "Intel Core");
+    EXPECT_EQ(findNamed<DSText>(&view, "fallbackChip")->text(), "AMD Ryzen 7 7840U w/ Radeon 780M Graphics");
     EXPECT_TRUE(findNamed<QWidget>(&view, "startupUnavailable")->isVisible());
 
     BatteryTelemetry battery;
@@ -312,13 +312,13 @@ TEST(DesktopToolButtonsTest, OpenTheInstalledToolOrSayWhyNot)
         {"system, power",
          [](const ScreenEnvironment& env) {
              return std::make_unique<SystemView>(
-                 env, [](auto) {}, ChipType::unknown);
+                 env, [](auto) {}, QString());
          },
          "batterySettings", DesktopTool::powerSettings},
         {"system, monitor",
          [](const ScreenEnvironment& env) {
              return std::make_unique<SystemView>(
-                 env, [](auto) {}, ChipType::unknown);
+                 env, [](auto) {}, QString());
          },
          "activityMonitor", DesktopTool::systemMonitor},
         {"battery",
