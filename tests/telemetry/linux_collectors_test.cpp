@@ -167,6 +167,56 @@ TEST(TelemetryLinux, ProcessTableReaderReadsOnlyTheOwnerOfAKernelThread)
     EXPECT_EQ(shell->identity->firstArgument, std::optional<QString>("sh"));
 }
 
+// The kernel's threads (flagged, or children of kthreadd) and the init system's services (their control group) are the
+// system's, whatever they are called; a child of a pid 2 that is not kthreadd (as in a container) is not.
+TEST(TelemetryLinux, KernelThreadsAndSystemServicesAreTheSystems)
+{
+    const auto stat = [](qint32 pid, const char* comm, qint32 ppid, quint64 flags) {
+        return QStringLiteral("%1 (%2) S %3 0 0 0 -1 %4 0 0 0 0 3 4 0 0 20 0 1 0 %5 0 600 0\n")
+            .arg(pid)
+            .arg(QLatin1String(comm))
+            .arg(ppid)
+            .arg(flags)
+            .arg(pid)
+            .toUtf8();
+    };
+    test::FixtureTree t;
+    t.write("proc/2/stat", stat(2, "kthreadd", 0, 0x208040));
+    t.write("proc/40/stat", stat(40, "kworker/0:1-events", 2, 0));  // flags unreadable in some kernels' views
+    t.process(300, "cron", 1, 0, 300, 600, "/usr/sbin/cron", "/system.slice/cron.service");
+    t.process(301, "vendor-updater", 1, 0, 301, 600, "/opt/vendor/updater", "/system.slice/vendor.service");
+    t.process(302, "vendor-updater", 1, 0, 302, 600, "/opt/vendor/updater",
+              "/user.slice/user-1000.slice/user@1000.service/app.slice/vendor.service");
+    const ProcessTable table = ProcessTableReader(rootsOf(t), getuid()).read();
+    ASSERT_EQ(table.processes.size(), 5u);
+    EXPECT_TRUE(table.find(2)->kernelThread);
+    EXPECT_TRUE(table.find(40)->kernelThread);
+    EXPECT_EQ(table.find(40)->parentPid, 2);
+    EXPECT_TRUE(table.find(300)->systemService);
+    EXPECT_TRUE(table.find(301)->systemService);
+    EXPECT_FALSE(table.find(302)->systemService);
+    EXPECT_FALSE(table.find(302)->kernelThread);
+
+    std::map<qint32, ProcessType> types;
+    for (const ProcessUsage& p : topMemoryProcesses(table, {}, testInfo(), 50)) types[p.pid] = p.processType;
+    EXPECT_EQ(types[300], ProcessType::systemDaemon);
+    EXPECT_EQ(types[301], ProcessType::systemDaemon);
+    EXPECT_EQ(types[302], ProcessType::unknown);
+
+    // In a container pid 2 may be any program: its children are not kernel threads.
+    test::FixtureTree container;
+    container.write("proc/2/stat", stat(2, "sh", 1, 0));
+    container.write("proc/40/stat", stat(40, "worker", 2, 0));
+    const ProcessTable inContainer = ProcessTableReader(rootsOf(container), getuid()).read();
+    EXPECT_FALSE(inContainer.find(2)->kernelThread);
+    EXPECT_FALSE(inContainer.find(40)->kernelThread);
+
+    EXPECT_TRUE(isSystemServiceCgroup("0::/init.scope\n"));
+    EXPECT_TRUE(isSystemServiceCgroup("12:pids:/system.slice/ssh.service\n1:name=systemd:/system.slice/ssh.service\n"));
+    EXPECT_FALSE(isSystemServiceCgroup("0::/user.slice/user-1000.slice/session-2.scope\n"));
+    EXPECT_FALSE(isSystemServiceCgroup("0::/\n"));
+}
+
 TEST(TelemetryLinux, MemoryFromMeminfoAndPressure)
 {
     test::FixtureTree t;
