@@ -5,6 +5,7 @@
 // main thread in the fixed order.
 
 #include "platform/clock.h"
+#include "telemetry/linux/application_cpu_history.h"
 #include "telemetry/linux/cpu_collector.h"
 #include "telemetry/linux/disk_collector.h"
 #include "telemetry/linux/linux_system.h"
@@ -29,7 +30,9 @@ struct LiveTelemetryConfig {
     QString language;             // for Name[<language>] of desktop entries; empty: Name
     std::shared_ptr<StorageHistoryProviding> history = std::make_shared<NoStorageHistory>();
     std::shared_ptr<CpuSampleTable> cpuSamples;  // null: the application-wide table
-    Clock* clock = nullptr;                      // null: Clock::system()
+    // Where each pass adds the applications' processor time; null: the application-wide history.
+    std::shared_ptr<ApplicationCpuHistory> cpuHistory;
+    Clock* clock = nullptr;  // null: Clock::system()
 
     // The running machine and the current user's folders (HOME and XDG_* of the process).
     static LiveTelemetryConfig system();

@@ -81,10 +81,10 @@ TEST(ScreenshotsTest, RenderSystemScreens)
             BatteryReadings r = test::withBattery(test::batterySource(18, false, false, 25));
             r.storedCycleCount = 640;  // estimated: health 0.68
             r.loadAverage = 5.5;
-            r.applications = {WorkspaceApplication{11, "Browser", "org.chromium.Chromium", {}},
-                              WorkspaceApplication{12, "Mail", "org.gnome.Mail", {}},
-                              WorkspaceApplication{13, "Team chat", "com.slack.Slack", {}},
-                              WorkspaceApplication{14, "Music", "org.gnome.Music", {}}};
+            r.last12Hours = {
+                {test::cpuUse("org.chromium.Chromium", "Browser", 21000), test::cpuUse("org.gnome.Mail", "Mail", 4000),
+                 test::cpuUse("com.slack.Slack", "Team chat", 3500), test::cpuUse("org.gnome.Music", "Music", 1500)},
+                12 * 3600};
             BatteryView view(world.environment(), std::make_shared<test::FixedBatteryReader>(r), test::fixedRandom(5));
             shoot(view, 1500, dir, "battery-low-health" + suffix);
         }

@@ -131,9 +131,9 @@ TEST(BatteryViewTest, ConsumerRowsShowTheApplicationsIconOrTheAppSymbol)
     world.workspace.addInstalledApplication(
         {QStringLiteral("org.example.slack"), QStringLiteral("Chat"), QStringLiteral("/nonexistent/chat.png")});
     BatteryReadings readings = test::withBattery(test::batterySource(64, false, false, 150));
-    readings.applications = {
-        WorkspaceApplication{11, QStringLiteral("Browser"), QStringLiteral("org.example.chrome"), std::nullopt},
-        WorkspaceApplication{12, QStringLiteral("Chat"), QStringLiteral("org.example.slack"), std::nullopt}};
+    readings.last12Hours = {{test::cpuUse(QStringLiteral("org.example.chrome"), QStringLiteral("Browser"), 9000),
+                             test::cpuUse(QStringLiteral("org.example.slack"), QStringLiteral("Chat"), 3000)},
+                            12 * 3600};
     auto reader = std::make_shared<test::FixedBatteryReader>(readings);
     BatteryView view(world.environment(), reader, test::fixedRandom());
     view.resize(900, 1200);
