@@ -14,6 +14,9 @@ namespace {
 
 constexpr double kMemoryTolerance = 0.5;
 constexpr qint64 kStrongGPUCores = 10;
+// A graphics device with at least this much memory of its own counts as a strong GPU (integrated graphics share the
+// system memory or keep a small carve-out of it).
+constexpr double kStrongGPUMemoryGB = 4;
 
 QString text(const char* key, const std::vector<QString>& args = {})
 {
@@ -60,10 +63,23 @@ bool judgedByPlatform(const SoftwareRequirements& r, const MachineProfile& m)
 // Trims white space and line breaks at both ends (every Unicode white-space character).
 QString trimmed(const QString& s) { return s.trimmed(); }
 
-// A strong GPU: Apple silicon with a known count above 10 cores.
+// The most memory of its own that one of the machine's graphics devices has, in GB; none when no device says.
+std::optional<double> largestGPUMemoryGB(const MachineProfile& m)
+{
+    std::optional<double> largest;
+    for (const GPUDevice& g : m.gpus) {
+        if (g.memoryBytes && *g.memoryBytes > 0) largest = std::max(largest.value_or(0), bytesToGB(*g.memoryBytes));
+    }
+    return largest;
+}
+
+// A strong GPU: on Apple silicon a known count above 10 cores; elsewhere a graphics device with at least 4 GB of
+// memory of its own.
 bool strongGPU(const MachineProfile& m)
 {
-    return m.arch == MachineArch::appleSilicon && m.gpuCores && *m.gpuCores > kStrongGPUCores;
+    if (m.arch == MachineArch::appleSilicon) return m.gpuCores && *m.gpuCores > kStrongGPUCores;
+    const auto memory = largestGPUMemoryGB(m);
+    return memory && *memory >= kStrongGPUMemoryGB;
 }
 
 }  // namespace
@@ -168,7 +184,7 @@ RunVerdict appVerdict(const SoftwareRequirements& r, const MachineProfile& machi
         }
     }
     QString chip = machine.chipName;
-    chip.remove(QStringLiteral("Apple "));
+    if (machine.arch == MachineArch::appleSilicon) chip.remove(QStringLiteral("Apple "));
     v.observation = text("compat.app.obs", {r.name, chip, formatGigabytes(memory), machine.systemDisplayName()});
     // The catalogue's notes and expected performance describe the published builds; for a program not published
     // for this system the cause is the platform, and no performance is to be expected.
@@ -214,7 +230,11 @@ std::vector<RequirementCheck> appRequirementChecks(const SoftwareRequirements& r
     }
     if (r.needsStrongGPU.value_or(false)) {
         QStringList gpuNames;
-        for (const GPUDevice& g : machine.gpus) gpuNames << g.name;
+        for (const GPUDevice& g : machine.gpus) {
+            gpuNames << (g.memoryBytes && *g.memoryBytes > 0
+                             ? g.name + QStringLiteral(" (") + formatGigabytes(bytesToGB(*g.memoryBytes)) + u')'
+                             : g.name);
+        }
         // A Mac's graphics are its chip's; elsewhere a machine without a graphics device found shows none.
         const QString yours = machine.gpuCores      ? text("compat.req.gpuCores", {QString::number(*machine.gpuCores)})
                               : !gpuNames.isEmpty() ? gpuNames.join(QStringLiteral(", "))
@@ -224,11 +244,19 @@ std::vector<RequirementCheck> appRequirementChecks(const SoftwareRequirements& r
             {text("compat.req.gpu"), text("compat.req.strongGPU"), yours, strongGPU(machine) ? green : yellow});
     }
     if (r.recommendedVRAMGB) {
-        const QString yours = machine.arch == MachineArch::appleSilicon
-                                  ? text("compat.req.shared", {formatGigabytes(memory)})
-                                  : QStringLiteral("\u2014");
-        rows.push_back({text("compat.req.vram"), text("compat.req.rec", {formatGigabytes(*r.recommendedVRAMGB)}), yours,
-                        memory >= 2 * *r.recommendedVRAMGB ? green : yellow});
+        const QString required = text("compat.req.rec", {formatGigabytes(*r.recommendedVRAMGB)});
+        // A graphics device with memory of its own is judged by that memory; shared graphics by the system memory.
+        const auto gpuMemory = machine.arch == MachineArch::appleSilicon ? std::nullopt : largestGPUMemoryGB(machine);
+        if (gpuMemory) {
+            rows.push_back({text("compat.req.vram"), required, formatGigabytes(*gpuMemory),
+                            *gpuMemory + kMemoryTolerance >= *r.recommendedVRAMGB ? green : yellow});
+        } else {
+            const QString yours = machine.arch == MachineArch::appleSilicon
+                                      ? text("compat.req.shared", {formatGigabytes(memory)})
+                                      : QStringLiteral("\u2014");
+            rows.push_back(
+                {text("compat.req.vram"), required, yours, memory >= 2 * *r.recommendedVRAMGB ? green : yellow});
+        }
     }
     if (r.diskGB) {
         rows.push_back({text("compat.req.disk"), formatGigabytes(*r.diskGB),

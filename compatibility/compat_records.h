@@ -86,7 +86,8 @@ struct MachineProfile {
     qint64 freeMemoryBytes = 0;
     std::optional<double> memoryBandwidthGBs;
     bool hasProResHardware = false;
-    bool hasHardwareH265Decode = true;
+    // Whether H.265 video is decoded in hardware; absent where the system cannot tell.
+    std::optional<bool> hasHardwareH265Decode;
     qint64 diskFreeBytes = 0;
     qint64 diskTotalBytes = 0;
     QString macOSVersion;  // "major.minor"; "0.0" where the system is not macOS

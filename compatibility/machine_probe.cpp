@@ -244,7 +244,7 @@ MachineProfile probeMachineProfile(const MacSystemReads& reads)
     p.performanceCores = perf0.value_or(active);
     p.efficiencyCores = perf1.value_or(0);
     p.totalCores = active;
-    p.hasHardwareH265Decode = true;
+    p.hasHardwareH265Decode = true;  // every Mac the rules were written for decodes it
     return p;
 }
 
@@ -261,11 +261,6 @@ LinuxProbeSources LinuxProbeSources::system()
 MachineProfile probeMachineProfile(const LinuxProbeSources& sources)
 {
     MachineProfile p;
-    std::optional<QString> chip = readCpuModelName(sources.roots);
-    if (chip && chip->isEmpty()) chip.reset();
-    if (!chip) chip = deviceTreeString(sources.roots, QStringLiteral("model"));
-    p.chipName = chip.value_or(QStringLiteral("Unknown"));
-
     if (sources.machine == QLatin1String("x86_64")) {
         p.arch = MachineArch::intel;
     } else if (sources.machine == QLatin1String("aarch64") &&
@@ -277,10 +272,18 @@ MachineProfile probeMachineProfile(const LinuxProbeSources& sources)
         p.arch = MachineArch::unknown;
     }
     const bool appleSilicon = p.arch == MachineArch::appleSilicon;
+    // The Apple-silicon rules (bandwidth, ProRes) read the chip from the machine's model ("Apple MacBook Pro (14-inch,
+    // M1 Pro, 2021)"); everywhere else the processor names itself.
+    const std::optional<QString> machineModel = deviceTreeString(sources.roots, QStringLiteral("model"));
+    p.chipName = appleSilicon && machineModel ? *machineModel : processorOf(sources.roots).displayName();
 
     p.totalCores = sources.info.onlineCores;
     p.performanceCores = sources.info.onlineCores;
     p.efficiencyCores = 0;
+    if (const auto hybrid = hybridCoreCounts(sources.roots)) {
+        p.performanceCores = hybrid->performance;
+        p.efficiencyCores = hybrid->efficiency;
+    }
     if (const auto meminfo = readMeminfo(sources.roots)) {
         if (auto it = meminfo->find(QStringLiteral("MemTotal")); it != meminfo->end()) p.memoryBytes = it->second;
         if (auto it = meminfo->find(QStringLiteral("MemAvailable")); it != meminfo->end())
@@ -304,11 +307,37 @@ MachineProfile probeMachineProfile(const LinuxProbeSources& sources)
     p.memoryBandwidthGBs = estimateMemoryBandwidthGBs(p.chipName, appleSilicon);
     p.hasProResHardware = hasProRes(p.chipName, appleSilicon);
     p.gpuCores = std::nullopt;
-    p.hasHardwareH265Decode = true;
+    p.hasHardwareH265Decode = hardwareHevcDecode(sources.dev, sources.renderNodeQuery);
     return p;
 }
 
 MachineProfile probeMachineProfile() { return probeMachineProfile(LinuxProbeSources::system()); }
+
+std::optional<qint64> cpuListCount(const QString& list)
+{
+    const QString text = list.trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    qint64 count = 0;
+    for (const QString& piece : text.split(u',')) {
+        const QStringList ends = piece.split(u'-');
+        if (ends.size() > 2) return std::nullopt;
+        bool okFirst = false;
+        bool okLast = false;
+        const qint64 first = ends.front().toLongLong(&okFirst);
+        const qint64 last = ends.back().toLongLong(&okLast);
+        if (!okFirst || !okLast || first < 0 || last < first || last - first > 1'000'000) return std::nullopt;
+        count += last - first + 1;
+    }
+    return count;
+}
+
+std::optional<HybridCores> hybridCoreCounts(const LinuxRoots& roots)
+{
+    const auto core = cpuListCount(readTrimmedText(roots.sys + QStringLiteral("/devices/cpu_core/cpus")));
+    const auto atom = cpuListCount(readTrimmedText(roots.sys + QStringLiteral("/devices/cpu_atom/cpus")));
+    if (!core || !atom) return std::nullopt;
+    return HybridCores{*core, *atom};
+}
 
 std::optional<double> estimateMemoryBandwidthGBs(const QString& chipName, bool isAppleSilicon)
 {

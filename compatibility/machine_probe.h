@@ -8,6 +8,7 @@
 // an error or logs: each failed read falls back to its default. No state is kept; every call reads again.
 
 #include "compatibility/compat_records.h"
+#include "compatibility/video_decode.h"
 #include "telemetry/linux/linux_system.h"
 
 #include <QJsonValue>
@@ -85,18 +86,35 @@ struct LinuxProbeSources {
     QString usrLibOsRelease = QStringLiteral("/usr/lib/os-release");
     // The PCI names database that names graphics devices; without it they are named by their ids.
     QString pciIds = QStringLiteral("/usr/share/misc/pci.ids");
+    // The device folder whose dri/renderD* nodes are asked about video decoding, and how a node is asked.
+    QString dev = QStringLiteral("/dev");
+    RenderNodeQuery renderNodeQuery = vaapiDecodesHevcMain;
 
     // This machine: /proc, /sys, sysconf, uname and the home folder.
     static LinuxProbeSources system();
 };
 
-// chipName: /proc/cpuinfo "model name", else the device-tree model, else "Unknown". arch: x86_64 is intel, aarch64
-// whose device-tree "compatible" starts with "apple," is appleSilicon, anything else unknown. Cores: the online
-// count (performance) and 0 (efficiency). Memory: MemTotal and MemAvailable. Disk: statvfs of the home folder.
-// System: platform Linux, systemName from os-release, kernelVersion from <proc>/sys/kernel/osrelease; macOSVersion
-// "0.0" and macOSMajor 0 (there is no macOS). GPUs: the DRM devices (linuxGraphicsDevices); no core count.
-// Bandwidth and ProRes follow the same rules as on the Mac (Apple silicon only).
+// chipName: the processor's name (processorOf(roots)); on Apple silicon the device-tree model of the machine, which
+// names its chip. arch: x86_64 is intel, aarch64 whose device-tree "compatible" starts with "apple," is
+// appleSilicon, anything else unknown. Cores: hybridCoreCounts where the processor has two kinds of cores, else the
+// online count (performance) and 0 (efficiency: not hybrid). Memory: MemTotal and MemAvailable. Disk: statvfs of the
+// home folder. System: platform Linux, systemName from os-release, kernelVersion from <proc>/sys/kernel/osrelease;
+// macOSVersion "0.0" and macOSMajor 0 (there is no macOS). GPUs: the DRM devices (linuxGraphicsDevices); no core
+// count. H.265 decoding: hardwareHevcDecode of the render nodes (absent when the system cannot tell). Bandwidth and
+// ProRes follow the same rules as on the Mac (Apple silicon only).
 MachineProfile probeMachineProfile(const LinuxProbeSources& sources);
+
+// The cores of a hybrid processor: performance cores = the CPUs listed in <sys>/devices/cpu_core/cpus, efficiency
+// cores = those of <sys>/devices/cpu_atom/cpus (kernel CPU lists such as "0-7,16"); none when either list is missing,
+// empty or malformed (the processor is not hybrid).
+struct HybridCores {
+    qint64 performance = 0;
+    qint64 efficiency = 0;
+};
+std::optional<HybridCores> hybridCoreCounts(const LinuxRoots& roots);
+
+// The number of CPUs in a kernel CPU list ("0-3,8,10-11" is 7); none when it is empty or malformed.
+std::optional<qint64> cpuListCount(const QString& list);
 
 // PRETTY_NAME of os-release, else NAME and VERSION_ID, else "Linux".
 QString linuxSystemName(const LinuxProbeSources& sources);

@@ -3,6 +3,7 @@
 #include "core/format.h"
 #include "lan/reverse_dns.h"
 #include "network/geo/geoip_service.h"
+#include "telemetry/running_application.h"
 
 #include <initializer_list>
 
@@ -22,7 +23,7 @@ QString networkConnectionStateLabel(NetworkConnectionState state)
 QString destinationCategoryLabel(DestinationCategory category)
 {
     switch (category) {
-    case DestinationCategory::apple: return QStringLiteral("Apple");
+    case DestinationCategory::apple: return QStringLiteral("Distro & stores");
     case DestinationCategory::cloud: return QStringLiteral("Cloud");
     case DestinationCategory::cdn: return QStringLiteral("CDN");
     case DestinationCategory::developer: return QStringLiteral("Developer");
@@ -31,6 +32,21 @@ QString destinationCategoryLabel(DestinationCategory category)
     case DestinationCategory::unknown: break;
     }
     return QStringLiteral("Other");
+}
+
+QString destinationCategoryWord(DestinationCategory category)
+{
+    if (category == DestinationCategory::apple) return QStringLiteral("Apple");
+    return destinationCategoryLabel(category);
+}
+
+QString destinationCategoryLabelOfWord(const QString& word)
+{
+    using C = DestinationCategory;
+    for (C category : {C::apple, C::cloud, C::cdn, C::developer, C::social, C::analytics, C::unknown}) {
+        if (destinationCategoryWord(category) == word) return destinationCategoryLabel(category);
+    }
+    return word;
 }
 
 size_t qHash(const NetworkDestination& destination, size_t seed) noexcept
@@ -90,7 +106,7 @@ DestinationCategory categorizeDestination(const QString& host, const std::option
         const QString owner = asnOrg->toLower();
         if (!owner.isEmpty()) {
             const auto byOwner = firstMatch(
-                owner, {{{"apple"}, C::apple},
+                owner, {{{"canonical", "red hat", "suse", "debian"}, C::apple},
                         {{"cloudflare", "akamai", "fastly", "edgecast", "limelight", "cdn"}, C::cdn},
                         {{"google", "amazon", "microsoft", "azure", "oracle", "digitalocean", "hetzner", "ovh",
                           "linode", "anthropic", "openai"},
@@ -103,7 +119,12 @@ DestinationCategory categorizeDestination(const QString& host, const std::option
     const QString name = host.toLower();
     const auto byHost = firstMatch(
         name,
-        {{{"apple.com", "icloud.com", "mzstatic.com", "aaplimg.com"}, C::apple},
+        {{{"debian.org",      "ubuntu.com",           "canonical.com", "launchpad.net",  "launchpadcontent.net",
+           "snapcraft.io",    "snapcraftcontent.com", "flathub.org",   "flatpak.org",    "fedoraproject.org",
+           "getfedora.org",   "opensuse.org",         "archlinux.org", "linuxmint.com",  "elementary.io",
+           "pop-os.org",      "manjaro.org",          "almalinux.org", "rockylinux.org", "centos.org",
+           "alpinelinux.org", "gentoo.org",           "nixos.org",     "kde.org",        "gnome.org"},
+          C::apple},
          {{"amazonaws.com", "aws.", "azure.", "microsoft.com", "googleapis.com", "google.com", "gcp.", "cloudflare"},
           C::cloud},
          {{"akamai", "fastly", "cloudfront", "cdn", "edgecast"}, C::cdn},
@@ -155,25 +176,40 @@ QString formatByteRate(double bytesPerSecond)
 
 QString friendlyProcessName(const QString& processName)
 {
-    static const QHash<QString, QString> names{
-        {QStringLiteral("com.apple.WebKit.Networking"), QStringLiteral("Safari / Web")},
-        {QStringLiteral("com.apple.WebKit.WebContent"), QStringLiteral("Web page (WebKit)")},
-        {QStringLiteral("com.apple.WebKit.GPU"), QStringLiteral("Web (WebKit)")},
-        {QStringLiteral("mDNSResponder"), QStringLiteral("Bonjour (mDNS)")},
-        {QStringLiteral("rapportd"), QStringLiteral("Continuity")},
-        {QStringLiteral("cloudd"), QStringLiteral("iCloud")},
-        {QStringLiteral("bird"), QStringLiteral("iCloud Drive")},
-        {QStringLiteral("nsurlsessiond"), QStringLiteral("Background downloads")},
-        {QStringLiteral("apsd"), QStringLiteral("Apple Push")},
-        {QStringLiteral("identityservicesd"), QStringLiteral("iMessage / FaceTime")},
-        {QStringLiteral("trustd"), QStringLiteral("Certificate checks")},
-        {QStringLiteral("syslogd"), QStringLiteral("System logs")},
-        {QStringLiteral("configd"), QStringLiteral("Network config")},
-        {QStringLiteral("netbiosd"), QStringLiteral("Windows sharing (SMB)")},
-        {QStringLiteral("AirPlayXPCHelper"), QStringLiteral("AirPlay")},
-        {QStringLiteral("sharingd"), QStringLiteral("AirDrop / Sharing")},
+    static const std::pair<const char*, const char*> names[] = {
+        {"systemd-resolved", "DNS resolver"},
+        {"systemd-timesyncd", "Time sync"},
+        {"chronyd", "Time sync"},
+        {"systemd-networkd", "Network config"},
+        {"NetworkManager", "Network config"},
+        {"dhclient", "Network address (DHCP)"},
+        {"dhcpcd", "Network address (DHCP)"},
+        {"wpa_supplicant", "Wi-Fi"},
+        {"avahi-daemon", "Local discovery (mDNS)"},
+        {"cupsd", "Printing"},
+        {"cups-browsed", "Printing"},
+        {"apt", "Package updates (APT)"},
+        {"apt-get", "Package updates (APT)"},
+        {"unattended-upgrade", "Automatic updates"},
+        {"packagekitd", "Software updates"},
+        {"snapd", "Snap Store"},
+        {"flatpak", "Flatpak"},
+        {"flatpak-system-helper", "Flatpak"},
+        {"fwupd", "Firmware updates"},
+        {"gnome-software", "Software (GNOME)"},
+        {"plasma-discover", "Discover (KDE)"},
+        {"geoclue", "Location service"},
+        {"sshd", "Remote login (SSH)"},
+        {"smbd", "Windows sharing (SMB)"},
+        {"nmbd", "Windows sharing (SMB)"},
+        {"gvfsd-smb", "Windows sharing (SMB)"},
+        {"evolution-source-registry", "Mail and calendars"},
+        {"goa-daemon", "Online accounts"},
     };
-    return names.value(processName, processName);
+    for (const auto& [name, shown] : names) {
+        if (isProcessName(processName, QLatin1StringView(name))) return QString::fromUtf8(shown);
+    }
+    return processName;
 }
 
 }  // namespace tc

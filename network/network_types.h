@@ -25,12 +25,17 @@ enum class NetworkConnectionState { idle, normal, active, highTraffic };
 // "Idle", "Normal", "Active", "High Traffic".
 QString networkConnectionStateLabel(NetworkConnectionState state);
 
+// `apple` is the platform vendor's infrastructure: on Linux the distributions' archives, mirrors and security
+// updates and the software stores (Debian, Ubuntu and Snap, Flathub, Fedora, ...). The name is the stored key.
 enum class DestinationCategory { apple, cloud, cdn, developer, social, analytics, unknown };
 
-// "Apple", "Cloud", "CDN", "Developer", "Social", "Analytics", "Other": the category's only written form
-// (the history stores it, the alerts and screens show it).
+// The shown name: "Distro & stores", "Cloud", "CDN", "Developer", "Social", "Analytics", "Other".
 QString destinationCategoryLabel(DestinationCategory category);
-inline QString destinationCategoryWord(DestinationCategory category) { return destinationCategoryLabel(category); }
+// The written form the history stores and exports: "Apple" for the platform vendor's category (kept for the rows
+// already stored), else the shown name.
+QString destinationCategoryWord(DestinationCategory category);
+// The shown name of a stored word; a word of no category is shown as it is.
+QString destinationCategoryLabelOfWord(const QString& word);
 
 // One remote endpoint of one process in one pass. Equal and hashed by host and port only.
 struct NetworkDestination {
@@ -122,7 +127,8 @@ std::vector<AggregatedDestination> buildAggregatedDestinations(const std::map<QS
 // "%.1f MB/s" from 1,048,576 bytes/s, else "%.0f KB/s" from 1024, else "%.0f B/s" (units of 1024).
 QString formatByteRate(double bytesPerSecond);
 
-// The shown name of a well-known system process; any other name unchanged.
+// The shown name of a well-known system process ("systemd-resolved" is "DNS resolver"), also under the kernel's
+// 15-byte short name; any other name unchanged.
 QString friendlyProcessName(const QString& processName);
 
 // What the history records of one device on the local network (taken from the LAN pass's device records).

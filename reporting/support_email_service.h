@@ -51,7 +51,7 @@ class SupportEmailService : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* appIdentifier = "com.morvavandel.TesmirControl";
-    static constexpr const char* platform = "macos";
+    static constexpr const char* platform = "linux";  // the system the report comes from
     static constexpr double cooldownInterval = 300;
     static constexpr int defaultTimeoutMs = 30000;
 

@@ -20,6 +20,8 @@ TC_PACKAGES=(
   libicu-dev
   # The leftover scan reads dpkg's rotated (gzip) logs.
   zlib1g-dev
+  # The machine probe asks the VA-API drivers which video decoders the graphics hardware offers.
+  libva-dev
   # GeoIP: the reference reader the database build step, its tests and the lookup benchmark compare against,
   # and its tools; the country names of the shipped country database; what fetches the location packages.
   libmaxminddb-dev mmdb-bin iso-codes curl ca-certificates
@@ -56,7 +58,7 @@ TC_TOOLS=(
   /usr/sbin/iptables-nft /usr/sbin/ip6tables-nft /usr/sbin/iptables-nft-restore /usr/sbin/ip6tables-nft-restore
   /usr/sbin/iptables-legacy /usr/sbin/ip6tables-legacy /usr/sbin/iptables-legacy-restore
   /usr/sbin/ip6tables-legacy-restore /usr/sbin/iptables-legacy-save /usr/sbin/ip6tables-legacy-save
-  /sbin/mkfs.ext4 /usr/bin/unshare /bin/mount /bin/mkdir /usr/bin/setpriv /bin/sleep /usr/bin/nsenter /bin/df
+  /sbin/mkfs.ext4 /usr/bin/unshare /bin/mount /bin/mkdir /usr/bin/setpriv /bin/sleep /usr/bin/nsenter /bin/df /usr/bin/lscpu
   /usr/bin/trash-list /usr/bin/trash-restore /usr/bin/trash-empty
 )
 

@@ -57,6 +57,10 @@ struct LiveTelemetryProvider::State {
     }
 
     CpuSampleTable& cpuSamples() { return config.cpuSamples ? *config.cpuSamples : CpuSampleTable::shared(); }
+    ApplicationCpuHistory& cpuHistory()
+    {
+        return config.cpuHistory ? *config.cpuHistory : ApplicationCpuHistory::shared();
+    }
     Clock& clock() { return config.clock ? *config.clock : Clock::system(); }
 
     // The sensors are discovered once, on first use (off the main thread).
@@ -160,6 +164,7 @@ Task<Pieces> processChild(StatePtr s, QDateTime now, std::chrono::nanoseconds mo
         cpu.coreCount = c.info.onlineCores;
         cpu.busyPercent = busyShareSincePrevious(*s);
         cpu.topProcesses = topCPUProcesses(table, apps, s->cpuSamples(), monotonicNow, c.info);
+        s->cpuHistory().record(table, apps, now, c.info.clockTicksPerSecond);
         AppsTelemetry appsPayload{collectRunningApps(apps, now)};
         return Pieces{std::move(memory), std::move(cpu), std::move(appsPayload)};
     });

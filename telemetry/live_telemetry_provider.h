@@ -5,6 +5,7 @@
 // main thread in the fixed order.
 
 #include "platform/clock.h"
+#include "telemetry/linux/application_cpu_history.h"
 #include "telemetry/linux/cpu_collector.h"
 #include "telemetry/linux/disk_collector.h"
 #include "telemetry/linux/linux_system.h"
@@ -30,6 +31,8 @@ struct LiveTelemetryConfig {
     QString language;             // for Name[<language>] of desktop entries; empty: Name
     std::shared_ptr<StorageHistoryProviding> history = std::make_shared<NoStorageHistory>();
     std::shared_ptr<CpuSampleTable> cpuSamples;  // null: the application-wide table
+    // Where each pass adds the applications' processor time; null: the application-wide history.
+    std::shared_ptr<ApplicationCpuHistory> cpuHistory;
     Clock* clock = nullptr;                      // null: Clock::system()
     // The busy share of a provider's first pass is measured over this long (later passes measure from the previous
     // pass); 0: the first pass has none.

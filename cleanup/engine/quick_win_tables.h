@@ -32,6 +32,5 @@ inline constexpr const char* kNetworkSettingsUrl = "x-apple.systempreferences:co
 inline constexpr const char* kStorageSettingsUrl = "x-apple.systempreferences:com.apple.settings.Storage";
 inline constexpr const char* kLoginItemsSettingsUrl =
     "x-apple.systempreferences:com.apple.LoginItems-Settings.extension";
-inline constexpr const char* kActivityMonitorBundleId = "com.apple.ActivityMonitor";
 
 }  // namespace tc

@@ -68,8 +68,8 @@ struct DiagnosticProfile {
 struct DiagnosticSystemInfo {
     QString macOSVersion;   // PRETTY_NAME of os-release
     QString macOSBuild;     // kernel release
-    QString hardwareModel;  // DMI product name, "" when unreadable
-    QString cpuType;        // "Intel" on x86-64, else "unknown"
+    QString hardwareModel;  // DMI product name, else the device tree's model; "" when neither is readable
+    QString cpuType;        // the processor's name ("AMD Ryzen 7 5800X 8-Core Processor", "ARM Cortex-A72")
     qint64 ramGB = 0;
     QString locale;
     QString timezone;

@@ -86,12 +86,10 @@ DiagnosticSystemInfo readSystemInfo(const SystemInfoFiles& files)
     info.macOSVersion = parseOsReleasePrettyName(readSmall(files.osRelease));
     utsname names{};
     if (::uname(&names) == 0) info.macOSBuild = QString::fromUtf8(names.release);
+    const ProcessorIdentity processor = files.processor ? readProcessorIdentity(*files.processor) : thisProcessor();
     info.hardwareModel = QString::fromUtf8(readSmall(files.productName)).trimmed();
-#if defined(__x86_64__)
-    info.cpuType = QStringLiteral("Intel");
-#else
-    info.cpuType = QStringLiteral("unknown");
-#endif
+    if (info.hardwareModel.isEmpty()) info.hardwareModel = processor.machine;
+    info.cpuType = processor.displayName();
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages > 0 && pageSize > 0 && pages <= std::numeric_limits<qint64>::max() / pageSize) {

@@ -27,7 +27,7 @@ public:
 };
 
 // The search path of every command the worker runs.
-inline constexpr const char* kNetworkShellPath = "/usr/bin:/bin:/usr/sbin:/sbin:/opt/homebrew/bin";
+inline constexpr const char* kNetworkShellPath = "/usr/bin:/bin:/usr/sbin:/sbin";
 
 // Runs the line with the process runner: its own process group; at the time-out SIGTERM to the group,
 // SIGKILL to the group 2 s later, and a WARNING "Shell command timed out" (category NETWORK, metadata

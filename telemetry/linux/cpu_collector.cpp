@@ -74,8 +74,10 @@ std::vector<ProcessUsage> topCPUProcesses(const ProcessTable& table, const Runni
         if (!seen.insert(app.pid).second) continue;
         const QString name =
             app.localizedName ? *app.localizedName : app.bundleIdentifier.value_or(QStringLiteral("Unknown"));
-        ProcessUsage usage = makeProcessUsage(app.pid, name, std::nullopt, QStringLiteral("%"), std::nullopt,
-                                              classifyProcess(name, app.pid, apps));
+        const ProcEntry* leader = table.find(app.pid);
+        ProcessUsage usage =
+            makeProcessUsage(app.pid, name, std::nullopt, QStringLiteral("%"), std::nullopt,
+                             classifyProcess(name, app.pid, apps, leader ? leader->origin() : ProcessOrigin{}));
         std::optional<double> sum;
         for (qint32 pid : app.pids.empty() ? std::vector<qint32>{app.pid} : app.pids) {
             const ProcEntry* entry = table.find(pid);

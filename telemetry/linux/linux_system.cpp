@@ -4,6 +4,7 @@
 #include "platform/error_text.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -28,14 +29,22 @@ LinuxSystemInfo LinuxSystemInfo::current()
     return info;
 }
 
-std::optional<QString> readCpuModelName(const LinuxRoots& roots)
+ProcessorIdentity processorOf(const LinuxRoots& roots)
 {
-    const auto cpuinfo = readSmallRegularFile(roots.proc + QStringLiteral("/cpuinfo"), 4 * kSmallFileCap);
-    if (!cpuinfo) return std::nullopt;
-    for (const QByteArray& line : cpuinfo->split('\n')) {
-        if (line.startsWith("model name")) return QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
+    const LinuxRoots system;
+    if (roots.proc == system.proc && roots.sys == system.sys) return thisProcessor();
+    ProcessorSources sources;
+    sources.proc = roots.proc;
+    sources.sys = roots.sys;
+    const QFileInfo proc(roots.proc);
+    const QFileInfo sys(roots.sys);
+    if (proc.fileName() == QLatin1String("proc") && sys.fileName() == QLatin1String("sys") &&
+        proc.absolutePath() == sys.absolutePath()) {
+        sources.lscpuSysroot = proc.absolutePath();
+    } else {
+        sources.lscpu.clear();
     }
-    return std::nullopt;
+    return readProcessorIdentity(sources);
 }
 
 std::optional<QString> readLinkTarget(const QString& path)

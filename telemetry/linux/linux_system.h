@@ -3,6 +3,7 @@
 // Where the Linux collectors read the machine (so tests can point them at fixture trees), the
 // sysconf figures they need; the guarded small-file reader lives in core/small_file.h.
 
+#include "core/processor_identity.h"
 #include "core/small_file.h"  // readSmallRegularFile, kSmallFileCap
 
 #include <QByteArray>
@@ -32,8 +33,10 @@ struct LinuxSystemInfo {
     static LinuxSystemInfo current();
 };
 
-// The first "model name" of <proc>/cpuinfo, trimmed; nullopt when the file or the line is missing.
-std::optional<QString> readCpuModelName(const LinuxRoots& roots);
+// The processor of the machine below `roots`: this machine's (thisProcessor()) for the system's roots; for a tree of
+// files (tests) the one its cpuinfo and device tree describe, with lscpu pointed at that tree when its proc and sys
+// folders share a parent (else no ARM table).
+ProcessorIdentity processorOf(const LinuxRoots& roots);
 
 // The target of a symbolic link, nullopt when it is not one or cannot be read.
 std::optional<QString> readLinkTarget(const QString& path);

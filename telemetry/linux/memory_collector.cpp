@@ -117,9 +117,11 @@ std::vector<ProcessUsage> topMemoryProcesses(const ProcessTable& table, const Ru
         }
         if (!measured) continue;
         const QString name = app.localizedName.value_or(QStringLiteral("Unknown"));
+        const ProcEntry* leader = table.find(app.pid);
         if (value > 1.0)
-            list.push_back(makeProcessUsage(app.pid, name, value, QStringLiteral("MB"), std::nullopt,
-                                            classifyProcess(name, app.pid, apps)));
+            list.push_back(
+                makeProcessUsage(app.pid, name, value, QStringLiteral("MB"), std::nullopt,
+                                 classifyProcess(name, app.pid, apps, leader ? leader->origin() : ProcessOrigin{})));
     }
     for (const auto& entry : table.processes) {
         if (entry.pid < 1 || isSeen(entry.pid)) continue;
@@ -127,7 +129,7 @@ std::vector<ProcessUsage> topMemoryProcesses(const ProcessTable& table, const Ru
         if (!(value > 1.0)) continue;
         const QString name = entry.displayName();
         list.push_back(makeProcessUsage(entry.pid, name, value, QStringLiteral("MB"), std::nullopt,
-                                        classifyProcess(name, entry.pid, apps)));
+                                        classifyProcess(name, entry.pid, apps, entry.origin())));
     }
     if (list.empty()) {
         for (const auto& app : apps) {

@@ -39,9 +39,12 @@ namespace {
 // PF_KTHREAD in the flags of a stat line: a kernel thread, which has no executable, an empty command line and the
 // root control group.
 constexpr quint64 kKernelThreadFlag = 0x00200000;
+// The kernel's thread starter, the parent of every kernel thread.
+constexpr qint32 kKthreadd = 2;
 
 struct StatFields {
     qint32 pid = 0;
+    qint32 parentPid = 0;
     const char* comm = nullptr;
     std::size_t commLength = 0;
     quint64 flags = 0;
@@ -50,6 +53,20 @@ struct StatFields {
     quint64 startTicks = 0;
     qint64 residentPages = 0;
 };
+
+// Whether the stat line is kthreadd's own: pid 2 named so (in a container pid 2 may be any process).
+bool isKthreadd(const StatFields& fields)
+{
+    return fields.pid == kKthreadd && std::string_view(fields.comm, fields.commLength) == "kthreadd";
+}
+
+// A kernel thread: flagged so by the kernel, kthreadd itself, or a child of kthreadd (`kthreaddRuns`: pid 2 of this
+// reading is kthreadd).
+bool kernelThreadOf(const StatFields& fields, bool kthreaddRuns)
+{
+    return (fields.flags & kKernelThreadFlag) != 0 || isKthreadd(fields) ||
+           (kthreaddRuns && fields.parentPid == kKthreadd);
+}
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -102,6 +119,13 @@ bool parseStatText(const char* data, std::size_t size, StatFields& out)
         const char* tokenEnd = p;
         while (tokenEnd < end && !isSpace(*tokenEnd)) ++tokenEnd;
         switch (number) {
+        case 4: {
+            quint64 ppid = 0;
+            out.parentPid = parseUnsigned(p, tokenEnd, ppid) && ppid <= quint64(std::numeric_limits<qint32>::max())
+                                ? qint32(ppid)
+                                : 0;
+            break;
+        }
         case 9:
             if (!parseUnsigned(p, tokenEnd, out.flags)) out.flags = 0;
             break;
@@ -131,6 +155,8 @@ std::optional<ProcEntry> parseProcStat(const QByteArray& text)
     if (!parseStatText(text.constData(), std::size_t(text.size()), fields)) return std::nullopt;
     ProcEntry entry;
     entry.pid = fields.pid;
+    entry.parentPid = fields.parentPid;
+    entry.kernelThread = kernelThreadOf(fields, false);
     entry.comm = QString::fromUtf8(fields.comm, qsizetype(fields.commLength));
     entry.userTicks = fields.userTicks;
     entry.systemTicks = fields.systemTicks;
@@ -160,6 +186,21 @@ std::optional<QString> appUnitOfCgroup(std::string_view text)
 std::optional<QString> appUnitOfCgroup(const QByteArray& text)
 {
     return appUnitOfCgroup(std::string_view(text.constData(), std::size_t(text.size())));
+}
+
+bool isSystemServiceCgroup(std::string_view text)
+{
+    while (!text.empty()) {
+        const std::size_t newline = text.find('\n');
+        std::string_view line = text.substr(0, newline);
+        text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
+        const std::size_t colon = line.rfind(':');
+        if (colon == std::string_view::npos) continue;
+        line = line.substr(colon + 1);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.remove_suffix(1);
+        if (line.substr(0, 14) == "/system.slice/" || line == "/init.scope") return true;
+    }
+    return false;
 }
 
 static std::optional<qint64> readBootTime(const LinuxRoots& roots)
@@ -227,6 +268,7 @@ struct ProcessTableReader::Cache {
         quint32 uid = 0;
         std::optional<QString> exePath;
         std::optional<ProcIdentity> identity;
+        bool systemService = false;
         quint64 pass = 0;
     };
 
@@ -310,6 +352,7 @@ struct ProcessTableReader::Cache {
         k.uid = st.st_uid;
         k.exePath.reset();
         k.identity.reset();
+        k.systemService = false;
         const bool identityWanted = identityOwner && k.uid == *identityOwner;
         if (kernelThread) {
             if (identityWanted) k.identity = ProcIdentity{};
@@ -323,9 +366,14 @@ struct ProcessTableReader::Cache {
             if (exe.endsWith(QStringLiteral(" (deleted)"))) exe.chop(10);
             k.exePath = exe;
         }
+        // Every process's control group says whether it is a system service; the owner's processes also name their
+        // application unit there.
+        ProcIdentity identity;
+        if (const auto cgroup = readProcFile(pid, "/cgroup")) {
+            k.systemService = isSystemServiceCgroup(*cgroup);
+            if (identityWanted) identity.appUnit = appUnitOfCgroup(*cgroup);
+        }
         if (identityWanted) {
-            ProcIdentity identity;
-            if (const auto cgroup = readProcFile(pid, "/cgroup")) identity.appUnit = appUnitOfCgroup(*cgroup);
             if (const auto cmdline = readProcFile(pid, "/cmdline")) identity.firstArgument = firstArgumentOf(*cmdline);
             k.identity = std::move(identity);
         }
@@ -359,6 +407,7 @@ struct ProcessTableReader::Cache {
         ++pass;
         lastNew = 0;
         table.processes.reserve(pids.size());
+        bool kthreaddRuns = false;  // pid 2 comes before every other pid but 1
         for (qint32 pid : pids) {
             int statFd = -1;
             const std::size_t size = readStat(pid, statFd);
@@ -366,6 +415,7 @@ struct ProcessTableReader::Cache {
             StatFields fields;
             if (size == 0 || !parseStatText(buffer.data(), size, fields) || fields.pid != pid)
                 continue;  // gone meanwhile, or not a process's stat
+            if (isKthreadd(fields)) kthreaddRuns = true;
             auto [it, inserted] = known.try_emplace(pid);
             Known& k = it->second;
             // A new process under a reused pid, or an exec (which renames the process): read its identity again.
@@ -373,7 +423,7 @@ struct ProcessTableReader::Cache {
                               std::size_t(k.commBytes.size()) == fields.commLength &&
                               std::memcmp(k.commBytes.constData(), fields.comm, fields.commLength) == 0;
             if (!same) {
-                if (!readNew(pid, statFd, (fields.flags & kKernelThreadFlag) != 0, k)) {
+                if (!readNew(pid, statFd, kernelThreadOf(fields, kthreaddRuns), k)) {
                     known.erase(it);
                     continue;
                 }
@@ -385,6 +435,9 @@ struct ProcessTableReader::Cache {
             k.pass = pass;
             ProcEntry& entry = table.processes.emplace_back();
             entry.pid = pid;
+            entry.parentPid = fields.parentPid;
+            entry.kernelThread = kernelThreadOf(fields, kthreaddRuns);
+            entry.systemService = k.systemService;
             entry.comm = k.comm;
             entry.userTicks = fields.userTicks;
             entry.systemTicks = fields.systemTicks;

@@ -9,6 +9,7 @@
 // process's stat file: one openat and one pread into a reused buffer.
 
 #include "telemetry/linux/linux_system.h"
+#include "telemetry/running_application.h"
 
 #include <QString>
 
@@ -28,6 +29,7 @@ struct ProcIdentity {
 
 struct ProcEntry {
     qint32 pid = 0;
+    qint32 parentPid = 0;                  // ppid
     QString comm;                          // the kernel's short name (may hold spaces and ")")
     quint64 userTicks = 0;                 // utime
     quint64 systemTicks = 0;               // stime
@@ -36,9 +38,13 @@ struct ProcEntry {
     quint32 uid = 0;                       // owner of /proc/<pid>
     std::optional<QString> exePath;        // readlink of exe without " (deleted)"; absent when unreadable
     std::optional<ProcIdentity> identity;  // read for the processes of the reader's identity owner only
+    bool kernelThread = false;             // flagged PF_KTHREAD, kthreadd, or a child of kthreadd (pid 2)
+    bool systemService = false;            // its control group is in system.slice or is init.scope
 
     // The last component of exePath, else comm.
     QString displayName() const;
+    // What classifyProcess needs besides the name.
+    ProcessOrigin origin() const { return {kernelThread, systemService}; }
 };
 
 struct ProcessTable {
@@ -55,6 +61,9 @@ std::optional<ProcEntry> parseProcStat(const QByteArray& text);
 // The "app-..." unit named by the last component of a line of /proc/<pid>/cgroup.
 std::optional<QString> appUnitOfCgroup(std::string_view text);
 std::optional<QString> appUnitOfCgroup(const QByteArray& text);
+// Whether a /proc/<pid>/cgroup text places the process among the init system's services: a path in
+// "/system.slice/" or the path "/init.scope".
+bool isSystemServiceCgroup(std::string_view text);
 
 // Reads the identity of one process now (for a table read without an identity owner).
 ProcIdentity readProcIdentity(const LinuxRoots& roots, qint32 pid);

@@ -1,7 +1,5 @@
 #include "telemetry/linux/thermal_sensors.h"
 
-#include "telemetry/smc/chip_detection.h"
-
 #include <QDir>
 #include <QRegularExpression>
 
@@ -49,8 +47,7 @@ ThermalSensor::SensorCategory categoryOfChip(const QString& chip)
 LinuxThermalMonitor::LinuxThermalMonitor(const LinuxRoots& roots, qint64 onlineCores)
     : roots_(roots), onlineCores_(std::max<qint64>(onlineCores, 1))
 {
-    const QString brand = readCpuModelName(roots).value_or(QString());
-    chipType_ = detectChipType(brand, readTrimmed(roots.sys + QStringLiteral("/class/dmi/id/product_name")));
+    processorName_ = processorOf(roots).displayName();
 
     std::map<QString, int> chipUses;
     auto uniqueChip = [&](const QString& chip) {
@@ -90,7 +87,7 @@ LinuxThermalMonitor::LinuxThermalMonitor(const LinuxRoots& roots, qint64 onlineC
 ThermalTelemetry LinuxThermalMonitor::readTelemetry() const
 {
     ThermalTelemetry t;
-    t.chipInfo = description(chipType_);
+    t.chipInfo = processorName_;
     for (const auto& source : sources_) {
         if (readTrimmed(source.runtimeStatusPath) == QStringLiteral("suspended"))
             continue;  // reading would wake the device
@@ -102,7 +99,7 @@ ThermalTelemetry LinuxThermalMonitor::readTelemetry() const
         if (!(celsius > 0 && celsius < 150)) continue;
         t.sensors.push_back({source.id, source.name, celsius, source.category});
     }
-    if (t.sensors.empty()) return thermalEstimate(estimatedThermalState(), chipType_);
+    if (t.sensors.empty()) return thermalEstimate(estimatedThermalState(), processorName_);
     t.isAvailable = true;
     return t;
 }

@@ -23,15 +23,17 @@ public:
         QString runtimeStatusPath;  // the device's power/runtime_status (may not exist)
     };
 
-    // Discovers the sensors below roots.sys and the chip from <proc>/cpuinfo "model name" and
-    // <sys>/class/dmi/id/product_name. `onlineCores` weighs the load of the estimate.
+    // Discovers the sensors below roots.sys and names the processor (processorOf(roots)). `onlineCores` weighs the
+    // load of the estimate.
     explicit LinuxThermalMonitor(const LinuxRoots& roots, qint64 onlineCores = 1);
 
     const std::vector<SensorSource>& sources() const { return sources_; }
-    ChipType chipType() const { return chipType_; }
+    // The processor's name, the chipInfo of every reading ("AMD Ryzen 7 5800X 8-Core Processor").
+    const QString& processorName() const { return processorName_; }
 
     // Reads every discovered sensor whose device is not suspended; readings outside (0, 150) °C are
-    // left out. No sensor answering: the estimate of estimatedThermalState (thermalEstimate).
+    // left out. No sensor answering: the estimate of estimatedThermalState (thermalEstimate). chipInfo is the
+    // processor's name.
     ThermalTelemetry readTelemetry() const;
 
     // The thermal state without sensors, first rule that applies: a processor cooling device of the thermal
@@ -44,7 +46,7 @@ private:
     LinuxRoots roots_;
     qint64 onlineCores_ = 1;
     std::vector<SensorSource> sources_;
-    ChipType chipType_ = ChipType::unknown;
+    QString processorName_;
     mutable std::mutex throttleMutex_;
     mutable std::optional<quint64> lastThrottleCount_;
 };

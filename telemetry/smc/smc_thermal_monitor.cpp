@@ -137,6 +137,11 @@ ThermalTelemetry SMCThermalMonitor::readTelemetry() const
 
 ThermalTelemetry thermalEstimate(ProcessThermalState state, ChipType chip)
 {
+    return thermalEstimate(state, description(chip));
+}
+
+ThermalTelemetry thermalEstimate(ProcessThermalState state, const QString& chipName)
+{
     ThermalTelemetry t;
     double celsius = 50.0;
     switch (state) {
@@ -148,7 +153,7 @@ ThermalTelemetry thermalEstimate(ProcessThermalState state, ChipType chip)
     t.isAvailable = true;
     t.sensors.push_back({QStringLiteral("system_thermal"), QStringLiteral("System Thermal State"), celsius,
                          ThermalSensor::SensorCategory::cpu});
-    t.chipInfo = description(chip) + QStringLiteral(" (estimated from thermal state)");
+    t.chipInfo = chipName + QStringLiteral(" (estimated from thermal state)");
     return t;
 }
 

@@ -24,6 +24,8 @@ using ThermalStateSource = std::function<std::optional<ProcessThermalState>()>;
 // / 85 / 100 °C for nominal / fair / serious / critical, available, chipInfo "<chip> (estimated from thermal
 // state)".
 ThermalTelemetry thermalEstimate(ProcessThermalState state, ChipType chip);
+// The same with the chip named by a text (the processor's name on Linux).
+ThermalTelemetry thermalEstimate(ProcessThermalState state, const QString& chipName);
 
 // What the controller says about a key.
 struct SMCKeyInfo {

@@ -2,12 +2,14 @@
 #include "tests/telemetry/fixture_tree.h"
 
 #include <QDir>
+#include <QMap>
 
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
@@ -160,6 +162,7 @@ TEST(MemoryBandwidth, TableByChipName)
 class LinuxProbeTest : public ::testing::Test {
 protected:
     test::FixtureTree tree;
+    QMap<QString, std::optional<bool>> answers;  // the VA-API answer of each render node
     LinuxProbeSources sources() const
     {
         LinuxProbeSources s;
@@ -169,6 +172,8 @@ protected:
         s.home = tree.path();
         s.usrLibOsRelease = tree.path("usr/lib/os-release");
         s.pciIds = tree.path("usr/share/misc/pci.ids");
+        s.dev = tree.path("dev");
+        s.renderNodeQuery = [this](const QString& node) { return answers.value(node); };
         return s;
     }
     void SetUp() override
@@ -177,7 +182,8 @@ protected:
                                      "VERSION_ID=\"12\"\n");
         tree.write("proc/sys/kernel/osrelease", "6.1.0-18-amd64\n");
         tree.write("proc/meminfo", "MemTotal:       16384000 kB\nMemFree: 1000 kB\nMemAvailable:    8192000 kB\n");
-        tree.write("proc/cpuinfo", "processor\t: 0\nmodel name\t: AMD Ryzen 7 5800X 8-Core Processor\n");
+        tree.write("proc/cpuinfo",
+                   "processor\t: 0\nvendor_id\t: AuthenticAMD\nmodel name\t: AMD Ryzen 7 5800X 8-Core Processor\n");
     }
 };
 
@@ -195,6 +201,7 @@ TEST_F(LinuxProbeTest, DescribesAnIntelClassMachine)
     EXPECT_FALSE(p.gpuCores);
     EXPECT_FALSE(p.memoryBandwidthGBs);
     EXPECT_FALSE(p.hasProResHardware);
+    EXPECT_FALSE(p.hasHardwareH265Decode);  // no render node: the system cannot tell
     EXPECT_EQ(p.macOSVersion, "0.0");
     EXPECT_EQ(p.macOSMajor, 0);
     EXPECT_EQ(p.platform, SoftwarePlatform::linuxOS);
@@ -318,10 +325,91 @@ TEST_F(LinuxProbeTest, NothingReadableGivesDefaults)
     LinuxProbeSources s = sources();
     s.home = tree.path("no/such/folder");
     const MachineProfile p = probeMachineProfile(s);
-    EXPECT_EQ(p.chipName, "Unknown");
+    EXPECT_EQ(p.chipName, "Unknown processor");
     EXPECT_EQ(p.memoryBytes, 0);
     EXPECT_EQ(p.diskFreeBytes, 0);
     EXPECT_EQ(p.diskTotalBytes, 0);
+}
+
+// Hybrid processors list their two kinds of cores under /sys/devices: the atom cores are the efficiency cores.
+TEST_F(LinuxProbeTest, HybridCoresFromTheKernelsCoreLists)
+{
+    LinuxProbeSources s = sources();
+    s.info.onlineCores = 16;
+    tree.write("sys/devices/cpu_core/cpus", "0-7\n");
+    tree.write("sys/devices/cpu_atom/cpus", "8-11,12-15\n");
+    MachineProfile p = probeMachineProfile(s);
+    EXPECT_EQ(p.performanceCores, 8);
+    EXPECT_EQ(p.efficiencyCores, 8);
+    EXPECT_EQ(p.totalCores, 16);
+
+    // One list missing or unreadable: not hybrid.
+    tree.write("sys/devices/cpu_atom/cpus", "eight\n");
+    p = probeMachineProfile(s);
+    EXPECT_EQ(p.performanceCores, 16);
+    EXPECT_EQ(p.efficiencyCores, 0);
+    QFile::remove(tree.path("sys/devices/cpu_atom/cpus"));
+    EXPECT_EQ(probeMachineProfile(s).efficiencyCores, 0);
+
+    const std::pair<const char*, std::optional<qint64>> lists[] = {
+        {"0-3,8,10-11", 7},    {"5", 1},
+        {"0-15\n", 16},        {"", std::nullopt},
+        {"3-1", std::nullopt}, {"1-2-3", std::nullopt},
+        {"a-b", std::nullopt}, {"-1", std::nullopt},
+    };
+    for (const auto& [list, count] : lists) EXPECT_EQ(cpuListCount(QString::fromLatin1(list)), count) << list;
+}
+
+// H.265 decoding is "present" only where a render node's driver says so; where the system cannot tell, unknown.
+TEST_F(LinuxProbeTest, HardwareH265DecodingOnlyWhereADriverSaysSo)
+{
+    using Answer = std::optional<bool>;
+    struct Case {
+        const char* name;
+        std::vector<Answer> nodes;  // renderD128, renderD129, ...
+        Answer expected;
+    };
+    const Case cases[] = {
+        {"no render node", {}, std::nullopt},
+        {"a node that decodes it", {true}, true},
+        {"every node answers no", {false, false}, false},
+        {"one node cannot tell", {false, std::nullopt}, std::nullopt},
+        {"one node decodes it, another cannot tell", {std::nullopt, true}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(tree.path("dev")).removeRecursively();
+        answers.clear();
+        tree.mkdir("dev/dri");
+        tree.write("dev/dri/card0", "");  // not a render node
+        for (std::size_t i = 0; i < c.nodes.size(); ++i) {
+            const QString node = QStringLiteral("dev/dri/renderD%1").arg(128 + i);
+            tree.write(node, "");
+            answers.insert(tree.path(node), c.nodes[i]);
+        }
+        EXPECT_EQ(probeMachineProfile(sources()).hasHardwareH265Decode, c.expected);
+    }
+    // The VA-API query refuses what is not a character device, and a node that is missing.
+    tree.write("dev/dri/renderD200", "");
+    EXPECT_FALSE(vaapiDecodesHevcMain(tree.path("dev/dri/renderD200")));
+    EXPECT_FALSE(vaapiDecodesHevcMain(tree.path("dev/dri/renderD201")));
+}
+
+// On ARM the processor is named from its cores (util-linux's table when lscpu is there), not from the board.
+TEST_F(LinuxProbeTest, ArmProcessorIsNamedByItsCores)
+{
+    tree.write("proc/cpuinfo", "processor\t: 0\nCPU implementer\t: 0x41\nCPU part\t: 0xd08\n");
+    for (const char* list : {"possible", "present", "online"})
+        tree.write(QStringLiteral("sys/devices/system/cpu/") + QLatin1String(list), "0\n");
+    tree.write("sys/firmware/devicetree/base/model", QByteArray("Raspberry Pi 4 Model B Rev 1.4") + '\0');
+    LinuxProbeSources s = sources();
+    s.machine = "aarch64";
+    // lscpu is started, which the program does only off the main thread.
+    const QString chip = std::async(std::launch::async, [&s] { return probeMachineProfile(s).chipName; }).get();
+    if (QFile::exists(QStringLiteral("/usr/bin/lscpu")))
+        EXPECT_EQ(chip, "ARM Cortex-A72");
+    else
+        EXPECT_EQ(chip, "ARM part 0xd08");
 }
 
 TEST(LinuxProbe, ThisMachineAnswers)

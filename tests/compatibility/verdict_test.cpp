@@ -324,7 +324,7 @@ TEST_F(VerdictTest, OnLinuxTheSystemRowJudgesThePublishedPlatforms)
         const char* published;
     };
     const Case cases[] = {
-        {"Blender", "yellow", "macOS, Windows, Linux"},  // yellow: wants a strong GPU
+        {"Blender", "green", "macOS, Windows, Linux"},  // the 16 GB graphics device is a strong GPU
         {"Visual Studio Code", "green", "macOS, Windows, Linux"},
         {"Final Cut Pro", "red", "macOS"},
         {"Notion", "red", "macOS, Windows"},
@@ -364,12 +364,12 @@ TEST_F(VerdictTest, OnLinuxTheSystemRowJudgesThePublishedPlatforms)
                 EXPECT_FALSE(macFact.match(*shown).hasMatch()) << r.name.toStdString() << ": " << shown->toStdString();
         }
     }
-    // The GPU row names the graphics device, not the processor.
+    // The GPU row names the graphics device and its memory, not the processor.
     const RunVerdict blender = appVerdict(*lookupSoftwareRequirements("Blender"), linux);
     const auto gpuRow = std::find_if(blender.requirements->begin(), blender.requirements->end(),
                                      [](const RequirementCheck& r) { return r.label == l10n("compat.req.gpu"); });
     ASSERT_NE(gpuRow, blender.requirements->end());
-    EXPECT_EQ(gpuRow->yours, "AMD/ATI Navi 21");
+    EXPECT_EQ(gpuRow->yours, "AMD/ATI Navi 21 (16 GB)");
     // No graphics device found: a dash, not the processor's name.
     linux.gpus.clear();
     const RunVerdict noDevice = appVerdict(*lookupSoftwareRequirements("Blender"), linux);
@@ -386,6 +386,84 @@ TEST_F(VerdictTest, OnLinuxTheSystemRowJudgesThePublishedPlatforms)
     const RunVerdict unjudged = appVerdict(supplied, linux);
     EXPECT_EQ(unjudged.tierRaw, "green");
     for (const RequirementCheck& r : *unjudged.requirements) EXPECT_NE(r.label, l10n("compat.req.macOS"));
+}
+
+// A machine that is not Apple silicon is judged by its graphics devices and their own memory: a discrete GPU that
+// meets the requirement shows with its memory and gives no GPU finding; the Apple-silicon core count stays that
+// machine's rule.
+TEST_F(VerdictTest, GraphicsRowsFromTheProbedDevicesAndTheirMemory)
+{
+    MachineProfile m = machine(MachineArch::intel, 64, "AMD Ryzen 9 7950X 16-Core Processor", std::nullopt, 0, 500);
+    m.macOSVersion = "0.0";
+    m.platform = SoftwarePlatform::linuxOS;
+    m.systemName = "Debian GNU/Linux 12 (bookworm)";
+    const SoftwareRequirements resolve = *lookupSoftwareRequirements("DaVinci Resolve");  // strong GPU, 8 GB
+
+    struct Case {
+        const char* name;
+        std::vector<GPUDevice> gpus;
+        const char* tier;
+        const char* gpuYours;
+        const char* gpuStatus;
+        const char* vramYours;
+        const char* vramStatus;
+    };
+    const Case cases[] = {
+        {"a discrete GPU with 12 GB",
+         {{"AMD/ATI Raphael", 512 * 1048576LL}, {"AMD/ATI Navi 22", 12 * test::kGiB}},
+         "green",
+         "AMD/ATI Raphael (0.5 GB), AMD/ATI Navi 22 (12 GB)",
+         "green",
+         "12 GB",
+         "green"},
+        {"a discrete GPU with 6 GB: strong, but below the graphics memory asked for",
+         {{"NVIDIA GA106", 6 * test::kGiB}},
+         "green",
+         "NVIDIA GA106 (6.0 GB)",
+         "green",
+         "6.0 GB",
+         "yellow"},
+        {"integrated graphics with a small carve-out",
+         {{"AMD/ATI Rembrandt", 2 * test::kGiB}},
+         "yellow",
+         "AMD/ATI Rembrandt (2.0 GB)",
+         "yellow",
+         "2.0 GB",
+         "yellow"},
+        {"a device whose memory the driver does not tell",
+         {{"NVIDIA Corporation", std::nullopt}},
+         "yellow",
+         "NVIDIA Corporation",
+         "yellow",
+         "\u2014",
+         "green"},
+        {"no graphics device found", {}, "yellow", "\u2014", "yellow", "\u2014", "green"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.gpus = c.gpus;
+        const RunVerdict v = appVerdict(resolve, m);
+        EXPECT_EQ(v.tierRaw, c.tier);
+        const bool gpuFinding = v.bottleneck == RunBottleneck::gpu;
+        EXPECT_EQ(gpuFinding, QString::fromLatin1(c.gpuStatus) == "yellow");
+        std::map<QString, RequirementCheck> rows;
+        for (const RequirementCheck& r : *v.requirements) rows[r.label] = r;
+        EXPECT_EQ(rows[l10n("compat.req.gpu")].yours, QString::fromUtf8(c.gpuYours));
+        EXPECT_EQ(rows[l10n("compat.req.gpu")].statusRaw, c.gpuStatus);
+        EXPECT_EQ(rows[l10n("compat.req.vram")].yours, QString::fromUtf8(c.vramYours));
+        EXPECT_EQ(rows[l10n("compat.req.vram")].statusRaw, c.vramStatus);
+        EXPECT_EQ(v.observation, l10n("compat.app.obs", {"DaVinci Resolve", "AMD Ryzen 9 7950X 16-Core Processor",
+                                                         "64 GB", "Debian GNU/Linux 12 (bookworm)"}));
+    }
+
+    // Apple silicon keeps its own rule: its core count decides, whatever devices are listed.
+    MachineProfile apple = machine(MachineArch::appleSilicon, 36, "Apple M3 Max", 8, 14, 500);
+    apple.gpus = {{"asahi", 16 * test::kGiB}};
+    const RunVerdict v = appVerdict(resolve, apple);
+    EXPECT_EQ(v.bottleneck, RunBottleneck::gpu);
+    for (const RequirementCheck& r : *v.requirements) {
+        if (r.label == l10n("compat.req.vram")) EXPECT_EQ(r.yours, l10n("compat.req.shared", {"36 GB"}));
+    }
 }
 
 TEST(SoftwareCatalogue, EveryRowSaysWhereItIsPublished)

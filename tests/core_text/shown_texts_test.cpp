@@ -2,8 +2,9 @@
 // "Finder", "~/Library", "System Settings" or "Full Disk Access". A text may keep such words only with a reason
 // below; an entry whose text no longer needs it fails, so the list only shrinks.
 
+#include "tests/core_text/source_literals.h"
+
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,8 +69,6 @@ const std::vector<AllowedLiteral>& allowedLiterals()
     return literals;
 }
 
-const QString kSourceRoot = QStringLiteral(TC_SOURCE_DIR);
-
 TEST(ShownTexts, EnglishTablesStateNoFactOfAnotherSystem)
 {
     const QDir tables(QStringLiteral(":/l10n/en.lproj"));
@@ -98,42 +97,23 @@ TEST(ShownTexts, EnglishTablesStateNoFactOfAnotherSystem)
 // identifiers have none) or a home-relative path, outside comments, in the folders the application is built from.
 TEST(ShownTexts, TextsInTheCodeStateNoFactOfAnotherSystem)
 {
-    static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\\n]|\\.)*)")re"));
     std::map<std::pair<QString, QString>, bool> used;
     for (const AllowedLiteral& a : allowedLiterals())
         used[{QString::fromLatin1(a.file), QString::fromUtf8(a.text)}] = false;
-    int scanned = 0;
-    for (const char* folder : {"app", "cleanup", "compatibility", "core", "devapi", "diagnosis", "filter-extension",
-                               "lan", "monitoring", "network", "platform", "reporting", "storage", "telemetry", "ui"}) {
-        QDirIterator it(kSourceRoot + QLatin1Char('/') + QLatin1String(folder), {"*.cpp", "*.h"}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QString relative = QDir(kSourceRoot).relativeFilePath(path);
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-            ++scanned;
-            int lineNumber = 0;
-            for (const QByteArray& raw : file.readAll().split('\n')) {
-                ++lineNumber;
-                const QString line = QString::fromUtf8(raw);
-                if (line.trimmed().startsWith(QLatin1String("//"))) continue;
-                for (auto m = literal.globalMatch(line); m.hasNext();) {
-                    const QString text = m.next().captured(1);
-                    if (!text.contains(QLatin1Char(' ')) && !text.contains(QLatin1String("~/Library"))) continue;
-                    if (!macOSFact().match(text).hasMatch()) continue;
-                    bool allowed = false;
-                    for (auto& [entry, seen] : used) {
-                        if (entry.first == relative && text.contains(entry.second)) {
-                            seen = true;
-                            allowed = true;
-                        }
-                    }
-                    EXPECT_TRUE(allowed) << relative.toStdString() << ':' << lineNumber << ": " << text.toStdString();
+    const int scanned = tc::test::forEachProgramSource([&](const QString& relative, const QString& source) {
+        tc::test::forEachLiteralIn(source, [&](int lineNumber, const QString& text) {
+            if (!text.contains(QLatin1Char(' ')) && !text.contains(QLatin1String("~/Library"))) return;
+            if (!macOSFact().match(text).hasMatch()) return;
+            bool allowed = false;
+            for (auto& [entry, seen] : used) {
+                if (entry.first == relative && text.contains(entry.second)) {
+                    seen = true;
+                    allowed = true;
                 }
             }
-        }
-    }
+            EXPECT_TRUE(allowed) << relative.toStdString() << ':' << lineNumber << ": " << text.toStdString();
+        });
+    });
     EXPECT_GT(scanned, 100);
     for (const auto& [entry, seen] : used)
         EXPECT_TRUE(seen) << entry.first.toStdString() << " \"" << entry.second.toStdString()

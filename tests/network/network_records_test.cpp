@@ -16,7 +16,17 @@ TEST(NetworkRecordsTest, CategorizeDestination)
         C expected;
     };
     const Case cases[] = {
-        {"1.2.3.4", QStringLiteral("Apple CDN Services"), C::apple},  // owner groups tried in order
+        // The distributions' and software stores' infrastructure (the platform vendor's category).
+        {"1.2.3.4", QStringLiteral("Canonical Group Limited"), C::apple},  // owner groups tried in order
+        {"1.2.3.4", QStringLiteral("Red Hat, Inc."), C::apple},
+        {"security.debian.org", std::nullopt, C::apple},
+        {"deb.debian.org", QStringLiteral("Some Carrier"), C::apple},
+        {"archive.ubuntu.com", std::nullopt, C::apple},
+        {"api.snapcraft.io", std::nullopt, C::apple},
+        {"dl.flathub.org", std::nullopt, C::apple},
+        {"mirrors.fedoraproject.org", std::nullopt, C::apple},
+        {"gateway.icloud.com", std::nullopt, C::unknown},  // another system's vendor is no longer this one
+        {"1.2.3.4", QStringLiteral("Apple Inc."), C::unknown},
         {"1.2.3.4", QStringLiteral("Akamai and Amazon"), C::cdn},
         {"1.2.3.4", QStringLiteral("Cloudflare, Inc."), C::cdn},
         {"www.cloudflare.com", std::nullopt, C::cloud},                    // the same word in the host stage
@@ -26,7 +36,6 @@ TEST(NetworkRecordsTest, CategorizeDestination)
         {"cdn.segment.io", std::nullopt, C::cdn},  // CDN before analytics
         {"api.segment.io", std::nullopt, C::analytics},
         {"203.0.113.7", std::nullopt, C::unknown},
-        {"gateway.icloud.com", std::nullopt, C::apple},
         {"Registry.NPMJS.org", std::nullopt, C::developer},
         {"x.discord.gg", std::nullopt, C::social},
         {"1.2.3.4", QStringLiteral("Meta Platforms"), C::social},
@@ -40,9 +49,31 @@ TEST(NetworkRecordsTest, LabelsAndFriendlyNames)
 {
     EXPECT_EQ(destinationCategoryLabel(C::unknown), "Other");
     EXPECT_EQ(destinationCategoryLabel(C::cdn), "CDN");
+    // The platform vendor's category is shown by what it is here and stored by the word stored rows have.
+    EXPECT_EQ(destinationCategoryLabel(C::apple), "Distro & stores");
+    EXPECT_EQ(destinationCategoryWord(C::apple), "Apple");
+    EXPECT_EQ(destinationCategoryWord(C::cdn), "CDN");
+    EXPECT_EQ(destinationCategoryLabelOfWord(QStringLiteral("Apple")), "Distro & stores");
+    EXPECT_EQ(destinationCategoryLabelOfWord(QStringLiteral("Other")), "Other");
+    EXPECT_EQ(destinationCategoryLabelOfWord(QStringLiteral("Something else")), "Something else");
     EXPECT_EQ(networkConnectionStateLabel(NetworkConnectionState::highTraffic), "High Traffic");
-    EXPECT_EQ(friendlyProcessName(QStringLiteral("mDNSResponder")), "Bonjour (mDNS)");
-    EXPECT_EQ(friendlyProcessName(QStringLiteral("mdnsresponder")), "mdnsresponder");
+
+    const std::pair<const char*, const char*> names[] = {
+        {"systemd-resolved", "DNS resolver"},
+        {"systemd-resolve", "DNS resolver"},  // the kernel's 15-byte short name
+        {"systemd-timesyn", "Time sync"},
+        {"NetworkManager", "Network config"},
+        {"avahi-daemon", "Local discovery (mDNS)"},
+        {"unattended-upgr", "Automatic updates"},
+        {"packagekitd", "Software updates"},
+        {"snapd", "Snap Store"},
+        {"fwupd", "Firmware updates"},
+        {"networkmanager", "networkmanager"},  // names are compared as they are
+        {"systemd-re", "systemd-re"},          // only a 15-byte name stands for a longer one
+        {"firefox", "firefox"},
+    };
+    for (const auto& [name, shown] : names)
+        EXPECT_EQ(friendlyProcessName(QString::fromLatin1(name)), QString::fromLatin1(shown)) << name;
 }
 
 TEST(NetworkRecordsTest, FormatByteRate)

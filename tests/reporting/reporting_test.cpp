@@ -375,7 +375,7 @@ TEST_F(SupportEmailServiceTest, PostsTheReportWithTheBearerTokenAsCompactJson)
     EXPECT_EQ(body.value(QStringLiteral("email")).toString(), QStringLiteral("ana@gmail.com"));
     EXPECT_EQ(body.value(QStringLiteral("reason")).toString(), QStringLiteral("[Bug] Tesmir v1.2"));
     EXPECT_EQ(body.value(QStringLiteral("message")).toString(), QStringLiteral("Type: Bug"));
-    EXPECT_EQ(body.value(QStringLiteral("platform")).toString(), QStringLiteral("macos"));
+    EXPECT_EQ(body.value(QStringLiteral("platform")).toString(), QStringLiteral("linux"));
     EXPECT_EQ(body.value(QStringLiteral("appIdentifier")).toString(), QStringLiteral("com.morvavandel.TesmirControl"));
     EXPECT_EQ(body.value(QStringLiteral("diagnosticInfo")).toString(), QStringLiteral("{\"a\": 1}"));
     EXPECT_EQ(log.meta(QStringLiteral("Sending support email via web service"), QStringLiteral("hasDiagnostics")),

@@ -167,6 +167,56 @@ TEST(TelemetryLinux, ProcessTableReaderReadsOnlyTheOwnerOfAKernelThread)
     EXPECT_EQ(shell->identity->firstArgument, std::optional<QString>("sh"));
 }
 
+// The kernel's threads (flagged, or children of kthreadd) and the init system's services (their control group) are the
+// system's, whatever they are called; a child of a pid 2 that is not kthreadd (as in a container) is not.
+TEST(TelemetryLinux, KernelThreadsAndSystemServicesAreTheSystems)
+{
+    const auto stat = [](qint32 pid, const char* comm, qint32 ppid, quint64 flags) {
+        return QStringLiteral("%1 (%2) S %3 0 0 0 -1 %4 0 0 0 0 3 4 0 0 20 0 1 0 %5 0 600 0\n")
+            .arg(pid)
+            .arg(QLatin1String(comm))
+            .arg(ppid)
+            .arg(flags)
+            .arg(pid)
+            .toUtf8();
+    };
+    test::FixtureTree t;
+    t.write("proc/2/stat", stat(2, "kthreadd", 0, 0x208040));
+    t.write("proc/40/stat", stat(40, "kworker/0:1-events", 2, 0));  // flags unreadable in some kernels' views
+    t.process(300, "cron", 1, 0, 300, 600, "/usr/sbin/cron", "/system.slice/cron.service");
+    t.process(301, "vendor-updater", 1, 0, 301, 600, "/opt/vendor/updater", "/system.slice/vendor.service");
+    t.process(302, "vendor-updater", 1, 0, 302, 600, "/opt/vendor/updater",
+              "/user.slice/user-1000.slice/user@1000.service/app.slice/vendor.service");
+    const ProcessTable table = ProcessTableReader(rootsOf(t), getuid()).read();
+    ASSERT_EQ(table.processes.size(), 5u);
+    EXPECT_TRUE(table.find(2)->kernelThread);
+    EXPECT_TRUE(table.find(40)->kernelThread);
+    EXPECT_EQ(table.find(40)->parentPid, 2);
+    EXPECT_TRUE(table.find(300)->systemService);
+    EXPECT_TRUE(table.find(301)->systemService);
+    EXPECT_FALSE(table.find(302)->systemService);
+    EXPECT_FALSE(table.find(302)->kernelThread);
+
+    std::map<qint32, ProcessType> types;
+    for (const ProcessUsage& p : topMemoryProcesses(table, {}, testInfo(), 50)) types[p.pid] = p.processType;
+    EXPECT_EQ(types[300], ProcessType::systemDaemon);
+    EXPECT_EQ(types[301], ProcessType::systemDaemon);
+    EXPECT_EQ(types[302], ProcessType::unknown);
+
+    // In a container pid 2 may be any program: its children are not kernel threads.
+    test::FixtureTree container;
+    container.write("proc/2/stat", stat(2, "sh", 1, 0));
+    container.write("proc/40/stat", stat(40, "worker", 2, 0));
+    const ProcessTable inContainer = ProcessTableReader(rootsOf(container), getuid()).read();
+    EXPECT_FALSE(inContainer.find(2)->kernelThread);
+    EXPECT_FALSE(inContainer.find(40)->kernelThread);
+
+    EXPECT_TRUE(isSystemServiceCgroup("0::/init.scope\n"));
+    EXPECT_TRUE(isSystemServiceCgroup("12:pids:/system.slice/ssh.service\n1:name=systemd:/system.slice/ssh.service\n"));
+    EXPECT_FALSE(isSystemServiceCgroup("0::/user.slice/user-1000.slice/session-2.scope\n"));
+    EXPECT_FALSE(isSystemServiceCgroup("0::/\n"));
+}
+
 TEST(TelemetryLinux, MemoryFromMeminfoAndPressure)
 {
     test::FixtureTree t;
@@ -562,7 +612,7 @@ TEST(TelemetryLinux, DesktopFifoDoesNotHang)
 TEST(TelemetryLinux, ThermalSensorsFromHwmon)
 {
     test::FixtureTree t;
-    t.write("proc/cpuinfo", "processor\t: 0\nmodel name\t: Intel(R) Core(TM) i7-8565U\n");
+    t.write("proc/cpuinfo", "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) i7-8565U\n");
     t.write("sys/class/hwmon/hwmon0/name", "coretemp\n");
     t.write("sys/class/hwmon/hwmon0/temp1_input", "45000\n");
     t.write("sys/class/hwmon/hwmon0/temp1_label", "Package id 0\n");
@@ -575,7 +625,7 @@ TEST(TelemetryLinux, ThermalSensorsFromHwmon)
     t.write("sys/class/thermal/thermal_zone0/type", "acpitz\n");
     t.write("sys/class/thermal/thermal_zone0/temp", "30000\n");
     LinuxThermalMonitor monitor(rootsOf(t));
-    EXPECT_EQ(monitor.chipType(), ChipType::intelCore);
+    EXPECT_EQ(monitor.processorName(), "Intel Core i7-8565U");
     const auto reading = monitor.readTelemetry();
     ASSERT_TRUE(reading.isAvailable);
     ASSERT_EQ(reading.sensors.size(), 2u);
@@ -583,7 +633,7 @@ TEST(TelemetryLinux, ThermalSensorsFromHwmon)
     EXPECT_EQ(reading.sensors[0].name, "Package id 0");
     EXPECT_EQ(reading.sensors[1].id, "coretemp#2/temp3");
     EXPECT_EQ(reading.sensors[1].name, "coretemp");
-    EXPECT_EQ(reading.chipInfo, "Intel Core");
+    EXPECT_EQ(reading.chipInfo, "Intel Core i7-8565U");
     const auto energy = energyFromThermal(reading);
     EXPECT_EQ(energy.detail, "Some components running warm but within safe limits.");
 
@@ -633,7 +683,8 @@ TEST(TelemetryLinux, ThermalEstimateWithoutSensors)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::FixtureTree t;
-        t.write("proc/cpuinfo", "processor\t: 0\nmodel name\t: Intel(R) Core(TM) i7-8565U\n");
+        t.write("proc/cpuinfo",
+                "processor\t: 0\nvendor_id\t: AuthenticAMD\nmodel name\t: AMD Ryzen 7 5800X 8-Core Processor\n");
         c.setUp(t);
         const LinuxThermalMonitor monitor(rootsOf(t), 4);
         const auto reading = monitor.readTelemetry();
@@ -641,7 +692,7 @@ TEST(TelemetryLinux, ThermalEstimateWithoutSensors)
         ASSERT_EQ(reading.sensors.size(), 1u);
         EXPECT_EQ(reading.sensors[0].id, "system_thermal");
         EXPECT_EQ(reading.sensors[0].temperature, c.celsius);
-        EXPECT_EQ(reading.chipInfo, "Intel Core (estimated from thermal state)");
+        EXPECT_EQ(reading.chipInfo, "AMD Ryzen 7 5800X 8-Core Processor (estimated from thermal state)");
         EXPECT_TRUE(reading.isEstimated());  // a stand-in for the state: no temperature was measured
         EXPECT_FALSE(reading.unavailableReason);
         const auto energy = energyFromThermal(reading);

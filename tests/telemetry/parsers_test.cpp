@@ -70,14 +70,58 @@ TEST(TelemetryParsers, ClassifyProcessRules)
 {
     using P = RunningApplication::ActivationPolicy;
     const RunningApplications apps{app(10, P::regular), app(11, P::accessory)};
-    EXPECT_EQ(classifyProcess("Finder", 10, apps), ProcessType::userApp);
-    EXPECT_EQ(classifyProcess("com.apple.something", 99, apps), ProcessType::systemDaemon);
-    EXPECT_EQ(classifyProcess("Docker", 99, apps), ProcessType::systemDaemon);
-    EXPECT_EQ(classifyProcess("kernel_task", 0, apps), ProcessType::systemDaemon);
-    EXPECT_EQ(classifyProcess("My HELPER", 99, apps), ProcessType::helper);
-    EXPECT_EQ(classifyProcess("sync agent", 11, apps), ProcessType::helper);
-    EXPECT_EQ(classifyProcess("python3", 11, apps), ProcessType::userApp);
-    EXPECT_EQ(classifyProcess("python3", 99, apps), ProcessType::unknown);
+    const ProcessOrigin kernel{true, false};
+    const ProcessOrigin service{false, true};
+    struct Case {
+        const char* name;
+        qint32 pid;
+        ProcessOrigin origin;
+        ProcessType type;
+    };
+    const Case cases[] = {
+        // A regular application is the user's whatever its name.
+        {"gnome-shell", 10, {}, ProcessType::userApp},
+        // The init system, the kernel's threads and the system's services.
+        {"systemd", 1, {}, ProcessType::systemDaemon},
+        {"kworker/0:1-events", 99, kernel, ProcessType::systemDaemon},
+        {"kthreadd", 99, kernel, ProcessType::systemDaemon},
+        {"cron", 99, service, ProcessType::systemDaemon},
+        {"some-vendor-tool", 99, service, ProcessType::systemDaemon},
+        {"systemd-journald", 99, {}, ProcessType::systemDaemon},
+        {"systemd-journal", 99, {}, ProcessType::systemDaemon},  // the kernel's 15-byte short name
+        {"systemd-logind", 99, {}, ProcessType::systemDaemon},
+        {"dbus-daemon", 99, {}, ProcessType::systemDaemon},
+        {"polkitd", 99, {}, ProcessType::systemDaemon},
+        {"NetworkManager", 99, {}, ProcessType::systemDaemon},
+        {"power-profiles-", 99, {}, ProcessType::systemDaemon},
+        // The display server, the sound server and the desktop shells.
+        {"Xorg", 99, {}, ProcessType::systemDaemon},
+        {"Xwayland", 99, {}, ProcessType::systemDaemon},
+        {"kwin_wayland", 99, {}, ProcessType::systemDaemon},
+        {"pipewire", 99, {}, ProcessType::systemDaemon},
+        {"wireplumber", 99, {}, ProcessType::systemDaemon},
+        {"pulseaudio", 99, {}, ProcessType::systemDaemon},
+        {"gnome-shell", 99, {}, ProcessType::systemDaemon},
+        {"plasmashell", 99, {}, ProcessType::systemDaemon},
+        {"xfce4-panel", 99, {}, ProcessType::systemDaemon},
+        {"gsd-power", 99, {}, ProcessType::systemDaemon},
+        // Whole words only: nothing of another name's pieces.
+        {"Docker Desktop", 99, {}, ProcessType::unknown},
+        {"Docker", 99, {}, ProcessType::unknown},
+        {"pipewire-media-session-helper", 99, {}, ProcessType::helper},
+        {"Xorganizer", 99, {}, ProcessType::unknown},
+        {"systemdish", 99, {}, ProcessType::unknown},
+        {"kernelshark", 99, {}, ProcessType::unknown},
+        {"My HELPER", 99, {}, ProcessType::helper},
+        {"syncHelper", 99, {}, ProcessType::helper},
+        {"polkit-gnome-authentication-agent-1", 99, {}, ProcessType::helper},
+        {"sync agent", 11, {}, ProcessType::helper},
+        {"Agentur", 99, {}, ProcessType::unknown},
+        {"python3", 11, {}, ProcessType::userApp},
+        {"python3", 99, {}, ProcessType::unknown},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(classifyProcess(c.name, c.pid, apps, c.origin), c.type) << c.name << " " << c.pid;
 }
 
 TEST(TelemetryParsers, ChipDetection)

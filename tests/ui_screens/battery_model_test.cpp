@@ -1,3 +1,4 @@
+#include "core/l10n.h"
 #include "ui/screens/system/battery_model.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,9 @@ using namespace tc;
 namespace {
 
 // Chance that always answers the same.
-BatteryRandom fixedRandom(int uniform, bool coin)
+BatteryRandom fixedRandom(int uniform)
 {
-    return {[uniform](int low, int high) { return std::clamp(uniform, low, high); }, [coin] { return coin; }};
+    return {[uniform](int low, int high) { return std::clamp(uniform, low, high); }};
 }
 
 QVariantMap source(std::optional<qint64> current, std::optional<qint64> maximum, bool charging, bool ac,
@@ -38,14 +39,10 @@ BatteryReadings onBattery(QVariantMap d)
     return r;
 }
 
-WorkspaceApplication app(const char* name, const char* id,
-                         WorkspaceActivationPolicy policy = WorkspaceActivationPolicy::regular)
+ApplicationCpuUse use(const char* name, double cpuSeconds)
 {
-    WorkspaceApplication a;
-    if (name) a.localizedName = QString::fromLatin1(name);
-    if (id) a.bundleIdentifier = QString::fromLatin1(id);
-    a.activationPolicy = policy;
-    return a;
+    return {QStringLiteral("org.example.") + QLatin1String(name), QString::fromLatin1(name),
+            QStringLiteral("org.example.") + QLatin1String(name), cpuSeconds};
 }
 
 }  // namespace
@@ -60,7 +57,7 @@ TEST(BatteryModelTest, NoSourceChangesNothingButHasBattery)
         BatteryReadings r;
         r.sources = sources;
         r.loadAverage = 100;  // would raise the impact if the follow-up steps ran
-        m.updateBatteryInfo(r, fixedRandom(0, true));
+        m.updateBatteryInfo(r, fixedRandom(0));
         EXPECT_FALSE(m.hasBattery);
         EXPECT_EQ(m.batteryLevel, 0.4);
         EXPECT_EQ(m.cpuEnergyImpact, EnergyImpactLevel::low);
@@ -82,7 +79,7 @@ TEST(BatteryModelTest, SourceValuesTimesAndGuardedLevel)
     for (const Case& c : cases) {
         BatteryViewModel m;
         m.batteryLevel = 0.3;
-        m.updateBatteryInfo(onBattery(source(c.current, c.maximum, false, false, 0, 30)), fixedRandom(0, true));
+        m.updateBatteryInfo(onBattery(source(c.current, c.maximum, false, false, 0, 30)), fixedRandom(0));
         EXPECT_TRUE(m.hasBattery);
         EXPECT_DOUBLE_EQ(m.batteryLevel, c.expectedLevel) << c.current.value_or(-99) << "/" << c.maximum.value_or(-99);
         EXPECT_TRUE(std::isfinite(m.batteryLevel));
@@ -94,7 +91,7 @@ TEST(BatteryModelTest, SourceValuesTimesAndGuardedLevel)
     BatteryReadings r = onBattery(source(20, 100, true, true, 50, 40));
     r.sources->push_back(QVariant(QStringLiteral("junk")));
     r.sources->push_back(QVariant(source(80, 100, false, false, 200)));
-    m.updateBatteryInfo(r, fixedRandom(0, true));
+    m.updateBatteryInfo(r, fixedRandom(0));
     EXPECT_DOUBLE_EQ(m.batteryLevel, 0.8);
     EXPECT_FALSE(m.isCharging);
     EXPECT_FALSE(m.isPluggedIn);
@@ -111,7 +108,7 @@ TEST(BatteryModelTest, MeasuredCyclesHealthAndDrawWinOverTheEstimates)
                              {QStringLiteral("PowerDrawWatts"), 7.25}};
     r.storedCycleCount = 999;
     BatteryViewModel m;
-    m.updateBatteryInfo(r, fixedRandom(8, true));
+    m.updateBatteryInfo(r, fixedRandom(8));
     EXPECT_EQ(m.cycleCount, 312);
     EXPECT_DOUBLE_EQ(m.batteryHealth, 0.78);
     EXPECT_DOUBLE_EQ(m.currentPowerDraw, 7.25);
@@ -133,7 +130,7 @@ TEST(BatteryModelTest, EstimatedCyclesHealthAndDrawFollowTheFixedRules)
         r.storedCycleCount = c.stored;
         r.measured = QVariantMap{{QStringLiteral("CycleCount"), qint64(0)}};  // 0 counts as not measured
         BatteryViewModel m;
-        m.updateBatteryInfo(r, fixedRandom(0, true));
+        m.updateBatteryInfo(r, fixedRandom(0));
         EXPECT_EQ(m.cycleCount, c.cycles);
         EXPECT_DOUBLE_EQ(m.batteryHealth, c.health);
         EXPECT_TRUE(m.cycleCountEstimated);
@@ -147,7 +144,7 @@ TEST(BatteryModelTest, EstimatedCyclesHealthAndDrawFollowTheFixedRules)
         {true, true, 0, 45}, {true, false, 0, 15}, {false, false, -3, 9}, {false, false, 8, 20}, {false, true, 2, 14}};
     for (const Draw& d : draws) {
         BatteryViewModel m;
-        m.updateBatteryInfo(onBattery(source(50, 100, d.charging, d.ac)), fixedRandom(d.uniform, true));
+        m.updateBatteryInfo(onBattery(source(50, 100, d.charging, d.ac)), fixedRandom(d.uniform));
         EXPECT_DOUBLE_EQ(m.currentPowerDraw, d.watts);
         EXPECT_TRUE(m.powerDrawEstimated);
     }
@@ -175,54 +172,93 @@ TEST(BatteryModelTest, LoadLevelsTakeTheHigherLevelOnABound)
     BatteryReadings r = onBattery(source(50, 100, false, false));
     r.loadAverage = 7.2;
     BatteryViewModel m;
-    m.updateBatteryInfo(r, fixedRandom(0, true));
+    m.updateBatteryInfo(r, fixedRandom(0));
     EXPECT_EQ(m.overallEnergyImpact, EnergyImpactLevel::veryHigh);
     EXPECT_EQ(m.cpuEnergyImpact, EnergyImpactLevel::veryHigh);
     EXPECT_EQ(m.gpuEnergyImpact, EnergyImpactLevel::low);
 }
 
-TEST(BatteryModelTest, AppImpactFromIdentifierWords)
+TEST(BatteryModelTest, ImpactFromTheAverageProcessorsKeptBusy)
 {
-    struct Case {
-        std::optional<QString> id;
-        bool coin;
-        EnergyImpactLevel level;
-    } cases[] = {
-        {QStringLiteral("org.mozilla.Firefox"), true, EnergyImpactLevel::high},
-        {QStringLiteral("org.mozilla.Firefox"), false, EnergyImpactLevel::medium},
-        {QStringLiteral("com.SLACK.desktop"), true, EnergyImpactLevel::high},
-        {QStringLiteral("org.gnome.Music"), true, EnergyImpactLevel::medium},
-        {QStringLiteral("thunderbird-mailer"), true, EnergyImpactLevel::medium},
-        {QStringLiteral("org.gnome.Calculator"), true, EnergyImpactLevel::low},
-        {std::nullopt, true, EnergyImpactLevel::low},
+    const std::pair<double, EnergyImpactLevel> cases[] = {
+        {0, EnergyImpactLevel::low},
+        {0.0299, EnergyImpactLevel::low},
+        {0.03, EnergyImpactLevel::medium},
+        {0.1499, EnergyImpactLevel::medium},
+        {0.15, EnergyImpactLevel::high},
+        {0.4999, EnergyImpactLevel::high},
+        {0.5, EnergyImpactLevel::veryHigh},
+        {3.0, EnergyImpactLevel::veryHigh},
+        {-1, EnergyImpactLevel::low},
+        {std::numeric_limits<double>::quiet_NaN(), EnergyImpactLevel::low},
+        {std::numeric_limits<double>::infinity(), EnergyImpactLevel::low},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(estimateAppImpact(c.id, fixedRandom(0, c.coin)), c.level)
-            << c.id.value_or(QStringLiteral("-")).toStdString();
+    for (const auto& [cores, level] : cases) EXPECT_EQ(impactForAverageCores(cores), level) << cores;
+
+    const auto shown = [](const char* key, std::vector<qint64> figures) {
+        L10n::Args args;
+        for (qint64 f : figures) args.push_back(L10n::arg(f));
+        return L10n::format(QStringLiteral("battery.processorTime"),
+                            {L10n::arg(L10n::format(QString::fromLatin1(key), args))});
+    };
+    EXPECT_EQ(processorTimeText(42.9), shown("battery.timeFormatSeconds", {42}));
+    EXPECT_EQ(processorTimeText(725), shown("battery.timeFormatMinutes", {12}));
+    EXPECT_EQ(processorTimeText(3900), shown("battery.timeFormatHoursMinutes", {1, 5}));
+    EXPECT_EQ(processorTimeText(std::numeric_limits<double>::quiet_NaN()), shown("battery.timeFormatSeconds", {0}));
+    EXPECT_EQ(processorTimeText(725), "12 min of processor time");
 }
 
-TEST(BatteryModelTest, TopConsumersSkipFinderBackgroundAndLowAndKeepFiveStable)
+// The consumers are the applications that used the most processor time over the chosen window, measured, never drawn
+// at random: the same readings give the same list, and the window picker shows the other window's list.
+TEST(BatteryModelTest, TopConsumersFromTheProcessorTimeOfTheChosenWindow)
 {
+    BatteryReadings r = onBattery(source(50, 100, false, false));
+    const double hours12 = 12 * 3600;
+    // Average processors kept busy over 12 h: 0.6, 0.2, 0.2, 0.1, 0.05, 0.04, 0.01.
+    r.last12Hours = {{use("Browser", 0.6 * hours12), use("Editor", 0.2 * hours12), use("Chat", 0.2 * hours12),
+                      use("Mail", 0.1 * hours12), use("Music", 0.05 * hours12), use("Notes", 0.04 * hours12),
+                      use("Clock", 0.01 * hours12)},
+                     hours12};
+    r.last24Hours = {{use("Browser", 0.6 * hours12), use("Compiler", 2 * 3600.0)}, 2 * hours12};  // most first
+
     BatteryViewModel m;
-    m.updateTopConsumers({app("Finder", "com.chrome.finder"),
-                          app("Helper", "org.chromium.helper", WorkspaceActivationPolicy::background),
-                          app(nullptr, "com.google.chrome"), app("Calc", "org.gnome.Calculator"),
-                          app("Mail", "org.gnome.mail"), app("Chrome", "com.google.chrome"), app("Music", "org.music"),
-                          app("Docker", "com.docker"), app("Photos", "org.photos"), app("Preview", "org.preview"),
-                          app("Slack", "com.slack")},
-                         fixedRandom(0, true));
-    ASSERT_EQ(m.topConsumers.size(), 5u);
+    m.start(r, fixedRandom(0));
     QStringList names;
     for (const auto& c : m.topConsumers) names << c.name;
-    // High first in workspace order, then medium in workspace order.
-    EXPECT_EQ(names, (QStringList{"Chrome", "Docker", "Slack", "Mail", "Music"}));
-    EXPECT_EQ(m.topConsumers[0].id, "com.google.chrome");
-    EXPECT_EQ(m.topConsumers[0].impact, EnergyImpactLevel::high);
+    EXPECT_EQ(names, (QStringList{"Browser", "Editor", "Chat", "Mail", "Music"}));  // five at most, Clock is low
+    EXPECT_EQ(m.topConsumers[0].id, "org.example.Browser");
+    EXPECT_EQ(m.topConsumers[0].bundleIdentifier, QStringLiteral("org.example.Browser"));
+    EXPECT_EQ(m.topConsumers[0].impact, EnergyImpactLevel::veryHigh);
+    EXPECT_EQ(m.topConsumers[0].reason, reasonText(EnergyImpactLevel::veryHigh));
+    EXPECT_EQ(m.topConsumers[0].energyUsed, processorTimeText(0.6 * hours12));
+    EXPECT_EQ(m.topConsumers[1].impact, EnergyImpactLevel::high);
+    EXPECT_EQ(m.topConsumers[3].impact, EnergyImpactLevel::medium);
 
-    // Changing the time range changes nothing.
+    // A refresh when nothing ran gives the same list.
     const auto before = m.topConsumers;
-    m.consumerTimeRange = ConsumerTimeRange::last24Hours;
+    m.tick(r, fixedRandom(5));
     EXPECT_EQ(m.topConsumers, before);
+
+    // The picker shows the 24-hour window: over twice the time the same use weighs half.
+    m.setConsumerTimeRange(ConsumerTimeRange::last24Hours);
+    EXPECT_EQ(m.consumerTimeRange, ConsumerTimeRange::last24Hours);
+    ASSERT_EQ(m.topConsumers.size(), 2u);
+    EXPECT_EQ(m.topConsumers[0].name, "Browser");
+    EXPECT_EQ(m.topConsumers[0].impact, EnergyImpactLevel::high);
+    EXPECT_EQ(m.topConsumers[1].name, "Compiler");
+    EXPECT_EQ(m.topConsumers[1].impact, EnergyImpactLevel::medium);
+    m.setConsumerTimeRange(ConsumerTimeRange::last12Hours);
+    EXPECT_EQ(m.topConsumers, before);
+
+    // Just after the start a short burst is not a steady load: the average is taken over ten minutes at least.
+    BatteryReadings fresh = r;
+    fresh.last12Hours = {{use("Installer", 30)}, 15};
+    m.updateTopConsumers(fresh);
+    ASSERT_EQ(m.topConsumers.size(), 1u);
+    EXPECT_EQ(m.topConsumers[0].impact, EnergyImpactLevel::medium);  // 30 s over 600 s: 0.05
+    fresh.last12Hours = {};
+    m.updateTopConsumers(fresh);
+    EXPECT_TRUE(m.topConsumers.empty());
 }
 
 TEST(BatteryModelTest, TipsFollowConsumersModeAndPlug)
@@ -261,9 +297,9 @@ TEST(BatteryModelTest, TipsFollowConsumersModeAndPlug)
     EXPECT_TRUE(desktop.tips.empty());
     // A tick does not rebuild the tips.
     BatteryViewModel m;
-    m.start(onBattery(source(50, 100, false, false)), fixedRandom(0, true));
+    m.start(onBattery(source(50, 100, false, false)), fixedRandom(0));
     ASSERT_EQ(m.tips.size(), 2u);
-    m.tick(onBattery(source(50, 100, true, true)), fixedRandom(0, true));
+    m.tick(onBattery(source(50, 100, true, true)), fixedRandom(0));
     EXPECT_EQ(m.tips.size(), 2u);
 }
 

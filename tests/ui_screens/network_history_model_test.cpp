@@ -61,6 +61,9 @@ TEST(NetworkHistoryBars, ZerosOverflowAndNonFiniteFractionsGiveStubsOrEmptyBars)
 {
     const auto zeros = categoryBars({{QStringLiteral("Apple"), 0}, {QStringLiteral("CDN"), 0}});
     ASSERT_EQ(zeros.size(), 2u);
+    // The platform vendor's stored word is shown as what it is on this system.
+    EXPECT_EQ(zeros[0].key, "Apple");
+    EXPECT_EQ(zeros[0].label, "Distro & stores");
     for (const BarRow& r : zeros) {
         EXPECT_EQ(r.fraction, 0.0);
         EXPECT_EQ(historyBarFillWidth(200, r.fraction), kMinBarFill);

@@ -355,9 +355,9 @@ TEST(NetworkModelTest, TopAppDominantCategoryAndFlags)
     EXPECT_FALSE(nethistory::flagEmoji(QStringLiteral("GBR")));
     EXPECT_FALSE(nethistory::flagEmoji(QString()));
     EXPECT_FALSE(nethistory::flagEmoji(QStringLiteral("1A")));
-    EXPECT_EQ(
-        destinationProcessesText({QStringLiteral("mDNSResponder"), QStringLiteral("cloudd"), QStringLiteral("x")}),
-        QStringLiteral("Bonjour (mDNS), iCloud"));
+    EXPECT_EQ(destinationProcessesText(
+                  {QStringLiteral("avahi-daemon"), QStringLiteral("systemd-resolved"), QStringLiteral("x")}),
+              QStringLiteral("Local discovery (mDNS), DNS resolver"));
 }
 
 TEST(NetworkModelTest, BlockMarkerResizeClampAndDeviceLabels)

@@ -262,20 +262,34 @@ TEST(PerformanceModelTest, BackgroundServicesAndStartupRows)
     EXPECT_EQ(bg.more, 1);
     EXPECT_EQ(bg.rows.front().name, "a1");
 
+    using S = StartupItem::StartupSource;
     struct Case {
         const char* name;
-        StartupItem::StartupSource source;
+        const char* id;       // desktop-entry id or unit
+        const char* program;  // the program it starts
+        S source;
         ProcessClassification c;
         const char* word;
     } cases[] = {
-        {"APPLE updater", StartupItem::StartupSource::launchDaemon, ProcessClassification::essential, "High"},
-        {"tool", StartupItem::StartupSource::helperTool, ProcessClassification::uncommon, "Low"},
-        {"sync", StartupItem::StartupSource::loginItem, ProcessClassification::optional, "Medium"},
-        {"agent", StartupItem::StartupSource::launchAgent, ProcessClassification::optional, "Low"},
+        {"PipeWire Multimedia Service", "pipewire", "/usr/bin/pipewire", S::launchAgent,
+         ProcessClassification::essential, "Low"},
+        {"GNOME Settings Daemon's power plugin", "org.gnome.SettingsDaemon.Power", "/usr/libexec/gsd-power",
+         S::loginItem, ProcessClassification::essential, "Medium"},
+        {"Certificate and Key Storage", "gnome-keyring-pkcs11", "/usr/bin/gnome-keyring-daemon", S::loginItem,
+         ProcessClassification::essential, "Medium"},
+        {"Docker Desktop", "docker-desktop", "/opt/docker-desktop/bin/docker-desktop", S::launchAgent,
+         ProcessClassification::optional, "Low"},  // "dock" inside a word is nothing of the system
+        {"System Monitor Applet", "sysmon-applet", "/usr/bin/sysmon-applet", S::loginItem,
+         ProcessClassification::optional, "Medium"},  // a word of the name decides nothing
+        {"tool", nullptr, nullptr, S::helperTool, ProcessClassification::uncommon, "Low"},
+        {"sync", nullptr, nullptr, S::loginItem, ProcessClassification::optional, "Medium"},
+        {"updater", nullptr, nullptr, S::launchDaemon, ProcessClassification::uncommon, "High"},
     };
     for (const Case& c : cases) {
         StartupItem item;
         item.name = QString::fromLatin1(c.name);
+        if (c.id) item.bundleIdentifier = QString::fromLatin1(c.id);
+        if (c.program) item.path = QString::fromLatin1(c.program);
         item.source = c.source;
         EXPECT_EQ(startupItemClassification(item), c.c) << c.name;
         EXPECT_EQ(startupImpactWord(c.source), c.word) << c.name;

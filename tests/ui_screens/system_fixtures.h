@@ -31,9 +31,15 @@ private:
     BatteryReadings readings_;
 };
 
-inline BatteryRandom fixedRandom(int uniform = 0, bool coin = true)
+inline BatteryRandom fixedRandom(int uniform = 0)
 {
-    return {[uniform](int low, int high) { return std::clamp(uniform, low, high); }, [coin] { return coin; }};
+    return {[uniform](int low, int high) { return std::clamp(uniform, low, high); }};
+}
+
+// An application's processor time over a window.
+inline ApplicationCpuUse cpuUse(const QString& id, const QString& name, double cpuSeconds)
+{
+    return {id, name, id, cpuSeconds};
 }
 
 // A battery source as the power-supply reading gives it.

@@ -262,8 +262,9 @@ TEST(SystemModelTest, EnergyBodyChoice)
     EXPECT_EQ(energyBody(std::nullopt, {}), EnergyBody::fallback);
     EXPECT_EQ(fallbackExplanation(std::nullopt), tr("system.energy.sensorsUnavailableReason"));
     EXPECT_EQ(fallbackExplanation(energy({}, std::nullopt, false)), "detail");
-    EXPECT_EQ(fallbackChipText(std::nullopt, ChipType::intelCore), "Intel Core");
-    EXPECT_EQ(fallbackChipText(energy({}, QStringLiteral("AMD Ryzen 7")), ChipType::unknown), "AMD Ryzen 7");
+    EXPECT_EQ(fallbackChipText(std::nullopt, QStringLiteral("ARM Cortex-A72")), "ARM Cortex-A72");
+    EXPECT_EQ(fallbackChipText(energy({}, QStringLiteral("AMD Ryzen 7")), QStringLiteral("ARM Cortex-A72")),
+              "AMD Ryzen 7");
 }
 
 TEST(SystemModelTest, SensorSplitRepresentativesAndHottest)

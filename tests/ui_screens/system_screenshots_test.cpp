@@ -81,10 +81,10 @@ TEST(ScreenshotsTest, RenderSystemScreens)
             BatteryReadings r = test::withBattery(test::batterySource(18, false, false, 25));
             r.storedCycleCount = 640;  // estimated: health 0.68
             r.loadAverage = 5.5;
-            r.applications = {WorkspaceApplication{11, "Browser", "org.chromium.Chromium", {}},
-                              WorkspaceApplication{12, "Mail", "org.gnome.Mail", {}},
-                              WorkspaceApplication{13, "Team chat", "com.slack.Slack", {}},
-                              WorkspaceApplication{14, "Music", "org.gnome.Music", {}}};
+            r.last12Hours = {
+                {test::cpuUse("org.chromium.Chromium", "Browser", 21000), test::cpuUse("org.gnome.Mail", "Mail", 4000),
+                 test::cpuUse("com.slack.Slack", "Team chat", 3500), test::cpuUse("org.gnome.Music", "Music", 1500)},
+                12 * 3600};
             BatteryView view(world.environment(), std::make_shared<test::FixedBatteryReader>(r), test::fixedRandom(5));
             shoot(view, 1500, dir, "battery-low-health" + suffix);
         }
@@ -160,7 +160,7 @@ TEST(ScreenshotsTest, RenderSystemScreens)
         {
             test::ScreenWorld world;
             SystemView view(
-                world.environment(), [](auto) {}, ChipType::intelCore);
+                world.environment(), [](auto) {}, QStringLiteral("Intel Core i7-1260P"));
             shoot(view, 1300, dir, "system-none" + suffix);
         }
         {
@@ -188,16 +188,18 @@ TEST(ScreenshotsTest, RenderSystemScreens)
                  {Domain::startup, startup}});
             SystemView view(
                 world.environment(), [](std::function<void(SecurityStatus)> done) { done(unknownSecurity()); },
-                ChipType::intelCore);
+                QStringLiteral("Intel Core i7-1260P"));
             shoot(view, 2300, dir, "system-hot-low-health" + suffix);
         }
         {
             test::ScreenWorld world;
             world.data.setSnapshots(
-                {{Domain::energy, test::energyWith({test::thermalSensor("thermal-state", Cat::cpu, 85.0)},
-                                                   QStringLiteral("Intel Core (estimated from thermal state)"))}});
+                {{Domain::energy,
+                  test::energyWith(
+                      {test::thermalSensor("thermal-state", Cat::cpu, 85.0)},
+                      QStringLiteral("AMD Ryzen 7 7840U w/ Radeon 780M Graphics (estimated from thermal state)"))}});
             SystemView view(
-                world.environment(), [](auto) {}, ChipType::intelCore);
+                world.environment(), [](auto) {}, QStringLiteral("Intel Core i7-1260P"));
             shoot(view, 1600, dir, "system-estimated" + suffix);
         }
     }

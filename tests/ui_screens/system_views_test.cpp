@@ -134,9 +134,9 @@ TEST(BatteryViewTest, ConsumerRowsShowTheApplicationsIconOrTheAppSymbol)
     world.workspace.addInstalledApplication(
         {QStringLiteral("org.example.slack"), QStringLiteral("Chat"), QStringLiteral("/nonexistent/chat.png")});
     BatteryReadings readings = test::withBattery(test::batterySource(64, false, false, 150));
-    readings.applications = {
-        WorkspaceApplication{11, QStringLiteral("Browser"), QStringLiteral("org.example.chrome"), std::nullopt},
-        WorkspaceApplication{12, QStringLiteral("Chat"), QStringLiteral("org.example.slack"), std::nullopt}};
+    readings.last12Hours = {{test::cpuUse(QStringLiteral("org.example.chrome"), QStringLiteral("Browser"), 9000),
+                             test::cpuUse(QStringLiteral("org.example.slack"), QStringLiteral("Chat"), 3000)},
+                            12 * 3600};
     auto reader = std::make_shared<test::FixedBatteryReader>(readings);
     BatteryView view(world.environment(), reader, test::fixedRandom());
     view.resize(900, 1200);
@@ -174,7 +174,7 @@ TEST(SystemViewTest, SecurityRunsOncePerScreenAndShowsItsResult)
         ++runs;
         pending = std::move(done);
     };
-    SystemView view(world.environment(), runner, ChipType::unknown);
+    SystemView view(world.environment(), runner, QString());
     view.resize(900, 1600);
     view.show();
     test::pumpFor(20);
@@ -236,14 +236,14 @@ TEST(SystemViewTest, SectionsFollowTheSnapshots)
 {
     test::ScreenWorld world;
     SystemView view(
-        world.environment(), [](auto) {}, ChipType::intelCore);
+        world.environment(), [](auto) {}, QStringLiteral("AMD Ryzen 7 7840U w/ Radeon 780M Graphics"));
     view.resize(900, 1600);
     view.show();
     test::pumpFor(20);
-    // Nothing yet: no battery details, the fallback energy card with the chip type.
+    // Nothing yet: no battery details, the fallback energy card with the processor's name.
     EXPECT_FALSE(findNamed<QWidget>(&view, "batteryDetails")->isVisible());
     EXPECT_TRUE(findNamed<QWidget>(&view, "energyFallback")->isVisible());
-    EXPECT_EQ(findNamed<DSText>(&view, "fallbackChip")->text(), "Intel Core");
+    EXPECT_EQ(findNamed<DSText>(&view, "fallbackChip")->text(), "AMD Ryzen 7 7840U w/ Radeon 780M Graphics");
     EXPECT_TRUE(findNamed<QWidget>(&view, "startupUnavailable")->isVisible());
 
     BatteryTelemetry battery;
@@ -378,13 +378,13 @@ TEST(DesktopToolButtonsTest, OpenTheInstalledToolOrSayWhyNot)
         {"system, power",
          [](const ScreenEnvironment& env) {
              return std::make_unique<SystemView>(
-                 env, [](auto) {}, ChipType::unknown);
+                 env, [](auto) {}, QString());
          },
          "batterySettings", DesktopTool::powerSettings},
         {"system, monitor",
          [](const ScreenEnvironment& env) {
              return std::make_unique<SystemView>(
-                 env, [](auto) {}, ChipType::unknown);
+                 env, [](auto) {}, QString());
          },
          "activityMonitor", DesktopTool::systemMonitor},
         {"battery",

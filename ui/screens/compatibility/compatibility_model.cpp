@@ -58,9 +58,14 @@ std::vector<MachineRow> machineRows(const MachineProfile& m)
 {
     std::vector<MachineRow> rows;
     rows.push_back({QStringLiteral("compat.mac.chip"), m.chipName});
-    rows.push_back(
-        {QStringLiteral("compat.mac.cores"),
-         QStringLiteral("%1P + %2E (%3 total)").arg(m.performanceCores).arg(m.efficiencyCores).arg(m.totalCores)});
+    // A processor with one kind of core has no efficiency cores to count (the probe reads two kinds from the kernel).
+    const bool notHybrid = m.efficiencyCores == 0 && m.platform != SoftwarePlatform::macOS;
+    rows.push_back({QStringLiteral("compat.mac.cores"), notHybrid
+                                                            ? QStringLiteral("%1 cores (not hybrid)").arg(m.totalCores)
+                                                            : QStringLiteral("%1P + %2E (%3 total)")
+                                                                  .arg(m.performanceCores)
+                                                                  .arg(m.efficiencyCores)
+                                                                  .arg(m.totalCores)});
     if (m.gpuCores) {
         rows.push_back({QStringLiteral("compat.mac.gpu"), QString::number(*m.gpuCores) + QStringLiteral(" cores")});
     } else if (!m.gpus.empty()) {

@@ -1,6 +1,7 @@
 #include "ui/screens/network/network_history_model.h"
 
 #include "core/format.h"
+#include "network/network_types.h"
 
 #include <QRegularExpression>
 
@@ -114,7 +115,8 @@ std::vector<BarRow> categoryBars(const std::vector<CategoryStat>& categories)
     std::vector<BarInput> in;
     in.reserve(categories.size());
     for (const CategoryStat& c : categories)
-        in.push_back({c.category, c.category, c.connections, QString::number(c.connections)});
+        in.push_back(
+            {c.category, destinationCategoryLabelOfWord(c.category), c.connections, QString::number(c.connections)});
     return barRows(in);
 }
 
@@ -204,7 +206,8 @@ std::vector<AppTrafficTotal> filteredApps(const std::vector<AppTrafficTotal>& ap
 std::vector<DestinationStat> filteredDests(const std::vector<DestinationStat>& dests, const QString& search)
 {
     return filtered(dests, search, [&](const DestinationStat& d) {
-        return holds(d.host, search) || holds(d.country.value_or(QString()), search) || holds(d.category, search);
+        return holds(d.host, search) || holds(d.country.value_or(QString()), search) ||
+               holds(destinationCategoryLabelOfWord(d.category), search);
     });
 }
 
@@ -230,8 +233,9 @@ std::vector<ReportRow> reportRows(Entity entity, const HistoryArrays& arrays, co
         break;
     case Entity::destinations:
         for (const DestinationStat& d : filteredDests(arrays.dests, search))
-            rows.push_back(
-                {d.host, {d.host, QString::number(d.connections), d.country.value_or(placeholderDash()), d.category}});
+            rows.push_back({d.host,
+                            {d.host, QString::number(d.connections), d.country.value_or(placeholderDash()),
+                             destinationCategoryLabelOfWord(d.category)}});
         break;
     case Entity::devices:
         for (const DevicePresence& d : filteredDevices(arrays.devices, search))

@@ -36,40 +36,51 @@ std::optional<qint64> truncated(double value)
 struct LevelRow {
     EnergyImpactLevel level;
     const char* reasonKey;
-    double energy;
     const char* labelKey;
     SystemTint tint;
 };
 
 const LevelRow kLevels[] = {
-    {EnergyImpactLevel::low, "battery.reasonLow", 0.3, "battery.impactLow", SystemTint::success},
-    {EnergyImpactLevel::medium, "battery.reasonMedium", 1.0, "battery.impactMedium", SystemTint::warning},
-    {EnergyImpactLevel::high, "battery.reasonHigh", 2.5, "battery.impactHigh", SystemTint::error},
-    {EnergyImpactLevel::veryHigh, "battery.reasonVeryHigh", 5.0, "battery.impactVeryHigh", SystemTint::error},
+    {EnergyImpactLevel::low, "battery.reasonLow", "battery.impactLow", SystemTint::success},
+    {EnergyImpactLevel::medium, "battery.reasonMedium", "battery.impactMedium", SystemTint::warning},
+    {EnergyImpactLevel::high, "battery.reasonHigh", "battery.impactHigh", SystemTint::error},
+    {EnergyImpactLevel::veryHigh, "battery.reasonVeryHigh", "battery.impactVeryHigh", SystemTint::error},
 };
+
+// An average shorter than this would rate a short burst as a steady load.
+constexpr double kShortestAverageSeconds = 600;
 
 const LevelRow& rowOf(EnergyImpactLevel level) { return kLevels[int(level) - 1]; }
 
 }  // namespace
 
-const char* const kHighUsageBundleWords[7] = {"electron", "chrome", "firefox", "safari", "xcode", "docker", "slack"};
-const char* const kMediumUsageBundleWords[4] = {"mail", "music", "photos", "preview"};
-
 BatteryRandom BatteryRandom::system()
 {
-    return {[](int low, int high) { return int(QRandomGenerator::global()->bounded(low, high + 1)); },
-            [] { return QRandomGenerator::global()->bounded(2) == 1; }};
+    return {[](int low, int high) { return int(QRandomGenerator::global()->bounded(low, high + 1)); }};
 }
 
-EnergyImpactLevel estimateAppImpact(const std::optional<QString>& bundleIdentifier, const BatteryRandom& random)
+EnergyImpactLevel impactForAverageCores(double cores)
 {
-    const QString s = bundleIdentifier.value_or(QString()).toLower();
-    for (const char* word : kHighUsageBundleWords)
-        if (s.contains(QLatin1StringView(word)))
-            return random.coin() ? EnergyImpactLevel::high : EnergyImpactLevel::medium;
-    for (const char* word : kMediumUsageBundleWords)
-        if (s.contains(QLatin1StringView(word))) return EnergyImpactLevel::medium;
-    return EnergyImpactLevel::low;
+    if (!std::isfinite(cores) || cores < 0.03) return EnergyImpactLevel::low;
+    if (cores < 0.15) return EnergyImpactLevel::medium;
+    if (cores < 0.5) return EnergyImpactLevel::high;
+    return EnergyImpactLevel::veryHigh;
+}
+
+QString processorTimeText(double seconds)
+{
+    const auto whole = truncated(seconds);
+    const qint64 s = whole ? std::max<qint64>(*whole, 0) : 0;
+    QString figure;
+    if (s < 60) {
+        figure = L10n::format(QStringLiteral("battery.timeFormatSeconds"), {L10n::arg(s)});
+    } else {
+        const qint64 minutes = s / 60;
+        figure = minutes < 60 ? L10n::format(QStringLiteral("battery.timeFormatMinutes"), {L10n::arg(minutes)})
+                              : L10n::format(QStringLiteral("battery.timeFormatHoursMinutes"),
+                                             {L10n::arg(minutes / 60), L10n::arg(minutes % 60)});
+    }
+    return L10n::format(QStringLiteral("battery.processorTime"), {L10n::arg(figure)});
 }
 
 EnergyImpactLevel impactForLoad(std::optional<double> load, int cores)
@@ -84,11 +95,6 @@ EnergyImpactLevel impactForLoad(std::optional<double> load, int cores)
 }
 
 QString reasonText(EnergyImpactLevel level) { return l10n(rowOf(level).reasonKey); }
-
-QString energyUsedText(EnergyImpactLevel level)
-{
-    return L10n::format(QStringLiteral("battery.energyUsedWh"), {L10n::arg(rowOf(level).energy)});
-}
 
 void BatteryViewModel::updateBatteryInfo(const BatteryReadings& readings, const BatteryRandom& random)
 {
@@ -172,21 +178,32 @@ void BatteryViewModel::updateEnergyImpact(const BatteryReadings& readings)
     networkEnergyImpact = EnergyImpactLevel::low;
 }
 
-void BatteryViewModel::updateTopConsumers(const std::vector<WorkspaceApplication>& applications,
-                                          const BatteryRandom& random)
+void BatteryViewModel::updateTopConsumers(const BatteryReadings& readings)
 {
+    consumers12Hours_ = readings.last12Hours;
+    consumers24Hours_ = readings.last24Hours;
+    buildTopConsumers();
+}
+
+void BatteryViewModel::setConsumerTimeRange(ConsumerTimeRange range)
+{
+    consumerTimeRange = range;
+    buildTopConsumers();
+}
+
+void BatteryViewModel::buildTopConsumers()
+{
+    const ApplicationCpuWindow& window =
+        consumerTimeRange == ConsumerTimeRange::last24Hours ? consumers24Hours_ : consumers12Hours_;
+    const double watched = std::max(window.watchedSeconds, kShortestAverageSeconds);
     std::vector<EnergyConsumer> list;
-    for (const WorkspaceApplication& app : applications) {
-        if (app.activationPolicy != WorkspaceActivationPolicy::regular) continue;
-        if (!app.localizedName || *app.localizedName == QStringLiteral("Finder")) continue;
-        const EnergyImpactLevel level = estimateAppImpact(app.bundleIdentifier, random);
+    for (const ApplicationCpuUse& use : window.applications) {
+        const EnergyImpactLevel level = impactForAverageCores(use.cpuSeconds / watched);
         if (level == EnergyImpactLevel::low) continue;
-        list.push_back({app.bundleIdentifier.value_or(*app.localizedName), *app.localizedName, app.bundleIdentifier,
-                        level, reasonText(level), energyUsedText(level)});
+        list.push_back(
+            {use.id, use.name, use.bundleIdentifier, level, reasonText(level), processorTimeText(use.cpuSeconds)});
+        if (list.size() == 5) break;
     }
-    std::stable_sort(list.begin(), list.end(),
-                     [](const EnergyConsumer& a, const EnergyConsumer& b) { return int(a.impact) > int(b.impact); });
-    if (list.size() > 5) list.resize(5);
     topConsumers = std::move(list);
 }
 
@@ -213,14 +230,14 @@ void BatteryViewModel::generateTips()
 void BatteryViewModel::start(const BatteryReadings& readings, const BatteryRandom& random)
 {
     updateBatteryInfo(readings, random);
-    updateTopConsumers(readings.applications, random);
+    updateTopConsumers(readings);
     generateTips();
 }
 
 void BatteryViewModel::tick(const BatteryReadings& readings, const BatteryRandom& random)
 {
     updateBatteryInfo(readings, random);
-    updateTopConsumers(readings.applications, random);
+    updateTopConsumers(readings);
 }
 
 QString wholePercentText(double fraction)

@@ -4,9 +4,10 @@
 // the largest energy consumers and the energy tips. Pure: every platform read arrives in
 // BatteryReadings (gathered off the UI thread) and chance through BatteryRandom, so the rules can be
 // tested on their own. Figures the battery does not measure are estimated by fixed rules and flagged
-// as estimated, so the screen can say so.
+// as estimated, so the screen can say so. The energy consumers are estimated from the processor time
+// the applications used over the chosen window (the program's own samples, ApplicationCpuHistory).
 
-#include "platform/workspace.h"
+#include "telemetry/linux/application_cpu_history.h"
 #include "telemetry/linux/power_mode.h"
 
 #include <QString>
@@ -28,7 +29,7 @@ struct EnergyConsumer {
     std::optional<QString> bundleIdentifier;  // for the icon
     EnergyImpactLevel impact = EnergyImpactLevel::low;
     QString reason;
-    QString energyUsed;
+    QString energyUsed;  // the processor time it used ("1 h 5 min of processor time")
     friend bool operator==(const EnergyConsumer&, const EnergyConsumer&) = default;
 };
 
@@ -55,27 +56,26 @@ struct BatteryReadings {
     // The one-minute load average; none when it cannot be read.
     std::optional<double> loadAverage;
     int activeProcessors = 1;
-    std::vector<WorkspaceApplication> applications;
+    // The applications' processor time over the last 12 and 24 hours.
+    ApplicationCpuWindow last12Hours;
+    ApplicationCpuWindow last24Hours;
 };
 
-// Chance, injected: a uniform integer in [low, high] and a fair coin.
+// Chance, injected: a uniform integer in [low, high] (the estimated draw on battery power).
 struct BatteryRandom {
     std::function<int(int, int)> uniform;
-    std::function<bool()> coin;
     static BatteryRandom system();
 };
 
-extern const char* const kHighUsageBundleWords[7];
-extern const char* const kMediumUsageBundleWords[4];
-
-// The level of one application from its identifier (lower-cased substring tests; high words: high or
-// medium at random).
-EnergyImpactLevel estimateAppImpact(const std::optional<QString>& bundleIdentifier, const BatteryRandom& random);
+// The level of an application that kept `cores` processors busy on average (processor time / watched time):
+// below 0.03 low, below 0.15 medium, below 0.5 high, else very high; not finite or negative: low.
+EnergyImpactLevel impactForAverageCores(double cores);
+// "45 s", "12 min", "1 h 5 min" of processor time ("battery.processorTime"); whole seconds, truncated.
+QString processorTimeText(double seconds);
 // The CPU level of a load: ratio = load / cores when cores > 1; < 0.25 low, < 0.6 medium, < 0.9 high,
 // else very high (a bound takes the higher level). Unreadable or not finite: low.
 EnergyImpactLevel impactForLoad(std::optional<double> load, int cores);
 QString reasonText(EnergyImpactLevel level);
-QString energyUsedText(EnergyImpactLevel level);
 
 class BatteryViewModel {
 public:
@@ -106,8 +106,11 @@ public:
     // Power sources and, when there is one, the four follow-up steps (cycles and health, power mode,
     // draw, energy impact). No source: hasBattery false and nothing else changes.
     void updateBatteryInfo(const BatteryReadings& readings, const BatteryRandom& random);
-    // At most five regular applications (not "Finder") of an impact above low, highest first (stable).
-    void updateTopConsumers(const std::vector<WorkspaceApplication>& applications, const BatteryRandom& random);
+    // At most five applications of an impact above low over the chosen window of `readings`, most processor time
+    // first (the window's order). The readings are kept for a change of window.
+    void updateTopConsumers(const BatteryReadings& readings);
+    // The window picker: the list from the last readings' other window (nothing is read again).
+    void setConsumerTimeRange(ConsumerTimeRange range);
     // One to three tips, from the current consumers, power mode and plug state; none without a battery.
     void generateTips();
 
@@ -117,9 +120,13 @@ public:
     void tick(const BatteryReadings& readings, const BatteryRandom& random);
 
 private:
+    void buildTopConsumers();
     void updateCycleCountAndHealth(const BatteryReadings& readings);
     void updatePowerDraw(const BatteryReadings& readings, const BatteryRandom& random);
     void updateEnergyImpact(const BatteryReadings& readings);
+
+    ApplicationCpuWindow consumers12Hours_;
+    ApplicationCpuWindow consumers24Hours_;
 };
 
 // ---- texts and colours of the screen ----

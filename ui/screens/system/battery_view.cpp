@@ -31,8 +31,7 @@ constexpr std::chrono::seconds kRefreshInterval{30};
 
 class SystemBatteryReader final : public BatteryReader {
 public:
-    SystemBatteryReader(const Workspace* workspace, UserDefaults* defaults) : workspace_(workspace), defaults_(defaults)
-    {}
+    SystemBatteryReader(UserDefaults* defaults, const Clock& clock) : defaults_(defaults), clock_(clock) {}
 
     BatteryReadings read() const override
     {
@@ -47,13 +46,15 @@ public:
         if (::getloadavg(load, 3) > 0) r.loadAverage = load[0];
         const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
         r.activeProcessors = cores > 0 ? int(cores) : 1;
-        if (workspace_) r.applications = workspace_->runningApplications();
+        const QDateTime now = clock_.now();
+        r.last12Hours = ApplicationCpuHistory::shared().usage(std::chrono::hours(12), now);
+        r.last24Hours = ApplicationCpuHistory::shared().usage(std::chrono::hours(24), now);
         return r;
     }
 
 private:
-    const Workspace* workspace_;
     UserDefaults* defaults_;
+    const Clock& clock_;
 };
 
 QWidget* card(QWidget* content, QWidget* parent) { return new DSCard(content, 16, parent); }
@@ -74,13 +75,14 @@ DSText* heading(const char* key, QWidget* parent)
 
 BatteryReader::~BatteryReader() = default;
 
-std::shared_ptr<BatteryReader> systemBatteryReader(const Workspace* workspace, UserDefaults* defaults)
+std::shared_ptr<BatteryReader> systemBatteryReader(UserDefaults* defaults, const Clock& clock)
 {
-    return std::make_shared<SystemBatteryReader>(workspace, defaults);
+    return std::make_shared<SystemBatteryReader>(defaults, clock);
 }
 
 BatteryView::BatteryView(const ScreenEnvironment& env, QWidget* parent)
-    : BatteryView(env, systemBatteryReader(env.workspace, env.defaults), BatteryRandom::system(), parent)
+    : BatteryView(env, systemBatteryReader(env.defaults, env.clock ? *env.clock : Clock::system()),
+                  BatteryRandom::system(), parent)
 {}
 
 BatteryView::BatteryView(const ScreenEnvironment& env, std::shared_ptr<BatteryReader> reader, BatteryRandom random,
@@ -308,13 +310,15 @@ QWidget* BatteryView::makeConsumers()
     range_ = new DSSegmentedControl(
         {t("battery.last12h"), t("battery.last24h")}, 0,
         [this](int index) {
-            model_.consumerTimeRange = index == 1 ? ConsumerTimeRange::last24Hours : ConsumerTimeRange::last12Hours;
+            model_.setConsumerTimeRange(index == 1 ? ConsumerTimeRange::last24Hours : ConsumerTimeRange::last12Hours);
+            requestRefresh();
         },
         section);
     range_->setObjectName(QStringLiteral("consumerTimeRange"));
     range_->setFixedWidth(160);
     header->addWidget(range_);
     outer->addLayout(header);
+    outer->addWidget(new DSEstimatedNote(t("battery.consumersEstimated"), section));
     auto* list = new ScreenBox([](const DSColors& c, bool) { return frame(c.surface(), c.border(), 8); }, section);
     list->setHoverAnimation(-1);
     list->setObjectName(QStringLiteral("consumerList"));

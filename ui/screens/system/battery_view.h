@@ -3,7 +3,8 @@
 // The battery screen: header with the power-mode capsule and the profile chip, the battery card (gauge,
 // charge, health, cycles, time column, health warning), the power status, the energy impact, the top
 // consumers and the tips. The model is refreshed when the screen is shown and every 30 s on the clock
-// while it is shown; the reads (power supply, power mode, load, applications) run off the UI thread.
+// while it is shown; the reads (power supply, power mode, load, the applications' processor time) run off the UI
+// thread.
 
 #include "ui/screens/common/screen_environment.h"
 #include "ui/screens/common/screen_frame.h"
@@ -30,8 +31,9 @@ public:
 };
 
 // The machine: /sys/class/power_supply, the power-profiles daemon, getloadavg, the online processors,
-// the workspace's running applications and the stored "estimatedCycleCount".
-std::shared_ptr<BatteryReader> systemBatteryReader(const Workspace* workspace, UserDefaults* defaults);
+// the applications' processor time of the last 12 and 24 hours (ApplicationCpuHistory::shared() at the clock's now)
+// and the stored "estimatedCycleCount".
+std::shared_ptr<BatteryReader> systemBatteryReader(UserDefaults* defaults, const Clock& clock);
 
 class BatteryView : public ScreenPage {
     Q_OBJECT

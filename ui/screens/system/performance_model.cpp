@@ -6,6 +6,7 @@
 #include "core/l10n.h"
 #include "diagnosis/profiles/user_profile.h"
 #include "storage/detected_workflow.h"
+#include "telemetry/running_application.h"
 
 #include <cmath>
 
@@ -308,11 +309,36 @@ QString startupImpactWord(StartupItem::StartupSource source)
     return QStringLiteral("Low");
 }
 
+namespace {
+
+bool isDesktopStartupItem(const StartupItem& item)
+{
+    // Autostart entries and user services that belong to the desktop session itself, by desktop-entry id or unit.
+    static const char* const prefixes[] = {"org.gnome.SettingsDaemon.",
+                                           "gnome-keyring-",
+                                           "at-spi-",
+                                           "xdg-user-dirs",
+                                           "polkit-",
+                                           "org.kde.plasma",
+                                           "xfce4-",
+                                           "xfsettingsd",
+                                           "lxqt-",
+                                           "mate-settings-daemon",
+                                           "cinnamon-settings-daemon"};
+    const QString id = item.bundleIdentifier.value_or(QString());
+    for (const char* prefix : prefixes) {
+        if (id.startsWith(QLatin1StringView(prefix))) return true;
+    }
+    // A program of the system's own (the sound server, the settings daemons, ...) whatever the entry is called.
+    const QString program = item.path ? item.path->section(u'/', -1) : QString();
+    return (!program.isEmpty() && isSystemProcessName(program)) || (!id.isEmpty() && isSystemProcessName(id));
+}
+
+}  // namespace
+
 ProcessClassification startupItemClassification(const StartupItem& item)
 {
-    const QString name = item.name.toLower();
-    for (const char* word : {"apple", "system", "finder", "dock", "windowserver"})
-        if (name.contains(QLatin1StringView(word))) return ProcessClassification::essential;
+    if (isDesktopStartupItem(item)) return ProcessClassification::essential;
     switch (item.source) {
     case StartupItem::StartupSource::loginItem:
     case StartupItem::StartupSource::launchAgent: return ProcessClassification::optional;

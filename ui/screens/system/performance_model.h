@@ -113,6 +113,8 @@ struct BackgroundServices {
 BackgroundServices backgroundServices(const std::optional<std::vector<RunningApp>>& apps);
 
 QString startupImpactWord(StartupItem::StartupSource source);  // "Medium", "Low", "High"
+// Essential: an item of the desktop session itself (its desktop-entry id or unit, or a program of the system's own
+// such as the sound server); else optional for autostart entries and user services, uncommon for the rest.
 ProcessClassification startupItemClassification(const StartupItem& item);
 
 }  // namespace tc

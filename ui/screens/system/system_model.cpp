@@ -379,10 +379,10 @@ QString cleanChipTag(const QString& chipInfo)
     return text;
 }
 
-QString fallbackChipText(const std::optional<EnergyTelemetry>& energy, ChipType chip)
+QString fallbackChipText(const std::optional<EnergyTelemetry>& energy, const QString& processorName)
 {
     if (energy && energy->thermalData && energy->thermalData->chipInfo) return *energy->thermalData->chipInfo;
-    return description(chip);
+    return processorName;
 }
 
 QString fallbackExplanation(const std::optional<EnergyTelemetry>& energy)

@@ -116,8 +116,8 @@ QString thermalBadgeLabel(ThermalLevel level);  // "Normal", "Elevated", "Critic
 QString thermalVerdict(ThermalLevel level);     // fixed English sentences
 // chipInfo without every " (estimated from thermal state)".
 QString cleanChipTag(const QString& chipInfo);
-// The chip text of the fallback card: the thermal data's chip info, else the chip type's description.
-QString fallbackChipText(const std::optional<EnergyTelemetry>& energy, ChipType chip);
+// The chip text of the fallback card: the thermal data's chip info, else the processor's name.
+QString fallbackChipText(const std::optional<EnergyTelemetry>& energy, const QString& processorName);
 QString fallbackExplanation(const std::optional<EnergyTelemetry>& energy);
 
 struct EstimatedThermalTexts {

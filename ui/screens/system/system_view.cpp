@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "platform/main_executor.h"
 #include "platform/thread_pool.h"
-#include "telemetry/linux/thermal_sensors.h"
+#include "core/processor_identity.h"
 #include "platform/process.h"
 #include "ui/design/badge.h"
 #include "ui/design/button.h"
@@ -44,22 +44,23 @@ SecurityRunner systemSecurityRunner()
 }
 
 SystemView::SystemView(const ScreenEnvironment& env, QWidget* parent)
-    : SystemView(env, systemSecurityRunner(), ChipType::unknown, parent)
+    : SystemView(env, systemSecurityRunner(), QString(), parent)
 {
-    // The chip of the fallback card comes from /proc/cpuinfo: read off the UI thread.
+    // The processor of the fallback card comes from /proc/cpuinfo: read off the UI thread.
     QPointer<SystemView> self(this);
     dispatchGlobal(QoS::utility, [self] {
-        const ChipType chip = LinuxThermalMonitor(LinuxRoots()).chipType();
-        MainExecutor::post([self, chip] {
+        const QString name = thisProcessor().displayName();
+        MainExecutor::post([self, name] {
             if (!self) return;
-            self->chip_ = chip;
+            self->processorName_ = name;
             self->requestRefresh();
         });
     });
 }
 
-SystemView::SystemView(const ScreenEnvironment& env, SecurityRunner security, ChipType chip, QWidget* parent)
-    : ScreenPage(parent), env_(env), security_(std::move(security)), chip_(chip), engine_(env.quickWins)
+SystemView::SystemView(const ScreenEnvironment& env, SecurityRunner security, QString processorName, QWidget* parent)
+    : ScreenPage(parent), env_(env), security_(std::move(security)), processorName_(std::move(processorName)),
+      engine_(env.quickWins)
 {
     setObjectName(QStringLiteral("systemScreen"));
     if (!engine_) engine_ = std::make_shared<QuickWinEngine>();

@@ -30,7 +30,7 @@ class SystemView : public ScreenPage {
     Q_OBJECT
 public:
     SystemView(const ScreenEnvironment& env, QWidget* parent = nullptr);
-    SystemView(const ScreenEnvironment& env, SecurityRunner security, ChipType chip, QWidget* parent = nullptr);
+    SystemView(const ScreenEnvironment& env, SecurityRunner security, QString processorName, QWidget* parent = nullptr);
     ~SystemView() override;
 
     const std::optional<SecurityStatus>& securityStatus() const { return securityStatus_; }
@@ -56,7 +56,7 @@ private:
 
     ScreenEnvironment env_;
     SecurityRunner security_;
-    ChipType chip_;
+    QString processorName_;  // the fallback card's chip text until a reading names one
     std::shared_ptr<QuickWinEngine> engine_;
     std::optional<SecurityStatus> securityStatus_;
     bool securityStarted_ = false;

@@ -150,9 +150,7 @@ QWidget* SystemView::makeEnergy()
     estimated->addWidget(recommendation_);
     estimated->addWidget(divider(estimatedForm_));
     auto* chipNote = makeRow(8, QMargins(0, 4, 0, 0));
-    // The chip glyph of this platform (a neutral chip, see the symbol table).
-    chipNote->addWidget(
-        new DSSymbol(QStringLiteral("apple.logo"), 12, token(&DSColors::textSecondary), estimatedForm_));
+    chipNote->addWidget(new DSSymbol(QStringLiteral("cpu.fill"), 12, token(&DSColors::textSecondary), estimatedForm_));
     chipNote->addWidget(
         makeText(t("system.chipDesc"), DSFont::small(), token(&DSColors::textSecondary), estimatedForm_), 1);
     estimated->addLayout(chipNote);
@@ -324,7 +322,7 @@ void SystemView::refreshEnergy(const std::optional<EnergyTelemetry>& energy)
         interpretation_->setVisible(report->diagnostic.interpretation.has_value());
         interpretation_->setText(report->diagnostic.interpretation.value_or(QString()));
     } else {
-        fallbackChip_->setText(fallbackChipText(energy, chip_));
+        fallbackChip_->setText(fallbackChipText(energy, processorName_));
         fallbackExplanation_->setText(fallbackExplanation(energy));
     }
 }

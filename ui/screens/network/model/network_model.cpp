@@ -618,7 +618,7 @@ groupDestinationsByCategory(const std::vector<AggregatedDestination>& destinatio
 QString destinationCategorySymbol(DestinationCategory category)
 {
     switch (category) {
-    case DestinationCategory::apple: return QStringLiteral("apple.logo");
+    case DestinationCategory::apple: return QStringLiteral("shippingbox");
     case DestinationCategory::cloud: return QStringLiteral("cloud");
     case DestinationCategory::cdn: return QStringLiteral("server.rack");
     case DestinationCategory::developer: return QStringLiteral("hammer");
