@@ -244,6 +244,9 @@ int runWindowed(int argc, char** argv)
     delegate.launchWindowed(QCoreApplication::arguments());
     host.tray()->setFeed(&services.statusItemFeed());
     host.tray()->setPanelInputs(monitoringInputs);
+    // The tray icon is there from the start and stays while the application runs, in both modes: whatever
+    // happens to the window, it can always be found again from the tray.
+    if (appMode.trayAvailable()) host.installStatusItem();
     host.openMainWindow();
 
     if (!display) {

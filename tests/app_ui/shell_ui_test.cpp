@@ -9,6 +9,7 @@
 #include "app/ui/shell_palette.h"
 #include "app/ui/sidebar.h"
 #include "app/ui/tray_controller.h"
+#include "app/ui/window_host.h"
 
 #include "core/language_manager.h"
 #include "diagnosis/profiles/profile_manager.h"
@@ -28,6 +29,7 @@
 #include "tests/support/test_support.h"
 
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -405,6 +407,40 @@ TEST_F(ShellFixture, EscapeLeavesSettingsCtrlWClosesAndMenusShowTheShortcuts)
 
     QTest::keyClick(window.sidebar(), Qt::Key_W, Qt::ControlModifier);
     EXPECT_FALSE(window.isVisible());
+}
+
+// The window is never lost: a second start brings a minimized window back (not only raised while iconified);
+// in tray mode a window minimized before it was hidden comes back whole from the panel's "open window", and the
+// tray icon stays; in window mode the same button brings a minimized window back.
+TEST_F(ShellFixture, SecondStartAndOpenWindowBringAMinimizedWindowBack)
+{
+    defaults.setBool(kHasCompletedOnboardingKey, true);
+    WindowHost host(context(), {});
+    appMode.setHost(&host);
+    const auto detach = qScopeGuard([&] { appMode.setHost(nullptr); });
+    MainWindow* window = host.openMainWindow();
+    const auto minimized = [&] { return bool(window->windowState() & Qt::WindowMinimized); };
+    window->showMinimized();
+    ASSERT_TRUE(minimized());
+    host.bringForward();
+    EXPECT_FALSE(minimized());
+    EXPECT_TRUE(window->isVisible());
+
+    ASSERT_TRUE(appMode.setMode(AppMode::menuBar));
+    window->showMinimized();
+    clock.advance(std::chrono::seconds(1));  // the hides
+    ASSERT_FALSE(window->isVisible());
+    ASSERT_TRUE(host.tray()->isInstalled());
+    appMode.openWindow();
+    EXPECT_EQ(appMode.mode(), AppMode::window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(minimized());
+    EXPECT_TRUE(host.tray()->isInstalled()) << "the tray icon went with the switch to the window";
+
+    window->showMinimized();
+    appMode.openWindow();
+    EXPECT_FALSE(minimized());
+    EXPECT_TRUE(host.tray()->isInstalled());
 }
 
 // Menus, the menu bar and tooltips take the palette of the scheme in force, not the one they first met.
