@@ -23,6 +23,7 @@
 #include "monitoring/config/monitoring_store.h"
 #include "platform/serial_queue.h"
 #include "platform/single_instance.h"
+#include "platform/termination_signal.h"
 #include "platform/thread_pool.h"
 #include "telemetry/workspace/desktop_tools.h"
 #include "monitoring/notifications/keychain.h"
@@ -220,6 +221,9 @@ int runWindowed(int argc, char** argv)
         instance.setEnding(true);
         delegate.quitSteps();
     });
+    // A stop from outside (the session ending, kill, Ctrl+C or a closed terminal) quits as the menu's Quit does:
+    // the quit steps run, the jobs are cancelled and the private temporary folder goes with the process.
+    const TerminationSignal terminate([] { QCoreApplication::quit(); });
     QObject::connect(&instance, &SingleInstance::activationRequested, &host, &WindowHost::bringForward);
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [&services](Qt::ApplicationState state) {
         const char* message = nullptr;
