@@ -375,8 +375,8 @@ TEST_F(ShellFixture, SettingsAppearanceChoiceAssignsTheMode)
     EXPECT_EQ(defaults.stringValue("appearanceMode"), "dark");
 }
 
-// The keyboard: Escape leaves the settings (also from inside a field), Ctrl+W closes the window, and the
-// menus show the shortcuts with Ctrl for the Command key.
+// The keyboard: Escape leaves the settings (also from inside a field), Ctrl+, opens them, Ctrl+W closes the
+// window, and the menus show the shortcuts with Ctrl for the Command key.
 TEST_F(ShellFixture, EscapeLeavesSettingsCtrlWClosesAndMenusShowTheShortcuts)
 {
     defaults.setBool(kHasCompletedOnboardingKey, true);
@@ -401,9 +401,19 @@ TEST_F(ShellFixture, EscapeLeavesSettingsCtrlWClosesAndMenusShowTheShortcuts)
     EXPECT_EQ(shortcutOf("quitAction"), QKeySequence(QStringLiteral("Ctrl+Q")));
     EXPECT_EQ(shortcutOf("closeWindowAction"), QKeySequence(QStringLiteral("Ctrl+W")));
     EXPECT_EQ(shortcutOf("minimizeAction"), QKeySequence(QStringLiteral("Ctrl+M")));
+    EXPECT_EQ(shortcutOf("settingsAction"), QKeySequence(QStringLiteral("Ctrl+,")));
     for (QAction* menu : window.menuBar()->actions())
         for (QAction* item : menu->menu()->actions())
             EXPECT_FALSE(item->shortcut().toString().contains(QStringLiteral("Meta"))) << item->text().toStdString();
+
+    // Ctrl+, opens the settings from wherever the focus is; Escape leads back.
+    window.sidebar()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.sidebar(), Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(navigation.selection(), SidebarItem::settings);
+    ASSERT_TRUE(test::pumpUntil([&] { return window.settings() != nullptr; }));
+    QTest::keyClick(window.settings(), Qt::Key_Escape);
+    EXPECT_EQ(navigation.selection(), SidebarItem::network);
+    ASSERT_TRUE(test::pumpUntil([&] { return window.sidebar() != nullptr; }));
 
     QTest::keyClick(window.sidebar(), Qt::Key_W, Qt::ControlModifier);
     EXPECT_FALSE(window.isVisible());
