@@ -173,12 +173,21 @@ TrashMove moveItemThrough(const QByteArray& path, const TrashMoveAt& move)
 {
     TrashMove out;
     const std::optional<TrashTarget> target = trashTargetOf(path);
-    if (!target || !move) return out;
+    if (!target || !move) {
+        out.error = EINVAL;
+        return out;
+    }
     UniqueFd parent(::open(target->parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (parent.get() < 0) return out;
     struct stat item {};
-    if (::fstatat(parent.get(), target->name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0) return out;
-    if (!move(parent.get(), target->parent, target->name)) return out;
+    if (parent.get() < 0 || ::fstatat(parent.get(), target->name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0) {
+        out.error = errno;
+        return out;
+    }
+    errno = 0;
+    if (!move(parent.get(), target->parent, target->name)) {
+        out.error = errno;
+        return out;
+    }
     out.moved = true;
     out.movedLink = S_ISLNK(item.st_mode);
     out.linkBytes = out.movedLink ? qint64(item.st_blocks) * 512 : 0;

@@ -26,6 +26,8 @@ struct TrashMove {
     // freed is linkBytes (the link's own allocated size), whatever size was measured through the link.
     bool movedLink = false;
     qint64 linkBytes = 0;
+    // Nothing moved: the errno of the step that failed (0 when it gave none), for the message to the user.
+    int error = 0;
 
     explicit operator bool() const { return moved; }
 };

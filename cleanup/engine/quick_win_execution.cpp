@@ -5,6 +5,7 @@
 #include "cleanup/engine/folder_measure.h"
 #include "cleanup/engine/quick_win_tables.h"
 #include "cleanup/model/saturating.h"
+#include "platform/error_text.h"
 #include "platform/path_safety.h"
 #include "platform/path_text.h"
 #include "platform/paths.h"
@@ -216,9 +217,10 @@ struct ActionOutcome {
     bool movedToTrash = false;  // at least one item went to the Trash
 };
 
-ReceiptItem receiptItem(QString name, std::optional<QString> path, std::optional<qint64> size, ReceiptItemStatus st)
+ReceiptItem receiptItem(QString name, std::optional<QString> path, std::optional<qint64> size, ReceiptItemStatus st,
+                        std::optional<QString> failureReason = std::nullopt)
 {
-    return ReceiptItem{QUuid::createUuid(), std::move(name), std::move(path), size, st};
+    return ReceiptItem{QUuid::createUuid(), std::move(name), std::move(path), size, st, std::move(failureReason)};
 }
 
 // One handled item without a path or size: processed on success, failed otherwise.
@@ -243,8 +245,11 @@ ActionOutcome runAction(const QuickWinServices& s, const QuickWinAction& action)
                     const bool moved = move.moved;
                     // A link went as the link: what it points to was neither moved nor freed.
                     const qint64 size = move.movedLink ? move.linkBytes : measured;
+                    std::optional<QString> why;
+                    if (!moved && move.error != 0) why = errnoDescription(move.error);
                     o.items.push_back(receiptItem(lastComponent(path), path, size,
-                                                  moved ? ReceiptItemStatus::processed : ReceiptItemStatus::failed));
+                                                  moved ? ReceiptItemStatus::processed : ReceiptItemStatus::failed,
+                                                  std::move(why)));
                     if (moved) {
                         ++o.impact.itemsProcessed;
                         o.impact.bytesFreed = saturatingAdd(o.impact.bytesFreed, size);

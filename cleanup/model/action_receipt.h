@@ -55,6 +55,8 @@ struct ReceiptItem {
     std::optional<QString> path;
     std::optional<qint64> sizeBytes;
     ReceiptItemStatus status = ReceiptItemStatus::processed;
+    // A failed item: why, in the system's words ("Permission denied"), when that is known.
+    std::optional<QString> failureReason;
 
     friend bool operator==(const ReceiptItem&, const ReceiptItem&) = default;
 };

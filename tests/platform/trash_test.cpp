@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <fcntl.h>
@@ -158,6 +159,29 @@ TEST_F(TrashFixture, TheMoveWithoutRenameFlagsNeverReplacesWhatIsThere)
         }
     }
     ::close(destFd);
+}
+
+// A move that did not happen says why, so that the user can be told: a path refused, an item gone, a folder that
+// cannot be opened, and the errno of a move that failed.
+TEST(MoveItemThrough, ANoMoveCarriesItsReason)
+{
+    test::TempDir dir;
+    const QByteArray base = QFile::encodeName(dir.path());
+    const auto refuse = [](int, const QByteArray&, const QByteArray&) {
+        errno = EACCES;
+        return false;
+    };
+    ASSERT_TRUE(QDir().mkpath(dir.file("there")));
+    EXPECT_EQ(moveItemThrough("relative/item", refuse).error, EINVAL);
+    EXPECT_EQ(moveItemThrough(base + "/missing", refuse).error, ENOENT);
+    EXPECT_EQ(moveItemThrough(base + "/no-folder/item", refuse).error, ENOENT);
+    const TrashMove denied = moveItemThrough(base + "/there", refuse);
+    EXPECT_FALSE(denied.moved);
+    EXPECT_EQ(denied.error, EACCES);
+    const TrashMove moved =
+        moveItemThrough(base + "/there", [](int, const QByteArray&, const QByteArray&) { return true; });
+    EXPECT_TRUE(moved.moved);
+    EXPECT_EQ(moved.error, 0);
 }
 
 TEST(TrashTarget, APathIsJudgedOnItsBytesNotCleaned)

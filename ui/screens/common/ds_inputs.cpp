@@ -1,5 +1,7 @@
 #include "ui/screens/common/ds_inputs.h"
 
+#include "core/l10n.h"
+
 namespace tc {
 
 namespace {
@@ -76,12 +78,28 @@ DSActionPreflight toDSPreflight(const ActionPreflight& preflight)
     return ds;
 }
 
+QString failureText(const ActionReceipt& receipt)
+{
+    std::vector<const ReceiptItem*> failed;
+    for (const ReceiptItem& item : receipt.itemsAffected)
+        if (item.status == ReceiptItemStatus::failed) failed.push_back(&item);
+    if (failed.empty()) return {};
+    const ReceiptItem& first = *failed.front();
+    const QString why = first.failureReason.value_or(L10n::string(QStringLiteral("ds.receipt.noReason")));
+    if (failed.size() == 1)
+        return L10n::format(QStringLiteral("ds.receipt.failed"), {L10n::arg(first.name), L10n::arg(why)});
+    return L10n::format(QStringLiteral("ds.receipt.failedMore"),
+                        {L10n::arg(first.name), L10n::arg(why), L10n::arg(qint64(failed.size() - 1))});
+}
+
 DSReceipt toDSReceipt(const ActionReceipt& receipt)
 {
     DSReceipt ds;
     ds.actionTitle = receipt.actionTitle;
     ds.status = toDS(receipt.status);
     ds.summaryText = receipt.totalImpact.summaryText();
+    // A failure names what was not done and why, not only how many.
+    ds.failureText = failureText(receipt);
     ds.undoAvailable = receipt.undoAvailable;
     ds.undoExpiresAt = receipt.undoExpiresAt;
     return ds;

@@ -4,6 +4,7 @@
 #include "core/l10n.h"
 #include "diagnosis/policy/optimization_policy.h"
 #include "diagnosis/profiles/user_profile.h"
+#include "platform/error_text.h"
 #include "platform/path_text.h"
 
 #include <QDir>
@@ -387,6 +388,7 @@ ActionReceipt trashReceipt(const QString& title, const std::vector<TrashAttempt>
         item.path = a.item.path;
         item.sizeBytes = a.moved ? a.freedBytes.value_or(a.item.sizeBytes) : a.item.sizeBytes;
         item.status = a.moved ? ReceiptItemStatus::processed : ReceiptItemStatus::failed;
+        if (!a.moved && a.error != 0) item.failureReason = errnoDescription(a.error);
         r.itemsAffected.push_back(item);
         if (a.moved) {
             ++moved;
@@ -418,7 +420,7 @@ ActionReceipt itemReceipt(const TrashAttempt& attempt, const QDateTime& now)
 
 TrashAttempt trashAttempt(const CleanableItem& item, const TrashMove& move)
 {
-    TrashAttempt a{item, move.moved, std::nullopt};
+    TrashAttempt a{item, move.moved, std::nullopt, move.moved ? 0 : move.error};
     if (move.moved && move.movedLink) a.freedBytes = move.linkBytes;
     return a;
 }

@@ -156,14 +156,15 @@ struct TrashAttempt {
     CleanableItem item;
     bool moved = false;
     std::optional<qint64> freedBytes = std::nullopt;
+    int error = 0;  // not moved: the errno the move gave (0: none)
 };
 // The attempt of a move to the Trash that did `move`.
 TrashAttempt trashAttempt(const CleanableItem& item, const TrashMove& move);
 // "Cleaning " + label (group), "Removing " + name (item job title), "Removed " + name (item receipt title).
 QString groupJobTitle(CleanableCategory category);
 QString itemJobTitle(const CleanableItem& item);
-// A receipt of Trash moves: success, failed or partialSuccess; undo offered for an hour only when at least
-// one item went to the Trash.
+// A receipt of Trash moves: success, failed or partialSuccess, each failed item with the reason its move gave;
+// undo offered for an hour only when at least one item went to the Trash.
 ActionReceipt trashReceipt(const QString& title, const std::vector<TrashAttempt>& attempts, const QDateTime& now);
 // The item receipt's title is "Removed " + name whatever the outcome.
 ActionReceipt itemReceipt(const CleanableItem& item, bool moved, const QDateTime& now);

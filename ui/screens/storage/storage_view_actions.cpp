@@ -33,6 +33,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <cerrno>
+
 namespace tc {
 
 using namespace tc::fmt;
@@ -42,7 +44,13 @@ namespace {
 // The moves of one run, in order, off the UI thread. Each listed path is checked right before its move.
 TrashMove moveListed(TrashMover* trash, const QString& path, const QString& home)
 {
-    if (!trash || !trashTargetAllowed(path, home)) return {};
+    if (!trash) return {};
+    errno = 0;
+    if (!trashTargetAllowed(path, home)) {
+        TrashMove refused;
+        refused.error = errno != 0 ? errno : EPERM;  // gone (ENOENT), or a folder that is never moved
+        return refused;
+    }
     return trash->moveItemToTrash(pathBytes(path));
 }
 
@@ -410,6 +418,12 @@ void StorageView::revealPath(const QString& path)
     dispatchGlobal(QoS::userInitiated, [revealer, path] { revealer->reveal(path); });
 }
 
+void StorageView::measureWorkflowsAgain()
+{
+    // What a command or a removal freed shows in the rows once the workflows are measured again.
+    if (services_.scan) services_.scan->startWorkflowScan(true);
+}
+
 void StorageView::confirmDerivedDataCleanup(const QString& path)
 {
     if (derivedAlert_) return;
@@ -427,6 +441,7 @@ void StorageView::confirmDerivedDataCleanup(const QString& path)
         if (!isConfirmed(box) || !services_.deleteDirectory) return;
         spawn(deleteDirectoryTask(services_.deleteDirectory, path, [guard](CommandResult result) {
             if (!guard) return;
+            if (result.success) guard->measureWorkflowsAgain();
             auto* done = new QMessageBox(guard->window());
             done->setObjectName(QStringLiteral("derivedDataResult"));
             done->setAttribute(Qt::WA_DeleteOnClose);
