@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 
 #include <atomic>
+#include <iterator>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -14,7 +15,17 @@ namespace tc {
 namespace {
 
 std::atomic<int> writeEnd{-1};
-struct sigaction previousAction {};
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction previousActions[std::size(kSignals)]{};
+bool caught[std::size(kSignals)] = {};
+
+void restorePrevious()
+{
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        if (caught[i]) ::sigaction(kSignals[i], &previousActions[i], nullptr);
+        caught[i] = false;
+    }
+}
 
 void onSignal(int)
 {
@@ -39,9 +50,17 @@ TerminationSignal::TerminationSignal(std::function<void()> onTerminate, QObject*
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    if (::sigaction(SIGTERM, &action, &previousAction) != 0) {
-        writeEnd = -1;
-        return;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        const int signal = kSignals[i];
+        if (::sigaction(signal, nullptr, &previousActions[i]) != 0) continue;
+        // A start that asked to ignore an interrupt or a hang-up (nohup, a background job) keeps it ignored.
+        if (signal != SIGTERM && previousActions[i].sa_handler == SIG_IGN) continue;
+        caught[i] = ::sigaction(signal, &action, nullptr) == 0;
+        if (signal == SIGTERM && !caught[i]) {
+            restorePrevious();
+            writeEnd = -1;
+            return;
+        }
     }
     installed_ = true;
     notifier_ = new QSocketNotifier(fds_[0], QSocketNotifier::Read, this);
@@ -55,7 +74,7 @@ TerminationSignal::TerminationSignal(std::function<void()> onTerminate, QObject*
 TerminationSignal::~TerminationSignal()
 {
     if (installed_) {
-        ::sigaction(SIGTERM, &previousAction, nullptr);
+        restorePrevious();
         writeEnd = -1;
     }
     delete notifier_;

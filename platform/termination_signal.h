@@ -1,7 +1,8 @@
 #pragma once
 
-// SIGTERM as an event of the main loop: systemd stops a service (and a session ends) with SIGTERM, which
-// would otherwise end the process where it stands.
+// The termination signals as an event of the main loop: systemd stops a service (and a session ends) with
+// SIGTERM, a terminal sends SIGINT (Ctrl+C) and SIGHUP (closed), each of which would otherwise end the process
+// where it stands, without its quit steps.
 
 #include <QObject>
 
@@ -11,8 +12,9 @@ class QSocketNotifier;
 
 namespace tc {
 
-// While it exists, a SIGTERM calls `onTerminate` from the event loop of the thread that made it (instead
-// of ending the process). One at a time; the previous disposition is restored when it is destroyed.
+// While it exists, a SIGTERM, SIGINT or SIGHUP calls `onTerminate` from the event loop of the thread that made
+// it (instead of ending the process). One at a time; the previous dispositions are restored when it is
+// destroyed.
 class TerminationSignal final : public QObject {
 public:
     explicit TerminationSignal(std::function<void()> onTerminate, QObject* parent = nullptr);
@@ -20,7 +22,7 @@ public:
     TerminationSignal(const TerminationSignal&) = delete;
     TerminationSignal& operator=(const TerminationSignal&) = delete;
 
-    // False when the signal could not be caught (the process then ends on SIGTERM as before).
+    // False when the signals could not be caught (the process then ends on them as before).
     bool isActive() const { return notifier_ != nullptr; }
 
 private:

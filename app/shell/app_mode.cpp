@@ -57,13 +57,7 @@ void AppModeManager::apply()
     if (mode_ == AppMode::window) {
         switchingToWindow_ = true;
         policy_ = ActivationPolicy::regular;
-        if (host_) {
-            host_->activateApplication();
-            if (!host_->raiseMainWindow() && reopen_) reopen_();
-            host_->removeStatusItem();
-        } else if (reopen_) {
-            reopen_();
-        }
+        showMainWindow();
         if (switchingTimer_ != 0) clock_.cancelScheduled(switchingTimer_);
         std::weak_ptr<bool> alive = alive_;
         switchingTimer_ = clock_.schedule(1000ms, [this, alive] {
@@ -81,6 +75,25 @@ void AppModeManager::apply()
             hideWindows();
         });
     }
+}
+
+void AppModeManager::showMainWindow()
+{
+    if (host_) {
+        host_->activateApplication();
+        if (!host_->raiseMainWindow() && reopen_) reopen_();
+    } else if (reopen_) {
+        reopen_();
+    }
+}
+
+void AppModeManager::openWindow()
+{
+    if (mode_ != AppMode::window) {
+        setMode(AppMode::window);
+        return;
+    }
+    showMainWindow();
 }
 
 void AppModeManager::hideWindows()

@@ -39,8 +39,8 @@ public:
     virtual bool raiseMainWindow() = 0;
     // Hides every visible main window (only ever called while a tray icon is installed).
     virtual void hideMainWindows() = 0;
+    // Shows the tray icon; it then stays until the application ends, whatever the mode.
     virtual void installStatusItem() = 0;
-    virtual void removeStatusItem() = 0;
 };
 
 // Holds the mode, stores it and carries out a switch. Main thread only.
@@ -75,16 +75,20 @@ public:
     bool hasReopenMainWindow() const { return bool(reopen_); }
 
     // Carries out the current mode. Window: switching flag on (off 1.0 s later), policy regular,
-    // activate, raise the main window or else reopen one, remove the tray icon. Menu bar: install the
-    // tray icon, then hide the windows at once and 0.15, 0.4 and 0.8 s later, each time only while the
-    // mode is still menu bar.
+    // activate, raise the main window (un-minimized) or else reopen one; the tray icon stays, so the window
+    // can always be found again. Menu bar: install the tray icon, then hide the windows at once and 0.15,
+    // 0.4 and 0.8 s later, each time only while the mode is still menu bar.
     void apply();
+    // What the tray panel's "open window" asks: window mode, and the main window in front even when the mode
+    // already was window (a minimized window comes back, a closed one is opened again).
+    void openWindow();
 
 signals:
     void modeChanged(tc::AppMode mode);
 
 private:
     void hideWindows();
+    void showMainWindow();
 
     UserDefaults& defaults_;
     Clock& clock_;

@@ -24,6 +24,7 @@
 #include "monitoring/config/monitoring_store.h"
 #include "platform/serial_queue.h"
 #include "platform/single_instance.h"
+#include "platform/termination_signal.h"
 #include "platform/thread_pool.h"
 #include "telemetry/workspace/desktop_tools.h"
 #include "monitoring/notifications/keychain.h"
@@ -233,6 +234,9 @@ int runWindowed(int argc, char** argv)
         instance.setEnding(true);
         delegate.quitSteps();
     });
+    // A stop from outside (the session ending, kill, Ctrl+C or a closed terminal) quits as the menu's Quit does:
+    // the quit steps run, the jobs are cancelled and the private temporary folder goes with the process.
+    const TerminationSignal terminate([] { QCoreApplication::quit(); });
     QObject::connect(&instance, &SingleInstance::activationRequested, &host, &WindowHost::bringForward);
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [&services](Qt::ApplicationState state) {
         const char* message = nullptr;
@@ -257,6 +261,9 @@ int runWindowed(int argc, char** argv)
     delegate.launchWindowed(QCoreApplication::arguments());
     host.tray()->setFeed(&services.statusItemFeed());
     host.tray()->setPanelInputs(monitoringInputs);
+    // The tray icon is there from the start and stays while the application runs, in both modes: whatever
+    // happens to the window, it can always be found again from the tray.
+    if (appMode.trayAvailable()) host.installStatusItem();
     host.openMainWindow();
 
     if (!display) {

@@ -73,6 +73,12 @@ void MainWindow::buildMenus()
         check->setEnabled(false);
     }
     app->addSeparator();
+    // The settings from the keyboard, as the desktop's applications open theirs.
+    QAction* settings = app->addAction(L10n::string(QStringLiteral("shell.menu.settings")));
+    settings->setObjectName(QStringLiteral("settingsAction"));
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(settings, &QAction::triggered, this, [this] { context_.navigation->navigate(SidebarItem::settings); });
+    app->addSeparator();
     QAction* quit = app->addAction(L10n::string(QStringLiteral("shell.menu.quit")));
     quit->setObjectName(QStringLiteral("quitAction"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -140,6 +146,9 @@ void MainWindow::buildContent()
         back->setObjectName(QStringLiteral("settingsEscape"));
         back->setContext(Qt::WidgetWithChildrenShortcut);
         connect(back, &QShortcut::activated, this, [this] { goBackFromSettings(); });
+        // The focus moves in with it (the column that held it is gone), so that Escape leads back at once, also
+        // after Ctrl+,.
+        settings_->setFocus(Qt::OtherFocusReason);
     } else {
         auto* splitter = new QSplitter(Qt::Horizontal, root_);
         splitter->setObjectName(QStringLiteral("mainSplit"));

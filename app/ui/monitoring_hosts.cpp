@@ -55,7 +55,7 @@ MonitoringInputs applicationMonitoringInputs(ScreenData& data, AppModeSwitch& mo
     in.requestNotificationAuthorization = [] { requestNotificationAuthorization(); };
     AppModeManager* manager = &appMode;
     NavigationCoordinator* nav = &navigation;
-    in.onOpenWindow = [manager] { manager->setMode(AppMode::window); };
+    in.onOpenWindow = [manager] { manager->openWindow(); };
     in.onConfigure = [manager, nav] {
         nav->setSettingsCategory(SettingsCategory::monitoring);
         nav->setSelection(SidebarItem::settings);

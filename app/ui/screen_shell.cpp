@@ -69,6 +69,7 @@ public:
         connect(&checker_, &UpdateChecker::canCheckForUpdatesChanged, this, &UpdateControl::changed);
     }
     bool canCheckForUpdates() const override { return checker_.canCheckForUpdates(); }
+    bool hasFeed() const override { return checker_.feedUrl().has_value(); }
     void checkForUpdates() override { checker_.checkForUpdates(); }
     bool automaticChecks() const override { return checker_.automaticChecks(); }
     void setAutomaticChecks(bool on) override

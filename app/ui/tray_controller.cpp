@@ -117,7 +117,7 @@ void TrayController::updateTitle(const QString& symbol, const std::optional<QStr
     icon_->setToolTip(statusItemToolTip(L10n::string(QStringLiteral("app.name")), value));
 }
 
-QWidget* TrayController::buildPopover()
+QWidget* TrayController::buildPopover(int maxHeight)
 {
     auto* popup = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
     popup->setObjectName(QStringLiteral("menuBarPopover"));
@@ -128,11 +128,28 @@ QWidget* TrayController::buildPopover()
     if (panelInputs_) {
         auto* panel = new MenuBarPanelView(*panelInputs_, selectedTab_, popup);
         connect(panel, &MenuBarPanelView::selectedTabChanged, this, [this](MonitorTab tab) { selectedTab_ = tab; });
-        connect(panel, &MenuBarPanelView::sizeChanged, popup, [popup] { popup->adjustSize(); });
+        connect(panel, &MenuBarPanelView::sizeChanged, popup, [popup] {
+            popup->adjustSize();
+            keepOnScreen(popup);
+        });
+        connect(panel, &MenuBarPanelView::leftForTheWindow, popup, &QWidget::close);
+        panel->setMaximumPanelHeight(maxHeight);
         layout->addWidget(panel);
     }
     popup->adjustSize();
     return popup;
+}
+
+void TrayController::keepOnScreen(QWidget* popup, QScreen* screen)
+{
+    if (!screen) screen = QApplication::screenAt(popup->geometry().center());
+    if (!screen) screen = popup->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    QPoint at = popup->pos();
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - popup->width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - popup->height())));
+    if (at != popup->pos()) popup->move(at);
 }
 
 void TrayController::togglePopover()
@@ -142,15 +159,14 @@ void TrayController::togglePopover()
         popover_->close();
         return;
     }
-    popover_ = buildPopover();
     const QRect anchor = icon_->geometry();
     QPoint at = anchor.isValid() && !anchor.isEmpty() ? anchor.bottomLeft() : QCursor::pos();
-    if (QScreen* screen = QApplication::screenAt(at)) {
-        const QRect area = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - popover_->width())));
-        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - popover_->height())));
-    }
+    QScreen* screen = QApplication::screenAt(at);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    // The panel is never higher than the screen it opens on: its rows scroll, its tab bar stays in sight.
+    popover_ = buildPopover(screen ? screen->availableGeometry().height() : 0);
     popover_->move(at);
+    keepOnScreen(popover_, screen);
     popover_->show();
     popover_->activateWindow();
 }

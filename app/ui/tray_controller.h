@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class QScreen;
 class QSystemTrayIcon;
 class QWidget;
 
@@ -57,7 +58,10 @@ public:
     void updateFromFeed();
 
 private:
-    QWidget* buildPopover();
+    // The popover with the panel, at most `maxHeight` high (0: no limit).
+    QWidget* buildPopover(int maxHeight);
+    // Moves the popover inside `screen` (none: the screen it stands on), e.g. after its height changed.
+    static void keepOnScreen(QWidget* popup, QScreen* screen = nullptr);
 
     AppModeManager& appMode_;
     NavigationCoordinator& navigation_;

@@ -52,6 +52,11 @@ void WindowHost::activateApplication()
 bool WindowHost::raiseMainWindow()
 {
     if (!window_) return false;
+    // A minimized window stays minimized through show() and raise(), and the window manager ignores an
+    // activation of a window it holds iconified: the window leaves that state first (a hidden window, in tray
+    // mode, may have been minimized before it was hidden).
+    const Qt::WindowStates state = window_->windowState();
+    if (state & Qt::WindowMinimized) window_->setWindowState((state & ~Qt::WindowMinimized) | Qt::WindowActive);
     window_->show();
     window_->raise();
     window_->activateWindow();
@@ -64,7 +69,5 @@ void WindowHost::hideMainWindows()
 }
 
 void WindowHost::installStatusItem() { tray_->install(); }
-
-void WindowHost::removeStatusItem() { tray_->remove(); }
 
 }  // namespace tc

@@ -24,8 +24,8 @@ public:
 
     // Builds and shows a new main window (closing one deletes it).
     MainWindow* openMainWindow();
-    // What a second start of the application asks for: in window mode the main window comes forward (a new one
-    // when it was closed), in menu-bar mode the tray's panel opens.
+    // What a second start of the application asks for: in window mode the main window comes forward,
+    // un-minimized and focused (a new one when it was closed), in menu-bar mode the tray's panel opens.
     void bringForward();
     MainWindow* mainWindow() const { return window_; }
     TrayController* tray() const { return tray_; }
@@ -34,7 +34,6 @@ public:
     bool raiseMainWindow() override;
     void hideMainWindows() override;
     void installStatusItem() override;
-    void removeStatusItem() override;
 
 private:
     ShellContext context_;

@@ -5,6 +5,7 @@
 #include "cleanup/engine/folder_measure.h"
 #include "cleanup/engine/quick_win_tables.h"
 #include "cleanup/model/saturating.h"
+#include "platform/error_text.h"
 #include "platform/path_safety.h"
 #include "platform/path_text.h"
 #include "platform/paths.h"
@@ -227,9 +228,10 @@ struct ActionOutcome {
     bool movedToTrash = false;  // at least one item went to the Trash
 };
 
-ReceiptItem receiptItem(QString name, std::optional<QString> path, std::optional<qint64> size, ReceiptItemStatus st)
+ReceiptItem receiptItem(QString name, std::optional<QString> path, std::optional<qint64> size, ReceiptItemStatus st,
+                        std::optional<QString> failureReason = std::nullopt)
 {
-    return ReceiptItem{QUuid::createUuid(), std::move(name), std::move(path), size, st, std::nullopt};
+    return ReceiptItem{QUuid::createUuid(), std::move(name), std::move(path), size, st, std::move(failureReason)};
 }
 
 // One handled item without a path or size: processed on success, failed otherwise.

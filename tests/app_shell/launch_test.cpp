@@ -14,7 +14,6 @@
 #include "tests/support/isolated_process.h"
 #include "tests/support/test_support.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -329,8 +328,14 @@ TEST(SingleInstanceProcessTest, ASecondWindowedStartBringsTheFirstForwardAndEnds
     EXPECT_EQ(claim.get(), SingleInstance::Claim::forwarded);
     EXPECT_EQ(first.state(), QProcess::Running);
 
+    // A stop from outside (SIGTERM) takes the quit steps: the run ends by itself with status 0, its objects are
+    // destroyed (the socket goes; so does the private temporary folder, with the last Paths), where the signal
+    // used to kill it and leave both behind.
     first.terminate();
     ASSERT_TRUE(first.waitForFinished(60000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << "ended by the signal, without its quit steps";
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFile::exists(folder + "/instance.socket"));
 }
 
 }  // namespace

@@ -26,7 +26,6 @@ public:
     }
     void hideMainWindows() override { calls.push_back("hide"); }
     void installStatusItem() override { calls.push_back("install"); }
-    void removeStatusItem() override { calls.push_back("remove"); }
     bool hasWindow = true;
     std::vector<std::string> calls;
     int count(const std::string& name) const { return int(std::count(calls.begin(), calls.end(), name)); }
@@ -74,7 +73,7 @@ TEST_F(ModeFixture, MenuBarThenBackQuicklyKeepsTheWindow)
 
     manager.setMode(AppMode::window);
     EXPECT_TRUE(manager.isSwitchingToWindow());
-    EXPECT_EQ(host.count("remove"), 1);
+    EXPECT_EQ(host.count("raise"), 1);
     clock.advance(700ms);  // the hides at 0.4 and 0.8 s find window mode
     EXPECT_EQ(host.count("hide"), 2);
     EXPECT_EQ(manager.activationPolicy(), ActivationPolicy::regular);
@@ -98,6 +97,32 @@ TEST_F(ModeFixture, WindowModeReopensWhenNoWindowIsLeft)
     manager.setReopenMainWindow([&] { ++reopened; });
     manager.setMode(AppMode::window);
     EXPECT_EQ(reopened, 1);
+}
+
+// The tray panel's "open window" always brings the window forward: also in window mode (a minimized window),
+// and a window closed meanwhile is opened again. The mode and the stored choice stay as they are.
+TEST_F(ModeFixture, OpenWindowBringsTheWindowForwardInEitherMode)
+{
+    AppModeManager manager(defaults, clock, true);
+    manager.setHost(&host);
+    int reopened = 0;
+    manager.setReopenMainWindow([&] { ++reopened; });
+    manager.openWindow();
+    EXPECT_EQ(host.count("activate"), 1);
+    EXPECT_EQ(host.count("raise"), 1);
+    EXPECT_EQ(reopened, 0);
+    EXPECT_FALSE(defaults.contains(QStringLiteral("appMode")));
+    host.hasWindow = false;
+    manager.openWindow();
+    EXPECT_EQ(reopened, 1);
+
+    host.hasWindow = true;
+    ASSERT_TRUE(manager.setMode(AppMode::menuBar));
+    host.calls.clear();
+    manager.openWindow();
+    EXPECT_EQ(manager.mode(), AppMode::window);
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("appMode")), QStringLiteral("window"));
+    EXPECT_EQ(host.count("raise"), 1);
 }
 
 TEST_F(ModeFixture, MenuBarWithoutTrayIsRefused)

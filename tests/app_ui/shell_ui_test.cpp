@@ -10,6 +10,7 @@
 #include "app/ui/shell_palette.h"
 #include "app/ui/sidebar.h"
 #include "app/ui/tray_controller.h"
+#include "app/ui/window_host.h"
 
 #include "core/language_manager.h"
 #include "diagnosis/profiles/profile_manager.h"
@@ -30,6 +31,7 @@
 
 #include <QComboBox>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -375,8 +377,8 @@ TEST_F(ShellFixture, SettingsAppearanceChoiceAssignsTheMode)
     EXPECT_EQ(defaults.stringValue("appearanceMode"), "dark");
 }
 
-// The keyboard: Escape leaves the settings (also from inside a field), Ctrl+W closes the window, and the
-// menus show the shortcuts with Ctrl for the Command key.
+// The keyboard: Escape leaves the settings (also from inside a field), Ctrl+, opens them, Ctrl+W closes the
+// window, and the menus show the shortcuts with Ctrl for the Command key.
 TEST_F(ShellFixture, EscapeLeavesSettingsCtrlWClosesAndMenusShowTheShortcuts)
 {
     defaults.setBool(kHasCompletedOnboardingKey, true);
@@ -401,12 +403,56 @@ TEST_F(ShellFixture, EscapeLeavesSettingsCtrlWClosesAndMenusShowTheShortcuts)
     EXPECT_EQ(shortcutOf("quitAction"), QKeySequence(QStringLiteral("Ctrl+Q")));
     EXPECT_EQ(shortcutOf("closeWindowAction"), QKeySequence(QStringLiteral("Ctrl+W")));
     EXPECT_EQ(shortcutOf("minimizeAction"), QKeySequence(QStringLiteral("Ctrl+M")));
+    EXPECT_EQ(shortcutOf("settingsAction"), QKeySequence(QStringLiteral("Ctrl+,")));
     for (QAction* menu : window.menuBar()->actions())
         for (QAction* item : menu->menu()->actions())
             EXPECT_FALSE(item->shortcut().toString().contains(QStringLiteral("Meta"))) << item->text().toStdString();
 
+    // Ctrl+, opens the settings from wherever the focus is; Escape leads back.
+    window.sidebar()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.sidebar(), Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(navigation.selection(), SidebarItem::settings);
+    ASSERT_TRUE(test::pumpUntil([&] { return window.settings() != nullptr; }));
+    QTest::keyClick(window.settings(), Qt::Key_Escape);
+    EXPECT_EQ(navigation.selection(), SidebarItem::network);
+    ASSERT_TRUE(test::pumpUntil([&] { return window.sidebar() != nullptr; }));
+
     QTest::keyClick(window.sidebar(), Qt::Key_W, Qt::ControlModifier);
     EXPECT_FALSE(window.isVisible());
+}
+
+// The window is never lost: a second start brings a minimized window back (not only raised while iconified);
+// in tray mode a window minimized before it was hidden comes back whole from the panel's "open window", and the
+// tray icon stays; in window mode the same button brings a minimized window back.
+TEST_F(ShellFixture, SecondStartAndOpenWindowBringAMinimizedWindowBack)
+{
+    defaults.setBool(kHasCompletedOnboardingKey, true);
+    WindowHost host(context(), {});
+    appMode.setHost(&host);
+    const auto detach = qScopeGuard([&] { appMode.setHost(nullptr); });
+    MainWindow* window = host.openMainWindow();
+    const auto minimized = [&] { return bool(window->windowState() & Qt::WindowMinimized); };
+    window->showMinimized();
+    ASSERT_TRUE(minimized());
+    host.bringForward();
+    EXPECT_FALSE(minimized());
+    EXPECT_TRUE(window->isVisible());
+
+    ASSERT_TRUE(appMode.setMode(AppMode::menuBar));
+    window->showMinimized();
+    clock.advance(std::chrono::seconds(1));  // the hides
+    ASSERT_FALSE(window->isVisible());
+    ASSERT_TRUE(host.tray()->isInstalled());
+    appMode.openWindow();
+    EXPECT_EQ(appMode.mode(), AppMode::window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(minimized());
+    EXPECT_TRUE(host.tray()->isInstalled()) << "the tray icon went with the switch to the window";
+
+    window->showMinimized();
+    appMode.openWindow();
+    EXPECT_FALSE(minimized());
+    EXPECT_TRUE(host.tray()->isInstalled());
 }
 
 // Menus, the menu bar and tooltips take the palette of the scheme in force, not the one they first met.

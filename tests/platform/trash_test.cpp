@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <fcntl.h>
@@ -160,6 +161,8 @@ TEST_F(TrashFixture, TheMoveWithoutRenameFlagsNeverReplacesWhatIsThere)
     ::close(destFd);
 }
 
+// A move that did not happen says why, so that the user can be told: a path refused, an item gone, a folder that
+// cannot be opened, and the errno of a move that failed.
 TEST(TrashTarget, APathIsJudgedOnItsBytesNotCleaned)
 {
     const struct {

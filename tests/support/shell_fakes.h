@@ -74,6 +74,7 @@ private:
 class FakeUpdateControl final : public UpdateControl {
 public:
     bool canCheckForUpdates() const override { return canCheck; }
+    bool hasFeed() const override { return feed; }
     void checkForUpdates() override { ++checks; }
     bool automaticChecks() const override { return automatic_; }
     void setAutomaticChecks(bool on) override
@@ -83,6 +84,7 @@ public:
     }
 
     bool canCheck = true;
+    bool feed = true;
     int checks = 0;
 
 private:

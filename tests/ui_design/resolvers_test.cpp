@@ -27,11 +27,15 @@ TEST(BadgeStyleTest, VariantTable)
         EXPECT_EQ(light(v).fill.alpha(), 255);
     }
     EXPECT_EQ(light(DSBadgeVariant::outline).border->name(), QStringLiteral("#d4dbdd"));
-    for (auto s : {ColorScheme::light, ColorScheme::dark}) {
+    for (auto s : {ColorScheme::light, ColorScheme::dark})
         EXPECT_EQ(badgeStyle(DSBadgeVariant::warning, s).text, QColor(Qt::black));
-        EXPECT_EQ(badgeStyle(DSBadgeVariant::success, s).text, QColor(Qt::white));
-        EXPECT_EQ(badgeStyle(DSBadgeVariant::destructive, s).text, QColor(Qt::white));
-    }
+    // White where it reads (the deep red of the light appearance), dark on the light fills (white on the dark
+    // appearance's green and red, or on the light secondary grey, did not read).
+    EXPECT_EQ(light(DSBadgeVariant::destructive).text, QColor(Qt::white));
+    EXPECT_EQ(light(DSBadgeVariant::success).text.name(), QStringLiteral("#121212"));
+    EXPECT_EQ(light(DSBadgeVariant::secondary).text.name(), QStringLiteral("#121212"));
+    EXPECT_EQ(dark(DSBadgeVariant::success).text.name(), QStringLiteral("#121212"));
+    EXPECT_EQ(dark(DSBadgeVariant::destructive).text.name(), QStringLiteral("#121212"));
 }
 
 TEST(ButtonStyleTest, MetricsBySize)
@@ -91,7 +95,15 @@ TEST(ButtonStyleTest, StatesAndHover)
     EXPECT_EQ(s(DSButtonVariant::primary, false, false, false, ColorScheme::dark).text.name(),
               QStringLiteral("#0d47a1"));
     EXPECT_EQ(s(DSButtonVariant::link, false).text, kLight.primary());
-    EXPECT_EQ(s(DSButtonVariant::destructive, false, false, false, ColorScheme::dark).text, QColor(Qt::white));
+    EXPECT_EQ(s(DSButtonVariant::destructive, false, false, false).text, QColor(Qt::white));
+    // Dark text where white did not read: the dark appearance's light red, and the accent fill of a hovered
+    // outline or ghost button (whose resting text is the primary text colour).
+    EXPECT_EQ(s(DSButtonVariant::destructive, false, false, false, ColorScheme::dark).text.name(),
+              QStringLiteral("#121212"));
+    EXPECT_EQ(s(DSButtonVariant::ghost, false).text, kLight.textPrimary());
+    for (ColorScheme sc : {ColorScheme::light, ColorScheme::dark})
+        for (auto v : {DSButtonVariant::ghost, DSButtonVariant::outline})
+            EXPECT_EQ(s(v, true, false, false, sc).text.name(), QStringLiteral("#121212"));
 }
 
 TEST(BannerStyleTest, LevelsAndRedStyling)

@@ -13,6 +13,8 @@
 #include "ui/design/switch_control.h"
 
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVariantAnimation>
 #include <QSlider>
 
@@ -129,11 +131,49 @@ TEST_F(MonitoringScreensTest, PanelFollowsTheConfigurationAndKeepsTheChosenTab)
     EXPECT_NE(panel.rows().widget(MetricKind::diskUsed), nullptr);
     Q_UNUSED(diskUsedRow);
 
+    // Going on to the window (its settings, or the window itself) tells the popover to close.
+    int left = 0;
+    QObject::connect(&panel, &MenuBarPanelView::leftForTheWindow, [&left] { ++left; });
     child<ScreenBox>(&panel, QStringLiteral("panelConfigure"))->click();
+    EXPECT_EQ(left, 1);
     child<ScreenBox>(&panel, QStringLiteral("panelOpenWindow"))->click();
+    EXPECT_EQ(left, 2);
     child<ScreenBox>(&panel, QStringLiteral("panelQuit"))->click();
     EXPECT_EQ(actions,
               (std::vector<QString>{QStringLiteral("configure"), QStringLiteral("open"), QStringLiteral("quit")}));
+}
+
+// A tab with more rows than the screen is high: the panel keeps to the height it is given, the rows scroll and
+// the tab bar stays whole inside the panel; with room enough it is back to its natural height.
+TEST_F(MonitoringScreensTest, PanelKeepsToTheScreenAndItsRowsScroll)
+{
+    for (MetricKind kind : allMetricKinds()) {
+        MonitorItemConfig i = item(kind);
+        i.enabled = true;
+        i.tabs = {MonitorTab::performance};
+        setItem(i);
+    }
+    MenuBarPanelView panel(inputs(), MonitorTab::performance);
+    panel.show();
+    ASSERT_EQ(panel.displayedTab(), MonitorTab::performance);
+    const int natural = panel.height();
+    ASSERT_GT(natural, 600);
+    panel.setMaximumPanelHeight(600);
+    test::pumpFor(20);
+    EXPECT_LE(panel.height(), 600);
+    const QRect bar(panel.tabBar()->mapTo(&panel, QPoint(0, 0)), panel.tabBar()->size());
+    EXPECT_TRUE(panel.rect().contains(bar)) << "the tab bar runs off the panel";
+    EXPECT_GT(bar.height(), 20);
+    QScrollBar* scroll = panel.rowsScroll()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    scroll->setValue(scroll->maximum());
+    MetricRowView* last = panel.rows().widget(panel.model().items.back().kind);
+    ASSERT_TRUE(last);
+    const QRect lastRow(last->mapTo(panel.rowsScroll()->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(panel.rowsScroll()->viewport()->rect().contains(lastRow)) << "the last row is out of reach";
+
+    panel.setMaximumPanelHeight(2000);
+    EXPECT_EQ(panel.height(), natural);
 }
 
 TEST_F(MonitoringScreensTest, PanelTabSwitchDuringTheFadeEndsOnTheLastClick)

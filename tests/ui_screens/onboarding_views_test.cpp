@@ -3,6 +3,7 @@
 #include "ui/screens/onboarding/how_it_works_view.h"
 #include "ui/screens/onboarding/onboarding_cards.h"
 #include "ui/screens/onboarding/onboarding_view.h"
+#include "ui/design/style/contrast.h"
 
 #include "ui/design/primitives.h"
 #include "ui/design/security_section.h"
@@ -80,6 +81,22 @@ TEST_F(OnboardingFixture, SnapshotArrivesOffTheUiThreadAndTheTimetableRevealsSte
     view->continueButton()->finishAnimations();
     EXPECT_DOUBLE_EQ(view->continueButton()->currentScale(), 1.0);
     EXPECT_FALSE(view->state().ctaBreathing);
+}
+
+// The cards' white title and subtitle read (4.5:1) on every colour of their gradients, over either appearance's
+// background.
+TEST(OnboardingCardsTest, WhiteTextReadsOnEveryCard)
+{
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const QColor page = DSColors(scheme).background();
+        for (const onboarding::GuideCard& c : onboarding::guideCards()) {
+            const onboarding::GradientCardMetrics& m =
+                c.hero ? onboarding::heroCardMetrics() : onboarding::secondaryCardMetrics();
+            const onboarding::GradientCardContent content{{}, {}, {}, c.gradientStart, c.gradientEnd};
+            EXPECT_GE(onboarding::worstTextContrast(content, m, page), kTextContrast)
+                << c.objectName << (scheme == ColorScheme::dark ? " dark" : " light");
+        }
+    }
 }
 
 // The guide left open draws the eye for a few seconds, then comes to rest: no animation of it runs forever (the

@@ -4,6 +4,9 @@
 #include "core/l10n.h"
 #include "diagnosis/policy/optimization_policy.h"
 #include "diagnosis/profiles/user_profile.h"
+#include "platform/error_text.h"
+#include "platform/trash.h"
+#include "ui/screens/common/ds_inputs.h"
 #include "tests/support/test_support.h"
 #include "ui/design/style/symbols.h"
 
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -372,6 +376,21 @@ TEST(StorageModelTest, ReceiptsCountMovesAndOfferUndoOnlyWhenSomethingMoved)
                       k.attempts[i].moved ? ReceiptItemStatus::processed : ReceiptItemStatus::failed);
         }
     }
+    // A failed move keeps the reason it gave, and the toast names the item with it.
+    TrashAttempt denied{a, false};
+    denied.error = EACCES;
+    const ActionReceipt why = trashReceipt(QStringLiteral("T"), {denied, {b, true}, {c, false}}, now);
+    EXPECT_EQ(why.itemsAffected[0].reason, errnoDescription(EACCES));
+    EXPECT_FALSE(why.itemsAffected[1].reason);
+    EXPECT_FALSE(why.itemsAffected[2].reason) << "no reason is made up";
+    const QString shown = toDSReceipt(why).failureText;
+    EXPECT_TRUE(shown.contains(QStringLiteral("a")) && shown.contains(errnoDescription(EACCES))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("1 other"))) << shown.toStdString();
+    EXPECT_TRUE(toDSReceipt(trashReceipt(QStringLiteral("T"), {{b, true}}, now)).failureText.isEmpty());
+    TrashMove gone;
+    gone.error = ENOENT;
+    EXPECT_EQ(trashAttempt(a, gone).error, ENOENT);
+
     const ActionReceipt failedItem = itemReceipt(a, false, now);
     EXPECT_EQ(failedItem.actionTitle, QStringLiteral("Removed a"));
     EXPECT_EQ(failedItem.status, ActionReceiptStatus::failed);

@@ -1,6 +1,7 @@
 #include "ui/screens/storage/storage_view.h"
 
 #include "core/l10n.h"
+#include "platform/error_text.h"
 #include "ui/design/button.h"
 #include "ui/design/receipt_toast.h"
 
@@ -112,6 +113,11 @@ TEST_F(StorageViewTest, ACleanThatFailedEndsItsJobFailed)
     ASSERT_TRUE(job.error);
     EXPECT_TRUE(job.error->startsWith(QStringLiteral("Nothing done: all 2 items failed"))) << job.error->toStdString();
     EXPECT_TRUE(job.error->contains(caches.items[0].name));
+    // The toast names what was not done and why.
+    ASSERT_TRUE(test::pumpUntil([&] { return view->toast() && view->toast()->failureLabel(); }));
+    const QString failure = view->toast()->failureLabel()->text();
+    EXPECT_TRUE(failure.contains(caches.items.front().name)) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(QStringLiteral("no longer there"))) << failure.toStdString();
     // Nothing moved: the list keeps what it has.
     EXPECT_TRUE(view->groupRow(CleanableCategory::caches));
 }
@@ -387,11 +393,14 @@ TEST_F(StorageViewTest, CommandRowsRunCopyAndConfirm)
     test::pumpFor(20);
     EXPECT_TRUE(world.commandsRun.empty());
     prune->runButton()->click();
+    const int scansBefore = world.scan.scansStarted;
     buttonWithRole(prune->confirmation(), QMessageBox::DestructiveRole)->click();
     ASSERT_TRUE(test::pumpUntil([&] { return prune->state() == CommandRowState::finished; }));
     ASSERT_EQ(world.commandsRun.size(), 1u);
     EXPECT_EQ(world.commandsRun.front().id, QStringLiteral("docker-system-prune"));
     EXPECT_EQ(builder->state(), CommandRowState::idle);
+    // What the command freed shows in the rows: the workflows are measured again.
+    EXPECT_EQ(world.scan.scansStarted, scansBefore + 1);
 }
 
 TEST_F(StorageViewTest, DerivedDataAsksWithTheExactFolderAndDeletesOnlyAfterConfirming)
@@ -407,11 +416,13 @@ TEST_F(StorageViewTest, DerivedDataAsksWithTheExactFolderAndDeletesOnlyAfterConf
     test::pumpFor(20);
     EXPECT_TRUE(world.deletedDirectories.empty());
     xcode->derivedDataButton()->click();
+    const int scansBefore = world.scan.scansStarted;
     buttonWithRole(view->derivedDataAlert(), QMessageBox::DestructiveRole)->click();
     ASSERT_TRUE(test::pumpUntil([&] { return view->derivedDataAlert() != nullptr; }));
     ASSERT_EQ(world.deletedDirectories.size(), 1u);
     EXPECT_EQ(world.deletedDirectories.front(), world.home + QStringLiteral("/Library/Developer/Xcode/DerivedData"));
     EXPECT_EQ(view->derivedDataAlert()->objectName(), QStringLiteral("derivedDataResult"));
+    EXPECT_EQ(world.scan.scansStarted, scansBefore + 1) << "the freed space shows after a new measure";
     view->derivedDataAlert()->reject();
 }
 

@@ -273,10 +273,30 @@ TEST_F(SettingsViewTest, AppearanceAndAutomaticUpdates)
     emit world.shell.updates.changed();
     EXPECT_TRUE(updates->checkButton()->isDisabledState());
     EXPECT_FALSE(updates->checkButton()->toolTip().isEmpty());
+    EXPECT_FALSE(updates->noFeedNote()->isVisibleTo(updates));
     updates->automaticSwitch()->toggle();
     EXPECT_FALSE(world.shell.updates.automaticChecks());
     world.writer.flush();
     EXPECT_EQ(world.defaults->boolValue("updates.automaticDownloads"), false);
+}
+
+// A build without an update feed says so, and the switch shows that nothing is checked (it cannot be turned on)
+// while the stored choice is kept.
+TEST_F(SettingsViewTest, UpdatesPaneSaysWhenNoFeedIsDefined)
+{
+    world.shell.updates.feed = false;
+    world.shell.updates.canCheck = false;
+    auto v = view();
+    v->select(SettingsCategory::updates);
+    auto* updates = pane<UpdatesPane>(*v);
+    ASSERT_NE(updates, nullptr);
+    EXPECT_TRUE(updates->noFeedNote()->isVisibleTo(updates));
+    EXPECT_FALSE(updates->noFeedNote()->text().isEmpty());
+    EXPECT_FALSE(updates->automaticSwitch()->isOn());
+    EXPECT_FALSE(updates->automaticSwitch()->isEnabled());
+    updates->automaticSwitch()->toggle();
+    EXPECT_TRUE(world.shell.updates.automaticChecks()) << "the stored choice is kept";
+    EXPECT_TRUE(updates->checkButton()->isDisabledState());
 }
 
 }  // namespace

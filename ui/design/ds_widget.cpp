@@ -1,5 +1,7 @@
 #include "ui/design/ds_widget.h"
 
+#include "ui/design/style/contrast.h"
+
 #include "ui/design/painting.h"
 
 #include <QEasingCurve>
@@ -84,6 +86,26 @@ std::optional<FrameSpec> DSWidget::currentFrame() const
     const auto hot = frameFor(true);
     if (!hot) return rest;
     return mixFrames(*rest, *hot, t);
+}
+
+std::vector<QColor> backdropsBehind(const QWidget* widget)
+{
+    std::vector<QColor> layers;  // nearest first
+    for (const QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        const auto* ds = qobject_cast<const DSWidget*>(w);
+        const std::optional<FrameSpec> frame = ds ? ds->currentFrame() : std::nullopt;
+        if (!frame || frame->fill.alpha() == 0) continue;
+        layers.push_back(frame->fill);
+        if (frame->fill.alpha() == 255) break;
+    }
+    const auto over = [&layers](QColor base) {
+        for (auto it = layers.rbegin(); it != layers.rend(); ++it) base = composite(*it, base);
+        return base;
+    };
+    if (!layers.empty() && layers.back().alpha() == 255) return {over(layers.back())};
+    std::vector<QColor> out;
+    for (const QColor& page : pageBackdrops(DSAppearance::shared().colors())) out.push_back(over(page));
+    return out;
 }
 
 double DSWidget::focusRingRadius() const

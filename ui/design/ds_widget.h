@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QVariantAnimation;
 
@@ -130,6 +131,11 @@ private:
     bool acceptsClicks_ = true;
     bool pressed_ = false;
 };
+
+// What a child of `widget` is drawn on: the fills of the frames of `widget` and its ancestors, the nearest first,
+// laid over one another down to the first opaque one; when none is opaque, laid over each of the page backdrops
+// (pageBackdrops(), ui/design/style/contrast.h) in turn.
+std::vector<QColor> backdropsBehind(const QWidget* widget);
 
 // Mix of two frames (colours, widths, shadows) by t.
 FrameSpec mixFrames(const FrameSpec& a, const FrameSpec& b, double t);

@@ -206,8 +206,12 @@ DSPreflightView::DSPreflightView(const DSActionPreflight& pf, std::function<void
     buttons->setSpacing(12);
     cancel_ = new PanelButton(L10n::format(QStringLiteral("actions.cancel"), {}), token(&DSColors::surface),
                               token(&DSColors::textPrimary), token(&DSColors::border), std::move(onCancel), this);
-    proceed_ = new PanelButton(L10n::format(QStringLiteral("ds.proceed"), {}), token(&DSColors::warning),
-                               fixedColor(DSColors::white()), std::nullopt, std::move(onConfirm), this);
+    // Its label in the ink that reads on the warning fill (white on yellow did not, in either appearance).
+    proceed_ = new PanelButton(
+        L10n::format(QStringLiteral("ds.proceed"), {}),
+        [](const DSColors& c) { return proceedButtonStyle(c.colorScheme()).fill; },
+        [](const DSColors& c) { return proceedButtonStyle(c.colorScheme()).ink; }, std::nullopt, std::move(onConfirm),
+        this);
     buttons->addWidget(cancel_, 1);
     buttons->addWidget(proceed_, 1);
     box->addLayout(buttons);

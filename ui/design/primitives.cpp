@@ -1,5 +1,7 @@
 #include "ui/design/primitives.h"
 
+#include "ui/design/style/contrast.h"
+
 #include "ui/design/painting.h"
 
 #include <QFontMetricsF>
@@ -157,12 +159,14 @@ int DSText::heightForWidth(int width) const
     return lines * lineHeight(font_);
 }
 
+QColor DSText::paintedColor() const { return readableInk(color(), backdropsBehind(this), textContrastBound(font_)); }
+
 void DSText::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(font_);
-    p.setPen(color());
+    p.setPen(paintedColor());
     const auto lines = layoutLines(shown_, font_, width(), maxLines_);
     const QFontMetricsF fm(font_);
     const int lh = lineHeight(font_);
@@ -226,10 +230,12 @@ QSize DSSymbol::sizeHint() const
     return QSize(frameWidth_ > 0 ? frameWidth_ : side, side);
 }
 
+QColor DSSymbol::paintedColor() const { return readableInk(color(), backdropsBehind(this), kLargeTextContrast); }
+
 void DSSymbol::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    drawSymbol(p, name_, QRectF(rect()), pointSize_, color(), rotation_);
+    drawSymbol(p, name_, QRectF(rect()), pointSize_, paintedColor(), rotation_);
 }
 
 DSSpinner::DSSpinner(int side, double scale, ColorRole color, QWidget* parent)

@@ -22,6 +22,9 @@ public:
     void setText(const QString& text);
     // The colour now in force.
     QColor color() const { return color_(colors()); }
+    // The colour the text is drawn in: color(), or the shade of it nearest to it that reads on what the text
+    // stands on (backdropsBehind()) at the ratio its size needs.
+    QColor paintedColor() const;
     void setColorRole(ColorRole color);
     const QFont& textFont() const { return font_; }
 
@@ -68,6 +71,9 @@ public:
     QString symbolName() const { return name_; }
     void setSymbolName(const QString& name);
     QColor color() const { return color_(colors()); }
+    // The colour the symbol is drawn in: color(), or the shade of it nearest to it that stands out 3:1 from what
+    // the symbol stands on.
+    QColor paintedColor() const;
     void setColorRole(ColorRole color);
     double pointSize() const { return pointSize_; }
     // A frame of a fixed width (height follows the symbol); 0 = the symbol's own square.

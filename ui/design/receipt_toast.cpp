@@ -25,8 +25,14 @@ DSReceiptToast::DSReceiptToast(const DSReceipt& receipt, std::function<void()> o
     texts->setSpacing(0);
     texts->addWidget(new DSText(receipt.actionTitle, DSFont::bodyMedium(), token(&DSColors::textPrimary), this));
     texts->addWidget(new DSText(receipt.summaryText, DSFont::small(), token(&DSColors::textSecondary), this));
-    row->addLayout(texts, 1);
     QString spoken = receipt.actionTitle + QStringLiteral(", ") + receipt.summaryText;
+    if (!receipt.failureText.isEmpty()) {
+        failure_ = new DSText(receipt.failureText, DSFont::small(), token(&DSColors::error), this);
+        failure_->setObjectName(QStringLiteral("receiptFailure"));
+        texts->addWidget(failure_);
+        spoken += QStringLiteral(", ") + receipt.failureText;
+    }
+    row->addLayout(texts, 1);
     const QDateTime current = now ? now() : QDateTime::currentDateTimeUtc();
     if (receiptCanUndo(receipt, current)) {
         undo_ =

@@ -9,8 +9,8 @@
 
 namespace tc {
 
-// The floating card that shows an action's outcome: status symbol, title, summary and, while undo is
-// possible, the undo label. The whole card is one click target calling `onTap` (nothing without it). It
+// The floating card that shows an action's outcome: status symbol, title, summary, what failed and why (when
+// something did) and, while undo is possible, the undo label. The whole card is one click target calling `onTap` (nothing without it). It
 // starts no timer: the undo label is decided when the toast is built (or refreshed by the screen).
 class DSReceiptToast : public DSClickable {
     Q_OBJECT
@@ -19,6 +19,7 @@ public:
     DSReceiptToast(const DSReceipt& receipt, std::function<void()> onTap = {}, Now now = {}, QWidget* parent = nullptr);
     DSText* undoLabel() const { return undo_; }  // nullptr when undo is not possible
     DSSymbol* statusSymbol() const { return symbol_; }
+    DSText* failureLabel() const { return failure_; }  // nullptr when nothing failed
 
 protected:
     void activate() override;
@@ -27,6 +28,7 @@ protected:
 private:
     std::function<void()> onTap_;
     DSText* undo_ = nullptr;
+    DSText* failure_ = nullptr;
     DSSymbol* symbol_;
 };
 

@@ -66,6 +66,7 @@ struct DSReceipt {
     QString actionTitle;
     DSReceiptStatus status = DSReceiptStatus::success;
     QString summaryText;  // the totals' summary line ("No changes" when nothing applied)
+    QString failureText;  // what failed, named with its reason; empty when nothing failed
     bool undoAvailable = false;
     std::optional<QDateTime> undoExpiresAt;
 };

@@ -1,5 +1,7 @@
 #include "ui/design/style/appearance.h"
 
+#include "ui/design/style/contrast.h"
+
 namespace tc {
 
 DSAppearance& DSAppearance::shared()
@@ -25,7 +27,8 @@ QPalette dsPalette(ColorScheme scheme)
     p.setColor(QPalette::Base, c.surface());
     p.setColor(QPalette::AlternateBase, c.surfaceSecondary());
     p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::PlaceholderText, c.textTertiary());
+    // The tertiary tone as text draws it: deep enough to read on the fields.
+    p.setColor(QPalette::PlaceholderText, readableInk(c.textTertiary(), {c.surface()}, kTextContrast));
     p.setColor(QPalette::Button, c.surface());
     p.setColor(QPalette::ButtonText, text);
     p.setColor(QPalette::Highlight, c.primary());

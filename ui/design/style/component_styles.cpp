@@ -1,11 +1,25 @@
 #include "ui/design/style/component_styles.h"
 
+#include "ui/design/style/contrast.h"
+
 namespace tc {
 
 ShadowSpec cardShadow(ColorScheme scheme)
 {
     const double opacity = scheme == ColorScheme::dark ? 0.2 : 0.04;
     return ShadowSpec{withOpacity(DSColors::black(), opacity), 3, 0, 1};
+}
+
+FillStyle selectedRowStyle(ColorScheme scheme)
+{
+    const DSColors c(scheme);
+    return {inkOn(c.primary()), c.primary()};
+}
+
+FillStyle proceedButtonStyle(ColorScheme scheme)
+{
+    const DSColors c(scheme);
+    return {inkOn(c.warning()), c.warning()};
 }
 
 BadgeStyle badgeStyle(DSBadgeVariant variant, ColorScheme scheme)
@@ -15,10 +29,11 @@ BadgeStyle badgeStyle(DSBadgeVariant variant, ColorScheme scheme)
     switch (variant) {
     case DSBadgeVariant::defaultVariant:
         return {dark ? DSColors::lightTextPrimary() : DSColors::white(), c.primary(), std::nullopt};
-    case DSBadgeVariant::secondary: return {c.onSecondary(), c.textTertiary(), std::nullopt};
+    // White or dark text, whichever reads on the fill (white on the light green of the dark appearance did not).
+    case DSBadgeVariant::secondary: return {inkOn(c.textTertiary(), c.onSecondary()), c.textTertiary(), std::nullopt};
     case DSBadgeVariant::outline: return {c.textPrimary(), QColor(Qt::transparent), c.border()};
-    case DSBadgeVariant::destructive: return {DSColors::white(), c.error(), std::nullopt};
-    case DSBadgeVariant::success: return {DSColors::white(), c.success(), std::nullopt};
+    case DSBadgeVariant::destructive: return {inkOn(c.error(), DSColors::white()), c.error(), std::nullopt};
+    case DSBadgeVariant::success: return {inkOn(c.success(), DSColors::white()), c.success(), std::nullopt};
     case DSBadgeVariant::warning: return {DSColors::black(), c.warning(), std::nullopt};
     }
     return {c.textPrimary(), c.surface(), std::nullopt};
@@ -49,20 +64,30 @@ ButtonStyle buttonStyle(DSButtonVariant variant, ColorScheme scheme, ButtonState
         s.fill = h ? withOpacity(c.primary(), 0.9) : c.primary();
         break;
     case DSButtonVariant::secondary:
-        s.text = c.onSecondary();
+        s.text = inkOn(c.textTertiary(), c.onSecondary());
         s.fill = h ? withOpacity(c.textTertiary(), 0.8) : c.textTertiary();
         break;
+    // Hovered, the accent fill takes the ink that reads on it.
     case DSButtonVariant::outline:
         s.fill = h ? c.accent() : clear;
+        if (h) s.text = inkOn(c.accent());
         s.border = c.outlineBorder();
         break;
-    case DSButtonVariant::ghost: s.fill = h ? c.accent() : clear; break;
+    case DSButtonVariant::ghost:
+        s.fill = h ? c.accent() : clear;
+        if (h) s.text = inkOn(c.accent());
+        break;
     case DSButtonVariant::destructive:
-        s.text = DSColors::white();
+        s.text = inkOn(c.error(), DSColors::white());
         s.fill = h ? withOpacity(c.error(), 0.9) : c.error();
         break;
     case DSButtonVariant::link: s.text = c.primary(); break;
     }
+    // A filled button's label reads on its fill as it stands on the page or a card, hovered (a lighter, partly
+    // transparent fill) too.
+    if (s.fill.alpha() > 0)
+        s.text =
+            readableInk(s.text, {composite(s.fill, c.surface()), composite(s.fill, c.background())}, kTextContrast);
     return s;
 }
 

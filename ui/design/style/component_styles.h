@@ -25,6 +25,16 @@ struct ShadowSpec {
 // The soft card shadow of cards, tables and statistic cards: black at 0.04 (light) / 0.2 (dark), radius 3, y 1.
 ShadowSpec cardShadow(ColorScheme scheme);
 
+// An ink on a fill (a selected row, a confirming button).
+struct FillStyle {
+    QColor ink;
+    QColor fill;
+};
+// The selected row of a list of choices (the settings categories): primary, with the ink that reads on it.
+FillStyle selectedRowStyle(ColorScheme scheme);
+// The confirming button of an action sheet: warning, with the ink that reads on it.
+FillStyle proceedButtonStyle(ColorScheme scheme);
+
 // ---- Badge ----
 enum class DSBadgeVariant { defaultVariant, secondary, outline, destructive, success, warning };
 

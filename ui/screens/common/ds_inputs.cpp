@@ -1,6 +1,7 @@
 #include "ui/screens/common/ds_inputs.h"
 
 #include "platform/path_text.h"
+#include "core/l10n.h"
 
 namespace tc {
 
@@ -78,19 +79,31 @@ DSActionPreflight toDSPreflight(const ActionPreflight& preflight)
     return ds;
 }
 
+QString failureText(const ActionReceipt& receipt)
+{
+    std::vector<const ReceiptItem*> failed;
+    // Failed items, and items left in place for a reason (something mounted below them).
+    for (const ReceiptItem& item : receipt.itemsAffected)
+        if (item.status == ReceiptItemStatus::failed ||
+            (item.status == ReceiptItemStatus::skipped && item.reason && !item.reason->isEmpty()))
+            failed.push_back(&item);
+    if (failed.empty()) return {};
+    const ReceiptItem& first = *failed.front();
+    const QString why = first.reason.value_or(L10n::string(QStringLiteral("ds.receipt.noReason")));
+    if (failed.size() == 1)
+        return L10n::format(QStringLiteral("ds.receipt.failed"), {L10n::arg(first.name), L10n::arg(why)});
+    return L10n::format(QStringLiteral("ds.receipt.failedMore"),
+                        {L10n::arg(first.name), L10n::arg(why), L10n::arg(qint64(failed.size() - 1))});
+}
+
 DSReceipt toDSReceipt(const ActionReceipt& receipt)
 {
     DSReceipt ds;
     ds.actionTitle = receipt.actionTitle;
     ds.status = toDS(receipt.status);
     ds.summaryText = receipt.totalImpact.summaryText();
-    // A failed move is shown with its reason: the first item left in place says why ("Something is mounted below
-    // the item: it stays in place with all its files").
-    for (const ReceiptItem& item : receipt.itemsAffected) {
-        if (item.status == ReceiptItemStatus::processed || !item.reason || item.reason->isEmpty()) continue;
-        ds.summaryText += QStringLiteral(". ") + shownPath(item.name) + QStringLiteral(": ") + *item.reason;
-        break;
-    }
+    // A failure names what was not done and why, not only how many.
+    ds.failureText = failureText(receipt);
     ds.undoAvailable = receipt.undoAvailable;
     ds.undoExpiresAt = receipt.undoExpiresAt;
     return ds;

@@ -81,6 +81,8 @@ class UpdateControl : public QObject {
 public:
     using QObject::QObject;
     virtual bool canCheckForUpdates() const = 0;
+    // Whether this build names an update feed; without one no check ever runs.
+    virtual bool hasFeed() const = 0;
     // A check the user started; its outcome is shown by the shell.
     virtual void checkForUpdates() = 0;
     virtual bool automaticChecks() const = 0;

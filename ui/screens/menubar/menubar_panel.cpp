@@ -12,6 +12,8 @@
 
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace tc {
@@ -125,12 +127,14 @@ MenuBarPanelView::MenuBarPanelView(MonitoringInputs inputs, MonitorTab selectedT
         QStringLiteral("gearshape"), QStringLiteral("monitor.configure"), QStringLiteral("panelConfigure"),
         [this] {
             if (in_.onConfigure) in_.onConfigure();
+            emit leftForTheWindow();
         },
         header));
     buttons->addWidget(makeIconButton(
         QStringLiteral("macwindow"), QStringLiteral("monitor.openWindow"), QStringLiteral("panelOpenWindow"),
         [this] {
             if (in_.onOpenWindow) in_.onOpenWindow();
+            emit leftForTheWindow();
         },
         header));
     buttons->addWidget(makeIconButton(
@@ -164,23 +168,33 @@ MenuBarPanelView::MenuBarPanelView(MonitoringInputs inputs, MonitorTab selectedT
     emptyColumn->addWidget(configure, 0, Qt::AlignHCenter);
     root->addWidget(empty_);
 
-    // Rows.
-    list_ = new QWidget(this);
+    // Rows, in a scroll area that is as high as they are unless the panel's height limit needs it lower.
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("panelRowsScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->setAutoFillBackground(false);
+    scroll_->viewport()->setAutoFillBackground(false);
+    list_ = new QWidget(scroll_);
+    list_->setAutoFillBackground(false);
     auto* listColumn = makeColumn(0, QMargins(0, 4, 0, 4));
     list_->setLayout(listColumn);
     rows_ = std::make_unique<KeyedRows<MetricKind, MetricRowView>>(listColumn);
-    root->addWidget(list_);
+    scroll_->setWidget(list_);
+    root->addWidget(scroll_);
     root->addWidget(makeDivider(this));
 
     // Tab bar.
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("panelTabBar"));
+    bar_ = new QWidget(this);
+    bar_->setObjectName(QStringLiteral("panelTabBar"));
     auto* barRow = makeRow(0);
-    bar->setLayout(barRow);
+    bar_->setLayout(barRow);
     tabs_ = std::make_unique<KeyedRows<QString, ScreenBox>>(barRow, 0, 1);
     tabFade_ = new SelectionFade(kSelectionFadeMs, this);
     connect(tabFade_, &SelectionFade::changed, this, [this] { paintTabs(); });
-    root->addWidget(bar);
+    root->addWidget(bar_);
 
     centerRowItems(this);
     if (in_.data) connect(in_.data, &ScreenData::changed, this, &MenuBarPanelView::requestRefresh);
@@ -260,7 +274,7 @@ void MenuBarPanelView::refresh()
     model_ = menubar::panelModel(config, selectedTab_);
 
     empty_->setVisible(model_.items.empty());
-    list_->setVisible(!model_.items.empty());
+    scroll_->setVisible(!model_.items.empty());
     rows_->sync(
         model_.items, [](const MonitorItemConfig& item) { return item.kind; },
         [this](const MonitorItemConfig&) { return new MetricRowView(list_); },
@@ -273,11 +287,34 @@ void MenuBarPanelView::refresh()
         [](ScreenBox* box, MonitorTab tab, std::size_t) { box->setProperty("tabKey", rawText(tab)); });
     tabFade_->select(rawText(model_.displayed), animateTabs_);
     paintTabs();
-    // The natural height at the fixed width (texts wrap, so ask the layout for that width).
-    layout()->activate();
-    const int height = layout()->hasHeightForWidth() ? layout()->heightForWidth(300) : layout()->sizeHint().height();
-    setFixedHeight(height);
+    fitHeight();
     if (rows_->size() != before || model_.items.empty()) emit sizeChanged();
+}
+
+void MenuBarPanelView::setMaximumPanelHeight(int height)
+{
+    maxHeight_ = std::max(0, height);
+    fitHeight();
+    emit sizeChanged();
+}
+
+void MenuBarPanelView::fitHeight()
+{
+    // The rows' natural height at the fixed width (texts wrap, so ask for that width), then the rest of the
+    // panel's; the rows give up what the limit takes.
+    list_->layout()->activate();
+    const QLayout* rowsLayout = list_->layout();
+    const int rowsHeight =
+        rowsLayout->hasHeightForWidth() ? rowsLayout->heightForWidth(300) : rowsLayout->sizeHint().height();
+    scroll_->setFixedHeight(rowsHeight);
+    layout()->activate();
+    int height = layout()->hasHeightForWidth() ? layout()->heightForWidth(300) : layout()->sizeHint().height();
+    if (maxHeight_ > 0 && height > maxHeight_ && scroll_->isVisibleTo(this)) {
+        const int rowsRoom = std::max(34, rowsHeight - (height - maxHeight_));
+        scroll_->setFixedHeight(rowsRoom);
+        height -= rowsHeight - rowsRoom;
+    }
+    setFixedHeight(height);
 }
 
 }  // namespace tc

@@ -2,7 +2,9 @@
 
 // The tray popover's content: a header with the application's name and three buttons (monitoring settings,
 // back to the window, quit), the rows of the displayed tab (or an empty state) and a bar of the tabs that
-// have rows. 300 wide, natural height; refreshes in place whenever a store it reads announces a change.
+// have rows. 300 wide, natural height up to the height it is given (the screen it opens on): beyond that the
+// rows scroll between the header and the tab bar, which stay whole. Refreshes in place whenever a store it
+// reads announces a change.
 
 #include "monitoring/config/monitor_config.h"
 #include "ui/screens/common/screen_frame.h"
@@ -11,6 +13,8 @@
 #include "ui/screens/menubar/monitoring_inputs.h"
 
 #include <QWidget>
+
+class QScrollArea;
 
 #include <memory>
 
@@ -58,17 +62,25 @@ public:
     void refreshNow();
     bool refreshPending() const { return queued_; }
 
+    // The most the panel may be high (0: no limit); the rows scroll when they need more.
+    void setMaximumPanelHeight(int height);
+    QScrollArea* rowsScroll() const { return scroll_; }
+    QWidget* tabBar() const { return bar_; }
+
 signals:
     // The user chose a tab (the host keeps it for the next panel).
     void selectedTabChanged(tc::MonitorTab tab);
     // The rows changed: the popover takes the new natural height.
     void sizeChanged();
+    // The user went on to the window (its settings or the window itself): the popover closes.
+    void leftForTheWindow();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void refresh();
+    void fitHeight();
     ScreenBox* makeTabButton(MonitorTab tab);
     void paintTabs();
 
@@ -77,6 +89,9 @@ private:
     menubar::PanelModel model_;
     QWidget* empty_;
     QWidget* list_;
+    QScrollArea* scroll_;
+    QWidget* bar_;
+    int maxHeight_ = 0;
     std::unique_ptr<KeyedRows<MetricKind, MetricRowView>> rows_;
     std::unique_ptr<KeyedRows<QString, ScreenBox>> tabs_;
     SelectionFade* tabFade_;  // the displayed tab's colour, faded over 0.15 s after a click

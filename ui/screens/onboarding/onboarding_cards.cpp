@@ -1,5 +1,7 @@
 #include "ui/screens/onboarding/onboarding_cards.h"
 
+#include "ui/design/style/contrast.h"
+
 #include "core/l10n.h"
 #include "ui/design/painting.h"
 #include "ui/design/primitives.h"
@@ -178,8 +180,46 @@ const GradientCardMetrics& heroCardMetrics()
 
 const GradientCardMetrics& secondaryCardMetrics()
 {
-    static const GradientCardMetrics m{10, 24, 4, 14, 11, 0.75, 110, 24, 18, 12, 0.12, 0.03, 0.20, 12, 4, 1.025, 10, 2};
+    // The subtitle at 0.9: at 0.75 its 11 px did not read on any colour of the cards.
+    static const GradientCardMetrics m{10, 24, 4, 14, 11, 0.9, 110, 24, 18, 12, 0.12, 0.03, 0.20, 12, 4, 1.025, 10, 2};
     return m;
+}
+
+const std::vector<GuideCard>& guideCards()
+{
+    const auto hex = [](const char* h, double opacity) {
+        return withOpacity(QColor(QString::fromLatin1("#") + QLatin1String(h)), opacity);
+    };
+    // The feature cards keep their hues (slate, orange, green) in the deep shades that white text reads on; the
+    // light ends of before (90A4AE, FFB74D, 4ADE80) gave white 11 px text 2:1 to 3:1.
+    static const std::vector<GuideCard> cards = {
+        {"waveform.path.ecg", "onboarding.heroCardTitle", "onboarding.heroCardSubtitle", hex("0D47A1", 1),
+         hex("1565C0", 1), "heroCard", true},
+        {"externaldrive.fill", "onboarding.freeSpaceTitle", "onboarding.freeSpaceSubtitle", hex("37474F", 0.92),
+         hex("455A64", 0.92), "freeSpaceCard", false},
+        {"lightbulb.fill", "onboarding.smartFixesTitle", "onboarding.smartFixesSubtitle", hex("8A3000", 0.92),
+         hex("A33C00", 0.92), "smartFixesCard", false},
+        {"lock.shield.fill", "onboarding.privateTitle", "onboarding.privateSubtitle", hex("14532D", 0.92),
+         hex("166534", 0.92), "privateCard", false},
+    };
+    return cards;
+}
+
+double worstTextContrast(const GradientCardContent& content, const GradientCardMetrics& metrics, const QColor& page)
+{
+    double worst = 21;
+    for (int i = 0; i <= 10; ++i) {
+        const double t = i / 10.0;
+        const QColor& a = content.gradientStart;
+        const QColor& b = content.gradientEnd;
+        const QColor at = QColor::fromRgbF(
+            float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+            float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+        const QColor fill = composite(at, page);
+        worst = std::min({worst, contrastRatio(DSColors::white(), fill),
+                          contrastRatio(withOpacity(DSColors::white(), metrics.subtitleOpacity), fill)});
+    }
+    return worst;
 }
 
 GradientCard::GradientCard(GradientCardContent content, const GradientCardMetrics& metrics, QWidget* parent)

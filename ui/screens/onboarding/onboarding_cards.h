@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class QVariantAnimation;
 
@@ -74,6 +75,23 @@ struct GradientCardContent {
     QColor gradientStart;
     QColor gradientEnd;
 };
+
+// The guide's gradient cards in order: the hero card, then the three feature cards. The colours are deep enough
+// for the white title and subtitle to read (4.5:1) over either appearance's background.
+struct GuideCard {
+    const char* icon;
+    const char* titleKey;
+    const char* subtitleKey;
+    QColor gradientStart;  // with the card's opacity
+    QColor gradientEnd;
+    const char* objectName;
+    bool hero;
+};
+const std::vector<GuideCard>& guideCards();
+
+// The least contrast of a card's white title and subtitle (at its opacity) against its gradient laid over
+// `page`, sampled along the gradient.
+double worstTextContrast(const GradientCardContent& content, const GradientCardMetrics& metrics, const QColor& page);
 
 // A gradient card: symbol, title and subtitle in white on a diagonal gradient with a white gradient stroke,
 // a tinted shadow, a reveal (fade in, rise by P) and a hover scale. It takes its full place while hidden.

@@ -33,11 +33,6 @@ namespace {
 const QString kFullDiskAccessAddress =
     QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles");
 
-QColor hexAt(const char* hex, double opacity)
-{
-    return withOpacity(QColor(QString::fromLatin1("#") + QLatin1String(hex)), opacity);
-}
-
 int heightOf(QWidget* w, int width)
 {
     return w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
@@ -96,32 +91,12 @@ void OnboardingView::buildStep1()
     header_ = new OnboardingHeader(step1_);
     header_->setObjectName(QStringLiteral("onboardingHeader"));
 
-    auto* hero = new HeroCardLarge({QStringLiteral("waveform.path.ecg"), l10n("onboarding.heroCardTitle"),
-                                    l10n("onboarding.heroCardSubtitle"), hexAt("0D47A1", 1), hexAt("1565C0", 1)},
-                                   step1_);
-    hero->setObjectName(QStringLiteral("heroCard"));
-    cards_.push_back(hero);
-    struct Secondary {
-        const char* icon;
-        const char* title;
-        const char* subtitle;
-        const char* start;
-        const char* end;
-        const char* name;
-    };
-    const Secondary secondaries[] = {
-        {"externaldrive.fill", "onboarding.freeSpaceTitle", "onboarding.freeSpaceSubtitle", "455A64", "90A4AE",
-         "freeSpaceCard"},
-        {"lightbulb.fill", "onboarding.smartFixesTitle", "onboarding.smartFixesSubtitle", "FF6F00", "FFB74D",
-         "smartFixesCard"},
-        {"lock.shield.fill", "onboarding.privateTitle", "onboarding.privateSubtitle", "16A34A", "4ADE80",
-         "privateCard"},
-    };
-    for (const Secondary& s : secondaries) {
-        auto* card = new SecondaryCard(
-            {QString::fromLatin1(s.icon), l10n(s.title), l10n(s.subtitle), hexAt(s.start, 0.92), hexAt(s.end, 0.92)},
-            step1_);
-        card->setObjectName(QString::fromLatin1(s.name));
+    for (const GuideCard& c : guideCards()) {
+        GradientCardContent content{QString::fromLatin1(c.icon), l10n(c.titleKey), l10n(c.subtitleKey), c.gradientStart,
+                                    c.gradientEnd};
+        GradientCard* card = c.hero ? static_cast<GradientCard*>(new HeroCardLarge(std::move(content), step1_))
+                                    : new SecondaryCard(std::move(content), step1_);
+        card->setObjectName(QString::fromLatin1(c.objectName));
         cards_.push_back(card);
     }
 

@@ -68,6 +68,8 @@ public:
     explicit UpdatesPane(const ScreenEnvironment& env, QWidget* parent = nullptr);
     DSSwitch* automaticSwitch() const { return automatic_; }
     DSButton* checkButton() const { return check_; }
+    // Says that this build defines no update feed (shown only then).
+    DSText* noFeedNote() const { return noFeed_; }
 
 private:
     void fill();
@@ -76,6 +78,7 @@ private:
     ScreenEnvironment env_;
     DSSwitch* automatic_ = nullptr;
     DSButton* check_ = nullptr;
+    DSText* noFeed_ = nullptr;
 };
 
 class NotificationsPane : public QWidget {

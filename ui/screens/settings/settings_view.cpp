@@ -225,9 +225,13 @@ void SettingsView::fillRow(SettingsCategory category)
     const bool selected = category == selected_;
     rows_[category]->setFrame([selected](const DSColors& c, bool) -> std::optional<FrameSpec> {
         if (!selected) return std::nullopt;
-        return frame(c.primary(), std::nullopt, 6);
+        return frame(selectedRowStyle(c.colorScheme()).fill, std::nullopt, 6);
     });
-    const ColorRole color = selected ? fixedColor(Qt::white) : token(&DSColors::primary);
+    // The selected row's ink reads on its fill in both appearances (white on the dark appearance's light blue
+    // did not).
+    const ColorRole color = selected
+                                ? ColorRole([](const DSColors& c) { return selectedRowStyle(c.colorScheme()).ink; })
+                                : token(&DSColors::primary);
     rowParts_[category].first->setColorRole(color);
     rowParts_[category].second->setColorRole(color);
 }

@@ -4,6 +4,7 @@
 #include "ui/design/controls.h"
 #include "ui/screens/settings/settings_general_panes.h"
 #include "ui/screens/settings/settings_section.h"
+#include "ui/screens/common/screen_frame.h"
 
 #include <QHBoxLayout>
 
@@ -50,6 +51,13 @@ UpdatesPane::UpdatesPane(const ScreenEnvironment& env, QWidget* parent) : QWidge
         connect(updates, &UpdateControl::changed, this, &UpdatesPane::fill);
     }
     section->content()->addLayout(checkRow);
+    // A build without an update feed never checks: said in so many words, instead of a switch that reads "on"
+    // and a greyed button.
+    noFeed_ = makeText(L10n::string(QStringLiteral("settings.updates.noFeed")), DSFont::small(),
+                       token(&DSColors::textSecondary), this);
+    noFeed_->setObjectName(QStringLiteral("updatesNoFeed"));
+    column->addSpacing(12);
+    column->addWidget(noFeed_);
     if (env_.defaults)
         connect(env_.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
             if (key == QLatin1String(kAutomaticChecksKey)) fill();
@@ -64,7 +72,12 @@ void UpdatesPane::fill()
         automatic = updates->automaticChecks();
     else if (env_.defaults)
         automatic = env_.defaults->boolValue(QString::fromLatin1(kAutomaticChecksKey)).value_or(true);
-    automatic_->setOn(automatic);
+    // Without a feed the switch shows what happens (nothing is checked) and cannot be turned; the stored choice
+    // is kept for a build that has one.
+    const bool feed = !env_.shell.updates || env_.shell.updates->hasFeed();
+    automatic_->setOn(automatic && feed);
+    automatic_->setEnabled(feed);
+    noFeed_->setVisible(!feed);
     if (check_) {
         const bool can = env_.shell.updates->canCheckForUpdates();
         check_->setDisabledState(!can);

@@ -98,6 +98,8 @@ public:
 
     // Asks to delete the Derived Data folder (confirmation first, then the result alert).
     void confirmDerivedDataCleanup(const QString& path);
+    // Starts a workflow scan, so that the rows show the sizes after a command or a removal that freed space.
+    void measureWorkflowsAgain();
 
 signals:
     // A derivation of the quick wins and groups arrived and was drawn.

@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <mutex>
+#include <cerrno>
 
 namespace tc {
 
@@ -45,7 +46,14 @@ namespace {
 // from the home folder without following a link, and must still be the folder the scan measured.
 TrashMove moveListed(TrashMover* trash, const CleanableItem& item, const QString& home, TrashOptions options = {})
 {
-    if (!trash || !trashTargetAllowed(item.path, home)) return {};
+    if (!trash) return {};
+    errno = 0;
+    if (!trashTargetAllowed(item.path, home)) {
+        TrashMove refused;  // gone, or a folder that is never moved
+        refused.error = errno != 0 ? errno : EPERM;
+        refused.refusal = refused.error == ENOENT ? TrashRefusal::missing : TrashRefusal::refusedPath;
+        return refused;
+    }
     options.expected = item.identity;
     const QByteArray bytes = pathBytes(item.path);
     return trash->moveItemToTrash({bytes, trashStartFor(bytes, pathBytes(home))}, options);
@@ -443,6 +451,12 @@ void StorageView::revealPath(const QString& path)
     dispatchGlobal(QoS::userInitiated, [revealer, path] { revealer->reveal(path); });
 }
 
+void StorageView::measureWorkflowsAgain()
+{
+    // What a command or a removal freed shows in the rows once the workflows are measured again.
+    if (services_.scan) services_.scan->startWorkflowScan(true);
+}
+
 void StorageView::confirmDerivedDataCleanup(const QString& path)
 {
     if (derivedAlert_) return;
@@ -460,6 +474,7 @@ void StorageView::confirmDerivedDataCleanup(const QString& path)
         if (!isConfirmed(box) || !services_.deleteDirectory) return;
         spawn(deleteDirectoryTask(services_.deleteDirectory, path, [guard](CommandResult result) {
             if (!guard) return;
+            if (result.success) guard->measureWorkflowsAgain();
             auto* done = new QMessageBox(guard->window());
             done->setObjectName(QStringLiteral("derivedDataResult"));
             done->setAttribute(Qt::WA_DeleteOnClose);

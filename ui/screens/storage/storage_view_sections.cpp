@@ -589,9 +589,15 @@ void StorageView::drawWorkflows()
                     MainExecutor::post([done, list = std::move(list)]() mutable { done(std::move(list)); });
                 });
             };
-            rs.runCommand = [run = services_.runCommand](const ApprovedCommand& command,
-                                                         std::function<void(CommandResult)> done) {
-                if (run) spawn(runCommandTask(run, command, std::move(done)));
+            rs.runCommand = [this](const ApprovedCommand& command, std::function<void(CommandResult)> done) {
+                if (!services_.runCommand) return;
+                QPointer<StorageView> guard(this);
+                spawn(runCommandTask(services_.runCommand, command,
+                                     [guard, done = std::move(done)](CommandResult result) {
+                                         const bool ran = result.success;
+                                         done(std::move(result));
+                                         if (guard && ran) guard->measureWorkflowsAgain();
+                                     }));
             };
             rs.cleanDerivedData = [this](const QString& path) { confirmDerivedDataCleanup(path); };
             return new DetectedWorkflowRowView(std::move(rs), workflowTable_);

@@ -1,0 +1,79 @@
+#include "tests/support/contrast_audit.h"
+
+#include "ui/design/primitives.h"
+#include "ui/design/style/contrast.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPixmap>
+
+#include <type_traits>
+
+namespace tc::test {
+
+namespace {
+
+// The colour most pixels of `rect` in `image` have.
+QColor dominantColor(const QImage& image, const QRect& rect)
+{
+    QHash<QRgb, int> counts;
+    const QRect r = rect.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) ++counts[image.pixel(x, y) | 0xff000000u];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    }
+    return QColor::fromRgb(best);
+}
+
+template <class W>
+void audit(QWidget* root, const QImage& image, double scale, std::vector<QString>& out, double (*boundOf)(const W*))
+{
+    for (W* w : root->findChildren<W*>()) {
+        if (!w->isVisibleTo(root) || w->width() <= 0 || w->height() <= 0) continue;
+        const QRegion shown = w->visibleRegion();
+        if (shown.isEmpty()) continue;
+        const QRect inRoot(w->mapTo(root, shown.boundingRect().topLeft()), shown.boundingRect().size());
+        const QRect inImage(QPoint(int(inRoot.left() * scale), int(inRoot.top() * scale)),
+                            QSize(int(inRoot.width() * scale), int(inRoot.height() * scale)));
+        if (inImage.isEmpty()) continue;
+        const QColor backdrop = dominantColor(image, inImage);
+        const QColor ink = w->paintedColor();
+        if (ink.alpha() == 0) continue;
+        const double ratio = contrastRatio(ink, backdrop);
+        const double bound = boundOf(w);
+        if (ratio + 0.05 < bound) {
+            QString name = w->objectName();
+            if constexpr (std::is_same_v<W, DSText>)
+                name += QStringLiteral(" \"") + w->text().left(40) + QLatin1Char('"');
+            if constexpr (std::is_same_v<W, DSSymbol>) name += QStringLiteral(" symbol ") + w->symbolName();
+            out.push_back(QStringLiteral("%1: %2 on %3 is %4:1 (needs %5)")
+                              .arg(name, ink.name(QColor::HexArgb), backdrop.name())
+                              .arg(ratio, 0, 'f', 2)
+                              .arg(bound));
+        }
+    }
+}
+
+double textBound(const DSText* t) { return t->text().trimmed().isEmpty() ? 0 : textContrastBound(t->textFont()); }
+double symbolBound(const DSSymbol* s) { return s->symbolName().isEmpty() ? 0 : kLargeTextContrast; }
+
+}  // namespace
+
+std::vector<QString> unreadableTexts(QWidget* root)
+{
+    const QPixmap shot = root->grab();
+    const QImage image = shot.toImage();
+    const double scale = root->width() > 0 ? double(image.width()) / root->width() : 1.0;
+    std::vector<QString> out;
+    audit<DSText>(root, image, scale, out, &textBound);
+    audit<DSSymbol>(root, image, scale, out, &symbolBound);
+    return out;
+}
+
+}  // namespace tc::test

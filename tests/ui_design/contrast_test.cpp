@@ -1,0 +1,162 @@
+// Contrast of the design system: the ratios of every token pair its components use, in both appearances, and
+// the inks texts and symbols are drawn in.
+
+#include "ui/design/ds_widget.h"
+#include "ui/design/preflight_view.h"
+#include "ui/design/primitives.h"
+#include "ui/design/style/component_styles.h"
+#include "ui/design/style/contrast.h"
+#include "tests/support/contrast_audit.h"
+
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace tc {
+namespace {
+
+const char* nameOf(ColorScheme scheme) { return scheme == ColorScheme::dark ? "dark" : "light"; }
+
+TEST(ContrastTest, RatiosAsTheReadabilityRulesMeasureThem)
+{
+    EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 0.01);
+    EXPECT_NEAR(contrastRatio(Qt::white, Qt::white), 1.0, 0.001);
+    // The pairs that did not read: white on the dark appearance's primary, white on the warning yellow.
+    EXPECT_NEAR(contrastRatio(Qt::white, QColor(0x90, 0xCA, 0xF9)), 1.75, 0.01);
+    EXPECT_NEAR(contrastRatio(Qt::white, QColor(0xFF, 0xD5, 0x4F)), 1.41, 0.01);
+    // A half-transparent ink counts as laid over its backdrop.
+    EXPECT_NEAR(contrastRatio(QColor(0, 0, 0, 128), Qt::white), contrastRatio(QColor(127, 127, 127), Qt::white), 0.05);
+
+    QFont f;
+    const struct {
+        int px;
+        QFont::Weight weight;
+        bool large;
+    } sizes[] = {{24, QFont::Normal, true},
+                 {23, QFont::Normal, false},
+                 {19, QFont::DemiBold, true},
+                 {18, QFont::Bold, false},
+                 {14, QFont::Bold, false}};
+    for (const auto& s : sizes) {
+        f.setPixelSize(s.px);
+        f.setWeight(s.weight);
+        EXPECT_EQ(isLargeText(f), s.large) << s.px;
+        EXPECT_EQ(textContrastBound(f), s.large ? kLargeTextContrast : kTextContrast) << s.px;
+    }
+}
+
+// An ink that reads stays as it is; one that does not becomes the nearest shade of its hue that does, on its own
+// side of the backdrop, or the other side when its own cannot reach the ratio.
+TEST(ContrastTest, ReadableInkKeepsTheHueAndMovesOnlyAsFarAsNeeded)
+{
+    const std::vector<QColor> light = pageBackdrops(DSColors(ColorScheme::light));
+    const QColor primary = DSColors(ColorScheme::light).textPrimary();
+    EXPECT_EQ(readableInk(primary, light, kTextContrast), primary);
+    const QColor warning = DSColors(ColorScheme::light).warning();
+    const QColor deeper = readableInk(warning, light, kTextContrast);
+    for (const QColor& b : light) EXPECT_GE(contrastRatio(deeper, b), kTextContrast);
+    EXPECT_LT(contrastRatio(deeper, light[2]), kTextContrast + 0.1) << "no darker than it needs to be";
+    EXPECT_LT(deeper.lightnessF(), warning.lightnessF());
+    EXPECT_NEAR(deeper.hslHueF(), warning.hslHueF(), 0.02);
+
+    const std::vector<QColor> dark = pageBackdrops(DSColors(ColorScheme::dark));
+    const QColor error = DSColors(ColorScheme::dark).error();
+    const QColor lighter = readableInk(error, dark, kTextContrast);
+    EXPECT_GT(lighter.lightnessF(), error.lightnessF());
+    for (const QColor& b : dark) EXPECT_GE(contrastRatio(lighter, b), kTextContrast);
+
+    // White on a light fill cannot get lighter: it goes dark.
+    const QColor onLight = readableInk(Qt::white, {QColor(0x90, 0xCA, 0xF9)}, kTextContrast);
+    EXPECT_GE(contrastRatio(onLight, QColor(0x90, 0xCA, 0xF9)), kTextContrast);
+    EXPECT_TRUE(readableInk(Qt::white, {}, kTextContrast) == QColor(Qt::white));
+
+    EXPECT_EQ(inkOn(QColor(0x15, 0x65, 0xC0)), QColor(Qt::white));
+    EXPECT_EQ(inkOn(QColor(0x90, 0xCA, 0xF9)).name(), QStringLiteral("#121212"));
+}
+
+// Every foreground the components use on every background they use it on reaches its bound in both appearances:
+// the text tokens as text draws them, the platform widgets' palette, badges, buttons at rest and hovered, the
+// selected settings row and the action sheet's confirming button.
+TEST(ContrastTest, EveryPairTheDesignSystemUsesReadsInBothAppearances)
+{
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const std::vector<ContrastPair> pairs = designContrastPairs(scheme);
+        EXPECT_GT(pairs.size(), 40u);
+        for (const ContrastPair& p : pairs) {
+            EXPECT_GE(contrastRatio(p.ink, p.backdrop), p.bound)
+                << nameOf(scheme) << ": " << p.name.toStdString() << " " << p.ink.name(QColor::HexArgb).toStdString()
+                << " on " << p.backdrop.name().toStdString();
+        }
+    }
+}
+
+// A text in a colour that does not read on its backdrop is drawn in a shade that does: on the page, and on a
+// coloured fill of a box it stands in (white on the dark appearance's light blue).
+TEST(ContrastTest, TextAndSymbolsDrawAReadableShadeOnWhatTheyStandOn)
+{
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        DSAppearance::shared().setScheme(scheme);
+        const DSColors c(scheme);
+        QWidget page;  // a plain widget: its texts are judged against every backdrop of the page
+        QPalette palette = page.palette();
+        palette.setColor(QPalette::Window, c.background());
+        page.setPalette(palette);
+        page.setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(&page);
+        auto* plain = new DSText(QStringLiteral("Collecting a baseline"), DSFont::small(), token(&DSColors::warning));
+        auto* tertiary =
+            new DSText(QStringLiteral("Updated 2 min ago"), DSFont::small(), token(&DSColors::textTertiary));
+        auto* box = new DSBox(token(&DSColors::primary), std::nullopt, 6, &page);
+        auto* boxColumn = new QVBoxLayout(box);
+        auto* onFill = new DSText(QStringLiteral("General"), DSFont::bodyMedium(), fixedColor(Qt::white), box);
+        auto* symbol = new DSSymbol(QStringLiteral("gearshape"), 13, fixedColor(Qt::white), box);
+        boxColumn->addWidget(onFill);
+        boxColumn->addWidget(symbol);
+        column->addWidget(plain);
+        column->addWidget(tertiary);
+        column->addWidget(box);
+        for (const QColor& b : pageBackdrops(c)) {
+            EXPECT_GE(contrastRatio(plain->paintedColor(), b), kTextContrast) << nameOf(scheme);
+            EXPECT_GE(contrastRatio(tertiary->paintedColor(), b), kTextContrast) << nameOf(scheme);
+        }
+        EXPECT_EQ(plain->color(), c.warning()) << "the role's colour is still what was asked";
+        EXPECT_GE(contrastRatio(onFill->paintedColor(), c.primary()), kTextContrast) << nameOf(scheme);
+        EXPECT_GE(contrastRatio(symbol->paintedColor(), c.primary()), kLargeTextContrast) << nameOf(scheme);
+        if (scheme == ColorScheme::light) {
+            EXPECT_EQ(onFill->paintedColor(), QColor(Qt::white)) << "it read already";
+        }
+        page.resize(300, 200);
+        page.show();
+        for (const QString& line : test::unreadableTexts(&page))
+            ADD_FAILURE() << nameOf(scheme) << ": " << line.toStdString();
+    }
+    DSAppearance::shared().setScheme(ColorScheme::light);
+}
+
+// The action sheet (the quit sheet is one): its confirming button's label reads on its warning fill.
+TEST(ContrastTest, TheActionSheetReadsInBothAppearances)
+{
+    DSActionPreflight pf;
+    pf.actionTitle = QStringLiteral("Quit Browser");
+    pf.description = QStringLiteral("Frees memory now.");
+    pf.warnings = {QStringLiteral("Unsaved work in Browser may be lost")};
+    DSAffectedItem item;
+    item.name = QStringLiteral("Browser");
+    pf.itemsToProcess.push_back(item);
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        DSAppearance::shared().setScheme(scheme);
+        DSPreflightView view(
+            pf, [] {}, [] {});
+        view.resize(420, 420);
+        view.show();
+        const auto* label = view.proceedButton()->findChild<DSText*>();
+        ASSERT_TRUE(label);
+        EXPECT_GE(contrastRatio(label->paintedColor(), DSColors(scheme).warning()), kTextContrast) << nameOf(scheme);
+        for (const QString& line : test::unreadableTexts(&view))
+            ADD_FAILURE() << nameOf(scheme) << ": " << line.toStdString();
+    }
+    DSAppearance::shared().setScheme(ColorScheme::light);
+}
+
+}  // namespace
+}  // namespace tc
