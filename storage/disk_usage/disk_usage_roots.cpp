@@ -4,12 +4,16 @@
 
 namespace tc {
 
-QStringList diskUsageScanRoots(const QString& home, bool includeSystemFolders)
+QStringList diskUsageSystemFolders()
+{
+    return {QStringLiteral("/usr"), QStringLiteral("/opt"), QStringLiteral("/var/lib/flatpak"),
+            QStringLiteral("/var/lib/snapd/snaps")};
+}
+
+QStringList diskUsageScanRoots(const QString& home, bool includeSystemFolders, const QStringList& systemFolders)
 {
     QStringList roots{home};
-    if (includeSystemFolders)
-        roots << QStringLiteral("/usr") << QStringLiteral("/opt") << QStringLiteral("/var/lib/flatpak")
-              << QStringLiteral("/var/lib/snapd/snaps");
+    if (includeSystemFolders) roots << systemFolders;
     return roots;
 }
 

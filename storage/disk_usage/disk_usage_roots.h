@@ -15,7 +15,10 @@ namespace tc {
 // distribution's packages and /usr/local), /opt, the system's Flatpak installation (/var/lib/flatpak) and the
 // stored Snap packages (/var/lib/snapd/snaps: what they take on disk, where /snap holds their mounted contents).
 // The user's own Flatpak installation is below the home folder. A missing one adds nothing.
-QStringList diskUsageScanRoots(const QString& home, bool includeSystemFolders);
+QStringList diskUsageSystemFolders();
+// The home, followed by `systemFolders` when includeSystemFolders.
+QStringList diskUsageScanRoots(const QString& home, bool includeSystemFolders,
+                               const QStringList& systemFolders = diskUsageSystemFolders());
 
 // The figures of the file system holding `home` as df gives them (platform/volume_space.h); all 0 when they cannot
 // be read. Blocks briefly: call it off the main thread.

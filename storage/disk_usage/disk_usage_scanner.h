@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/disk_usage/disk_usage_roots.h"
+
 // The disk-usage scanner: walks root folders depth-first (never following a symbolic link, crossing mount points),
 // adds up the allocated size (st_blocks x 512) of every file and package (a file with several hard links once),
 // sorts the bytes into the disk categories and collects the folders, packages and files that pass a size threshold.
@@ -34,6 +36,8 @@ struct DiskScanOptions {
     QString home;                                          // the user's home; empty: the process's home folder
     std::function<bool(std::string_view name)> isPackage;  // empty: isPackageName
     int threads = 0;                                       // threads reading folders; 0: defaultWalkThreads()
+    // The places of installed applications and the system measured besides the home with Full Disk Access.
+    QStringList systemFolders = diskUsageSystemFolders();
 };
 
 // Walks the roots in order and returns the report: the given totalBytes, freeBytes and hadFullDiskAccess, the

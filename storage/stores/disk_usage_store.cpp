@@ -89,7 +89,7 @@ Task<void> DiskUsageStore::runScan(QPointer<DiskUsageStore> self, quint64 genera
     if (!self || self->generation_ != generation) co_return;  // cancelled before the job was registered
     self->setHadFullDiskAccess(granted);
 
-    const QStringList roots = diskUsageScanRoots(self->deps_.home, granted);
+    const QStringList roots = diskUsageScanRoots(self->deps_.home, granted, self->deps_.scanOptions.systemFolders);
     const QString home = self->deps_.home;
     const auto capacityOf = self->deps_.capacity;
     const DiskScanOptions options = self->deps_.scanOptions;

@@ -73,7 +73,8 @@ Task<void> StorageGrowthViewModel::categoryScanTask(QPointer<StorageGrowthViewMo
     auto check = checkFullDiskAccess(env->access, env->lookup(QStringLiteral("permissions.fda.reason.storageSizes")));
     const bool granted = co_await check;
     if (!self) co_return;
-    JobBody<StorageGrowthScanResult> body = scanOperation(*env, diskUsageScanRoots(env->home, granted), granted, true);
+    JobBody<StorageGrowthScanResult> body =
+        scanOperation(*env, diskUsageScanRoots(env->home, granted, env->scanOptions.systemFolders), granted, true);
     auto run = env->jobs->runGrowthScanJob<StorageGrowthScanResult>(
         JobKind::storageGrowth, QString::fromLatin1(GrowthEnvironment::kScanJobTitle), std::move(body));
     std::optional<StorageGrowthScanResult> result = co_await run;
@@ -95,7 +96,8 @@ Task<void> StorageGrowthViewModel::runScheduledScan(GrowthEnvironment* env)
 {
     auto check = checkFullDiskAccess(env->access, std::nullopt);
     const bool granted = co_await check;
-    JobBody<StorageGrowthScanResult> body = scanOperation(*env, diskUsageScanRoots(env->home, granted), granted, false);
+    JobBody<StorageGrowthScanResult> body =
+        scanOperation(*env, diskUsageScanRoots(env->home, granted, env->scanOptions.systemFolders), granted, false);
     auto run = env->jobs->runGrowthScanJob<StorageGrowthScanResult>(
         JobKind::storageGrowth, QString::fromLatin1(GrowthEnvironment::kScanJobTitle), std::move(body));
     std::optional<StorageGrowthScanResult> result = co_await run;

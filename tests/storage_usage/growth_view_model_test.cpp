@@ -59,6 +59,7 @@ struct GrowthFixture : ::testing::Test {
         env.clock = &clock;
         env.reports = ReportsFolder(dir.path() + "/reports");
         env.home = home;
+        env.scanOptions.systemFolders = {};  // the home alone: nothing of this machine is measured
         env.volumeHistory = &volumeHistory;
         env.sourceHistory = &sourceHistory;
         env.fileSystem = [](const QString&) { return std::optional<FileSystemCapacity>({1000 * GiB, 400 * GiB}); };

@@ -259,6 +259,7 @@ TEST_F(BreakdownViewFixture, ANameThatIsNotTextIsTrashedByItsOwnBytesAfterAReloa
     DiskScanOptions options;
     options.home = home;
     options.fileThreshold = 32 * 1024;  // the odd file is listed, its neighbour not
+    options.systemFolders = {};         // the home alone: nothing of this machine is measured
     const auto makeScanningStore = [&] {
         DiskUsageStore::Dependencies deps{jobs.get(),
                                           &gate,
