@@ -1,5 +1,7 @@
 #include "app/shell/windowed_services.h"
 
+#include <vector>
+
 #include "app/shell/activation_recheck.h"
 #include "app/shell/alert_test.h"
 #include "app/shell/app_info.h"
@@ -50,7 +52,8 @@ WindowedServices::WindowedServices(Clock& clock, QString home, QObject* parent)
     notifier_ = std::make_shared<DeliveryRecordingNotifier>(bus);
     // Neither is ever released: the shared alert engine delivers through them until the process ends,
     // also after these services are gone.
-    new std::shared_ptr<DeliveryRecordingNotifier>(notifier_);
+    static auto* const kept = new std::vector<std::shared_ptr<DeliveryRecordingNotifier>>;
+    kept->push_back(notifier_);
     localNotifications_ = new LocalNotificationManager(*notifier_, TesmirLogger::shared());
     NetworkStore& network = NetworkStore::shared();
     network.setNotificationSenders(localNotifications_, &PellostraNotificationClient::shared());
