@@ -189,9 +189,10 @@ TEST_F(CleanupScreensTest, ManualLeftoversAreListedApartAndNotSelectedWithTheApp
     }
     const OrphanLeftover& settings = items.back();
     ASSERT_EQ(settings.locationType, LeftoverLocationType::preferences);
-    EXPECT_TRUE(row->listsApart(settings.id));
+    // The settings are the program's data, reviewed in a section of their own: never in the safe group's row.
+    EXPECT_FALSE(row->listsApart(settings.id));
     EXPECT_FALSE(row->listsApart(items[0].id));
-    EXPECT_TRUE(row->findChild<QWidget*>(QStringLiteral("leftoverManualItems"))->isVisibleTo(row));
+    EXPECT_FALSE(row->findChild<QWidget*>(QStringLiteral("leftoverManualItems"))->isVisibleTo(row));
 
     row->selectButton()->click();
     ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
@@ -207,8 +208,8 @@ TEST_F(CleanupScreensTest, LeftoverSettingsSheetEditsThroughTheStore)
     EXPECT_EQ(sheet.size(), QSize(600, 700));
     EXPECT_EQ(sheet.statusText(), QStringLiteral("Using defaults"));
     EXPECT_TRUE(sheet.resetButton()->isDisabledState());
-    EXPECT_EQ(sheet.prefixRowCount(), 8);
-    EXPECT_EQ(sheet.suffixChipCount(), 15);
+    EXPECT_EQ(sheet.prefixRowCount(), 10);
+    EXPECT_EQ(sheet.suffixChipCount(), 9);
     EXPECT_EQ(sheet.brandKeys(),
               QStringList({"com.adobe", "com.logi", "com.logitech", "com.macromedia", "com.microsoft", "com.ms"}));
 
@@ -227,11 +228,11 @@ TEST_F(CleanupScreensTest, LeftoverSettingsSheetEditsThroughTheStore)
 
     sheet.resetButton()->click();
     press(sheet.resetConfirmation(), QMessageBox::RejectRole);
-    EXPECT_EQ(cleanup.leftovers->settings().excludedPrefixes.size(), 9);
+    EXPECT_EQ(cleanup.leftovers->settings().excludedPrefixes.size(), 11);
     sheet.resetButton()->click();
     press(sheet.resetConfirmation(), QMessageBox::DestructiveRole);
     EXPECT_EQ(cleanup.leftovers->settings(), LeftoverScanSettings::defaults());
-    EXPECT_EQ(sheet.prefixRowCount(), 8);
+    EXPECT_EQ(sheet.prefixRowCount(), 10);
     EXPECT_TRUE(sheet.resetButton()->isDisabledState());
 }
 
@@ -289,10 +290,9 @@ TEST_F(DuplicateScreenTest, ScanSelectAllSafeRemoveAndRescan)
     press(view.deleteConfirmation(), QMessageBox::DestructiveRole);
     ASSERT_TRUE(test::pumpUntil([&] { return cleanup.trash.moved().size() == 1; }));
     EXPECT_EQ(cleanup.trash.moved(), QStringList({cleanup.home() + "/Downloads/report.pdf"}));
-    ASSERT_TRUE(test::pumpUntil([&] { return cleanup.jobs->jobs().size() == 2u; }));  // the rescan
-    ASSERT_TRUE(test::waitDone(cleanup.duplicates->scanTask()));
-    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
-    EXPECT_TRUE(view.sections().emptyState);
+    // The move runs as a job of its own, then the rescan finds nothing left to show.
+    ASSERT_TRUE(test::pumpUntil([&] { return cleanup.jobs->jobs().size() >= 3u; }));
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending() && view.sections().emptyState; }));
 }
 
 // Select All Safe keeps the user's own music and picture over a download and a marked copy, whatever their dates.

@@ -197,17 +197,17 @@ TEST(ProfilePickers, FolderPickerEditsTheEditorsList)
     for (const auto& [key, names] : picker->visibleRows()) shown += names.size();
     EXPECT_EQ(shown, 34);
 
-    picker->rowFor("DerivedData")->click();
-    EXPECT_EQ(editor.fields().ignoredFolders, QStringList{"DerivedData"});
-    EXPECT_FALSE(picker->rowFor("DerivedData"));
+    picker->rowFor("node_modules")->click();
+    EXPECT_EQ(editor.fields().ignoredFolders, QStringList{"node_modules"});
+    EXPECT_FALSE(picker->rowFor("node_modules"));
     EXPECT_FALSE(picker->selectedBox()->isHidden());
-    EXPECT_EQ(editor.folderChips()->items(), QStringList{"DerivedData"});
+    EXPECT_EQ(editor.folderChips()->items(), QStringList{"node_modules"});
 
-    for (const char* name : {"Safari", "Chrome", "Firefox", "Microsoft Edge", "Browser Cache"})
+    for (const char* name : {".mozilla", "chromium", "google-chrome", "microsoft-edge", "BraveSoftware"})
         picker->toggleFolder(name);
     EXPECT_FALSE(picker->visibleRows().count("profiles.catBrowsers"));
-    picker->toggleFolder("chrome");
-    EXPECT_EQ(picker->visibleRows().at("profiles.catBrowsers"), QStringList{"Chrome"});
+    picker->toggleFolder("Google-Chrome");
+    EXPECT_EQ(picker->visibleRows().at("profiles.catBrowsers"), QStringList{"google-chrome"});
 
     picker->addChosenFolders({"/x/Build", "/y/build"});
     EXPECT_EQ(editor.fields().ignoredFolders.last(), "Build");

@@ -149,9 +149,12 @@ TEST_F(StorageViewTest, AReceiptCountsALinkedFolderAsTheLinkThatMoved)
               0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     const qint64 linkBytes = qint64(st.st_blocks) * 512;
-    EXPECT_EQ(receipt->totalImpact.bytesFreed, caches.items[0].sizeBytes + linkBytes);
     ASSERT_EQ(receipt->itemsAffected.size(), 2u);
+    // Each item counts what its move measured: the plain folder its files, the link its own size.
+    ASSERT_TRUE(receipt->itemsAffected[0].sizeBytes);
+    EXPECT_LT(*receipt->itemsAffected[0].sizeBytes, caches.items[0].sizeBytes);  // not the scan's old figure
     EXPECT_EQ(receipt->itemsAffected[1].sizeBytes, std::optional<qint64>(linkBytes));
+    EXPECT_EQ(receipt->totalImpact.bytesFreed, *receipt->itemsAffected[0].sizeBytes + linkBytes);
 }
 
 TEST_F(StorageViewTest, ReviewGroupAsksFirstAndCancelMovesNothing)
@@ -224,7 +227,7 @@ TEST_F(StorageViewTest, CleanAllMovesOnlySafeGroupsIntoOneReceipt)
     EXPECT_FALSE(view->isCleaningAllSafe());
     EXPECT_EQ(receipt->actionTitle, L10n::string(QStringLiteral("storage.cleanAllSafe")));
     EXPECT_EQ(receipt->itemsAffected.size(), 2u);
-    EXPECT_TRUE(world.jobs->jobs().empty());  // no job for the clean-all run
+    EXPECT_EQ(world.jobs->jobs().size(), 1u);  // one cleanup job, with its progress and Cancel
     for (const CleanableItem& item : group(CleanableCategory::devTools).items)
         EXPECT_TRUE(QFileInfo::exists(item.path));  // review tier untouched
 }

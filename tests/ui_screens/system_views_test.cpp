@@ -207,8 +207,7 @@ TEST(SystemViewTest, HeaderAgreesWithSecurityAndAnEstimateIsMarked)
     test::ScreenWorld world;
     std::function<void(SecurityStatus)> pending;
     SystemView view(
-        world.environment(), [&](std::function<void(SecurityStatus)> done) { pending = std::move(done); },
-        ChipType::unknown);
+        world.environment(), [&](std::function<void(SecurityStatus)> done) { pending = std::move(done); }, QString());
     view.resize(900, 1600);
     world.data.setSnapshots(
         {{Domain::energy, energyFromThermal(thermalEstimate(ProcessThermalState::fair, ChipType::unknown))}});
@@ -276,7 +275,7 @@ TEST(SystemViewTest, StartupActionsOpenTheStartupItemsScreen)
 {
     test::ScreenWorld world;
     SystemView view(
-        world.environment(), [](auto) {}, ChipType::unknown);
+        world.environment(), [](auto) {}, QString());
     view.resize(900, 1600);
     view.show();
     StartupTelemetry startup;

@@ -250,11 +250,11 @@ TEST_F(SettingsViewTest, LanguageChangeOffersARestartThatOutlivesTheView)
     // The language already chosen: no change, no banner.
     emit p->languagePicker()->activated(p->languagePicker()->findData(QStringLiteral("system")));
     EXPECT_TRUE(p->restartBanner()->isHidden());
-    emit p->languagePicker()->activated(p->languagePicker()->findData(QStringLiteral("de")));
-    EXPECT_EQ(language.selectedLanguage(), "de");
+    emit p->languagePicker()->activated(p->languagePicker()->findData(QStringLiteral("en")));
+    EXPECT_EQ(language.selectedLanguage(), "en");
     // The window makes a new settings view for the new language; the banner is still offered.
     auto renewed = view();
-    EXPECT_EQ(renewed->objectName(), "settings-de");
+    EXPECT_EQ(renewed->objectName(), "settings-en");
     EXPECT_FALSE(pane<GeneralPane>(*renewed)->restartBanner()->isHidden());
     pane<GeneralPane>(*renewed)->restart();
     EXPECT_EQ(world.shell.relaunch.relaunches, 1);

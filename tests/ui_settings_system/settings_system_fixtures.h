@@ -129,6 +129,7 @@ struct SystemPaneWorld {
         d.home = dir.file(QStringLiteral("home"));
         d.cacheHome = dir.file(QStringLiteral("cache"));
         d.dataHome = dir.file(QStringLiteral("data"));
+        d.downloads = dir.file(QStringLiteral("home/Downloads"));
         d.defaults = &defaults;
         d.clock = &clock;
         d.logger = &logger;

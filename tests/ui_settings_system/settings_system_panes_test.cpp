@@ -310,7 +310,7 @@ TEST(PermissionsPaneTest, ShowsTheCardRowsAndSummaryOfTheStore)
     auto* developer = child<QWidget>(pane, "permissionRow-developer");
     developer->findChild<ScreenBox*>(QStringLiteral("selectFolder"))->click();
     ASSERT_EQ(world.picker->requests.size(), 1u);
-    EXPECT_EQ(world.picker->requests[0].startFolder, world.dir.file(QStringLiteral("home/Library/Developer")));
+    EXPECT_EQ(world.picker->requests[0].startFolder, world.dir.file(QStringLiteral("home")));
     world.picker->completion(std::nullopt);  // cancelled: nothing changes
 }
 

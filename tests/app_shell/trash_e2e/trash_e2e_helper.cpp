@@ -119,7 +119,8 @@ int main(int argc, char** argv)
     services.tools = ToolEnvironment::forHome(home);
     const CacheCleanOutcome quick = QuickWinEngine(services).cleanCacheNow(QStringLiteral("homebrew_cache"));
     say("quick.moved", QByteArray::number(quick.movedCount));
-    say("quick.skipped", QByteArray::number(quick.skippedCount));
+    say("quick.skipped",
+        QByteArray::number(quick.skippedCount + quick.keptCount));  // a mount, or a user place by identity
 
     // Leftovers.
     SystemTrash trash;
