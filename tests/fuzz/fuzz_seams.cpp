@@ -5,6 +5,7 @@
 
 #include "core/l10n.h"
 #include "core/reports.h"
+#include "storage/tool_environment.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,5 +28,7 @@ const ReportsFolder& ReportsFolder::system() { reached("ReportsFolder::system");
 QString ReportsFolder::fileURL(const QString&) const { reached("ReportsFolder::fileURL"); }
 bool ReportsFolder::write(const QString&, const QJsonValue&) const { reached("ReportsFolder::write"); }
 std::optional<QJsonDocument> ReportsFolder::read(const QString&) const { reached("ReportsFolder::read"); }
+const ToolEnvironment& ToolEnvironment::system() { reached("ToolEnvironment::system"); }
+QString ToolEnvironment::userDir(const QString&) const { reached("ToolEnvironment::userDir"); }
 
 }  // namespace tc
