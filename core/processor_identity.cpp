@@ -151,9 +151,9 @@ ProcessorIdentity readProcessorIdentity(const ProcessorSources& sources)
         readSmallRegularFile(sources.proc + QStringLiteral("/cpuinfo"), 4 * kSmallFileCap).value_or(QByteArray());
     ProcessorIdentity p = parseCpuInfo(cpuinfo);
     if (armCoreIds(cpuinfo) && !sources.lscpu.isEmpty()) {
-        ProcessSpec spec{sources.lscpu, {QStringLiteral("-J")}, QStringList{QStringLiteral("LC_ALL=C")}, {}};
-        if (!sources.lscpuSysroot.isEmpty()) spec.arguments << QStringLiteral("--sysroot") << sources.lscpuSysroot;
-        const auto result = ShellCommandRunner::runProcess(spec, 5.0);
+        ProcessSpec lscpu{sources.lscpu, {QStringLiteral("-J")}, QStringList{QStringLiteral("LC_ALL=C")}, {}};
+        if (!sources.lscpuSysroot.isEmpty()) lscpu.arguments << QStringLiteral("--sysroot") << sources.lscpuSysroot;
+        const auto result = ShellCommandRunner::runProcess(lscpu, 5.0);
         if (result && result->exitCode == 0) {
             if (auto named = parseLscpuJson(result->stdoutText.toUtf8())) {
                 if (named->maker.isEmpty()) named->maker = p.maker;

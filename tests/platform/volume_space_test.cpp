@@ -59,9 +59,10 @@ TEST(VolumeSpace, AgreesWithDf)
     ASSERT_TRUE(dir.isValid());
     const auto space = readVolumeSpace(dir.path());
     ASSERT_TRUE(space);
-    const ProcessSpec spec{df, {QStringLiteral("-B1"), QStringLiteral("--output=size,used,avail"), dir.path()}, {}, {}};
+    const ProcessSpec dfRun{
+        df, {QStringLiteral("-B1"), QStringLiteral("--output=size,used,avail"), dir.path()}, {}, {}};
     const auto result =
-        std::async(std::launch::async, [&spec] { return ShellCommandRunner::runProcess(spec, 10.0); }).get();
+        std::async(std::launch::async, [&dfRun] { return ShellCommandRunner::runProcess(dfRun, 10.0); }).get();
     ASSERT_TRUE(result);
     ASSERT_EQ(result->exitCode, 0) << result->stderrText.toStdString();
     const QStringList lines = result->stdoutText.trimmed().split(QLatin1Char('\n'));
