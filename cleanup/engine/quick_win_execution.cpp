@@ -5,7 +5,6 @@
 #include "cleanup/engine/folder_measure.h"
 #include "cleanup/engine/quick_win_tables.h"
 #include "cleanup/model/saturating.h"
-#include "platform/error_text.h"
 #include "platform/path_safety.h"
 #include "platform/path_text.h"
 #include "platform/paths.h"
@@ -229,9 +228,9 @@ struct ActionOutcome {
 };
 
 ReceiptItem receiptItem(QString name, std::optional<QString> path, std::optional<qint64> size, ReceiptItemStatus st,
-                        std::optional<QString> failureReason = std::nullopt)
+                        std::optional<QString> reason = std::nullopt)
 {
-    return ReceiptItem{QUuid::createUuid(), std::move(name), std::move(path), size, st, std::move(failureReason)};
+    return ReceiptItem{QUuid::createUuid(), std::move(name), std::move(path), size, st, std::move(reason)};
 }
 
 // One handled item without a path or size: processed on success, failed otherwise.

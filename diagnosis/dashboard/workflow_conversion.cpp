@@ -1,6 +1,5 @@
 #include "diagnosis/dashboard/workflow_conversion.h"
 
-#include "platform/path_text.h"
 #include "core/relative_date.h"
 #include "platform/volume_space.h"
 #include "storage/workflow_catalogue.h"
