@@ -145,20 +145,24 @@ QString Paths::defaultsFile() const { return below(configHome_, "TesmirControl/d
 QString Paths::systemdUserDir() const { return below(configHome_, "systemd/user"); }
 QString Paths::autostartDir() const { return below(configHome_, "autostart"); }
 
+bool makeFolderPath(const QByteArray& path, unsigned mode)
+{
+    if (!path.startsWith('/')) return false;
+    QByteArray current;
+    for (const QByteArray& part : path.split('/')) {
+        if (part.isEmpty()) continue;
+        current += '/' + part;
+        if (::mkdir(current.constData(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool Paths::ensurePrivateDir(const QString& dir)
 {
     if (!isAbsolute(dir)) return false;
     const QString clean = QDir::cleanPath(dir);
-    // Walk down from the root, making each missing folder with mode 0700.
-    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString current;
-    for (const QString& part : parts) {
-        current += QLatin1Char('/') + part;
-        const QByteArray native = pathBytes(current);
-        struct stat st {};
-        if (::stat(native.constData(), &st) == 0) continue;
-        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return false;
-    }
+    if (!makeFolderPath(pathBytes(clean), 0700)) return false;
     // The folder itself is checked and changed through a descriptor opened without following a link: a link
     // in its place is refused, so the mode of whatever it points at is never touched.
     const QByteArray native = pathBytes(clean.isEmpty() ? QStringLiteral("/") : clean);

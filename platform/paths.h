@@ -98,4 +98,9 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes);
 // Writes all of `bytes` to the open descriptor `fd`, retrying short writes and EINTR. False on any other error.
 bool writeAll(int fd, const QByteArray& bytes);
 
+// Makes the folders of an absolute byte path, like mkdir -p, each folder it makes with `mode` (umask applied).
+// True when `path` is a directory afterwards (reached through links, as mkdir -p does); false for a relative
+// path, a non-directory in the way or any failure.
+bool makeFolderPath(const QByteArray& path, unsigned mode);
+
 }  // namespace tc

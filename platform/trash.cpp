@@ -267,20 +267,6 @@ Survey lookBelow(int parentFd, const char* name, const FileIdentity& seen, const
     return s;
 }
 
-// Makes the folders of an absolute byte path, like mkdir -p (0700 for the ones made).
-bool makeFolders(const QByteArray& path)
-{
-    if (!path.startsWith('/')) return false;
-    QByteArray current;
-    for (const QByteArray& part : path.split('/')) {
-        if (part.isEmpty()) continue;
-        current += '/' + part;
-        if (::mkdir(current.constData(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st {};
-    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 enum class Placed { moved, changed, failed };
 
 // Moves the entry `name` of parentFd into the Trash folder trashFd (on the same mount) under a name of its own in
@@ -600,7 +586,7 @@ bool DesktopTrash::place(int parentFd, const QByteArray& parentPath, const QByte
     const qsizetype slash = trashPath.lastIndexOf('/');
     if (slash < 0 || slash + 1 >= trashPath.size()) return false;
     const QByteArray dataDir = slash == 0 ? QByteArray("/") : trashPath.left(slash);
-    if (!makeFolders(dataDir)) return false;
+    if (!makeFolderPath(dataDir, 0700)) return false;
     UniqueFd data(::open(dataDir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (data.get() < 0) return false;
     UniqueFd trash(openOrMakeDir(data.get(), trashPath.mid(slash + 1).constData()));

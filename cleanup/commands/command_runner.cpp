@@ -122,19 +122,6 @@ CommandResult deletionResult(bool success, QString out, QString err, double dura
     return r;
 }
 
-// mkdir -p on the path's own bytes (QDir would re-encode its text).
-bool makeFolderPath(const QByteArray& path)
-{
-    QByteArray current;
-    for (const QByteArray& part : path.split('/')) {
-        if (part.isEmpty()) continue;
-        current += '/' + part;
-        if (::mkdir(current.constData(), 0755) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st {};
-    return !current.isEmpty() && ::lstat(current.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 CommandResult deleteNow(const Config& config, const QString& path, bool recreate)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -147,7 +134,7 @@ CommandResult deleteNow(const Config& config, const QString& path, bool recreate
     const qint64 size = allocatedTreeSize(clean);
     QString error;
     if (!removeTreeNoFollow(clean, config->home, &error)) return deletionResult(false, {}, error, secondsSince(start));
-    if (recreate && !makeFolderPath(pathBytes(clean)))
+    if (recreate && !makeFolderPath(pathBytes(clean), 0755))
         return deletionResult(false, {}, QStringLiteral("Could not create %1").arg(clean), secondsSince(start));
     const QString text =
         QStringLiteral("Deleted ") + fmt::byteCount(size, fmt::ByteStyle::file, fmt::kUnitMB | fmt::kUnitGB);
