@@ -4,7 +4,6 @@
 #include "core/l10n.h"
 #include "diagnosis/policy/optimization_policy.h"
 #include "diagnosis/profiles/user_profile.h"
-#include "platform/error_text.h"
 #include "platform/trash.h"
 #include "ui/screens/common/ds_inputs.h"
 #include "tests/support/test_support.h"
@@ -17,6 +16,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tc {
@@ -377,19 +377,21 @@ TEST(StorageModelTest, ReceiptsCountMovesAndOfferUndoOnlyWhenSomethingMoved)
         }
     }
     // A failed move keeps the reason it gave, and the toast names the item with it.
-    TrashAttempt denied{a, false};
-    denied.error = EACCES;
+    TrashMove refused;
+    refused.refusal = TrashRefusal::failed;
+    refused.error = EACCES;
+    const TrashAttempt denied = trashAttempt(a, refused);
     const ActionReceipt why = trashReceipt(QStringLiteral("T"), {denied, {b, true}, {c, false}}, now);
-    EXPECT_EQ(why.itemsAffected[0].reason, errnoDescription(EACCES));
+    ASSERT_TRUE(why.itemsAffected[0].reason);
+    EXPECT_TRUE(why.itemsAffected[0].reason->contains(QString::fromLocal8Bit(std::strerror(EACCES))))
+        << why.itemsAffected[0].reason->toStdString();
     EXPECT_FALSE(why.itemsAffected[1].reason);
     EXPECT_FALSE(why.itemsAffected[2].reason) << "no reason is made up";
     const QString shown = toDSReceipt(why).failureText;
-    EXPECT_TRUE(shown.contains(QStringLiteral("a")) && shown.contains(errnoDescription(EACCES))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("a")) && shown.contains(*why.itemsAffected[0].reason))
+        << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("1 other"))) << shown.toStdString();
     EXPECT_TRUE(toDSReceipt(trashReceipt(QStringLiteral("T"), {{b, true}}, now)).failureText.isEmpty());
-    TrashMove gone;
-    gone.error = ENOENT;
-    EXPECT_EQ(trashAttempt(a, gone).error, ENOENT);
 
     const ActionReceipt failedItem = itemReceipt(a, false, now);
     EXPECT_EQ(failedItem.actionTitle, QStringLiteral("Removed a"));

@@ -4,7 +4,6 @@
 #include "core/l10n.h"
 #include "diagnosis/policy/optimization_policy.h"
 #include "diagnosis/profiles/user_profile.h"
-#include "platform/error_text.h"
 #include "platform/path_text.h"
 
 #include <QDir>
@@ -430,7 +429,6 @@ ActionReceipt trashReceipt(const QString& title, const std::vector<TrashAttempt>
         item.status = a.moved ? ReceiptItemStatus::processed
                               : (a.skipped ? ReceiptItemStatus::skipped : ReceiptItemStatus::failed);
         if (!a.moved) item.reason = a.reason;
-        if (!a.moved && !item.reason && a.error != 0) item.reason = errnoDescription(a.error);
         r.itemsAffected.push_back(item);
         if (a.moved) {
             ++moved;
@@ -470,7 +468,6 @@ TrashAttempt trashAttempt(const CleanableItem& item, const TrashMove& move)
     if (move.moved) a.freedBytes = move.movedLink ? std::optional<qint64>(move.linkBytes) : move.bytes;
     a.skipped = move.keptForMount();
     if (!move.moved) a.reason = move.reason();
-    a.error = move.moved ? 0 : move.error;
     return a;
 }
 

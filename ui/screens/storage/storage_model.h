@@ -166,7 +166,6 @@ struct TrashAttempt {
     std::optional<qint64> freedBytes = std::nullopt;
     bool skipped = false;
     std::optional<QString> reason = std::nullopt;
-    int error = 0;  // not moved: the errno the move gave (0: none)
 };
 // The attempt of a move to the Trash that did `move`.
 TrashAttempt trashAttempt(const CleanableItem& item, const TrashMove& move);
