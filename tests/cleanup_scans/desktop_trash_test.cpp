@@ -45,7 +45,7 @@ TEST(DesktopTrashRoundTrip, DuplicatesInTheQuickFolders)
     ReportsFolder reports(home + "/reports-dup");
     SystemTrash trash;
     DuplicateFinder finder(logger, trash);
-    DuplicateStoreEnvironment env{jobs.get(), &reports, &finder, &logger, &clock, {}};
+    DuplicateStoreEnvironment env{jobs.get(), &reports, &finder, &logger, &clock, {}, {}};
     DuplicateStore store(env);
     ASSERT_TRUE(pumpUntil([&] { return store.reportLoadFinished(); }));
 

@@ -360,8 +360,9 @@ TEST_F(VerdictTest, OnLinuxTheSystemRowJudgesThePublishedPlatforms)
     for (const SoftwareRequirements& r : softwareCatalog()) {
         const RunVerdict v = appVerdict(r, linux);
         for (const auto& shown : {v.possibleCause, v.expected}) {
-            if (shown)
+            if (shown) {
                 EXPECT_FALSE(macFact.match(*shown).hasMatch()) << r.name.toStdString() << ": " << shown->toStdString();
+            }
         }
     }
     // The GPU row names the graphics device and its memory, not the processor.
@@ -462,7 +463,9 @@ TEST_F(VerdictTest, GraphicsRowsFromTheProbedDevicesAndTheirMemory)
     const RunVerdict v = appVerdict(resolve, apple);
     EXPECT_EQ(v.bottleneck, RunBottleneck::gpu);
     for (const RequirementCheck& r : *v.requirements) {
-        if (r.label == l10n("compat.req.vram")) EXPECT_EQ(r.yours, l10n("compat.req.shared", {"36 GB"}));
+        if (r.label == l10n("compat.req.vram")) {
+            EXPECT_EQ(r.yours, l10n("compat.req.shared", {"36 GB"}));
+        }
     }
 }
 

@@ -83,8 +83,9 @@ TEST(ShownTexts, EnglishTablesStateNoFactOfAnotherSystem)
     }
     for (const auto& [key, text] : texts) {
         const bool allowed = allowedKeys().count(key) > 0;
-        if (!allowed)
+        if (!allowed) {
             EXPECT_FALSE(macOSFact().match(text).hasMatch()) << key.toStdString() << ": " << text.toStdString();
+        }
     }
     for (const auto& [key, reason] : allowedKeys()) {
         const auto it = texts.find(key);

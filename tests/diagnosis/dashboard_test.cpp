@@ -175,7 +175,7 @@ TEST(DashboardScanTexts, AgeAndConversion)
     const auto unmeasured =
         dashboard::homeDiskTelemetry(dashboard::readVolumeSize(QStringLiteral("/nonexistent/folder")), {});
     EXPECT_EQ(unmeasured.unavailableReason, "Home volume size unavailable.");
-    const auto measured = dashboard::homeDiskTelemetry({1000, 400}, {});
+    const auto measured = dashboard::homeDiskTelemetry({1000, 400, std::nullopt}, {});
     EXPECT_FALSE(measured.unavailableReason);
     EXPECT_EQ(measured.freeBytes, 400);
 }

@@ -62,7 +62,9 @@ struct GrowthFixture : ::testing::Test {
         env.scanOptions.systemFolders = {};  // the home alone: nothing of this machine is measured
         env.volumeHistory = &volumeHistory;
         env.sourceHistory = &sourceHistory;
-        env.fileSystem = [](const QString&) { return std::optional<FileSystemCapacity>({1000 * GiB, 400 * GiB}); };
+        env.fileSystem = [](const QString&) {
+            return std::optional<FileSystemCapacity>({1000 * GiB, 400 * GiB, std::nullopt});
+        };
         env.trash = std::make_shared<RenameTrash>(dir.path() + "/trash");
         env.text = [](const QString& k) { return k; };
         env.format = [](const QString& k, const QString& a) { return k + " " + a; };

@@ -74,7 +74,7 @@ struct VolumeControllerFixture : ::testing::Test {
     VolumeInfo volume(const QString& id, const QString& folder, qint64 total = 1000, qint64 free = 400)
     {
         QDir().mkpath(dir.path() + "/" + folder);
-        return {id, folder, dir.path() + "/" + folder, false, true, true, false, total, free};
+        return {id, folder, dir.path() + "/" + folder, false, true, true, false, total, free, std::nullopt};
     }
     int jobsOf(JobKind kind) const
     {

@@ -33,13 +33,13 @@ constexpr const char* kTable = "22 1 0:21 / /proc rw,nosuid - proc proc rw\n"
 class FakeVolumes final : public VolumeSystem {
 public:
     std::optional<QByteArray> table = QByteArray(kTable);
-    std::map<QString, FileSystemCapacity> capacities{{"/", {1000, 400}},
-                                                     {"/media/ann/My Disk", {500, 100}},
-                                                     {"/mnt/backup", {300, 300}},
-                                                     {"/mnt/empty", {0, 0}},
-                                                     {"/media/ann/alpha", {50, 5}},
-                                                     {"/mnt/share", {1, 1}},
-                                                     {"/home/ann/elsewhere", {9, 9}}};
+    std::map<QString, FileSystemCapacity> capacities{{"/", {1000, 400, std::nullopt}},
+                                                     {"/media/ann/My Disk", {500, 100, std::nullopt}},
+                                                     {"/mnt/backup", {300, 300, std::nullopt}},
+                                                     {"/mnt/empty", {0, 0, std::nullopt}},
+                                                     {"/media/ann/alpha", {50, 5, std::nullopt}},
+                                                     {"/mnt/share", {1, 1, std::nullopt}},
+                                                     {"/home/ann/elsewhere", {9, 9, std::nullopt}}};
     mutable std::mutex mutex;
     mutable QStringList statted;
 
@@ -113,8 +113,12 @@ TEST(VolumeEnumerationTest, SubvolumesAndOverlayRootsAreVolumes)
     for (const Case& c : cases) {
         FakeVolumes system;
         system.table = QByteArray(c.table);
-        system.capacities = {{"/", {1000, 400}},          {"/mnt/srv", {1000, 400}}, {"/mnt/snapshots", {1000, 400}},
-                             {"/mnt/again", {1000, 400}}, {"/mnt/ro", {10, 1}},      {"/home", {1000, 400}}};
+        system.capacities = {{"/", {1000, 400, std::nullopt}},
+                             {"/mnt/srv", {1000, 400, std::nullopt}},
+                             {"/mnt/snapshots", {1000, 400, std::nullopt}},
+                             {"/mnt/again", {1000, 400, std::nullopt}},
+                             {"/mnt/ro", {10, 1, std::nullopt}},
+                             {"/home", {1000, 400, std::nullopt}}};
         const VolumeEnumeration found = enumerateVolumes(system);
         EXPECT_TRUE(found.succeeded) << c.what;
         QStringList paths;
@@ -164,9 +168,9 @@ TEST(VolumeEnumerationTest, UnreadableVolumesAndMissingRoot)
 
 TEST(VolumeInfoTest, SortIsStableForEqualNamesAndExternalLeavesRootOut)
 {
-    std::vector<VolumeInfo> v{{"b", "disk", "/mnt/b", false, false, false, false, 1, 0},
-                              {"a", "DISK", "/mnt/a", false, false, false, false, 1, 0},
-                              {"r", "zzz", "/", false, false, false, false, 1, 0}};
+    std::vector<VolumeInfo> v{{"b", "disk", "/mnt/b", false, false, false, false, 1, 0, std::nullopt},
+                              {"a", "DISK", "/mnt/a", false, false, false, false, 1, 0, std::nullopt},
+                              {"r", "zzz", "/", false, false, false, false, 1, 0, std::nullopt}};
     sortVolumes(v);
     EXPECT_EQ(v[0].id, "r");
     EXPECT_EQ(v[1].id, "b");

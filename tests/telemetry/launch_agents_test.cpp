@@ -1,7 +1,3 @@
-// g++ 12 reports -Wmaybe-uninitialized for the engaged std::optional<QString> members of StartupItem inside
-// std::stable_sort below (a false positive of its optional analysis, GCC bug 80635); every value is set before use.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include "fixture_tree.h"
 #include "telemetry/launchagents/launch_agents.h"
 
@@ -10,6 +6,7 @@
 #include <QDirIterator>
 
 #include <algorithm>
+#include <numeric>
 
 #include <sys/stat.h>
 
@@ -31,10 +28,18 @@ void copyAgents(const test::FixtureTree& t, const QString& relative)
     }
 }
 
-std::vector<StartupItem> byName(std::vector<StartupItem> items)
+// Sorted through an order of indexes: g++ 12 reports a false -Wmaybe-uninitialized (its bug 80635) for the
+// std::optional<QString> members when StartupItem values themselves are rotated by std::stable_sort.
+std::vector<StartupItem> byName(const std::vector<StartupItem>& items)
 {
-    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    return items;
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return items[a].name < items[b].name; });
+    std::vector<StartupItem> sorted;
+    sorted.reserve(items.size());
+    for (const std::size_t i : order) sorted.push_back(items[i]);
+    return sorted;
 }
 
 }  // namespace

@@ -831,7 +831,10 @@ TEST(TelemetryLinux, StartupItems)
     EXPECT_EQ(s.items[5].path, "/bin/plain");
     EXPECT_TRUE(s.items[5].isEnabled);
 
-    const auto empty = collectStartupItems({t.path("nothing"), {}, t.path("nothing2"), {}});
+    StartupFolders nowhere;
+    nowhere.configHome = t.path("nothing");
+    nowhere.systemUnitFolder = t.path("nothing2");
+    const auto empty = collectStartupItems(nowhere);
     EXPECT_TRUE(empty.isAvailable);
     EXPECT_EQ(empty.unavailableReason, "No user-accessible startup items found");
 
@@ -840,7 +843,10 @@ TEST(TelemetryLinux, StartupItems)
     test::FixtureTree broken;
     broken.write("config/autostart", "not a folder");
     broken.write("config/systemd/user", "not a folder");
-    const auto unreadable = collectStartupItems({broken.path("config"), {}, broken.path("nothing"), {}});
+    StartupFolders notFolders;
+    notFolders.configHome = broken.path("config");
+    notFolders.systemUnitFolder = broken.path("nothing");
+    const auto unreadable = collectStartupItems(notFolders);
     EXPECT_FALSE(unreadable.isAvailable);
     EXPECT_EQ(unreadable.unavailableReason, "Startup items could not be read.");
 }

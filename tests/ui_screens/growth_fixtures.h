@@ -40,8 +40,8 @@ public:
     }
     std::optional<FileSystemCapacity> capacity(const QString& path) const override
     {
-        if (path == QLatin1String("/")) return FileSystemCapacity{500'000'000'000, 120'000'000'000};
-        return FileSystemCapacity{2'000'000'000'000, 140'000'000'000};
+        if (path == QLatin1String("/")) return FileSystemCapacity{500'000'000'000, 120'000'000'000, std::nullopt};
+        return FileSystemCapacity{2'000'000'000'000, 140'000'000'000, std::nullopt};
     }
     BlockDeviceFacts deviceFacts(unsigned major, unsigned minor) const override
     {
@@ -96,7 +96,9 @@ struct GrowthWorld : StorageWorld {
         growth.home = home;
         growth.volumeHistory = volumeHistory.get();
         growth.sourceHistory = sourceHistory.get();
-        growth.fileSystem = [](const QString&) { return std::optional<FileSystemCapacity>({500 * GiB, 120 * GiB}); };
+        growth.fileSystem = [](const QString&) {
+            return std::optional<FileSystemCapacity>({500 * GiB, 120 * GiB, std::nullopt});
+        };
         growth.trash = std::make_shared<FixtureTrash>(dir.path() + QStringLiteral("/GrowthTrash"));
     }
 

@@ -149,13 +149,13 @@ TEST(OnboardingModelTest, SnapshotArithmeticAndLine)
 
     OnboardingState s;
     EXPECT_FALSE(showsSnapshotLine(s));
-    applySnapshot(s, {3, std::nullopt});  // the free-space query failed: the count still shows, with 0
+    applySnapshot(s, {3, std::nullopt, std::nullopt});  // the free-space query failed: the count still shows, with 0
     EXPECT_TRUE(showsSnapshotLine(s));
     EXPECT_EQ(s.snapshotFreeGB, 0);
-    applySnapshot(s, {4, 250'000'000'000});
+    applySnapshot(s, {4, 250'000'000'000, std::nullopt});
     EXPECT_EQ(s.snapshotFreeGB, 250);
     EXPECT_EQ(snapshotText(s), QStringLiteral("4 apps running · 250 GB free"));
-    applySnapshot(s, {0, std::nullopt});  // a failed query keeps the figure; no app: no line
+    applySnapshot(s, {0, std::nullopt, std::nullopt});  // a failed query keeps the figure; no app: no line
     EXPECT_EQ(s.snapshotFreeGB, 250);
     EXPECT_FALSE(showsSnapshotLine(s));
 }

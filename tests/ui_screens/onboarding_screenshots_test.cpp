@@ -32,7 +32,7 @@ TEST(OnboardingScreenshotsTest, RenderGuideAndExplainer)
         {
             test::ScreenWorld world;
             OnboardingView view(world.environment(), [] {});
-            view.setSnapshotReader([] { return onboarding::MachineSnapshot{7, 183'400'000'000}; });
+            view.setSnapshotReader([] { return onboarding::MachineSnapshot{7, 183'400'000'000, std::nullopt}; });
             view.resize(1180, 820);
             view.show();
             test::pumpUntil([&] { return view.state().snapshotApps == 7; });

@@ -36,7 +36,7 @@ struct OnboardingFixture : ::testing::Test {
     CountingOpener opener;
     int finished = 0;
 
-    std::unique_ptr<OnboardingView> make(MachineSnapshot snapshot = {5, 42'500'000'000})
+    std::unique_ptr<OnboardingView> make(MachineSnapshot snapshot = {5, 42'500'000'000, std::nullopt})
     {
         ScreenEnvironment env = world.environment();
         env.urlOpener = &opener;
@@ -123,7 +123,7 @@ TEST_F(OnboardingFixture, TheGuideComesToRestAfterItsTimetable)
 
 TEST_F(OnboardingFixture, NoAppsCountedNoSnapshotLine)
 {
-    auto view = make({0, 10'000'000'000});
+    auto view = make({0, 10'000'000'000, std::nullopt});
     view->show();
     ASSERT_TRUE(test::pumpUntil([&] { return view->state().snapshotFreeGB == 10; }));
     EXPECT_FALSE(view->snapshotLine()->isVisible());
@@ -161,7 +161,7 @@ TEST_F(OnboardingFixture, AHomeThatCannotBeListedIsNotGranted)
     env.urlOpener = &opener;
     auto view = std::make_unique<OnboardingView>(env, [this] { ++finished; });
     view->setSnapshotReader([readable] {
-        MachineSnapshot snapshot{5, 42'500'000'000};
+        MachineSnapshot snapshot{5, 42'500'000'000, std::nullopt};
         snapshot.homeReadable = readable->load();
         return snapshot;
     });

@@ -8,7 +8,7 @@ namespace {
 
 VolumeInfo vol(qint64 total, qint64 free, bool removable = false, bool ejectable = false, bool readOnly = false)
 {
-    return {"id", "Disk", "/mnt/disk", false, removable, ejectable, readOnly, total, free};
+    return {"id", "Disk", "/mnt/disk", false, removable, ejectable, readOnly, total, free, std::nullopt};
 }
 
 TEST(VolumeCards, BadgesCapacityAndBar)
