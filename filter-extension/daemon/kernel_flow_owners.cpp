@@ -26,6 +26,11 @@ void KernelFlowOwnerLookup::addHolders(FlowOwners& owners, const tc_process* hol
 {
     count = std::min<std::uint32_t>(count, TC_HOLDERS);
     auto add = [&](const tc_process& p) {
+        // One read of the records per executable and flow (a flow's record and its socket's usually name the same
+        // process).
+        const std::pair<std::uint32_t, std::uint64_t> exe{p.exe_dev, p.exe_ino};
+        if (std::find(looked_.begin(), looked_.end(), exe) != looked_.end()) return;
+        looked_.push_back(exe);
         const std::optional<QString> name = records_.executableName(p.exe_dev, p.exe_ino);
         if (!name)
             owners.unknownHolder = true;
@@ -37,9 +42,9 @@ void KernelFlowOwnerLookup::addHolders(FlowOwners& owners, const tc_process* hol
         if (i != first) add(holders[i]);
 }
 
-FlowOwners KernelFlowOwnerLookup::ofSockets(const std::vector<FoundSocket>& sockets, const PacketInfo& info)
+void KernelFlowOwnerLookup::ofSockets(FlowOwners& owners, const std::vector<FoundSocket>& sockets,
+                                      const PacketInfo& info)
 {
-    FlowOwners owners;
     for (const FoundSocket& found : sockets) {
         std::optional<std::uint64_t> cookie;
         if (found.cookie != 0)
@@ -54,27 +59,31 @@ FlowOwners KernelFlowOwnerLookup::ofSockets(const std::vector<FoundSocket>& sock
             if (std::find(owners.executables.begin(), owners.executables.end(), *exe) == owners.executables.end())
                 owners.executables.push_back(*exe);
     }
-    return owners;
 }
 
 FlowOwners KernelFlowOwnerLookup::ownersOf(const FlowKey& key, const PacketInfo& info)
 {
-    const bool ports = key.protocol == IPPROTO_TCP || key.protocol == IPPROTO_UDP || key.protocol == IPPROTO_UDPLITE;
-    if (!ports) return ofSockets(fallback_.sockets().find(key, info.outInterface, info.socketUid), info);
-
-    const std::optional<tc_flow> flow = records_.flow(recordKeyOf(key));
-    if (!flow) return ofSockets(fallback_.sockets().find(key, info.outInterface, info.socketUid), info);
+    looked_.clear();
     FlowOwners owners;
+    const bool ports = key.protocol == IPPROTO_TCP || key.protocol == IPPROTO_UDP || key.protocol == IPPROTO_UDPLITE;
+    const std::optional<tc_flow> flow = ports ? records_.flow(recordKeyOf(key)) : std::nullopt;
+    if (!flow) {
+        ofSockets(owners, fallback_.sockets().find(key, info.outInterface, info.socketUid), info);
+        return owners;
+    }
     if (const std::optional<tc_socket> open = records_.socket(flow->cookie)) {
         addHolders(owners, flow->holders, flow->count, 0);
         addHolders(owners, open->holders, open->count, open->caller);
         return owners;
     }
-    // The socket that made the record is closed: it sent this packet just before closing, unless another
-    // socket sends the same flow now.
+    // The records no longer know the socket that made the record: it is closed and sent this packet just before
+    // closing, unless a socket sends the same flow now. When that is the record's own socket (its record was
+    // forgotten by a full map), the call's record still names who sent it.
     const std::vector<FoundSocket> now = fallback_.sockets().find(key, info.outInterface, info.socketUid);
-    if (!now.empty()) return ofSockets(now, info);
-    addHolders(owners, flow->holders, flow->count, 0);
+    const bool recordsSocket =
+        std::any_of(now.begin(), now.end(), [&](const FoundSocket& s) { return s.cookie == flow->cookie; });
+    if (now.empty() || recordsSocket) addHolders(owners, flow->holders, flow->count, 0);
+    ofSockets(owners, now, info);
     return owners;
 }
 

@@ -8,9 +8,10 @@
 // TCP and UDP: the flow's record (protocol, local port, remote port and address), written by the call before the
 // first packet left, names the socket and its holders at that moment; while that socket is open its holders
 // since count too. A record whose socket has closed stands for the flow unless the kernel's socket tables show
-// another socket sending it now (the record is then an older flow's). A flow without a record (a connected UDP
-// socket's first datagram: its local port is chosen after the connect hook) is looked up in the socket tables,
-// whose socket cookie leads to the socket's holders.
+// another socket sending it now (the record is then an older flow's); when they show the record's own socket, which
+// the records forgot (a full map), the record counts with what /proc tells of the socket. A flow without a record
+// (a connected UDP socket's first datagram: its local port is chosen after the connect hook) is looked up in the
+// socket tables, whose socket cookie leads to the socket's holders.
 // Ping and raw sockets: found through /proc/net/icmp and /proc/net/raw, their inode leads to their holders.
 // A socket the records do not know (made before the filter started, or forgotten by a full map) is looked up in
 // /proc as without the records (ProcFlowOwnerLookup).
@@ -49,11 +50,13 @@ public:
     FlowOwners ownersOf(const FlowKey& key, const PacketInfo& info) override;
 
 private:
-    FlowOwners ofSockets(const std::vector<FoundSocket>& sockets, const PacketInfo& info);
+    // Adds the holders of each socket: from the records, else from /proc.
+    void ofSockets(FlowOwners& owners, const std::vector<FoundSocket>& sockets, const PacketInfo& info);
     void addHolders(FlowOwners& owners, const tc_process* holders, std::uint32_t count, std::uint32_t first);
 
     OwnerRecords& records_;
     ProcFlowOwnerLookup& fallback_;
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> looked_;  // executables read for the flow at hand
 };
 
 }  // namespace tc::filter

@@ -38,6 +38,7 @@ public:
     }
     std::optional<QString> executableName(std::uint32_t dev, std::uint64_t ino) override
     {
+        ++nameReads;
         if (dev != 1) return std::nullopt;
         const auto it = names.find(ino);
         if (it == names.end()) return std::nullopt;
@@ -79,6 +80,7 @@ public:
     std::map<std::uint64_t, tc_socket> sockets;
     std::map<std::uint64_t, std::uint64_t> inodes;
     std::map<std::uint64_t, QString> names;
+    int nameReads = 0;
 };
 
 FlowKey udpFlow(const char* from, std::uint16_t sourcePort, const char* to, std::uint16_t port)
@@ -151,6 +153,9 @@ TEST_F(KernelFlowOwnersTest, TheCallsRecordNamesTheCallerThenTheSocketsOtherHold
     records.addSocket(7, {creator, caller, later}, 1);
     EXPECT_EQ(lookup.ownersOf(nobodys, {}).executables, nameList({"a", "c", "l"}));
 
+    // Each executable's name is read once, however many records name its process.
+    EXPECT_EQ(records.nameReads, 3);
+
     // A holder whose executable the records no longer name is left out.
     records.names.erase(std::uint64_t('l'));
     EXPECT_EQ(lookup.ownersOf(nobodys, {}).executables, nameList({"a", "c"}));
@@ -171,6 +176,16 @@ TEST_F(KernelFlowOwnersTest, ARecordOfAClosedSocketStandsUnlessAnotherSocketSend
     ASSERT_NE(live.cookie, 0u);
     records.addSocket(live.cookie, {records.process('c'), records.process('d')}, 1);
     EXPECT_EQ(lookup.ownersOf(live.key, {}).executables, nameList({"d", "c"}));
+}
+
+TEST_F(KernelFlowOwnersTest, ACallsRecordCountsWhileItsSocketIsOpenThoughTheSocketsRecordWasForgotten)
+{
+    // The socket's own record went (a full map forgets the oldest); the flow's record names the process that sent
+    // on it, and the socket is open: that process is judged too, with the holders /proc finds.
+    const LiveSocket live(false);
+    ASSERT_NE(live.cookie, 0u);
+    records.addFlow(live.key, live.cookie, {records.process('b')});
+    EXPECT_EQ(lookup.ownersOf(live.key, {}).executables, (std::vector<QString>{QStringLiteral("b"), thisExecutable()}));
 }
 
 TEST_F(KernelFlowOwnersTest, AFlowWithoutRecordIsFoundByItsSocketsCookie)
