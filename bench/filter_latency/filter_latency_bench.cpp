@@ -572,6 +572,38 @@ double percentile(std::vector<double> v, double p)
     return v[i];
 }
 
+// The machine's own price of a new process's first wait, which the scenario "a new process per connect" pays
+// only through the filter: there the connect waits for the verdict, while without a filter the handshake over
+// the veth pair completes within the call and the process never waits. Measured without any network: a 20 us
+// sleep timed in a process that has waited before and, alternately, in a process forked for it; p50 of each in
+// microseconds.
+std::pair<double, double> firstWaitCost(int count)
+{
+    auto sleepUs = [] {
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::microseconds(20));  // the wait being measured
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    };
+    sleepUs();
+    std::vector<double> old, fresh;
+    for (int i = 0; i < count; ++i) {
+        old.push_back(sleepUs());
+        int q[2];
+        if (pipe2(q, O_CLOEXEC) != 0) break;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const double us = sleepUs();
+            _exit(write(q[1], &us, sizeof us) == sizeof us ? 0 : 1);
+        }
+        ::close(q[1]);
+        double us = -1;
+        if (read(q[0], &us, sizeof us) == sizeof us) fresh.push_back(us);
+        ::close(q[0]);
+        waitpid(pid, nullptr, 0);
+    }
+    return {percentile(old, 0.5), percentile(fresh, 0.5)};
+}
+
 int processCount()
 {
     int n = 0;
@@ -678,6 +710,14 @@ void connectBench(benchmark::State& state, Scenario s)
         state.counters["added_p50_us"] = f50 - p50;
         state.counters["added_p99_us"] = f99 - p99;
         state.counters["load"] = loadAverage();
+        if (s.newProcessEach) {
+            const auto [old, fresh] = firstWaitCost(smoke() ? 20 : 1000);
+            state.counters["sleep_p50_us"] = old;
+            state.counters["new_process_sleep_p50_us"] = fresh;
+            std::printf("first wait of a new process (no network): a 20 us sleep takes %.1f us p50 in a process that "
+                        "waited before, %.1f us in a new one\n",
+                        old, fresh);
+        }
         std::printf(
             "%-26s %5d processes  no filter p50 %7.1f us p99 %7.1f us   filter p50 %7.1f us p99 %7.1f us   added p50 "
             "%7.1f us p99 %7.1f us   (%s, programs from %s, load %.2f)\n",
