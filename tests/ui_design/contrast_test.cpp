@@ -4,6 +4,8 @@
 #include "ui/design/ds_widget.h"
 #include "ui/design/preflight_view.h"
 #include "ui/design/primitives.h"
+#include "ui/design/quick_wins.h"
+#include "ui/design/safety.h"
 #include "ui/design/style/component_styles.h"
 #include "ui/design/style/contrast.h"
 #include "tests/support/contrast_audit.h"
@@ -127,6 +129,48 @@ TEST(ContrastTest, TextAndSymbolsDrawAReadableShadeOnWhatTheyStandOn)
         }
         page.resize(300, 200);
         page.show();
+        for (const QString& line : test::unreadableTexts(&page))
+            ADD_FAILURE() << nameOf(scheme) << ": " << line.toStdString();
+    }
+    DSAppearance::shared().setScheme(ColorScheme::light);
+}
+
+// Tinted and translucent things read on what is really drawn behind them: the safety badges' labels and symbols
+// on their tint (the review tier's yellow on pale yellow was 1.6:1), and the texts and symbols of the
+// recommended-action card, whose shadow showed through its faint tint (primary text at 4.2:1, the green impact
+// symbol at 2.6:1, the memory symbol at 2.9:1).
+TEST(ContrastTest, TintedBadgesAndTranslucentCardsReadOnWhatIsDrawnBehindThem)
+{
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        DSAppearance::shared().setScheme(scheme);
+        const DSColors c(scheme);
+        DSBox page(token(&DSColors::background), std::nullopt, 0, nullptr);
+        auto* column = new QVBoxLayout(&page);
+        column->setContentsMargins(24, 24, 24, 24);
+        std::vector<DSSafetyBadge*> badges;
+        for (DSSafetyTier tier : legendTiers()) {
+            badges.push_back(new DSSafetyBadge(tier, false, &page));
+            column->addWidget(badges.back());
+        }
+        for (DSQuickWinCategory category : {DSQuickWinCategory::storage, DSQuickWinCategory::memory}) {
+            DSQuickWin qw;
+            qw.title = QStringLiteral("Clean build output");
+            qw.description = QStringLiteral("Build artifacts generated during compilation");
+            qw.category = category;
+            qw.impactText = QStringLiteral("3.1 GB");
+            qw.actionLabel = QStringLiteral("Clean");
+            column->addWidget(new DSRecommendedAction(
+                qw, [] {}, {}, &page));
+        }
+        page.resize(640, 480);
+        page.show();
+        for (DSSafetyBadge* badge : badges) {
+            const QColor fill =
+                composite(withOpacity(badge->info().tint, badge->metrics().backgroundOpacity), c.background());
+            EXPECT_GE(contrastRatio(badge->labelInk(), fill), kTextContrast)
+                << nameOf(scheme) << " " << int(badge->tier());
+            EXPECT_GE(contrastRatio(badge->symbolInk(), fill), kLargeTextContrast) << nameOf(scheme);
+        }
         for (const QString& line : test::unreadableTexts(&page))
             ADD_FAILURE() << nameOf(scheme) << ": " << line.toStdString();
     }

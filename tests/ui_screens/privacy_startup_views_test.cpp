@@ -1,6 +1,7 @@
 // The privacy and startup screens on fixture probes; with TC_SCREENSHOT_DIR set it also writes their light and
 // dark PNGs (run offscreen, inside a fresh network namespace).
 
+#include "tests/support/contrast_audit.h"
 #include "tests/support/fixed_privacy_platform.h"
 #include "tests/support/screenshots.h"
 #include "tests/ui_screens/screen_fixtures.h"
@@ -226,6 +227,28 @@ TEST(StartupViewTest, ListsFilterAndStates)
     EXPECT_EQ(view.model()->agentFilter(), startup::AgentFilter::user);
     EXPECT_TRUE(shownIn(find<QWidget>(&view, "agentsEmpty")));
     EXPECT_EQ(find<DSText>(&view, "startupAgentCount")->text(), QStringLiteral("2"));
+}
+
+// An impact badge's tint is what its label is drawn on: the label takes a shade of the tint that reads there ("Medium"
+// was 4.2:1 on its pale yellow, "Low" 3.8:1, "High" 3.8:1 in the dark).
+TEST(StartupViewTest, ImpactBadgesReadOnTheirTint)
+{
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        DSAppearance::shared().setScheme(scheme);
+        DSBox row(token(&DSColors::surface), std::nullopt, 0, nullptr);
+        auto* line = new QHBoxLayout(&row);
+        for (auto impact : {startup::StartupImpact::low, startup::StartupImpact::medium, startup::StartupImpact::high,
+                            startup::StartupImpact::unknown}) {
+            auto* badge = new ImpactBadge(&row);
+            badge->setImpact(impact);
+            line->addWidget(badge);
+        }
+        row.resize(400, 40);
+        row.show();
+        for (const QString& unreadable : test::unreadableTexts(&row))
+            ADD_FAILURE() << (scheme == ColorScheme::dark ? "dark: " : "light: ") << unreadable.toStdString();
+    }
+    DSAppearance::shared().setScheme(ColorScheme::light);
 }
 
 TEST(PrivacyStartupScreenshots, Render)

@@ -1,5 +1,7 @@
 #include "ui/design/cards.h"
 
+#include "ui/design/style/contrast.h"
+
 #include "ui/design/painting.h"
 
 #include <QEasingCurve>
@@ -124,11 +126,14 @@ void DSSmallBadge::paintEvent(QPaintEvent*)
     QPainter p(this);
     const SmallBadgeContent c = content();
     const int side = symbolSide(10);
-    drawSymbol(p, c.symbol, QRectF(0, (height() - side) / 2.0, side, side), 10, c.color);
+    // Symbol and text in the nearest shade of the colour that reads on what the badge stands on.
+    const std::vector<QColor> under = backdropsBehind(this);
+    drawSymbol(p, c.symbol, QRectF(0, (height() - side) / 2.0, side, side), 10,
+               readableInk(c.color, under, kLargeTextContrast));
     if (c.text.isEmpty()) return;
     const QFontMetricsF fm(DSFont::small());
     p.setFont(DSFont::small());
-    p.setPen(c.color);
+    p.setPen(readableInk(c.color, under, kTextContrast));
     p.drawText(QPointF(side + c.spacing, (height() - fm.height()) / 2.0 + fm.ascent()), c.text);
 }
 

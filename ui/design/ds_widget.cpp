@@ -198,7 +198,19 @@ FrameSpec mixFrames(const FrameSpec& a, const FrameSpec& b, double t)
 void paintFrame(QPainter& p, const QRectF& rect, const FrameSpec& f)
 {
     p.setRenderHint(QPainter::Antialiasing);
-    paintShadow(p, rect, f.radius < 0 ? rect.height() / 2.0 : f.radius, f.shadow);
+    // A shadow falls outside its shape only: under a partly transparent fill it would darken what the fill's
+    // texts are drawn on.
+    if (f.fill.alpha() < 255 && f.shadow.isVisible()) {
+        const QMargins room = shadowMargins(f.shadow) + QMargins(4, 4, 4, 4);
+        QPainterPath outside;
+        outside.addRect(rect.marginsAdded(QMarginsF(room)));
+        p.save();
+        p.setClipPath(outside.subtracted(roundedRectPath(rect, f.radius)), Qt::IntersectClip);
+        paintShadow(p, rect, f.radius < 0 ? rect.height() / 2.0 : f.radius, f.shadow);
+        p.restore();
+    } else {
+        paintShadow(p, rect, f.radius < 0 ? rect.height() / 2.0 : f.radius, f.shadow);
+    }
     if (f.fill.alpha() > 0) p.fillPath(roundedRectPath(rect, f.radius), f.fill);
     // The stroke keeps inside the widget: its outline is inset by half its width.
     const double h = f.borderWidth / 2.0;

@@ -2,6 +2,7 @@
 
 #include "core/l10n.h"
 #include "ui/design/painting.h"
+#include "ui/design/style/contrast.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -34,6 +35,13 @@ QString DSSafetyBadge::label() const
     return L10n::format(safetyTierInfo(tier_, colors()).labelKey, {});
 }
 
+QColor DSSafetyBadge::labelInk() const { return safetyBadgeInk(tier_, scheme(), backdropsBehind(this), kTextContrast); }
+
+QColor DSSafetyBadge::symbolInk() const
+{
+    return safetyBadgeInk(tier_, scheme(), backdropsBehind(this), kLargeTextContrast);
+}
+
 QSize DSSafetyBadge::sizeHint() const
 {
     const SafetyBadgeMetrics m = metrics();
@@ -56,11 +64,12 @@ void DSSafetyBadge::paintEvent(QPaintEvent*)
     const SafetyTierInfo i = info();
     p.fillPath(roundedRectPath(QRectF(rect()), m.cornerRadius), withOpacity(i.tint, m.backgroundOpacity));
     const int side = symbolSide(m.symbolSize);
-    drawSymbol(p, i.symbol, QRectF(m.horizontalPadding, (height() - side) / 2.0, side, side), m.symbolSize, i.tint);
+    drawSymbol(p, i.symbol, QRectF(m.horizontalPadding, (height() - side) / 2.0, side, side), m.symbolSize,
+               symbolInk());
     if (!m.showsLabel) return;
     const QFontMetricsF fm(DSFont::small());
     p.setFont(DSFont::small());
-    p.setPen(i.tint);
+    p.setPen(labelInk());
     p.drawText(QPointF(m.horizontalPadding + side + 2, (height() - fm.height()) / 2.0 + fm.ascent()), label());
 }
 

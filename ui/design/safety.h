@@ -18,6 +18,9 @@ public:
     QString label() const;
     SafetyTierInfo info() const { return safetyTierInfo(tier_, colors()); }
     SafetyBadgeMetrics metrics() const { return safetyBadgeMetrics(compact_, scheme()); }
+    // What the label and the symbol are drawn in: the tint, or a shade of it that reads on the badge's fill.
+    QColor labelInk() const;
+    QColor symbolInk() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

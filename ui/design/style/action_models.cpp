@@ -1,5 +1,7 @@
 #include "ui/design/style/action_models.h"
 
+#include "ui/design/style/contrast.h"
+
 namespace tc {
 
 SafetyTierInfo safetyTierInfo(DSSafetyTier tier, const DSColors& c)
@@ -24,6 +26,13 @@ SafetyBadgeMetrics safetyBadgeMetrics(bool compact, ColorScheme scheme)
     const double opacity = scheme == ColorScheme::dark ? 0.2 : 0.12;
     if (compact) return {8, 4, 2, 4, false, opacity};
     return {10, 8, 2, 6, true, opacity};
+}
+
+QColor safetyBadgeInk(DSSafetyTier tier, ColorScheme scheme, const std::vector<QColor>& under, double bound)
+{
+    const DSColors c(scheme);
+    return inkOnOwnTint(safetyTierInfo(tier, c).tint, safetyBadgeMetrics(false, scheme).backgroundOpacity, under,
+                        bound);
 }
 
 std::vector<DSSafetyTier> legendTiers() { return {DSSafetyTier::safe, DSSafetyTier::review, DSSafetyTier::dangerous}; }

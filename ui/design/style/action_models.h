@@ -89,6 +89,9 @@ struct SafetyBadgeMetrics {
     double backgroundOpacity;  // 0.12 light, 0.2 dark
 };
 SafetyBadgeMetrics safetyBadgeMetrics(bool compact, ColorScheme scheme);
+// The ink of the badge's symbol and label: the tier's tint, or its nearest shade that reaches `bound` on the
+// badge's tinted fill laid over each of `under` (what the badge stands on).
+QColor safetyBadgeInk(DSSafetyTier tier, ColorScheme scheme, const std::vector<QColor>& under, double bound);
 
 // The legend lists these tiers, always all three, in this order.
 std::vector<DSSafetyTier> legendTiers();

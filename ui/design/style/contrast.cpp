@@ -1,5 +1,6 @@
 #include "ui/design/style/contrast.h"
 
+#include "ui/design/style/action_models.h"
 #include "ui/design/style/appearance.h"
 #include "ui/design/style/component_styles.h"
 
@@ -102,6 +103,13 @@ QColor readableInk(const QColor& ink, const std::vector<QColor>& backdrops, doub
     return worstRatio(Qt::white, backdrops) >= worstRatio(nearBlack(), backdrops) ? QColor(Qt::white) : nearBlack();
 }
 
+QColor inkOnOwnTint(const QColor& tint, double fillOpacity, const std::vector<QColor>& under, double bound)
+{
+    std::vector<QColor> fills;
+    for (const QColor& u : under) fills.push_back(composite(withOpacity(tint, fillOpacity), u));
+    return readableInk(tint, fills, bound);
+}
+
 QColor inkOn(const QColor& fill)
 {
     return contrastRatio(Qt::white, fill) >= contrastRatio(nearBlack(), fill) ? QColor(Qt::white) : nearBlack();
@@ -176,6 +184,64 @@ std::vector<ContrastPair> designContrastPairs(ColorScheme scheme)
             const QColor fill = composite(s.fill, c.surface());
             add(QStringLiteral("button %1%2").arg(int(v)).arg(hovered ? QStringLiteral(" hovered") : QString()), s.text,
                 fill, kTextContrast);
+        }
+    }
+
+    // Safety badges: label and symbol on the badge's tint, over each backdrop of the page.
+    const struct {
+        DSSafetyTier tier;
+        const char* name;
+    } tiers[] = {{DSSafetyTier::safe, "safe"}, {DSSafetyTier::review, "review"}, {DSSafetyTier::dangerous, "manual"}};
+    const double badgeOpacity = safetyBadgeMetrics(false, scheme).backgroundOpacity;
+    for (const auto& t : tiers) {
+        const QColor tint = safetyTierInfo(t.tier, c).tint;
+        for (std::size_t i = 0; i < page.size(); ++i) {
+            const QColor fill = composite(withOpacity(tint, badgeOpacity), page[i]);
+            add(QStringLiteral("safety badge %1 label on %2").arg(QLatin1String(t.name), QLatin1String(pageNames[i])),
+                safetyBadgeInk(t.tier, scheme, page, kTextContrast), fill, kTextContrast);
+            add(QStringLiteral("safety badge %1 symbol on %2").arg(QLatin1String(t.name), QLatin1String(pageNames[i])),
+                safetyBadgeInk(t.tier, scheme, page, kLargeTextContrast), fill, kLargeTextContrast);
+        }
+    }
+
+    // Tinted chips and banners: a text in the tint's own colour on that tint (impact and state chips, tinted
+    // buttons), and the banners' texts and symbol on each level's tint, as texts and symbols draw them.
+    for (const auto& ink : inks) {
+        for (double opacity : {0.1, 0.15, 0.2}) {
+            const QColor tint = (c.*ink.token)();
+            for (std::size_t i = 0; i < page.size(); ++i) {
+                add(QStringLiteral("%1 on its own tint at %2 on %3")
+                        .arg(QLatin1String(ink.name))
+                        .arg(opacity)
+                        .arg(QLatin1String(pageNames[i])),
+                    inkOnOwnTint(tint, opacity, page, kTextContrast), composite(withOpacity(tint, opacity), page[i]),
+                    kTextContrast);
+            }
+        }
+    }
+    const struct {
+        DSBannerLevel level;
+        bool red;
+        const char* name;
+    } banners[] = {{DSBannerLevel::normal, false, "success"},
+                   {DSBannerLevel::monitoring, false, "monitoring"},
+                   {DSBannerLevel::attention, false, "warning"},
+                   {DSBannerLevel::attention, true, "error"}};
+    for (const auto& b : banners) {
+        const BannerStyle s = bannerStyle(b.level, b.red, scheme);
+        std::vector<QColor> tinted;
+        for (const QColor& under : page) tinted.push_back(composite(withOpacity(s.status, s.fillOpacity), under));
+        for (std::size_t i = 0; i < tinted.size(); ++i) {
+            const QString on =
+                QStringLiteral(" on the %1 banner over %2").arg(QLatin1String(b.name), QLatin1String(pageNames[i]));
+            add(QStringLiteral("title") + on, readableInk(c.textPrimary(), tinted, kTextContrast), tinted[i],
+                kTextContrast);
+            add(QStringLiteral("subtitle") + on, readableInk(c.textSecondary(), tinted, kTextContrast), tinted[i],
+                kTextContrast);
+            add(QStringLiteral("status text") + on, readableInk(s.status, tinted, kTextContrast), tinted[i],
+                kTextContrast);
+            add(QStringLiteral("status icon") + on, readableInk(s.status, tinted, kLargeTextContrast), tinted[i],
+                kLargeTextContrast);
         }
     }
 

@@ -35,6 +35,10 @@ double textContrastBound(const QFont& font);
 // when that side cannot reach the bound). An empty list of backdrops leaves `ink` as it is.
 QColor readableInk(const QColor& ink, const std::vector<QColor>& backdrops, double bound);
 
+// An ink in a tint's own colour drawn on that tint laid at `fillOpacity` over what it stands on (a tinted badge or
+// chip): the tint where it reaches `bound` on every such fill, else its nearest shade that does.
+QColor inkOnOwnTint(const QColor& tint, double fillOpacity, const std::vector<QColor>& under, double bound);
+
 // What plain text is drawn with on a coloured fill: white, or the near-black ink, whichever stands out more.
 QColor inkOn(const QColor& fill);
 // `preferred` where it reads on `fill` (kTextContrast), else inkOn(fill).

@@ -119,13 +119,10 @@ void ImpactBadge::setImpact(StartupImpact impact)
     update();
 }
 
-void ImpactBadge::paintEvent(QPaintEvent*)
+// The tint is the badge's frame, so its text knows what it is drawn on and takes a shade that reads there.
+std::optional<FrameSpec> ImpactBadge::frameFor(bool) const
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(withOpacity(tintRole(impactTint(impact_))(colors()), 0.15));
-    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    return FrameSpec{withOpacity(tintRole(impactTint(impact_))(colors()), 0.15), std::nullopt, 0, -1, {}};
 }
 
 LoginItemRow::LoginItemRow(AppIconCache* icons, QWidget* parent) : QWidget(parent), icons_(icons)

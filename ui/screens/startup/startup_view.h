@@ -25,7 +25,7 @@ public:
     DSText* label() const { return text_; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    std::optional<FrameSpec> frameFor(bool hovered) const override;
 
 private:
     DSText* text_;
