@@ -128,6 +128,30 @@ TEST_F(CleanupScreensTest, LeftoversInfoPopoverFitsItsTexts)
     view.toggleInfoPopover();
 }
 
+// In the smallest window (900 px less the 230 px sidebar and its 1 px handle) the tab shows whole: nothing stands
+// out past the page's right edge, the two filter rows and the status line included (the status line was cut).
+TEST_F(CleanupScreensTest, TheSmallestWindowShowsTheWholeTab)
+{
+    storeLeftovers(true);
+    cleanup.makeStores();
+    AppLeftoversView view(env());
+    view.resize(900 - 230 - 1, 560);
+    view.show();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    for (const QString& status : {QStringLiteral("Updated just now"), QStringLiteral("Updated 3h ago")}) {
+        view.findChild<DSText*>(QStringLiteral("statusLine"))->setText(status);
+        test::pumpFor(20);
+        const int right = view.viewport()->width();
+        EXPECT_LE(view.content()->width(), right) << status.toStdString();
+        for (QWidget* w : view.content()->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(view.content()) || w->width() <= 0) continue;
+            const QPoint at = w->mapTo(view.content(), QPoint(0, 0));
+            EXPECT_LE(at.x() + w->width(), right)
+                << w->metaObject()->className() << " " << w->objectName().toStdString() << " " << status.toStdString();
+        }
+    }
+}
+
 TEST_F(CleanupScreensTest, LeftoverFiltersSelectionAndConfirmedDeletion)
 {
     const auto items = storeLeftovers();

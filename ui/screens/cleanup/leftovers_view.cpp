@@ -10,6 +10,7 @@
 #include "ui/design/button.h"
 #include "ui/design/confirmation.h"
 #include "ui/design/containers.h"
+#include "ui/design/controls.h"
 #include "ui/design/style/tokens.h"
 
 #include <QComboBox>
@@ -166,10 +167,10 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
     trow->addStretch(1);
     addSection(toolbar);
 
-    // 3. Filters and status.
+    // 3. Filters and status: they wrap onto a second line where the page is too narrow for one.
     auto* filters = new QWidget;
-    auto* frow = makeRow(8);
-    filters->setLayout(frow);
+    auto* frow = new DSFlowLayout(filters, 8, 8);
+    frow->setContentsMargins(0, 0, 0, 0);
     sizeFilter_ = new SegmentRow(leftovers_parts::sizeLabels(), 4, filters);
     sizeFilter_->setObjectName(QStringLiteral("sizeFilter"));
     ageFilter_ = new SegmentRow(leftovers_parts::ageLabels(), 4, filters);
@@ -183,13 +184,17 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
     };
     frow->addWidget(sizeFilter_);
     frow->addWidget(ageFilter_);
-    frow->addStretch(1);
-    statusSpinner_ = new DSSpinner(10, 0.5, token(&DSColors::textTertiary), filters);
-    status_ = makeText({}, DSFont::small(), token(&DSColors::textTertiary), filters, 1);
+    auto* statusBox = new QWidget(filters);
+    auto* srow = makeRow(8);
+    statusBox->setLayout(srow);
+    statusSpinner_ = new DSSpinner(10, 0.5, token(&DSColors::textTertiary), statusBox);
+    status_ = makeText({}, DSFont::small(), token(&DSColors::textTertiary), statusBox, 1);
     status_->setSingleLine();
     status_->setObjectName(QStringLiteral("statusLine"));
-    frow->addWidget(statusSpinner_, 0, Qt::AlignVCenter);
-    frow->addWidget(status_, 0, Qt::AlignVCenter);
+    srow->addWidget(statusSpinner_, 0, Qt::AlignVCenter);
+    srow->addWidget(status_, 0, Qt::AlignVCenter);
+    statusBox->setMinimumHeight(sizeFilter_->sizeHint().height());
+    frow->addWidget(statusBox);
     addSection(filters);
 
     // What the last scan could not judge (a package system whose records could not be read).
