@@ -148,3 +148,14 @@ tc_build_app() {
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
   cmake --build build/release -j "$(tc_jobs)" --target tesmircontrol tesmircontrol-filter
 }
+
+# Configures the package tree (Release, installed below /usr) and makes the Debian package of the two programs;
+# prints the package's path. Builds nothing else (no tests, no benchmarks).
+tc_build_package() {
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+  cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+  rm -f build/package/tesmircontrol_*.deb
+  cmake --build build/package -j "$(tc_jobs)" --target tc_deb >/dev/null
+  ls build/package/tesmircontrol_*.deb
+}
