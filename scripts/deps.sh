@@ -32,6 +32,8 @@ TC_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # The fuzz targets (scripts/fuzz.sh): clang with libFuzzer and its sanitizer runtimes.
   clang-14 libclang-rt-14-dev
+  # The Debian package's checks (scripts/package.sh): its desktop entry, its software-centre metadata, lintian.
+  desktop-file-utils appstream lintian
   # Fonts the design system draws with.
   fonts-dejavu-core fonts-inter fonts-material-design-icons-iconfont fonts-noto-color-emoji
   # Programs started at run time or by tests (see TC_TOOLS); locales makes the test locale.
