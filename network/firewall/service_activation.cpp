@@ -1,6 +1,7 @@
 #include "network/firewall/service_activation.h"
 
 #include "platform/main_executor.h"
+#include "platform/paths.h"
 #include "platform/thread_pool.h"
 
 #include <QFileInfo>
@@ -34,13 +35,25 @@ ExtensionRequestError requestError(const QString& description)
 
 }  // namespace
 
-ServiceFilterActivation::Settings ServiceFilterActivation::settingsForThisProcess()
+ServiceFilterActivation::Settings ServiceFilterActivation::settingsFor(const QString& appBinary, uid_t uid,
+                                                                       const InstallLayout& layout)
 {
     Settings s;
-    s.appBinary = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    s.filterBesideApp = QFileInfo(s.appBinary).absolutePath() + QStringLiteral("/tesmircontrol-filter");
-    s.uid = getuid();
+    s.appBinary = appBinary;
+    const QString appDir = QFileInfo(appBinary).absolutePath();
+    if (layout.isInstalledProgramDir(appDir)) {
+        s.filterBesideApp = layout.filterProgram();
+        s.deactivationProgram = layout.filterProgram();
+    } else {
+        s.filterBesideApp = appDir + QStringLiteral("/tesmircontrol-filter");
+    }
+    s.uid = uid;
     return s;
+}
+
+ServiceFilterActivation::Settings ServiceFilterActivation::settingsForThisProcess()
+{
+    return settingsFor(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(), getuid(), InstallLayout::built());
 }
 
 ServiceFilterActivation::ServiceFilterActivation(Settings settings, Runner runner)
@@ -108,7 +121,9 @@ void ServiceFilterActivation::submit(ExtensionRequestKind kind, const QString&, 
             });
             return;
         }
-        spec.arguments = {settings_.pkexec, settings_.installedProgram, QStringLiteral("--deactivate")};
+        const QString program =
+            settings_.deactivationProgram.isEmpty() ? settings_.installedProgram : settings_.deactivationProgram;
+        spec.arguments = {settings_.pkexec, program, QStringLiteral("--deactivate")};
     }
     Runner runner = runner_;
     dispatchGlobal(QoS::userInitiated, [runner, spec, kind, toDelegate] {

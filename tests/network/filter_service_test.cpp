@@ -2,6 +2,7 @@
 #include "network/firewall/filter_decision_center.h"
 #include "network/firewall/network_filter_manager.h"
 #include "network/firewall/service_activation.h"
+#include "platform/paths.h"
 #include "platform/defaults.h"
 #include "platform/system_log.h"
 #include "platform/unix_datagram.h"
@@ -259,6 +260,22 @@ TEST_F(ServiceActivationTest, WithoutPkexecOrSystemdTheFilterIsUnavailable)
     EXPECT_TRUE(runsSoFar().empty()) << "nothing is started where it cannot work";
 }
 
+// The installed application asks pkexec to run the packaged filter program, whose polkit action names what the
+// password is for; from a build tree it runs the one beside the application.
+TEST(ServiceActivationSettingsTest, TheInstalledApplicationRunsThePackagedFilterThroughPkexec)
+{
+    const InstallLayout layout{"/usr/bin", "/usr/libexec", "/usr/share/tesmircontrol"};
+    const auto installed = ServiceFilterActivation::settingsFor(QStringLiteral("/usr/bin/tesmircontrol"), 1000, layout);
+    EXPECT_EQ(installed.filterBesideApp, QStringLiteral("/usr/libexec/tesmircontrol-filter"));
+    EXPECT_EQ(installed.deactivationProgram, QStringLiteral("/usr/libexec/tesmircontrol-filter"));
+    EXPECT_EQ(installed.appBinary, QStringLiteral("/usr/bin/tesmircontrol"));
+    EXPECT_EQ(installed.uid, 1000u);
+    const auto built = ServiceFilterActivation::settingsFor(
+        QStringLiteral("/home/u/src/build/release/bin/tesmircontrol"), 1000, layout);
+    EXPECT_EQ(built.filterBesideApp, QStringLiteral("/home/u/src/build/release/bin/tesmircontrol-filter"));
+    EXPECT_TRUE(built.deactivationProgram.isEmpty());
+}
+
 TEST_F(ServiceActivationTest, DisableRemovesAnInstalledServiceAndAFailureIsAnError)
 {
     {
@@ -281,6 +298,15 @@ TEST_F(ServiceActivationTest, DisableRemovesAnInstalledServiceAndAFailureIsAnErr
     EXPECT_EQ(m->status().message, QStringLiteral("the filter service did not stop: no such unit"));
     EXPECT_EQ(runsSoFar().at(0),
               (QStringList{QStringLiteral("/bin/true"), settings.installedProgram, QStringLiteral("--deactivate")}));
+
+    // The installed application deactivates through the packaged program (its polkit action).
+    settings.deactivationProgram = QStringLiteral("/usr/libexec/tesmircontrol-filter");
+    ServiceFilterActivation packaged(settings, runner());
+    auto p = manager(packaged);
+    p->disable();
+    ASSERT_TRUE(test::pumpUntil([&] { return runsSoFar().size() == 2; }));
+    EXPECT_EQ(runsSoFar().at(1),
+              (QStringList{QStringLiteral("/bin/true"), settings.deactivationProgram, QStringLiteral("--deactivate")}));
 }
 
 // --- the decision channel against a filter played by the test ---
