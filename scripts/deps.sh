@@ -158,6 +158,6 @@ tc_build_package() {
   cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
   rm -f build/package/tesmircontrol_*.deb
-  cmake --build build/package -j "$(tc_jobs)" --target tc_deb >/dev/null
+  cmake --build build/package -j "$(tc_jobs)" --target tc_deb >&2
   ls build/package/tesmircontrol_*.deb
 }
