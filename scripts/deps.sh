@@ -11,7 +11,7 @@ set -euo pipefail
 TC_PACKAGES=(
   # Build tools.
   cmake ninja-build g++ pkg-config ccache
-  # The layer check (scripts/check_layers.py) and its test.
+  # The layer check (scripts/check_layers.py) and its test; the client the filter's trust test copies.
   python3
   # Qt: Charts needs OpenGL and OpenGLWidgets, Gui needs WrapOpenGL (libgl-dev).
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6svg6 libqt6opengl6-dev libgl-dev
@@ -61,7 +61,7 @@ TC_TOOLS=(
   /usr/sbin/iptables-legacy /usr/sbin/ip6tables-legacy /usr/sbin/iptables-legacy-restore
   /usr/sbin/ip6tables-legacy-restore /usr/sbin/iptables-legacy-save /usr/sbin/ip6tables-legacy-save
   /sbin/mkfs.ext4 /usr/bin/unshare /bin/mount /bin/mkdir /usr/bin/setpriv /bin/sleep /usr/bin/nsenter /bin/df /usr/bin/lscpu
-  /usr/bin/trash-list /usr/bin/trash-restore /usr/bin/trash-empty
+  /usr/bin/trash-list /usr/bin/trash-restore /usr/bin/trash-empty /usr/bin/python3
 )
 
 # The location databases that ship with the program come from two npm registry packages, each pinned to a
