@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer tree and runs every test, then makes the Debian package and
-# checks it (scripts/package.sh).
+# Installs what is missing, builds the sanitizer tree and runs every test and the fuzz targets, then makes the
+# Debian package and checks it (scripts/package.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
