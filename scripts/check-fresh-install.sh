@@ -7,7 +7,8 @@
 # configures the Release tree, builds what ./run.sh starts and starts that application the same way. Prints what
 # was missing. Slow and needs root; not part of CI.
 #
-#   scripts/check-fresh-install.sh [--tests] [--keep] [--deb <package>]
+#   scripts/check-fresh-install.sh [--package-only | --tests] [--keep] [--deb <package>]
+#     --package-only  stop after the package's checks (no build from the checkout inside the root)
 #     --tests  also run ./test.sh inside the root (a full cold sanitizer build: very slow)
 #     --keep   leave the root in place for inspection (still unmounted)
 #     --deb    the package to check (default: scripts/package.sh's build of this checkout, made here)
@@ -18,14 +19,16 @@ cd "$(dirname "$0")/.."
 checkout="$PWD"
 
 run_tests=0
+package_only=0
 keep=0
 deb=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --tests) run_tests=1 ;;
+    --package-only) package_only=1 ;;
     --keep) keep=1 ;;
     --deb) deb="${2:-}"; shift ;;
-    *) echo "usage: $0 [--tests] [--keep] [--deb <package>]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--package-only | --tests] [--keep] [--deb <package>]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -167,6 +170,15 @@ if [ -z "$exec_line" ] || [ "$status" -ne 124 ]; then
   missing=1
 fi
 
+# What the firewall filter's installation leaves (it needs systemd, which a chroot has not): its unit, enabled, its
+# settings and its rules folder. The removal takes the unit away; the purge the rest.
+mkdir -p "$root/etc/systemd/system/multi-user.target.wants" "$root/var/lib/TesmirControl"
+printf '[Service]\nExecStart=/usr/libexec/tesmircontrol-filter\n' >"$root/etc/systemd/system/tesmircontrol-filter.service"
+ln -sf /etc/systemd/system/tesmircontrol-filter.service \
+  "$root/etc/systemd/system/multi-user.target.wants/tesmircontrol-filter.service"
+printf 'uid=1000\napp-binary=/usr/bin/tesmircontrol\n' >"$root/etc/tesmircontrol-filter.conf"
+echo '[]' >"$root/var/lib/TesmirControl/firewall-rules.json"
+
 step "removing the package"
 files="$(in_root 'dpkg-query -L tesmircontrol')"
 if ! in_root 'DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq tesmircontrol' >>"$log" 2>&1; then
@@ -190,9 +202,42 @@ for p in /proc/[0-9]*; do
       missing=1 ;;
   esac
 done
+for f in /etc/systemd/system/tesmircontrol-filter.service \
+  /etc/systemd/system/multi-user.target.wants/tesmircontrol-filter.service; do
+  if [ -e "$root$f" ] || [ -L "$root$f" ]; then
+    echo "MISSING: the filter's service is left after the removal: $f"
+    missing=1
+  fi
+done
+if [ ! -f "$root/etc/tesmircontrol-filter.conf" ]; then
+  echo "MISSING: the removal (not a purge) took the filter's settings"
+  missing=1
+fi
+
+step "purging the package"
+if ! in_root 'DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq tesmircontrol' >>"$log" 2>&1; then
+  echo "MISSING: apt could not purge the package (see $log)"
+  missing=1
+fi
+for f in /etc/tesmircontrol-filter.conf /var/lib/TesmirControl; do
+  if [ -e "$root$f" ]; then
+    echo "MISSING: the purge left $f"
+    missing=1
+  fi
+done
+if in_root 'dpkg-query -W -f="\${Status}" tesmircontrol 2>/dev/null || true' |
+    grep -qE ' (installed|config-files|half-installed|half-configured|unpacked)$'; then
+  echo "MISSING: dpkg still knows the package after the purge"
+  missing=1
+fi
 if [ "$(sha256sum <"$root/home/tester/.config/TesmirControl/defaults.json" 2>/dev/null)" != "$user_sum" ]; then
   echo "MISSING: the removal changed the user's file ~/.config/TesmirControl/defaults.json"
   missing=1
+fi
+
+if [ "$package_only" -eq 1 ]; then
+  if [ "$missing" -eq 0 ]; then echo "check-fresh-install: nothing missing (the package only)"; fi
+  exit "$missing"
 fi
 
 step "copying the checkout (tracked and untracked files, without ignored ones)"
