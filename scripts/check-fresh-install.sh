@@ -154,10 +154,10 @@ if ! in_root 'export DEBIAN_FRONTEND=noninteractive; apt-get update -qq &&
   tail -n 20 "$log"
   exit 1
 fi
-# A file of the user's own, which the package's removal must leave alone.
-mkdir -p "$root/home/tester/.config/TesmirControl"
-echo '{"kept": true}' >"$root/home/tester/.config/TesmirControl/defaults.json"
-user_sum="$(sha256sum <"$root/home/tester/.config/TesmirControl/defaults.json")"
+# A file of the user's own; with what the application writes below, the package's removal must leave it alone.
+mkdir -p "$root/home/tester/Documents"
+echo 'kept' >"$root/home/tester/Documents/notes.txt"
+user_files() { (cd "$root/home/tester" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
 
 step "starting the installed application from its desktop entry's Exec line, offscreen for 10 s"
 exec_line="$(sed -n 's/^Exec=//p' "$root"/usr/share/applications/com.morvavandel.TesmirControl.desktop | head -n 1)"
@@ -178,6 +178,12 @@ ln -sf /etc/systemd/system/tesmircontrol-filter.service \
   "$root/etc/systemd/system/multi-user.target.wants/tesmircontrol-filter.service"
 printf 'uid=1000\napp-binary=/usr/bin/tesmircontrol\n' >"$root/etc/tesmircontrol-filter.conf"
 echo '[]' >"$root/var/lib/TesmirControl/firewall-rules.json"
+
+user_sums="$(user_files)"
+if ! grep -q ' ./Documents/notes.txt$' <<<"$user_sums"; then
+  echo "MISSING: the user's file is gone before the removal"
+  missing=1
+fi
 
 step "removing the package"
 files="$(in_root 'dpkg-query -L tesmircontrol')"
@@ -230,8 +236,8 @@ if in_root 'dpkg-query -W -f="\${Status}" tesmircontrol 2>/dev/null || true' |
   echo "MISSING: dpkg still knows the package after the purge"
   missing=1
 fi
-if [ "$(sha256sum <"$root/home/tester/.config/TesmirControl/defaults.json" 2>/dev/null)" != "$user_sum" ]; then
-  echo "MISSING: the removal changed the user's file ~/.config/TesmirControl/defaults.json"
+if [ "$(user_files)" != "$user_sums" ]; then
+  echo "MISSING: the removal changed the user's files: $(diff <(echo "$user_sums") <(user_files) | tr '\n' ' ')"
   missing=1
 fi
 
