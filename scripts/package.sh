@@ -31,6 +31,14 @@ dpkg-deb -x "$deb" "$check"
 desktop-file-validate "$check"/usr/share/applications/*.desktop
 # --no-net: the screenshots' addresses are not fetched (nothing leaves this machine).
 appstreamcli validate --no-net --explain "$check"/usr/share/metainfo/*.metainfo.xml
+# pkexec shows the filter's own polkit action only when the action's exec.path is the program it runs: the filter
+# the package installs (the application runs that path, platform/paths: InstallLayout).
+policy_exec="$(sed -n 's|.*key="org.freedesktop.policykit.exec.path">\([^<]*\)<.*|\1|p' \
+  "$check"/usr/share/polkit-1/actions/*.policy)"
+if [ "$policy_exec" != /usr/libexec/tesmircontrol-filter ] || [ ! -x "$check$policy_exec" ]; then
+  echo "package: the polkit action names '$policy_exec', not the packaged filter" >&2
+  exit 1
+fi
 lintian --fail-on error --suppress-tags-from-file /dev/null "$deb"
 
 if [ "$install" -eq 1 ]; then
