@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer tree and runs every test.
+# Installs what is missing, builds the sanitizer tree and runs every test and the fuzz targets, then makes the
+# Debian package and checks it (scripts/package.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -22,3 +23,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 # The fuzz targets: a clang configuration of their own; each runs over its corpus, then for a few seconds.
 scripts/fuzz.sh ci
+
+# The package of the two programs, from a Release tree of only them: lintian without errors, the desktop entry and
+# the software-centre metadata valid.
+scripts/package.sh

@@ -9,8 +9,9 @@
 // end-to-end tests and benchmark) also takes, in service mode: --queue-num <n>, --control-socket <path>,
 // --rules <path>, --served-uid <uid> with --app-binary <path> (together in place of the configuration file),
 // --no-table (the test installs the same table itself, daemon/nft_table.h), --verbose (a debug line per flow) and
-// --refuse-bpf (act as if the kernel refused the kernel part: flows' programs are looked up in /proc). The shipped
-// program refuses them as unknown options.
+// --refuse-bpf (act as if the kernel refused the kernel part: flows' programs are looked up in /proc) and
+// --any-app-path (the application may be at a path others than root could change: a test's copy in a temporary
+// folder). The shipped program refuses them as unknown options.
 
 #include "filter-extension/daemon/control_service.h"
 #include "filter-extension/daemon/filter_log.h"
@@ -49,6 +50,7 @@ struct Options {
     bool installTable = true;
     bool verbose = false;
     bool refuseBpf = false;
+    bool anyAppPath = false;
 };
 
 std::optional<Options> parse(const QStringList& args, QString* error)
@@ -105,6 +107,8 @@ std::optional<Options> parse(const QStringList& args, QString* error)
             o.verbose = true;
         } else if (a == QLatin1String("--refuse-bpf")) {
             o.refuseBpf = true;
+        } else if (a == QLatin1String("--any-app-path")) {
+            o.anyAppPath = true;
         } else if (a == QLatin1String("--rules")) {
             if (!value(&o.rulesPath)) return std::nullopt;
 #endif
@@ -205,7 +209,8 @@ int runService(const Options& o)
         [&rules](const QByteArray& bytes) {
             const RulesReader::Replaced r = rules.replace(bytes);
             return RulesReplaced{r.ok, qint64(r.rules), r.problem};
-        });
+        },
+        o.anyAppPath ? ControlService::PathCheck([](const QString&) { return QString(); }) : nullptr);
     FlowDecider decider(rules, owners, control, queue, config.servedUid, &names, &marks);
     deciderPtr = &decider;
 

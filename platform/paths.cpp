@@ -280,4 +280,25 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
+const InstallLayout& InstallLayout::built()
+{
+    static const InstallLayout layout{QStringLiteral(TC_INSTALL_FULL_BINDIR),
+                                      QStringLiteral(TC_INSTALL_FULL_LIBEXECDIR),
+                                      QStringLiteral(TC_INSTALL_FULL_DATADIR "/tesmircontrol")};
+    return layout;
+}
+
+QString InstallLayout::application() const { return bindir + QStringLiteral("/tesmircontrol"); }
+QString InstallLayout::filterProgram() const { return libexecdir + QStringLiteral("/tesmircontrol-filter"); }
+
+bool InstallLayout::isInstalledProgramDir(const QString& programDir) const
+{
+    return !programDir.isEmpty() && QDir::cleanPath(programDir) == QDir::cleanPath(bindir);
+}
+
+QString InstallLayout::shippedDataDir(const QString& programDir, const QString& name) const
+{
+    return (isInstalledProgramDir(programDir) ? datadir : programDir) + QLatin1Char('/') + name;
+}
+
 }  // namespace tc

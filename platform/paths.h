@@ -82,6 +82,27 @@ private:
     std::shared_ptr<TempState> temp_;
 };
 
+// Where the installed programs and their data live: the folders of the installation prefix the build was configured
+// with (CMAKE_INSTALL_PREFIX with GNUInstallDirs; /usr for the Debian package, /usr/local for a plain
+// `cmake --install`).
+struct InstallLayout {
+    QString bindir;      // <prefix>/bin
+    QString libexecdir;  // <prefix>/libexec
+    QString datadir;     // <prefix>/share/tesmircontrol
+
+    // The layout this program was built for.
+    static const InstallLayout& built();
+
+    QString application() const;    // <bindir>/tesmircontrol
+    QString filterProgram() const;  // <libexecdir>/tesmircontrol-filter
+    // True when `programDir` (the folder of the running executable, symbolic links resolved) is bindir: the
+    // program runs from its installation, not from a build tree.
+    bool isInstalledProgramDir(const QString& programDir) const;
+    // The folder of shipped data called `name`: <datadir>/<name> for the installed program, else <programDir>/<name>
+    // (a build tree keeps its data beside the program).
+    QString shippedDataDir(const QString& programDir, const QString& name) const;
+};
+
 // Removes temporary files that writeFileAtomically left behind when the process was killed mid-write: in
 // `folder` (opened without following a link; a link there sweeps nothing) every regular file named
 // ".<name>.tmp-XXXXXX" for one of `names` (any name when `names` is empty) whose last change is more than

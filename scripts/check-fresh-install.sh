@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Proves that scripts/deps.sh is complete: makes a minimal Debian 12 root (debootstrap --variant=minbase) from this
-# machine's own apt source, copies the checkout in and, inside a chroot, installs the package list, configures the
-# Release tree, builds what ./run.sh starts and starts the application offscreen for a few seconds (in a network
-# namespace of its own). Prints what was missing. Slow and needs root; not part of CI.
+# Proves that the Debian package and scripts/deps.sh are complete: makes a minimal Debian 12 root (debootstrap
+# --variant=minbase) from this machine's own apt source; installs the Debian package (built here first) into it
+# with apt, starts the installed application offscreen from its desktop entry's Exec line for a few seconds (in a
+# network namespace of its own) and removes the package again, checking that nothing of it is left and that a
+# user's file is untouched; then copies the checkout in and, inside a chroot, installs the package list,
+# configures the Release tree, builds what ./run.sh starts and starts that application the same way. Prints what
+# was missing. Slow and needs root; not part of CI.
 #
-#   scripts/check-fresh-install.sh [--tests] [--keep]
+#   scripts/check-fresh-install.sh [--package-only | --tests] [--keep] [--deb <package>]
+#     --package-only  stop after the package's checks (no build from the checkout inside the root)
 #     --tests  also run ./test.sh inside the root (a full cold sanitizer build: very slow)
 #     --keep   leave the root in place for inspection (still unmounted)
+#     --deb    the package to check (default: scripts/package.sh's build of this checkout, made here)
 #
 # TC_JOBS limits the parallel jobs inside the root (default: all CPUs).
 set -euo pipefail
@@ -14,13 +19,18 @@ cd "$(dirname "$0")/.."
 checkout="$PWD"
 
 run_tests=0
+package_only=0
 keep=0
-for arg in "$@"; do
-  case "$arg" in
+deb=""
+while [ $# -gt 0 ]; do
+  case "$1" in
     --tests) run_tests=1 ;;
+    --package-only) package_only=1 ;;
     --keep) keep=1 ;;
-    *) echo "usage: $0 [--tests] [--keep]" >&2; exit 2 ;;
+    --deb) deb="${2:-}"; shift ;;
+    *) echo "usage: $0 [--package-only | --tests] [--keep] [--deb <package>]" >&2; exit 2 ;;
   esac
+  shift
 done
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -61,6 +71,16 @@ apt_entries() {
       END { flush() }' "$f"
   done
 }
+
+if [ -z "$deb" ]; then
+  echo "== building the Debian package (scripts/deps.sh: tc_build_package)"
+  deb="$(source scripts/deps.sh && tc_build_package)"
+fi
+if [ ! -f "$deb" ]; then
+  echo "check-fresh-install: no package at $deb" >&2
+  exit 2
+fi
+deb="$(realpath "$deb")"
 
 mapfile -t entries < <(apt_entries)
 mirror=""
@@ -119,15 +139,118 @@ mount -t proc proc "$root/proc"; mounted+=("$root/proc")
 mount --rbind /dev "$root/dev"; mount --make-rslave "$root/dev"; mounted+=("$root/dev")
 mount -t tmpfs tmpfs "$root/tmp"; mounted+=("$root/tmp")
 
-step "copying the checkout (tracked and untracked files, without ignored ones)"
-mkdir -p "$root/src/tesmir"
-git -C "$checkout" ls-files -z --cached --others --exclude-standard |
-  (cd "$checkout" && xargs -0 tar --no-recursion -cf - 2>/dev/null) | tar -xf - -C "$root/src/tesmir"
 
 in_root() {
   chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     LANG=C.UTF-8 TC_JOBS="${TC_JOBS:-}" /bin/bash -c "$1"
 }
+
+missing=0
+step "installing $(basename "$deb") with apt"
+cp "$deb" "$root/tmp/tesmircontrol.deb"
+if ! in_root 'export DEBIAN_FRONTEND=noninteractive; apt-get update -qq &&
+    apt-get install -y -qq --no-install-recommends /tmp/tesmircontrol.deb' >>"$log" 2>&1; then
+  echo "MISSING: apt could not install the package (see $log)"
+  tail -n 20 "$log"
+  exit 1
+fi
+# A file of the user's own; with what the application writes below, the package's removal must leave it alone.
+mkdir -p "$root/home/tester/Documents"
+echo 'kept' >"$root/home/tester/Documents/notes.txt"
+user_files() { (cd "$root/home/tester" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
+
+step "starting the installed application from its desktop entry's Exec line, offscreen for 10 s"
+exec_line="$(sed -n 's/^Exec=//p' "$root"/usr/share/applications/com.morvavandel.TesmirControl.desktop | head -n 1)"
+status=0
+unshare --net chroot "$root" /usr/bin/env -i HOME=/home/tester PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen \
+  /bin/bash -c "timeout 10 $exec_line" >>"$log" 2>&1 || status=$?
+if [ -z "$exec_line" ] || [ "$status" -ne 124 ]; then
+  echo "MISSING: the installed application ('$exec_line') ended with status $status within 10 s (see $log)"
+  tail -n 20 "$log"
+  missing=1
+fi
+
+# What the firewall filter's installation leaves (it needs systemd, which a chroot has not): its unit, enabled, its
+# settings and its rules folder. The removal takes the unit away; the purge the rest.
+mkdir -p "$root/etc/systemd/system/multi-user.target.wants" "$root/var/lib/TesmirControl"
+printf '[Service]\nExecStart=/usr/libexec/tesmircontrol-filter\n' >"$root/etc/systemd/system/tesmircontrol-filter.service"
+ln -sf /etc/systemd/system/tesmircontrol-filter.service \
+  "$root/etc/systemd/system/multi-user.target.wants/tesmircontrol-filter.service"
+printf 'uid=1000\napp-binary=/usr/bin/tesmircontrol\n' >"$root/etc/tesmircontrol-filter.conf"
+echo '[]' >"$root/var/lib/TesmirControl/firewall-rules.json"
+
+user_sums="$(user_files)"
+if ! grep -q ' ./Documents/notes.txt$' <<<"$user_sums"; then
+  echo "MISSING: the user's file is gone before the removal"
+  missing=1
+fi
+
+step "removing the package"
+files="$(in_root 'dpkg-query -L tesmircontrol')"
+if ! in_root 'DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq tesmircontrol' >>"$log" 2>&1; then
+  echo "MISSING: apt could not remove the package (see $log)"
+  missing=1
+fi
+left=""
+while IFS= read -r f; do
+  [ -n "$f" ] || continue
+  if [ -e "$root$f" ] && [ ! -d "$root$f" ]; then left+=" $f"; fi
+done <<<"$files"
+if [ -n "$left" ]; then
+  echo "MISSING: files of the package left after its removal:$left"
+  missing=1
+fi
+for p in /proc/[0-9]*; do
+  exe="$(readlink "$p/exe" 2>/dev/null || true)"
+  case "$exe" in
+    "$root"/usr/bin/tesmircontrol* | "$root"/usr/libexec/tesmircontrol*)
+      echo "MISSING: a program of the package still runs after its removal: ${p#/proc/} $exe"
+      missing=1 ;;
+  esac
+done
+for f in /etc/systemd/system/tesmircontrol-filter.service \
+  /etc/systemd/system/multi-user.target.wants/tesmircontrol-filter.service; do
+  if [ -e "$root$f" ] || [ -L "$root$f" ]; then
+    echo "MISSING: the filter's service is left after the removal: $f"
+    missing=1
+  fi
+done
+if [ ! -f "$root/etc/tesmircontrol-filter.conf" ]; then
+  echo "MISSING: the removal (not a purge) took the filter's settings"
+  missing=1
+fi
+
+step "purging the package"
+if ! in_root 'DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq tesmircontrol' >>"$log" 2>&1; then
+  echo "MISSING: apt could not purge the package (see $log)"
+  missing=1
+fi
+for f in /etc/tesmircontrol-filter.conf /var/lib/TesmirControl; do
+  if [ -e "$root$f" ]; then
+    echo "MISSING: the purge left $f"
+    missing=1
+  fi
+done
+if in_root 'dpkg-query -W -f="\${Status}" tesmircontrol 2>/dev/null || true' |
+    grep -qE ' (installed|config-files|half-installed|half-configured|unpacked)$'; then
+  echo "MISSING: dpkg still knows the package after the purge"
+  missing=1
+fi
+if [ "$(user_files)" != "$user_sums" ]; then
+  echo "MISSING: the removal changed the user's files: $(diff <(echo "$user_sums") <(user_files) | tr '\n' ' ')"
+  missing=1
+fi
+
+if [ "$package_only" -eq 1 ]; then
+  if [ "$missing" -eq 0 ]; then echo "check-fresh-install: nothing missing (the package only)"; fi
+  exit "$missing"
+fi
+
+step "copying the checkout (tracked and untracked files, without ignored ones)"
+mkdir -p "$root/src/tesmir"
+git -C "$checkout" ls-files -z --cached --others --exclude-standard |
+  (cd "$checkout" && xargs -0 tar --no-recursion -cf - 2>/dev/null) | tar -xf - -C "$root/src/tesmir"
+
 
 step "installing the package list (scripts/deps.sh)"
 if ! in_root 'cd /src/tesmir && source scripts/deps.sh && tc_install_deps && tc_ensure_test_locale' 2>&1 |
@@ -136,7 +259,6 @@ if ! in_root 'cd /src/tesmir && source scripts/deps.sh && tc_install_deps && tc_
   exit 1
 fi
 
-missing=0
 step "checking the programs that the application and the tests start by path"
 missing_tools="$(in_root 'cd /src/tesmir && source scripts/deps.sh && for t in "${TC_TOOLS[@]}"; do
   [ -x "$t" ] || echo "$t"; done')"

@@ -4,15 +4,29 @@
 #include "network/firewall/filter_rule_store.h"
 #include "network/firewall/network_filter_manager.h"
 
+#include "platform/paths.h"
+
 #include <QCoreApplication>
 
 namespace tc {
+
+namespace {
+
+// The filter the application talks to: the packaged program, which its installation runs.
+UnixDecisionChannel::Settings channelSettings()
+{
+    UnixDecisionChannel::Settings s;
+    s.filterProgram = InstallLayout::built().filterProgram();
+    return s;
+}
+
+}  // namespace
 
 FirewallServices::FirewallServices(UserDefaults& defaults, const Clock& clock, SystemLogSink& log,
                                    DecisionPrompt& prompt)
     : defaults_(defaults), clock_(clock), firewallLog_(log, QStringLiteral("firewall")), prompt_(prompt),
       activation_(std::make_unique<ServiceFilterActivation>(ServiceFilterActivation::settingsForThisProcess())),
-      channel_(std::make_unique<UnixDecisionChannel>(UnixDecisionChannel::Settings{}, &firewallLog_))
+      channel_(std::make_unique<UnixDecisionChannel>(channelSettings(), &firewallLog_))
 {}
 
 FirewallServices::FirewallServices(UserDefaults& defaults, const Clock& clock, SystemLogSink& log,

@@ -2,6 +2,7 @@
 
 #include "filter-extension/rules/rules_file.h"
 #include "platform/unix_datagram.h"
+#include "platform/root_owned_path.h"
 #include "platform/unix_peer.h"
 
 #include <QFile>
@@ -119,7 +120,9 @@ struct ControlService::Control {
                                now);
                 continue;
             }
-            const QString refusal = unixPeerRefusal(unixPeerOf(fd), owner.servedUid_, owner.appBinary_);
+            QString refusal = unixPeerRefusal(unixPeerOf(fd), owner.servedUid_, owner.appBinary_);
+            // Checked at every connection: the path's folders may have changed hands since the filter started.
+            if (refusal.isEmpty()) refusal = owner.checkPath_(owner.appBinary_);
             if (!refusal.isEmpty()) {
                 ::close(fd);
                 refusals.write(QStringLiteral("control connection refused: %1").arg(refusal), now);
@@ -175,9 +178,9 @@ struct ControlService::Control {
 };
 
 ControlService::ControlService(EventLoop& loop, uid_t servedUid, QString appBinary, AnswerHandler onAnswer,
-                               RulesHandler onRules)
+                               RulesHandler onRules, PathCheck checkPath)
     : loop_(loop), servedUid_(servedUid), appBinary_(std::move(appBinary)), onAnswer_(std::move(onAnswer)),
-      onRules_(std::move(onRules)),
+      onRules_(std::move(onRules)), checkPath_(checkPath ? std::move(checkPath) : PathCheck(rootOnlyPathProblem)),
       replyProblems_(LogLevel::warning, "xpc", QStringLiteral("%1 more replies ignored in the last minute"), 5),
       sendProblems_(LogLevel::error, "xpc", QStringLiteral("%1 more questions not sent in the last minute"), 5)
 {}

@@ -6,7 +6,8 @@
 // thread that decides packets. That thread accepts every connection and reads its peer's uid (SO_PEERCRED): a
 // peer that is neither the served user nor root is hung up on at once and only counted, in one summary line a
 // minute. For the others the full check follows (the served uid running the recorded application binary, read
-// from /proc); a refusal is logged, at most five lines a minute. At most kMaxControlConnections accepted
+// from /proc, and only while that binary's path is one only root may change, platform/root_owned_path.h: a
+// binary the user may write proves nothing about who runs it); a refusal is logged, at most five lines a minute. At most kMaxControlConnections accepted
 // connections are open at once, and one left open for kControlIdleTimeout is closed. On an accepted connection:
 // - {"op":"registerDecisionEndpoint"} with one SOCK_SEQPACKET descriptor: the descriptor is handed to the
 //   packet thread, where it becomes the decision connection, over which questions go out and replies come back.
@@ -38,13 +39,16 @@ public:
     using AnswerHandler = std::function<void(quint64 question, std::optional<bool> allow)>;
     // Replaces the rules file with these bytes; called on the control thread.
     using RulesHandler = std::function<RulesReplaced(const QByteArray& bytes)>;
+    // Why the application binary's path cannot be trusted, or empty when it can.
+    using PathCheck = std::function<QString(const QString& path)>;
 
     static constexpr std::size_t kMaxControlConnections = 8;
     static constexpr std::chrono::seconds kControlIdleTimeout{30};
 
     // `loop`: the packet thread's loop, where the decision connection lives and answers are delivered.
+    // `checkPath` replaces the root-only check of the application's path (tests whose application is a build).
     ControlService(EventLoop& loop, uid_t servedUid, QString appBinary, AnswerHandler onAnswer,
-                   RulesHandler onRules = nullptr);
+                   RulesHandler onRules = nullptr, PathCheck checkPath = nullptr);
     ~ControlService() override;
 
     // Listens on `socketPath` (a stale socket there is removed first) and starts the control thread. False,
@@ -78,6 +82,7 @@ private:
     const QString appBinary_;
     const AnswerHandler onAnswer_;
     const RulesHandler onRules_;
+    const PathCheck checkPath_;
     QString socketPath_;
     std::unique_ptr<Control> control_;
 

@@ -3,6 +3,7 @@
 #include "filter-extension/daemon/child_run.h"
 #include "filter-extension/rules/filter_rule.h"
 #include "filter-extension/rules/rules_file.h"
+#include "platform/root_owned_path.h"
 
 #include <QFile>
 
@@ -217,6 +218,18 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, mode_t mode, 
 
 }  // namespace
 
+QString installProblem(const QString& self, const QString& installedProgram, const QString& appBinary)
+{
+    if (self != installedProgram)
+        return QStringLiteral("the filter is installed by its package and runs only as %1, not as %2")
+            .arg(installedProgram, self);
+    if (const QString problem = rootOnlyPathProblem(self); !problem.isEmpty())
+        return QStringLiteral("the filter program may be changed by others than root: %1").arg(problem);
+    if (const QString problem = rootOnlyPathProblem(appBinary); !problem.isEmpty())
+        return QStringLiteral("the filter trusts only an application that only root may change, and %1").arg(problem);
+    return {};
+}
+
 int runInstall(uid_t uid, const QString& appBinary)
 {
     // Nothing is written before what would be written is known to be sound.
@@ -226,12 +239,11 @@ int runInstall(uid_t uid, const QString& appBinary)
     if (parseConfig(configBytes) != config) return fail(QStringLiteral("the configuration would not read back"));
     if (geteuid() != 0) return fail(QStringLiteral("installing the filter needs administrator rights"));
 
-    QFile self(QStringLiteral("/proc/self/exe"));
-    if (!self.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot read the filter program"));
-    const QByteArray program = self.readAll();
+    if (const QString problem = installProblem(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
+                                               QString::fromLatin1(kInstalledProgram), appBinary);
+        !problem.isEmpty())
+        return fail(problem);
     QString error;
-    mkdir("/usr/local/libexec", 0755);
-    if (!writeAtomically(QString::fromLatin1(kInstalledProgram), program, 0755, &error)) return fail(error);
     if (!writeAtomically(QString::fromLatin1(kConfigPath), configBytes, 0644, &error)) return fail(error);
     if (!writeAtomically(QString::fromLatin1(kUnitPath), unitText().toUtf8(), 0644, &error)) return fail(error);
 

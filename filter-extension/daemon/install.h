@@ -3,11 +3,13 @@
 // Installing and removing the filter service (run as root through pkexec by the application).
 //
 // --install --for-uid <uid> --app-binary <path>: checks the uid (a number, not root's) and the application (an
-// absolute path without control characters of a regular file) before anything is written, then copies this
-// program to /usr/local/libexec (root, 0755), writes the systemd unit and /etc/tesmircontrol-filter.conf (the
-// served uid and the application binary), makes /var/lib/TesmirControl root's (0755; only the filter writes the
-// rules file, 0644; a folder and file an earlier install gave the user are taken back) and enables and starts the
-// service.
+// absolute path without control characters of a regular file) before anything is written; runs only as the
+// packaged program (<prefix>/libexec/tesmircontrol-filter, a path only root may change) for an application only
+// root may change (the installed /usr/bin/tesmircontrol); then writes the systemd unit (running the packaged
+// program) and /etc/tesmircontrol-filter.conf (the served uid and the application binary), makes
+// /var/lib/TesmirControl root's (0755; only the filter writes the rules file, 0644; a folder and file an earlier
+// install gave the user are taken back) and enables and starts the service. Nothing is copied: a program or
+// application that anyone but root could change is refused.
 // --deactivate: disables and stops the service.
 // Each prints one line saying why on standard error and exits non-zero when it fails.
 
@@ -18,7 +20,8 @@
 
 namespace tc::filter {
 
-inline constexpr const char* kInstalledProgram = "/usr/local/libexec/tesmircontrol-filter";
+// The packaged program, below the prefix the build was configured with (filter-extension/CMakeLists.txt).
+inline constexpr const char* kInstalledProgram = TC_FILTER_INSTALLED_PROGRAM;
 inline constexpr const char* kUnitName = "tesmircontrol-filter.service";
 inline constexpr const char* kUnitPath = "/etc/systemd/system/tesmircontrol-filter.service";
 inline constexpr const char* kConfigPath = "/etc/tesmircontrol-filter.conf";
@@ -53,6 +56,10 @@ std::optional<ServiceConfig> readConfigFile(const QString& path, QString* proble
 // a rename, so that no descriptor or link the user kept reaches the new file (a link in its place is removed).
 // Empty on success, else why not.
 QString takeRulesFolder(const QString& folder);
+
+// Why --install may not go on (empty when it may): `self` (this program's path) must be `installedProgram` and
+// only root may change either it or `appBinary` (platform/root_owned_path.h).
+QString installProblem(const QString& self, const QString& installedProgram, const QString& appBinary);
 
 int runInstall(uid_t uid, const QString& appBinary);
 int runDeactivate();

@@ -2,6 +2,7 @@
 
 #include "platform/path_text.h"
 #include "platform/main_executor.h"
+#include "platform/root_owned_path.h"
 #include "platform/system_log.h"
 #include "platform/unix_datagram.h"
 
@@ -135,12 +136,7 @@ QString filterPeerRefusal(const std::optional<UnixPeer>& peer, uid_t uid, const 
     const bool takenOnUid = peer && peer->executableHidden && peer->uid == 0 && uid == 0 && geteuid() != 0;
     if (!takenOnUid)
         if (QString refusal = unixPeerRefusal(peer, uid, executable); !refusal.isEmpty()) return refusal;
-    struct stat st {};
-    if (lstat(pathBytes(executable).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return QStringLiteral("%1 is not a regular file").arg(executable);
-    if (st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)))
-        return QStringLiteral("%1 is not owned by root or may be written by others").arg(executable);
-    return {};
+    return rootOnlyPathProblem(executable);
 }
 
 // One registration: its sockets and the thread that reads its questions.

@@ -38,12 +38,13 @@ std::optional<RuleSaveResult> decodeRulesReplaced(const QByteArray& datagram);
 // Where the filter listens and who it must be.
 struct FilterEndpoint {
     QString socketPath = QStringLiteral("/run/tesmircontrol-filter/control.sock");
-    QString filterProgram = QStringLiteral("/usr/local/libexec/tesmircontrol-filter");
+    QString filterProgram = QStringLiteral("/usr/libexec/tesmircontrol-filter");  // the packaged program
     uid_t filterUid = 0;
 };
 
-// Empty when `peer` (unixPeerOf, hidden executables allowed) is `uid` running `executable`, a file owned by root
-// that no one else may write; otherwise why the peer is refused. The application runs as its user, to whom the
+// Empty when `peer` (unixPeerOf, hidden executables allowed) is `uid` running `executable`, a file at a path
+// only root may change (the file and every folder above it root's and not writable by others:
+// rootOnlyPathProblem); otherwise why the peer is refused. The application runs as its user, to whom the
 // kernel does not show a root process's executable: a peer of uid 0 whose executable is hidden from us is taken
 // on its uid, which no program of the user can have, beside the check of the program's file.
 QString filterPeerRefusal(const std::optional<UnixPeer>& peer, uid_t uid, const QString& executable);

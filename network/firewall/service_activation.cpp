@@ -1,6 +1,8 @@
 #include "network/firewall/service_activation.h"
 
 #include "platform/main_executor.h"
+#include "platform/paths.h"
+#include "platform/root_owned_path.h"
 #include "platform/thread_pool.h"
 
 #include <QFileInfo>
@@ -34,13 +36,28 @@ ExtensionRequestError requestError(const QString& description)
 
 }  // namespace
 
-ServiceFilterActivation::Settings ServiceFilterActivation::settingsForThisProcess()
+ServiceFilterActivation::Settings ServiceFilterActivation::settingsFor(const QString& appBinary, uid_t uid,
+                                                                       const InstallLayout& layout)
 {
     Settings s;
-    s.appBinary = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    s.filterBesideApp = QFileInfo(s.appBinary).absolutePath() + QStringLiteral("/tesmircontrol-filter");
-    s.uid = getuid();
+    s.appBinary = appBinary;
+    s.installedProgram = layout.filterProgram();
+    s.uid = uid;
+    const QString appDir = QFileInfo(appBinary).absolutePath();
+    if (!layout.isInstalledProgramDir(appDir))
+        s.appBinaryProblem = QStringLiteral("The firewall filter needs the installed application (%1); this one runs "
+                                            "from %2, which the filter cannot trust.")
+                                 .arg(layout.application(), appDir);
+    else if (const QString problem = rootOnlyPathProblem(appBinary); !problem.isEmpty())
+        s.appBinaryProblem =
+            QStringLiteral("The firewall filter trusts only an application that only root may change, and %1.")
+                .arg(problem);
     return s;
+}
+
+ServiceFilterActivation::Settings ServiceFilterActivation::settingsForThisProcess()
+{
+    return settingsFor(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(), getuid(), InstallLayout::built());
 }
 
 ServiceFilterActivation::ServiceFilterActivation(Settings settings, Runner runner)
@@ -80,16 +97,18 @@ void ServiceFilterActivation::submit(ExtensionRequestKind kind, const QString&, 
     ProcessSpec spec;
     spec.executable = settings_.pkexec;
     if (kind == ExtensionRequestKind::activation) {
-        if (!unavailable.isEmpty() || !QFileInfo(settings_.filterBesideApp).isExecutable()) {
-            const QString why = !unavailable.isEmpty()
-                                    ? unavailable
+        if (!unavailable.isEmpty() || !settings_.appBinaryProblem.isEmpty() ||
+            !QFileInfo(settings_.installedProgram).isExecutable()) {
+            const QString why = !unavailable.isEmpty() ? unavailable
+                                : !settings_.appBinaryProblem.isEmpty()
+                                    ? settings_.appBinaryProblem
                                     : QString::fromLatin1(UnavailableFilterActivation::kReason) +
-                                          QStringLiteral(" (%1 is missing)").arg(settings_.filterBesideApp);
+                                          QStringLiteral(" (%1 is missing)").arg(settings_.installedProgram);
             toDelegate([kind, why](FilterActivationDelegate* d) { d->requestFailed(kind, requestError(why)); });
             return;
         }
         spec.arguments = {settings_.pkexec,
-                          settings_.filterBesideApp,
+                          settings_.installedProgram,
                           QStringLiteral("--install"),
                           QStringLiteral("--for-uid"),
                           QString::number(settings_.uid),
@@ -98,7 +117,7 @@ void ServiceFilterActivation::submit(ExtensionRequestKind kind, const QString&, 
         toDelegate([kind](FilterActivationDelegate* d) { d->requestNeedsUserApproval(kind); });
     } else {
         // Nothing installed: nothing to switch off.
-        if (!QFileInfo::exists(settings_.installedProgram)) {
+        if (!QFileInfo::exists(settings_.unitPath)) {
             toDelegate([kind](FilterActivationDelegate* d) { d->requestFinished(kind, 0); });
             return;
         }

@@ -177,7 +177,10 @@ QString GeoIPService::defaultGeoDir()
     return temp.isEmpty() ? QString() : temp + QStringLiteral("/TesmirControl/Geo");
 }
 
-QString GeoIPService::defaultDataDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/geoip"); }
+QString GeoIPService::defaultDataDir()
+{
+    return InstallLayout::built().shippedDataDir(QCoreApplication::applicationDirPath(), QStringLiteral("geoip"));
+}
 
 GeoIPService& GeoIPService::shared()
 {

@@ -2,7 +2,7 @@
 
 // Country, city, coordinates and network owner of an IP address, from MaxMind DB files: a location database
 // (country or city data) and an ASN database. Files in the Geo folder (user imports, or files the user put
-// there) take precedence over the databases shipped beside the program.
+// there) take precedence over the databases shipped with the program.
 //
 // Files are checked before they are used: only a regular file of at most kMaxDatabaseBytes is read (opened
 // without blocking, so a FIFO or a device never hangs the service), it must open, and every data record its
@@ -70,12 +70,13 @@ public:
     GeoIPService(const GeoIPService&) = delete;
     GeoIPService& operator=(const GeoIPService&) = delete;
 
-    // The service of the application's Geo folder and the data folder beside the program, made on first
+    // The service of the application's Geo folder and its shipped data folder, made on first
     // use; its first load runs on its queue.
     static GeoIPService& shared();
     // <application data>/Geo, else <private temporary folder>/TesmirControl/Geo.
     static QString defaultGeoDir();
-    // The "geoip" folder beside the executable.
+    // The shipped "geoip" folder: <prefix>/share/tesmircontrol/geoip for the installed program, else the one
+    // beside the executable (a build tree).
     static QString defaultDataDir();
 
     std::optional<GeoInfo> lookup(const QString& address);

@@ -204,6 +204,9 @@ protected:
                          application.isEmpty() ? helper : application,
                          QStringLiteral("--verbose")};
         if (!filterMakesTable) args << QStringLiteral("--no-table");
+        // The test's applications live in its temporary folder or the build tree, which others than root may
+        // change; the filter trusts them here unless a test asks for the shipped check.
+        if (!checkAppPath) args << QStringLiteral("--any-app-path");
         return args + extraDaemonArguments;
     }
 
@@ -420,6 +423,7 @@ protected:
     QString nftProblem;  // why nft's queue statement does not work here
     QStringList extraDaemonArguments;
     bool kernelRecords = false;  // the filter took its programs from the kernel's records
+    bool checkAppPath = false;   // the filter checks that only root may change the application's path
     QProcess listener, listener6, udpListener, daemon, decider, extra, extra2;
     QString daemonLog, deciderOutput, udpSeen;
     int markers = 0;
@@ -1001,6 +1005,24 @@ TEST_F(FilterEndToEndTest, TheServedUsersProgramsChangeTheRulesOnlyThroughTheApp
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
     EXPECT_TRUE(connectAs(4242, 7001, 5).connected);
+}
+
+// The served user's application at the recorded path, but in a folder the user owns: the user (or any program of
+// the user) could have put anything there, so the filter hangs up on it and asks nobody.
+TEST_F(FilterEndToEndTest, AnApplicationInAFolderTheUserMayChangeIsRefused)
+{
+    if (const QString why = prepareOtherUsers(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    ASSERT_EQ(chown(QFile::encodeName(dir.file(QStringLiteral("bin"))).constData(), 4242, 4242), 0);
+    checkAppPath = true;
+    writeRules("[]");
+    startDaemon(false, daemonArguments(QStringLiteral("4242"), application));
+    startDecider(QStringLiteral("block"), asUser(4242), application);
+    EXPECT_TRUE(daemonLogged(QStringLiteral("control connection refused"))) << daemonLog.toStdString();
+    EXPECT_TRUE(daemonLog.contains(QStringLiteral("belongs to uid 4242, not root"))) << daemonLog.toStdString();
+    EXPECT_TRUE(connectAs(4242, 7002, 5).connected) << "no application was asked: the flow passes";
+    decider.waitForReadyRead(200);
+    deciderOutput += QString::fromUtf8(decider.readAllStandardOutput());
+    EXPECT_FALSE(deciderOutput.contains(QLatin1String("question"))) << deciderOutput.toStdString();
 }
 
 // A block rule of the served user stops the served user's flows only; another user's flows and root's pass

@@ -40,12 +40,15 @@ protected:
 
     void makeService(uid_t uid, const QString& exe)
     {
+        // The application here is this test, a build the developer may own: its path is trusted as it is
+        // (trusted_application_test.cpp checks the path check itself).
         service = std::make_unique<ControlService>(
             loop, uid, exe, [this](quint64 q, std::optional<bool> a) { answers.emplace_back(q, a); },
             [this](const QByteArray& bytes) {
                 rulesAsked.push_back(bytes);
                 return rulesAnswer;
-            });
+            },
+            [](const QString&) { return QString(); });
         ASSERT_TRUE(service->start(socketPath));
     }
 

@@ -342,8 +342,10 @@ TEST(FilterInstallTest, ConfigurationUnitAndTable)
     EXPECT_EQ(parseConfig("uid=1000\napp-binary=/a b/c\n")->appBinary, QStringLiteral("/a b/c"));
 
     const QString unit = unitText();
+    // The service runs the packaged program where it is: nothing is copied.
+    EXPECT_TRUE(unit.contains(QStringLiteral("ExecStart=%1\n").arg(QLatin1String(kInstalledProgram))));
     for (const char* line :
-         {"ExecStart=/usr/local/libexec/tesmircontrol-filter\n", "RuntimeDirectory=tesmircontrol-filter\n",
+         {"RuntimeDirectory=tesmircontrol-filter\n",
           "CapabilityBoundingSet=CAP_NET_ADMIN CAP_NET_RAW CAP_SYS_PTRACE CAP_DAC_READ_SEARCH CAP_BPF CAP_PERFMON "
           "CAP_SYS_ADMIN\n",
           "NoNewPrivileges=yes\n", "ProtectSystem=strict\n", "ReadWritePaths=-/run/xtables.lock\n",

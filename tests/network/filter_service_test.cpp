@@ -2,6 +2,7 @@
 #include "network/firewall/filter_decision_center.h"
 #include "network/firewall/network_filter_manager.h"
 #include "network/firewall/service_activation.h"
+#include "platform/paths.h"
 #include "platform/defaults.h"
 #include "platform/system_log.h"
 #include "platform/unix_datagram.h"
@@ -65,7 +66,8 @@ TEST(FilterChannelMessagesTest, QuestionsReadOnlyWhenWellFormed)
 }
 
 // Beyond the peer being root running the filter program, the program must be a regular file owned by root that no
-// one else may write: otherwise whoever could replace it would be trusted as the filter.
+// one else may write, in folders only root may change: otherwise whoever could replace it would be trusted as the
+// filter.
 TEST(FilterChannelPeerTest, TheFilterProgramMustBeARootOwnedFileOthersCannotWrite)
 {
     test::TempDir dir;
@@ -77,6 +79,9 @@ TEST(FilterChannelPeerTest, TheFilterProgramMustBeARootOwnedFileOthersCannotWrit
     ASSERT_EQ(chmod(QFile::encodeName(writable).constData(), 0775), 0);
     const QString link = dir.file(QStringLiteral("link"));
     ASSERT_TRUE(QFile::link(QStringLiteral("/usr/bin/true"), link));
+    const QString inFolder = dir.file(QStringLiteral("program"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/bin/true"), inFolder));
+    ASSERT_EQ(chmod(QFile::encodeName(inFolder).constData(), 0755), 0);
     struct stat st {};
     ASSERT_EQ(stat("/usr/bin/true", &st), 0);
     ASSERT_TRUE(st.st_uid == 0 && !(st.st_mode & (S_IWGRP | S_IWOTH))) << "/usr/bin/true is expected to be root's";
@@ -88,10 +93,15 @@ TEST(FilterChannelPeerTest, TheFilterProgramMustBeARootOwnedFileOthersCannotWrit
     } cases[] = {
         {"a root-owned program", QStringLiteral("/usr/bin/true"), {}},
         {"a program others may write (or not root's)", writable,
-         writable + QStringLiteral(" is not owned by root or may be written by others")},
-        {"a link to a root-owned program", link, link + QStringLiteral(" is not a regular file")},
+         getuid() == 0 ? writable + QStringLiteral(" may be written by others than root")
+                       : writable + QStringLiteral(" belongs to uid %1, not root").arg(getuid())},
+        {"a link to a root-owned program", link, link + QStringLiteral(" is a symbolic link")},
         {"no such program", dir.file(QStringLiteral("absent")),
-         dir.file(QStringLiteral("absent")) + QStringLiteral(" is not a regular file")},
+         dir.file(QStringLiteral("absent")) + QStringLiteral(" cannot be examined: No such file or directory")},
+        // Root's file in a folder others may change: they could have swapped it.
+        {"a root-owned program in a folder others control", inFolder,
+         getuid() == 0 ? QDir::tempPath() + QStringLiteral(" may be written by others than root")
+                       : dir.path() + QStringLiteral(" belongs to uid %1, not root").arg(getuid())},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,8 +159,7 @@ protected:
         settings.pkexec = QStringLiteral("/bin/true");  // any executable: the runner is faked
         settings.systemctl = QStringLiteral("/bin/true");
         settings.systemdRuntime = dir.file(QStringLiteral("run-systemd"));
-        settings.filterBesideApp = QStringLiteral("/bin/true");
-        settings.installedProgram = dir.file(QStringLiteral("installed-filter"));
+        settings.installedProgram = QStringLiteral("/bin/true");
         settings.unitPath = dir.file(QStringLiteral("filter.service"));
         settings.appBinary = QStringLiteral("/opt/tc/bin/tesmircontrol");
         settings.uid = 1000;
@@ -259,6 +268,43 @@ TEST_F(ServiceActivationTest, WithoutPkexecOrSystemdTheFilterIsUnavailable)
     EXPECT_TRUE(runsSoFar().empty()) << "nothing is started where it cannot work";
 }
 
+// The application asks pkexec to run the packaged filter program, whose polkit action names what the password is
+// for. The filter trusts only an application that only root may change: a build tree's (the user's
+// files) is refused before anything runs, with the reason the firewall pane shows.
+TEST(ServiceActivationSettingsTest, OnlyTheInstalledApplicationInstallsThePackagedFilter)
+{
+    // /usr/bin/true stands for the installed application: a file root installed.
+    const InstallLayout layout{"/usr/bin", "/usr/libexec", "/usr/share/tesmircontrol"};
+    const auto installed = ServiceFilterActivation::settingsFor(QStringLiteral("/usr/bin/true"), 1000, layout);
+    EXPECT_EQ(installed.installedProgram, QStringLiteral("/usr/libexec/tesmircontrol-filter"));
+    EXPECT_EQ(installed.appBinary, QStringLiteral("/usr/bin/true"));
+    EXPECT_EQ(installed.uid, 1000u);
+    EXPECT_EQ(installed.appBinaryProblem, QString());
+
+    const auto missing =
+        ServiceFilterActivation::settingsFor(QStringLiteral("/usr/bin/no-such-app-here"), 1000, layout);
+    EXPECT_TRUE(missing.appBinaryProblem.contains(QStringLiteral("only root may change")))
+        << missing.appBinaryProblem.toStdString();
+
+    const auto built = ServiceFilterActivation::settingsFor(
+        QStringLiteral("/home/u/src/build/release/bin/tesmircontrol"), 1000, layout);
+    EXPECT_EQ(built.installedProgram, QStringLiteral("/usr/libexec/tesmircontrol-filter"));
+    EXPECT_EQ(built.appBinaryProblem,
+              QStringLiteral("The firewall filter needs the installed application (/usr/bin/tesmircontrol); this one "
+                             "runs from /home/u/src/build/release/bin, which the filter cannot trust."));
+}
+
+TEST_F(ServiceActivationTest, AnApplicationTheFilterWouldNotTrustCannotInstallIt)
+{
+    settings.appBinaryProblem = QStringLiteral("The firewall filter needs the installed application.");
+    ServiceFilterActivation activation(settings, runner());
+    auto m = manager(activation);
+    m->enable();
+    ASSERT_TRUE(test::pumpUntil([&] { return m->status().kind == Kind::error; }));
+    EXPECT_EQ(m->status().message, settings.appBinaryProblem);
+    EXPECT_TRUE(runsSoFar().empty()) << "nothing may run through pkexec";
+}
+
 TEST_F(ServiceActivationTest, DisableRemovesAnInstalledServiceAndAFailureIsAnError)
 {
     {
@@ -270,17 +316,21 @@ TEST_F(ServiceActivationTest, DisableRemovesAnInstalledServiceAndAFailureIsAnErr
         EXPECT_EQ(m->status().kind, Kind::disabled);
         EXPECT_TRUE(runsSoFar().empty());
     }
-    QFile installed(settings.installedProgram);
-    ASSERT_TRUE(installed.open(QIODevice::WriteOnly));
-    installed.close();
+    QFile unit(settings.unitPath);
+    ASSERT_TRUE(unit.open(QIODevice::WriteOnly));
+    unit.close();
     pkexecResult = ShellResult{{}, QStringLiteral("the filter service did not stop: no such unit\n"), 1};
     ServiceFilterActivation activation(settings, runner());
     auto m = manager(activation);
     m->disable();
     ASSERT_TRUE(test::pumpUntil([&] { return m->status().kind == Kind::error; }));
     EXPECT_EQ(m->status().message, QStringLiteral("the filter service did not stop: no such unit"));
-    EXPECT_EQ(runsSoFar().at(0),
-              (QStringList{QStringLiteral("/bin/true"), settings.installedProgram, QStringLiteral("--deactivate")}));
+    // With a unit installed the service's state is read too; one run is the deactivation.
+    const std::vector<QStringList> seen = runsSoFar();
+    EXPECT_NE(
+        std::find(seen.begin(), seen.end(),
+                  QStringList{QStringLiteral("/bin/true"), settings.installedProgram, QStringLiteral("--deactivate")}),
+        seen.end());
 }
 
 // --- the decision channel against a filter played by the test ---

@@ -323,5 +323,29 @@ TEST(WriteFileAtomically, FailsWithoutTouchingAnything)
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"dir"});
 }
 
+// The installed program finds its shipped data below the prefix; a build tree keeps it beside the program.
+TEST(InstallLayout, ShippedDataFollowsWhereTheProgramRuns)
+{
+    const InstallLayout layout{"/usr/bin", "/usr/libexec", "/usr/share/tesmircontrol"};
+    EXPECT_EQ(layout.application(), "/usr/bin/tesmircontrol");
+    EXPECT_EQ(layout.filterProgram(), "/usr/libexec/tesmircontrol-filter");
+    struct Case {
+        const char* programDir;
+        const char* expected;
+    };
+    for (const Case& c : std::vector<Case>{{"/usr/bin", "/usr/share/tesmircontrol/geoip"},
+                                           {"/usr/bin/", "/usr/share/tesmircontrol/geoip"},
+                                           {"/home/u/src/build/release/bin", "/home/u/src/build/release/bin/geoip"},
+                                           {"/usr/local/bin", "/usr/local/bin/geoip"},
+                                           {"/usr/bin/sub", "/usr/bin/sub/geoip"}}) {
+        EXPECT_EQ(layout.shippedDataDir(c.programDir, "geoip"), c.expected) << c.programDir;
+    }
+    EXPECT_FALSE(layout.isInstalledProgramDir(""));
+    // What this build was configured for: absolute folders below one prefix.
+    const InstallLayout& built = InstallLayout::built();
+    EXPECT_TRUE(built.bindir.startsWith('/') && built.libexecdir.startsWith('/') && built.datadir.startsWith('/'));
+    EXPECT_TRUE(built.datadir.endsWith("/share/tesmircontrol"));
+}
+
 }  // namespace
 }  // namespace tc

@@ -95,20 +95,8 @@ QMargins roomFor(const ShadowSpec& shadow, const QSize& frame, double scale, int
                     std::max(s.bottom(), growY + offsetDown));
 }
 
-const char* kIconSvg = R"SVG(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 128 128">
-<defs>
-<linearGradient id="bg" x1="0" y1="0" x2="1" y2="1">
-<stop offset="0" stop-color="#0D47A1"/><stop offset="1" stop-color="#1E88E5"/>
-</linearGradient>
-<linearGradient id="ring" x1="0" y1="0" x2="1" y2="1">
-<stop offset="0" stop-color="#FFFFFF" stop-opacity="0.95"/><stop offset="1" stop-color="#BBDEFB" stop-opacity="0.9"/>
-</linearGradient>
-</defs>
-<rect width="128" height="128" fill="url(#bg)"/>
-<circle cx="64" cy="64" r="38" fill="none" stroke="url(#ring)" stroke-width="8"/>
-<path d="M30 66 H48 L56 48 L66 84 L75 58 L81 66 H98" fill="none" stroke="#FFFFFF" stroke-width="7"
- stroke-linecap="round" stroke-linejoin="round"/>
-</svg>)SVG";
+// The application's symbol: the same file is installed as its icon in the hicolor theme.
+const char* kIconResource = ":/onboarding/com.morvavandel.TesmirControl.svg";
 
 }  // namespace
 
@@ -119,7 +107,7 @@ QPixmap applicationIcon(int side, qreal dpr)
     if (QPixmapCache::find(key, &cached)) return cached;
     QImage image(QSize(side, side) * dpr, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QSvgRenderer renderer{QByteArray(kIconSvg)};
+    QSvgRenderer renderer{QString::fromLatin1(kIconResource)};
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     renderer.render(&p, QRectF(0, 0, side * dpr, side * dpr));
