@@ -7,6 +7,7 @@
 #include "devapi/devapi_worker.h"
 #include "platform/defaults.h"
 #include "platform/main_executor.h"
+#include "platform/sock_diag.h"
 
 #include <QSocketNotifier>
 #include <QThread>
@@ -30,7 +31,17 @@ namespace {
 
 // Work done for one connection per wake-up, so that one fast sender cannot starve the others.
 constexpr int kReceivesPerWake = 16;
-constexpr int kAcceptsPerWake = 64;
+// Connections taken from the listen queue together (their owners are asked of the kernel in one exchange), and
+// batches per look at the listener.
+constexpr int kAcceptBatch = SockDiag::kMaxLookups;
+constexpr int kAcceptBatchesPerLook = 8;
+// Connections accepted per wake-up at most, so that the thread's queued calls (listen, close) get their turn.
+constexpr int kAcceptsPerWake = 1024;
+// Other users' connections accepted and not yet closed, at most: about one full listen queue, so that a burst of
+// them is taken before any is closed, and the user's connections behind them are served first.
+constexpr size_t kMaxRefusals = 512;
+// Refusals closed between two looks at the listener and the user's connections.
+constexpr size_t kRefusalsPerTurn = 16;
 constexpr int kEventsPerWait = 64;
 constexpr int kAcceptRetryMs = 100;
 // Bytes sent to one connection per wake-up.
@@ -53,6 +64,7 @@ DevAPIWorker::DevAPIWorker(const DevApiBackend& backend, DevAPIRouter::ActionHan
 DevAPIWorker::~DevAPIWorker()
 {
     close();
+    refuseSome(refusals_.size());
     for (Connections* list : {&active_, &draining_}) {
         for (Connection& c : *list) ::close(c.fd);
     }
@@ -73,6 +85,9 @@ void DevAPIWorker::ensureLoop()
     acceptRetry_ = new QTimer(this);
     acceptRetry_->setSingleShot(true);
     connect(acceptRetry_, &QTimer::timeout, this, &DevAPIWorker::resumeAccepting);
+    refuseLater_ = new QTimer(this);
+    refuseLater_->setSingleShot(true);
+    connect(refuseLater_, &QTimer::timeout, this, &DevAPIWorker::onEvents);
 }
 
 void DevAPIWorker::listen(quint16 port, ListenReport report)
@@ -118,13 +133,15 @@ void DevAPIWorker::close()
     listener_ = -1;
     acceptPaused_ = false;
     if (acceptRetry_) acceptRetry_->stop();
+    refuseSome(refusals_.size());
 }
 
 void DevAPIWorker::onEvents()
 {
     epoll_event events[kEventsPerWait];
     // A bounded number of rounds, so that the thread's queued calls (listen, close) get their turn.
-    for (int round = 0; round < 8; ++round) {
+    int acceptBudget = kAcceptsPerWake;
+    for (int round = 0; round < 32; ++round) {
         int n;
         do {
             n = ::epoll_wait(epoll_, events, kEventsPerWait, 0);
@@ -143,42 +160,68 @@ void DevAPIWorker::onEvents()
                 readFrom(c);
             }
         }
-        // New connections after the known ones, whose closes free their slots first.
-        if (listenerReady) acceptPending();
+        // New connections after the known ones, whose closes free their slots first; other users' connections
+        // last, a few at a time, between looks at the user's.
+        if (listenerReady && acceptBudget > 0) acceptBudget -= acceptPending();
+        refuseSome(kRefusalsPerTurn);
         freeFinished();
-        if (n < kEventsPerWait) break;
+        if (n < kEventsPerWait && refusals_.empty()) break;
     }
+    if (!refusals_.empty()) refuseLater_->start(0);
 }
 
-void DevAPIWorker::acceptPending()
+int DevAPIWorker::acceptPending()
 {
-    for (int i = 0; i < kAcceptsPerWake && listener_ >= 0; ++i) {
-        sockaddr_storage peer{};
-        socklen_t length = sizeof peer;
-        const int fd = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd >= 0) {
-            admit(fd, peer);
-            continue;
-        }
-        switch (errno) {
-        case EINTR:
-        case ECONNABORTED:
-        case EPROTO: continue;
-        case EMFILE:
-        case ENFILE:
-        case ENOBUFS:
-        case ENOMEM:
-            // Out of descriptors or memory: make room by closing the oldest connection, or, with none open,
-            // wait a moment instead of spinning on a listener that stays readable.
-            if (!active_.empty() || !draining_.empty()) {
-                evictOldest();
+    int accepted = 0;
+    for (int batch = 0; batch < kAcceptBatchesPerLook && listener_ >= 0; ++batch) {
+        // Room for a whole batch of refusals: the oldest are closed now if need be.
+        if (refusals_.size() + kAcceptBatch > kMaxRefusals) refuseSome(refusals_.size() + kAcceptBatch - kMaxRefusals);
+        int fds[kAcceptBatch];
+        sockaddr_storage peers[kAcceptBatch];
+        int count = 0;
+        bool more = true;
+        while (count < kAcceptBatch) {
+            socklen_t length = sizeof peers[count];
+            const int fd =
+                ::accept4(listener_, reinterpret_cast<sockaddr*>(&peers[count]), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd >= 0) {
+                fds[count++] = fd;
                 continue;
             }
-            pauseAccepting();
-            return;
-        default: return;  // EAGAIN: nothing more waiting
+            if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // Out of descriptors or memory: make room by closing refusals, else the oldest connection, or,
+                // with none open, wait a moment instead of spinning on a listener that stays readable.
+                if (!refusals_.empty()) {
+                    refuseSome(refusals_.size());
+                    continue;
+                }
+                if (!active_.empty() || !draining_.empty()) {
+                    evictOldest();
+                    continue;
+                }
+                if (count == 0) pauseAccepting();
+            }
+            more = false;  // EAGAIN: nothing more waiting
+            break;
         }
+        accepted += count;
+        if (count == 0) break;
+        // Only this user's programs are served; the owners of the clients' sockets are asked of the kernel now,
+        // while those sockets certainly exist. Anyone else's connection only waits to be closed: it never holds a
+        // slot, so however many another user opens, the user's own connections are not pushed out or kept waiting.
+        std::optional<uid_t> owners[kAcceptBatch];
+        peers_.ownersOf(listenAddress_, peers, count, owners);
+        for (int i = 0; i < count; ++i) {
+            if (owners[i] == std::optional<uid_t>(ownUid_)) {
+                admit(fds[i]);
+            } else {
+                refusals_.push_back(fds[i]);
+            }
+        }
+        if (!more) break;
     }
+    return accepted;
 }
 
 void DevAPIWorker::pauseAccepting()
@@ -202,12 +245,8 @@ void DevAPIWorker::resumeAccepting()
     acceptPaused_ = false;
 }
 
-void DevAPIWorker::admit(int fd, const sockaddr_storage& peer)
+void DevAPIWorker::admit(int fd)
 {
-    // Only this user's programs are served; the owner of the client's socket is asked of the kernel now, while
-    // that socket certainly exists. Anyone else's connection is refused here and then: it never holds a slot, so
-    // however many another user opens, the user's own connections are not pushed out or kept waiting.
-    if (peers_.ownerOf(listenAddress_, peer) != std::optional<uid_t>(ownUid_)) return refuse(fd);
     if (openConnections_ >= maxConnections_) evictOldest();
     // A bounded send buffer: what a client that does not read holds in the kernel stays small, whatever it asked for.
     const int sendBuffer = kSendBufferBytes;
@@ -221,15 +260,20 @@ void DevAPIWorker::admit(int fd, const sockaddr_storage& peer)
     readFrom(c);  // the request has often arrived with the connection
 }
 
-void DevAPIWorker::refuse(int fd)
+void DevAPIWorker::refuseSome(size_t count)
 {
     // One try to say why, without waiting: a fresh connection's send buffer takes these few bytes at once, and if
-    // it does not, the client just sees the connection closed.
+    // it does not, the client just sees the connection closed. The answer is held back (MSG_MORE) so that the
+    // close sends it with the end of the connection, in one packet.
     static const QByteArray forbidden = HTTPResponse::error(403, QStringLiteral("Forbidden")).serialize();
-    [[maybe_unused]] const ssize_t sent =
-        ::send(fd, forbidden.constData(), size_t(forbidden.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
-    ::close(fd);
-    ++refused_;
+    for (; count > 0 && !refusals_.empty(); --count) {
+        const int fd = refusals_.front();
+        refusals_.pop_front();
+        [[maybe_unused]] const ssize_t sent =
+            ::send(fd, forbidden.constData(), size_t(forbidden.size()), MSG_DONTWAIT | MSG_NOSIGNAL | MSG_MORE);
+        ::close(fd);
+        ++refused_;
+    }
 }
 
 void DevAPIWorker::readFrom(Connection& c)

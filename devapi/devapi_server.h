@@ -4,9 +4,10 @@
 // the published state; a worker thread ("com.tesmircontrol.devapi") owns the listener, every connection and
 // the router, and handles one request at a time: read up to the end of the header, answer, close. Sockets are
 // non-blocking, so a client that stalls costs its own connection and nothing else (see devapi_worker.h). Only
-// programs of the user who runs the application are served: any other user's connection is closed as soon as it
-// is accepted (after a 403 "Forbidden" sent without waiting, when the socket takes it), and web pages of any
-// origin but the server's own are refused.
+// programs of the user who runs the application are served: any other user's connection is closed, unserved, right
+// after it is accepted (the user's own connections that waited behind it in the listen queue go first; a 403
+// "Forbidden" goes with the close, without waiting, when the socket takes it), and web pages of any origin but the
+// server's own are refused.
 
 #include <QObject>
 #include <QPointer>
@@ -26,7 +27,7 @@ class DevAPIWorker;
 
 // Connection limits of the server.
 struct DevAPIServerLimits {
-    // Open connections at most, all of them the user's own (no other user's connection outlives its accept); at
+    // Open connections at most, all of them the user's own (no other user's connection holds a slot); at
     // the cap a new connection closes the oldest one, answered ones first (accepting never pauses).
     int maxConnections = 128;
     // A fixed time per phase of a connection, never renewed by the bytes that arrive: the whole request head must

@@ -10,7 +10,11 @@
 // sent the client has as long again to close. The connections are kept in deadline order (those still to be
 // answered, and those already answered), so one timer serves them all. At the connection cap a new connection
 // closes the oldest answered one, else the oldest of the rest, instead of waiting: a client that holds a slot
-// without finishing cannot keep others out. A connection of another user is closed at accept and never counts.
+// without finishing cannot keep others out. A connection of another user never counts: what waits in the listen
+// queue is taken a batch at a time, the owners of the whole batch are asked of the kernel at once, the user's
+// connections are served at once, and other users' ones are closed after them, a few at a time between looks at
+// the listener (at most kMaxRefusals wait, holding nothing but their descriptor), so a flood of them in the queue
+// ahead of the user's connection costs it little more than their accepts.
 // A report file is sent from the file itself (sendfile), at most kSendPerWake bytes per connection and wake-up,
 // through a send buffer of fixed size: a client that does not read costs one descriptor and that buffer.
 
@@ -21,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
@@ -65,9 +70,10 @@ private:
 
     qint64 now() const { return clock_.elapsed(); }
     void onEvents();
-    void acceptPending();
-    void admit(int fd, const sockaddr_storage& peer);
-    void refuse(int fd);
+    // Accepts what waits in the listen queue (a few batches at most); how many were accepted.
+    int acceptPending();
+    void admit(int fd);
+    void refuseSome(size_t count);
     void readFrom(Connection& c);
     void respond(Connection& c);
     void flush(Connection& c);
@@ -100,7 +106,9 @@ private:
     Connections draining_;  // whole answer sent, waiting for the client to close; in deadline order
     Connections finished_;  // closed during the current batch of events, freed after it
     int openConnections_ = 0;
-    quint64 refused_ = 0;  // connections of other users closed at accept
+    std::deque<int> refusals_;       // other users' connections, accepted and still to be closed, oldest first
+    QTimer* refuseLater_ = nullptr;  // closes the rest of refusals_ after the thread's other events
+    quint64 refused_ = 0;            // connections of other users closed
 };
 
 }  // namespace tc

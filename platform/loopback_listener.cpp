@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <linux/inet_diag.h>
@@ -153,28 +154,73 @@ std::optional<uid_t> LoopbackPeerOwner::ownerOf(int connectedFd)
     return ownerOf(local, peer);
 }
 
-std::optional<uid_t> LoopbackPeerOwner::ownerOf(const sockaddr_storage& local, const sockaddr_storage& peer)
-{
-    if (local.ss_family != peer.ss_family || !isLoopbackAddress(peer) || !isLoopbackAddress(local)) return std::nullopt;
-    // The kernel answers an exact lookup while it handles the request; the time-out only guards the thread.
-    if (!diag_.open(std::chrono::milliseconds(200))) return std::nullopt;
+namespace {
 
+// The exact lookup of the socket whose own end ("source") is `peer` and whose far end is `local`.
+inet_diag_req_v2 peerRequest(const sockaddr_storage& local, const sockaddr_storage& peer)
+{
     inet_diag_req_v2 request = SockDiag::request(peer.ss_family, IPPROTO_TCP);
-    // The socket whose own end ("source") is the peer and whose far end is this server's.
     fillSockId(peer, request.id.idiag_sport, request.id.idiag_src);
     fillSockId(local, request.id.idiag_dport, request.id.idiag_dst);
     request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
     request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    return request;
+}
 
+// The owner of the socket the kernel found for `request`: a listener or a closed socket that lingers (no file,
+// reported as root's) owns nothing here.
+std::optional<uid_t> ownerIn(const inet_diag_req_v2& request, const inet_diag_msg& found)
+{
+    if (found.idiag_state != TCP_LISTEN && found.idiag_state != TCP_TIME_WAIT && found.idiag_inode != 0 &&
+        found.id.idiag_sport == request.id.idiag_sport && found.id.idiag_dport == request.id.idiag_dport)
+        return static_cast<uid_t>(found.idiag_uid);
+    return std::nullopt;
+}
+
+bool arePeers(const sockaddr_storage& local, const sockaddr_storage& peer)
+{
+    return local.ss_family == peer.ss_family && isLoopbackAddress(peer) && isLoopbackAddress(local);
+}
+
+}  // namespace
+
+std::optional<uid_t> LoopbackPeerOwner::ownerOf(const sockaddr_storage& local, const sockaddr_storage& peer)
+{
+    if (!arePeers(local, peer)) return std::nullopt;
+    // The kernel answers an exact lookup while it handles the request; the time-out only guards the thread.
+    if (!diag_.open(std::chrono::milliseconds(200))) return std::nullopt;
+    const inet_diag_req_v2 request = peerRequest(local, peer);
     std::optional<uid_t> owner;
     // No dump: one socket, looked up by its four addresses.
-    diag_.ask(request, false, [&](const inet_diag_msg& found, const rtattr*, int) {
-        // A listener or a closed socket that lingers (no file, reported as root's) owns nothing here.
-        if (found.idiag_state != TCP_LISTEN && found.idiag_state != TCP_TIME_WAIT && found.idiag_inode != 0 &&
-            found.id.idiag_sport == request.id.idiag_sport && found.id.idiag_dport == request.id.idiag_dport)
-            owner = static_cast<uid_t>(found.idiag_uid);
-    });
+    diag_.ask(request, false, [&](const inet_diag_msg& found, const rtattr*, int) { owner = ownerIn(request, found); });
     return owner;
+}
+
+void LoopbackPeerOwner::ownersOf(const sockaddr_storage& local, const sockaddr_storage* peers, int count,
+                                 std::optional<uid_t>* owners)
+{
+    for (int start = 0; start < count; start += SockDiag::kMaxLookups) {
+        const int size = std::min(count - start, SockDiag::kMaxLookups);
+        inet_diag_req_v2 requests[SockDiag::kMaxLookups];
+        int asked[SockDiag::kMaxLookups];  // which peer each request is for
+        bool answered[SockDiag::kMaxLookups] = {};
+        int n = 0;
+        for (int i = start; i < start + size; ++i) {
+            owners[i].reset();
+            if (arePeers(local, peers[i])) {
+                asked[n] = i;
+                requests[n++] = peerRequest(local, peers[i]);
+            }
+        }
+        if (n == 0 || !diag_.open(std::chrono::milliseconds(200))) continue;
+        diag_.lookUpEach(requests, n, [&](int index, const inet_diag_msg* found) {
+            answered[index] = true;
+            if (found) owners[asked[index]] = ownerIn(requests[index], *found);
+        });
+        for (int j = 0; j < n; ++j) {
+            if (!answered[j]) owners[asked[j]] = ownerOf(local, peers[asked[j]]);
+        }
+    }
 }
 
 }  // namespace tc

@@ -46,6 +46,10 @@ public:
     std::optional<uid_t> ownerOf(const sockaddr_storage& local, const sockaddr_storage& peer);
     // The same for a connected socket, its addresses read with getsockname() and getpeername().
     std::optional<uid_t> ownerOf(int connectedFd);
+    // The owners of `count` peers connected to `local`, in one exchange with the kernel per SockDiag::kMaxLookups
+    // peers (a peer whose answer is missing is asked again on its own): owners[i] is the owner of peers[i].
+    void ownersOf(const sockaddr_storage& local, const sockaddr_storage* peers, int count,
+                  std::optional<uid_t>* owners);
 
 private:
     SockDiag diag_;

@@ -1,6 +1,8 @@
 #include "platform/sock_diag.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
@@ -80,6 +82,66 @@ bool SockDiag::ask(const inet_diag_req_v2& request, bool dump, const Visit& visi
             if (!dump) return true;
         }
     }
+}
+
+bool SockDiag::lookUpEach(const inet_diag_req_v2* requests, int count, const Found& found)
+{
+    if (fd_ < 0 || count <= 0) return false;
+    count = std::min(count, kMaxLookups);
+    struct Message {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    };
+    static_assert(sizeof(Message) == NLMSG_ALIGN(sizeof(Message)), "requests follow each other unpadded");
+    Message messages[kMaxLookups];
+    const quint32 first = sequence_ + 1;
+    for (int i = 0; i < count; ++i) {
+        std::memset(&messages[i], 0, sizeof messages[i]);
+        messages[i].header.nlmsg_len = sizeof(Message);
+        messages[i].header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+        messages[i].header.nlmsg_flags = NLM_F_REQUEST;
+        messages[i].header.nlmsg_seq = ++sequence_;
+        messages[i].request = requests[i];
+    }
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    const size_t length = sizeof(Message) * size_t(count);
+    ssize_t sent;
+    do {
+        sent = ::sendto(fd_, messages, length, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
+    } while (sent < 0 && errno == EINTR);
+    if (sent != static_cast<ssize_t>(length)) return false;
+
+    // The kernel has answered every request by the time the message is taken: what is not queued now never comes.
+    constexpr size_t kAnswerBytes = 1024;
+    alignas(nlmsghdr) char answers[kMaxLookups][kAnswerBytes];
+    iovec parts[kMaxLookups];
+    mmsghdr received[kMaxLookups];
+    for (int i = 0; i < count; ++i) {
+        parts[i] = {answers[i], kAnswerBytes};
+        std::memset(&received[i], 0, sizeof received[i]);
+        received[i].msg_hdr.msg_iov = &parts[i];
+        received[i].msg_hdr.msg_iovlen = 1;
+    }
+    int taken;
+    do {
+        taken = ::recvmmsg(fd_, received, unsigned(count), MSG_DONTWAIT, nullptr);
+    } while (taken < 0 && errno == EINTR);
+    for (int i = 0; i < taken; ++i) {
+        if (received[i].msg_hdr.msg_flags & MSG_TRUNC) continue;
+        int remaining = static_cast<int>(received[i].msg_len);
+        for (auto* header = reinterpret_cast<nlmsghdr*>(answers[i]); NLMSG_OK(header, remaining);
+             header = NLMSG_NEXT(header, remaining)) {
+            const quint32 index = header->nlmsg_seq - first;
+            if (index >= quint32(count)) continue;  // a late answer to an earlier request
+            if (header->nlmsg_type == SOCK_DIAG_BY_FAMILY && header->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+                found(int(index), static_cast<const inet_diag_msg*>(NLMSG_DATA(header)));
+            } else if (header->nlmsg_type == NLMSG_ERROR) {
+                found(int(index), nullptr);  // ENOENT: no such socket
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace tc

@@ -40,6 +40,18 @@ public:
     // that came too late are skipped.
     bool ask(const inet_diag_req_v2& request, bool dump, const Visit& visit);
 
+    // At most this many requests go in one lookUpEach().
+    static constexpr int kMaxLookups = 64;
+
+    // What the kernel said of the request at `index`: the socket it found, or null for none.
+    using Found = std::function<void(int index, const inet_diag_msg* socket)>;
+
+    // Exact lookups of up to kMaxLookups sockets in two system calls: every request goes in one message to the
+    // kernel, which answers them while it takes the message, and the answers are taken together. Calls `found`
+    // once for each request that was answered; a request whose answer did not fit the receive buffer is not
+    // reported (ask() it again). False when nothing could be sent.
+    bool lookUpEach(const inet_diag_req_v2* requests, int count, const Found& found);
+
 private:
     int fd_ = -1;
     quint32 sequence_ = 0;

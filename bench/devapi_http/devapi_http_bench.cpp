@@ -13,10 +13,14 @@
 //
 // Then two hostile loads: two flooders running as another user (uid 65534; needs root, else skipped), each keeping
 // up to 500 connections open that never send and opening new ones as fast as it can, while wrk measures
-// "/v1/health" again (rows: the same flood at a closed port, no flood, the flood at the server); and 120 clients that ask for a 30 MB report and never read it
-// (each connects again once the server has closed it), while "/v1/health" is probed every 20 ms for 20 s and the
-// server's resident size is sampled (`--pid N` names the application's process; own server: this process). The
-// report is "/v1/reports/duplicates": written here for the own server, by app_load.sh for the application.
+// "/v1/health" again (rows: the same flood at a closed port, no flood, the flood at the server), then (own server
+// only) how long one "/v1/health" takes behind 500 silent connections of that user waiting in the listen queue;
+// and 120 clients that ask for a 30 MB report and never read it (each connects again once the server has closed
+// it), while "/v1/health" is probed every 20 ms for 20 s and the server's resident size is sampled (`--pid N` names
+// the application's process; own server: this process). The report is "/v1/reports/duplicates": written here for
+// the own server, by app_load.sh for the application.
+//
+// `--flood-only` runs only the rows of the flood.
 //
 // TC_BENCH_SMOKE=1 (CI) skips wrk and the timing, and only checks that 200 sequential requests per route are all
 // answered 200, also while a client holds one byte and ten others dribble.
@@ -67,6 +71,11 @@ public:
     UserDefaults& defaults() const override { return defaults_; }
     std::shared_ptr<const std::set<QString>> mountedVolumeIds() const override
     {
+        // A held look-up keeps the server's worker busy (see behindQueuedConnections).
+        if (hold.load()) {
+            held = true;
+            while (hold.load()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
         return std::make_shared<const std::set<QString>>();
     }
     MachineProfile probeMachine() const override { return {}; }
@@ -82,6 +91,9 @@ public:
     void refreshNetwork() override {}
     void refreshVolumes() override {}
     std::optional<std::vector<CleanupTargetGroup>> cleanableGroups() override { return std::nullopt; }
+
+    std::atomic<bool> hold{false};
+    mutable std::atomic<bool> held{false};
 
 private:
     ReportsFolder reports_;
@@ -313,6 +325,95 @@ private:
     std::vector<pid_t> pids_;
 };
 
+// How long "/v1/health" takes when `count` silent connections of uid 65534 wait in the listen queue ahead of it,
+// `runs` times (own server only: a request that looks up the mounted volumes holds the worker while the queue
+// fills, and the time runs from its release to the user's whole answer). Prints the median and the largest. The
+// connections come from one child made at the start, so that no fork between runs makes the server's pages
+// copy-on-write while it is timed.
+bool behindQueuedConnections(quint16 port, BenchBackend& backend, int count, int runs)
+{
+    int toChild[2];
+    int fromChild[2];
+    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(toChild[1]);
+        ::close(fromChild[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        std::vector<int> fds;
+        // "c": open `count` connections; "x": close them; each acknowledged with the same letter.
+        for (char command = 0; ::read(toChild[0], &command, 1) == 1;) {
+            if (command == 'c') {
+                for (int i = 0; i < count; ++i) {
+                    fds.push_back(::socket(AF_INET, SOCK_STREAM, 0));
+                    sockaddr_in addr{};
+                    addr.sin_family = AF_INET;
+                    addr.sin_port = htons(port);
+                    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                    if (::connect(fds.back(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ::_exit(4);
+                }
+            } else {
+                for (int fd : fds) ::close(fd);
+                fds.clear();
+            }
+            if (::write(fromChild[1], &command, 1) != 1) ::_exit(5);
+        }
+        ::_exit(0);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    const auto tell = [&](char command) {
+        char answer = 0;
+        return ::write(toChild[1], &command, 1) == 1 && ::read(fromChild[0], &answer, 1) == 1 && answer == command;
+    };
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        backend.held = false;
+        backend.hold = true;
+        std::thread holder([port] { fetchStatus(port, "/v1/reports/volumes/held"); });
+        while (!backend.held.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        double ms = -1;
+        if (tell('c')) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(port);
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+            const QByteArray request = "GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                                       "\r\nConnection: close\r\n\r\n";
+            ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+            const auto start = std::chrono::steady_clock::now();
+            backend.hold = false;
+            QByteArray reply;
+            char buf[4096];
+            for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) reply.append(buf, n);
+            if (reply.startsWith("HTTP/1.1 200"))
+                ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            ::close(fd);
+        }
+        backend.hold = false;
+        holder.join();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the refusals are closed meanwhile
+        if (ms < 0 || !tell('x')) {
+            std::printf("the user's request behind %d queued connections failed\n", count);
+            break;
+        }
+        times.push_back(ms);
+    }
+    ::close(toChild[1]);
+    ::close(fromChild[0]);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    if (times.size() != size_t(runs)) return false;
+    std::sort(times.begin(), times.end());
+    char label[64];
+    std::snprintf(label, sizeof label, " (behind %d of uid 65534)", count);
+    std::printf("%-22s%-28s %6d runs    median %.2f ms  max %.2f ms\n", "/v1/health", label, runs,
+                times[times.size() / 2], times.back());
+    return true;
+}
+
 qint64 residentKiB(pid_t pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -414,6 +515,9 @@ int main(int argc, char** argv)
     // --port N: measure the server that listens there (the application) instead of one of our own.
     quint16 port = 0;
     pid_t serverPid = ::getpid();
+    // --flood-only: only the three rows of the flood, for comparing runs.
+    bool floodOnly = false;
+    for (int i = 1; i < argc; ++i) floodOnly |= std::string(argv[i]) == "--flood-only";
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--port") port = static_cast<quint16>(std::atoi(argv[i + 1]));
         if (std::string(argv[i]) == "--pid") serverPid = static_cast<pid_t>(std::atoi(argv[i + 1]));
@@ -483,15 +587,18 @@ int main(int argc, char** argv)
                     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("?\n");
                 }())));
     int rc = 0;
-    for (const QString& route : routes) rc |= runWrk(wrk, port, route);
-    {
-        Stallers stallers(port, 1, 0, 5000);
-        rc |= runWrk(wrk, port, QStringLiteral("/v1/health"), " (1 client holds 1 byte)");
-    }
-    {
-        Stallers stallers(port, 1, 130, 5000);
-        rc |= probeWhileStalled(port, 20) ? 0 : 1;
-        std::printf("%50s %d stalled connections closed by the server and opened again\n", "", stallers.reconnects());
+    if (!floodOnly) {
+        for (const QString& route : routes) rc |= runWrk(wrk, port, route);
+        {
+            Stallers stallers(port, 1, 0, 5000);
+            rc |= runWrk(wrk, port, QStringLiteral("/v1/health"), " (1 client holds 1 byte)");
+        }
+        {
+            Stallers stallers(port, 1, 130, 5000);
+            rc |= probeWhileStalled(port, 20) ? 0 : 1;
+            std::printf("%50s %d stalled connections closed by the server and opened again\n", "",
+                        stallers.reconnects());
+        }
     }
     if (::geteuid() == 0) {
         {
@@ -505,16 +612,19 @@ int main(int argc, char** argv)
             rc |= runWrk(wrk, port, QStringLiteral("/v1/health"), " (2 flooders, closed port)");
         }
         rc |= runWrk(wrk, port, QStringLiteral("/v1/health"), " (no flood)");
-        Flooders flooders(port, 2, 65534);
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        if (flooders.running()) {
-            rc |= runWrk(wrk, port, QStringLiteral("/v1/health"), " (2 flooders of uid 65534)");
-        } else {
-            std::printf("the flooders could not start as uid 65534\n");
+        {
+            Flooders flooders(port, 2, 65534);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            if (flooders.running()) {
+                rc |= runWrk(wrk, port, QStringLiteral("/v1/health"), " (2 flooders of uid 65534)");
+            } else {
+                std::printf("the flooders could not start as uid 65534\n");
+            }
         }
+        if (!external) rc |= behindQueuedConnections(port, backend, 500, 21) ? 0 : 1;
     } else {
         std::printf("flooders of another uid need root: not run\n");
     }
-    rc |= probeWhileSlowReaders(port, serverPid, "/v1/reports/duplicates", 20) ? 0 : 1;
+    if (!floodOnly) rc |= probeWhileSlowReaders(port, serverPid, "/v1/reports/duplicates", 20) ? 0 : 1;
     return rc;
 }

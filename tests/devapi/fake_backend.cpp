@@ -31,6 +31,10 @@ FakeBackend::FakeBackend()
 
 std::shared_ptr<const std::set<QString>> FakeBackend::mountedVolumeIds() const
 {
+    if (holdVolumeLookups.load()) {
+        const int n = ++volumeLookups;
+        while (volumeLookupsLet.load() < n) QThread::msleep(2);
+    }
     std::lock_guard lock(idsMutex_);
     return ids_;
 }

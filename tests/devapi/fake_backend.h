@@ -57,6 +57,11 @@ public:
     mutable QStringList trashed;
     // When set, each Trash move waits for it to be cleared (to keep a cleanup running).
     std::atomic<bool> holdTrash{false};
+    // When set, the n-th look-up of the mounted volumes (counted from 1 in volumeLookups) waits until
+    // volumeLookupsLet reaches n: a request that names a volume holds the server's worker until the test lets it go.
+    std::atomic<bool> holdVolumeLookups{false};
+    mutable std::atomic<int> volumeLookups{0};
+    std::atomic<int> volumeLookupsLet{0};
 
 private:
     ReportsFolder reports_;

@@ -632,6 +632,108 @@ TEST_F(ServerTest, AnotherUsersConnectionsHoldNoSlot)
     EXPECT_FALSE(second.closedByServer(0));
 }
 
+// Other users' connections waiting in the listen queue ahead of the user's cost it only their accept and the
+// look-up of their owner: the user's request is answered first, and they are closed (with their 403) after it.
+TEST_F(ServerTest, TheUsersRequestGoesBeforeOtherUsersConnectionsQueuedAheadOfIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a client of a second uid needs root to make it (running as uid " << ::geteuid() << ")";
+    backend.writeReport(QStringLiteral("storage"), "{\"own\":true}");
+    startServer();
+    // The worker is held in a request while the listen queue fills.
+    backend.holdVolumeLookups = true;
+    struct Release {
+        test::FakeBackend& backend;
+        ~Release() { backend.volumeLookupsLet = 1'000'000; }  // however the test ends, the worker is let go
+    } release{backend};
+    Client holder(port);
+    holder.send(request("/v1/reports/volumes/held", port));
+    ASSERT_TRUE(test::pumpUntil([&] { return backend.volumeLookups.load() >= 1; }));
+
+    // Another user's connections, silent; each "g" from the test asks the child how many the server has closed
+    // (at once, then within 3 s) and how many of those carried the 403.
+    constexpr int kForeign = 150;
+    int toChild[2];
+    int fromChild[2];
+    ASSERT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(fromChild, O_CLOEXEC), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(20);
+        for (int fd = 3; fd < 1024; ++fd) {
+            if (fd != toChild[0] && fd != fromChild[1]) ::close(fd);
+        }
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        int fds[kForeign];
+        for (int& fd : fds) {
+            fd = connectTo(port);
+            if (fd < 0) ::_exit(4);
+        }
+        for (const int wait : {0, 3000}) {
+            char go = 0;
+            if (::write(fromChild[1], "c", 1) != 1 || ::read(toChild[0], &go, 1) != 1) ::_exit(5);
+            int closed = 0;
+            int forbidden = 0;
+            for (int fd : fds) {
+                pollfd p{fd, POLLRDHUP, 0};
+                if (::poll(&p, 1, wait) != 1) continue;
+                ++closed;
+                char buffer[16] = {};
+                if (::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_PEEK) >= 12 &&
+                    std::memcmp(buffer + 9, "403", 3) == 0)
+                    ++forbidden;
+            }
+            const std::string line = std::to_string(closed) + " " + std::to_string(forbidden) + "\n";
+            if (::write(fromChild[1], line.data(), line.size()) != ssize_t(line.size())) ::_exit(6);
+        }
+        ::_exit(0);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    // "c" once the child is ready for a question, then the answer's line.
+    const auto ask = [&]() -> std::string {
+        std::string out;
+        char c = 0;
+        if (::read(fromChild[0], &c, 1) != 1 || c != 'c' || ::write(toChild[1], "g", 1) != 1) return "no child";
+        while (::read(fromChild[0], &c, 1) == 1 && c != '\n') out += c;
+        return out;
+    };
+    const auto finishChild = [&] {
+        ::close(toChild[1]);
+        ::close(fromChild[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return status;
+    };
+    char ready = 0;
+    if (::read(fromChild[0], &ready, 1) != 1) {
+        const int status = finishChild();
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "this process cannot switch to another uid";
+        FAIL() << "the child failed with status " << status;
+    }
+    // The child's connections all wait in the queue; behind them the user's request, then one that holds the
+    // worker again.
+    Client own(port);
+    own.send(request("/v1/reports/storage", port));
+    Client again(port);
+    again.send(request("/v1/reports/volumes/again", port));
+    backend.volumeLookupsLet = 1;
+
+    EXPECT_TRUE(own.readAll().endsWith("{\"own\":true}"));
+    ASSERT_TRUE(test::pumpUntil([&] { return backend.volumeLookups.load() >= 2; }));
+    // The worker is held after serving the user: none of the connections ahead was closed before.
+    ASSERT_EQ(::write(toChild[1], "g", 1), 1);
+    std::string line;
+    for (char c = 0; ::read(fromChild[0], &c, 1) == 1 && c != '\n';) line += c;
+    EXPECT_EQ(line, "0 0");
+    backend.volumeLookupsLet = 2;
+    EXPECT_EQ(ask(), std::to_string(kForeign) + " " + std::to_string(kForeign));
+    const int status = finishChild();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(holder.readAll().startsWith("HTTP/1.1 404"));
+    EXPECT_TRUE(again.readAll().startsWith("HTTP/1.1 404"));
+}
+
 TEST_F(ServerTest, ListensOnLoopbackOnlyAndRestartsCleanly)
 {
     startServer();

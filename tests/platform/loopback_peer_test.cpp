@@ -5,8 +5,10 @@
 #include <arpa/inet.h>
 #include <cstring>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tc {
 namespace {
@@ -71,6 +73,56 @@ TEST(LoopbackPeerOwnerTest, AClosedClientEndHasNoOwner)
     pair.client = -1;
     LoopbackPeerOwner owner;
     EXPECT_EQ(owner.ownerOf(pair.accepted), std::nullopt);
+}
+
+// Many peers at once (more than one exchange holds): each answer lands at its own peer, a closed client end and
+// an address pair with nothing connected have no owner, and a peer that is not on loopback is not asked about.
+TEST(LoopbackPeerOwnerTest, OwnersOfManyPeersAtOnce)
+{
+    sockaddr_storage address{};
+    auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+    v4.sin_family = AF_INET;
+    v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof v4;
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 256), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+
+    constexpr int kPeers = SockDiag::kMaxLookups * 2 + 5;
+    std::vector<int> clients;
+    std::vector<int> accepted;
+    std::vector<sockaddr_storage> peers(kPeers);
+    for (int i = 0; i < kPeers; ++i) {
+        clients.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        ASSERT_EQ(::connect(clients.back(), reinterpret_cast<sockaddr*>(&address), length), 0);
+        socklen_t peerLength = sizeof peers[size_t(i)];
+        accepted.push_back(
+            ::accept4(listener, reinterpret_cast<sockaddr*>(&peers[size_t(i)]), &peerLength, SOCK_CLOEXEC));
+        ASSERT_GE(accepted.back(), 0);
+    }
+    // One client end closed by its program, one peer that is nobody, one off loopback.
+    ::close(clients[7]);
+    clients[7] = -1;
+    reinterpret_cast<sockaddr_in&>(peers[70]).sin_port = htons(1);
+    ::inet_pton(AF_INET, "10.0.0.7", &reinterpret_cast<sockaddr_in&>(peers[kPeers - 1]).sin_addr);
+
+    LoopbackPeerOwner owner;
+    std::vector<std::optional<uid_t>> owners(kPeers, std::optional<uid_t>(12345));
+    owner.ownersOf(address, peers.data(), kPeers, owners.data());
+    for (int i = 0; i < kPeers; ++i) {
+        SCOPED_TRACE(i);
+        if (i == 7 || i == 70 || i == kPeers - 1) {
+            EXPECT_EQ(owners[size_t(i)], std::nullopt);
+        } else {
+            EXPECT_EQ(owners[size_t(i)], ::geteuid());
+        }
+    }
+    for (int fd : clients) {
+        if (fd >= 0) ::close(fd);
+    }
+    for (int fd : accepted) ::close(fd);
+    ::close(listener);
 }
 
 TEST(LoopbackPeerOwnerTest, OnlyLoopbackPeersAreLookedUp)
