@@ -201,13 +201,14 @@ std::optional<SoftwarePlatform> softwarePlatformFromRawValue(const QString& text
 
 const std::vector<LLMQuant>& allLLMQuants()
 {
-    static const std::vector<LLMQuant> all{LLMQuant::Q4, LLMQuant::Q5, LLMQuant::Q6, LLMQuant::Q8, LLMQuant::FP16};
+    static const std::vector<LLMQuant>& all =
+        *new std::vector<LLMQuant>{LLMQuant::Q4, LLMQuant::Q5, LLMQuant::Q6, LLMQuant::Q8, LLMQuant::FP16};
     return all;
 }
 
 const std::vector<SoftwareCategory>& allSoftwareCategories()
 {
-    static const std::vector<SoftwareCategory> all{
+    static const std::vector<SoftwareCategory>& all = *new std::vector<SoftwareCategory>{
         SoftwareCategory::video, SoftwareCategory::photo, SoftwareCategory::threeD,      SoftwareCategory::audio,
         SoftwareCategory::dev,   SoftwareCategory::games, SoftwareCategory::productivity};
     return all;

@@ -158,7 +158,7 @@ QString linuxSystemName(const LinuxProbeSources& sources)
 std::vector<GPUDevice> linuxGraphicsDevices(const LinuxProbeSources& sources)
 {
     const QString drm = sources.roots.sys + QStringLiteral("/class/drm");
-    static const QRegularExpression card(QStringLiteral("^card(\\d+)$"));
+    static const QRegularExpression& card = *new QRegularExpression(QStringLiteral("^card(\\d+)$"));
     std::vector<std::pair<qint64, QString>> cards;
     for (const QString& name : QDir(drm).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
         const auto m = card.match(name);

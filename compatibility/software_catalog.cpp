@@ -146,11 +146,11 @@ SoftwareRequirements requirementsOf(const Row& row)
 
 const std::vector<SoftwareRequirements>& softwareCatalog()
 {
-    static const std::vector<SoftwareRequirements> catalog = [] {
+    static const std::vector<SoftwareRequirements>& catalog = *new std::vector<SoftwareRequirements>([] {
         std::vector<SoftwareRequirements> rows;
         for (const Row& row : kRows) rows.push_back(requirementsOf(row));
         return rows;
-    }();
+    }());
     return catalog;
 }
 

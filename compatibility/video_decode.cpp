@@ -67,7 +67,7 @@ std::optional<bool> vaapiDecodesHevcMain(const QString& renderNode)
         return std::nullopt;
     }
     static std::mutex mutex;
-    static std::map<std::pair<QByteArray, dev_t>, std::optional<bool>> answers;
+    static auto& answers = *new std::map<std::pair<QByteArray, dev_t>, std::optional<bool>>;
     std::lock_guard lock(mutex);
     const auto key = std::make_pair(path, st.st_rdev);
     auto it = answers.find(key);
@@ -78,7 +78,7 @@ std::optional<bool> vaapiDecodesHevcMain(const QString& renderNode)
 
 std::optional<bool> hardwareHevcDecode(const QString& devFolder, const RenderNodeQuery& query)
 {
-    static const QRegularExpression node(QStringLiteral("^renderD(\\d+)$"));
+    static const QRegularExpression& node = *new QRegularExpression(QStringLiteral("^renderD(\\d+)$"));
     const QString dri = devFolder + QStringLiteral("/dri");
     std::vector<std::pair<qint64, QString>> nodes;
     for (const QString& name : QDir(dri).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {

@@ -87,7 +87,7 @@ LanguageManager& LanguageManager::shared()
 
 const std::vector<OfferedLanguage>& LanguageManager::offeredLanguages()
 {
-    static const std::vector<OfferedLanguage> languages{
+    static const std::vector<OfferedLanguage>& languages = *new std::vector<OfferedLanguage>{
         {QStringLiteral("system"), QString()},
         {QStringLiteral("en"), QStringLiteral("English")},
         {QStringLiteral("ar"), QStringLiteral("العربية")},

@@ -47,7 +47,7 @@ QString x86Maker(const QString& vendorId)
 // "Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz" without the trademark signs and doubled blanks.
 QString withoutTrademarks(QString name)
 {
-    static const QRegularExpression marks(QStringLiteral("\\((R|TM|tm|r)\\)"));
+    static const QRegularExpression& marks = *new QRegularExpression(QStringLiteral("\\((R|TM|tm|r)\\)"));
     name.remove(marks);
     return name.simplified();
 }

@@ -28,8 +28,9 @@ const QString kSnapshotKey = QStringLiteral("TesmirControl.LastSnapshot");
 
 const QStringList& storedKinds()
 {
-    static const QStringList kinds{QStringLiteral("storage"), QStringLiteral("duplicates"), QStringLiteral("leftovers"),
-                                   QStringLiteral("growth"), QStringLiteral("volumes")};
+    static const QStringList& kinds =
+        *new QStringList{QStringLiteral("storage"), QStringLiteral("duplicates"), QStringLiteral("leftovers"),
+                         QStringLiteral("growth"), QStringLiteral("volumes")};
     return kinds;
 }
 
@@ -40,8 +41,8 @@ QJsonValue dateText(qint64 modifiedMs) { return json::fromDate(QDateTime::fromMS
 
 const std::array<QString, 5>& storedKindFiles()
 {
-    static const std::array<QString, 5> files{storedKinds()[0], storedKinds()[1], storedKinds()[2], storedKinds()[3],
-                                              storedKinds()[4]};
+    static const std::array<QString, 5>& files = *new std::array<QString, 5>{
+        storedKinds()[0], storedKinds()[1], storedKinds()[2], storedKinds()[3], storedKinds()[4]};
     return files;
 }
 

@@ -36,11 +36,11 @@ Pattern patternOf(const DevAPIRoute& route)
 
 const std::vector<Pattern>& patterns()
 {
-    static const std::vector<Pattern> all = [] {
+    static const std::vector<Pattern>& all = *new std::vector<Pattern>([] {
         std::vector<Pattern> result;
         for (const DevAPIRoute& route : DevAPIRoutes::all()) result.push_back(patternOf(route));
         return result;
-    }();
+    }());
     return all;
 }
 
@@ -164,13 +164,13 @@ std::span<const DevAPIRoute> DevAPIRoutes::all()
 
 const QStringList& DevAPIRoutes::actionNames()
 {
-    static const QStringList names = [] {
+    static const QStringList& names = *new QStringList([] {
         QStringList result;
         for (const DevAPIRoute& route : all()) {
             if (route.isAction()) result << QString::fromUtf8(route.path).mid(kActionsPrefix.size());
         }
         return result;
-    }();
+    }());
     return names;
 }
 

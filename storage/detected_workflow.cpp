@@ -46,8 +46,8 @@ std::optional<TimePeriod> timePeriodFromRaw(const QString& raw)
 
 const std::vector<TimePeriod>& allTimePeriods()
 {
-    static const std::vector<TimePeriod> all{TimePeriod::sevenDays, TimePeriod::thirtyDays, TimePeriod::sixMonths,
-                                             TimePeriod::oneYear};
+    static const std::vector<TimePeriod>& all = *new std::vector<TimePeriod>{
+        TimePeriod::sevenDays, TimePeriod::thirtyDays, TimePeriod::sixMonths, TimePeriod::oneYear};
     return all;
 }
 

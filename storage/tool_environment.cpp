@@ -25,7 +25,7 @@ bool isVariableNameChar(QChar c, bool first)
 const QStringList& ToolEnvironment::toolVariableNames()
 {
     // Each is the tool's own documented way to move the data a catalogue row measures.
-    static const QStringList names{
+    static const QStringList& names = *new QStringList{
         QStringLiteral("PIP_CACHE_DIR"),      // pip: every option as PIP_<OPTION>, --cache-dir
         QStringLiteral("YARN_CACHE_FOLDER"),  // Yarn 1: the cache folder
         QStringLiteral("npm_config_cache"),   // npm: every setting as npm_config_<key>

@@ -49,8 +49,8 @@ std::optional<WorkflowDomain> workflowDomainFromRaw(const QString& raw)
 
 const std::vector<WorkflowDomain>& allWorkflowDomains()
 {
-    static const std::vector<WorkflowDomain> all{WorkflowDomain::developer, WorkflowDomain::creative,
-                                                 WorkflowDomain::media, WorkflowDomain::system};
+    static const std::vector<WorkflowDomain>& all = *new std::vector<WorkflowDomain>{
+        WorkflowDomain::developer, WorkflowDomain::creative, WorkflowDomain::media, WorkflowDomain::system};
     return all;
 }
 
@@ -105,13 +105,13 @@ QStringList WorkflowSourceDefinition::resolvedPaths(const QString& home) const
 
 const QStringList& cachePlaceTemplates()
 {
-    static const QStringList templates = [] {
+    static const QStringList& templates = *new QStringList([] {
         QStringList out;
         for (const DeveloperWorkflow& workflow : DeveloperWorkflow::catalogue())
             for (const WorkflowSourceDefinition& source : workflow.sources)
                 if (source.semantics == SourceSemantics::regenerable) out += source.linuxPlaces;
         return out;
-    }();
+    }());
     return templates;
 }
 
@@ -136,7 +136,7 @@ QStringList expandWildcardPath(const QString& path)
 
 QStringList guidanceKeys(const QString& workflowId)
 {
-    static const QHash<QString, std::pair<QString, int>> table{
+    static const QHash<QString, std::pair<QString, int>>& table = *new QHash<QString, std::pair<QString, int>>{
         {QStringLiteral("xcode"), {QStringLiteral("xcode"), 4}},
         {QStringLiteral("android"), {QStringLiteral("android"), 4}},
         {QStringLiteral("homebrew"), {QStringLiteral("homebrew"), 3}},
@@ -199,7 +199,7 @@ constexpr const char* kLinuxbrewCellar = "/home/linuxbrew/.linuxbrew/Cellar";
 const std::vector<DeveloperWorkflow>& DeveloperWorkflow::catalogue()
 {
     // A function-local static: built once, thread-safe on first use, immutable afterwards.
-    static const std::vector<DeveloperWorkflow> list{
+    static const std::vector<DeveloperWorkflow>& list = *new std::vector<DeveloperWorkflow>{
         {"xcode",
          "Xcode",
          "hammer.fill",

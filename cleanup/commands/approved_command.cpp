@@ -4,7 +4,7 @@ namespace tc {
 
 const std::vector<ApprovedCommand>& ApprovedCommand::all()
 {
-    static const std::vector<ApprovedCommand> table{
+    static const std::vector<ApprovedCommand>& table = *new std::vector<ApprovedCommand>{
         {"brew-cleanup", "Homebrew Cleanup", "brew cleanup --prune=all",
          "Remove stale lock files and outdated downloads", "homebrew", false},
         {"brew-autoremove", "Homebrew Autoremove", "brew autoremove", "Uninstall formulas that are no longer needed",

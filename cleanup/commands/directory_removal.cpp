@@ -128,7 +128,7 @@ void removeFolderAt(FolderChain& chain, const char* name, const QString& shownPa
 
 const QStringList& deletableBuildSourceIds()
 {
-    static const QStringList ids{QStringLiteral("xcode-derived")};
+    static const QStringList& ids = *new QStringList{QStringLiteral("xcode-derived")};
     return ids;
 }
 

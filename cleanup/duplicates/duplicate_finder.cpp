@@ -326,11 +326,11 @@ std::vector<QByteArray> walkRoots(const QStringList& roots)
 
 const QStringList& DuplicateFinder::excludedDirectoryNames()
 {
-    static const QStringList names = [] {
+    static const QStringList& names = *new QStringList([] {
         QStringList out;
         for (std::string_view n : kSkippedFolderNames) out << QString::fromLatin1(n.data(), qsizetype(n.size()));
         return out;
-    }();
+    }());
     return names;
 }
 

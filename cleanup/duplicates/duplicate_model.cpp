@@ -144,8 +144,8 @@ KeepPlaces KeepPlaces::withUserDirs(const std::function<QString(const QString&)>
 
 const KeepPlaces& KeepPlaces::system()
 {
-    static const KeepPlaces places =
-        withUserDirs([](const QString& key) { return ToolEnvironment::system().userDir(key); });
+    static const KeepPlaces& places =
+        *new KeepPlaces(withUserDirs([](const QString& key) { return ToolEnvironment::system().userDir(key); }));
     return places;
 }
 
@@ -161,9 +161,9 @@ bool KeepPlaces::isDownload(const QString& path) const
 
 bool hasCopyMarker(const QString& fileName)
 {
-    static const QRegularExpression prefix(QStringLiteral("^copy (\\(\\d{1,3}\\) )?of "),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression suffix(
+    static const QRegularExpression& prefix = *new QRegularExpression(QStringLiteral("^copy (\\(\\d{1,3}\\) )?of "),
+                                                                      QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression& suffix = *new QRegularExpression(
         QStringLiteral("( \\(\\d{1,3}\\)| \\((copy|another copy|\\d{1,3}(st|nd|rd|th) copy)( \\d{1,3})?\\)"
                        "|( -)? copy( \\(?\\d{1,3}\\)?)?)$"),
         QRegularExpression::CaseInsensitiveOption);

@@ -169,7 +169,7 @@ QString OrphanLeftover::appName() const
     const QStringList pieces = bundleId.split(QLatin1Char('.'), Qt::SkipEmptyParts);
     if (pieces.size() < 2) return bundleId;
     QString piece = pieces.last();
-    static const QStringList generic{"client", "app", "desktop", "mac", "macos", "osx"};
+    static const QStringList& generic = *new QStringList{"client", "app", "desktop", "mac", "macos", "osx"};
     if (pieces.size() > 2 && generic.contains(piece.toLower())) piece = pieces.at(pieces.size() - 2);
     if (piece.isEmpty()) return piece;
     return piece.left(1).toUpper() + piece.mid(1);

@@ -129,39 +129,39 @@ OrphanScanner& OrphanScanner::shared()
 
 const QStringList& OrphanScanner::helperAppSuffixes()
 {
-    static const QStringList table{".ShipIt",
-                                   ".updater",
-                                   ".Updater",
-                                   QString::fromLatin1(own_components::updaterSuffix),
-                                   ".launcher",
-                                   ".Launcher",
-                                   ".helper",
-                                   ".Helper",
-                                   ".agent",
-                                   ".Agent",
-                                   ".worker",
-                                   ".renderer",
-                                   ".crashpad",
-                                   ".CrashpadHandler",
-                                   ".CrashReporter",
-                                   ".ServiceExtension",
-                                   ".NotificationServiceExtension",
-                                   ".ShareExtension",
-                                   ".IntentsExtension",
-                                   ".Intents",
-                                   ".WidgetExtension",
-                                   ".Widgets",
-                                   ".Widget",
-                                   ".TodayExtension",
-                                   ".ActionExtension",
-                                   ".FinderSync",
-                                   ".QuickLook",
-                                   ".Spotlight",
-                                   ".Safari",
-                                   ".safariextension",
-                                   ".LoginItems",
-                                   ".BackgroundService",
-                                   ".XPCService"};
+    static const QStringList& table = *new QStringList{".ShipIt",
+                                                       ".updater",
+                                                       ".Updater",
+                                                       QString::fromLatin1(own_components::updaterSuffix),
+                                                       ".launcher",
+                                                       ".Launcher",
+                                                       ".helper",
+                                                       ".Helper",
+                                                       ".agent",
+                                                       ".Agent",
+                                                       ".worker",
+                                                       ".renderer",
+                                                       ".crashpad",
+                                                       ".CrashpadHandler",
+                                                       ".CrashReporter",
+                                                       ".ServiceExtension",
+                                                       ".NotificationServiceExtension",
+                                                       ".ShareExtension",
+                                                       ".IntentsExtension",
+                                                       ".Intents",
+                                                       ".WidgetExtension",
+                                                       ".Widgets",
+                                                       ".Widget",
+                                                       ".TodayExtension",
+                                                       ".ActionExtension",
+                                                       ".FinderSync",
+                                                       ".QuickLook",
+                                                       ".Spotlight",
+                                                       ".Safari",
+                                                       ".safariextension",
+                                                       ".LoginItems",
+                                                       ".BackgroundService",
+                                                       ".XPCService"};
     return table;
 }
 
@@ -169,34 +169,34 @@ const QStringList& OrphanScanner::excludedPrefixes()
 {
     // Runtimes, SDKs and themes of Flatpak (never an application of their own, so never a leftover of one), the
     // maker's own ids and this program's own components.
-    static const QStringList table{"org.freedesktop.",
-                                   "org.gnome.Platform",
-                                   "org.gnome.Sdk",
-                                   "org.kde.Platform",
-                                   "org.kde.Sdk",
-                                   "org.gtk.Gtk3theme.",
-                                   "com.morvavandel.",
-                                   QString::fromLatin1(own_components::signInPrefix),
-                                   QString::fromLatin1(own_components::signInVendorPrefix),
-                                   QString::fromLatin1(own_components::problemReporterPrefix)};
+    static const QStringList& table = *new QStringList{"org.freedesktop.",
+                                                       "org.gnome.Platform",
+                                                       "org.gnome.Sdk",
+                                                       "org.kde.Platform",
+                                                       "org.kde.Sdk",
+                                                       "org.gtk.Gtk3theme.",
+                                                       "com.morvavandel.",
+                                                       QString::fromLatin1(own_components::signInPrefix),
+                                                       QString::fromLatin1(own_components::signInVendorPrefix),
+                                                       QString::fromLatin1(own_components::problemReporterPrefix)};
     return table;
 }
 
 const QStringList& OrphanScanner::libraryExcludedPrefixes()
 {
-    static const QStringList table{"com.apple.", "org.swift."};
+    static const QStringList& table = *new QStringList{"com.apple.", "org.swift."};
     return table;
 }
 
 const QStringList& OrphanScanner::devToolBundleIds()
 {
-    static const QStringList table{"com.robotsandpencils.xcodes", "com.apple.dt."};
+    static const QStringList& table = *new QStringList{"com.robotsandpencils.xcodes", "com.apple.dt."};
     return table;
 }
 
 const std::map<QString, QStringList>& OrphanScanner::brandVariations()
 {
-    static const std::map<QString, QStringList> table{
+    static const std::map<QString, QStringList>& table = *new std::map<QString, QStringList>{
         {"com.logitech", {"com.logi"}}, {"com.logi", {"com.logitech"}},    {"com.microsoft", {"com.ms"}},
         {"com.ms", {"com.microsoft"}},  {"com.adobe", {"com.macromedia"}}, {"com.macromedia", {"com.adobe"}}};
     return table;
@@ -204,7 +204,7 @@ const std::map<QString, QStringList>& OrphanScanner::brandVariations()
 
 const QStringList& OrphanScanner::stripSuffixes()
 {
-    static const QStringList table{".binarycookies"};
+    static const QStringList& table = *new QStringList{".binarycookies"};
     return table;
 }
 

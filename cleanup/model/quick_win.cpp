@@ -67,23 +67,24 @@ std::optional<CleanableCategory> cleanableCategoryFromRaw(const QString& raw) { 
 
 const std::vector<SafetyTier>& allSafetyTiers()
 {
-    static const std::vector<SafetyTier> all{SafetyTier::safe, SafetyTier::review, SafetyTier::dangerous};
+    static const std::vector<SafetyTier>& all =
+        *new std::vector<SafetyTier>{SafetyTier::safe, SafetyTier::review, SafetyTier::dangerous};
     return all;
 }
 
 const std::vector<QuickWinCategory>& allQuickWinCategories()
 {
-    static const std::vector<QuickWinCategory> all{QuickWinCategory::storage, QuickWinCategory::memory,
-                                                   QuickWinCategory::performance, QuickWinCategory::startup,
-                                                   QuickWinCategory::cleanup};
+    static const std::vector<QuickWinCategory>& all = *new std::vector<QuickWinCategory>{
+        QuickWinCategory::storage, QuickWinCategory::memory, QuickWinCategory::performance, QuickWinCategory::startup,
+        QuickWinCategory::cleanup};
     return all;
 }
 
 const std::vector<CleanableCategory>& allCleanableCategories()
 {
-    static const std::vector<CleanableCategory> all{CleanableCategory::caches,    CleanableCategory::logs,
-                                                    CleanableCategory::tempFiles, CleanableCategory::downloads,
-                                                    CleanableCategory::devTools,  CleanableCategory::appSupport};
+    static const std::vector<CleanableCategory>& all = *new std::vector<CleanableCategory>{
+        CleanableCategory::caches,    CleanableCategory::logs,     CleanableCategory::tempFiles,
+        CleanableCategory::downloads, CleanableCategory::devTools, CleanableCategory::appSupport};
     return all;
 }
 

@@ -70,8 +70,8 @@ std::optional<ResourceLevel> resourceLevelFromRaw(const QString& raw)
 
 const std::vector<ResourceLevel>& allResourceLevels()
 {
-    static const std::vector<ResourceLevel> all{ResourceLevel::normal, ResourceLevel::elevated, ResourceLevel::heavy,
-                                                ResourceLevel::critical};
+    static const std::vector<ResourceLevel>& all = *new std::vector<ResourceLevel>{
+        ResourceLevel::normal, ResourceLevel::elevated, ResourceLevel::heavy, ResourceLevel::critical};
     return all;
 }
 

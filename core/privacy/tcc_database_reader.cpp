@@ -83,11 +83,11 @@ struct Connection {
 
 const std::vector<TCCDatabaseReader::Service>& TCCDatabaseReader::allServices()
 {
-    static const std::vector<Service> all = [] {
+    static const std::vector<Service>& all = *new std::vector<Service>([] {
         std::vector<Service> v;
         for (const auto& row : kServices) v.push_back(row.service);
         return v;
-    }();
+    }());
     return all;
 }
 

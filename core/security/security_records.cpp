@@ -23,8 +23,8 @@ std::optional<SecurityCategory> securityCategoryFromRawValue(const QString& raw)
 
 const std::vector<SecurityCategory>& allSecurityCategories()
 {
-    static const std::vector<SecurityCategory> all{SecurityCategory::malwareProtection,
-                                                   SecurityCategory::systemProtection};
+    static const std::vector<SecurityCategory>& all =
+        *new std::vector<SecurityCategory>{SecurityCategory::malwareProtection, SecurityCategory::systemProtection};
     return all;
 }
 
@@ -62,7 +62,7 @@ std::optional<QString> SecurityFeature::lastUpdatedRelativeText(const QDateTime&
 const QStringList& SecurityStatus::criticalTechnicalNames()
 {
     // The Mac's two, and what stands in their place on Linux: the mandatory access control and Secure Boot.
-    static const QStringList names{
+    static const QStringList& names = *new QStringList{
         QStringLiteral("Gatekeeper"), QStringLiteral("System Integrity Protection"), QStringLiteral("AppArmor"),
         QStringLiteral("SELinux"),    QStringLiteral("Mandatory access control"),    QStringLiteral("Secure Boot")};
     return names;

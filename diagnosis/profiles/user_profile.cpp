@@ -93,7 +93,7 @@ const auto kUserProfileFields =
 
 const std::vector<UserProfile>& UserProfile::builtInProfiles()
 {
-    static const std::vector<UserProfile> profiles = makeBuiltIns();
+    static const std::vector<UserProfile>& profiles = *new std::vector<UserProfile>(makeBuiltIns());
     return profiles;
 }
 

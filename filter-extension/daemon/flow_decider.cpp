@@ -98,7 +98,7 @@ void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time
                 blockedProgram = &name;
                 break;
             }
-            static const QString unknown = QStringLiteral("?");
+            static const QString& unknown = *new QString(QStringLiteral("?"));
             if (const FilterRule* rule = unknownHolder && !decided ? firstRuleFor(std::nullopt) : nullptr;
                 rule && rule->action == FilterRule::Action::block) {
                 decided = rule;

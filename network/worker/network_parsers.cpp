@@ -21,7 +21,7 @@ QStringList splitLines(const QString& text) { return text.split(kNewline); }
 // Pieces between blanks (spaces and tabs), empty ones dropped.
 QStringList words(const QString& line)
 {
-    static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
+    static const QRegularExpression& blanks = *new QRegularExpression(QStringLiteral("[ \\t]+"));
     return line.split(blanks, Qt::SkipEmptyParts);
 }
 
@@ -59,9 +59,9 @@ bool isSkippedIPv4Neighbour(const QString& ip)
 
 const QStringList& macOSExclusions()
 {
-    static const QStringList list{QStringLiteral("utun"),  QStringLiteral("awdl"), QStringLiteral("llw"),
-                                  QStringLiteral("ipsec"), QStringLiteral("ppp"),  QStringLiteral("gif"),
-                                  QStringLiteral("stf")};
+    static const QStringList& list =
+        *new QStringList{QStringLiteral("utun"), QStringLiteral("awdl"), QStringLiteral("llw"), QStringLiteral("ipsec"),
+                         QStringLiteral("ppp"),  QStringLiteral("gif"),  QStringLiteral("stf")};
     return list;
 }
 

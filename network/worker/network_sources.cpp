@@ -100,9 +100,9 @@ std::vector<NDPEntry> ToolNeighbourSource::ipv6Neighbours()
 
 std::vector<LocalInterface> qualifyingInterfaces(const ::ifaddrs* list, const QStringList& exclusions)
 {
-    static const QStringList macOSKinds{QStringLiteral("utun"),  QStringLiteral("awdl"), QStringLiteral("llw"),
-                                        QStringLiteral("ipsec"), QStringLiteral("ppp"),  QStringLiteral("gif"),
-                                        QStringLiteral("stf")};
+    static const QStringList& macOSKinds =
+        *new QStringList{QStringLiteral("utun"), QStringLiteral("awdl"), QStringLiteral("llw"), QStringLiteral("ipsec"),
+                         QStringLiteral("ppp"),  QStringLiteral("gif"),  QStringLiteral("stf")};
     std::vector<LocalInterface> out;
     for (const ::ifaddrs* entry = list; entry; entry = entry->ifa_next) {
         const unsigned flags = entry->ifa_flags;

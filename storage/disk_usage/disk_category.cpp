@@ -128,13 +128,13 @@ QString diskSafetyLabel(DiskCategorySafety safety) { return L10n::string(diskSaf
 
 const std::array<QString, 25>& developerPathMarkers()
 {
-    static const std::array<QString, 25> markers = [] {
+    static const std::array<QString, 25>& markers = *new std::array<QString, 25>([] {
         std::array<QString, 25> out;
         for (size_t i = 0; i < kDeveloperMarkers.size(); ++i)
             out[i] =
                 QString::fromLatin1(kDeveloperMarkers[i].data(), static_cast<qsizetype>(kDeveloperMarkers[i].size()));
         return out;
-    }();
+    }());
     return markers;
 }
 

@@ -29,8 +29,9 @@ int dayCount(StorageTimeRange range)
 
 const QStringList& builtInCategoryIds()
 {
-    static const QStringList ids{QStringLiteral("apps"),  QStringLiteral("documents"), QStringLiteral("developer"),
-                                 QStringLiteral("media"), QStringLiteral("system"),    QStringLiteral("other")};
+    static const QStringList& ids =
+        *new QStringList{QStringLiteral("apps"),  QStringLiteral("documents"), QStringLiteral("developer"),
+                         QStringLiteral("media"), QStringLiteral("system"),    QStringLiteral("other")};
     return ids;
 }
 

@@ -88,7 +88,7 @@ std::vector<MountEntry> parseMountInfo(const QByteArray& text)
 
 bool isPseudoFileSystem(const QString& fsType)
 {
-    static const QSet<QString> kPseudo{
+    static const QSet<QString>& kPseudo = *new QSet<QString>{
         QStringLiteral("proc"),      QStringLiteral("sysfs"),       QStringLiteral("tmpfs"),
         QStringLiteral("devtmpfs"),  QStringLiteral("devpts"),      QStringLiteral("cgroup"),
         QStringLiteral("cgroup2"),   QStringLiteral("overlay"),     QStringLiteral("squashfs"),
@@ -105,8 +105,9 @@ bool isPseudoFileSystem(const QString& fsType)
 
 bool isNetworkFileSystem(const QString& fsType)
 {
-    static const QSet<QString> kNetwork{QStringLiteral("nfs"),  QStringLiteral("nfs4"), QStringLiteral("cifs"),
-                                        QStringLiteral("smb3"), QStringLiteral("ceph"), QStringLiteral("9p")};
+    static const QSet<QString>& kNetwork =
+        *new QSet<QString>{QStringLiteral("nfs"),  QStringLiteral("nfs4"), QStringLiteral("cifs"),
+                           QStringLiteral("smb3"), QStringLiteral("ceph"), QStringLiteral("9p")};
     if (kNetwork.contains(fsType)) return true;
     if (fsType == QLatin1String("fuseblk")) return false;
     return fsType == QLatin1String("fuse") || fsType.startsWith(QLatin1String("fuse."));

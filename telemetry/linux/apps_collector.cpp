@@ -15,7 +15,7 @@ QString baseName(const QString& path) { return path.section(QLatin1Char('/'), -1
 // it belongs to ("python3 tool.py" is not the Python shell).
 bool isInterpreter(const QString& name)
 {
-    static const QRegularExpression pattern(
+    static const QRegularExpression& pattern = *new QRegularExpression(
         QStringLiteral("^(python|pypy|perl|ruby|node|nodejs|deno|bun|lua|luajit|php|tclsh|wish|java|gjs|osascript|env|"
                        "sh|bash|dash|zsh|ksh|fish|csh|tcsh|busybox|flatpak|snap|xdg-open|gtk-launch|dbus-launch)"
                        "[0-9.]*$"));
@@ -28,9 +28,9 @@ std::optional<QString> desktopIdFromUnit(const QString& unit, const std::set<QSt
 {
     if (!unit.startsWith(QStringLiteral("app-"))) return std::nullopt;
     QString core;
-    static const QRegularExpression scope(QStringLiteral("^app-(.+)-[0-9]+\\.scope$"));
-    static const QRegularExpression service(QStringLiteral("^app-([^@]+)@.*\\.service$"));
-    static const QRegularExpression plainService(QStringLiteral("^app-(.+)\\.service$"));
+    static const QRegularExpression& scope = *new QRegularExpression(QStringLiteral("^app-(.+)-[0-9]+\\.scope$"));
+    static const QRegularExpression& service = *new QRegularExpression(QStringLiteral("^app-([^@]+)@.*\\.service$"));
+    static const QRegularExpression& plainService = *new QRegularExpression(QStringLiteral("^app-(.+)\\.service$"));
     if (auto m = scope.match(unit); m.hasMatch())
         core = m.captured(1);
     else if (auto s = service.match(unit); s.hasMatch())

@@ -19,7 +19,7 @@ QString readTrimmed(const QString& path)
 QStringList naturalEntries(const QString& folder, const QString& pattern)
 {
     QStringList names = QDir(folder).entryList({pattern}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-    static const QRegularExpression digits(QStringLiteral("(\\d+)"));
+    static const QRegularExpression& digits = *new QRegularExpression(QStringLiteral("(\\d+)"));
     auto number = [](const QString& n) {
         const auto m = digits.match(n);
         return m.hasMatch() ? m.captured(1).toLongLong() : -1;
@@ -55,7 +55,7 @@ LinuxThermalMonitor::LinuxThermalMonitor(const LinuxRoots& roots, qint64 onlineC
         return n == 1 ? chip : chip + QStringLiteral("#") + QString::number(n);
     };
     const QString hwmonRoot = roots.sys + QStringLiteral("/class/hwmon");
-    static const QRegularExpression tempInput(QStringLiteral("^temp(\\d+)_input$"));
+    static const QRegularExpression& tempInput = *new QRegularExpression(QStringLiteral("^temp(\\d+)_input$"));
     for (const QString& hwmon : naturalEntries(hwmonRoot, QStringLiteral("hwmon*"))) {
         const QString dir = hwmonRoot + QLatin1Char('/') + hwmon;
         const QString chip = readTrimmed(dir + QStringLiteral("/name"));

@@ -8,8 +8,9 @@ namespace tc {
 
 const std::vector<Domain>& allDomains()
 {
-    static const std::vector<Domain> all{Domain::disk, Domain::memory, Domain::cpu,     Domain::network,
-                                         Domain::apps, Domain::energy, Domain::battery, Domain::startup};
+    static const std::vector<Domain>& all =
+        *new std::vector<Domain>{Domain::disk, Domain::memory, Domain::cpu,     Domain::network,
+                                 Domain::apps, Domain::energy, Domain::battery, Domain::startup};
     return all;
 }
 

@@ -4,10 +4,10 @@ namespace tc {
 
 const std::vector<FolderCategory>& allFolderCategories()
 {
-    static const std::vector<FolderCategory> all{FolderCategory::cache,       FolderCategory::downloads,
-                                                 FolderCategory::appLeftover, FolderCategory::buildArtifact,
-                                                 FolderCategory::userFiles,   FolderCategory::system,
-                                                 FolderCategory::unknown};
+    static const std::vector<FolderCategory>& all = *new std::vector<FolderCategory>{
+        FolderCategory::cache,         FolderCategory::downloads, FolderCategory::appLeftover,
+        FolderCategory::buildArtifact, FolderCategory::userFiles, FolderCategory::system,
+        FolderCategory::unknown};
     return all;
 }
 
@@ -35,8 +35,8 @@ std::optional<FolderCategory> folderCategoryFromRawText(const QString& text)
 
 const std::vector<StorageWorkflow>& allStorageWorkflows()
 {
-    static const std::vector<StorageWorkflow> all{StorageWorkflow::development, StorageWorkflow::creative,
-                                                  StorageWorkflow::system, StorageWorkflow::personal};
+    static const std::vector<StorageWorkflow>& all = *new std::vector<StorageWorkflow>{
+        StorageWorkflow::development, StorageWorkflow::creative, StorageWorkflow::system, StorageWorkflow::personal};
     return all;
 }
 

@@ -60,18 +60,19 @@ QStringList ids(std::initializer_list<const char*> names)
 
 const QStringList& desktopEntryIdsFor(DesktopTool tool)
 {
-    static const QStringList monitor =
+    static const QStringList& monitor = *new QStringList(
         ids({"org.gnome.SystemMonitor", "gnome-system-monitor", "org.kde.plasma-systemmonitor", "org.kde.ksysguard",
              "ksysguard", "org.xfce.taskmanager", "xfce4-taskmanager", "mate-system-monitor", "lxtask", "qps",
-             "deepin-system-monitor", "io.missioncenter.MissionCenter"});
-    static const QStringList network = ids({"gnome-network-panel", "gnome-wifi-panel", "kcm_networkmanagement",
-                                            "cinnamon-settings-network", "nm-connection-editor"});
-    static const QStringList power =
-        ids({"gnome-power-panel", "kcm_powerdevilprofilesconfig", "xfce4-power-manager-settings",
-             "mate-power-preferences", "cinnamon-settings-power", "lxqt-config-powermanagement"});
-    static const QStringList diskUsage =
+             "deepin-system-monitor", "io.missioncenter.MissionCenter"}));
+    static const QStringList& network =
+        *new QStringList(ids({"gnome-network-panel", "gnome-wifi-panel", "kcm_networkmanagement",
+                              "cinnamon-settings-network", "nm-connection-editor"}));
+    static const QStringList& power =
+        *new QStringList(ids({"gnome-power-panel", "kcm_powerdevilprofilesconfig", "xfce4-power-manager-settings",
+                              "mate-power-preferences", "cinnamon-settings-power", "lxqt-config-powermanagement"}));
+    static const QStringList& diskUsage = *new QStringList(
         ids({"org.gnome.baobab", "baobab", "org.kde.filelight", "filelight", "qdirstat", "k4dirstat",
-             "org.gnome.DiskUtility", "gnome-disks", "org.kde.partitionmanager", "mate-disk-usage-analyzer"});
+             "org.gnome.DiskUtility", "gnome-disks", "org.kde.partitionmanager", "mate-disk-usage-analyzer"}));
     switch (tool) {
     case DesktopTool::systemMonitor: return monitor;
     case DesktopTool::networkSettings: return network;
@@ -83,7 +84,7 @@ const QStringList& desktopEntryIdsFor(DesktopTool tool)
 
 std::optional<DesktopTool> desktopToolForAddress(const QString& address)
 {
-    static const QString prefix = QStringLiteral("x-apple.systempreferences:");
+    static const QString& prefix = *new QString(QStringLiteral("x-apple.systempreferences:"));
     if (!address.startsWith(prefix)) return std::nullopt;
     const QString pane = address.mid(prefix.size()).section(QLatin1Char('?'), 0, 0);
     if (pane == QLatin1String("com.apple.Battery-Settings.extension")) return DesktopTool::powerSettings;
