@@ -265,7 +265,8 @@ void DevAPIWorker::refuseSome(size_t count)
     // One try to say why, without waiting: a fresh connection's send buffer takes these few bytes at once, and if
     // it does not, the client just sees the connection closed. The answer is held back (MSG_MORE) so that the
     // close sends it with the end of the connection, in one packet.
-    static const QByteArray forbidden = HTTPResponse::error(403, QStringLiteral("Forbidden")).serialize();
+    static const QByteArray& forbidden =
+        *new QByteArray(HTTPResponse::error(403, QStringLiteral("Forbidden")).serialize());
     for (; count > 0 && !refusals_.empty(); --count) {
         const int fd = refusals_.front();
         refusals_.pop_front();

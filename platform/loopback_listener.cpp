@@ -39,7 +39,7 @@ bool reachableFromIPv4Loopback(const QByteArray& address)
     static const QByteArray loopback4("\x7f\x00\x00\x01", 4);
     static const QByteArray any4(4, '\0');
     static const QByteArray any6(16, '\0');
-    static const QByteArray mapped = QByteArray(10, '\0') + QByteArray("\xff\xff", 2) + loopback4;
+    static const QByteArray& mapped = *new QByteArray(QByteArray(10, '\0') + QByteArray("\xff\xff", 2) + loopback4);
     if (address.size() == 4) return address == loopback4 || address == any4;
     return address == any6 || address == mapped;
 }

@@ -78,11 +78,11 @@ QString rawValue(AnomalyType type) { return nameOf(kAnomalyTypes, type); }
 std::optional<AnomalyType> anomalyTypeFromRaw(const QString& raw) { return valueOf(kAnomalyTypes, raw); }
 const std::vector<AnomalyType>& allAnomalyTypes()
 {
-    static const std::vector<AnomalyType> all = [] {
+    static const std::vector<AnomalyType>& all = *new std::vector<AnomalyType>([] {
         std::vector<AnomalyType> v;
         for (const auto& [t, name] : kAnomalyTypes) v.push_back(t);
         return v;
-    }();
+    }());
     return all;
 }
 
@@ -114,11 +114,11 @@ std::optional<CausalInsightType> causalInsightTypeFromRaw(const QString& raw)
 }
 const std::vector<CausalInsightType>& allCausalInsightTypes()
 {
-    static const std::vector<CausalInsightType> all = [] {
+    static const std::vector<CausalInsightType>& all = *new std::vector<CausalInsightType>([] {
         std::vector<CausalInsightType> v;
         for (const auto& i : kInsights) v.push_back(i.type);
         return v;
-    }();
+    }());
     return all;
 }
 QString title(CausalInsightType type)

@@ -74,25 +74,25 @@ const std::array<const char*, 2> kSeverityNames{"warning", "critical"};
 
 const std::vector<MetricKind>& allMetricKinds()
 {
-    static const std::vector<MetricKind> kinds = [] {
+    static const std::vector<MetricKind>& kinds = *new std::vector<MetricKind>([] {
         std::vector<MetricKind> list;
         for (const KindRow& r : kRows) list.push_back(r.kind);
         return list;
-    }();
+    }());
     return kinds;
 }
 
 const std::vector<MetricStyle>& allMetricStyles()
 {
-    static const std::vector<MetricStyle> styles{MetricStyle::number, MetricStyle::state, MetricStyle::progressBar,
-                                                 MetricStyle::ring};
+    static const std::vector<MetricStyle>& styles = *new std::vector<MetricStyle>{
+        MetricStyle::number, MetricStyle::state, MetricStyle::progressBar, MetricStyle::ring};
     return styles;
 }
 
 const std::vector<MonitorTab>& allMonitorTabs()
 {
-    static const std::vector<MonitorTab> tabs{MonitorTab::overview, MonitorTab::performance, MonitorTab::storage,
-                                              MonitorTab::network};
+    static const std::vector<MonitorTab>& tabs = *new std::vector<MonitorTab>{
+        MonitorTab::overview, MonitorTab::performance, MonitorTab::storage, MonitorTab::network};
     return tabs;
 }
 

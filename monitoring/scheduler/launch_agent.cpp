@@ -59,7 +59,7 @@ QString LaunchAgent::systemctlProgram(const std::function<bool(const QString&)>&
 
 std::optional<QString> LaunchAgent::environmentAssignment(const QString& name, const QString& value)
 {
-    static const QRegularExpression validName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static const QRegularExpression& validName = *new QRegularExpression(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!validName.match(name).hasMatch() || hasControlCharacter(value)) return std::nullopt;
     QString quoted;
     quoted.reserve(value.size() + name.size() + 4);

@@ -6,6 +6,8 @@
 #include "compatibility/software_catalog.h"
 #include "core/language_manager.h"
 #include "diagnosis/profiles/user_profile.h"
+#include "monitoring/anomaly/anomaly_types.h"
+#include "monitoring/config/monitor_types.h"
 #include "storage/tool_environment.h"
 #include "storage/workflow_catalogue.h"
 
@@ -34,6 +36,7 @@ void readTablesForever(std::atomic<bool>* started)
         for (const auto& p : UserProfile::builtInProfiles()) seen += p.name.size();
         for (const auto& l : LanguageManager::offeredLanguages()) seen += l.code.size();
         for (const QString& name : ToolEnvironment::toolVariableNames()) seen += name.size();
+        seen += qsizetype(allMetricKinds().size() + allAnomalyTypes().size());
         seen += hasCopyMarker(QStringLiteral("Copy of notes (1).txt")) ? 1 : 0;
         if (seen > 0) started->store(true);
     }
