@@ -62,7 +62,8 @@ int connectToFilter(const FilterEndpoint& endpoint, QString* why)
         *why = QStringLiteral("the filter is not reachable at %1: %2").arg(endpoint.socketPath, errnoText(err));
         return -1;
     }
-    const QString refusal = filterPeerRefusal(unixPeerOf(control, true), endpoint.filterUid, endpoint.filterProgram);
+    const QString refusal = filterPeerRefusal(unixPeerOf(control, true), endpoint.filterUid, endpoint.filterProgram,
+                                              endpoint.programPathProblem);
     if (!refusal.isEmpty()) {
         ::close(control);
         *why = QStringLiteral("the peer at %1 was refused: %2").arg(endpoint.socketPath, refusal);
@@ -131,12 +132,13 @@ std::optional<RuleSaveResult> decodeRulesReplaced(const QByteArray& datagram)
                               .arg(why.isEmpty() ? QStringLiteral("no reason given") : why)};
 }
 
-QString filterPeerRefusal(const std::optional<UnixPeer>& peer, uid_t uid, const QString& executable)
+QString filterPeerRefusal(const std::optional<UnixPeer>& peer, uid_t uid, const QString& executable,
+                          const std::function<QString(const QString&)>& pathProblem)
 {
     const bool takenOnUid = peer && peer->executableHidden && peer->uid == 0 && uid == 0 && geteuid() != 0;
     if (!takenOnUid)
         if (QString refusal = unixPeerRefusal(peer, uid, executable); !refusal.isEmpty()) return refusal;
-    return rootOnlyPathProblem(executable);
+    return pathProblem(executable);
 }
 
 // One registration: its sockets and the thread that reads its questions.

@@ -14,11 +14,13 @@
 
 #include "network/firewall/decision_channel.h"
 #include "network/firewall/filter_rule_store.h"
+#include "platform/root_owned_path.h"
 #include "platform/unix_peer.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <sys/types.h>
@@ -40,6 +42,9 @@ struct FilterEndpoint {
     QString socketPath = QStringLiteral("/run/tesmircontrol-filter/control.sock");
     QString filterProgram = QStringLiteral("/usr/libexec/tesmircontrol-filter");  // the packaged program
     uid_t filterUid = 0;
+    // Why the filter program's path cannot be trusted, or empty: rootOnlyPathProblem. A test whose filter is built
+    // in a checkout below a folder others may write (such as /tmp) names a check of the file alone.
+    std::function<QString(const QString&)> programPathProblem = rootOnlyPathProblem;
 };
 
 // Empty when `peer` (unixPeerOf, hidden executables allowed) is `uid` running `executable`, a file at a path
@@ -47,7 +52,8 @@ struct FilterEndpoint {
 // rootOnlyPathProblem); otherwise why the peer is refused. The application runs as its user, to whom the
 // kernel does not show a root process's executable: a peer of uid 0 whose executable is hidden from us is taken
 // on its uid, which no program of the user can have, beside the check of the program's file.
-QString filterPeerRefusal(const std::optional<UnixPeer>& peer, uid_t uid, const QString& executable);
+QString filterPeerRefusal(const std::optional<UnixPeer>& peer, uid_t uid, const QString& executable,
+                          const std::function<QString(const QString&)>& pathProblem = rootOnlyPathProblem);
 
 class UnixDecisionChannel : public DecisionChannel {
 public:

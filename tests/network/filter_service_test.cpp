@@ -6,6 +6,7 @@
 #include "platform/defaults.h"
 #include "platform/system_log.h"
 #include "platform/unix_datagram.h"
+#include "tests/support/build_tree_program.h"
 #include "tests/support/collecting_log_sink.h"
 #include "tests/support/test_support.h"
 
@@ -397,12 +398,20 @@ protected:
         return true;
     }
 
-    bool ownBinaryTrusted() const
+    bool ownBinaryTrusted() const { return getuid() == 0 && test::buildTreeProgramProblem(ownExecutable()).isEmpty(); }
+    // A filter at `socket` running `program` as `uid`, its program judged by its file alone (the checkout may be
+    // anywhere).
+    static FilterEndpoint endpointAt(const QString& socket, const QString& program, uid_t uid)
     {
-        struct stat st {};
-        return getuid() == 0 && stat(QFile::encodeName(ownExecutable()).constData(), &st) == 0 && st.st_uid == 0 &&
-               !(st.st_mode & (S_IWGRP | S_IWOTH));
+        FilterEndpoint e;
+        e.socketPath = socket;
+        e.filterProgram = program;
+        e.filterUid = uid;
+        e.programPathProblem = test::buildTreeProgramProblem;
+        return e;
     }
+    // This test binary as root's filter.
+    FilterEndpoint ownEndpoint() const { return endpointAt(socketPath, ownExecutable(), 0); }
 
     test::TempDir dir;
     QString socketPath = dir.file(QStringLiteral("control.sock"));
@@ -419,9 +428,9 @@ TEST_F(DecisionChannelTest, AFilterThatIsNotTheInstalledProgramIsRefused)
         const char* name;
         UnixDecisionChannel::Settings settings;
     } cases[] = {
-        {"another program", {socketPath, QStringLiteral("/usr/bin/true"), getuid()}},
-        {"another user", {socketPath, ownExecutable(), getuid() + 1}},
-        {"nobody listens", {dir.file(QStringLiteral("absent.sock")), ownExecutable(), getuid()}},
+        {"another program", endpointAt(socketPath, QStringLiteral("/usr/bin/true"), getuid())},
+        {"another user", endpointAt(socketPath, ownExecutable(), getuid() + 1)},
+        {"nobody listens", endpointAt(dir.file(QStringLiteral("absent.sock")), ownExecutable(), getuid())},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -448,7 +457,7 @@ TEST_F(DecisionChannelTest, QuestionsRepliesAndTheEndOfTheRegistration)
 {
     if (!ownBinaryTrusted())
         GTEST_SKIP() << "the channel trusts only a root-owned program run by root; this test binary is not one";
-    UnixDecisionChannel channel({socketPath, ownExecutable(), 0}, &log);
+    UnixDecisionChannel channel(ownEndpoint(), &log);
     const quint64 id = channel.connect(&recorder);
     ASSERT_TRUE(acceptRegistration());
     EXPECT_EQ(registration, QByteArray(R"({"op":"registerDecisionEndpoint"})"));
@@ -526,7 +535,7 @@ TEST_F(DecisionChannelTest, RulesChangesGoToTheFilterAndItsAnswerDecides)
         SCOPED_TRACE(c.name);
         std::optional<RuleSaveResult> result;
         std::thread writing([&] {
-            UnixRulesWriter writer({{socketPath, ownExecutable(), 0}, 5000});
+            UnixRulesWriter writer({ownEndpoint(), 5000});
             result = writer.replaceRules("[]");
         });
         const Received got = acceptMessage();

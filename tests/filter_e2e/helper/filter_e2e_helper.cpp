@@ -50,6 +50,7 @@
 #include "network/firewall/filter_channel.h"
 #include "network/firewall/filter_rule_store.h"
 #include "platform/unix_datagram.h"
+#include "tests/support/build_tree_program.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -588,9 +589,20 @@ int tamperMode(char** argv)
     return 0;
 }
 
+// The filter at the control socket argv[2] running the program argv[3] as root, its program judged by its file
+// alone (the test's build may be anywhere).
+tc::FilterEndpoint endpointOf(char** argv)
+{
+    tc::FilterEndpoint e;
+    e.socketPath = QString::fromLocal8Bit(argv[2]);
+    e.filterProgram = QString::fromLocal8Bit(argv[3]);
+    e.programPathProblem = tc::test::buildTreeProgramProblem;
+    return e;
+}
+
 int replaceRulesMode(char** argv)
 {
-    tc::UnixRulesWriter writer({{QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), 0}, 30000});
+    tc::UnixRulesWriter writer({endpointOf(argv), 30000});
     const tc::RuleSaveResult r = writer.replaceRules(QByteArray(argv[4]));
     if (r.ok())
         std::puts("saved");
@@ -635,7 +647,7 @@ private:
 int deciderMode(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    tc::UnixDecisionChannel channel({QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), 0}, nullptr);
+    tc::UnixDecisionChannel channel(endpointOf(argv), nullptr);
     QString mode = QString::fromLocal8Bit(argv[4]);
     const bool reregister = mode == QLatin1String("reregister-block");
     if (reregister) mode = QStringLiteral("block");
