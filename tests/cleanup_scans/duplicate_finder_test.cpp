@@ -207,7 +207,11 @@ TEST_F(DuplicateFinderTest, AFileReachedTwiceIsOneFile)
     ASSERT_TRUE(QDir().mkpath(root() + "/Mounted"));
     const test::NamespaceRun run = test::runInPrivateMountNamespace([&](QByteArray& out) {
         if (!test::bindMount(root() + "/Documents", root() + "/Mounted")) return 10;
-        const DuplicateScanResult r = scan({root()});
+        // A logger and finder of the child's own: the fixture's logger has a queue thread that may have held its
+        // lock at the fork, and would never let it go here.
+        TesmirLogger childLogger{QString(), clock};
+        DuplicateFinder childFinder{childLogger, trash, 2};
+        const DuplicateScanResult r = childFinder.findDuplicates(DuplicateScanMode::full, {root()}, {});
         for (const DuplicateGroup& g : r.groups)
             for (const DuplicateFile& f : g.files) out += f.path.toUtf8() + "\n";
         return int(r.groups.size());
