@@ -5,6 +5,7 @@
 // in a private mount namespace.
 
 #include "filter-extension/daemon/nft_table.h"
+#include "platform/root_owned_path.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -174,6 +175,7 @@ protected:
                 p->waitForFinished(5000);
             }
         }
+        if (!trustedCopyFolder.isEmpty()) QDir(trustedCopyFolder).removeRecursively();
         if (madeClient) ip({QStringLiteral("netns"), QStringLiteral("delete"), client});
         if (madeServer) ip({QStringLiteral("netns"), QStringLiteral("delete"), server});
     }
@@ -267,11 +269,16 @@ protected:
     // test's, in a private mount namespace inside the client's network namespace.
     void startService(const QByteArray& resolvConf = "nameserver 198.18.0.1\n")
     {
+        // The shipped filter trusts only an application at a path only root may change, which a build in a
+        // checkout below a folder others may write (such as /tmp) is not: the service's application is a copy of
+        // the helper in a private folder of the machine's own.
+        serviceApplication = rootOnlyCopy(helper);
+        ASSERT_FALSE(serviceApplication.isEmpty()) << "no folder only root may change takes a copy of the helper";
         const QString service = dir.file(QStringLiteral("service"));
         for (const char* sub : {"etc-upper", "etc-work"}) QDir().mkpath(service + QLatin1Char('/') + sub);
-        for (const auto& [name, text] :
-             {std::pair{"tesmircontrol-filter.conf", QByteArray("uid=0\napp-binary=") + helper.toUtf8() + '\n'},
-              std::pair{"resolv.conf", resolvConf}}) {
+        for (const auto& [name, text] : {std::pair{"tesmircontrol-filter.conf", QByteArray("uid=0\napp-binary=") +
+                                                                                    serviceApplication.toUtf8() + '\n'},
+                                         std::pair{"resolv.conf", resolvConf}}) {
             QFile f(service + QStringLiteral("/etc-upper/") + QLatin1String(name));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(text);
@@ -279,6 +286,7 @@ protected:
             chmod(QFile::encodeName(f.fileName()).constData(), 0644);
         }
         runningFilter = shippedProgram;
+        deciderProgram = serviceApplication;
         daemon.start(QStringLiteral("/usr/sbin/ip"),
                      {QStringLiteral("netns"), QStringLiteral("exec"), client, QStringLiteral("/usr/bin/unshare"),
                       QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
@@ -310,6 +318,25 @@ protected:
     bool daemonLogged(const QString& text) { return waitForText(daemon, daemonLog, text, 3000, true); }
 
     // Starts a decider as the application (or through `program`, e.g. an impostor) and waits until it is set.
+    // A copy of `program` in a new folder (0700) below one of the machine's folders only root may change (not
+    // /run or /var/lib, which the service's namespace covers), at a path rootOnlyPathProblem trusts; empty when
+    // none takes it. Removed at the end of the test.
+    QString rootOnlyCopy(const QString& program)
+    {
+        for (const char* base : {"/opt", "/usr/local/lib", "/var/cache"}) {
+            QByteArray folder = QByteArray(base) + "/tc-e2e-XXXXXX";
+            if (!::mkdtemp(folder.data())) continue;
+            const QString copy = QFile::decodeName(folder) + QStringLiteral("/") + QFileInfo(program).fileName();
+            if (QFile::copy(program, copy) && ::chmod(QFile::encodeName(copy).constData(), 0755) == 0 &&
+                rootOnlyPathProblem(copy).isEmpty()) {
+                trustedCopyFolder = QFile::decodeName(folder);
+                return copy;
+            }
+            QDir(QFile::decodeName(folder)).removeRecursively();
+        }
+        return {};
+    }
+
     void startDecider(const QString& mode, const QStringList& prefix = {}, const QString& program = {})
     {
         if (decider.state() != QProcess::NotRunning) {
@@ -319,8 +346,8 @@ protected:
         deciderOutput.clear();
         decider.start(QStringLiteral("/usr/sbin/ip"),
                       QStringList{QStringLiteral("netns"), QStringLiteral("exec"), client} + prefix +
-                          QStringList{program.isEmpty() ? helper : program, QStringLiteral("decider"), socketPath,
-                                      runningFilter, mode});
+                          QStringList{program.isEmpty() ? deciderProgram : program, QStringLiteral("decider"),
+                                      socketPath, runningFilter, mode});
         ASSERT_TRUE(waitForText(decider, deciderOutput, QStringLiteral("registered"), 10000, false))
             << deciderOutput.toStdString();
         QThread::msleep(200);  // let the filter take the registration
@@ -414,6 +441,9 @@ protected:
     QString shippedProgram = QFileInfo(QStringLiteral(TC_FILTER_SHIPPED_PROGRAM)).canonicalFilePath();
     QString runningFilter = filterProgram;
     QString helper = QFileInfo(QStringLiteral(TC_FILTER_E2E_HELPER)).canonicalFilePath();
+    QString deciderProgram = helper;  // the application that registers (the service's copy while it runs)
+    QString serviceApplication;       // the helper's copy the shipped service trusts
+    QString trustedCopyFolder;
     QString other = dir.file(QStringLiteral("e2e_marker"));
     QString servedHelper = dir.file(QStringLiteral("bin/filter_e2e_helper"));
     QString application = dir.file(QStringLiteral("bin/e2e_application"));
