@@ -24,6 +24,6 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The fuzz targets: a clang configuration of their own; each runs over its corpus, then for a few seconds.
 scripts/fuzz.sh ci
 
-# The package of the two programs, from a Release tree of only them: lintian without errors, the desktop entry and
-# the software-centre metadata valid.
+# The package of the two programs, from a Release tree of only them: lintian without errors or warnings, the desktop
+# entry and the software-centre metadata valid.
 scripts/package.sh

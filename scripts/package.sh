@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Debian package of the two programs (build/package/tesmircontrol_<version>_<arch>.deb) and checks it:
-# lintian reports no error, the desktop entry and the software-centre metadata validate.
+# lintian reports no error and no warning (packaging/debian/lintian-overrides says what it accepts and why), the
+# desktop entry and the software-centre metadata validate.
 #
 #   scripts/package.sh [--install]
 #     --install  then installs it with apt (through sudo when not run as root)
@@ -39,7 +40,7 @@ if [ "$policy_exec" != /usr/libexec/tesmircontrol-filter ] || [ ! -x "$check$pol
   echo "package: the polkit action names '$policy_exec', not the packaged filter" >&2
   exit 1
 fi
-lintian --fail-on error --suppress-tags-from-file /dev/null "$deb"
+lintian --fail-on error,warning --suppress-tags-from-file /dev/null "$deb"
 
 if [ "$install" -eq 1 ]; then
   sudo=""
