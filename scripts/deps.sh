@@ -34,6 +34,8 @@ TC_PACKAGES=(
   clang-14 libclang-rt-14-dev
   # The Debian package's checks (scripts/package.sh): its desktop entry, its software-centre metadata, lintian.
   desktop-file-utils appstream lintian
+  # The package tree's compiler flags (dpkg-buildflags) and its shared-library dependencies (dpkg-shlibdeps).
+  dpkg-dev
   # Fonts the design system draws with.
   fonts-dejavu-core fonts-inter fonts-material-design-icons-iconfont fonts-noto-color-emoji
   # Programs started at run time or by tests (see TC_TOOLS); locales makes the test locale.
@@ -151,11 +153,32 @@ tc_build_app() {
   cmake --build build/release -j "$(tc_jobs)" --target tesmircontrol tesmircontrol-filter
 }
 
+# The words of a compiler flag list but -g.
+tc_without_debug_info() {
+  local flag out=()
+  for flag in $1; do
+    [ "$flag" = -g ] || out+=("$flag")
+  done
+  echo "${out[*]}"
+}
+
 # Configures the package tree (Release, installed below /usr) and makes the Debian package of the two programs;
-# prints the package's path. Builds nothing else (no tests, no benchmarks).
+# prints the package's path. Builds nothing else (no tests, no benchmarks). The flags are Debian's own for a
+# package (dpkg-buildflags with every hardening feature: -O2, stack protector, _FORTIFY_SOURCE, format checks, full
+# RELRO with immediate binding) in place of CMake's Release -O3, without -g (the package ships no debug symbols).
 tc_build_package() {
   export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+  local cppflags cxxflags cflags ldflags
+  cppflags="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS)"
+  cxxflags="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)"
+  cflags="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CFLAGS)"
+  ldflags="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)"
+  cxxflags="$(tc_without_debug_info "$cxxflags")"
+  cflags="$(tc_without_debug_info "$cflags")"
   cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" -DCMAKE_C_FLAGS="$cppflags $cflags" \
+    -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" \
+    -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG -DCMAKE_C_FLAGS_RELEASE=-DNDEBUG \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
   rm -f build/package/tesmircontrol_*.deb
   cmake --build build/package -j "$(tc_jobs)" --target tc_deb >&2
