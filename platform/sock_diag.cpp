@@ -12,6 +12,18 @@
 
 namespace tc {
 
+namespace {
+
+// NLMSG_OK with the length kept signed: NLMSG_NEXT takes it below zero when a message's padding runs past the end of
+// the datagram, which then ends the walk; an unsigned length would wrap and read on.
+bool wholeMessageAt(const nlmsghdr* header, int remaining)
+{
+    return remaining >= int(sizeof(nlmsghdr)) && header->nlmsg_len >= sizeof(nlmsghdr)
+           && header->nlmsg_len <= unsigned(remaining);
+}
+
+}  // namespace
+
 SockDiag::SockDiag() = default;
 
 SockDiag::~SockDiag()
@@ -68,7 +80,7 @@ bool SockDiag::ask(const inet_diag_req_v2& request, bool dump, const Visit& visi
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         int remaining = static_cast<int>(n);
-        for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, remaining);
+        for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); wholeMessageAt(header, remaining);
              header = NLMSG_NEXT(header, remaining)) {
             if (header->nlmsg_seq != message.header.nlmsg_seq)
                 continue;  // a late answer to an earlier request that timed out
@@ -130,7 +142,7 @@ bool SockDiag::lookUpEach(const inet_diag_req_v2* requests, int count, const Fou
     for (int i = 0; i < taken; ++i) {
         if (received[i].msg_hdr.msg_flags & MSG_TRUNC) continue;
         int remaining = static_cast<int>(received[i].msg_len);
-        for (auto* header = reinterpret_cast<nlmsghdr*>(answers[i]); NLMSG_OK(header, remaining);
+        for (auto* header = reinterpret_cast<nlmsghdr*>(answers[i]); wholeMessageAt(header, remaining);
              header = NLMSG_NEXT(header, remaining)) {
             const quint32 index = header->nlmsg_seq - first;
             if (index >= quint32(count)) continue;  // a late answer to an earlier request

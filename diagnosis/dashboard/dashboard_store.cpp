@@ -115,8 +115,10 @@ DashboardStore& DashboardStore::shared() { return createShared(NoAlertEvaluation
 
 // GCC 12 reports a false "may be used uninitialized" inside the inlined variant moves of StorageScanState
 // here (only with the sanitizer build's -O1).
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 void DashboardStore::finishStartUp(StartupData data)
 {
     // The cached panel telemetry first (it never holds a disk entry).
@@ -157,7 +159,9 @@ void DashboardStore::finishStartUp(StartupData data)
     }
     emit startupFinished();
 }
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 void DashboardStore::setSnapshots(SnapshotMap map)
 {

@@ -17,6 +17,13 @@ namespace tc::filter {
 
 namespace {
 
+// NLMSG_OK with the length kept signed: NLMSG_NEXT takes it below zero when a message's padding runs past the end of
+// the datagram, which then ends the walk; an unsigned length would wrap and read on.
+bool wholeMessageAt(const nlmsghdr* h, int left)
+{
+    return left >= int(sizeof(nlmsghdr)) && h->nlmsg_len >= sizeof(nlmsghdr) && h->nlmsg_len <= unsigned(left);
+}
+
 using Address = std::array<std::uint8_t, 16>;
 
 // IPv4 addresses as IPv4-mapped IPv6 ones, so that sockets of both families compare alike.
@@ -175,7 +182,7 @@ SocketLookup::Answer SocketLookup::ask(const void* request, std::size_t size, bo
         if (got <= 0) return Answer::answered;  // time-out: take what came
         int left = int(got);
         bool done = false;  // the exact lookup's one answer came
-        for (auto* h = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+        for (auto* h = reinterpret_cast<nlmsghdr*>(buf); wholeMessageAt(h, left); h = NLMSG_NEXT(h, left)) {
             if (h->nlmsg_seq != msg.nlh.nlmsg_seq) continue;  // a late answer to an earlier question
             if (h->nlmsg_type == NLMSG_DONE) return Answer::answered;
             if (h->nlmsg_type == NLMSG_ERROR) {

@@ -88,7 +88,9 @@ std::vector<EnabledUserService> enabledUserServices(const QString& userConfig, c
             for (const QString& unit : *units) links.emplace_back(unit, groupDir + QLatin1Char('/') + unit);
         }
         std::stable_sort(links.begin(), links.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [unit, link] : links) {
+        for (const auto& entry : links) {
+            const QString& unit = entry.first;
+            const QString& link = entry.second;
             if (seen.count(unit) || isSystemdOwnUnit(unit)) continue;
             const bool masked = isMasked(link) || std::any_of(configFolders.begin(), configFolders.end(),
                                                               [&](const QString& f) { return maskedIn(f, unit); });

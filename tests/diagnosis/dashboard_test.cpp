@@ -34,7 +34,7 @@ TEST(DashboardChanges, ToleranceTable)
         d.freeBytes = free;
         return TelemetrySnapshot(d);
     };
-    auto memory = [total](qint64 free, std::optional<MemoryPressureLevel> level) {
+    auto memory = [](qint64 free, std::optional<MemoryPressureLevel> level) {
         MemoryTelemetry m;
         m.totalBytes = total;
         m.freeBytes = free;

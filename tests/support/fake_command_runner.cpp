@@ -2,7 +2,9 @@
 
 // g++ 12 at -O2/-O3 reports -Wmaybe-uninitialized for members of engaged std::optional values in this file (its
 // optional analysis gives false positives, GCC bug 80635); every value is set before it is read.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace tc {
 

@@ -152,6 +152,13 @@ MMDBItem numberItem(MMDBItem::Type type, std::uint64_t value)
 
 }  // namespace
 
+MMDBItem::MMDBItem() = default;
+MMDBItem::MMDBItem(const MMDBItem&) = default;
+MMDBItem::MMDBItem(MMDBItem&&) noexcept = default;
+MMDBItem& MMDBItem::operator=(const MMDBItem&) = default;
+MMDBItem& MMDBItem::operator=(MMDBItem&&) noexcept = default;
+MMDBItem::~MMDBItem() = default;
+
 MMDBItem MMDBItem::string(std::string text)
 {
     MMDBItem i;

@@ -40,6 +40,15 @@ struct MMDBItem {
     std::vector<std::pair<std::string, MMDBItem>> entries;  // map, in the order written
     std::vector<MMDBItem> elements;                         // array
 
+    // Defined where the type is complete: the pair in `entries` holds an item, which clang's standard library checks
+    // need whole before an implicit member can be made.
+    MMDBItem();
+    MMDBItem(const MMDBItem&);
+    MMDBItem(MMDBItem&&) noexcept;
+    MMDBItem& operator=(const MMDBItem&);
+    MMDBItem& operator=(MMDBItem&&) noexcept;
+    ~MMDBItem();
+
     static MMDBItem string(std::string text);
     static MMDBItem uint16(std::uint16_t value);
     static MMDBItem uint32(std::uint32_t value);

@@ -111,7 +111,7 @@ LeftoverSettingsView::LeftoverSettingsView(LeftoverStore& store, QWidget* parent
         auto [w, c] = section("line.3.horizontal.decrease", "leftoverSettings.displayFilters",
                               "leftoverSettings.displayFiltersDesc");
         auto* row = makeRow(24);
-        auto picker = [&](const char* label, const QStringList& items, QComboBox*& out) {
+        auto picker = [&, w = w](const char* label, const QStringList& items, QComboBox*& out) {
             auto* pc = makeColumn(4);
             pc->addWidget(makeText(l10n(label), DSFont::bodyMedium(), token(&DSColors::textPrimary), w));
             out = new QComboBox(w);

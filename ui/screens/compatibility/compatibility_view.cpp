@@ -156,7 +156,7 @@ void CompatibilityView::refresh()
     summary_->setText(machineSummary(machine));
     const std::vector<MachineRow> rows = machineRows(machine);
     for (auto& [key, widgets] : rows_) {
-        const auto it = std::find_if(rows.begin(), rows.end(), [&](const MachineRow& r) { return r.labelKey == key; });
+        const auto it = std::find_if(rows.begin(), rows.end(), [&key = key](const MachineRow& r) { return r.labelKey == key; });
         widgets.first->setVisible(it != rows.end());
         if (it != rows.end()) widgets.second->setText(it->value);
     }

@@ -287,7 +287,7 @@ void EntityHistorySection::build()
     case Entity::devices: {
         auto [card, content] = makeCard(l10n("history.devicesSeen"), this);
         auto* counts = makeRow(24);
-        auto stat = [&](const char* label) {
+        auto stat = [&, card = card](const char* label) {
             auto* block = makeColumn(2);
             auto* value = makeText(QStringLiteral("0"), DSFont::title(), token(&DSColors::textPrimary), card);
             value->setSingleLine();

@@ -33,7 +33,7 @@ QString deviceRowKey(const LANDevice& device)
 
 SortHeaderView::SortHeaderView(const QString& caption, const QString& tooltip, QWidget* parent) : ScreenBox({}, parent)
 {
-    setFrame([this](const DSColors& c, bool hovered) -> std::optional<FrameSpec> {
+    setFrame([](const DSColors& c, bool hovered) -> std::optional<FrameSpec> {
         if (!hovered) return std::nullopt;
         return frame(c.surfaceSecondary(), std::nullopt, 4);
     });

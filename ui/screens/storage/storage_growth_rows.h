@@ -148,7 +148,7 @@ public:
         : ScreenBox({}, parent)
     {
         setHoverAnimation(0);
-        setFrame([this](const DSColors& c, bool hovered) {
+        setFrame([](const DSColors& c, bool hovered) {
             return frame(hovered ? withOpacity(c.surfaceSecondary(), 0.4) : QColor(Qt::transparent), std::nullopt, 4);
         });
         auto* row = makeRow(8, QMargins(8, 3, 8, 3));

@@ -160,7 +160,7 @@ void CustomSourceRowView::switchChanged(bool on)
 SourcePathRowView::SourcePathRowView(const WorkflowSourceDefinition& source, QString home, QWidget* parent)
     : ScreenBox({}, parent), source_(source), home_(std::move(home))
 {
-    setFrame([this](const DSColors& c, bool hovered) -> std::optional<FrameSpec> {
+    setFrame([](const DSColors& c, bool hovered) -> std::optional<FrameSpec> {
         if (!hovered) return std::nullopt;
         QColor fill = c.surfaceSecondary();
         fill.setAlphaF(0.5);
