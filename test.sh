@@ -10,9 +10,14 @@ tc_ensure_test_locale
 # Every area uses only the areas before it: checked before the long build.
 python3 scripts/check_layers.py
 
+# The sanitizer tree is compiled by clang (half the time g++ takes for it, and the fuzz targets' compiler); a tree
+# configured earlier with another compiler is made anew.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+if [ -f build/asan/CMakeCache.txt ] && ! grep -qx 'CMAKE_CXX_COMPILER:[A-Z]*=.*/clang++-14' build/asan/CMakeCache.txt; then
+  rm -rf build/asan
+fi
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Asan \
-  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 cmake --build build/asan -j "$(tc_jobs)"
 
 export QT_QPA_PLATFORM=offscreen

@@ -13,10 +13,14 @@ set(TC_PCH_HEADERS_test_core ${TC_PCH_HEADERS_core} <gtest/gtest.h>)
 set(TC_PCH_HEADERS_test_gui ${TC_PCH_HEADERS_gui} <gtest/gtest.h>)
 
 # ccache caches compiles that use a precompiled header only when told that the header's macros and __TIME__ need no
-# check of their own (they are part of the header it hashes).
+# check of their own (they are part of the header it hashes) and that a header made moments ago may be trusted; clang
+# must also leave the time out of the header, or every new header would differ from the cached one.
 if(TC_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
-  set(CMAKE_CXX_COMPILER_LAUNCHER
-    ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CMAKE_CXX_COMPILER_LAUNCHER})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+  endif()
 endif()
 
 # Unity builds: each library and test program is compiled as a few larger translation units (TC_UNITY_BATCH
@@ -35,21 +39,23 @@ function(tc_unity target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TC_UNITY_BATCH})
     # g++ warns about a type of an anonymous namespace used in a type with linkage unless both are in the main file;
     # in a batch every source is an included file, so the warning (meant for headers) would fire on plain sources.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     foreach(source IN LISTS ARGN)
       set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endforeach()
   endif()
 endfunction()
 
-# Test code in the sanitizer tree: the code under test keeps every check, while the test sources themselves are
-# built with AddressSanitizer's heap, global and stack-overflow checks only. The checks left out here (undefined
-# behaviour and use-after-scope) roughly double the compile time of a test file full of assertion macros, and test
-# files are half of a cold build.
+# Test code in the sanitizer tree: the code under test keeps every check and -O1, while the test sources themselves
+# are built with AddressSanitizer's heap, global and stack-overflow checks only, without optimisation. The checks
+# left out here (undefined behaviour and use-after-scope) roughly double the compile time of a test file full of
+# assertion macros, and optimising the instrumented assertion macros is most of the rest: clang compiles a test
+# file about four times faster at -O0 than at -O1. Test files are half of a cold build; their own run time is
+# mostly waiting.
 function(tc_test_code_flags target)
   if(CMAKE_BUILD_TYPE STREQUAL "Asan")
     target_compile_options(${target} PRIVATE
-      -fno-sanitize=undefined,float-cast-overflow -fno-sanitize-address-use-after-scope)
+      -fno-sanitize=undefined,float-cast-overflow -fno-sanitize-address-use-after-scope -O0)
   endif()
 endfunction()
 

@@ -30,7 +30,8 @@ TC_PACKAGES=(
   # Tools the benchmarks measure against or drive (duplicate finders, an HTTP load generator).
   jdupes rmlint wrk gdu
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  # The fuzz targets (scripts/fuzz.sh): clang with libFuzzer and its sanitizer runtimes.
+  # The sanitizer tree (test.sh) and the fuzz targets (scripts/fuzz.sh): clang with its sanitizer runtimes and
+  # libFuzzer.
   clang-14 libclang-rt-14-dev
   # The Debian package's checks (scripts/package.sh): its desktop entry, its software-centre metadata, lintian.
   desktop-file-utils appstream lintian
