@@ -135,8 +135,12 @@ if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
   cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
 fi
 
+# The root is a mount point of its own (tests that make a mount namespace change the propagation of "/") and sees
+# /sys (tests that make network namespaces add virtual links).
+mount --bind "$root" "$root"; mounted+=("$root")
 mount -t proc proc "$root/proc"; mounted+=("$root/proc")
 mount --rbind /dev "$root/dev"; mount --make-rslave "$root/dev"; mounted+=("$root/dev")
+mount --rbind /sys "$root/sys"; mount --make-rslave "$root/sys"; mounted+=("$root/sys")
 mount -t tmpfs tmpfs "$root/tmp"; mounted+=("$root/tmp")
 
 

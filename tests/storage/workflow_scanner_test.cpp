@@ -187,7 +187,8 @@ TEST(WorkflowScanner, TopSubfoldersLargestFirstSkippingHiddenAndLinks)
 {
     test::TempDir tmp;
     const QString root = tmp.file("root");
-    writeFile(root + "/small/f", QByteArray(4096, 's'));
+    // Two blocks: a 10-byte file takes one, so "small" and "tiny" never tie on any file system.
+    writeFile(root + "/small/f", QByteArray(8192, 's'));
     writeFile(root + "/large/f", QByteArray(40960, 'l'));
     writeFile(root + "/medium/f", QByteArray(16384, 'm'));
     writeFile(root + "/tiny/f", QByteArray(10, 't'));
