@@ -9,7 +9,9 @@
 #
 #   scripts/check-fresh-install.sh [--package-only | --tests] [--keep] [--deb <package>]
 #     --package-only  stop after the package's checks (no build from the checkout inside the root)
-#     --tests  also run ./test.sh inside the root (a full cold sanitizer build: very slow)
+#     --tests  also run ./test.sh inside the root (a full cold sanitizer build: very slow). FilterEndToEndTest
+#              fails there: the kernel names the test's programs by their path outside the chroot, which the
+#              filter's check of its peer's program rightly refuses; every other suite passes.
 #     --keep   leave the root in place for inspection (still unmounted)
 #     --deb    the package to check (default: scripts/package.sh's build of this checkout, made here)
 #
