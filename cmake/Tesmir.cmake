@@ -50,8 +50,8 @@ endfunction()
 # are built with AddressSanitizer's heap, global and stack-overflow checks only, without optimisation. The checks
 # left out here (undefined behaviour and use-after-scope) roughly double the compile time of a test file full of
 # assertion macros, and optimising the instrumented assertion macros is most of the rest: clang compiles a test
-# file about four times faster at -O0 than at -O1. Test files are half of a cold build; their own run time is
-# mostly waiting.
+# file about four times faster at -O0 than at -O1. Test files were a third of a cold build with g++ at -O1; their
+# own run time is mostly waiting.
 function(tc_test_code_flags target)
   if(CMAKE_BUILD_TYPE STREQUAL "Asan")
     target_compile_options(${target} PRIVATE
