@@ -14,6 +14,10 @@ namespace tc::test {
 
 namespace {
 
+// The machine folders the root fixture may live below, in the order tried. Not /run or /var/lib: tests mount file
+// systems of their own over those in private namespaces.
+constexpr const char* kRootBases[] = {"/var/cache", "/opt", "/usr/local/lib", "/srv"};
+
 QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 // A fresh folder below `base`, of mode 0755 whatever the umask; empty (and `problem` set) when none could be made.
@@ -32,9 +36,9 @@ QString makeBelow(const QString& base, QString& problem)
     return QFile::decodeName(pattern);
 }
 
-}  // namespace
-
-QString rootFixtureBaseProblem(const QString& folder)
+// Why `folder` does not suit as the base of a root fixture, or empty: every folder from / down to it must be root's,
+// writable by no one else and searchable by everyone, on a writable file system mounted without noexec.
+QString baseProblem(const QString& folder)
 {
     const QByteArray bytes = QFile::encodeName(folder);
     struct statvfs fs {};
@@ -57,12 +61,14 @@ QString rootFixtureBaseProblem(const QString& folder)
     }
 }
 
+}  // namespace
+
 FixtureRoot::FixtureRoot()
 {
     QStringList problems;
     if (::geteuid() == 0) {
-        for (const char* base : kRootFixtureBases) {
-            QString problem = rootFixtureBaseProblem(QString::fromLatin1(base));
+        for (const char* base : kRootBases) {
+            QString problem = baseProblem(QString::fromLatin1(base));
             if (problem.isEmpty()) path_ = makeBelow(QString::fromLatin1(base), problem);
             if (!path_.isEmpty()) return;
             problems << problem;
@@ -88,7 +94,10 @@ QString FixtureRoot::folder(const QString& name, mode_t mode) const
     if (path_.isEmpty()) return {};
     const QString made = file(name);
     const QByteArray bytes = QFile::encodeName(made);
-    if (::mkdir(bytes.constData(), 0700) != 0 && errno != EEXIST) return {};
+    struct stat st {};
+    if (::mkdir(bytes.constData(), 0700) != 0 && (errno != EEXIST || ::lstat(bytes.constData(), &st) != 0 ||
+                                                  !S_ISDIR(st.st_mode)))
+        return {};
     if (::chmod(bytes.constData(), mode) != 0) return {};
     return made;
 }

@@ -39,14 +39,6 @@ private:
     QString problem_;
 };
 
-// The machine folders the root fixture may live below, in the order tried. Not /run or /var/lib: tests mount file
-// systems of their own over those in private namespaces.
-inline constexpr const char* kRootFixtureBases[] = {"/var/cache", "/opt", "/usr/local/lib", "/srv"};
-
-// Why `folder` does not suit as the base of a root fixture, or empty: every folder from / down to it must be
-// root's, writable by no one else and searchable by everyone, on a file system mounted without noexec.
-QString rootFixtureBaseProblem(const QString& folder);
-
 }  // namespace tc::test
 
 // Skips the current test, with the reason, when its fixture root could not be made.
