@@ -24,7 +24,24 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-(cd build/asan && ctest --output-on-failure -j "$(tc_jobs)" --timeout 600)
+# The tests assume nothing of the machine's temporary folder: they run with TMPDIR a fresh private folder (0700, as
+# libpam-tmpdir and hardened images make it), where no other user reaches anything.
+tc_test_tmp="$(mktemp -d "${TMPDIR:-/tmp}/tc-ctest-XXXXXX")"
+trap 'rm -rf "$tc_test_tmp"' EXIT
+chmod 0700 "$tc_test_tmp"
+mkdir -m 0700 "$tc_test_tmp/private" "$tc_test_tmp/noexec"
+(cd build/asan && TMPDIR="$tc_test_tmp/private" ctest --output-on-failure -j "$(tc_jobs)" --timeout 600)
+# As root, the suites that run programs as other users, run programs they write or copy into their folders, judge who
+# may change a folder or read their folder's volume run once more with TMPDIR a tmpfs mounted noexec (in a mount
+# namespace of their own).
+tc_noexec_suites='^(FilterEndToEndTest|ControlServiceTest|TrustedApplicationTest|RootOnlyPath|FilterChannelPeerTest'
+tc_noexec_suites+='|ScanFixture|CleanupRunner|LinuxLeftovers|DiagnosticBundleTest|DesktopToolsFixture)$'
+if [ "$(id -u)" -eq 0 ]; then
+  (cd build/asan && unshare --mount --propagation private sh -c \
+    'mount -t tmpfs -o mode=0700,noexec,nosuid,nodev tmpfs "$1" &&
+     TMPDIR="$1" exec ctest --output-on-failure -j "$2" --timeout 600 -R "$3"' \
+    sh "$tc_test_tmp/noexec" "$(tc_jobs)" "$tc_noexec_suites")
+fi
 
 # The fuzz targets: a clang configuration of their own; each runs over its corpus, then for a few seconds.
 scripts/fuzz.sh ci

@@ -9,6 +9,7 @@
 #include "platform/defaults.h"
 #include "tests/support/fake_command_runner.h"
 #include "tests/support/few_descriptors.h"
+#include "tests/support/fixture_root.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/mount_namespace.h"
 
@@ -273,9 +274,15 @@ TEST_F(CleanupRunner, UnreadableHistoryIsReplacedOnlyOnceItsCopyIsStored)
 // Commands find the tools of a Homebrew in the home folder and ~/.local/bin, never a folder others may write.
 TEST_F(CleanupRunner, CommandPathHoldsTheUsersToolFolders)
 {
-    const QString home = dir.file("home");
-    for (const char* sub : {"/.linuxbrew/bin", "/.local/bin", "/.linuxbrew/sbin"})
+    // The home folder's modes are the test's (whatever the umask), and its tools run: it is not in the temporary
+    // folder, which may be mounted noexec.
+    FixtureRoot root;
+    TC_SKIP_WITHOUT_FIXTURE_ROOT(root);
+    const QString home = root.file("home");
+    for (const char* sub : {"/.linuxbrew/bin", "/.local/bin", "/.linuxbrew/sbin"}) {
         ASSERT_TRUE(QDir().mkpath(home + sub));
+        ASSERT_EQ(::chmod(QFile::encodeName(home + sub).constData(), 0755), 0);
+    }
     ASSERT_TRUE(QFile::setPermissions(home + "/.linuxbrew/sbin", QFile::ReadOwner | QFile::WriteOwner |
                                                                      QFile::ExeOwner | QFile::WriteGroup |
                                                                      QFile::ReadGroup | QFile::ExeGroup));
@@ -290,7 +297,7 @@ TEST_F(CleanupRunner, CommandPathHoldsTheUsersToolFolders)
 
     // A folder under one another user owns is left out too (only root can hand a folder to someone else).
     if (::getuid() == 0) {
-        const QString foreign = dir.file("foreign");
+        const QString foreign = root.file("foreign");
         ASSERT_TRUE(QDir().mkpath(foreign + "/.local/bin"));
         ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 4242, 4242), 0);
         EXPECT_FALSE(CommandRunner::commandPath(foreign).contains(foreign));
@@ -303,7 +310,9 @@ TEST_F(CleanupRunner, CommandPathHoldsTheUsersToolFolders)
     brew.write("#!/bin/sh\necho fixture brew \"$@\"\n");
     brew.close();
     ASSERT_TRUE(brew.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    CommandRunner runner(config(&systemCommandRunner(), {row("brew-cleanup", "brew cleanup --prune=all")}));
+    CommandRunnerConfig withHome = config(&systemCommandRunner(), {row("brew-cleanup", "brew cleanup --prune=all")});
+    withHome.home = home;
+    CommandRunner runner(withHome);
     const auto result = run(runner, row("brew-cleanup", ""));
     EXPECT_EQ(result.stdoutText, "fixture brew cleanup --prune=all");
 }

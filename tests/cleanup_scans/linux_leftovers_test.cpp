@@ -11,6 +11,7 @@
 #include "tests/support/fake_command_runner.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/cleanup_scans/scan_test_util.h"
+#include "tests/support/fixture_root.h"
 #include "tests/support/manual_clock.h"
 
 #include <gtest/gtest.h>
@@ -276,8 +277,11 @@ TEST_F(LinuxLeftovers, FlatpakListAnswersWhenNoInstallationCanBeListed)
     else
         EXPECT_TRUE(scan().allLeftovers.empty());
 
-    // The program's own list answers for it.
-    env.packages.flatpakProgram = dir.file("bin/flatpak");
+    // The program's own list answers for it. It must be a program that may run: not in the temporary folder,
+    // which may be mounted noexec.
+    test::FixtureRoot programs;
+    TC_SKIP_WITHOUT_FIXTURE_ROOT(programs);
+    env.packages.flatpakProgram = programs.file("flatpak");
     writeBytes(env.packages.flatpakProgram, "#!/bin/sh\n");
     ASSERT_EQ(::chmod(QFile::encodeName(env.packages.flatpakProgram).constData(), 0755), 0);
     runner.scriptProcess(env.packages.flatpakProgram, {"list", "--app", "--columns=application"},

@@ -81,6 +81,12 @@ TEST_F(DiagnosticBundleTest, CollectReadsTheLoggerBeforeAnnouncingItself)
     workspace.setRunningApplications(apps);
     clock.advance(std::chrono::seconds(125 * 60));
 
+    // The home folder's volume holds something, even where the temporary folder is a fresh tmpfs.
+    {
+        QFile f(dir.file("used"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(QByteArray(64 * 1024, 'x')), 64 * 1024);
+    }
     const DiagnosticBundle b = DiagnosticBundle::collect(profile(), {"High CPU Usage"}, sources());
     ASSERT_EQ(b.recentLogs.size(), 3u);
     EXPECT_EQ(b.recentLogs.back().message, "two");

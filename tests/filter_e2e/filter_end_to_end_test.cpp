@@ -6,6 +6,7 @@
 
 #include "filter-extension/daemon/nft_table.h"
 #include "platform/root_owned_path.h"
+#include "tests/support/fixture_root.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -90,6 +91,7 @@ protected:
     void SetUp() override
     {
         if (geteuid() != 0) GTEST_SKIP() << "needs root to make network namespaces and run the filter";
+        TC_SKIP_WITHOUT_FIXTURE_ROOT(dir);
         ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/sbin/nft")).isExecutable()) << "nftables is not installed";
         const QString id = QString::number(getpid());
         server = QStringLiteral("tcfs") + id;
@@ -144,7 +146,6 @@ protected:
                 << arguments.join(QLatin1Char(' ')).toStdString();
         }
 
-        chmod(QFile::encodeName(dir.path()).constData(), 0755);
         QDir().mkpath(rulesFolder);
         chmod(QFile::encodeName(rulesFolder).constData(), 0755);
 
@@ -162,6 +163,7 @@ protected:
             nftProblem = filter::nftErrorText(probe.output.toUtf8());
         }
         QDir().mkpath(runFolder);
+        chmod(QFile::encodeName(runFolder).constData(), 0755);  // other users reach the control socket
         // A copy of the helper under another name: a program the rules about "filter_e2e_helper" do not name.
         ASSERT_TRUE(QFile::copy(helper, other));
         chmod(QFile::encodeName(other).constData(), 0755);
@@ -175,7 +177,6 @@ protected:
                 p->waitForFinished(5000);
             }
         }
-        if (!trustedCopyFolder.isEmpty()) QDir(trustedCopyFolder).removeRecursively();
         if (madeClient) ip({QStringLiteral("netns"), QStringLiteral("delete"), client});
         if (madeServer) ip({QStringLiteral("netns"), QStringLiteral("delete"), server});
     }
@@ -206,8 +207,8 @@ protected:
                          application.isEmpty() ? helper : application,
                          QStringLiteral("--verbose")};
         if (!filterMakesTable) args << QStringLiteral("--no-table");
-        // The test's applications live in its temporary folder or the build tree, which others than root may
-        // change; the filter trusts them here unless a test asks for the shipped check.
+        // The test's applications live in the build tree, which others than root may change, or in a folder the
+        // served user owns; the filter trusts them here unless a test asks for the shipped check.
         if (!checkAppPath) args << QStringLiteral("--any-app-path");
         return args + extraDaemonArguments;
     }
@@ -271,7 +272,7 @@ protected:
     {
         // The shipped filter trusts only an application at a path only root may change, which a build in a
         // checkout below a folder others may write (such as /tmp) is not: the service's application is a copy of
-        // the helper in a private folder of the machine's own.
+        // the helper in the fixture root.
         serviceApplication = rootOnlyCopy(helper);
         ASSERT_FALSE(serviceApplication.isEmpty()) << "no folder only root may change takes a copy of the helper";
         const QString service = dir.file(QStringLiteral("service"));
@@ -317,26 +318,23 @@ protected:
     // Waits a little for the filter to log `text`.
     bool daemonLogged(const QString& text) { return waitForText(daemon, daemonLog, text, 3000, true); }
 
-    // Starts a decider as the application (or through `program`, e.g. an impostor) and waits until it is set.
-    // A copy of `program` in a new folder (0700) below one of the machine's folders only root may change (not
-    // /run or /var/lib, which the service's namespace covers), at a path rootOnlyPathProblem trusts; empty when
-    // none takes it. Removed at the end of the test.
+    // A copy of `program` in a folder of the fixture root, at a path rootOnlyPathProblem trusts (every folder above
+    // it is root's alone); empty when it is not.
     QString rootOnlyCopy(const QString& program)
     {
-        for (const char* base : {"/opt", "/usr/local/lib", "/var/cache"}) {
-            QByteArray folder = QByteArray(base) + "/tc-e2e-XXXXXX";
-            if (!::mkdtemp(folder.data())) continue;
-            const QString copy = QFile::decodeName(folder) + QStringLiteral("/") + QFileInfo(program).fileName();
-            if (QFile::copy(program, copy) && ::chmod(QFile::encodeName(copy).constData(), 0755) == 0 &&
-                rootOnlyPathProblem(copy).isEmpty()) {
-                trustedCopyFolder = QFile::decodeName(folder);
-                return copy;
-            }
-            QDir(QFile::decodeName(folder)).removeRecursively();
+        const QString folder = dir.folder(QStringLiteral("trusted"), 0755);
+        const QString copy = folder + QStringLiteral("/") + QFileInfo(program).fileName();
+        if (folder.isEmpty() || !QFile::copy(program, copy) || ::chmod(QFile::encodeName(copy).constData(), 0755) != 0)
+            return {};
+        const QString problem = rootOnlyPathProblem(copy);
+        if (!problem.isEmpty()) {
+            ADD_FAILURE() << problem.toStdString();
+            return {};
         }
-        return {};
+        return copy;
     }
 
+    // Starts a decider as the application (or through `program`, e.g. an impostor) and waits until it is set.
     void startDecider(const QString& mode, const QStringList& prefix = {}, const QString& program = {})
     {
         if (decider.state() != QProcess::NotRunning) {
@@ -432,7 +430,9 @@ protected:
         EXPECT_GT(daemonLog.count(QLatin1String("rules file ")), before) << "the filter read the new file";
     }
 
-    test::TempDir dir;
+    // Other users reach the control socket and run the helper's copies: a folder every user may search, below
+    // folders only root may change, on a file system that runs programs, whatever the temporary folder is.
+    test::FixtureRoot dir;
     QString rulesFolder = dir.file(QStringLiteral("lib"));
     QString rulesPath = rulesFolder + QStringLiteral("/firewall-rules.json");
     QString runFolder = dir.file(QStringLiteral("run"));
@@ -443,7 +443,6 @@ protected:
     QString helper = QFileInfo(QStringLiteral(TC_FILTER_E2E_HELPER)).canonicalFilePath();
     QString deciderProgram = helper;  // the application that registers (the service's copy while it runs)
     QString serviceApplication;       // the helper's copy the shipped service trusts
-    QString trustedCopyFolder;
     QString other = dir.file(QStringLiteral("e2e_marker"));
     QString servedHelper = dir.file(QStringLiteral("bin/filter_e2e_helper"));
     QString application = dir.file(QStringLiteral("bin/e2e_application"));

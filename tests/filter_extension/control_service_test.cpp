@@ -1,6 +1,7 @@
 #include "filter-extension/daemon/control_service.h"
 #include "filter-extension/daemon/filter_log.h"
 #include "platform/unix_datagram.h"
+#include "tests/support/fixture_root.h"
 #include "tests/support/test_support.h"
 
 #include <QElapsedTimer>
@@ -352,13 +353,16 @@ TEST_F(ControlServiceTest, RulesChangesAreAnsweredOnTheirConnection)
 TEST_F(ControlServiceTest, AStormFromAnotherUserWritesNoLineEach)
 {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+    // The other user reaches the socket through folders every user may search, whatever the temporary folder is.
+    test::FixtureRoot shared;
+    TC_SKIP_WITHOUT_FIXTURE_ROOT(shared);
+    socketPath = shared.file(QStringLiteral("control.sock"));
     makeService(1000, ownExecutable());
     constexpr int kConnections = 500;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     const QByteArray p = QFile::encodeName(socketPath);
     std::memcpy(addr.sun_path, p.constData(), std::size_t(p.size()));
-    chmod(QFile::encodeName(dir.path()).constData(), 0755);
     // The child only makes system calls: another thread may hold a lock at the fork.
     const pid_t child = fork();
     if (child == 0) {

@@ -1,7 +1,7 @@
 #include "filter-extension/daemon/control_service.h"
 #include "filter-extension/daemon/filter_log.h"
 #include "filter-extension/daemon/install.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fixture_root.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +36,9 @@ TEST(TrustedApplicationTest, TheFilterRefusesACopiedApplicationInAUserFolder)
 {
     const QString python = QFileInfo(QStringLiteral("/usr/bin/python3")).canonicalFilePath();
     if (python.isEmpty()) GTEST_SKIP() << "/usr/bin/python3 is not installed";
-    test::TempDir dir;
+    // The copy runs from the test's folder: one on a file system that runs programs, whatever the temporary one is.
+    test::FixtureRoot dir;
+    TC_SKIP_WITHOUT_FIXTURE_ROOT(dir);
     std::vector<QString> lines;
     setLogSink([&](LogLevel, const QString&, const QString& text) { lines.push_back(text); });
 
@@ -81,13 +83,32 @@ TEST(TrustedApplicationTest, TheFilterRefusesACopiedApplicationInAUserFolder)
 }
 
 // The installation runs only as the packaged program and only for an application only root may change; it copies
-// nothing. /usr/bin/true stands for both installed programs.
+// nothing. /usr/bin/true stands for both installed programs. Who may change the copies' folders is the test's to
+// decide (a fixture below folders only root may change, a user's folder, one every user may write), not the
+// temporary folder's.
 TEST(TrustedApplicationTest, TheInstallationTrustsOnlyTheInstalledPrograms)
 {
-    test::TempDir dir;
-    const QString copy = dir.file(QStringLiteral("tesmircontrol"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/bin/true"), copy));
+    test::FixtureRoot root;
+    TC_SKIP_WITHOUT_FIXTURE_ROOT(root);
     const QString installed = QStringLiteral("/usr/bin/true");
+    const auto copyInto = [&](const QString& folder) {
+        const QString copy = folder + QStringLiteral("/tesmircontrol");
+        EXPECT_TRUE(QFile::copy(installed, copy));
+        EXPECT_EQ(chmod(QFile::encodeName(copy).constData(), 0755), 0);
+        return copy;
+    };
+    const QString copy = copyInto(root.path());
+    // The user's folder: owned by someone other than root (nobody, when the test runs as root).
+    const QString home = root.folder(QStringLiteral("home"), 0755);
+    ASSERT_FALSE(home.isEmpty());
+    if (getuid() == 0) ASSERT_EQ(chown(QFile::encodeName(home).constData(), 65534, 65534), 0);
+    const QString inHome = copyInto(home);
+    const QString shared = root.folder(QStringLiteral("shared"), 01777);
+    ASSERT_FALSE(shared.isEmpty());
+    const QString inShared = copyInto(shared);
+
+    const QString untrustedApp = QStringLiteral("the filter trusts only an application that only root may change");
+    const QString untrustedFilter = QStringLiteral("the filter program may be changed by others than root");
     struct Case {
         const char* name;
         QString self, app;
@@ -96,8 +117,10 @@ TEST(TrustedApplicationTest, TheInstallationTrustsOnlyTheInstalledPrograms)
     const std::vector<Case> cases = {
         {"both installed", installed, installed, {}},
         {"a filter of a build tree", copy, installed, QStringLiteral("runs only as /usr/bin/true, not as ") + copy},
-        {"an application in a user's folder", installed, copy,
-         QStringLiteral("the filter trusts only an application that only root may change")},
+        {"an application in a user's folder", installed, inHome, untrustedApp},
+        {"an application in a folder every user may write", installed, inShared, untrustedApp},
+        // Root's own copy below folders only root may change is as good as the installed program.
+        {"an application only root may change", installed, copy, getuid() == 0 ? QString() : untrustedApp},
     };
     for (const Case& c : cases) {
         const QString problem = installProblem(c.self, installed, c.app);
@@ -106,8 +129,9 @@ TEST(TrustedApplicationTest, TheInstallationTrustsOnlyTheInstalledPrograms)
         else
             EXPECT_TRUE(problem.contains(c.problem)) << c.name << ": " << problem.toStdString();
     }
-    EXPECT_TRUE(installProblem(QStringLiteral("/tmp/x"), QStringLiteral("/tmp/x"), installed)
-                    .startsWith(QStringLiteral("the filter program may be changed by others than root")));
+    // Installed at a path others may change, the filter itself is refused.
+    EXPECT_TRUE(installProblem(inShared, inShared, installed).startsWith(untrustedFilter))
+        << installProblem(inShared, inShared, installed).toStdString();
 }
 
 }  // namespace

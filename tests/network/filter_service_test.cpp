@@ -8,6 +8,7 @@
 #include "platform/unix_datagram.h"
 #include "tests/support/build_tree_program.h"
 #include "tests/support/collecting_log_sink.h"
+#include "tests/support/fixture_root.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -71,7 +72,10 @@ TEST(FilterChannelMessagesTest, QuestionsReadOnlyWhenWellFormed)
 // filter.
 TEST(FilterChannelPeerTest, TheFilterProgramMustBeARootOwnedFileOthersCannotWrite)
 {
-    test::TempDir dir;
+    // Who may change the folders above the test's files is the test's to decide, not the temporary folder's: as
+    // root, every folder above the fixture is root's alone, and the "others may write" folder is one it makes.
+    test::FixtureRoot dir;
+    TC_SKIP_WITHOUT_FIXTURE_ROOT(dir);
     const QString writable = dir.file(QStringLiteral("writable"));
     {
         QFile f(writable);
@@ -80,9 +84,15 @@ TEST(FilterChannelPeerTest, TheFilterProgramMustBeARootOwnedFileOthersCannotWrit
     ASSERT_EQ(chmod(QFile::encodeName(writable).constData(), 0775), 0);
     const QString link = dir.file(QStringLiteral("link"));
     ASSERT_TRUE(QFile::link(QStringLiteral("/usr/bin/true"), link));
-    const QString inFolder = dir.file(QStringLiteral("program"));
+    const QString shared = dir.folder(QStringLiteral("shared"), 01777);
+    ASSERT_FALSE(shared.isEmpty());
+    const QString inFolder = shared + QStringLiteral("/program");
     ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/bin/true"), inFolder));
     ASSERT_EQ(chmod(QFile::encodeName(inFolder).constData(), 0755), 0);
+    const QString rootsCopy = dir.file(QStringLiteral("program"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/bin/true"), rootsCopy));
+    ASSERT_EQ(chmod(QFile::encodeName(rootsCopy).constData(), 0755), 0);
+    const QString notRoot = QStringLiteral(" belongs to uid %1, not root").arg(getuid());
     struct stat st {};
     ASSERT_EQ(stat("/usr/bin/true", &st), 0);
     ASSERT_TRUE(st.st_uid == 0 && !(st.st_mode & (S_IWGRP | S_IWOTH))) << "/usr/bin/true is expected to be root's";
@@ -94,15 +104,15 @@ TEST(FilterChannelPeerTest, TheFilterProgramMustBeARootOwnedFileOthersCannotWrit
     } cases[] = {
         {"a root-owned program", QStringLiteral("/usr/bin/true"), {}},
         {"a program others may write (or not root's)", writable,
-         getuid() == 0 ? writable + QStringLiteral(" may be written by others than root")
-                       : writable + QStringLiteral(" belongs to uid %1, not root").arg(getuid())},
+         getuid() == 0 ? writable + QStringLiteral(" may be written by others than root") : writable + notRoot},
         {"a link to a root-owned program", link, link + QStringLiteral(" is a symbolic link")},
         {"no such program", dir.file(QStringLiteral("absent")),
          dir.file(QStringLiteral("absent")) + QStringLiteral(" cannot be examined: No such file or directory")},
         // Root's file in a folder others may change: they could have swapped it.
         {"a root-owned program in a folder others control", inFolder,
-         getuid() == 0 ? QDir::tempPath() + QStringLiteral(" may be written by others than root")
-                       : dir.path() + QStringLiteral(" belongs to uid %1, not root").arg(getuid())},
+         getuid() == 0 ? shared + QStringLiteral(" may be written by others than root") : inFolder + notRoot},
+        {"a root-owned program in folders only root may change", rootsCopy,
+         getuid() == 0 ? QString() : rootsCopy + notRoot},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

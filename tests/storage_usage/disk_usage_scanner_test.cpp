@@ -1,5 +1,6 @@
 #include "storage/disk_usage/disk_usage_scanner.h"
 #include "tests/storage_usage/usage_test_util.h"
+#include "tests/support/fixture_root.h"
 
 #include <QFile>
 
@@ -54,15 +55,20 @@ template <class F> void asUnprivileged(F work)
 // folder below one is listed in the report; a start folder that is not there is no loss.
 TEST_F(ScanFixture, UnreadableFoldersAreNamedAndAnUnreadableStartFailsTheJob)
 {
+    // The unprivileged walker reaches the home folder through folders every user may search, whatever the
+    // temporary folder is: only the folders the test closes are closed to it.
+    test::FixtureRoot open;
+    TC_SKIP_WITHOUT_FIXTURE_ROOT(open);
+    home = open.file(QStringLiteral("Home"));
     writeBytes(home + "/open/a.bin", 5000);
     writeBytes(home + "/closed/secret.bin", 5000);
     ASSERT_EQ(::chmod(QFile::encodeName(home + "/closed").constData(), 0311), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(home + "/open").constData(), 0755), 0);  // whatever the umask
     ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0755), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     DiskScanOptions options;
     options.threads = 1;
     DiskUsageReport below;
-    asUnprivileged([&] { below = scan({home, dir.path() + "/missing"}, options); });
+    asUnprivileged([&] { below = scan({home, open.file(QStringLiteral("missing"))}, options); });
     ASSERT_TRUE(below.unreadableCount);
     EXPECT_EQ(*below.unreadableCount, 1);
     EXPECT_EQ(below.unreadableFolders, std::vector<QString>{home + "/closed"});

@@ -3,6 +3,7 @@
 // and the argument list made from the Exec line. Nothing is started: the starter only records.
 
 #include "telemetry/workspace/desktop_tools.h"
+#include "tests/support/fixture_root.h"
 #include "tests/telemetry/fixture_tree.h"
 
 #include <QFile>
@@ -19,13 +20,20 @@ struct Started {
 
 struct DesktopToolsFixture : ::testing::Test {
     test::FixtureTree t;
+    // The stand-ins' folder: one whose programs may run, not the temporary folder (which may be mounted noexec).
+    test::FixtureRoot programs;
     std::vector<Started> started;
 
-    // An executable stand-in for a program in the fixture's bin folder (never run).
+    void SetUp() override { TC_SKIP_WITHOUT_FIXTURE_ROOT(programs); }
+    QString bin(const QString& name = {}) const { return name.isEmpty() ? programs.path() : programs.file(name); }
+
+    // An executable stand-in for a program in the stand-ins' folder (never run).
     void program(const QString& name)
     {
-        t.write("bin/" + name, "#!/bin/sh\nexit 0\n");
-        QFile::setPermissions(t.path("bin/" + name), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QFile f(bin(name));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write("#!/bin/sh\nexit 0\n");
+        f.close();
+        QFile::setPermissions(bin(name), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     }
     // A desktop entry in the user's ("home") or the system's ("usr") data folder.
     void entry(const QString& folder, const QString& id, const QByteArray& keys)
@@ -38,7 +46,7 @@ struct DesktopToolsFixture : ::testing::Test {
         DesktopToolsConfig c;
         c.dataFolders = {t.path("home"), t.path("usr")};
         c.currentDesktops = std::move(desktops);
-        c.programFolders = {t.path("bin")};
+        c.programFolders = {bin()};
         c.start = [this](const QString& p, const QStringList& a) {
             started.push_back({p, a});
             return true;
@@ -112,7 +120,7 @@ TEST_F(DesktopToolsFixture, EntriesThatCannotRunArePassedOverAndTheUsersFolderDe
 TEST_F(DesktopToolsFixture, TheExecLineBecomesAnArgumentListWithoutFieldCodes)
 {
     program("tool");
-    const QString bin = t.path("bin/tool");
+    const QString tool = bin("tool");
     const QString file = t.path("usr/applications/x.desktop");
     struct Case {
         QString exec;
@@ -132,17 +140,16 @@ TEST_F(DesktopToolsFixture, TheExecLineBecomesAnArgumentListWithoutFieldCodes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.exec.toStdString());
-        const auto command =
-            desktopCommand(c.exec, "utilities-system-monitor", "System Monitor", file, {t.path("bin")});
+        const auto command = desktopCommand(c.exec, "utilities-system-monitor", "System Monitor", file, {bin()});
         ASSERT_TRUE(command);
-        EXPECT_EQ(command->program, bin);
+        EXPECT_EQ(command->program, tool);
         EXPECT_EQ(command->arguments, c.arguments);
     }
-    EXPECT_FALSE(desktopCommand("tool %i", {}, {}, file, {t.path("bin")})->arguments.contains("--icon"));
-    EXPECT_EQ(desktopCommand(bin + " x", {}, {}, file, {}), (DesktopCommand{{}, bin, {"x"}}));
+    EXPECT_FALSE(desktopCommand("tool %i", {}, {}, file, {bin()})->arguments.contains("--icon"));
+    EXPECT_EQ(desktopCommand(tool + " x", {}, {}, file, {}), (DesktopCommand{{}, tool, {"x"}}));
     for (const QString& exec :
          {QString(), QStringLiteral("%f"), QStringLiteral("missing --x"), QStringLiteral("/etc/passwd")})
-        EXPECT_FALSE(desktopCommand(exec, {}, {}, file, {t.path("bin")})) << exec.toStdString();
+        EXPECT_FALSE(desktopCommand(exec, {}, {}, file, {bin()})) << exec.toStdString();
 }
 
 TEST_F(DesktopToolsFixture, OpenStartsTheCommandAndAToolInstalledLaterIsFound)
@@ -167,7 +174,7 @@ TEST_F(DesktopToolsFixture, OpenStartsTheCommandAndAToolInstalledLaterIsFound)
     ASSERT_TRUE(found.isAvailable(DesktopTool::networkSettings));
     EXPECT_TRUE(found.open(DesktopTool::networkSettings));
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0].program, t.path("bin/nm-connection-editor"));
+    EXPECT_EQ(started[0].program, bin("nm-connection-editor"));
     EXPECT_TRUE(started[0].arguments.isEmpty());
 }
 
