@@ -240,9 +240,9 @@ QStringList noMoverTakesIt(const Case& c, const Home& h)
                 if (s.definition.id == c.sourceId) found = &s;
         if (!p.check(found != nullptr, "not shown as found")) return p.lines;
         p.check(found->sizeBytes > 0, "measured as empty");
-        if (!p.check(found->userPlace.has_value(), "the scan does not say it is a user's place")) return p.lines;
-        p.check(QDir::cleanPath(found->userPlace->path) == QDir::cleanPath(place),
-                "named for " + found->userPlace->path);
+        if (p.check(found->userPlace.has_value(), "the scan does not say it is a user's place"))
+            p.check(QDir::cleanPath(found->userPlace->path) == QDir::cleanPath(place),
+                    "named for " + found->userPlace->path);
 
         // Neither the cleanable groups (the storage screen, clean all safe, the developer API's clean/safe) nor the
         // quick wins offer it, from the scan's mark or from the folder itself.
