@@ -18,4 +18,13 @@ constexpr qint64 kSmallFileCap = 1024 * 1024;
 // grows past `cap` while being read).
 std::optional<QByteArray> readSmallRegularFile(const QString& path, qint64 cap = kSmallFileCap);
 
+// The first `cap` bytes of a regular file, opened and checked as readSmallRegularFile() does; `truncated` says
+// whether the file holds more. For a file whose first part is worth reading whatever its length. nullopt when it
+// cannot be opened or read, or is not regular.
+struct FilePrefix {
+    QByteArray bytes;
+    bool truncated = false;
+};
+std::optional<FilePrefix> readRegularFilePrefix(const QString& path, qint64 cap);
+
 }  // namespace tc

@@ -53,8 +53,18 @@ std::map<QString, QString> parseUserDirs(const QByteArray& text, const QString& 
 std::map<QString, QString> readUserDirs(const Paths& paths)
 {
     if (paths.configHome().isEmpty()) return {};
-    const auto text = readSmallRegularFile(paths.configHome() + QStringLiteral("/user-dirs.dirs"), 64 * 1024);
-    return text ? parseUserDirs(*text, paths.home()) : std::map<QString, QString>{};
+    // Read within a bound, and a larger file is never a reason to lose a folder: its first part is read, up to its
+    // last whole line (xdg-user-dirs writes one short line per folder at the top), and the rest left.
+    constexpr qint64 kReadBound = 64 * 1024;
+    const QString path = paths.configHome() + QStringLiteral("/user-dirs.dirs");
+    std::optional<FilePrefix> text = readRegularFilePrefix(path, kReadBound);
+    if (!text) return {};
+    if (text->truncated) {
+        text->bytes.truncate(text->bytes.lastIndexOf('\n') + 1);
+        qWarning("%s is larger than %lld bytes: only its first %lld bytes of whole lines are read",
+                 qUtf8Printable(path), static_cast<long long>(kReadBound), static_cast<long long>(text->bytes.size()));
+    }
+    return parseUserDirs(text->bytes, paths.home());
 }
 
 std::map<QString, QString> resolveUserDirs(const std::map<QString, QString>& given, const QString& home)

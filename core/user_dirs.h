@@ -23,7 +23,9 @@ std::span<const std::pair<const char*, const char*>> userDirDefaults();
 // are ignored, as xdg-user-dirs itself does.
 std::map<QString, QString> parseUserDirs(const QByteArray& text, const QString& home);
 
-// parseUserDirs() of <configHome>/user-dirs.dirs of `paths` (a small regular file); empty when it cannot be read.
+// parseUserDirs() of <configHome>/user-dirs.dirs of `paths` (a regular file), read within 64 KiB: of a larger file
+// the whole lines of its first 64 KiB are parsed and the size is logged. Empty when it cannot be read. Folders it
+// does not name keep their defaults (resolveUserDirs()), so no bound ever drops a folder's protection.
 std::map<QString, QString> readUserDirs(const Paths& paths);
 
 // Every user folder by its name ("XDG_DOWNLOAD_DIR" -> absolute path): the value of `given` when it is absolute,

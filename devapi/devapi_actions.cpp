@@ -107,9 +107,11 @@ CleanupReport DevAPIActions::trashTargets(const DevApiBackend& backend, const st
             options.expected = target.identity;
             move = backend.moveToTrash(target, options);
         }
-        // The scan's figure, which never counts what another mount below the item holds (the scans do not cross
-        // mounts, and an item with a mount below never moves).
-        const qint64 size = target.sizeBytes;
+        // What went to the Trash, as the move measured it (a link: the link itself); the scan's figure only for
+        // what stayed, or from a mover that does not measure.
+        const qint64 size = !move.moved      ? target.sizeBytes
+                            : move.movedLink ? move.linkBytes
+                                             : move.bytes.value_or(target.sizeBytes);
         CleanupReport::Item item{target.path, size, move.moved, std::nullopt};
         if (!move.moved) item.reason = kept ? *kept : move.reason();
         report.items.push_back(std::move(item));

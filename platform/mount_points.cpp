@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tc {
@@ -29,7 +30,70 @@ std::optional<bool> findMount(const QByteArray& real, bool includeItself)
     return false;
 }
 
+struct MountEntry {
+    QByteArray device;  // major:minor
+    QByteArray root;    // the folder of the file system mounted there
+    QByteArray point;   // where
+};
+
+std::vector<MountEntry> mountTable()
+{
+    std::vector<MountEntry> out;
+    FILE* file = std::fopen("/proc/self/mountinfo", "re");
+    if (!file) return out;
+    QByteArray text;
+    char buffer[8192];
+    constexpr qsizetype kMaxTable = 16 * 1024 * 1024;
+    for (size_t n; text.size() < kMaxTable && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, qsizetype(n));
+    std::fclose(file);
+    for (const QByteArray& line : text.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 5) continue;
+        out.push_back({fields[2], mountFieldBytes(fields[3]), mountFieldBytes(fields[4])});
+    }
+    return out;
+}
+
+// `path` ("" or starting with "/") below the folder `folder`.
+QByteArray joined(const QByteArray& folder, const QByteArray& path)
+{
+    if (folder == "/") return path.isEmpty() ? folder : path;
+    return folder + path;
+}
+
+// What of `path` lies below `folder` ("" for the folder itself, else starting with "/"); none when outside.
+std::optional<QByteArray> below(const QByteArray& path, const QByteArray& folder)
+{
+    if (folder == "/") return path == "/" ? QByteArray() : path;
+    if (path == folder) return QByteArray();
+    if (path.startsWith(folder + '/')) return path.mid(folder.size());
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::vector<QByteArray> otherPathsOf(const QByteArray& real)
+{
+    std::vector<QByteArray> out;
+    if (!real.startsWith('/')) return out;
+    const std::vector<MountEntry> table = mountTable();
+    // The mount that holds it: the last one (the one on top) with the longest mount point at or above it.
+    const MountEntry* holder = nullptr;
+    for (const MountEntry& e : table) {
+        if (below(real, e.point) && (!holder || e.point.size() >= holder->point.size())) holder = &e;
+    }
+    if (!holder) return out;
+    const QByteArray inFileSystem = joined(holder->root, *below(real, holder->point));
+    for (const MountEntry& e : table) {
+        if (&e == holder || e.device != holder->device) continue;
+        const std::optional<QByteArray> rest = below(inFileSystem, e.root);
+        if (!rest) continue;
+        const QByteArray path = joined(e.point, *rest);
+        if (path != real && std::find(out.begin(), out.end(), path) == out.end()) out.push_back(path);
+    }
+    return out;
+}
 
 QByteArray mountFieldBytes(const QByteArray& field)
 {

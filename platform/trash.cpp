@@ -267,14 +267,36 @@ Survey lookBelow(int parentFd, const char* name, const FileIdentity& seen, const
     return s;
 }
 
-enum class Placed { moved, changed, failed };
+enum class Placed { moved, changed, keptBack, failed };
+
+// What moveIntoTrash() found in its second look at a moved folder.
+struct SecondLook {
+    TrashRefusal refusal = TrashRefusal::none;  // why the folder was put back
+    std::optional<qint64> bytes;                // the moved folder's bytes, measured in the Trash
+};
+
+// Puts the entry `moved` of filesFd back into parentFd: under its own name, else (something was made there since)
+// under a fresh name next to it, so that what holds a mount never stays in the Trash. False when neither works.
+bool putBack(int filesFd, const QByteArray& moved, int parentFd, const QByteArray& name)
+{
+    if (renameWithoutReplacing(filesFd, moved, parentFd, name)) return true;
+    const QByteArray base = name.left(200) + " (holds a mount)";
+    for (int n = 1; n <= 100; ++n) {
+        const QByteArray other = n == 1 ? base : base + ' ' + QByteArray::number(n);
+        if (renameWithoutReplacing(filesFd, moved, parentFd, other)) return true;
+    }
+    return false;
+}
 
 // Moves the entry `name` of parentFd into the Trash folder trashFd (on the same mount) under a name of its own in
 // "files": "name", then "name.2", "name.3" ...; the info file (Path = `recordPath`) is made first and exclusively,
 // so two moves never pick the same name, and the rename never replaces an entry. After the rename the moved entry
-// must still be `seen`: another file (swapped in after the checks) is put back and the record removed.
+// must still be `seen`: another file (swapped in after the checks) is put back and the record removed. A folder is
+// then looked through once more where it now lies (a folder only this user can write to): a mount made below it
+// during the first look, or a folder holding one renamed into it, shows there; the folder is then put back where
+// it was, its record removed, and look->refusal says why. Otherwise look->bytes is what went to the Trash.
 Placed moveIntoTrash(int trashFd, int parentFd, const QByteArray& recordPath, const QByteArray& name,
-                     const FileIdentity& seen, bool defer, int* infoFolder)
+                     const FileIdentity& seen, bool defer, int* infoFolder, SecondLook* look)
 {
     UniqueFd files(openOrMakeDir(trashFd, "files"));
     UniqueFd info(openOrMakeDir(trashFd, "info"));
@@ -301,6 +323,23 @@ Placed moveIntoTrash(int trashFd, int parentFd, const QByteArray& recordPath, co
         if (renameWithoutReplacing(parentFd, name, files.get(), candidate)) {
             const std::optional<FileIdentity> now = identityAt(files.get(), candidate.constData());
             if (now && now->device == seen.device && now->inode == seen.inode) {
+                struct stat moved {};
+                if (::fstatat(files.get(), candidate.constData(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISDIR(moved.st_mode)) {
+                    const Survey again = lookBelow(files.get(), candidate.constData(), seen, {});
+                    if (again.refusal != TrashRefusal::none) {
+                        look->refusal = again.refusal;
+                        if (putBack(files.get(), candidate, parentFd, name)) {
+                            ::unlinkat(info.get(), infoName.constData(), 0);
+                            return Placed::keptBack;
+                        }
+                        // It could not be put back anywhere: it stays in the Trash with its record, and the move
+                        // says it failed rather than that it freed anything.
+                        errno = EBUSY;
+                        return Placed::failed;
+                    }
+                    look->bytes = again.bytes;
+                }
                 if (infoFolder) *infoFolder = info.release();
                 return Placed::moved;
             }
@@ -420,7 +459,7 @@ TrashMove moveCheckedAt(int parentFd, const QByteArray& parentPath, const QByteA
     }
     out.refusal = TrashRefusal::none;
     out.moved = true;
-    out.bytes = bytes;
+    if (!out.bytes) out.bytes = bytes;  // the placer's own measure of what it moved, when it took one
     out.movedLink = S_ISLNK(stx.stx_mode);
     out.linkBytes = out.movedLink ? bytes : 0;
     return out;
@@ -596,10 +635,11 @@ bool DesktopTrash::place(int parentFd, const QByteArray& parentPath, const QByte
     if (!trashPlace || !parentPlace) return false;
 
     int infoFolder = -1;
+    SecondLook look;
     Placed placed = Placed::failed;
     if (sameMount(*trashPlace, *parentPlace)) {
         const QByteArray record = parentPath == "/" ? "/" + name : parentPath + '/' + name;
-        placed = moveIntoTrash(trash.get(), parentFd, record, name, seen, defer, &infoFolder);
+        placed = moveIntoTrash(trash.get(), parentFd, record, name, seen, defer, &infoFolder, &look);
     } else {
         // Another mount: the Trash of the item's own volume, so the move stays a rename.
         UniqueFd top(openMountTop(parentFd));
@@ -607,15 +647,21 @@ bool DesktopTrash::place(int parentFd, const QByteArray& parentPath, const QByte
         UniqueFd volumeTrash(openVolumeTrash(top.get()));
         if (volumeTrash.get() < 0) return false;
         placed = moveIntoTrash(volumeTrash.get(), parentFd, volumeRecordPath(top.get(), parentFd, parentPath, name),
-                               name, seen, defer, &infoFolder);
+                               name, seen, defer, &infoFolder, &look);
     }
     move.error = errno;
     if (placed == Placed::changed) move.refusal = TrashRefusal::changed;
+    if (placed == Placed::keptBack) {
+        move.refusal = look.refusal;
+        move.error = 0;
+        return false;
+    }
     if (placed != Placed::moved) {
         if (placed == Placed::failed) move.refusal = TrashRefusal::failed;
         return false;
     }
     move.error = 0;
+    if (look.bytes) move.bytes = look.bytes;
     if (defer)
         pending_->add(UniqueFd(infoFolder));
     else if (infoFolder >= 0)

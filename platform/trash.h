@@ -6,8 +6,11 @@
 // The rule: an item is moved only when it is still the file that was chosen (device and inode, when the caller
 // kept them), is not a mount point, and, for a folder, when nothing below it is another mount (a file system of its
 // own or a bind mount, told apart by statx's mount ids) and every folder below it could be looked into. Otherwise
-// it stays where it is and the move says why. The look below a folder also measures it, so the bytes a move reports
-// are those that went to the Trash, never those of a mount that stayed.
+// it stays where it is and the move says why. Once renamed into the Trash's "files" folder, a folder is looked
+// through a second time where it now lies: a mount made below it during the first look, or a folder holding one
+// renamed into it, shows there, and the folder is then put back where it was (its record removed) and the move
+// says it holds a mount. That second look also measures it, so the bytes a move reports are those that went to the
+// Trash, never those of a mount that stayed nor those the first look saw.
 //
 // Paths: an item named by path is reached from a trusted start (the home folder, a scan's root) opened as its path
 // says; every folder between the start and the item is opened one name at a time without following a link, so a
@@ -97,7 +100,8 @@ struct TrashItem {
 };
 
 // The part of a move that puts the checked entry into a Trash: true when it moved. `seen` is the entry's identity
-// as checked; a placer that can tell puts back an entry that turns out to be another file and answers false.
+// as checked; a placer that can tell puts back an entry that turns out to be another file and answers false, and
+// may set move.bytes to its own measure of what it moved (taken over the survey's).
 using TrashPlacer = std::function<bool(int parentFd, const QByteArray& parentPath, const QByteArray& name,
                                        const FileIdentity& seen, TrashMove& move)>;
 
@@ -119,7 +123,8 @@ public:
     // Moves the entry `name` of the open folder parentFd (whose path is parentPath, used for the record) to the
     // Trash under the one rule (moveCheckedAt). An entry on another mount than this Trash goes to its volume's
     // Trash, found from parentFd by "..". After the rename the moved entry is checked once more and put back when
-    // it is not the entry that was checked (swapped in between). Any thread.
+    // it is not the entry that was checked (swapped in between) or, for a folder, when a mount now lies below it
+    // (see above). Any thread.
     TrashMove moveAt(int parentFd, const QByteArray& parentPath, const QByteArray& name,
                      const TrashOptions& options = {}) const;
 

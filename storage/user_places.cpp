@@ -1,6 +1,7 @@
 #include "storage/user_places.h"
 
 #include "core/l10n.h"
+#include "platform/mount_points.h"
 #include "platform/path_text.h"
 
 #include <QDir>
@@ -32,6 +33,23 @@ bool matchesPattern(const QString& path, const QString& pattern)
     if (tail.contains(QLatin1Char('*')) || path.size() < head.size() + tail.size()) return false;
     if (!path.startsWith(head) || !path.endsWith(tail)) return false;
     return !path.mid(head.size(), path.size() - head.size() - tail.size()).contains(QLatin1Char('/'));
+}
+
+using Identity = std::pair<dev_t, ino_t>;
+
+// The device and inode of the folder at `path`, links and bind mounts followed as the kernel follows them.
+std::optional<Identity> folderIdentity(const QString& path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(pathBytes(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return Identity{st.st_dev, st.st_ino};
+}
+
+// The parent of a cleaned absolute path; "/" stays "/".
+QString parentOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 QString fromHome(const QString& path, const QString& home)
@@ -66,7 +84,7 @@ UserPlaces::UserPlaces(ToolEnvironment env) : env_(std::move(env))
         for (const Known& k : known_)
             if (k.written == written) return;  // the first kind that names a folder is the one shown
         places_.push_back({kind, written});
-        known_.push_back({{kind, written}, written, resolvedAsFarAsItExists(written)});
+        known_.push_back({{kind, written}, written, resolvedAsFarAsItExists(written), std::nullopt});
     };
     // The order in which a path that is one of them is named for it: the narrowest first.
     for (const QString& folder : env_.userFolders()) add(UserPlaceKind::userFolder, folder);
@@ -74,6 +92,46 @@ UserPlaces::UserPlaces(ToolEnvironment env) : env_(std::move(env))
     add(UserPlaceKind::dataHome, env_.dataHome());
     add(UserPlaceKind::configHome, env_.configHome());
     add(UserPlaceKind::home, env_.home());
+    // By identity: each place, and every folder from it up to "/" (what holds it), named for the widest place it
+    // holds, as the paths are.
+    for (size_t i = 0; i < known_.size(); ++i) {
+        const QString real = known_[i].resolved;
+        if (const auto id = folderIdentity(real)) known_[i].identity = id;
+        if (real.isEmpty()) continue;
+        // Where the mount table reaches the same folder too (the source of a bind mount of it): the folders above
+        // those hold it as well.
+        QStringList sameFolder{real};
+        for (const QByteArray& other : otherPathsOf(pathBytes(real))) sameFolder << pathText(other);
+        for (const QString& path : sameFolder) {
+            for (QString above = parentOf(path);; above = parentOf(above)) {
+                if (const auto id = folderIdentity(above)) holders_[*id] = i;  // later places are the wider ones
+                if (above == QLatin1String("/")) break;
+            }
+        }
+    }
+}
+
+std::optional<UserPlace> UserPlaces::reachedByIdentity(const QString& resolved) const
+{
+    if (resolved.isEmpty()) return std::nullopt;
+    // The place itself, or a folder that holds one.
+    if (const auto id = folderIdentity(resolved)) {
+        for (const Known& k : known_)
+            if (k.identity == id) return k.place;
+        if (const auto it = holders_.find(*id); it != holders_.end()) return known_[it->second].place;
+    }
+    // A folder above it (as far as it exists) that is a user folder or this program's folder.
+    for (QString above = resolved;;) {
+        if (const auto id = folderIdentity(above)) {
+            for (const Known& k : known_) {
+                if (k.place.kind != UserPlaceKind::userFolder && k.place.kind != UserPlaceKind::ownFolder) continue;
+                if (k.identity == id) return k.place;
+            }
+        }
+        if (above == QLatin1String("/")) break;
+        above = parentOf(above);
+    }
+    return std::nullopt;
 }
 
 std::optional<UserPlace> UserPlaces::reachedBy(const QString& path) const
@@ -92,7 +150,8 @@ std::optional<UserPlace> UserPlaces::reachedBy(const QString& path) const
     for (auto it = known_.rbegin(); it != known_.rend(); ++it) {
         if (liesInside(it->written, written) || liesInside(it->resolved, resolved)) return it->place;
     }
-    return std::nullopt;
+    // The same rule by device and inode: a bind mount has no link to resolve.
+    return reachedByIdentity(resolved);
 }
 
 std::optional<UserPlace> UserPlaces::reachedByCachePlace(const QString& path, const QStringList& placeTemplates) const
@@ -119,7 +178,14 @@ std::optional<UserPlace> UserPlaces::insideHome(const QString& written, const QS
     // A data or config home set to the home folder or above it would make every folder of the home one of its own:
     // the home folder's own rule (is or holds) is all that applies then.
     if (home && (folder->written == home->written || liesInside(home->written, folder->written))) return std::nullopt;
-    if (!liesInside(written, folder->written) && !liesInside(resolved, folder->resolved)) return std::nullopt;
+    if (!liesInside(written, folder->written) && !liesInside(resolved, folder->resolved)) {
+        // Below that home by identity only (through a bind mount of it): no row names it there.
+        if (!folder->identity || resolved.isEmpty()) return std::nullopt;
+        for (QString above = parentOf(resolved);; above = parentOf(above)) {
+            if (folderIdentity(above) == folder->identity) return folder->place;
+            if (above == QLatin1String("/")) return std::nullopt;
+        }
+    }
     const QString base =
         kind == UserPlaceKind::dataHome ? QStringLiteral("XDG_DATA_HOME") : QStringLiteral("XDG_CONFIG_HOME");
     // Where the row itself puts it below that home, with no link on the way there.
@@ -134,21 +200,16 @@ std::optional<UserPlace> UserPlaces::insideHome(const QString& written, const QS
     return folder->place;
 }
 
-KeptFolders::KeptFolders(const UserPlaces& places)
+std::set<std::pair<dev_t, ino_t>> UserPlaces::identities() const
 {
-    for (const UserPlace& place : places.places()) {
-        QString real = QFileInfo(place.path).canonicalFilePath();
-        if (real.isEmpty()) continue;  // not there: nothing to keep
-        for (;;) {
-            struct stat st {};
-            if (::stat(pathBytes(real).constData(), &st) == 0 && S_ISDIR(st.st_mode))
-                identities_.insert({st.st_dev, st.st_ino});
-            if (real == QLatin1String("/")) break;
-            const qsizetype slash = real.lastIndexOf(QLatin1Char('/'));
-            real = slash <= 0 ? QStringLiteral("/") : real.left(slash);
-        }
-    }
+    std::set<std::pair<dev_t, ino_t>> out;
+    for (const Known& k : known_)
+        if (k.identity) out.insert(*k.identity);
+    for (const auto& [id, place] : holders_) out.insert(id);
+    return out;
 }
+
+KeptFolders::KeptFolders(const UserPlaces& places) : identities_(places.identities()) {}
 
 QString userPlaceReasonKey(UserPlaceKind kind)
 {

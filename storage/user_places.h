@@ -8,7 +8,10 @@
 // is one of them, lies inside a user folder or this program's folders, or holds any of them is not a cache: it is
 // still measured and shown, but never offered, cleaned or counted as reclaimable, and the screens say why. Paths are
 // compared as written (after "." and ".." parts and a trailing "/" are dropped) and once links are resolved, so a
-// variable that reaches Documents through a link to the home folder is caught like one that names it.
+// variable that reaches Documents through a link to the home folder is caught like one that names it; and then by
+// identity, so a bind mount (which has no link to resolve) is caught too: a path is a user's place when it, or any
+// folder above it, has the device and inode of a user folder or of this program's folders, or when it has the
+// device and inode of any place or of a folder that holds one.
 //
 // Build one for each piece of work (a scan, a list of groups, a cleanup): links are resolved when it is made.
 
@@ -17,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -53,6 +57,10 @@ public:
     // inside the data or config home.
     std::optional<UserPlace> reachedByCachePlace(const QString& path, const QStringList& placeTemplates = {}) const;
 
+    // The device and inode of every place that is a folder and of every folder that holds one (up to "/", and
+    // above the source of a bind mount of one), as they were when this was made.
+    std::set<std::pair<dev_t, ino_t>> identities() const;
+
     const ToolEnvironment& environment() const { return env_; }
     const std::vector<UserPlace>& places() const { return places_; }
 
@@ -61,13 +69,16 @@ private:
         UserPlace place;
         QString written;   // cleaned
         QString resolved;  // links resolved as far as the path exists; empty when that failed
+        std::optional<std::pair<dev_t, ino_t>> identity;  // when it is a folder
     };
+    std::optional<UserPlace> reachedByIdentity(const QString& resolved) const;
     std::optional<UserPlace> insideHome(const QString& written, const QString& resolved, UserPlaceKind kind,
                                         const QStringList& placeTemplates) const;
 
     ToolEnvironment env_;
     std::vector<UserPlace> places_;
     std::vector<Known> known_;
+    std::map<std::pair<dev_t, ino_t>, size_t> holders_;  // a folder above a place -> the widest place it holds
 };
 
 // The folders a folder being emptied entry by entry keeps: each user's place and every folder that holds one, by

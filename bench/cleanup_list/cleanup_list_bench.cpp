@@ -73,11 +73,13 @@ public:
     void sync()
     {
         const QString home = QStringLiteral("/home/user");
+        const KeepPlaces keep = KeepPlaces::standard(home);
         rows->sync(
             groups(), [](const DuplicateGroup& g) { return g.id; },
             [](QWidget* parent) { return new DuplicateGroupCard(parent); },
-            [home](DuplicateGroupCard* card, const DuplicateGroup& g, std::size_t index) {
-                card->fill(g, {}, index == 0, home, {[] {}, [](const DuplicateFile&) {}, [](const DuplicateFile&) {}});
+            [home, keep](DuplicateGroupCard* card, const DuplicateGroup& g, std::size_t index) {
+                card->fill(g, {}, index == 0, home, keep,
+                           {[] {}, [](const DuplicateFile&) {}, [](const DuplicateFile&) {}});
             });
         QApplication::processEvents();
     }

@@ -6,6 +6,8 @@
 //                             moved, progress_reports, seconds
 //   BM_EmptyFolderFsyncEach   10,000 one-block files, each info file fsynced before its move (the single move's
 //                             way); seconds_per_100k extrapolates
+//   BM_MoveFolderWhole        one folder of 100,000 one-block files moved as one item: the look below it before the
+//                             rename and the second look in the Trash after it; counters entries, moved, bytes
 //
 // The folders are made below the build folder (<build>/trash_move_*) and removed after each run. TC_BENCH_SMOKE=1:
 // 1,000 entries, checks that every entry moved with its record (exit status 1 otherwise).
@@ -146,5 +148,30 @@ void BM_EmptyFolderFsyncEach(benchmark::State& state)
     if (smoke() && last.moved != count) std::exit(1);
 }
 BENCHMARK(BM_EmptyFolderFsyncEach)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_MoveFolderWhole(benchmark::State& state)
+{
+    const int count = smoke() ? 1000 : 100000;
+    const QString root = buildFolder() + QStringLiteral("/trash_move_whole");
+    TrashMove last;
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        makeFolder(root, count);
+        state.ResumeTiming();
+        const DesktopTrash trash(root + "/Trash");
+        const auto start = std::chrono::steady_clock::now();
+        last = trash.moveItem({pathBytes(root + "/cache"), pathBytes(root)});
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        QDir(root).removeRecursively();
+    }
+    state.counters["entries"] = count;
+    state.counters["moved"] = double(last.moved);
+    state.counters["bytes"] = double(last.bytes.value_or(-1));
+    state.counters["seconds"] = seconds;
+    if (smoke() && (!last.moved || last.bytes.value_or(0) <= 0)) std::exit(1);
+}
+BENCHMARK(BM_MoveFolderWhole)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -723,7 +723,8 @@ bool holdsGroupContent(const Examined& e, const DuplicateFile& f, const QString&
 }  // namespace
 
 std::pair<int, int> DuplicateFinder::trash(const std::vector<DuplicateFile>& files,
-                                           const std::vector<DuplicateGroup>& groups, const TrashRunControl& control)
+                                           const std::vector<DuplicateGroup>& groups, const TrashRunControl& control,
+                                           const KeepPlaces& keepPlaces)
 {
     // Each group's kept copy, checked once (on the first file of its group) and only when a file of it is asked for.
     struct Kept {
@@ -749,7 +750,7 @@ std::pair<int, int> DuplicateFinder::trash(const std::vector<DuplicateFile>& fil
             const DuplicateGroup& group = groups[found->second];
             Kept& keep = kept[found->second];
             if (!keep.checked) {
-                keep.file = group.suggestedKeep();
+                keep.file = group.suggestedKeep(keepPlaces);
                 QString keepError;
                 const auto keepHere = keep.file ? examine(keep.file->path, &keepError) : std::nullopt;
                 if (keepHere && holdsGroupContent(*keepHere, *keep.file, group.fullHash))

@@ -89,8 +89,9 @@ public:
     // skipped and counts as failed; nothing is moved by a path that was not checked (the move is made relative to
     // the folder that was opened for the check). Logs each outcome. Returns (trashed, failed).
     // `control` follows and stops the moves (a cancel stops before the next file); the answer counts what was tried.
+    // `keep` says where the user's own folders are, for each group's suggested keep.
     std::pair<int, int> trash(const std::vector<DuplicateFile>& files, const std::vector<DuplicateGroup>& groups,
-                              const TrashRunControl& control = {});
+                              const TrashRunControl& control = {}, const KeepPlaces& keep = KeepPlaces::system());
 
     // SHA-256 of at most 64 KiB at the head and at the tail of the file (the tail starts at size - 65536; files
     // of at most 128 KiB are read once). None when the file cannot be opened, is not a regular file (a FIFO or

@@ -1,6 +1,7 @@
 #include "cleanup/duplicates/duplicate_model.h"
 
 #include "core/json_fields.h"
+#include "platform/path_text.h"
 #include "storage/tool_environment.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+
+#include <sys/stat.h>
 
 namespace tc {
 
@@ -102,61 +105,110 @@ std::optional<DuplicateFile> DuplicateFile::fromJson(const QJsonObject& o)
 
 namespace {
 
-bool containsFolderName(const QString& path, const QStringList& names)
-{
-    return std::any_of(names.begin(), names.end(), [&path](const QString& name) {
-        return path.contains(QLatin1Char('/') + name + QLatin1Char('/'));
-    });
-}
-
 bool liesBelow(const QString& path, const QStringList& folders)
 {
     return std::any_of(folders.begin(), folders.end(), [&path](const QString& folder) {
-        return !folder.isEmpty() && path.startsWith(folder + QLatin1Char('/'));
+        return !folder.isEmpty() && (folder == QLatin1String("/") ? path.size() > 1 && path.startsWith(folder)
+                                                                 : path.startsWith(folder + QLatin1Char('/')));
     });
+}
+
+std::optional<std::pair<quint64, quint64>> folderIdentity(const QString& path)
+{
+    struct stat st {};
+    if (::stat(pathBytes(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return std::pair<quint64, quint64>{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+// Whether the cleaned absolute `path` lies below one of `folders` as written, or a folder above it has one of
+// `identities`.
+bool inFolders(const QString& rawPath, const QStringList& folders,
+               const std::vector<std::pair<quint64, quint64>>& identities)
+{
+    if (!rawPath.startsWith(QLatin1Char('/'))) return false;
+    const QString path = QDir::cleanPath(rawPath);
+    if (liesBelow(path, folders)) return true;
+    if (identities.empty()) return false;
+    for (QString above = path; above.size() > 1;) {
+        const qsizetype slash = above.lastIndexOf(QLatin1Char('/'));
+        above = slash <= 0 ? QStringLiteral("/") : above.left(slash);
+        const auto id = folderIdentity(above);
+        if (id && std::find(identities.begin(), identities.end(), *id) != identities.end()) return true;
+    }
+    return false;
 }
 
 QString fileNameOf(const DuplicateFile& f) { return f.name.isEmpty() ? f.path.section(QLatin1Char('/'), -1) : f.name; }
 
 }  // namespace
 
-KeepPlaces KeepPlaces::standard()
+namespace {
+
+constexpr std::array<std::pair<const char*, const char*>, 5> kOwnFolders{{
+    {"XDG_DOCUMENTS_DIR", "Documents"},
+    {"XDG_DESKTOP_DIR", "Desktop"},
+    {"XDG_PICTURES_DIR", "Pictures"},
+    {"XDG_MUSIC_DIR", "Music"},
+    {"XDG_VIDEOS_DIR", "Videos"},
+}};
+
+void addFolder(QStringList& folders, const QString& folder)
 {
-    KeepPlaces p;
-    p.ownNames = {QStringLiteral("Documents"), QStringLiteral("Desktop"), QStringLiteral("Pictures"),
-                  QStringLiteral("Music"), QStringLiteral("Videos")};
-    p.downloadNames = {QStringLiteral("Downloads")};
-    return p;
+    if (!folder.startsWith(QLatin1Char('/'))) return;
+    const QString clean = QDir::cleanPath(folder);
+    if (!folders.contains(clean)) folders.append(clean);
 }
 
-KeepPlaces KeepPlaces::withUserDirs(const std::function<QString(const QString&)>& userDir)
+}  // namespace
+
+void KeepPlaces::identify()
 {
-    KeepPlaces p = standard();
-    for (const char* key :
-         {"XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR", "XDG_PICTURES_DIR", "XDG_MUSIC_DIR", "XDG_VIDEOS_DIR"}) {
-        const QString dir = userDir(QString::fromLatin1(key));
-        if (dir.startsWith(QLatin1Char('/'))) p.ownFolders.append(dir);
+    ownIdentities_.clear();
+    downloadIdentities_.clear();
+    for (const QString& folder : ownFolders)
+        if (const auto id = folderIdentity(folder)) ownIdentities_.push_back(*id);
+    for (const QString& folder : downloadFolders)
+        if (const auto id = folderIdentity(folder)) downloadIdentities_.push_back(*id);
+}
+
+KeepPlaces KeepPlaces::standard(const QString& home)
+{
+    return withUserDirs([](const QString&) { return QString(); }, home);
+}
+
+KeepPlaces KeepPlaces::withUserDirs(const std::function<QString(const QString&)>& userDir, const QString& home)
+{
+    KeepPlaces p;
+    const bool hasHome = home.startsWith(QLatin1Char('/'));
+    const QString base = hasHome ? QDir::cleanPath(home) : QString();
+    for (const auto& [key, name] : kOwnFolders) {
+        addFolder(p.ownFolders, userDir(QString::fromLatin1(key)));
+        if (hasHome) addFolder(p.ownFolders, base + QLatin1Char('/') + QLatin1String(name));
     }
-    const QString downloads = userDir(QStringLiteral("XDG_DOWNLOAD_DIR"));
-    if (downloads.startsWith(QLatin1Char('/'))) p.downloadFolders.append(downloads);
+    addFolder(p.downloadFolders, userDir(QStringLiteral("XDG_DOWNLOAD_DIR")));
+    if (hasHome) addFolder(p.downloadFolders, base + QStringLiteral("/Downloads"));
+    // The home folder itself never stands in for one of them (a folder switched off in user-dirs.dirs).
+    if (hasHome) {
+        p.ownFolders.removeAll(base);
+        p.downloadFolders.removeAll(base);
+    }
+    p.identify();
     return p;
 }
 
 const KeepPlaces& KeepPlaces::system()
 {
     static const KeepPlaces& places =
-        *new KeepPlaces(withUserDirs([](const QString& key) { return ToolEnvironment::system().userDir(key); }));
+        *new KeepPlaces(withUserDirs([](const QString& key) { return ToolEnvironment::system().userDir(key); },
+                                     ToolEnvironment::system().home()));
     return places;
 }
 
-bool KeepPlaces::isOwn(const QString& path) const
-{
-    return containsFolderName(path, ownNames) || liesBelow(path, ownFolders);
-}
+bool KeepPlaces::isOwn(const QString& path) const { return inFolders(path, ownFolders, ownIdentities_); }
 
 bool KeepPlaces::isDownload(const QString& path) const
 {
-    return containsFolderName(path, downloadNames) || liesBelow(path, downloadFolders);
+    return inFolders(path, downloadFolders, downloadIdentities_);
 }
 
 bool hasCopyMarker(const QString& fileName)
@@ -204,10 +256,10 @@ bool DuplicateGroup::keepOrder(const DuplicateFile& a, const DuplicateFile& b, c
 std::optional<DuplicateFile> DuplicateGroup::suggestedKeep(const KeepPlaces& places) const
 {
     if (files.empty()) return std::nullopt;
-    std::vector<DuplicateFile> sorted = files;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [&places](const DuplicateFile& a, const DuplicateFile& b) { return keepOrder(a, b, places); });
-    return sorted.front();
+    // The first of the best, as a stable sort would put it.
+    return *std::min_element(files.begin(), files.end(), [&places](const DuplicateFile& a, const DuplicateFile& b) {
+        return keepOrder(a, b, places);
+    });
 }
 
 std::vector<DuplicateFile> DuplicateGroup::removalCandidates(const KeepPlaces& places) const

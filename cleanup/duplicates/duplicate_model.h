@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tc {
@@ -77,24 +78,31 @@ struct DuplicateFileHash {
     size_t operator()(const DuplicateFile& f) const noexcept;
 };
 
-// Where the user keeps their own files, as the keep rule of a group ranks them. A path lies in a place when it
-// contains "/<name>/" for one of the place's folder names (wherever it stands, so a copy on another volume is
-// ranked too) or lies below one of its folders.
+// Where the user keeps their own files, as the keep rule of a group ranks them: at or below one of the user's own
+// folders (Documents, Desktop, Pictures, Music, Videos as user-dirs.dirs names them, and by their default names
+// below the home folder), then at or below the Downloads folder. A path lies in such a folder when it lies below it
+// as written, or when a folder above it is that very folder (the same device and inode, reached through a link or a
+// bind mount). A folder that only bears the name elsewhere (~/Downloads/Music, /media/usb/Pictures) is not one.
 struct KeepPlaces {
-    QStringList ownNames;       // "Documents", "Desktop", "Pictures", "Music", "Videos"
-    QStringList ownFolders;     // absolute, from user-dirs.dirs
-    QStringList downloadNames;  // "Downloads"
+    QStringList ownFolders;  // absolute
     QStringList downloadFolders;
 
-    // The default folder names only.
-    static KeepPlaces standard();
-    // The defaults and the user folders `userDir` names ("XDG_MUSIC_DIR" -> absolute path, empty when unset).
-    static KeepPlaces withUserDirs(const std::function<QString(const QString&)>& userDir);
-    // The defaults and this user's user-dirs.dirs, read once.
+    // The default folders below `home` ("/h/Documents", ..., "/h/Downloads"); none without a home.
+    static KeepPlaces standard(const QString& home);
+    // The user folders `userDir` names ("XDG_MUSIC_DIR" -> absolute path, empty when unset), and the default
+    // folders below `home` (a renamed folder leaves what the default name holds the user's all the same).
+    static KeepPlaces withUserDirs(const std::function<QString(const QString&)>& userDir, const QString& home = {});
+    // This user's user-dirs.dirs and home folder, read once.
     static const KeepPlaces& system();
 
     bool isOwn(const QString& path) const;
     bool isDownload(const QString& path) const;
+
+private:
+    using Identity = std::pair<quint64, quint64>;
+    void identify();  // the folders' identities, as they are when the places are made
+    std::vector<Identity> ownIdentities_;
+    std::vector<Identity> downloadIdentities_;
 };
 
 // True when a file name carries a copy marker: a stem ending in " (1)" (1 to 3 digits), " (copy)", " (copy 2)",

@@ -56,7 +56,7 @@ void DuplicateStore::setSelectedFiles(FileSet files)
     // The copy a group keeps can never be selected for removal.
     if (scanResult())
         for (const DuplicateGroup& g : scanResult()->groups)
-            if (const auto keep = g.suggestedKeep()) files.erase(*keep);
+            if (const auto keep = g.suggestedKeep(env_.keep)) files.erase(*keep);
     selectedFiles_ = std::move(files);
     emit changed();
 }
@@ -128,7 +128,7 @@ void DuplicateStore::selectAllButKept()
 {
     if (scanResult())
         for (const DuplicateGroup& g : scanResult()->groups)
-            for (DuplicateFile& f : g.removalCandidates()) selectedFiles_.insert(std::move(f));
+            for (DuplicateFile& f : g.removalCandidates(env_.keep)) selectedFiles_.insert(std::move(f));
     emit changed();
 }
 
@@ -148,9 +148,8 @@ Task<void> DuplicateStore::runDeletion(QPointer<DuplicateStore> self, DuplicateF
                                        std::vector<DuplicateFile> files, std::vector<DuplicateGroup> groups)
 {
     JobCenter* jobs = self ? self->env_.jobs : nullptr;
-    auto work = [finder, files, groups](const TrashRunControl& control) {
-        return finder->trash(files, groups, control);
-    };
+    auto work = [finder, files, groups, keep = self ? self->env_.keep : KeepPlaces::system()](
+                    const TrashRunControl& control) { return finder->trash(files, groups, control, keep); };
     Task<std::pair<int, int>> job =
         ScanSessionBase::runTrashJob(jobs, QStringLiteral("Moving duplicates to the Trash"), std::move(work));
     const std::pair<int, int> outcome = co_await std::move(job);

@@ -39,6 +39,8 @@ struct DuplicateStoreEnvironment {
     QStringList roots;  // start folders; empty: the scan mode's own folders
     // The folder names the scan does not enter (the current profile's ignored folders), read as a scan starts.
     std::function<QStringList()> ignoredFolders;
+    // Where the user keeps their own files (the keep rule of every group): this user's folders by default.
+    KeepPlaces keep = KeepPlaces::system();
 
     static DuplicateStoreEnvironment system();
 };
@@ -59,6 +61,8 @@ public:
     static DuplicateStore& shared();
 
     const std::optional<DuplicateScanResult>& scanResult() const { return session_.result(); }
+    // The keep rule's places, the same for the selection, the screens and the move.
+    const KeepPlaces& keepPlaces() const { return env_.keep; }
     bool isScanning() const { return session_.isScanning(); }
     DuplicateScanMode scanMode() const { return scanMode_; }
     void setScanMode(DuplicateScanMode mode);

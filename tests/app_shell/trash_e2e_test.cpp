@@ -41,8 +41,8 @@ TEST(TrashEndToEnd, NothingAMountHoldsOrALinkLeadsToLeavesItsPlace)
         if (eq > 0) seen.insert(line.left(eq), line.mid(eq + 1));
     }
     const QMap<QByteArray, QByteArray> expected{
-        {"safe.removed", "1"},     {"safe.failed", "2"},     {"safe.freedAtMost", "1"}, {"quick.moved", "1"},
-        {"quick.skipped", "1"},    {"leftovers.moved", "1"}, {"leftovers.failed", "1"}, {"list.big", "6"},
+        {"safe.removed", "1"},     {"safe.failed", "2"},     {"safe.freedAtMost", "1"}, {"quick.moved", "0"},
+        {"quick.skipped", "0"},    {"leftovers.moved", "1"}, {"leftovers.failed", "1"}, {"list.big", "6"},
         {"growth.processed", "1"}, {"growth.skipped", "2"},  {"growth.failed", "0"},    {"swap.removed", "0"},
         {"documents", "1"},        {"homebrewMount", "1"},   {"bigMount", "1"},         {"pipMount", "1"},
         {"leftoverTmpfs", "1"},    {"wheelsTmpfs", "1"},     {"plainMoved", "1"},

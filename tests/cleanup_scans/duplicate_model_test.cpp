@@ -41,29 +41,63 @@ TEST(DuplicateModel, SavingsAndKeepRules)
     g.files = {file("/a/x", 1000000), file("/b/x", 1000000), file("/c/x", 1000000)};
     EXPECT_EQ(g.potentialSavings(), 2000000);
 
-    // The user's own folders first, then Downloads, then any other place; a name test, wherever it stands.
-    const KeepPlaces standard = KeepPlaces::standard();
+    // The user's own folders first, then Downloads, then any other place: at or below the folders themselves, never
+    // a folder that only bears the name (an album unpacked in Downloads, a stick's Music).
+    const KeepPlaces standard = KeepPlaces::standard("/h");
     const struct {
         const char* path;
         int priority;
     } priorities[] = {
-        {"/h/Documents/a", 0}, {"/h/Desktop/a", 0},   {"/h/Pictures/a", 0},    {"/h/Music/a", 0},
-        {"/h/Videos/a", 0},    {"/h/Downloads/a", 1}, {"/h/Other/a", 2},       {"/h/Downloads/Documents/a", 0},
-        {"/h/Documents", 2},   {"/h/documents/a", 2}, {"/mnt/usb/Music/x", 0},
+        {"/h/Documents/a", 0},         {"/h/Desktop/a", 0},           {"/h/Pictures/a", 0},
+        {"/h/Music/a", 0},             {"/h/Videos/a", 0},            {"/h/Downloads/a", 1},
+        {"/h/Other/a", 2},             {"/h/Downloads/Documents/a", 1}, {"/h/Downloads/Music/song.flac", 1},
+        {"/h/Documents", 2},           {"/h/documents/a", 2},         {"/mnt/usb/Music/x", 2},
+        {"/h/Music/../Other/a", 2},    {"/other/h/Music/a", 2},       {"/h/Musical/a", 2},
     };
     for (const auto& row : priorities)
         EXPECT_EQ(DuplicateGroup::keepPriority(row.path, standard), row.priority) << row.path;
 
     // Folders that user-dirs.dirs names count too: "Bilder" is this user's pictures folder, "Ablage" the downloads.
-    const KeepPlaces localised = KeepPlaces::withUserDirs([](const QString& key) {
-        if (key == "XDG_PICTURES_DIR") return QStringLiteral("/h/Bilder");
-        if (key == "XDG_DOWNLOAD_DIR") return QStringLiteral("/h/Ablage");
-        return QString();
-    });
+    const KeepPlaces localised = KeepPlaces::withUserDirs(
+        [](const QString& key) {
+            if (key == "XDG_PICTURES_DIR") return QStringLiteral("/h/Bilder");
+            if (key == "XDG_DOWNLOAD_DIR") return QStringLiteral("/h/Ablage");
+            return QString();
+        },
+        "/h");
     EXPECT_EQ(DuplicateGroup::keepPriority("/h/Bilder/a.jpg", localised), 0);
     EXPECT_EQ(DuplicateGroup::keepPriority("/h/Ablage/a.jpg", localised), 1);
     EXPECT_EQ(DuplicateGroup::keepPriority("/h/Bilderbuch/a.jpg", localised), 2);
     EXPECT_EQ(DuplicateGroup::keepPriority("/h/Bilder/a.jpg", standard), 2);
+}
+
+// An album unpacked in Downloads has a "Music" folder of its own: it is a download, and the copy in the user's
+// Music folder is kept even though the download is newer. The Music folder reached through a link is still it.
+TEST(DuplicateModel, TheUsersOwnFolderIsTheFolderItselfNotItsName)
+{
+    test::TempDir dir;
+    const QString home = dir.file("home");
+    ASSERT_TRUE(QDir().mkpath(home + "/Music"));
+    ASSERT_TRUE(QDir().mkpath(home + "/Downloads/Music"));
+    ASSERT_TRUE(QDir().mkpath(home + "/Library"));
+    ASSERT_TRUE(QFile::link(home + "/Music", home + "/Library/Tunes"));
+    const KeepPlaces keep = KeepPlaces::standard(home);
+    const struct {
+        QString path;
+        int priority;
+    } rows[] = {
+        {home + "/Music/song.flac", 0},
+        {home + "/Downloads/Music/song.flac", 1},
+        {home + "/Library/Tunes/song.flac", 0},
+        {home + "/Library/song.flac", 2},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(DuplicateGroup::keepPriority(row.path, keep), row.priority) << row.path.toStdString();
+    DuplicateGroup album;
+    album.files = {file(home + "/Downloads/Music/song.flac", 2000, at(9)), file(home + "/Music/song.flac", 2000, at(1))};
+    EXPECT_EQ(album.suggestedKeep(keep)->id, home + "/Music/song.flac");
+    ASSERT_EQ(album.removalCandidates(keep).size(), 1u);
+    EXPECT_EQ(album.removalCandidates(keep)[0].id, home + "/Downloads/Music/song.flac");
 }
 
 TEST(DuplicateModel, CopyMarkersInNames)
@@ -101,13 +135,13 @@ TEST(DuplicateModel, CopyMarkersInNames)
 
 TEST(DuplicateModel, SuggestedKeepAndRemovalCandidates)
 {
+    const KeepPlaces places = KeepPlaces::standard("/h");
     DuplicateGroup docs;
     docs.files = {file("/h/Downloads/a", 2000, at(5)), file("/h/Documents/a", 2000, at(1))};
-    EXPECT_EQ(docs.suggestedKeep()->id, "/h/Documents/a");
+    EXPECT_EQ(docs.suggestedKeep(places)->id, "/h/Documents/a");
 
     // A download never wins over the user's own library, and within a rank the copy loses to the original even
     // when it is newer.
-    const KeepPlaces places = KeepPlaces::standard();
     DuplicateGroup song;
     song.files = {file("/h/Downloads/song (1).flac", 2000, at(9)), file("/h/Music/song.flac", 2000, at(1))};
     EXPECT_EQ(song.suggestedKeep(places)->id, "/h/Music/song.flac");
@@ -120,13 +154,13 @@ TEST(DuplicateModel, SuggestedKeepAndRemovalCandidates)
     DuplicateGroup copies;  // both marked: the later date decides
     copies.files = {file("/h/Other/a (1).txt", 2000, at(1)), file("/h/Other/a (2).txt", 2000, at(3))};
     EXPECT_EQ(copies.suggestedKeep(places)->id, "/h/Other/a (2).txt");
-    ASSERT_EQ(docs.removalCandidates().size(), 1u);
-    EXPECT_EQ(docs.removalCandidates()[0].id, "/h/Downloads/a");
+    ASSERT_EQ(docs.removalCandidates(places).size(), 1u);
+    EXPECT_EQ(docs.removalCandidates(places)[0].id, "/h/Downloads/a");
 
     DuplicateGroup desk;  // equal priority: the newer one is kept; an undated file loses to a dated one
     desk.files = {file("/h/Desktop/old", 2000, at(1)), file("/h/Desktop/none", 2000),
                   file("/h/Desktop/new", 2000, at(9))};
-    EXPECT_EQ(desk.suggestedKeep()->id, "/h/Desktop/new");
+    EXPECT_EQ(desk.suggestedKeep(places)->id, "/h/Desktop/new");
 
     DuplicateGroup tie;  // equal priority and date: the earlier one in the list wins
     tie.files = {file("/x/1", 2000, at(2)), file("/x/2", 2000, at(2))};
@@ -232,7 +266,7 @@ TEST(DuplicateModel, QuickScanWalksTheXdgUserFolders)
     EXPECT_EQ(duplicateScanRoots(DuplicateScanMode::full, places), QStringList({home}));
 
     // The localised folders rank as their English names do when the copy to keep is chosen.
-    const KeepPlaces keep = KeepPlaces::withUserDirs([&](const QString& key) { return places.userDir(key); });
+    const KeepPlaces keep = KeepPlaces::withUserDirs([&](const QString& key) { return places.userDir(key); }, home);
     EXPECT_EQ(DuplicateGroup::keepPriority(home + "/Dokumente/a", keep), 0);
     EXPECT_EQ(DuplicateGroup::keepPriority(home + "/Schreibtisch/a", keep), 0);
     EXPECT_EQ(DuplicateGroup::keepPriority(home + "/Downloads/a", keep), 1);

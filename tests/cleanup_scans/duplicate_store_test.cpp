@@ -40,6 +40,7 @@ protected:
         env.logger = &logger;
         env.clock = &clock;
         env.roots = {root()};
+        env.keep = KeepPlaces::standard(root());  // the fixture's home is this user's home for the keep rule
         auto store = std::make_unique<DuplicateStore>(env);
         DuplicateStore* s = store.get();
         EXPECT_TRUE(pumpUntil([s] { return s->reportLoadFinished(); }));

@@ -13,11 +13,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace tc {
 namespace {
 
 class ActionsTest : public ::testing::Test {
 protected:
+    // The bytes a file takes on disk: what a move of it frees.
+    static qint64 allocated(const QString& path)
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
+    }
     QString makeFile(const QString& relative)
     {
         const QString path = backend.home + QLatin1Char('/') + relative;
@@ -108,6 +116,7 @@ TEST_F(ActionsTest, SafeCleanupMovesSafeItemsAndRecordsFailures)
         {false, {{makeFile(QStringLiteral("Downloads/a")), 1}}},
         {true, {{outside, 7}, {escaping, 8}, {backend.home, 9}}},
     };
+    const qint64 bigBytes = allocated(big);
     EXPECT_EQ(actions.cleanSafe(), 5);
     EXPECT_TRUE(actions.isCleaning());
     ASSERT_TRUE(test::pumpUntil([&] { return !actions.isCleaning(); }));
@@ -115,15 +124,16 @@ TEST_F(ActionsTest, SafeCleanupMovesSafeItemsAndRecordsFailures)
     const QJsonObject r = receipt();
     const QJsonArray items = r.value(QStringLiteral("items")).toArray();
     ASSERT_EQ(items.size(), 5);
+    // The receipt says what went to the Trash as the move measured it, not the scan's 200,000,000.
     EXPECT_EQ(items[0].toObject(), QJsonObject({{QStringLiteral("path"), big},
                                                 {QStringLiteral("removed"), true},
-                                                {QStringLiteral("sizeBytes"), 200'000'000}}));
+                                                {QStringLiteral("sizeBytes"), bigBytes}}));
     EXPECT_EQ(items[1].toObject().value(QStringLiteral("path")).toString(), missing);
     for (int i = 1; i < 5; ++i) {
         EXPECT_FALSE(items[i].toObject().value(QStringLiteral("removed")).toBool()) << i;
         EXPECT_FALSE(items[i].toObject().value(QStringLiteral("reason")).toString().isEmpty()) << i;
     }
-    EXPECT_EQ(r.value(QStringLiteral("bytesFreed")).toInteger(), 200'000'000);
+    EXPECT_EQ(r.value(QStringLiteral("bytesFreed")).toInteger(), bigBytes);
     EXPECT_EQ(r.value(QStringLiteral("itemsRemoved")).toInteger(), 1);
     EXPECT_EQ(r.value(QStringLiteral("itemsFailed")).toInteger(), 4);
     // Targets outside the home folder (or the home folder itself) are never touched.
@@ -158,11 +168,12 @@ TEST_F(ActionsTest, ASecondCleanupWhileOneRunsDoesNothing)
 }
 
 // A target that holds a mount stays where it is and frees nothing; one that is no longer the folder the scan
-// measured is refused; each with its reason in the receipt.
+// measured is refused; each with its reason in the receipt. (A mount of one of the user's own folders is refused
+// before the move, as a user's place: see the user places tests.)
 TEST_F(ActionsTest, ATargetHoldingAMountOrSwappedSinceTheScanStaysAndFreesNothing)
 {
-    const QString documents = backend.home + QStringLiteral("/Documents");
-    makeFile(QStringLiteral("Documents/report.odt"));
+    const QString documents = backend.home + QStringLiteral("/projects");
+    makeFile(QStringLiteral("projects/report.odt"));
     const QString holder = backend.home + QStringLiteral("/.cache/Homebrew");
     QDir().mkpath(holder + QStringLiteral("/downloads"));
     makeFile(QStringLiteral(".cache/Homebrew/api.json"));
@@ -171,6 +182,7 @@ TEST_F(ActionsTest, ATargetHoldingAMountOrSwappedSinceTheScanStaysAndFreesNothin
     QFile::remove(swapped);
     makeFile(QStringLiteral(".cache/pip/wheel"));  // another file at the scanned path
     const QString plain = makeFile(QStringLiteral(".cache/plain"));
+    const qint64 plainBytes = allocated(plain);
     const test::NamespaceRun run = test::runInPrivateMountNamespace([&](QByteArray& out) {
         if (!test::bindMount(documents, holder + QStringLiteral("/downloads"))) return 10;
         const CleanupReport report = DevAPIActions::trashTargets(
@@ -188,7 +200,8 @@ TEST_F(ActionsTest, ATargetHoldingAMountOrSwappedSinceTheScanStaysAndFreesNothin
     EXPECT_FALSE(items[1].toObject().value(QStringLiteral("removed")).toBool());
     EXPECT_TRUE(items[1].toObject().value(QStringLiteral("reason")).toString().contains(QStringLiteral("scanned")));
     EXPECT_TRUE(items[2].toObject().value(QStringLiteral("removed")).toBool());
-    EXPECT_EQ(r.value(QStringLiteral("bytesFreed")).toInteger(), 9);  // the 300,000,000 that stayed are not counted
+    // The 300,000,000 that stayed are not counted; what moved counts as the move measured it, not as the scan's 9.
+    EXPECT_EQ(r.value(QStringLiteral("bytesFreed")).toInteger(), plainBytes);
     EXPECT_EQ(r.value(QStringLiteral("itemsFailed")).toInteger(), 2);
     EXPECT_TRUE(QFileInfo::exists(documents + QStringLiteral("/report.odt")));
     EXPECT_TRUE(QFileInfo::exists(holder + QStringLiteral("/api.json")));

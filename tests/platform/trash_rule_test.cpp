@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,6 +126,98 @@ TEST(TrashMountRule, AFolderWithAMountAtOrBelowItStaysInPlaceWithEveryFile)
     EXPECT_FALSE(QFileInfo::exists(h.plain));
     EXPECT_EQ(slurp(h.trash.folder() + "/files/plain/blob"), QByteArray(12000, 'b'));
     EXPECT_FALSE(QFileInfo::exists(h.trash.folder() + "/files/tool"));
+}
+
+// Empties only the Trash folder `trash` with trash-cli, as an ordinary trash-empty would: "0" when it ran and
+// ended well, "skipped" when trash-cli is not installed.
+QByteArray trashEmpty(const QString& trash)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/trash-empty"))) return "skipped";
+    const QByteArray command = "/usr/bin/trash-empty '--trash-dir=" + pathBytes(trash) + "' >/dev/null 2>&1";
+    return QByteArray::number(std::system(command.constData()));
+}
+
+// Between the look below a folder and its rename into the Trash, a mount reaches the folder: made on a folder
+// below it, or a folder that holds one exchanged for a folder below it (renameat2 RENAME_EXCHANGE, which any
+// program of the user may do). The moved tree is looked at again in the Trash and put back with its files; an
+// ordinary trash-empty afterwards leaves Documents whole. The exchange is made at the cancel poll that follows the
+// look, so it lands in that window every time. A file added in that window is counted: the bytes a move reports
+// are those the move's own look in the Trash found.
+TEST(TrashSecondLook, AMountThatReachesTheFolderAfterItsLookPutsItBack)
+{
+    const struct {
+        const char* name;
+        const char* between;  // what happens between the look and the rename
+        bool moves;
+    } rows[] = {
+        {"a bind mount made below the folder", "mount", false},
+        {"a folder holding a mount exchanged in", "exchange", false},
+        {"a file written into the folder", "write", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        MountedHome h;
+        const QString holder = h.home + "/elsewhere/holder";
+        QDir().mkpath(holder + "/docs");
+        const QByteArray before = canaries(h.documents);
+        const QByteArray toolBefore = canaries(h.tool);
+        qint64 toolBytes = 0;
+        {
+            struct stat st {};
+            ASSERT_EQ(::stat(pathBytes(h.tool + "/pkg/archive.tar").constData(), &st), 0);
+            toolBytes = qint64(st.st_blocks) * 512;
+        }
+        const QByteArray between(row.between);
+        const test::NamespaceRun run = test::runInPrivateMountNamespace([&](QByteArray& out) {
+            if (between == "exchange" && !test::bindMount(h.documents, holder + "/docs")) return 10;
+            int polls = 0;
+            bool done = false;
+            TrashOptions options;
+            options.cancelled = [&] {
+                if (++polls != 2) return false;  // the first poll comes before the look, the second after it
+                if (between == "mount") done = test::bindMount(h.documents, h.tool + "/downloads");
+                if (between == "exchange")
+                    done = ::renameat2(AT_FDCWD, pathBytes(h.tool + "/downloads").constData(), AT_FDCWD,
+                                       pathBytes(holder).constData(), RENAME_EXCHANGE) == 0;
+                if (between == "write") {
+                    put(h.tool + "/late.bin", QByteArray(30000, 'l'));
+                    done = true;
+                }
+                return false;
+            };
+            const TrashMove move = h.trash.moveItem(h.item(h.tool), options);
+            if (!done) return 11;
+            struct stat late {};
+            const qint64 lateBytes =
+                ::stat(pathBytes(h.trash.folder() + "/files/tool/late.bin").constData(), &late) == 0
+                    ? qint64(late.st_blocks) * 512
+                    : 0;
+            const QByteArray emptied = trashEmpty(h.trash.folder());
+            // Documents as every mount shows it after trash-empty, the record count, what the move said.
+            out = QByteArray::number(move.moved) + ' ' + number(move.refusal) + ' ' +
+                  QByteArray::number(move.bytes.value_or(-1)) + ' ' + QByteArray::number(lateBytes) + ' ' + emptied +
+                  ' ' + QByteArray::number(QDir(h.trash.folder() + "/info").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).size()) +
+                  ' ' + QByteArray::number(canaries(h.documents) == before);
+            return 0;
+        });
+        TC_SKIP_WITHOUT_MOUNT_NAMESPACE(run);
+        ASSERT_EQ(run.exitCode, std::optional<int>(0)) << run.output.constData();
+        const QList<QByteArray> f = run.output.split(' ');
+        ASSERT_EQ(f.size(), 7) << run.output.constData();
+        EXPECT_EQ(f[0], row.moves ? "1" : "0");
+        EXPECT_EQ(f[1], number(row.moves ? TrashRefusal::none : TrashRefusal::holdsMount));
+        if (row.moves) {
+            EXPECT_EQ(f[2], QByteArray::number(toolBytes + f[3].toLongLong()));  // what the move found in the Trash
+            EXPECT_NE(f[3], "0");
+        } else {
+            EXPECT_EQ(f[2], "-1");  // nothing counted for what stayed
+            EXPECT_EQ(f[5], "0");   // and no record left behind
+            EXPECT_EQ(canaries(h.tool), toolBefore);
+        }
+        EXPECT_TRUE(f[4] == "0" || f[4] == "skipped") << f[4].constData();
+        EXPECT_EQ(f[6], "1");
+        EXPECT_EQ(canaries(h.documents), before);
+    }
 }
 
 TEST(TrashMountRule, TheReasonIsSaid)

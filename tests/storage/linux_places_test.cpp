@@ -7,6 +7,7 @@
 #include "storage/scan_persistence.h"
 #include "storage/storage_growth_tracker.h"
 #include "storage/tool_environment.h"
+#include "storage/user_places.h"
 #include "storage/workflow_catalogue.h"
 #include "storage_test_util.h"
 
@@ -93,6 +94,35 @@ TEST(ToolEnvironment, ReadsUserDirsLikeXdgUserDirs)
     EXPECT_EQ(env.userDir("XDG_DOWNLOAD_DIR"), QString::fromUtf8("/home/u/Téléchargements"));
     EXPECT_EQ(env.userDir("XDG_MUSIC_DIR"), "/home/u/Music");  // default
     EXPECT_EQ(env.userDir("XDG_DESKTOP_DIR"), "");             // switched off
+}
+
+// A user-dirs.dirs past the read bound (70 KiB of comments below the folders) still protects the folders it names
+// in its first part, and the default folder names stay the user's; a line past the bound is not read.
+TEST(ToolEnvironment, AnOversizedUserDirsKeepsTheFoldersOfItsFirstPart)
+{
+    test::TempDir root;
+    const QString home = root.file("home");
+    ASSERT_TRUE(QDir().mkpath(home + "/.config"));
+    ASSERT_TRUE(QDir().mkpath(home + "/Papers"));
+    QByteArray text = "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
+    while (text.size() < 70 * 1024) text += "# " + QByteArray(76, 'x') + "\n";
+    text += "XDG_MUSIC_DIR=\"$HOME/Late\"\n";
+    QFile file(home + "/.config/user-dirs.dirs");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    PathEnvironment xdg;
+    xdg.home = home;
+    const ToolEnvironment env = ToolEnvironment::withUserDirs(Paths(xdg));
+    EXPECT_EQ(env.userDir("XDG_DOCUMENTS_DIR"), home + "/Papers");
+    EXPECT_EQ(env.userDir("XDG_MUSIC_DIR"), home + "/Music");
+    EXPECT_TRUE(env.userFolders().contains(home + "/Documents"));
+    const UserPlaces places(env);
+    for (const QString& path : {home + "/Papers", home + "/Papers/brew", home + "/Documents"}) {
+        const auto reached = places.reachedByCachePlace(path);
+        ASSERT_TRUE(reached.has_value()) << path.toStdString();
+        EXPECT_EQ(reached->kind, UserPlaceKind::userFolder) << path.toStdString();
+    }
 }
 
 // Every variable a row names is one the program reads or an XDG folder, and every row resolves with nothing set:

@@ -103,6 +103,7 @@ struct CleanupWorld {
         de.logger = &logger;
         de.clock = &clock;
         de.roots = duplicateRoots.isEmpty() ? QStringList{home()} : duplicateRoots;
+        de.keep = KeepPlaces::standard(home());  // the fixture's home is this user's home for the keep rule
         duplicates = std::make_unique<DuplicateStore>(de);
         LeftoverStore* l = leftovers.get();
         DuplicateStore* d = duplicates.get();

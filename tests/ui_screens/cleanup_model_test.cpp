@@ -228,8 +228,9 @@ TEST(CleanupModel, ToggleOnlyRegularFilesAndKeeper)
 
     DuplicateGroup g;
     g.files = {regular, file("/home/a/Documents/x.pdf")};
-    EXPECT_TRUE(isKeeper(g, g.files[1]));  // Documents is kept first
-    EXPECT_FALSE(isKeeper(g, g.files[0]));
+    const KeepPlaces keep = KeepPlaces::standard("/home/a");
+    EXPECT_TRUE(isKeeper(g, g.files[1], keep));  // Documents is kept first
+    EXPECT_FALSE(isKeeper(g, g.files[0], keep));
     EXPECT_FALSE(isKeeper(DuplicateGroup{}, regular));
     EXPECT_EQ(groupTitle(DuplicateGroup{}), QStringLiteral("Unknown"));
 

@@ -113,7 +113,8 @@ int main(int argc, char** argv)
     say("safe.failed", QByteArray::number(safe.itemsFailed));
     say("safe.freedAtMost", QByteArray::number(safe.bytesFreed <= 64 * 1024));
 
-    // The quick win that empties the Homebrew cache entry by entry.
+    // The quick win that empties the Homebrew cache entry by entry: the folder holds Documents (bound below it), so
+    // it is one of the user's places by identity and nothing of it is offered or moved.
     QuickWinServices services;
     services.home = home;
     services.tools = ToolEnvironment::forHome(home);

@@ -244,9 +244,9 @@ DuplicateSet toggledSelection(const DuplicateSet& selected, const DuplicateFile&
     return next;
 }
 
-bool isKeeper(const DuplicateGroup& group, const DuplicateFile& file)
+bool isKeeper(const DuplicateGroup& group, const DuplicateFile& file, const KeepPlaces& places)
 {
-    const std::optional<DuplicateFile> keep = group.suggestedKeep();
+    const std::optional<DuplicateFile> keep = group.suggestedKeep(places);
     return keep && keep->id == file.id;
 }
 

@@ -121,7 +121,7 @@ SummaryActions summaryActions(bool hasSelection, bool hasGroups);
 
 // The selection after a click on `file`'s checkbox: regular files toggle, others change nothing.
 DuplicateSet toggledSelection(const DuplicateSet& selected, const DuplicateFile& file);
-bool isKeeper(const DuplicateGroup& group, const DuplicateFile& file);
+bool isKeeper(const DuplicateGroup& group, const DuplicateFile& file, const KeepPlaces& keep = KeepPlaces::system());
 // The second-to-last path component (the folder holding the file).
 QString folderName(const QString& path);
 // The fixed note of a special file; none for a regular file.

@@ -664,7 +664,7 @@ DuplicateGroupCard::DuplicateGroupCard(QWidget* parent)
 }
 
 void DuplicateGroupCard::fill(const DuplicateGroup& group, const DuplicateSet& selected, bool isExpanded,
-                              const QString& home, DuplicateCardActions actions)
+                              const QString& home, const KeepPlaces& keepPlaces, DuplicateCardActions actions)
 {
     actions_ = std::move(actions);
     expanded_ = isExpanded;
@@ -684,7 +684,7 @@ void DuplicateGroupCard::fill(const DuplicateGroup& group, const DuplicateSet& s
 
     list_->setVisible(isExpanded);
     if (isExpanded) {
-        const std::optional<DuplicateFile> keep = group.suggestedKeep();
+        const std::optional<DuplicateFile> keep = group.suggestedKeep(keepPlaces);
         const QString lastId = group.files.empty() ? QString() : group.files.back().id;
         files_->sync(
             group.files, [](const DuplicateFile& f) { return f.id; },

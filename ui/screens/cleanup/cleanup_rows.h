@@ -250,7 +250,7 @@ class DuplicateGroupCard : public ScreenBox {
 public:
     explicit DuplicateGroupCard(QWidget* parent = nullptr);
     void fill(const DuplicateGroup& group, const cleanup_screens::DuplicateSet& selected, bool isExpanded,
-              const QString& home, DuplicateCardActions actions);
+              const QString& home, const KeepPlaces& keep, DuplicateCardActions actions);
     ScreenBox* header() const { return header_; }
     DuplicateFileRow* fileRow(const QString& id) const { return files_->widget(id); }
     bool isExpanded() const { return expanded_; }

@@ -362,12 +362,14 @@ void DuplicateFinderView::refresh()
     QPointer<DuplicateStore> store(store_);
     QPointer<DuplicateFinderView> self(this);
     const QString home = home_;
+    const KeepPlaces keep = s.keepPlaces();
     cards_->sync(
         groups, [](const DuplicateGroup& g) { return g.id; },
         [](QWidget* parent) { return new DuplicateGroupCard(parent); },
-        [selected, expanded, store, self, home](DuplicateGroupCard* card, const DuplicateGroup& group, std::size_t) {
+        [selected, expanded, store, self, home, keep](DuplicateGroupCard* card, const DuplicateGroup& group,
+                                                      std::size_t) {
             const QString id = group.id;
-            card->fill(group, selected, expanded && *expanded == id, home,
+            card->fill(group, selected, expanded && *expanded == id, home, keep,
                        {[store, id] {
                             if (store) store->toggleExpanded(id);
                         },
