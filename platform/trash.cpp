@@ -269,12 +269,32 @@ Survey lookBelow(int parentFd, const char* name, const FileIdentity& seen, const
 
 enum class Placed { moved, changed, failed };
 
+// Where a moved item went and where it came from, for putting it back (restoreFromTrash()): the folders by the paths
+// the kernel gives (free of links) and by identity. None when the kernel cannot name a folder.
+std::optional<TrashRecord> restoreRecord(int trashFd, const QByteArray& entry, const QByteArray& recordPath,
+                                         int parentFd, const QByteArray& name, const FileIdentity& seen)
+{
+    TrashRecord r;
+    r.trashFolder = realPathOf(trashFd);
+    r.folder = realPathOf(parentFd);
+    const std::optional<FileIdentity> trashId = identityOf(trashFd);
+    const std::optional<FileIdentity> folderId = identityOf(parentFd);
+    if (r.trashFolder.isEmpty() || r.folder.isEmpty() || !trashId || !folderId || entry.isEmpty()) return std::nullopt;
+    r.trash = *trashId;
+    r.folderId = *folderId;
+    r.entry = entry;
+    r.recordPath = recordPath;
+    r.name = name;
+    r.item = seen;
+    return r;
+}
+
 // Moves the entry `name` of parentFd into the Trash folder trashFd (on the same mount) under a name of its own in
 // "files": "name", then "name.2", "name.3" ...; the info file (Path = `recordPath`) is made first and exclusively,
 // so two moves never pick the same name, and the rename never replaces an entry. After the rename the moved entry
 // must still be `seen`: another file (swapped in after the checks) is put back and the record removed.
 Placed moveIntoTrash(int trashFd, int parentFd, const QByteArray& recordPath, const QByteArray& name,
-                     const FileIdentity& seen, bool defer, int* infoFolder)
+                     const FileIdentity& seen, bool defer, int* infoFolder, QByteArray* entry)
 {
     UniqueFd files(openOrMakeDir(trashFd, "files"));
     UniqueFd info(openOrMakeDir(trashFd, "info"));
@@ -302,6 +322,7 @@ Placed moveIntoTrash(int trashFd, int parentFd, const QByteArray& recordPath, co
             const std::optional<FileIdentity> now = identityAt(files.get(), candidate.constData());
             if (now && now->device == seen.device && now->inode == seen.inode) {
                 if (infoFolder) *infoFolder = info.release();
+                if (entry) *entry = candidate;
                 return Placed::moved;
             }
             // Not the entry that was checked: it goes back where it was, and the record goes.
@@ -597,19 +618,25 @@ bool DesktopTrash::place(int parentFd, const QByteArray& parentPath, const QByte
 
     int infoFolder = -1;
     Placed placed = Placed::failed;
+    QByteArray record;
+    QByteArray entry;
+    UniqueFd usedTrash;
     if (sameMount(*trashPlace, *parentPlace)) {
-        const QByteArray record = parentPath == "/" ? "/" + name : parentPath + '/' + name;
-        placed = moveIntoTrash(trash.get(), parentFd, record, name, seen, defer, &infoFolder);
+        record = parentPath == "/" ? "/" + name : parentPath + '/' + name;
+        placed = moveIntoTrash(trash.get(), parentFd, record, name, seen, defer, &infoFolder, &entry);
+        usedTrash = std::move(trash);
     } else {
         // Another mount: the Trash of the item's own volume, so the move stays a rename.
         UniqueFd top(openMountTop(parentFd));
         if (top.get() < 0) return false;
         UniqueFd volumeTrash(openVolumeTrash(top.get()));
         if (volumeTrash.get() < 0) return false;
-        placed = moveIntoTrash(volumeTrash.get(), parentFd, volumeRecordPath(top.get(), parentFd, parentPath, name),
-                               name, seen, defer, &infoFolder);
+        record = volumeRecordPath(top.get(), parentFd, parentPath, name);
+        placed = moveIntoTrash(volumeTrash.get(), parentFd, record, name, seen, defer, &infoFolder, &entry);
+        usedTrash = std::move(volumeTrash);
     }
     move.error = errno;
+    if (placed == Placed::moved) move.record = restoreRecord(usedTrash.get(), entry, record, parentFd, name, seen);
     if (placed == Placed::changed) move.refusal = TrashRefusal::changed;
     if (placed != Placed::moved) {
         if (placed == Placed::failed) move.refusal = TrashRefusal::failed;
