@@ -41,6 +41,16 @@ std::optional<QByteArray> readInfoFile(int infoFd, const QByteArray& name)
 
 }  // namespace
 
+void appendTrashed(std::vector<TrashedItem>& items, QString name, std::optional<TrashRecord> record)
+{
+    if (record && !items.empty() && items.back().record) {
+        const TrashRecord& last = *items.back().record;
+        if (record->folder == last.folder) record->folder = last.folder;
+        if (record->trashFolder == last.trashFolder) record->trashFolder = last.trashFolder;
+    }
+    items.push_back(TrashedItem{std::move(name), std::move(record)});
+}
+
 QByteArray TrashRecord::originalPath() const { return folder == "/" ? "/" + name : folder + '/' + name; }
 
 QString restoreRefusalText(RestoreRefusal refusal)

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace tc {
 
@@ -37,6 +38,16 @@ struct TrashRecord {
     // The item's original path (folder + name).
     QByteArray originalPath() const;
 };
+
+// One item a move put in the Trash, as a receipt keeps it for its Undo.
+struct TrashedItem {
+    QString name;                       // as the receipt names it
+    std::optional<TrashRecord> record;  // where it went; none when the move could not say
+};
+
+// Appends an item to `items`; its folders' paths share the memory of the previous item's when they are equal, so
+// the receipt of a cleanup of many entries of one folder holds that folder's path once.
+void appendTrashed(std::vector<TrashedItem>& items, QString name, std::optional<TrashRecord> record);
 
 // Why an item was not put back.
 enum class RestoreRefusal : std::uint8_t {
