@@ -66,6 +66,7 @@ void ReceiptPresenter::undo()
     spawn(runUndo(self, receipt, &clock_, [self](const ActionReceipt& result) {
         self->undoing_ = false;
         self->show(result);
+        emit self->undone(result);
     }));
 }
 

@@ -42,6 +42,8 @@ public:
 signals:
     // Whether and which receipt is shown changed.
     void changed();
+    // An Undo ended; `result` is its receipt (its processed items are those put back, by their original paths).
+    void undone(const ActionReceipt& result);
 
 private:
     void hideIfCurrent(const QUuid& id);

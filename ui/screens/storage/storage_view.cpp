@@ -33,6 +33,12 @@ StorageView::StorageView(ScreenEnvironment env, StorageServices services, QWidge
         // Every redraw derives the groups again (new ids, so expanded group rows close).
         requestRefresh();
     });
+    // What an Undo put back is listed again once measured.
+    connect(receipts_, &ReceiptPresenter::undone, this, [this](const ActionReceipt& result) {
+        for (const QString& path : movedPaths(result)) movedPaths_.removeAll(path);
+        requestRefresh();
+        if (env_.data) env_.data->requestWorkflowScan(true);
+    });
 
     addSection(makeHeader());
     addSection(makeQuickWins());
