@@ -11,10 +11,9 @@ namespace tc {
 
 namespace {
 
-Task<void> runUndo(QPointer<ReceiptPresenter> self, ActionReceipt receipt, const Clock* clock,
+Task<void> runUndo(QPointer<ReceiptPresenter> self, ActionReceipt receipt, QDateTime now,
                    std::function<void(const ActionReceipt&)> done)
 {
-    const QDateTime now = clock->now();
     ActionReceipt result =
         co_await runOffMain(QoS::userInitiated, [receipt, now] { return undoTrashMoves(receipt, now); });
     if (self) done(result);
@@ -63,7 +62,7 @@ void ReceiptPresenter::undo()
     current_->undoAvailable = false;
     emit changed();
     QPointer<ReceiptPresenter> self(this);
-    spawn(runUndo(self, receipt, &clock_, [self](const ActionReceipt& result) {
+    spawn(runUndo(self, receipt, clock_.now(), [self](const ActionReceipt& result) {
         self->undoing_ = false;
         self->show(result);
         emit self->undone(result);
