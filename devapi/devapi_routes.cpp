@@ -150,7 +150,7 @@ std::span<const DevAPIRoute> DevAPIRoutes::all()
          [](Actions& a, const QString&) {
              return QStringLiteral("Cleaning %1 safe item(s) to the Trash (reversible)").arg(a.cleanSafe());
          }},
-        {Method::get, "/v1/reports/cleanup", "Receipt of the last clean/safe — items moved to Trash, bytes freed",
+        {Method::get, "/v1/reports/cleanup", "Receipt of the last clean/safe — the items and bytes moved to the Trash",
          [](const Router& r, const Call&) {
              return r.reportFileResponse(QStringLiteral("cleanup"),
                                          QStringLiteral("No cleanup has run yet. POST /v1/actions/clean/safe first."));

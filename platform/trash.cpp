@@ -288,6 +288,26 @@ bool putBack(int filesFd, const QByteArray& moved, int parentFd, const QByteArra
     return false;
 }
 
+// Where a moved item went and where it came from, for putting it back (restoreFromTrash()): the folders by the paths
+// the kernel gives (free of links) and by identity. None when the kernel cannot name a folder.
+std::optional<TrashRecord> restoreRecord(int trashFd, const QByteArray& entry, const QByteArray& recordPath,
+                                         int parentFd, const QByteArray& name, const FileIdentity& seen)
+{
+    TrashRecord r;
+    r.trashFolder = realPathOf(trashFd);
+    r.folder = realPathOf(parentFd);
+    const std::optional<FileIdentity> trashId = identityOf(trashFd);
+    const std::optional<FileIdentity> folderId = identityOf(parentFd);
+    if (r.trashFolder.isEmpty() || r.folder.isEmpty() || !trashId || !folderId || entry.isEmpty()) return std::nullopt;
+    r.trash = *trashId;
+    r.folderId = *folderId;
+    r.entry = entry;
+    r.recordPath = recordPath;
+    r.name = name;
+    r.item = seen;
+    return r;
+}
+
 // Moves the entry `name` of parentFd into the Trash folder trashFd (on the same mount) under a name of its own in
 // "files": "name", then "name.2", "name.3" ...; the info file (Path = `recordPath`) is made first and exclusively,
 // so two moves never pick the same name, and the rename never replaces an entry. After the rename the moved entry
@@ -296,7 +316,7 @@ bool putBack(int filesFd, const QByteArray& moved, int parentFd, const QByteArra
 // during the first look, or a folder holding one renamed into it, shows there; the folder is then put back where
 // it was, its record removed, and look->refusal says why. Otherwise look->bytes is what went to the Trash.
 Placed moveIntoTrash(int trashFd, int parentFd, const QByteArray& recordPath, const QByteArray& name,
-                     const FileIdentity& seen, bool defer, int* infoFolder, SecondLook* look)
+                     const FileIdentity& seen, bool defer, int* infoFolder, SecondLook* look, QByteArray* entry)
 {
     UniqueFd files(openOrMakeDir(trashFd, "files"));
     UniqueFd info(openOrMakeDir(trashFd, "info"));
@@ -341,6 +361,7 @@ Placed moveIntoTrash(int trashFd, int parentFd, const QByteArray& recordPath, co
                     look->bytes = again.bytes;
                 }
                 if (infoFolder) *infoFolder = info.release();
+                if (entry) *entry = candidate;
                 return Placed::moved;
             }
             // Not the entry that was checked: it goes back where it was, and the record goes.
@@ -637,19 +658,25 @@ bool DesktopTrash::place(int parentFd, const QByteArray& parentPath, const QByte
     int infoFolder = -1;
     SecondLook look;
     Placed placed = Placed::failed;
+    QByteArray record;
+    QByteArray entry;
+    UniqueFd usedTrash;
     if (sameMount(*trashPlace, *parentPlace)) {
-        const QByteArray record = parentPath == "/" ? "/" + name : parentPath + '/' + name;
-        placed = moveIntoTrash(trash.get(), parentFd, record, name, seen, defer, &infoFolder, &look);
+        record = parentPath == "/" ? "/" + name : parentPath + '/' + name;
+        placed = moveIntoTrash(trash.get(), parentFd, record, name, seen, defer, &infoFolder, &look, &entry);
+        usedTrash = std::move(trash);
     } else {
         // Another mount: the Trash of the item's own volume, so the move stays a rename.
         UniqueFd top(openMountTop(parentFd));
         if (top.get() < 0) return false;
         UniqueFd volumeTrash(openVolumeTrash(top.get()));
         if (volumeTrash.get() < 0) return false;
-        placed = moveIntoTrash(volumeTrash.get(), parentFd, volumeRecordPath(top.get(), parentFd, parentPath, name),
-                               name, seen, defer, &infoFolder, &look);
+        record = volumeRecordPath(top.get(), parentFd, parentPath, name);
+        placed = moveIntoTrash(volumeTrash.get(), parentFd, record, name, seen, defer, &infoFolder, &look, &entry);
+        usedTrash = std::move(volumeTrash);
     }
     move.error = errno;
+    if (placed == Placed::moved) move.record = restoreRecord(usedTrash.get(), entry, record, parentFd, name, seen);
     if (placed == Placed::changed) move.refusal = TrashRefusal::changed;
     if (placed == Placed::keptBack) {
         move.refusal = look.refusal;

@@ -28,6 +28,7 @@
 // one syncfs per file system (and at least every 1,000 moves or 2 seconds), not one fsync each.
 
 #include "platform/file_identity.h"
+#include "platform/trash_restore.h"
 #include "platform/unique_fd.h"
 
 #include <QByteArray>
@@ -70,6 +71,9 @@ struct TrashMove {
     std::optional<qint64> bytes;
     TrashRefusal refusal = TrashRefusal::none;
     int error = 0;  // errno of a failed move
+    // Where the item went in the Trash, for putting it back (restoreFromTrash()); none when it did not move into a
+    // Trash or the kernel could not name the folders.
+    std::optional<TrashRecord> record;
 
     // A mount at or below the item kept it in place.
     bool keptForMount() const { return refusal == TrashRefusal::mountPoint || refusal == TrashRefusal::holdsMount; }

@@ -72,6 +72,7 @@ struct CacheCleanOutcome {
     qint64 skippedCount = 0;
     qint64 keptCount = 0;  // entries that are or hold one of the user's own places
     QString firstReason;
+    std::vector<TrashedItem> trashed;  // what moved, with where each went (the receipt's Undo)
 };
 
 // Moves each top-level entry of the cache folder `folder` (below `home`) to the desktop Trash, in listing order,

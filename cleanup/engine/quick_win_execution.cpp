@@ -87,9 +87,10 @@ TrashMove trashPath(const QuickWinServices& s, const QString& path)
     return DesktopTrash::system().moveItem({pathBytes(path), homeStart(s)});
 }
 
-void countMove(CacheCleanOutcome& outcome, const TrashMove& move)
+void countMove(CacheCleanOutcome& outcome, const TrashMove& move, const QString& name)
 {
     if (move.moved) {
+        appendTrashed(outcome.trashed, name, move.record);
         outcome.bytesMoved = saturatingAdd(outcome.bytesMoved, move.bytes.value_or(0));
         ++outcome.movedCount;
     } else if (move.keptForMount()) {
@@ -110,7 +111,7 @@ CacheCleanOutcome cleanCacheOf(const QuickWinServices& s, const QString& toolId)
     if (!definition->removeFolderItself)
         return moveCacheEntriesToTrash(folder, s.home, KeptFolders(UserPlaces(toolsOf(s))));
     CacheCleanOutcome outcome;
-    countMove(outcome, trashPath(s, folder));
+    countMove(outcome, trashPath(s, folder), lastComponent(folder));
     return outcome;
 }
 
@@ -225,6 +226,7 @@ struct ActionOutcome {
     std::vector<ReceiptItem> items;
     ReceiptImpact impact;
     bool movedToTrash = false;  // at least one item went to the Trash
+    std::vector<TrashedItem> trashed;  // what went there, with where each went
 };
 
 ReceiptItem receiptItem(QString name, std::optional<QString> path, std::optional<qint64> size, ReceiptItemStatus st,
@@ -263,6 +265,7 @@ ActionOutcome runAction(const QuickWinServices& s, const QuickWinAction& action)
                     if (!moved) entry.reason = move.reason();
                     o.items.push_back(std::move(entry));
                     if (moved) {
+                        appendTrashed(o.trashed, lastComponent(path), move.record);
                         ++o.impact.itemsProcessed;
                         o.impact.bytesFreed = saturatingAdd(o.impact.bytesFreed, size);
                     } else if (move.keptForMount()) {
@@ -293,6 +296,7 @@ ActionOutcome runAction(const QuickWinServices& s, const QuickWinAction& action)
                     if (!clean.firstReason.isEmpty()) entry.reason = clean.firstReason;
                     o.items.push_back(std::move(entry));
                     o.impact.bytesFreed = clean.bytesMoved;
+                    o.trashed = clean.trashed;
                     o.impact.itemsProcessed = 1;
                     o.impact.itemsFailed = clean.failedCount;
                     o.impact.itemsSkipped = clean.skippedCount;
@@ -346,6 +350,7 @@ Task<ActionReceipt> executeTask(QuickWinServices services, std::shared_ptr<Seria
                            std::holds_alternative<QuickWinAction::CleanCache>(win.action.payload);
     // Undo means restoring from the Trash: offered only when something went there.
     if (trashKind && outcome.movedToTrash) {
+        receipt.trashed = std::move(outcome.trashed);
         receipt.undoAvailable = true;
         receipt.undoExpiresAt = ended.addSecs(QuickWinEngine::kUndoSeconds);
     }
@@ -384,7 +389,7 @@ CacheCleanOutcome moveCacheEntriesToTrash(const QString& folder, const QString& 
             ++outcome.keptCount;
             continue;
         }
-        countMove(outcome, DesktopTrash::system().moveAt(dir.get(), folderBytes, name, options));
+        countMove(outcome, DesktopTrash::system().moveAt(dir.get(), folderBytes, name, options), pathText(name));
     }
     DesktopTrash::system().makeDurable();
     return outcome;

@@ -46,11 +46,15 @@ std::optional<ReceiptItemStatus> receiptItemStatusFromRaw(const QString& raw)
 QString ReceiptImpact::summaryText() const
 {
     QStringList parts;
-    if (bytesFreed > 0) parts << fmt::byteCount(bytesFreed, fmt::ByteStyle::file) + QStringLiteral(" freed");
+    if (bytesFreed > 0)
+        parts << fmt::byteCount(bytesFreed, fmt::ByteStyle::file) + QStringLiteral(" moved to the Trash");
     if (memoryFreed > 0) parts << fmt::byteCount(memoryFreed, fmt::ByteStyle::memory) + QStringLiteral(" memory freed");
     if (itemsProcessed > 0)
         parts << QString::number(itemsProcessed) + QStringLiteral(" item") +
                      (itemsProcessed == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" cleaned");
+    if (itemsRestored > 0)
+        parts << QString::number(itemsRestored) + QStringLiteral(" item") +
+                     (itemsRestored == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" put back");
     if (itemsSkipped > 0) parts << QString::number(itemsSkipped) + QStringLiteral(" skipped");
     if (itemsFailed > 0) parts << QString::number(itemsFailed) + QStringLiteral(" failed");
     if (parts.isEmpty()) return QStringLiteral("No changes");

@@ -4,6 +4,7 @@
 // receipt's undo window and its one-line outcome. In-memory values, kept by the screen that shows them.
 
 #include "cleanup/model/quick_win.h"
+#include "platform/trash_restore.h"
 
 #include <QDateTime>
 #include <QString>
@@ -40,12 +41,14 @@ struct ReceiptImpact {
     qint64 itemsProcessed = 0;
     qint64 itemsSkipped = 0;
     qint64 itemsFailed = 0;
+    qint64 itemsRestored = 0;  // put back from the Trash by an Undo
 
     friend bool operator==(const ReceiptImpact&, const ReceiptImpact&) = default;
 
-    // Phrases for the figures above zero, in this order, joined with ", ": "<file-style bytes> freed",
-    // "<memory-style bytes> memory freed", "<n> item(s) cleaned", "<n> skipped", "<n> failed";
-    // "No changes" when none is above zero. Fixed English.
+    // Phrases for the figures above zero, in this order, joined with ", ": "<file-style bytes> moved to the Trash"
+    // (bytesFreed: files in the Trash free no space until the Trash is emptied), "<memory-style bytes> memory
+    // freed", "<n> item(s) cleaned", "<n> item(s) put back", "<n> skipped", "<n> failed"; "No changes" when none is
+    // above zero. Fixed English.
     QString summaryText() const;
 };
 
@@ -70,6 +73,8 @@ struct ActionReceipt {
     ReceiptImpact totalImpact;
     bool undoAvailable = false;
     std::optional<QDateTime> undoExpiresAt;  // absent: no deadline
+    // What the action put in the Trash, in order: what its Undo puts back (cleanup/engine/receipt_undo.h).
+    std::vector<TrashedItem> trashed;
 
     // False without undoAvailable; true without a deadline; else whether now is strictly before the deadline.
     bool canUndo(const QDateTime& now) const;

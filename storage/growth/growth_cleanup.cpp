@@ -39,6 +39,7 @@ struct ChildrenMoved {
     qint64 moved = 0;
     qint64 left = 0;
     QString firstReason;
+    std::vector<TrashedItem> trashed;
 };
 
 // Moves the children of the folder entry `name` one by one, each under the one rule.
@@ -67,6 +68,7 @@ ChildrenMoved trashChildren(int parentFd, const char* name, const QByteArray& pa
         if (move.moved) {
             out.bytes = plus(out.bytes, move.bytes.value_or(0));
             ++out.moved;
+            appendTrashed(out.trashed, pathText(child.name), move.record);
         } else {
             ++out.left;
             if (out.firstReason.isEmpty()) out.firstReason = move.reason();
@@ -150,6 +152,7 @@ CleanupOutcome emptyFolderIntoTrash(const QString& folder, TrashMover& trash, co
         if (move.moved) {
             item.state = CleanupItemState::processed;
             item.sizeBytes = move.bytes.value_or(0);
+            appendTrashed(item.trashed, item.name, move.record);
         } else if (move.keptForMount()) {
             item.state = CleanupItemState::skipped;
             item.reason = move.reason();
@@ -157,6 +160,7 @@ CleanupOutcome emptyFolderIntoTrash(const QString& folder, TrashMover& trash, co
             const ChildrenMoved children =
                 trashChildren(fd.get(), entry.name.data(), folderBytes + '/' + bytesOf(entry), trash, options);
             if (children.moved > 0) item.sizeBytes = children.bytes;
+            item.trashed = children.trashed;
             // Processed only when nothing of it was left behind; a folder emptied in part failed.
             item.state =
                 children.left == 0 && children.moved > 0 ? CleanupItemState::processed : CleanupItemState::failed;

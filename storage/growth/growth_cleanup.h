@@ -62,6 +62,9 @@ struct CleanupItemOutcome {
     CleanupItemState state = CleanupItemState::failed;
     QString reason;  // why it did not move (failed or skipped)
     bool kept = false;  // skipped because the entry is, or holds, one of the user's own places
+    // What of it went to the Trash (the entry, or the children that moved of a folder moved in part), with where
+    // each went: what the receipt's Undo puts back.
+    std::vector<TrashedItem> trashed;
 
     bool processed() const { return state == CleanupItemState::processed; }
 };

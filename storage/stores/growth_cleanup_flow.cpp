@@ -50,6 +50,7 @@ ActionReceipt makeCleanupReceipt(const QString& title, const CleanupOutcome& out
         const qint64 size = item.sizeBytes.value_or(0);
         if (__builtin_add_overflow(freed, size, &freed)) freed = std::numeric_limits<qint64>::max();
         receipt.itemsAffected.push_back(std::move(r));
+        for (const TrashedItem& moved : item.trashed) appendTrashed(receipt.trashed, moved.name, moved.record);
     }
     if (!outcome.folderUsable) {
         receipt.status = ActionReceiptStatus::failed;

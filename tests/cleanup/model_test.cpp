@@ -162,7 +162,10 @@ TEST(CleanupModel, ReceiptSummaryPhrases)
         {{0, 0, 4, 0, 1}, "4 items cleaned, 1 failed"},
         {{0, 0, 0, 3, 0}, "3 skipped"},
         {{0, 1048576, 0, 0, 0}, fmt::byteCount(1048576, fmt::ByteStyle::memory) + " memory freed"},
-        {{2'000'000, 0, 3, 1, 1}, fmt::byteCount(2'000'000) + " freed, 3 items cleaned, 1 skipped, 1 failed"},
+        // Files in the Trash free nothing until it is emptied.
+        {{2'000'000, 0, 3, 1, 1}, fmt::byteCount(2'000'000) + " moved to the Trash, 3 items cleaned, 1 skipped, 1 failed"},
+        {{0, 0, 0, 0, 1, 2}, "2 items put back, 1 failed"},
+        {{0, 0, 0, 0, 0, 1}, "1 item put back"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.impact.summaryText(), c.text);
 }

@@ -223,9 +223,9 @@ std::unique_ptr<QWidget> buildGallery(GalleryChipSource* chipSource, DSBoolBindi
         sample(DSSafetyTier::safe, DSQuickWinCategory::performance, "Reduce background work", 0), {}));
     DSReceipt receipt;
     receipt.actionTitle = QStringLiteral("Cleaned developer caches");
-    receipt.summaryText = QStringLiteral("2.4 GB freed, 14 items cleaned");
+    receipt.summaryText = QStringLiteral("2.4 GB moved to the Trash, 14 items cleaned");
     receipt.undoAvailable = true;
-    c1->addWidget(new DSReceiptToast(receipt, {}));
+    c1->addWidget(new DSReceiptToast(receipt, {}, {}, nullptr, [] {}));
     receipt.status = DSReceiptStatus::failed;
     receipt.undoAvailable = false;
     receipt.summaryText = QStringLiteral("No changes");

@@ -217,15 +217,25 @@ TEST_F(DesignWidgets, ReceiptToast)
     r.status = DSReceiptStatus::cancelled;
     r.undoAvailable = true;
     r.undoExpiresAt = now;
-    EXPECT_EQ(DSReceiptToast(r, {}, clock).undoLabel(), nullptr);
-    r.undoExpiresAt = now.addSecs(1);
     int taps = 0;
+    int undos = 0;
+    const auto undo = [&] { ++undos; };
+    EXPECT_EQ(DSReceiptToast(r, {}, clock, nullptr, undo).undoButton(), nullptr);
+    r.undoExpiresAt = now.addSecs(1);
+    EXPECT_EQ(DSReceiptToast(r, {}, clock).undoButton(), nullptr);  // nothing to call: no button that does nothing
     DSReceiptToast toast(
-        r, [&] { ++taps; }, clock);
+        r, [&] { ++taps; }, clock, nullptr, undo);
     show(&toast);
-    ASSERT_NE(toast.undoLabel(), nullptr);
+    ASSERT_NE(toast.undoButton(), nullptr);
     EXPECT_EQ(toast.statusSymbol()->color(), DSColors().textSecondary());
-    QTest::mouseClick(toast.undoLabel(), Qt::LeftButton);
+    // The Undo button undoes and only that; the rest of the card takes the toast away.
+    QTest::mouseClick(toast.undoButton(), Qt::LeftButton);
+    EXPECT_EQ(undos, 1);
+    EXPECT_EQ(taps, 0);
+    toast.setUndoRunning(true);
+    QTest::mouseClick(toast.undoButton(), Qt::LeftButton);
+    EXPECT_EQ(undos, 1);
+    QTest::mouseClick(&toast, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(taps, 1);
     DSReceiptToast silent(r, {}, clock);
     show(&silent);

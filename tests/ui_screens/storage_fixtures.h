@@ -27,6 +27,14 @@ namespace tc::test {
 class FixtureTrash final : public TrashMover {
 public:
     explicit FixtureTrash(const QString& dir) : trash_(dir) {}
+    // The Trash's own checked move, so that each move leaves its record (what a receipt's Undo puts back).
+    TrashMove move(int parentFd, const QByteArray& parentPath, const QByteArray& name,
+                   const TrashOptions& options) override
+    {
+        if (refuse) return TrashMover::move(parentFd, parentPath, name, options);
+        ++moves;
+        return trash_.moveAt(parentFd, parentPath, name, options);
+    }
     bool moveToTrash(int parentFd, const QByteArray& parentPath, const QByteArray& name) override
     {
         ++moves;

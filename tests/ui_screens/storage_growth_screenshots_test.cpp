@@ -3,6 +3,7 @@
 
 #include "tests/support/screenshots.h"
 #include "core/reports.h"
+#include "ui/design/button.h"
 #include "ui/screens/storage/storage_growth_view.h"
 #include "ui/screens/storage/storage_history_sheet.h"
 #include "ui/screens/storage/volumes_view.h"
@@ -76,6 +77,15 @@ TEST(GrowthScreenshots, RenderGrowth)
             view.resize(960, 900);
             test::pumpFor(400);
             saveShot(&view, dir, "growth-toast" + suffix);
+            // The receipt's Undo: the toast that says what came back.
+            QWidget* receipt = view.receiptToast();
+            if (auto* undo = receipt ? receipt->findChild<DSButton*>(QStringLiteral("receiptUndo")) : nullptr) {
+                saveShot(receipt, dir, "growth-toast-card" + suffix);
+                undo->click();
+                waitFor([&] { return view.receiptToast() && view.receiptToast() != receipt; });
+                test::pumpFor(400);
+                saveShot(&view, dir, "growth-undo" + suffix);
+            }
             waitFor([&] { return !world.jobs->hasActiveJobs(); });
         }
     }

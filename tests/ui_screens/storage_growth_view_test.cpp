@@ -1,7 +1,9 @@
 #include "core/l10n.h"
 #include "core/logger.h"
 #include "tests/support/storage_screen_fakes.h"
+#include "platform/trash_restore.h"
 #include "ui/design/controls.h"
+#include "ui/design/receipt_toast.h"
 #include "ui/screens/storage/storage_growth_chart.h"
 #include "platform/paths.h"
 #include "ui/screens/common/failure_note.h"
@@ -217,6 +219,56 @@ TEST_F(GrowthViewFixture, ScanFillsSourcesSuggestionsAndCleaningShowsTheReceipt)
     // A tap takes the receipt away.
     static_cast<DSClickable*>(view->receiptToast())->click();
     ASSERT_TRUE(test::pumpUntil([&] { return !view->viewModel().recentReceipt().has_value(); }));
+}
+
+// The receipt's Undo puts back what the clean moved to the Trash, from the Trash's own records, and its toast says
+// what came back and names what could not: here one original place was made again meanwhile, so that one stays in
+// the Trash and the other two come back byte for byte.
+TEST_F(GrowthViewFixture, TheReceiptsUndoPutsBackWhatTheCleanMovedAndNamesWhatCouldNot)
+{
+    world.answerSizes({{".cache", 6'200'000'000}});
+    world.makeFolder(".cache/app");
+    world.makeFolder(".cache/other");
+    QFile third(world.home + "/.cache/third.db");
+    ASSERT_TRUE(third.open(QIODevice::WriteOnly));
+    third.write(QByteArray("\0third\xff", 7));
+    third.close();
+    makeView();
+    view->show();
+    refresh();
+    ASSERT_TRUE(test::pumpUntil([&] { return !view->viewModel().isLoading(); }, 20000));
+    view->refreshNow();
+    QWidget* caches = view->suggestionCard("caches");
+    ASSERT_NE(caches, nullptr);
+    caches->findChild<QPushButton*>("clean")->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return view->viewModel().recentReceipt().has_value(); }, 20000));
+    ASSERT_TRUE(test::pumpUntil([&] { return view->receiptToast() != nullptr; }));
+    ASSERT_FALSE(QFileInfo::exists(world.home + "/.cache/app"));
+    ASSERT_FALSE(QFileInfo::exists(world.home + "/.cache/third.db"));
+    QDir().mkpath(world.home + "/.cache/other");  // made again by some program meanwhile
+    auto* toast = static_cast<DSReceiptToast*>(view->receiptToast());
+    EXPECT_TRUE(toast->accessibleName().contains(" moved to the Trash")) << toast->accessibleName().toStdString();
+    ASSERT_NE(toast->undoButton(), nullptr);
+    toast->undoButton()->click();
+    DSReceiptToast* result = nullptr;
+    ASSERT_TRUE(test::pumpUntil([&] {
+        result = static_cast<DSReceiptToast*>(view->receiptToast());
+        return result && result != toast;
+    }, 20000));
+    EXPECT_TRUE(result->accessibleName().startsWith("Undo ")) << result->accessibleName().toStdString();
+    EXPECT_TRUE(result->accessibleName().contains("2 items put back, 1 failed")) << result->accessibleName().toStdString();
+    ASSERT_NE(result->failureLabel(), nullptr);
+    EXPECT_EQ(result->failureLabel()->text(),
+              L10n::format("ds.receipt.failed", {L10n::arg("other"),
+                                                 L10n::arg(restoreRefusalText(RestoreRefusal::occupied))}));
+    EXPECT_EQ(result->undoButton(), nullptr);  // an Undo is not undone
+    QFile app(world.home + "/.cache/app/data.bin");
+    ASSERT_TRUE(app.open(QIODevice::ReadOnly));
+    EXPECT_EQ(app.readAll(), "x");
+    QFile back(world.home + "/.cache/third.db");
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), QByteArray("\0third\xff", 7));
+    EXPECT_TRUE(QDir(world.home + "/.cache/other").isEmpty());  // what was made again is left as it is
 }
 
 // XDG_CACHE_HOME set to Documents: "Clear Caches" is shown with the reason it is not offered, cannot be pressed and

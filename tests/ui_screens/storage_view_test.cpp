@@ -98,6 +98,23 @@ TEST_F(StorageViewTest, SafeGroupGoesToTheTrashThroughACleanupJob)
     EXPECT_TRUE(view->groupRow(CleanableCategory::caches));
 }
 
+// The receipt's Undo puts the group's folders back, and the screen lists them again and asks for a new measure.
+TEST_F(StorageViewTest, WhatTheUndoPutsBackIsListedAgain)
+{
+    const CleanableGroup caches = group(CleanableCategory::caches);
+    view->groupRow(CleanableCategory::caches)->trashButton()->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return view->toast() != nullptr && view->toast()->undoButton() != nullptr; }));
+    ASSERT_TRUE(
+        test::pumpUntil([&] { return !view->derivationPending() && !view->groupRow(CleanableCategory::caches); }));
+    DSReceiptToast* toast = view->toast();
+    toast->undoButton()->click();
+    ASSERT_TRUE(test::pumpUntil([&] { return view->toast() && view->toast() != toast; }));
+    for (const CleanableItem& item : caches.items) EXPECT_TRUE(QFileInfo::exists(item.path)) << item.path.toStdString();
+    ASSERT_TRUE(
+        test::pumpUntil([&] { return !view->derivationPending() && view->groupRow(CleanableCategory::caches); }));
+    EXPECT_EQ(world.data.scanRequests, (std::vector<bool>{true, true}));
+}
+
 // A clean whose folders could not be moved ends its job failed with the reason, never "Completed".
 TEST_F(StorageViewTest, ACleanThatFailedEndsItsJobFailed)
 {

@@ -8,7 +8,8 @@
 
 namespace tc {
 
-DSReceiptToast::DSReceiptToast(const DSReceipt& receipt, std::function<void()> onTap, Now now, QWidget* parent)
+DSReceiptToast::DSReceiptToast(const DSReceipt& receipt, std::function<void()> onTap, Now now, QWidget* parent,
+                               std::function<void()> onUndo)
     : DSClickable(parent), onTap_(std::move(onTap))
 {
     const ShadowSpec shadow{withOpacity(DSColors::black(), 0.1), 8, 0, 4};
@@ -34,15 +35,22 @@ DSReceiptToast::DSReceiptToast(const DSReceipt& receipt, std::function<void()> o
     }
     row->addLayout(texts, 1);
     const QDateTime current = now ? now() : QDateTime::currentDateTimeUtc();
-    if (receiptCanUndo(receipt, current)) {
-        undo_ =
-            new DSText(L10n::format(QStringLiteral("ds.undo"), {}), DSFont::caption(), token(&DSColors::primary), this);
-        undo_->setSingleLine();
+    if (onUndo && receiptCanUndo(receipt, current)) {
+        undo_ = new DSButton(L10n::format(QStringLiteral("ds.undo"), {}), std::nullopt, DSButtonVariant::link,
+                             DSButtonSize::sm, std::move(onUndo), this);
+        undo_->setObjectName(QStringLiteral("receiptUndo"));
         row->addWidget(undo_, 0, Qt::AlignVCenter);
-        spoken += QStringLiteral(", ") + undo_->text();
+        spoken += QStringLiteral(", ") + undo_->title();
     }
     setAcceptsClicks(true);
     setAccessibleName(spoken);
+}
+
+void DSReceiptToast::setUndoRunning(bool running)
+{
+    if (!undo_) return;
+    undo_->setLoading(running);
+    undo_->setDisabledState(running);
 }
 
 void DSReceiptToast::activate()

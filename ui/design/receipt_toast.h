@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/design/button.h"
 #include "ui/design/primitives.h"
 #include "ui/design/style/action_models.h"
 
@@ -10,14 +11,18 @@
 namespace tc {
 
 // The floating card that shows an action's outcome: status symbol, title, summary, what failed and why (when
-// something did) and, while undo is possible, the undo label. The whole card is one click target calling `onTap` (nothing without it). It
-// starts no timer: the undo label is decided when the toast is built (or refreshed by the screen).
+// something did) and, while undo is possible and `onUndo` is given, the Undo button, which calls `onUndo`. The rest
+// of the card is one click target calling `onTap` (nothing without it). It starts no timer: the Undo button is
+// decided when the toast is built (or refreshed by the screen).
 class DSReceiptToast : public DSClickable {
     Q_OBJECT
 public:
     using Now = std::function<QDateTime()>;
-    DSReceiptToast(const DSReceipt& receipt, std::function<void()> onTap = {}, Now now = {}, QWidget* parent = nullptr);
-    DSText* undoLabel() const { return undo_; }  // nullptr when undo is not possible
+    DSReceiptToast(const DSReceipt& receipt, std::function<void()> onTap = {}, Now now = {}, QWidget* parent = nullptr,
+                   std::function<void()> onUndo = {});
+    DSButton* undoButton() const { return undo_; }  // nullptr when undo is not possible
+    // While an Undo runs the button shows it is busy and takes no click.
+    void setUndoRunning(bool running);
     DSSymbol* statusSymbol() const { return symbol_; }
     DSText* failureLabel() const { return failure_; }  // nullptr when nothing failed
 
@@ -27,7 +32,7 @@ protected:
 
 private:
     std::function<void()> onTap_;
-    DSText* undo_ = nullptr;
+    DSButton* undo_ = nullptr;
     DSText* failure_ = nullptr;
     DSSymbol* symbol_;
 };

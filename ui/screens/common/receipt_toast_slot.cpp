@@ -39,7 +39,10 @@ DSReceiptToast* ReceiptToastSlot::toast() const { return toast_; }
 void ReceiptToastSlot::sync()
 {
     const auto& current = presenter_.current();
-    if (current && shown_ == current->id) return;
+    if (current && shown_ == current->id) {
+        if (toast_) toast_->setUndoRunning(presenter_.undoing());
+        return;
+    }
     // Slide and fade the old toast out.
     if (toast_) {
         DSReceiptToast* old = toast_.data();
@@ -55,7 +58,8 @@ void ReceiptToastSlot::sync()
     shown_ = current->id;
     ReceiptPresenter* presenter = &presenter_;
     auto* toast = new DSReceiptToast(
-        toDSReceipt(*current), [presenter] { presenter->tap(); }, {}, &page_);
+        toDSReceipt(*current), [presenter] { presenter->tap(); }, [presenter] { return presenter->now(); }, &page_,
+        [presenter] { presenter->undo(); });
     toast->setObjectName(QStringLiteral("receiptToast"));
     auto* effect = new QGraphicsOpacityEffect(toast);
     effect->setOpacity(0);

@@ -105,6 +105,8 @@ StorageGrowthView::StorageGrowthView(const ScreenEnvironment& env, QWidget* pare
         if (!presenter_->current() && vm_->recentReceipt() && shownReceipt_ == vm_->recentReceipt()->id)
             vm_->dismissReceipt();
     });
+    // What an Undo put back is measured again.
+    connect(presenter_.get(), &ReceiptPresenter::undone, this, [this] { vm_->refresh(); });
     if (growth_.jobs)
         connect(growth_.jobs, &JobCenter::jobsChanged, this, [this] {
             if (vm_->isLoading()) requestRefresh();
@@ -440,7 +442,8 @@ void StorageGrowthView::syncReceipt()
     if (receipt && shownReceipt_ != receipt->id) {
         shownReceipt_ = receipt->id;
         presenter_->show(*receipt);
-    } else if (!receipt && presenter_->current()) {
+    } else if (!receipt && presenter_->current() && presenter_->current()->id == shownReceipt_) {
+        // The model's receipt went: its toast goes (an Undo's receipt shown since stays its own time).
         presenter_->tap();
     }
 }

@@ -431,6 +431,7 @@ ActionReceipt trashReceipt(const QString& title, const std::vector<TrashAttempt>
         if (!a.moved) item.reason = a.reason;
         r.itemsAffected.push_back(item);
         if (a.moved) {
+            appendTrashed(r.trashed, a.item.name, a.record);
             ++moved;
             freed = saturatingAdd(freed, *item.sizeBytes);
         } else if (a.skipped) {
@@ -468,6 +469,7 @@ TrashAttempt trashAttempt(const CleanableItem& item, const TrashMove& move)
     if (move.moved) a.freedBytes = move.movedLink ? std::optional<qint64>(move.linkBytes) : move.bytes;
     a.skipped = move.keptForMount();
     if (!move.moved) a.reason = move.reason();
+    a.record = move.record;
     return a;
 }
 

@@ -166,6 +166,7 @@ struct TrashAttempt {
     std::optional<qint64> freedBytes = std::nullopt;
     bool skipped = false;
     std::optional<QString> reason = std::nullopt;
+    std::optional<TrashRecord> record = std::nullopt;  // where a moved item went in the Trash (the receipt's Undo)
 };
 // The attempt of a move to the Trash that did `move`.
 TrashAttempt trashAttempt(const CleanableItem& item, const TrashMove& move);

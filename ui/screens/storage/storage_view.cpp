@@ -13,6 +13,8 @@
 #include "storage/stores/growth_environment.h"
 #include "ui/screens/common/receipt_toast_slot.h"
 
+#include <QFileInfo>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -32,6 +34,14 @@ StorageView::StorageView(ScreenEnvironment env, StorageServices services, QWidge
         syncToast();
         // Every redraw derives the groups again (new ids, so expanded group rows close).
         requestRefresh();
+    });
+    // What an Undo put back is listed again (by what is back at its path, however the path was written), and
+    // measured again.
+    connect(receipts_, &ReceiptPresenter::undone, this, [this](const ActionReceipt& result) {
+        if (result.totalImpact.itemsRestored == 0) return;
+        movedPaths_.removeIf([](const QString& path) { return QFileInfo::exists(path); });
+        requestRefresh();
+        if (env_.data) env_.data->requestWorkflowScan(true);
     });
 
     addSection(makeHeader());
