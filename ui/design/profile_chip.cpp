@@ -1,5 +1,7 @@
 #include "ui/design/profile_chip.h"
 
+#include "ui/design/confirmation.h"
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -37,7 +39,7 @@ void DSProfileChip::rebuild()
     name_->setText(texts_.nameLine);
     evaluation_->setText(texts_.evaluationLine.value_or(QString()));
     evaluation_->setVisible(texts_.evaluationLine.has_value());
-    setToolTip(texts_.tooltip);
+    setToolTip(plainToolTip(texts_.tooltip));
     setAccessibleName(texts_.accessibleName);
     setAccessibleDescription(texts_.tooltip);
     updateGeometry();
