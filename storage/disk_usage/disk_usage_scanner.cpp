@@ -244,6 +244,9 @@ private:
     std::optional<DiskCategory> folderCategory(const WalkItem& item, qsizetype parentLength, std::string_view name,
                                                bool ascii)
     {
+        loweredPath_.resize(static_cast<size_t>(parentLength));
+        loweredPath_ += '/';
+        appendAsciiLowered(loweredPath_, name);
         if (userFolders_->hasIdentities()) {
             struct stat st {};
             if (::fstatat(item.parentFd, item.name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -251,9 +254,6 @@ private:
                     return category;
             }
         }
-        loweredPath_.resize(static_cast<size_t>(parentLength));
-        loweredPath_ += '/';
-        appendAsciiLowered(loweredPath_, name);
         if (ascii) return categoryForLowercasedUtf8(loweredPath_, view(homeUtf8_), userFolders_.get());
         const QByteArray lowered = decode(path_).toLower().toUtf8();
         return categoryForLowercasedUtf8(view(lowered), view(homeUtf8_), userFolders_.get());
