@@ -1,7 +1,5 @@
 #include "ui/design/profile_chip.h"
 
-#include "ui/design/confirmation.h"
-
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -39,7 +37,7 @@ void DSProfileChip::rebuild()
     name_->setText(texts_.nameLine);
     evaluation_->setText(texts_.evaluationLine.value_or(QString()));
     evaluation_->setVisible(texts_.evaluationLine.has_value());
-    setToolTip(plainToolTip(texts_.tooltip));
+    setToolTip(texts_.tooltip);
     setAccessibleName(texts_.accessibleName);
     setAccessibleDescription(texts_.tooltip);
     updateGeometry();
