@@ -73,13 +73,23 @@ std::optional<double> largestGPUMemoryGB(const MachineProfile& m)
     return largest;
 }
 
+// Whether a graphics device's own memory could not be read (nothing answered for it).
+bool hasUnknownGPUMemory(const MachineProfile& m)
+{
+    return std::any_of(m.gpus.begin(), m.gpus.end(),
+                       [](const GPUDevice& g) { return g.memoryUnknown.value_or(false); });
+}
+
 // A strong GPU: on Apple silicon a known count above 10 cores; elsewhere a graphics device with at least 4 GB of
-// memory of its own.
-bool strongGPU(const MachineProfile& m)
+// memory of its own. None (not judged) when no device is known to be strong and one's memory is unknown: an
+// unknown figure is never judged weak.
+std::optional<bool> strongGPU(const MachineProfile& m)
 {
     if (m.arch == MachineArch::appleSilicon) return m.gpuCores && *m.gpuCores > kStrongGPUCores;
     const auto memory = largestGPUMemoryGB(m);
-    return memory && *memory >= kStrongGPUMemoryGB;
+    if (memory && *memory >= kStrongGPUMemoryGB) return true;
+    if (hasUnknownGPUMemory(m)) return std::nullopt;
+    return false;
 }
 
 }  // namespace
@@ -139,7 +149,7 @@ RunVerdict appVerdict(const SoftwareRequirements& r, const MachineProfile& machi
                             text("compat.app.disk.red", {formatGigabytes(freeDisk), formatGigabytes(*r.diskGB)}),
                             RunBottleneck::disk, text("compat.app.lever.freeDisk")});
     }
-    if (r.needsStrongGPU.value_or(false) && !strongGPU(machine)) {
+    if (r.needsStrongGPU.value_or(false) && strongGPU(machine) == false) {
         findings.push_back(
             {Level::yellow, text("compat.app.gpu.yellow"), RunBottleneck::gpu, text("compat.app.lever.proxies")});
     }
@@ -233,6 +243,8 @@ std::vector<RequirementCheck> appRequirementChecks(const SoftwareRequirements& r
         for (const GPUDevice& g : machine.gpus) {
             gpuNames << (g.memoryBytes && *g.memoryBytes > 0
                              ? g.name + QStringLiteral(" (") + formatGigabytes(bytesToGB(*g.memoryBytes)) + u')'
+                         : g.memoryUnknown.value_or(false)
+                             ? g.name + QStringLiteral(" (") + text("compat.req.memoryUnknown") + u')'
                              : g.name);
         }
         // A Mac's graphics are its chip's; elsewhere a machine without a graphics device found shows none.
@@ -240,8 +252,8 @@ std::vector<RequirementCheck> appRequirementChecks(const SoftwareRequirements& r
                               : !gpuNames.isEmpty() ? gpuNames.join(QStringLiteral(", "))
                               : machine.platform == SoftwarePlatform::macOS ? machine.chipName
                                                                             : QStringLiteral("\u2014");
-        rows.push_back(
-            {text("compat.req.gpu"), text("compat.req.strongGPU"), yours, strongGPU(machine) ? green : yellow});
+        rows.push_back({text("compat.req.gpu"), text("compat.req.strongGPU"), yours,
+                        strongGPU(machine) == false ? yellow : green});
     }
     if (r.recommendedVRAMGB) {
         const QString required = text("compat.req.rec", {formatGigabytes(*r.recommendedVRAMGB)});
@@ -250,6 +262,9 @@ std::vector<RequirementCheck> appRequirementChecks(const SoftwareRequirements& r
         if (gpuMemory) {
             rows.push_back({text("compat.req.vram"), required, formatGigabytes(*gpuMemory),
                             *gpuMemory + kMemoryTolerance >= *r.recommendedVRAMGB ? green : yellow});
+        } else if (machine.arch != MachineArch::appleSilicon && hasUnknownGPUMemory(machine)) {
+            // Nothing told the graphics memory: shown as unknown, never judged weak.
+            rows.push_back({text("compat.req.vram"), required, text("compat.req.memoryUnknown"), green});
         } else {
             const QString yours = machine.arch == MachineArch::appleSilicon
                                       ? text("compat.req.shared", {formatGigabytes(memory)})

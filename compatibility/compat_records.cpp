@@ -38,9 +38,11 @@ constexpr std::array<json::EnumLabel<RunBottleneck>, 8> kBottleneckLabels{{
     {RunBottleneck::unknown, "unknown"},
 }};
 
-constexpr std::array<json::EnumLabel<MachineArch>, 3> kArchLabels{{
+constexpr std::array<json::EnumLabel<MachineArch>, 5> kArchLabels{{
     {MachineArch::appleSilicon, "appleSilicon"},
     {MachineArch::intel, "intel"},
+    {MachineArch::x86_64, "x86_64"},
+    {MachineArch::aarch64, "aarch64"},
     {MachineArch::unknown, "unknown"},
 }};
 
@@ -69,7 +71,8 @@ constexpr std::array<json::EnumLabel<SoftwarePlatform>, 3> kPlatformLabels{{
 }};
 
 const auto kGPUDeviceFields =
-    json::fields(json::field("name", &GPUDevice::name), json::field("memoryBytes", &GPUDevice::memoryBytes));
+    json::fields(json::field("name", &GPUDevice::name), json::field("memoryBytes", &GPUDevice::memoryBytes),
+                 json::field("memoryUnknown", &GPUDevice::memoryUnknown));
 
 const auto kMachineProfileFields = json::fields(
     json::field("chipName", &MachineProfile::chipName),

@@ -30,7 +30,9 @@ namespace tc {
 enum class RequirementProvenance { computed, catalog, ai, unknown };
 enum class VerdictCertainty { high, medium, low };
 enum class RunBottleneck { none, ram, gpu, vram, disk, macOS, arch, unknown };
-enum class MachineArch { appleSilicon, intel, unknown };
+// appleSilicon and intel are the Mac's; a Linux machine is named by the kernel's machine field (uname): x86_64,
+// aarch64 (a machine with an Apple device tree is appleSilicon).
+enum class MachineArch { appleSilicon, intel, x86_64, aarch64, unknown };
 enum class LLMQuant { Q4, Q5, Q6, Q8, FP16 };
 enum class SoftwareCategory { video, photo, threeD, audio, dev, games, productivity };
 // The desktop systems: what a program is published for, and what a machine runs.
@@ -67,7 +69,10 @@ QString displayName(RunBottleneck value);
 // One graphics device of a machine: its name and, where the driver tells it, its own memory.
 struct GPUDevice {
     QString name;
-    std::optional<qint64> memoryBytes;
+    std::optional<qint64> memoryBytes;  // memory of its own, when known
+    // True when nothing could tell how much memory of its own the device has (absent: it has memoryBytes, or it
+    // shares the system's). An unknown figure is never judged weak.
+    std::optional<bool> memoryUnknown = std::nullopt;
 
     bool operator==(const GPUDevice&) const = default;
     QJsonObject toJson() const;

@@ -191,7 +191,17 @@ std::vector<GPUDevice> linuxGraphicsDevices(const LinuxProbeSources& sources)
         }
         bool ok = false;
         const qint64 vram = readTrimmedText(device + QStringLiteral("/mem_info_vram_total")).toLongLong(&ok);
-        if (ok && vram > 0) gpu.memoryBytes = vram;
+        if (ok && vram > 0) {
+            gpu.memoryBytes = vram;
+        } else {
+            GPUMemoryAnswer answer;
+            if (!vendor.isEmpty() && !product.isEmpty() && sources.gpuMemoryQuery)
+                answer = sources.gpuMemoryQuery(vendor.toUInt(nullptr, 16), product.toUInt(nullptr, 16));
+            if (answer.kind == GPUMemoryAnswer::Kind::own && answer.bytes > 0)
+                gpu.memoryBytes = answer.bytes;
+            else if (answer.kind != GPUMemoryAnswer::Kind::shared)
+                gpu.memoryUnknown = true;
+        }
         gpus.push_back(std::move(gpu));
     }
     return gpus;
@@ -262,12 +272,13 @@ MachineProfile probeMachineProfile(const LinuxProbeSources& sources)
 {
     MachineProfile p;
     if (sources.machine == QLatin1String("x86_64")) {
-        p.arch = MachineArch::intel;
-    } else if (sources.machine == QLatin1String("aarch64") &&
-               deviceTreeString(sources.roots, QStringLiteral("compatible"))
-                   .value_or(QString())
-                   .startsWith(QLatin1String("apple,"))) {
-        p.arch = MachineArch::appleSilicon;
+        p.arch = MachineArch::x86_64;
+    } else if (sources.machine == QLatin1String("aarch64")) {
+        p.arch = deviceTreeString(sources.roots, QStringLiteral("compatible"))
+                         .value_or(QString())
+                         .startsWith(QLatin1String("apple,"))
+                     ? MachineArch::appleSilicon
+                     : MachineArch::aarch64;
     } else {
         p.arch = MachineArch::unknown;
     }

@@ -8,6 +8,7 @@
 // an error or logs: each failed read falls back to its default. No state is kept; every call reads again.
 
 #include "compatibility/compat_records.h"
+#include "compatibility/gpu_memory.h"
 #include "compatibility/video_decode.h"
 #include "telemetry/linux/linux_system.h"
 
@@ -89,14 +90,16 @@ struct LinuxProbeSources {
     // The device folder whose dri/renderD* nodes are asked about video decoding, and how a node is asked.
     QString dev = QStringLiteral("/dev");
     RenderNodeQuery renderNodeQuery = vaapiDecodesHevcMain;
+    // How much memory of its own a PCI graphics device has where its driver exposes no figure in sysfs.
+    GPUMemoryQuery gpuMemoryQuery = vulkanGPUMemory;
 
     // This machine: /proc, /sys, sysconf, uname and the home folder.
     static LinuxProbeSources system();
 };
 
 // chipName: the processor's name (processorOf(roots)); on Apple silicon the device-tree model of the machine, which
-// names its chip. arch: x86_64 is intel, aarch64 whose device-tree "compatible" starts with "apple," is
-// appleSilicon, anything else unknown. Cores: hybridCoreCounts where the processor has two kinds of cores, else the
+// names its chip. arch: the kernel's machine field (x86_64, aarch64), an aarch64 machine whose device-tree
+// "compatible" starts with "apple," is appleSilicon, anything else unknown. Cores: hybridCoreCounts where the processor has two kinds of cores, else the
 // online count (performance) and 0 (efficiency: not hybrid). Memory: MemTotal and MemAvailable. Disk: statvfs of the
 // home folder. System: platform Linux, systemName from os-release, kernelVersion from <proc>/sys/kernel/osrelease;
 // macOSVersion "0.0" and macOSMajor 0 (there is no macOS). GPUs: the DRM devices (linuxGraphicsDevices); no core
@@ -123,7 +126,8 @@ QString linuxSystemName(const LinuxProbeSources& sources);
 // in card order. A PCI device is named from the PCI names database (the bracketed short names of vendor and
 // device where it has them), else "GPU <vendor>:<device>"; a device without PCI ids by its driver. Firmware
 // frame buffers are not graphics devices. Memory: the driver's own memory size (amdgpu's mem_info_vram_total)
-// where it exposes one.
+// where it exposes one, else what gpuMemoryQuery answers for the device's PCI ids (own memory, or shared with the
+// system); where nothing answers, memoryUnknown.
 std::vector<GPUDevice> linuxGraphicsDevices(const LinuxProbeSources& sources);
 
 // This machine (LinuxProbeSources::system()). Safe from any thread.

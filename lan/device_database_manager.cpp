@@ -2,6 +2,7 @@
 
 #include "core/l10n.h"
 #include "core/logger.h"
+#include "core/small_file.h"
 #include "lan/device_db.h"
 #include "lan/oui/oui_csv.h"
 #include "monitoring/jobs/job_center.h"
@@ -13,6 +14,12 @@
 #include <QPointer>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tc {
 
 const QString DeviceDatabaseManager::kUnreadableFileError =
@@ -21,21 +28,85 @@ const QString DeviceDatabaseManager::kNotIEEEListError =
     QStringLiteral("That file doesn't look like the IEEE OUI database.");
 const QString DeviceDatabaseManager::kNotSavedError =
     QStringLiteral("The vendor list was imported but couldn't be saved; it will be used until the app quits.");
+const QString DeviceDatabaseManager::kNotRegularFileError =
+    QStringLiteral("That isn't a regular file. Choose the oui.csv file you downloaded.");
+const QString DeviceDatabaseManager::kTooLargeError =
+    QStringLiteral("That file is larger than 64 MB; the IEEE vendor list is far smaller.");
+const QString DeviceDatabaseManager::kCancelledError = QStringLiteral("The import was cancelled.");
 
 namespace {
 
-// The whole file as UTF-8 text; none when it cannot be read or is not valid UTF-8.
-std::optional<QString> readUtf8(const QString& path)
+// The content of a file of the program's own (a resource built in, ":/..."), else of a regular file of at most
+// kMaxImportBytes; none when it cannot be read.
+std::optional<QByteArray> readOwnFile(const QString& path)
 {
     if (path.isEmpty()) return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    if (!path.startsWith(QLatin1String(":/")))
+        return readSmallRegularFile(path, DeviceDatabaseManager::kMaxImportBytes);
+    QFile resource(path);
+    if (!resource.open(QIODevice::ReadOnly)) return std::nullopt;
+    return resource.readAll();
+}
+
+// The whole file (readOwnFile) as UTF-8 text; none when it cannot be read or is not valid UTF-8.
+std::optional<QString> readUtf8(const QString& path)
+{
+    const std::optional<QByteArray> bytes = readOwnFile(path);
+    if (!bytes) return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
+    QString text = decoder.decode(*bytes);
     if (decoder.hasError()) return std::nullopt;
     return text;
+}
+
+// A vendor list the user picked: a regular file of at most kMaxImportBytes, opened without blocking and checked
+// by fstat, read in pieces that each ask `cancelled`. The text, or why there is none.
+struct PickedFile {
+    std::optional<QString> text;
+    QString failure;
+};
+
+PickedFile readPickedFile(const QString& path, const CancelProbe& cancelled)
+{
+    const auto unreadable = [](int error) {
+        return DeviceDatabaseManager::kUnreadableFileError + QStringLiteral(" (") +
+               QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char(')');
+    };
+    if (path.isEmpty()) return {std::nullopt, DeviceDatabaseManager::kUnreadableFileError};
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return {std::nullopt, unreadable(errno)};
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return {std::nullopt, unreadable(errno)};
+    if (!S_ISREG(st.st_mode)) return {std::nullopt, DeviceDatabaseManager::kNotRegularFileError};
+    if (st.st_size > DeviceDatabaseManager::kMaxImportBytes)
+        return {std::nullopt, DeviceDatabaseManager::kTooLargeError};
+    QByteArray bytes;
+    bytes.reserve(qsizetype(st.st_size));
+    constexpr qsizetype kPiece = 1024 * 1024;
+    for (;;) {
+        if (cancelled && cancelled()) return {std::nullopt, DeviceDatabaseManager::kCancelledError};
+        const qsizetype at = bytes.size();
+        bytes.resize(at + kPiece);
+        const ssize_t n = ::read(fd, bytes.data() + at, size_t(kPiece));
+        if (n < 0 && errno == EINTR) {
+            bytes.resize(at);
+            continue;
+        }
+        if (n < 0) return {std::nullopt, unreadable(errno)};
+        bytes.resize(at + n);
+        if (n == 0) break;
+        // A file that grows while it is read is held to the same bound.
+        if (bytes.size() > DeviceDatabaseManager::kMaxImportBytes)
+            return {std::nullopt, DeviceDatabaseManager::kTooLargeError};
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError() || text.isEmpty()) return {std::nullopt, DeviceDatabaseManager::kUnreadableFileError};
+    return {std::move(text), QString()};
 }
 
 bool firstLineHasTab(const QString& text)
@@ -107,9 +178,8 @@ Task<void> runLoad(QPointer<DeviceDatabaseManager> self, DeviceDB* db, JobCenter
         result->label = label;
         db->replaceVendors(std::move(vendors));
 
-        QFile rulesFile(locations.bundledTypeRules);
-        if (rulesFile.open(QIODevice::ReadOnly)) {
-            if (std::optional<DeviceTypeRules> rules = DeviceTypeRules::decode(rulesFile.readAll())) {
+        if (const auto rulesBytes = readOwnFile(locations.bundledTypeRules)) {
+            if (std::optional<DeviceTypeRules> rules = DeviceTypeRules::decode(*rulesBytes)) {
                 result->version = rules->version;
                 db->replaceRules(std::move(*rules));
             }
@@ -145,19 +215,33 @@ Task<void> DeviceDatabaseManager::importVendorList(QString path)
     emit changed();
 
     const QString fileName = QFileInfo(path).fileName();
-    JobBody<QString> body = [path, fileName](const ProgressHandle& progress, const CancelProbe&) {
+    // Written by the job's thread before it ends, read here after the job is awaited.
+    auto failure = std::make_shared<QString>();
+    JobBody<QString> body = [path, fileName, failure](const ProgressHandle& progress, const CancelProbe& cancelled) {
         progress.report(0.2, QStringLiteral("Reading ") + fileName + QStringLiteral("\u2026"));
-        const QString text = readUtf8(path).value_or(QString());
-        if (text.isEmpty()) return text;
+        PickedFile picked = readPickedFile(path, cancelled);
+        if (!picked.text) {
+            *failure = picked.failure;
+            return QString();
+        }
+        if (cancelled && cancelled()) {
+            *failure = kCancelledError;
+            return QString();
+        }
         progress.report(0.6, QStringLiteral("Parsing\u2026"));
-        if (firstLineHasTab(text)) return text;
-        return convertIEEEOUICSV(text);
+        if (firstLineHasTab(*picked.text)) return *picked.text;
+        QString converted = convertIEEEOUICSV(*picked.text);
+        if (converted.isEmpty()) *failure = kUnreadableFileError;
+        return converted;
     };
     auto job = jobs_.runStringJob(JobKind::other, QStringLiteral("Importing vendor database"), std::move(body));
     const std::optional<QString> text = co_await job;
 
-    if (!text || text->isEmpty()) {
-        lastUpdateError_ = kUnreadableFileError;
+    if (!text) {
+        // The job was cancelled (or its body failed): nothing was read into the list.
+        lastUpdateError_ = failure->isEmpty() ? kCancelledError : *failure;
+    } else if (text->isEmpty()) {
+        lastUpdateError_ = failure->isEmpty() ? kUnreadableFileError : *failure;
     } else {
         const QString today = clock_.now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
         // Parsing and writing stay off the main thread; the published fields change here afterwards.

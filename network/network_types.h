@@ -31,8 +31,8 @@ enum class DestinationCategory { apple, cloud, cdn, developer, social, analytics
 
 // The shown name: "Distro & stores", "Cloud", "CDN", "Developer", "Social", "Analytics", "Other".
 QString destinationCategoryLabel(DestinationCategory category);
-// The written form the history stores and exports: "Apple" for the platform vendor's category (kept for the rows
-// already stored), else the shown name.
+// The written form the history stores: "Apple" for the platform vendor's category (kept for the rows already
+// stored), else the shown name. Exports write the shown name of the stored word (destinationCategoryLabelOfWord).
 QString destinationCategoryWord(DestinationCategory category);
 // The shown name of a stored word; a word of no category is shown as it is.
 QString destinationCategoryLabelOfWord(const QString& word);

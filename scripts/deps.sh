@@ -40,7 +40,7 @@ TC_PACKAGES=(
   # Fonts the design system draws with.
   fonts-dejavu-core fonts-inter fonts-material-design-icons-iconfont fonts-noto-color-emoji
   # Programs started at run time or by tests (see TC_TOOLS); locales makes the test locale.
-  locales zip unzip zsh dbus-daemon xdg-utils procps
+  locales zip unzip dbus-daemon xdg-utils procps
   # The content filter: its queue library, its table (nftables, or iptables where the kernel lacks nft's queue
   # statement), and the namespaces of its end-to-end test.
   libnetfilter-queue-dev libmnl-dev nftables iproute2 iptables
@@ -58,7 +58,7 @@ TC_PACKAGES=(
 # belongs to the init system of every booted Debian machine, and the scheduled-jobs agent reports a clear error
 # where it is absent (a bare chroot). So is pkexec: the firewall reports itself unavailable without it.
 TC_TOOLS=(
-  /bin/sh /bin/true /bin/echo /bin/ps /usr/bin/du /usr/bin/zip /usr/bin/unzip /bin/zsh /usr/bin/dbus-daemon
+  /bin/sh /bin/true /bin/echo /bin/ps /usr/bin/du /usr/bin/zip /usr/bin/unzip /usr/bin/dbus-daemon
   /usr/bin/xdg-open /usr/sbin/nft /usr/sbin/ip /usr/bin/fping /usr/bin/ping
   /usr/sbin/iptables-nft /usr/sbin/ip6tables-nft /usr/sbin/iptables-nft-restore /usr/sbin/ip6tables-nft-restore
   /usr/sbin/iptables-legacy /usr/sbin/ip6tables-legacy /usr/sbin/iptables-legacy-restore

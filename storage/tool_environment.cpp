@@ -86,7 +86,8 @@ ToolEnvironment ToolEnvironment::withUserDirs(const Paths& paths)
 
 const ToolEnvironment& ToolEnvironment::system()
 {
-    static const ToolEnvironment env = [] {
+    // Never destroyed: a worker still scanning while the process exits keeps reading it.
+    static const ToolEnvironment& env = *new ToolEnvironment([] {
         const Paths& paths = Paths::system();
         std::map<QString, QString> variables;
         for (const QString& name : toolVariableNames()) {
@@ -94,7 +95,7 @@ const ToolEnvironment& ToolEnvironment::system()
                 variables[name] = qEnvironmentVariable(name.toLatin1().constData());
         }
         return ToolEnvironment(paths, std::move(variables), readUserDirs(paths));
-    }();
+    }());
     return env;
 }
 

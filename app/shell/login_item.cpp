@@ -72,6 +72,8 @@ bool LoginItemManager::entryRegisters(const QString& path)
     const std::optional<QByteArray> text = readSmallRegularFile(path, kMaxEntryBytes);
     if (!text) return false;
     bool inMainGroup = false;
+    bool hidden = false;
+    bool switchedOff = false;
     const QList<QByteArray> lines = text->split('\n');
     for (QByteArray line : lines) {
         line = line.trimmed();
@@ -82,9 +84,15 @@ bool LoginItemManager::entryRegisters(const QString& path)
         if (!inMainGroup) continue;
         const int eq = line.indexOf('=');
         if (eq < 0) continue;
-        if (line.left(eq).trimmed() == "Hidden" && line.mid(eq + 1).trimmed() == "true") return false;
+        const QByteArray key = line.left(eq).trimmed();
+        const QByteArray value = line.mid(eq + 1).trimmed();
+        // The desktop's own switches: Hidden=true (the entry is deleted) and X-GNOME-Autostart-enabled=false (what
+        // the desktop's startup tool writes when the user turns the entry off). Later lines win, as the desktops
+        // read them.
+        if (key == "Hidden") hidden = value == "true";
+        if (key == "X-GNOME-Autostart-enabled") switchedOff = value == "false";
     }
-    return true;
+    return !hidden && !switchedOff;
 }
 
 void LoginItemManager::setEnabled(bool wish)

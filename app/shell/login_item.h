@@ -14,10 +14,11 @@ public:
     // `executablePath` must be absolute; it becomes the entry's Exec.
     LoginItemManager(QString autostartDir, QString desktopId, QString executablePath, QObject* parent = nullptr);
 
-    // Registered: the entry exists and does not say Hidden=true. Read from the file at creation and after
-    // every setEnabled.
+    // Registered: the entry exists and says neither Hidden=true nor X-GNOME-Autostart-enabled=false. Read from
+    // the file at creation and after every setEnabled.
     bool isEnabled() const { return enabled_; }
-    // Writes the entry atomically (true; nothing written when already registered) or removes it (false);
+    // Writes the entry atomically (true; nothing written when already registered, so an entry switched off by
+    // either key is written anew, switched on) or removes it (false);
     // failures are dropped. Then reads the state again; emits isEnabledChanged when it differs.
     void setEnabled(bool wish);
     // Reads the entry again (another program may have added or removed it); emits isEnabledChanged when the

@@ -1,5 +1,7 @@
 #include "app/ui/decision_prompt_box.h"
 
+#include "ui/design/confirmation.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -20,6 +22,7 @@ void MessageBoxDecisionPrompt::ask(const DecisionPromptTexts& texts, std::functi
                                    box->addButton(texts.allowAlways, QMessageBox::ActionRole),
                                    box->addButton(texts.blockAlways, QMessageBox::ActionRole)};
     box->setDefaultButton(static_cast<QPushButton*>(buttons[0]));
+    showTextsAsPlain(box);  // program and host names are shown as they are
     auto chosen = std::make_shared<int>(-1);
     QObject::connect(box, &QMessageBox::buttonClicked, box, [buttons, chosen](QAbstractButton* b) {
         for (int i = 0; i < 3; ++i)

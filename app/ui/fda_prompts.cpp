@@ -1,32 +1,24 @@
 #include "app/ui/fda_prompts.h"
 
-#include "app/shell/relaunch.h"
 #include "core/l10n.h"
-#include "core/logger.h"
 #include "core/permissions/permissions_manager.h"
+#include "ui/design/confirmation.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace tc {
 
-FullDiskAccessPrompts::FullDiskAccessPrompts(PermissionsManager& manager, Clock& clock,
-                                             std::function<QWidget*()> window, Actions actions, QObject* parent)
-    : QObject(parent), manager_(manager), clock_(clock), window_(std::move(window)), actions_(std::move(actions))
+FullDiskAccessPrompts::FullDiskAccessPrompts(PermissionsManager& manager, std::function<QWidget*()> window,
+                                             QObject* parent)
+    : QObject(parent), manager_(manager), window_(std::move(window))
 {
     connect(&manager, &PermissionsManager::showFullDiskAccessPromptChanged, this,
             &FullDiskAccessPrompts::syncAccessAlert, Qt::QueuedConnection);
     connect(&manager, &PermissionsManager::fullDiskAccessReasonChanged, this, &FullDiskAccessPrompts::syncAccessAlert,
             Qt::QueuedConnection);
-    connect(&manager, &PermissionsManager::showRestartForFDAPromptChanged, this,
-            &FullDiskAccessPrompts::syncRestartAlert, Qt::QueuedConnection);
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            syncAccessAlert();
-            syncRestartAlert();
-        },
-        Qt::QueuedConnection);
+        this, [this] { syncAccessAlert(); }, Qt::QueuedConnection);
 }
 
 void FullDiskAccessPrompts::syncAccessAlert()
@@ -45,58 +37,30 @@ void FullDiskAccessPrompts::syncAccessAlert()
                                 message, QMessageBox::NoButton, window_ ? window_() : nullptr);
     box->setObjectName(QStringLiteral("fullDiskAccessAlert"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* open = box->addButton(L10n::string(QStringLiteral("action.openSettings")), QMessageBox::AcceptRole);
+    box->setInformativeText(L10n::string(QStringLiteral("permissions.fda.whatToDo")));
+    QPushButton* check =
+        box->addButton(L10n::string(QStringLiteral("permissions.fda.checkAgain")), QMessageBox::AcceptRole);
+    check->setObjectName(QStringLiteral("checkAgain"));
     QPushButton* notNow = box->addButton(L10n::string(QStringLiteral("common.notNow")), QMessageBox::RejectRole);
-    box->setDefaultButton(open);
+    notNow->setObjectName(QStringLiteral("notNow"));
+    box->setDefaultButton(check);
     box->setEscapeButton(notNow);
     PermissionsManager* manager = &manager_;
-    // Any way of closing the alert other than the open-settings button counts as "not now".
-    connect(box, &QMessageBox::finished, this, [box, open, manager] {
-        if (box->clickedButton() == open)
-            manager->openSettingsFromPrompt();
-        else if (manager->showFullDiskAccessPrompt())
+    // "Check Again" probes again: with access the prompt goes; without it the alert opens again on the next turn,
+    // still saying what to do. Any other way of closing the alert counts as "not now".
+    connect(box, &QMessageBox::finished, this, [this, box, check, manager] {
+        accessAlert_ = nullptr;  // closed: deleted later, never shown again
+        if (box->clickedButton() == check) {
+            manager->checkAgainFromPrompt();
+            if (manager->showFullDiskAccessPrompt())
+                QMetaObject::invokeMethod(
+                    this, [this] { syncAccessAlert(); }, Qt::QueuedConnection);
+        } else if (manager->showFullDiskAccessPrompt()) {
             manager->dismissFullDiskAccessPrompt();
+        }
     });
+    showTextsAsPlain(box);
     accessAlert_ = box;
-    box->open();
-}
-
-void FullDiskAccessPrompts::syncRestartAlert()
-{
-    if (!manager_.showRestartForFDAPrompt()) {
-        if (restartAlert_) restartAlert_->close();
-        return;
-    }
-    if (restartAlert_) return;
-    auto* box = new QMessageBox(QMessageBox::Information, L10n::string(QStringLiteral("permissions.fda.restartTitle")),
-                                L10n::string(QStringLiteral("permissions.fda.restartMessage")), QMessageBox::NoButton,
-                                window_ ? window_() : nullptr);
-    box->setObjectName(QStringLiteral("restartForFullDiskAccessAlert"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* restart = box->addButton(L10n::string(QStringLiteral("common.restartNow")), QMessageBox::AcceptRole);
-    QPushButton* later = box->addButton(L10n::string(QStringLiteral("common.later")), QMessageBox::RejectRole);
-    box->setDefaultButton(restart);
-    box->setEscapeButton(later);
-    PermissionsManager* manager = &manager_;
-    connect(box, &QMessageBox::finished, this, [this, box, restart, manager] {
-        const bool restartChosen = box->clickedButton() == restart;
-        manager->dismissRestartHint();
-        if (restartChosen) restartNow();
-    });
-    restartAlert_ = box;
-    box->open();
-}
-
-void FullDiskAccessPrompts::restartNow()
-{
-    if (relaunchThenQuit(actions_.startNewInstance, clock_, actions_.quit)) return;
-    TesmirLogger::shared().error(LogCategory::app, QStringLiteral("Relaunch failed"));
-    auto* box = new QMessageBox(QMessageBox::Warning, L10n::string(QStringLiteral("shell.relaunch.failedTitle")),
-                                L10n::string(QStringLiteral("shell.relaunch.failedMessage")), QMessageBox::Ok,
-                                window_ ? window_() : nullptr);
-    box->setObjectName(QStringLiteral("relaunchFailedAlert"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    errorAlert_ = box;
     box->open();
 }
 

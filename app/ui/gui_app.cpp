@@ -220,9 +220,7 @@ int runWindowed(int argc, char** argv)
 
     firewallServices = &firewall;
 
-    FullDiskAccessPrompts prompts(PermissionsManager::shared(), clock,
-                                  [&host]() -> QWidget* { return host.mainWindow(); },
-                                  {relaunch, [] { QCoreApplication::quit(); }});
+    FullDiskAccessPrompts prompts(PermissionsManager::shared(), [&host]() -> QWidget* { return host.mainWindow(); });
     // The files set aside at start, told once over the window (free-standing when the window is not open).
     QTimer::singleShot(0, &app,
                        [&host, notices = setAsideNotices(setAside)] { openSetAsideAlert(notices, host.mainWindow()); });

@@ -1,5 +1,7 @@
 #include "app/ui/set_aside_alert.h"
 
+#include "ui/design/confirmation.h"
+
 #include <QMessageBox>
 
 namespace tc {
@@ -17,6 +19,7 @@ QMessageBox* openSetAsideAlert(const SetAsideNotices& notices, QWidget* parent)
     box->setText(
         QStringList{notices.message, notices.notices.join(QStringLiteral("\n\n"))}.join(QStringLiteral("\n\n")));
     box->setStandardButtons(QMessageBox::Ok);
+    showTextsAsPlain(box);
     box->open();
     return box;
 }

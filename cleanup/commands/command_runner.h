@@ -1,7 +1,8 @@
 #pragma once
 
-// Runs rows of the approved-command table through the Z shell and records each run in the command history;
-// deletes build folders on request.
+// Runs rows of the approved-command table through the system's POSIX shell (/bin/sh: every line is plain POSIX
+// shell, and every Debian system has it) and records each run in the command history; deletes build folders on
+// request.
 //
 // Only the table's own command line for a known id is ever run, never text from the caller's record. The shell
 // is started through the process runner (own process group, standard input /dev/null, both pipes drained
@@ -29,7 +30,7 @@ struct CommandRunnerConfig {
     const Clock* clock = nullptr;      // history timestamps
     QString home;                      // deletions are limited to build folders below it
     std::vector<ApprovedCommand> table = ApprovedCommand::all();
-    QString shell = QStringLiteral("/bin/zsh");
+    QString shell = QStringLiteral("/bin/sh");
     double timeoutSeconds = 600;
 
     // The standard defaults store, the real process runner, the system clock and the process's home folder.

@@ -105,8 +105,8 @@ OrphanScannerEnvironment OrphanScannerEnvironment::forPlaces(const ToolEnvironme
     while (home.size() > 1 && home.endsWith(QLatin1Char('/'))) home.chop(1);
     env.home = home;
     env.libraryFolders = false;  // a Linux home has no Library folder; its programs keep their data below
-    env.applicationFolders = {QStringLiteral("/Applications"), home + QStringLiteral("/Applications"),
-                              QStringLiteral("/System/Applications"), QStringLiteral("/System/Applications/Utilities")};
+    // No application bundle folders here: installed programs are those of dpkg, Flatpak, Snap and the running ones.
+    env.applicationFolders = {};
     env.xdgDataFolder = tools.dataHome();
     env.xdgConfigFolder = tools.configHome();
     env.xdgCacheFolder = tools.cacheHome();

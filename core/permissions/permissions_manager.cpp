@@ -211,13 +211,7 @@ void PermissionsManager::applyFullDiskAccess(bool granted)
     }
 }
 
-void PermissionsManager::openSettingsFromPrompt()
-{
-    setShowPrompt(false);
-    lastDismissed_ = deps_.clock->now();
-    awaitingGrant_ = true;
-    openFullDiskAccessSettings();
-}
+void PermissionsManager::checkAgainFromPrompt() { refreshFullDiskAccess(); }
 
 void PermissionsManager::dismissFullDiskAccessPrompt()
 {
@@ -227,31 +221,13 @@ void PermissionsManager::dismissFullDiskAccessPrompt()
 
 void PermissionsManager::applicationDidBecomeActive() { applyActivationCheck(probeFullDiskAccess()); }
 
-void PermissionsManager::applyActivationCheck(bool granted)
-{
-    applyFullDiskAccess(granted);
-    if (awaitingGrant_) {
-        awaitingGrant_ = false;
-        if (!hasFullDiskAccess()) setShowRestartHint(true);
-    }
-}
-
-void PermissionsManager::dismissRestartHint() { setShowRestartHint(false); }
-
-void PermissionsManager::openFullDiskAccessSettings() const {}
+void PermissionsManager::applyActivationCheck(bool granted) { applyFullDiskAccess(granted); }
 
 void PermissionsManager::setShowPrompt(bool value)
 {
     if (showPrompt_ == value) return;
     showPrompt_ = value;
     emit showFullDiskAccessPromptChanged();
-}
-
-void PermissionsManager::setShowRestartHint(bool value)
-{
-    if (showRestartHint_ == value) return;
-    showRestartHint_ = value;
-    emit showRestartForFDAPromptChanged();
 }
 
 void PermissionsManager::markRow(std::size_t index, bool granted)

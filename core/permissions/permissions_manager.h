@@ -1,8 +1,9 @@
 #pragma once
 
 // Which protected places of the user's account the application can read: four user folders granted through an open
-// panel (remembered as bookmarks in user defaults) and Full Disk Access, probed and cached, with the prompt state
-// that the application shell turns into its two alerts.
+// panel (remembered as bookmarks in user defaults) and Full Disk Access (here: the home folder can be listed),
+// probed and cached, with the prompt state that the application shell turns into its alert. Linux has no settings
+// page that grants it: the alert says what to do and checks again when asked.
 //
 // Main thread only. Folder listings and the probe of a test pass run off the main thread; the results are applied
 // on the main thread in table order. hasFullDiskAccess() probes synchronously on first use (one opendir of home).
@@ -65,12 +66,10 @@ public:
     const std::map<QString, QString>& grantedFolders() const { return grantedFolders_; }  // path -> folder
     bool showFullDiskAccessPrompt() const { return showPrompt_; }
     const QString& fullDiskAccessReason() const { return reason_; }
-    bool showRestartForFDAPrompt() const { return showRestartHint_; }
 
     // Unpublished state, readable for the shell and tests.
     std::optional<bool> cachedFullDiskAccess() const { return cachedFDA_; }
     std::optional<QDateTime> lastFDAPromptDismissed() const { return lastDismissed_; }
-    bool awaitingFDAGrant() const { return awaitingGrant_; }
 
     void setFolderPicker(std::shared_ptr<FolderPicker> picker) { deps_.picker = std::move(picker); }
 
@@ -87,20 +86,15 @@ public:
     void refreshFullDiskAccess();
     // refreshFullDiskAccess with an answer probed elsewhere (off the main thread).
     void applyFullDiskAccess(bool granted);
-    // The prompt's open-settings action: hides it, starts the cool-down, awaits the grant, opens the settings.
-    void openSettingsFromPrompt();
+    // The prompt's check-again action (the user did what it says): probes again; with access the prompt hides,
+    // without it the prompt stays, saying what to do.
+    void checkAgainFromPrompt();
     // The prompt's not-now action: hides it and starts the cool-down.
     void dismissFullDiskAccessPrompt();
-    // The shell's step on every activation of the application: refresh, then the restart hint when the user came
-    // back from the settings without access.
+    // The shell's step on every activation of the application: refresh (a grant made meanwhile hides the prompt).
     void applicationDidBecomeActive();
     // applicationDidBecomeActive with an answer probed elsewhere (off the main thread).
     void applyActivationCheck(bool granted);
-    // The shell's restart hint was closed.
-    void dismissRestartHint();
-    // Opens the Full Disk Access settings. This platform has no such settings page: nothing opens, nothing is
-    // reported.
-    void openFullDiskAccessSettings() const;
 
     // Tests every row in table order (the row count taken at the start, the list read afresh per row), writing
     // isGranted then lastChecked; isChecking is true meanwhile. Completes on the main thread.
@@ -124,14 +118,12 @@ signals:
     void grantedFoldersChanged();
     void showFullDiskAccessPromptChanged();
     void fullDiskAccessReasonChanged();
-    void showRestartForFDAPromptChanged();
 
 private:
     explicit PermissionsManager(Dependencies deps);
     void setupPermissions();
     void restoreBookmarks();
     void setShowPrompt(bool value);
-    void setShowRestartHint(bool value);
     void addGrantedFolder(const QString& path, const QString& permissionId);
     void markRow(std::size_t index, bool granted);
     static Task<void> runPass(std::shared_ptr<PermissionsManager> self);
@@ -144,10 +136,8 @@ private:
     std::map<QString, QString> grantsById_;  // permission id -> the folder the user picked for it
     bool showPrompt_ = false;
     QString reason_;
-    bool showRestartHint_ = false;
     std::optional<bool> cachedFDA_;
     std::optional<QDateTime> lastDismissed_;
-    bool awaitingGrant_ = false;
 };
 
 }  // namespace tc

@@ -431,7 +431,8 @@ QString NetworkHistoryDatabase::destinationsCSV(qint64 hours)
     QString out = QStringLiteral("host,connections,country,category\n");
     for (const auto& d : topDestinations(hours, 1000))
         out += csvField(d.host) + QLatin1Char(',') + QString::number(d.connections) + QLatin1Char(',') +
-               csvField(d.country.value_or(QString())) + QLatin1Char(',') + csvField(d.category) + QLatin1Char('\n');
+               csvField(d.country.value_or(QString())) + QLatin1Char(',') +
+               csvField(destinationCategoryLabelOfWord(d.category)) + QLatin1Char('\n');
     return out;
 }
 
@@ -462,7 +463,7 @@ std::optional<QString> NetworkHistoryDatabase::exportJSON(qint64 hours, const QS
         dests.append(QJsonObject{{QStringLiteral("host"), d.host},
                                  {QStringLiteral("connections"), QJsonValue(d.connections)},
                                  {QStringLiteral("country"), d.country.value_or(QString())},
-                                 {QStringLiteral("category"), d.category}});
+                                 {QStringLiteral("category"), destinationCategoryLabelOfWord(d.category)}});
     root.insert(QStringLiteral("topDestinations"), dests);
     QJsonArray countries;
     for (const auto& c : byCountry(hours))
@@ -472,7 +473,7 @@ std::optional<QString> NetworkHistoryDatabase::exportJSON(qint64 hours, const QS
     root.insert(QStringLiteral("byCountry"), countries);
     QJsonArray categories;
     for (const auto& c : byCategory(hours))
-        categories.append(QJsonObject{{QStringLiteral("category"), c.category},
+        categories.append(QJsonObject{{QStringLiteral("category"), destinationCategoryLabelOfWord(c.category)},
                                       {QStringLiteral("connections"), QJsonValue(c.connections)}});
     root.insert(QStringLiteral("byCategory"), categories);
     QJsonArray devs;

@@ -1,6 +1,7 @@
 #include "storage/disk_usage/disk_category.h"
 
 #include "core/l10n.h"
+#include "storage/disk_usage/user_folders.h"
 
 namespace tc {
 namespace {
@@ -138,31 +139,38 @@ const std::array<QString, 25>& developerPathMarkers()
     return markers;
 }
 
-std::optional<DiskCategory> categoryForPath(const QString& path, const QString& lowercasedHome)
+std::optional<DiskCategory> categoryForPath(const QString& path, const QString& lowercasedHome,
+                                            const UserFolders* userFolders)
 {
-    return categoryForLowercasedPath(path.toLower(), lowercasedHome);
+    return categoryForLowercasedPath(path.toLower(), lowercasedHome, userFolders);
 }
 
-std::optional<DiskCategory> categoryForLowercasedPath(const QString& p, const QString& h)
+std::optional<DiskCategory> categoryForLowercasedPath(const QString& p, const QString& h,
+                                                      const UserFolders* userFolders)
 {
     const QByteArray path = p.toUtf8();
     const QByteArray home = h.toUtf8();
     return categoryForLowercasedUtf8(std::string_view(path.constData(), static_cast<size_t>(path.size())),
-                                     std::string_view(home.constData(), static_cast<size_t>(home.size())));
+                                     std::string_view(home.constData(), static_cast<size_t>(home.size())), userFolders);
 }
 
 // The macOS rules, each followed by its Linux counterpart where a Linux home has one: applications installed for
 // the user by Flatpak (and, outside the home, in /usr/local, /opt, the system's Flatpak and Snap installations; the
-// rest of /usr is the system), the Videos folder, the freedesktop Trash (the home's own and every volume's), and the XDG
+// rest of /usr is the system), the user's folders as xdg-user-dirs names them (before the default names), the Videos
+// folder, the freedesktop Trash (the home's own and every volume's), and the XDG
 // folders of settings and data (~/.config, ~/.local), which hold what ~/Library holds. ~/.cache, like
 // ~/Library/Caches, is found by the developer markers.
-std::optional<DiskCategory> categoryForLowercasedUtf8(std::string_view p, std::string_view h)
+std::optional<DiskCategory> categoryForLowercasedUtf8(std::string_view p, std::string_view h,
+                                                      const UserFolders* userFolders)
 {
     if (p == "/applications" || p.starts_with("/applications/")) return DiskCategory::apps;
     if (beginsWithHome(p, h, "/applications")) return DiskCategory::apps;
     if (atOrBelowHome(p, h, "/.local/share/flatpak")) return DiskCategory::apps;
     for (const std::string_view folder : kApplicationFolders) {
         if (atOrBelow(p, folder)) return DiskCategory::apps;
+    }
+    if (userFolders) {
+        if (const auto category = userFolders->categoryOf(p)) return category;
     }
     if (p.ends_with(".photoslibrary")) return DiskCategory::photos;
     if (beginsWithHome(p, h, "/pictures/photos library")) return DiskCategory::photos;

@@ -11,6 +11,8 @@
 
 namespace tc {
 
+class UserFolders;
+
 enum class DiskCategory { apps, photos, media, documents, downloads, developer, mail, trash, system, other };
 
 inline constexpr std::array<DiskCategory, 10> kAllDiskCategories{
@@ -44,13 +46,18 @@ const std::array<QString, 25>& developerPathMarkers();
 
 // The category of an absolute path (any letter case) given the user's home path already lowercased and without a
 // trailing separator; none when no rule holds (the scanner then uses the containing folder's category).
-// The rules are plain prefix/suffix/substring tests on the Unicode-lowercased path, tried in a fixed order.
-std::optional<DiskCategory> categoryForPath(const QString& path, const QString& lowercasedHome);
+// The rules are plain prefix/suffix/substring tests on the Unicode-lowercased path, tried in a fixed order; the
+// user's folders (`userFolders`, user_folders.h: any language, moved ones too) are tried where the default names
+// of those folders are.
+std::optional<DiskCategory> categoryForPath(const QString& path, const QString& lowercasedHome,
+                                            const UserFolders* userFolders = nullptr);
 // The same for a path that is already lowercased.
-std::optional<DiskCategory> categoryForLowercasedPath(const QString& lowercasedPath, const QString& lowercasedHome);
-// The same rules on the UTF-8 bytes of the lowercased path and home (the scanner's hot path). Every rule tests ASCII
-// text only, so for a path that is all ASCII, lowercasing its bytes letter by letter gives the same answer.
-std::optional<DiskCategory> categoryForLowercasedUtf8(std::string_view lowercasedPath, std::string_view lowercasedHome);
+std::optional<DiskCategory> categoryForLowercasedPath(const QString& lowercasedPath, const QString& lowercasedHome,
+                                                      const UserFolders* userFolders = nullptr);
+// The same rules on the UTF-8 bytes of the lowercased path and home (the scanner's hot path). Every fixed rule tests
+// ASCII text only, so for a path that is all ASCII, lowercasing its bytes letter by letter gives the same answer.
+std::optional<DiskCategory> categoryForLowercasedUtf8(std::string_view lowercasedPath, std::string_view lowercasedHome,
+                                                      const UserFolders* userFolders = nullptr);
 
 // Whether the breakdown's largest-folders and largest-files lists may offer an item for the Trash: never the
 // Trash itself or anything in it, never the home folder or a folder above it, and never as a whole the folders

@@ -2,6 +2,7 @@
 
 #include "platform/file_identity.h"
 #include "platform/path_text.h"
+#include "core/user_dirs.h"
 #include "platform/paths.h"
 #include "storage/tree_walker.h"
 
@@ -70,13 +71,20 @@ void keepLargest(std::vector<DiskUsageEntry>& entries)
     if (entries.size() > static_cast<size_t>(kTopEntryLimit)) entries.resize(kTopEntryLimit);
 }
 
+std::shared_ptr<const UserFolders> userFoldersFor(const DiskScanOptions& options)
+{
+    if (options.userFolders) return options.userFolders;
+    if (options.home.isEmpty() || options.home == Paths::system().home()) return UserFolders::system();
+    return std::make_shared<const UserFolders>(resolveUserDirs({}, options.home));
+}
+
 // The running state of one scan, shared by every level of the walk.
 class Scan {
 public:
     Scan(const CancelProbe& probe, const DiskUsageProgress& progress, const DiskScanOptions& options)
         : probe_(probe), progress_(progress), options_(options),
           home_(normalisedHome(options.home.isEmpty() ? Paths::system().home() : options.home)),
-          homeUtf8_(home_.toUtf8()), lastReport_(SteadyClock::now())
+          homeUtf8_(home_.toUtf8()), userFolders_(userFoldersFor(options)), lastReport_(SteadyClock::now())
     {}
 
     bool cancelled() const { return probe_ && probe_(); }
@@ -85,7 +93,12 @@ public:
     {
         QByteArray base = pathBytes(root);
         while (!base.isEmpty() && base.endsWith('/')) base.chop(1);
-        const DiskCategory category = categoryForPath(root, home_).value_or(DiskCategory::other);
+        struct stat rootStat {};
+        std::optional<DiskCategory> rootCategory;
+        if (userFolders_->hasIdentities() && ::stat(base.isEmpty() ? "/" : base.constData(), &rootStat) == 0)
+            rootCategory = userFolders_->categoryOf({}, UserFolders::Identity{rootStat.st_dev, rootStat.st_ino});
+        const DiskCategory category =
+            rootCategory.value_or(categoryForPath(root, home_, userFolders_.get()).value_or(DiskCategory::other));
         path_ = base;
         loweredPath_.clear();
         appendAsciiLowered(loweredPath_, view(base));
@@ -184,7 +197,8 @@ private:
             const qsizetype length = appendToPath(parent.pathLength, name);
             const bool package = options_.isPackage ? options_.isPackage(name) : isPackageName(name);
             const bool ascii = parent.ascii && isAscii(name);
-            const DiskCategory category = folderCategory(parent.pathLength, name, ascii).value_or(parent.category);
+            const DiskCategory category =
+                folderCategory(item, parent.pathLength, name, ascii).value_or(parent.category);
             stack_.push_back(Frame{length, category, 0, item.depth, package ? Mode::packageRoot : Mode::normal, ascii});
             return WalkControl::proceed;
         }
@@ -225,14 +239,24 @@ private:
 
     // The category rules of the folder path_ now names, decided on its bytes: lowercased letter by letter while
     // the path is all ASCII (every rule tests ASCII text only), else decoded and lowercased as Unicode text.
-    std::optional<DiskCategory> folderCategory(qsizetype parentLength, std::string_view name, bool ascii)
+    // A folder that is one of the user's folders by its identity (reached by another path than user-dirs.dirs
+    // gives) takes that folder's category first.
+    std::optional<DiskCategory> folderCategory(const WalkItem& item, qsizetype parentLength, std::string_view name,
+                                               bool ascii)
     {
         loweredPath_.resize(static_cast<size_t>(parentLength));
         loweredPath_ += '/';
         appendAsciiLowered(loweredPath_, name);
-        if (ascii) return categoryForLowercasedUtf8(loweredPath_, view(homeUtf8_));
+        if (userFolders_->hasIdentities()) {
+            struct stat st {};
+            if (::fstatat(item.parentFd, item.name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                if (const auto category = userFolders_->categoryOf({}, UserFolders::Identity{st.st_dev, st.st_ino}))
+                    return category;
+            }
+        }
+        if (ascii) return categoryForLowercasedUtf8(loweredPath_, view(homeUtf8_), userFolders_.get());
         const QByteArray lowered = decode(path_).toLower().toUtf8();
-        return categoryForLowercasedUtf8(view(lowered), view(homeUtf8_));
+        return categoryForLowercasedUtf8(view(lowered), view(homeUtf8_), userFolders_.get());
     }
 
     qsizetype appendToPath(qsizetype parentLength, std::string_view name)
@@ -272,6 +296,7 @@ private:
     const DiskScanOptions& options_;
     const QString home_;
     const QByteArray homeUtf8_;
+    const std::shared_ptr<const UserFolders> userFolders_;
     SteadyClock::time_point lastReport_;
     QByteArray path_;
     std::string loweredPath_;  // path_ up to the innermost folder, ASCII letters lowercased

@@ -8,11 +8,13 @@
 
 #include "platform/async.h"
 #include "storage/disk_usage/disk_usage_report.h"
+#include "storage/disk_usage/user_folders.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace tc {
@@ -34,6 +36,9 @@ struct DiskScanOptions {
     qint64 folderThreshold = kLargeFolderThreshold;        // inclusive
     qint64 fileThreshold = kLargeFileThreshold;            // inclusive
     QString home;                                          // the user's home; empty: the process's home folder
+    // The user's folders (pictures, documents, ...: any language, moved ones too). Empty: the process's user's
+    // (UserFolders::system()) for the process's home folder, else the default names below `home`.
+    std::shared_ptr<const UserFolders> userFolders;
     std::function<bool(std::string_view name)> isPackage;  // empty: isPackageName
     int threads = 0;                                       // threads reading folders; 0: defaultWalkThreads()
     // The places of installed applications and the system measured besides the home with Full Disk Access.

@@ -25,7 +25,6 @@ struct StorageCategory {
     QString icon;   // symbol name
     QString color;  // a standard colour name: "blue", "orange", "purple", "green", "gray", "secondaryLabel"
     quint64 size = 0;
-    QStringList roots;  // "~" for the home folder
 
     friend bool operator==(const StorageCategory&, const StorageCategory&) = default;
 };

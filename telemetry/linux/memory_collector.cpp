@@ -182,7 +182,7 @@ MemoryTelemetry collectMemory(const LinuxRoots& roots, const LinuxSystemInfo& in
         m.unavailableReasons.perProcess = QStringLiteral("Process list unavailable.");
     } else if (std::none_of(m.topProcesses.begin(), m.topProcesses.end(),
                             [](const ProcessUsage& p) { return p.value.has_value(); })) {
-        m.unavailableReasons.perProcess = QStringLiteral("proc_pidinfo did not return resident sizes.");
+        m.unavailableReasons.perProcess = QStringLiteral("/proc gave no resident sizes for the listed processes.");
     }
     return m;
 }

@@ -14,6 +14,7 @@
 #include "tests/support/isolated_process.h"
 #include "tests/support/test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -196,6 +197,45 @@ TEST(LoginItemTest, EntryIsWrittenAndRemoved)
     hidden.setEnabled(false);  // not registered: quietly nothing
     EXPECT_FALSE(hidden.isEnabled());
     EXPECT_EQ(LoginItemManager::execValue("/usr/bin/tesmircontrol"), "/usr/bin/tesmircontrol");
+}
+
+// Launch at login follows the desktop's own switches both ways: an entry switched off by Hidden=true or by
+// X-GNOME-Autostart-enabled=false (as the desktop's startup tool writes it) reads as off, and switching on then
+// writes an entry that starts the program; the last line of a key wins.
+TEST(LoginItemTest, TheDesktopsSwitchesAreFollowedBothWays)
+{
+    struct Case {
+        const char* entry;
+        bool enabled;
+    } cases[] = {
+        {"[Desktop Entry]\nExec=x\n", true},
+        {"[Desktop Entry]\nHidden=true\n", false},
+        {"[Desktop Entry]\nHidden=false\n", true},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", false},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled = false\n", false},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=true\n", true},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\nX-GNOME-Autostart-enabled=true\n", true},
+        {"[Desktop Entry]\nHidden=false\nX-GNOME-Autostart-enabled=false\n", false},
+        {"[Desktop Entry]\n[Other]\nX-GNOME-Autostart-enabled=false\n", true},  // another group's key
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        test::TempDir dir;
+        const QString autostart = dir.file("autostart");
+        ASSERT_TRUE(QDir().mkpath(autostart));
+        LoginItemManager probe(autostart, "com.tesmir.control", "/usr/bin/tesmircontrol");
+        QFile f(probe.entryPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.entry);
+        f.close();
+        LoginItemManager manager(autostart, "com.tesmir.control", "/usr/bin/tesmircontrol");
+        EXPECT_EQ(manager.isEnabled(), c.enabled);
+        manager.setEnabled(true);
+        EXPECT_TRUE(manager.isEnabled());
+        EXPECT_TRUE(LoginItemManager::entryRegisters(manager.entryPath()));
+        manager.setEnabled(false);
+        EXPECT_FALSE(manager.isEnabled());
+    }
 }
 
 // Something other than a small regular file in place of the entry is read as no entry, without waiting.

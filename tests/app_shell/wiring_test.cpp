@@ -231,19 +231,18 @@ TEST(ActivationRecheckTest, ProbesOffTheMainThreadAndAppliesOnItInOrder)
     test::pumpFor(20);
 
     ActivationRecheck recheck(manager);
-    manager->openSettingsFromPrompt();  // the user went to the settings
+    manager->ensureFullDiskAccess(QStringLiteral("why"));
+    ASSERT_TRUE(manager->showFullDiskAccessPrompt());
     const int before = probe->calls.load();
     probe->hold = true;
     recheck.applicationDidBecomeActive();  // returns although the probe cannot answer yet
-    EXPECT_TRUE(manager->awaitingFDAGrant());
-    EXPECT_FALSE(manager->showRestartForFDAPrompt());
     probe->hold = false;
-    ASSERT_TRUE(test::pumpUntil([&] { return manager->showRestartForFDAPrompt(); }));
-    EXPECT_FALSE(manager->awaitingFDAGrant());
+    ASSERT_TRUE(test::pumpUntil([&] { return probe->calls.load() == before + 1; }));
+    test::pumpFor(20);
     EXPECT_EQ(manager->cachedFullDiskAccess(), std::optional<bool>(false));
-    manager->dismissRestartHint();
+    EXPECT_TRUE(manager->showFullDiskAccessPrompt());  // no access yet: the prompt still says what to do
 
-    // Two activations: the second answer is the one that stays, and no second hint appears.
+    // Two activations: the second answer is the one that stays, and it hides the prompt.
     recheck.applicationDidBecomeActive();
     ASSERT_TRUE(test::pumpUntil([&] { return probe->calls.load() == before + 2; }));
     probe->answer = true;
@@ -251,7 +250,7 @@ TEST(ActivationRecheckTest, ProbesOffTheMainThreadAndAppliesOnItInOrder)
     ASSERT_TRUE(test::pumpUntil([&] { return manager->cachedFullDiskAccess() == std::optional<bool>(true); }));
     test::pumpFor(20);
     EXPECT_EQ(manager->cachedFullDiskAccess(), std::optional<bool>(true));
-    EXPECT_FALSE(manager->showRestartForFDAPrompt());
+    EXPECT_FALSE(manager->showFullDiskAccessPrompt());
 }
 
 TEST(DefaultsProblemsTest, EntriesNameTheKeyNeverTheValue)

@@ -26,7 +26,6 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 // SIGTERM, so it takes the SIGKILL of the grace period) and reports and records it as cancelled.
 TEST(CleanupCommandCancel, CancellingTheTaskStopsTheRunningCommand)
 {
-    if (!QFileInfo::exists("/bin/zsh")) GTEST_SKIP() << "zsh is not installed";
     TempDir dir;
     UserDefaults defaults(dir.file("defaults.json"));
     ManualClock clock(QDateTime(QDate(2025, 5, 1), QTime(8, 0), Qt::UTC));

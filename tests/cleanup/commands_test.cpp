@@ -13,9 +13,12 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/mount_namespace.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
-#include <unistd.h>
 #include <QJsonDocument>
+#include <QJsonObject>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -115,7 +118,7 @@ TEST_F(CleanupRunner, RunsOnlyTheTablesOwnLineAndRecordsIt)
     const auto result = run(runner, row("known", "rm -rf / # the caller's text"));
     ASSERT_EQ(fake.calls().size(), 1u);
     const auto call = fake.calls()[0];
-    EXPECT_EQ(call.proc.executable, "/bin/zsh");
+    EXPECT_EQ(call.proc.executable, "/bin/sh");
     EXPECT_EQ(call.proc.arguments, QStringList({"-c", line}));
     EXPECT_EQ(call.timeout, 600.0);
     ASSERT_TRUE(call.proc.environment);
@@ -137,8 +140,8 @@ TEST_F(CleanupRunner, RunsOnlyTheTablesOwnLineAndRecordsIt)
 
 TEST_F(CleanupRunner, FailuresAndTimeOutsAreReported)
 {
-    fake.scriptProcess("/bin/zsh", {"-c", "fails"}, FakeCommandRunner::result("", 3, "bad"));
-    fake.scriptProcess("/bin/zsh", {"-c", "nostart"}, std::nullopt);
+    fake.scriptProcess("/bin/sh", {"-c", "fails"}, FakeCommandRunner::result("", 3, "bad"));
+    fake.scriptProcess("/bin/sh", {"-c", "nostart"}, std::nullopt);
     CommandRunner runner(config(&fake, {row("f", "fails"), row("n", "nostart")}));
     const auto f = run(runner, row("f", ""));
     EXPECT_FALSE(f.success);
@@ -146,7 +149,7 @@ TEST_F(CleanupRunner, FailuresAndTimeOutsAreReported)
     EXPECT_EQ(f.stderrText, "bad");
     const auto n = run(runner, row("n", ""));
     EXPECT_EQ(n.exitCode, -1);
-    EXPECT_TRUE(n.stderrText.contains("/bin/zsh"));
+    EXPECT_TRUE(n.stderrText.contains("/bin/sh"));
     const auto history = runner.loadHistory();
     ASSERT_EQ(history.size(), 2u);  // failed runs are recorded too, newest first
     EXPECT_EQ(history[0].commandId, "n");
@@ -304,7 +307,6 @@ TEST_F(CleanupRunner, CommandPathHoldsTheUsersToolFolders)
     }
 
     // A Homebrew in the home folder is what "brew" finds.
-    if (!QFileInfo::exists("/bin/zsh")) GTEST_SKIP() << "zsh is not installed";
     QFile brew(home + "/.linuxbrew/bin/brew");
     ASSERT_TRUE(brew.open(QIODevice::WriteOnly));
     brew.write("#!/bin/sh\necho fixture brew \"$@\"\n");
@@ -319,7 +321,6 @@ TEST_F(CleanupRunner, CommandPathHoldsTheUsersToolFolders)
 
 TEST_F(CleanupRunner, RealShellDrainsLargeOutputAndStopsAtTheTimeOut)
 {
-    if (!QFileInfo::exists("/bin/zsh")) GTEST_SKIP() << "zsh is not installed";
     auto c = config(&systemCommandRunner(), {row("big", "head -c 300000 /dev/zero | tr '\\0' a; echo err >&2"),
                                              row("slow", "sleep 30"), row("path", "echo $PATH")});
     c.timeoutSeconds = 0.5;
@@ -335,6 +336,51 @@ TEST_F(CleanupRunner, RealShellDrainsLargeOutputAndStopsAtTheTimeOut)
     EXPECT_FALSE(slow.success);
     EXPECT_LT(slow.duration, 10.0);
     EXPECT_TRUE(slow.stderrText.contains("time-out"));
+}
+
+// A system without zsh (Debian's default install) runs approved commands: the real-shell tests above and the
+// cancel test run again in a child whose /bin/zsh is hidden by an unreadable empty file bound over it.
+TEST(CleanupCommandShell, ApprovedCommandsRunWhereZshIsAbsent)
+{
+    TempDir dir;
+    const QString empty = dir.file("no-zsh");
+    {
+        QFile f(empty);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::setPermissions(empty, QFile::ReadOwner | QFile::WriteOwner));
+    const QString report = dir.file("report.json");
+    const auto ns = runInPrivateMountNamespace([&](QByteArray& out) {
+        for (const char* zsh : {"/bin/zsh", "/usr/bin/zsh"})
+            if (QFileInfo::exists(zsh) && !bindMount(empty, zsh)) {
+                out = "cannot hide zsh";
+                return 120;
+            }
+        if (::access("/bin/zsh", X_OK) == 0) {
+            out = "zsh still runs";
+            return 121;
+        }
+        const QByteArray filter = "--gtest_filter=CleanupRunner.RealShell*:CleanupCommandCancel.*";
+        const QByteArray output = "--gtest_output=json:" + QFile::encodeName(report);
+        char self[] = "/proc/self/exe";
+        char* argv[] = {self, const_cast<char*>(filter.constData()), const_cast<char*>(output.constData()), nullptr};
+        ::execv(self, argv);
+        out = "exec failed";
+        return 122;
+    });
+    TC_SKIP_WITHOUT_MOUNT_NAMESPACE(ns);
+    ASSERT_TRUE(ns.exitCode.has_value());
+    EXPECT_EQ(*ns.exitCode, 0) << ns.output.toStdString();
+    QFile f(report);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonObject r = QJsonDocument::fromJson(f.readAll()).object();
+    EXPECT_EQ(r.value("tests").toInt(), 2);  // both ran, neither skipped
+    EXPECT_EQ(r.value("failures").toInt(), 0);
+    int skipped = 0;
+    for (const auto& suite : r.value("testsuites").toArray())
+        for (const auto& t : suite.toObject().value("testsuite").toArray())
+            if (t.toObject().value("result").toString() == "SKIPPED") ++skipped;
+    EXPECT_EQ(skipped, 0);
 }
 
 TEST_F(CleanupRunner, DeleteDirectoryRefusesAnythingButBuildFolders)

@@ -174,6 +174,7 @@ protected:
         s.pciIds = tree.path("usr/share/misc/pci.ids");
         s.dev = tree.path("dev");
         s.renderNodeQuery = [this](const QString& node) { return answers.value(node); };
+        s.gpuMemoryQuery = [](quint32, quint32) { return GPUMemoryAnswer{}; };  // never the machine's drivers
         return s;
     }
     void SetUp() override
@@ -187,11 +188,12 @@ protected:
     }
 };
 
-TEST_F(LinuxProbeTest, DescribesAnIntelClassMachine)
+TEST_F(LinuxProbeTest, DescribesAnX86Machine)
 {
     const MachineProfile p = probeMachineProfile(sources());
     EXPECT_EQ(p.chipName, "AMD Ryzen 7 5800X 8-Core Processor");
-    EXPECT_EQ(p.arch, MachineArch::intel);
+    EXPECT_EQ(p.arch, MachineArch::x86_64);  // the kernel's machine field, not a maker's name
+    EXPECT_EQ(rawValue(p.arch), "x86_64");
     EXPECT_EQ(p.totalCores, 12);
     EXPECT_EQ(p.performanceCores, 12);
     EXPECT_EQ(p.efficiencyCores, 0);
@@ -279,14 +281,25 @@ TEST_F(LinuxProbeTest, GraphicsDevicesFromDrmNamedByThePciDatabase)
     drm("card5", "sys/devices/platform/gpu");
 
     LinuxProbeSources s = sources();
+    // Drivers without a sysfs figure are asked through their PCI ids (as the Vulkan loader would answer): the
+    // integrated Intel device shares the system's memory, the NVIDIA one has 8 GiB of its own, the virtual one is
+    // known to nobody; amdgpu's own figure is never asked.
+    std::vector<std::pair<quint32, quint32>> asked;
+    s.gpuMemoryQuery = [&asked](quint32 vendor, quint32 device) -> GPUMemoryAnswer {
+        asked.emplace_back(vendor, device);
+        if (vendor == 0x8086) return {GPUMemoryAnswer::Kind::shared, 0};
+        if (vendor == 0x10de && device == 0x2484) return {GPUMemoryAnswer::Kind::own, 8 * 1073741824LL};
+        return {};
+    };
     const std::vector<GPUDevice> expected{
         {"Intel Corporation AlderLake-S GT1", std::nullopt},
         {"AMD/ATI Radeon RX 6800/6800 XT / 6900 XT", 17163091968},
-        {"NVIDIA Corporation", std::nullopt},  // a device the database does not list: the vendor alone
-        {"asahi", std::nullopt},               // no PCI ids: the driver names it
-        {"GPU 1af4:1050", std::nullopt},       // a vendor the database does not list: the ids
+        {"NVIDIA Corporation", 8 * 1073741824LL},  // a device the database does not list: the vendor alone
+        {"asahi", std::nullopt, true},             // no PCI ids: the driver names it; nothing tells its memory
+        {"GPU 1af4:1050", std::nullopt, true},     // a vendor the database does not list: the ids
     };
     EXPECT_EQ(linuxGraphicsDevices(s), expected);
+    EXPECT_EQ(asked, (std::vector<std::pair<quint32, quint32>>{{0x8086, 0x4680}, {0x10de, 0x2484}, {0x1af4, 0x1050}}));
     EXPECT_EQ(probeMachineProfile(s).gpus, expected);
     EXPECT_FALSE(probeMachineProfile(s).gpuCores);
 
@@ -311,7 +324,7 @@ TEST_F(LinuxProbeTest, ArmMachinesAreAppleSiliconOnlyWithAnAppleDeviceTree)
     tree.write("sys/firmware/devicetree/base/compatible",
                QByteArray("raspberrypi,4-model-b") + '\0' + "brcm,bcm2711" + '\0');
     p = probeMachineProfile(s);
-    EXPECT_EQ(p.arch, MachineArch::unknown);
+    EXPECT_EQ(p.arch, MachineArch::aarch64);
     EXPECT_FALSE(p.memoryBandwidthGBs);
     EXPECT_FALSE(p.hasProResHardware);
 

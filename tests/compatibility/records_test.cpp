@@ -228,14 +228,19 @@ TEST(CompatRecords, SystemAndPlatformsRoundTripAndOlderProfilesReadAsMac)
 {
     MachineProfile linux;
     linux.chipName = "AMD Ryzen 7";
-    linux.arch = MachineArch::intel;
+    linux.arch = MachineArch::x86_64;
     linux.macOSVersion = "0.0";
     linux.platform = SoftwarePlatform::linuxOS;
     linux.systemName = "Debian GNU/Linux 12 (bookworm)";
     linux.kernelVersion = "6.1.0-18-amd64";
-    linux.gpus = {{"AMD/ATI Navi 21", 17163091968}, {"Intel Corporation UHD Graphics 770", std::nullopt}};
+    linux.gpus = {{"AMD/ATI Navi 21", 17163091968},
+                  {"Intel Corporation UHD Graphics 770", std::nullopt},
+                  {"NVIDIA Corporation", std::nullopt, true}};
     const QJsonObject o = linux.toJson();
     EXPECT_EQ(o.value("platform"), QJsonValue("Linux"));
+    EXPECT_EQ(o.value("arch"), QJsonValue("x86_64"));
+    EXPECT_FALSE(o.value("gpus").toArray()[1].toObject().contains("memoryUnknown"));  // absent when known
+    EXPECT_EQ(o.value("gpus").toArray()[2].toObject().value("memoryUnknown"), QJsonValue(true));
     EXPECT_EQ(MachineProfile::fromJson(o), linux);
 
     // A profile written before the system was recorded is a Mac's, and holds no graphics devices.

@@ -47,6 +47,7 @@ const std::map<QString, int>& expectedKeys()
             {"compat.req.strongGPU", 0},
             {"compat.req.gpuCores", 1},
             {"compat.req.vram", 0},
+            {"compat.req.memoryUnknown", 0},
             {"compat.req.shared", 1},
             {"compat.req.disk", 0},
             {"compat.req.free", 1},

@@ -170,28 +170,26 @@ TEST_F(PermissionsTest, CachedAnswerHoldsUntilRefresh)
     EXPECT_FALSE(m->showFullDiskAccessPrompt());
 }
 
-TEST_F(PermissionsTest, RefreshWithoutAccessKeepsPromptAndActivationShowsHint)
+// "Check Again" probes again: without access the prompt stays (it says what to do), with access it goes; an
+// activation does the same.
+TEST_F(PermissionsTest, CheckAgainKeepsThePromptUntilAccessIsThere)
 {
     auto m = make();
     m->ensureFullDiskAccess("why");
     m->refreshFullDiskAccess();
     EXPECT_TRUE(m->showFullDiskAccessPrompt());
 
-    m->openSettingsFromPrompt();
-    EXPECT_FALSE(m->showFullDiskAccessPrompt());
-    EXPECT_TRUE(m->awaitingFDAGrant());
+    const int before = probe->calls.load();
+    m->checkAgainFromPrompt();
+    EXPECT_EQ(probe->calls.load(), before + 1);
+    EXPECT_TRUE(m->showFullDiskAccessPrompt());
     m->applicationDidBecomeActive();
-    EXPECT_TRUE(m->showRestartForFDAPrompt());
-    EXPECT_FALSE(m->awaitingFDAGrant());
-    m->dismissRestartHint();
-    m->applicationDidBecomeActive();
-    EXPECT_FALSE(m->showRestartForFDAPrompt());
+    EXPECT_TRUE(m->showFullDiskAccessPrompt());
 
-    m->openSettingsFromPrompt();
     probe->granted = true;
-    m->applicationDidBecomeActive();
-    EXPECT_FALSE(m->showRestartForFDAPrompt());
-    EXPECT_FALSE(m->awaitingFDAGrant());
+    m->checkAgainFromPrompt();
+    EXPECT_FALSE(m->showFullDiskAccessPrompt());
+    EXPECT_EQ(m->cachedFullDiskAccess(), std::optional<bool>(true));
 }
 
 TEST_F(PermissionsTest, FolderRequests)

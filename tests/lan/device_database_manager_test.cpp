@@ -10,6 +10,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <sys/stat.h>
+
 using namespace tc;
 
 namespace {
@@ -197,11 +203,77 @@ TEST_F(DeviceDatabase, UnreadableImportIsRefused)
 {
     write(dir.file(QStringLiteral("empty.csv")), QByteArray());
     write(dir.file(QStringLiteral("header-only.csv")), "Registry,Assignment,Organization Name\n");
-    for (const char* name : {"missing.csv", "empty.csv", "header-only.csv"}) {
+    for (const char* name : {"empty.csv", "header-only.csv"}) {  // a missing file: see the test below
         import(dir.file(QString::fromLatin1(name)));
         EXPECT_EQ(manager().lastUpdateError(), DeviceDatabaseManager::kUnreadableFileError) << name;
         EXPECT_FALSE(manager().isUpdatingOUI());
     }
+}
+
+// Only a regular file of bounded size is read, without blocking: a FIFO (no writer: a blocking open would hang the
+// job and every later import) and a 65 MB file are refused at once, each saying why, a missing file names the
+// system's reason, a cancelled import says so; after each the next import works.
+TEST_F(DeviceDatabase, ImportRefusesFifosAndOversizedFilesSaysWhyAndStaysUsable)
+{
+    const QString fifo = dir.file(QStringLiteral("pipe.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString large = dir.file(QStringLiteral("large.csv"));
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ieeeCSV(1200));
+        ASSERT_TRUE(f.resize(DeviceDatabaseManager::kMaxImportBytes + 1));  // sparse: no disk used
+    }
+    write(dir.file(QStringLiteral("oui.csv")), ieeeCSV(1200));
+    QDir().mkpath(dir.file(QStringLiteral("folder.csv")));
+    struct Case {
+        const char* name;
+        QString error;
+    } cases[] = {
+        {"pipe.csv", DeviceDatabaseManager::kNotRegularFileError},
+        {"folder.csv", DeviceDatabaseManager::kNotRegularFileError},
+        {"large.csv", DeviceDatabaseManager::kTooLargeError},
+        {"missing.csv", DeviceDatabaseManager::kUnreadableFileError + QStringLiteral(" (No such file or directory)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskHandle<void> handle = spawn(manager().importVendorList(dir.file(QString::fromLatin1(c.name))));
+        ASSERT_TRUE(test::pumpUntil([&] { return handle.isDone(); }, 10000));
+        EXPECT_EQ(manager().lastUpdateError(), c.error);
+        EXPECT_FALSE(manager().isUpdatingOUI());
+        EXPECT_EQ(manager().ouiVendorCount(), 0);
+        import(dir.file(QStringLiteral("oui.csv")));  // the next import is possible and works
+        EXPECT_FALSE(manager().lastUpdateError());
+        EXPECT_EQ(manager().ouiVendorCount(), 1200);
+        manager_.reset();
+    }
+
+    // Cancel is honoured: a cancelled import (here while it waits for its lane behind another job of its kind)
+    // reads nothing into the list, says so, and the next one works.
+    std::atomic<bool> release{false};
+    TaskHandle<void> blocker = spawn([](JobCenter* center, std::atomic<bool>* go) -> Task<void> {
+        co_await center->runBoolJob(JobKind::other, QStringLiteral("blocker"), [go](const ProgressHandle&,
+                                                                                     const CancelProbe&) {
+            while (!go->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return true;
+        });
+    }(jobs.get(), &release));
+    TaskHandle<void> cancelled = spawn(manager().importVendorList(dir.file(QStringLiteral("oui.csv"))));
+    const auto importJob = [&]() -> std::optional<QUuid> {
+        for (const Job& j : jobs->jobs())
+            if (j.title == QStringLiteral("Importing vendor database") && j.isActive()) return j.id;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(test::pumpUntil([&] { return importJob().has_value(); }, 10000));
+    jobs->cancel(*importJob());
+    release = true;
+    ASSERT_TRUE(test::pumpUntil([&] { return cancelled.isDone() && blocker.isDone(); }, 10000));
+    EXPECT_EQ(manager().lastUpdateError(), DeviceDatabaseManager::kCancelledError);
+    EXPECT_EQ(manager().ouiVendorCount(), 0);
+    EXPECT_FALSE(manager().isUpdatingOUI());
+    import(dir.file(QStringLiteral("oui.csv")));
+    EXPECT_FALSE(manager().lastUpdateError());
+    EXPECT_EQ(manager().ouiVendorCount(), 1200);
 }
 
 TEST_F(DeviceDatabase, SecondImportWhileOneRunsDoesNothing)

@@ -247,6 +247,24 @@ TEST_F(NetworkHistoryTest, JsonExport)
     EXPECT_EQ(devices[0].toObject().value("lastSeen").toString(), QStringLiteral("2025-03-05T09:00:00Z"));
 }
 
+// Exports name the distributions-and-stores category by its Linux name; the history keeps its stored word.
+TEST_F(NetworkHistoryTest, ExportsNameTheDistributionsCategoryByItsLinuxName)
+{
+    db.recordDestinations({dest("deb.debian.org", 4, std::nullopt, DestinationCategory::apple)},
+                          at("2025-03-05T10:00:00Z"));
+    EXPECT_EQ(db.destinationsCSV(24),
+              QStringLiteral("host,connections,country,category\ndeb.debian.org,4,,Distro & stores\n"));
+    const auto path = db.exportJSON(24, dir.file("export"));
+    ASSERT_TRUE(path);
+    QFile f(*path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
+    EXPECT_EQ(root.value("topDestinations").toArray()[0].toObject().value("category").toString(), "Distro & stores");
+    EXPECT_EQ(root.value("byCategory").toArray()[0].toObject().value("category").toString(), "Distro & stores");
+    EXPECT_FALSE(QString::fromUtf8(QJsonDocument(root).toJson()).contains("Apple"));
+    EXPECT_EQ(db.topDestinations(24, 10)[0].category, "Apple");  // the stored word stays
+}
+
 TEST_F(NetworkHistoryTest, ExportThatCannotBeWrittenReturnsNothing)
 {
     QFile blocker(dir.file("blocked"));

@@ -1,7 +1,10 @@
 #include "storage/disk_usage/disk_usage_scanner.h"
 #include "tests/storage_usage/usage_test_util.h"
+#include "platform/paths.h"
+#include "storage/growth/growth_types.h"
 #include "tests/support/fixture_root.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -117,6 +120,65 @@ TEST_F(ScanFixture, CountsFilesByInheritedCategoryAndClassifiesFoldersByPath)
     EXPECT_TRUE(r.finishedAt.isValid());
     ASSERT_EQ(progress.size(), 1u);  // a quick walk: only the call after the root
     EXPECT_EQ(progress[0], std::make_pair(r.scannedBytes, home));
+}
+
+// The user's folders are those xdg-user-dirs names, in any language and wherever they were moved: a German home's
+// Bilder, Dokumente, Musik, Schreibtisch count as photos, documents, media and documents, a videos folder moved out
+// of the home as media, and the folder reached by another path (here a link to the home folder) is still known by
+// its identity. Storage growth's categories follow (pictures and music are its media).
+TEST_F(ScanFixture, UserFoldersOfAnyLanguageAndPlaceGiveTheirCategories)
+{
+    const QString config = dir.path() + "/config";
+    const QString moved = dir.path() + "/Platte/Filme";
+    ASSERT_TRUE(QDir().mkpath(config));
+    QFile dirs(config + "/user-dirs.dirs");
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    dirs.write("# written by xdg-user-dirs-update\n"
+               "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+               "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+               "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+               "XDG_MUSIC_DIR=\"$HOME/Musik\"\n"
+               "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
+               "XDG_PUBLICSHARE_DIR=\"$HOME/\xc3\x96" "ffentlich\"\n"
+               "XDG_VIDEOS_DIR=\"" +
+               QFile::encodeName(moved) + "\"\n");
+    dirs.close();
+    writeBytes(home + "/Bilder/urlaub.jpg", 50000);
+    writeBytes(home + "/Pictures/old.jpg", 10000);  // the default name still counts
+    writeBytes(home + "/Dokumente/brief.odt", 7000);
+    writeBytes(home + "/Schreibtisch/notiz.txt", 3000);
+    writeBytes(home + "/Musik/lied.ogg", 9000);
+    writeBytes(home + "/\xc3\x96" "ffentlich/geteilt.txt", 2000);
+    writeBytes(moved + "/film.mkv", 20000);
+
+    PathEnvironment env;
+    env.home = home;
+    env.xdgConfigHome = config;
+    DiskScanOptions options;
+    options.userFolders = UserFolders::forPaths(Paths(env));
+
+    const DiskUsageReport r = scan({home, moved}, options);
+    EXPECT_EQ(r.categories.at(DiskCategory::photos),
+              allocated(home + "/Bilder/urlaub.jpg") + allocated(home + "/Pictures/old.jpg"));
+    EXPECT_EQ(r.categories.at(DiskCategory::documents),
+              allocated(home + "/Dokumente/brief.odt") + allocated(home + "/Schreibtisch/notiz.txt"));
+    EXPECT_EQ(r.categories.at(DiskCategory::media),
+              allocated(home + "/Musik/lied.ogg") + allocated(moved + "/film.mkv"));
+    EXPECT_EQ(r.categories.at(DiskCategory::other), allocated(home + "/\xc3\x96" "ffentlich/geteilt.txt"));
+
+    // A folder is known by its identity too: named through a link to the home folder, then renamed, it is
+    // reached by no path the user folders know, and still counts as photos.
+    const QString linked = dir.path() + "/linked-home";
+    ASSERT_TRUE(QFile::link(home, linked));
+    DiskScanOptions byIdentity;
+    byIdentity.userFolders =
+        std::make_shared<const UserFolders>(std::map<QString, QString>{{"XDG_PICTURES_DIR", linked + "/Bilder"}});
+    ASSERT_TRUE(QDir().rename(home + "/Bilder", home + "/Fotos 2024"));
+    const DiskUsageReport i = scan({home}, byIdentity);
+    EXPECT_EQ(i.categories.at(DiskCategory::photos),
+              allocated(home + "/Fotos 2024/urlaub.jpg") + allocated(home + "/Pictures/old.jpg"));
+    // Storage growth sorts the same report: pictures, music and videos are its media.
+    EXPECT_EQ(growthCategoryId(DiskCategory::photos), "media");
 }
 
 // Folder categories are decided on the path's bytes; the answers are those of the rules on the Unicode-lowercased

@@ -281,6 +281,9 @@ TEST(TelemetryLinux, UnreadableMemoryReportsReasons)
     ASSERT_EQ(placeholders.size(), 1u);
     EXPECT_EQ(placeholders[0].unavailableReason, "Memory info requires additional permissions");
     EXPECT_EQ(placeholders[0].processType, ProcessType::userApp);
+    // Applications listed, none with a resident size: the reason names this system's source.
+    const auto unsized = collectMemory(roots, testInfo(), {}, {app});
+    EXPECT_EQ(unsized.unavailableReasons.perProcess, "/proc gave no resident sizes for the listed processes.");
 }
 
 TEST(TelemetryLinux, CpuSharesBetweenTwoReadings)

@@ -10,12 +10,6 @@ using namespace tc;
 
 namespace {
 
-// Chance that always answers the same.
-BatteryRandom fixedRandom(int uniform)
-{
-    return {[uniform](int low, int high) { return std::clamp(uniform, low, high); }};
-}
-
 QVariantMap source(std::optional<qint64> current, std::optional<qint64> maximum, bool charging, bool ac,
                    qint64 toEmpty = -1, qint64 toFull = -1)
 {
@@ -57,12 +51,12 @@ TEST(BatteryModelTest, NoSourceChangesNothingButHasBattery)
         BatteryReadings r;
         r.sources = sources;
         r.loadAverage = 100;  // would raise the impact if the follow-up steps ran
-        m.updateBatteryInfo(r, fixedRandom(0));
+        m.updateBatteryInfo(r);
         EXPECT_FALSE(m.hasBattery);
         EXPECT_EQ(m.batteryLevel, 0.4);
         EXPECT_EQ(m.cpuEnergyImpact, EnergyImpactLevel::low);
-        EXPECT_EQ(m.currentPowerDraw, 0);
-        EXPECT_EQ(m.cycleCount, 0);
+        EXPECT_FALSE(m.currentPowerDraw);
+        EXPECT_FALSE(m.cycleCount);
     }
 }
 
@@ -79,7 +73,7 @@ TEST(BatteryModelTest, SourceValuesTimesAndGuardedLevel)
     for (const Case& c : cases) {
         BatteryViewModel m;
         m.batteryLevel = 0.3;
-        m.updateBatteryInfo(onBattery(source(c.current, c.maximum, false, false, 0, 30)), fixedRandom(0));
+        m.updateBatteryInfo(onBattery(source(c.current, c.maximum, false, false, 0, 30)));
         EXPECT_TRUE(m.hasBattery);
         EXPECT_DOUBLE_EQ(m.batteryLevel, c.expectedLevel) << c.current.value_or(-99) << "/" << c.maximum.value_or(-99);
         EXPECT_TRUE(std::isfinite(m.batteryLevel));
@@ -91,7 +85,7 @@ TEST(BatteryModelTest, SourceValuesTimesAndGuardedLevel)
     BatteryReadings r = onBattery(source(20, 100, true, true, 50, 40));
     r.sources->push_back(QVariant(QStringLiteral("junk")));
     r.sources->push_back(QVariant(source(80, 100, false, false, 200)));
-    m.updateBatteryInfo(r, fixedRandom(0));
+    m.updateBatteryInfo(r);
     EXPECT_DOUBLE_EQ(m.batteryLevel, 0.8);
     EXPECT_FALSE(m.isCharging);
     EXPECT_FALSE(m.isPluggedIn);
@@ -108,46 +102,55 @@ TEST(BatteryModelTest, MeasuredCyclesHealthAndDrawWinOverTheEstimates)
                              {QStringLiteral("PowerDrawWatts"), 7.25}};
     r.storedCycleCount = 999;
     BatteryViewModel m;
-    m.updateBatteryInfo(r, fixedRandom(8));
+    m.updateBatteryInfo(r);
     EXPECT_EQ(m.cycleCount, 312);
-    EXPECT_DOUBLE_EQ(m.batteryHealth, 0.78);
-    EXPECT_DOUBLE_EQ(m.currentPowerDraw, 7.25);
+    EXPECT_DOUBLE_EQ(m.batteryHealth.value_or(-1), 0.78);
+    EXPECT_DOUBLE_EQ(m.currentPowerDraw.value_or(-1), 7.25);
     EXPECT_FALSE(m.cycleCountEstimated);
     EXPECT_FALSE(m.healthEstimated);
-    EXPECT_FALSE(m.powerDrawEstimated);
 }
 
-TEST(BatteryModelTest, EstimatedCyclesHealthAndDrawFollowTheFixedRules)
+// No figure is made up: a cycle count only as counted or stored (then flagged as estimated), a health as measured
+// or from a known count (flagged), else neither is reported; the draw only as the battery measures it, on battery
+// power or plugged in, charging or not, and whatever earlier reading there was.
+TEST(BatteryModelTest, FiguresTheBatteryDoesNotReportAreNotMadeUp)
 {
     struct Case {
         std::optional<qint64> stored;
-        int cycles;
-        double health;
-    } cases[] = {{std::nullopt, 150, 0.925}, {0, 150, 0.925},   {400, 400, 0.8},
-                 {1000, 1000, 0.5},          {1500, 1500, 0.5}, {-200, -200, 1.1}};
+        std::optional<int> cycles;
+        std::optional<double> health;
+    } cases[] = {{std::nullopt, std::nullopt, std::nullopt},
+                 {0, std::nullopt, std::nullopt},
+                 {400, 400, 0.8},
+                 {1000, 1000, 0.5},
+                 {1500, 1500, 0.5},
+                 {-200, -200, 1.1},
+                 {5'000'000, std::nullopt, std::nullopt}};
     for (const Case& c : cases) {
         BatteryReadings r = onBattery(source(50, 100, false, false));
         r.storedCycleCount = c.stored;
         r.measured = QVariantMap{{QStringLiteral("CycleCount"), qint64(0)}};  // 0 counts as not measured
         BatteryViewModel m;
-        m.updateBatteryInfo(r, fixedRandom(0));
-        EXPECT_EQ(m.cycleCount, c.cycles);
-        EXPECT_DOUBLE_EQ(m.batteryHealth, c.health);
-        EXPECT_TRUE(m.cycleCountEstimated);
-        EXPECT_TRUE(m.healthEstimated);
+        m.updateBatteryInfo(r);
+        EXPECT_EQ(m.cycleCount, c.cycles) << c.stored.value_or(-1);
+        ASSERT_EQ(m.batteryHealth.has_value(), c.health.has_value());
+        if (c.health) EXPECT_DOUBLE_EQ(*m.batteryHealth, *c.health);
+        EXPECT_EQ(m.cycleCountEstimated, c.cycles.has_value());
+        EXPECT_EQ(m.healthEstimated, c.health.has_value());
     }
     struct Draw {
         bool ac, charging;
-        int uniform;
-        double watts;
-    } draws[] = {
-        {true, true, 0, 45}, {true, false, 0, 15}, {false, false, -3, 9}, {false, false, 8, 20}, {false, true, 2, 14}};
+    } draws[] = {{true, true}, {true, false}, {false, false}, {false, true}};
     for (const Draw& d : draws) {
         BatteryViewModel m;
-        m.updateBatteryInfo(onBattery(source(50, 100, d.charging, d.ac)), fixedRandom(d.uniform));
-        EXPECT_DOUBLE_EQ(m.currentPowerDraw, d.watts);
-        EXPECT_TRUE(m.powerDrawEstimated);
+        m.currentPowerDraw = 30;  // an earlier reading never stays as if measured now
+        m.updateBatteryInfo(onBattery(source(50, 100, d.charging, d.ac)));
+        EXPECT_FALSE(m.currentPowerDraw) << d.ac << d.charging;
+        EXPECT_EQ(powerDrawText(m.currentPowerDraw), "not reported");
+        m.tick(onBattery(source(50, 100, d.charging, d.ac)));
+        EXPECT_FALSE(m.currentPowerDraw);
     }
+    EXPECT_EQ(powerDrawText(12.5), "12.5 W");
 }
 
 TEST(BatteryModelTest, LoadLevelsTakeTheHigherLevelOnABound)
@@ -172,7 +175,7 @@ TEST(BatteryModelTest, LoadLevelsTakeTheHigherLevelOnABound)
     BatteryReadings r = onBattery(source(50, 100, false, false));
     r.loadAverage = 7.2;
     BatteryViewModel m;
-    m.updateBatteryInfo(r, fixedRandom(0));
+    m.updateBatteryInfo(r);
     EXPECT_EQ(m.overallEnergyImpact, EnergyImpactLevel::veryHigh);
     EXPECT_EQ(m.cpuEnergyImpact, EnergyImpactLevel::veryHigh);
     EXPECT_EQ(m.gpuEnergyImpact, EnergyImpactLevel::low);
@@ -222,7 +225,7 @@ TEST(BatteryModelTest, TopConsumersFromTheProcessorTimeOfTheChosenWindow)
     r.last24Hours = {{use("Browser", 0.6 * hours12), use("Compiler", 2 * 3600.0)}, 2 * hours12};  // most first
 
     BatteryViewModel m;
-    m.start(r, fixedRandom(0));
+    m.start(r);
     QStringList names;
     for (const auto& c : m.topConsumers) names << c.name;
     EXPECT_EQ(names, (QStringList{"Browser", "Editor", "Chat", "Mail", "Music"}));  // five at most, Clock is low
@@ -236,7 +239,7 @@ TEST(BatteryModelTest, TopConsumersFromTheProcessorTimeOfTheChosenWindow)
 
     // A refresh when nothing ran gives the same list.
     const auto before = m.topConsumers;
-    m.tick(r, fixedRandom(5));
+    m.tick(r);
     EXPECT_EQ(m.topConsumers, before);
 
     // The picker shows the 24-hour window: over twice the time the same use weighs half.
@@ -297,9 +300,9 @@ TEST(BatteryModelTest, TipsFollowConsumersModeAndPlug)
     EXPECT_TRUE(desktop.tips.empty());
     // A tick does not rebuild the tips.
     BatteryViewModel m;
-    m.start(onBattery(source(50, 100, false, false)), fixedRandom(0));
+    m.start(onBattery(source(50, 100, false, false)));
     ASSERT_EQ(m.tips.size(), 2u);
-    m.tick(onBattery(source(50, 100, true, true)), fixedRandom(0));
+    m.tick(onBattery(source(50, 100, true, true)));
     EXPECT_EQ(m.tips.size(), 2u);
 }
 

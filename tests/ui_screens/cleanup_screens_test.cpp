@@ -81,6 +81,74 @@ protected:
     }
 };
 
+// Every text of a view, in the order its widgets were made.
+QStringList textsOf(const QWidget& view)
+{
+    QStringList texts;
+    for (const DSText* t : view.findChildren<DSText*>()) texts << t->text();
+    return texts;
+}
+
+// Whether `wanted` appears within `texts` in this order (other texts may stand between).
+bool inOrder(const QStringList& texts, const QStringList& wanted)
+{
+    qsizetype at = 0;
+    for (const QString& w : wanted) {
+        at = texts.indexOf(w, at);
+        if (at < 0) return false;
+        ++at;
+    }
+    return true;
+}
+
+// The how-it-works sections of the leftovers and duplicates screens: their texts in their order (numbers, titles,
+// descriptions, rules, notes), and what they say is this system's truth: the places, package systems and hash the
+// program really uses, nothing of the other system's.
+TEST_F(CleanupScreensTest, HowItWorksSectionsSayWhatTheProgramDoesHere)
+{
+    cleanup.makeStores();
+    AppLeftoversView leftovers(env());
+    DuplicateFinderView duplicates(env());
+    struct Case {
+        const char* what;
+        const QWidget* view;
+        std::vector<const char*> keys;
+        std::vector<const char*> says;
+    } cases[] = {
+        {"leftovers",
+         &leftovers,
+         {"leftovers.howAlgorithmWorks", "leftovers.stepDetectApps", "leftovers.stepDetectAppsDesc",
+          "leftovers.stepScanLibrary", "leftovers.stepScanLibraryDesc", "leftovers.stepExtractBundleIds",
+          "leftovers.stepExtractBundleIdsDesc", "leftovers.stepClassify", "leftovers.stepClassifyDesc",
+          "leftovers.ruleSystemHidden", "leftovers.ruleSystemHiddenDesc", "leftovers.ruleSizeFilter",
+          "leftovers.ruleSizeFilterDesc", "leftovers.ruleRecencyFilter", "leftovers.ruleRecencyFilterDesc",
+          "leftovers.ruleOrphanShown", "leftovers.ruleOrphanShownDesc", "leftovers.trashSafetyNote"},
+         {"dpkg", "Flatpak", "~/.local/share", "~/.config", "~/.cache", "Trash"}},
+        {"duplicates",
+         &duplicates,
+         {"duplicates.howAlgorithmWorks", "duplicates.stepScanFolders", "duplicates.stepScanFoldersDesc",
+          "duplicates.stepGroupBySize", "duplicates.stepGroupBySizeDesc", "duplicates.stepQuickSignature",
+          "duplicates.stepQuickSignatureDesc", "duplicates.stepFullVerification", "duplicates.stepFullVerificationDesc",
+          "duplicates.stepSmartKeep", "duplicates.stepSmartKeepDesc", "duplicates.performanceOptimization",
+          "duplicates.performanceOptimizationDesc", "duplicates.trashSafetyNote"},
+         {"SHA-256", "same size", "Trash"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList texts = textsOf(*c.view);
+        QStringList wanted;
+        for (const char* key : c.keys) wanted << L10n::string(QString::fromLatin1(key));
+        EXPECT_TRUE(inOrder(texts, wanted));
+        const QString said = wanted.join(QLatin1Char('\n'));
+        for (const char* fact : c.says) EXPECT_TRUE(said.contains(QString::fromUtf8(fact))) << fact;
+        for (const char* other : {"Library", "Finder", "bundle", "macOS", "Spotlight", ".app"})
+            EXPECT_FALSE(said.contains(QString::fromUtf8(other))) << other;
+        // The step numbers stand before their titles.
+        const int steps = c.keys.size() > 15 ? 4 : 5;
+        for (int i = 1; i <= steps; ++i) EXPECT_TRUE(texts.contains(QString::number(i))) << i;
+    }
+}
+
 TEST_F(CleanupScreensTest, LeftoversAutoScanOnlyWithoutAStoredResult)
 {
     cleanup.makeStores();

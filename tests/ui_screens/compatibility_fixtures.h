@@ -58,12 +58,13 @@ inline MachineProfile appleProfile()
     return m;
 }
 
-// What the Linux probe gives: no GPU count, no bandwidth, "0.0".
+// What the Linux probe gives: the distribution and kernel, the graphics devices (one whose memory nothing tells), no
+// GPU count, no bandwidth, "0.0" for the Mac's version, and the video hardware unknown.
 inline MachineProfile linuxProfile()
 {
     MachineProfile m;
     m.chipName = QStringLiteral("AMD Ryzen 7 7840U w/ Radeon 780M Graphics");
-    m.arch = MachineArch::intel;
+    m.arch = MachineArch::x86_64;
     m.performanceCores = 16;
     m.efficiencyCores = 0;
     m.totalCores = 16;
@@ -72,6 +73,13 @@ inline MachineProfile linuxProfile()
     m.diskFreeBytes = 312 * kGB;
     m.diskTotalBytes = 954 * kGB;
     m.macOSVersion = QStringLiteral("0.0");
+    m.macOSMajor = 0;
+    m.platform = SoftwarePlatform::linuxOS;
+    m.systemName = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
+    m.kernelVersion = QStringLiteral("6.1.0-18-amd64");
+    m.gpus = {{QStringLiteral("AMD/ATI Phoenix1"), 512 * 1048576LL},
+              {QStringLiteral("NVIDIA Corporation"), std::nullopt, true}};
+    m.hasHardwareH265Decode = std::nullopt;
     return m;
 }
 

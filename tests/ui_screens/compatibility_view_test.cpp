@@ -101,7 +101,8 @@ TEST_F(CompatibilityViewTest, MachineCardExpandsStaysExpandedAcrossTabsAndReprob
     settle();
     EXPECT_GT(world.probes.load(), before);
     EXPECT_EQ(find<DSText>("machineSummary")->text(), machineSummary(test::linuxProfile()));
-    EXPECT_TRUE(find<QWidget>("compat.mac.gpu")->isHidden());
+    EXPECT_FALSE(find<QWidget>("compat.mac.gpu")->isHidden());  // the graphics devices, by name
+    EXPECT_TRUE(find<QWidget>("compat.mac.media")->isHidden());
     EXPECT_TRUE(find<QWidget>("compat.mac.bandwidth")->isHidden());
 }
 

@@ -32,6 +32,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -678,6 +680,45 @@ TEST(DestructiveConfirmations, EveryQuestionIsDrawnInTheAppearanceInForce)
 
 // A question made any other way would escape the walk above: only the shared confirmation adds a destructive
 // button or picks a default button.
+// Every question shows the names in it as plain text: a file called "<a href=x>y</a>" or "<b>z</b>" shows its
+// brackets, and no link in a question is live.
+TEST(DestructiveConfirmations, EveryQuestionShowsItsTextsAsPlainText)
+{
+    for (const Case& c : everyConfirmation()) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Scene> s = c.make();
+        s->open();
+        if (::testing::Test::HasFatalFailure()) return;
+        QPointer<QDialog> dialog = s->dialog();
+        ASSERT_TRUE(dialog);
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->text().isEmpty()) continue;
+            if (!qobject_cast<QMessageBox*>(dialog.data())) continue;  // a sheet draws its own texts
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+            EXPECT_FALSE(label->openExternalLinks()) << label->text().toStdString();
+        }
+    }
+}
+
+// Every message box of the program shows outside text as it stands: each source file that makes one also makes its
+// texts plain (showTextsAsPlain, or the shared confirmation, which does).
+TEST(DestructiveConfirmations, EveryMessageBoxMakesItsTextsPlain)
+{
+    QStringList offenders;
+    for (const char* area : {"/ui", "/app"}) {
+        QDirIterator it(QStringLiteral(TC_SOURCE_DIR) + QLatin1String(area), {"*.cpp"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            const QByteArray text = file.readAll();
+            if (text.contains("new QMessageBox") && !text.contains("showTextsAsPlain(")) offenders << path;
+        }
+    }
+    EXPECT_TRUE(offenders.isEmpty()) << offenders.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(DestructiveConfirmations, OnlyTheSharedConfirmationMakesThem)
 {
     QStringList offenders;

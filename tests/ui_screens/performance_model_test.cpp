@@ -171,6 +171,14 @@ TEST(PerformanceModelTest, BehaviourTags)
         {proc(1, "helper", 5.0, ProcessType::helper), std::nullopt},
         {proc(1, "helper", 5.1, ProcessType::helper), ProcessBehavior::idleHeavy},
         {proc(1, "SwiftCompiler", 0.1, ProcessType::systemDaemon), ProcessBehavior::bursty},
+        // The build tools of this system, by their whole names; the short ones never inside another name.
+        {proc(1, "cc1plus", 80, ProcessType::userApp), ProcessBehavior::bursty},
+        {proc(1, "cc1", 80, ProcessType::userApp), ProcessBehavior::bursty},
+        {proc(1, "rustc", 80, ProcessType::userApp), ProcessBehavior::bursty},
+        {proc(1, "ld", 80, ProcessType::userApp), ProcessBehavior::bursty},
+        {proc(1, "ld.lld", 80, ProcessType::userApp), ProcessBehavior::bursty},
+        {proc(1, "shield", 80, ProcessType::userApp), std::nullopt},
+        {proc(1, "xcodebuild", 80, ProcessType::userApp), std::nullopt},
         {proc(1, "ffmpeg", std::nullopt, ProcessType::userApp), std::nullopt},
         {proc(1, "editor", 90, ProcessType::userApp), std::nullopt},
     };

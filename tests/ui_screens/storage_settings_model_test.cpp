@@ -151,10 +151,41 @@ TEST(StorageSettingsModelTest, WildcardWithoutMatchIsNotFoundAndShowsItsPattern)
     WorkflowSourceDefinition macOnly = source("m", "Library/Developer/Xcode/DerivedData");
     macOnly.linuxPlaces.clear();
     EXPECT_EQ(sourcePathInfo(macOnly, {}, home, [](const QString&) { return true; }).defaultPath, QString());
-    EXPECT_FALSE(workflowsByDomain({workflow("m", "M", WorkflowDomain::developer, {macOnly})}, home,
-                                   [](const QString&) { return true; })[0]
-                     .workflows[0]
-                     .isDetected);
+}
+
+// The catalogue lists only what has a place on this system: a workflow with no Linux place is not listed (never
+// as "not installed"), nor is a source without one; the shipped catalogue's rows without a place (Xcode, Final Cut
+// Pro, Mail, ...) all go.
+TEST(StorageSettingsModelTest, RowsWithoutALinuxPlaceAreNotListed)
+{
+    const QString home = QStringLiteral("/nonexistent-home-for-test");
+    const auto everything = [](const QString&) { return true; };
+    WorkflowSourceDefinition macOnly = source("m", "Library/Developer/Xcode/DerivedData");
+    macOnly.linuxPlaces.clear();
+    EXPECT_TRUE(
+        workflowsByDomain({workflow("m", "M", WorkflowDomain::developer, {macOnly})}, home, everything).empty());
+    const auto mixed = workflowsByDomain({workflow("x", "X", WorkflowDomain::developer, {macOnly, source("l", "l")})},
+                                         home, everything);
+    ASSERT_EQ(mixed.size(), 1u);
+    ASSERT_EQ(mixed[0].workflows[0].sources.size(), 1u);
+    EXPECT_EQ(mixed[0].workflows[0].sources[0].id, "l");
+    EXPECT_EQ(mixed[0].workflows[0].detectedCount, 1);
+
+    int withoutPlace = 0;
+    for (const DeveloperWorkflow& w : DeveloperWorkflow::catalogue()) {
+        const bool none = std::none_of(w.sources.begin(), w.sources.end(),
+                                       [](const WorkflowSourceDefinition& s) { return !s.linuxPlaces.isEmpty(); });
+        withoutPlace += none ? 1 : 0;
+    }
+    EXPECT_GT(withoutPlace, 0);
+    const auto listed = workflowsByDomain(DeveloperWorkflow::catalogue(), home, everything);
+    EXPECT_EQ(totalWorkflowCount(listed), int(DeveloperWorkflow::catalogue().size()) - withoutPlace);
+    for (const DomainGroup& g : listed)
+        for (const WorkflowWithStatus& w : g.workflows) {
+            EXPECT_FALSE(w.sources.empty()) << w.workflow.id.toStdString();
+            for (const WorkflowSourceDefinition& s : w.sources)
+                EXPECT_FALSE(s.linuxPlaces.isEmpty()) << s.id.toStdString();
+        }
 }
 
 TEST(StorageSettingsModelTest, OverridesMarkSourcesAndDecideWhichPathIsTested)

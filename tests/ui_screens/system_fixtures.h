@@ -31,11 +31,6 @@ private:
     BatteryReadings readings_;
 };
 
-inline BatteryRandom fixedRandom(int uniform = 0)
-{
-    return {[uniform](int low, int high) { return std::clamp(uniform, low, high); }};
-}
-
 // An application's processor time over a window.
 inline ApplicationCpuUse cpuUse(const QString& id, const QString& name, double cpuSeconds)
 {

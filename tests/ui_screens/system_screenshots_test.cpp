@@ -72,8 +72,7 @@ TEST(ScreenshotsTest, RenderSystemScreens)
         // ---- Battery ----
         {
             test::ScreenWorld world;
-            BatteryView view(world.environment(), std::make_shared<test::FixedBatteryReader>(test::noBattery()),
-                             test::fixedRandom());
+            BatteryView view(world.environment(), std::make_shared<test::FixedBatteryReader>(test::noBattery()));
             shoot(view, 1300, dir, "battery-none" + suffix);
         }
         {
@@ -85,7 +84,7 @@ TEST(ScreenshotsTest, RenderSystemScreens)
                 {test::cpuUse("org.chromium.Chromium", "Browser", 21000), test::cpuUse("org.gnome.Mail", "Mail", 4000),
                  test::cpuUse("com.slack.Slack", "Team chat", 3500), test::cpuUse("org.gnome.Music", "Music", 1500)},
                 12 * 3600};
-            BatteryView view(world.environment(), std::make_shared<test::FixedBatteryReader>(r), test::fixedRandom(5));
+            BatteryView view(world.environment(), std::make_shared<test::FixedBatteryReader>(r));
             shoot(view, 1500, dir, "battery-low-health" + suffix);
         }
         {
@@ -96,7 +95,7 @@ TEST(ScreenshotsTest, RenderSystemScreens)
                                                               {"AppleRawMaxCapacity", qint64(53000)},
                                                               {"PowerDrawWatts", 31.4}});
             r.powerMode = PowerMode::highPerformance;
-            BatteryView view(world.environment(), std::make_shared<test::FixedBatteryReader>(r), test::fixedRandom());
+            BatteryView view(world.environment(), std::make_shared<test::FixedBatteryReader>(r));
             shoot(view, 1300, dir, "battery-charging" + suffix);
         }
         // ---- Performance ----

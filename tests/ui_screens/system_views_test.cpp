@@ -38,7 +38,7 @@ TEST(BatteryViewTest, NoBatteryShowsEverythingButTheBatteryCard)
 {
     test::ScreenWorld world;
     auto reader = std::make_shared<test::FixedBatteryReader>(test::noBattery());
-    BatteryView view(world.environment(), reader, test::fixedRandom());
+    BatteryView view(world.environment(), reader);
     view.resize(900, 1200);
     view.show();
     ASSERT_TRUE(test::pumpUntil([&] { return view.readingsApplied() == 1 && !view.refreshPending(); }));
@@ -52,7 +52,6 @@ TEST(BatteryViewTest, NoBatteryShowsEverythingButTheBatteryCard)
     EXPECT_EQ(findNamed<DSText>(&view, "powerSource")->text(), L10n::string(QStringLiteral("battery.noBattery")));
     EXPECT_FALSE(findNamed<QWidget>(&view, "chargingStatus")->isVisible());
     EXPECT_FALSE(findNamed<QWidget>(&view, "powerDraw")->isVisible());
-    EXPECT_FALSE(findNamed<QWidget>(&view, "drawEstimated")->isVisible());
 }
 
 TEST(BatteryViewTest, RefreshesEvery30SecondsWhileShownAndKeepsTheTips)
@@ -60,7 +59,7 @@ TEST(BatteryViewTest, RefreshesEvery30SecondsWhileShownAndKeepsTheTips)
     test::ScreenWorld world;
     auto reader =
         std::make_shared<test::FixedBatteryReader>(test::withBattery(test::batterySource(50, false, false, 200)));
-    BatteryView view(world.environment(), reader, test::fixedRandom(2));
+    BatteryView view(world.environment(), reader);
     view.resize(900, 1200);
     view.show();
     ASSERT_TRUE(test::pumpUntil([&] { return view.readingsApplied() == 1; }));
@@ -89,32 +88,37 @@ TEST(BatteryViewTest, RefreshesEvery30SecondsWhileShownAndKeepsTheTips)
     EXPECT_TRUE(view.isMonitoring());
 }
 
-TEST(BatteryViewTest, EstimatedFiguresAreMarkedAndMeasuredOnesAreNot)
+// Measured figures are shown as they are; what the battery does not report is "not reported", never a figure.
+TEST(BatteryViewTest, MeasuredFiguresAreShownAndUnreportedOnesAreNot)
 {
     struct Case {
         std::optional<QVariantMap> measured;
         bool batteryEstimated;
-        bool drawEstimated;
+        const char* draw;
     } cases[] = {
-        {std::nullopt, true, true},
+        {std::nullopt, false, "not reported"},
         {QVariantMap{{"CycleCount", qint64(320)},
                      {"DesignCapacity", qint64(50000)},
                      {"AppleRawMaxCapacity", qint64(38000)},
                      {"PowerDrawWatts", 8.5}},
-         false, false},
+         false, "8.5 W"},
     };
     for (const Case& c : cases) {
         test::ScreenWorld world;
         auto reader = std::make_shared<test::FixedBatteryReader>(
             test::withBattery(test::batterySource(64, false, false, 150), c.measured));
-        BatteryView view(world.environment(), reader, test::fixedRandom());
+        BatteryView view(world.environment(), reader);
         view.resize(900, 1200);
         view.show();
         ASSERT_TRUE(test::pumpUntil([&] { return view.readingsApplied() == 1 && !view.refreshPending(); }));
         EXPECT_EQ(findNamed<QWidget>(&view, "batteryEstimated")->isVisible(), c.batteryEstimated);
-        EXPECT_EQ(findNamed<QWidget>(&view, "drawEstimated")->isVisible(), c.drawEstimated);
+        EXPECT_EQ(findNamed<DSText>(&view, "powerDraw")->text(), c.draw);
         EXPECT_EQ(findNamed<DSText>(&view, "chargeValue")->text(), "64%");
-        if (!c.batteryEstimated) {
+        if (!c.measured) {
+            EXPECT_EQ(findNamed<DSText>(&view, "cycleValue")->text(), "not reported");
+            EXPECT_EQ(findNamed<DSText>(&view, "healthValue")->text(), "not reported");
+            EXPECT_FALSE(findNamed<QWidget>(&view, "healthWarning")->isVisible());
+        } else {
             EXPECT_EQ(findNamed<DSText>(&view, "cycleValue")->text(), "320");
             EXPECT_EQ(findNamed<DSText>(&view, "healthValue")->text(), "76%");
             EXPECT_TRUE(findNamed<QWidget>(&view, "healthWarning")->isVisible());
@@ -138,7 +142,7 @@ TEST(BatteryViewTest, ConsumerRowsShowTheApplicationsIconOrTheAppSymbol)
                              test::cpuUse(QStringLiteral("org.example.slack"), QStringLiteral("Chat"), 3000)},
                             12 * 3600};
     auto reader = std::make_shared<test::FixedBatteryReader>(readings);
-    BatteryView view(world.environment(), reader, test::fixedRandom());
+    BatteryView view(world.environment(), reader);
     view.resize(900, 1200);
     view.show();
     auto rowNamed = [&](const QString& name) -> EnergyConsumerRowView* {
@@ -301,6 +305,32 @@ TEST(SystemViewTest, StartupActionsOpenTheStartupItemsScreen)
     EXPECT_EQ(world.shell.navigation.navigated, (std::vector<SidebarItem>{SidebarItem::startup, SidebarItem::startup}));
 }
 
+// Startup rows are keyed by the entry's file: two autostart entries of the same Name= are two rows, as the total
+// counts them.
+TEST(SystemViewTest, TwoStartupEntriesOfTheSameNameAreTwoRows)
+{
+    test::ScreenWorld world;
+    SystemView view(
+        world.environment(), [](auto) {}, QString());
+    view.resize(900, 1600);
+    view.show();
+    StartupTelemetry startup;
+    startup.isAvailable = true;
+    for (const char* file : {"/home/u/.config/autostart/sync.desktop", "/etc/xdg/autostart/sync-helper.desktop"}) {
+        StartupItem item;
+        item.name = QStringLiteral("Sync");
+        item.source = StartupItem::StartupSource::loginItem;
+        item.path = QString::fromLatin1(file);
+        startup.items.push_back(item);
+    }
+    world.data.setSnapshots({{Domain::startup, startup}});
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    int shown = 0;
+    for (const DSText* name : view.findChildren<DSText*>(QStringLiteral("itemName")))
+        if (name->text() == "Sync") ++shown;
+    EXPECT_EQ(shown, 2);
+}
+
 TEST(PerformanceViewTest, AQuitAsksFirstAndGoesToTheRowsPid)
 {
     test::ScreenWorld world;
@@ -386,10 +416,7 @@ TEST(DesktopToolButtonsTest, OpenTheInstalledToolOrSayWhyNot)
                  env, [](auto) {}, QString());
          },
          "activityMonitor", DesktopTool::systemMonitor},
-        {"battery",
-         [reader](const ScreenEnvironment& env) {
-             return std::make_unique<BatteryView>(env, reader, test::fixedRandom());
-         },
+        {"battery", [reader](const ScreenEnvironment& env) { return std::make_unique<BatteryView>(env, reader); },
          "learnMore", DesktopTool::powerSettings},
     };
     for (const Screen& screen : screens) {

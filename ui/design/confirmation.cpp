@@ -5,9 +5,11 @@
 
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include <functional>
 
@@ -87,6 +89,7 @@ QMessageBox* makeConfirmation(QWidget* parent, const QString& objectName, const 
     confirm->setAutoDefault(false);
     box->setDefaultButton(cancel);  // also gives it the focus
     box->setEscapeButton(cancel);
+    showTextsAsPlain(box);
     QPointer<QPushButton> cancelButton(cancel);
     auto* keys = new ConfirmationKeys(
         box,
@@ -107,6 +110,25 @@ QMessageBox* openConfirmation(QWidget* parent, const QString& objectName, const 
     });
     box->open();
     return box;
+}
+
+void showTextsAsPlain(QMessageBox* box)
+{
+    if (!box) return;
+    box->setTextFormat(Qt::PlainText);
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setOpenExternalLinks(false);
+        label->setTextInteractionFlags(label->textInteractionFlags() &
+                                       ~(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard));
+    }
+}
+
+QString plainToolTip(const QString& text)
+{
+    if (text.isEmpty()) return text;
+    // A tooltip is read as markup when it looks like markup; one made of escaped text in a paragraph never is.
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
 bool isConfirmed(const QMessageBox* box)

@@ -1,7 +1,7 @@
 #pragma once
 
 // The question asked before something is removed, moved to the Trash, reset or quit. Every such question of
-// every screen is made here, so they all behave alike from the keyboard: Cancel is the default button and the
+// every screen is made here, shows its texts as plain text (a file's name is never read as markup or a link), so they all behave alike from the keyboard: Cancel is the default button and the
 // Escape button and holds the focus when the question opens, so Enter and Escape both leave everything as it
 // was. Only a click on the confirming button (or Space alone once the user has moved the focus to it) goes ahead;
 // Return and Enter never do, wherever the focus is and whatever modifier is held (alone they press Cancel, with
@@ -40,6 +40,14 @@ QMessageBox* makeConfirmation(QWidget* parent, const QString& objectName, const 
 // `answer(false)` for any other way of closing it; no answer once `context` is gone.
 QMessageBox* openConfirmation(QWidget* parent, const QString& objectName, const DSConfirmationTexts& texts,
                               QObject* context, std::function<void(bool confirmed)> answer);
+
+// Every text of `box` shown as it stands: its title, text and informative text are plain text (a name such as
+// "<b>z</b>" shows its brackets), and no link in them is live. Call once the texts are set; the texts set later
+// keep the form. makeConfirmation does it itself; every other message box of the program calls it.
+void showTextsAsPlain(QMessageBox* box);
+
+// A tooltip that shows `text` as it stands, whatever markup it holds (a path, a program's reason).
+QString plainToolTip(const QString& text);
 
 // True when `box` (made by makeConfirmation) was closed with its confirming button.
 bool isConfirmed(const QMessageBox* box);

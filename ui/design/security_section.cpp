@@ -1,6 +1,7 @@
 #include "ui/design/security_section.h"
 
 #include "core/l10n.h"
+#include "ui/design/confirmation.h"
 #include "ui/design/painting.h"
 #include "ui/design/reveal.h"
 
@@ -27,7 +28,7 @@ public:
         unavailable_ = true;
         setAcceptsClicks(false);
         setCursor(Qt::ArrowCursor);
-        setToolTip(reason);
+        setToolTip(plainToolTip(reason));
         setAccessibleDescription(reason);
     }
     bool isUnavailable() const { return unavailable_; }

@@ -73,6 +73,8 @@ std::vector<MachineRow> machineRows(const MachineProfile& m)
         for (const GPUDevice& gpu : m.gpus)
             names << (gpu.memoryBytes
                           ? gpu.name + QStringLiteral(" (") + gigabytesTextOfBytes(*gpu.memoryBytes) + QLatin1Char(')')
+                      : gpu.memoryUnknown.value_or(false)
+                          ? gpu.name + QStringLiteral(" (") + l10n("compat.req.memoryUnknown") + QLatin1Char(')')
                           : gpu.name);
         rows.push_back({QStringLiteral("compat.mac.gpu"), names.join(QStringLiteral(", "))});
     }

@@ -5,6 +5,7 @@
 #include "core/l10n.h"
 #include "ui/screens/common/screen_shorthands.h"
 #include "ui/design/badge.h"
+#include "ui/design/confirmation.h"
 #include "ui/design/containers.h"
 #include "ui/design/primitives.h"
 #include "ui/screens/network/network_table_parts.h"
@@ -121,9 +122,9 @@ public:
         const auto vendor = lookupOUIVendor(in.device.macAddress);
         vendor_->setText(vendor ? vendor->vendor : QStringLiteral("-"));
         vendor_->setColorRole(vendor ? token(&DSColors::textPrimary) : token(&DSColors::textTertiary));
-        vendor_->setToolTip(vendor
-                                ? L10n::format(QStringLiteral("network.lan.manufacturer"), {L10n::arg(vendor->vendor)})
-                                : l10n("network.lan.unknownVendor"));
+        vendor_->setToolTip(
+            plainToolTip(vendor ? L10n::format(QStringLiteral("network.lan.manufacturer"), {L10n::arg(vendor->vendor)})
+                                : l10n("network.lan.unknownVendor")));
         oui_->setText(in.device.ouiPrefix());
         mac_->setText(in.device.macAddress);
         interface_->setText(in.device.interface);

@@ -1,6 +1,7 @@
 #include "core/l10n.h"
 #include "core/language_manager.h"
 #include "platform/defaults.h"
+#include "ui/design/confirmation.h"
 #include "ui/design/controls.h"
 #include "ui/design/primitives.h"
 #include "ui/design/style/tokens.h"
@@ -181,6 +182,7 @@ void GeneralPane::restart()
                         L10n::string(QStringLiteral("shell.relaunch.failedMessage")), QMessageBox::Ok, window());
     box->setObjectName(QStringLiteral("relaunchFailed"));
     box->setAttribute(Qt::WA_DeleteOnClose);
+    showTextsAsPlain(box);
     box->open();
 }
 

@@ -287,7 +287,7 @@ QWidget* PermissionsPane::makeHowTo(DSUrlOpening& opener)
 
 void PermissionsPane::openSettings()
 {
-    if (manager_ && settingsAvailable_) manager_->openFullDiskAccessSettings();
+    if (manager_ && settingsAvailable_) manager_->refreshFullDiskAccess();
 }
 
 void PermissionsPane::toggleInstructions()

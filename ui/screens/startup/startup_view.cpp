@@ -3,6 +3,7 @@
 
 #include "core/l10n.h"
 #include "ui/design/button.h"
+#include "ui/design/confirmation.h"
 #include "ui/design/containers.h"
 #include "ui/design/controls.h"
 #include "ui/design/painting.h"
@@ -157,7 +158,7 @@ void LoginItemRow::fill(const LoginItem& item, bool isLast)
     path_->setVisible(item.path.has_value());
     // One line, shortened in the middle.
     path_->setText(item.path.value_or(QString()));
-    path_->setToolTip(item.path.value_or(QString()));
+    path_->setToolTip(plainToolTip(item.path.value_or(QString())));
     badge_->setImpact(item.impact);
     state_->setText(item.isEnabled ? l10n("startup.enabled") : l10n("startup.disabled"));
     state_->setColorRole(item.isEnabled ? token(&DSColors::success) : token(&DSColors::textSecondary));
@@ -205,7 +206,7 @@ void LaunchAgentRow::fill(const LaunchAgent& agent, bool isLast)
     label_->setText(agent.label);
     const QString detail = agent.bundleIdentifier.value_or(agent.path);
     detail_->setText(detail);
-    detail_->setToolTip(detail);
+    detail_->setToolTip(plainToolTip(detail));
     runsAtBoot_->setVisible(agent.runAtLoad);
     const bool running = agent.isRunning;
     dot_->setFrame([running](const DSColors& c, bool) {
@@ -254,7 +255,7 @@ void RecommendationCard::fill(const StartupRecommendation& recommendation, DSUrl
         // The only action opens the Login Items pane.
         if (const auto reason = opener->unavailableReason(StartupViewModel::loginItemsSettingsAddress())) {
             action_->setDisabledState(true);
-            action_->setToolTip(*reason);
+            action_->setToolTip(plainToolTip(*reason));
         }
         actionHolder_->addWidget(action_, 0, Qt::AlignVCenter);
     }
@@ -369,7 +370,7 @@ QWidget* StartupView::makeLoginItems()
                        "startupOpenSettings");
     if (const auto reason = opener_->unavailableReason(address)) {
         open->setDisabledState(true);
-        open->setToolTip(*reason);
+        open->setToolTip(plainToolTip(*reason));
     }
     head->addWidget(open);
     column->addLayout(head);

@@ -31,11 +31,15 @@ std::vector<DomainGroup> workflowsByDomain(const std::vector<DeveloperWorkflow>&
 {
     std::map<WorkflowDomain, std::vector<WorkflowWithStatus>> byDomain;
     for (const DeveloperWorkflow& workflow : catalogue) {
-        if (workflow.sources.empty()) continue;
+        // Only what has a place on this system is listed: a source the tool keeps no such data for here goes, and
+        // so does a workflow left with none (a tool that does not exist here).
         WorkflowWithStatus entry;
         entry.workflow = workflow;
-        entry.sources = workflow.sources;
-        for (const WorkflowSourceDefinition& source : workflow.sources) {
+        for (const WorkflowSourceDefinition& source : workflow.sources)
+            if (!source.linuxPlaces.isEmpty()) entry.sources.push_back(source);
+        if (entry.sources.empty()) continue;
+        entry.workflow.sources = entry.sources;
+        for (const WorkflowSourceDefinition& source : entry.sources) {
             const QStringList paths = source.resolvedPaths(tools);
             if (std::any_of(paths.begin(), paths.end(), [&](const QString& p) { return exists(p); }))
                 ++entry.detectedCount;

@@ -490,6 +490,7 @@ void StorageView::confirmDerivedDataCleanup(const QString& path)
                                      : why.isEmpty() ? l10n("storage.derivedDataCleanFailedDesc")
                                                      : why);
             done->setStandardButtons(QMessageBox::Ok);
+            showTextsAsPlain(done);
             guard->derivedAlert_ = done;
             done->open();
         }));

@@ -2,6 +2,7 @@
 #include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
+#include "ui/design/confirmation.h"
 #include "ui/design/controls.h"
 #include "ui/design/style/color.h"
 
@@ -648,6 +649,7 @@ void ReportIssueView::showAlerts()
         alert->setAttribute(Qt::WA_DeleteOnClose);
         alert->setWindowModality(Qt::WindowModal);
         connect(alert, &QMessageBox::finished, this, [this] { controller_->confirmSuccess(); });
+        showTextsAsPlain(alert);
         successAlert_ = alert;
         alert->open();
     }
@@ -683,6 +685,7 @@ void ReportIssueView::showAlerts()
         connect(alert, &QMessageBox::finished, this, [this] {
             if (controller_->state().showErrorAlert) controller_->dismissError();
         });
+        showTextsAsPlain(alert);
         errorAlert_ = alert;
         alert->open();
     }
@@ -708,6 +711,7 @@ void ReportIssueView::showAlerts()
         connect(alert, &QMessageBox::rejected, this, [this] {
             if (controller_->state().showErrorAlert) controller_->dismissError();
         });
+        showTextsAsPlain(alert);
         errorAlert_ = alert;
         alert->open();
     }

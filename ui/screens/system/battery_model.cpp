@@ -3,8 +3,6 @@
 
 #include "core/l10n.h"
 
-#include <QRandomGenerator>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -54,11 +52,6 @@ const LevelRow& rowOf(EnergyImpactLevel level) { return kLevels[int(level) - 1];
 
 }  // namespace
 
-BatteryRandom BatteryRandom::system()
-{
-    return {[](int low, int high) { return int(QRandomGenerator::global()->bounded(low, high + 1)); }};
-}
-
 EnergyImpactLevel impactForAverageCores(double cores)
 {
     if (!std::isfinite(cores) || cores < 0.03) return EnergyImpactLevel::low;
@@ -96,7 +89,7 @@ EnergyImpactLevel impactForLoad(std::optional<double> load, int cores)
 
 QString reasonText(EnergyImpactLevel level) { return l10n(rowOf(level).reasonKey); }
 
-void BatteryViewModel::updateBatteryInfo(const BatteryReadings& readings, const BatteryRandom& random)
+void BatteryViewModel::updateBatteryInfo(const BatteryReadings& readings)
 {
     if (!readings.sources || readings.sources->empty()) {
         hasBattery = false;
@@ -125,47 +118,46 @@ void BatteryViewModel::updateBatteryInfo(const BatteryReadings& readings, const 
     }
     updateCycleCountAndHealth(readings);
     powerMode = readings.powerMode.value_or(powerMode);
-    updatePowerDraw(readings, random);
+    updatePowerDraw(readings);
     updateEnergyImpact(readings);
 }
 
 void BatteryViewModel::updateCycleCountAndHealth(const BatteryReadings& readings)
 {
     const QVariantMap measured = readings.measured.value_or(QVariantMap());
-    // What the battery counts and measures comes first; the fixed rules fill only what it does not give.
+    // What the battery counts and measures comes first; a stored count fills in, flagged as an estimate; with
+    // neither the count is not reported (no figure is made up).
     if (const auto cycles = integerOf(measured, "CycleCount"); cycles && *cycles > 0 && *cycles <= 1'000'000) {
         cycleCount = int(*cycles);
         cycleCountEstimated = false;
     } else {
-        qint64 stored = readings.storedCycleCount.value_or(0);
-        if (stored < -1'000'000 || stored > 1'000'000) stored = 0;
-        cycleCount = stored == 0 ? 150 : int(stored);
-        cycleCountEstimated = true;
+        const qint64 stored = readings.storedCycleCount.value_or(0);
+        const bool usable = stored != 0 && stored >= -1'000'000 && stored <= 1'000'000;
+        cycleCount = usable ? std::optional<int>(int(stored)) : std::nullopt;
+        cycleCountEstimated = usable;
     }
     const auto full = integerOf(measured, "AppleRawMaxCapacity");
     const auto design = integerOf(measured, "DesignCapacity");
     if (full && design && *full > 0 && *design > 0) {
         batteryHealth = double(*full) / double(*design);
         healthEstimated = false;
-    } else {
-        batteryHealth = std::max(0.5, 1 + (double(cycleCount) / -1000.0) * 0.5);
+    } else if (cycleCount) {
+        batteryHealth = std::max(0.5, 1 + (double(*cycleCount) / -1000.0) * 0.5);
         healthEstimated = true;
+    } else {
+        batteryHealth.reset();
+        healthEstimated = false;
     }
 }
 
-void BatteryViewModel::updatePowerDraw(const BatteryReadings& readings, const BatteryRandom& random)
+// Only what the battery measures (power_now, or current_now x voltage_now): anything else is not reported.
+void BatteryViewModel::updatePowerDraw(const BatteryReadings& readings)
 {
     const QVariant watts = readings.measured ? readings.measured->value(QStringLiteral("PowerDrawWatts")) : QVariant();
-    if (watts.typeId() == QMetaType::Double && std::isfinite(watts.toDouble()) && watts.toDouble() >= 0) {
+    if (watts.typeId() == QMetaType::Double && std::isfinite(watts.toDouble()) && watts.toDouble() >= 0)
         currentPowerDraw = watts.toDouble();
-        powerDrawEstimated = false;
-        return;
-    }
-    powerDrawEstimated = true;
-    if (isPluggedIn)
-        currentPowerDraw = isCharging ? 45.0 : 15.0;
     else
-        currentPowerDraw = 12.0 + double(random.uniform(-3, 8));
+        currentPowerDraw.reset();
 }
 
 void BatteryViewModel::updateEnergyImpact(const BatteryReadings& readings)
@@ -227,16 +219,16 @@ void BatteryViewModel::generateTips()
     tips = std::move(list);
 }
 
-void BatteryViewModel::start(const BatteryReadings& readings, const BatteryRandom& random)
+void BatteryViewModel::start(const BatteryReadings& readings)
 {
-    updateBatteryInfo(readings, random);
+    updateBatteryInfo(readings);
     updateTopConsumers(readings);
     generateTips();
 }
 
-void BatteryViewModel::tick(const BatteryReadings& readings, const BatteryRandom& random)
+void BatteryViewModel::tick(const BatteryReadings& readings)
 {
-    updateBatteryInfo(readings, random);
+    updateBatteryInfo(readings);
     updateTopConsumers(readings);
 }
 
@@ -282,10 +274,10 @@ QString formatBatteryTime(int minutes)
                         {L10n::arg(qint64(minutes / 60)), L10n::arg(qint64(minutes % 60))});
 }
 
-QString powerDrawText(double watts)
+QString powerDrawText(std::optional<double> watts)
 {
-    if (!std::isfinite(watts)) return QStringLiteral("—");
-    return L10n::format(QStringLiteral("battery.powerDrawWatts"), {L10n::arg(watts)});
+    if (!watts || !std::isfinite(*watts)) return l10n("battery.notReported");
+    return L10n::format(QStringLiteral("battery.powerDrawWatts"), {L10n::arg(*watts)});
 }
 
 QString powerModeIcon(PowerMode mode)

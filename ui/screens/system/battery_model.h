@@ -2,9 +2,10 @@
 
 // The battery screen's model: power sources, cycles and health, power mode, power draw, energy impact,
 // the largest energy consumers and the energy tips. Pure: every platform read arrives in
-// BatteryReadings (gathered off the UI thread) and chance through BatteryRandom, so the rules can be
-// tested on their own. Figures the battery does not measure are estimated by fixed rules and flagged
-// as estimated, so the screen can say so. The energy consumers are estimated from the processor time
+// BatteryReadings (gathered off the UI thread), so the rules can be tested on their own. No figure is made
+// up: the draw is shown only as the battery measures it, the cycle count only as it counts it (or as stored
+// under "estimatedCycleCount", flagged as estimated), the health as measured or from a known cycle count
+// (flagged as estimated); anything else is "not reported". The energy consumers are estimated from the processor time
 // the applications used over the chosen window (the program's own samples, ApplicationCpuHistory).
 
 #include "telemetry/linux/application_cpu_history.h"
@@ -61,12 +62,6 @@ struct BatteryReadings {
     ApplicationCpuWindow last24Hours;
 };
 
-// Chance, injected: a uniform integer in [low, high] (the estimated draw on battery power).
-struct BatteryRandom {
-    std::function<int(int, int)> uniform;
-    static BatteryRandom system();
-};
-
 // The level of an application that kept `cores` processors busy on average (processor time / watched time):
 // below 0.03 low, below 0.15 medium, below 0.5 high, else very high; not finite or negative: low.
 EnergyImpactLevel impactForAverageCores(double cores);
@@ -81,13 +76,13 @@ class BatteryViewModel {
 public:
     bool hasBattery = false;
     double batteryLevel = 0;
-    double batteryHealth = 1.0;
-    int cycleCount = 0;
+    std::optional<double> batteryHealth;  // none: not reported
+    std::optional<int> cycleCount;        // none: not reported
     bool isCharging = false;
     bool isPluggedIn = false;
     std::optional<int> timeRemaining;
     std::optional<int> timeToFull;
-    double currentPowerDraw = 0;
+    std::optional<double> currentPowerDraw;  // watts as the battery measures them; none: not reported
     PowerMode powerMode = PowerMode::balanced;
     EnergyImpactLevel overallEnergyImpact = EnergyImpactLevel::low;
     EnergyImpactLevel cpuEnergyImpact = EnergyImpactLevel::low;
@@ -98,14 +93,13 @@ public:
     ConsumerTimeRange consumerTimeRange = ConsumerTimeRange::last12Hours;
     std::vector<EnergyTip> tips;
 
-    // Which battery figures are estimated rather than measured.
+    // Which battery figures are estimated rather than measured (the draw never is: unmeasured, it is not shown).
     bool cycleCountEstimated = false;
     bool healthEstimated = false;
-    bool powerDrawEstimated = false;
 
     // Power sources and, when there is one, the four follow-up steps (cycles and health, power mode,
     // draw, energy impact). No source: hasBattery false and nothing else changes.
-    void updateBatteryInfo(const BatteryReadings& readings, const BatteryRandom& random);
+    void updateBatteryInfo(const BatteryReadings& readings);
     // At most five applications of an impact above low over the chosen window of `readings`, most processor time
     // first (the window's order). The readings are kept for a change of window.
     void updateTopConsumers(const BatteryReadings& readings);
@@ -115,14 +109,14 @@ public:
     void generateTips();
 
     // The first refresh when the screen is shown: battery, consumers, tips.
-    void start(const BatteryReadings& readings, const BatteryRandom& random);
+    void start(const BatteryReadings& readings);
     // A timer tick: battery and consumers; the tips stay.
-    void tick(const BatteryReadings& readings, const BatteryRandom& random);
+    void tick(const BatteryReadings& readings);
 
 private:
     void buildTopConsumers();
     void updateCycleCountAndHealth(const BatteryReadings& readings);
-    void updatePowerDraw(const BatteryReadings& readings, const BatteryRandom& random);
+    void updatePowerDraw(const BatteryReadings& readings);
     void updateEnergyImpact(const BatteryReadings& readings);
 
     ApplicationCpuWindow consumers12Hours_;
@@ -146,7 +140,8 @@ bool showsHealthWarning(double health);
 SystemTint remainingTimeTint(int minutes);
 // "45 min" / "2 h 5 min" through "battery.timeFormatMinutes" / "battery.timeFormatHoursMinutes".
 QString formatBatteryTime(int minutes);
-QString powerDrawText(double watts);
+// The measured draw ("12.5 W"); "not reported" when the battery does not measure it.
+QString powerDrawText(std::optional<double> watts);
 
 QString powerModeIcon(PowerMode mode);
 QString powerModeLabel(PowerMode mode);

@@ -81,14 +81,11 @@ std::shared_ptr<BatteryReader> systemBatteryReader(UserDefaults* defaults, const
 }
 
 BatteryView::BatteryView(const ScreenEnvironment& env, QWidget* parent)
-    : BatteryView(env, systemBatteryReader(env.defaults, env.clock ? *env.clock : Clock::system()),
-                  BatteryRandom::system(), parent)
+    : BatteryView(env, systemBatteryReader(env.defaults, env.clock ? *env.clock : Clock::system()), parent)
 {}
 
-BatteryView::BatteryView(const ScreenEnvironment& env, std::shared_ptr<BatteryReader> reader, BatteryRandom random,
-                         QWidget* parent)
-    : ScreenPage(parent), env_(env), reader_(std::move(reader)), random_(std::move(random)),
-      clock_(env.clock ? env.clock : &Clock::system())
+BatteryView::BatteryView(const ScreenEnvironment& env, std::shared_ptr<BatteryReader> reader, QWidget* parent)
+    : ScreenPage(parent), env_(env), reader_(std::move(reader)), clock_(env.clock ? env.clock : &Clock::system())
 {
     setObjectName(QStringLiteral("batteryScreen"));
     if (env_.profiles && env_.data) chipSource_ = new ScreenProfileChipSource(*env_.profiles, *env_.data, this);
@@ -250,9 +247,6 @@ QWidget* BatteryView::makePowerCard()
     draw->addWidget(drawLabel, 0, Qt::AlignRight);
     row->addLayout(draw);
     column->addLayout(row);
-    drawEstimate_ = new DSEstimatedNote(t("battery.drawEstimated"), content);
-    drawEstimate_->setObjectName(QStringLiteral("drawEstimated"));
-    column->addWidget(drawEstimate_);
     return card(content, this->content());
 }
 
@@ -367,9 +361,10 @@ void BatteryView::refresh()
     batteryCard_->setVisible(m.hasBattery);
     gauge_->fill(m.batteryLevel, m.isCharging);
     chargeValue_->setText(wholePercentText(m.batteryLevel));
-    healthValue_->setText(wholePercentText(m.batteryHealth));
-    healthValue_->setColorRole(tintRole(batteryHealthTint(m.batteryHealth)));
-    cyclesValue_->setText(QString::number(m.cycleCount));
+    healthValue_->setText(m.batteryHealth ? wholePercentText(*m.batteryHealth) : t("battery.notReported"));
+    healthValue_->setColorRole(m.batteryHealth ? tintRole(batteryHealthTint(*m.batteryHealth))
+                                               : token(&DSColors::textSecondary));
+    cyclesValue_->setText(m.cycleCount ? QString::number(*m.cycleCount) : t("battery.notReported"));
     const BatteryTimeColumn time = batteryTimeColumn(m);
     calculating_->setVisible(time.kind == BatteryTimeColumn::Kind::calculating);
     timeValue_->setVisible(time.kind == BatteryTimeColumn::Kind::time);
@@ -378,7 +373,7 @@ void BatteryView::refresh()
     timeValue_->setText(time.value);
     timeValue_->setColorRole(tintRole(time.tint));
     timeCaption_->setText(time.caption);
-    healthWarning_->setVisible(showsHealthWarning(m.batteryHealth));
+    healthWarning_->setVisible(m.batteryHealth && showsHealthWarning(*m.batteryHealth));
     batteryEstimate_->setVisible(m.cycleCountEstimated || m.healthEstimated);
 
     // Without a battery the machine runs from the mains: no charging state and no draw, which nothing measures.
@@ -395,7 +390,6 @@ void BatteryView::refresh()
     drawValue_->setText(powerDrawText(m.currentPowerDraw));
     drawValue_->setVisible(m.hasBattery);
     drawLabel_->setVisible(m.hasBattery);
-    drawEstimate_->setVisible(m.hasBattery && m.powerDrawEstimated);
 
     overall_->fill(m.overallEnergyImpact);
     const EnergyImpactLevel levels[] = {m.cpuEnergyImpact, m.gpuEnergyImpact, m.displayEnergyImpact,
@@ -475,9 +469,9 @@ void BatteryView::apply(int generation, bool first, BatteryReadings readings)
     // A first refresh is never dropped (it builds the tips); a tick overtaken by a newer read is.
     if (!first && generation != generation_) return;
     if (first)
-        model_.start(readings, random_);
+        model_.start(readings);
     else
-        model_.tick(readings, random_);
+        model_.tick(readings);
     ++applied_;
     requestRefresh();
 }

@@ -39,8 +39,7 @@ class BatteryView : public ScreenPage {
     Q_OBJECT
 public:
     BatteryView(const ScreenEnvironment& env, QWidget* parent = nullptr);
-    BatteryView(const ScreenEnvironment& env, std::shared_ptr<BatteryReader> reader, BatteryRandom random,
-                QWidget* parent = nullptr);
+    BatteryView(const ScreenEnvironment& env, std::shared_ptr<BatteryReader> reader, QWidget* parent = nullptr);
     ~BatteryView() override;
 
     const BatteryViewModel& model() const { return model_; }
@@ -70,7 +69,6 @@ private:
 
     ScreenEnvironment env_;
     std::shared_ptr<BatteryReader> reader_;
-    BatteryRandom random_;
     BatteryViewModel model_;
     Clock* clock_;
     quint64 timer_ = 0;
@@ -98,7 +96,6 @@ private:
     DSText* chargingStatus_ = nullptr;
     DSText* drawValue_ = nullptr;
     DSText* drawLabel_ = nullptr;
-    DSEstimatedNote* drawEstimate_ = nullptr;
     ImpactGaugeWidget* overall_ = nullptr;
     struct Category {
         DSText* level = nullptr;

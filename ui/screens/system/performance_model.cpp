@@ -200,8 +200,13 @@ std::optional<ProcessBehavior> processBehavior(const ProcessUsage& process)
 {
     if (!process.value) return std::nullopt;
     const QString name = process.name.toLower();
-    for (const char* word : {"swift", "clang", "xcodebuild", "ffmpeg", "handbrake"})
+    // Compilers, linkers and encoders run in bursts: the words are found anywhere in the name, the short tool
+    // names (GCC's cc1 and cc1plus, rustc, the linkers) only as the whole name.
+    for (const char* word : {"swift", "clang", "ffmpeg", "handbrake"})
         if (name.contains(QLatin1StringView(word))) return ProcessBehavior::bursty;
+    for (const char* tool :
+         {"cc1", "cc1plus", "cc1obj", "lto1", "rustc", "ld", "ld.bfd", "ld.gold", "ld.lld", "mold", "collect2"})
+        if (name == QLatin1StringView(tool)) return ProcessBehavior::bursty;
     if (process.processType == ProcessType::helper && *process.value > 5.0) return ProcessBehavior::idleHeavy;
     return std::nullopt;
 }

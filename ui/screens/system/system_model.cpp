@@ -260,7 +260,8 @@ std::vector<StartupRow> startupRows(const StartupTelemetry& startup)
     std::vector<StartupRow> rows;
     for (const StartupItem& item : startup.items) {
         if (rows.size() == 5) break;
-        rows.push_back({item.id, item.name, startupKindText(item.source), item.isEnabled});
+        rows.push_back(
+            {item.id, item.name, startupKindText(item.source), item.isEnabled, item.path.value_or(QString())});
     }
     return rows;
 }

@@ -89,6 +89,11 @@ struct StartupRow {
     QString name;
     QString kind;  // fixed English
     bool enabled = true;
+    QString file = QString();  // the entry's file (autostart entry, unit file); empty when unknown
+
+    // What tells one row from another: the kind and the entry's file (two entries of the same Name= are two rows),
+    // else the kind and the name.
+    QString key() const { return kind + QLatin1Char(':') + (file.isEmpty() ? QLatin1Char('=') + name : file); }
 };
 // The kind of a startup item as Linux names it: "Autostart Entry", "User Service", "System Service", "Helper".
 QString startupKindText(StartupItem::StartupSource source);

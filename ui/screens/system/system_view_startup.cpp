@@ -93,7 +93,7 @@ void SystemView::refreshStartup(const std::optional<StartupTelemetry>& startup)
     totalCount_->setText(QString::number(startup->items.size()));
     startupDivider_->setVisible(!startup->items.empty());
     startupRows_->sync(
-        startupRows(*startup), [](const StartupRow& r) { return r.kind + QLatin1Char(':') + r.name; },
+        startupRows(*startup), [](const StartupRow& r) { return r.key(); },
         [this](const StartupRow&) -> QWidget* {
             auto* row = makeRow(8, QMargins(0, 2, 0, 2));
             auto* w = box(row, startupCard_);
